@@ -1,0 +1,7 @@
+#include "FrameworkInfo.h"
+
+namespace OrvexFramework {
+
+Orvex::String version() { return ORVEX_VERSION; }
+
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/RefPtr.h"
+#include "runtime/String.h"
+#include <atomic>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Orvex {
+
+class Object;
+class Value;
+
+// One declared property of a class: what key-value coding reads and writes by name, and the declared
+// type that type-checked assignment tests values against. The type is kept in the platform's encoding:
+// "@\"NSString\"" for an object of a class, "@\"NSObject<KPSerializable>\"" with protocols, "@" for any
+// object, and "B", "i", "I", "q", "Q", "f", "d" for booleans and numbers.
+struct PropertyInfo {
+    String name;
+    std::string typeEncoding;
+    Value (*getter)(const Value& self) = nullptr;
+    void (*setter)(const Value& self, const Value& value) = nullptr;
+
+    bool isReadOnly() const { return !setter; }
+};
+
+// The runtime description of a class: name, superclass, how to make a plain instance, declared
+// properties and adopted protocols. Classes register at load time and are found by name.
+// Properties and protocols are added while the program starts and only read afterwards.
+class ClassInfo {
+public:
+    using Factory = RefPtr<Object> (*)();
+
+    ClassInfo(const char* name, const ClassInfo* superclass, Factory factory = nullptr);
+    ClassInfo(const ClassInfo&) = delete;
+    ClassInfo& operator=(const ClassInfo&) = delete;
+
+    const String& name() const { return m_name; }
+    const ClassInfo* superclass() const { return m_superclass; }
+    // True for the class itself and for every class derived from it.
+    bool isSubclassOf(const ClassInfo& other) const;
+
+    bool canMake() const { return m_factory; }
+    // A new instance made with the plain initialiser, or null for classes that cannot be made by name.
+    RefPtr<Object> make() const;
+
+    void addProperty(PropertyInfo);
+    // The property of this class or of the nearest superclass that declares it.
+    const PropertyInfo* findProperty(const String& name) const;
+    const std::deque<PropertyInfo>& declaredProperties() const { return m_properties; }
+    // Every property of the class and its superclasses, the root's first.
+    std::vector<const PropertyInfo*> allProperties() const;
+
+    void addProtocol(const String& protocol);
+    bool conformsTo(const String& protocol) const;
+    const std::vector<String>& protocols() const { return m_protocols; }
+
+    // Runs the class's declaration (properties, protocols) once. Re-entry from the same thread, as
+    // happens when a class declares a property of its own type, returns at once.
+    void ensureDeclared(void (*declare)(ClassInfo&))
+    {
+        if (m_declared.load(std::memory_order_acquire) != Declared)
+            declareOnce(declare);
+    }
+
+    static const ClassInfo* named(const String& name);
+    static void registerClass(const ClassInfo&);
+    static std::vector<const ClassInfo*> allClasses();
+
+private:
+    enum DeclarationState { Undeclared, Declaring, Declared };
+    void declareOnce(void (*declare)(ClassInfo&));
+
+    String m_name;
+    const ClassInfo* m_superclass;
+    Factory m_factory;
+    std::deque<PropertyInfo> m_properties;
+    std::unordered_map<String, const PropertyInfo*> m_propertyIndex;
+    std::vector<String> m_protocols;
+    std::atomic<int> m_declared { Undeclared };
+};
+
+// Protocols known to the runtime by name, with the protocols each one adopts (KPSerializable adopts
+// KPCloneable), so that conformance to a protocol includes the protocols it builds on.
+namespace Protocols {
+void registerProtocol(const String& name, std::initializer_list<const char*> adopts = {});
+bool isKnown(const String& name);
+bool includes(const String& protocol, const String& wanted);
+}
+
+// The classes of the values that are not framework objects.
+namespace Classes {
+ClassInfo& NSString();
+ClassInfo& NSNumber();
+ClassInfo& NSDate();
+ClassInfo& NSNull();
+}
+
+} // namespace Orvex

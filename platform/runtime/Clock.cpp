@@ -1,0 +1,93 @@
+#include "runtime/Clock.h"
+
+#include <mutex>
+#include <vector>
+
+namespace Orvex::Clock {
+
+namespace {
+struct State {
+    std::mutex mutex;
+    bool isVirtual = false;
+    Date virtualNow;
+    std::chrono::steady_clock::time_point virtualMonotonic;
+    std::vector<AdvanceObserver> observers;
+};
+State& state()
+{
+    static State instance;
+    return instance;
+}
+}
+
+Date now()
+{
+    auto& s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.isVirtual)
+            return s.virtualNow;
+    }
+    using namespace std::chrono;
+    double seconds = duration<double>(system_clock::now().time_since_epoch()).count();
+    return Date::fromUnixTime(seconds);
+}
+
+std::chrono::steady_clock::time_point monotonicNow()
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.isVirtual ? s.virtualMonotonic : std::chrono::steady_clock::now();
+}
+
+void useVirtualTime(Date start)
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.isVirtual = true;
+    s.virtualNow = start;
+    s.virtualMonotonic = std::chrono::steady_clock::now();
+}
+
+void useSystemTime()
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.isVirtual = false;
+}
+
+bool isVirtual()
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.isVirtual;
+}
+
+void advance(std::chrono::duration<double> by)
+{
+    auto& s = state();
+    std::vector<AdvanceObserver> observers;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.isVirtual)
+            return;
+        s.virtualNow = s.virtualNow.addingTimeInterval(by.count());
+        s.virtualMonotonic += std::chrono::duration_cast<std::chrono::steady_clock::duration>(by);
+        observers = s.observers;
+    }
+    for (auto observer : observers)
+        observer();
+}
+
+void addAdvanceObserver(AdvanceObserver observer)
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.observers.push_back(observer);
+}
+
+} // namespace Orvex::Clock
+
+namespace Orvex {
+Date Date::now() { return Clock::now(); }
+}

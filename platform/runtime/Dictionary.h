@@ -1,0 +1,66 @@
+#pragma once
+
+#include "runtime/Value.h"
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Orvex {
+
+// The platform's dictionary ("NSDictionary" / "NSMutableDictionary"), keeping its keys in insertion
+// order: stored records, queries and joins rely on "the dictionary's own key order". Small
+// dictionaries are searched in place; larger ones keep a hash index.
+class Dictionary final : public Object {
+public:
+    using Entry = std::pair<Value, Value>;
+
+    static RefPtr<Dictionary> create(bool isMutable = true) { return make<Dictionary>(isMutable); }
+    static RefPtr<Dictionary> create(std::initializer_list<Entry> entries, bool isMutable = true);
+
+    static ClassInfo& staticClass();
+    static ClassInfo& mutableClass();
+    const ClassInfo& classInfo() const override { return m_isMutable ? mutableClass() : staticClass(); }
+
+    bool isMutable() const { return m_isMutable; }
+    size_t count() const { return m_entries.size(); }
+    bool isEmpty() const { return m_entries.empty(); }
+    // The value for the key, or nil.
+    Value get(const Value& key) const;
+    bool contains(const Value& key) const { return find(key) >= 0; }
+    // Setting nil removes the key; a new key goes last, an existing key keeps its place.
+    void set(const Value& key, Value value);
+    void remove(const Value& key);
+    void removeAll();
+    void addEntries(const Dictionary&);
+
+    const std::vector<Entry>& entries() const { return m_entries; }
+    std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
+    std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
+    RefPtr<Array> allKeys() const;
+    RefPtr<Array> allValues() const;
+
+    RefPtr<Dictionary> copy() const;
+    RefPtr<Dictionary> mutableCopy() const;
+
+    bool isEqual(const Object&) const override;
+    size_t hash() const override { return m_entries.size(); }
+    String description() const override;
+    Value valueForUndefinedKey(const String& key) const override;
+
+    explicit Dictionary(bool isMutable)
+        : m_isMutable(isMutable)
+    {
+    }
+
+private:
+    static constexpr size_t indexThreshold = 8;
+    int64_t find(const Value& key) const;
+    void rebuildIndex();
+
+    std::vector<Entry> m_entries;
+    std::unique_ptr<std::unordered_map<Value, size_t>> m_index;
+    bool m_isMutable;
+};
+
+} // namespace Orvex

@@ -1,0 +1,352 @@
+#include "runtime/String.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+namespace Orvex {
+
+size_t StringImpl::hash() const
+{
+    size_t cached = m_hash.load(std::memory_order_relaxed);
+    if (cached)
+        return cached;
+    // FNV-1a over the code units; zero is reserved for "not computed".
+    uint64_t h = 14695981039346656037ull;
+    for (char16_t unit : m_units) {
+        h ^= unit;
+        h *= 1099511628211ull;
+    }
+    size_t result = static_cast<size_t>(h) | 1;
+    m_hash.store(result, std::memory_order_relaxed);
+    return result;
+}
+
+namespace Unicode {
+
+std::u16string utf8ToUTF16(std::string_view in)
+{
+    std::u16string out;
+    out.reserve(in.size());
+    size_t i = 0;
+    const size_t n = in.size();
+    auto byteAt = [&](size_t k) { return static_cast<unsigned char>(in[k]); };
+    while (i < n) {
+        unsigned char c = byteAt(i);
+        if (c < 0x80) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        size_t extra = 0;
+        char32_t minimum = 0;
+        if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F, extra = 1, minimum = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F, extra = 2, minimum = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07, extra = 3, minimum = 0x10000;
+        } else {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        size_t k = 1;
+        for (; k <= extra && i + k < n; ++k) {
+            unsigned char cc = byteAt(i + k);
+            if ((cc & 0xC0) != 0x80)
+                break;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (k <= extra || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            // Malformed or truncated sequence: one replacement character for the bytes consumed.
+            out.push_back(0xFFFD);
+            i += std::max<size_t>(k, 1);
+            continue;
+        }
+        i += extra + 1;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+std::string utf16ToUTF8(std::u16string_view in)
+{
+    std::string out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        char32_t cp = in[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD; // an unpaired surrogate has no UTF-8 form
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+} // namespace Unicode
+
+String::String(const char* utf8)
+{
+    if (utf8)
+        m_impl = make<StringImpl>(Unicode::utf8ToUTF16(utf8));
+}
+
+String::String(std::string_view utf8)
+    : m_impl(make<StringImpl>(Unicode::utf8ToUTF16(utf8)))
+{
+}
+
+String::String(const std::string& utf8)
+    : String(std::string_view(utf8))
+{
+}
+
+String::String(std::u16string_view units)
+    : m_impl(make<StringImpl>(std::u16string(units)))
+{
+}
+
+String::String(std::u16string&& units)
+    : m_impl(make<StringImpl>(std::move(units)))
+{
+}
+
+String::String(const char16_t* units)
+{
+    if (units)
+        m_impl = make<StringImpl>(std::u16string(units));
+}
+
+String String::empty()
+{
+    static const String instance { std::u16string() };
+    return instance;
+}
+
+String String::fromCodePoint(char32_t cp)
+{
+    StringBuilder builder;
+    builder.appendCodePoint(cp);
+    return builder.toString();
+}
+
+String String::number(int64_t value)
+{
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return String(std::string_view(buffer, result.ptr - buffer));
+}
+
+String String::number(double value)
+{
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value < 0 ? "-inf" : "inf";
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return String(std::string_view(buffer, result.ptr - buffer));
+}
+
+std::string String::utf8() const { return Unicode::utf16ToUTF8(view()); }
+
+size_t String::hash() const { return m_impl ? m_impl->hash() : 0; }
+
+String String::substring(size_t start, size_t count) const
+{
+    auto units = view();
+    if (start >= units.size())
+        return isNull() ? String() : empty();
+    if (start == 0 && count >= units.size())
+        return *this;
+    return String(units.substr(start, count));
+}
+
+int32_t String::find(const String& needle, size_t from) const
+{
+    if (needle.isEmpty())
+        return -1;
+    size_t position = view().find(needle.view(), from);
+    return position == std::u16string_view::npos ? -1 : static_cast<int32_t>(position);
+}
+
+int32_t String::find(char16_t unit, size_t from) const
+{
+    size_t position = view().find(unit, from);
+    return position == std::u16string_view::npos ? -1 : static_cast<int32_t>(position);
+}
+
+int32_t String::reverseFind(const String& needle) const
+{
+    if (needle.isEmpty())
+        return -1;
+    size_t position = view().rfind(needle.view());
+    return position == std::u16string_view::npos ? -1 : static_cast<int32_t>(position);
+}
+
+bool String::startsWith(const String& prefix) const { return view().starts_with(prefix.view()); }
+
+bool String::endsWith(const String& suffix) const { return view().ends_with(suffix.view()); }
+
+bool String::isASCII() const
+{
+    return std::all_of(view().begin(), view().end(), [](char16_t unit) { return unit < 0x80; });
+}
+
+std::vector<String> String::split(const String& separator) const
+{
+    std::vector<String> parts;
+    auto units = view();
+    if (separator.isEmpty()) {
+        parts.push_back(*this);
+        return parts;
+    }
+    size_t start = 0;
+    while (true) {
+        size_t position = units.find(separator.view(), start);
+        if (position == std::u16string_view::npos) {
+            parts.emplace_back(units.substr(start));
+            break;
+        }
+        parts.emplace_back(units.substr(start, position - start));
+        start = position + separator.length();
+    }
+    return parts;
+}
+
+String String::replaceAll(const String& target, const String& replacement) const
+{
+    if (target.isEmpty() || !contains(target))
+        return *this;
+    std::u16string out;
+    auto units = view();
+    size_t start = 0;
+    while (true) {
+        size_t position = units.find(target.view(), start);
+        if (position == std::u16string_view::npos)
+            break;
+        out.append(units.substr(start, position - start));
+        out.append(replacement.view());
+        start = position + target.length();
+    }
+    out.append(units.substr(start));
+    return String(std::move(out));
+}
+
+static String caseMapped(const String& text, bool upper)
+{
+    if (text.isNull())
+        return text;
+    auto units = text.view();
+    icu::UnicodeString string(false, units.data(), static_cast<int32_t>(units.size()));
+    icu::UnicodeString mapped(string);
+    if (upper)
+        mapped.toUpper(icu::Locale::getRoot());
+    else
+        mapped.toLower(icu::Locale::getRoot());
+    return String(std::u16string_view(mapped.getBuffer(), mapped.length()));
+}
+
+String String::lowercased() const
+{
+    if (isASCII()) {
+        std::u16string out(view());
+        for (auto& unit : out)
+            if (unit >= 'A' && unit <= 'Z')
+                unit += 32;
+        return String(std::move(out));
+    }
+    return caseMapped(*this, false);
+}
+
+String String::uppercased() const
+{
+    if (isASCII()) {
+        std::u16string out(view());
+        for (auto& unit : out)
+            if (unit >= 'a' && unit <= 'z')
+                unit -= 32;
+        return String(std::move(out));
+    }
+    return caseMapped(*this, true);
+}
+
+String String::trimmed() const
+{
+    // Spaces, tabs and line breaks at both ends (the platform's whitespace-and-newline set).
+    auto units = view();
+    auto isSpace = [](char16_t unit) { return u_isUWhiteSpace(unit) || unit == 0x85; };
+    size_t start = 0;
+    size_t end = units.size();
+    while (start < end && isSpace(units[start]))
+        ++start;
+    while (end > start && isSpace(units[end - 1]))
+        --end;
+    return substring(start, end - start);
+}
+
+bool String::equalsIgnoringCase(const String& other) const
+{
+    if (isNull() || other.isNull())
+        return isNull() == other.isNull();
+    auto a = view();
+    auto b = other.view();
+    icu::UnicodeString left(false, a.data(), static_cast<int32_t>(a.size()));
+    icu::UnicodeString right(false, b.data(), static_cast<int32_t>(b.size()));
+    return left.caseCompare(right, U_FOLD_CASE_DEFAULT) == 0;
+}
+
+String operator+(const String& a, const String& b)
+{
+    std::u16string out;
+    out.reserve(a.length() + b.length());
+    out.append(a.view());
+    out.append(b.view());
+    return String(std::move(out));
+}
+
+void StringBuilder::appendUTF8(std::string_view utf8) { m_units.append(Unicode::utf8ToUTF16(utf8)); }
+
+void StringBuilder::appendCodePoint(char32_t cp)
+{
+    if (cp >= 0x10000 && cp <= 0x10FFFF) {
+        cp -= 0x10000;
+        m_units.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        m_units.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else if (cp < 0x10000) {
+        m_units.push_back(static_cast<char16_t>(cp));
+    } else {
+        m_units.push_back(0xFFFD);
+    }
+}
+
+} // namespace Orvex

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "core/RefCounted.h"
+#include <atomic>
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Orvex {
+
+// The shared buffer behind a String: UTF-16 units and a lazily computed hash.
+class StringImpl final : public RefCounted<StringImpl> {
+public:
+    explicit StringImpl(std::u16string&& units)
+        : m_units(std::move(units))
+    {
+    }
+    std::u16string_view view() const { return m_units; }
+    size_t hash() const;
+
+private:
+    std::u16string m_units;
+    mutable std::atomic<size_t> m_hash { 0 };
+};
+
+// Immutable text with the platform's semantics: lengths, positions and ranges count UTF-16 code units.
+// A default-made String is null (the absent text); String::empty() is present but holds nothing.
+// Copies share one buffer and its cached hash.
+class String {
+public:
+    static constexpr size_t npos = static_cast<size_t>(-1);
+
+    String() = default;
+    String(std::nullptr_t) { }
+    String(const char* utf8);
+    String(std::string_view utf8);
+    String(const std::string& utf8);
+    String(std::u16string_view units);
+    String(std::u16string&& units);
+    String(const char16_t* units);
+
+    static String empty();
+    static String fromUTF8(std::string_view utf8) { return String(utf8); }
+    static String fromUTF16(std::u16string_view units) { return String(units); }
+    static String fromCodePoint(char32_t);
+    static String number(int64_t);
+    static String number(double);
+
+    bool isNull() const { return !m_impl; }
+    bool isEmpty() const { return length() == 0; }
+    size_t length() const { return m_impl ? m_impl->view().size() : 0; }
+    char16_t operator[](size_t index) const { return view()[index]; }
+    std::u16string_view view() const { return m_impl ? m_impl->view() : std::u16string_view(); }
+    const char16_t* units() const { return view().data(); }
+    std::u16string toU16() const { return std::u16string(view()); }
+    std::string utf8() const;
+    size_t hash() const;
+
+    String substring(size_t start, size_t count = npos) const;
+    // Position of the first (or last) occurrence in code units, or -1; an empty needle is never found.
+    int32_t find(const String& needle, size_t from = 0) const;
+    int32_t find(char16_t unit, size_t from = 0) const;
+    int32_t reverseFind(const String& needle) const;
+    bool contains(const String& needle) const { return find(needle) >= 0; }
+    bool startsWith(const String& prefix) const;
+    bool endsWith(const String& suffix) const;
+    bool isASCII() const;
+    std::vector<String> split(const String& separator) const;
+    String replaceAll(const String& target, const String& replacement) const;
+    String lowercased() const;
+    String uppercased() const;
+    String trimmed() const;
+    bool equalsIgnoringCase(const String& other) const;
+
+    friend bool operator==(const String& a, const String& b) { return a.isNull() == b.isNull() && a.view() == b.view(); }
+    friend std::strong_ordering operator<=>(const String& a, const String& b) { return a.view() <=> b.view(); }
+    friend String operator+(const String& a, const String& b);
+
+    StringImpl* impl() const { return m_impl.get(); }
+    static String fromImpl(StringImpl* impl) { return String(RefPtr<StringImpl>(impl)); }
+
+private:
+    explicit String(RefPtr<StringImpl> impl)
+        : m_impl(std::move(impl))
+    {
+    }
+    RefPtr<StringImpl> m_impl;
+};
+
+// Gathers pieces of text and makes one String at the end.
+class StringBuilder {
+public:
+    void append(const String& text) { m_units.append(text.view()); }
+    void append(std::u16string_view units) { m_units.append(units); }
+    void append(const char16_t* units) { m_units.append(units); }
+    void append(char16_t unit) { m_units.push_back(unit); }
+    void appendUTF8(std::string_view utf8);
+    void appendCodePoint(char32_t);
+    void reserve(size_t count) { m_units.reserve(count); }
+    size_t length() const { return m_units.size(); }
+    bool isEmpty() const { return m_units.empty(); }
+    String toString() { return String(std::move(m_units)); }
+
+private:
+    std::u16string m_units;
+};
+
+namespace Unicode {
+std::u16string utf8ToUTF16(std::string_view);
+std::string utf16ToUTF8(std::u16string_view);
+}
+
+} // namespace Orvex
+
+template<>
+struct std::hash<Orvex::String> {
+    size_t operator()(const Orvex::String& string) const { return string.hash(); }
+};

@@ -1,0 +1,452 @@
+#include "runtime/Value.h"
+
+#include "runtime/Array.h"
+#include "runtime/Dictionary.h"
+#include "runtime/Exception.h"
+#include "runtime/Format.h"
+#include "runtime/Set.h"
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+namespace Orvex {
+
+Value::Value(const String& string)
+{
+    if (StringImpl* impl = string.impl()) {
+        impl->ref();
+        m_type = Type::String;
+        m_payload.string = impl;
+    }
+}
+
+Value::Value(Object* object)
+{
+    if (object) {
+        object->ref();
+        m_type = Type::Object;
+        m_payload.object = object;
+    }
+}
+
+Value::Value(const Value& other)
+    : m_type(other.m_type)
+    , m_payload(other.m_payload)
+{
+    retain();
+}
+
+Value& Value::operator=(const Value& other)
+{
+    if (this != &other) {
+        other.retain();
+        release();
+        m_type = other.m_type;
+        m_payload = other.m_payload;
+    }
+    return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_type = other.m_type;
+        m_payload = other.m_payload;
+        other.m_type = Type::Nil;
+    }
+    return *this;
+}
+
+void Value::retain() const
+{
+    if (m_type == Type::String)
+        m_payload.string->ref();
+    else if (m_type == Type::Object)
+        m_payload.object->ref();
+}
+
+void Value::release()
+{
+    if (m_type == Type::String)
+        m_payload.string->deref();
+    else if (m_type == Type::Object)
+        m_payload.object->deref();
+    m_type = Type::Nil;
+}
+
+Value Value::null()
+{
+    Value value;
+    value.m_type = Type::Null;
+    return value;
+}
+
+bool Value::isArray() const { return asArray(); }
+
+bool Value::isDictionary() const { return asDictionary(); }
+
+Array* Value::asArray() const
+{
+    Object* o = object();
+    return o && o->isKindOf(Array::staticClass()) ? static_cast<Array*>(o) : nullptr;
+}
+
+Dictionary* Value::asDictionary() const
+{
+    Object* o = object();
+    return o && o->isKindOf(Dictionary::staticClass()) ? static_cast<Dictionary*>(o) : nullptr;
+}
+
+String Value::string() const { return isString() ? String::fromImpl(m_payload.string) : String(); }
+
+static double leadingNumber(const String& text)
+{
+    std::string utf8 = text.utf8();
+    return std::strtod(utf8.c_str(), nullptr);
+}
+
+double Value::doubleValue() const
+{
+    switch (m_type) {
+    case Type::Boolean:
+        return m_payload.boolean ? 1 : 0;
+    case Type::Int32:
+        return m_payload.int32;
+    case Type::Int64:
+        return static_cast<double>(m_payload.int64);
+    case Type::Float:
+        return m_payload.float32;
+    case Type::Double:
+        return m_payload.float64;
+    case Type::String:
+        return leadingNumber(string());
+    default:
+        return 0;
+    }
+}
+
+float Value::floatValue() const { return m_type == Type::Float ? m_payload.float32 : static_cast<float>(doubleValue()); }
+
+static int64_t clampToInt64(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 9.2233720368547758e18)
+        return INT64_MAX;
+    if (value <= -9.2233720368547758e18)
+        return INT64_MIN;
+    return static_cast<int64_t>(value);
+}
+
+int64_t Value::longLongValue() const
+{
+    switch (m_type) {
+    case Type::Boolean:
+        return m_payload.boolean;
+    case Type::Int32:
+        return m_payload.int32;
+    case Type::Int64:
+        return m_payload.int64;
+    case Type::String: {
+        std::string utf8 = string().utf8();
+        return std::strtoll(utf8.c_str(), nullptr, 10);
+    }
+    default:
+        return clampToInt64(doubleValue());
+    }
+}
+
+int32_t Value::intValue() const { return static_cast<int32_t>(longLongValue()); }
+
+bool Value::boolValue() const
+{
+    switch (m_type) {
+    case Type::Boolean:
+        return m_payload.boolean;
+    case Type::Int32:
+        return m_payload.int32 != 0;
+    case Type::Int64:
+        return m_payload.int64 != 0;
+    case Type::Float:
+    case Type::Double:
+        return doubleValue() != 0;
+    case Type::String: {
+        // The platform's text boolValue: leading blanks, then Y, y, T, t or a non-zero digit.
+        for (char16_t unit : string().view()) {
+            if (unit == ' ' || unit == '\t' || unit == '\n' || unit == '\r')
+                continue;
+            if (unit == '+' || unit == '-' || unit == '0')
+                continue;
+            return unit == 'Y' || unit == 'y' || unit == 'T' || unit == 't' || (unit >= '1' && unit <= '9');
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+char Value::objCType() const
+{
+    switch (m_type) {
+    case Type::Boolean:
+        return 'c';
+    case Type::Int32:
+        return 'i';
+    case Type::Int64:
+        return 'q';
+    case Type::Float:
+        return 'f';
+    case Type::Double:
+        return 'd';
+    default:
+        return 0;
+    }
+}
+
+const ClassInfo* Value::classInfo() const
+{
+    switch (m_type) {
+    case Type::Nil:
+        return nullptr;
+    case Type::Null:
+        return &Classes::NSNull();
+    case Type::String:
+        return &Classes::NSString();
+    case Type::Date:
+        return &Classes::NSDate();
+    case Type::Object:
+        return &m_payload.object->classInfo();
+    default:
+        return &Classes::NSNumber();
+    }
+}
+
+String Value::className() const
+{
+    const ClassInfo* info = classInfo();
+    return info ? info->name() : String();
+}
+
+bool Value::isKindOf(const ClassInfo& info) const
+{
+    const ClassInfo* own = classInfo();
+    return own && own->isSubclassOf(info);
+}
+
+bool Value::conformsTo(const String& protocol) const
+{
+    const ClassInfo* own = classInfo();
+    return own && own->conformsTo(protocol);
+}
+
+bool Value::isEqual(const Value& other) const
+{
+    if (isNumber() && other.isNumber()) {
+        if (isInteger() && other.isInteger())
+            return longLongValue() == other.longLongValue();
+        return doubleValue() == other.doubleValue();
+    }
+    if (m_type != other.m_type)
+        return false;
+    switch (m_type) {
+    case Type::Nil:
+    case Type::Null:
+        return true;
+    case Type::String:
+        return m_payload.string == other.m_payload.string || m_payload.string->view() == other.m_payload.string->view();
+    case Type::Date:
+        return m_payload.float64 == other.m_payload.float64;
+    case Type::Object:
+        return m_payload.object == other.m_payload.object || m_payload.object->isEqual(*other.m_payload.object);
+    default:
+        return false;
+    }
+}
+
+size_t Value::hash() const
+{
+    if (isNumber()) {
+        double d = doubleValue();
+        // Integral values hash alike whatever their kind, so that 1, 1.0 and YES land together.
+        if (isInteger() || (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e18))
+            return std::hash<int64_t>()(isInteger() ? longLongValue() : static_cast<int64_t>(d));
+        return std::hash<double>()(d);
+    }
+    switch (m_type) {
+    case Type::String:
+        return m_payload.string->hash();
+    case Type::Date:
+        return std::hash<double>()(m_payload.float64);
+    case Type::Object:
+        return m_payload.object->hash();
+    case Type::Null:
+        return 0x9e3779b9;
+    default:
+        return 0;
+    }
+}
+
+static String dateDescription(double interval)
+{
+    double unix = interval + Date::intervalBetween1970AndReferenceDate;
+    time_t seconds = static_cast<time_t>(std::floor(unix));
+    struct tm parts;
+    gmtime_r(&seconds, &parts);
+    char buffer[64];
+    strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S +0000", &parts);
+    return String(buffer);
+}
+
+static String numberDescription(const Value& value)
+{
+    switch (value.type()) {
+    case Value::Type::Boolean:
+        return value.boolValue() ? "1" : "0";
+    case Value::Type::Int32:
+    case Value::Type::Int64:
+        return String::number(value.longLongValue());
+    case Value::Type::Float: {
+        // A float prints with the digits a float holds, not those of its double widening.
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value.floatValue()));
+        double shortest = std::strtod(buffer, nullptr);
+        for (int precision = 1; precision <= 9; ++precision) {
+            std::snprintf(buffer, sizeof buffer, "%.*g", precision, static_cast<double>(value.floatValue()));
+            shortest = std::strtod(buffer, nullptr);
+            if (static_cast<float>(shortest) == value.floatValue())
+                break;
+        }
+        return String(buffer);
+    }
+    default:
+        return String::number(value.doubleValue());
+    }
+}
+
+String Value::description() const
+{
+    switch (m_type) {
+    case Type::Nil:
+        return "(null)";
+    case Type::Null:
+        return "<null>";
+    case Type::String:
+        return string();
+    case Type::Date:
+        return dateDescription(m_payload.float64);
+    case Type::Object:
+        return m_payload.object->description();
+    default:
+        return numberDescription(*this);
+    }
+}
+
+void raiseUndefinedKey(const Value& target, const String& key)
+{
+    throw Exception(Exception::undefinedKey,
+        format("[<%@> valueForUndefinedKey:]: this class is not key value coding-compliant for the key %@.",
+            { target.className(), key }));
+}
+
+const PropertyInfo* Value::findProperty(const String& key) const
+{
+    const ClassInfo* info = classInfo();
+    return info ? info->findProperty(key) : nullptr;
+}
+
+static RefPtr<Array> collectValues(const std::vector<Value>& items, const String& key)
+{
+    auto result = Array::create();
+    for (const auto& item : items) {
+        Value element = item.valueForKey(key);
+        result->append(element ? element : Value::null());
+    }
+    return result;
+}
+
+Value Value::valueForKey(const String& key) const
+{
+    if (isNil())
+        return {};
+    if (m_type == Type::Object) {
+        Object* o = m_payload.object;
+        // Containers answer with their contents; "@key" reaches the container's own properties.
+        bool ownKey = key.length() > 1 && key[0] == '@';
+        if (auto* dictionary = asDictionary()) {
+            if (!ownKey)
+                return dictionary->get(key);
+        } else if (auto* array = asArray()) {
+            if (!ownKey)
+                return collectValues(array->items(), key);
+        } else if (auto* set = as<Set>()) {
+            if (!ownKey)
+                return collectValues(set->items(), key);
+        } else {
+            ownKey = false;
+        }
+        String propertyName = ownKey ? key.substring(1) : key;
+        if (const PropertyInfo* property = o->classInfo().findProperty(propertyName))
+            return property->getter(*this);
+        return o->valueForUndefinedKey(propertyName);
+    }
+    if (const PropertyInfo* property = findProperty(key))
+        return property->getter(*this);
+    raiseUndefinedKey(*this, key);
+}
+
+void Value::setValueForKey(const Value& value, const String& key) const
+{
+    if (isNil())
+        return;
+    if (m_type == Type::Object) {
+        Object* o = m_payload.object;
+        if (auto* dictionary = asDictionary()) {
+            if (!dictionary->isMutable())
+                raiseUndefinedKey(*this, key);
+            dictionary->set(key, value);
+            return;
+        }
+        if (auto* array = asArray()) {
+            for (const auto& item : array->items())
+                item.setValueForKey(value, key);
+            return;
+        }
+        if (const PropertyInfo* property = o->classInfo().findProperty(key)) {
+            if (!property->setter)
+                raiseUndefinedKey(*this, key);
+            property->setter(*this, value);
+            return;
+        }
+        o->setValueForUndefinedKey(value, key);
+        return;
+    }
+    const PropertyInfo* property = findProperty(key);
+    if (property && property->setter) {
+        property->setter(*this, value);
+        return;
+    }
+    raiseUndefinedKey(*this, key);
+}
+
+Value Value::valueForKeyPath(const String& keyPath) const
+{
+    int32_t dot = keyPath.find(u'.');
+    if (dot < 0)
+        return valueForKey(keyPath);
+    Value next = valueForKey(keyPath.substring(0, dot));
+    return next.valueForKeyPath(keyPath.substring(dot + 1));
+}
+
+void Value::setValueForKeyPath(const Value& value, const String& keyPath) const
+{
+    int32_t dot = keyPath.reverseFind(".");
+    if (dot < 0) {
+        setValueForKey(value, keyPath);
+        return;
+    }
+    valueForKeyPath(keyPath.substring(0, dot)).setValueForKey(value, keyPath.substring(dot + 1));
+}
+
+} // namespace Orvex

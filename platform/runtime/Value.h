@@ -1,0 +1,194 @@
+#pragma once
+
+#include "core/RefPtr.h"
+#include "runtime/ClassInfo.h"
+#include "runtime/Date.h"
+#include "runtime/Object.h"
+#include "runtime/String.h"
+#include <cstdint>
+#include <initializer_list>
+
+namespace Orvex {
+
+class Array;
+class Dictionary;
+
+// The dynamic value that the system passes around where the platform would pass an untyped object:
+// nil, the null object, a number that keeps its kind (boolean, 32- or 64-bit integer, float, double),
+// text, a date, or a reference to an object (containers, data, URLs, colours and every framework class).
+// Scalars are held inline; objects are shared by reference, so a container changed through one Value
+// is changed for every holder, as with the platform's mutable objects.
+class Value {
+public:
+    enum class Type : uint8_t { Nil, Null, Boolean, Int32, Int64, Float, Double, String, Date, Object };
+
+    Value() = default;
+    Value(std::nullptr_t) { }
+    Value(bool value)
+        : m_type(Type::Boolean)
+    {
+        m_payload.boolean = value;
+    }
+    Value(int32_t value)
+        : m_type(Type::Int32)
+    {
+        m_payload.int32 = value;
+    }
+    Value(int64_t value)
+        : m_type(Type::Int64)
+    {
+        m_payload.int64 = value;
+    }
+    Value(long long value)
+        : Value(static_cast<int64_t>(value))
+    {
+    }
+    Value(uint32_t value)
+        : Value(static_cast<int64_t>(value))
+    {
+    }
+    Value(uint64_t value)
+        : Value(static_cast<int64_t>(value))
+    {
+    }
+    Value(float value)
+        : m_type(Type::Float)
+    {
+        m_payload.float32 = value;
+    }
+    Value(double value)
+        : m_type(Type::Double)
+    {
+        m_payload.float64 = value;
+    }
+    Value(Date date)
+        : m_type(Type::Date)
+    {
+        m_payload.float64 = date.timeIntervalSinceReferenceDate();
+    }
+    Value(const String& string);
+    Value(const char* utf8)
+        : Value(String(utf8))
+    {
+    }
+    Value(Object* object);
+    template<typename T>
+    Value(const RefPtr<T>& object)
+        : Value(static_cast<Object*>(object.get()))
+    {
+    }
+    template<typename T>
+    Value(RefPtr<T>&& object)
+    {
+        if (Object* raw = object.leakRef()) {
+            m_type = Type::Object;
+            m_payload.object = raw;
+        }
+    }
+
+    Value(const Value&);
+    Value(Value&& other) noexcept
+        : m_type(other.m_type)
+        , m_payload(other.m_payload)
+    {
+        other.m_type = Type::Nil;
+    }
+    Value& operator=(const Value&);
+    Value& operator=(Value&&) noexcept;
+    ~Value() { release(); }
+
+    static Value null();
+
+    Type type() const { return m_type; }
+    bool isNil() const { return m_type == Type::Nil; }
+    bool isNull() const { return m_type == Type::Null; }
+    explicit operator bool() const { return m_type != Type::Nil; }
+    bool isNumber() const { return m_type >= Type::Boolean && m_type <= Type::Double; }
+    bool isBoolean() const { return m_type == Type::Boolean; }
+    bool isInteger() const { return m_type >= Type::Boolean && m_type <= Type::Int64; }
+    bool isFloatingPoint() const { return m_type == Type::Float || m_type == Type::Double; }
+    bool isString() const { return m_type == Type::String; }
+    bool isDate() const { return m_type == Type::Date; }
+    bool isObject() const { return m_type == Type::Object; }
+    bool isArray() const;
+    bool isDictionary() const;
+
+    // The platform's number accessors: any number converts, a text is read by its leading number,
+    // anything else gives zero or NO.
+    bool boolValue() const;
+    int32_t intValue() const;
+    int64_t longLongValue() const;
+    float floatValue() const;
+    double doubleValue() const;
+    // The platform's type code of a number ('c' boolean, 'i', 'q', 'f', 'd'), or 0.
+    char objCType() const;
+
+    // The text itself, or the null String when this is not a text.
+    String string() const;
+    Date date() const { return Date(isDate() ? m_payload.float64 : 0); }
+    Object* object() const { return isObject() ? m_payload.object : nullptr; }
+    RefPtr<Object> objectRef() const { return object(); }
+
+    // The object when it is of class T or a subclass, else null.
+    template<typename T>
+    T* as() const
+    {
+        Object* o = object();
+        return o && o->isKindOf(T::staticClass()) ? static_cast<T*>(o) : nullptr;
+    }
+    template<typename T>
+    RefPtr<T> asRef() const { return as<T>(); }
+    Array* asArray() const;
+    Dictionary* asDictionary() const;
+
+    // The runtime class of the value: NSString, NSNumber, NSDate, NSNull or the object's; null for nil.
+    const ClassInfo* classInfo() const;
+    String className() const;
+    bool isKindOf(const ClassInfo&) const;
+    bool conformsTo(const String& protocol) const;
+
+    // Platform equality: numbers compare by value across kinds (YES equals 1), texts by code units,
+    // objects by their class's own comparison. Nil equals only nil.
+    bool isEqual(const Value& other) const;
+    friend bool operator==(const Value& a, const Value& b) { return a.isEqual(b); }
+    size_t hash() const;
+    // The platform's description: texts themselves, numbers in their plain form, "<null>", dates as
+    // "2001-01-01 00:00:00 +0000", containers in the old property-list style, objects by their own.
+    String description() const;
+
+    // Key-value coding. Unknown keys raise "NSUndefinedKeyException". Dictionaries read and write their
+    // entries (a key starting with "@" reaches the dictionary's own properties); arrays and sets answer
+    // the collection of their elements' values.
+    Value valueForKey(const String& key) const;
+    void setValueForKey(const Value& value, const String& key) const;
+    Value valueForKeyPath(const String& keyPath) const;
+    void setValueForKeyPath(const Value& value, const String& keyPath) const;
+
+    // For the declared-property accessors and the type-checked assignment.
+    const PropertyInfo* findProperty(const String& key) const;
+
+private:
+    void release();
+    void retain() const;
+
+    Type m_type { Type::Nil };
+    union Payload {
+        bool boolean;
+        int32_t int32;
+        int64_t int64;
+        float float32;
+        double float64;
+        StringImpl* string;
+        Object* object;
+    } m_payload {};
+};
+
+// Builds the platform's exceptions ("NSInvalidArgumentException" and friends) raised by the runtime.
+[[noreturn]] void raiseUndefinedKey(const Value& target, const String& key);
+
+} // namespace Orvex
+
+template<>
+struct std::hash<Orvex::Value> {
+    size_t operator()(const Orvex::Value& value) const { return value.hash(); }
+};

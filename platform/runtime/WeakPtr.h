@@ -1,0 +1,61 @@
+#pragma once
+
+#include "runtime/Object.h"
+#include <mutex>
+
+namespace Orvex {
+
+// Shared between an object and its weak references; cleared when the object dies.
+class WeakLink final : public RefCounted<WeakLink> {
+public:
+    explicit WeakLink(Object* target)
+        : m_target(target)
+    {
+    }
+    RefPtr<Object> strongRef()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_target && m_target->tryRef())
+            return RefPtr<Object>(m_target, RefPtr<Object>::Adopt);
+        return nullptr;
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_target = nullptr;
+    }
+
+private:
+    std::mutex m_mutex;
+    Object* m_target;
+};
+
+// A reference that does not keep its object alive (back references: action to store entry, holder to context).
+template<typename T>
+class WeakPtr {
+public:
+    WeakPtr() = default;
+    WeakPtr(const T* object) { *this = object; }
+    WeakPtr(const RefPtr<T>& object) { *this = object.get(); }
+    WeakPtr& operator=(const T* object)
+    {
+        m_link = object ? RefPtr<WeakLink>(&object->weakLink()) : nullptr;
+        return *this;
+    }
+    WeakPtr& operator=(const RefPtr<T>& object) { return *this = object.get(); }
+
+    RefPtr<T> strongRef() const
+    {
+        if (!m_link)
+            return nullptr;
+        RefPtr<Object> object = m_link->strongRef();
+        return RefPtr<T>(static_cast<T*>(object.get()));
+    }
+    bool isNull() const { return !strongRef(); }
+    void clear() { m_link = nullptr; }
+
+private:
+    RefPtr<WeakLink> m_link;
+};
+
+} // namespace Orvex

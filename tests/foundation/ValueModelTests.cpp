@@ -1,0 +1,241 @@
+#include "runtime/Array.h"
+#include "runtime/ClassBuilder.h"
+#include "runtime/Data.h"
+#include "runtime/Dictionary.h"
+#include "runtime/Exception.h"
+#include "runtime/Format.h"
+#include "runtime/Set.h"
+#include "runtime/WeakPtr.h"
+#include "support/TestSupport.h"
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace Orvex;
+
+namespace {
+
+class TestPerson : public Object {
+    ORVEX_OBJECT(TestPerson, Object)
+public:
+    String name() const { return m_name; }
+    void setName(String name) { m_name = std::move(name); }
+    int32_t age() const { return m_age; }
+    void setAge(int32_t age) { m_age = age; }
+    RefPtr<TestPerson> friendPerson() const { return m_friend; }
+    void setFriendPerson(RefPtr<TestPerson> person) { m_friend = std::move(person); }
+
+private:
+    String m_name;
+    int32_t m_age { 0 };
+    RefPtr<TestPerson> m_friend;
+};
+
+class TestEmployee final : public TestPerson {
+    ORVEX_OBJECT(TestEmployee, TestPerson)
+public:
+    bool manager() const { return m_manager; }
+    void setManager(bool value) { m_manager = value; }
+
+private:
+    bool m_manager { false };
+};
+
+}
+
+ORVEX_DEFINE_CLASS(TestPerson,
+    b.property<&TestPerson::name, &TestPerson::setName>("name");
+    b.property<&TestPerson::age, &TestPerson::setAge>("age");
+    b.property<&TestPerson::friendPerson, &TestPerson::setFriendPerson>("friend"))
+ORVEX_DEFINE_CLASS(TestEmployee,
+    b.property<&TestEmployee::manager, &TestEmployee::setManager>("manager");
+    b.conforms("TestProtocol"))
+
+TEST(ValueModel, NumbersCompareByValueAcrossKinds)
+{
+    struct Case {
+        Value a;
+        Value b;
+        bool equal;
+    } cases[] = {
+        { Value(true), Value(int32_t(1)), true },
+        { Value(int32_t(1)), Value(1.0), true },
+        { Value(int64_t(5)), Value(5.0f), true },
+        { Value(0.1), Value(0.1f), false },
+        { Value("1"), Value(int32_t(1)), false },
+        { Value(), Value(), true },
+        { Value(), Value::null(), false },
+        { Value("a"), Value("a"), true },
+        { Value(Date(5)), Value(Date(5)), true },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.a.isEqual(c.b), c.equal) << c.a.description().utf8() << " vs " << c.b.description().utf8();
+        if (c.equal) {
+            EXPECT_EQ(c.a.hash(), c.b.hash());
+        }
+    }
+}
+
+TEST(ValueModel, NumbersKeepTheirKind)
+{
+    EXPECT_EQ(Value(true).objCType(), 'c');
+    EXPECT_EQ(Value(int32_t(3)).objCType(), 'i');
+    EXPECT_EQ(Value(int64_t(3)).objCType(), 'q');
+    EXPECT_EQ(Value(1.5f).objCType(), 'f');
+    EXPECT_EQ(Value(1.5).objCType(), 'd');
+    EXPECT_EQ(Value(0.1f).description(), "0.1");
+    EXPECT_EQ(Value(0.1).description(), "0.1");
+    EXPECT_EQ(Value(true).description(), "1");
+    EXPECT_EQ(Value(int64_t(-42)).description(), "-42");
+    EXPECT_EQ(Value("12abc").intValue(), 12);
+    EXPECT_TRUE(Value("yes").boolValue());
+    EXPECT_FALSE(Value("no").boolValue());
+}
+
+TEST(ValueModel, Descriptions)
+{
+    EXPECT_EQ(Value().description(), "(null)");
+    EXPECT_EQ(Value::null().description(), "<null>");
+    EXPECT_EQ(Value(Date(0)).description(), "2001-01-01 00:00:00 +0000");
+    auto array = Array::create({ "a", "b c", int32_t(1) });
+    EXPECT_EQ(Value(array).description(), "(\n    a,\n    \"b c\",\n    1\n)");
+    auto dictionary = Dictionary::create({ { "k", "v" }, { "list", Array::create({ "x" }) } });
+    EXPECT_EQ(Value(dictionary).description(), "{\n    k = v;\n    list = (\n        x\n    );\n}");
+}
+
+TEST(ValueModel, DictionaryKeepsInsertionOrderAndIndexesLargeOnes)
+{
+    auto dictionary = Dictionary::create();
+    for (int i = 0; i < 100; ++i)
+        dictionary->set(String::number(int64_t(99 - i)), int32_t(i));
+    dictionary->set("50", "replaced");
+    dictionary->remove("98");
+    ASSERT_EQ(dictionary->count(), 99u);
+    EXPECT_EQ(dictionary->entries()[0].first, Value("99"));
+    EXPECT_EQ(dictionary->entries()[1].first, Value("97"));
+    EXPECT_EQ(dictionary->get("50"), Value("replaced"));
+    EXPECT_EQ(dictionary->get("0"), Value(int32_t(99)));
+    EXPECT_FALSE(dictionary->get("98"));
+    auto copy = dictionary->copy();
+    EXPECT_TRUE(Value(copy).isEqual(Value(dictionary)));
+    EXPECT_EQ(copy->className(), "NSDictionary");
+    EXPECT_EQ(dictionary->className(), "NSMutableDictionary");
+}
+
+TEST(ValueModel, ClassRegistryAndKindTests)
+{
+    const ClassInfo* info = ClassInfo::named("TestEmployee");
+    ASSERT_TRUE(info);
+    RefPtr<Object> made = info->make();
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->isKindOf(TestPerson::staticClass()));
+    EXPECT_FALSE(made->isMemberOf(TestPerson::staticClass()));
+    EXPECT_TRUE(made->conformsTo("TestProtocol"));
+    EXPECT_FALSE(ClassInfo::named("NoSuchClass"));
+    EXPECT_TRUE(Value(Array::create()).isKindOf(*ClassInfo::named("NSArray")));
+    EXPECT_TRUE(Value("x").isKindOf(Object::staticClass()));
+}
+
+TEST(ValueModel, KeyValueCodingOnObjectsAndContainers)
+{
+    auto person = make<TestEmployee>();
+    Value target(person);
+    target.setValueForKey("Ada", "name");
+    target.setValueForKey(int32_t(36), "age");
+    target.setValueForKey(true, "manager");
+    EXPECT_EQ(person->name(), "Ada");
+    EXPECT_EQ(target.valueForKey("age"), Value(int32_t(36)));
+    EXPECT_EQ(target.valueForKey("manager").objCType(), 'c');
+
+    auto other = make<TestPerson>();
+    other->setName("Bob");
+    person->setFriendPerson(other);
+    EXPECT_EQ(target.valueForKeyPath("friend.name"), Value("Bob"));
+    target.setValueForKeyPath("Rob", "friend.name");
+    EXPECT_EQ(other->name(), "Rob");
+
+    EXPECT_THROW(target.valueForKey("missing"), Exception);
+    EXPECT_THROW(target.setValueForKey(Value(), "age"), Exception); // nil into a scalar raises
+    EXPECT_THROW(target.setValueForKey("text", "age"), Exception);
+
+    auto dictionary = Dictionary::create({ { "count", "entry" } });
+    EXPECT_EQ(Value(dictionary).valueForKey("count"), Value("entry"));
+    Value(dictionary).setValueForKey("v", "k");
+    EXPECT_EQ(dictionary->get("k"), Value("v"));
+
+    auto people = Array::create({ Value(person), Value(other) });
+    auto names = Value(people).valueForKey("name");
+    ASSERT_TRUE(names.isArray());
+    EXPECT_EQ(names.asArray()->at(1), Value("Rob"));
+}
+
+TEST(ValueModel, WeakReferencesClearWhenTheObjectDies)
+{
+    WeakPtr<TestPerson> weak;
+    {
+        auto person = make<TestPerson>();
+        weak = person;
+        EXPECT_EQ(weak.strongRef().get(), person.get());
+    }
+    EXPECT_FALSE(weak.strongRef());
+
+    // Racing the last release against weak lookups never hands out a dying object.
+    for (int round = 0; round < 200; ++round) {
+        auto person = make<TestPerson>();
+        WeakPtr<TestPerson> racing(person);
+        std::thread reader([&] {
+            for (int i = 0; i < 100; ++i) {
+                if (auto strong = racing.strongRef()) {
+                    EXPECT_GT(strong->refCount(), 0u);
+                }
+            }
+        });
+        person = nullptr;
+        reader.join();
+        EXPECT_FALSE(racing.strongRef());
+    }
+}
+
+TEST(Format, ConversionsAndObjects)
+{
+    struct Case {
+        const char* format;
+        std::vector<Value> arguments;
+        const char* expected;
+    } cases[] = {
+        { "Exception occurred: %@, %@", { "boom", Value() }, "Exception occurred: boom, (null)" },
+        { "%d items", { int64_t(3) }, "3 items" },
+        { "%05.2f|%-4d|%x", { 3.14159, int32_t(7), int32_t(255) }, "03.14|7   |ff" },
+        { "%2$@ %1$@", { "world", "hello" }, "hello world" },
+        { "%0.8f", { 0.5 }, "0.50000000" },
+        { "100%%", {}, "100%" },
+        { "%s and %c", { "text", int32_t('A') }, "text and A" },
+        { "%lld", { int64_t(5000000000) }, "5000000000" },
+        { "%d", { int64_t(5000000000) }, "705032704" },
+        { "%@", { Value(int32_t(1)) }, "1" },
+        { "tail %", {}, "tail %" },
+        { "%y", {}, "%y" },
+        { "%*d", { int32_t(4), int32_t(7) }, "   7" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(format(c.format, c.arguments).utf8(), c.expected) << c.format;
+    // Absurd widths are capped rather than allocated.
+    EXPECT_LE(format("%999999999d", { int32_t(1) }).length(), 5000u);
+}
+
+TEST(String, UTF16SemanticsAndConversions)
+{
+    String text("a😀b");
+    EXPECT_EQ(text.length(), 4u);
+    EXPECT_EQ(text.find("b"), 3);
+    EXPECT_EQ(text.find("z"), -1);
+    EXPECT_EQ(text.utf8(), "a😀b");
+    // Invalid UTF-8 becomes replacement characters; an unpaired surrogate becomes one in UTF-8.
+    EXPECT_EQ(String(std::string_view("\xff" "a\xe2\x82", 4)).view(), u"\xFFFD" u"a\xFFFD");
+    EXPECT_EQ(String(std::u16string(u"x\xD800")).utf8(), "x\xEF\xBF\xBD");
+    EXPECT_TRUE(String().isNull());
+    EXPECT_FALSE(String::empty().isNull());
+    EXPECT_NE(String(), String::empty());
+    EXPECT_EQ(String("Straße").uppercased(), "STRASSE");
+    EXPECT_TRUE(String("ÉCOLE").equalsIgnoringCase("école"));
+    EXPECT_EQ(String("  x \n").trimmed(), "x");
+}
