@@ -21,7 +21,7 @@ Registry& registry()
     return instance;
 }
 
-}
+} // namespace
 
 ClassInfo::ClassInfo(const char* name, const ClassInfo* superclass, Factory factory)
     : m_name(name)
@@ -50,7 +50,10 @@ void ClassInfo::declareOnce(void (*declare)(ClassInfo&))
     m_declared.store(Declared, std::memory_order_release);
 }
 
-RefPtr<Object> ClassInfo::make() const { return m_factory ? m_factory() : nullptr; }
+RefPtr<Object> ClassInfo::make() const
+{
+    return m_factory ? m_factory() : nullptr;
+}
 
 void ClassInfo::addProperty(PropertyInfo property)
 {
@@ -187,12 +190,12 @@ static ClassInfo& registered(ClassInfo& info)
     return info;
 }
 
-#define ORVEX_BUILTIN_CLASS(Name)                                 \
-    ClassInfo& Name()                                             \
-    {                                                             \
-        static ClassInfo info(#Name, &Object::staticClass());     \
-        static ClassInfo& once = registered(info);                \
-        return once;                                              \
+#define ORVEX_BUILTIN_CLASS(Name)                                                                                      \
+    ClassInfo& Name()                                                                                                  \
+    {                                                                                                                  \
+        static ClassInfo info(#Name, &Object::staticClass());                                                          \
+        static ClassInfo& once = registered(info);                                                                     \
+        return once;                                                                                                   \
     }
 
 ORVEX_BUILTIN_CLASS(NSString)
@@ -201,6 +204,10 @@ ORVEX_BUILTIN_CLASS(NSDate)
 ORVEX_BUILTIN_CLASS(NSNull)
 
 #undef ORVEX_BUILTIN_CLASS
+
+// Registered at load like every other class, so that lookups by name find them before first use.
+static const bool s_builtinClassesRegistered
+    = (NSString(), NSNumber(), NSDate(), NSNull(), Object::staticClass(), true);
 
 } // namespace Classes
 
