@@ -21,7 +21,7 @@ Registry& registry()
     return instance;
 }
 
-} // namespace
+}
 
 ClassInfo::ClassInfo(const char* name, const ClassInfo* superclass, Factory factory)
     : m_name(name)
@@ -50,10 +50,7 @@ void ClassInfo::declareOnce(void (*declare)(ClassInfo&))
     m_declared.store(Declared, std::memory_order_release);
 }
 
-RefPtr<Object> ClassInfo::make() const
-{
-    return m_factory ? m_factory() : nullptr;
-}
+RefPtr<Object> ClassInfo::make() const { return m_factory ? m_factory() : nullptr; }
 
 void ClassInfo::addProperty(PropertyInfo property)
 {
@@ -190,12 +187,12 @@ static ClassInfo& registered(ClassInfo& info)
     return info;
 }
 
-#define ORVEX_BUILTIN_CLASS(Name)                                                                                      \
-    ClassInfo& Name()                                                                                                  \
-    {                                                                                                                  \
-        static ClassInfo info(#Name, &Object::staticClass());                                                          \
-        static ClassInfo& once = registered(info);                                                                     \
-        return once;                                                                                                   \
+#define ORVEX_BUILTIN_CLASS(Name)                                 \
+    ClassInfo& Name()                                             \
+    {                                                             \
+        static ClassInfo info(#Name, &Object::staticClass());     \
+        static ClassInfo& once = registered(info);                \
+        return once;                                              \
     }
 
 ORVEX_BUILTIN_CLASS(NSString)
