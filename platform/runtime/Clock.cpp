@@ -1,6 +1,5 @@
 #include "runtime/Clock.h"
 
-#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -58,10 +57,8 @@ void useVirtualTime(Date start)
     {
         std::lock_guard lock(s.mutex);
         s.virtualNow = start;
-        // Monotonic time never goes back, even when a test restarts the virtual clock.
-        s.virtualMonotonic = std::max(std::chrono::steady_clock::now(),
-            s.isVirtual ? s.virtualMonotonic : std::chrono::steady_clock::time_point());
         s.isVirtual = true;
+        s.virtualMonotonic = std::chrono::steady_clock::now();
     }
     // Waiters computed their deadlines in the other time base.
     notifyObservers();

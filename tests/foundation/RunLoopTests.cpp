@@ -1,3 +1,4 @@
+#include "loop/ConditionWait.h"
 #include "loop/RunLoop.h"
 #include "loop/Thread.h"
 #include "runtime/Clock.h"
@@ -139,6 +140,25 @@ TEST_F(RunLoopVirtualTime, RunUntilTimesOutOnTheClock)
     bool done = false;
     loop.post([&] { done = true; });
     EXPECT_TRUE(loop.runUntil([&] { return done; }, 1s));
+}
+
+TEST_F(RunLoopVirtualTime, SwitchingTheClockWakesWaitingLoops)
+{
+    // A loop asleep in virtual time must notice the return to system time and fire its timer.
+    ConditionWait fired;
+    RefPtr<RunLoop> threadLoop;
+    ConditionWait ready;
+    Thread thread("orvex.test.clock", [&] {
+        threadLoop = &RunLoop::current();
+        Timer timer = RunLoop::current().scheduleTimer(5ms, false, [&] { fired.resume(); });
+        RunLoop::current().post([&] { ready.resume(); });
+        RunLoop::current().run();
+    });
+    ready.wait();
+    std::this_thread::sleep_for(10ms); // lets the loop go to sleep in virtual time
+    Clock::useSystemTime();
+    EXPECT_EQ(fired.wait(2s), ConditionWait::Result::Resumed);
+    threadLoop->post([] { RunLoop::current().stop(); });
 }
 
 TEST_F(RunLoopTest, RunOnceRunsOnlyWhatWasPostedBeforeIt)
