@@ -34,6 +34,7 @@ static void keyOfTextProperty(benchmark::State& state)
 {
     Value target(make<BenchPerson>());
     const String key("name");
+    state.SetLabel("target < 50 ns");
     for (auto _ : state)
         benchmark::DoNotOptimize(target.valueForKey(key));
 }
@@ -43,6 +44,7 @@ static void keyOfNumberProperty(benchmark::State& state)
 {
     Value target(make<BenchPerson>());
     const String key("age");
+    state.SetLabel("target < 50 ns");
     for (auto _ : state)
         benchmark::DoNotOptimize(target.valueForKey(key));
 }
@@ -58,6 +60,7 @@ static void keyPathOfThreeSteps(benchmark::State& state)
     const String keyPath("partner.partner.name");
     if (target.valueForKeyPath(keyPath) != Value("Ada"))
         state.SkipWithError("wrong answer");
+    state.SetLabel("target < 200 ns");
     for (auto _ : state)
         benchmark::DoNotOptimize(target.valueForKeyPath(keyPath));
 }

@@ -10,6 +10,7 @@ namespace NSObjectSafeSetValue {
 static bool isWhitespace(char16_t unit)
 {
     // The whitespace set: tab and the space separators; line breaks are not whitespace here.
+    // The same rule as NSStringExtended::quote, which replaces this once both are in one tree.
     return unit == u'\t' || unit == u' ' || unit == 0x00A0 || unit == 0x1680 || (unit >= 0x2000 && unit <= 0x200A)
         || unit == 0x202F || unit == 0x205F || unit == 0x3000;
 }
