@@ -34,7 +34,8 @@ void setAndGetPairs(benchmark::State& state)
         s_bestSeconds = s_bestSeconds ? std::min(s_bestSeconds, seconds) : seconds;
         ++round;
     }
-    state.counters["pairs/s"] = benchmark::Counter(static_cast<double>(pairs) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["pairs/s"]
+        = benchmark::Counter(static_cast<double>(pairs) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(setAndGetPairs)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -49,7 +50,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
-    std::printf("defaults suite: %d set+get pairs in %.0f ms (best round; limit 1000 ms) %s\n", pairs, s_bestSeconds * 1000,
-        s_bestSeconds < 1 ? "OK" : "TOO SLOW");
+    std::printf("defaults suite: %d set+get pairs in %.0f ms (best round; limit 1000 ms) %s\n", pairs,
+        s_bestSeconds * 1000, s_bestSeconds < 1 ? "OK" : "TOO SLOW");
     return s_bestSeconds < 1 ? 0 : 1;
 }

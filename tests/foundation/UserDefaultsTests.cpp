@@ -57,7 +57,8 @@ int runWriter(std::istringstream& arguments)
             return 11;
     }
     for (int i = 0; i < increments; ++i) {
-        bool committed = suite->performTransaction([&] { suite->setInteger(suite->integerForKey("counter") + 1, "counter"); });
+        bool committed
+            = suite->performTransaction([&] { suite->setInteger(suite->integerForKey("counter") + 1, "counter"); });
         if (!committed)
             return 12;
     }
@@ -146,7 +147,8 @@ protected:
 
 RefPtr<Dictionary> orderedRecord()
 {
-    auto record = Dictionary::create({ { "z", "last letter" }, { "a", int32_t(1) }, { "m", Array::create({ 1.5, false }) } });
+    auto record
+        = Dictionary::create({ { "z", "last letter" }, { "a", int32_t(1) }, { "m", Array::create({ 1.5, false }) } });
     return record;
 }
 
@@ -211,7 +213,8 @@ TEST_F(UserDefaultsTest, EveryValueKindRoundTripsWithItsKind)
 
 TEST_F(UserDefaultsTest, EncodingRejectsDamagedBytes)
 {
-    auto encoded = DefaultsEncoding::encode(Value(Array::create({ orderedRecord(), Data::create(std::string_view("abc")) })));
+    auto encoded
+        = DefaultsEncoding::encode(Value(Array::create({ orderedRecord(), Data::create(std::string_view("abc")) })));
     ASSERT_TRUE(encoded);
     // Every truncation, and a few flipped bytes, must decode to nothing rather than crash or misread.
     for (size_t length = 0; length < encoded->size(); ++length) {
@@ -220,7 +223,8 @@ TEST_F(UserDefaultsTest, EncodingRejectsDamagedBytes)
         EXPECT_FALSE(ok);
     }
     for (std::string damaged : { std::string("\x02\x01"), std::string("\x01\x09\xff\xff\xff\xff\x0f"),
-             std::string("\x01\x06\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x01"), *encoded + "x", std::string("\x01\x42") }) {
+             std::string("\x01\x06\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x01"), *encoded + "x",
+             std::string("\x01\x42") }) {
         bool ok = true;
         EXPECT_TRUE(DefaultsEncoding::decode(damaged, &ok).isNil());
         EXPECT_FALSE(ok);
@@ -303,7 +307,8 @@ TEST_F(UserDefaultsTest, RegisteredDefaultsAreFallbacksNeverStored)
 {
     auto defaults = UserDefaults::suite("group.61lanterns.orvex.sharedFavorites");
     defaults->setObject("stored", "first");
-    auto fallbacks = Dictionary::create({ { "automaticallySortPinnedFavorites", true }, { "first", "registered" }, { "limit", int64_t(50) } });
+    auto fallbacks = Dictionary::create(
+        { { "automaticallySortPinnedFavorites", true }, { "first", "registered" }, { "limit", int64_t(50) } });
     defaults->registerDefaults(*fallbacks);
     fallbacks->set(Value("limit"), int64_t(1));
 
@@ -362,7 +367,8 @@ TEST_F(UserDefaultsTest, ThreadsShareOneSuite)
                 String key(std::to_string(t) + "." + std::to_string(i));
                 if (!defaults->setInteger(i, key) || defaults->integerForKey(key) != i)
                     ++failures;
-                defaults->performTransaction([&] { defaults->setInteger(defaults->integerForKey("counter") + 1, "counter"); });
+                defaults->performTransaction(
+                    [&] { defaults->setInteger(defaults->integerForKey("counter") + 1, "counter"); });
             }
         });
     }
