@@ -194,8 +194,7 @@ SuiteDatabase::Status SuiteDatabase::configure()
                         "CREATE TABLE IF NOT EXISTS defaults ("
                         " id INTEGER PRIMARY KEY,"
                         " key TEXT NOT NULL UNIQUE,"
-                        " value BLOB NOT NULL);"
-                        "PRAGMA user_version = 1;";
+                        " value BLOB NOT NULL);";
     status = check(sqlite3_exec(m_database, setup, nullptr, nullptr, nullptr));
     if (status != Status::Ok)
         return status;

@@ -447,27 +447,46 @@ TEST_F(UserDefaultsTest, StandardDefaultsBelongToOneExecutable)
 
 TEST_F(UserDefaultsTest, DamagedFileIsMovedAsideAndAFreshSuiteStarted)
 {
-    fs::create_directories(preferences());
-    const std::string garbage(8192, '\x5a');
-    std::ofstream(suiteFile(), std::ios::binary) << garbage;
+    // Two kinds of damage: a file that is no database at all, and a database whose pages after the
+    // header were overwritten (only the page check finds that one).
+    auto notADatabase = [&] { return std::string(8192, '\x5a'); };
+    auto brokenPages = [&] {
+        {
+            auto defaults = UserDefaults::suite(suiteName);
+            for (int i = 0; i < 200; ++i)
+                defaults->setObject(String(std::string(100, 'v')), String("key" + std::to_string(i)));
+        }
+        std::string bytes(FileSystem::readFile(String(suiteFile().string()))->asStringView());
+        for (size_t i = 4096; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(i * 7);
+        return bytes;
+    };
+    for (const auto& damage :
+        { std::function<std::string()>(notADatabase), std::function<std::string()>(brokenPages) }) {
+        fs::remove_all(preferences());
+        fs::create_directories(preferences());
+        std::string damaged = damage();
+        ASSERT_TRUE(FileSystem::writeAtomically(String(suiteFile().string()), damaged));
 
-    OrvexTest::LogCapture log;
-    auto defaults = UserDefaults::suite(suiteName);
-    EXPECT_TRUE(defaults->objectForKey("anything").isNil());
-    EXPECT_TRUE(log.contains("is damaged")) << (log.lines().empty() ? "" : log.lines()[0].utf8());
-    EXPECT_TRUE(log.contains("moved it aside"));
+        OrvexTest::LogCapture log;
+        auto defaults = UserDefaults::suite(suiteName);
+        EXPECT_TRUE(defaults->objectForKey("key1").isNil());
+        EXPECT_TRUE(log.contains("is damaged")) << (log.lines().empty() ? "" : log.lines()[0].utf8());
+        EXPECT_TRUE(log.contains("moved it aside"));
 
-    std::vector<fs::path> aside;
-    for (const auto& entry : fs::directory_iterator(preferences())) {
-        if (entry.path().filename().string().find(".sqlite.damaged-") != std::string::npos)
-            aside.push_back(entry.path());
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(preferences())) {
+            if (entry.path().filename().string().find(".sqlite.damaged-") != std::string::npos)
+                aside.push_back(entry.path());
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(std::string(FileSystem::readFile(String(aside[0].string()))->asStringView()), damaged);
+        EXPECT_TRUE(log.contains(String(aside[0].string())));
+
+        EXPECT_TRUE(defaults->setObject("fresh", "key"));
+        EXPECT_EQ(defaults->stringForKey("key"), String("fresh"));
+        EXPECT_EQ(defaults->allKeys().size(), 1u);
     }
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(std::string(FileSystem::readFile(String(aside[0].string()))->asStringView()), garbage);
-    EXPECT_TRUE(log.contains(String(aside[0].string())));
-
-    EXPECT_TRUE(defaults->setObject("fresh", "key"));
-    EXPECT_EQ(defaults->stringForKey("key"), String("fresh"));
 }
 
 TEST_F(UserDefaultsTest, DamagedValueIsLoggedAndKept)
