@@ -176,7 +176,7 @@ SuiteDatabase::Status SuiteDatabase::configure()
         if (code == SQLITE_ROW) {
             String result(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
             if (result != String("ok")) {
-                m_lastError = result;
+                m_lastError = result.replaceAll("\n", " ");
                 status = Status::Damaged;
             }
         } else {
