@@ -40,15 +40,13 @@ private:
     bool m_manager { false };
 };
 
-}
+} // namespace
 
-ORVEX_DEFINE_CLASS(TestPerson,
-    b.property<&TestPerson::name, &TestPerson::setName>("name");
-    b.property<&TestPerson::age, &TestPerson::setAge>("age");
-    b.property<&TestPerson::friendPerson, &TestPerson::setFriendPerson>("friend"))
-ORVEX_DEFINE_CLASS(TestEmployee,
-    b.property<&TestEmployee::manager, &TestEmployee::setManager>("manager");
-    b.conforms("TestProtocol"))
+ORVEX_DEFINE_CLASS(TestPerson, b.property<&TestPerson::name, &TestPerson::setName>("name");
+                   b.property<&TestPerson::age, &TestPerson::setAge>("age");
+                   b.property<&TestPerson::friendPerson, &TestPerson::setFriendPerson>("friend"))
+ORVEX_DEFINE_CLASS(TestEmployee, b.property<&TestEmployee::manager, &TestEmployee::setManager>("manager");
+                   b.conforms("TestProtocol"))
 
 TEST(ValueModel, NumbersCompareByValueAcrossKinds)
 {
@@ -230,7 +228,12 @@ TEST(String, UTF16SemanticsAndConversions)
     EXPECT_EQ(text.find("z"), -1);
     EXPECT_EQ(text.utf8(), "a😀b");
     // Invalid UTF-8 becomes replacement characters; an unpaired surrogate becomes one in UTF-8.
-    EXPECT_EQ(String(std::string_view("\xff" "a\xe2\x82", 4)).view(), u"\xFFFD" u"a\xFFFD");
+    EXPECT_EQ(String(std::string_view("\xff"
+                                      "a\xe2\x82",
+                         4))
+                  .view(),
+        u"\xFFFD"
+        u"a\xFFFD");
     EXPECT_EQ(String(std::u16string(u"x\xD800")).utf8(), "x\xEF\xBF\xBD");
     EXPECT_TRUE(String().isNull());
     EXPECT_FALSE(String::empty().isNull());
@@ -238,4 +241,27 @@ TEST(String, UTF16SemanticsAndConversions)
     EXPECT_EQ(String("Straße").uppercased(), "STRASSE");
     EXPECT_TRUE(String("ÉCOLE").equalsIgnoringCase("école"));
     EXPECT_EQ(String("  x \n").trimmed(), "x");
+}
+
+TEST(ValueModel, DictionaryFromEntriesActsLikeSettingThemInOrder)
+{
+    for (int count : { 4, 40 }) {
+        SCOPED_TRACE(count);
+        std::vector<Dictionary::Entry> entries;
+        for (int i = 0; i < count; ++i)
+            entries.emplace_back(String::number(int64_t(i)), int32_t(i));
+        entries.emplace_back("1", "again");
+        entries.emplace_back(Value(), "no key");
+        entries.emplace_back("nothing", Value());
+        auto dictionary = Dictionary::create(entries);
+        auto expected = Dictionary::create();
+        for (const auto& [key, value] : entries)
+            expected->set(key, value);
+        ASSERT_EQ(dictionary->count(), size_t(count));
+        EXPECT_EQ(dictionary->entries(), expected->entries());
+        EXPECT_EQ(dictionary->get("1"), Value("again"));
+        EXPECT_EQ(dictionary->get(String::number(int64_t(count - 1))), Value(int32_t(count - 1)));
+        dictionary->set("new", true);
+        EXPECT_EQ(dictionary->get("new"), Value(true));
+    }
 }
