@@ -8,8 +8,7 @@ namespace Orvex {
 
 ClassInfo& Dictionary::staticClass()
 {
-    static ClassInfo info(
-        "NSDictionary", &Object::staticClass(), [] { return RefPtr<Object>(Dictionary::create(false)); });
+    static ClassInfo info("NSDictionary", &Object::staticClass(), [] { return RefPtr<Object>(Dictionary::create(false)); });
     static const bool registered = (ClassInfo::registerClass(info), true);
     (void)registered;
     return info;
@@ -17,8 +16,7 @@ ClassInfo& Dictionary::staticClass()
 
 ClassInfo& Dictionary::mutableClass()
 {
-    static ClassInfo info(
-        "NSMutableDictionary", &staticClass(), [] { return RefPtr<Object>(Dictionary::create(true)); });
+    static ClassInfo info("NSMutableDictionary", &staticClass(), [] { return RefPtr<Object>(Dictionary::create(true)); });
     static const bool registered = (ClassInfo::registerClass(info), true);
     (void)registered;
     return info;
@@ -203,14 +201,8 @@ bool Dictionary::isEqual(const Object& other) const
     return true;
 }
 
-String Dictionary::description() const
-{
-    return propertyListDescription(Value(const_cast<Dictionary*>(this)));
-}
+String Dictionary::description() const { return propertyListDescription(Value(const_cast<Dictionary*>(this))); }
 
-Value Dictionary::valueForUndefinedKey(const String& key) const
-{
-    return get(key);
-}
+Value Dictionary::valueForUndefinedKey(const String& key) const { return get(key); }
 
 } // namespace Orvex

@@ -51,7 +51,10 @@ public:
     String description() const override;
     Value valueForUndefinedKey(const String& key) const override;
 
-    explicit Dictionary(bool isMutable) : m_isMutable(isMutable) { }
+    explicit Dictionary(bool isMutable)
+        : m_isMutable(isMutable)
+    {
+    }
 
 private:
     static constexpr size_t indexThreshold = 8;

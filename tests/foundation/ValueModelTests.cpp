@@ -40,13 +40,15 @@ private:
     bool m_manager { false };
 };
 
-} // namespace
+}
 
-ORVEX_DEFINE_CLASS(TestPerson, b.property<&TestPerson::name, &TestPerson::setName>("name");
-                   b.property<&TestPerson::age, &TestPerson::setAge>("age");
-                   b.property<&TestPerson::friendPerson, &TestPerson::setFriendPerson>("friend"))
-ORVEX_DEFINE_CLASS(TestEmployee, b.property<&TestEmployee::manager, &TestEmployee::setManager>("manager");
-                   b.conforms("TestProtocol"))
+ORVEX_DEFINE_CLASS(TestPerson,
+    b.property<&TestPerson::name, &TestPerson::setName>("name");
+    b.property<&TestPerson::age, &TestPerson::setAge>("age");
+    b.property<&TestPerson::friendPerson, &TestPerson::setFriendPerson>("friend"))
+ORVEX_DEFINE_CLASS(TestEmployee,
+    b.property<&TestEmployee::manager, &TestEmployee::setManager>("manager");
+    b.conforms("TestProtocol"))
 
 TEST(ValueModel, NumbersCompareByValueAcrossKinds)
 {
@@ -228,12 +230,7 @@ TEST(String, UTF16SemanticsAndConversions)
     EXPECT_EQ(text.find("z"), -1);
     EXPECT_EQ(text.utf8(), "a😀b");
     // Invalid UTF-8 becomes replacement characters; an unpaired surrogate becomes one in UTF-8.
-    EXPECT_EQ(String(std::string_view("\xff"
-                                      "a\xe2\x82",
-                         4))
-                  .view(),
-        u"\xFFFD"
-        u"a\xFFFD");
+    EXPECT_EQ(String(std::string_view("\xff" "a\xe2\x82", 4)).view(), u"\xFFFD" u"a\xFFFD");
     EXPECT_EQ(String(std::u16string(u"x\xD800")).utf8(), "x\xEF\xBF\xBD");
     EXPECT_TRUE(String().isNull());
     EXPECT_FALSE(String::empty().isNull());
