@@ -1,0 +1,294 @@
+#include "serialization/JSONWriter.h"
+
+#include "runtime/Array.h"
+#include "runtime/Dictionary.h"
+#include "runtime/Format.h"
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace Orvex {
+
+namespace {
+
+constexpr unsigned maximumDepth = 512;
+constexpr char hexDigits[] = "0123456789abcdef";
+
+// For each ASCII character: 0 when it is written as it is, else the letter after the backslash
+// ('u' for the \u00XX form).
+struct EscapeTable {
+    char letter[128] {};
+    constexpr EscapeTable()
+    {
+        for (int c = 0; c < 0x20; ++c)
+            letter[c] = 'u';
+        letter['\b'] = 'b';
+        letter['\f'] = 'f';
+        letter['\n'] = 'n';
+        letter['\r'] = 'r';
+        letter['\t'] = 't';
+        letter['"'] = '"';
+        letter['\\'] = '\\';
+        letter['/'] = '/';
+    }
+};
+constexpr EscapeTable escapes;
+
+class Writer {
+public:
+    explicit Writer(bool prettyPrint)
+        : m_prettyPrint(prettyPrint)
+        , m_arrayClass(&Array::staticClass())
+        , m_mutableArrayClass(&Array::mutableClass())
+        , m_dictionaryClass(&Dictionary::staticClass())
+        , m_mutableDictionaryClass(&Dictionary::mutableClass())
+    {
+        m_buffer.resize(256);
+        m_cursor = m_buffer.data();
+        m_limit = m_cursor + m_buffer.size();
+    }
+
+    bool write(const Value& value) { return writeValue(value, 0); }
+
+    std::string take()
+    {
+        m_buffer.resize(m_cursor - m_buffer.data());
+        return std::move(m_buffer);
+    }
+
+    const String& errorMessage() const { return m_error; }
+
+private:
+    void reserve(size_t count)
+    {
+        if (static_cast<size_t>(m_limit - m_cursor) >= count)
+            return;
+        size_t used = m_cursor - m_buffer.data();
+        m_buffer.resize(std::max(m_buffer.size() * 2, used + count));
+        m_cursor = m_buffer.data() + used;
+        m_limit = m_buffer.data() + m_buffer.size();
+    }
+
+    void put(char c)
+    {
+        reserve(1);
+        *m_cursor++ = c;
+    }
+
+    void putRaw(const char* text, size_t length)
+    {
+        reserve(length);
+        std::memcpy(m_cursor, text, length);
+        m_cursor += length;
+    }
+
+    void newline(unsigned level)
+    {
+        reserve(1 + 2 * level);
+        *m_cursor++ = '\n';
+        std::memset(m_cursor, ' ', 2 * level);
+        m_cursor += 2 * level;
+    }
+
+    bool fail(String message)
+    {
+        m_error = std::move(message);
+        return false;
+    }
+
+    bool writeValue(const Value& value, unsigned level)
+    {
+        switch (value.type()) {
+        case Value::Type::Null:
+            putRaw("null", 4);
+            return true;
+        case Value::Type::Boolean:
+            if (value.boolValue())
+                putRaw("true", 4);
+            else
+                putRaw("false", 5);
+            return true;
+        case Value::Type::Int32:
+        case Value::Type::Int64: {
+            reserve(24);
+            m_cursor = std::to_chars(m_cursor, m_cursor + 24, value.longLongValue()).ptr;
+            return true;
+        }
+        case Value::Type::Float:
+            return writeFloatingPoint(value.floatValue());
+        case Value::Type::Double:
+            return writeFloatingPoint(value.doubleValue());
+        case Value::Type::String:
+            writeString(value.string().view());
+            return true;
+        case Value::Type::Object:
+            return writeObject(*value.object(), level);
+        case Value::Type::Nil:
+            return fail("Nothing to write");
+        case Value::Type::Date:
+            break;
+        }
+        return fail(format("Invalid type in JSON write (%@)", { value.className() }));
+    }
+
+    template<typename Number> bool writeFloatingPoint(Number number)
+    {
+        if (!std::isfinite(number))
+            return fail("Invalid number value (NaN or infinity) in JSON write");
+        reserve(40);
+        char* start = m_cursor;
+        m_cursor = std::to_chars(m_cursor, m_cursor + 38, number).ptr;
+        // Keep the kind visible, so the text reads back as a double.
+        if (!std::memchr(start, '.', m_cursor - start) && !std::memchr(start, 'e', m_cursor - start)) {
+            *m_cursor++ = '.';
+            *m_cursor++ = '0';
+        }
+        return true;
+    }
+
+    bool writeObject(const Object& object, unsigned level)
+    {
+        const ClassInfo* info = &object.classInfo();
+        if (info == m_dictionaryClass || info == m_mutableDictionaryClass)
+            return writeDictionary(static_cast<const Dictionary&>(object), level);
+        if (info == m_arrayClass || info == m_mutableArrayClass)
+            return writeArray(static_cast<const Array&>(object), level);
+        return fail(format("Invalid type in JSON write (%@)", { object.className() }));
+    }
+
+    bool writeArray(const Array& array, unsigned level)
+    {
+        if (level >= maximumDepth)
+            return fail("Nesting too deep in JSON write (or a container holds itself)");
+        if (array.isEmpty()) {
+            putRaw("[]", 2);
+            return true;
+        }
+        put('[');
+        bool first = true;
+        for (const Value& element : array) {
+            if (!first)
+                put(',');
+            first = false;
+            if (m_prettyPrint)
+                newline(level + 1);
+            if (!writeValue(element, level + 1))
+                return false;
+        }
+        if (m_prettyPrint)
+            newline(level);
+        put(']');
+        return true;
+    }
+
+    bool writeDictionary(const Dictionary& dictionary, unsigned level)
+    {
+        if (level >= maximumDepth)
+            return fail("Nesting too deep in JSON write (or a container holds itself)");
+        if (dictionary.isEmpty()) {
+            putRaw("{}", 2);
+            return true;
+        }
+        put('{');
+        bool first = true;
+        for (const auto& [key, value] : dictionary) {
+            if (!first)
+                put(',');
+            first = false;
+            if (m_prettyPrint)
+                newline(level + 1);
+            if (!key.isString())
+                return fail("Invalid (non-string) key in JSON dictionary");
+            writeString(key.string().view());
+            if (m_prettyPrint)
+                putRaw(" : ", 3);
+            else
+                put(':');
+            if (!writeValue(value, level + 1))
+                return false;
+        }
+        if (m_prettyPrint)
+            newline(level);
+        put('}');
+        return true;
+    }
+
+    void writeString(std::u16string_view text)
+    {
+        // Worst case: six bytes per code unit (\u00XX, a lone surrogate's \uXXXX) and the quotes.
+        reserve(text.size() * 6 + 2);
+        char* out = m_cursor;
+        *out++ = '"';
+        const char16_t* p = text.data();
+        const char16_t* end = p + text.size();
+        while (p < end) {
+            char16_t unit = *p;
+            if (unit < 0x80) {
+                char letter = escapes.letter[unit];
+                ++p;
+                if (!letter) {
+                    *out++ = static_cast<char>(unit);
+                    continue;
+                }
+                *out++ = '\\';
+                *out++ = letter;
+                if (letter == 'u') {
+                    *out++ = '0';
+                    *out++ = '0';
+                    *out++ = hexDigits[unit >> 4];
+                    *out++ = hexDigits[unit & 0xF];
+                }
+                continue;
+            }
+            ++p;
+            if (unit < 0x800) {
+                *out++ = static_cast<char>(0xC0 | (unit >> 6));
+                *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+            } else if (unit < 0xD800 || unit > 0xDFFF) {
+                *out++ = static_cast<char>(0xE0 | (unit >> 12));
+                *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+            } else if (unit <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+                char32_t cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (*p++ - 0xDC00);
+                *out++ = static_cast<char>(0xF0 | (cp >> 18));
+                *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+            } else {
+                // A surrogate without its partner has no UTF-8 form; the escape keeps it.
+                *out++ = '\\';
+                *out++ = 'u';
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    *out++ = hexDigits[(unit >> shift) & 0xF];
+            }
+        }
+        *out++ = '"';
+        m_cursor = out;
+    }
+
+    std::string m_buffer;
+    char* m_cursor;
+    char* m_limit;
+    bool m_prettyPrint;
+    const ClassInfo* m_arrayClass;
+    const ClassInfo* m_mutableArrayClass;
+    const ClassInfo* m_dictionaryClass;
+    const ClassInfo* m_mutableDictionaryClass;
+    String m_error;
+};
+
+} // namespace
+
+std::optional<std::string> JSONWriter::write(const Value& value, bool prettyPrint, SerializationError* error)
+{
+    Writer writer(prettyPrint);
+    if (writer.write(value))
+        return writer.take();
+    if (error) {
+        error->message = writer.errorMessage();
+        error->offset = SerializationError::noOffset;
+    }
+    return std::nullopt;
+}
+
+} // namespace Orvex
