@@ -33,6 +33,9 @@ struct Conversion {
     int integerBits = 32;
     char letter = 0;
     Kind kind = Kind::None;
+    // "%%" pairs of the literal text before and after the conversion.
+    bool escapesBefore = false;
+    bool escapesAfter = false;
 };
 
 bool isDigit(char16_t unit)
@@ -141,6 +144,7 @@ bool findSingleConversion(std::u16string_view text, Conversion& found)
         if (percent == std::u16string_view::npos)
             return haveOne;
         if (percent + 1 < text.size() && text[percent + 1] == '%') {
+            (haveOne ? found.escapesAfter : found.escapesBefore) = true;
             i = percent + 2;
             continue;
         }
@@ -190,15 +194,20 @@ int printInto(std::string& heap, char* stack, size_t stackSize, const std::strin
 }
 
 // Appends literal format text, turning each "%%" into "%".
-void appendLiteral(std::u16string& out, std::u16string_view text)
+void appendLiteral(std::u16string& out, std::u16string_view text, bool hasEscapes)
 {
+    if (!hasEscapes) {
+        out.append(text);
+        return;
+    }
     size_t i = 0;
     while (i < text.size()) {
-        size_t percent = text.find(u"%%", i);
+        size_t percent = text.find(u'%', i);
         if (percent == std::u16string_view::npos) {
             out.append(text.substr(i));
             return;
         }
+        // Percent signs of literal text come in pairs here: the conversion was cut out.
         out.append(text.substr(i, percent + 1 - i));
         i = percent + 2;
     }
@@ -250,10 +259,10 @@ String descriptionWithFormat(const Value& number, const String& format)
 
     std::u16string out;
     out.reserve(text.size() + static_cast<size_t>(written));
-    appendLiteral(out, text.substr(0, conversion.start));
+    appendLiteral(out, text.substr(0, conversion.start), conversion.escapesBefore);
     for (int i = 0; i < written; ++i)
         out.push_back(static_cast<unsigned char>(printed[i]));
-    appendLiteral(out, text.substr(conversion.end));
+    appendLiteral(out, text.substr(conversion.end), conversion.escapesAfter);
     return String(std::move(out));
 }
 
