@@ -5,27 +5,10 @@
 
 namespace Orvex {
 
-static void addReadOnlyProperty(ClassInfo& info, const char* name, const char* encoding, Value (*getter)(const Value&))
-{
-    PropertyInfo property;
-    property.name = name;
-    property.typeEncoding = encoding;
-    property.getter = getter;
-    info.addProperty(std::move(property));
-}
-
 ClassInfo& Array::staticClass()
 {
     static ClassInfo info("NSArray", &Object::staticClass(), [] { return RefPtr<Object>(Array::create(false)); });
-    static const bool registered = [] {
-        ClassInfo::registerClass(info);
-        // The array's own properties, which key-value coding reaches as "@count" and so on.
-        addReadOnlyProperty(info, "count", "Q",
-            [](const Value& self) { return Value(static_cast<uint64_t>(self.asArray()->count())); });
-        addReadOnlyProperty(info, "firstObject", "@", [](const Value& self) { return self.asArray()->first(); });
-        addReadOnlyProperty(info, "lastObject", "@", [](const Value& self) { return self.asArray()->last(); });
-        return true;
-    }();
+    static const bool registered = (ClassInfo::registerClass(info), true);
     (void)registered;
     return info;
 }
@@ -112,9 +95,6 @@ bool Array::isEqual(const Object& other) const
     return m_items == static_cast<const Array&>(other).m_items;
 }
 
-String Array::description() const
-{
-    return propertyListDescription(Value(const_cast<Array*>(this)));
-}
+String Array::description() const { return propertyListDescription(Value(const_cast<Array*>(this))); }
 
 } // namespace Orvex

@@ -6,39 +6,17 @@
 
 namespace Orvex {
 
-static void addReadOnlyProperty(ClassInfo& info, const char* name, const char* encoding, Value (*getter)(const Value&))
-{
-    PropertyInfo property;
-    property.name = name;
-    property.typeEncoding = encoding;
-    property.getter = getter;
-    info.addProperty(std::move(property));
-}
-
 ClassInfo& Dictionary::staticClass()
 {
-    static ClassInfo info(
-        "NSDictionary", &Object::staticClass(), [] { return RefPtr<Object>(Dictionary::create(false)); });
-    static const bool registered = [] {
-        ClassInfo::registerClass(info);
-        // The dictionary's own properties, which key-value coding reaches as "@count" and "@allKeys";
-        // without them those keys would fall through to the entries.
-        addReadOnlyProperty(info, "count", "Q",
-            [](const Value& self) { return Value(static_cast<uint64_t>(self.asDictionary()->count())); });
-        addReadOnlyProperty(
-            info, "allKeys", "@\"NSArray\"", [](const Value& self) { return Value(self.asDictionary()->allKeys()); });
-        addReadOnlyProperty(info, "allValues", "@\"NSArray\"",
-            [](const Value& self) { return Value(self.asDictionary()->allValues()); });
-        return true;
-    }();
+    static ClassInfo info("NSDictionary", &Object::staticClass(), [] { return RefPtr<Object>(Dictionary::create(false)); });
+    static const bool registered = (ClassInfo::registerClass(info), true);
     (void)registered;
     return info;
 }
 
 ClassInfo& Dictionary::mutableClass()
 {
-    static ClassInfo info(
-        "NSMutableDictionary", &staticClass(), [] { return RefPtr<Object>(Dictionary::create(true)); });
+    static ClassInfo info("NSMutableDictionary", &staticClass(), [] { return RefPtr<Object>(Dictionary::create(true)); });
     static const bool registered = (ClassInfo::registerClass(info), true);
     (void)registered;
     return info;
@@ -176,14 +154,8 @@ bool Dictionary::isEqual(const Object& other) const
     return true;
 }
 
-String Dictionary::description() const
-{
-    return propertyListDescription(Value(const_cast<Dictionary*>(this)));
-}
+String Dictionary::description() const { return propertyListDescription(Value(const_cast<Dictionary*>(this))); }
 
-Value Dictionary::valueForUndefinedKey(const String& key) const
-{
-    return get(key);
-}
+Value Dictionary::valueForUndefinedKey(const String& key) const { return get(key); }
 
 } // namespace Orvex
