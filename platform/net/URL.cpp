@@ -8,14 +8,22 @@
 
 namespace Orvex {
 
-ORVEX_DEFINE_CLASS_NAMED(URL, "NSURL", b.property<&URL::absoluteString>("absoluteString");
-                         b.property<&URL::relativeString>("relativeString"); b.property<&URL::scheme>("scheme");
-                         b.property<&URL::user>("user"); b.property<&URL::password>("password");
-                         b.property<&URL::host>("host"); b.property<&URL::portValue>("port", "@\"NSNumber\"");
-                         b.property<&URL::path>("path"); b.property<&URL::query>("query");
-                         b.property<&URL::fragment>("fragment");
-                         b.property<&URL::lastPathComponent>("lastPathComponent");
-                         b.property<&URL::pathExtension>("pathExtension"); b.property<&URL::isFileURL>("isFileURL"))
+// clang-format off
+ORVEX_DEFINE_CLASS_NAMED(URL, "NSURL",
+    b.property<&URL::absoluteString>("absoluteString");
+    b.property<&URL::relativeString>("relativeString");
+    b.property<&URL::scheme>("scheme");
+    b.property<&URL::user>("user");
+    b.property<&URL::password>("password");
+    b.property<&URL::host>("host");
+    b.property<&URL::portValue>("port", "@\"NSNumber\"");
+    b.property<&URL::path>("path");
+    b.property<&URL::query>("query");
+    b.property<&URL::fragment>("fragment");
+    b.property<&URL::lastPathComponent>("lastPathComponent");
+    b.property<&URL::pathExtension>("pathExtension");
+    b.property<&URL::isFileURL>("fileURL"))
+// clang-format on
 
 namespace {
 
@@ -65,10 +73,10 @@ URL::~URL() = default;
 
 RefPtr<URL> URL::create(const String& text)
 {
-    return create(text, nullptr);
+    return create(text, RefPtr<URL>());
 }
 
-RefPtr<URL> URL::create(const String& text, const URL* base)
+RefPtr<URL> URL::create(const String& text, RefPtr<URL> base)
 {
     if (text.isNull() || !text.isASCII())
         return nullptr;
@@ -81,7 +89,7 @@ RefPtr<URL> URL::create(const String& text, const URL* base)
     if (!base || parts->scheme)
         return make<URL>(text, nullptr, std::make_unique<URLParts>(std::move(*parts)));
     auto resolved = std::make_unique<URLParts>(URLParser::resolve(base->parts(), *parts));
-    return make<URL>(text, const_cast<URL*>(base), std::move(resolved));
+    return make<URL>(text, std::move(base), std::move(resolved));
 }
 
 RefPtr<URL> URL::fileURLWithPath(const String& path)

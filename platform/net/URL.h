@@ -19,7 +19,7 @@ public:
     // non-ASCII or other characters outside the URL set, malformed percent escapes, a bad port).
     static RefPtr<URL> create(const String& text);
     // The text resolved against a base; with a null base, as create(text). An empty text names the base.
-    static RefPtr<URL> create(const String& text, const URL* base);
+    static RefPtr<URL> create(const String& text, RefPtr<URL> base);
     // A file URL for a file-system path; a relative path is taken from the current directory. A path
     // that ends in "/" or names an existing folder gives a folder URL (ending in "/"). Null for an empty path.
     static RefPtr<URL> fileURLWithPath(const String& path);

@@ -254,8 +254,9 @@ void URLComponents::setQueryItems(const std::optional<std::vector<URLQueryItem>>
     static const URLCharacterSet nameAllowed = URLCharacterSet::urlQueryAllowed().removing("&=");
     static const URLCharacterSet valueAllowed = URLCharacterSet::urlQueryAllowed().removing("&");
     std::string query;
-    for (const auto& item : *items) {
-        if (!query.empty() || &item != &items->front())
+    for (size_t i = 0; i < items->size(); ++i) {
+        const URLQueryItem& item = (*items)[i];
+        if (i)
             query += '&';
         query += percentEncode(item.name.utf8(), nameAllowed);
         if (!item.value.isNull())

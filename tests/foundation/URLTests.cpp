@@ -151,20 +151,20 @@ TEST(URL, ResolvesReferencesAgainstABase)
         { "g#s/../x", "http://a/b/c/g#s/../x" },
     };
     for (const auto& [reference, expected] : cases) {
-        auto url = URL::create(reference, base.get());
+        auto url = URL::create(reference, base);
         ASSERT_TRUE(url) << reference;
         EXPECT_EQ(url->absoluteString(), expected) << reference;
         EXPECT_EQ(url->relativeString(), reference);
     }
-    auto relative = URL::create("g?y", base.get());
+    auto relative = URL::create("g?y", base);
     EXPECT_EQ(relative->baseURL(), base);
     EXPECT_EQ(relative->path(), "/b/c/g");
     EXPECT_EQ(relative->host(), "a");
     EXPECT_TRUE(relative->isEqual(*URL::create("http://a/b/c/g?y")));
     EXPECT_EQ(relative->hash(), URL::create("http://a/b/c/g?y")->hash());
     EXPECT_EQ(relative->description(), "http://a/b/c/g?y");
-    EXPECT_FALSE(URL::create("a b", base.get()));
-    EXPECT_EQ(URL::create("x", URL::create("http://h").get())->absoluteString(), "http://h/x");
+    EXPECT_FALSE(URL::create("a b", base));
+    EXPECT_EQ(URL::create("x", URL::create("http://h"))->absoluteString(), "http://h/x");
 }
 
 TEST(URL, FileURLsWithSpacesAndNonASCII)
@@ -218,6 +218,7 @@ TEST(URL, RuntimeClassAndKeyValueCoding)
     EXPECT_EQ(url.valueForKey("query"), Value("q=1"));
     EXPECT_EQ(url.valueForKey("absoluteString"), Value("http://example.com:81/p?q=1"));
     EXPECT_TRUE(Value(URL::create("http://a/")).valueForKey("port").isNil());
+    EXPECT_EQ(url.valueForKey("fileURL"), Value(false));
     EXPECT_EQ(url.description(), "http://example.com:81/p?q=1");
     EXPECT_TRUE(url.isEqual(Value(URL::create("http://example.com:81/p?q=1"))));
     EXPECT_FALSE(url.isEqual(Value("http://example.com:81/p?q=1")));
