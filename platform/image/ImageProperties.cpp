@@ -353,7 +353,7 @@ void addGPS(Exiv2::ExifData& exif, const Dictionary& gps)
                     std::string text;
                     for (size_t i = 0; i < 3; ++i) {
                         double number = std::atof(parts[i].utf8().c_str());
-                        text += std::to_string(std::llround(number * 100)) + "/100 ";
+                        text += (i ? " " : "") + std::to_string(std::llround(number * 100)) + "/100";
                     }
                     addDatum(exif, "Exif.GPSInfo.GPSTimeStamp", text, Exiv2::unsignedRational);
                 }
