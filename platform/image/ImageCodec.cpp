@@ -1,6 +1,7 @@
 #include "image/ImageCodec.h"
 
 #include "image/ImageCodecs.h"
+#include "runtime/Dictionary.h"
 #include <cstring>
 
 namespace Orvex::ImageCodec {
@@ -122,6 +123,13 @@ RefPtr<Data> encode(const Image& image, ImageFormat format, double quality, Stri
     if (error)
         *error = "Unknown image format";
     return nullptr;
+}
+
+RefPtr<Dictionary> auxiliaryData(std::span<const uint8_t> bytes, AuxiliaryDataKind kind)
+{
+    if (formatOf(bytes) != ImageFormat::HEIF)
+        return nullptr;
+    return ImageCodecs::heifAuxiliaryData(bytes, kind == AuxiliaryDataKind::Disparity ? ImageCodecs::AuxiliaryKind::Disparity : ImageCodecs::AuxiliaryKind::PortraitEffectsMatte);
 }
 
 } // namespace Orvex::ImageCodec

@@ -7,6 +7,8 @@
 
 namespace Orvex {
 
+class Dictionary;
+
 enum class ImageFormat { Unknown, JPEG, PNG, GIF, HEIF };
 
 struct PixelSize {
@@ -49,6 +51,13 @@ RefPtr<Data> encodeGIF(const Image&, String* error = nullptr);
 // HEVC-coded HEIF (8-bit RGB, alpha kept in an auxiliary image); quality 1 is the best lossy setting.
 RefPtr<Data> encodeHEIF(const Image&, double quality, String* error = nullptr);
 RefPtr<Data> encode(const Image&, ImageFormat, double quality = 1.0, String* error = nullptr);
+
+// The depth (disparity) or portrait-effects matte image stored beside the first image (HEIF only),
+// as the platform hands auxiliary data around: "kCGImageAuxiliaryDataInfoData" (the pixel rows) and
+// "kCGImageAuxiliaryDataInfoDataDescription" ("Width", "Height", "BytesPerRow", "PixelFormat").
+// Null when there is none.
+enum class AuxiliaryDataKind { Disparity, PortraitEffectsMatte };
+RefPtr<Dictionary> auxiliaryData(std::span<const uint8_t> bytes, AuxiliaryDataKind);
 
 } // namespace ImageCodec
 } // namespace Orvex
