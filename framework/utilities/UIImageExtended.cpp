@@ -4,13 +4,16 @@
 #include "image/ImageCodec.h"
 #include "image/ImageProperties.h"
 #include "image/Screen.h"
+#include "fs/FileSystem.h"
+#include "fs/Paths.h"
+#include "net/URL.h"
+#include "net/URLLoader.h"
 #include "runtime/Array.h"
 #include "runtime/Exception.h"
 #include "runtime/Log.h"
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 using namespace Orvex;
 
@@ -40,14 +43,7 @@ bool isReadablePath(const String& text)
     fs::path path = fs::weakly_canonical(fs::path(text.utf8()), error);
     if (error || !fs::is_regular_file(path, error))
         return false;
-    std::vector<fs::path> roots;
-    if (const char* home = getenv("ORVEX_HOME"); home && *home)
-        roots.emplace_back(home);
-    else if (const char* xdg = getenv("XDG_DATA_HOME"); xdg && *xdg)
-        roots.emplace_back(fs::path(xdg) / "orvex");
-    else if (const char* user = getenv("HOME"); user && *user)
-        roots.emplace_back(fs::path(user) / ".local/share/orvex");
-    roots.push_back(fs::temp_directory_path(error));
+    std::vector<fs::path> roots { fs::path(Paths::dataRoot().utf8()), fs::temp_directory_path(error) };
     for (const auto& root : roots) {
         fs::path canonicalRoot = fs::weakly_canonical(root, error);
         if (error || canonicalRoot.empty())
@@ -61,13 +57,39 @@ bool isReadablePath(const String& text)
 
 RefPtr<Data> readFile(const String& path)
 {
-    if (!isReadablePath(path))
-        return nullptr;
-    std::ifstream in(path.utf8(), std::ios::binary);
-    if (!in)
-        return nullptr;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return Data::create(std::move(bytes));
+    return isReadablePath(path) ? FileSystem::readFile(path) : nullptr;
+}
+
+// The URL's bytes, read synchronously; file URLs are held to the same folders as paths.
+RefPtr<Data> dataForURL(const URL& url)
+{
+    if (url.isFileURL())
+        return readFile(url.path());
+    URLLoadResult result = URLLoader::sendSynchronousRequest(URLRequest(RefPtr<URL>(const_cast<URL*>(&url))));
+    return result.error ? nullptr : result.data;
+}
+
+// A text that names a URL with a scheme, else null.
+RefPtr<URL> urlFromText(const String& text)
+{
+    RefPtr<URL> url = URL::create(text);
+    return url && !url->scheme().isEmpty() ? url : nullptr;
+}
+
+// The bytes a value stands for: data itself, a URL's or a text's (a readable file, else a URL).
+RefPtr<Data> dataForValue(const Value& value)
+{
+    if (Data* data = value.as<Data>())
+        return data;
+    if (URL* url = value.as<URL>())
+        return dataForURL(*url);
+    if (value.isString()) {
+        if (RefPtr<Data> data = readFile(value.string()))
+            return data;
+        if (RefPtr<URL> url = urlFromText(value.string()))
+            return dataForURL(*url);
+    }
+    return nullptr;
 }
 
 // The scale a file name announces with "@2x" or "@3x" before its extension, else 1.
@@ -388,19 +410,21 @@ RefPtr<Image> imageWithValue(const Value& value)
             return array->isEmpty() ? nullptr : imageWithValue(array->first());
         if (Image* image = value.as<Image>())
             return image;
-        if (Data* data = value.as<Data>())
-            return ImageCodec::decode(data->span());
         if (value.isString()) {
             String path = value.string();
             if (RefPtr<Data> data = readFile(path))
                 return ImageCodec::decode(data->span(), { .scale = scaleFromFileName(path) });
         }
+        if (RefPtr<Data> data = dataForValue(value))
+            return ImageCodec::decode(data->span());
         return nullptr;
     });
 }
 
 String imageNameForValue(const Value& value)
 {
+    if (URL* url = value.as<URL>())
+        return url->lastPathComponent();
     if (!value.isString())
         return {};
     String text = value.string();
@@ -484,12 +508,10 @@ RefPtr<Dictionary> imageMetadata(const Value& value)
     return guarded([&]() -> RefPtr<Dictionary> {
         if (Image* image = value.as<Image>())
             return metadata(*image);
-        if (Data* data = value.as<Data>())
+        if (value.asArray())
+            return nullptr;
+        if (RefPtr<Data> data = dataForValue(value))
             return metadata(*data);
-        if (value.isString()) {
-            if (RefPtr<Data> data = readFile(value.string()))
-                return metadata(*data);
-        }
         return nullptr;
     });
 }
@@ -497,9 +519,7 @@ RefPtr<Dictionary> imageMetadata(const Value& value)
 RefPtr<Dictionary> imageAuxiliaryData(const Value& value)
 {
     return guarded([&]() -> RefPtr<Dictionary> {
-        RefPtr<Data> data = value.as<Data>();
-        if (!data && value.isString())
-            data = readFile(value.string());
+        RefPtr<Data> data = dataForValue(value);
         if (!data)
             return nullptr;
         auto result = Dictionary::create();

@@ -2,11 +2,10 @@
 
 #include "image/ImageCodec.h"
 #include "image/ImageProperties.h"
-#include "runtime/Log.h"
-#include <cerrno>
+#include "fs/FileSystem.h"
+#include "fs/Paths.h"
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <sqlite3.h>
@@ -18,15 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// $ORVEX_HOME, else $XDG_DATA_HOME/orvex, else ~/.local/share/orvex.
 std::string dataRoot()
 {
-    if (const char* home = getenv("ORVEX_HOME"); home && *home)
-        return home;
-    if (const char* xdg = getenv("XDG_DATA_HOME"); xdg && *xdg)
-        return std::string(xdg) + "/orvex";
-    const char* home = getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.local/share/orvex";
+    return Paths::dataRoot().utf8();
 }
 
 String makeUUID()
@@ -69,51 +62,15 @@ const char* extensionFor(ImageFormat format)
     return "dat";
 }
 
-// Temporary file in the same folder, flushed, then renamed over the path.
 bool writeAtomically(const std::string& path, std::span<const uint8_t> bytes, String* error)
 {
-    std::error_code code;
-    fs::create_directories(fs::path(path).parent_path(), code);
-    std::string temporary = path + ".tmp-" + makeUUID().utf8();
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    size_t written = 0;
-    while (ok && written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        written += ok ? size_t(n) : 0;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    if (fd >= 0)
-        ::close(fd);
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        savedErrno = savedErrno ? savedErrno : errno;
-        ::unlink(temporary.c_str());
-        if (error)
-            *error = String("Could not write ") + String(path) + String(": ") + String(strerror(savedErrno));
-    }
-    return ok;
+    FileSystem::createDirectory(String(fs::path(path).parent_path().string()));
+    return FileSystem::writeAtomically(String(path), bytes, error);
 }
 
 RefPtr<Data> readFile(const std::string& path, String* error)
 {
-    std::error_code code;
-    auto size = fs::file_size(path, code);
-    FILE* file = code ? nullptr : fopen(path.c_str(), "rb");
-    if (!file) {
-        if (error)
-            *error = String("Could not read ") + String(path);
-        return nullptr;
-    }
-    std::vector<uint8_t> bytes(size);
-    size_t read = fread(bytes.data(), 1, size, file);
-    fclose(file);
-    bytes.resize(read);
-    return Data::create(std::move(bytes));
+    return FileSystem::readFile(String(path), error);
 }
 
 struct Statement {

@@ -2,6 +2,7 @@
 #include "image/ImageCodec.h"
 #include "image/ImageProperties.h"
 #include "image/Screen.h"
+#include "net/URL.h"
 #include "runtime/Array.h"
 #include "support/TestSupport.h"
 #include "utilities/UIImageExtended.h"
@@ -215,8 +216,17 @@ TEST_F(UIImageExtendedTest, ValuesToImages)
     EXPECT_EQ(fromFile->size(), (Size { 2, 2 }));
     EXPECT_EQ(UIImageExtended::imageNameForValue(Value(String(path))), String("icon@2x.png"));
     EXPECT_TRUE(UIImageExtended::imageNameForValue(Value(int32_t(1))).isNull());
-    // Files outside the system's own folders are not read through a text.
+    // A list whose first element is a link loads the link.
+    auto link = URL::fileURLWithPath(String(path));
+    auto fromLink = UIImageExtended::imageWithValue(Value(Array::create({ Value(link), Value(image) })));
+    ASSERT_TRUE(fromLink);
+    EXPECT_EQ(fromLink->pixelWidth(), 4);
+    EXPECT_EQ(UIImageExtended::imageNameForValue(Value(link)), String("icon@2x.png"));
+    EXPECT_TRUE(UIImageExtended::imageWithValue(Value(link->absoluteString())));
+    EXPECT_EQ(UIImageExtended::imageMetadata(Value(link))->get("PixelWidth"), Value(int32_t(4)));
+    // Files outside the system's own folders are not read through a text or a link.
     EXPECT_FALSE(UIImageExtended::imageWithValue(Value("/etc/passwd")));
+    EXPECT_FALSE(UIImageExtended::imageMetadata(Value("file:///usr/share/pixmaps/debian-logo.png")));
 }
 
 TEST_F(UIImageExtendedTest, MetadataOfValuesAndRewriting)
