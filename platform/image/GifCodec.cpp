@@ -107,7 +107,7 @@ RefPtr<Image> decodeGIF(std::span<const uint8_t> bytes, const ImageCodec::Decode
 
     // A truncated file keeps the frames that were read whole.
     int frameCount = gif->ImageCount;
-    uint64_t budget = Bitmap::maximumPixelCount * 2;
+    uint64_t budget = Bitmap::maximumPixelCount / 2;
     frameCount = static_cast<int>(std::min<uint64_t>(frameCount, std::max<uint64_t>(1, budget / (uint64_t(width) * height))));
 
     std::vector<uint32_t> canvas(size_t(width) * height, 0);
