@@ -47,8 +47,10 @@ RefPtr<Data> makeSource()
             seed = seed * 1664525 + 1013904223;
             int noise = static_cast<int>((seed >> 24) & 15) - 8;
             double wave = 40 * std::sin(x / 90.0) * std::cos(y / 70.0);
-            auto channel = [&](double base) { return static_cast<uint32_t>(std::clamp(base + wave + noise, 0.0, 255.0)); };
-            row[x] = 0xff000000u | (channel(x * 255.0 / sourceWidth) << 16) | (channel(y * 255.0 / sourceHeight) << 8) | channel(128);
+            auto channel
+                = [&](double base) { return static_cast<uint32_t>(std::clamp(base + wave + noise, 0.0, 255.0)); };
+            row[x] = 0xff000000u | (channel(x * 255.0 / sourceWidth) << 16) | (channel(y * 255.0 / sourceHeight) << 8)
+                | channel(128);
         }
     }
     return ImageCodec::encodeJPEG(*Image::create(bitmap), 0.92);
@@ -78,8 +80,9 @@ BENCHMARK(orvexDecodeResizeEncode)->Unit(benchmark::kMillisecond)->Iterations(10
 
 void imageMagickConvert(benchmark::State& state)
 {
-    std::string command = "convert '" + (s_folder / "source.jpg").string() + "' -resize " + std::to_string(target) + "x" + std::to_string(target)
-        + " -quality " + std::to_string(int(quality * 100)) + " '" + (s_folder / "convert.jpg").string() + "'";
+    std::string command = "convert '" + (s_folder / "source.jpg").string() + "' -resize " + std::to_string(target) + "x"
+        + std::to_string(target) + " -quality " + std::to_string(int(quality * 100)) + " '"
+        + (s_folder / "convert.jpg").string() + "'";
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         if (std::system(command.c_str()) != 0) {
@@ -98,7 +101,8 @@ int main(int argc, char** argv)
     s_folder = std::filesystem::temp_directory_path() / ("orvex-bench-images-" + std::to_string(getpid()));
     std::filesystem::create_directories(s_folder);
     s_source = makeSource();
-    std::ofstream(s_folder / "source.jpg", std::ios::binary).write(reinterpret_cast<const char*>(s_source->bytes()), s_source->length());
+    std::ofstream(s_folder / "source.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(s_source->bytes()), s_source->length());
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

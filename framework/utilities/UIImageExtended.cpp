@@ -1,11 +1,11 @@
 #include "utilities/UIImageExtended.h"
 
+#include "fs/FileSystem.h"
+#include "fs/Paths.h"
 #include "image/GraphicsContext.h"
 #include "image/ImageCodec.h"
 #include "image/ImageProperties.h"
 #include "image/Screen.h"
-#include "fs/FileSystem.h"
-#include "fs/Paths.h"
 #include "net/URL.h"
 #include "net/URLLoader.h"
 #include "runtime/Array.h"
@@ -124,8 +124,7 @@ RefPtr<Dictionary> uprightCopy(const Dictionary& metadata)
     return copy;
 }
 
-template<typename Function>
-auto guarded(Function function) -> decltype(function())
+template<typename Function> auto guarded(Function function) -> decltype(function())
 {
     try {
         return function();
@@ -253,7 +252,8 @@ RefPtr<Image> combinedImage(const Image& image, const Image& other)
     Size size { std::max(a.width, b.width), std::max(a.height, b.height) };
     GraphicsContext context(size, Screen::mainScale());
     auto centred = [&](Size own) {
-        return rectOf(std::round(static_cast<float>((size.width - own.width) / 2)), std::round(static_cast<float>((size.height - own.height) / 2)), own);
+        return rectOf(std::round(static_cast<float>((size.width - own.width) / 2)),
+            std::round(static_cast<float>((size.height - own.height) / 2)), own);
     };
     context.drawImage(image, centred(a));
     context.drawImage(other, centred(b));
@@ -319,7 +319,7 @@ RefPtr<Image> clippedToRoundedRect(const Image& image, double scale, double radi
     return context.makeImage();
 }
 
-}
+} // namespace
 
 RefPtr<Image> roundedImage(const Image& image, float radius)
 {
@@ -393,7 +393,8 @@ RefPtr<Color> averageColor(const Image& image)
     if (!pixel)
         return nullptr;
     uint32_t word = pixel->row(0)[0];
-    auto component = [&](int shift) { return static_cast<double>(static_cast<float>((word >> shift) & 0xff) / 255.0f); };
+    auto component
+        = [&](int shift) { return static_cast<double>(static_cast<float>((word >> shift) & 0xff) / 255.0f); };
     return Color::create(component(16), component(8), component(0), 1);
 }
 
@@ -478,7 +479,7 @@ RefPtr<Data> rewrite(const RefPtr<Data>& data, const Dictionary& metadata, const
     return Data::create();
 }
 
-}
+} // namespace
 
 RefPtr<Data> addMetadata(const RefPtr<Data>& data, const Dictionary* metadata)
 {
@@ -487,7 +488,8 @@ RefPtr<Data> addMetadata(const RefPtr<Data>& data, const Dictionary* metadata)
     return rewrite(data, *metadata, "UIImage.addMetaData:");
 }
 
-RefPtr<Data> alterImageData(const RefPtr<Data>& data, const Dictionary* metadata, const Dictionary* disparity, const Dictionary* matte)
+RefPtr<Data> alterImageData(
+    const RefPtr<Data>& data, const Dictionary* metadata, const Dictionary* disparity, const Dictionary* matte)
 {
     if (isEmpty(metadata) && isEmpty(disparity) && isEmpty(matte))
         return data;

@@ -31,7 +31,10 @@ RefPtr<Image> resizeImage(const Image&, Size, double scale);
 RefPtr<Image> resizeCanvas(const Image&, Size, double scale);
 // The image itself when it already fits the size, else resized to fit it.
 RefPtr<Image> resizeImageToFit(const RefPtr<Image>&, Size, double scale);
-inline RefPtr<Image> resizeImageToFitSize(const RefPtr<Image>& image, Size size, double scale) { return resizeImageToFit(image, size, scale); }
+inline RefPtr<Image> resizeImageToFitSize(const RefPtr<Image>& image, Size size, double scale)
+{
+    return resizeImageToFit(image, size, scale);
+}
 RefPtr<Image> cropImage(const Image&, Rect);
 RefPtr<Image> combinedImage(const Image&, const Image& other);
 RefPtr<Image> stitchImageHorizontally(const Image&, const Image& other);
@@ -65,7 +68,8 @@ RefPtr<Dictionary> disparityData(const Data&);
 RefPtr<Dictionary> matteData(const Data&);
 RefPtr<Data> addMetaData(const Image&, const Dictionary* metadata);
 RefPtr<Data> addMetadata(const RefPtr<Data>&, const Dictionary* metadata);
-RefPtr<Data> alterImageData(const RefPtr<Data>&, const Dictionary* metadata, const Dictionary* disparityData, const Dictionary* matteData);
+RefPtr<Data> alterImageData(
+    const RefPtr<Data>&, const Dictionary* metadata, const Dictionary* disparityData, const Dictionary* matteData);
 RefPtr<Dictionary> imageMetadata(const Value&);
 RefPtr<Dictionary> imageAuxiliaryData(const Value&);
 

@@ -15,14 +15,12 @@ Value wrap(const String& text)
 {
     return text.isNull() ? Value() : Value(text);
 }
-template<typename T>
-Value wrap(RefPtr<T> object)
+template<typename T> Value wrap(RefPtr<T> object)
 {
     return Value(std::move(object));
 }
 
-template<auto Operation>
-Value getter(const Value& self)
+template<auto Operation> Value getter(const Value& self)
 {
     Image* image = self.as<Image>();
     if (!image)
@@ -30,8 +28,7 @@ Value getter(const Value& self)
     return wrap(Operation(*image));
 }
 
-template<auto Operation>
-void add(const char* name, const char* encoding)
+template<auto Operation> void add(const char* name, const char* encoding)
 {
     PropertyInfo property;
     property.name = name;
@@ -54,4 +51,4 @@ struct Registrar {
 
 const Registrar registrar;
 
-}
+} // namespace

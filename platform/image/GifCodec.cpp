@@ -108,7 +108,8 @@ RefPtr<Image> decodeGIF(std::span<const uint8_t> bytes, const ImageCodec::Decode
     // A truncated file keeps the frames that were read whole.
     int frameCount = gif->ImageCount;
     uint64_t budget = Bitmap::maximumPixelCount / 2;
-    frameCount = static_cast<int>(std::min<uint64_t>(frameCount, std::max<uint64_t>(1, budget / (uint64_t(width) * height))));
+    frameCount
+        = static_cast<int>(std::min<uint64_t>(frameCount, std::max<uint64_t>(1, budget / (uint64_t(width) * height))));
 
     std::vector<uint32_t> canvas(size_t(width) * height, 0);
     std::vector<uint32_t> previous;
@@ -137,7 +138,8 @@ RefPtr<Image> decodeGIF(std::span<const uint8_t> bytes, const ImageCodec::Decode
                 if (index == control.TransparentColor || index >= map->ColorCount)
                     continue;
                 const GifColorType& c = map->Colors[index];
-                canvas[size_t(y) * width + x] = 0xff000000u | (uint32_t(c.Red) << 16) | (uint32_t(c.Green) << 8) | c.Blue;
+                canvas[size_t(y) * width + x]
+                    = 0xff000000u | (uint32_t(c.Red) << 16) | (uint32_t(c.Green) << 8) | c.Blue;
             }
         }
         auto frame = Bitmap::create(width, height);
@@ -209,7 +211,8 @@ Indexed indexFrame(const Bitmap& bitmap)
         }
         int size = limit;
         result.colors.resize(256);
-        GifQuantizeBuffer(bitmap.width(), bitmap.height(), &size, red.data(), green.data(), blue.data(), result.pixels.data(), result.colors.data());
+        GifQuantizeBuffer(bitmap.width(), bitmap.height(), &size, red.data(), green.data(), blue.data(),
+            result.pixels.data(), result.colors.data());
         result.colors.resize(std::min(size, limit));
         exact.clear();
     }
@@ -225,7 +228,8 @@ Indexed indexFrame(const Bitmap& bitmap)
             if (p.alpha < 128)
                 result.pixels[i] = static_cast<GifByteType>(result.transparentIndex);
             else if (!exact.empty())
-                result.pixels[i] = static_cast<GifByteType>(exact[(uint32_t(p.red) << 16) | (uint32_t(p.green) << 8) | p.blue]);
+                result.pixels[i]
+                    = static_cast<GifByteType>(exact[(uint32_t(p.red) << 16) | (uint32_t(p.green) << 8) | p.blue]);
             else if (result.pixels[i] >= result.colors.size() - (transparent ? 1 : 0))
                 result.pixels[i] = 0;
         }
@@ -263,8 +267,7 @@ RefPtr<Data> encodeGIF(const Image& image, String* error)
     if (frames.size() > 1) {
         unsigned char loop[3] = { 1, uint8_t(image.loopCount() & 0xff), uint8_t((image.loopCount() >> 8) & 0xff) };
         if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK
-            || EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") != GIF_OK
-            || EGifPutExtensionBlock(gif, 3, loop) != GIF_OK
+            || EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") != GIF_OK || EGifPutExtensionBlock(gif, 3, loop) != GIF_OK
             || EGifPutExtensionTrailer(gif) != GIF_OK)
             return fail();
     }

@@ -78,7 +78,8 @@ cairo_filter_t filterFor(InterpolationQuality quality)
 
 void setSourceColor(cairo_t* cr, const Color& color)
 {
-    cairo_set_source_rgba(cr, clamp01(color.red()), clamp01(color.green()), clamp01(color.blue()), clamp01(color.alpha()));
+    cairo_set_source_rgba(
+        cr, clamp01(color.red()), clamp01(color.green()), clamp01(color.blue()), clamp01(color.alpha()));
 }
 
 void roundedRectPath(cairo_t* cr, Rect rect, double radius)
@@ -159,8 +160,7 @@ int GraphicsContext::pixelHeight() const
     return m_state ? m_state->bitmap->height() : 0;
 }
 
-template<typename Draw>
-void GraphicsContext::paint(Draw&& draw)
+template<typename Draw> void GraphicsContext::paint(Draw&& draw)
 {
     cairo_t* cr = m_state->cr;
     double alpha = m_state->current.alpha;
@@ -458,7 +458,8 @@ void GraphicsContext::drawLinearGradient(Point start, Point end, const std::vect
         if (!stop.color)
             continue;
         const Color& c = *stop.color;
-        cairo_pattern_add_color_stop_rgba(gradient.get(), clamp01(stop.location), clamp01(c.red()), clamp01(c.green()), clamp01(c.blue()), clamp01(c.alpha()));
+        cairo_pattern_add_color_stop_rgba(gradient.get(), clamp01(stop.location), clamp01(c.red()), clamp01(c.green()),
+            clamp01(c.blue()), clamp01(c.alpha()));
     }
     cairo_new_path(m_state->cr);
     paint([&](cairo_t* cr) {

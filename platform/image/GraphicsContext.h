@@ -81,8 +81,7 @@ public:
 
 private:
     struct State;
-    template<typename Draw>
-    void paint(Draw&&);
+    template<typename Draw> void paint(Draw&&);
 
     Size m_size;
     double m_scale;

@@ -42,7 +42,8 @@ ContextPtr openContext(std::span<const uint8_t> bytes, String* error)
     if (!context)
         return nullptr;
     heif_context_set_maximum_image_size_limit(context.get(), 1 << 15);
-    if (failed(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr), error, "Invalid HEIF data"))
+    if (failed(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr), error,
+            "Invalid HEIF data"))
         return nullptr;
     return context;
 }
@@ -59,7 +60,8 @@ HandlePtr primaryHandle(heif_context* context, String* error)
 RefPtr<Bitmap> decodeHandle(heif_image_handle* handle, String* error)
 {
     heif_image* decoded = nullptr;
-    if (failed(heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr), error, "HEIF decoding failed"))
+    if (failed(heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr), error,
+            "HEIF decoding failed"))
         return nullptr;
     ImagePtr image(decoded);
     int width = heif_image_get_width(decoded, heif_channel_interleaved);
@@ -99,7 +101,8 @@ heif_error writeToVector(heif_context*, const void* data, size_t size, void* use
 RefPtr<Dictionary> auxiliaryDictionary(heif_image_handle* handle, uint32_t pixelFormat)
 {
     heif_image* decoded = nullptr;
-    heif_error result = heif_decode_image(handle, &decoded, heif_colorspace_monochrome, heif_chroma_monochrome, nullptr);
+    heif_error result
+        = heif_decode_image(handle, &decoded, heif_colorspace_monochrome, heif_chroma_monochrome, nullptr);
     if (result.code != heif_error_Ok)
         return nullptr;
     ImagePtr image(decoded);
@@ -135,7 +138,8 @@ std::optional<PixelSize> heifSize(std::span<const uint8_t> bytes)
     HandlePtr handle = primaryHandle(context.get(), nullptr);
     if (!handle)
         return std::nullopt;
-    return PixelSize { heif_image_handle_get_ispe_width(handle.get()), heif_image_handle_get_ispe_height(handle.get()) };
+    return PixelSize { heif_image_handle_get_ispe_width(handle.get()),
+        heif_image_handle_get_ispe_height(handle.get()) };
 }
 
 RefPtr<Image> decodeHEIF(std::span<const uint8_t> bytes, const ImageCodec::DecodeOptions& options, String* error)
@@ -146,7 +150,8 @@ RefPtr<Image> decodeHEIF(std::span<const uint8_t> bytes, const ImageCodec::Decod
     HandlePtr handle = primaryHandle(context.get(), error);
     if (!handle)
         return nullptr;
-    if (static_cast<uint64_t>(heif_image_handle_get_width(handle.get())) * heif_image_handle_get_height(handle.get()) > Bitmap::maximumPixelCount) {
+    if (static_cast<uint64_t>(heif_image_handle_get_width(handle.get())) * heif_image_handle_get_height(handle.get())
+        > Bitmap::maximumPixelCount) {
         if (error)
             *error = "HEIF image too large";
         return nullptr;
@@ -158,7 +163,9 @@ RefPtr<Data> encodeHEIF(const Bitmap& bitmap, double quality, std::span<const ui
 {
     ContextPtr context(heif_context_alloc());
     heif_encoder* rawEncoder = nullptr;
-    if (!context || failed(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder), error, "No HEIF encoder"))
+    if (!context
+        || failed(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder), error,
+            "No HEIF encoder"))
         return nullptr;
     EncoderPtr encoder(rawEncoder);
     int q = static_cast<int>(quality * 100 + 0.5);
@@ -166,10 +173,13 @@ RefPtr<Data> encodeHEIF(const Bitmap& bitmap, double quality, std::span<const ui
 
     bool alpha = bitmap.hasTransparency();
     heif_image* raw = nullptr;
-    if (failed(heif_image_create(bitmap.width(), bitmap.height(), heif_colorspace_RGB, alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &raw), error, "HEIF encoding failed"))
+    if (failed(heif_image_create(bitmap.width(), bitmap.height(), heif_colorspace_RGB,
+                   alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &raw),
+            error, "HEIF encoding failed"))
         return nullptr;
     ImagePtr image(raw);
-    if (failed(heif_image_add_plane(raw, heif_channel_interleaved, bitmap.width(), bitmap.height(), 8), error, "HEIF encoding failed"))
+    if (failed(heif_image_add_plane(raw, heif_channel_interleaved, bitmap.width(), bitmap.height(), 8), error,
+            "HEIF encoding failed"))
         return nullptr;
     int stride = 0;
     uint8_t* plane = heif_image_get_plane(raw, heif_channel_interleaved, &stride);
@@ -177,7 +187,8 @@ RefPtr<Data> encodeHEIF(const Bitmap& bitmap, double quality, std::span<const ui
         uint8_t* out = plane + size_t(y) * stride;
         const uint32_t* line = bitmap.row(y);
         for (int x = 0; x < bitmap.width(); ++x) {
-            PixelRGBA p = alpha ? Bitmap::unpremultiply(line[x]) : PixelRGBA { uint8_t(line[x] >> 16), uint8_t(line[x] >> 8), uint8_t(line[x]), 255 };
+            PixelRGBA p = alpha ? Bitmap::unpremultiply(line[x])
+                                : PixelRGBA { uint8_t(line[x] >> 16), uint8_t(line[x] >> 8), uint8_t(line[x]), 255 };
             *out++ = p.red;
             *out++ = p.green;
             *out++ = p.blue;
@@ -186,14 +197,17 @@ RefPtr<Data> encodeHEIF(const Bitmap& bitmap, double quality, std::span<const ui
         }
     }
     heif_image_handle* rawHandle = nullptr;
-    if (failed(heif_context_encode_image(context.get(), raw, encoder.get(), nullptr, &rawHandle), error, "HEIF encoding failed"))
+    if (failed(heif_context_encode_image(context.get(), raw, encoder.get(), nullptr, &rawHandle), error,
+            "HEIF encoding failed"))
         return nullptr;
     HandlePtr handle(rawHandle);
     if (!exif.empty()) {
         // The Exif item starts with the offset of the TIFF header within it.
         std::vector<uint8_t> item { 0, 0, 0, 0 };
         item.insert(item.end(), exif.begin(), exif.end());
-        if (failed(heif_context_add_exif_metadata(context.get(), handle.get(), item.data(), static_cast<int>(item.size())), error, "HEIF encoding failed"))
+        if (failed(
+                heif_context_add_exif_metadata(context.get(), handle.get(), item.data(), static_cast<int>(item.size())),
+                error, "HEIF encoding failed"))
             return nullptr;
     }
     std::vector<uint8_t> out;
@@ -238,7 +252,8 @@ RefPtr<Dictionary> heifAuxiliaryData(std::span<const uint8_t> bytes, AuxiliaryKi
     constexpr uint32_t oneComponent8 = 0x4C303038;
     if (kind == AuxiliaryKind::Disparity) {
         heif_item_id id = 0;
-        if (!heif_image_handle_has_depth_image(handle.get()) || heif_image_handle_get_list_of_depth_image_IDs(handle.get(), &id, 1) != 1)
+        if (!heif_image_handle_has_depth_image(handle.get())
+            || heif_image_handle_get_list_of_depth_image_IDs(handle.get(), &id, 1) != 1)
             return nullptr;
         heif_image_handle* depth = nullptr;
         if (heif_image_handle_get_depth_image_handle(handle.get(), id, &depth).code != heif_error_Ok)

@@ -8,9 +8,7 @@ namespace Orvex {
 
 ORVEX_DEFINE_CLASS_NAMED(Image, "UIImage")
 
-Image::Image(RefPtr<Bitmap> bitmap, double scale)
-    : m_bitmap(std::move(bitmap))
-    , m_scale(scale > 0 ? scale : 1)
+Image::Image(RefPtr<Bitmap> bitmap, double scale) : m_bitmap(std::move(bitmap)), m_scale(scale > 0 ? scale : 1)
 {
 }
 
@@ -21,7 +19,8 @@ RefPtr<Image> Image::create(RefPtr<Bitmap> bitmap, double scale)
     return make<Image>(std::move(bitmap), scale);
 }
 
-RefPtr<Image> Image::createAnimated(std::vector<RefPtr<Bitmap>> frames, std::vector<double> durations, double scale, int loopCount)
+RefPtr<Image> Image::createAnimated(
+    std::vector<RefPtr<Bitmap>> frames, std::vector<double> durations, double scale, int loopCount)
 {
     if (frames.empty() || !frames.front())
         return nullptr;
@@ -57,7 +56,8 @@ RefPtr<Image> Image::withScale(double scale) const
 String Image::description() const
 {
     Size points = size();
-    return format("<UIImage:%p anonymous {%g, %g}>", { Value(static_cast<int64_t>(reinterpret_cast<uintptr_t>(this))), Value(points.width), Value(points.height) });
+    return format("<UIImage:%p anonymous {%g, %g}>",
+        { Value(static_cast<int64_t>(reinterpret_cast<uintptr_t>(this))), Value(points.width), Value(points.height) });
 }
 
 } // namespace Orvex

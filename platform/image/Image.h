@@ -16,7 +16,8 @@ public:
     // Null without a bitmap; a scale that is not positive counts as 1.
     static RefPtr<Image> create(RefPtr<Bitmap>, double scale = 1);
     // An animated image of the frames' bitmaps, each shown for its duration in seconds.
-    static RefPtr<Image> createAnimated(std::vector<RefPtr<Bitmap>> frames, std::vector<double> durations, double scale = 1, int loopCount = 0);
+    static RefPtr<Image> createAnimated(
+        std::vector<RefPtr<Bitmap>> frames, std::vector<double> durations, double scale = 1, int loopCount = 0);
 
     const Bitmap& bitmap() const { return *m_bitmap; }
     RefPtr<Bitmap> bitmapRef() const { return m_bitmap; }

@@ -129,7 +129,9 @@ RefPtr<Dictionary> auxiliaryData(std::span<const uint8_t> bytes, AuxiliaryDataKi
 {
     if (formatOf(bytes) != ImageFormat::HEIF)
         return nullptr;
-    return ImageCodecs::heifAuxiliaryData(bytes, kind == AuxiliaryDataKind::Disparity ? ImageCodecs::AuxiliaryKind::Disparity : ImageCodecs::AuxiliaryKind::PortraitEffectsMatte);
+    return ImageCodecs::heifAuxiliaryData(bytes,
+        kind == AuxiliaryDataKind::Disparity ? ImageCodecs::AuxiliaryKind::Disparity
+                                             : ImageCodecs::AuxiliaryKind::PortraitEffectsMatte);
 }
 
 } // namespace Orvex::ImageCodec

@@ -93,7 +93,8 @@ double rationalAt(const Exiv2::Value& value, long index)
 
 bool isRational(Exiv2::TypeId type)
 {
-    return type == Exiv2::unsignedRational || type == Exiv2::signedRational || type == Exiv2::tiffFloat || type == Exiv2::tiffDouble;
+    return type == Exiv2::unsignedRational || type == Exiv2::signedRational || type == Exiv2::tiffFloat
+        || type == Exiv2::tiffDouble;
 }
 
 bool isInteger(Exiv2::TypeId type)
@@ -132,7 +133,8 @@ RefPtr<Array> versionDigits(const Exiv2::Exifdatum& datum)
     std::vector<int32_t> bytes;
     for (long i = 0; i < datum.count(); ++i)
         bytes.push_back(static_cast<int32_t>(datum.toLong(i)));
-    bool ascii = !bytes.empty() && std::all_of(bytes.begin(), bytes.end(), [](int32_t b) { return b >= '0' && b <= '9'; });
+    bool ascii
+        = !bytes.empty() && std::all_of(bytes.begin(), bytes.end(), [](int32_t b) { return b >= '0' && b <= '9'; });
     size_t start = 0;
     if (ascii) {
         while (start + 1 < bytes.size() && bytes[start] == '0')
@@ -192,7 +194,9 @@ Value gpsValue(const std::string& tag, const Exiv2::Exifdatum& datum)
     if (tag == "GPSLatitude" || tag == "GPSLongitude" || tag == "GPSDestLatitude" || tag == "GPSDestLongitude")
         return degrees(datum);
     if (tag == "GPSTimeStamp" && datum.count() == 3) {
-        return format("%02d:%02d:%05.2f", { Value(int32_t(rationalAt(datum.value(), 0))), Value(int32_t(rationalAt(datum.value(), 1))), Value(rationalAt(datum.value(), 2)) });
+        return format("%02d:%02d:%05.2f",
+            { Value(int32_t(rationalAt(datum.value(), 0))), Value(int32_t(rationalAt(datum.value(), 1))),
+                Value(rationalAt(datum.value(), 2)) });
     }
     if (tag == "GPSVersionID")
         return versionDigits(datum);
@@ -209,7 +213,8 @@ void addExif(Dictionary& properties, const Exiv2::ExifData& exif)
     for (const auto& datum : exif) {
         std::string group = datum.groupName();
         std::string tag = datum.tagName();
-        if (tag.rfind("0x", 0) == 0 || tag == "ExifTag" || tag == "GPSTag" || tag == "InteroperabilityTag" || tag == "MakerNote")
+        if (tag.rfind("0x", 0) == 0 || tag == "ExifTag" || tag == "GPSTag" || tag == "InteroperabilityTag"
+            || tag == "MakerNote")
             continue;
         Value value;
         Dictionary* section = nullptr;
@@ -218,7 +223,9 @@ void addExif(Dictionary& properties, const Exiv2::ExifData& exif)
             value = plainValue(datum);
         } else if (group == "Photo") {
             section = photo.get();
-            value = (tag == "ExifVersion" || tag == "FlashpixVersion") ? Value(versionDigits(datum)) : (tag == "UserComment" ? Value(commentText(datum)) : plainValue(datum));
+            value = (tag == "ExifVersion" || tag == "FlashpixVersion")
+                ? Value(versionDigits(datum))
+                : (tag == "UserComment" ? Value(commentText(datum)) : plainValue(datum));
         } else if (group == "GPSInfo") {
             section = gps.get();
             value = gpsValue(tag, datum);
@@ -252,9 +259,11 @@ std::string numberText(const Value& value, Exiv2::TypeId type)
         if (type == Exiv2::unsignedRational && number < 0)
             number = 0;
         int64_t denominator = 1;
-        while (denominator < 1000000 && std::fabs(number * denominator * 10) < 2147483647.0 && std::fabs(number * denominator - std::round(number * denominator)) > 1e-9)
+        while (denominator < 1000000 && std::fabs(number * denominator * 10) < 2147483647.0
+            && std::fabs(number * denominator - std::round(number * denominator)) > 1e-9)
             denominator *= 10;
-        return std::to_string(static_cast<int64_t>(std::llround(number * denominator))) + "/" + std::to_string(denominator);
+        return std::to_string(static_cast<int64_t>(std::llround(number * denominator))) + "/"
+            + std::to_string(denominator);
     }
     return std::to_string(value.longLongValue());
 }
@@ -331,7 +340,8 @@ std::string rationalDegrees(double value)
     double whole = std::floor(value);
     double minutes = std::floor((value - whole) * 60);
     double seconds = ((value - whole) * 60 - minutes) * 60;
-    return std::to_string(int64_t(whole)) + "/1 " + std::to_string(int64_t(minutes)) + "/1 " + std::to_string(std::llround(seconds * 10000)) + "/10000";
+    return std::to_string(int64_t(whole)) + "/1 " + std::to_string(int64_t(minutes)) + "/1 "
+        + std::to_string(std::llround(seconds * 10000)) + "/10000";
 }
 
 void addGPS(Exiv2::ExifData& exif, const Dictionary& gps)
@@ -343,7 +353,8 @@ void addGPS(Exiv2::ExifData& exif, const Dictionary& gps)
         std::string name = key.string().utf8();
         std::string tag = tagName("{GPS}", name);
         try {
-            if ((tag == "GPSLatitude" || tag == "GPSLongitude" || tag == "GPSDestLatitude" || tag == "GPSDestLongitude") && value.isNumber()) {
+            if ((tag == "GPSLatitude" || tag == "GPSLongitude" || tag == "GPSDestLatitude" || tag == "GPSDestLongitude")
+                && value.isNumber()) {
                 addDatum(exif, "Exif.GPSInfo." + tag, rationalDegrees(value.doubleValue()), Exiv2::unsignedRational);
                 continue;
             }
@@ -373,9 +384,7 @@ void addGPS(Exiv2::ExifData& exif, const Dictionary& gps)
 Exiv2::ExifData exifFor(const Dictionary& properties)
 {
     Exiv2::ExifData exif;
-    auto section = [&](const char* name) -> Dictionary* {
-        return properties.get(name).asDictionary();
-    };
+    auto section = [&](const char* name) -> Dictionary* { return properties.get(name).asDictionary(); };
     if (Dictionary* tiff = section("{TIFF}")) {
         for (const auto& [key, value] : *tiff) {
             if (key.isString())
@@ -383,7 +392,9 @@ Exiv2::ExifData exifFor(const Dictionary& properties)
         }
     }
     if (Value orientation = properties.get("Orientation"); orientation.isNumber()) {
-        exif.erase(std::remove_if(exif.begin(), exif.end(), [](const Exiv2::Exifdatum& d) { return d.key() == "Exif.Image.Orientation"; }), exif.end());
+        exif.erase(std::remove_if(exif.begin(), exif.end(),
+                       [](const Exiv2::Exifdatum& d) { return d.key() == "Exif.Image.Orientation"; }),
+            exif.end());
         addEntry(exif, "Image", "Orientation", orientation);
     }
     for (auto [name, tag] : { std::pair { "DPIWidth", "XResolution" }, std::pair { "DPIHeight", "YResolution" } }) {

@@ -34,7 +34,9 @@ void errorExit(j_common_ptr info)
     longjmp(manager->jump, 1);
 }
 
-void silence(j_common_ptr, int) { }
+void silence(j_common_ptr, int)
+{
+}
 
 struct DecodeState {
     jpeg_decompress_struct info;
@@ -122,7 +124,8 @@ RefPtr<Image> decodeJPEG(std::span<const uint8_t> bytes, const ImageCodec::Decod
     bool cmyk = state->info.jpeg_color_space == JCS_CMYK || state->info.jpeg_color_space == JCS_YCCK;
     state->info.out_color_space = cmyk ? JCS_CMYK : nativeSpace;
     state->info.scale_num = 1;
-    state->info.scale_denom = scaleDenominator(state->info.image_width, state->info.image_height, options.minimumPixelSize);
+    state->info.scale_denom
+        = scaleDenominator(state->info.image_width, state->info.image_height, options.minimumPixelSize);
     jpeg_calc_output_dimensions(&state->info);
     if (static_cast<uint64_t>(state->info.output_width) * state->info.output_height > Bitmap::maximumPixelCount) {
         jpeg_destroy_decompress(&state->info);

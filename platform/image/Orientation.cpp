@@ -50,13 +50,32 @@ RefPtr<Bitmap> applyOrientation(RefPtr<Bitmap> source, int orientation)
             int oy = y;
             // Where the stored pixel (x, y) lands once the picture is shown upright.
             switch (orientation) {
-            case 2: ox = width - 1 - x; break;
-            case 3: ox = width - 1 - x; oy = height - 1 - y; break;
-            case 4: oy = height - 1 - y; break;
-            case 5: ox = y; oy = x; break;
-            case 6: ox = outWidth - 1 - y; oy = x; break;
-            case 7: ox = outWidth - 1 - y; oy = outHeight - 1 - x; break;
-            case 8: ox = y; oy = outHeight - 1 - x; break;
+            case 2:
+                ox = width - 1 - x;
+                break;
+            case 3:
+                ox = width - 1 - x;
+                oy = height - 1 - y;
+                break;
+            case 4:
+                oy = height - 1 - y;
+                break;
+            case 5:
+                ox = y;
+                oy = x;
+                break;
+            case 6:
+                ox = outWidth - 1 - y;
+                oy = x;
+                break;
+            case 7:
+                ox = outWidth - 1 - y;
+                oy = outHeight - 1 - x;
+                break;
+            case 8:
+                ox = y;
+                oy = outHeight - 1 - x;
+                break;
             }
             result->row(oy)[ox] = line[x];
         }

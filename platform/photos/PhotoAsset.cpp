@@ -5,15 +5,12 @@
 
 namespace Orvex {
 
-ORVEX_DEFINE_CLASS_NAMED(PhotoAsset, "PHAsset",
-    b.property<&PhotoAsset::localIdentifier>("localIdentifier");
-    b.property<&PhotoAsset::mediaType>("mediaType");
-    b.property<&PhotoAsset::mediaSubtypes>("mediaSubtypes");
+ORVEX_DEFINE_CLASS_NAMED(
+    PhotoAsset, "PHAsset", b.property<&PhotoAsset::localIdentifier>("localIdentifier");
+    b.property<&PhotoAsset::mediaType>("mediaType"); b.property<&PhotoAsset::mediaSubtypes>("mediaSubtypes");
     b.property<&PhotoAsset::burstIdentifier>("burstIdentifier");
-    b.property<&PhotoAsset::representsBurst>("representsBurst");
-    b.property<&PhotoAsset::creationDate>("creationDate");
-    b.property<&PhotoAsset::modificationDate>("modificationDate");
-    b.property<&PhotoAsset::pixelWidth>("pixelWidth");
+    b.property<&PhotoAsset::representsBurst>("representsBurst"); b.property<&PhotoAsset::creationDate>("creationDate");
+    b.property<&PhotoAsset::modificationDate>("modificationDate"); b.property<&PhotoAsset::pixelWidth>("pixelWidth");
     b.property<&PhotoAsset::pixelHeight>("pixelHeight");
     b.property<&PhotoAsset::uniformTypeIdentifier>("uniformTypeIdentifier"))
 
@@ -28,7 +25,9 @@ bool PhotoAsset::isEqual(const Object& other) const
 
 String PhotoAsset::description() const
 {
-    return format("<PHAsset> %@ mediaType=%d/%d, %lldx%lld", { Value(m_fields.localIdentifier), Value(int64_t(m_fields.mediaType)), Value(int64_t(m_fields.mediaSubtypes)), Value(m_fields.pixelWidth), Value(m_fields.pixelHeight) });
+    return format("<PHAsset> %@ mediaType=%d/%d, %lldx%lld",
+        { Value(m_fields.localIdentifier), Value(int64_t(m_fields.mediaType)), Value(int64_t(m_fields.mediaSubtypes)),
+            Value(m_fields.pixelWidth), Value(m_fields.pixelHeight) });
 }
 
 } // namespace Orvex

@@ -35,10 +35,7 @@ public:
         bool hasAdjustments { false };
     };
 
-    explicit PhotoAsset(Fields fields)
-        : m_fields(std::move(fields))
-    {
-    }
+    explicit PhotoAsset(Fields fields) : m_fields(std::move(fields)) { }
 
     const String& localIdentifier() const { return m_fields.localIdentifier; }
     MediaType mediaType() const { return m_fields.mediaType; }

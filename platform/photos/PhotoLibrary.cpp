@@ -1,9 +1,9 @@
 #include "photos/PhotoLibrary.h"
 
-#include "image/ImageCodec.h"
-#include "image/ImageProperties.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
+#include "image/ImageCodec.h"
+#include "image/ImageProperties.h"
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -92,11 +92,15 @@ struct Statement {
     String text(int column)
     {
         auto* value = sqlite3_column_text(statement, column);
-        return value ? String(std::string_view(reinterpret_cast<const char*>(value), sqlite3_column_bytes(statement, column))) : String();
+        return value
+            ? String(std::string_view(reinterpret_cast<const char*>(value), sqlite3_column_bytes(statement, column)))
+            : String();
     }
 };
 
-constexpr const char* columns = "localIdentifier, mediaType, mediaSubtypes, burstIdentifier, representsBurst, creationDate, modificationDate, pixelWidth, pixelHeight, uti, originalFileName, originalFile, currentFile";
+constexpr const char* columns
+    = "localIdentifier, mediaType, mediaSubtypes, burstIdentifier, representsBurst, creationDate, modificationDate, "
+      "pixelWidth, pixelHeight, uti, originalFileName, originalFile, currentFile";
 
 struct Row {
     PhotoAsset::Fields fields;
@@ -192,20 +196,21 @@ PhotoLibrary::Index* PhotoLibrary::openIndex(String* error)
     auto index = std::make_unique<Index>();
     index->folder = folder;
     std::string path = folder + "/Library.sqlite";
-    if (sqlite3_open_v2(path.c_str(), &index->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(
+            path.c_str(), &index->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr)
+        != SQLITE_OK) {
         if (error)
             *error = String("Could not open the photo library at ") + String(path);
         return nullptr;
     }
     sqlite3_busy_timeout(index->db, 5000);
     index->execute("PRAGMA journal_mode=WAL");
-    bool ok = index->execute(
-        "CREATE TABLE IF NOT EXISTS assets ("
-        " sequence INTEGER PRIMARY KEY AUTOINCREMENT,"
-        " localIdentifier TEXT UNIQUE NOT NULL, mediaType INTEGER, mediaSubtypes INTEGER,"
-        " burstIdentifier TEXT, representsBurst INTEGER, creationDate REAL, modificationDate REAL,"
-        " pixelWidth INTEGER, pixelHeight INTEGER, uti TEXT, originalFileName TEXT,"
-        " originalFile TEXT NOT NULL, currentFile TEXT)");
+    bool ok = index->execute("CREATE TABLE IF NOT EXISTS assets ("
+                             " sequence INTEGER PRIMARY KEY AUTOINCREMENT,"
+                             " localIdentifier TEXT UNIQUE NOT NULL, mediaType INTEGER, mediaSubtypes INTEGER,"
+                             " burstIdentifier TEXT, representsBurst INTEGER, creationDate REAL, modificationDate REAL,"
+                             " pixelWidth INTEGER, pixelHeight INTEGER, uti TEXT, originalFileName TEXT,"
+                             " originalFile TEXT NOT NULL, currentFile TEXT)");
     if (!ok) {
         if (error)
             *error = String("Could not prepare the photo library index: ") + String(sqlite3_errmsg(index->db));
@@ -224,7 +229,8 @@ RefPtr<PhotoAsset> PhotoLibrary::addAsset(NewAsset asset, String* error)
             *error = "Not an image";
         return nullptr;
     }
-    if (RefPtr<Dictionary> properties = ImageProperties::read(asset.bytes); properties && format != ImageFormat::HEIF && properties->get("Orientation").intValue() >= 5)
+    if (RefPtr<Dictionary> properties = ImageProperties::read(asset.bytes);
+        properties && format != ImageFormat::HEIF && properties->get("Orientation").intValue() >= 5)
         std::swap(size->width, size->height);
 
     std::lock_guard lock(m_mutex);
@@ -249,7 +255,8 @@ RefPtr<PhotoAsset> PhotoLibrary::addAsset(NewAsset asset, String* error)
     fields.uniformTypeIdentifier = ImageCodec::typeIdentifier(format);
     fields.originalFileName = asset.originalFileName;
 
-    std::string sql = std::string("INSERT INTO assets (") + columns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)";
+    std::string sql
+        = std::string("INSERT INTO assets (") + columns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)";
     Statement s(index->db, sql.c_str());
     bool ok = static_cast<bool>(s);
     if (ok) {
@@ -298,7 +305,9 @@ bool PhotoLibrary::updateAsset(const String& localIdentifier, std::span<const ui
     std::string file = "Edits/" + makeUUID().utf8() + "." + extensionFor(format);
     if (!writeAtomically(index->folder + "/" + file, bytes, error))
         return false;
-    Statement s(index->db, "UPDATE assets SET currentFile = ?, modificationDate = ?, pixelWidth = ?, pixelHeight = ? WHERE localIdentifier = ?");
+    Statement s(index->db,
+        "UPDATE assets SET currentFile = ?, modificationDate = ?, pixelWidth = ?, pixelHeight = ? WHERE "
+        "localIdentifier = ?");
     s.bind(1, String(file));
     s.bind(2, Date::now().timeIntervalSinceReferenceDate());
     s.bind(3, int64_t(size->width));
@@ -349,9 +358,10 @@ bool passes(const PhotoAsset::Fields& fields, const PhotoLibrary::FetchOptions& 
     return !options.mediaType || *options.mediaType == fields.mediaType;
 }
 
-}
+} // namespace
 
-std::vector<RefPtr<PhotoAsset>> PhotoLibrary::fetchAssets(const std::vector<String>& localIdentifiers, const FetchOptions& options)
+std::vector<RefPtr<PhotoAsset>> PhotoLibrary::fetchAssets(
+    const std::vector<String>& localIdentifiers, const FetchOptions& options)
 {
     std::vector<RefPtr<PhotoAsset>> result;
     std::lock_guard lock(m_mutex);
@@ -372,8 +382,9 @@ std::vector<RefPtr<PhotoAsset>> PhotoLibrary::fetchAllAssets(const FetchOptions&
     Index* index = openIndex(nullptr);
     if (!index)
         return result;
-    std::string order = options.ascending ? "ORDER BY creationDate ASC, sequence ASC" : "ORDER BY creationDate DESC, sequence DESC";
-    for (auto& row : index->rows(order, [](Statement&) { })) {
+    std::string order
+        = options.ascending ? "ORDER BY creationDate ASC, sequence ASC" : "ORDER BY creationDate DESC, sequence DESC";
+    for (auto& row : index->rows(order, [](Statement&) {})) {
         if (passes(row.fields, options))
             result.push_back(make<PhotoAsset>(std::move(row.fields)));
     }
@@ -389,7 +400,8 @@ std::vector<RefPtr<PhotoAsset>> PhotoLibrary::fetchBurstAssets(const String& bur
     Index* index = openIndex(nullptr);
     if (!index)
         return result;
-    for (auto& row : index->rows("WHERE burstIdentifier = ? ORDER BY creationDate ASC, sequence ASC", [&](Statement& s) { s.bind(1, burstIdentifier); }))
+    for (auto& row : index->rows("WHERE burstIdentifier = ? ORDER BY creationDate ASC, sequence ASC",
+             [&](Statement& s) { s.bind(1, burstIdentifier); }))
         result.push_back(make<PhotoAsset>(std::move(row.fields)));
     return result;
 }
@@ -408,7 +420,8 @@ RefPtr<Data> PhotoLibrary::requestImageData(const PhotoAsset& asset, Version ver
                 *error = "No such asset";
             return nullptr;
         }
-        const String& file = version == Version::Current && !row->currentFile.isNull() ? row->currentFile : row->originalFile;
+        const String& file
+            = version == Version::Current && !row->currentFile.isNull() ? row->currentFile : row->originalFile;
         path = index->folder + "/" + file.utf8();
     }
     return readFile(path, error);

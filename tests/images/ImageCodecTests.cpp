@@ -21,7 +21,7 @@ PixelRGBA quadrant(int x, int y, int width, int height)
     return white;
 }
 
-}
+} // namespace
 
 TEST(ImageCodec, PNGKeepsStraightAlphaAndExactColours)
 {
@@ -85,6 +85,40 @@ TEST(ImageCodec, JPEGOrientationIsAppliedOnDecode)
     EXPECT_TRUE(near(decoded->bitmap().pixel(10, 35), blue, 6));
 }
 
+TEST(ImageCodec, EveryOrientationTurnsTheStoredCornersUpright)
+{
+    // Stored: red top left, green top right, blue bottom left, white bottom right (48 × 32 pixels).
+    auto stored = makeImage(48, 32, [](int x, int y) { return quadrant(x, y, 48, 32); });
+    auto jpeg = ImageCodec::encodeJPEG(*stored, 1.0);
+    enum Corner { TopLeft, TopRight, BottomLeft, BottomRight };
+    struct Case {
+        int orientation;
+        Corner red;
+        Corner green;
+    } cases[] = {
+        { 1, TopLeft, TopRight },
+        { 2, TopRight, TopLeft },
+        { 3, BottomRight, BottomLeft },
+        { 4, BottomLeft, BottomRight },
+        { 5, TopLeft, BottomLeft },
+        { 6, TopRight, BottomRight },
+        { 7, BottomRight, TopRight },
+        { 8, BottomLeft, TopLeft },
+    };
+    for (const auto& c : cases) {
+        auto bytes = ImageProperties::write(jpeg->span(), *Dictionary::create({ { "Orientation", Value(int32_t(c.orientation)) } }));
+        auto image = ImageCodec::decode(bytes->span());
+        ASSERT_TRUE(image);
+        int w = image->pixelWidth(), h = image->pixelHeight();
+        EXPECT_EQ(w, c.orientation >= 5 ? 32 : 48) << c.orientation;
+        auto corner = [&](Corner which) {
+            return image->bitmap().pixel(which == TopLeft || which == BottomLeft ? 4 : w - 5, which == TopLeft || which == TopRight ? 4 : h - 5);
+        };
+        EXPECT_TRUE(near(corner(c.red), red, 8)) << "orientation " << c.orientation;
+        EXPECT_TRUE(near(corner(c.green), green, 8)) << "orientation " << c.orientation;
+    }
+}
+
 TEST(ImageCodec, AnimatedGIFKeepsFramesDelaysAndLoops)
 {
     std::vector<RefPtr<Bitmap>> frames;
@@ -130,7 +164,9 @@ TEST(ImageCodec, GIFFramesWithoutDelayShowForATenth)
 
 TEST(ImageCodec, ManyColouredGIFIsQuantised)
 {
-    auto image = makeImage(64, 64, [](int x, int y) { return PixelRGBA { uint8_t(x * 4), uint8_t(y * 4), uint8_t((x + y) * 2), 255 }; });
+    auto image = makeImage(64, 64, [](int x, int y) {
+        return PixelRGBA { uint8_t(x * 4), uint8_t(y * 4), uint8_t((x + y) * 2), 255 };
+    });
     auto gif = ImageCodec::encodeGIF(*image);
     ASSERT_TRUE(gif);
     auto decoded = ImageCodec::decode(gif->span());

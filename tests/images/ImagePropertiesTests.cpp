@@ -60,7 +60,7 @@ void expectGPS(const RefPtr<Dictionary>& properties)
     EXPECT_TRUE(gps->get("GPSVersion").isArray());
 }
 
-}
+} // namespace
 
 TEST(ImageProperties, JPEGWithGPSIsWrittenAndReadBack)
 {
@@ -100,7 +100,9 @@ TEST(ImageProperties, GPSIsReadableByTheExiv2Tool)
     EXPECT_NE(output.find("151/1 12/1 360000/10000"), std::string::npos) << output;
     EXPECT_NE(output.find("Exif.Image.Make"), std::string::npos) << output;
     // And what the tool writes, we read.
-    std::string edited = run("exiv2 -q -M'set Exif.GPSInfo.GPSLatitude 48/1 51/1 2400/100' -M'set Exif.GPSInfo.GPSLatitudeRef N' '" + path + "' 2>&1 && echo done");
+    std::string edited
+        = run("exiv2 -q -M'set Exif.GPSInfo.GPSLatitude 48/1 51/1 2400/100' -M'set Exif.GPSInfo.GPSLatitudeRef N' '"
+            + path + "' 2>&1 && echo done");
     ASSERT_NE(edited.find("done"), std::string::npos) << edited;
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -114,9 +116,11 @@ TEST(ImageProperties, RewritingReplacesTheSectionsButKeepsOrientation)
 {
     auto jpeg = ImageCodec::encodeJPEG(*solidImage(20, 10, red), 1.0);
     auto withGPS = ImageProperties::write(jpeg->span(), *gpsProperties());
-    auto oriented = ImageProperties::write(withGPS->span(), *Dictionary::create({ { "Orientation", Value(int32_t(6)) }, { "{GPS}", gpsProperties()->get("{GPS}") } }));
+    auto oriented = ImageProperties::write(withGPS->span(),
+        *Dictionary::create({ { "Orientation", Value(int32_t(6)) }, { "{GPS}", gpsProperties()->get("{GPS}") } }));
     // Dropping "{GPS}" removes the location from the file; the orientation stays.
-    auto stripped = ImageProperties::write(oriented->span(), *Dictionary::create({ { "{Exif}", Dictionary::create({ { "UserComment", "kept" } }) } }));
+    auto stripped = ImageProperties::write(
+        oriented->span(), *Dictionary::create({ { "{Exif}", Dictionary::create({ { "UserComment", "kept" } }) } }));
     ASSERT_TRUE(stripped);
     auto properties = ImageProperties::read(stripped->span());
     EXPECT_FALSE(properties->get("{GPS}"));
@@ -134,7 +138,8 @@ TEST(ImageProperties, PNGAndHEIFCarryMetadataGIFComesBackUnchanged)
         EXPECT_EQ(ImageCodec::formatOf(encoded->span()), format);
         expectGPS(ImageProperties::read(encoded->span()));
         EXPECT_TRUE(ImageCodec::decode(encoded->span()));
-        auto rewritten = ImageProperties::write(encoded->span(), *Dictionary::create({ { "{TIFF}", Dictionary::create({ { "Model", "Other" } }) } }));
+        auto rewritten = ImageProperties::write(
+            encoded->span(), *Dictionary::create({ { "{TIFF}", Dictionary::create({ { "Model", "Other" } }) } }));
         ASSERT_TRUE(rewritten);
         EXPECT_EQ(ImageCodec::formatOf(rewritten->span()), format);
         auto properties = ImageProperties::read(rewritten->span());

@@ -9,8 +9,7 @@ namespace ImageTest {
 using namespace Orvex;
 
 // An image of w × h pixels at the scale, each pixel given by the function of its position.
-template<typename Function>
-RefPtr<Image> makeImage(int width, int height, Function pixel, double scale = 1)
+template<typename Function> RefPtr<Image> makeImage(int width, int height, Function pixel, double scale = 1)
 {
     auto bitmap = Bitmap::create(width, height);
     for (int y = 0; y < height; ++y) {
@@ -22,16 +21,20 @@ RefPtr<Image> makeImage(int width, int height, Function pixel, double scale = 1)
 
 inline RefPtr<Image> solidImage(int width, int height, PixelRGBA color, double scale = 1)
 {
-    return makeImage(width, height, [&](int, int) { return color; }, scale);
+    return makeImage(
+        width, height, [&](int, int) { return color; }, scale);
 }
 
 inline ::testing::AssertionResult near(PixelRGBA actual, PixelRGBA expected, int tolerance = 2)
 {
     auto close = [&](int a, int b) { return std::abs(a - b) <= tolerance; };
-    if (close(actual.red, expected.red) && close(actual.green, expected.green) && close(actual.blue, expected.blue) && close(actual.alpha, expected.alpha))
+    if (close(actual.red, expected.red) && close(actual.green, expected.green) && close(actual.blue, expected.blue)
+        && close(actual.alpha, expected.alpha))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << int(actual.red) << ", " << int(actual.green) << ", " << int(actual.blue) << ", " << int(actual.alpha)
-                                         << ") expected (" << int(expected.red) << ", " << int(expected.green) << ", " << int(expected.blue) << ", " << int(expected.alpha) << ")";
+    return ::testing::AssertionFailure() << "pixel (" << int(actual.red) << ", " << int(actual.green) << ", "
+                                         << int(actual.blue) << ", " << int(actual.alpha) << ") expected ("
+                                         << int(expected.red) << ", " << int(expected.green) << ", "
+                                         << int(expected.blue) << ", " << int(expected.alpha) << ")";
 }
 
 constexpr PixelRGBA red { 255, 0, 0, 255 };

@@ -14,7 +14,8 @@ class PhotoLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override { library.setFolder(String(folder.path().string())); }
 
-    static PhotoLibrary::NewAsset photo(std::vector<uint8_t> bytes, std::optional<Date> created = std::nullopt, String burst = {}, bool represents = false)
+    static PhotoLibrary::NewAsset photo(std::vector<uint8_t> bytes, std::optional<Date> created = std::nullopt,
+        String burst = {}, bool represents = false)
     {
         PhotoLibrary::NewAsset asset;
         asset.bytes = std::move(bytes);
@@ -41,7 +42,7 @@ protected:
     PhotoLibrary library;
 };
 
-}
+} // namespace
 
 TEST_F(PhotoLibraryTest, AddedPhotosAreFetchedByStableIdentifier)
 {
@@ -118,7 +119,8 @@ TEST_F(PhotoLibraryTest, NonImagesAreRefusedAndOrientationCountsInTheSize)
     EXPECT_FALSE(library.addAsset(photo({ 1, 2, 3 }), &error));
     EXPECT_EQ(error, String("Not an image"));
 
-    auto rotated = ImageProperties::write(jpeg(red, 40, 30), *Dictionary::create({ { "Orientation", Value(int32_t(6)) } }));
+    auto rotated
+        = ImageProperties::write(jpeg(red, 40, 30), *Dictionary::create({ { "Orientation", Value(int32_t(6)) } }));
     auto asset = library.addAsset(photo(rotated->vector()));
     ASSERT_TRUE(asset);
     EXPECT_EQ(asset->pixelWidth(), 30);

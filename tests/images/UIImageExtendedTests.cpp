@@ -25,12 +25,17 @@ PixelRGBA at(const RefPtr<Image>& image, int x, int y)
     return image->bitmap().pixel(x, y);
 }
 
-}
+} // namespace
 
 TEST_F(UIImageExtendedTest, TintFillsTheShapeInOneColourOverTheBackground)
 {
     // A ring-free shape: the left half opaque (any colour), the right half transparent.
-    auto shape = makeImage(8, 4, [](int x, int) { return x < 4 ? PixelRGBA { 10, 200, 30, 255 } : clear; }, 2);
+    auto shape = makeImage(
+        8, 4,
+        [](int x, int) {
+            return x < 4 ? PixelRGBA { 10, 200, 30, 255 } : clear;
+        },
+        2);
     auto tint = Color::create(0, 0, 1, 1);
     auto tinted = UIImageExtended::imageWithTintColor(*shape, *tint);
     ASSERT_TRUE(tinted);
@@ -45,7 +50,8 @@ TEST_F(UIImageExtendedTest, TintFillsTheShapeInOneColourOverTheBackground)
     EXPECT_EQ(at(onWhite, 7, 2), white);
     // Half-transparent shape pixels blend the tint over the background.
     auto soft = solidImage(2, 2, { 0, 0, 0, 128 });
-    EXPECT_TRUE(near(at(UIImageExtended::imageWithTintColor(*soft, *tint, background.get()), 0, 0), { 127, 127, 255, 255 }));
+    EXPECT_TRUE(
+        near(at(UIImageExtended::imageWithTintColor(*soft, *tint, background.get()), 0, 0), { 127, 127, 255, 255 }));
 }
 
 TEST_F(UIImageExtendedTest, CropTakesThePartUnderTheRectangle)
@@ -179,7 +185,12 @@ TEST_F(UIImageExtendedTest, TemplateAlphaFollowsBrightnessAndColoursFill)
 
 TEST_F(UIImageExtendedTest, PropertiesReachableByKey)
 {
-    auto image = makeImage(30, 20, [](int x, int y) { return PixelRGBA { uint8_t(x * 8), uint8_t(y * 12), 77, 255 }; }, 2);
+    auto image = makeImage(
+        30, 20,
+        [](int x, int y) {
+            return PixelRGBA { uint8_t(x * 8), uint8_t(y * 12), 77, 255 };
+        },
+        2);
     Value value(image);
     EXPECT_EQ(value.className(), String("UIImage"));
     EXPECT_EQ(value.valueForKey("width"), Value(15.0));
@@ -244,7 +255,9 @@ TEST_F(UIImageExtendedTest, MetadataOfValuesAndRewriting)
     EXPECT_TRUE(auxiliary->isEmpty());
     EXPECT_FALSE(UIImageExtended::imageAuxiliaryData(Value(image)));
 
-    auto gps = Dictionary::create({ { "{GPS}", Dictionary::create({ { "Latitude", Value(52.52) }, { "LatitudeRef", "N" }, { "Longitude", Value(13.405) }, { "LongitudeRef", "E" } }) },
+    auto gps = Dictionary::create({ { "{GPS}",
+                                        Dictionary::create({ { "Latitude", Value(52.52) }, { "LatitudeRef", "N" },
+                                            { "Longitude", Value(13.405) }, { "LongitudeRef", "E" } }) },
         { "Orientation", Value(int32_t(6)) } });
     // The image's pixels are upright: its own orientation is written as 1.
     auto withGPS = UIImageExtended::addMetaData(*image, gps.get());
@@ -252,7 +265,8 @@ TEST_F(UIImageExtendedTest, MetadataOfValuesAndRewriting)
     EXPECT_NEAR(read->get("{GPS}").valueForKey("Latitude").doubleValue(), 52.52, 1e-6);
     EXPECT_EQ(read->get("Orientation"), Value(int32_t(1)));
     // Bytes rewritten as they are keep the orientation given.
-    EXPECT_EQ(UIImageExtended::metadata(*UIImageExtended::addMetadata(jpeg, gps.get()))->get("Orientation"), Value(int32_t(6)));
+    EXPECT_EQ(UIImageExtended::metadata(*UIImageExtended::addMetadata(jpeg, gps.get()))->get("Orientation"),
+        Value(int32_t(6)));
 
     EXPECT_EQ(UIImageExtended::addMetadata(jpeg, nullptr).get(), jpeg.get());
     EXPECT_EQ(UIImageExtended::alterImageData(jpeg, Dictionary::create().get(), nullptr, nullptr).get(), jpeg.get());
