@@ -127,10 +127,11 @@ RefPtr<Image> decodeGIF(std::span<const uint8_t> bytes, const ImageCodec::Decode
             return fail("Invalid GIF data: no colour map");
         if (control.DisposalMode == DISPOSE_PREVIOUS)
             previous = canvas;
-        int left = std::max(0, desc.Left);
-        int top = std::max(0, desc.Top);
-        int right = std::min(width, desc.Left + desc.Width);
-        int bottom = std::min(height, desc.Top + desc.Height);
+        // The part of the frame inside the canvas (frames may lie partly or wholly outside it).
+        int left = std::clamp(desc.Left, 0, width);
+        int top = std::clamp(desc.Top, 0, height);
+        int right = std::clamp(desc.Left + desc.Width, left, width);
+        int bottom = std::clamp(desc.Top + desc.Height, top, height);
         for (int y = top; y < bottom; ++y) {
             const GifByteType* line = saved.RasterBits + size_t(y - desc.Top) * desc.Width;
             for (int x = left; x < right; ++x) {

@@ -106,13 +106,15 @@ TEST(ImageCodec, EveryOrientationTurnsTheStoredCornersUpright)
         { 8, BottomLeft, TopLeft },
     };
     for (const auto& c : cases) {
-        auto bytes = ImageProperties::write(jpeg->span(), *Dictionary::create({ { "Orientation", Value(int32_t(c.orientation)) } }));
+        auto bytes = ImageProperties::write(
+            jpeg->span(), *Dictionary::create({ { "Orientation", Value(int32_t(c.orientation)) } }));
         auto image = ImageCodec::decode(bytes->span());
         ASSERT_TRUE(image);
         int w = image->pixelWidth(), h = image->pixelHeight();
         EXPECT_EQ(w, c.orientation >= 5 ? 32 : 48) << c.orientation;
         auto corner = [&](Corner which) {
-            return image->bitmap().pixel(which == TopLeft || which == BottomLeft ? 4 : w - 5, which == TopLeft || which == TopRight ? 4 : h - 5);
+            return image->bitmap().pixel(
+                which == TopLeft || which == BottomLeft ? 4 : w - 5, which == TopLeft || which == TopRight ? 4 : h - 5);
         };
         EXPECT_TRUE(near(corner(c.red), red, 8)) << "orientation " << c.orientation;
         EXPECT_TRUE(near(corner(c.green), green, 8)) << "orientation " << c.orientation;
@@ -233,4 +235,39 @@ TEST(ImageCodec, MalformedBytesGiveErrorsNotCrashes)
     EXPECT_FALSE(ImageCodec::decode(cases[3], {}, &error));
     EXPECT_EQ(error, String("Not an image"));
     EXPECT_FALSE(ImageProperties::read(cases[3]));
+}
+
+TEST(ImageCodec, CorruptedFilesDecodeOrFailCleanly)
+{
+    auto image = makeImage(24, 16, [](int x, int y) { return quadrant(x, y, 24, 16); });
+    std::vector<RefPtr<Data>> files {
+        ImageCodec::encodeJPEG(*image, 0.8),
+        ImageCodec::encodePNG(*image),
+        ImageCodec::encodeGIF(*Image::createAnimated({ image->bitmapRef(), image->bitmapRef() }, { 0.1, 0.2 })),
+        ImageCodec::encodeHEIF(*image, 0.5),
+    };
+    uint32_t seed = 7;
+    for (const auto& file : files) {
+        ASSERT_TRUE(file);
+        for (int round = 0; round < 150; ++round) {
+            std::vector<uint8_t> bytes = file->vector();
+            for (int flips = 0; flips < 1 + round % 4; ++flips) {
+                seed = seed * 1103515245 + 12345;
+                // Keep the signature so that the format's own decoder sees the damage.
+                size_t at = 12 + (seed >> 8) % (bytes.size() - 12);
+                bytes[at] ^= static_cast<uint8_t>(1 + (seed >> 3) % 255);
+            }
+            if (round % 5 == 0)
+                bytes.resize(12 + (seed >> 4) % (bytes.size() - 12));
+            String error;
+            auto decoded = ImageCodec::decode(bytes, {}, &error);
+            if (decoded) {
+                EXPECT_GT(decoded->pixelWidth(), 0);
+            }
+            ImageCodec::pixelSize(bytes);
+            ImageProperties::read(bytes);
+            ImageProperties::write(
+                bytes, *Dictionary::create({ { "{TIFF}", Dictionary::create({ { "Make", "x" } }) } }));
+        }
+    }
 }
