@@ -6,6 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Orvex {
 
@@ -22,14 +25,9 @@ struct EscapeTable {
     {
         for (int c = 0; c < 0x20; ++c)
             letter[c] = 'u';
-        letter['\b'] = 'b';
-        letter['\f'] = 'f';
-        letter['\n'] = 'n';
-        letter['\r'] = 'r';
-        letter['\t'] = 't';
-        letter['"'] = '"';
-        letter['\\'] = '\\';
-        letter['/'] = '/';
+        const char* pairs[] = { "\bb", "\ff", "\nn", "\rr", "\tt", "\"\"", "\\\\", "//" };
+        for (const char* pair : pairs)
+            letter[static_cast<unsigned char>(pair[0])] = pair[1];
     }
 };
 constexpr EscapeTable escapes;
@@ -222,48 +220,82 @@ private:
         const char16_t* p = text.data();
         const char16_t* end = p + text.size();
         while (p < end) {
-            char16_t unit = *p;
-            if (unit < 0x80) {
-                char letter = escapes.letter[unit];
-                ++p;
-                if (!letter) {
-                    *out++ = static_cast<char>(unit);
-                    continue;
-                }
-                *out++ = '\\';
-                *out++ = letter;
-                if (letter == 'u') {
-                    *out++ = '0';
-                    *out++ = '0';
-                    *out++ = hexDigits[unit >> 4];
-                    *out++ = hexDigits[unit & 0xF];
-                }
-                continue;
-            }
-            ++p;
-            if (unit < 0x800) {
-                *out++ = static_cast<char>(0xC0 | (unit >> 6));
-                *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-            } else if (unit < 0xD800 || unit > 0xDFFF) {
-                *out++ = static_cast<char>(0xE0 | (unit >> 12));
-                *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-                *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-            } else if (unit <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
-                char32_t cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (*p++ - 0xDC00);
-                *out++ = static_cast<char>(0xF0 | (cp >> 18));
-                *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-                *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-            } else {
-                // A surrogate without its partner has no UTF-8 form; the escape keeps it.
-                *out++ = '\\';
-                *out++ = 'u';
-                for (int shift = 12; shift >= 0; shift -= 4)
-                    *out++ = hexDigits[(unit >> shift) & 0xF];
-            }
+            copyPlainASCII(p, end, out);
+            const char16_t* stop = std::min(end, p + 8);
+            while (p < stop)
+                writeUnit(p, end, out);
         }
         *out++ = '"';
         m_cursor = out;
+    }
+
+    // Copies runs of eight code units that need no escape and are ASCII, as long as there are any.
+    static void copyPlainASCII(const char16_t*& p, const char16_t* end, char*& out)
+    {
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        while (end - p >= 8) {
+            __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i ascii = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x7F)), zero);
+            __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x1F)), zero);
+            __m128i escaped = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('"')), _mm_cmpeq_epi16(units, _mm_set1_epi16('\\'))),
+                _mm_cmpeq_epi16(units, _mm_set1_epi16('/')));
+            __m128i plain = _mm_andnot_si128(_mm_or_si128(control, escaped), ascii);
+            if (_mm_movemask_epi8(plain) != 0xFFFF)
+                return;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+            out += 8;
+            p += 8;
+        }
+#else
+        (void)p;
+        (void)end;
+        (void)out;
+#endif
+    }
+
+    static void writeUnit(const char16_t*& p, const char16_t* end, char*& out)
+    {
+        char16_t unit = *p;
+        if (unit < 0x80) {
+            char letter = escapes.letter[unit];
+            ++p;
+            if (!letter) {
+                *out++ = static_cast<char>(unit);
+                return;
+            }
+            *out++ = '\\';
+            *out++ = letter;
+            if (letter == 'u') {
+                *out++ = '0';
+                *out++ = '0';
+                *out++ = hexDigits[unit >> 4];
+                *out++ = hexDigits[unit & 0xF];
+            }
+            return;
+        }
+        ++p;
+        if (unit < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (unit >> 6));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (unit < 0xD800 || unit > 0xDFFF) {
+            *out++ = static_cast<char>(0xE0 | (unit >> 12));
+            *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (unit <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+            char32_t cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (*p++ - 0xDC00);
+            *out++ = static_cast<char>(0xF0 | (cp >> 18));
+            *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            // A surrogate without its partner has no UTF-8 form; the escape keeps it.
+            *out++ = '\\';
+            *out++ = 'u';
+            for (int shift = 12; shift >= 0; shift -= 4)
+                *out++ = hexDigits[(unit >> shift) & 0xF];
+        }
     }
 
     std::string m_buffer;
