@@ -79,6 +79,8 @@ public:
     friend String operator+(const String& a, const String& b);
 
     StringImpl* impl() const { return m_impl.get(); }
+    // Hands the buffer's reference to the caller, who must balance it with deref(); leaves this null.
+    [[nodiscard]] StringImpl* leakImpl() { return m_impl.leakRef(); }
     static String fromImpl(StringImpl* impl) { return String(RefPtr<StringImpl>(impl)); }
 
 private:

@@ -20,6 +20,14 @@ Value::Value(const String& string)
     }
 }
 
+Value::Value(String&& string)
+{
+    if (StringImpl* impl = string.leakImpl()) {
+        m_type = Type::String;
+        m_payload.string = impl;
+    }
+}
+
 Value::Value(Object* object)
 {
     if (object) {

@@ -67,6 +67,8 @@ public:
         m_payload.float64 = date.timeIntervalSinceReferenceDate();
     }
     Value(const String& string);
+    // Takes over the text's reference (no count traffic): readers build many texts.
+    Value(String&& string);
     Value(const char* utf8)
         : Value(String(utf8))
     {
@@ -125,6 +127,9 @@ public:
 
     // The text itself, or the null String when this is not a text.
     String string() const;
+    // The text's code units without taking a reference (empty when this is not a text); valid while
+    // this value holds the text. For writers that walk large graphs.
+    std::u16string_view stringView() const { return isString() ? m_payload.string->view() : std::u16string_view(); }
     Date date() const { return Date(isDate() ? m_payload.float64 : 0); }
     Object* object() const { return isObject() ? m_payload.object : nullptr; }
     RefPtr<Object> objectRef() const { return object(); }

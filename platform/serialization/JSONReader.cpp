@@ -54,7 +54,7 @@ public:
     static constexpr size_t maximumLength = 32;
 
     // The shared text for the bytes, made and remembered on first sight.
-    String get(const char* bytes, size_t length)
+    Value get(const char* bytes, size_t length)
     {
         uint32_t hash = 2166136261u;
         for (size_t i = 0; i < length; ++i)
@@ -70,7 +70,7 @@ public:
             if (slot.hash == hash && slot.length == length && !std::memcmp(slot.bytes, bytes, length))
                 return slot.text;
         }
-        String text = widen(bytes, length);
+        Value text = widen(bytes, length);
         if (m_used * 2 >= m_slots.size()) {
             if (m_slots.size() >= maximumSlotCount)
                 return text;
@@ -98,7 +98,7 @@ private:
         const char* bytes { nullptr };
         uint32_t length { 0 };
         uint32_t hash { 0 };
-        String text;
+        Value text;
     };
 
     void grow()
@@ -370,7 +370,7 @@ private:
                 return fail(p, "Invalid UTF-8 in string");
         }
         m_cursor = p + 1;
-        out = String(std::u16string_view(units));
+        out = Value(String(std::u16string_view(units)));
         return true;
     }
 

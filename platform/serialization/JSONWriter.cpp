@@ -32,6 +32,19 @@ struct EscapeTable {
 };
 constexpr EscapeTable escapes;
 
+// Walking a large graph is bound by memory latency: ask early for what the elements a few places
+// ahead point to, and a little later for the contents of the containers among them.
+constexpr size_t prefetchDistance = 8;
+constexpr size_t contentsPrefetchDistance = 3;
+
+inline void prefetch(const Value& value)
+{
+    if (Object* object = value.object())
+        __builtin_prefetch(object);
+    else if (value.isString())
+        __builtin_prefetch(value.stringView().data());
+}
+
 class Writer {
 public:
     explicit Writer(bool prettyPrint)
@@ -117,7 +130,7 @@ private:
         case Value::Type::Double:
             return writeFloatingPoint(value.doubleValue());
         case Value::Type::String:
-            writeString(value.string().view());
+            writeString(value.stringView());
             return true;
         case Value::Type::Object:
             return writeObject(*value.object(), level);
@@ -144,6 +157,25 @@ private:
         return true;
     }
 
+    void prefetchContents(const Value& value)
+    {
+        Object* object = value.object();
+        if (!object)
+            return;
+        const ClassInfo* info = &object->classInfo();
+        if (info == m_dictionaryClass || info == m_mutableDictionaryClass) {
+            const auto& entries = static_cast<const Dictionary*>(object)->entries();
+            for (size_t i = 0; i < entries.size() && i < 4; ++i) {
+                prefetch(entries[i].first);
+                prefetch(entries[i].second);
+            }
+        } else if (info == m_arrayClass || info == m_mutableArrayClass) {
+            const auto& items = static_cast<const Array*>(object)->items();
+            for (size_t i = 0; i < items.size() && i < 4; ++i)
+                prefetch(items[i]);
+        }
+    }
+
     bool writeObject(const Object& object, unsigned level)
     {
         const ClassInfo* info = &object.classInfo();
@@ -164,7 +196,15 @@ private:
         }
         put('[');
         bool first = true;
-        for (const Value& element : array) {
+        const auto& items = array.items();
+        for (size_t i = 0; i < prefetchDistance && i < items.size(); ++i)
+            prefetch(items[i]);
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Value& element = items[i];
+            if (i + prefetchDistance < items.size())
+                prefetch(items[i + prefetchDistance]);
+            if (i + contentsPrefetchDistance < items.size())
+                prefetchContents(items[i + contentsPrefetchDistance]);
             if (!first)
                 put(',');
             first = false;
@@ -189,7 +229,19 @@ private:
         }
         put('{');
         bool first = true;
-        for (const auto& [key, value] : dictionary) {
+        const auto& entries = dictionary.entries();
+        for (size_t i = 0; i < prefetchDistance && i < entries.size(); ++i) {
+            prefetch(entries[i].first);
+            prefetch(entries[i].second);
+        }
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const auto& [key, value] = entries[i];
+            if (i + prefetchDistance < entries.size()) {
+                prefetch(entries[i + prefetchDistance].first);
+                prefetch(entries[i + prefetchDistance].second);
+            }
+            if (i + contentsPrefetchDistance < entries.size())
+                prefetchContents(entries[i + contentsPrefetchDistance].second);
             if (!first)
                 put(',');
             first = false;
@@ -197,7 +249,7 @@ private:
                 newline(level + 1);
             if (!key.isString())
                 return fail("Invalid (non-string) key in JSON dictionary");
-            writeString(key.string().view());
+            writeString(key.stringView());
             if (m_prettyPrint)
                 putRaw(" : ", 3);
             else

@@ -19,7 +19,7 @@ namespace Orvex {
 
 namespace {
 
-constexpr unsigned maximumDepth = 512;
+constexpr unsigned maximumDepth = 256;
 
 struct ParseState {
     bool declaresEntities { false };
