@@ -97,7 +97,11 @@ public:
     }
     Value& operator=(const Value&);
     Value& operator=(Value&&) noexcept;
-    ~Value() { release(); }
+    ~Value()
+    {
+        if (m_type == Type::String || m_type == Type::Object)
+            release();
+    }
 
     static Value null();
 
