@@ -3,9 +3,12 @@
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -54,30 +57,44 @@ public:
         , m_dictionaryClass(&Dictionary::staticClass())
         , m_mutableDictionaryClass(&Dictionary::mutableClass())
     {
-        m_buffer.resize(256);
-        m_cursor = m_buffer.data();
-        m_limit = m_cursor + m_buffer.size();
     }
 
     bool write(const Value& value) { return writeValue(value, 0); }
 
     std::string take()
     {
-        m_buffer.resize(m_cursor - m_buffer.data());
-        return std::move(m_buffer);
+        closeChunk();
+        std::string text;
+        text.reserve(m_total);
+        for (const auto& [chunk, used] : m_chunks)
+            text.append(chunk.get(), used);
+        return text;
     }
 
     const String& errorMessage() const { return m_error; }
 
 private:
+    // The text grows in chunks that are never moved or cleared, and is copied once at the end.
     void reserve(size_t count)
     {
         if (static_cast<size_t>(m_limit - m_cursor) >= count)
             return;
-        size_t used = m_cursor - m_buffer.data();
-        m_buffer.resize(std::max(m_buffer.size() * 2, used + count));
-        m_cursor = m_buffer.data() + used;
-        m_limit = m_buffer.data() + m_buffer.size();
+        closeChunk();
+        size_t size = std::max(m_nextChunkSize, count);
+        m_nextChunkSize = std::min(m_nextChunkSize * 2, maximumChunkSize);
+        m_chunks.emplace_back(std::make_unique_for_overwrite<char[]>(size), 0);
+        m_cursor = m_chunks.back().first.get();
+        m_limit = m_cursor + size;
+    }
+
+    void closeChunk()
+    {
+        if (m_chunks.empty())
+            return;
+        auto& [chunk, used] = m_chunks.back();
+        used = m_cursor - chunk.get();
+        m_total += used;
+        m_cursor = m_limit = nullptr;
     }
 
     void put(char c)
@@ -274,8 +291,15 @@ private:
         while (p < end) {
             copyPlainASCII(p, end, out);
             const char16_t* stop = std::min(end, p + 8);
-            while (p < stop)
+            while (p < stop) {
+                char16_t unit = *p;
+                if (unit < 0x80 && !escapes.letter[unit]) {
+                    *out++ = static_cast<char>(unit);
+                    ++p;
+                    continue;
+                }
                 writeUnit(p, end, out);
+            }
         }
         *out++ = '"';
         m_cursor = out;
@@ -350,9 +374,12 @@ private:
         }
     }
 
-    std::string m_buffer;
-    char* m_cursor;
-    char* m_limit;
+    static constexpr size_t maximumChunkSize = 1 << 20;
+    std::vector<std::pair<std::unique_ptr<char[]>, size_t>> m_chunks;
+    size_t m_nextChunkSize { 4096 };
+    size_t m_total { 0 };
+    char* m_cursor { nullptr };
+    char* m_limit { nullptr };
     bool m_prettyPrint;
     const ClassInfo* m_arrayClass;
     const ClassInfo* m_mutableArrayClass;
