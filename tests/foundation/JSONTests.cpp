@@ -139,6 +139,9 @@ TEST(JSON, ManyShortTextsReadBackRight)
         ASSERT_TRUE(record);
         EXPECT_EQ(record->get(String("k" + std::to_string(i % 20000))), Value(String("v" + std::to_string(i % 20000))));
     }
+    // A text of many output chunks comes out whole.
+    EXPECT_EQ(writeJSON(value), text);
+    EXPECT_EQ(readJSON(writeJSON(value, true)), value);
 }
 
 TEST(JSON, StringEscapesAreDecoded)
