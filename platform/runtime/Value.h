@@ -67,7 +67,6 @@ public:
         m_payload.float64 = date.timeIntervalSinceReferenceDate();
     }
     Value(const String& string);
-    // Takes over the text's reference (no count traffic): readers build many texts.
     Value(String&& string);
     Value(const char* utf8)
         : Value(String(utf8))
