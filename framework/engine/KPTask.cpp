@@ -176,8 +176,8 @@ bool KPTask::hasValue(const Value& value) const
 
 int32_t KPTask::perform(const RefPtr<KPActionContext>&, const Value&)
 {
-    // The run loop and the run context complete this step: the base passes the context's current
-    // result on, which for a task without work of its own is success.
+    // A kind without work of its own passes the previous result on; that result lives in the run
+    // context, which this step does not reach yet, so the base reports success.
     return 0;
 }
 
