@@ -226,31 +226,68 @@ Value KPTask::valueForUndefinedKey(const String&) const
     return {};
 }
 
+namespace {
+
+// The stored keys, made once: a task list stores hundreds of records at a time.
+struct StoredKeys {
+    String classKey { "$class$" };
+    String uid { "uid" };
+    String title { "title" };
+    String formGroup { "formGroup" };
+    String formGroupDescription { "formGroupDescription" };
+    String localInVariable { "localInVariable" };
+    String localOutVariable { "localOutVariable" };
+    String defaultValue { "defaultValue" };
+    String alwaysPrompt { "alwaysPrompt" };
+    String mandatory { "mandatory" };
+    String description { "description" };
+    String condition { "condition" };
+    String hints { "hints" };
+    String includeInDecoration { "includeInDecoration" };
+    String disabled { "disabled" };
+    String stopActionOnFail { "stopActionOnFail" };
+    String stopActionOnCancel { "stopActionOnCancel" };
+    String showProgress { "showProgress" };
+    String preLog { "preLog" };
+    String postLog { "postLog" };
+};
+
+const StoredKeys& storedKeys()
+{
+    static const StoredKeys keys;
+    return keys;
+}
+
+} // namespace
+
 RefPtr<Dictionary> KPTask::store(const Value& context) const
 {
-    auto record = Dictionary::create();
-    record->set("$class$", className());
-    record->set("uid", m_uid);
-    record->set("title", m_title);
-    record->set("formGroup", m_formGroup);
-    record->set("formGroupDescription", m_formGroupDescription);
-    record->set("localInVariable", m_localInVariable);
-    record->set("localOutVariable", m_localOutVariable);
-    record->set("defaultValue", KPSerializer().serialize(m_defaultValue, context));
-    record->set("alwaysPrompt", alwaysPrompt());
-    record->set("mandatory", m_mandatory);
+    const StoredKeys& key = storedKeys();
+    std::vector<Dictionary::Entry> entries;
+    entries.reserve(21);
+    entries.emplace_back(key.classKey, className());
+    entries.emplace_back(key.uid, m_uid);
+    entries.emplace_back(key.title, m_title);
+    entries.emplace_back(key.formGroup, m_formGroup);
+    entries.emplace_back(key.formGroupDescription, m_formGroupDescription);
+    entries.emplace_back(key.localInVariable, m_localInVariable);
+    entries.emplace_back(key.localOutVariable, m_localOutVariable);
+    entries.emplace_back(key.defaultValue, KPSerializer().serialize(m_defaultValue, context));
+    entries.emplace_back(key.alwaysPrompt, alwaysPrompt());
+    entries.emplace_back(key.mandatory, m_mandatory);
     if (m_descriptionSet)
-        record->set("description", m_description);
-    record->set("condition", m_condition);
-    record->set("hints", m_hints);
-    record->set("includeInDecoration", m_includeInDecoration);
-    record->set("disabled", m_disabled);
-    record->set("stopActionOnFail", m_stopActionOnFail);
-    record->set("stopActionOnCancel", m_stopActionOnCancel);
-    record->set("showProgress", showProgress());
-    record->set("preLog", m_preLog);
-    record->set("postLog", m_postLog);
-    return record;
+        entries.emplace_back(key.description, m_description);
+    entries.emplace_back(key.condition, m_condition);
+    entries.emplace_back(key.hints, m_hints);
+    entries.emplace_back(key.includeInDecoration, m_includeInDecoration);
+    entries.emplace_back(key.disabled, m_disabled);
+    entries.emplace_back(key.stopActionOnFail, m_stopActionOnFail);
+    entries.emplace_back(key.stopActionOnCancel, m_stopActionOnCancel);
+    entries.emplace_back(key.showProgress, showProgress());
+    entries.emplace_back(key.preLog, m_preLog);
+    entries.emplace_back(key.postLog, m_postLog);
+    // Absent values are left out.
+    return Dictionary::create(std::move(entries));
 }
 
 RefPtr<Object> KPTask::clone() const
