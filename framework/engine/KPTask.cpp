@@ -136,6 +136,17 @@ void KPTask::clearCachedDescription()
         m_description = String();
 }
 
+bool KPTask::disabledInHierarchy() const
+{
+    if (m_disabled)
+        return true;
+    for (RefPtr<KPTask> parent = parentTask(); parent; parent = parent->parentTask()) {
+        if (parent->disabled())
+            return true;
+    }
+    return false;
+}
+
 void KPTask::setAction(Object* action)
 {
     m_action = action;

@@ -82,6 +82,8 @@ public:
     void setIncludeInDecoration(bool value) { m_includeInDecoration = value; }
     bool disabled() const { return m_disabled; }
     void setDisabled(bool value) { m_disabled = value; }
+    // The task or an enclosing control-flow task is disabled.
+    bool disabledInHierarchy() const;
     bool stopActionOnFail() const { return m_stopActionOnFail; }
     void setStopActionOnFail(bool value) { m_stopActionOnFail = value; }
     bool stopActionOnCancel() const { return m_stopActionOnCancel; }

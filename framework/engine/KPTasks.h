@@ -48,7 +48,8 @@ public:
     // "main", "installation", "background" and "clearGlance" for types 1, 4, 8 and 32, else the uid set.
     virtual Orvex::String uid() const;
     void setUid(Orvex::String uid) { m_uid = std::move(uid); }
-    // Argument declarations: entries whose name may carry a type after "::".
+    // Argument declarations (named values whose name may carry a type after "::"), held as the values
+    // they load as, so that this class needs nothing of their type.
     const Orvex::RefPtr<Orvex::Array>& arguments() const { return m_arguments; }
     void setArguments(Orvex::RefPtr<Orvex::Array> arguments) { m_arguments = std::move(arguments); }
     const Orvex::RefPtr<Orvex::Array>& outputArguments() const { return m_outputArguments; }

@@ -205,6 +205,11 @@ TEST(Workflow, FlatteningWithHiddenAndNestedBlocks)
     EXPECT_EQ(f.workflow->indentForTask(*nested), 1u);
     EXPECT_EQ(f.workflow->indentForTask(*x), 2u);
     EXPECT_EQ(f.workflow->indentForTask(*elseStart), 0u);
+
+    EXPECT_FALSE(x->disabledInHierarchy());
+    f.owner->setDisabled(true);
+    EXPECT_TRUE(x->disabledInHierarchy());
+    EXPECT_FALSE(f.a->disabledInHierarchy());
 }
 
 TEST(Workflow, EditingKeepsLinksRight)
