@@ -1,0 +1,27 @@
+#include "utilities/KPChoiceTimestamp.h"
+
+#include "model/KPSerializer.h"
+#include "runtime/ClassBuilder.h"
+#include "runtime/Dictionary.h"
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(
+    KPChoiceTimestamp,
+    b.property<&KPChoiceTimestamp::timestamp, &KPChoiceTimestamp::setTimestamp>("timestamp", "@\"NSDate\"");
+    b.property<&KPChoiceTimestamp::useCount, &KPChoiceTimestamp::setUseCount>("useCount");
+    b.conforms(KPSerializableProtocols::serializable))
+
+RefPtr<Dictionary> KPChoiceTimestamp::store(const Value&) const
+{
+    auto record = Dictionary::create();
+    record->set("$class$", className());
+    record->set("timestamp", KPSerializer::objectForDateValue(m_timestamp));
+    record->set("useCount", KPSerializer::objectForIntValue(m_useCount));
+    return record;
+}
+
+RefPtr<Object> KPChoiceTimestamp::clone() const
+{
+    return const_cast<KPChoiceTimestamp*>(this);
+}
