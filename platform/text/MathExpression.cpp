@@ -167,10 +167,11 @@ private:
         }
     }
 
-    bool startsOperand()
+    // Implicit multiplication ("2pi", "3(4+5)", "(1+2)(3+4)"); two numbers in a row stay an error.
+    bool startsImplicitOperand()
     {
         char16_t c = peek();
-        return (c >= '0' && c <= '9') || c == '.' || c == '(' || u_isalpha(c) || c == 0x03C0;
+        return c == '(' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == 0x03C0;
     }
 
     double term()
@@ -189,7 +190,7 @@ private:
             } else if (c == '%') {
                 ++m_position;
                 value = std::fmod(value, unary());
-            } else if (startsOperand()) {
+            } else if (startsImplicitOperand()) {
                 value *= unary(); // implicit multiplication: "2pi", "3(4+5)"
             } else {
                 return value;
