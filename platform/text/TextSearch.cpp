@@ -1,5 +1,7 @@
 #include "text/TextSearch.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
@@ -7,13 +9,6 @@
 #include <vector>
 
 namespace Orvex {
-
-// Below U+00C0 no character has a canonical decomposition or a combining class: such text is its own NFD
-// and every position in it is a boundary between combining sequences.
-static inline bool isSimple(char16_t unit)
-{
-    return unit < 0xC0;
-}
 
 static const icu::Normalizer2& nfd()
 {
@@ -24,24 +19,70 @@ static const icu::Normalizer2& nfd()
     return *instance;
 }
 
+// A "simple" code unit is a character of the basic plane that canonical decomposition leaves alone and
+// that nothing before it combines with (ASCII, most CJK, Cyrillic, Hebrew, ...). Text made of simple units
+// is its own NFD, and every position in it is a boundary between combining sequences.
+namespace {
+struct SimpleUnits {
+    std::array<uint64_t, 1024> bits {};
+    SimpleUnits()
+    {
+        const auto& normalizer = nfd();
+        for (UChar32 c = 0; c < 0x10000; ++c) {
+            if (!U_IS_SURROGATE(c) && normalizer.isInert(c))
+                bits[c >> 6] |= uint64_t(1) << (c & 63);
+        }
+    }
+};
+} // namespace
+
+static const SimpleUnits& simpleUnits()
+{
+    static const SimpleUnits table;
+    return table;
+}
+
+static inline bool isSimple(char16_t unit)
+{
+    if (unit < 0xC0)
+        return true;
+    const auto& bits = simpleUnits().bits;
+    return (bits[unit >> 6] >> (unit & 63)) & 1;
+}
+
+static bool isSimple(std::u16string_view text)
+{
+    for (char16_t unit : text) {
+        if (!isSimple(unit))
+            return false;
+    }
+    return true;
+}
+
 // First position at or after `from` holding a code unit that is not simple, or the text's length.
 static size_t simpleSpanEnd(std::u16string_view text, size_t from)
 {
     size_t i = from;
     const size_t n = text.size();
     const char16_t* units = text.data();
-    // Blocks without a branch per unit, so that the compiler can vectorise the common case.
-    while (i + 32 <= n) {
-        char16_t highest = 0;
-        for (size_t k = 0; k < 32; ++k)
-            highest = std::max(highest, units[i + k]);
-        if (!isSimple(highest))
-            break;
-        i += 32;
+    while (i < n) {
+        // Blocks below U+00C0 are passed over without a branch per unit, so that this vectorises.
+        if (i + 32 <= n) {
+            char16_t highest = 0;
+            for (size_t k = 0; k < 32; ++k)
+                highest = std::max(highest, units[i + k]);
+            if (highest < 0xC0) {
+                i += 32;
+                continue;
+            }
+        }
+        size_t blockEnd = std::min(n, i + 32);
+        for (; i < blockEnd; ++i) {
+            if (!isSimple(units[i]))
+                return i;
+        }
     }
-    while (i < n && isSimple(units[i]))
-        ++i;
-    return i;
+    return n;
 }
 
 // The last position holding a code unit that is not simple, or npos.
@@ -49,18 +90,21 @@ static size_t lastNonSimple(std::u16string_view text)
 {
     size_t i = text.size();
     const char16_t* units = text.data();
-    while (i >= 32) {
-        char16_t highest = 0;
-        for (size_t k = i - 32; k < i; ++k)
-            highest = std::max(highest, units[k]);
-        if (!isSimple(highest))
-            break;
-        i -= 32;
-    }
     while (i > 0) {
-        if (!isSimple(units[i - 1]))
-            return i - 1;
-        --i;
+        if (i >= 32) {
+            char16_t highest = 0;
+            for (size_t k = i - 32; k < i; ++k)
+                highest = std::max(highest, units[k]);
+            if (highest < 0xC0) {
+                i -= 32;
+                continue;
+            }
+        }
+        size_t blockStart = i >= 32 ? i - 32 : 0;
+        for (; i > blockStart; --i) {
+            if (!isSimple(units[i - 1]))
+                return i - 1;
+        }
     }
     return std::u16string_view::npos;
 }
@@ -77,10 +121,7 @@ static bool hasBoundaryAt(std::u16string_view text, size_t position)
 
 static std::u16string normalize(std::u16string_view text)
 {
-    bool simple = true;
-    for (char16_t unit : text)
-        simple = simple && isSimple(unit);
-    if (simple)
+    if (isSimple(text))
         return std::u16string(text);
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString source(false, text.data(), static_cast<int32_t>(text.size()));
@@ -90,29 +131,23 @@ static std::u16string normalize(std::u16string_view text)
     return std::u16string(result.getBuffer(), static_cast<size_t>(result.length()));
 }
 
-// The text in NFD, and for each NFD position the text position it comes from when it starts a combining
-// sequence (-1 inside one). The entry after the last unit maps to the text's end.
-struct TextSearch::Normalized {
-    std::u16string units;
-    std::vector<int32_t> origin;
-};
-
-// Normalises sequence by sequence; stops once more than `limit` NFD units are known (so that the origin of
-// position `limit` is final).
-static void normalizeWithBoundaries(std::u16string_view text, std::u16string& out, std::vector<int32_t>& origin,
-    size_t limit = std::u16string_view::npos)
+// Normalises sequence by sequence, appending the NFD to `out` and, for each unit appended, the text
+// position it comes from when it starts a combining sequence (-1 inside one) to `origin`. Stops once more
+// than `limit` NFD units are known, so that the origin of position `limit` is final. Returns where it stopped.
+static size_t normalizeSequences(std::u16string_view text, size_t offset, std::u16string& out,
+    std::vector<int32_t>& origin, size_t limit = std::u16string_view::npos)
 {
     const auto& normalizer = nfd();
-    out.reserve(std::min(text.size(), limit) + 8);
-    origin.reserve(std::min(text.size(), limit) + 9);
     icu::UnicodeString decomposition;
     size_t i = 0;
     const size_t n = text.size();
-    while (i < n && (limit == std::u16string_view::npos || out.size() <= limit)) {
+    const size_t base = out.size();
+    const size_t originBase = origin.size();
+    while (i < n && (limit == std::u16string_view::npos || out.size() - base <= limit)) {
         size_t start = i;
         if (isSimple(text[i]) && (i + 1 == n || isSimple(text[i + 1]))) {
             out.push_back(text[i]);
-            origin.push_back(static_cast<int32_t>(i));
+            origin.push_back(static_cast<int32_t>(offset + i));
             ++i;
             continue;
         }
@@ -145,16 +180,69 @@ static void normalizeWithBoundaries(std::u16string_view text, std::u16string& ou
             else
                 out.append(result.getBuffer(), static_cast<size_t>(result.length()));
         }
-        origin.push_back(static_cast<int32_t>(start));
-        origin.resize(out.size(), -1);
+        origin.push_back(static_cast<int32_t>(offset + start));
+        origin.resize(originBase + (out.size() - base), -1);
     }
-    origin.push_back(static_cast<int32_t>(i));
+    return i;
 }
+
+// A text in NFD with the way back to the text's positions. Runs of simple units are copied as they are and
+// map back linearly; only the stretches around other units are normalised sequence by sequence, and keep a
+// table of origins. A position maps back only when it starts a combining sequence.
+struct TextSearch::Normalized {
+    struct Segment {
+        size_t normalizedStart;
+        size_t textStart;
+        bool verbatim;
+        size_t originIndex; // where the segment's entries start in `origins` (not verbatim)
+    };
+    std::u16string units;
+    std::vector<Segment> segments;
+    std::vector<int32_t> origins;
+    size_t textLength { 0 };
+
+    explicit Normalized(std::u16string_view text) : textLength(text.size())
+    {
+        units.reserve(text.size() + 16);
+        size_t i = 0;
+        const size_t n = text.size();
+        while (i < n) {
+            size_t q = simpleSpanEnd(text, i);
+            // The unit before the first non-simple one may be the base its combining marks belong to.
+            size_t islandStart = q > i && q < n ? q - 1 : q;
+            if (islandStart > i) {
+                segments.push_back({ units.size(), i, true, 0 });
+                units.append(text.substr(i, islandStart - i));
+            }
+            if (q == n)
+                break;
+            size_t islandEnd = q;
+            while (islandEnd < n && !isSimple(text[islandEnd]))
+                ++islandEnd;
+            segments.push_back({ units.size(), islandStart, false, origins.size() });
+            normalizeSequences(text.substr(islandStart, islandEnd - islandStart), islandStart, units, origins);
+            i = islandEnd;
+        }
+    }
+
+    // The text position of a normalised position, or -1 when it lies inside a combining sequence.
+    int64_t origin(size_t position) const
+    {
+        if (position >= units.size())
+            return static_cast<int64_t>(textLength);
+        auto next = std::upper_bound(segments.begin(), segments.end(), position,
+            [](size_t value, const Segment& segment) { return value < segment.normalizedStart; });
+        const Segment& segment = *(next - 1);
+        size_t offset = position - segment.normalizedStart;
+        if (segment.verbatim)
+            return static_cast<int64_t>(segment.textStart + offset);
+        return origins[segment.originIndex + offset];
+    }
+};
 
 TextSearch::TextSearch(std::u16string_view text, std::u16string_view needle) : m_text(text), m_needle(needle)
 {
-    for (char16_t unit : needle)
-        m_needleIsSimple = m_needleIsSimple && isSimple(unit);
+    m_needleIsSimple = isSimple(needle);
     if (!m_needleIsSimple)
         m_normalizedNeedle = normalize(needle);
     m_done = needle.empty() || text.empty();
@@ -185,10 +273,8 @@ std::optional<TextSearch::Range> TextSearch::next()
         return std::nullopt;
     }
     // A match may still start in the simple span and end beyond it, through a singleton decomposition
-    // such as the Kelvin sign: continue from the last place where one could start.
+    // such as the Kelvin sign: continue from the first place where one could start.
     m_position = std::max(m_position, q >= m ? q - m + 1 : 0);
-    while (m_position > 0 && m_position < q && !hasBoundaryAt(m_text, m_position))
-        --m_position;
     return nextGeneral();
 }
 
@@ -196,13 +282,11 @@ std::optional<TextSearch::Range> TextSearch::nextGeneral()
 {
     std::u16string_view needle = m_needleIsSimple ? m_needle : std::u16string_view(m_normalizedNeedle);
     if (!m_normalized) {
-        m_normalized = std::make_unique<Normalized>();
+        m_normalized = std::make_unique<Normalized>(m_text.substr(m_position));
         m_normalizedOffset = m_position;
         m_normalizedPosition = 0;
-        normalizeWithBoundaries(m_text.substr(m_position), m_normalized->units, m_normalized->origin);
     }
     std::u16string_view units = m_normalized->units;
-    const auto& origin = m_normalized->origin;
     size_t from = m_normalizedPosition;
     while (true) {
         size_t found = units.find(needle, from);
@@ -210,11 +294,12 @@ std::optional<TextSearch::Range> TextSearch::nextGeneral()
             m_done = true;
             return std::nullopt;
         }
-        size_t end = found + needle.size();
-        if (origin[found] >= 0 && origin[end] >= 0) {
-            m_normalizedPosition = end;
-            size_t location = m_normalizedOffset + static_cast<size_t>(origin[found]);
-            size_t length = static_cast<size_t>(origin[end] - origin[found]);
+        int64_t start = m_normalized->origin(found);
+        int64_t end = start >= 0 ? m_normalized->origin(found + needle.size()) : -1;
+        if (start >= 0 && end >= 0) {
+            m_normalizedPosition = found + needle.size();
+            size_t location = m_normalizedOffset + static_cast<size_t>(start);
+            size_t length = static_cast<size_t>(end - start);
             m_position = location + length;
             return Range { location, length };
         }
@@ -236,19 +321,17 @@ std::optional<TextSearch::Range> TextSearch::last()
             return std::nullopt;
     }
     std::u16string_view needle = m_needleIsSimple ? m_needle : std::u16string_view(m_normalizedNeedle);
-    Normalized normalized;
-    normalizeWithBoundaries(m_text, normalized.units, normalized.origin);
+    Normalized normalized(m_text);
     std::u16string_view units = normalized.units;
     size_t from = std::u16string_view::npos;
     while (true) {
         size_t found = units.rfind(needle, from);
         if (found == std::u16string_view::npos)
             return std::nullopt;
-        size_t end = found + needle.size();
-        if (normalized.origin[found] >= 0 && normalized.origin[end] >= 0) {
-            size_t location = static_cast<size_t>(normalized.origin[found]);
-            return Range { location, static_cast<size_t>(normalized.origin[end]) - location };
-        }
+        int64_t start = normalized.origin(found);
+        int64_t end = start >= 0 ? normalized.origin(found + needle.size()) : -1;
+        if (start >= 0 && end >= 0)
+            return Range { static_cast<size_t>(start), static_cast<size_t>(end - start) };
         if (found == 0)
             return std::nullopt;
         from = found - 1;
@@ -277,15 +360,14 @@ bool TextSearch::hasPrefix(std::u16string_view text, std::u16string_view prefix)
     if (prefix.empty() || text.empty())
         return false;
     const size_t m = prefix.size();
-    bool prefixSimple = true;
-    for (char16_t unit : prefix)
-        prefixSimple = prefixSimple && isSimple(unit);
+    bool prefixSimple = isSimple(prefix);
     if (prefixSimple && text.size() >= m && simpleSpanEnd(text.substr(0, m), 0) == m)
         return text.substr(0, m) == prefix && hasBoundaryAt(text, m);
     std::u16string normalizedPrefix = prefixSimple ? std::u16string(prefix) : normalize(prefix);
     std::u16string units;
     std::vector<int32_t> origin;
-    normalizeWithBoundaries(text, units, origin, normalizedPrefix.size());
+    size_t stop = normalizeSequences(text, 0, units, origin, normalizedPrefix.size());
+    origin.push_back(static_cast<int32_t>(stop));
     const size_t k = normalizedPrefix.size();
     return units.size() >= k && std::u16string_view(units).substr(0, k) == normalizedPrefix && origin[k] >= 0;
 }
