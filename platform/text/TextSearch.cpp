@@ -1,5 +1,7 @@
 #include "text/TextSearch.h"
 
+#include "text/UnitScan.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -22,32 +24,75 @@ static const icu::Normalizer2& nfd()
 // A "simple" code unit is a character of the basic plane that canonical decomposition leaves alone and
 // that nothing before it combines with (ASCII, most CJK, Cyrillic, Hebrew, ...). Text made of simple units
 // is its own NFD, and every position in it is a boundary between combining sequences.
+// A "transparent" character is one that is not simple but decomposes into simple units only (the Kelvin
+// sign into "K", Hangul syllables into jamo, compatibility ideographs): only through such a character can
+// a needle made of simple units match other than literally.
 namespace {
-struct SimpleUnits {
-    std::array<uint64_t, 1024> bits {};
-    SimpleUnits()
-    {
-        const auto& normalizer = nfd();
-        for (UChar32 c = 0; c < 0x10000; ++c) {
-            if (!U_IS_SURROGATE(c) && normalizer.isInert(c))
-                bits[c >> 6] |= uint64_t(1) << (c & 63);
-        }
-    }
+struct UnitTables {
+    std::array<uint64_t, 1024> simple {};
+    std::array<uint64_t, 1024> transparent {};
+    UnitTables();
 };
 } // namespace
 
-static const SimpleUnits& simpleUnits()
+static const UnitTables& unitTables()
 {
-    static const SimpleUnits table;
-    return table;
+    static const UnitTables tables;
+    return tables;
+}
+
+static inline bool testBit(const std::array<uint64_t, 1024>& bits, char16_t unit)
+{
+    return (bits[unit >> 6] >> (unit & 63)) & 1;
 }
 
 static inline bool isSimple(char16_t unit)
 {
-    if (unit < 0xC0)
-        return true;
-    const auto& bits = simpleUnits().bits;
-    return (bits[unit >> 6] >> (unit & 63)) & 1;
+    return unit < 0xC0 || testBit(unitTables().simple, unit);
+}
+
+static bool decomposesToSimpleUnits(UChar32 c)
+{
+    icu::UnicodeString decomposition;
+    if (!nfd().getDecomposition(c, decomposition))
+        return false;
+    for (int32_t i = 0; i < decomposition.length(); ++i) {
+        if (!isSimple(decomposition[i]))
+            return false;
+    }
+    return true;
+}
+
+UnitTables::UnitTables()
+{
+    const auto& normalizer = nfd();
+    for (UChar32 c = 0; c < 0x10000; ++c) {
+        if (!U_IS_SURROGATE(c) && normalizer.isInert(c))
+            simple[c >> 6] |= uint64_t(1) << (c & 63);
+    }
+    icu::UnicodeString decomposition;
+    for (UChar32 c = 0xC0; c < 0x10000; ++c) {
+        if (U_IS_SURROGATE(c) || testBit(simple, static_cast<char16_t>(c))
+            || !normalizer.getDecomposition(c, decomposition))
+            continue;
+        bool allSimple = true;
+        for (int32_t i = 0; i < decomposition.length(); ++i)
+            allSimple = allSimple && testBit(simple, decomposition[i]);
+        if (allSimple)
+            transparent[c >> 6] |= uint64_t(1) << (c & 63);
+    }
+}
+
+// Whether the character at `i` (a unit that is not simple) is transparent; `length` gets its unit count.
+static bool isTransparentAt(std::u16string_view text, size_t i, size_t& length)
+{
+    char16_t unit = text[i];
+    length = 1;
+    if (U16_IS_LEAD(unit) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
+        length = 2;
+        return decomposesToSimpleUnits(U16_GET_SUPPLEMENTARY(unit, text[i + 1]));
+    }
+    return !U16_IS_SURROGATE(unit) && testBit(unitTables().transparent, unit);
 }
 
 static bool isSimple(std::u16string_view text)
@@ -62,51 +107,81 @@ static bool isSimple(std::u16string_view text)
 // First position at or after `from` holding a code unit that is not simple, or the text's length.
 static size_t simpleSpanEnd(std::u16string_view text, size_t from)
 {
-    size_t i = from;
-    const size_t n = text.size();
     const char16_t* units = text.data();
-    while (i < n) {
-        // Blocks below U+00C0 are passed over without a branch per unit, so that this vectorises.
-        if (i + 32 <= n) {
-            char16_t highest = 0;
-            for (size_t k = 0; k < 32; ++k)
-                highest = std::max(highest, units[i + k]);
-            if (highest < 0xC0) {
-                i += 32;
-                continue;
-            }
-        }
-        size_t blockEnd = std::min(n, i + 32);
-        for (; i < blockEnd; ++i) {
-            if (!isSimple(units[i]))
-                return i;
-        }
+    const size_t n = text.size();
+    for (size_t i = from;; ++i) {
+        i = UnitScan::findAtLeast(units, i, n, 0xC0);
+        if (i == n || !isSimple(units[i]))
+            return i;
     }
-    return n;
 }
 
 // The last position holding a code unit that is not simple, or npos.
 static size_t lastNonSimple(std::u16string_view text)
 {
-    size_t i = text.size();
     const char16_t* units = text.data();
-    while (i > 0) {
-        if (i >= 32) {
-            char16_t highest = 0;
-            for (size_t k = i - 32; k < i; ++k)
-                highest = std::max(highest, units[k]);
-            if (highest < 0xC0) {
-                i -= 32;
-                continue;
-            }
-        }
-        size_t blockStart = i >= 32 ? i - 32 : 0;
-        for (; i > blockStart; --i) {
-            if (!isSimple(units[i - 1]))
-                return i - 1;
-        }
+    size_t end = text.size();
+    while (true) {
+        size_t i = UnitScan::findLastAtLeast(units, 0, end, 0xC0);
+        if (i == end)
+            return std::u16string_view::npos;
+        if (!isSimple(units[i]))
+            return i;
+        end = i;
     }
-    return std::u16string_view::npos;
+}
+
+// Code-unit search: the needle's first unit is looked for eight units at a time.
+static size_t findUnits(std::u16string_view text, std::u16string_view needle, size_t from)
+{
+    const size_t n = text.size(), m = needle.size();
+    if (m == 0 || m > n || from > n - m)
+        return std::u16string_view::npos;
+    const char16_t* units = text.data();
+    const size_t stop = n - m + 1;
+    for (size_t i = from;; ++i) {
+        i = UnitScan::find(units, i, stop, needle[0]);
+        if (i == stop)
+            return std::u16string_view::npos;
+        if (std::char_traits<char16_t>::compare(units + i + 1, needle.data() + 1, m - 1) == 0)
+            return i;
+    }
+}
+
+// No character below U+0374 is transparent (nor a surrogate's pair, checked on its own).
+static constexpr char16_t firstTransparentUnit = 0x0374;
+
+// First position in [from, limit) of a transparent character, or `limit`.
+static size_t firstTransparent(std::u16string_view text, size_t from, size_t limit)
+{
+    const char16_t* units = text.data();
+    size_t i = from;
+    while (true) {
+        i = UnitScan::findAtLeast(units, i, limit, firstTransparentUnit);
+        if (i >= limit)
+            return limit;
+        size_t length = 1;
+        if (!isSimple(units[i]) && isTransparentAt(text, i, length))
+            return i;
+        i += length;
+    }
+}
+
+// Position of the last transparent character, or npos.
+static size_t lastTransparent(std::u16string_view text)
+{
+    size_t end = text.size();
+    while (true) {
+        size_t i = lastNonSimple(text.substr(0, end));
+        if (i == std::u16string_view::npos)
+            return i;
+        if (U16_IS_TRAIL(text[i]) && i > 0 && U16_IS_LEAD(text[i - 1]))
+            --i;
+        size_t length;
+        if (isTransparentAt(text, i, length))
+            return i;
+        end = i;
+    }
 }
 
 static bool hasBoundaryAt(std::u16string_view text, size_t position)
@@ -257,24 +332,40 @@ std::optional<TextSearch::Range> TextSearch::next()
     if (m_normalized || !m_needleIsSimple)
         return nextGeneral();
 
+    // Before the first transparent character a needle of simple units matches literally, where the match
+    // is not followed by a combining mark. The text is checked for transparent characters only as far as
+    // the literal matches reach.
     const size_t m = m_needle.size();
-    if (!m_simpleEndKnown || m_simpleEnd < m_position) {
-        m_simpleEnd = simpleSpanEnd(m_text, m_position);
-        m_simpleEndKnown = true;
+    const size_t n = m_text.size();
+    size_t from = m_position;
+    while (true) {
+        size_t found = findUnits(m_text, m_needle, from);
+        size_t reach = found == std::u16string_view::npos ? n : found + m;
+        if (m_scannedEnd < reach && m_transparentPosition == std::u16string_view::npos) {
+            size_t transparent = firstTransparent(m_text, std::max(m_scannedEnd, m_position), reach);
+            m_scannedEnd = reach;
+            if (transparent < reach)
+                m_transparentPosition = transparent;
+        }
+        if (m_transparentPosition != std::u16string_view::npos && m_transparentPosition < reach)
+            break;
+        if (found == std::u16string_view::npos) {
+            m_done = true;
+            return std::nullopt;
+        }
+        if (hasBoundaryAt(m_text, found + m)) {
+            m_position = found + m;
+            return Range { found, m };
+        }
+        from = found + 1;
     }
-    const size_t q = m_simpleEnd;
-    size_t found = m_text.substr(0, q).find(m_needle, m_position);
-    if (found != std::u16string_view::npos && hasBoundaryAt(m_text, found + m)) {
-        m_position = found + m;
-        return Range { found, m };
-    }
-    if (q == m_text.size()) {
-        m_done = true;
-        return std::nullopt;
-    }
-    // A match may still start in the simple span and end beyond it, through a singleton decomposition
-    // such as the Kelvin sign: continue from the first place where one could start.
-    m_position = std::max(m_position, q >= m ? q - m + 1 : 0);
+    // A match may start shortly before the transparent character and run through it: continue in
+    // decomposed form from the first sequence where one could start.
+    const size_t q = m_transparentPosition;
+    size_t start = std::max(m_position, q >= m ? q - m + 1 : 0);
+    while (start > m_position && !hasBoundaryAt(m_text, start))
+        --start;
+    m_position = start;
     return nextGeneral();
 }
 
@@ -289,7 +380,7 @@ std::optional<TextSearch::Range> TextSearch::nextGeneral()
     std::u16string_view units = m_normalized->units;
     size_t from = m_normalizedPosition;
     while (true) {
-        size_t found = units.find(needle, from);
+        size_t found = findUnits(units, needle, from);
         if (found == std::u16string_view::npos) {
             m_done = true;
             return std::nullopt;
@@ -312,11 +403,16 @@ std::optional<TextSearch::Range> TextSearch::last()
     if (m_needle.empty() || m_text.empty())
         return std::nullopt;
     if (m_needleIsSimple) {
-        size_t r = lastNonSimple(m_text);
+        // After the last transparent character only literal matches are possible.
+        const size_t m = m_needle.size();
+        size_t r = lastTransparent(m_text);
         size_t tailStart = r == std::u16string_view::npos ? 0 : r + 1;
-        size_t found = m_text.substr(tailStart).rfind(m_needle);
-        if (found != std::u16string_view::npos)
-            return Range { tailStart + found, m_needle.size() };
+        std::u16string_view tail = m_text.substr(tailStart);
+        for (size_t found = tail.rfind(m_needle); found != std::u16string_view::npos;
+             found = found ? tail.rfind(m_needle, found - 1) : std::u16string_view::npos) {
+            if (hasBoundaryAt(m_text, tailStart + found + m))
+                return Range { tailStart + found, m };
+        }
         if (r == std::u16string_view::npos)
             return std::nullopt;
     }

@@ -47,8 +47,8 @@ private:
     std::u16string m_normalizedNeedle;
     bool m_needleIsSimple { true };
     size_t m_position { 0 };
-    size_t m_simpleEnd { 0 };
-    bool m_simpleEndKnown { false };
+    size_t m_scannedEnd { 0 };
+    size_t m_transparentPosition { std::u16string_view::npos };
     std::unique_ptr<Normalized> m_normalized;
     size_t m_normalizedOffset { 0 };
     size_t m_normalizedPosition { 0 };
