@@ -1,25 +1,15 @@
 #include "utilities/NSStringDownloads.h"
 
-#include <cstdlib>
+#include "fs/Paths.h"
 
-using Orvex::String;
+using namespace Orvex;
 
 namespace NSStringDownloads {
 
-// STAND-IN until the action store's folders land: the documents folder under the data root
-// ($ORVEX_HOME, else $XDG_DATA_HOME/orvex, else ~/.local/share/orvex); replace by the store's downloads path.
+// The action store's downloads folder: the documents folder's "Downloads".
 static String downloadsFolderPath()
 {
-    std::string root;
-    if (const char* home = std::getenv("ORVEX_HOME"); home && *home)
-        root = home;
-    else if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-        root = std::string(data) + "/orvex";
-    else if (const char* user = std::getenv("HOME"); user && *user)
-        root = std::string(user) + "/.local/share/orvex";
-    else
-        root = "/tmp/orvex";
-    return String(root + "/Documents/Downloads");
+    return Paths::join(Paths::documentsFolder(), "Downloads");
 }
 
 String remoteFolder(const String& path)

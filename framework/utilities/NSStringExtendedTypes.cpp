@@ -1,7 +1,8 @@
 #include "utilities/NSStringExtended.h"
 
 #include "runtime/Dictionary.h"
-#include "utilities/TypeLookup.h"
+#include "types/TypeDatabase.h"
+#include "types/TypeIdentifiers.h"
 #include <unordered_set>
 
 using namespace Orvex;
@@ -10,10 +11,10 @@ const char* const UTI_BACKUP = "com.61lanterns.orvex.Backup";
 
 namespace NSStringExtended {
 
-static const char* const plainTextUTI = "public.plain-text";
-static const char* const htmlUTI = "public.html";
-static const char* const urlUTI = "public.url";
-static const char* const propertyListUTI = "com.apple.property-list";
+static const char* const plainTextUTI = kUTTypePlainText;
+static const char* const htmlUTI = kUTTypeHTML;
+static const char* const urlUTI = kUTTypeURL;
+static const char* const propertyListUTI = kUTTypePropertyList;
 
 String mimeTypeForText(const String& text)
 {
@@ -37,14 +38,14 @@ String extensionForUti(const String& uti)
 {
     if (uti.isEmpty())
         return {};
-    return TypeLookup::preferredExtension(uti);
+    return TypeDatabase::shared().preferredFilenameExtension(uti);
 }
 
 String mimeTypeForUti(const String& uti)
 {
     if (uti.isEmpty())
         return {};
-    String mimeType = TypeLookup::preferredMIMEType(uti);
+    String mimeType = TypeDatabase::shared().preferredMIMEType(uti);
     if (mimeType.isEmpty()
         && (uti.equalsIgnoringCase("com.61lanterns.orvex.Actions")
             || uti.equalsIgnoringCase("com.61lanterns.orvex.Action")))
@@ -80,10 +81,10 @@ String mimeTypeForPath(const String& path)
     String extension = pathExtension(path);
     if (extension.isEmpty())
         return {};
-    String uti = TypeLookup::utiForExtension(extension);
+    String uti = TypeDatabase::shared().identifierForFilenameExtension(extension);
     if (uti.isEmpty())
         return {};
-    String mimeType = TypeLookup::preferredMIMEType(uti);
+    String mimeType = TypeDatabase::shared().preferredMIMEType(uti);
     return mimeType.isEmpty() ? String() : mimeType;
 }
 
@@ -91,7 +92,7 @@ String utiForMimeType(const String& mimeType)
 {
     if (mimeType.isEmpty())
         return {};
-    return TypeLookup::utiForMIMEType(mimeType);
+    return TypeDatabase::shared().identifierForMIMEType(mimeType);
 }
 
 bool isOrvexBackup(const String& path)
@@ -110,7 +111,7 @@ String utiForPath(const String& path)
         return urlUTI;
     if (isOrvexBackup(path))
         return UTI_BACKUP;
-    return TypeLookup::utiForExtension(extension.lowercased());
+    return TypeDatabase::shared().identifierForFilenameExtension(extension.lowercased());
 }
 
 static const std::unordered_set<String>& imageIdentifiers()

@@ -1,3 +1,5 @@
+#include "fs/Paths.h"
+#include "net/URL.h"
 #include "runtime/Array.h"
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
@@ -181,6 +183,13 @@ TEST(StringConversions, RegistrableDomains)
     EXPECT_EQ(S::host("https://user@www.example.com:8080/path?q#f"), String("www.example.com"));
     EXPECT_EQ(S::host("http://[::1]:80/"), String("::1"));
     EXPECT_TRUE(S::host("not a url").isNull());
+    EXPECT_TRUE(S::host("mailto:someone@example.com").isNull());
+
+    Value url = S::asURL("https://example.com/a?b=c#d");
+    ASSERT_TRUE(url.as<URL>());
+    EXPECT_EQ(url.as<URL>()->absoluteString(), String("https://example.com/a?b=c#d"));
+    EXPECT_TRUE(S::asURL("not a url").isNil());
+    EXPECT_TRUE(S::asURL("").isNil());
     EXPECT_EQ(S::domainForText("https://news.example.co.uk/x"), String("example.co.uk"));
     EXPECT_TRUE(S::domainForText("nothing").isNull());
 }
@@ -282,7 +291,8 @@ TEST(StringConversions, RemoteFolderInsideDownloadsOnly)
     const char* previous = std::getenv("ORVEX_HOME");
     std::string saved = previous ? previous : "";
     setenv("ORVEX_HOME", root.path().c_str(), 1);
-    String downloads = String(root.path().string()) + String("/Documents/Downloads");
+    String downloads = Paths::join(Paths::documentsFolder(), "Downloads");
+    EXPECT_TRUE(downloads.startsWith(String(root.path().string())));
     struct Case {
         String path;
         const char* folder; // nullptr: nil
