@@ -11,8 +11,9 @@ namespace Orvex {
 // equivalent sequences treated as equal ("é" precomposed matches "e" followed by U+0301), and a match never
 // splitting a letter from the combining marks that follow it ("e" is not found in "é", in either form).
 // Both texts are compared in canonical decomposition (NFD); ranges are reported in code units of the
-// searched text and may differ in length from the needle. Text made of code units below U+00C0, which
-// no canonical decomposition touches, is searched code unit by code unit.
+// searched text and may differ in length from the needle. A needle without decomposable characters or
+// combining marks is searched code unit by code unit, and only the stretches around the rare characters
+// that decompose into plain ones (the Kelvin sign, Hangul syllables) are decomposed.
 class TextSearch final {
 public:
     struct Range {
