@@ -1,5 +1,6 @@
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
+#include "net/URL.h"
 #include "support/TestSupport.h"
 #include "utilities/NSStringExtended.h"
 #include <gtest/gtest.h>
@@ -70,9 +71,7 @@ TEST(StringTypes, IdentifierSetsAndRepresentationClasses)
     EXPECT_EQ(S::representationClassForUTI("com.apple.Property-List"), &Dictionary::staticClass());
     EXPECT_EQ(S::representationClassForUTI("public.data"), nullptr);
     EXPECT_EQ(S::representationClassForUTI(String()), nullptr);
-    if (const ClassInfo* url = S::representationClassForUTI("Public.URL")) {
-        EXPECT_EQ(url->name(), String("NSURL"));
-    }
+    EXPECT_EQ(S::representationClassForUTI("Public.URL"), &URL::staticClass());
     if (const ClassInfo* image = S::representationClassForUTI("public.png")) {
         EXPECT_EQ(image->name(), String("UIImage"));
     }
