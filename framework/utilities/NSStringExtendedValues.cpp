@@ -1,5 +1,6 @@
 #include "utilities/NSStringExtended.h"
 
+#include "model/KPJSONSerializer.h"
 #include "net/URL.h"
 
 using namespace Orvex;
@@ -21,10 +22,16 @@ Value asURL(const String& text)
     return Value(URL::create(text));
 }
 
-// STAND-IN until the JSON reader lands.
-Value asJSON(const String&)
+Value asJSON(const String& text)
 {
-    return {};
+    if (text.isEmpty())
+        return {};
+    // The serializer makes only serialisable classes and checks every entry, so outside text is safe here.
+    try {
+        return KPJSONSerializer().deSerializeFromString(text);
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 } // namespace NSStringExtended

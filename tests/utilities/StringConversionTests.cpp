@@ -159,6 +159,23 @@ TEST(StringConversions, DatesFoundInFreeText)
     EXPECT_TRUE(S::asDate("nothing").isNil());
 }
 
+TEST(StringConversions, JSONTextsBecomeValues)
+{
+    Value value = S::asJSON("{\"b\": [1, 2.5, \"x\"], \"a\": {\"n\": null}}");
+    ASSERT_TRUE(value.asDictionary());
+    auto* dictionary = value.asDictionary();
+    EXPECT_EQ(dictionary->allKeys()->first(), Value("b"));
+    ASSERT_TRUE(dictionary->get(String("b")).asArray());
+    EXPECT_EQ(dictionary->get(String("b")).asArray()->at(1), Value(2.5));
+    EXPECT_TRUE(dictionary->get(String("b")).asArray()->isMutable());
+    for (const char* bad : { "", "[1", "{\"a\":}", "not json", "[1] x" })
+        EXPECT_TRUE(S::asJSON(bad).isNil()) << bad;
+    // A record naming a class that is not a stored kind is not made from outside text.
+    Value record = S::asJSON("{\"$class$\": \"NSURL\", \"absoluteString\": \"file:///etc/passwd\"}");
+    EXPECT_FALSE(record.as<URL>());
+    EXPECT_EQ(Value("[\"a\"]").valueForKey("asJSON").asArray()->first(), Value("a"));
+}
+
 TEST(StringConversions, RegistrableDomains)
 {
     struct Case {

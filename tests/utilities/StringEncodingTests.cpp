@@ -1,3 +1,5 @@
+#include "runtime/Array.h"
+#include "serialization/JSONReader.h"
 #include "support/TestSupport.h"
 #include "utilities/NSStringExtended.h"
 #include "utilities/NSStringSHA.h"
@@ -97,8 +99,21 @@ TEST(StringEncoding, JSONEscapingKeepsEveryCharacter)
         { units({ 0xDC00 }), "\\udc00" },
         { "", "" },
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(S::jsonEscapedString(c.input), String(c.escaped)) << c.input.utf8();
+    for (const auto& c : cases) {
+        String escaped = S::jsonEscapedString(c.input);
+        EXPECT_EQ(escaped, String(c.escaped)) << c.input.utf8();
+        // Any JSON reader gets the text back exactly, unpaired surrogates included.
+        SerializationError error;
+        Value parsed = JSONReader::read("\"" + escaped.utf8() + "\"", &error);
+        ASSERT_TRUE(parsed.isString()) << c.input.utf8();
+        EXPECT_EQ(parsed.string(), c.input) << c.input.utf8();
+    }
+    std::u16string everyControl;
+    for (char16_t unit = 0; unit < 0xA0; ++unit)
+        everyControl.push_back(unit);
+    Value parsed = JSONReader::read("[\"" + S::jsonEscapedString(String(everyControl)).utf8() + "\"]");
+    ASSERT_TRUE(parsed.asArray());
+    EXPECT_EQ(parsed.asArray()->first().string(), String(everyControl));
 }
 
 TEST(StringEncoding, Base64OfText)

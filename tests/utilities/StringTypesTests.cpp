@@ -1,6 +1,6 @@
+#include "net/URL.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
-#include "net/URL.h"
 #include "support/TestSupport.h"
 #include "utilities/NSStringExtended.h"
 #include <gtest/gtest.h>
