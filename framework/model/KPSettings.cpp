@@ -640,7 +640,8 @@ void KPSettings::addRecentColor(const RefPtr<Color>& color, const String& key)
 RefPtr<Array> KPSettings::colorsOf(const String& key) const
 {
     auto colors = Array::create();
-    for (const auto& entry : *recentColors(key))
+    RefPtr<Array> entries = recentColors(key);
+    for (const auto& entry : *entries)
         colors->append(entry.as<KPRecentColor>()->color());
     return colors;
 }
@@ -684,7 +685,8 @@ RefPtr<Array> KPSettings::recentTasks() const
     RefPtr<Dictionary> tasks = stored ? stored->mutableCopy() : Dictionary::create();
     // A favourite always ranks as used tomorrow.
     Date tomorrow = KPLocalCalendar::addingDays(Clock::now(), 1);
-    for (const auto& name : *favoriteTasks())
+    RefPtr<Set> favorites = favoriteTasks();
+    for (const auto& name : *favorites)
         tasks->set(name, tomorrow);
 
     std::vector<std::pair<String, Date>> used;

@@ -20,6 +20,12 @@ using namespace Orvex;
 
 namespace {
 
+// Runs the process clock at a fixed moment for the lifetime of the object.
+struct VirtualClock {
+    explicit VirtualClock(Date start) { Clock::useVirtualTime(start); }
+    ~VirtualClock() { Clock::useSystemTime(); }
+};
+
 // Stands for an action: the schedules read its run count by key.
 class ScheduleTestAction final : public Object {
     ORVEX_OBJECT(ScheduleTestAction, Object)
@@ -378,7 +384,7 @@ TEST_F(Schedule, EqualityClonesAndKinds)
 
 TEST_F(Schedule, Texts)
 {
-    Clock::useVirtualTime(berlin(2024, 5, 10, 12));
+    VirtualClock clock(berlin(2024, 5, 10, 12));
     EXPECT_EQ(KPSchedule::formatNextDate(std::nullopt), "Finished");
     EXPECT_TRUE(KPSchedule::formatNextDate(berlin(2024, 5, 10, 23, 59)).startsWith("Today, "));
     EXPECT_TRUE(KPSchedule::formatNextDate(berlin(2024, 5, 11, 0, 0)).startsWith("Tomorrow, "));
@@ -405,5 +411,4 @@ TEST_F(Schedule, Texts)
     OrvexTest::LogCapture log;
     daily->printPropagation(std::nullopt, 3, nullptr);
     EXPECT_EQ(log.lines().size(), 1u);
-    Clock::useSystemTime();
 }
