@@ -1,4 +1,5 @@
 #include "defaults/UserDefaults.h"
+#include "engine/KPTasks.h"
 #include "model/KPVariableClass.h"
 #include "model/KPVariableClassSubstitutionRegistry.h"
 #include "runtime/ClassBuilder.h"
@@ -122,6 +123,14 @@ TEST_F(Registry, KeysJoinUidsWithoutSeparator)
     EXPECT_TRUE(registry->taskKey(3, nullptr, first.get()).isNull());
     EXPECT_TRUE(registry->taskKey(-1, "W7", first.get()).isNull());
     EXPECT_TRUE(registry->workflowKey("W7", make<RegistryTestAction>().get()).isNull());
+
+    // Workflows give their uid by type: "main", "installation", ... else their own.
+    auto tasks = make<KPTasks>();
+    tasks->setTasksType(4);
+    EXPECT_EQ(registry->taskKey(2, tasks.get(), first.get()), "A-1installation2");
+    tasks->setTasksType(2);
+    tasks->setUid("custom-W");
+    EXPECT_EQ(registry->workflowKey(tasks.get(), first.get()), "A-1custom-W");
 }
 
 TEST_F(Registry, RecordingScopes)
