@@ -81,7 +81,8 @@ void ContactStore::refresh()
             String identifier = card.contact->identifier();
             if (!StoreFiles::isSafeIdentifier(identifier) || m_index.count(identifier)) {
                 String fresh = StoreFiles::freshIdentifier();
-                Log::write("Contact in \"%@\" with the identifier \"%@\" gets the identifier %@", { name, identifier, fresh });
+                Log::write("A contact of \"%@\" without a usable identifier (\"%@\") gets the identifier %@",
+                    { name, identifier.isNull() ? String::empty() : identifier, fresh });
                 card.contact->setIdentifier(fresh);
                 card.text = VCard::serialize(*card.contact);
                 identifier = fresh;

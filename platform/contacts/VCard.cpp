@@ -266,7 +266,10 @@ std::string decodedText(const Property& property)
         auto decoded = base64Decode(bytes);
         bytes.assign(decoded.begin(), decoded.end());
     }
-    return toUTF8(bytes, property.firstParameter("CHARSET"));
+    std::string text = toUTF8(bytes, property.firstParameter("CHARSET"));
+    for (size_t found; (found = text.find("\r\n")) != std::string::npos;)
+        text.erase(found, 1);
+    return text;
 }
 
 std::string unescape(std::string_view text)
@@ -464,7 +467,7 @@ RefPtr<Contact> contactFromLines(const std::vector<std::string>& lines)
     std::vector<std::string> others;
     std::vector<const Property*> otherProperties;
     String formattedName;
-    bool hasNameParts = false;
+    bool hasNameProperty = false;
 
     auto labelFor = [&](const Property& property, Labels kind) -> String {
         if (!property.group.empty()) {
@@ -487,7 +490,7 @@ RefPtr<Contact> contactFromLines(const std::vector<std::string>& lines)
             contact->setMiddleName(parts[2]);
             contact->setNamePrefix(parts[3]);
             contact->setNameSuffix(parts[4]);
-            hasNameParts = !(parts[0].isEmpty() && parts[1].isEmpty() && parts[2].isEmpty());
+            hasNameProperty = true;
         } else if (name == "FN") {
             formattedName = textValue(property);
         } else if (name == "NICKNAME") {
@@ -556,7 +559,8 @@ RefPtr<Contact> contactFromLines(const std::vector<std::string>& lines)
             continue;
         others.push_back(property->line);
     }
-    if (!hasNameParts && !formattedName.isEmpty() && formattedName != contact->organizationName())
+    // vCard 4.0 may leave out N: the formatted name is then all there is of the name.
+    if (!hasNameProperty && !formattedName.isEmpty() && formattedName != contact->organizationName())
         contact->setGivenName(formattedName);
     contact->setPhoneNumbers(std::move(phones));
     contact->setEmailAddresses(std::move(emails));
