@@ -23,6 +23,16 @@ struct ItemDateComponents {
 
     bool operator==(const ItemDateComponents&) const = default;
 
+    static ItemDateComponents dateOnly(int32_t year, int32_t month, int32_t day)
+    {
+        return { year, month, day, false, 0, 0, 0, String() };
+    }
+    static ItemDateComponents withTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+        int32_t second, const String& timeZone)
+    {
+        return { year, month, day, true, hour, minute, second, timeZone };
+    }
+
     // The moment: midnight of the day for a day without time. Nothing for an impossible date.
     std::optional<Date> date() const;
     // The fields of the moment in the zone (the current zone when null, which is then kept null).

@@ -4,6 +4,7 @@
 #include "fs/FileSystem.h"
 #include "notify/NotificationCenter.h"
 #include "support/TestSupport.h"
+#include "values/StoreTestSupport.h"
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -64,28 +65,6 @@ std::string readText(const fs::path& path)
 {
     auto data = FileSystem::readFile(String(path.string()));
     return data ? std::string(data->asStringView()) : std::string();
-}
-
-std::string run(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[4096];
-    while (size_t count = std::fread(buffer, 1, sizeof(buffer), pipe))
-        output.append(buffer, count);
-    ::pclose(pipe);
-    return output;
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        result.push_back(text.substr(start, end - start));
-    return result;
 }
 
 // What tests/support/vcard_fields.py prints for a contact, built from our own record.
@@ -166,7 +145,7 @@ std::multiset<std::string> expectedFields(const Contact& contact)
 
 std::multiset<std::string> independentlyReadFields(const fs::path& file)
 {
-    auto output = lines(run("/usr/bin/python3 " ORVEX_SOURCE_DIR "/tests/support/vcard_fields.py '" + file.string() + "' 2>&1"));
+    auto output = StoreTest::readIndependently("vcard_fields.py", file.string());
     EXPECT_FALSE(output.empty()) << "no output for " << file;
     if (!output.empty()) {
         EXPECT_EQ(output.front(), "card") << output.front();
