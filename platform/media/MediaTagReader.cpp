@@ -86,7 +86,8 @@ std::optional<MediaItem::Fields> read(const String& path, bool* isPodcast)
     *isPodcast = false;
     std::string name = path.utf8();
     TagLib::FileRef file(name.c_str(), true, TagLib::AudioProperties::Fast);
-    if (file.isNull() || !file.file() || !file.file()->isValid())
+    // A file that only has an audio file's name has no stream TagLib can measure.
+    if (file.isNull() || !file.file() || !file.file()->isValid() || !file.audioProperties() || file.audioProperties()->sampleRate() <= 0)
         return std::nullopt;
     TagLib::PropertyMap properties = file.file()->properties();
     MediaItem::Fields fields;
@@ -103,8 +104,7 @@ std::optional<MediaItem::Fields> read(const String& path, bool* isPodcast)
     fields.discNumber = leadingNumber(first(properties, "DISCNUMBER"));
     fields.releaseDate = releaseDate(first(properties, "DATE"));
     *isPodcast = properties.contains("PODCAST");
-    if (auto* audio = file.audioProperties())
-        fields.playbackDuration = audio->lengthInMilliseconds() / 1000.0;
+    fields.playbackDuration = file.audioProperties()->lengthInMilliseconds() / 1000.0;
 
     RefPtr<Data> picture;
     if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file.file())) {
