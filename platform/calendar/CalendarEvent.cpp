@@ -5,8 +5,8 @@
 
 namespace Orvex {
 
-ORVEX_DEFINE_CLASS_NAMED(CalendarEvent, "EKEvent",
-    b.property<&CalendarEvent::isAllDay, &CalendarEvent::setAllDay>("allDay");
+ORVEX_DEFINE_CLASS_NAMED(
+    CalendarEvent, "EKEvent", b.property<&CalendarEvent::isAllDay, &CalendarEvent::setAllDay>("allDay");
     b.property<&CalendarEvent::startDate, &CalendarEvent::setStartDate>("startDate");
     b.property<&CalendarEvent::endDate, &CalendarEvent::setEndDate>("endDate");
     b.property<&CalendarEvent::occurrenceDate>("occurrenceDate"))
@@ -61,7 +61,8 @@ void CalendarEvent::readKindFields(CalendarItemSource& source)
     m_startDate = ICal::dateOf(startTime);
     // DTEND, else DTSTART + DURATION, else a day for an all-day event and nothing for the others.
     icaltimetype endTime = icalcomponent_get_dtend(component);
-    Date end = icaltime_is_null_time(endTime) ? m_startDate.addingTimeInterval(m_allDay ? 86400 : 0) : ICal::dateOf(endTime);
+    Date end
+        = icaltime_is_null_time(endTime) ? m_startDate.addingTimeInterval(m_allDay ? 86400 : 0) : ICal::dateOf(endTime);
     m_endDate = m_allDay ? end.addingTimeInterval(-1) : end;
     m_occurrenceDate = source.recurrenceId ? ICal::dateOf(*source.recurrenceId) : m_startDate;
 }
@@ -74,7 +75,8 @@ void CalendarEvent::writeKindFields(CalendarItemSource& source)
     icaltimetype start = ICal::localTime(m_startDate, m_timeZone, m_allDay);
     // iCalendar ends an all-day event at the start of the day after.
     Date endDate = m_endDate < m_startDate ? m_startDate : m_endDate;
-    icaltimetype end = m_allDay ? ICal::localTime(endDate, m_timeZone, true) : ICal::localTime(endDate, m_timeZone, false);
+    icaltimetype end
+        = m_allDay ? ICal::localTime(endDate, m_timeZone, true) : ICal::localTime(endDate, m_timeZone, false);
     if (m_allDay)
         icaltime_adjust(&end, 1, 0, 0, 0);
     ICal::removeAll(component, ICAL_DURATION_PROPERTY);

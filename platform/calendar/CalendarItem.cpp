@@ -5,16 +5,15 @@
 
 namespace Orvex {
 
-ORVEX_DEFINE_CLASS_NAMED(CalendarItem, "EKCalendarItem",
-    b.property<&CalendarItem::title, &CalendarItem::setTitle>("title");
+ORVEX_DEFINE_CLASS_NAMED(
+    CalendarItem, "EKCalendarItem", b.property<&CalendarItem::title, &CalendarItem::setTitle>("title");
     b.property<&CalendarItem::location, &CalendarItem::setLocation>("location");
     b.property<&CalendarItem::notes, &CalendarItem::setNotes>("notes");
     b.property<&CalendarItem::url, &CalendarItem::setURL>("URL");
     b.property<&CalendarItem::calendarItemIdentifier>("calendarItemIdentifier");
     b.property<&CalendarItem::calendarItemExternalIdentifier>("calendarItemExternalIdentifier");
     b.property<&CalendarItem::calendar, &CalendarItem::setCalendar>("calendar");
-    b.property<&CalendarItem::timeZone>("timeZone");
-    b.property<&CalendarItem::creationDateValue>("creationDate");
+    b.property<&CalendarItem::timeZone>("timeZone"); b.property<&CalendarItem::creationDateValue>("creationDate");
     b.property<&CalendarItem::lastModifiedDateValue>("lastModifiedDate");
     b.property<&CalendarItem::hasAlarms>("hasAlarms");
     b.property<&CalendarItem::hasRecurrenceRules>("hasRecurrenceRules"))
@@ -52,7 +51,10 @@ void CalendarItem::setURL(const String& value)
     markChanged(URLChange);
 }
 
-void CalendarItem::setTimeZone(const String& value) { m_timeZone = value; }
+void CalendarItem::setTimeZone(const String& value)
+{
+    m_timeZone = value;
+}
 
 void CalendarItem::setAlarms(std::vector<CalendarAlarm> alarms)
 {
@@ -66,8 +68,14 @@ void CalendarItem::addAlarm(const CalendarAlarm& alarm)
     markChanged(AlarmsChange);
 }
 
-Value CalendarItem::creationDateValue() const { return m_creationDate ? Value(*m_creationDate) : Value(); }
-Value CalendarItem::lastModifiedDateValue() const { return m_lastModifiedDate ? Value(*m_lastModifiedDate) : Value(); }
+Value CalendarItem::creationDateValue() const
+{
+    return m_creationDate ? Value(*m_creationDate) : Value();
+}
+Value CalendarItem::lastModifiedDateValue() const
+{
+    return m_lastModifiedDate ? Value(*m_lastModifiedDate) : Value();
+}
 
 bool CalendarItem::isEqual(const Object& other) const
 {
@@ -85,7 +93,10 @@ bool CalendarItem::isEqual(const Object& other) const
     return !occurrence || icaltime_compare(*m_source->recurrenceId, *item.m_source->recurrenceId) == 0;
 }
 
-String CalendarItem::description() const { return "<" + className() + " " + m_identifier + ": " + m_title + ">"; }
+String CalendarItem::description() const
+{
+    return "<" + className() + " " + m_identifier + ": " + m_title + ">";
+}
 
 void CalendarItem::readFields(CalendarItemSource& source)
 {
@@ -139,7 +150,8 @@ void CalendarItem::writeFields(CalendarItemSource& source)
         for (const auto& entry : m_alarms) {
             icalcomponent* alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
             icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-            icalcomponent_add_property(alarm, icalproperty_new_description(m_title.isEmpty() ? "Reminder" : m_title.utf8().c_str()));
+            icalcomponent_add_property(
+                alarm, icalproperty_new_description(m_title.isEmpty() ? "Reminder" : m_title.utf8().c_str()));
             icaltriggertype trigger;
             trigger.time = icaltime_null_time();
             trigger.duration = icaldurationtype_null_duration();

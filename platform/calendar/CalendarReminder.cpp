@@ -6,11 +6,11 @@
 namespace Orvex {
 
 ORVEX_DEFINE_CLASS_NAMED(CalendarReminder, "EKReminder",
-    b.property<&CalendarReminder::isCompleted, &CalendarReminder::setCompleted>("completed");
-    b.property<&CalendarReminder::completionDateValue>("completionDate");
-    b.property<&CalendarReminder::priority, &CalendarReminder::setPriority>("priority");
-    b.property<&CalendarReminder::dueDate>("dueDate");
-    b.property<&CalendarReminder::startDate>("startDate"))
+                         b.property<&CalendarReminder::isCompleted, &CalendarReminder::setCompleted>("completed");
+                         b.property<&CalendarReminder::completionDateValue>("completionDate");
+                         b.property<&CalendarReminder::priority, &CalendarReminder::setPriority>("priority");
+                         b.property<&CalendarReminder::dueDate>("dueDate");
+                         b.property<&CalendarReminder::startDate>("startDate"))
 
 void CalendarReminder::setCompleted(bool value)
 {
@@ -61,14 +61,21 @@ void CalendarReminder::setTimeZone(const String& value)
     markChanged(DueChange | StartChange);
 }
 
-Value CalendarReminder::dueDate() const { return m_dueDate ? Value(*m_dueDate) : Value(); }
-Value CalendarReminder::startDate() const { return m_startDate ? Value(*m_startDate) : Value(); }
+Value CalendarReminder::dueDate() const
+{
+    return m_dueDate ? Value(*m_dueDate) : Value();
+}
+Value CalendarReminder::startDate() const
+{
+    return m_startDate ? Value(*m_startDate) : Value();
+}
 
 void CalendarReminder::readKindFields(CalendarItemSource& source)
 {
     icalcomponent* component = source.master;
     icalproperty* completed = icalcomponent_get_first_property(component, ICAL_COMPLETED_PROPERTY);
-    m_completionDate = completed ? std::optional<Date>(ICal::dateOf(icalproperty_get_completed(completed))) : std::nullopt;
+    m_completionDate
+        = completed ? std::optional<Date>(ICal::dateOf(icalproperty_get_completed(completed))) : std::nullopt;
     icalproperty* status = icalcomponent_get_first_property(component, ICAL_STATUS_PROPERTY);
     m_completed = completed || (status && icalproperty_get_status(status) == ICAL_STATUS_COMPLETED);
     icalproperty* priority = icalcomponent_get_first_property(component, ICAL_PRIORITY_PROPERTY);
@@ -83,7 +90,8 @@ void CalendarReminder::readKindFields(CalendarItemSource& source)
         if (!property)
             return;
         // The getter of the component resolves the zone through the file's definitions.
-        icaltimetype time = kind == ICAL_DUE_PROPERTY ? icalcomponent_get_due(component) : icalcomponent_get_dtstart(component);
+        icaltimetype time
+            = kind == ICAL_DUE_PROPERTY ? icalcomponent_get_due(component) : icalcomponent_get_dtstart(component);
         if (icaltime_is_null_time(time))
             return;
         components = ICal::componentsOf(time, property);

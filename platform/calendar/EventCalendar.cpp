@@ -4,8 +4,8 @@
 
 namespace Orvex {
 
-ORVEX_DEFINE_CLASS_NAMED(EventCalendar, "EKCalendar",
-    b.property<&EventCalendar::title, &EventCalendar::setTitle>("title");
+ORVEX_DEFINE_CLASS_NAMED(
+    EventCalendar, "EKCalendar", b.property<&EventCalendar::title, &EventCalendar::setTitle>("title");
     b.property<&EventCalendar::calendarIdentifier>("calendarIdentifier");
     b.property<&EventCalendar::color, &EventCalendar::setColor>("color");
     b.property<&EventCalendar::entityType>("entityType"))
@@ -19,6 +19,9 @@ bool EventCalendar::isEqual(const Object& other) const
     return m_identifier == static_cast<const EventCalendar&>(other).m_identifier;
 }
 
-String EventCalendar::description() const { return "<EKCalendar " + m_identifier + ": " + m_title + ">"; }
+String EventCalendar::description() const
+{
+    return "<EKCalendar " + m_identifier + ": " + m_title + ">";
+}
 
 } // namespace Orvex

@@ -15,10 +15,7 @@ class EventCalendar final : public Object {
     ORVEX_OBJECT(EventCalendar, Object)
 public:
     static RefPtr<EventCalendar> create(CalendarEntityType type) { return make<EventCalendar>(type); }
-    explicit EventCalendar(CalendarEntityType type = CalendarEntityType::Event)
-        : m_entityType(type)
-    {
-    }
+    explicit EventCalendar(CalendarEntityType type = CalendarEntityType::Event) : m_entityType(type) { }
 
     // The name of the calendar's folder.
     const String& calendarIdentifier() const { return m_identifier; }

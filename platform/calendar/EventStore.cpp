@@ -92,17 +92,21 @@ RefPtr<Color> parseColor(const String& text)
 
 String formatColor(const Color& color)
 {
-    auto byte = [](double component) { return static_cast<unsigned>(std::lround(std::clamp(component, 0.0, 1.0) * 255)); };
+    auto byte
+        = [](double component) { return static_cast<unsigned>(std::lround(std::clamp(component, 0.0, 1.0) * 255)); };
     char text[16];
     if (color.alpha() >= 1.0)
         std::snprintf(text, sizeof(text), "#%02X%02X%02X", byte(color.red()), byte(color.green()), byte(color.blue()));
     else
-        std::snprintf(text, sizeof(text), "#%02X%02X%02X%02X", byte(color.red()), byte(color.green()), byte(color.blue()),
-            byte(color.alpha()));
+        std::snprintf(text, sizeof(text), "#%02X%02X%02X%02X", byte(color.red()), byte(color.green()),
+            byte(color.blue()), byte(color.alpha()));
     return String(text);
 }
 
-const char* entityName(CalendarEntityType type) { return type == CalendarEntityType::Reminder ? "reminders" : "events"; }
+const char* entityName(CalendarEntityType type)
+{
+    return type == CalendarEntityType::Reminder ? "reminders" : "events";
+}
 
 bool overlaps(Date start, Date end, Date rangeStart, Date rangeEnd)
 {
@@ -137,17 +141,23 @@ RefPtr<EventStore> EventStore::shared()
     return store;
 }
 
-String EventStore::defaultFolder() { return Paths::join(Paths::dataRoot(), "Calendars"); }
+String EventStore::defaultFolder()
+{
+    return Paths::join(Paths::dataRoot(), "Calendars");
+}
 
-RefPtr<EventStore> EventStore::create(const String& folder, bool watch) { return make<EventStore>(folder, watch); }
+RefPtr<EventStore> EventStore::create(const String& folder, bool watch)
+{
+    return make<EventStore>(folder, watch);
+}
 
-EventStore::EventStore(const String& folder, bool watch)
-    : m_folder(folder)
+EventStore::EventStore(const String& folder, bool watch) : m_folder(folder)
 {
     FileSystem::createDirectory(folder);
     if (watch) {
         m_watcher = std::make_unique<FolderWatcher>(folder, 1, [folder] {
-            NotificationCenter::defaultCenter().post(changedNotification, Value(), Dictionary::create({ { "folder", folder } }, false));
+            NotificationCenter::defaultCenter().post(
+                changedNotification, Value(), Dictionary::create({ { "folder", folder } }, false));
         });
     }
 }
@@ -161,7 +171,8 @@ void EventStore::refresh()
     for (const String& identifier : StoreFiles::subfolders(m_folder)) {
         String folder = Paths::join(m_folder, identifier);
         auto existing = m_calendars.find(identifier);
-        auto calendar = existing != m_calendars.end() ? std::move(existing->second) : std::make_unique<StoredCalendar>();
+        auto calendar
+            = existing != m_calendars.end() ? std::move(existing->second) : std::make_unique<StoredCalendar>();
         calendar->identifier = identifier;
         calendar->title = readSmallFile(Paths::join(folder, "displayname"));
         if (calendar->title.isEmpty())
@@ -207,7 +218,8 @@ void EventStore::refresh()
         if (type == "reminders" || type == "events") {
             calendar->entityType = type == "reminders" ? CalendarEntityType::Reminder : CalendarEntityType::Event;
         } else {
-            bool hasReminders = std::any_of(calendar->files.begin(), calendar->files.end(), [](auto& file) { return file.second->isReminder; });
+            bool hasReminders = std::any_of(
+                calendar->files.begin(), calendar->files.end(), [](auto& file) { return file.second->isReminder; });
             calendar->entityType = hasReminders ? CalendarEntityType::Reminder : CalendarEntityType::Event;
         }
         calendars[identifier] = std::move(calendar);
@@ -254,7 +266,8 @@ RefPtr<EventCalendar> EventStore::copyOf(const StoredCalendar& stored) const
     return calendar;
 }
 
-RefPtr<CalendarItem> EventStore::makeItem(const StoredCalendar& calendar, const String& fileName, const StoredFile& file) const
+RefPtr<CalendarItem> EventStore::makeItem(
+    const StoredCalendar& calendar, const String& fileName, const StoredFile& file) const
 {
     auto source = std::make_unique<CalendarItemSource>();
     source->calendar.reset(icalcomponent_new_clone(file.calendar.get()));
@@ -334,15 +347,18 @@ bool EventStore::writeCalendar(EventCalendar& calendar, String* error)
     String folder = Paths::join(m_folder, calendar.calendarIdentifier());
     if (!FileSystem::createDirectory(folder, error))
         return false;
-    if (!FileSystem::writeAtomically(Paths::join(folder, "displayname"), (calendar.title().isNull() ? String::empty() : calendar.title()).utf8() + "\n", error))
+    if (!FileSystem::writeAtomically(Paths::join(folder, "displayname"),
+            (calendar.title().isNull() ? String::empty() : calendar.title()).utf8() + "\n", error))
         return false;
     if (calendar.color()) {
-        if (!FileSystem::writeAtomically(Paths::join(folder, "color"), formatColor(*calendar.color()).utf8() + "\n", error))
+        if (!FileSystem::writeAtomically(
+                Paths::join(folder, "color"), formatColor(*calendar.color()).utf8() + "\n", error))
             return false;
     } else if (FileSystem::fileExists(Paths::join(folder, "color"))) {
         FileSystem::removeItem(Paths::join(folder, "color"));
     }
-    if (!FileSystem::writeAtomically(Paths::join(folder, "entitytype"), std::string(entityName(calendar.entityType())) + "\n", error))
+    if (!FileSystem::writeAtomically(
+            Paths::join(folder, "entitytype"), std::string(entityName(calendar.entityType())) + "\n", error))
         return false;
     calendar.setIsNew(false);
     return true;
@@ -352,9 +368,11 @@ bool EventStore::saveCalendar(EventCalendar& calendar, String* error)
 {
     std::lock_guard lock(m_mutex);
     refresh();
-    if (auto* stored = storedCalendar(calendar.calendarIdentifier()); stored && stored->entityType != calendar.entityType()) {
+    if (auto* stored = storedCalendar(calendar.calendarIdentifier());
+        stored && stored->entityType != calendar.entityType()) {
         if (error)
-            *error = format("The calendar \"%@\" holds %s", { calendar.title(), String(entityName(stored->entityType)) });
+            *error
+                = format("The calendar \"%@\" holds %s", { calendar.title(), String(entityName(stored->entityType)) });
         return false;
     }
     bool written = writeCalendar(calendar, error);
@@ -401,16 +419,19 @@ std::vector<RefPtr<CalendarItem>> EventStore::calendarItems(const EventCalendar&
     return result;
 }
 
-void EventStore::addOccurrences(const StoredCalendar& calendar, const String& fileName, const StoredFile& file, Date rangeStart,
-    Date rangeEnd, std::vector<RefPtr<CalendarEvent>>& result) const
+void EventStore::addOccurrences(const StoredCalendar& calendar, const String& fileName, const StoredFile& file,
+    Date rangeStart, Date rangeEnd, std::vector<RefPtr<CalendarEvent>>& result) const
 {
     icalcomponent* master = masterOf(file.calendar.get());
     auto [start, length] = startAndLength(master);
     if (icaltime_is_null_time(start))
         return;
-    auto makeEvent = [&]() { return RefPtr<CalendarEvent>(static_cast<CalendarEvent*>(makeItem(calendar, fileName, file).get())); };
+    auto makeEvent = [&]() {
+        return RefPtr<CalendarEvent>(static_cast<CalendarEvent*>(makeItem(calendar, fileName, file).get()));
+    };
 
-    bool repeats = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY) || icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY);
+    bool repeats = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY)
+        || icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY);
     if (!repeats) {
         Date startDate = ICal::dateOf(start);
         if (overlaps(startDate, startDate.addingTimeInterval(length), rangeStart, rangeEnd))
@@ -422,12 +443,15 @@ void EventStore::addOccurrences(const StoredCalendar& calendar, const String& fi
     std::map<double, icalcomponent*> changedOccurrences;
     for (icalcomponent* component : itemComponents(file.calendar.get())) {
         if (icalproperty* id = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY))
-            changedOccurrences[ICal::dateOf(icalproperty_get_datetime_with_component(id, component)).timeIntervalSinceReferenceDate()] = component;
+            changedOccurrences[ICal::dateOf(icalproperty_get_datetime_with_component(id, component))
+                                   .timeIntervalSinceReferenceDate()]
+                = component;
     }
     std::set<double> excluded;
     for (icalproperty* exdate = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); exdate;
          exdate = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY))
-        excluded.insert(ICal::dateOf(icalproperty_get_datetime_with_component(exdate, master)).timeIntervalSinceReferenceDate());
+        excluded.insert(
+            ICal::dateOf(icalproperty_get_datetime_with_component(exdate, master)).timeIntervalSinceReferenceDate());
 
     std::vector<icaltimetype> occurrences;
     for (icalproperty* rule = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); rule;
@@ -472,7 +496,10 @@ void EventStore::addOccurrences(const StoredCalendar& calendar, const String& fi
             // The component in the event's own copy of the file.
             for (icalcomponent* component : itemComponents(source.calendar.get())) {
                 icalproperty* id = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY);
-                if (id && ICal::dateOf(icalproperty_get_datetime_with_component(id, component)).timeIntervalSinceReferenceDate() == key)
+                if (id
+                    && ICal::dateOf(icalproperty_get_datetime_with_component(id, component))
+                            .timeIntervalSinceReferenceDate()
+                        == key)
                     source.occurrence = component;
             }
             event->readFields(source);
@@ -489,7 +516,8 @@ void EventStore::addOccurrences(const StoredCalendar& calendar, const String& fi
     }
 }
 
-std::vector<RefPtr<CalendarEvent>> EventStore::events(Date start, Date end, const std::vector<RefPtr<EventCalendar>>& wanted)
+std::vector<RefPtr<CalendarEvent>> EventStore::events(
+    Date start, Date end, const std::vector<RefPtr<EventCalendar>>& wanted)
 {
     std::lock_guard lock(m_mutex);
     refresh();
@@ -497,7 +525,9 @@ std::vector<RefPtr<CalendarEvent>> EventStore::events(Date start, Date end, cons
     for (const auto& [identifier, calendar] : m_calendars) {
         if (calendar->entityType != CalendarEntityType::Event)
             continue;
-        if (!wanted.empty() && std::none_of(wanted.begin(), wanted.end(), [&](auto& c) { return c->calendarIdentifier() == identifier; }))
+        if (!wanted.empty() && std::none_of(wanted.begin(), wanted.end(), [&](auto& c) {
+                return c->calendarIdentifier() == identifier;
+            }))
             continue;
         for (const auto& [name, file] : calendar->files) {
             if (!file->isReminder)
@@ -516,8 +546,9 @@ std::vector<RefPtr<CalendarReminder>> EventStore::reminders(const ReminderQuery&
     for (const auto& [identifier, calendar] : m_calendars) {
         if (calendar->entityType != CalendarEntityType::Reminder)
             continue;
-        if (!query.calendars.empty()
-            && std::none_of(query.calendars.begin(), query.calendars.end(), [&](auto& c) { return c->calendarIdentifier() == identifier; }))
+        if (!query.calendars.empty() && std::none_of(query.calendars.begin(), query.calendars.end(), [&](auto& c) {
+                return c->calendarIdentifier() == identifier;
+            }))
             continue;
         for (const auto& [name, file] : calendar->files) {
             if (!file->isReminder)
@@ -529,7 +560,8 @@ std::vector<RefPtr<CalendarReminder>> EventStore::reminders(const ReminderQuery&
             if (query.completion == Completion::Completed && !reminder->isCompleted())
                 continue;
             if (query.start || query.end) {
-                Value bound = query.completion == Completion::Completed ? reminder->completionDateValue() : reminder->dueDate();
+                Value bound
+                    = query.completion == Completion::Completed ? reminder->completionDateValue() : reminder->dueDate();
                 if (!bound.isDate())
                     continue;
                 if ((query.start && bound.date() < *query.start) || (query.end && bound.date() >= *query.end))
@@ -583,7 +615,8 @@ bool EventStore::save(CalendarItem& item, String* error)
     }
     if (calendar->entityType != type) {
         if (error)
-            *error = format("The calendar \"%@\" holds %s", { calendar->title, String(entityName(calendar->entityType)) });
+            *error
+                = format("The calendar \"%@\" holds %s", { calendar->title, String(entityName(calendar->entityType)) });
         return false;
     }
     if (!StoreFiles::isSafeIdentifier(item.m_identifier))
@@ -604,7 +637,8 @@ bool EventStore::save(CalendarItem& item, String* error)
     if (source.recurrenceId && !source.occurrence && item.m_changes) {
         // The first change of one occurrence: a component of its own, identified by its original start.
         icalcomponent* occurrence = icalcomponent_new_clone(source.master);
-        for (icalproperty_kind kind : { ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_RECURRENCEID_PROPERTY })
+        for (icalproperty_kind kind :
+            { ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_RECURRENCEID_PROPERTY })
             ICal::removeAll(occurrence, kind);
         while (icalcomponent* alarm = icalcomponent_get_first_component(occurrence, ICAL_VALARM_COMPONENT)) {
             icalcomponent_remove_component(occurrence, alarm);
@@ -658,7 +692,10 @@ bool EventStore::remove(CalendarItem& item, String* error)
         double key = ICal::dateOf(*source->recurrenceId).timeIntervalSinceReferenceDate();
         for (icalcomponent* component : itemComponents(calendar.get())) {
             icalproperty* id = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY);
-            if (id && ICal::dateOf(icalproperty_get_datetime_with_component(id, component)).timeIntervalSinceReferenceDate() == key) {
+            if (id
+                && ICal::dateOf(icalproperty_get_datetime_with_component(id, component))
+                        .timeIntervalSinceReferenceDate()
+                    == key) {
                 icalcomponent_remove_component(calendar.get(), component);
                 icalcomponent_free(component);
             }

@@ -63,7 +63,8 @@ public:
     std::vector<RefPtr<CalendarItem>> calendarItems(const EventCalendar&);
     // The events and occurrences of repeating events that overlap the range, by start date.
     // Empty calendars: every event calendar.
-    std::vector<RefPtr<CalendarEvent>> events(Date start, Date end, const std::vector<RefPtr<EventCalendar>>& calendars = {});
+    std::vector<RefPtr<CalendarEvent>> events(
+        Date start, Date end, const std::vector<RefPtr<EventCalendar>>& calendars = {});
     std::vector<RefPtr<CalendarReminder>> reminders(const ReminderQuery&);
 
     // New items with fresh identifiers, in no calendar yet (saving puts them into the default one).

@@ -22,7 +22,7 @@ std::mutex& zoneMutex()
     return mutex;
 }
 
-}
+} // namespace
 
 icaltimezone* zoneNamed(const String& name)
 {
@@ -102,7 +102,8 @@ icaltimetype localTime(Date date, const String& zoneName, bool isDate)
 {
     icaltimezone* zone = zoneNamed(zoneName.isEmpty() ? currentZoneName() : zoneName);
     double seconds = date.timeIntervalSince1970();
-    icaltimetype time = icaltime_from_timet_with_zone(static_cast<time_t>(std::floor(seconds)), 0, icaltimezone_get_utc_timezone());
+    icaltimetype time
+        = icaltime_from_timet_with_zone(static_cast<time_t>(std::floor(seconds)), 0, icaltimezone_get_utc_timezone());
     if (zone)
         time = icaltime_convert_to_zone(time, zone);
     time.zone = nullptr;
@@ -152,8 +153,8 @@ void removeAll(icalcomponent* component, icalproperty_kind kind)
     }
 }
 
-void setTime(icalcomponent* component, icalcomponent* calendar, icalproperty_kind kind, std::optional<icaltimetype> time,
-    const String& zoneName)
+void setTime(icalcomponent* component, icalcomponent* calendar, icalproperty_kind kind,
+    std::optional<icaltimetype> time, const String& zoneName)
 {
     removeAll(component, kind);
     if (!time)

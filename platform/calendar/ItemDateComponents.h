@@ -27,8 +27,8 @@ struct ItemDateComponents {
     {
         return { year, month, day, false, 0, 0, 0, String() };
     }
-    static ItemDateComponents withTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
-        int32_t second, const String& timeZone)
+    static ItemDateComponents withTime(
+        int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second, const String& timeZone)
     {
         return { year, month, day, true, hour, minute, second, timeZone };
     }

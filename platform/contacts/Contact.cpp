@@ -4,16 +4,15 @@
 
 namespace Orvex {
 
-ORVEX_DEFINE_CLASS_NAMED(Contact, "CNContact",
-    b.property<&Contact::identifier>("identifier");
-    b.property<&Contact::givenName, &Contact::setGivenName>("givenName");
-    b.property<&Contact::familyName, &Contact::setFamilyName>("familyName");
-    b.property<&Contact::middleName, &Contact::setMiddleName>("middleName");
-    b.property<&Contact::nickname, &Contact::setNickname>("nickname");
-    b.property<&Contact::organizationName, &Contact::setOrganizationName>("organizationName");
-    b.property<&Contact::departmentName, &Contact::setDepartmentName>("departmentName");
-    b.property<&Contact::jobTitle, &Contact::setJobTitle>("jobTitle");
-    b.property<&Contact::note, &Contact::setNote>("note"))
+ORVEX_DEFINE_CLASS_NAMED(Contact, "CNContact", b.property<&Contact::identifier>("identifier");
+                         b.property<&Contact::givenName, &Contact::setGivenName>("givenName");
+                         b.property<&Contact::familyName, &Contact::setFamilyName>("familyName");
+                         b.property<&Contact::middleName, &Contact::setMiddleName>("middleName");
+                         b.property<&Contact::nickname, &Contact::setNickname>("nickname");
+                         b.property<&Contact::organizationName, &Contact::setOrganizationName>("organizationName");
+                         b.property<&Contact::departmentName, &Contact::setDepartmentName>("departmentName");
+                         b.property<&Contact::jobTitle, &Contact::setJobTitle>("jobTitle");
+                         b.property<&Contact::note, &Contact::setNote>("note"))
 
 RefPtr<Contact> Contact::copy(ContactKeys keys) const
 {

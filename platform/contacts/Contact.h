@@ -35,9 +35,18 @@ enum class ContactKeys : uint32_t {
     Full = 0x5FFF,
     All = 0x7FFF,
 };
-constexpr ContactKeys operator|(ContactKeys a, ContactKeys b) { return ContactKeys(uint32_t(a) | uint32_t(b)); }
-constexpr ContactKeys operator&(ContactKeys a, ContactKeys b) { return ContactKeys(uint32_t(a) & uint32_t(b)); }
-constexpr bool contains(ContactKeys set, ContactKeys key) { return (uint32_t(set) & uint32_t(key)) == uint32_t(key); }
+constexpr ContactKeys operator|(ContactKeys a, ContactKeys b)
+{
+    return ContactKeys(uint32_t(a) | uint32_t(b));
+}
+constexpr ContactKeys operator&(ContactKeys a, ContactKeys b)
+{
+    return ContactKeys(uint32_t(a) & uint32_t(b));
+}
+constexpr bool contains(ContactKeys set, ContactKeys key)
+{
+    return (uint32_t(set) & uint32_t(key)) == uint32_t(key);
+}
 
 // A phone number, e-mail address or link with its label. Labels are in the platform's form: the
 // standard ones wrapped as "_$!<Home>!$_" (ContactLabels.h), custom ones as the user typed them,
@@ -130,7 +139,10 @@ public:
     const std::vector<LabeledText>& urlAddresses() const { return m_urlAddresses; }
     void setUrlAddresses(std::vector<LabeledText> value) { m_urlAddresses = std::move(value); }
     const std::vector<InstantMessageAddress>& instantMessageAddresses() const { return m_instantMessageAddresses; }
-    void setInstantMessageAddresses(std::vector<InstantMessageAddress> value) { m_instantMessageAddresses = std::move(value); }
+    void setInstantMessageAddresses(std::vector<InstantMessageAddress> value)
+    {
+        m_instantMessageAddresses = std::move(value);
+    }
 
     // The photo's encoded bytes (JPEG, PNG, ...), or null.
     const RefPtr<Data>& imageData() const { return m_imageData; }

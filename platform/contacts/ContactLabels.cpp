@@ -31,7 +31,7 @@ String bareName(const String& label)
     return label;
 }
 
-}
+} // namespace
 
 String labelForTypes(Kind kind, const std::vector<std::string>& types)
 {

@@ -28,18 +28,23 @@ RefPtr<ContactStore> ContactStore::shared()
     return store;
 }
 
-String ContactStore::defaultFolder() { return Paths::join(Paths::dataRoot(), "Contacts"); }
+String ContactStore::defaultFolder()
+{
+    return Paths::join(Paths::dataRoot(), "Contacts");
+}
 
-RefPtr<ContactStore> ContactStore::create(const String& folder, bool watch) { return make<ContactStore>(folder, watch); }
+RefPtr<ContactStore> ContactStore::create(const String& folder, bool watch)
+{
+    return make<ContactStore>(folder, watch);
+}
 
-ContactStore::ContactStore(const String& folder, bool watch)
-    : m_folder(folder)
+ContactStore::ContactStore(const String& folder, bool watch) : m_folder(folder)
 {
     FileSystem::createDirectory(folder);
     if (watch) {
         m_watcher = std::make_unique<FolderWatcher>(folder, 0, [folder] {
-            NotificationCenter::defaultCenter().post(didChangeNotification, Value(),
-                Dictionary::create({ { "folder", folder } }, false));
+            NotificationCenter::defaultCenter().post(
+                didChangeNotification, Value(), Dictionary::create({ { "folder", folder } }, false));
         });
     }
 }

@@ -304,7 +304,10 @@ std::vector<std::string> splitEscaped(std::string_view text, char separator)
     return parts;
 }
 
-String textValue(const Property& property) { return String(unescape(decodedText(property))); }
+String textValue(const Property& property)
+{
+    return String(unescape(decodedText(property)));
+}
 
 std::vector<String> components(const Property& property, size_t count)
 {
@@ -316,7 +319,10 @@ std::vector<String> components(const Property& property, size_t count)
 }
 
 // Text that is empty counts as absent.
-String orNull(const String& text) { return text.isEmpty() ? String() : text; }
+String orNull(const String& text)
+{
+    return text.isEmpty() ? String() : text;
+}
 
 std::optional<ContactBirthday> parseBirthday(const Property& property)
 {
@@ -390,7 +396,8 @@ std::vector<RawCard> splitCards(std::string_view text)
     size_t position = 0;
     while (position < text.size()) {
         size_t end = text.find_first_of("\r\n", position);
-        std::string_view line = text.substr(position, end == std::string_view::npos ? std::string_view::npos : end - position);
+        std::string_view line
+            = text.substr(position, end == std::string_view::npos ? std::string_view::npos : end - position);
         if (end == std::string_view::npos)
             position = text.size();
         else
@@ -521,7 +528,8 @@ RefPtr<Contact> contactFromLines(const std::vector<std::string>& lines)
         } else if (name == "IMPP") {
             std::string uri = unescape(decodedText(property));
             size_t colon = uri.find(':');
-            std::string scheme = colon == std::string::npos ? std::string() : String(uri.substr(0, colon)).lowercased().utf8();
+            std::string scheme
+                = colon == std::string::npos ? std::string() : String(uri.substr(0, colon)).lowercased().utf8();
             String service = String(property.firstParameter("X-SERVICE-TYPE"));
             if (service.isEmpty()) {
                 auto known = serviceForScheme().find(scheme);
@@ -530,14 +538,17 @@ RefPtr<Contact> contactFromLines(const std::vector<std::string>& lines)
             String user(colon == std::string::npos ? uri : uri.substr(colon + 1));
             appendUnique(messages, { labelFor(property, Labels::InstantMessage), service, user });
         } else if (serviceForLegacyProperty().count(name)) {
-            appendUnique(messages, { labelFor(property, Labels::InstantMessage),
-                String(serviceForLegacyProperty().at(name)), textValue(property).trimmed() });
+            appendUnique(messages,
+                { labelFor(property, Labels::InstantMessage), String(serviceForLegacyProperty().at(name)),
+                    textValue(property).trimmed() });
         } else if (name == "PHOTO") {
             std::string encoding = upper(property.firstParameter("ENCODING"));
             if (encoding == "B" || encoding == "BASE64") {
                 contact->setImageData(Data::create(base64Decode(property.value), false));
-            } else if (startsWithNoCase(property.value, "DATA:") && property.value.find(";base64,") != std::string::npos) {
-                contact->setImageData(Data::create(base64Decode(property.value.substr(property.value.find(',') + 1)), false));
+            } else if (startsWithNoCase(property.value, "DATA:")
+                && property.value.find(";base64,") != std::string::npos) {
+                contact->setImageData(
+                    Data::create(base64Decode(property.value.substr(property.value.find(',') + 1)), false));
             } else {
                 used = false;
             }
@@ -661,8 +672,8 @@ void write(Writer& writer, const Contact& contact)
     writer.line("PRODID:-//Orvex//Contacts//EN");
     if (!contact.identifier().isEmpty())
         writer.line("UID:" + escape(contact.identifier()));
-    writer.line("N:" + escape(contact.familyName()) + ";" + escape(contact.givenName()) + ";" + escape(contact.middleName())
-        + ";" + escape(contact.namePrefix()) + ";" + escape(contact.nameSuffix()));
+    writer.line("N:" + escape(contact.familyName()) + ";" + escape(contact.givenName()) + ";"
+        + escape(contact.middleName()) + ";" + escape(contact.namePrefix()) + ";" + escape(contact.nameSuffix()));
     String fullName = contact.fullName();
     writer.line("FN:" + escape(fullName.isNull() ? String::empty() : fullName));
     if (!contact.nickname().isEmpty())
@@ -706,7 +717,8 @@ void write(Writer& writer, const Contact& contact)
         writer.line("NOTE:" + escape(contact.note()));
     if (const auto& image = contact.imageData(); image && image->length()) {
         std::string type = imageType(*image);
-        writer.line("PHOTO;ENCODING=b" + (type.empty() ? std::string() : ";TYPE=" + type) + ":" + base64Encode(image->span()));
+        writer.line(
+            "PHOTO;ENCODING=b" + (type.empty() ? std::string() : ";TYPE=" + type) + ":" + base64Encode(image->span()));
     }
     for (const auto& other : contact.otherVCardLines())
         writer.line(other);

@@ -18,8 +18,8 @@ namespace Orvex {
 
 namespace {
 
-constexpr uint32_t watchMask = IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB
-    | IN_DELETE_SELF | IN_ONLYDIR;
+constexpr uint32_t watchMask
+    = IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_ONLYDIR;
 
 }
 

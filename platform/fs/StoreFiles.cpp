@@ -51,8 +51,7 @@ bool isSafeIdentifier(const String& identifier)
 
 namespace {
 
-template<typename Accept>
-std::vector<String> list(const String& folder, Accept accept)
+template<typename Accept> std::vector<String> list(const String& folder, Accept accept)
 {
     std::vector<String> names;
     DIR* directory = ::opendir(folder.utf8().c_str());
@@ -72,7 +71,7 @@ std::vector<String> list(const String& folder, Accept accept)
     return names;
 }
 
-}
+} // namespace
 
 std::vector<String> filesWithExtension(const String& folder, const char* extension)
 {
@@ -80,8 +79,9 @@ std::vector<String> filesWithExtension(const String& folder, const char* extensi
     return list(folder, [&](const std::string& name, const struct stat& info) {
         if (!S_ISREG(info.st_mode) || name.size() <= suffix.size())
             return false;
-        return std::equal(suffix.rbegin(), suffix.rend(), name.rbegin(),
-            [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
+        return std::equal(suffix.rbegin(), suffix.rend(), name.rbegin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
     });
 }
 

@@ -7,7 +7,10 @@ namespace Orvex {
 
 namespace {
 
-constexpr double radians(double degrees) { return degrees * std::numbers::pi / 180; }
+constexpr double radians(double degrees)
+{
+    return degrees * std::numbers::pi / 180;
+}
 
 bool isValid(GeoCoordinate point)
 {
@@ -21,11 +24,12 @@ double haversine(GeoCoordinate a, GeoCoordinate b)
     double dLatitude = radians(b.latitude - a.latitude);
     double dLongitude = radians(b.longitude - a.longitude);
     double h = std::sin(dLatitude / 2) * std::sin(dLatitude / 2)
-        + std::cos(radians(a.latitude)) * std::cos(radians(b.latitude)) * std::sin(dLongitude / 2) * std::sin(dLongitude / 2);
+        + std::cos(radians(a.latitude)) * std::cos(radians(b.latitude)) * std::sin(dLongitude / 2)
+            * std::sin(dLongitude / 2);
     return 2 * meanRadius * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
-}
+} // namespace
 
 double distanceBetween(GeoCoordinate a, GeoCoordinate b)
 {
@@ -56,14 +60,20 @@ double distanceBetween(GeoCoordinate a, GeoCoordinate b)
         cos2SigmaM = cosSquaredAlpha != 0 ? cosSigma - 2 * sinU1 * sinU2 / cosSquaredAlpha : 0;
         double C = flattening / 16 * cosSquaredAlpha * (4 + flattening * (4 - 3 * cosSquaredAlpha));
         double previous = lambda;
-        lambda = L + (1 - C) * flattening * sinAlpha * (sigma + C * sinSigma * (cos2SigmaM + C * cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)));
+        lambda = L
+            + (1 - C) * flattening * sinAlpha
+                * (sigma + C * sinSigma * (cos2SigmaM + C * cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)));
         if (std::fabs(lambda - previous) < 1e-12) {
-            double uSquared = cosSquaredAlpha * (majorAxis * majorAxis - minorAxis * minorAxis) / (minorAxis * minorAxis);
+            double uSquared
+                = cosSquaredAlpha * (majorAxis * majorAxis - minorAxis * minorAxis) / (minorAxis * minorAxis);
             double A = 1 + uSquared / 16384 * (4096 + uSquared * (-768 + uSquared * (320 - 175 * uSquared)));
             double B = uSquared / 1024 * (256 + uSquared * (-128 + uSquared * (74 - 47 * uSquared)));
             double deltaSigma = B * sinSigma
-                * (cos2SigmaM + B / 4 * (cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)
-                    - B / 6 * cos2SigmaM * (-3 + 4 * sinSigma * sinSigma) * (-3 + 4 * cos2SigmaM * cos2SigmaM)));
+                * (cos2SigmaM
+                    + B / 4
+                        * (cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)
+                            - B / 6 * cos2SigmaM * (-3 + 4 * sinSigma * sinSigma)
+                                * (-3 + 4 * cos2SigmaM * cos2SigmaM)));
             return minorAxis * A * (sigma - deltaSigma);
         }
     }

@@ -4,15 +4,12 @@
 
 namespace Orvex {
 
-ORVEX_DEFINE_CLASS_NAMED(Placemark, "CLPlacemark",
-    b.property<&Placemark::name>("name");
+ORVEX_DEFINE_CLASS_NAMED(
+    Placemark, "CLPlacemark", b.property<&Placemark::name>("name");
     b.property<&Placemark::addressDictionary>("addressDictionary");
-    b.property<&Placemark::thoroughfare>("thoroughfare");
-    b.property<&Placemark::locality>("locality");
-    b.property<&Placemark::administrativeArea>("administrativeArea");
-    b.property<&Placemark::postalCode>("postalCode");
-    b.property<&Placemark::country>("country");
-    b.property<&Placemark::isoCountryCode>("ISOcountryCode"))
+    b.property<&Placemark::thoroughfare>("thoroughfare"); b.property<&Placemark::locality>("locality");
+    b.property<&Placemark::administrativeArea>("administrativeArea"); b.property<&Placemark::postalCode>("postalCode");
+    b.property<&Placemark::country>("country"); b.property<&Placemark::isoCountryCode>("ISOcountryCode"))
 
 RefPtr<Placemark> Placemark::create(GeoCoordinate coordinate, RefPtr<Dictionary> addressDictionary, const String& name)
 {

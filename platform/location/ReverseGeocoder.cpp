@@ -17,8 +17,7 @@ namespace {
 // The thread that answers requests, made on first use and stopped when the process ends.
 class Worker {
 public:
-    Worker()
-        : m_thread("Geocoder", [this] { run(); })
+    Worker() : m_thread("Geocoder", [this] { run(); })
     {
         std::unique_lock lock(m_mutex);
         m_started.wait(lock, [this] { return m_loop; });
@@ -26,7 +25,7 @@ public:
     ~Worker()
     {
         m_stopping = true;
-        m_loop->post([] { });
+        m_loop->post([] {});
         m_thread.join();
     }
     void post(std::function<void()> task) { m_loop->post(std::move(task)); }

@@ -4,27 +4,18 @@
 
 namespace Orvex {
 
-ORVEX_DEFINE_CLASS_NAMED(MediaItem, "MPMediaItem",
-    b.property<&MediaItem::persistentID>("persistentID");
-    b.property<&MediaItem::title>("title");
-    b.property<&MediaItem::albumTitle>("albumTitle");
-    b.property<&MediaItem::albumArtist>("albumArtist");
-    b.property<&MediaItem::artist>("artist");
-    b.property<&MediaItem::podcastTitle>("podcastTitle");
-    b.property<&MediaItem::composer>("composer");
-    b.property<&MediaItem::genre>("genre");
-    b.property<&MediaItem::comments>("comments");
-    b.property<&MediaItem::isCompilation>("compilation");
-    b.property<&MediaItem::lyrics>("lyrics");
-    b.property<&MediaItem::rating>("rating");
-    b.property<&MediaItem::mediaType>("mediaType");
-    b.property<&MediaItem::releaseDate>("releaseDate");
-    b.property<&MediaItem::lastPlayedDate>("lastPlayedDate");
+ORVEX_DEFINE_CLASS_NAMED(
+    MediaItem, "MPMediaItem", b.property<&MediaItem::persistentID>("persistentID");
+    b.property<&MediaItem::title>("title"); b.property<&MediaItem::albumTitle>("albumTitle");
+    b.property<&MediaItem::albumArtist>("albumArtist"); b.property<&MediaItem::artist>("artist");
+    b.property<&MediaItem::podcastTitle>("podcastTitle"); b.property<&MediaItem::composer>("composer");
+    b.property<&MediaItem::genre>("genre"); b.property<&MediaItem::comments>("comments");
+    b.property<&MediaItem::isCompilation>("compilation"); b.property<&MediaItem::lyrics>("lyrics");
+    b.property<&MediaItem::rating>("rating"); b.property<&MediaItem::mediaType>("mediaType");
+    b.property<&MediaItem::releaseDate>("releaseDate"); b.property<&MediaItem::lastPlayedDate>("lastPlayedDate");
     b.property<&MediaItem::playbackDuration>("playbackDuration");
-    b.property<&MediaItem::albumTrackNumber>("albumTrackNumber");
-    b.property<&MediaItem::discNumber>("discNumber");
-    b.property<&MediaItem::assetPath>("assetPath");
-    b.property<&MediaItem::artwork>("artwork");
+    b.property<&MediaItem::albumTrackNumber>("albumTrackNumber"); b.property<&MediaItem::discNumber>("discNumber");
+    b.property<&MediaItem::assetPath>("assetPath"); b.property<&MediaItem::artwork>("artwork");
     b.property<&MediaItem::albumPersistentID>("albumPersistentID");
     b.property<&MediaItem::artistPersistentID>("artistPersistentID");
     b.property<&MediaItem::albumArtistPersistentID>("albumArtistPersistentID");
@@ -59,7 +50,8 @@ RefPtr<MediaItem> MediaItem::create(Fields fields)
     String albumArtist = fields.albumArtist.isEmpty() ? fields.artist : fields.albumArtist;
     item->m_albumPersistentID = fields.albumTitle.isEmpty()
         ? 0
-        : persistentIDFor("album", (fields.isCompilation ? String() : albumArtist.lowercased()) + "\n" + fields.albumTitle.lowercased());
+        : persistentIDFor("album",
+            (fields.isCompilation ? String() : albumArtist.lowercased()) + "\n" + fields.albumTitle.lowercased());
     item->m_artistPersistentID = persistentIDFor("artist", fields.artist.lowercased());
     item->m_albumArtistPersistentID = persistentIDFor("albumArtist", albumArtist.lowercased());
     item->m_composerPersistentID = persistentIDFor("composer", fields.composer.lowercased());
@@ -71,7 +63,8 @@ RefPtr<MediaItem> MediaItem::create(Fields fields)
 
 Value MediaItem::valueForProperty(const String& property) const
 {
-    const PropertyInfo* info = staticClass().findProperty(property == "isCompilation" ? String("compilation") : property);
+    const PropertyInfo* info
+        = staticClass().findProperty(property == "isCompilation" ? String("compilation") : property);
     if (!info)
         return {};
     Value value = info->getter(Value(const_cast<MediaItem*>(this)));
@@ -128,9 +121,13 @@ bool MediaItem::isEqual(const Object& other) const
 {
     if (this == &other)
         return true;
-    return other.isMemberOf(staticClass()) && static_cast<const MediaItem&>(other).m_fields.persistentID == m_fields.persistentID;
+    return other.isMemberOf(staticClass())
+        && static_cast<const MediaItem&>(other).m_fields.persistentID == m_fields.persistentID;
 }
 
-String MediaItem::description() const { return "<MPMediaItem " + String::number(static_cast<int64_t>(persistentID())) + ": " + title() + ">"; }
+String MediaItem::description() const
+{
+    return "<MPMediaItem " + String::number(static_cast<int64_t>(persistentID())) + ": " + title() + ">";
+}
 
 } // namespace Orvex

@@ -4,8 +4,7 @@
 
 namespace Orvex {
 
-ORVEX_DEFINE_CLASS_NAMED(MediaItemArtwork, "MPMediaItemArtwork",
-    b.property<&MediaItemArtwork::imageData>("imageData"))
+ORVEX_DEFINE_CLASS_NAMED(MediaItemArtwork, "MPMediaItemArtwork", b.property<&MediaItemArtwork::imageData>("imageData"))
 
 namespace {
 
@@ -50,10 +49,9 @@ Size pixelSize(std::span<const uint8_t> bytes)
     return {};
 }
 
-}
+} // namespace
 
-MediaItemArtwork::MediaItemArtwork(RefPtr<Data> data)
-    : m_data(std::move(data))
+MediaItemArtwork::MediaItemArtwork(RefPtr<Data> data) : m_data(std::move(data))
 {
     if (m_data)
         m_bounds.size = pixelSize(m_data->span());

@@ -5,13 +5,14 @@
 namespace Orvex {
 
 ORVEX_DEFINE_CLASS_NAMED(MediaItemCollection, "MPMediaItemCollection",
-    b.property<&MediaItemCollection::representativeItem>("representativeItem");
-    b.property<&MediaItemCollection::items>("items");
-    b.property<&MediaItemCollection::count>("count");
-    b.property<&MediaItemCollection::mediaTypes>("mediaTypes");
-    b.property<&MediaItemCollection::persistentID>("persistentID"))
+                         b.property<&MediaItemCollection::representativeItem>("representativeItem");
+                         b.property<&MediaItemCollection::items>("items");
+                         b.property<&MediaItemCollection::count>("count");
+                         b.property<&MediaItemCollection::mediaTypes>("mediaTypes");
+                         b.property<&MediaItemCollection::persistentID>("persistentID"))
 
-RefPtr<MediaItemCollection> MediaItemCollection::create(std::vector<RefPtr<MediaItem>> items, MediaGrouping grouping, uint64_t persistentID)
+RefPtr<MediaItemCollection> MediaItemCollection::create(
+    std::vector<RefPtr<MediaItem>> items, MediaGrouping grouping, uint64_t persistentID)
 {
     auto collection = make<MediaItemCollection>();
     collection->m_items = std::move(items);
@@ -46,7 +47,8 @@ Value MediaItemCollection::valueForProperty(const String& property) const
 
 String MediaItemCollection::description() const
 {
-    return "<" + className() + " " + String::number(static_cast<int64_t>(m_persistentID)) + ", " + String::number(count()) + " items>";
+    return "<" + className() + " " + String::number(static_cast<int64_t>(m_persistentID)) + ", "
+        + String::number(count()) + " items>";
 }
 
 } // namespace Orvex

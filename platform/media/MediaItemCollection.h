@@ -12,7 +12,8 @@ namespace Orvex {
 class MediaItemCollection : public Object {
     ORVEX_OBJECT(MediaItemCollection, Object)
 public:
-    static RefPtr<MediaItemCollection> create(std::vector<RefPtr<MediaItem>> items, MediaGrouping, uint64_t persistentID);
+    static RefPtr<MediaItemCollection> create(
+        std::vector<RefPtr<MediaItem>> items, MediaGrouping, uint64_t persistentID);
     MediaItemCollection() = default;
 
     const std::vector<RefPtr<MediaItem>>& itemList() const { return m_items; }

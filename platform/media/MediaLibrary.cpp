@@ -29,8 +29,8 @@ std::string lowered(std::string text)
 
 bool isAudioExtension(const std::string& extension)
 {
-    static const std::set<std::string> extensions { ".mp3", ".m4a", ".m4b", ".aac", ".mp4", ".flac", ".ogg", ".oga", ".opus",
-        ".wav", ".aif", ".aiff", ".wma", ".ape", ".mpc", ".wv", ".spx" };
+    static const std::set<std::string> extensions { ".mp3", ".m4a", ".m4b", ".aac", ".mp4", ".flac", ".ogg", ".oga",
+        ".opus", ".wav", ".aif", ".aiff", ".wma", ".ape", ".mpc", ".wv", ".spx" };
     return extensions.count(extension);
 }
 
@@ -57,15 +57,18 @@ RefPtr<MediaItem> readItem(const fs::path& path, const fs::path& relative)
     std::string extension = lowered(path.extension().string());
     if (podcastMark || genre == "podcast" || hasFolderNamed(relative, "podcasts")) {
         fields->mediaType = MediaType::Podcast;
-        fields->podcastTitle = fields->albumTitle.isEmpty() ? String(path.parent_path().filename().string()) : fields->albumTitle;
-    } else if (extension == ".m4b" || genre == "audiobook" || genre == "audiobooks" || hasFolderNamed(relative, "audiobooks")) {
+        fields->podcastTitle
+            = fields->albumTitle.isEmpty() ? String(path.parent_path().filename().string()) : fields->albumTitle;
+    } else if (extension == ".m4b" || genre == "audiobook" || genre == "audiobooks"
+        || hasFolderNamed(relative, "audiobooks")) {
         fields->mediaType = MediaType::AudioBook;
     }
     return MediaItem::create(std::move(*fields));
 }
 
 // An M3U playlist: its entries that name items of the library, in order.
-RefPtr<MediaPlaylist> readPlaylist(const fs::path& path, const fs::path& relative, const std::map<std::string, RefPtr<MediaItem>>& byPath)
+RefPtr<MediaPlaylist> readPlaylist(
+    const fs::path& path, const fs::path& relative, const std::map<std::string, RefPtr<MediaItem>>& byPath)
 {
     auto data = FileSystem::readFile(String(path.string()));
     if (!data)
@@ -97,10 +100,11 @@ RefPtr<MediaPlaylist> readPlaylist(const fs::path& path, const fs::path& relativ
         if (found != byPath.end())
             items.push_back(found->second);
     }
-    return MediaPlaylist::create(name, MediaItem::persistentIDFor("playlist", String(relative.generic_string())), std::move(items));
+    return MediaPlaylist::create(
+        name, MediaItem::persistentIDFor("playlist", String(relative.generic_string())), std::move(items));
 }
 
-}
+} // namespace
 
 RefPtr<MediaLibrary> MediaLibrary::defaultLibrary()
 {
@@ -113,12 +117,17 @@ RefPtr<MediaLibrary> MediaLibrary::defaultLibrary()
     return library;
 }
 
-String MediaLibrary::defaultFolder() { return Paths::join(Paths::dataRoot(), "Music"); }
+String MediaLibrary::defaultFolder()
+{
+    return Paths::join(Paths::dataRoot(), "Music");
+}
 
-RefPtr<MediaLibrary> MediaLibrary::create(const String& folder) { return make<MediaLibrary>(folder); }
+RefPtr<MediaLibrary> MediaLibrary::create(const String& folder)
+{
+    return make<MediaLibrary>(folder);
+}
 
-MediaLibrary::MediaLibrary(const String& folder)
-    : m_folder(folder)
+MediaLibrary::MediaLibrary(const String& folder) : m_folder(folder)
 {
 }
 

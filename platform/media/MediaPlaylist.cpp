@@ -4,11 +4,11 @@
 
 namespace Orvex {
 
-ORVEX_DEFINE_CLASS_NAMED(MediaPlaylist, "MPMediaPlaylist",
-    b.property<&MediaPlaylist::name>("name");
-    b.property<&MediaPlaylist::playlistPersistentID>("playlistPersistentID"))
+ORVEX_DEFINE_CLASS_NAMED(MediaPlaylist, "MPMediaPlaylist", b.property<&MediaPlaylist::name>("name");
+                         b.property<&MediaPlaylist::playlistPersistentID>("playlistPersistentID"))
 
-RefPtr<MediaPlaylist> MediaPlaylist::create(const String& name, uint64_t persistentID, std::vector<RefPtr<MediaItem>> items)
+RefPtr<MediaPlaylist> MediaPlaylist::create(
+    const String& name, uint64_t persistentID, std::vector<RefPtr<MediaItem>> items)
 {
     auto playlist = make<MediaPlaylist>();
     playlist->m_name = name;

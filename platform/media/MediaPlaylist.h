@@ -8,7 +8,8 @@ namespace Orvex {
 class MediaPlaylist final : public MediaItemCollection {
     ORVEX_OBJECT(MediaPlaylist, MediaItemCollection)
 public:
-    static RefPtr<MediaPlaylist> create(const String& name, uint64_t persistentID, std::vector<RefPtr<MediaItem>> items);
+    static RefPtr<MediaPlaylist> create(
+        const String& name, uint64_t persistentID, std::vector<RefPtr<MediaItem>> items);
     MediaPlaylist() = default;
 
     const String& name() const { return m_name; }

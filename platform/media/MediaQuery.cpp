@@ -8,17 +8,22 @@
 
 namespace Orvex {
 
-ORVEX_DEFINE_CLASS_NAMED(MediaQuery, "MPMediaQuery",
-    b.property<&MediaQuery::items>("items");
-    b.property<&MediaQuery::collections>("collections"))
+ORVEX_DEFINE_CLASS_NAMED(MediaQuery, "MPMediaQuery", b.property<&MediaQuery::items>("items");
+                         b.property<&MediaQuery::collections>("collections"))
 
 namespace {
 
 using Predicate = MediaPropertyPredicate;
 
-bool isPlaylistProperty(const String& property) { return property == "name" || property == "playlistPersistentID"; }
+bool isPlaylistProperty(const String& property)
+{
+    return property == "name" || property == "playlistPersistentID";
+}
 
-Predicate typePredicate(MediaType type) { return { "mediaType", Value(static_cast<int64_t>(type)), Predicate::Comparison::EqualTo }; }
+Predicate typePredicate(MediaType type)
+{
+    return { "mediaType", Value(static_cast<int64_t>(type)), Predicate::Comparison::EqualTo };
+}
 
 bool matchesValue(const Value& actual, const Predicate& predicate)
 {
@@ -44,7 +49,8 @@ bool matchesValue(const Value& actual, const Predicate& predicate)
 bool itemMatches(const MediaItem& item, const std::vector<Predicate>& predicates)
 {
     for (const auto& predicate : predicates) {
-        if (!isPlaylistProperty(predicate.property) && !matchesValue(item.valueForProperty(predicate.property), predicate))
+        if (!isPlaylistProperty(predicate.property)
+            && !matchesValue(item.valueForProperty(predicate.property), predicate))
             return false;
     }
     return true;
@@ -53,31 +59,36 @@ bool itemMatches(const MediaItem& item, const std::vector<Predicate>& predicates
 bool playlistMatches(const MediaPlaylist& playlist, const std::vector<Predicate>& predicates)
 {
     for (const auto& predicate : predicates) {
-        if (isPlaylistProperty(predicate.property) && !matchesValue(playlist.valueForProperty(predicate.property), predicate))
+        if (isPlaylistProperty(predicate.property)
+            && !matchesValue(playlist.valueForProperty(predicate.property), predicate))
             return false;
     }
     return true;
 }
 
-String sortKey(const String& text) { return text.lowercased(); }
+String sortKey(const String& text)
+{
+    return text.lowercased();
+}
 
 // Album order within a collection: album, disc, track, title.
 bool albumOrder(const RefPtr<MediaItem>& a, const RefPtr<MediaItem>& b)
 {
     auto key = [](const MediaItem& item) {
-        return std::make_tuple(sortKey(item.albumTitle()), item.discNumber(), item.albumTrackNumber(), sortKey(item.title()), item.persistentID());
+        return std::make_tuple(sortKey(item.albumTitle()), item.discNumber(), item.albumTrackNumber(),
+            sortKey(item.title()), item.persistentID());
     };
     return key(*a) < key(*b);
 }
 
 } // namespace
 
-MediaQuery::MediaQuery()
-    : m_library(MediaLibrary::defaultLibrary())
+MediaQuery::MediaQuery() : m_library(MediaLibrary::defaultLibrary())
 {
 }
 
-RefPtr<MediaQuery> MediaQuery::make(RefPtr<MediaLibrary> library, MediaGrouping grouping, std::vector<Predicate> predicates)
+RefPtr<MediaQuery> MediaQuery::make(
+    RefPtr<MediaLibrary> library, MediaGrouping grouping, std::vector<Predicate> predicates)
 {
     auto query = Orvex::make<MediaQuery>();
     if (library)
@@ -87,7 +98,10 @@ RefPtr<MediaQuery> MediaQuery::make(RefPtr<MediaLibrary> library, MediaGrouping 
     return query;
 }
 
-RefPtr<MediaQuery> MediaQuery::create(RefPtr<MediaLibrary> library) { return make(std::move(library), MediaGrouping::Title, {}); }
+RefPtr<MediaQuery> MediaQuery::create(RefPtr<MediaLibrary> library)
+{
+    return make(std::move(library), MediaGrouping::Title, {});
+}
 
 RefPtr<MediaQuery> MediaQuery::albumsQuery(RefPtr<MediaLibrary> library)
 {
@@ -138,11 +152,13 @@ RefPtr<MediaQuery> MediaQuery::genresQuery(RefPtr<MediaLibrary> library)
 std::vector<RefPtr<MediaItemCollection>> MediaQuery::collectionList() const
 {
     auto contents = m_library->contents();
-    bool hasPlaylistPredicate = std::any_of(m_predicates.begin(), m_predicates.end(), [](auto& p) { return isPlaylistProperty(p.property); });
+    bool hasPlaylistPredicate
+        = std::any_of(m_predicates.begin(), m_predicates.end(), [](auto& p) { return isPlaylistProperty(p.property); });
     std::vector<RefPtr<MediaItemCollection>> result;
 
     if (m_grouping == MediaGrouping::Playlist) {
-        bool hasItemPredicate = std::any_of(m_predicates.begin(), m_predicates.end(), [](auto& p) { return !isPlaylistProperty(p.property); });
+        bool hasItemPredicate = std::any_of(
+            m_predicates.begin(), m_predicates.end(), [](auto& p) { return !isPlaylistProperty(p.property); });
         for (const auto& playlist : contents.playlists) {
             if (!playlistMatches(*playlist, m_predicates))
                 continue;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <attachedpictureframe.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <ctime>
 #include <fileref.h>
 #include <flacfile.h>
@@ -24,7 +24,10 @@ namespace Orvex::MediaTagReader {
 
 namespace {
 
-String toString(const TagLib::String& text) { return text.isEmpty() ? String() : String(text.to8Bit(true)); }
+String toString(const TagLib::String& text)
+{
+    return text.isEmpty() ? String() : String(text.to8Bit(true));
+}
 
 String first(const TagLib::PropertyMap& properties, const char* key)
 {
@@ -35,7 +38,10 @@ String first(const TagLib::PropertyMap& properties, const char* key)
 }
 
 // "3/12" and "3" both give 3.
-int32_t leadingNumber(const String& text) { return text.isEmpty() ? 0 : std::atoi(text.utf8().c_str()); }
+int32_t leadingNumber(const String& text)
+{
+    return text.isEmpty() ? 0 : std::atoi(text.utf8().c_str());
+}
 
 std::optional<Date> releaseDate(const String& text)
 {
@@ -75,11 +81,12 @@ RefPtr<Data> xiphPicture(TagLib::Ogg::XiphComment* comment)
 {
     if (!comment)
         return nullptr;
-    return pickPicture<TagLib::FLAC::Picture*>(comment->pictureList(),
-        [](auto* picture) { return picture->type() == TagLib::FLAC::Picture::FrontCover; }, [](auto* picture) { return picture->data(); });
+    return pickPicture<TagLib::FLAC::Picture*>(
+        comment->pictureList(), [](auto* picture) { return picture->type() == TagLib::FLAC::Picture::FrontCover; },
+        [](auto* picture) { return picture->data(); });
 }
 
-}
+} // namespace
 
 std::optional<MediaItem::Fields> read(const String& path, bool* isPodcast)
 {
@@ -87,7 +94,8 @@ std::optional<MediaItem::Fields> read(const String& path, bool* isPodcast)
     std::string name = path.utf8();
     TagLib::FileRef file(name.c_str(), true, TagLib::AudioProperties::Fast);
     // A file that only has an audio file's name has no stream TagLib can measure.
-    if (file.isNull() || !file.file() || !file.file()->isValid() || !file.audioProperties() || file.audioProperties()->sampleRate() <= 0)
+    if (file.isNull() || !file.file() || !file.file()->isValid() || !file.audioProperties()
+        || file.audioProperties()->sampleRate() <= 0)
         return std::nullopt;
     TagLib::PropertyMap properties = file.file()->properties();
     MediaItem::Fields fields;
@@ -112,7 +120,8 @@ std::optional<MediaItem::Fields> read(const String& path, bool* isPodcast)
             const auto& frames = tag->frameListMap();
             *isPodcast = *isPodcast || frames.contains("PCST");
             if (frames.contains("APIC")) {
-                picture = pickPicture<TagLib::ID3v2::Frame*>(frames["APIC"],
+                picture = pickPicture<TagLib::ID3v2::Frame*>(
+                    frames["APIC"],
                     [](auto* frame) {
                         auto* attached = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
                         return attached && attached->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover;
@@ -128,8 +137,9 @@ std::optional<MediaItem::Fields> read(const String& path, bool* isPodcast)
             }
         }
     } else if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file.file())) {
-        picture = pickPicture<TagLib::FLAC::Picture*>(flac->pictureList(),
-            [](auto* item) { return item->type() == TagLib::FLAC::Picture::FrontCover; }, [](auto* item) { return item->data(); });
+        picture = pickPicture<TagLib::FLAC::Picture*>(
+            flac->pictureList(), [](auto* item) { return item->type() == TagLib::FLAC::Picture::FrontCover; },
+            [](auto* item) { return item->data(); });
         if (!picture)
             picture = xiphPicture(flac->xiphComment());
     } else if (auto* vorbis = dynamic_cast<TagLib::Ogg::Vorbis::File*>(file.file())) {

@@ -18,7 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fixtureFolder() { return fs::path(ORVEX_TEST_FIXTURES) / "vcards"; }
+fs::path fixtureFolder()
+{
+    return fs::path(ORVEX_TEST_FIXTURES) / "vcards";
+}
 
 // A store over a copy of the fixture folder.
 struct FixtureStore {
@@ -98,8 +101,8 @@ std::multiset<std::string> expectedFields(const Contact& contact)
     using Kind = ContactLabels::Kind;
     std::multiset<std::string> fields;
     fields.insert("uid\t\t" + clean(contact.identifier()));
-    fields.insert("n\t\t" + clean(contact.familyName()) + ";" + clean(contact.givenName()) + ";" + clean(contact.middleName())
-        + ";" + clean(contact.namePrefix()) + ";" + clean(contact.nameSuffix()));
+    fields.insert("n\t\t" + clean(contact.familyName()) + ";" + clean(contact.givenName()) + ";"
+        + clean(contact.middleName()) + ";" + clean(contact.namePrefix()) + ";" + clean(contact.nameSuffix()));
     String fullName = contact.fullName();
     fields.insert("fn\t\t" + clean(fullName.isNull() ? String::empty() : fullName));
     if (!contact.organizationName().isEmpty()) {
@@ -129,14 +132,14 @@ std::multiset<std::string> expectedFields(const Contact& contact)
     for (const auto& url : contact.urlAddresses())
         fields.insert("url\t" + labelText(Kind::URL, url.label) + "\t" + clean(url.value));
     for (const auto& a : contact.postalAddresses()) {
-        fields.insert("adr\t" + labelText(Kind::Address, a.label) + "\t" + clean(a.postOfficeBox) + ";" + clean(a.extendedAddress)
-            + ";" + clean(a.street) + ";" + clean(a.city) + ";" + clean(a.state) + ";" + clean(a.postalCode) + ";"
-            + clean(a.country));
+        fields.insert("adr\t" + labelText(Kind::Address, a.label) + "\t" + clean(a.postOfficeBox) + ";"
+            + clean(a.extendedAddress) + ";" + clean(a.street) + ";" + clean(a.city) + ";" + clean(a.state) + ";"
+            + clean(a.postalCode) + ";" + clean(a.country));
     }
     for (const auto& message : contact.instantMessageAddresses()) {
         std::string scheme = message.service == "Skype" ? "skype" : message.service == "Jabber" ? "xmpp" : "im";
-        fields.insert("impp\t" + labelText(Kind::InstantMessage, message.label) + "\t" + message.service.utf8() + ":" + scheme
-            + ":" + clean(message.userName));
+        fields.insert("impp\t" + labelText(Kind::InstantMessage, message.label) + "\t" + message.service.utf8() + ":"
+            + scheme + ":" + clean(message.userName));
     }
     if (contact.imageData())
         fields.insert("photo\t\t" + std::to_string(contact.imageData()->length()));
@@ -176,10 +179,12 @@ TEST(ContactStore, ReadsCardsInTheStylesOtherProgramsWrite)
     EXPECT_EQ(alice->note(), "Met at the conference, 2019.\nLikes tea.");
     ASSERT_TRUE(alice->birthday());
     EXPECT_EQ(alice->birthday(), (ContactBirthday { 1980, 5, 17 }));
-    std::vector<LabeledText> phones { { ContactLabels::mobile, "+49 170 1234567" }, { ContactLabels::iPhone, "+49 171 7654321" },
-        { ContactLabels::homeFax, "+49 30 111111" }, { "Holiday flat", "+49 30 222222" } };
+    std::vector<LabeledText> phones { { ContactLabels::mobile, "+49 170 1234567" },
+        { ContactLabels::iPhone, "+49 171 7654321" }, { ContactLabels::homeFax, "+49 30 111111" },
+        { "Holiday flat", "+49 30 222222" } };
     EXPECT_EQ(alice->phoneNumbers(), phones);
-    std::vector<LabeledText> emails { { ContactLabels::home, "alice@example.com" }, { ContactLabels::work, "alice.weber@acme.example" } };
+    std::vector<LabeledText> emails { { ContactLabels::home, "alice@example.com" },
+        { ContactLabels::work, "alice.weber@acme.example" } };
     EXPECT_EQ(alice->emailAddresses(), emails);
     ASSERT_EQ(alice->postalAddresses().size(), 1u);
     EXPECT_EQ(alice->postalAddresses()[0].label, ContactLabels::home);
@@ -203,12 +208,15 @@ TEST(ContactStore, ReadsCardsInTheStylesOtherProgramsWrite)
     auto bob = contactNamed(contacts, "Bob");
     ASSERT_TRUE(bob);
     EXPECT_TRUE(isUUID(bob->identifier()));
-    std::vector<LabeledText> bobPhones { { ContactLabels::work, "+1 555 0100" }, { ContactLabels::other, "+1 555 0199" } };
+    std::vector<LabeledText> bobPhones { { ContactLabels::work, "+1 555 0100" },
+        { ContactLabels::other, "+1 555 0199" } };
     EXPECT_EQ(bob->phoneNumbers(), bobPhones);
     ASSERT_EQ(bob->postalAddresses().size(), 1u);
     EXPECT_EQ(bob->postalAddresses()[0].extendedAddress, "Suite 400");
     EXPECT_EQ(bob->postalAddresses()[0].country, "USA");
-    EXPECT_EQ(bob->note(), "A very long note that goes on and on so that the writer had to fold it over several lines, as the standard asks.");
+    EXPECT_EQ(bob->note(),
+        "A very long note that goes on and on so that the writer had to fold it over several lines, as the standard "
+        "asks.");
     EXPECT_EQ(bob->birthday(), (ContactBirthday { std::nullopt, 4, 12 }));
     std::vector<InstantMessageAddress> bobMessages { { ContactLabels::home, "Jabber", "bob@jabber.example.org" } };
     EXPECT_EQ(bob->instantMessageAddresses(), bobMessages);
@@ -218,8 +226,8 @@ TEST(ContactStore, ReadsCardsInTheStylesOtherProgramsWrite)
     EXPECT_EQ(juergen->identifier(), "legacy-21-card");
     EXPECT_EQ(juergen->familyName(), "Özdemir");
     EXPECT_EQ(juergen->organizationName(), "Café Müller");
-    std::vector<LabeledText> juergenPhones { { ContactLabels::mobile, "+90 532 000 0000" }, { ContactLabels::home, "+90 212 000 0000" },
-        { ContactLabels::workFax, "+90 212 000 0001" } };
+    std::vector<LabeledText> juergenPhones { { ContactLabels::mobile, "+90 532 000 0000" },
+        { ContactLabels::home, "+90 212 000 0000" }, { ContactLabels::workFax, "+90 212 000 0001" } };
     EXPECT_EQ(juergen->phoneNumbers(), juergenPhones);
     ASSERT_EQ(juergen->postalAddresses().size(), 1u);
     EXPECT_EQ(juergen->postalAddresses()[0].label, ContactLabels::work);
@@ -242,11 +250,13 @@ TEST(ContactStore, ReadsCardsInTheStylesOtherProgramsWrite)
     ASSERT_TRUE(chen->imageData());
     EXPECT_EQ(chen->imageData()->bytes()[1], 'P');
 
-    auto reception = std::find_if(contacts.begin(), contacts.end(), [](auto& c) { return c->organizationName() == "Acme Corp"; });
+    auto reception
+        = std::find_if(contacts.begin(), contacts.end(), [](auto& c) { return c->organizationName() == "Acme Corp"; });
     ASSERT_NE(reception, contacts.end());
     EXPECT_EQ((*reception)->identifier(), "acme-reception");
     EXPECT_EQ((*reception)->fullName(), "Acme Corp");
-    std::vector<LabeledText> receptionPhones { { ContactLabels::mainNumber, "+1 555 0000" }, { ContactLabels::pager, "+1 555 0001" } };
+    std::vector<LabeledText> receptionPhones { { ContactLabels::mainNumber, "+1 555 0000" },
+        { ContactLabels::pager, "+1 555 0001" } };
     EXPECT_EQ((*reception)->phoneNumbers(), receptionPhones);
 }
 
@@ -335,7 +345,8 @@ TEST(ContactStore, WritesCardsThatAnIndependentReaderReadsAlike)
     phones.push_back({ String(), "+31 20 99" });
     made->setPhoneNumbers(phones);
     made->setEmailAddresses({ { ContactLabels::work, "zoe@example.nl" }, { "Old", "zoe@old.example" } });
-    made->setPostalAddresses({ { "Summer", "Dorpsstraat 1;\nAchterhuis", "Ede", "GE", "6711", "Netherlands", "", "" } });
+    made->setPostalAddresses(
+        { { "Summer", "Dorpsstraat 1;\nAchterhuis", "Ede", "GE", "6711", "Netherlands", "", "" } });
     made->setUrlAddresses({ { ContactLabels::homePage, "https://zoe.example.nl/a,b;c" } });
     made->setInstantMessageAddresses({ { ContactLabels::work, "Jabber", "zoe@jabber.example" } });
     std::vector<uint8_t> photo(300);
@@ -415,8 +426,8 @@ TEST(ContactStore, PostsAChangeNotificationWhenTheFolderChanges)
     std::mutex mutex;
     std::condition_variable changed;
     int count = 0;
-    auto observer = NotificationCenter::defaultCenter().addObserver(ContactStore::didChangeNotification,
-        [&](const Notification& notification) {
+    auto observer = NotificationCenter::defaultCenter().addObserver(
+        ContactStore::didChangeNotification, [&](const Notification& notification) {
             if (notification.userInfo()->get("folder") != Value(fixture.folder))
                 return;
             std::lock_guard lock(mutex);

@@ -147,8 +147,9 @@ TEST(EventStore, WritesEventsAndRemindersThatAnIndependentReaderReadsAlike)
 
     auto meetingFields = StoreTest::readIndependently("ical_fields.py", fixture.itemFile(*meeting).string());
     for (const char* line : { "component\tVEVENT", "summary\tTeam meeting, room 4; bring notes", "location\tRoom 4",
-             "description\tAgenda:\\n1. Budget\\n2. Hiring", "url\thttps://example.com/meet?id=4", "dtstart\tutc 2024-03-05T08:30:00",
-             "dtend\tutc 2024-03-05T09:45:00", "tzid\tEurope/Berlin", "alarm\toffset -900" })
+             "description\tAgenda:\\n1. Budget\\n2. Hiring", "url\thttps://example.com/meet?id=4",
+             "dtstart\tutc 2024-03-05T08:30:00", "dtend\tutc 2024-03-05T09:45:00", "tzid\tEurope/Berlin",
+             "alarm\toffset -900" })
         EXPECT_TRUE(contains(meetingFields, line)) << line << "\n" << describe(meetingFields);
     EXPECT_TRUE(contains(meetingFields, "uid\t" + meeting->calendarItemIdentifier().utf8()));
 
@@ -157,15 +158,16 @@ TEST(EventStore, WritesEventsAndRemindersThatAnIndependentReaderReadsAlike)
         EXPECT_TRUE(contains(holidayFields, line)) << line << "\n" << describe(holidayFields);
 
     auto callFields = StoreTest::readIndependently("ical_fields.py", fixture.itemFile(*call).string());
-    for (const char* line : { "component\tVTODO", "summary\tCall the bank", "due\tutc 2024-03-05T16:00:00", "tzid\tEurope/Berlin",
-             "priority\t1", "status\tNEEDS-ACTION", "location\tOffice", "url\thttps://bank.example", "description\tAccount 123",
-             "alarm\tutc 2024-03-05T15:30:00" })
+    for (const char* line : { "component\tVTODO", "summary\tCall the bank", "due\tutc 2024-03-05T16:00:00",
+             "tzid\tEurope/Berlin", "priority\t1", "status\tNEEDS-ACTION", "location\tOffice",
+             "url\thttps://bank.example", "description\tAccount 123", "alarm\tutc 2024-03-05T15:30:00" })
         EXPECT_TRUE(contains(callFields, line)) << line << "\n" << describe(callFields);
 
     auto groceriesFields = StoreTest::readIndependently("ical_fields.py", fixture.itemFile(*groceries).string());
     for (const char* line : { "due\tdate 2024-03-06", "priority\t5", "status\tCOMPLETED" })
         EXPECT_TRUE(contains(groceriesFields, line)) << line << "\n" << describe(groceriesFields);
-    EXPECT_TRUE(std::any_of(groceriesFields.begin(), groceriesFields.end(), [](auto& l) { return l.starts_with("completed\tutc "); }));
+    EXPECT_TRUE(std::any_of(
+        groceriesFields.begin(), groceriesFields.end(), [](auto& l) { return l.starts_with("completed\tutc "); }));
 
     // The calendars describe themselves as sync tools expect.
     auto workFolder = fixture.path() / work->calendarIdentifier().utf8();
@@ -254,7 +256,8 @@ TEST(EventStore, KeepsWhatOtherProgramsWroteWhenRewritingAFile)
 
     dentist->setTitle("Dentist (check-up)");
     ASSERT_TRUE(fixture.store->save(*dentist));
-    auto fields = StoreTest::readIndependently("ical_fields.py", (fixture.path() / "personal" / "dentist.ics").string());
+    auto fields
+        = StoreTest::readIndependently("ical_fields.py", (fixture.path() / "personal" / "dentist.ics").string());
     for (const char* line : { "summary\tDentist (check-up)", "x-other-app\tkeep me", "dtstart\tutc 2024-06-12T12:00:00",
              "alarm\toffset -3600" })
         EXPECT_TRUE(contains(fields, line)) << line << "\n" << describe(fields);
@@ -288,8 +291,9 @@ TEST(EventStore, ExpandsRepeatingEventsInARange)
     fixture.writeFile("work", "entitytype", "events\n");
 
     auto events = fixture.store->events(utc(2024, 3, 1), utc(2024, 5, 1));
-    std::vector<double> expected { utc(2024, 3, 18, 8).timeIntervalSince1970(), utc(2024, 3, 25, 8).timeIntervalSince1970(),
-        utc(2024, 4, 8, 8).timeIntervalSince1970(), utc(2024, 4, 15, 7).timeIntervalSince1970() };
+    std::vector<double> expected { utc(2024, 3, 18, 8).timeIntervalSince1970(),
+        utc(2024, 3, 25, 8).timeIntervalSince1970(), utc(2024, 4, 8, 8).timeIntervalSince1970(),
+        utc(2024, 4, 15, 7).timeIntervalSince1970() };
     std::vector<double> starts = startsOf(events);
     EXPECT_EQ(starts, expected);
     ASSERT_EQ(events.size(), 4u);
@@ -355,9 +359,11 @@ TEST(EventStore, AnswersRemindersByCompletionAndDueDate)
     };
     using Completion = ReminderQuery::Completion;
     using Titles = std::vector<std::string>;
-    EXPECT_EQ(titles(query({}, Completion::Incomplete)), (Titles { "due today", "due tomorrow", "elsewhere", "no due date" }));
+    EXPECT_EQ(titles(query({}, Completion::Incomplete)),
+        (Titles { "due today", "due tomorrow", "elsewhere", "no due date" }));
     EXPECT_EQ(titles(query({ list }, Completion::Incomplete)), (Titles { "due today", "due tomorrow", "no due date" }));
-    EXPECT_EQ(titles(query({}, Completion::Incomplete, utc(2024, 5, 2), utc(2024, 5, 3))), (Titles { "due today", "elsewhere" }));
+    EXPECT_EQ(titles(query({}, Completion::Incomplete, utc(2024, 5, 2), utc(2024, 5, 3))),
+        (Titles { "due today", "elsewhere" }));
     EXPECT_EQ(titles(query({}, Completion::Completed)), (Titles { "done" }));
     EXPECT_EQ(titles(query({}, Completion::Any)).size(), 5u);
 
@@ -389,13 +395,14 @@ TEST(EventStore, PostsAChangeNotificationWhenACalendarFolderChanges)
     std::mutex mutex;
     std::condition_variable changed;
     int count = 0;
-    auto observer = NotificationCenter::defaultCenter().addObserver(EventStore::changedNotification, [&](const Notification& notification) {
-        if (notification.userInfo()->get("folder") != Value(fixture.folder))
-            return;
-        std::lock_guard lock(mutex);
-        ++count;
-        changed.notify_all();
-    });
+    auto observer = NotificationCenter::defaultCenter().addObserver(
+        EventStore::changedNotification, [&](const Notification& notification) {
+            if (notification.userInfo()->get("folder") != Value(fixture.folder))
+                return;
+            std::lock_guard lock(mutex);
+            ++count;
+            changed.notify_all();
+        });
     auto reminder = store->newReminder();
     reminder->setCalendar(calendar);
     reminder->setTitle("Watch me");

@@ -12,7 +12,10 @@ using namespace Orvex;
 
 namespace {
 
-double degrees(int d, int m, double s) { return (d < 0 ? -1 : 1) * (std::abs(d) + m / 60.0 + s / 3600.0); }
+double degrees(int d, int m, double s)
+{
+    return (d < 0 ? -1 : 1) * (std::abs(d) + m / 60.0 + s / 3600.0);
+}
 
 // Waits for answers delivered on the geocoder's thread.
 class Answers {
@@ -58,15 +61,18 @@ public:
             throw Exception(Exception::invalidArgument, "no service near the pole");
         if (point.latitude < -80)
             return {};
-        auto address = Dictionary::create({ { "Street", "Unter den Linden 77" }, { "City", "Berlin" }, { "State", "Berlin" },
-            { "ZIP", "10117" }, { "Country", "Germany" }, { "CountryCode", "DE" } });
+        auto address = Dictionary::create({ { "Street", "Unter den Linden 77" }, { "City", "Berlin" },
+            { "State", "Berlin" }, { "ZIP", "10117" }, { "Country", "Germany" }, { "CountryCode", "DE" } });
         return { { Placemark::create(point, address, "Hotel") }, std::nullopt };
     }
     std::atomic<int> calls { 0 };
 };
 
 struct ProviderScope {
-    explicit ProviderScope(RefPtr<ReverseGeocodingProvider> provider) { ReverseGeocoder::setProvider(std::move(provider)); }
+    explicit ProviderScope(RefPtr<ReverseGeocodingProvider> provider)
+    {
+        ReverseGeocoder::setProvider(std::move(provider));
+    }
     ~ProviderScope() { ReverseGeocoder::setProvider(nullptr); }
 };
 
@@ -83,7 +89,8 @@ TEST(GeoCoordinate, MeasuresDistancesOnTheEllipsoid)
     // Vincenty's own test line (Flinders Peak to Buninyong), a degree along the equator and along a
     // meridian, pole to pole, and a point to itself.
     Case cases[] {
-        { { degrees(-37, 57, 3.72030), degrees(144, 25, 29.52440) }, { degrees(-37, 39, 10.15610), degrees(143, 55, 35.38390) }, 54972.271, 0.001 },
+        { { degrees(-37, 57, 3.72030), degrees(144, 25, 29.52440) },
+            { degrees(-37, 39, 10.15610), degrees(143, 55, 35.38390) }, 54972.271, 0.001 },
         { { 0, 0 }, { 0, 1 }, 111319.491, 0.001 },
         { { 0, 0 }, { 1, 0 }, 110574.389, 0.001 },
         { { 90, 0 }, { -90, 0 }, 20003931.459, 0.01 },
@@ -91,7 +98,8 @@ TEST(GeoCoordinate, MeasuresDistancesOnTheEllipsoid)
         { { -33.87, 151.21 }, { -33.87, 151.21 }, 0, 0 },
     };
     for (const auto& entry : cases) {
-        EXPECT_NEAR(distanceBetween(entry.from, entry.to), entry.metres, entry.tolerance) << entry.from.latitude << "," << entry.from.longitude;
+        EXPECT_NEAR(distanceBetween(entry.from, entry.to), entry.metres, entry.tolerance)
+            << entry.from.latitude << "," << entry.from.longitude;
         EXPECT_NEAR(distanceBetween(entry.to, entry.from), entry.metres, entry.tolerance);
     }
     // Nearly antipodal points, where the iteration does not settle, still get a distance.

@@ -22,8 +22,9 @@ public:
     static Bytes tinyJPEG(uint16_t width, uint16_t height)
     {
         // SOI, a start-of-frame segment with the size, EOI: enough for a header reader.
-        Bytes bytes { 0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8),
-            uint8_t(width), 0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0xD9 };
+        Bytes bytes { 0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, uint8_t(height >> 8), uint8_t(height),
+            uint8_t(width >> 8), uint8_t(width), 0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xFF,
+            0xD9 };
         return bytes;
     }
 
@@ -151,7 +152,10 @@ public:
     {
         ASSERT_TRUE(FileSystem::writeAtomically(String((root / relative).string()), text));
     }
-    RefPtr<MediaLibrary> library() { return m_library ? m_library : (m_library = MediaLibrary::create(String(root.string()))); }
+    RefPtr<MediaLibrary> library()
+    {
+        return m_library ? m_library : (m_library = MediaLibrary::create(String(root.string())));
+    }
 
     fs::path root;
 
@@ -171,19 +175,24 @@ void fillLibrary(MusicFolder& music)
                    { "TCOM", "Nora Lind" }, { "TRCK", "1/2" }, { "TDRC", "2019-04-12" } },
             cover));
     music.write("Nora Lind/Northern Lights/02 Fjord.mp3",
-        W::mp3({ { "TIT2", "Fjord" }, { "TPE1", "Nora Lind" }, { "TALB", "Northern Lights" }, { "TCON", "Folk" }, { "TRCK", "2/2" } }));
+        W::mp3({ { "TIT2", "Fjord" }, { "TPE1", "Nora Lind" }, { "TALB", "Northern Lights" }, { "TCON", "Folk" },
+            { "TRCK", "2/2" } }));
     music.write("Nora Lind/Tides/01 Ebb.flac",
-        W::flac({ { "TITLE", "Ebb" }, { "ARTIST", "Nora Lind" }, { "ALBUM", "Tides" }, { "GENRE", "Folk" }, { "TRACKNUMBER", "1" },
-                    { "COMPOSER", "Jan Berg" }, { "DATE", "2021" } },
+        W::flac({ { "TITLE", "Ebb" }, { "ARTIST", "Nora Lind" }, { "ALBUM", "Tides" }, { "GENRE", "Folk" },
+                    { "TRACKNUMBER", "1" }, { "COMPOSER", "Jan Berg" }, { "DATE", "2021" } },
             cover));
     music.write("Nora Lind/Tides/02 Flow.flac",
-        W::flac({ { "TITLE", "Flow" }, { "ARTIST", "Nora Lind" }, { "ALBUM", "Tides" }, { "GENRE", "Folk" }, { "TRACKNUMBER", "2" } }));
+        W::flac({ { "TITLE", "Flow" }, { "ARTIST", "Nora Lind" }, { "ALBUM", "Tides" }, { "GENRE", "Folk" },
+            { "TRACKNUMBER", "2" } }));
     music.write("Various/Summer Hits/01 Sunny.flac",
-        W::flac({ { "TITLE", "Sunny" }, { "ARTIST", "The Beams" }, { "ALBUM", "Summer Hits" }, { "ALBUMARTIST", "Various Artists" },
-            { "GENRE", "Pop" }, { "COMPILATION", "1" }, { "TRACKNUMBER", "1" } }));
+        W::flac({ { "TITLE", "Sunny" }, { "ARTIST", "The Beams" }, { "ALBUM", "Summer Hits" },
+            { "ALBUMARTIST", "Various Artists" }, { "GENRE", "Pop" }, { "COMPILATION", "1" },
+            { "TRACKNUMBER", "1" } }));
     music.write("Podcasts/Tech Talk/Episode 12.mp3",
-        W::mp3({ { "TIT2", "Episode 12: Batteries" }, { "TPE1", "Tech Talk" }, { "TALB", "Tech Talk" }, { "TCON", "Podcast" } }));
-    music.write("Books/Long Story.flac", W::flac({ { "TITLE", "Long Story, Part 1" }, { "ARTIST", "A. Writer" }, { "GENRE", "Audiobook" } }));
+        W::mp3({ { "TIT2", "Episode 12: Batteries" }, { "TPE1", "Tech Talk" }, { "TALB", "Tech Talk" },
+            { "TCON", "Podcast" } }));
+    music.write("Books/Long Story.flac",
+        W::flac({ { "TITLE", "Long Story, Part 1" }, { "ARTIST", "A. Writer" }, { "GENRE", "Audiobook" } }));
     music.write("Unknown/untitled.flac", W::flac({}));
     music.write("Broken/not-audio.mp3", { 'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o' });
     music.writeText("Road Trip.m3u8",
@@ -273,16 +282,20 @@ TEST(MediaLibrary, AnswersQueriesOfEachKindWithTheirGroupings)
 
     auto albums = MediaQuery::albumsQuery(library);
     EXPECT_EQ(albums->groupingType(), MediaGrouping::Album);
-    EXPECT_EQ(collectionTitles(albums, MediaGrouping::Album), (Titles { "Northern Lights", "Summer Hits", "Tides", "" }));
+    EXPECT_EQ(
+        collectionTitles(albums, MediaGrouping::Album), (Titles { "Northern Lights", "Summer Hits", "Tides", "" }));
     EXPECT_EQ(titlesOf(albums->itemList()), (Titles { "Aurora", "Fjord", "Sunny", "Ebb", "Flow", "untitled" }));
     auto firstAlbum = albums->collectionList()[0];
     EXPECT_EQ(firstAlbum->persistentID(), firstAlbum->representativeItem()->albumPersistentID());
     EXPECT_EQ(firstAlbum->count(), 2);
 
-    EXPECT_EQ(collectionTitles(MediaQuery::artistsQuery(library), MediaGrouping::Artist), (Titles { "Nora Lind", "The Beams", "" }));
-    EXPECT_EQ(titlesOf(MediaQuery::songsQuery(library)->itemList()), (Titles { "Aurora", "Ebb", "Fjord", "Flow", "Sunny", "untitled" }));
+    EXPECT_EQ(collectionTitles(MediaQuery::artistsQuery(library), MediaGrouping::Artist),
+        (Titles { "Nora Lind", "The Beams", "" }));
+    EXPECT_EQ(titlesOf(MediaQuery::songsQuery(library)->itemList()),
+        (Titles { "Aurora", "Ebb", "Fjord", "Flow", "Sunny", "untitled" }));
     EXPECT_EQ(titlesOf(MediaQuery::podcastsQuery(library)->itemList()), (Titles { "Episode 12: Batteries" }));
-    EXPECT_EQ(collectionTitles(MediaQuery::podcastsQuery(library), MediaGrouping::PodcastTitle), (Titles { "Tech Talk" }));
+    EXPECT_EQ(
+        collectionTitles(MediaQuery::podcastsQuery(library), MediaGrouping::PodcastTitle), (Titles { "Tech Talk" }));
     EXPECT_EQ(titlesOf(MediaQuery::audiobooksQuery(library)->itemList()), (Titles { "Long Story, Part 1" }));
     EXPECT_EQ(titlesOf(MediaQuery::compilationsQuery(library)->itemList()), (Titles { "Sunny" }));
     EXPECT_EQ(collectionTitles(MediaQuery::composersQuery(library), MediaGrouping::Composer).front(), "Jan Berg");
@@ -307,10 +320,12 @@ TEST(MediaLibrary, AnswersQueriesOfEachKindWithTheirGroupings)
     auto byID = MediaQuery::create(library);
     auto fjord = MediaQuery::songsQuery(library)->itemList().at(2);
     ASSERT_EQ(fjord->title(), "Fjord");
-    byID->addFilterPredicate({ "persistentID", Value(static_cast<int64_t>(fjord->persistentID())), Comparison::EqualTo });
+    byID->addFilterPredicate(
+        { "persistentID", Value(static_cast<int64_t>(fjord->persistentID())), Comparison::EqualTo });
     EXPECT_EQ(titlesOf(byID->itemList()), (Titles { "Fjord" }));
     auto byAlbumID = MediaQuery::create(library);
-    byAlbumID->addFilterPredicate({ "albumPersistentID", Value(static_cast<int64_t>(fjord->albumPersistentID())), Comparison::EqualTo });
+    byAlbumID->addFilterPredicate(
+        { "albumPersistentID", Value(static_cast<int64_t>(fjord->albumPersistentID())), Comparison::EqualTo });
     byAlbumID->setGroupingType(MediaGrouping::Album);
     ASSERT_EQ(byAlbumID->collectionList().size(), 1u);
     EXPECT_EQ(byAlbumID->collectionList()[0]->count(), 2);

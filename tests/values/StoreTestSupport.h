@@ -34,7 +34,8 @@ inline std::vector<std::string> lines(const std::string& text)
 // Runs one of the independent readers of tests/support with Debian's own Python.
 inline std::vector<std::string> readIndependently(const char* script, const std::string& file)
 {
-    return lines(run(std::string("/usr/bin/python3 " ORVEX_SOURCE_DIR "/tests/support/") + script + " '" + file + "' 2>&1"));
+    return lines(
+        run(std::string("/usr/bin/python3 " ORVEX_SOURCE_DIR "/tests/support/") + script + " '" + file + "' 2>&1"));
 }
 
 inline Orvex::Date utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
