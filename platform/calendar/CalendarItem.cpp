@@ -9,7 +9,7 @@ ORVEX_DEFINE_CLASS_NAMED(
     CalendarItem, "EKCalendarItem", b.property<&CalendarItem::title, &CalendarItem::setTitle>("title");
     b.property<&CalendarItem::location, &CalendarItem::setLocation>("location");
     b.property<&CalendarItem::notes, &CalendarItem::setNotes>("notes");
-    b.property<&CalendarItem::url, &CalendarItem::setURL>("URL");
+    b.property<&CalendarItem::urlValue, &CalendarItem::setURLValue>("URL");
     b.property<&CalendarItem::calendarItemIdentifier>("calendarItemIdentifier");
     b.property<&CalendarItem::calendarItemExternalIdentifier>("calendarItemExternalIdentifier");
     b.property<&CalendarItem::calendar, &CalendarItem::setCalendar>("calendar");
@@ -50,6 +50,10 @@ void CalendarItem::setURL(const String& value)
     m_url = value;
     markChanged(URLChange);
 }
+
+RefPtr<URL> CalendarItem::urlValue() const { return m_url.isEmpty() ? nullptr : URL::create(m_url); }
+
+void CalendarItem::setURLValue(RefPtr<URL> value) { setURL(value ? value->absoluteString() : String()); }
 
 void CalendarItem::setTimeZone(const String& value)
 {

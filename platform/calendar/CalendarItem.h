@@ -2,6 +2,7 @@
 
 #include "calendar/CalendarAlarm.h"
 #include "calendar/EventCalendar.h"
+#include "net/URL.h"
 #include <memory>
 #include <optional>
 #include <vector>
@@ -35,6 +36,9 @@ public:
     // The link's text, or null.
     const String& url() const { return m_url; }
     void setURL(const String&);
+    // The link, or null when there is none or its text is not a valid URL.
+    RefPtr<URL> urlValue() const;
+    void setURLValue(RefPtr<URL>);
     // The zone identifier of the item's dates, or null for floating dates.
     const String& timeZone() const { return m_timeZone; }
     virtual void setTimeZone(const String&);

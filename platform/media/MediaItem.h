@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/MediaItemArtwork.h"
+#include "net/URL.h"
 #include <cstdint>
 #include <optional>
 
@@ -65,6 +66,8 @@ public:
     int32_t albumTrackNumber() const { return m_fields.albumTrackNumber; }
     int32_t discNumber() const { return m_fields.discNumber; }
     const String& assetPath() const { return m_fields.assetPath; }
+    // A file URL of the file.
+    RefPtr<URL> assetURL() const;
     const RefPtr<MediaItemArtwork>& artwork() const { return m_fields.artwork; }
 
     uint64_t albumPersistentID() const { return m_albumPersistentID; }

@@ -190,6 +190,7 @@ TEST(EventStore, WritesEventsAndRemindersThatAnIndependentReaderReadsAlike)
     EXPECT_EQ(Value(readMeeting).valueForKeyPath("calendar.title"), Value("Work"));
     EXPECT_EQ(Value(readMeeting).valueForKey("startDate"), Value(utc(2024, 3, 5, 8, 30)));
     EXPECT_EQ(Value(readMeeting).className(), "EKEvent");
+    EXPECT_EQ(Value(readMeeting).valueForKeyPath("URL.absoluteString"), Value("https://example.com/meet?id=4"));
 
     auto readHolidayItem = reader->calendarItem(holiday->calendarItemIdentifier());
     ASSERT_TRUE(readHolidayItem);
