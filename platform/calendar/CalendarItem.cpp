@@ -51,9 +51,15 @@ void CalendarItem::setURL(const String& value)
     markChanged(URLChange);
 }
 
-RefPtr<URL> CalendarItem::urlValue() const { return m_url.isEmpty() ? nullptr : URL::create(m_url); }
+RefPtr<URL> CalendarItem::urlValue() const
+{
+    return m_url.isEmpty() ? nullptr : URL::create(m_url);
+}
 
-void CalendarItem::setURLValue(RefPtr<URL> value) { setURL(value ? value->absoluteString() : String()); }
+void CalendarItem::setURLValue(RefPtr<URL> value)
+{
+    setURL(value ? value->absoluteString() : String());
+}
 
 void CalendarItem::setTimeZone(const String& value)
 {

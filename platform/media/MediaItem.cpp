@@ -15,9 +15,8 @@ ORVEX_DEFINE_CLASS_NAMED(
     b.property<&MediaItem::releaseDate>("releaseDate"); b.property<&MediaItem::lastPlayedDate>("lastPlayedDate");
     b.property<&MediaItem::playbackDuration>("playbackDuration");
     b.property<&MediaItem::albumTrackNumber>("albumTrackNumber"); b.property<&MediaItem::discNumber>("discNumber");
-    b.property<&MediaItem::assetPath>("assetPath");
-    b.property<&MediaItem::assetURL>("assetURL"); b.property<&MediaItem::artwork>("artwork");
-    b.property<&MediaItem::albumPersistentID>("albumPersistentID");
+    b.property<&MediaItem::assetPath>("assetPath"); b.property<&MediaItem::assetURL>("assetURL");
+    b.property<&MediaItem::artwork>("artwork"); b.property<&MediaItem::albumPersistentID>("albumPersistentID");
     b.property<&MediaItem::artistPersistentID>("artistPersistentID");
     b.property<&MediaItem::albumArtistPersistentID>("albumArtistPersistentID");
     b.property<&MediaItem::composerPersistentID>("composerPersistentID");
@@ -74,7 +73,10 @@ Value MediaItem::valueForProperty(const String& property) const
     return value;
 }
 
-RefPtr<URL> MediaItem::assetURL() const { return m_fields.assetPath.isEmpty() ? nullptr : URL::fileURLWithPath(m_fields.assetPath, false); }
+RefPtr<URL> MediaItem::assetURL() const
+{
+    return m_fields.assetPath.isEmpty() ? nullptr : URL::fileURLWithPath(m_fields.assetPath, false);
+}
 
 uint64_t MediaItem::persistentIDForGrouping(MediaGrouping grouping) const
 {
