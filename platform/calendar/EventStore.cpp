@@ -166,6 +166,11 @@ EventStore::~EventStore() = default;
 
 void EventStore::refresh()
 {
+    uint64_t changes = m_watcher ? m_watcher->changeCount() : 0;
+    if (m_seenChanges && !m_watcher->hasChangedSince(*m_seenChanges))
+        return;
+    if (m_watcher && m_watcher->isWatching())
+        m_seenChanges = changes;
     FileSystem::createDirectory(m_folder);
     std::map<String, std::unique_ptr<StoredCalendar>> calendars;
     for (const String& identifier : StoreFiles::subfolders(m_folder)) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace Orvex {
@@ -33,7 +34,8 @@ struct ReminderQuery {
 // Items of other programs are read as they are; a file without a UID, with one that cannot name a
 // file, or with the UID of an item read before gets a fresh one, written back at once. Saving an
 // item rewrites only what was changed through it, keeping the rest of its file. Files are read
-// again when they change; when the folder changes, by this process or another, the store posts
+// again when they change (while the folder watcher runs, the folders are looked at only after it saw
+// a change); when the folder changes, by this process or another, the store posts
 // "EKEventStoreChangedNotification" on the default notification centre from its watcher thread.
 // Every call may come from any thread.
 class EventStore final : public RefCounted<EventStore> {
@@ -99,6 +101,9 @@ private:
     // Item identifier to calendar identifier and file name.
     std::map<String, std::pair<String, String>> m_index;
     std::unique_ptr<FolderWatcher> m_watcher;
+    // The watcher's change count when the folder was last read; a folder that has not changed since
+    // is not read again.
+    std::optional<uint64_t> m_seenChanges;
 };
 
 } // namespace Orvex

@@ -53,6 +53,11 @@ ContactStore::~ContactStore() = default;
 
 void ContactStore::refresh()
 {
+    uint64_t changes = m_watcher ? m_watcher->changeCount() : 0;
+    if (m_seenChanges && !m_watcher->hasChangedSince(*m_seenChanges))
+        return;
+    if (m_watcher && m_watcher->isWatching())
+        m_seenChanges = changes;
     FileSystem::createDirectory(m_folder);
     std::map<String, std::unique_ptr<FileEntry>> files;
     for (const String& name : StoreFiles::filesWithExtension(m_folder, "vcf")) {

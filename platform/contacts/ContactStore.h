@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace Orvex {
@@ -19,9 +20,10 @@ class FolderWatcher;
 // its file is rewritten at once so that the identifier stays. The store writes vCard 3.0, each
 // file atomically.
 //
-// Files are read again when they change (checked on every call by modification time, size and
-// inode). When the folder changes, by this process or another, the store posts
-// "CNContactStoreDidChangeNotification" on the default notification centre (from its watcher thread,
+// Files are read again when they change (by modification time, size and inode; while the folder
+// watcher runs, the folder is looked at only after it saw a change, else on every call). When the
+// folder changes, by this process or another, the store posts "CNContactStoreDidChangeNotification"
+// on the default notification centre (from its watcher thread,
 // once a burst of changes has settled; the user information holds the folder under "folder").
 // Every call may come from any thread.
 class ContactStore final : public RefCounted<ContactStore> {
@@ -71,6 +73,9 @@ private:
     std::map<String, std::unique_ptr<FileEntry>> m_files;
     std::map<String, Location> m_index;
     std::unique_ptr<FolderWatcher> m_watcher;
+    // The watcher's change count when the folder was last read; a folder that has not changed since
+    // is not read again.
+    std::optional<uint64_t> m_seenChanges;
 };
 
 } // namespace Orvex

@@ -4,6 +4,7 @@
 #include "loop/Thread.h"
 #include "runtime/Log.h"
 #include "runtime/Value.h"
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <dirent.h>
@@ -29,6 +30,9 @@ struct FolderWatcher::State {
     unsigned depth { 0 };
     std::chrono::milliseconds settle;
     Handler handler;
+    // Counted before and after the kernel's queue is read, so that a reader never sees the queue
+    // drained with the count unchanged.
+    std::atomic<uint64_t> changes { 0 };
     // Watch descriptor to the folder's path and its depth below the watched folder.
     std::unordered_map<int, std::pair<std::string, unsigned>> folders;
 
@@ -103,7 +107,10 @@ struct FolderWatcher::State {
                 continue;
             }
             if (descriptors[1].revents) {
-                if (!drain())
+                ++changes;
+                bool keepGoing = drain();
+                ++changes;
+                if (!keepGoing)
                     return;
                 pending = true;
             }
@@ -131,6 +138,19 @@ FolderWatcher::FolderWatcher(const String& folder, unsigned depth, Handler handl
     }
     m_isWatching = true;
     m_thread = std::make_unique<Thread>("FolderWatcher " + folder, [state = m_state] { state->run(); });
+}
+
+uint64_t FolderWatcher::changeCount() const
+{
+    return m_state->changes.load();
+}
+
+bool FolderWatcher::hasChangedSince(uint64_t count) const
+{
+    if (!m_isWatching || m_state->changes.load() != count)
+        return true;
+    pollfd descriptor { m_state->inotify, POLLIN, 0 };
+    return ::poll(&descriptor, 1, 0) != 0 || m_state->changes.load() != count;
 }
 
 FolderWatcher::~FolderWatcher()

@@ -2,6 +2,7 @@
 
 #include "runtime/String.h"
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -26,6 +27,13 @@ public:
 
     // NO when the system refused a watch (no inotify); changes are then not reported.
     bool isWatching() const { return m_isWatching; }
+
+    // Whether anything may have changed since the caller last saw `count` (from changeCount(), read
+    // before the caller looked at the folder): a change already counted, or one the kernel holds
+    // for the watcher thread. Lets a store skip rereading an unchanged folder without missing a
+    // change another process made a moment ago.
+    uint64_t changeCount() const;
+    bool hasChangedSince(uint64_t count) const;
 
 private:
     struct State;

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -439,9 +440,20 @@ TEST(ContactStore, PostsAChangeNotificationWhenTheFolderChanges)
         return changed.wait_for(lock, std::chrono::seconds(5), [&] { return count >= wanted; });
     };
 
-    // Another program drops a file in.
+    EXPECT_TRUE(store->contacts(ContactKeys::Partial).empty());
+    // Another program drops a file in: seen at once, and announced.
     fs::copy_file(fixtureFolder() / "mail-client.vcf", fs::path(fixture.folder.utf8()) / "new.vcf");
+    auto contacts = store->contacts(ContactKeys::Partial);
+    ASSERT_EQ(contacts.size(), 1u);
+    EXPECT_EQ(contacts[0]->givenName(), "Bob");
     EXPECT_TRUE(waitForCount(1));
+    // Rewritten in place, without a rename: seen at once too.
+    {
+        std::ofstream file(fs::path(fixture.folder.utf8()) / "new.vcf", std::ios::binary | std::ios::trunc);
+        file << "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" << contacts[0]->identifier().utf8()
+             << "\r\nN:Martin;Robert;;;\r\nEND:VCARD\r\n";
+    }
+    EXPECT_EQ(store->unifiedContact(contacts[0]->identifier(), ContactKeys::Partial)->givenName(), "Robert");
     // This process saves.
     auto contact = Contact::create();
     contact->setGivenName("Eve");
