@@ -514,7 +514,8 @@ RefPtr<Contact> contactFromLines(const std::vector<std::string>& lines)
             contact->setBirthday(parseBirthday(property));
         } else if (name == "TEL") {
             std::string number = unescape(decodedText(property));
-            if (startsWithNoCase(number, "TEL:"))
+            // vCard 4.0 writes numbers as "tel:" links, marked as such.
+            if (upper(property.firstParameter("VALUE")) == "URI" && startsWithNoCase(number, "TEL:"))
                 number = number.substr(4);
             phones.push_back({ labelFor(property, Labels::Phone), String(number).trimmed() });
         } else if (name == "EMAIL") {
@@ -608,6 +609,35 @@ std::string escape(const String& text)
         }
     }
     return result;
+}
+
+// A link keeps its commas and semicolons; only what would end the line is escaped.
+std::string escapeURI(const String& text)
+{
+    std::string result;
+    for (char c : text.utf8()) {
+        if (c == '\\')
+            result += "\\\\";
+        else if (c == '\n')
+            result += "\\n";
+        else if (c != '\r')
+            result.push_back(c);
+    }
+    return result;
+}
+
+// A parameter value: quoted when it holds a separator; quotes and line breaks cannot be written.
+std::string parameterValue(const String& text)
+{
+    std::string result;
+    bool needsQuotes = false;
+    for (char c : text.utf8()) {
+        if (c == '"' || c == '\r' || c == '\n')
+            continue;
+        needsQuotes = needsQuotes || c == ':' || c == ';' || c == ',';
+        result.push_back(c);
+    }
+    return needsQuotes ? "\"" + result + "\"" : result;
 }
 
 class Writer {
@@ -710,8 +740,8 @@ void write(Writer& writer, const Contact& contact)
         std::string scheme = schemeForService(message.service);
         std::string head = "IMPP";
         if (!message.service.isEmpty())
-            head += ";X-SERVICE-TYPE=" + escape(message.service);
-        writer.labeled(head.c_str(), Labels::InstantMessage, message.label, scheme + ":" + message.userName.utf8());
+            head += ";X-SERVICE-TYPE=" + parameterValue(message.service);
+        writer.labeled(head.c_str(), Labels::InstantMessage, message.label, scheme + ":" + escapeURI(message.userName));
     }
     if (!contact.note().isEmpty())
         writer.line("NOTE:" + escape(contact.note()));

@@ -65,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(sameTexts(copy.emailAddresses(), card->emailAddresses()));
         check(sameTexts(copy.urlAddresses(), card->urlAddresses()));
         check(copy.postalAddresses().size() == card->postalAddresses().size());
-        check(copy.instantMessageAddresses().size() == card->instantMessageAddresses().size());
+        // Services are parameter values, written in a safe form; two that differ only in what that
+        // form drops come back as one account.
+        check(copy.instantMessageAddresses().size() <= card->instantMessageAddresses().size());
         check(!copy.imageData() == !card->imageData() || (card->imageData() && !card->imageData()->length()));
     }
     return 0;

@@ -468,3 +468,26 @@ TEST(ContactStore, PostsAChangeNotificationWhenTheFolderChanges)
     std::lock_guard lock(mutex);
     EXPECT_EQ(count, settled);
 }
+
+TEST(VCard, WritesNoValueThatCouldEndItsLine)
+{
+    const char* hostile = "x\nEND:VCARD\r\nBEGIN:VCARD\nFN:Injected";
+    auto contact = Contact::create();
+    contact->setGivenName(hostile);
+    contact->setNote(hostile);
+    contact->setPhoneNumbers({ { hostile, hostile } });
+    contact->setUrlAddresses({ { "Custom; \"label\"", hostile } });
+    contact->setInstantMessageAddresses({ { ContactLabels::home, "Chat:Net;Work", hostile } });
+    auto cards = VCard::parse(VCard::serialize(*contact));
+    ASSERT_EQ(cards.size(), 1u);
+    String expected = String(hostile).replaceAll("\r", "");
+    EXPECT_EQ(cards[0]->givenName(), expected);
+    EXPECT_EQ(cards[0]->note(), expected);
+    ASSERT_EQ(cards[0]->phoneNumbers().size(), 1u);
+    EXPECT_EQ(cards[0]->phoneNumbers()[0].label, expected);
+    EXPECT_EQ(cards[0]->urlAddresses()[0].label, "Custom; \"label\"");
+    ASSERT_EQ(cards[0]->instantMessageAddresses().size(), 1u);
+    EXPECT_EQ(cards[0]->instantMessageAddresses()[0].userName, expected);
+    EXPECT_EQ(cards[0]->instantMessageAddresses()[0].service, "Chat:Net;Work");
+    EXPECT_TRUE(cards[0]->otherVCardLines().empty());
+}
