@@ -72,16 +72,18 @@ void CalendarEvent::writeKindFields(CalendarItemSource& source)
     if (!source.occurrence && !changed(DatesChange))
         return;
     icalcomponent* component = source.current();
-    icaltimetype start = ICal::localTime(m_startDate, m_timeZone, m_allDay);
+    icalcomponent* calendar = source.calendar.get();
+    // A zone that is neither in the time-zone database nor defined in the file: the moments in UTC.
+    String zone = m_timeZone.isEmpty() || ICal::zoneNamed(m_timeZone, calendar) ? m_timeZone : String("UTC");
+    icaltimetype start = ICal::localTime(m_startDate, zone, m_allDay, calendar);
     // iCalendar ends an all-day event at the start of the day after.
     Date endDate = m_endDate < m_startDate ? m_startDate : m_endDate;
-    icaltimetype end
-        = m_allDay ? ICal::localTime(endDate, m_timeZone, true) : ICal::localTime(endDate, m_timeZone, false);
+    icaltimetype end = ICal::localTime(endDate, zone, m_allDay, calendar);
     if (m_allDay)
         icaltime_adjust(&end, 1, 0, 0, 0);
     ICal::removeAll(component, ICAL_DURATION_PROPERTY);
-    ICal::setTime(component, source.calendar.get(), ICAL_DTSTART_PROPERTY, start, m_timeZone);
-    ICal::setTime(component, source.calendar.get(), ICAL_DTEND_PROPERTY, end, m_timeZone);
+    ICal::setTime(component, calendar, ICAL_DTSTART_PROPERTY, start, zone);
+    ICal::setTime(component, calendar, ICAL_DTEND_PROPERTY, end, zone);
 }
 
 } // namespace Orvex

@@ -24,7 +24,7 @@ std::mutex& zoneMutex()
 
 } // namespace
 
-icaltimezone* zoneNamed(const String& name)
+icaltimezone* zoneNamed(const String& name, icalcomponent* calendar)
 {
     if (name.isEmpty())
         return nullptr;
@@ -33,8 +33,12 @@ icaltimezone* zoneNamed(const String& name)
     std::string location = name.utf8();
     if (location.starts_with(libicalPrefix))
         location = location.substr(std::string(libicalPrefix).size());
-    std::lock_guard lock(zoneMutex());
-    return icaltimezone_get_builtin_timezone(location.c_str());
+    {
+        std::lock_guard lock(zoneMutex());
+        if (icaltimezone* zone = icaltimezone_get_builtin_timezone(location.c_str()))
+            return zone;
+    }
+    return calendar ? icalcomponent_get_timezone(calendar, name.utf8().c_str()) : nullptr;
 }
 
 String currentZoneName()
@@ -98,9 +102,9 @@ Date dateOf(icaltimetype time)
     return Date::fromUnixTime(static_cast<double>(icaltime_as_timet_with_zone(time, zone)));
 }
 
-icaltimetype localTime(Date date, const String& zoneName, bool isDate)
+icaltimetype localTime(Date date, const String& zoneName, bool isDate, icalcomponent* calendar)
 {
-    icaltimezone* zone = zoneNamed(zoneName.isEmpty() ? currentZoneName() : zoneName);
+    icaltimezone* zone = zoneNamed(zoneName.isEmpty() ? currentZoneName() : zoneName, calendar);
     double seconds = date.timeIntervalSince1970();
     icaltimetype time
         = icaltime_from_timet_with_zone(static_cast<time_t>(std::floor(seconds)), 0, icaltimezone_get_utc_timezone());
@@ -161,15 +165,15 @@ void setTime(icalcomponent* component, icalcomponent* calendar, icalproperty_kin
         return;
     icaltimetype value = *time;
     value.zone = nullptr;
-    bool utc = !value.is_date && zoneNamed(zoneName) == icaltimezone_get_utc_timezone();
+    icaltimezone* zone = value.is_date ? nullptr : zoneNamed(zoneName, calendar);
+    bool utc = zone == icaltimezone_get_utc_timezone();
     if (utc)
         value.zone = icaltimezone_get_utc_timezone();
     icalproperty* property = icalproperty_new(kind);
     icalproperty_set_value(property, value.is_date ? icalvalue_new_date(value) : icalvalue_new_datetime(value));
     if (value.is_date)
         icalproperty_set_parameter(property, icalparameter_new_value(ICAL_VALUE_DATE));
-    icaltimezone* zone = value.is_date || utc ? nullptr : zoneNamed(zoneName);
-    if (zone) {
+    if (zone && !utc) {
         std::string tzid = zoneName.utf8();
         icalproperty_set_parameter(property, icalparameter_new_tzid(tzid.c_str()));
         // Other programs need the definition of the zone in the file: one for this year on.

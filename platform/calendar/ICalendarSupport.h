@@ -18,8 +18,9 @@ struct ComponentDeleter {
 };
 using ComponentPtr = std::unique_ptr<icalcomponent, ComponentDeleter>;
 
-// The zone of an identifier ("UTC" included), or null.
-icaltimezone* zoneNamed(const String& name);
+// The zone of an identifier ("UTC" included): a zone of the time-zone database, else one defined
+// in the calendar (files of other programs name zones of their own), else null.
+icaltimezone* zoneNamed(const String& name, icalcomponent* calendar = nullptr);
 // The identifier of the process's current zone ($TZ, /etc/timezone, /etc/localtime), else "UTC".
 String currentZoneName();
 // The identifier of a time's zone: "UTC", the zone's location, the TZID as written, or null (floating).
@@ -27,14 +28,16 @@ String zoneNameOf(const icaltimetype&, icalproperty*);
 
 // The moment of a time; floating times and days in the current zone.
 Date dateOf(icaltimetype);
-// The wall-clock time of the moment in the zone (the current zone when null), without zone attached.
-icaltimetype localTime(Date, const String& zoneName, bool isDate);
+// The wall-clock time of the moment in the zone (the current zone when null; UTC when the zone is
+// unknown), without zone attached.
+icaltimetype localTime(Date, const String& zoneName, bool isDate, icalcomponent* calendar = nullptr);
 
 ItemDateComponents componentsOf(const icaltimetype&, icalproperty*);
 icaltimetype timeOf(const ItemDateComponents&);
 
 // Replaces the property of that kind by one holding the wall-clock time in the named zone (TZID and,
-// for zones other than UTC, a VTIMEZONE in the calendar); removes it for no time.
+// for zones other than UTC, a VTIMEZONE in the calendar unless it has one); removes it for no time.
+// A time in a zone that is neither known nor defined in the calendar is written floating.
 void setTime(icalcomponent* component, icalcomponent* calendar, icalproperty_kind, std::optional<icaltimetype>,
     const String& zoneName);
 

@@ -266,6 +266,31 @@ TEST(EventStore, KeepsWhatOtherProgramsWroteWhenRewritingAFile)
     EXPECT_NE(text.find("CATEGORIES:Health"), std::string::npos);
     EXPECT_NE(text.find("DURATION:PT45M"), std::string::npos);
 
+    // A zone of the file's own naming: moved by an hour, the event keeps its zone and its moments.
+    fixture.writeFile("personal", "review.ics",
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTIMEZONE\r\nTZID:W. Europe Standard Time\r\n"
+        "BEGIN:STANDARD\r\nDTSTART:16010101T030000\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\n"
+        "RRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\n"
+        "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\r\nEND:DAYLIGHT\r\n"
+        "END:VTIMEZONE\r\nBEGIN:VEVENT\r\nUID:review\r\nDTSTAMP:20240101T000000Z\r\n"
+        "DTSTART;TZID=W. Europe Standard Time:20240115T100000\r\nDTEND;TZID=W. Europe Standard Time:20240115T110000\r\n"
+        "SUMMARY:Review\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    auto reviewItem = fixture.store->calendarItem("review");
+    ASSERT_TRUE(reviewItem);
+    auto* review = static_cast<CalendarEvent*>(reviewItem.get());
+    EXPECT_EQ(review->startDate(), utc(2024, 1, 15, 9));
+    EXPECT_EQ(review->timeZone(), "W. Europe Standard Time");
+    review->setStartDate(utc(2024, 7, 15, 9));
+    review->setEndDate(utc(2024, 7, 15, 10));
+    ASSERT_TRUE(fixture.store->save(*review));
+    auto movedItem = EventStore::create(fixture.folder, false)->calendarItem("review");
+    auto* moved = static_cast<CalendarEvent*>(movedItem.get());
+    EXPECT_EQ(moved->startDate(), utc(2024, 7, 15, 9));
+    EXPECT_EQ(moved->endDate(), utc(2024, 7, 15, 10));
+    EXPECT_EQ(moved->timeZone(), "W. Europe Standard Time");
+    std::string reviewText = StoreTest::run("cat '" + (fixture.path() / "personal" / "review.ics").string() + "'");
+    EXPECT_NE(reviewText.find("DTSTART;TZID=W. Europe Standard Time:20240715T110000"), std::string::npos) << reviewText;
+
     auto open = fixture.store->reminders(query({}, ReminderQuery::Completion::Incomplete));
     ASSERT_EQ(open.size(), 1u);
     String identifier = open[0]->calendarItemIdentifier();
