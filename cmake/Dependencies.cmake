@@ -24,3 +24,6 @@ endif()
 # Markdown and the public suffix list for the text utilities.
 pkg_check_modules(CMARK REQUIRED IMPORTED_TARGET libcmark)
 pkg_check_modules(PSL REQUIRED IMPORTED_TARGET libpsl)
+# The calendar store (iCalendar) and the media library (audio tags).
+pkg_check_modules(LIBICAL REQUIRED IMPORTED_TARGET libical)
+pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
