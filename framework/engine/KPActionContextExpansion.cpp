@@ -99,7 +99,7 @@ String KPActionContext::expandOneMacro(
     String body = trimBlanks(macroText.substring(2, macroText.length() - 3));
     String reference = body;
     Value defaultValue;
-    auto pieces = body.split(OP_ASSIGN);
+    auto pieces = splitOutsideBrackets(body, u'=');
     if (pieces.size() >= 2) {
         reference = trimBlanks(pieces[0]);
         String defaultText = pieces[1];

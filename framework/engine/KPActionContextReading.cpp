@@ -112,9 +112,7 @@ Value KPActionContext::readAlternative(
     const String& alternative, const Value& defaultValue, bool returnRawValue, Array& callStack, ReadMode mode) const
 {
     String reference = canonicalName(trimBlanks(alternative));
-    int32_t comma = reference.find(u',');
-    int32_t assign = reference.find(u'=');
-    int32_t cut = comma < 0 ? assign : (assign < 0 ? comma : std::min(comma, assign));
+    int32_t cut = findOutsideBrackets(reference, u",=");
     if (cut >= 0)
         reference = reference.substring(0, cut);
 
@@ -200,7 +198,7 @@ Value KPActionContext::readPlainVariable(const String& name, bool returnRawValue
 Value KPActionContext::readMacroAlternative(
     const String& reference, Array& callStack, bool returnRawValue, ReadMode mode) const
 {
-    auto pieces = reference.split(OP_ASSIGN);
+    auto pieces = splitOutsideBrackets(reference, u'=');
     String name = pieces[0];
     Value defaultValue = pieces.size() > 1 ? Value(pieces[1]) : Value();
     if (containsName(callStack, name))

@@ -53,6 +53,39 @@ bool isOfClassNamed(const Value& value, const char* className)
     return false;
 }
 
+int32_t findOutsideBrackets(const String& text, std::u16string_view wanted)
+{
+    auto units = text.view();
+    bool inQuotes = false;
+    bool inBrackets = false;
+    for (size_t i = 0; i < units.size(); ++i) {
+        char16_t unit = units[i];
+        if (unit == u'"')
+            inQuotes = !inQuotes;
+        else if (!inQuotes && unit == u'[')
+            inBrackets = true;
+        else if (!inQuotes && unit == u']')
+            inBrackets = false;
+        else if (!inQuotes && !inBrackets && wanted.find(unit) != std::u16string_view::npos)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+std::vector<String> splitOutsideBrackets(const String& text, char16_t separator)
+{
+    std::vector<String> pieces;
+    String rest = text;
+    std::u16string_view separators(&separator, 1);
+    for (int32_t position = findOutsideBrackets(rest, separators); position >= 0;
+         position = findOutsideBrackets(rest, separators)) {
+        pieces.push_back(rest.substring(0, position));
+        rest = rest.substring(position + 1);
+    }
+    pieces.push_back(rest);
+    return pieces;
+}
+
 bool containsName(const Array& callStack, const String& name)
 {
     for (const auto& entry : callStack) {

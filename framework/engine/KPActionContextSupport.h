@@ -5,6 +5,8 @@
 #include "runtime/Array.h"
 #include "runtime/String.h"
 #include "runtime/Value.h"
+#include <string_view>
+#include <vector>
 
 class KPActionContext;
 
@@ -18,6 +20,11 @@ Orvex::String canonicalName(const Orvex::String&);
 bool hasIndex(const Orvex::String&);
 // Whether the value's class, or one of its superclasses, has that runtime name.
 bool isOfClassNamed(const Orvex::Value&, const char* className);
+// The position of the first of the units that stands outside double quotes and square brackets, or -1:
+// the "=" of a list index (people[name="Bob"]) belongs to the path, not to what follows it.
+int32_t findOutsideBrackets(const Orvex::String&, std::u16string_view units);
+// The text split at every "=" outside quotes and brackets.
+std::vector<Orvex::String> splitOutsideBrackets(const Orvex::String&, char16_t separator);
 bool containsName(const Orvex::Array& callStack, const Orvex::String& name);
 
 // Puts a name on the call stack for the time of one resolution.
