@@ -188,7 +188,8 @@ void KPActionContext::clearCachedData()
 {
     {
         std::lock_guard lock(variablesLock());
-        for (const auto& [name, value] : variables()->entries()) {
+        auto own = variables();
+        for (const auto& [name, value] : own->entries()) {
             if (auto* holder = value.as<KPValueHolder>())
                 holder->reset();
         }
@@ -304,7 +305,8 @@ RefPtr<Array> KPActionContext::listVariables() const
     auto names = Array::create();
     {
         std::lock_guard lock(variablesLock());
-        for (const auto& [key, value] : variables()->entries()) {
+        auto own = variables();
+        for (const auto& [key, value] : own->entries()) {
             String name = key.string();
             if (name.isNull())
                 continue;
@@ -450,7 +452,8 @@ void KPActionContext::bindValueHolders(const Value& value, KPActionContext* cont
 
 void KPActionContext::iterateVariables(const Visitor& visitor) const
 {
-    for (const auto& name : listVariables()->items()) {
+    auto names = listVariables();
+    for (const auto& name : names->items()) {
         if (!iterateVariables(visitor, name.string()))
             return;
     }

@@ -183,7 +183,8 @@ void KPRuntimeActionContext::pop()
         frame = m_callStack->first().asRef<Dictionary>();
         m_callStack->remove(0);
     }
-    for (const auto& name : variables()->allKeys()->items())
+    auto names = variables()->allKeys();
+    for (const auto& name : names->items())
         setValueForVariable(name.string(), {});
     if (frame) {
         for (const auto& [name, value] : frame->entries())
