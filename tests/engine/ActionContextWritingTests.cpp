@@ -135,7 +135,7 @@ TEST(ActionContextWriting, DottedAssignments)
     // A value of the wrong type for a declared property is refused and reported in "$errors".
     run->setValueForVariable("type", KPVariableClass::variableClass(nullptr, &Classes::NSString()));
     run->setValueForVariable("type.elementClassName", 5);
-    auto errors = run->valueForVariable("$errors").asArray();
+    auto errors = run->valueForVariable("$errors").asRef<Array>();
     ASSERT_TRUE(errors);
     EXPECT_EQ(errors->count(), 1u);
     EXPECT_EQ(run->valueForVariable("type.elementClassName"), Value("NSString"));
