@@ -6,7 +6,7 @@ using namespace Orvex;
 
 namespace NSDictionaryExtended {
 
-String join(const Dictionary& dictionary, const String& keyValueDelimiter, const String& entryDelimiter, bool urlEncode)
+String join(const Dictionary& dictionary, const String& keyValueDelimiter, const String& entryDelimiter)
 {
     StringBuilder out;
     for (const auto& [key, value] : dictionary) {
@@ -14,8 +14,7 @@ String join(const Dictionary& dictionary, const String& keyValueDelimiter, const
             out.append(entryDelimiter);
         out.append(key.description());
         out.append(keyValueDelimiter);
-        String text = value.description();
-        out.append(urlEncode ? text : text);
+        out.append(value.description());
     }
     return out.toString();
 }

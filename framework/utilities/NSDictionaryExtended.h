@@ -6,10 +6,9 @@
 // Joining, swapping, merging and transforming dictionaries; every walk follows the dictionary's own key order.
 namespace NSDictionaryExtended {
 
-// "key<kv>value<entry>key<kv>value" from the keys' and values' descriptions; with `urlEncode` the values
-// (never the keys) are URL-encoded, so "=" and "&" give a URL query.
-Orvex::String join(const Orvex::Dictionary&, const Orvex::String& keyValueDelimiter,
-    const Orvex::String& entryDelimiter, bool urlEncode = false);
+// "key<kv>value<entry>key<kv>value" from the keys' and values' descriptions.
+Orvex::String join(
+    const Orvex::Dictionary&, const Orvex::String& keyValueDelimiter, const Orvex::String& entryDelimiter);
 
 // Each value mapped to its key; of keys sharing a value the last one wins.
 Orvex::RefPtr<Orvex::Dictionary> dictionaryBySwappingKeysAndValues(const Orvex::Dictionary&);
