@@ -128,9 +128,7 @@ std::optional<Date> dateValue(const Value& value)
     if (value.isDate())
         return value.date();
     if (isDateObject(value)) {
-        Value interval = readKey(value, "timeIntervalSinceReferenceDate");
-        if (!interval.isNumber())
-            interval = readKey(value, "timeInterval");
+        Value interval = readKey(value, "timeInterval");
         if (interval.isNumber())
             return Date(interval.doubleValue());
     }

@@ -39,6 +39,28 @@ public:
     mutable int reads { 0 };
 };
 
+// A date object as the contexts see one: its runtime class is named "KPDate" (a date class) and it
+// answers "timeInterval" and "datePickerMode". Not registered, so it does not clash with the real one.
+class FakeDateObject final : public Object {
+public:
+    FakeDateObject(double interval, int64_t mode) : interval(interval), mode(mode) { }
+    static ClassInfo& fakeClass()
+    {
+        static ClassInfo& info = []() -> ClassInfo& {
+            static ClassInfo made("KPDate", &Classes::NSDate());
+            made.addProperty({ "timeInterval", "d",
+                [](const Value& self) { return Value(static_cast<FakeDateObject*>(self.object())->interval); } });
+            made.addProperty({ "datePickerMode", "q",
+                [](const Value& self) { return Value(static_cast<FakeDateObject*>(self.object())->mode); } });
+            return made;
+        }();
+        return info;
+    }
+    const ClassInfo& classInfo() const override { return fakeClass(); }
+    double interval;
+    int64_t mode;
+};
+
 RefPtr<KPActionContext> expansionFixture()
 {
     auto context = make<KPActionContext>();
@@ -147,6 +169,29 @@ TEST(ActionContextExpansion, DescriptionFormats)
     EXPECT_EQ(context->description("text", "%d"), "text");
     EXPECT_EQ(context->description(Date(0), "%%yyyy@0"), "2001");
     EXPECT_FALSE(context->description(Date(0), {}).isEmpty());
+}
+
+TEST(ActionContextExpansion, DateObjectsFormatByTheirPickerMode)
+{
+    auto context = expansionFixture();
+    struct Case {
+        int64_t mode;
+        const char* format;
+        const char* equivalent;
+    } cases[] = {
+        { 0, "", "%,s" },
+        { 1, "%", "%s" },
+        { 2, "", "%s,s" },
+        { 2, "%%yyyy", "%%yyyy" },
+        { 3, "", "%" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto date = make<FakeDateObject>(86400.0 * 400, c.mode);
+        String expected = context->description(Date(86400.0 * 400), String(c.equivalent) + "@0");
+        EXPECT_EQ(context->description(Value(date.get()), String(c.format) + "@0"), expected);
+    }
+    EXPECT_EQ(context->description(Value(make<FakeDateObject>(0, 1).get()), "%%yyyy-MM-dd@0"), "2001-01-01");
 }
 
 TEST(ActionContextExpansion, ListVariablesForMacro)

@@ -407,3 +407,31 @@ TEST_F(ScopeContexts, RunUIDsThatAreNoUUIDsNameNoFiles)
     KPRuntimeActionContext::deleteFile("..");
     EXPECT_TRUE(FileSystem::fileExists(Paths::documentsFolder()));
 }
+
+TEST_F(ScopeContexts, SharedScopesUnderConcurrentRunsAndEditors)
+{
+    auto action = addAction(uidA, "tools");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([action, t] {
+            auto run = KPRuntimeActionContext::initWithAction(action);
+            for (int i = 0; i < 500; ++i) {
+                String name = String("s:n") + String::number(int64_t(t));
+                run->setValueForVariable(name, i);
+                run->setValueForVariable("f:shared", i);
+                run->setValueForVariable("a:list", list({ i }));
+                run->setValueForVariable("a:list[0]", i + 1);
+                run->valueForVariable("f:shared");
+                run->expandMacro("$(s:n0) $(a:list[0])");
+                action->actionContext()->listVariables();
+                KPSystemActionContext::instance()->store({});
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    auto system = KPSystemActionContext::instance();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(system->valueForVariable(String("s:n") + String::number(int64_t(t))), Value(499));
+    EXPECT_EQ(action->actionContext()->valueForVariable("f:shared"), Value(499));
+}
