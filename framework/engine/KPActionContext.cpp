@@ -115,15 +115,25 @@ KPActionContext::KPActionContext() : m_variables(Dictionary::create())
 
 KPActionContext::~KPActionContext() = default;
 
-RefPtr<Dictionary> KPActionContext::ownVariables() const
+RefPtr<KPActionContext> KPActionContext::variablesOwner() const
 {
-    std::lock_guard lock(m_variablesLock);
-    return m_variables;
+    return const_cast<KPActionContext*>(this);
 }
+
+KPActionContext::LockedVariables::LockedVariables(const KPActionContext& context)
+    : m_owner(context.variablesOwner())
+    , m_lock(m_owner->m_variablesLock)
+    , m_variables(m_owner->m_variables)
+{
+}
+
+KPActionContext::LockedVariables::~LockedVariables() = default;
 
 RefPtr<Dictionary> KPActionContext::variables() const
 {
-    return ownVariables();
+    auto owner = variablesOwner();
+    std::lock_guard lock(owner->m_variablesLock);
+    return owner->m_variables;
 }
 
 RefPtr<Dictionary> KPActionContext::mutableVariables() const
@@ -133,20 +143,23 @@ RefPtr<Dictionary> KPActionContext::mutableVariables() const
 
 std::recursive_mutex& KPActionContext::variablesLock() const
 {
-    return m_variablesLock;
+    // The owner outlives the caller's use: a family's shared context stays in the process cache.
+    return variablesOwner()->m_variablesLock;
 }
 
 void KPActionContext::setVariables(RefPtr<Dictionary> variables)
 {
     auto stored = mutableDictionary(std::move(variables));
-    std::lock_guard lock(m_variablesLock);
-    m_variables = std::move(stored);
+    auto owner = variablesOwner();
+    std::lock_guard lock(owner->m_variablesLock);
+    owner->m_variables = std::move(stored);
 }
 
 RefPtr<Dictionary> KPActionContext::variableTimestamps() const
 {
+    // A copy: the times change under their lock while others read them.
     std::lock_guard lock(m_stateLock);
-    return m_variableTimestamps;
+    return m_variableTimestamps ? m_variableTimestamps->mutableCopy() : nullptr;
 }
 
 void KPActionContext::setVariableTimestamps(RefPtr<Dictionary> timestamps)
@@ -158,12 +171,12 @@ void KPActionContext::setVariableTimestamps(RefPtr<Dictionary> timestamps)
 
 bool KPActionContext::dirty() const
 {
-    return m_dirty.load();
+    return variablesOwner()->m_dirty.load();
 }
 
 void KPActionContext::setDirty(bool dirty)
 {
-    m_dirty.store(dirty);
+    variablesOwner()->m_dirty.store(dirty);
 }
 
 RefPtr<KPActionContext> KPActionContext::parentContext() const
@@ -187,8 +200,7 @@ void KPActionContext::performEnded()
 void KPActionContext::clearCachedData()
 {
     {
-        std::lock_guard lock(variablesLock());
-        auto own = variables();
+        LockedVariables own(*this);
         for (const auto& [name, value] : own->entries()) {
             if (auto* holder = value.as<KPValueHolder>())
                 holder->reset();
@@ -304,8 +316,7 @@ RefPtr<Array> KPActionContext::listVariables() const
         = { "-", VAR_UID, VAR_ACTION_UID, VAR_LOCAL_ACTION_UID, "a:$scheduledTimesCount", VAR_ERRORS, "$noAnimation" };
     auto names = Array::create();
     {
-        std::lock_guard lock(variablesLock());
-        auto own = variables();
+        LockedVariables own(*this);
         for (const auto& [key, value] : own->entries()) {
             String name = key.string();
             if (name.isNull())
@@ -407,11 +418,10 @@ void KPActionContext::copyVariablesFrom(const KPActionContext& other)
         return;
     std::vector<Dictionary::Entry> entries;
     {
-        std::lock_guard lock(other.variablesLock());
-        entries = other.variables()->entries();
+        LockedVariables theirs(other);
+        entries = theirs->entries();
     }
-    std::lock_guard lock(variablesLock());
-    auto own = variables();
+    LockedVariables own(*this);
     own->removeAll();
     for (auto& [key, value] : entries)
         own->set(key, std::move(value));
@@ -419,8 +429,8 @@ void KPActionContext::copyVariablesFrom(const KPActionContext& other)
 
 void KPActionContext::clearVariables()
 {
-    std::lock_guard lock(variablesLock());
-    variables()->removeAll();
+    LockedVariables own(*this);
+    own->removeAll();
 }
 
 void KPActionContext::initValueHolders()
@@ -428,8 +438,7 @@ void KPActionContext::initValueHolders()
     auto names = listVariables();
     std::vector<Value> values;
     {
-        std::lock_guard lock(variablesLock());
-        auto own = variables();
+        LockedVariables own(*this);
         for (const auto& name : names->items()) {
             String key = name.string() == VAR_IN_ALT ? String(VAR_CURRENT) : name.string();
             if (Value value = own->get(key))
@@ -524,8 +533,8 @@ RefPtr<Dictionary> KPActionContext::store(const Value&) const
     auto record = Dictionary::create();
     record->set("$class$", className());
     {
-        std::lock_guard lock(variablesLock());
-        record->set("variables", serializer.serialize(variables(), {}));
+        LockedVariables own(*this);
+        record->set("variables", serializer.serialize(Value(&*own), {}));
     }
     auto timestamps = variableTimestamps();
     if (timestamps && !timestamps->isEmpty())

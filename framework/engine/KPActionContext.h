@@ -36,16 +36,37 @@ public:
     KPActionContext();
     ~KPActionContext() override;
 
-    // The variable store, keyed by the full name as written (a:count, total).
-    virtual Orvex::RefPtr<Orvex::Dictionary> variables() const;
+    // The variable store, keyed by the full name as written (a:count, total), and its lock.
+    Orvex::RefPtr<Orvex::Dictionary> variables() const;
     Orvex::RefPtr<Orvex::Dictionary> mutableVariables() const;
-    virtual std::recursive_mutex& variablesLock() const;
+    std::recursive_mutex& variablesLock() const;
     // Takes the dictionary as it is when mutable, else a mutable copy; nil gives an empty store.
-    virtual void setVariables(Orvex::RefPtr<Orvex::Dictionary>);
+    void setVariables(Orvex::RefPtr<Orvex::Dictionary>);
+    // A copy of the recorded modification times, or nil when none was ever recorded.
     Orvex::RefPtr<Orvex::Dictionary> variableTimestamps() const;
     void setVariableTimestamps(Orvex::RefPtr<Orvex::Dictionary>);
-    virtual bool dirty() const;
-    virtual void setDirty(bool);
+    // The flag follows the store: a family's flag is its managed context's.
+    bool dirty() const;
+    void setDirty(bool);
+    // The context whose dictionary holds this scope's variables: this one, or a family's shared one.
+    virtual Orvex::RefPtr<KPActionContext> variablesOwner() const;
+
+    // The variables held under their lock, the owner resolved once (a family's owner is looked up in a
+    // cache with a lock of its own, which must not be taken while a variables lock is held).
+    class LockedVariables {
+    public:
+        explicit LockedVariables(const KPActionContext&);
+        ~LockedVariables();
+        Orvex::Dictionary* operator->() const { return m_variables.get(); }
+        Orvex::Dictionary& operator*() const { return *m_variables; }
+        LockedVariables(const LockedVariables&) = delete;
+        LockedVariables& operator=(const LockedVariables&) = delete;
+
+    private:
+        Orvex::RefPtr<KPActionContext> m_owner;
+        std::unique_lock<std::recursive_mutex> m_lock;
+        Orvex::RefPtr<Orvex::Dictionary> m_variables;
+    };
     virtual Orvex::RefPtr<KPActionContext> parentContext() const;
     virtual void setParentContext(Orvex::RefPtr<KPActionContext>);
 
@@ -160,10 +181,6 @@ protected:
     enum class ReadMode { Full, Display };
     // What a kind adds to the base listing before internal names are filtered out.
     virtual void addListedVariables(Orvex::Array&) const { }
-    // The own store, guarded by its lock; kinds that keep their variables elsewhere override
-    // variables() and variablesLock() instead.
-    Orvex::RefPtr<Orvex::Dictionary> ownVariables() const;
-    std::recursive_mutex& ownVariablesLock() const { return m_variablesLock; }
 
 private:
     Orvex::Value readVariable(const Orvex::String& name, const Orvex::Value& defaultValue, bool returnRawValue,
@@ -190,6 +207,8 @@ private:
     void storeWithIndex(const Orvex::String& name, const Orvex::Value& value, Orvex::Array& callStack);
     void storeWithoutIndex(const Orvex::String& name, const Orvex::Value& value, Orvex::Array& callStack);
     void noteStored(const Orvex::String& name);
+    // The first context from this one outward that stores the name, or this one.
+    Orvex::RefPtr<KPActionContext> scopeServing(const Orvex::String& name);
 
     mutable std::recursive_mutex m_variablesLock;
     Orvex::RefPtr<Orvex::Dictionary> m_variables;

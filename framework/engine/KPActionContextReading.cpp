@@ -187,8 +187,8 @@ Value KPActionContext::readPlainVariable(const String& name, bool returnRawValue
         }
     } else {
         String key = plain.replaceAll(VAR_PREFIX_ALT, VAR_PREFIX);
-        std::lock_guard lock(variablesLock());
-        if (Value value = variables()->get(key))
+        LockedVariables own(*this);
+        if (Value value = own->get(key))
             return value;
     }
     auto parent = parentContext();

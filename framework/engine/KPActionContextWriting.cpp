@@ -108,20 +108,14 @@ void KPActionContext::storeWithoutIndex(const String& name, const Value& value, 
 {
     auto segments = splitVariables(name);
     if (segments.size() <= 1) {
-        Value old;
-        {
-            std::lock_guard lock(variablesLock());
-            old = variables()->get(name);
-        }
-        bindValueHolders(old, nullptr);
         Value stored = storedForm(value, transformPlainValue(value));
-        {
-            std::lock_guard lock(variablesLock());
-            if (stored)
-                variables()->set(name, stored);
-            else
-                variables()->remove(name);
-        }
+        // Other threads may change lists and maps inside the values in place; they do so under the same lock.
+        LockedVariables own(*this);
+        bindValueHolders(own->get(name), nullptr);
+        if (stored)
+            own->set(name, stored);
+        else
+            own->remove(name);
         bindValueHolders(stored, this);
         return;
     }
@@ -135,7 +129,14 @@ void KPActionContext::storeWithoutIndex(const String& name, const Value& value, 
     if (!target.isObject())
         throw Exception(VARIABLE_UPDATE_EXCEPTION, format("Unable to update variable: %@", { name }));
     Value transformed = transformPlainValue(value);
-    String error = NSObjectSafeSetValue::safeSetValue(target, transformed, trimBlanks(segments.back()));
+    String error;
+    {
+        // The value changed in place belongs to the scope that stores its root.
+        int32_t dot = name.find(u'.');
+        auto scope = scopeServing(name.substring(0, dot));
+        LockedVariables owner(*scope);
+        error = NSObjectSafeSetValue::safeSetValue(target, transformed, trimBlanks(segments.back()));
+    }
     if (!error.isNull())
         logError(error);
     bindValueHolders(transformed, this);
@@ -166,7 +167,11 @@ void KPActionContext::storeWithIndex(const String& name, const Value& value, Arr
         // A list is never extended through an index.
         if (!position || *position < 0 || static_cast<size_t>(*position) >= array->count())
             return;
+        // Lists and maps inside variables change in place under the lock of the scope that stores them.
+        LockedVariables own(*this);
         auto at = static_cast<size_t>(*position);
+        if (at >= array->count())
+            return;
         bindValueHolders(array->at(at), nullptr);
         if (transformed)
             array->replace(at, transformed);
@@ -184,16 +189,17 @@ void KPActionContext::storeWithIndex(const String& name, const Value& value, Arr
     }
     if (!key)
         throw Exception(Exception::invalidArgument, format("No key for the map variable %@", { name }));
+    if (container) {
+        auto* dictionary = container.asDictionary();
+        if (!container.isObject() || container.asArray() || (dictionary && !dictionary->isMutable()))
+            raiseUndefinedKey(container, key.string());
+    }
+    LockedVariables own(*this);
     if (!container) {
         container = Dictionary::create();
-        std::lock_guard lock(variablesLock());
-        variables()->set(variableForIndexedVariable(name), container);
+        own->set(variableForIndexedVariable(name), container);
     }
-    if (container.asArray() || !container.isObject())
-        raiseUndefinedKey(container, key.string());
     if (auto* dictionary = container.asDictionary()) {
-        if (!dictionary->isMutable())
-            raiseUndefinedKey(container, key.string());
         bindValueHolders(dictionary->get(key), nullptr);
         dictionary->set(key, transformed);
     } else {
@@ -211,14 +217,20 @@ void KPActionContext::noteStored(const String& name)
     // A dotted assignment changes a value that lives in the scope serving the root name; that scope must
     // save it and record the change, or it is lost when the process ends.
     int32_t dot = name.find(u'.');
-    String root = dot < 0 ? name : name.substring(0, dot);
-    for (auto scope = parentContext(); scope; scope = scope->parentContext()) {
-        if (isSupportedVariable(root))
-            break;
-        if (scope->isSupportedVariable(root)) {
-            scope->setDirty(true);
-            scope->registerModificationForVariable(name);
-            break;
-        }
+    auto scope = scopeServing(name.substring(0, dot));
+    if (scope.get() != this) {
+        scope->setDirty(true);
+        scope->registerModificationForVariable(name);
     }
+}
+
+RefPtr<KPActionContext> KPActionContext::scopeServing(const String& name)
+{
+    if (isSupportedVariable(name))
+        return this;
+    for (auto scope = parentContext(); scope; scope = scope->parentContext()) {
+        if (scope->isSupportedVariable(name))
+            return scope;
+    }
+    return this;
 }

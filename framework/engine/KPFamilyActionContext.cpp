@@ -128,41 +128,11 @@ RefPtr<KPActionContext> KPFamilyActionContext::managedContext() const
     return managedContextForActionFamily(actionFamily());
 }
 
-RefPtr<Dictionary> KPFamilyActionContext::variables() const
+RefPtr<KPActionContext> KPFamilyActionContext::variablesOwner() const
 {
     if (auto managed = managedContext())
-        return managed->variables();
-    return ownVariables();
-}
-
-std::recursive_mutex& KPFamilyActionContext::variablesLock() const
-{
-    if (auto managed = managedContext())
-        return managed->variablesLock();
-    return ownVariablesLock();
-}
-
-void KPFamilyActionContext::setVariables(RefPtr<Dictionary> variables)
-{
-    if (auto managed = managedContext())
-        managed->setVariables(std::move(variables));
-    else
-        KPActionContext::setVariables(std::move(variables));
-}
-
-bool KPFamilyActionContext::dirty() const
-{
-    if (auto managed = managedContext())
-        return managed->dirty();
-    return KPActionContext::dirty();
-}
-
-void KPFamilyActionContext::setDirty(bool dirty)
-{
-    if (auto managed = managedContext())
-        managed->setDirty(dirty);
-    else
-        KPActionContext::setDirty(dirty);
+        return managed;
+    return KPActionContext::variablesOwner();
 }
 
 RefPtr<KPActionContext> KPFamilyActionContext::parentContext() const

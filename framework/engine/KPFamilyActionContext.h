@@ -26,11 +26,8 @@ public:
     Orvex::String actionFamily() const;
     Orvex::RefPtr<KPActionContext> managedContext() const;
 
-    Orvex::RefPtr<Orvex::Dictionary> variables() const override;
-    std::recursive_mutex& variablesLock() const override;
-    void setVariables(Orvex::RefPtr<Orvex::Dictionary>) override;
-    bool dirty() const override;
-    void setDirty(bool) override;
+    // The family's managed context when there is one, else this context.
+    Orvex::RefPtr<KPActionContext> variablesOwner() const override;
     Orvex::RefPtr<KPActionContext> parentContext() const override;
 
     // Whether the name's scope prefix is "f".

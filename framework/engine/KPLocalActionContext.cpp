@@ -45,10 +45,7 @@ KPLocalActionContext::KPLocalActionContext()
 
 KPLocalActionContext::KPLocalActionContext(const String& actionUID)
 {
-    {
-        std::lock_guard lock(variablesLock());
-        variables()->set(VAR_LOCAL_ACTION_UID, actionUID);
-    }
+    variables()->set(VAR_LOCAL_ACTION_UID, actionUID);
     auto family = make<KPFamilyActionContext>();
     family->setActionUID(actionUID);
     setParentContext(family);
@@ -119,11 +116,7 @@ void KPLocalActionContext::addListedVariables(Array& names) const
 
 String KPLocalActionContext::dataCacheFolder() const
 {
-    Value uid;
-    {
-        std::lock_guard lock(variablesLock());
-        uid = variables()->get(VAR_LOCAL_ACTION_UID);
-    }
+    Value uid = LockedVariables(*this)->get(VAR_LOCAL_ACTION_UID);
     // The uid comes from a stored record: only a UUID may become a folder name.
     if (!uid.isString() || !KPEngineShims::isUUIDShaped(uid.string()))
         return {};

@@ -53,10 +53,8 @@ KPRuntimeActionContext::KPRuntimeActionContext(RefPtr<Object> action) : KPRuntim
 {
     m_action = std::move(action);
     setParentContext(keyOfAction(m_action, "actionContext").asRef<KPActionContext>());
-    if (Value uid = keyOfAction(m_action, "uid")) {
-        std::lock_guard lock(variablesLock());
+    if (Value uid = keyOfAction(m_action, "uid"))
         variables()->set(VAR_ACTION_UID, uid);
-    }
 }
 
 KPRuntimeActionContext::~KPRuntimeActionContext() = default;
@@ -148,7 +146,7 @@ void KPRuntimeActionContext::setMutedBreakpoints(RefPtr<Dictionary> breakpoints)
 
 bool KPRuntimeActionContext::push(const String& workflowUID, const String& workflowDisplayName)
 {
-    std::lock_guard variablesGuard(variablesLock());
+    LockedVariables own(*this);
     RefPtr<Dictionary> frame;
     {
         std::lock_guard lock(m_runLock);
@@ -164,7 +162,7 @@ bool KPRuntimeActionContext::push(const String& workflowUID, const String& workf
             return false;
         if (!m_callStack)
             m_callStack = Array::create();
-        frame = variables()->mutableCopy();
+        frame = own->mutableCopy();
         m_callStack->insert(frame, 0);
     }
     setValueForVariable("$workflowUID", workflowUID);
@@ -174,7 +172,7 @@ bool KPRuntimeActionContext::push(const String& workflowUID, const String& workf
 
 void KPRuntimeActionContext::pop()
 {
-    std::lock_guard variablesGuard(variablesLock());
+    LockedVariables own(*this);
     RefPtr<Dictionary> frame;
     {
         std::lock_guard lock(m_runLock);
@@ -183,7 +181,7 @@ void KPRuntimeActionContext::pop()
         frame = m_callStack->first().asRef<Dictionary>();
         m_callStack->remove(0);
     }
-    auto names = variables()->allKeys();
+    auto names = own->allKeys();
     for (const auto& name : names->items())
         setValueForVariable(name.string(), {});
     if (frame) {
@@ -223,8 +221,7 @@ void KPRuntimeActionContext::resume()
 
 String KPRuntimeActionContext::runUID() const
 {
-    std::lock_guard lock(variablesLock());
-    return variables()->get(VAR_UID).string();
+    return LockedVariables(*this)->get(VAR_UID).string();
 }
 
 String KPRuntimeActionContext::temporaryFolder() const

@@ -422,7 +422,7 @@ TEST_F(ScopeContexts, SharedScopesUnderConcurrentRunsAndEditors)
                 run->setValueForVariable("a:list", list({ i }));
                 run->setValueForVariable("a:list[0]", i + 1);
                 run->valueForVariable("f:shared");
-                run->expandMacro("$(s:n0) $(a:list[0])");
+                run->expandMacro("$(s:n0) $(f:shared)");
                 action->actionContext()->listVariables();
                 KPSystemActionContext::instance()->store({});
             }
