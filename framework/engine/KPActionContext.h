@@ -26,9 +26,10 @@ class KPVariableClass;
 // flag and the stored form; the reference language (reading, macro expansion, assignment) lives in
 // KPActionContextReading.cpp, KPActionContextExpansion.cpp and KPActionContextWriting.cpp.
 //
-// Locking: the variables dictionary is guarded by `variablesLock()`; callers that walk `variables()`
-// hold it while they do. The other fields have locks of their own; no lock is held while another
-// context, a value or a provider is called, except the variables lock, which is recursive.
+// Locking: the variables dictionary is guarded by its recursive lock; callers that walk it hold a
+// `LockedVariables` while they do. Lists and maps inside variables are changed in place (indexed and
+// dotted assignments) under the lock of the scope that stores them; reading their elements takes no
+// lock. Modification times, the dirty flag and the parent have locks or atomics of their own.
 class KPActionContext : public Orvex::Object, public KPSerializable {
     ORVEX_OBJECT(KPActionContext, Orvex::Object)
 public:
