@@ -19,6 +19,7 @@
 #include "runtime/Set.h"
 #include "utilities/KPValueHolder.h"
 #include "utilities/KPValueHolderContainer.h"
+#include <algorithm>
 #include <cmath>
 
 using namespace Orvex;
@@ -153,6 +154,7 @@ void KPActionContext::setVariables(RefPtr<Dictionary> variables)
     auto owner = variablesOwner();
     std::lock_guard lock(owner->m_variablesLock);
     owner->m_variables = std::move(stored);
+    owner->m_changedNames.clear();
 }
 
 RefPtr<Dictionary> KPActionContext::variableTimestamps() const
@@ -540,6 +542,72 @@ RefPtr<Dictionary> KPActionContext::store(const Value&) const
     if (timestamps && !timestamps->isEmpty())
         record->set("variableTimestamps", serializer.serialize(timestamps, {}));
     return record;
+}
+
+void KPActionContext::markAllVariablesChanged()
+{
+    LockedVariables own(*this);
+    auto owner = variablesOwner();
+    for (const auto& [key, value] : own->entries()) {
+        if (key.isString())
+            owner->m_changedNames.push_back(key.string());
+    }
+}
+
+void KPActionContext::storeMergedToUserDefaults(const String& key)
+{
+    auto defaults = userDefaults();
+    if (!defaults)
+        return;
+    auto owner = variablesOwner();
+    std::vector<String> changed;
+    {
+        std::lock_guard lock(owner->m_variablesLock);
+        changed = owner->m_changedNames;
+    }
+    KPJSONSerializer serializer;
+    bool stored = defaults->performTransaction([&] {
+        RefPtr<KPActionContext> theirs;
+        if (auto data = defaults->dataForKey(key)) {
+            try {
+                theirs = serializer.deSerializeFromNSData(data.get()).asRef<KPActionContext>();
+            } catch (const Exception& exception) {
+                Log::exception(exception);
+            }
+        }
+        auto record = store({});
+        if (theirs) {
+            auto merged = theirs->variables()->mutableCopy();
+            auto times = theirs->variableTimestamps();
+            auto ownTimes = variableTimestamps();
+            {
+                LockedVariables own(*this);
+                for (const auto& name : changed)
+                    merged->set(name, own->get(name));
+            }
+            for (const auto& name : changed) {
+                if (Value time = ownTimes ? ownTimes->get(name) : Value()) {
+                    if (!times)
+                        times = Dictionary::create();
+                    times->set(name, time);
+                }
+            }
+            record->set("variables", serializer.serialize(merged, {}));
+            if (times && !times->isEmpty())
+                record->set("variableTimestamps", serializer.serialize(times, {}));
+        }
+        if (auto json = serializer.serializeToNSData(record, false, {}))
+            defaults->setObject(json, key);
+    });
+    if (!stored)
+        return;
+    std::lock_guard lock(owner->m_variablesLock);
+    auto& names = owner->m_changedNames;
+    for (const auto& name : changed) {
+        auto found = std::find(names.begin(), names.end(), name);
+        if (found != names.end())
+            names.erase(found);
+    }
 }
 
 void KPActionContext::storeToFile(const String& path) const

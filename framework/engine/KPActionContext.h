@@ -173,6 +173,12 @@ public:
 
     // Persistence.
     Orvex::RefPtr<Orvex::Dictionary> store(const Orvex::Value& context) const override;
+    // Writes the stored form under the key of the contexts' suite, merged with what another process may
+    // have written there since: the variables this process assigned since it loaded (or last wrote)
+    // replace or remove theirs, every other variable keeps the suite's value.
+    void storeMergedToUserDefaults(const Orvex::String& key);
+    // Counts every variable as assigned by this process (a store migrated from a legacy file).
+    void markAllVariablesChanged();
     void storeToFile(const Orvex::String& path) const;
     // The app-group suite "group.61lanterns.orvex.actionContext" of the family and system scopes.
     static Orvex::RefPtr<Orvex::UserDefaults> userDefaults();
@@ -218,4 +224,6 @@ private:
     Orvex::RefPtr<Orvex::Dictionary> m_variableTimestamps;
     Orvex::RefPtr<KPActionContext> m_parentContext;
     std::atomic<bool> m_dirty { false };
+    // The variables assigned since the store was loaded or last merged into the suite.
+    std::vector<Orvex::String> m_changedNames;
 };

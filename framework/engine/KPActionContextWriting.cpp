@@ -11,6 +11,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include <algorithm>
 #include <optional>
 
 using namespace Orvex;
@@ -210,17 +211,22 @@ void KPActionContext::storeWithIndex(const String& name, const Value& value, Arr
 
 void KPActionContext::noteStored(const String& name)
 {
-    setDirty(true);
-    registerModificationForVariable(name);
-    if (splitVariables(name).size() <= 1)
-        return;
     // A dotted assignment changes a value that lives in the scope serving the root name; that scope must
     // save it and record the change, or it is lost when the process ends.
     int32_t dot = name.find(u'.');
-    auto scope = scopeServing(name.substring(0, dot));
-    if (scope.get() != this) {
-        scope->setDirty(true);
-        scope->registerModificationForVariable(name);
+    String root = dot < 0 ? name : name.substring(0, dot);
+    auto scope = dot < 0 ? RefPtr<KPActionContext>(this) : scopeServing(root);
+    for (auto* changed : { this, scope.get() }) {
+        changed->setDirty(true);
+        changed->registerModificationForVariable(name);
+        auto owner = changed->variablesOwner();
+        std::lock_guard lock(owner->m_variablesLock);
+        String variable = variableForIndexedVariable(root);
+        auto& names = owner->m_changedNames;
+        if (std::find(names.begin(), names.end(), variable) == names.end())
+            names.push_back(variable);
+        if (changed == scope.get())
+            break;
     }
 }
 

@@ -174,12 +174,9 @@ void KPFamilyActionContext::storeManagedContextForActionFamily(const String& fam
         storeToUserDefaults(*managed, family);
 }
 
-void KPFamilyActionContext::storeToUserDefaults(const KPActionContext& context, const String& family)
+void KPFamilyActionContext::storeToUserDefaults(KPActionContext& context, const String& family)
 {
-    auto defaults = userDefaults();
-    auto json = KPJSONSerializer().serializeToNSData(context.store({}), false, {});
-    if (defaults && json)
-        defaults->setObject(json, userDefaultsKey(family));
+    context.storeMergedToUserDefaults(userDefaultsKey(family));
 }
 
 void KPFamilyActionContext::loadFromUserDefaults(KPActionContext& context, const String& family)
@@ -215,6 +212,7 @@ RefPtr<KPActionContext> KPFamilyActionContext::managedContextForActionFamily(con
         if (managed) {
             managed->initValueHolders();
             managed->setDirty(true);
+            managed->markAllVariablesChanged();
             storeToUserDefaults(*managed, family);
         }
         FileSystem::removeItem(legacy);

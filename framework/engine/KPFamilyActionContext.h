@@ -39,7 +39,7 @@ public:
 
     void storeManagedContext() const;
     static void storeManagedContextForActionFamily(const Orvex::String& family, KPActionContext* managedContext);
-    static void storeToUserDefaults(const KPActionContext&, const Orvex::String& family);
+    static void storeToUserDefaults(KPActionContext&, const Orvex::String& family);
     static void loadFromUserDefaults(KPActionContext&, const Orvex::String& family);
     // The family's managed context (cached per process), migrated from a legacy file or loaded from the
     // suite; null for an empty name.

@@ -67,6 +67,7 @@ RefPtr<KPSystemActionContext> KPSystemActionContext::instance()
         return shared.context;
     if (auto legacy = loadFromFile()) {
         legacy->setDirty(true);
+        legacy->markAllVariablesChanged();
         legacy->storeToUserDefaults();
         String error;
         if (!FileSystem::removeItem(systemContextFile(), &error))
@@ -96,14 +97,10 @@ void KPSystemActionContext::loadFromUserDefaults()
     initValueHolders();
 }
 
-void KPSystemActionContext::storeToUserDefaults() const
+void KPSystemActionContext::storeToUserDefaults()
 {
-    if (!dirty())
-        return;
-    auto defaults = userDefaults();
-    auto json = KPJSONSerializer().serializeToNSData(store({}), false, {});
-    if (defaults && json)
-        defaults->setObject(json, ACTION_CONTEXT_USER_DEFAULTS_KEY_SYSTEM);
+    if (dirty())
+        storeMergedToUserDefaults(ACTION_CONTEXT_USER_DEFAULTS_KEY_SYSTEM);
 }
 
 void KPSystemActionContext::storeToFile(const String& folder, bool forceStore) const

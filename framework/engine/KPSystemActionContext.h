@@ -15,7 +15,7 @@ public:
     static void reset();
 
     void loadFromUserDefaults();
-    void storeToUserDefaults() const;
+    void storeToUserDefaults();
     // Writes "system.context" into the folder when changed or forced (the backup uses it).
     void storeToFile(const Orvex::String& folder, bool forceStore) const;
     static Orvex::String systemContextFile();

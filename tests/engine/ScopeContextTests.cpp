@@ -435,3 +435,59 @@ TEST_F(ScopeContexts, SharedScopesUnderConcurrentRunsAndEditors)
         EXPECT_EQ(system->valueForVariable(String("s:n") + String::number(int64_t(t))), Value(499));
     EXPECT_EQ(action->actionContext()->valueForVariable("f:shared"), Value(499));
 }
+
+TEST_F(ScopeContexts, TwoProcessesWritingTheSystemScopeKeepEachOthersValues)
+{
+    // Two processes, each with the system scope it loaded from the suite.
+    auto first = make<KPSystemActionContext>();
+    first->loadFromUserDefaults();
+    first->setValueForVariable("s:kept", "old");
+    first->setValueForVariable("s:removed", "old");
+    first->performEnded();
+    auto second = make<KPSystemActionContext>();
+    second->loadFromUserDefaults();
+    auto third = make<KPSystemActionContext>();
+    third->loadFromUserDefaults();
+
+    first->setValueForVariable("s:fromFirst", 1);
+    first->setValueForVariable("s:kept", "new");
+    second->setValueForVariable("s:fromSecond", 2);
+    second->setValueForVariable("s:removed", "");
+    first->performEnded();
+    second->performEnded();
+    // A process that changed nothing since it last wrote does not bring back its stale values.
+    third->setValueForVariable("s:list", list({ 1, 2 }));
+    third->setValueForVariable("s:list[1]", 3);
+    third->performEnded();
+    third->performEnded();
+
+    KPSystemActionContext::reset();
+    auto seen = KPSystemActionContext::instance();
+    EXPECT_EQ(seen->valueForVariable("s:fromFirst"), Value(1));
+    EXPECT_EQ(seen->valueForVariable("s:fromSecond"), Value(2));
+    EXPECT_EQ(seen->valueForVariable("s:kept"), Value("new"));
+    EXPECT_TRUE(seen->valueForVariable("s:removed").isNil());
+    EXPECT_EQ(seen->valueForVariable("s:list[1]"), Value(3));
+    EXPECT_GT(seen->timestampForVariable("s:fromSecond"), 0);
+}
+
+TEST_F(ScopeContexts, TwoProcessesWritingOneFamily)
+{
+    auto first = addAction(uidA, "tools");
+    first->actionContext()->setValueForVariable("f:a", 1);
+    KPRuntimeActionContext::initWithAction(first)->performEnded();
+    // The other process has its own cache of managed contexts.
+    KPFamilyActionContext::reset();
+    auto second = addAction(uidB, "tools");
+    second->actionContext()->setValueForVariable("f:b", 2);
+    auto secondProcessManaged = KPFamilyActionContext::managedContextForActionFamily("tools");
+    KPFamilyActionContext::reset();
+    first->actionContext()->setValueForVariable("f:a", 10);
+    KPRuntimeActionContext::initWithAction(first)->performEnded();
+    KPFamilyActionContext::storeManagedContextForActionFamily("tools", secondProcessManaged.get());
+
+    KPFamilyActionContext::reset();
+    auto reader = addAction(uidC, "tools")->actionContext();
+    EXPECT_EQ(reader->valueForVariable("f:a"), Value(10));
+    EXPECT_EQ(reader->valueForVariable("f:b"), Value(2));
+}
