@@ -50,14 +50,19 @@ void Dictionary::mergeRepeatedKeys()
         ++kept;
     };
     if (m_entries.size() <= indexThreshold) {
+        // Hashes first: most records have no repeated key, and comparing hashes is cheap.
+        size_t hashes[indexThreshold];
         for (size_t i = 0; i < m_entries.size(); ++i) {
+            size_t hash = m_entries[i].first.hash();
             size_t j = 0;
-            while (j < kept && !m_entries[j].first.isEqual(m_entries[i].first))
+            while (j < kept && (hashes[j] != hash || !m_entries[j].first.isEqual(m_entries[i].first)))
                 ++j;
-            if (j < kept)
+            if (j < kept) {
                 m_entries[j].second = std::move(m_entries[i].second);
-            else
+            } else {
+                hashes[kept] = hash;
                 keep(i);
+            }
         }
         m_entries.resize(kept);
         m_index.reset();

@@ -54,23 +54,24 @@ public:
     static constexpr size_t maximumLength = 32;
 
     // The shared text for the bytes, made and remembered on first sight.
-    String get(const char* bytes, size_t length)
+    Value get(const char* bytes, size_t length)
     {
-        uint32_t hash = 2166136261u;
-        for (size_t i = 0; i < length; ++i)
-            hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 16777619u;
+        uint32_t hash = hashBytes(bytes, length);
         if (m_slots.empty())
             m_slots.resize(initialSlotCount);
         size_t mask = m_slots.size() - 1;
         size_t i = hash & mask;
-        for (;; i = (i + 1) & mask) {
+        for (size_t probes = 0;; i = (i + 1) & mask, ++probes) {
+            // Long runs of one hash (a crafted document) stop sharing rather than slow every lookup.
+            if (probes == maximumProbes)
+                return widen(bytes, length);
             Slot& slot = m_slots[i];
             if (!slot.bytes)
                 break;
             if (slot.hash == hash && slot.length == length && !std::memcmp(slot.bytes, bytes, length))
                 return slot.text;
         }
-        String text = widen(bytes, length);
+        Value text = widen(bytes, length);
         if (m_used * 2 >= m_slots.size()) {
             if (m_slots.size() >= maximumSlotCount)
                 return text;
@@ -81,6 +82,26 @@ public:
         m_slots[i] = Slot { bytes, static_cast<uint32_t>(length), hash, text };
         ++m_used;
         return text;
+    }
+
+    static uint32_t hashBytes(const char* bytes, size_t length)
+    {
+        uint64_t hash = length * 0x9E3779B97F4A7C15ull;
+        auto mix = [&](uint64_t word) {
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+            hash ^= hash >> 32;
+        };
+        for (; length >= 8; bytes += 8, length -= 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes, 8);
+            mix(word);
+        }
+        if (length) {
+            uint64_t word = 0;
+            std::memcpy(&word, bytes, length);
+            mix(word);
+        }
+        return static_cast<uint32_t>(hash);
     }
 
     static String widen(const char* bytes, size_t length)
@@ -94,11 +115,12 @@ public:
 private:
     static constexpr size_t initialSlotCount = 64;
     static constexpr size_t maximumSlotCount = 16384;
+    static constexpr size_t maximumProbes = 32;
     struct Slot {
         const char* bytes { nullptr };
         uint32_t length { 0 };
         uint32_t hash { 0 };
-        String text;
+        Value text;
     };
 
     void grow()
@@ -370,7 +392,7 @@ private:
                 return fail(p, "Invalid UTF-8 in string");
         }
         m_cursor = p + 1;
-        out = String(std::u16string_view(units));
+        out = Value(String(std::u16string_view(units)));
         return true;
     }
 

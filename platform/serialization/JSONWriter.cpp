@@ -3,9 +3,15 @@
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Orvex {
 
@@ -22,17 +28,25 @@ struct EscapeTable {
     {
         for (int c = 0; c < 0x20; ++c)
             letter[c] = 'u';
-        letter['\b'] = 'b';
-        letter['\f'] = 'f';
-        letter['\n'] = 'n';
-        letter['\r'] = 'r';
-        letter['\t'] = 't';
-        letter['"'] = '"';
-        letter['\\'] = '\\';
-        letter['/'] = '/';
+        const char* pairs[] = { "\bb", "\ff", "\nn", "\rr", "\tt", "\"\"", "\\\\", "//" };
+        for (const char* pair : pairs)
+            letter[static_cast<unsigned char>(pair[0])] = pair[1];
     }
 };
 constexpr EscapeTable escapes;
+
+// Walking a large graph is bound by memory latency: ask early for what the elements a few places
+// ahead point to, and a little later for the contents of the containers among them.
+constexpr size_t prefetchDistance = 8;
+constexpr size_t contentsPrefetchDistance = 3;
+
+inline void prefetch(const Value& value)
+{
+    if (Object* object = value.object())
+        __builtin_prefetch(object);
+    else if (value.isString())
+        __builtin_prefetch(value.stringView().data());
+}
 
 class Writer {
 public:
@@ -43,30 +57,44 @@ public:
         , m_dictionaryClass(&Dictionary::staticClass())
         , m_mutableDictionaryClass(&Dictionary::mutableClass())
     {
-        m_buffer.resize(256);
-        m_cursor = m_buffer.data();
-        m_limit = m_cursor + m_buffer.size();
     }
 
     bool write(const Value& value) { return writeValue(value, 0); }
 
     std::string take()
     {
-        m_buffer.resize(m_cursor - m_buffer.data());
-        return std::move(m_buffer);
+        closeChunk();
+        std::string text;
+        text.reserve(m_total);
+        for (const auto& [chunk, used] : m_chunks)
+            text.append(chunk.get(), used);
+        return text;
     }
 
     const String& errorMessage() const { return m_error; }
 
 private:
+    // The text grows in chunks that are never moved or cleared, and is copied once at the end.
     void reserve(size_t count)
     {
         if (static_cast<size_t>(m_limit - m_cursor) >= count)
             return;
-        size_t used = m_cursor - m_buffer.data();
-        m_buffer.resize(std::max(m_buffer.size() * 2, used + count));
-        m_cursor = m_buffer.data() + used;
-        m_limit = m_buffer.data() + m_buffer.size();
+        closeChunk();
+        size_t size = std::max(m_nextChunkSize, count);
+        m_nextChunkSize = std::min(m_nextChunkSize * 2, maximumChunkSize);
+        m_chunks.emplace_back(std::make_unique_for_overwrite<char[]>(size), 0);
+        m_cursor = m_chunks.back().first.get();
+        m_limit = m_cursor + size;
+    }
+
+    void closeChunk()
+    {
+        if (m_chunks.empty())
+            return;
+        auto& [chunk, used] = m_chunks.back();
+        used = m_cursor - chunk.get();
+        m_total += used;
+        m_cursor = m_limit = nullptr;
     }
 
     void put(char c)
@@ -119,7 +147,7 @@ private:
         case Value::Type::Double:
             return writeFloatingPoint(value.doubleValue());
         case Value::Type::String:
-            writeString(value.string().view());
+            writeString(value.stringView());
             return true;
         case Value::Type::Object:
             return writeObject(*value.object(), level);
@@ -146,6 +174,25 @@ private:
         return true;
     }
 
+    void prefetchContents(const Value& value)
+    {
+        Object* object = value.object();
+        if (!object)
+            return;
+        const ClassInfo* info = &object->classInfo();
+        if (info == m_dictionaryClass || info == m_mutableDictionaryClass) {
+            const auto& entries = static_cast<const Dictionary*>(object)->entries();
+            for (size_t i = 0; i < entries.size() && i < 4; ++i) {
+                prefetch(entries[i].first);
+                prefetch(entries[i].second);
+            }
+        } else if (info == m_arrayClass || info == m_mutableArrayClass) {
+            const auto& items = static_cast<const Array*>(object)->items();
+            for (size_t i = 0; i < items.size() && i < 4; ++i)
+                prefetch(items[i]);
+        }
+    }
+
     bool writeObject(const Object& object, unsigned level)
     {
         const ClassInfo* info = &object.classInfo();
@@ -166,7 +213,15 @@ private:
         }
         put('[');
         bool first = true;
-        for (const Value& element : array) {
+        const auto& items = array.items();
+        for (size_t i = 0; i < prefetchDistance && i < items.size(); ++i)
+            prefetch(items[i]);
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Value& element = items[i];
+            if (i + prefetchDistance < items.size())
+                prefetch(items[i + prefetchDistance]);
+            if (i + contentsPrefetchDistance < items.size())
+                prefetchContents(items[i + contentsPrefetchDistance]);
             if (!first)
                 put(',');
             first = false;
@@ -191,7 +246,19 @@ private:
         }
         put('{');
         bool first = true;
-        for (const auto& [key, value] : dictionary) {
+        const auto& entries = dictionary.entries();
+        for (size_t i = 0; i < prefetchDistance && i < entries.size(); ++i) {
+            prefetch(entries[i].first);
+            prefetch(entries[i].second);
+        }
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const auto& [key, value] = entries[i];
+            if (i + prefetchDistance < entries.size()) {
+                prefetch(entries[i + prefetchDistance].first);
+                prefetch(entries[i + prefetchDistance].second);
+            }
+            if (i + contentsPrefetchDistance < entries.size())
+                prefetchContents(entries[i + contentsPrefetchDistance].second);
             if (!first)
                 put(',');
             first = false;
@@ -199,7 +266,7 @@ private:
                 newline(level + 1);
             if (!key.isString())
                 return fail("Invalid (non-string) key in JSON dictionary");
-            writeString(key.string().view());
+            writeString(key.stringView());
             if (m_prettyPrint)
                 putRaw(" : ", 3);
             else
@@ -222,53 +289,97 @@ private:
         const char16_t* p = text.data();
         const char16_t* end = p + text.size();
         while (p < end) {
-            char16_t unit = *p;
-            if (unit < 0x80) {
-                char letter = escapes.letter[unit];
-                ++p;
-                if (!letter) {
+            copyPlainASCII(p, end, out);
+            const char16_t* stop = std::min(end, p + 8);
+            while (p < stop) {
+                char16_t unit = *p;
+                if (unit < 0x80 && !escapes.letter[unit]) {
                     *out++ = static_cast<char>(unit);
+                    ++p;
                     continue;
                 }
-                *out++ = '\\';
-                *out++ = letter;
-                if (letter == 'u') {
-                    *out++ = '0';
-                    *out++ = '0';
-                    *out++ = hexDigits[unit >> 4];
-                    *out++ = hexDigits[unit & 0xF];
-                }
-                continue;
-            }
-            ++p;
-            if (unit < 0x800) {
-                *out++ = static_cast<char>(0xC0 | (unit >> 6));
-                *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-            } else if (unit < 0xD800 || unit > 0xDFFF) {
-                *out++ = static_cast<char>(0xE0 | (unit >> 12));
-                *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-                *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-            } else if (unit <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
-                char32_t cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (*p++ - 0xDC00);
-                *out++ = static_cast<char>(0xF0 | (cp >> 18));
-                *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-                *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-            } else {
-                // A surrogate without its partner has no UTF-8 form; the escape keeps it.
-                *out++ = '\\';
-                *out++ = 'u';
-                for (int shift = 12; shift >= 0; shift -= 4)
-                    *out++ = hexDigits[(unit >> shift) & 0xF];
+                writeUnit(p, end, out);
             }
         }
         *out++ = '"';
         m_cursor = out;
     }
 
-    std::string m_buffer;
-    char* m_cursor;
-    char* m_limit;
+    // Copies runs of eight code units that need no escape and are ASCII, as long as there are any.
+    static void copyPlainASCII(const char16_t*& p, const char16_t* end, char*& out)
+    {
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        while (end - p >= 8) {
+            __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i ascii = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x7F)), zero);
+            __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x1F)), zero);
+            __m128i escaped = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('"')), _mm_cmpeq_epi16(units, _mm_set1_epi16('\\'))),
+                _mm_cmpeq_epi16(units, _mm_set1_epi16('/')));
+            __m128i plain = _mm_andnot_si128(_mm_or_si128(control, escaped), ascii);
+            if (_mm_movemask_epi8(plain) != 0xFFFF)
+                return;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+            out += 8;
+            p += 8;
+        }
+#else
+        (void)p;
+        (void)end;
+        (void)out;
+#endif
+    }
+
+    static void writeUnit(const char16_t*& p, const char16_t* end, char*& out)
+    {
+        char16_t unit = *p;
+        if (unit < 0x80) {
+            char letter = escapes.letter[unit];
+            ++p;
+            if (!letter) {
+                *out++ = static_cast<char>(unit);
+                return;
+            }
+            *out++ = '\\';
+            *out++ = letter;
+            if (letter == 'u') {
+                *out++ = '0';
+                *out++ = '0';
+                *out++ = hexDigits[unit >> 4];
+                *out++ = hexDigits[unit & 0xF];
+            }
+            return;
+        }
+        ++p;
+        if (unit < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (unit >> 6));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (unit < 0xD800 || unit > 0xDFFF) {
+            *out++ = static_cast<char>(0xE0 | (unit >> 12));
+            *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (unit <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+            char32_t cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (*p++ - 0xDC00);
+            *out++ = static_cast<char>(0xF0 | (cp >> 18));
+            *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            // A surrogate without its partner has no UTF-8 form; the escape keeps it.
+            *out++ = '\\';
+            *out++ = 'u';
+            for (int shift = 12; shift >= 0; shift -= 4)
+                *out++ = hexDigits[(unit >> shift) & 0xF];
+        }
+    }
+
+    static constexpr size_t maximumChunkSize = 1 << 20;
+    std::vector<std::pair<std::unique_ptr<char[]>, size_t>> m_chunks;
+    size_t m_nextChunkSize { 4096 };
+    size_t m_total { 0 };
+    char* m_cursor { nullptr };
+    char* m_limit { nullptr };
     bool m_prettyPrint;
     const ClassInfo* m_arrayClass;
     const ClassInfo* m_mutableArrayClass;

@@ -15,7 +15,8 @@ namespace Orvex {
 // writing again gives the same text: integers as integers, doubles with the shortest digits that
 // read back to the same double and always with a fraction or an exponent ("1.0", not "1"), so that
 // they come back as doubles. JSON has no single-precision kind: a float is written with its own
-// shortest digits and comes back as a double with the same float value.
+// shortest digits and comes back as a double with the same float value, and integers come back in the
+// smallest of the 32- and 64-bit kinds that holds them (equal by value).
 //
 // Dates, data, sets and other objects, non-finite numbers, non-text keys and nesting deeper than
 // 512 levels (also a container that holds itself) are errors; nothing is written then. The caller

@@ -19,7 +19,7 @@ namespace Orvex {
 
 namespace {
 
-constexpr unsigned maximumDepth = 512;
+constexpr unsigned maximumDepth = 256;
 
 struct ParseState {
     bool declaresEntities { false };
@@ -340,6 +340,26 @@ private:
     String m_error;
 };
 
+void ignoreMessage(void*, const char*, ...)
+{
+}
+
+// libxml2 reports some faults (encoding conversion, I/O) through its generic handler, which prints to
+// stderr whatever the parser options say. Our errors travel in the result instead; the handler is
+// per thread in libxml2, so it is swapped for the duration of one read.
+class QuietGenericErrors {
+public:
+    QuietGenericErrors() : m_handler(xmlGenericError), m_context(xmlGenericErrorContext)
+    {
+        xmlSetGenericErrorFunc(nullptr, ignoreMessage);
+    }
+    ~QuietGenericErrors() { xmlSetGenericErrorFunc(m_context, m_handler); }
+
+private:
+    xmlGenericErrorFunc m_handler;
+    void* m_context;
+};
+
 String parserErrorMessage(xmlParserCtxtPtr parser)
 {
     const xmlError* error = xmlCtxtGetLastError(parser);
@@ -368,6 +388,7 @@ Value XMLPropertyListReader::read(std::string_view bytes, SerializationError* er
     if (bytes.size() > INT_MAX)
         return fail("Input too large");
 
+    QuietGenericErrors quiet;
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser(xmlNewParserCtxt(), xmlFreeParserCtxt);
     if (!parser)
         return fail("Out of memory");

@@ -12,7 +12,9 @@ namespace Orvex {
 
 namespace {
 
-constexpr unsigned maximumDepth = 512;
+// The XML parser refuses documents nested deeper than 256 elements; writing deeper would store
+// what cannot be read back.
+constexpr unsigned maximumDepth = 256;
 
 void appendBase64(std::string& out, std::span<const uint8_t> bytes)
 {

@@ -121,6 +121,29 @@ TEST(JSON, ObjectsKeepKeyOrderAndTheLastOfRepeatedKeys)
     EXPECT_EQ(writeJSON(readJSON(writeJSON(Value(many)))), writeJSON(Value(many)));
 }
 
+TEST(JSON, ManyShortTextsReadBackRight)
+{
+    // More distinct short texts than the reader shares, each repeated, as keys and as values.
+    std::string text = "[";
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 20000; ++i)
+            text += "{\"k" + std::to_string(i) + "\":\"v" + std::to_string(i) + "\"},";
+    }
+    text.back() = ']';
+    Value value = readJSON(text);
+    auto* array = value.asArray();
+    ASSERT_TRUE(array);
+    ASSERT_EQ(array->count(), 40000u);
+    for (size_t i = 0; i < array->count(); i += 997) {
+        auto* record = array->at(i).asDictionary();
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->get(String("k" + std::to_string(i % 20000))), Value(String("v" + std::to_string(i % 20000))));
+    }
+    // A text of many output chunks comes out whole.
+    EXPECT_EQ(writeJSON(value), text);
+    EXPECT_EQ(readJSON(writeJSON(value, true)), value);
+}
+
 TEST(JSON, StringEscapesAreDecoded)
 {
     Value value = readJSON(R"("q\" b\\ s\/ \b\f\n\r\t \u00e9\u20AC \ud83d\ude00 lone\ud800 end\udc00")");

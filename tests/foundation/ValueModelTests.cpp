@@ -262,3 +262,15 @@ TEST(ValueModel, DictionaryFromEntriesActsLikeSettingThemInOrder)
         EXPECT_EQ(dictionary->get("new"), Value(true));
     }
 }
+
+TEST(ValueModel, TextHandedOverWithoutCopies)
+{
+    String text("abc");
+    const StringImpl* buffer = text.impl();
+    Value value(std::move(text));
+    EXPECT_TRUE(text.isNull());
+    EXPECT_EQ(buffer->refCount(), 1u);
+    EXPECT_EQ(value.string().impl(), buffer);
+    EXPECT_EQ(value.stringView(), std::u16string_view(u"abc"));
+    EXPECT_TRUE(Value(int32_t(1)).stringView().empty());
+}

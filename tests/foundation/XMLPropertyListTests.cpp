@@ -295,4 +295,13 @@ TEST(XMLPropertyList, WriterRefusesWhatAPropertyListCannotHold)
         EXPECT_EQ(error.message, String(c.message));
     }
     cyclic->removeAll();
+
+    // As deep as the reader goes is written and read back; one level more is refused when writing.
+    Value nested = Array::create();
+    for (int depth = 1; depth < 256; ++depth)
+        nested = Array::create({ nested });
+    auto text = XMLPropertyListWriter::write(nested);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(readPlist(*text), nested);
+    EXPECT_FALSE(XMLPropertyListWriter::write(Array::create({ nested })).has_value());
 }
