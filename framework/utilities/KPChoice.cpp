@@ -4,6 +4,7 @@
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
+#include "utilities/NSStringExtended.h"
 
 using namespace Orvex;
 
@@ -22,19 +23,6 @@ ORVEX_DEFINE_CLASS(KPChoice, b.property<&KPChoice::name, &KPChoice::setName>("na
                    b.conforms(KPSerializableProtocols::serializable); b.conforms("KPActionIconHolder"))
 
 namespace {
-
-// TODO(strings): replace with NSStringExtended::trim once the text utilities land.
-String trimBlanksAndTabs(const String& text)
-{
-    auto units = text.view();
-    size_t start = 0;
-    size_t end = units.size();
-    while (start < end && (units[start] == u' ' || units[start] == u'\t'))
-        ++start;
-    while (end > start && (units[end - 1] == u' ' || units[end - 1] == u'\t'))
-        --end;
-    return text.substring(start, end - start);
-}
 
 // The glyph icon of a "[file]" name prefix. The icon classes belong to the action model and are found
 // by name; without them the prefix is still taken off and the item has no icon.
@@ -88,7 +76,7 @@ void KPChoice::prepareName(const String& text)
     int32_t close = text.find(u']');
     if (close < 0)
         return;
-    m_name = trimBlanksAndTabs(text.substring(close + 1));
+    m_name = NSStringExtended::trim(text.substring(close + 1));
     m_actionIcon = glyphIcon(text.substring(1, close - 1));
 }
 
