@@ -1,5 +1,6 @@
 #include "utilities/KPChoice.h"
 
+#include "model/KPCustomActionIcon.h"
 #include "model/KPSerializer.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
@@ -17,28 +18,12 @@ ORVEX_DEFINE_CLASS(KPChoice, b.property<&KPChoice::name, &KPChoice::setName>("na
                    b.property<&KPChoice::dataDescriptorType, &KPChoice::setDataDescriptorType>("dataDescriptorType");
                    b.property<&KPChoice::isFolder, &KPChoice::setIsFolder>("isFolder");
                    b.property<&KPChoice::isDefault, &KPChoice::setIsDefault>("isDefault");
-                   b.property<&KPChoice::actionIcon, &KPChoice::setActionIcon>("actionIcon", "@\"KPActionIcon\"");
+                   b.property<&KPChoice::actionIcon, &KPChoice::setActionIcon>("actionIcon");
                    b.property<&KPChoice::isNew, &KPChoice::setIsNew>("isNew");
                    b.property<&KPChoice::name>("$choiceName"); b.property<&KPChoice::value>("$choiceValue");
-                   b.conforms(KPSerializableProtocols::serializable); b.conforms("KPActionIconHolder"))
+                   b.conforms(KPSerializableProtocols::serializable); b.conforms(KPActionIconHolder::protocolName))
 
 namespace {
-
-// The glyph icon of a "[file]" name prefix. The icon classes belong to the action model and are found
-// by name; without them the prefix is still taken off and the item has no icon.
-// TODO(icons): make it with KPCustomActionIcon::iconWithFileName(fileName, nullptr, nullptr) once the
-// action icons land.
-RefPtr<Object> glyphIcon(const String& fileName)
-{
-    const ClassInfo* info = ClassInfo::named("KPCustomActionIcon");
-    RefPtr<Object> icon = info ? info->make() : nullptr;
-    if (!icon)
-        return nullptr;
-    Value target(icon);
-    target.setValueForKey(fileName, "fileName");
-    target.setValueForKey(int64_t(1), "type");
-    return icon;
-}
 
 bool isEmptyValue(const Value& value)
 {
@@ -77,7 +62,17 @@ void KPChoice::prepareName(const String& text)
     if (close < 0)
         return;
     m_name = NSStringExtended::trim(text.substring(close + 1));
-    m_actionIcon = glyphIcon(text.substring(1, close - 1));
+    m_actionIcon = KPCustomActionIcon::iconWithFileName(text.substring(1, close - 1), nullptr, nullptr);
+}
+
+RefPtr<KPActionIcon> KPChoice::actionIcon() const
+{
+    return m_actionIcon;
+}
+
+void KPChoice::setActionIcon(RefPtr<KPActionIcon> icon)
+{
+    m_actionIcon = std::move(icon);
 }
 
 String KPChoice::displayName() const
@@ -174,26 +169,11 @@ RefPtr<Object> KPChoice::clone() const
     copy->m_name = m_name;
     if (m_value)
         copy->m_value = copyOf(m_value);
-    if (auto* cloneable = dynamic_cast<const KPCloneable*>(m_actionIcon.get()))
-        copy->m_actionIcon = cloneable->clone();
-    else
-        copy->m_actionIcon = m_actionIcon;
+    if (m_actionIcon)
+        copy->m_actionIcon = Orvex::Value(m_actionIcon->clone()).asRef<KPActionIcon>();
     copy->m_isFolder = m_isFolder;
     copy->m_isNew = m_isNew;
     copy->m_isDefault = m_isDefault;
     copy->m_dataDescriptorType = m_dataDescriptorType;
     return copy;
-}
-
-bool KPChoice::loadValue(const Value& value, const String& key)
-{
-    // While the build has no icon class, the declared icon type names no class and the typed
-    // assignment refuses every icon; a stored icon record is kept as it was read.
-    // TODO(icons): drop once KPActionIcon lands.
-    if (key == "actionIcon" && !ClassInfo::named("KPActionIcon")
-        && value.conformsTo(KPSerializableProtocols::serializable)) {
-        m_actionIcon = value.objectRef();
-        return true;
-    }
-    return false;
 }

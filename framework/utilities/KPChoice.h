@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/KPActionIconHolder.h"
 #include "model/KPSerializable.h"
 #include "runtime/Value.h"
 
@@ -7,7 +8,7 @@
 // optional icon and flags. A name written "[glyph.png] Title" carries its icon's glyph; a name written
 // "Title|Subtitle|more" shows a title and a subtitle. Stored as "$class$", "name", "value" (as it
 // stands), "actionIcon" and "isDefault".
-class KPChoice final : public Orvex::Object, public KPSerializable {
+class KPChoice final : public Orvex::Object, public KPSerializable, public KPActionIconHolder {
     ORVEX_OBJECT(KPChoice, Orvex::Object)
 public:
     KPChoice() = default;
@@ -32,10 +33,10 @@ public:
     bool isNew() const { return m_isNew; }
     void setIsNew(bool value) { m_isNew = value; }
 
-    // A KPActionIcon, held as a plain object until the icon classes are part of the build.
-    Orvex::RefPtr<Orvex::Object> actionIcon() const { return m_actionIcon; }
-    void setActionIcon(Orvex::RefPtr<Orvex::Object> icon) { m_actionIcon = std::move(icon); }
-    bool supportsContactIcon() const { return false; }
+    Orvex::RefPtr<KPActionIcon> actionIcon() const override;
+    void setActionIcon(Orvex::RefPtr<KPActionIcon>) override;
+    // A choice's icon is never a contact's photo.
+    bool supportsContactIcon() const override { return false; }
 
     // The name, else the value's text, else null.
     Orvex::String displayName() const;
@@ -56,13 +57,12 @@ public:
 
     Orvex::RefPtr<Orvex::Dictionary> store(const Orvex::Value& context) const override;
     Orvex::RefPtr<Orvex::Object> clone() const override;
-    bool loadValue(const Orvex::Value& value, const Orvex::String& key) override;
 
 private:
     Orvex::String m_name;
     Orvex::Value m_value;
     Orvex::Value m_dataSourceValue;
-    Orvex::RefPtr<Orvex::Object> m_actionIcon;
+    Orvex::RefPtr<KPActionIcon> m_actionIcon;
     int64_t m_dataDescriptorType { 0 };
     bool m_isFolder { false };
     bool m_isDefault { false };

@@ -1,5 +1,5 @@
 #include "ValueTestSupport.h"
-#include "model/KPOpaqueRecord.h"
+#include "model/KPCustomActionIcon.h"
 #include "runtime/Array.h"
 #include "runtime/Set.h"
 #include "support/TestSupport.h"
@@ -25,16 +25,18 @@ TEST(Choice, IconPrefixOfTheName)
         { "[a]b]c", "b]c", "a" },
         { "[x.png] line\n", "line\n", "x.png" },
     };
-    bool haveIcons = ClassInfo::named("KPCustomActionIcon");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         auto choice = KPChoice::choiceWithName(c.text, "v");
         EXPECT_EQ(choice->name(), c.name);
-        if (!c.glyph || !haveIcons) {
+        if (!c.glyph) {
             EXPECT_FALSE(choice->actionIcon());
         } else {
-            ASSERT_TRUE(choice->actionIcon());
-            EXPECT_EQ(Value(choice->actionIcon()).valueForKey("fileName"), Value(c.glyph));
+            auto* icon = Value(choice->actionIcon()).as<KPCustomActionIcon>();
+            ASSERT_TRUE(icon);
+            EXPECT_EQ(icon->fileName(), c.glyph);
+            EXPECT_EQ(icon->type(), KPActionIconTypeGlyph);
+            EXPECT_FALSE(icon->foregroundColor());
         }
     }
     // setName keeps the text whole.
@@ -169,19 +171,30 @@ TEST(Choice, StoredFormAndClone)
     EXPECT_EQ(copy->value().asArray()->count(), 2u);
 }
 
-TEST(Choice, StoredIconIsKept)
+TEST(Choice, IconIsStoredAndCloned)
 {
-    OrvexTest::LogCapture log;
-    Value loaded = KPJSONSerializer().deSerializeFromString(
-        R"json({"$class$": "KPChoice", "name": "n", "actionIcon": {"$class$": "KPCustomActionIcon", "fileName": "769-male.png", "type": 1}})json");
-    auto* choice = loaded.as<KPChoice>();
-    ASSERT_TRUE(choice);
-    ASSERT_TRUE(choice->actionIcon());
-    auto record = choice->store({});
-    auto icon = record->get("actionIcon").asDictionary();
+    auto choice = KPChoice::choiceWithName("[769-male.png] Person", "p");
+    auto* icon = Value(choice->actionIcon()).as<KPCustomActionIcon>();
     ASSERT_TRUE(icon);
-    EXPECT_EQ(icon->get("fileName"), Value("769-male.png"));
-    EXPECT_EQ(icon->get("$class$"), Value("KPCustomActionIcon"));
+    icon->setForegroundColor(Color::create(1, 1, 1));
+    EXPECT_EQ(keysOf(*choice->store({})),
+        (std::vector<std::string> { "$class$", "name", "value", "actionIcon", "isDefault" }));
+
+    auto back = roundTrip(choice).asRef<KPChoice>();
+    ASSERT_TRUE(back);
+    auto* loadedIcon = Value(back->actionIcon()).as<KPCustomActionIcon>();
+    ASSERT_TRUE(loadedIcon);
+    EXPECT_EQ(loadedIcon->fileName(), "769-male.png");
+    EXPECT_TRUE(loadedIcon->foregroundColor());
+
+    auto copyObject = choice->clone();
+    auto* copy = Value(copyObject).as<KPChoice>();
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(copy->actionIcon());
+    EXPECT_NE(copy->actionIcon().get(), choice->actionIcon().get());
+    EXPECT_TRUE(Value(copy->actionIcon()).isEqual(choice->actionIcon()));
+    EXPECT_FALSE(choice->supportsContactIcon());
+    EXPECT_TRUE(Value(choice).conformsTo("KPActionIconHolder"));
 }
 
 TEST(ChoiceTimestamp, StoredForm)
