@@ -10,13 +10,17 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPAddress, b.property<&KPAddress::label>("label");
-                   b.property<&KPAddress::street, &KPAddress::setStreet>("street");
-                   b.property<&KPAddress::city, &KPAddress::setCity>("city");
-                   b.property<&KPAddress::state, &KPAddress::setState>("state");
-                   b.property<&KPAddress::zip, &KPAddress::setZip>("zip");
-                   b.property<&KPAddress::country, &KPAddress::setCountry>("country");
-                   b.property<&KPAddress::address>("address"); b.conforms(KPSerializableProtocols::serializable))
+// clang-format off
+ORVEX_DEFINE_CLASS(KPAddress,
+    b.property<&KPAddress::label>("label");
+    b.property<&KPAddress::street, &KPAddress::setStreet>("street");
+    b.property<&KPAddress::city, &KPAddress::setCity>("city");
+    b.property<&KPAddress::state, &KPAddress::setState>("state");
+    b.property<&KPAddress::zip, &KPAddress::setZip>("zip");
+    b.property<&KPAddress::country, &KPAddress::setCountry>("country");
+    b.property<&KPAddress::address>("address");
+    b.conforms(KPSerializableProtocols::serializable))
+// clang-format on
 
 namespace {
 

@@ -5,9 +5,12 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPBarCode, b.property<&KPBarCode::type, &KPBarCode::setType>("type");
-                   b.property<&KPBarCode::code, &KPBarCode::setCode>("code");
-                   b.conforms(KPSerializableProtocols::serializable))
+// clang-format off
+ORVEX_DEFINE_CLASS(KPBarCode,
+    b.property<&KPBarCode::type, &KPBarCode::setType>("type");
+    b.property<&KPBarCode::code, &KPBarCode::setCode>("code");
+    b.conforms(KPSerializableProtocols::serializable))
+// clang-format on
 
 KPBarCode::KPBarCode(const String& code, const String& type) : m_type(type), m_code(code)
 {

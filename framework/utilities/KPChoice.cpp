@@ -9,19 +9,24 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPChoice, b.property<&KPChoice::name, &KPChoice::setName>("name");
-                   b.property<&KPChoice::value, &KPChoice::setValue>("value");
-                   b.property<&KPChoice::dataSourceValue, &KPChoice::setDataSourceValue>("dataSourceValue");
-                   b.property<&KPChoice::displayName>("displayName");
-                   b.property<&KPChoice::displayTitle>("displayTitle");
-                   b.property<&KPChoice::displaySubTitle>("displaySubTitle");
-                   b.property<&KPChoice::dataDescriptorType, &KPChoice::setDataDescriptorType>("dataDescriptorType");
-                   b.property<&KPChoice::isFolder, &KPChoice::setIsFolder>("isFolder");
-                   b.property<&KPChoice::isDefault, &KPChoice::setIsDefault>("isDefault");
-                   b.property<&KPChoice::actionIcon, &KPChoice::setActionIcon>("actionIcon");
-                   b.property<&KPChoice::isNew, &KPChoice::setIsNew>("isNew");
-                   b.property<&KPChoice::name>("$choiceName"); b.property<&KPChoice::value>("$choiceValue");
-                   b.conforms(KPSerializableProtocols::serializable); b.conforms(KPActionIconHolder::protocolName))
+// clang-format off
+ORVEX_DEFINE_CLASS(KPChoice,
+    b.property<&KPChoice::name, &KPChoice::setName>("name");
+    b.property<&KPChoice::value, &KPChoice::setValue>("value");
+    b.property<&KPChoice::dataSourceValue, &KPChoice::setDataSourceValue>("dataSourceValue");
+    b.property<&KPChoice::displayName>("displayName");
+    b.property<&KPChoice::displayTitle>("displayTitle");
+    b.property<&KPChoice::displaySubTitle>("displaySubTitle");
+    b.property<&KPChoice::dataDescriptorType, &KPChoice::setDataDescriptorType>("dataDescriptorType");
+    b.property<&KPChoice::isFolder, &KPChoice::setIsFolder>("isFolder");
+    b.property<&KPChoice::isDefault, &KPChoice::setIsDefault>("isDefault");
+    b.property<&KPChoice::actionIcon, &KPChoice::setActionIcon>("actionIcon");
+    b.property<&KPChoice::isNew, &KPChoice::setIsNew>("isNew");
+    b.property<&KPChoice::name>("$choiceName");
+    b.property<&KPChoice::value>("$choiceValue");
+    b.conforms(KPSerializableProtocols::serializable);
+    b.conforms(KPActionIconHolder::protocolName))
+// clang-format on
 
 namespace {
 

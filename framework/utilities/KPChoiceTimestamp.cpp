@@ -6,11 +6,12 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(
-    KPChoiceTimestamp,
+// clang-format off
+ORVEX_DEFINE_CLASS(KPChoiceTimestamp,
     b.property<&KPChoiceTimestamp::timestamp, &KPChoiceTimestamp::setTimestamp>("timestamp", "@\"NSDate\"");
     b.property<&KPChoiceTimestamp::useCount, &KPChoiceTimestamp::setUseCount>("useCount");
     b.conforms(KPSerializableProtocols::serializable))
+// clang-format on
 
 RefPtr<Dictionary> KPChoiceTimestamp::store(const Value&) const
 {

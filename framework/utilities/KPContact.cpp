@@ -22,10 +22,12 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(
-    KPContact, b.property<&KPContact::contactID, &KPContact::setContactID>("contactID");
+// clang-format off
+ORVEX_DEFINE_CLASS(KPContact,
+    b.property<&KPContact::contactID, &KPContact::setContactID>("contactID");
     b.property<&KPContact::firstName, &KPContact::setFirstName>("firstName");
-    b.property<&KPContact::lastName, &KPContact::setLastName>("lastName"); b.property<&KPContact::fullName>("fullName");
+    b.property<&KPContact::lastName, &KPContact::setLastName>("lastName");
+    b.property<&KPContact::fullName>("fullName");
     b.property<&KPContact::organization, &KPContact::setOrganization>("organization");
     b.property<&KPContact::jobTitle, &KPContact::setJobTitle>("jobTitle");
     b.property<&KPContact::department, &KPContact::setDepartment>("department");
@@ -36,13 +38,16 @@ ORVEX_DEFINE_CLASS(
     b.property<&KPContact::emails, &KPContact::setEmails>("emails");
     b.property<&KPContact::emailByLabel>("emailByLabel");
     b.property<&KPContact::addresses, &KPContact::setAddresses>("addresses");
-    b.property<&KPContact::addressByLabel>("addressByLabel"); b.property<&KPContact::urls, &KPContact::setUrls>("urls");
+    b.property<&KPContact::addressByLabel>("addressByLabel");
+    b.property<&KPContact::urls, &KPContact::setUrls>("urls");
     b.property<&KPContact::urlByLabel>("urlByLabel");
     b.property<&KPContact::instantMessages, &KPContact::setInstantMessages>("instantMessages");
     b.property<&KPContact::instantMessageByLabel>("instantMessageByLabel");
-    b.property<&KPContact::image>("image", "@\"UIImage\""); b.property<&KPContact::asString>("asString");
+    b.property<&KPContact::image>("image", "@\"UIImage\"");
+    b.property<&KPContact::asString>("asString");
     b.property<&KPContact::detailedDescription>("detailedDescription");
     b.conforms(KPSerializableProtocols::serializable))
+// clang-format on
 
 namespace {
 
@@ -554,8 +559,23 @@ void KPContact::updateContact(Contact& contact) const
         contact.setPhoneNumbers(fieldsOf<KPContactPhone>(m_phones, phoneField));
     if (changed("emails"))
         contact.setEmailAddresses(fieldsOf<KPContactEmail>(m_emails, emailField));
-    if (changed("addresses"))
-        contact.setPostalAddresses(fieldsOf<KPAddress>(m_addresses, addressField));
+    if (changed("addresses")) {
+        auto addresses = fieldsOf<KPAddress>(m_addresses, addressField);
+        // An address the value kept unchanged keeps the parts it has no field for (post-office box,
+        // extended address).
+        for (auto& address : addresses) {
+            for (const auto& existing : contact.postalAddresses()) {
+                if (KPContactEntryText::parseLabel(existing.label) == address.label && existing.street == address.street
+                    && existing.city == address.city && existing.state == address.state
+                    && existing.postalCode == address.postalCode && existing.country == address.country) {
+                    address.postOfficeBox = existing.postOfficeBox;
+                    address.extendedAddress = existing.extendedAddress;
+                    break;
+                }
+            }
+        }
+        contact.setPostalAddresses(std::move(addresses));
+    }
     if (changed("urls"))
         contact.setUrlAddresses(fieldsOf<KPContactURL>(m_urls, urlField));
     if (changed("instantMessages"))

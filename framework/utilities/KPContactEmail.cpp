@@ -6,9 +6,12 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPContactEmail, b.property<&KPContactEmail::label, &KPContactEmail::setLabel>("label");
-                   b.property<&KPContactEmail::email, &KPContactEmail::setEmail>("email");
-                   b.conforms(KPSerializableProtocols::serializable))
+// clang-format off
+ORVEX_DEFINE_CLASS(KPContactEmail,
+    b.property<&KPContactEmail::label, &KPContactEmail::setLabel>("label");
+    b.property<&KPContactEmail::email, &KPContactEmail::setEmail>("email");
+    b.conforms(KPSerializableProtocols::serializable))
+// clang-format on
 
 KPContactEmail::KPContactEmail(const String& label, const String& email)
     : m_label(KPContactEntryText::parseLabel(label))

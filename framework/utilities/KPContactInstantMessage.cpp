@@ -6,11 +6,13 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(
-    KPContactInstantMessage, b.property<&KPContactInstantMessage::label, &KPContactInstantMessage::setLabel>("label");
+// clang-format off
+ORVEX_DEFINE_CLASS(KPContactInstantMessage,
+    b.property<&KPContactInstantMessage::label, &KPContactInstantMessage::setLabel>("label");
     b.property<&KPContactInstantMessage::userName, &KPContactInstantMessage::setUserName>("userName");
     b.property<&KPContactInstantMessage::serviceType, &KPContactInstantMessage::setServiceType>("serviceType");
     b.conforms(KPSerializableProtocols::serializable))
+// clang-format on
 
 KPContactInstantMessage::KPContactInstantMessage(const String& label, const String& serviceType, const String& userName)
     : m_label(KPContactEntryText::parseLabel(label))

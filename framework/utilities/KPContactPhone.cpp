@@ -6,9 +6,12 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPContactPhone, b.property<&KPContactPhone::label, &KPContactPhone::setLabel>("label");
-                   b.property<&KPContactPhone::phone, &KPContactPhone::setPhone>("phone");
-                   b.conforms(KPSerializableProtocols::serializable))
+// clang-format off
+ORVEX_DEFINE_CLASS(KPContactPhone,
+    b.property<&KPContactPhone::label, &KPContactPhone::setLabel>("label");
+    b.property<&KPContactPhone::phone, &KPContactPhone::setPhone>("phone");
+    b.conforms(KPSerializableProtocols::serializable))
+// clang-format on
 
 KPContactPhone::KPContactPhone(const String& label, const String& phone)
     : m_label(KPContactEntryText::parseLabel(label))

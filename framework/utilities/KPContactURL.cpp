@@ -6,9 +6,12 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPContactURL, b.property<&KPContactURL::label, &KPContactURL::setLabel>("label");
-                   b.property<&KPContactURL::url, &KPContactURL::setUrl>("url");
-                   b.conforms(KPSerializableProtocols::serializable))
+// clang-format off
+ORVEX_DEFINE_CLASS(KPContactURL,
+    b.property<&KPContactURL::label, &KPContactURL::setLabel>("label");
+    b.property<&KPContactURL::url, &KPContactURL::setUrl>("url");
+    b.conforms(KPSerializableProtocols::serializable))
+// clang-format on
 
 KPContactURL::KPContactURL(const String& label, const String& url)
     : m_label(KPContactEntryText::parseLabel(label))

@@ -6,13 +6,19 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(
-    KPGroup, b.property<&KPGroup::uid, &KPGroup::setUid>("uid"); b.property<&KPGroup::name, &KPGroup::setName>("name");
-    b.property<&KPGroup::items, &KPGroup::setItems>("items"); b.property<&KPGroup::type, &KPGroup::setType>("type");
+// clang-format off
+ORVEX_DEFINE_CLASS(KPGroup,
+    b.property<&KPGroup::uid, &KPGroup::setUid>("uid");
+    b.property<&KPGroup::name, &KPGroup::setName>("name");
+    b.property<&KPGroup::items, &KPGroup::setItems>("items");
+    b.property<&KPGroup::type, &KPGroup::setType>("type");
     b.property<&KPGroup::recipientsArray>("recipientsArray");
-    b.property<&KPGroup::recipientNamesArray>("recipientNamesArray"); b.property<&KPGroup::recipients>("recipients");
-    b.property<&KPGroup::recipientNames>("recipientNames"); b.property<&KPGroup::longDescription>("longDescription");
+    b.property<&KPGroup::recipientNamesArray>("recipientNamesArray");
+    b.property<&KPGroup::recipients>("recipients");
+    b.property<&KPGroup::recipientNames>("recipientNames");
+    b.property<&KPGroup::longDescription>("longDescription");
     b.conforms(KPSerializableProtocols::serializable))
+// clang-format on
 
 namespace {
 

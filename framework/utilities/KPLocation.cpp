@@ -23,8 +23,9 @@ const char* const LOCATION_PROP_NOTIFY_WHEN_ARRIVE = "notifyWhenArrive";
 const char* const LOCATION_PROP_NOTIFY_WHEN_LEAVE = "notifyWhenLeave";
 const char* const LOCATION_PROP_RADIUS = "radius";
 
-ORVEX_DEFINE_CLASS(
-    KPLocation, b.property<&KPLocation::latitude, &KPLocation::setLatitude>("latitude");
+// clang-format off
+ORVEX_DEFINE_CLASS(KPLocation,
+    b.property<&KPLocation::latitude, &KPLocation::setLatitude>("latitude");
     b.property<&KPLocation::longitude, &KPLocation::setLongitude>("longitude");
     b.property<&KPLocation::timestamp, &KPLocation::setTimestamp>("timestamp", "@\"NSDate\"");
     b.property<&KPLocation::address, &KPLocation::setAddress>("address");
@@ -40,9 +41,9 @@ ORVEX_DEFINE_CLASS(
     b.property<&KPLocation::timeZoneAbbreviation, &KPLocation::setTimeZoneAbbreviation>("timeZoneAbbreviation");
     b.property<&KPLocation::timeZoneName, &KPLocation::setTimeZoneName>("timeZoneName");
     b.property<&KPLocation::timeZone, &KPLocation::setTimeZone>("timeZone", "@\"NSTimeZone\"");
-    b.property<&KPLocation::handleChangeInBackground, &KPLocation::setHandleChangeInBackground>(
-        "handleChangeInBackground");
+    b.property<&KPLocation::handleChangeInBackground, &KPLocation::setHandleChangeInBackground>("handleChangeInBackground");
     b.conforms(KPSerializableProtocols::serializable))
+// clang-format on
 
 namespace {
 

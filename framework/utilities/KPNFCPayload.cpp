@@ -7,10 +7,15 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPNFCPayload, b.property<&KPNFCPayload::text>("text"); b.property<&KPNFCPayload::value>("value");
-                   b.property<&KPNFCPayload::type, &KPNFCPayload::setType>("type");
-                   b.property<&KPNFCPayload::asURL>("asURL"); b.property<&KPNFCPayload::asMap>("asMap");
-                   b.conforms(KPSerializableProtocols::serializable))
+// clang-format off
+ORVEX_DEFINE_CLASS(KPNFCPayload,
+    b.property<&KPNFCPayload::text>("text");
+    b.property<&KPNFCPayload::value>("value");
+    b.property<&KPNFCPayload::type, &KPNFCPayload::setType>("type");
+    b.property<&KPNFCPayload::asURL>("asURL");
+    b.property<&KPNFCPayload::asMap>("asMap");
+    b.conforms(KPSerializableProtocols::serializable))
+// clang-format on
 
 KPNFCPayload::KPNFCPayload(const String& text, int64_t type) : m_text(text)
 {

@@ -4,9 +4,11 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(
-    KPObjectFactory, b.property<&KPObjectFactory::newChatMessage>("newChatMessage", "@\"KPChatMessage\"");
+// clang-format off
+ORVEX_DEFINE_CLASS(KPObjectFactory,
+    b.property<&KPObjectFactory::newChatMessage>("newChatMessage", "@\"KPChatMessage\"");
     b.property<&KPObjectFactory::newChatConversation>("newChatConversation", "@\"KPChatConversation\""))
+// clang-format on
 
 // The chat classes live in another subsystem; they are found by name so this one does not link to it.
 static Value makeInstanceOf(const char* className)

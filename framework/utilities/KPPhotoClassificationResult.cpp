@@ -5,10 +5,13 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPPhotoClassificationResult, b.property<&KPPhotoClassificationResult::labels>("labels");
-                   b.property<&KPPhotoClassificationResult::confidences>("confidences");
-                   b.property<&KPPhotoClassificationResult::topLabel>("topLabel", "@\"NSString\"");
-                   b.property<&KPPhotoClassificationResult::topConfidence>("topConfidence", "@\"NSNumber\""))
+// clang-format off
+ORVEX_DEFINE_CLASS(KPPhotoClassificationResult,
+    b.property<&KPPhotoClassificationResult::labels>("labels");
+    b.property<&KPPhotoClassificationResult::confidences>("confidences");
+    b.property<&KPPhotoClassificationResult::topLabel>("topLabel", "@\"NSString\"");
+    b.property<&KPPhotoClassificationResult::topConfidence>("topConfidence", "@\"NSNumber\""))
+// clang-format on
 
 KPPhotoClassificationResult::KPPhotoClassificationResult(RefPtr<Array> labels, RefPtr<Array> confidences)
     : m_labels(std::move(labels))

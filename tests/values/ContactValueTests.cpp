@@ -375,6 +375,26 @@ TEST_F(ContactValueTest, EditedContactIsWrittenSoOtherProgramsReadIt)
     EXPECT_EQ(again->department(), "Labs");
 }
 
+TEST_F(ContactValueTest, AddressesKeepWhatTheValueHasNoFieldFor)
+{
+    String bobID;
+    for (const auto& record : ContactStore::shared()->contacts(KPContact::partialContactKeysToFetch())) {
+        if (record->givenName() == "Bob")
+            bobID = record->identifier();
+    }
+    auto bob = make<KPContact>();
+    bob->loadFromContactsStore(bobID, true);
+    ASSERT_EQ(bob->addresses()->count(), 1u);
+    bob->addresses()->append(KPAddress::addressWithLabel("Home", "2 Hill Road", "Oakland", "CA", "94601", "USA"));
+    auto written = bob->cnContact();
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(ContactStore::shared()->save(*written));
+
+    auto lines = independentlyRead(bobID);
+    EXPECT_TRUE(has(lines, "adr\tWORK\t;Suite 400;1 Market Street;San Francisco;CA;94105;USA"));
+    EXPECT_TRUE(has(lines, "adr\tHOME\t;;2 Hill Road;Oakland;CA;94601;USA"));
+}
+
 TEST_F(ContactValueTest, AContactMadeFromScratchBecomesANewRecord)
 {
     auto contact = make<KPContact>();
