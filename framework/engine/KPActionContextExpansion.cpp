@@ -12,6 +12,7 @@
 #include "runtime/Set.h"
 #include "utilities/KPValueHolder.h"
 #include "utilities/NSNumberExtended.h"
+#include "utilities/NSStringExtended.h"
 
 using namespace Orvex;
 using namespace KPActionContextSupport;
@@ -119,7 +120,7 @@ String KPActionContext::expandOneMacro(
     for (const auto& piece : reference.split(OP_CHOICE)) {
         String alternative = trimBlanks(piece);
         if (alternative.startsWith("\""))
-            value = KPEngineShims::unQuote(alternative);
+            value = NSStringExtended::unQuote(alternative);
         else
             value = readMacroAlternative(alternative, callStack, false, mode);
         if (value)
@@ -140,7 +141,7 @@ String KPActionContext::expandOneMacro(
         }
     }
     if (urlEncode && callStack.isEmpty())
-        text = KPEngineShims::urlEncode(text);
+        text = NSStringExtended::urlEncode(text);
     return text;
 }
 

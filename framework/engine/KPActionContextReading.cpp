@@ -4,7 +4,6 @@
 #include "engine/KPActionContext.h"
 
 #include "engine/KPActionContextSupport.h"
-#include "engine/KPEngineShims.h"
 #include "model/KPLikeDictionary.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
@@ -12,6 +11,7 @@
 #include "runtime/Log.h"
 #include "serialization/JSONReader.h"
 #include "utilities/KPValueHolder.h"
+#include "utilities/NSStringExtended.h"
 
 using namespace Orvex;
 using namespace KPActionContextSupport;
@@ -285,12 +285,12 @@ Value KPActionContext::indexList(const Array& array, const String& index, Array&
         int32_t at = position.intValue();
         return at >= 0 && static_cast<size_t>(at) < array.count() ? array.at(at) : Value();
     };
-    if (Value position = KPEngineShims::parseInt(index))
+    if (Value position = NSStringExtended::parseInt(index))
         return element(position);
 
     if (index.find(u'=') < 0) {
         Value named = readVariable(index, {}, false, callStack, mode);
-        return named ? element(KPEngineShims::parseInt(named.description())) : Value();
+        return named ? element(NSStringExtended::parseInt(named.description())) : Value();
     }
 
     auto pieces = index.split(OP_ASSIGN);

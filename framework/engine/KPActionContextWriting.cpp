@@ -4,13 +4,13 @@
 #include "engine/KPActionContext.h"
 
 #include "engine/KPActionContextSupport.h"
-#include "engine/KPEngineShims.h"
 #include "model/NSObjectSafeSetValue.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "utilities/NSStringExtended.h"
 #include <algorithm>
 #include <optional>
 
@@ -154,7 +154,7 @@ void KPActionContext::storeWithIndex(const String& name, const Value& value, Arr
 
     if (auto* array = container.asArray(); array && array->isMutable()) {
         std::optional<int64_t> position;
-        if (Value number = KPEngineShims::parseInt(index)) {
+        if (Value number = NSStringExtended::parseInt(index)) {
             position = number.intValue();
         } else if (index.length() >= 2 && index.startsWith("[") && index.endsWith("]")) {
             Value wanted
@@ -162,7 +162,7 @@ void KPActionContext::storeWithIndex(const String& name, const Value& value, Arr
             if (int32_t found = wanted ? array->indexOf(wanted) : -1; found >= 0)
                 position = found;
         } else if (Value named = source->readVariable(index, {}, true, callStack, ReadMode::Full)) {
-            if (Value number = KPEngineShims::parseInt(named.description()))
+            if (Value number = NSStringExtended::parseInt(named.description()))
                 position = number.intValue();
         }
         // A list is never extended through an index.
