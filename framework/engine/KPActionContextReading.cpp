@@ -94,7 +94,7 @@ Value KPActionContext::valueForPlainVariable(const String& name, bool returnRawV
 Value KPActionContext::readVariable(
     const String& name, const Value& defaultValue, bool returnRawValue, Array& callStack, ReadMode mode) const
 {
-    String reference = trimBlanks(name);
+    String reference = NSStringExtended::trim(name);
     if (reference.isNull() || reference == VAR_VOID)
         return defaultValue;
     if (reference == VAR_OUT)
@@ -102,7 +102,7 @@ Value KPActionContext::readVariable(
     if (reference.find(u'|') < 0)
         return readAlternative(reference, defaultValue, returnRawValue, callStack, mode);
     for (const auto& piece : reference.split(OP_CHOICE)) {
-        if (Value value = readAlternative(trimBlanks(piece), {}, returnRawValue, callStack, mode))
+        if (Value value = readAlternative(NSStringExtended::trim(piece), {}, returnRawValue, callStack, mode))
             return value;
     }
     return defaultValue;
@@ -111,7 +111,7 @@ Value KPActionContext::readVariable(
 Value KPActionContext::readAlternative(
     const String& alternative, const Value& defaultValue, bool returnRawValue, Array& callStack, ReadMode mode) const
 {
-    String reference = canonicalName(trimBlanks(alternative));
+    String reference = canonicalName(NSStringExtended::trim(alternative));
     int32_t cut = findOutsideBrackets(reference, u",=");
     if (cut >= 0)
         reference = reference.substring(0, cut);
@@ -120,7 +120,7 @@ Value KPActionContext::readAlternative(
     if (segments.empty())
         return defaultValue;
 
-    String first = trimBlanks(segments[0]);
+    String first = NSStringExtended::trim(segments[0]);
     bool indirect = first.startsWith(OP_INDIRECT_ADDRESSING);
     if (indirect)
         first = first.substring(1);
@@ -139,11 +139,11 @@ Value KPActionContext::readAlternative(
         return defaultValue;
 
     for (size_t i = 1; i < segments.size(); ++i) {
-        String segment = trimBlanks(segments[i]);
+        String segment = NSStringExtended::trim(segments[i]);
         Value next;
         try {
             if (hasIndex(segment)) {
-                String key = trimBlanks(variableForIndexedVariable(segment));
+                String key = NSStringExtended::trim(variableForIndexedVariable(segment));
                 Value base = key.isEmpty() ? value : readKey(value, key, mode);
                 if (base)
                     next = indexValue(base, indexForIndexedVariable(segment), returnRawValue, callStack, mode);
@@ -208,22 +208,22 @@ Value KPActionContext::readMacroAlternative(
     auto segments = splitVariables(name);
     if (segments.empty())
         return {};
-    String first = trimBlanks(segments[0]);
+    String first = NSStringExtended::trim(segments[0]);
     String index;
     if (hasIndex(first)) {
         index = indexForIndexedVariable(first);
-        first = trimBlanks(variableForIndexedVariable(first));
+        first = NSStringExtended::trim(variableForIndexedVariable(first));
     }
     Value value = readVariable(first, segments.size() == 1 ? defaultValue : Value(), true, callStack, mode);
     if (value && !index.isNull())
         value = indexValue(value, index, returnRawValue, callStack, mode);
 
     for (size_t i = 1; i < segments.size() && value; ++i) {
-        String segment = trimBlanks(segments[i]);
+        String segment = NSStringExtended::trim(segments[i]);
         try {
             Value next;
             if (hasIndex(segment)) {
-                String key = trimBlanks(variableForIndexedVariable(segment));
+                String key = NSStringExtended::trim(variableForIndexedVariable(segment));
                 Value base = key.isEmpty() ? value : readKey(value, key, mode);
                 if (base)
                     next = indexValue(base, indexForIndexedVariable(segment), returnRawValue, callStack, mode);
@@ -259,7 +259,7 @@ Value KPActionContext::readKey(const Value& target, const String& key, ReadMode 
 Value KPActionContext::indexValue(
     const Value& target, const String& index, bool returnRawValue, Array& callStack, ReadMode mode) const
 {
-    String text = trimBlanks(index);
+    String text = NSStringExtended::trim(index);
     Value found;
     if (auto* array = target.asArray()) {
         found = indexList(*array, text, callStack, mode);
@@ -296,8 +296,8 @@ Value KPActionContext::indexList(const Array& array, const String& index, Array&
     auto pieces = index.split(OP_ASSIGN);
     if (pieces.size() != 2)
         return {};
-    String key = trimBlanks(pieces[0]);
-    String valueText = trimBlanks(pieces[1]);
+    String key = NSStringExtended::trim(pieces[0]);
+    String valueText = NSStringExtended::trim(pieces[1]);
     Value wanted;
     if (isQuotedLiteral(valueText))
         wanted = withoutQuotes(valueText);
@@ -371,7 +371,7 @@ String KPActionContext::indexForIndexedVariable(const String& name)
     if (!hasIndex(name))
         return {};
     size_t open = name.find(u'[');
-    return trimBlanks(name.substring(open + 1, name.length() - open - 2));
+    return NSStringExtended::trim(name.substring(open + 1, name.length() - open - 2));
 }
 
 String KPActionContext::rootVariable(const String& reference)

@@ -72,7 +72,7 @@ void KPActionContext::setValueForVariable(const String& name, const Value& value
 
 void KPActionContext::setValueForVariable(const String& name, const Value& value, Array& callStack)
 {
-    String target = canonicalName(trimBlanks(name));
+    String target = canonicalName(NSStringExtended::trim(name));
     if (target.isEmpty() || target == VAR_VOID)
         return;
     if (splitVariables(target).size() > 1) {
@@ -136,7 +136,7 @@ void KPActionContext::storeWithoutIndex(const String& name, const Value& value, 
         int32_t dot = name.find(u'.');
         auto scope = scopeServing(name.substring(0, dot));
         LockedVariables owner(*scope);
-        error = NSObjectSafeSetValue::safeSetValue(target, transformed, trimBlanks(segments.back()));
+        error = NSObjectSafeSetValue::safeSetValue(target, transformed, NSStringExtended::trim(segments.back()));
     }
     if (!error.isNull())
         logError(error);
