@@ -1,6 +1,7 @@
 #include "calendar/EventStore.h"
 
 #include "calendar/ICalendarSupport.h"
+#include "crypto/UUID.h"
 #include "fs/FileSystem.h"
 #include "fs/FolderWatcher.h"
 #include "fs/Paths.h"
@@ -237,7 +238,7 @@ void EventStore::refresh()
             icalcomponent* master = masterOf(file->calendar.get());
             String uid = ICal::text(master, ICAL_UID_PROPERTY);
             if (!StoreFiles::isSafeIdentifier(uid) || m_index.count(uid)) {
-                String fresh = StoreFiles::freshIdentifier();
+                String fresh = UUID::createString();
                 Log::write("An item of \"%@\" without a usable identifier (\"%@\") gets the identifier %@",
                     { Paths::join(identifier, name), uid.isNull() ? String::empty() : uid, fresh });
                 for (icalcomponent* component : itemComponents(file->calendar.get()))
@@ -327,7 +328,7 @@ RefPtr<EventCalendar> EventStore::defaultCalendarLocked(CalendarEntityType type)
             return copyOf(*calendar);
     }
     auto calendar = EventCalendar::create(type);
-    calendar->setCalendarIdentifier(StoreFiles::freshIdentifier());
+    calendar->setCalendarIdentifier(UUID::createString());
     calendar->setTitle(type == CalendarEntityType::Reminder ? "Reminders" : "Calendar");
     String error;
     if (!writeCalendar(*calendar, &error)) {
@@ -341,14 +342,14 @@ RefPtr<EventCalendar> EventStore::defaultCalendarLocked(CalendarEntityType type)
 RefPtr<EventCalendar> EventStore::newCalendar(CalendarEntityType type)
 {
     auto calendar = EventCalendar::create(type);
-    calendar->setCalendarIdentifier(StoreFiles::freshIdentifier());
+    calendar->setCalendarIdentifier(UUID::createString());
     return calendar;
 }
 
 bool EventStore::writeCalendar(EventCalendar& calendar, String* error)
 {
     if (!Paths::isPlainFileName(calendar.calendarIdentifier()))
-        calendar.setCalendarIdentifier(StoreFiles::freshIdentifier());
+        calendar.setCalendarIdentifier(UUID::createString());
     String folder = Paths::join(m_folder, calendar.calendarIdentifier());
     if (!FileSystem::createDirectory(folder, error))
         return false;
@@ -582,7 +583,7 @@ RefPtr<CalendarEvent> EventStore::newEvent()
 {
     auto event = make<CalendarEvent>();
     CalendarItem& base = *event;
-    base.m_identifier = StoreFiles::freshIdentifier();
+    base.m_identifier = UUID::createString();
     base.m_timeZone = ICal::currentZoneName();
     Date now = Date::now();
     event->setStartDate(Date(std::floor(now.timeIntervalSinceReferenceDate())));
@@ -594,7 +595,7 @@ RefPtr<CalendarReminder> EventStore::newReminder()
 {
     auto reminder = make<CalendarReminder>();
     CalendarItem& base = *reminder;
-    base.m_identifier = StoreFiles::freshIdentifier();
+    base.m_identifier = UUID::createString();
     return reminder;
 }
 
@@ -625,7 +626,7 @@ bool EventStore::save(CalendarItem& item, String* error)
         return false;
     }
     if (!StoreFiles::isSafeIdentifier(item.m_identifier))
-        item.m_identifier = StoreFiles::freshIdentifier();
+        item.m_identifier = UUID::createString();
 
     if (!item.m_source) {
         auto source = std::make_unique<CalendarItemSource>();

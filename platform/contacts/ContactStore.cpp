@@ -1,6 +1,7 @@
 #include "contacts/ContactStore.h"
 
 #include "contacts/VCard.h"
+#include "crypto/UUID.h"
 #include "fs/FileSystem.h"
 #include "fs/FolderWatcher.h"
 #include "fs/Paths.h"
@@ -90,7 +91,7 @@ void ContactStore::refresh()
             auto& card = entry->cards[i];
             String identifier = card.contact->identifier();
             if (!StoreFiles::isSafeIdentifier(identifier) || m_index.count(identifier)) {
-                String fresh = StoreFiles::freshIdentifier();
+                String fresh = UUID::createString();
                 Log::write("A contact of \"%@\" without a usable identifier (\"%@\") gets the identifier %@",
                     { name, identifier.isNull() ? String::empty() : identifier, fresh });
                 card.contact->setIdentifier(fresh);
@@ -171,7 +172,7 @@ bool ContactStore::save(Contact& contact, String* error)
     refresh();
     String identifier = contact.identifier();
     if (!StoreFiles::isSafeIdentifier(identifier))
-        identifier = StoreFiles::freshIdentifier();
+        identifier = UUID::createString();
 
     Location location;
     if (const Contact* stored = find(identifier, &location)) {
@@ -188,7 +189,7 @@ bool ContactStore::save(Contact& contact, String* error)
     } else {
         // A file of that name that holds other cards is not overwritten.
         while (m_files.count(identifier + ".vcf"))
-            identifier = StoreFiles::freshIdentifier();
+            identifier = UUID::createString();
         auto added = contact.copy(ContactKeys::All);
         added->setIdentifier(identifier);
         added->setKeys(ContactKeys::All);

@@ -1,5 +1,6 @@
 #include "photos/PhotoLibrary.h"
 
+#include "crypto/UUID.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
 #include "image/ImageCodec.h"
@@ -7,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -20,29 +20,6 @@ namespace fs = std::filesystem;
 std::string dataRoot()
 {
     return Paths::dataRoot().utf8();
-}
-
-String makeUUID()
-{
-    static std::mutex mutex;
-    static std::random_device device;
-    std::lock_guard lock(mutex);
-    uint8_t bytes[16];
-    for (size_t i = 0; i < sizeof bytes; i += 4) {
-        uint32_t word = device();
-        memcpy(bytes + i, &word, 4);
-    }
-    bytes[6] = (bytes[6] & 0x0f) | 0x40;
-    bytes[8] = (bytes[8] & 0x3f) | 0x80;
-    static const char* hex = "0123456789ABCDEF";
-    std::string text;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            text += '-';
-        text += hex[bytes[i] >> 4];
-        text += hex[bytes[i] & 15];
-    }
-    return String(text);
 }
 
 const char* extensionFor(ImageFormat format)
@@ -237,7 +214,7 @@ RefPtr<PhotoAsset> PhotoLibrary::addAsset(NewAsset asset, String* error)
     Index* index = openIndex(error);
     if (!index)
         return nullptr;
-    String uuid = makeUUID();
+    String uuid = UUID::createString();
     std::string file = "Originals/" + uuid.utf8() + "." + extensionFor(format);
     if (!writeAtomically(index->folder + "/" + file, asset.bytes, error))
         return nullptr;
@@ -302,7 +279,7 @@ bool PhotoLibrary::updateAsset(const String& localIdentifier, std::span<const ui
             *error = "No such asset";
         return false;
     }
-    std::string file = "Edits/" + makeUUID().utf8() + "." + extensionFor(format);
+    std::string file = "Edits/" + UUID::createString().utf8() + "." + extensionFor(format);
     if (!writeAtomically(index->folder + "/" + file, bytes, error))
         return false;
     Statement s(index->db,
