@@ -345,10 +345,7 @@ Value XMLPropertyListReader::read(std::string_view bytes, SerializationError* er
     std::call_once(initialized, [] { xmlInitParser(); });
 
     auto fail = [&](String message) {
-        if (error) {
-            error->message = std::move(message);
-            error->offset = SerializationError::noOffset;
-        }
+        SerializationError::report(error, std::move(message));
         return Value();
     };
     if (bytes.empty())

@@ -221,10 +221,7 @@ std::optional<std::string> XMLPropertyListWriter::write(const Value& value, Seri
     Writer writer;
     if (writer.write(value))
         return writer.take();
-    if (error) {
-        error->message = writer.errorMessage();
-        error->offset = SerializationError::noOffset;
-    }
+    SerializationError::report(error, writer.errorMessage());
     return std::nullopt;
 }
 
