@@ -3,10 +3,9 @@
 #include "calendar/ICalendarSupport.h"
 #include "crypto/UUID.h"
 #include "fs/FileSystem.h"
-#include "fs/FolderWatcher.h"
 #include "fs/Paths.h"
 #include "fs/StoreFiles.h"
-#include "notify/NotificationCenter.h"
+#include "fs/StoreFolderWatch.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include <algorithm>
@@ -152,27 +151,18 @@ RefPtr<EventStore> EventStore::create(const String& folder, bool watch)
     return make<EventStore>(folder, watch);
 }
 
-EventStore::EventStore(const String& folder, bool watch) : m_folder(folder)
+EventStore::EventStore(const String& folder, bool watch)
+    : m_folder(folder)
+    , m_watch(folder, 1, watch, changedNotification)
 {
-    FileSystem::createDirectory(folder);
-    if (watch) {
-        m_watcher = std::make_unique<FolderWatcher>(folder, 1, [folder] {
-            NotificationCenter::defaultCenter().post(
-                changedNotification, Value(), Dictionary::create({ { "folder", folder } }, false));
-        });
-    }
 }
 
 EventStore::~EventStore() = default;
 
 void EventStore::refresh()
 {
-    uint64_t changes = m_watcher ? m_watcher->changeCount() : 0;
-    if (m_seenChanges && !m_watcher->hasChangedSince(*m_seenChanges))
+    if (!m_watch.needsReading())
         return;
-    if (m_watcher && m_watcher->isWatching())
-        m_seenChanges = changes;
-    FileSystem::createDirectory(m_folder);
     std::map<String, std::unique_ptr<StoredCalendar>> calendars;
     for (const String& identifier : StoreFiles::subfolders(m_folder)) {
         String folder = Paths::join(m_folder, identifier);

@@ -3,10 +3,9 @@
 #include "contacts/VCard.h"
 #include "crypto/UUID.h"
 #include "fs/FileSystem.h"
-#include "fs/FolderWatcher.h"
 #include "fs/Paths.h"
 #include "fs/StoreFiles.h"
-#include "notify/NotificationCenter.h"
+#include "fs/StoreFolderWatch.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include <set>
@@ -39,27 +38,18 @@ RefPtr<ContactStore> ContactStore::create(const String& folder, bool watch)
     return make<ContactStore>(folder, watch);
 }
 
-ContactStore::ContactStore(const String& folder, bool watch) : m_folder(folder)
+ContactStore::ContactStore(const String& folder, bool watch)
+    : m_folder(folder)
+    , m_watch(folder, 0, watch, didChangeNotification)
 {
-    FileSystem::createDirectory(folder);
-    if (watch) {
-        m_watcher = std::make_unique<FolderWatcher>(folder, 0, [folder] {
-            NotificationCenter::defaultCenter().post(
-                didChangeNotification, Value(), Dictionary::create({ { "folder", folder } }, false));
-        });
-    }
 }
 
 ContactStore::~ContactStore() = default;
 
 void ContactStore::refresh()
 {
-    uint64_t changes = m_watcher ? m_watcher->changeCount() : 0;
-    if (m_seenChanges && !m_watcher->hasChangedSince(*m_seenChanges))
+    if (!m_watch.needsReading())
         return;
-    if (m_watcher && m_watcher->isWatching())
-        m_seenChanges = changes;
-    FileSystem::createDirectory(m_folder);
     std::map<String, std::unique_ptr<FileEntry>> files;
     for (const String& name : StoreFiles::filesWithExtension(m_folder, "vcf")) {
         String path = Paths::join(m_folder, name);
