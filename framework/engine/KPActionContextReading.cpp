@@ -142,17 +142,7 @@ Value KPActionContext::readAlternative(
         String segment = NSStringExtended::trim(segments[i]);
         Value next;
         try {
-            if (hasIndex(segment)) {
-                String key = NSStringExtended::trim(variableForIndexedVariable(segment));
-                Value base = key.isEmpty() ? value : readKey(value, key, mode);
-                if (base)
-                    next = indexValue(base, indexForIndexedVariable(segment), returnRawValue, callStack, mode);
-            } else {
-                next = readKey(value, segment, mode);
-            }
-            // Dictionaries answer "@" keys of their own without raising; the time is meant there too.
-            if (!next && segment == "@timestamp")
-                next = timestampForVariable(timestampName(first));
+            next = readSegment(value, segment, first, returnRawValue, callStack, mode);
         } catch (const Exception& exception) {
             if (isMacroException(exception))
                 throw;
@@ -221,18 +211,7 @@ Value KPActionContext::readMacroAlternative(
     for (size_t i = 1; i < segments.size() && value; ++i) {
         String segment = NSStringExtended::trim(segments[i]);
         try {
-            Value next;
-            if (hasIndex(segment)) {
-                String key = NSStringExtended::trim(variableForIndexedVariable(segment));
-                Value base = key.isEmpty() ? value : readKey(value, key, mode);
-                if (base)
-                    next = indexValue(base, indexForIndexedVariable(segment), returnRawValue, callStack, mode);
-            } else {
-                next = readKey(value, segment, mode);
-            }
-            if (!next && segment == "@timestamp")
-                next = timestampForVariable(timestampName(first));
-            value = std::move(next);
+            value = readSegment(value, segment, first, returnRawValue, callStack, mode);
         } catch (const Exception& exception) {
             if (isMacroException(exception))
                 throw;
@@ -244,6 +223,24 @@ Value KPActionContext::readMacroAlternative(
         }
     }
     return value;
+}
+
+Value KPActionContext::readSegment(const Value& value, const String& segment, const String& first, bool returnRawValue,
+    Array& callStack, ReadMode mode) const
+{
+    Value next;
+    if (hasIndex(segment)) {
+        String key = NSStringExtended::trim(variableForIndexedVariable(segment));
+        Value base = key.isEmpty() ? value : readKey(value, key, mode);
+        if (base)
+            next = indexValue(base, indexForIndexedVariable(segment), returnRawValue, callStack, mode);
+    } else {
+        next = readKey(value, segment, mode);
+    }
+    // Dictionaries answer "@" keys of their own without raising; the time is meant there too.
+    if (!next && segment == "@timestamp")
+        next = timestampForVariable(timestampName(first));
+    return next;
 }
 
 Value KPActionContext::readKey(const Value& target, const String& key, ReadMode mode) const
