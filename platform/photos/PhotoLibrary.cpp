@@ -114,6 +114,18 @@ struct PhotoLibrary::Index {
     ~Index() { sqlite3_close_v2(db); }
 
     bool execute(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    // Removes a file of the library's folder; no name removes nothing.
+    void removeFile(const std::string& name) const
+    {
+        if (!name.empty())
+            ::unlink((folder + "/" + name).c_str());
+    }
+    // The failed change and the database's reason, as the caller's error.
+    void reportFailure(const char* what, String* error) const
+    {
+        if (error)
+            *error = String(what) + String(sqlite3_errmsg(db));
+    }
     std::optional<Row> row(const String& localIdentifier)
     {
         std::string sql = std::string("SELECT ") + columns + " FROM assets WHERE localIdentifier = ?";
@@ -189,8 +201,7 @@ PhotoLibrary::Index* PhotoLibrary::openIndex(String* error)
                              " pixelWidth INTEGER, pixelHeight INTEGER, uti TEXT, originalFileName TEXT,"
                              " originalFile TEXT NOT NULL, currentFile TEXT)");
     if (!ok) {
-        if (error)
-            *error = String("Could not prepare the photo library index: ") + String(sqlite3_errmsg(index->db));
+        index->reportFailure("Could not prepare the photo library index: ", error);
         return nullptr;
     }
     m_index = std::move(index);
@@ -252,9 +263,8 @@ RefPtr<PhotoAsset> PhotoLibrary::addAsset(NewAsset asset, String* error)
         ok = sqlite3_step(s.statement) == SQLITE_DONE;
     }
     if (!ok) {
-        if (error)
-            *error = String("Could not add to the photo library: ") + String(sqlite3_errmsg(index->db));
-        ::unlink((index->folder + "/" + file).c_str());
+        index->reportFailure("Could not add to the photo library: ", error);
+        index->removeFile(file);
         return nullptr;
     }
     return make<PhotoAsset>(std::move(fields));
@@ -291,13 +301,11 @@ bool PhotoLibrary::updateAsset(const String& localIdentifier, std::span<const ui
     s.bind(4, int64_t(size->height));
     s.bind(5, localIdentifier);
     if (!s || sqlite3_step(s.statement) != SQLITE_DONE) {
-        ::unlink((index->folder + "/" + file).c_str());
-        if (error)
-            *error = String("Could not update the photo library: ") + String(sqlite3_errmsg(index->db));
+        index->removeFile(file);
+        index->reportFailure("Could not update the photo library: ", error);
         return false;
     }
-    if (!row->currentFile.isNull())
-        ::unlink((index->folder + "/" + row->currentFile.utf8()).c_str());
+    index->removeFile(row->currentFile.utf8());
     return true;
 }
 
@@ -316,13 +324,11 @@ bool PhotoLibrary::deleteAsset(const String& localIdentifier, String* error)
     Statement s(index->db, "DELETE FROM assets WHERE localIdentifier = ?");
     s.bind(1, localIdentifier);
     if (!s || sqlite3_step(s.statement) != SQLITE_DONE) {
-        if (error)
-            *error = String("Could not update the photo library: ") + String(sqlite3_errmsg(index->db));
+        index->reportFailure("Could not update the photo library: ", error);
         return false;
     }
-    ::unlink((index->folder + "/" + row->originalFile.utf8()).c_str());
-    if (!row->currentFile.isNull())
-        ::unlink((index->folder + "/" + row->currentFile.utf8()).c_str());
+    index->removeFile(row->originalFile.utf8());
+    index->removeFile(row->currentFile.utf8());
     return true;
 }
 
