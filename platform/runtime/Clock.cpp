@@ -18,7 +18,18 @@ State& state()
     static State instance;
     return instance;
 }
+
+void notifyObservers()
+{
+    std::vector<AdvanceObserver> observers;
+    {
+        std::lock_guard lock(state().mutex);
+        observers = state().observers;
+    }
+    for (auto observer : observers)
+        observer();
 }
+} // namespace
 
 Date now()
 {
@@ -43,17 +54,23 @@ std::chrono::steady_clock::time_point monotonicNow()
 void useVirtualTime(Date start)
 {
     auto& s = state();
-    std::lock_guard lock(s.mutex);
-    s.isVirtual = true;
-    s.virtualNow = start;
-    s.virtualMonotonic = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(s.mutex);
+        s.virtualNow = start;
+        s.isVirtual = true;
+        s.virtualMonotonic = std::chrono::steady_clock::now();
+    }
+    // Waiters computed their deadlines in the other time base.
+    notifyObservers();
 }
 
 void useSystemTime()
 {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    s.isVirtual = false;
+    {
+        std::lock_guard lock(state().mutex);
+        state().isVirtual = false;
+    }
+    notifyObservers();
 }
 
 bool isVirtual()
@@ -66,17 +83,14 @@ bool isVirtual()
 void advance(std::chrono::duration<double> by)
 {
     auto& s = state();
-    std::vector<AdvanceObserver> observers;
     {
         std::lock_guard lock(s.mutex);
         if (!s.isVirtual)
             return;
         s.virtualNow = s.virtualNow.addingTimeInterval(by.count());
         s.virtualMonotonic += std::chrono::duration_cast<std::chrono::steady_clock::duration>(by);
-        observers = s.observers;
     }
-    for (auto observer : observers)
-        observer();
+    notifyObservers();
 }
 
 void addAdvanceObserver(AdvanceObserver observer)
@@ -89,5 +103,8 @@ void addAdvanceObserver(AdvanceObserver observer)
 } // namespace Orvex::Clock
 
 namespace Orvex {
-Date Date::now() { return Clock::now(); }
+Date Date::now()
+{
+    return Clock::now();
 }
+} // namespace Orvex

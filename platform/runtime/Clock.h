@@ -19,7 +19,8 @@ bool isVirtual();
 // Moves virtual time forward; wakes whatever waits on the clock (run loops re-check their timers).
 void advance(std::chrono::duration<double> by);
 
-// Called after every advance; the run loop registers one so that timers fire at the new time.
+// Called after every advance and every switch between system and virtual time; the run loop registers
+// one so that timers fire at the new time.
 using AdvanceObserver = void (*)();
 void addAdvanceObserver(AdvanceObserver);
 

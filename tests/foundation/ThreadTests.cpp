@@ -1,0 +1,134 @@
+#include "loop/ConditionWait.h"
+#include "loop/Thread.h"
+#include "runtime/Exception.h"
+#include "support/TestSupport.h"
+#include <atomic>
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+using namespace Orvex;
+using namespace std::chrono_literals;
+
+TEST(Thread, KeepsTheFullNameAndGivesTheSystemATruncatedOne)
+{
+    struct Case {
+        const char* name;
+        const char* systemName;
+    } cases[] = {
+        { "orvex.actionPerformer.queue", "orvex.actionPer" },
+        { "short", "short" },
+        // 14 ASCII bytes and a two-byte letter: the letter would be cut in half.
+        { "orvex.abcdefghé.more", "orvex.abcdefgh" },
+    };
+    for (const auto& c : cases) {
+        String seen;
+        char system[32] = {};
+        {
+            Thread thread(c.name, [&] {
+                seen = Thread::currentName();
+                pthread_getname_np(pthread_self(), system, sizeof(system));
+            });
+        }
+        EXPECT_EQ(seen, String(c.name));
+        EXPECT_STREQ(system, c.systemName);
+    }
+}
+
+TEST(Thread, DestructionCancelsAndJoins)
+{
+    std::atomic<bool> started { false }, sawCancel { false };
+    std::unique_ptr<Thread> thread = std::make_unique<Thread>("orvex.test.cancel", [&] {
+        started = true;
+        while (!Thread::isCurrentCancelled())
+            std::this_thread::yield();
+        sawCancel = true;
+    });
+    while (!started)
+        std::this_thread::yield();
+    EXPECT_FALSE(thread->isCancelled());
+    EXPECT_FALSE(Thread::isCurrentCancelled());
+    thread.reset();
+    EXPECT_TRUE(sawCancel);
+}
+
+TEST(Thread, ExceptionsEscapingTheBodyAreLogged)
+{
+    OrvexTest::LogCapture log;
+    Thread thread("orvex.test.throw", [] { throw Exception("Failure", "thrown on a thread"); });
+    thread.join();
+    EXPECT_TRUE(thread.isFinished());
+    EXPECT_TRUE(log.contains("Exception occurred: thrown on a thread"));
+}
+
+TEST(ConditionWait, CountsWaitsAndResumes)
+{
+    ConditionWait condition;
+    // A resume that comes first lets the wait return at once; so do two of them for two waits.
+    condition.resume();
+    condition.resume();
+    EXPECT_EQ(condition.count(), -2);
+    EXPECT_EQ(condition.wait(), ConditionWait::Result::Resumed);
+    EXPECT_EQ(condition.wait(), ConditionWait::Result::Resumed);
+    EXPECT_EQ(condition.count(), 0);
+
+    // A wait that times out takes back its raise, so a later resume is not lost to it.
+    EXPECT_EQ(condition.wait(10ms), ConditionWait::Result::TimedOut);
+    EXPECT_EQ(condition.count(), 0);
+}
+
+TEST(ConditionWait, ResumeFromAnotherThread)
+{
+    ConditionWait condition;
+    std::atomic<int> stage { 0 };
+    Thread runThread("orvex.test.run", [&] {
+        EXPECT_EQ(condition.wait(5s), ConditionWait::Result::Resumed);
+        stage = 1;
+        EXPECT_EQ(condition.wait(5s), ConditionWait::Result::Resumed);
+        stage = 2;
+    });
+    while (condition.count() < 1)
+        std::this_thread::yield();
+    condition.resume();
+    while (stage < 1 || condition.count() < 1)
+        std::this_thread::yield();
+    EXPECT_EQ(stage, 1);
+    condition.resume();
+    runThread.join();
+    EXPECT_EQ(stage, 2);
+    EXPECT_EQ(condition.count(), 0);
+}
+
+TEST(ConditionWait, WaitsOnOneCounterNeedOneResumeEach)
+{
+    ConditionWait condition;
+    std::atomic<int> returned { 0 };
+    auto body = [&] {
+        EXPECT_EQ(condition.wait(5s), ConditionWait::Result::Resumed);
+        ++returned;
+    };
+    Thread first("orvex.test.first", body);
+    Thread second("orvex.test.second", body);
+    while (condition.count() < 2)
+        std::this_thread::yield();
+    condition.resume();
+    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(returned, 0);
+    condition.resume();
+    first.join();
+    second.join();
+    EXPECT_EQ(returned, 2);
+}
+
+TEST(ConditionWait, CancelEndsWaits)
+{
+    ConditionWait condition;
+    ConditionWait::Result result {};
+    Thread waiter("orvex.test.waiter", [&] { result = condition.wait(); });
+    while (condition.count() < 1)
+        std::this_thread::yield();
+    condition.cancel();
+    waiter.join();
+    EXPECT_EQ(result, ConditionWait::Result::Cancelled);
+    EXPECT_EQ(condition.count(), 0);
+    EXPECT_EQ(condition.wait(), ConditionWait::Result::Cancelled);
+}
