@@ -25,7 +25,7 @@ struct ValueTraits<Value> {
 template<>
 struct ValueTraits<String> {
     static std::string encoding() { return "@\"NSString\""; }
-    static Value toValue(const String& value) { return value.isNull() ? Value() : Value(value); }
+    static Value toValue(String value) { return Value(std::move(value)); }
     static String fromValue(const Value& value)
     {
         if (value.isNil() || value.isNull())
@@ -97,7 +97,7 @@ template<typename T>
     requires std::derived_from<T, Object>
 struct ValueTraits<RefPtr<T>> {
     static std::string encoding() { return "@\"" + T::staticClass().name().utf8() + "\""; }
-    static Value toValue(const RefPtr<T>& value) { return value; }
+    static Value toValue(RefPtr<T> value) { return Value(std::move(value)); }
     static RefPtr<T> fromValue(const Value& value)
     {
         if (value.isNil() || value.isNull())

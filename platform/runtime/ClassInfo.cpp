@@ -64,7 +64,7 @@ void ClassInfo::addProperty(PropertyInfo property)
     m_propertyIndex.emplace(m_properties.back().name, &m_properties.back());
 }
 
-const PropertyInfo* ClassInfo::findProperty(const String& name) const
+template<typename Name> const PropertyInfo* ClassInfo::lookUpProperty(const Name& name) const
 {
     for (const ClassInfo* info = this; info; info = info->m_superclass) {
         if (info->m_propertyIndex.empty())
@@ -74,6 +74,16 @@ const PropertyInfo* ClassInfo::findProperty(const String& name) const
             return found->second;
     }
     return nullptr;
+}
+
+const PropertyInfo* ClassInfo::findProperty(const String& name) const
+{
+    return lookUpProperty(name);
+}
+
+const PropertyInfo* ClassInfo::findProperty(std::u16string_view name) const
+{
+    return lookUpProperty(name);
 }
 
 std::vector<const PropertyInfo*> ClassInfo::allProperties() const
@@ -201,6 +211,10 @@ ORVEX_BUILTIN_CLASS(NSDate)
 ORVEX_BUILTIN_CLASS(NSNull)
 
 #undef ORVEX_BUILTIN_CLASS
+
+// Registered at load like every other class, so that lookups by name find them before first use.
+static const bool s_builtinClassesRegistered
+    = (NSString(), NSNumber(), NSDate(), NSNull(), Object::staticClass(), true);
 
 } // namespace Classes
 

@@ -49,6 +49,7 @@ public:
     void addProperty(PropertyInfo);
     // The property of this class or of the nearest superclass that declares it.
     const PropertyInfo* findProperty(const String& name) const;
+    const PropertyInfo* findProperty(std::u16string_view name) const;
     const std::deque<PropertyInfo>& declaredProperties() const { return m_properties; }
     // Every property of the class and its superclasses, the root's first.
     std::vector<const PropertyInfo*> allProperties() const;
@@ -77,7 +78,21 @@ private:
     const ClassInfo* m_superclass;
     Factory m_factory;
     std::deque<PropertyInfo> m_properties;
-    std::unordered_map<String, const PropertyInfo*> m_propertyIndex;
+    // Found by String or by a part of one (the steps of a key path) without making a String.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(const String& name) const { return name.hash(); }
+        size_t operator()(std::u16string_view name) const { return String::hashUnits(name); }
+    };
+    struct NameEqual {
+        using is_transparent = void;
+        bool operator()(const String& a, const String& b) const { return a == b; }
+        bool operator()(std::u16string_view a, const String& b) const { return a == b.view(); }
+        bool operator()(const String& a, std::u16string_view b) const { return a.view() == b; }
+    };
+    template<typename Name> const PropertyInfo* lookUpProperty(const Name&) const;
+
+    std::unordered_map<String, const PropertyInfo*, NameHash, NameEqual> m_propertyIndex;
     std::vector<String> m_protocols;
     std::atomic<int> m_declared { Undeclared };
 };

@@ -15,15 +15,20 @@ size_t StringImpl::hash() const
     size_t cached = m_hash.load(std::memory_order_relaxed);
     if (cached)
         return cached;
+    size_t result = String::hashUnits(m_units);
+    m_hash.store(result, std::memory_order_relaxed);
+    return result;
+}
+
+size_t String::hashUnits(std::u16string_view units)
+{
     // FNV-1a over the code units; zero is reserved for "not computed".
     uint64_t h = 14695981039346656037ull;
-    for (char16_t unit : m_units) {
+    for (char16_t unit : units) {
         h ^= unit;
         h *= 1099511628211ull;
     }
-    size_t result = static_cast<size_t>(h) | 1;
-    m_hash.store(result, std::memory_order_relaxed);
-    return result;
+    return static_cast<size_t>(h) | 1;
 }
 
 namespace Unicode {

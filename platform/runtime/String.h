@@ -57,6 +57,8 @@ public:
     std::u16string toU16() const { return std::u16string(view()); }
     std::string utf8() const;
     size_t hash() const;
+    // The hash a String of these units has, for lookups by a part of a text.
+    static size_t hashUnits(std::u16string_view units);
 
     String substring(size_t start, size_t count = npos) const;
     // Position of the first (or last) occurrence in code units, or -1; an empty needle is never found.
@@ -82,6 +84,7 @@ public:
     static String fromImpl(StringImpl* impl) { return String(RefPtr<StringImpl>(impl)); }
 
 private:
+    friend class Value;
     explicit String(RefPtr<StringImpl> impl)
         : m_impl(std::move(impl))
     {

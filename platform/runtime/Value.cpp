@@ -20,6 +20,14 @@ Value::Value(const String& string)
     }
 }
 
+Value::Value(String&& string)
+{
+    if (StringImpl* impl = string.m_impl.leakRef()) {
+        m_type = Type::String;
+        m_payload.string = impl;
+    }
+}
+
 Value::Value(Object* object)
 {
     if (object) {
@@ -366,30 +374,55 @@ static RefPtr<Array> collectValues(const std::vector<Value>& items, const String
     return result;
 }
 
+enum class Container { None, Dictionary, Array, Set };
+
+// Which kind of container the class is, found in one walk up its superclasses.
+static Container containerKind(const ClassInfo& info)
+{
+    static const ClassInfo* const dictionaryClass = &Dictionary::staticClass();
+    static const ClassInfo* const arrayClass = &Array::staticClass();
+    static const ClassInfo* const setClass = &Set::staticClass();
+    for (const ClassInfo* ancestor = &info; ancestor; ancestor = ancestor->superclass()) {
+        if (ancestor == dictionaryClass)
+            return Container::Dictionary;
+        if (ancestor == arrayClass)
+            return Container::Array;
+        if (ancestor == setClass)
+            return Container::Set;
+    }
+    return Container::None;
+}
+
 Value Value::valueForKey(const String& key) const
 {
     if (isNil())
         return {};
     if (m_type == Type::Object) {
         Object* o = m_payload.object;
+        const ClassInfo& info = o->classInfo();
         // Containers answer with their contents; "@key" reaches the container's own properties.
         bool ownKey = key.length() > 1 && key[0] == '@';
-        if (auto* dictionary = asDictionary()) {
+        switch (containerKind(info)) {
+        case Container::Dictionary:
             if (!ownKey)
-                return dictionary->get(key);
-        } else if (auto* array = asArray()) {
+                return static_cast<Dictionary*>(o)->get(key);
+            break;
+        case Container::Array:
             if (!ownKey)
-                return collectValues(array->items(), key);
-        } else if (auto* set = as<Set>()) {
+                return collectValues(static_cast<Array*>(o)->items(), key);
+            break;
+        case Container::Set:
             if (!ownKey)
-                return collectValues(set->items(), key);
-        } else {
+                return collectValues(static_cast<Set*>(o)->items(), key);
+            break;
+        case Container::None:
             ownKey = false;
+            break;
         }
-        String propertyName = ownKey ? key.substring(1) : key;
-        if (const PropertyInfo* property = o->classInfo().findProperty(propertyName))
+        std::u16string_view propertyName = ownKey ? key.view().substr(1) : key.view();
+        if (const PropertyInfo* property = info.findProperty(propertyName))
             return property->getter(*this);
-        return o->valueForUndefinedKey(propertyName);
+        return o->valueForUndefinedKey(ownKey ? key.substring(1) : key);
     }
     if (const PropertyInfo* property = findProperty(key))
         return property->getter(*this);
@@ -430,13 +463,33 @@ void Value::setValueForKey(const Value& value, const String& key) const
     raiseUndefinedKey(*this, key);
 }
 
+// One step of a key path: a declared property of a plain object is read without making a String.
+static Value valueForKeyPathStep(const Value& target, std::u16string_view key)
+{
+    if (Object* o = target.object()) {
+        const ClassInfo& info = o->classInfo();
+        if (containerKind(info) == Container::None) {
+            if (const PropertyInfo* property = info.findProperty(key))
+                return property->getter(target);
+        }
+    }
+    return target.valueForKey(String(key));
+}
+
 Value Value::valueForKeyPath(const String& keyPath) const
 {
-    int32_t dot = keyPath.find(u'.');
-    if (dot < 0)
+    std::u16string_view path = keyPath.view();
+    size_t dot = path.find(u'.');
+    if (dot == std::u16string_view::npos)
         return valueForKey(keyPath);
-    Value next = valueForKey(keyPath.substring(0, dot));
-    return next.valueForKeyPath(keyPath.substring(dot + 1));
+    Value current = valueForKeyPathStep(*this, path.substr(0, dot));
+    for (;;) {
+        size_t start = dot + 1;
+        dot = path.find(u'.', start);
+        if (dot == std::u16string_view::npos)
+            return valueForKeyPathStep(current, path.substr(start));
+        current = valueForKeyPathStep(current, path.substr(start, dot - start));
+    }
 }
 
 void Value::setValueForKeyPath(const Value& value, const String& keyPath) const

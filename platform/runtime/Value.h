@@ -67,6 +67,7 @@ public:
         m_payload.float64 = date.timeIntervalSinceReferenceDate();
     }
     Value(const String& string);
+    Value(String&& string);
     Value(const char* utf8)
         : Value(String(utf8))
     {

@@ -1,0 +1,85 @@
+#include "model/KPSafeSetValue.h"
+
+#include "model/KPLikeDictionary.h"
+#include "runtime/ClassBuilder.h"
+#include "runtime/Dictionary.h"
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPSafeSetValue)
+
+KPSafeSetValue& KPSafeSetValue::instance()
+{
+    static const RefPtr<KPSafeSetValue> shared = make<KPSafeSetValue>();
+    return *shared;
+}
+
+KPSafeSetValue::KPSafeSetValue() : m_numberClassNames { "B", "i", "I", "q", "Q", "f", "d" }
+{
+}
+
+std::vector<const PropertyInfo*> KPSafeSetValue::propertiesForClass(const ClassInfo& info) const
+{
+    return info.allProperties();
+}
+
+bool KPSafeSetValue::isNumberClass(std::string_view typeEncoding) const
+{
+    return m_numberClassNames.contains(typeEncoding);
+}
+
+RefPtr<KPClassHolder> KPSafeSetValue::classHolderForClassName(std::string_view typeEncoding) const
+{
+    if (typeEncoding.size() > 3 && typeEncoding.starts_with("@\""))
+        return KPClassHolder::holderWithString(String(typeEncoding.substr(2, typeEncoding.size() - 3)));
+    if (isNumberClass(typeEncoding))
+        return KPClassHolder::holderWithString("NSNumber");
+    return nullptr;
+}
+
+RefPtr<KPClassHolder> KPSafeSetValue::propertyClass(const String& name, const Value& object)
+{
+    const ClassInfo* info = object.classInfo();
+    if (!info)
+        return nullptr;
+    std::lock_guard lock(m_propertyTypeMapLock);
+    auto found = m_propertyTypeMap.find(info->name());
+    if (found == m_propertyTypeMap.end()) {
+        PropertyTypes types;
+        // The root's properties come first, so a subclass's redeclaration replaces its superclass's.
+        for (const PropertyInfo* property : propertiesForClass(*info)) {
+            if (auto holder = classHolderForClassName(property->typeEncoding))
+                types[property->name] = std::move(holder);
+        }
+        found = m_propertyTypeMap.emplace(info->name(), std::move(types)).first;
+    }
+    auto holder = found->second.find(name);
+    return holder == found->second.end() ? nullptr : holder->second;
+}
+
+static bool conformsToAll(const Value& value, const std::vector<String>& protocols)
+{
+    for (const auto& protocol : protocols) {
+        if (!value.conformsTo(protocol))
+            return false;
+    }
+    return true;
+}
+
+bool KPSafeSetValue::canSafeSetValue(const Value& value, const String& key, const Value& object)
+{
+    if (value.isNil())
+        return true;
+    RefPtr<KPClassHolder> holder = propertyClass(key, object);
+    if (!holder)
+        return object.isKindOf(Dictionary::staticClass()) || object.conformsTo(KPLikeDictionary::protocolName);
+    const ClassInfo* holdingClass = holder->holdingClass();
+    if (holdingClass == &Classes::NSNumber())
+        return value.isNumber();
+    const auto& protocols = holder->holdingProtocols();
+    if (!protocols)
+        return holdingClass && value.isKindOf(*holdingClass);
+    if (holdingClass)
+        return value.isKindOf(*holdingClass) && conformsToAll(value, *protocols);
+    return conformsToAll(value, *protocols);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "model/KPClassHolder.h"
+#include "runtime/ClassInfo.h"
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Orvex {
+class Value;
+}
+
+// Checks a value against the declared type of the property it is about to be assigned to, for
+// assignments that come from user-built workflows. Keeps, per class name, the parsed types of every
+// declared property of the class and its superclasses; safe to use from several run threads at once.
+class KPSafeSetValue final : public Orvex::Object {
+    ORVEX_OBJECT(KPSafeSetValue, Orvex::Object)
+public:
+    static KPSafeSetValue& instance();
+
+    // The parsed type of the property of that name on the object's class, or null when the class has
+    // no such property or one whose type cannot be checked (untyped objects, structures).
+    Orvex::RefPtr<KPClassHolder> propertyClass(const Orvex::String& name, const Orvex::Value& object);
+    // Every declared property of the class and of its superclasses, the root's first.
+    std::vector<const Orvex::PropertyInfo*> propertiesForClass(const Orvex::ClassInfo&) const;
+    // The holder for a property's type encoding: the class text of an object type ("@\"NSString\""),
+    // "NSNumber" for the number encodings, null for anything else.
+    Orvex::RefPtr<KPClassHolder> classHolderForClassName(std::string_view typeEncoding) const;
+    bool isNumberClass(std::string_view typeEncoding) const;
+    bool canSafeSetValue(const Orvex::Value& value, const Orvex::String& key, const Orvex::Value& object);
+
+    KPSafeSetValue();
+
+private:
+    using PropertyTypes = std::unordered_map<Orvex::String, Orvex::RefPtr<KPClassHolder>>;
+
+    std::mutex m_propertyTypeMapLock;
+    std::unordered_map<Orvex::String, PropertyTypes> m_propertyTypeMap;
+    const std::unordered_set<std::string_view> m_numberClassNames;
+};

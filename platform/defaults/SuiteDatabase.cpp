@@ -1,0 +1,393 @@
+#include "defaults/SuiteDatabase.h"
+
+#include "fs/FileSystem.h"
+#include "runtime/Log.h"
+#include "runtime/Value.h"
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace Orvex {
+
+namespace {
+
+constexpr auto busyTimeout = std::chrono::seconds(10);
+
+enum Statement : size_t { Get, GetAll, GetKeys, Put, Delete, Begin, Commit, Rollback, StatementCount };
+
+constexpr const char* statementText[StatementCount] = {
+    "SELECT value FROM defaults WHERE key = ?1",
+    "SELECT key, value FROM defaults ORDER BY id",
+    "SELECT key FROM defaults ORDER BY id",
+    // An upsert keeps the row, so a key keeps its place in the listing when it is rewritten.
+    "INSERT INTO defaults (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+    "DELETE FROM defaults WHERE key = ?1",
+    "BEGIN IMMEDIATE",
+    "COMMIT",
+    "ROLLBACK",
+};
+
+// Opening, checking and moving aside happen under an exclusive lock on the folder, so that two
+// processes that both find the file damaged do not move aside the fresh file the other just made.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder) : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd >= 0) {
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
+        }
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+// Resets a statement when leaving scope: a statement left stepping would hold its read snapshot open
+// and hide other processes' writes.
+class StatementScope {
+public:
+    explicit StatementScope(sqlite3_stmt* statement) : m_statement(statement) { }
+    ~StatementScope()
+    {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+    StatementScope(const StatementScope&) = delete;
+    StatementScope& operator=(const StatementScope&) = delete;
+
+private:
+    sqlite3_stmt* m_statement;
+};
+
+std::string columnBytes(sqlite3_stmt* statement, int column)
+{
+    const void* bytes = sqlite3_column_blob(statement, column);
+    int length = sqlite3_column_bytes(statement, column);
+    return bytes ? std::string(static_cast<const char*>(bytes), static_cast<size_t>(length)) : std::string();
+}
+
+bool isDamage(int code)
+{
+    int primary = code & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+std::string timestamp()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm parts {};
+    gmtime_r(&now, &parts);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &parts);
+    return buffer;
+}
+
+bool pathExists(const std::string& path)
+{
+    struct stat info { };
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+} // namespace
+
+SuiteDatabase::SuiteDatabase(String path, String name) : m_path(std::move(path)), m_name(std::move(name))
+{
+}
+
+SuiteDatabase::~SuiteDatabase()
+{
+    close();
+}
+
+bool SuiteDatabase::ensureCurrent()
+{
+    if (!m_database)
+        return open();
+    struct stat info { };
+    if (::stat(m_path.utf8().c_str(), &info) == 0 && info.st_dev == m_device && info.st_ino == m_inode)
+        return true;
+    close();
+    return open();
+}
+
+bool SuiteDatabase::open()
+{
+    std::string folder = std::filesystem::path(m_path.utf8()).parent_path().string();
+    String error;
+    if (!FileSystem::createDirectory(String(folder), &error)) {
+        m_lastError = error;
+        return false;
+    }
+    FolderLock lock(folder);
+    return openLocked();
+}
+
+bool SuiteDatabase::openLocked()
+{
+    std::string path = m_path.utf8();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int code = sqlite3_open_v2(
+            path.c_str(), &m_database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (code != SQLITE_OK) {
+            m_lastError = m_database ? String(sqlite3_errmsg(m_database)) : String(sqlite3_errstr(code));
+            close();
+            return false;
+        }
+        sqlite3_extended_result_codes(m_database, 1);
+        sqlite3_busy_handler(m_database, &SuiteDatabase::busyHandler, this);
+        Status status = configure();
+        if (status == Status::Ok) {
+            struct stat info { };
+            if (::stat(path.c_str(), &info) == 0) {
+                m_device = info.st_dev;
+                m_inode = info.st_ino;
+            }
+            return true;
+        }
+        close();
+        if (status != Status::Damaged || attempt)
+            return false;
+        moveAsideLocked();
+    }
+    return false;
+}
+
+SuiteDatabase::Status SuiteDatabase::configure()
+{
+    // A damaged file fails here: either at once (not a database) or in the quick check of its pages.
+    sqlite3_stmt* statement = nullptr;
+    Status status = check(sqlite3_prepare_v2(m_database, "PRAGMA quick_check", -1, &statement, nullptr));
+    if (status == Status::Ok) {
+        int code = sqlite3_step(statement);
+        if (code == SQLITE_ROW) {
+            String result(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            if (result != String("ok")) {
+                m_lastError = result.replaceAll("\n", " ");
+                status = Status::Damaged;
+            }
+        } else {
+            status = check(code);
+        }
+    }
+    sqlite3_finalize(statement);
+    if (status != Status::Ok)
+        return status;
+
+    // NORMAL keeps every commit safe from corruption and from a crash of the process; only a power
+    // loss can undo the last commits before the next checkpoint (which synchronize forces).
+    const char* setup = "PRAGMA journal_mode = WAL;"
+                        "PRAGMA synchronous = NORMAL;"
+                        "CREATE TABLE IF NOT EXISTS defaults ("
+                        " id INTEGER PRIMARY KEY,"
+                        " key TEXT NOT NULL UNIQUE,"
+                        " value BLOB NOT NULL);";
+    status = check(sqlite3_exec(m_database, setup, nullptr, nullptr, nullptr));
+    if (status != Status::Ok)
+        return status;
+
+    m_statements.assign(StatementCount, nullptr);
+    for (size_t i = 0; i < StatementCount; ++i) {
+        status = check(
+            sqlite3_prepare_v3(m_database, statementText[i], -1, SQLITE_PREPARE_PERSISTENT, &m_statements[i], nullptr));
+        if (status != Status::Ok)
+            return status;
+    }
+    return Status::Ok;
+}
+
+void SuiteDatabase::close()
+{
+    for (sqlite3_stmt* statement : m_statements)
+        sqlite3_finalize(statement);
+    m_statements.clear();
+    if (m_database)
+        sqlite3_close_v2(m_database);
+    m_database = nullptr;
+    m_device = 0;
+    m_inode = 0;
+}
+
+void SuiteDatabase::recoverFromDamage()
+{
+    std::string path = m_path.utf8();
+    dev_t device = m_device;
+    ino_t inode = m_inode;
+    close();
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    FolderLock lock(folder);
+    struct stat info { };
+    // Another process may have moved it aside already and started a fresh file at the path.
+    if (::stat(path.c_str(), &info) == 0 && info.st_dev == device && info.st_ino == inode)
+        moveAsideLocked();
+    openLocked();
+}
+
+void SuiteDatabase::moveAsideLocked()
+{
+    std::string path = m_path.utf8();
+    std::string aside = path + ".damaged-" + timestamp();
+    for (int suffix = 1; pathExists(aside); ++suffix)
+        aside = path + ".damaged-" + timestamp() + "-" + std::to_string(suffix);
+    String reason = m_lastError;
+    if (::rename(path.c_str(), aside.c_str()) != 0) {
+        Log::write("Defaults suite \"%@\" is damaged (%@) and could not be moved aside: %s",
+            { m_name, reason, String(std::strerror(errno)) });
+        return;
+    }
+    // The log and the journal belong to the damaged file; a fresh file must not pick them up. The
+    // shared-memory index is rebuilt from the log, so it can go.
+    for (const char* companion : { "-wal", "-journal" }) {
+        if (pathExists(path + companion))
+            ::rename((path + companion).c_str(), (aside + companion).c_str());
+    }
+    ::unlink((path + "-shm").c_str());
+    Log::write("Defaults suite \"%@\" is damaged (%@); moved it aside to \"%s\" and started a fresh suite",
+        { m_name, reason, String(aside) });
+}
+
+SuiteDatabase::Status SuiteDatabase::check(int code)
+{
+    if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW)
+        return Status::Ok;
+    m_lastError = m_database ? String(sqlite3_errmsg(m_database)) : String(sqlite3_errstr(code));
+    if (m_lastError.isEmpty())
+        m_lastError = String(sqlite3_errstr(code));
+    return isDamage(code) ? Status::Damaged : Status::Failed;
+}
+
+SuiteDatabase::Status SuiteDatabase::step(sqlite3_stmt* statement)
+{
+    StatementScope scope(statement);
+    return check(sqlite3_step(statement));
+}
+
+SuiteDatabase::Status SuiteDatabase::read(const std::string& key, std::optional<std::string>& value)
+{
+    value.reset();
+    if (!m_database) {
+        m_lastError = "the suite's file could not be opened";
+        return Status::Failed;
+    }
+    sqlite3_stmt* statement = m_statements[Get];
+    StatementScope scope(statement);
+    sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    int code = sqlite3_step(statement);
+    if (code == SQLITE_ROW)
+        value = columnBytes(statement, 0);
+    return check(code);
+}
+
+SuiteDatabase::Status SuiteDatabase::readAll(std::vector<std::pair<std::string, std::string>>& entries)
+{
+    entries.clear();
+    if (!m_database) {
+        m_lastError = "the suite's file could not be opened";
+        return Status::Failed;
+    }
+    sqlite3_stmt* statement = m_statements[GetAll];
+    StatementScope scope(statement);
+    int code;
+    while ((code = sqlite3_step(statement)) == SQLITE_ROW)
+        entries.emplace_back(columnBytes(statement, 0), columnBytes(statement, 1));
+    return check(code);
+}
+
+SuiteDatabase::Status SuiteDatabase::readKeys(std::vector<std::string>& keys)
+{
+    keys.clear();
+    if (!m_database) {
+        m_lastError = "the suite's file could not be opened";
+        return Status::Failed;
+    }
+    sqlite3_stmt* statement = m_statements[GetKeys];
+    StatementScope scope(statement);
+    int code;
+    while ((code = sqlite3_step(statement)) == SQLITE_ROW)
+        keys.emplace_back(columnBytes(statement, 0));
+    return check(code);
+}
+
+SuiteDatabase::Status SuiteDatabase::write(const std::string& key, std::string_view value)
+{
+    if (!m_database) {
+        m_lastError = "the suite's file could not be opened";
+        return Status::Failed;
+    }
+    sqlite3_stmt* statement = m_statements[Put];
+    sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(statement, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+    return step(statement);
+}
+
+SuiteDatabase::Status SuiteDatabase::remove(const std::string& key)
+{
+    if (!m_database) {
+        m_lastError = "the suite's file could not be opened";
+        return Status::Failed;
+    }
+    sqlite3_stmt* statement = m_statements[Delete];
+    sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    return step(statement);
+}
+
+SuiteDatabase::Status SuiteDatabase::begin()
+{
+    if (!m_database) {
+        m_lastError = "the suite's file could not be opened";
+        return Status::Failed;
+    }
+    return step(m_statements[Begin]);
+}
+
+SuiteDatabase::Status SuiteDatabase::commit()
+{
+    Status status = step(m_statements[Commit]);
+    if (status != Status::Ok)
+        rollback();
+    return status;
+}
+
+void SuiteDatabase::rollback()
+{
+    if (m_database && !sqlite3_get_autocommit(m_database))
+        sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+SuiteDatabase::Status SuiteDatabase::checkpoint()
+{
+    if (!m_database) {
+        m_lastError = "the suite's file could not be opened";
+        return Status::Failed;
+    }
+    return check(sqlite3_wal_checkpoint_v2(m_database, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr));
+}
+
+int SuiteDatabase::busyHandler(void* context, int attempt)
+{
+    // SQLite's own busy timeout sleeps at least a millisecond, which makes writers of several
+    // processes take turns slowly; short, growing pauses keep them moving.
+    auto* self = static_cast<SuiteDatabase*>(context);
+    auto now = std::chrono::steady_clock::now();
+    if (!attempt)
+        self->m_busySince = now;
+    if (now - self->m_busySince > busyTimeout)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(std::min(20 << std::min(attempt, 8), 5000)));
+    return 1;
+}
+
+} // namespace Orvex

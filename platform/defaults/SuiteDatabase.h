@@ -1,0 +1,75 @@
+#pragma once
+
+#include "runtime/String.h"
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Orvex {
+
+// The SQLite file behind one defaults suite: a table of keys (UTF-8 text) and encoded values, in WAL
+// mode so that readers in every process go on while one process writes. It does no locking of its own:
+// its owner serialises the calls.
+//
+// A file that SQLite finds damaged is moved aside (renamed with a timestamp, its write-ahead log with
+// it) and a fresh one is started, with a log line naming both. When another process has moved the
+// file aside, the next call notices that the path names another file and reopens it.
+class SuiteDatabase {
+public:
+    enum class Status { Ok, Failed, Damaged };
+
+    SuiteDatabase(String path, String name);
+    ~SuiteDatabase();
+    SuiteDatabase(const SuiteDatabase&) = delete;
+    SuiteDatabase& operator=(const SuiteDatabase&) = delete;
+
+    const String& path() const { return m_path; }
+    // What went wrong in the last call that did not answer Ok.
+    const String& lastError() const { return m_lastError; }
+
+    // Opens the file, or reopens it when the path now names another file. Call outside transactions.
+    bool ensureCurrent();
+    // Moves the damaged file aside (unless another process already has) and opens a fresh one.
+    void recoverFromDamage();
+
+    Status read(const std::string& key, std::optional<std::string>& value);
+    Status readAll(std::vector<std::pair<std::string, std::string>>& entries);
+    Status readKeys(std::vector<std::string>& keys);
+    Status write(const std::string& key, std::string_view value);
+    Status remove(const std::string& key);
+
+    // BEGIN IMMEDIATE: takes the write lock up front, so a read-modify-write sees no other writer.
+    Status begin();
+    Status commit();
+    void rollback();
+    // Copies the write-ahead log into the database file and syncs both.
+    Status checkpoint();
+
+private:
+    bool open();
+    bool openLocked();
+    void close();
+    Status configure();
+    Status check(int code);
+    Status step(sqlite3_stmt*);
+    void moveAsideLocked();
+    static int busyHandler(void* self, int attempt);
+
+    String m_path;
+    String m_name;
+    String m_lastError;
+    sqlite3* m_database { nullptr };
+    std::vector<sqlite3_stmt*> m_statements;
+    dev_t m_device { 0 };
+    ino_t m_inode { 0 };
+    std::chrono::steady_clock::time_point m_busySince;
+};
+
+} // namespace Orvex

@@ -1,0 +1,341 @@
+#include "fs/FileSystem.h"
+
+#include "runtime/Format.h"
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Orvex::FileSystem {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool fail(String* error, const char* action, const String& path, int code)
+{
+    if (error)
+        *error = format("Unable to %s \"%@\": %s", { String(action), path, String(std::strerror(code)) });
+    return false;
+}
+
+bool fail(String* error, const char* action, const String& path, const std::error_code& code)
+{
+    return fail(error, action, path, code.value() ? code.value() : EIO);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) { }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+    // Closes now so that a failure of the last write-back is seen.
+    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
+
+private:
+    int m_fd;
+};
+
+bool writeAll(int fd, std::span<const uint8_t> bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// The process's umask, read without changing it (umask() would race with other threads).
+mode_t currentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 022;
+}
+
+std::span<const uint8_t> bytesOf(std::string_view text)
+{
+    return { reinterpret_cast<const uint8_t*>(text.data()), text.size() };
+}
+
+timespec toTimespec(Date date)
+{
+    double unix = date.timeIntervalSince1970();
+    double seconds = std::floor(unix);
+    timespec time {};
+    time.tv_sec = static_cast<time_t>(seconds);
+    time.tv_nsec = std::clamp(static_cast<long>(std::llround((unix - seconds) * 1e9)), 0L, 999999999L);
+    return time;
+}
+
+bool copyModificationTime(const std::string& from, const std::string& to)
+{
+    struct stat info { };
+    if (::lstat(from.c_str(), &info) != 0)
+        return false;
+    timespec times[2] = { { 0, UTIME_OMIT }, info.st_mtim };
+    return ::utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool copyRecursively(const fs::path& from, const fs::path& to, std::error_code& code)
+{
+    fs::file_status status = fs::symlink_status(from, code);
+    if (code)
+        return false;
+    if (fs::is_symlink(status)) {
+        fs::copy_symlink(from, to, code);
+        return !code;
+    }
+    if (fs::is_directory(status)) {
+        fs::create_directory(to, from, code);
+        if (code)
+            return false;
+        for (fs::directory_iterator it(from, code), end; !code && it != end; it.increment(code)) {
+            if (!copyRecursively(it->path(), to / it->path().filename(), code))
+                return false;
+        }
+        if (code)
+            return false;
+    } else if (!fs::copy_file(from, to, fs::copy_options::none, code)) {
+        return false;
+    }
+    copyModificationTime(from, to);
+    return true;
+}
+
+bool collectSubpaths(const fs::path& root, const fs::path& relative, std::vector<String>& out, std::error_code& code)
+{
+    std::vector<std::pair<std::string, bool>> entries;
+    for (fs::directory_iterator it(root / relative, code), end; !code && it != end; it.increment(code)) {
+        bool folder = it->is_directory() && !it->is_symlink();
+        entries.emplace_back(it->path().filename().string(), folder);
+    }
+    if (code)
+        return false;
+    std::sort(entries.begin(), entries.end());
+    for (const auto& [name, folder] : entries) {
+        fs::path child = relative.empty() ? fs::path(name) : relative / name;
+        out.emplace_back(child.string());
+        if (folder && !collectSubpaths(root, child, out, code))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeAtomically(const String& path, std::span<const uint8_t> bytes, String* error)
+{
+    fs::path target(path.utf8());
+    fs::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    if (target.filename().empty())
+        return fail(error, "write", path, EISDIR);
+
+    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd)
+        return fail(error, "write", path, errno);
+
+    struct stat existing { };
+    mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
+    if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.close()) {
+        int code = errno;
+        ::unlink(temporary.c_str());
+        return fail(error, "write", path, code);
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        int code = errno;
+        ::unlink(temporary.c_str());
+        return fail(error, "write", path, code);
+    }
+    // The rename itself must reach the disk for the new content to survive a crash.
+    FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd)
+        ::fsync(folderFd.get());
+    return true;
+}
+
+bool writeAtomically(const String& path, std::string_view bytes, String* error)
+{
+    return writeAtomically(path, bytesOf(bytes), error);
+}
+
+RefPtr<Data> readFile(const String& path, String* error)
+{
+    std::string name = path.utf8();
+    FileDescriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        fail(error, "read", path, errno);
+        return nullptr;
+    }
+    struct stat info { };
+    if (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        fail(error, "read", path, S_ISDIR(info.st_mode) ? EISDIR : errno);
+        return nullptr;
+    }
+    std::vector<uint8_t> bytes;
+    bytes.reserve(info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0);
+    uint8_t buffer[65536];
+    for (;;) {
+        ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(error, "read", path, errno);
+            return nullptr;
+        }
+        if (!count)
+            break;
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    }
+    return Data::create(std::move(bytes), false);
+}
+
+bool appendToFile(const String& path, std::span<const uint8_t> bytes, String* error)
+{
+    std::string name = path.utf8();
+    FileDescriptor fd(::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    if (!fd || !writeAll(fd.get(), bytes) || !fd.close())
+        return fail(error, "append to", path, errno);
+    return true;
+}
+
+bool appendToFile(const String& path, std::string_view bytes, String* error)
+{
+    return appendToFile(path, bytesOf(bytes), error);
+}
+
+bool createDirectory(const String& path, String* error)
+{
+    if (path.isEmpty())
+        return fail(error, "create the directory", path, ENOENT);
+    std::error_code code;
+    fs::path folder(path.utf8());
+    fs::create_directories(folder, code);
+    if (code)
+        return fail(error, "create the directory", path, code);
+    if (!fs::is_directory(folder, code))
+        return fail(error, "create the directory", path, EEXIST);
+    return true;
+}
+
+std::optional<std::vector<String>> subpathsOfDirectory(const String& path, String* error)
+{
+    std::vector<String> out;
+    std::error_code code;
+    if (!collectSubpaths(fs::path(path.utf8()), fs::path(), out, code)) {
+        fail(error, "list", path, code);
+        return std::nullopt;
+    }
+    return out;
+}
+
+bool removeItem(const String& path, String* error)
+{
+    std::error_code code;
+    fs::path item(path.utf8());
+    if (!fs::exists(fs::symlink_status(item, code)))
+        return fail(error, "remove", path, ENOENT);
+    fs::remove_all(item, code);
+    if (code)
+        return fail(error, "remove", path, code);
+    return true;
+}
+
+bool fileExists(const String& path)
+{
+    struct stat info { };
+    return ::stat(path.utf8().c_str(), &info) == 0;
+}
+
+bool isDirectory(const String& path)
+{
+    struct stat info { };
+    return ::stat(path.utf8().c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::optional<Date> modificationDate(const String& path, String* error)
+{
+    struct stat info { };
+    if (::stat(path.utf8().c_str(), &info) != 0) {
+        fail(error, "read the attributes of", path, errno);
+        return std::nullopt;
+    }
+    return Date::fromUnixTime(static_cast<double>(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec / 1e9);
+}
+
+bool setModificationDate(const String& path, Date date, String* error)
+{
+    timespec times[2] = { { 0, UTIME_OMIT }, toTimespec(date) };
+    if (::utimensat(AT_FDCWD, path.utf8().c_str(), times, 0) != 0)
+        return fail(error, "set the modification date of", path, errno);
+    return true;
+}
+
+bool copyItem(const String& from, const String& to, String* error)
+{
+    fs::path source(from.utf8());
+    fs::path destination(to.utf8());
+    std::error_code code;
+    if (!fs::exists(fs::symlink_status(source, code)))
+        return fail(error, "copy", from, ENOENT);
+    if (fs::exists(fs::symlink_status(destination, code)))
+        return fail(error, "copy to", to, EEXIST);
+    if (!copyRecursively(source, destination, code)) {
+        // Leave nothing half-copied behind.
+        std::error_code ignored;
+        fs::remove_all(destination, ignored);
+        return fail(error, "copy", from, code);
+    }
+    return true;
+}
+
+bool moveItem(const String& from, const String& to, String* error)
+{
+    std::string source = from.utf8();
+    std::string destination = to.utf8();
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    int code = errno;
+    if (code == EINVAL || code == ENOSYS) {
+        // The file system cannot refuse to replace by itself.
+        struct stat info { };
+        if (::lstat(destination.c_str(), &info) == 0)
+            return fail(error, "move to", to, EEXIST);
+        if (::rename(source.c_str(), destination.c_str()) == 0)
+            return true;
+        code = errno;
+    }
+    if (code != EXDEV)
+        return fail(error, "move", from, code);
+    if (!copyItem(from, to, error))
+        return false;
+    return removeItem(from, error);
+}
+
+} // namespace Orvex::FileSystem

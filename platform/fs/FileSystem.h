@@ -1,0 +1,51 @@
+#pragma once
+
+#include "runtime/Data.h"
+#include "runtime/Date.h"
+#include "runtime/String.h"
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace Orvex {
+
+// File operations of the platform's file manager. Nothing throws: each operation answers whether it
+// worked (or nothing) and, when asked, the reason in `error`.
+namespace FileSystem {
+
+// Writes the bytes to a temporary file in the same folder, flushes it to disk and renames it over the
+// path, so readers see the old content or the new, never a part. An existing file keeps its mode.
+bool writeAtomically(const String& path, std::span<const uint8_t> bytes, String* error = nullptr);
+bool writeAtomically(const String& path, std::string_view bytes, String* error = nullptr);
+
+// The whole content of a file, or null.
+RefPtr<Data> readFile(const String& path, String* error = nullptr);
+
+// Appends to the file, making it when missing.
+bool appendToFile(const String& path, std::span<const uint8_t> bytes, String* error = nullptr);
+bool appendToFile(const String& path, std::string_view bytes, String* error = nullptr);
+
+// Makes the folder with all missing parents; a folder already there is fine.
+bool createDirectory(const String& path, String* error = nullptr);
+
+// Every entry below the folder (files and folders, not following symbolic links), as paths relative
+// to it; a folder comes before its contents and names are in order within a folder.
+std::optional<std::vector<String>> subpathsOfDirectory(const String& path, String* error = nullptr);
+
+// Removes a file, or a folder with everything in it. Symbolic links are removed, not followed.
+bool removeItem(const String& path, String* error = nullptr);
+
+bool fileExists(const String& path);
+bool isDirectory(const String& path);
+
+std::optional<Date> modificationDate(const String& path, String* error = nullptr);
+bool setModificationDate(const String& path, Date, String* error = nullptr);
+
+// Copies a file or a whole folder. Fails when something already exists at the destination.
+bool copyItem(const String& from, const String& to, String* error = nullptr);
+// Moves a file or folder, across file systems too. Fails when something already exists at the destination.
+bool moveItem(const String& from, const String& to, String* error = nullptr);
+
+} // namespace FileSystem
+} // namespace Orvex

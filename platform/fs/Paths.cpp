@@ -1,0 +1,145 @@
+#include "fs/Paths.h"
+
+#include "fs/FileSystem.h"
+#include "runtime/Log.h"
+#include "runtime/Value.h"
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Orvex::Paths {
+
+namespace {
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+std::string homeFolder()
+{
+    std::string home = environment("HOME");
+    if (!home.empty())
+        return home;
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return "/";
+}
+
+// Its address tells dladdr which file holds this code: the framework library, or an executable that
+// links the platform layer statically.
+void locator()
+{
+}
+
+String ensureFolder(const String& path)
+{
+    String error;
+    if (!FileSystem::createDirectory(path, &error))
+        Log::write("Unable to create a directory: %@", { error });
+    return path;
+}
+
+} // namespace
+
+String dataRoot()
+{
+    std::string root = environment("ORVEX_HOME");
+    if (!root.empty())
+        return String(root);
+    // A relative XDG_DATA_HOME is invalid and ignored, as the base-directory convention says.
+    std::string xdg = environment("XDG_DATA_HOME");
+    if (!xdg.empty() && xdg.front() == '/')
+        return join(String(xdg), "orvex");
+    return join(join(String(homeFolder()), ".local/share"), "orvex");
+}
+
+String executableName()
+{
+    String name(program_invocation_short_name ? program_invocation_short_name : "");
+    if (isPlainFileName(name))
+        return name;
+    char buffer[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length > 0) {
+        name = String(std::filesystem::path(std::string(buffer, static_cast<size_t>(length))).filename().string());
+        if (isPlainFileName(name))
+            return name;
+    }
+    return "orvex";
+}
+
+String containerForGroup(const String& groupName)
+{
+    if (!isPlainFileName(groupName))
+        return String();
+    return ensureFolder(join(join(dataRoot(), "Containers"), groupName));
+}
+
+String preferencesFolder()
+{
+    return join(dataRoot(), "Preferences");
+}
+
+String applicationFolder()
+{
+    return join(join(dataRoot(), "Applications"), executableName());
+}
+
+String documentsFolder()
+{
+    return ensureFolder(join(applicationFolder(), "Documents"));
+}
+
+String resourcesFolder()
+{
+    std::string configured = environment("ORVEX_RESOURCES");
+    if (!configured.empty())
+        return String(configured);
+    Dl_info info {};
+    if (!dladdr(reinterpret_cast<void*>(&locator), &info) || !info.dli_fname || !*info.dli_fname)
+        return String();
+    std::error_code error;
+    std::filesystem::path image = std::filesystem::canonical(info.dli_fname, error);
+    if (error)
+        image = std::filesystem::absolute(info.dli_fname, error);
+    return String((image.parent_path() / ".." / "share" / "orvex" / "resources").lexically_normal().string());
+}
+
+String join(const String& folder, const String& component)
+{
+    if (folder.isEmpty())
+        return component;
+    if (component.isEmpty())
+        return folder;
+    bool folderSlash = folder.endsWith("/");
+    bool componentSlash = component.startsWith("/");
+    if (folderSlash && componentSlash)
+        return folder + component.substring(1);
+    if (folderSlash || componentSlash)
+        return folder + component;
+    return folder + "/" + component;
+}
+
+bool isPlainFileName(const String& name)
+{
+    if (name.isEmpty() || name == String(".") || name == String(".."))
+        return false;
+    for (char16_t unit : name.view()) {
+        if (unit == u'/' || unit == 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace Orvex::Paths

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "runtime/String.h"
+
+namespace Orvex {
+
+// Where the system keeps its files. Everything lives under one data root:
+//
+//   <root>/Containers/<group>/              the app-group containers, shared by every executable
+//   <root>/Preferences/<suite>.sqlite       the app-group defaults suites, shared likewise
+//   <root>/Applications/<executable>/       each executable's own area: its "Documents" folder and
+//                                           its standard defaults ("Preferences.sqlite")
+//
+// The environment is read on every call, so a test can point ORVEX_HOME elsewhere at any time.
+namespace Paths {
+
+// $ORVEX_HOME, else $XDG_DATA_HOME/orvex, else ~/.local/share/orvex.
+String dataRoot();
+
+// The name of the running executable (the last component of the name it was started under), which
+// keys its documents folder and standard defaults.
+String executableName();
+
+// The container of an app group such as "group.61lanterns.orvex.sharedData", made when missing.
+// Null for a name that is not a plain file name (empty, ".", "..", or holding a "/").
+String containerForGroup(const String& groupName);
+
+// The folder of the shared defaults suites.
+String preferencesFolder();
+
+// The executable's own area under the data root.
+String applicationFolder();
+
+// The executable's documents folder, made when missing. Not shared between executables.
+String documentsFolder();
+
+// The framework's bundle resources: $ORVEX_RESOURCES, else share/orvex/resources beside the folder
+// of the installed library (or of the executable that links the platform layer statically).
+String resourcesFolder();
+
+// Joins path components with single slashes.
+String join(const String& folder, const String& component);
+
+// Whether the text can name one entry of a folder.
+bool isPlainFileName(const String& name);
+
+} // namespace Paths
+} // namespace Orvex

@@ -1,0 +1,699 @@
+#include "net/URLLoader.h"
+
+#include "net/URLProtocol.h"
+#include "runtime/Exception.h"
+#include "runtime/Log.h"
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <curl/curl.h>
+#include <deque>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+
+namespace Orvex {
+
+using SteadyClock = std::chrono::steady_clock;
+
+struct URLLoaderTask::State {
+    URLRequest request;
+    URLLoaderCallbacks callbacks;
+    RefPtr<URLLoaderEngine> engine;
+
+    // Held while a report runs, so that cancel waits for it; recursive for cancel from a callback.
+    mutable std::recursive_mutex mutex;
+    bool ended { false };
+    bool cancelled { false };
+    std::atomic<bool> finished { false };
+
+    // Touched on the engine's thread only.
+    bool active { false };
+    bool responseDelivered { false };
+    SteadyClock::time_point lastActivity;
+    CURL* easy { nullptr };
+    curl_slist* headerList { nullptr };
+    std::string body;
+    int32_t statusCode { 0 };
+    std::vector<std::pair<String, String>> headerFields;
+    std::unique_ptr<URLProtocol> protocol;
+};
+
+// Runs loads: the curl transfers of one multi handle, the custom protocols, and the work posted to it
+// from other threads. One thread drives it (the loader's thread, or the caller of a synchronous load).
+class URLLoaderEngine final : public RefCounted<URLLoaderEngine> {
+public:
+    URLLoaderEngine();
+    ~URLLoaderEngine();
+
+    // Any thread: queues work for the engine's thread and wakes it.
+    void post(std::function<void()>);
+
+    // The engine's thread.
+    void begin(const RefPtr<URLLoaderTask>&);
+    void cancel(const RefPtr<URLLoaderTask>&);
+    // Runs the posted work and the transfers, then waits at most maxWait for more activity, unless the
+    // awaited load has ended.
+    void runOnce(std::chrono::milliseconds maxWait, const URLLoaderTask* awaited = nullptr);
+    void shutdown();
+
+    void protocolResponse(const RefPtr<URLLoaderTask>&, const URLResponse&);
+    void protocolData(const RefPtr<URLLoaderTask>&, const std::vector<uint8_t>&);
+    void protocolFinished(const RefPtr<URLLoaderTask>&);
+    void protocolFailed(const RefPtr<URLLoaderTask>&, const URLError&);
+
+    static size_t writeCallback(char*, size_t, size_t count, void* task);
+    static size_t headerCallback(char*, size_t, size_t count, void* task);
+
+private:
+    void startTransfer(const RefPtr<URLLoaderTask>&);
+    void finishTransfer(const RefPtr<URLLoaderTask>&, CURLcode);
+    static void deliverTransferResponse(const RefPtr<URLLoaderTask>&);
+    void checkTimeouts();
+    void endTask(const RefPtr<URLLoaderTask>&);
+    void fail(const RefPtr<URLLoaderTask>&, const URLError&);
+    void finish(const RefPtr<URLLoaderTask>&);
+
+    CURLM* m_multi;
+    std::mutex m_inboxMutex;
+    std::deque<std::function<void()>> m_inbox;
+    std::vector<RefPtr<URLLoaderTask>> m_active;
+};
+
+namespace {
+
+double effectiveTimeout(const URLRequest& request)
+{
+    return request.timeoutInterval() > 0 ? request.timeoutInterval() : 60;
+}
+
+bool isHTTPScheme(const URL& url)
+{
+    String scheme = url.scheme();
+    return scheme.equalsIgnoringCase("http") || scheme.equalsIgnoringCase("https");
+}
+
+URLError errorForCurlCode(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return URLError::make(URLError::timedOut);
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return URLError::make(URLError::cannotFindHost);
+    case CURLE_COULDNT_CONNECT:
+        return URLError::make(URLError::cannotConnectToHost);
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return URLError::make(URLError::unsupportedURL);
+    case CURLE_URL_MALFORMAT:
+        return URLError::make(URLError::badURL);
+    case CURLE_TOO_MANY_REDIRECTS:
+        return URLError::make(URLError::httpTooManyRedirects);
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return URLError::make(URLError::networkConnectionLost);
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+        return URLError::make(URLError::badServerResponse);
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return URLError::make(URLError::serverCertificateUntrusted);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+        return URLError::make(URLError::secureConnectionFailed);
+    default:
+        return URLError::make(URLError::unknown);
+    }
+}
+
+// Runs one report unless the load has ended or was cancelled; the task's lock is held meanwhile.
+template<typename Call> bool report(URLLoaderTask& task, Call&& call)
+{
+    auto& state = task.state();
+    std::lock_guard lock(state.mutex);
+    if (state.ended || state.cancelled)
+        return false;
+    call(state.callbacks);
+    return true;
+}
+
+// Takes the callbacks for the one final report, or nothing when the load already ended (or, unless
+// this is the cancellation itself, when it was cancelled).
+std::optional<URLLoaderCallbacks> takeForFinalReport(URLLoaderTask& task, bool isCancellation)
+{
+    auto& state = task.state();
+    std::lock_guard lock(state.mutex);
+    if (state.ended || (state.cancelled && !isCancellation))
+        return std::nullopt;
+    state.ended = true;
+    state.finished = true;
+    // Until now cancel() needed the engine to report the cancellation; an ended load does not.
+    state.engine = nullptr;
+    return std::move(state.callbacks);
+}
+
+// Callbacks must not take the loader down: a throwing one is logged.
+template<typename Call> void guarded(Call&& call)
+{
+    try {
+        call();
+    } catch (const Exception& exception) {
+        Log::exception(exception);
+    } catch (const std::exception& exception) {
+        Log::exception(exception);
+    }
+}
+
+class ProtocolClient final : public URLProtocolClient {
+public:
+    ProtocolClient(RefPtr<URLLoaderEngine> engine, RefPtr<URLLoaderTask> task)
+        : m_engine(std::move(engine))
+        , m_task(std::move(task))
+    {
+    }
+
+    void didReceiveResponse(const URLResponse& response) override
+    {
+        m_engine->post([engine = m_engine, task = m_task, response] { engine->protocolResponse(task, response); });
+    }
+    void didLoadData(std::span<const uint8_t> bytes) override
+    {
+        std::vector<uint8_t> copy(bytes.begin(), bytes.end());
+        m_engine->post(
+            [engine = m_engine, task = m_task, copy = std::move(copy)] { engine->protocolData(task, copy); });
+    }
+    void didFinishLoading() override
+    {
+        m_engine->post([engine = m_engine, task = m_task] { engine->protocolFinished(task); });
+    }
+    void didFailWithError(const URLError& error) override
+    {
+        m_engine->post([engine = m_engine, task = m_task, error] { engine->protocolFailed(task, error); });
+    }
+
+private:
+    RefPtr<URLLoaderEngine> m_engine;
+    RefPtr<URLLoaderTask> m_task;
+};
+
+std::pair<String, String> splitContentType(const String& contentType)
+{
+    if (contentType.isNull())
+        return {};
+    auto parameters = contentType.split(";");
+    String mimeType = parameters[0].trimmed().lowercased();
+    String charset;
+    for (size_t i = 1; i < parameters.size(); ++i) {
+        String parameter = parameters[i].trimmed();
+        if (parameter.lowercased().startsWith("charset=")) {
+            charset = parameter.substring(8).trimmed().lowercased();
+            if (charset.length() >= 2 && charset.startsWith("\"") && charset.endsWith("\""))
+                charset = charset.substring(1, charset.length() - 2);
+        }
+    }
+    return { mimeType.isEmpty() ? String() : mimeType, charset };
+}
+
+} // namespace
+
+URLLoaderTask::URLLoaderTask(std::unique_ptr<State> state) : m_state(std::move(state))
+{
+}
+
+URLLoaderTask::~URLLoaderTask() = default;
+
+const URLRequest& URLLoaderTask::request() const
+{
+    return m_state->request;
+}
+
+bool URLLoaderTask::isFinished() const
+{
+    return m_state->finished;
+}
+
+void URLLoaderTask::cancel()
+{
+    RefPtr<URLLoaderEngine> engine;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->ended || m_state->cancelled)
+            return;
+        m_state->cancelled = true;
+        engine = m_state->engine;
+    }
+    if (engine)
+        engine->post([engine, task = RefPtr<URLLoaderTask>(this)] { engine->cancel(task); });
+}
+
+URLLoaderEngine::URLLoaderEngine()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    m_multi = curl_multi_init();
+    curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+}
+
+URLLoaderEngine::~URLLoaderEngine()
+{
+    curl_multi_cleanup(m_multi);
+}
+
+void URLLoaderEngine::post(std::function<void()> work)
+{
+    {
+        std::lock_guard lock(m_inboxMutex);
+        m_inbox.push_back(std::move(work));
+    }
+    curl_multi_wakeup(m_multi);
+}
+
+void URLLoaderEngine::begin(const RefPtr<URLLoaderTask>& task)
+{
+    auto& state = task->state();
+    state.lastActivity = SteadyClock::now();
+    {
+        // A load cancelled before it began just waits for its cancellation report.
+        std::lock_guard lock(state.mutex);
+        if (state.ended || state.cancelled)
+            return;
+    }
+    RefPtr<URL> url = state.request.url();
+    if (!url) {
+        fail(task, URLError::make(URLError::unsupportedURL));
+        return;
+    }
+    std::unique_ptr<URLProtocol> protocol;
+    guarded([&] { protocol = URLProtocol::protocolForRequest(state.request, make<ProtocolClient>(this, task)); });
+    if (protocol) {
+        state.protocol = std::move(protocol);
+        state.active = true;
+        m_active.push_back(task);
+        bool started = false;
+        guarded([&] {
+            state.protocol->startLoading();
+            started = true;
+        });
+        if (!started) {
+            endTask(task);
+            fail(task, URLError::make(URLError::unknown));
+        }
+        return;
+    }
+    if (!isHTTPScheme(*url)) {
+        fail(task, URLError::make(URLError::unsupportedURL));
+        return;
+    }
+    startTransfer(task);
+}
+
+void URLLoaderEngine::startTransfer(const RefPtr<URLLoaderTask>& task)
+{
+    auto& state = task->state();
+    const URLRequest& request = state.request;
+    CURL* easy = curl_easy_init();
+    if (!easy) {
+        fail(task, URLError::make(URLError::unknown));
+        return;
+    }
+    state.easy = easy;
+    std::string url = request.url()->absoluteString().utf8();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, task.get());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
+    // Only the web schemes, also after a redirect: a server must not point a load at a local file.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(effectiveTimeout(request) * 1000));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &URLLoaderEngine::writeCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, task.get());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &URLLoaderEngine::headerCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, task.get());
+
+    std::string method = request.httpMethod().uppercased().utf8();
+    if (RefPtr<Data> body = request.httpBody())
+        state.body.assign(body->asStringView());
+    if (method == "GET") {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else {
+        if (method != "POST" || state.body.empty())
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        if (method == "POST" || !state.body.empty()) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(state.body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, state.body.data());
+        }
+    }
+
+    bool hasUserAgent = false;
+    for (const auto& [name, value] : request.allHTTPHeaderFields()) {
+        if (name.equalsIgnoringCase("User-Agent"))
+            hasUserAgent = true;
+        std::string line = name.utf8() + (value.isEmpty() ? ";" : ": " + value.utf8());
+        // Header lines cannot hold line breaks; a value with one would smuggle in another header.
+        if (line.find_first_of("\r\n") != std::string::npos)
+            continue;
+        state.headerList = curl_slist_append(state.headerList, line.c_str());
+    }
+    if (request.valueForHTTPHeaderField("Expect").isNull())
+        state.headerList = curl_slist_append(state.headerList, "Expect:");
+    if (!hasUserAgent)
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, "Orvex/" ORVEX_VERSION);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, state.headerList);
+
+    if (!request.user().isNull()) {
+        std::string user = request.user().utf8();
+        std::string password = request.password().utf8();
+        curl_easy_setopt(easy, CURLOPT_USERNAME, user.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+    }
+
+    state.active = true;
+    m_active.push_back(task);
+    if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
+        endTask(task);
+        fail(task, URLError::make(URLError::unknown));
+    }
+}
+
+size_t URLLoaderEngine::headerCallback(char* buffer, size_t, size_t count, void* opaque)
+{
+    auto* task = static_cast<URLLoaderTask*>(opaque);
+    auto& state = task->state();
+    state.lastActivity = SteadyClock::now();
+    std::string_view line(buffer, count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    if (line.empty()) {
+        // The end of one response's header: report it unless it is interim or a redirect being followed.
+        bool followed = state.statusCode >= 300 && state.statusCode < 400 && state.statusCode != 304
+            && std::any_of(state.headerFields.begin(), state.headerFields.end(),
+                [](const auto& field) { return field.first.equalsIgnoringCase("Location"); });
+        if (state.statusCode >= 200 && !followed)
+            deliverTransferResponse(RefPtr<URLLoaderTask>(task));
+    } else if (line.starts_with("HTTP/")) {
+        // A new response (after a redirect or an interim 1xx) replaces the fields seen so far.
+        state.headerFields.clear();
+        size_t space = line.find(' ');
+        state.statusCode
+            = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+    } else if (size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+        String name(line.substr(0, colon));
+        String value = String(line.substr(colon + 1)).trimmed();
+        state.headerFields.emplace_back(name.trimmed(), value);
+    }
+    return count;
+}
+
+size_t URLLoaderEngine::writeCallback(char* buffer, size_t, size_t count, void* opaque)
+{
+    auto* task = static_cast<URLLoaderTask*>(opaque);
+    auto& state = task->state();
+    state.lastActivity = SteadyClock::now();
+    RefPtr<URLLoaderTask> protect(task);
+    deliverTransferResponse(protect);
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(buffer), count);
+    report(*task, [&](URLLoaderCallbacks& callbacks) {
+        if (callbacks.didReceiveData)
+            guarded([&] { callbacks.didReceiveData(bytes); });
+    });
+    return count;
+}
+
+void URLLoaderEngine::deliverTransferResponse(const RefPtr<URLLoaderTask>& task)
+{
+    auto& state = task->state();
+    if (state.responseDelivered)
+        return;
+    state.responseDelivered = true;
+    char* effectiveURL = nullptr;
+    curl_easy_getinfo(state.easy, CURLINFO_EFFECTIVE_URL, &effectiveURL);
+    RefPtr<URL> url = effectiveURL ? URL::create(String(effectiveURL)) : nullptr;
+    if (!url)
+        url = state.request.url();
+    int64_t length = -1;
+    String contentType;
+    for (const auto& [name, value] : state.headerFields) {
+        if (name.equalsIgnoringCase("Content-Type")) {
+            contentType = value;
+        } else if (name.equalsIgnoringCase("Content-Length")) {
+            std::string digits = value.utf8();
+            if (!digits.empty() && digits.size() < 19 && std::all_of(digits.begin(), digits.end(), ::isdigit))
+                length = std::stoll(digits);
+        }
+    }
+    auto [mimeType, charset] = splitContentType(contentType);
+    URLResponse response(url, mimeType, length, charset);
+    response.setStatusCode(state.statusCode);
+    response.setHeaderFields(state.headerFields);
+    report(*task, [&](URLLoaderCallbacks& callbacks) {
+        if (callbacks.didReceiveResponse)
+            guarded([&] { callbacks.didReceiveResponse(response); });
+    });
+}
+
+void URLLoaderEngine::finishTransfer(const RefPtr<URLLoaderTask>& task, CURLcode code)
+{
+    if (code == CURLE_OK) {
+        deliverTransferResponse(task);
+        endTask(task);
+        finish(task);
+        return;
+    }
+    endTask(task);
+    fail(task, errorForCurlCode(code));
+}
+
+void URLLoaderEngine::protocolResponse(const RefPtr<URLLoaderTask>& task, const URLResponse& response)
+{
+    auto& state = task->state();
+    if (!state.active)
+        return;
+    state.lastActivity = SteadyClock::now();
+    state.responseDelivered = true;
+    report(*task, [&](URLLoaderCallbacks& callbacks) {
+        if (callbacks.didReceiveResponse)
+            guarded([&] { callbacks.didReceiveResponse(response); });
+    });
+}
+
+void URLLoaderEngine::protocolData(const RefPtr<URLLoaderTask>& task, const std::vector<uint8_t>& bytes)
+{
+    auto& state = task->state();
+    if (!state.active)
+        return;
+    state.lastActivity = SteadyClock::now();
+    report(*task, [&](URLLoaderCallbacks& callbacks) {
+        if (callbacks.didReceiveData)
+            guarded([&] { callbacks.didReceiveData(bytes); });
+    });
+}
+
+void URLLoaderEngine::protocolFinished(const RefPtr<URLLoaderTask>& task)
+{
+    if (!task->state().active)
+        return;
+    endTask(task);
+    finish(task);
+}
+
+void URLLoaderEngine::protocolFailed(const RefPtr<URLLoaderTask>& task, const URLError& error)
+{
+    if (!task->state().active)
+        return;
+    endTask(task);
+    fail(task, error);
+}
+
+void URLLoaderEngine::cancel(const RefPtr<URLLoaderTask>& task)
+{
+    endTask(task);
+    if (auto callbacks = takeForFinalReport(*task, true)) {
+        if (callbacks->didFailWithError)
+            guarded([&] { callbacks->didFailWithError(URLError::make(URLError::cancelled)); });
+    }
+}
+
+void URLLoaderEngine::fail(const RefPtr<URLLoaderTask>& task, const URLError& error)
+{
+    if (auto callbacks = takeForFinalReport(*task, false)) {
+        if (callbacks->didFailWithError)
+            guarded([&] { callbacks->didFailWithError(error); });
+    }
+}
+
+void URLLoaderEngine::finish(const RefPtr<URLLoaderTask>& task)
+{
+    if (auto callbacks = takeForFinalReport(*task, false)) {
+        if (callbacks->didFinishLoading)
+            guarded([&] { callbacks->didFinishLoading(); });
+    }
+}
+
+void URLLoaderEngine::endTask(const RefPtr<URLLoaderTask>& task)
+{
+    auto& state = task->state();
+    if (!state.active)
+        return;
+    state.active = false;
+    std::erase(m_active, task);
+    if (state.easy) {
+        curl_multi_remove_handle(m_multi, state.easy);
+        curl_easy_cleanup(state.easy);
+        state.easy = nullptr;
+        curl_slist_free_all(state.headerList);
+        state.headerList = nullptr;
+    }
+    if (state.protocol) {
+        guarded([&] { state.protocol->stopLoading(); });
+        state.protocol.reset();
+    }
+}
+
+void URLLoaderEngine::checkTimeouts()
+{
+    auto now = SteadyClock::now();
+    std::vector<RefPtr<URLLoaderTask>> expired;
+    for (const auto& task : m_active) {
+        auto idle = std::chrono::duration<double>(now - task->state().lastActivity).count();
+        if (idle > effectiveTimeout(task->state().request))
+            expired.push_back(task);
+    }
+    for (const auto& task : expired) {
+        endTask(task);
+        fail(task, URLError::make(URLError::timedOut));
+    }
+}
+
+void URLLoaderEngine::runOnce(std::chrono::milliseconds maxWait, const URLLoaderTask* awaited)
+{
+    std::deque<std::function<void()>> work;
+    {
+        std::lock_guard lock(m_inboxMutex);
+        work.swap(m_inbox);
+    }
+    for (auto& item : work)
+        item();
+
+    int running = 0;
+    curl_multi_perform(m_multi, &running);
+    int remaining = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_multi, &remaining)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        URLLoaderTask* task = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &task);
+        CURLcode code = message->data.result;
+        if (task)
+            finishTransfer(RefPtr<URLLoaderTask>(task), code);
+    }
+    checkTimeouts();
+    if (awaited && awaited->isFinished())
+        return;
+
+    auto wait = maxWait;
+    auto now = SteadyClock::now();
+    for (const auto& task : m_active) {
+        auto deadline = task->state().lastActivity
+            + std::chrono::duration_cast<SteadyClock::duration>(
+                std::chrono::duration<double>(effectiveTimeout(task->state().request)));
+        auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1);
+        wait = std::clamp(left, std::chrono::milliseconds(0), wait);
+    }
+    {
+        std::lock_guard lock(m_inboxMutex);
+        if (!m_inbox.empty())
+            wait = std::chrono::milliseconds(0);
+    }
+    curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+}
+
+void URLLoaderEngine::shutdown()
+{
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(m_inboxMutex);
+        dropped.swap(m_inbox);
+    }
+    dropped.clear();
+    auto active = m_active;
+    for (const auto& task : active) {
+        endTask(task);
+        takeForFinalReport(*task, true);
+    }
+}
+
+struct URLLoader::Worker {
+    RefPtr<URLLoaderEngine> engine { make<URLLoaderEngine>() };
+    std::atomic<bool> stopping { false };
+    std::thread thread;
+};
+
+URLLoader& URLLoader::shared()
+{
+    static URLLoader loader;
+    return loader;
+}
+
+URLLoader::URLLoader() : m_worker(std::make_unique<Worker>())
+{
+    m_worker->thread = std::thread([worker = m_worker.get()] {
+        pthread_setname_np(pthread_self(), "URLLoader");
+        while (!worker->stopping)
+            worker->engine->runOnce(std::chrono::milliseconds(1000));
+        worker->engine->shutdown();
+    });
+}
+
+URLLoader::~URLLoader()
+{
+    m_worker->stopping = true;
+    m_worker->engine->post([] {});
+    m_worker->thread.join();
+}
+
+RefPtr<URLLoaderTask> URLLoader::start(const URLRequest& request, URLLoaderCallbacks callbacks)
+{
+    auto state = std::make_unique<URLLoaderTask::State>();
+    state->request = request;
+    state->callbacks = std::move(callbacks);
+    state->engine = m_worker->engine;
+    auto task = make<URLLoaderTask>(std::move(state));
+    m_worker->engine->post([engine = m_worker->engine, task] { engine->begin(task); });
+    return task;
+}
+
+URLLoadResult URLLoader::sendSynchronousRequest(const URLRequest& request)
+{
+    auto engine = make<URLLoaderEngine>();
+    URLLoadResult result;
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    URLLoaderCallbacks callbacks;
+    callbacks.didReceiveResponse = [&](const URLResponse& response) { result.response = response; };
+    callbacks.didReceiveData
+        = [bytes](std::span<const uint8_t> piece) { bytes->insert(bytes->end(), piece.begin(), piece.end()); };
+    callbacks.didFinishLoading = [&, bytes] { result.data = Data::create(std::move(*bytes), false); };
+    callbacks.didFailWithError = [&](const URLError& error) { result.error = error; };
+
+    auto state = std::make_unique<URLLoaderTask::State>();
+    state->request = request;
+    state->callbacks = std::move(callbacks);
+    state->engine = engine;
+    auto task = make<URLLoaderTask>(std::move(state));
+    engine->begin(task);
+    while (!task->isFinished())
+        engine->runOnce(std::chrono::milliseconds(1000), task.get());
+    engine->shutdown();
+    return result;
+}
+
+} // namespace Orvex

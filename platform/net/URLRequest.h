@@ -1,0 +1,56 @@
+#pragma once
+
+#include "net/URL.h"
+#include "runtime/Data.h"
+#include <utility>
+#include <vector>
+
+namespace Orvex {
+
+// What to load ("NSMutableURLRequest"): the URL, the HTTP method, header fields, body, the time-out
+// (seconds without progress before the load fails) and credentials offered when the server asks.
+class URLRequest {
+public:
+    URLRequest() = default;
+    explicit URLRequest(RefPtr<URL> url, double timeoutInterval = 60)
+        : m_url(std::move(url))
+        , m_timeoutInterval(timeoutInterval)
+    {
+    }
+
+    RefPtr<URL> url() const { return m_url; }
+    void setURL(RefPtr<URL> url) { m_url = std::move(url); }
+    String httpMethod() const { return m_httpMethod; }
+    void setHTTPMethod(const String& method) { m_httpMethod = method.isEmpty() ? String("GET") : method; }
+    double timeoutInterval() const { return m_timeoutInterval; }
+    void setTimeoutInterval(double seconds) { m_timeoutInterval = seconds; }
+    RefPtr<Data> httpBody() const { return m_httpBody; }
+    void setHTTPBody(RefPtr<Data> body) { m_httpBody = std::move(body); }
+
+    const std::vector<std::pair<String, String>>& allHTTPHeaderFields() const { return m_headerFields; }
+    // The field's values joined by ","; names compare without regard to case. Null when absent.
+    String valueForHTTPHeaderField(const String& field) const;
+    // Replaces every value of the field (a null value removes it).
+    void setValue(const String& value, const String& field);
+    // Adds one more value of the field.
+    void addValue(const String& value, const String& field);
+
+    String user() const { return m_user; }
+    String password() const { return m_password; }
+    void setCredential(const String& user, const String& password)
+    {
+        m_user = user;
+        m_password = password;
+    }
+
+private:
+    RefPtr<URL> m_url;
+    String m_httpMethod { "GET" };
+    double m_timeoutInterval { 60 };
+    RefPtr<Data> m_httpBody;
+    std::vector<std::pair<String, String>> m_headerFields;
+    String m_user;
+    String m_password;
+};
+
+} // namespace Orvex

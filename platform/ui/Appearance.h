@@ -1,0 +1,15 @@
+#pragma once
+
+namespace Orvex {
+
+// The light or dark appearance of the screens. The interface layer sets it when the user or the
+// system changes it; readers ask at each use, so a change takes effect at the next drawing.
+enum class InterfaceStyle { Light, Dark };
+
+namespace Appearance {
+
+InterfaceStyle currentInterfaceStyle();
+void setCurrentInterfaceStyle(InterfaceStyle);
+
+} // namespace Appearance
+} // namespace Orvex

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "runtime/Color.h"
+#include "ui/Appearance.h"
+
+namespace Orvex {
+
+// The platform's named colours, resolved for an appearance where they depend on it.
+namespace SystemColors {
+
+RefPtr<Color> white();
+RefPtr<Color> black();
+// Grey levels one third, one half and two thirds.
+RefPtr<Color> darkGray();
+RefPtr<Color> gray();
+RefPtr<Color> lightGray();
+// Text of the third rank (placeholders, badges): a translucent grey that suits the appearance.
+RefPtr<Color> tertiaryLabel(InterfaceStyle);
+
+} // namespace SystemColors
+} // namespace Orvex

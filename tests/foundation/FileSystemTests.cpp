@@ -1,0 +1,179 @@
+#include "fs/FileSystem.h"
+#include "support/TestSupport.h"
+#include <atomic>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace Orvex;
+namespace fs = std::filesystem;
+
+namespace {
+
+String pathIn(const OrvexTest::TemporaryDirectory& folder, const char* relative)
+{
+    return String((folder.path() / relative).string());
+}
+
+std::string contents(const String& path)
+{
+    auto data = FileSystem::readFile(path);
+    return data ? std::string(data->asStringView()) : std::string("<unreadable>");
+}
+
+} // namespace
+
+TEST(FileSystem, AtomicWriteReplacesWholeAndLeavesNoTemporaryFile)
+{
+    OrvexTest::TemporaryDirectory folder;
+    String path = pathIn(folder, "settings.data");
+
+    ASSERT_TRUE(FileSystem::writeAtomically(path, std::string_view("first")));
+    EXPECT_EQ(contents(path), "first");
+    ::chmod(path.utf8().c_str(), 0640);
+    ASSERT_TRUE(FileSystem::writeAtomically(path, std::string_view("second, longer")));
+    EXPECT_EQ(contents(path), "second, longer");
+
+    struct stat info { };
+    ASSERT_EQ(::stat(path.utf8().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << "an existing file keeps its mode";
+    EXPECT_EQ(
+        *FileSystem::subpathsOfDirectory(String(folder.path().string())), std::vector<String> { "settings.data" });
+
+    String error;
+    EXPECT_FALSE(FileSystem::writeAtomically(pathIn(folder, "missing/file"), std::string_view("x"), &error));
+    EXPECT_TRUE(error.contains("missing/file")) << error.utf8();
+    EXPECT_FALSE(FileSystem::writeAtomically(String(folder.path().string()), std::string_view("x")));
+    EXPECT_EQ(FileSystem::subpathsOfDirectory(String(folder.path().string()))->size(), 1u);
+}
+
+TEST(FileSystem, ReadersNeverSeeAPartialAtomicWrite)
+{
+    OrvexTest::TemporaryDirectory folder;
+    String path = pathIn(folder, "big");
+    const std::string a(1 << 20, 'a');
+    const std::string b(1 << 20, 'b');
+    ASSERT_TRUE(FileSystem::writeAtomically(path, a));
+
+    std::atomic<bool> done { false };
+    std::atomic<int> torn { 0 };
+    std::atomic<int> reads { 0 };
+    std::thread reader([&] {
+        while (!done) {
+            auto data = FileSystem::readFile(path);
+            if (!data || (data->asStringView() != a && data->asStringView() != b))
+                ++torn;
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(FileSystem::writeAtomically(path, i % 2 ? a : b));
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+}
+
+TEST(FileSystem, ReadAppendAndCreateDirectories)
+{
+    OrvexTest::TemporaryDirectory folder;
+    String log = pathIn(folder, "logs/run.log");
+    String error;
+    EXPECT_FALSE(FileSystem::readFile(log, &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    ASSERT_TRUE(FileSystem::createDirectory(pathIn(folder, "logs")));
+    ASSERT_TRUE(FileSystem::appendToFile(log, std::string_view("one\n")));
+    ASSERT_TRUE(FileSystem::appendToFile(log, std::string_view("two\n")));
+    EXPECT_EQ(contents(log), "one\ntwo\n");
+
+    EXPECT_TRUE(FileSystem::createDirectory(pathIn(folder, "a/b/c")));
+    EXPECT_TRUE(FileSystem::createDirectory(pathIn(folder, "a/b/c")));
+    EXPECT_TRUE(FileSystem::isDirectory(pathIn(folder, "a/b/c")));
+    EXPECT_FALSE(FileSystem::createDirectory(log, &error)) << "a file is in the way";
+    EXPECT_FALSE(FileSystem::createDirectory(pathIn(folder, "logs/run.log/sub")));
+    EXPECT_TRUE(FileSystem::fileExists(log));
+    EXPECT_FALSE(FileSystem::isDirectory(log));
+    EXPECT_FALSE(FileSystem::fileExists(pathIn(folder, "nothing")));
+}
+
+TEST(FileSystem, RecursiveListingAndRemoval)
+{
+    OrvexTest::TemporaryDirectory folder;
+    fs::path root = folder.path() / "Downloads";
+    fs::create_directories(root / "b" / "inner");
+    fs::create_directories(root / "a");
+    FileSystem::writeAtomically(String((root / "z.txt").string()), std::string_view("z"));
+    FileSystem::writeAtomically(String((root / "b" / "inner" / "deep.bin").string()), std::string_view("d"));
+    FileSystem::writeAtomically(String((root / "b" / "c.txt").string()), std::string_view("c"));
+    // A link to a folder is listed, not followed, and removing it leaves its target alone.
+    fs::create_directory_symlink(folder.path() / "outside", root / "link");
+    fs::create_directories(folder.path() / "outside");
+    FileSystem::writeAtomically(String((folder.path() / "outside" / "keep").string()), std::string_view("k"));
+
+    auto listed = FileSystem::subpathsOfDirectory(String(root.string()));
+    ASSERT_TRUE(listed);
+    std::vector<String> expected { "a", "b", "b/c.txt", "b/inner", "b/inner/deep.bin", "link", "z.txt" };
+    EXPECT_EQ(*listed, expected);
+
+    String error;
+    EXPECT_FALSE(FileSystem::subpathsOfDirectory(pathIn(folder, "none"), &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    ASSERT_TRUE(FileSystem::removeItem(String(root.string())));
+    EXPECT_FALSE(fs::exists(root));
+    EXPECT_TRUE(fs::exists(folder.path() / "outside" / "keep"));
+    EXPECT_FALSE(FileSystem::removeItem(String(root.string()), &error));
+}
+
+TEST(FileSystem, ModificationDates)
+{
+    OrvexTest::TemporaryDirectory folder;
+    String path = pathIn(folder, "dated");
+    FileSystem::writeAtomically(path, std::string_view("x"));
+
+    auto now = FileSystem::modificationDate(path);
+    ASSERT_TRUE(now);
+    EXPECT_NEAR(now->timeIntervalSince(Date::fromUnixTime(static_cast<double>(time(nullptr)))), 0, 5);
+
+    for (double when : { 123456789.25, -86400.5, 0.0 }) {
+        ASSERT_TRUE(FileSystem::setModificationDate(path, Date(when)));
+        EXPECT_NEAR(FileSystem::modificationDate(path)->timeIntervalSinceReferenceDate(), when, 1e-6);
+    }
+    EXPECT_TRUE(FileSystem::setModificationDate(String(folder.path().string()), Date(10)));
+    EXPECT_NEAR(
+        FileSystem::modificationDate(String(folder.path().string()))->timeIntervalSinceReferenceDate(), 10, 1e-6);
+
+    String error;
+    EXPECT_FALSE(FileSystem::modificationDate(pathIn(folder, "missing"), &error));
+    EXPECT_FALSE(FileSystem::setModificationDate(pathIn(folder, "missing"), Date(1), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(FileSystem, CopyAndMove)
+{
+    OrvexTest::TemporaryDirectory folder;
+    fs::path source = folder.path() / "source";
+    fs::create_directories(source / "sub");
+    FileSystem::writeAtomically(String((source / "sub" / "file").string()), std::string_view("payload"));
+    FileSystem::setModificationDate(String((source / "sub" / "file").string()), Date(1000));
+
+    String copy = pathIn(folder, "copy");
+    ASSERT_TRUE(FileSystem::copyItem(String(source.string()), copy));
+    EXPECT_EQ(contents(copy + "/sub/file"), "payload");
+    EXPECT_NEAR(FileSystem::modificationDate(copy + "/sub/file")->timeIntervalSinceReferenceDate(), 1000, 1e-6);
+
+    // Nothing is replaced: an existing destination makes copy and move fail and stays as it was.
+    String error;
+    FileSystem::writeAtomically(pathIn(folder, "taken"), std::string_view("mine"));
+    EXPECT_FALSE(FileSystem::copyItem(copy + "/sub/file", pathIn(folder, "taken"), &error));
+    EXPECT_FALSE(FileSystem::moveItem(copy + "/sub/file", pathIn(folder, "taken"), &error));
+    EXPECT_EQ(contents(pathIn(folder, "taken")), "mine");
+    EXPECT_FALSE(FileSystem::copyItem(pathIn(folder, "missing"), pathIn(folder, "x"), &error));
+    EXPECT_FALSE(FileSystem::fileExists(pathIn(folder, "x")));
+
+    ASSERT_TRUE(FileSystem::moveItem(copy, pathIn(folder, "moved")));
+    EXPECT_FALSE(FileSystem::fileExists(copy));
+    EXPECT_EQ(contents(pathIn(folder, "moved/sub/file")), "payload");
+    EXPECT_EQ(contents(String(source.string()) + "/sub/file"), "payload");
+}

@@ -1,0 +1,112 @@
+#include "fs/FileSystem.h"
+#include "fs/Paths.h"
+#include "support/TestSupport.h"
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace Orvex;
+
+namespace {
+
+// Sets or clears environment variables for the scope of a test and restores them afterwards.
+class ScopedEnvironment {
+public:
+    ~ScopedEnvironment()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->second)
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                unsetenv(it->first.c_str());
+        }
+    }
+    void set(const char* name, const char* value)
+    {
+        const char* old = std::getenv(name);
+        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+} // namespace
+
+TEST(Paths, DataRootResolutionOrder)
+{
+    struct Case {
+        const char* orvexHome;
+        const char* xdgDataHome;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        { "/srv/orvex", "/xdg", "/home/u", "/srv/orvex" },
+        { nullptr, "/xdg", "/home/u", "/xdg/orvex" },
+        { "", "/xdg/", "/home/u", "/xdg/orvex" },
+        { nullptr, "relative/xdg", "/home/u", "/home/u/.local/share/orvex" },
+        { nullptr, nullptr, "/home/u", "/home/u/.local/share/orvex" },
+        { nullptr, "", "/home/u/", "/home/u/.local/share/orvex" },
+    };
+    for (const auto& c : cases) {
+        ScopedEnvironment environment;
+        environment.set("ORVEX_HOME", c.orvexHome);
+        environment.set("XDG_DATA_HOME", c.xdgDataHome);
+        environment.set("HOME", c.home);
+        EXPECT_EQ(Paths::dataRoot(), String(c.expected))
+            << (c.orvexHome ? c.orvexHome : "-") << " " << (c.xdgDataHome ? c.xdgDataHome : "-");
+    }
+}
+
+TEST(Paths, ContainersAndDocumentsLiveUnderTheDataRoot)
+{
+    OrvexTest::TemporaryDirectory root;
+    ScopedEnvironment environment;
+    environment.set("ORVEX_HOME", root.path().c_str());
+    String base(root.path().string());
+
+    String shared = Paths::containerForGroup("group.61lanterns.orvex.sharedData");
+    EXPECT_EQ(shared, base + "/Containers/group.61lanterns.orvex.sharedData");
+    EXPECT_TRUE(FileSystem::isDirectory(shared));
+    EXPECT_NE(Paths::containerForGroup("group.61lanterns.orvex.localStorage"), shared);
+
+    for (const char* invalid : { "", ".", "..", "group/../../etc" })
+        EXPECT_TRUE(Paths::containerForGroup(invalid).isNull()) << invalid;
+
+    EXPECT_EQ(Paths::executableName(), String("test_foundation"));
+    String documents = Paths::documentsFolder();
+    EXPECT_EQ(documents, base + "/Applications/test_foundation/Documents");
+    EXPECT_TRUE(FileSystem::isDirectory(documents));
+    EXPECT_EQ(Paths::preferencesFolder(), base + "/Preferences");
+
+    // The root is read on every call.
+    OrvexTest::TemporaryDirectory other;
+    environment.set("ORVEX_HOME", other.path().c_str());
+    EXPECT_TRUE(Paths::documentsFolder().startsWith(String(other.path().string())));
+}
+
+TEST(Paths, ResourcesFromTheEnvironmentElseBesideTheLibrary)
+{
+    ScopedEnvironment environment;
+    environment.set("ORVEX_RESOURCES", "/opt/orvex/resources");
+    EXPECT_EQ(Paths::resourcesFolder(), String("/opt/orvex/resources"));
+
+    environment.set("ORVEX_RESOURCES", nullptr);
+    // The build tree has the installed layout: lib/ and bin/ beside share/orvex/resources.
+    auto expected = std::filesystem::canonical(ORVEX_BINARY_DIR) / "share" / "orvex" / "resources";
+    EXPECT_EQ(Paths::resourcesFolder(), String(expected.string()));
+}
+
+TEST(Paths, Join)
+{
+    EXPECT_EQ(Paths::join("/a", "b"), String("/a/b"));
+    EXPECT_EQ(Paths::join("/a/", "/b"), String("/a/b"));
+    EXPECT_EQ(Paths::join("/a/", "b"), String("/a/b"));
+    EXPECT_EQ(Paths::join("", "b"), String("b"));
+    EXPECT_EQ(Paths::join("/a", ""), String("/a"));
+}

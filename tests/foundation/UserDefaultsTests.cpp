@@ -1,0 +1,535 @@
+#include "defaults/DefaultsEncoding.h"
+#include "defaults/UserDefaults.h"
+#include "fs/FileSystem.h"
+#include "fs/Paths.h"
+#include "runtime/Set.h"
+#include "support/TestSupport.h"
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace Orvex;
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* suiteName = "group.61lanterns.orvex.actionDataSource";
+constexpr const char* childVariable = "ORVEX_TEST_DEFAULTS_CHILD";
+
+// ---- The other processes of the sharing tests: this binary started again with a task in the environment.
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(120))
+{
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// "writer <self> <other> <count> <increments>": announce, wait for the other writer, write `count` keys
+// one transaction each, add `increments` to a shared counter by read-modify-write, then check that every
+// key of the other writer is visible without reopening the suite.
+int runWriter(std::istringstream& arguments)
+{
+    std::string self, other;
+    int count = 0, increments = 0;
+    arguments >> self >> other >> count >> increments;
+    RefPtr<UserDefaults> suite = UserDefaults::suite(suiteName);
+    suite->setBool(true, String("ready." + self));
+    if (!waitFor([&] { return suite->boolForKey(String("ready." + other)); }))
+        return 10;
+    for (int i = 0; i < count; ++i) {
+        if (!suite->setInteger(i, String(self + "." + std::to_string(i))))
+            return 11;
+    }
+    for (int i = 0; i < increments; ++i) {
+        bool committed
+            = suite->performTransaction([&] { suite->setInteger(suite->integerForKey("counter") + 1, "counter"); });
+        if (!committed)
+            return 12;
+    }
+    suite->setBool(true, String("done." + self));
+    if (!waitFor([&] { return suite->boolForKey(String("done." + other)); }))
+        return 13;
+    for (int i = 0; i < count; ++i) {
+        Value value = suite->objectForKey(String(other + "." + std::to_string(i)));
+        if (value.type() != Value::Type::Int64 || value.longLongValue() != i)
+            return 14;
+    }
+    return 0;
+}
+
+int runChild(const char* task)
+{
+    std::istringstream arguments(task);
+    std::string kind;
+    arguments >> kind;
+    if (kind == "writer")
+        return runWriter(arguments);
+    if (kind == "standard") {
+        std::string key;
+        arguments >> key;
+        return UserDefaults::standardUserDefaults()->setObject("child", String(key)) ? 0 : 20;
+    }
+    return 30;
+}
+
+// Runs before main: a process started as a child does its task and leaves without running any test.
+const bool s_isChild = [] {
+    if (const char* task = std::getenv(childVariable))
+        std::exit(runChild(task));
+    return false;
+}();
+
+pid_t spawnChild(const std::string& executable, const std::string& task)
+{
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry)
+        variables.emplace_back(*entry);
+    variables.push_back(std::string(childVariable) + "=" + task);
+    std::vector<char*> environment;
+    for (auto& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    char* argv[] = { const_cast<char*>(executable.c_str()), nullptr };
+    pid_t pid = -1;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environment.data()) != 0)
+        return -1;
+    return pid;
+}
+
+int waitForExit(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// ---- Fixture: a fresh data root per test.
+
+class UserDefaultsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* old = std::getenv("ORVEX_HOME");
+        m_savedHome = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("ORVEX_HOME", m_root.path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_savedHome)
+            setenv("ORVEX_HOME", m_savedHome->c_str(), 1);
+        else
+            unsetenv("ORVEX_HOME");
+    }
+    fs::path preferences() const { return m_root.path() / "Preferences"; }
+    fs::path suiteFile() const { return preferences() / (std::string(suiteName) + ".sqlite"); }
+
+    OrvexTest::TemporaryDirectory m_root;
+    std::optional<std::string> m_savedHome;
+};
+
+RefPtr<Dictionary> orderedRecord()
+{
+    auto record
+        = Dictionary::create({ { "z", "last letter" }, { "a", int32_t(1) }, { "m", Array::create({ 1.5, false }) } });
+    return record;
+}
+
+} // namespace
+
+TEST_F(UserDefaultsTest, EveryValueKindRoundTripsWithItsKind)
+{
+    const std::u16string oddText { u'a', 0xD83D, 0xDE00, u'\0', 0xDC00 }; // a pair, a NUL and a lone surrogate
+    std::vector<uint8_t> bytes { 0, 1, 2, 0xFF, 0 };
+    Value values[] = {
+        Value(true),
+        Value(false),
+        Value(int32_t(-2147483647 - 1)),
+        Value(int32_t(7)),
+        Value(int64_t(7)),
+        Value(int64_t(9007199254740993)),
+        Value(0.1f),
+        Value(0.1),
+        Value(-0.0),
+        Value(Date(-12345.678)),
+        Value(String::empty()),
+        Value(String(oddText)),
+        Value(Data::create(bytes)),
+        Value(Data::create()),
+        Value(Array::create()),
+        Value(Dictionary::create()),
+        Value(Array::create({ orderedRecord(), Array::create({ Date(1), "x" }), Data::create(bytes) })),
+        Value(orderedRecord()),
+    };
+    auto defaults = UserDefaults::suite(suiteName);
+    ASSERT_TRUE(defaults);
+    for (size_t i = 0; i < std::size(values); ++i)
+        ASSERT_TRUE(defaults->setObject(values[i], String("key" + std::to_string(i))));
+
+    // Another object on the same file reads what is stored, not what this one remembers.
+    auto reader = make<UserDefaults>("reader", defaults->databasePath());
+    for (size_t i = 0; i < std::size(values); ++i) {
+        Value read = reader->objectForKey(String("key" + std::to_string(i)));
+        EXPECT_EQ(read.type(), values[i].type()) << i;
+        EXPECT_EQ(read.objCType(), values[i].objCType()) << i;
+        EXPECT_TRUE(read.isEqual(values[i])) << i << ": " << read.description().utf8();
+        if (values[i].isFloatingPoint()) {
+            EXPECT_EQ(std::signbit(read.doubleValue()), std::signbit(values[i].doubleValue()));
+        }
+        if (read.isObject()) {
+            EXPECT_NE(read.object(), values[i].object());
+        }
+    }
+    EXPECT_EQ(reader->stringForKey("key11").view(), std::u16string_view(oddText));
+
+    // Key order and nested kinds survive; containers come back immutable.
+    auto record = reader->dictionaryForKey("key17");
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->isMutable());
+    std::vector<String> keys;
+    for (const auto& [key, value] : *record)
+        keys.push_back(key.string());
+    EXPECT_EQ(keys, (std::vector<String> { "z", "a", "m" }));
+    EXPECT_EQ(record->get(Value("a")).objCType(), 'i');
+    EXPECT_EQ(record->get(Value("m")).asArray()->at(1).objCType(), 'c');
+}
+
+TEST_F(UserDefaultsTest, EncodingRejectsDamagedBytes)
+{
+    auto encoded
+        = DefaultsEncoding::encode(Value(Array::create({ orderedRecord(), Data::create(std::string_view("abc")) })));
+    ASSERT_TRUE(encoded);
+    // Every truncation, and a few flipped bytes, must decode to nothing rather than crash or misread.
+    for (size_t length = 0; length < encoded->size(); ++length) {
+        bool ok = true;
+        EXPECT_TRUE(DefaultsEncoding::decode(std::string_view(*encoded).substr(0, length), &ok).isNil());
+        EXPECT_FALSE(ok);
+    }
+    for (std::string damaged : { std::string("\x02\x01"), std::string("\x01\x09\xff\xff\xff\xff\x0f"),
+             std::string("\x01\x06\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x01"), *encoded + "x",
+             std::string("\x01\x42") }) {
+        bool ok = true;
+        EXPECT_TRUE(DefaultsEncoding::decode(damaged, &ok).isNil());
+        EXPECT_FALSE(ok);
+    }
+    // Lists nested a million deep: refused, not a stack overflow; modest nesting is fine.
+    auto nested = [](size_t depth) {
+        std::string bytes("\x01");
+        for (size_t i = 0; i < depth; ++i)
+            bytes += "\x09\x01";
+        return bytes + std::string("\x09\x00", 2);
+    };
+    EXPECT_TRUE(DefaultsEncoding::decode(nested(1000000)).isNil());
+    EXPECT_TRUE(DefaultsEncoding::decode(nested(100)).isArray());
+}
+
+TEST_F(UserDefaultsTest, TypedAccessorsAndRemoval)
+{
+    auto defaults = UserDefaults::standardUserDefaults();
+    EXPECT_EQ(defaults->name(), String("test_foundation"));
+    EXPECT_TRUE(defaults->databasePath().startsWith(String(m_root.path().string()) + "/Applications/test_foundation/"));
+
+    defaults->setInteger(42, "integer");
+    defaults->setBool(true, "flag");
+    defaults->setDouble(2.5, "double");
+    defaults->setFloat(-1.25f, "float");
+    defaults->setObject("12", "text");
+    defaults->setObject("YES", "yes");
+    EXPECT_EQ(defaults->objectForKey("integer").objCType(), 'q');
+    EXPECT_EQ(defaults->objectForKey("float").objCType(), 'f');
+    EXPECT_EQ(defaults->integerForKey("integer"), 42);
+    EXPECT_EQ(defaults->stringForKey("integer"), String("42"));
+    EXPECT_TRUE(defaults->boolForKey("flag"));
+    EXPECT_EQ(defaults->doubleForKey("double"), 2.5);
+    EXPECT_EQ(defaults->floatForKey("float"), -1.25f);
+    EXPECT_EQ(defaults->integerForKey("text"), 12);
+    EXPECT_TRUE(defaults->boolForKey("yes"));
+    EXPECT_FALSE(defaults->arrayForKey("text"));
+    EXPECT_FALSE(defaults->dataForKey("text"));
+    EXPECT_TRUE(defaults->stringForKey("missing").isNull());
+    EXPECT_EQ(defaults->integerForKey("missing"), 0);
+
+    // What is stored is a copy: changing the caller's container later changes nothing stored.
+    auto list = Array::create({ "a" });
+    defaults->setObject(list, "list");
+    list->append("b");
+    EXPECT_EQ(defaults->arrayForKey("list")->count(), 1u);
+
+    EXPECT_TRUE(defaults->setObject(Value(), "integer"));
+    EXPECT_TRUE(defaults->objectForKey("integer").isNil());
+    EXPECT_TRUE(defaults->removeObjectForKey("flag"));
+    EXPECT_FALSE(defaults->boolForKey("flag"));
+    EXPECT_TRUE(defaults->removeObjectForKey("never stored"));
+}
+
+TEST_F(UserDefaultsTest, NonPropertyListValuesAreRefusedWithALogLine)
+{
+    auto defaults = UserDefaults::suite(suiteName);
+    defaults->setObject("kept", "key");
+    Value refused[] = {
+        Value::null(),
+        Value(Set::create()),
+        Value(Array::create({ "fine", Value::null() })),
+        Value(Dictionary::create({ { int32_t(1), "number key" } })),
+    };
+    for (const Value& value : refused) {
+        OrvexTest::LogCapture log;
+        EXPECT_FALSE(defaults->setObject(value, "key"));
+        EXPECT_TRUE(log.contains("Attempt to insert non-property list object")) << value.description().utf8();
+    }
+    EXPECT_EQ(defaults->stringForKey("key"), String("kept"));
+
+    OrvexTest::LogCapture log;
+    String lone(std::u16string { u'k', 0xD800 });
+    EXPECT_FALSE(defaults->setObject("x", lone));
+    EXPECT_TRUE(defaults->objectForKey(lone).isNil());
+    EXPECT_FALSE(log.lines().empty());
+}
+
+TEST_F(UserDefaultsTest, RegisteredDefaultsAreFallbacksNeverStored)
+{
+    auto defaults = UserDefaults::suite("group.61lanterns.orvex.sharedFavorites");
+    defaults->setObject("stored", "first");
+    auto fallbacks = Dictionary::create(
+        { { "automaticallySortPinnedFavorites", true }, { "first", "registered" }, { "limit", int64_t(50) } });
+    defaults->registerDefaults(*fallbacks);
+    fallbacks->set(Value("limit"), int64_t(1));
+
+    EXPECT_TRUE(defaults->boolForKey("automaticallySortPinnedFavorites"));
+    EXPECT_EQ(defaults->integerForKey("limit"), 50) << "the registration is a copy";
+    EXPECT_EQ(defaults->stringForKey("first"), String("stored"));
+    defaults->setBool(false, "automaticallySortPinnedFavorites");
+    EXPECT_FALSE(defaults->boolForKey("automaticallySortPinnedFavorites"));
+    defaults->removeObjectForKey("automaticallySortPinnedFavorites");
+    EXPECT_TRUE(defaults->boolForKey("automaticallySortPinnedFavorites"));
+
+    EXPECT_EQ(defaults->allKeys(), (std::vector<String> { "first", "automaticallySortPinnedFavorites", "limit" }));
+    auto everything = defaults->dictionaryRepresentation();
+    EXPECT_EQ(everything->count(), 3u);
+    EXPECT_EQ(everything->get(Value("first")).string(), String("stored"));
+
+    auto other = make<UserDefaults>("other", defaults->databasePath());
+    EXPECT_TRUE(other->objectForKey("limit").isNil());
+    EXPECT_EQ(other->allKeys(), std::vector<String> { "first" });
+}
+
+TEST_F(UserDefaultsTest, KeysKeepTheirFirstStoredOrder)
+{
+    auto defaults = UserDefaults::suite(suiteName);
+    for (const char* key : { "c", "a", "b" })
+        defaults->setObject(key, key);
+    defaults->setObject("again", "a");
+    defaults->removeObjectForKey("c");
+    defaults->setObject("back", "c");
+    EXPECT_EQ(defaults->allKeys(), (std::vector<String> { "a", "b", "c" }));
+    EXPECT_TRUE(defaults->synchronize());
+}
+
+TEST_F(UserDefaultsTest, SuitesAreSharedObjectsAndSeparateFiles)
+{
+    auto one = UserDefaults::suite(suiteName);
+    EXPECT_EQ(UserDefaults::suite(suiteName).get(), one.get());
+    auto images = UserDefaults::suite("group.61lanterns.orvex.images");
+    EXPECT_NE(images.get(), one.get());
+    one->setObject("action", "key");
+    EXPECT_TRUE(images->objectForKey("key").isNil());
+    EXPECT_TRUE(UserDefaults::standardUserDefaults()->objectForKey("key").isNil());
+    EXPECT_EQ(one->databasePath(), String(suiteFile().string()));
+    for (const char* invalid : { "", "..", "a/b" })
+        EXPECT_FALSE(UserDefaults::suite(invalid)) << invalid;
+}
+
+TEST_F(UserDefaultsTest, ThreadsShareOneSuite)
+{
+    auto defaults = UserDefaults::suite(suiteName);
+    std::atomic<int> failures { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                String key(std::to_string(t) + "." + std::to_string(i));
+                if (!defaults->setInteger(i, key) || defaults->integerForKey(key) != i)
+                    ++failures;
+                defaults->performTransaction(
+                    [&] { defaults->setInteger(defaults->integerForKey("counter") + 1, "counter"); });
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(defaults->allKeys().size(), 8u * 200 + 1);
+    EXPECT_EQ(defaults->integerForKey("counter"), 8 * 200);
+}
+
+TEST_F(UserDefaultsTest, TransactionsCommitTogetherOrNotAtAll)
+{
+    auto defaults = UserDefaults::suite(suiteName);
+    defaults->setInteger(1, "index");
+    EXPECT_TRUE(defaults->performTransaction([&] {
+        defaults->setInteger(defaults->integerForKey("index") + 1, "index");
+        EXPECT_TRUE(defaults->performTransaction([&] { defaults->setObject("entry", "record"); }));
+    }));
+    EXPECT_EQ(defaults->integerForKey("index"), 2);
+    EXPECT_EQ(defaults->stringForKey("record"), String("entry"));
+
+    EXPECT_THROW(defaults->performTransaction([&] {
+        defaults->setInteger(99, "index");
+        defaults->removeObjectForKey("record");
+        throw std::runtime_error("stop");
+    }),
+        std::runtime_error);
+    EXPECT_EQ(defaults->integerForKey("index"), 2);
+    EXPECT_EQ(defaults->stringForKey("record"), String("entry"));
+    EXPECT_TRUE(defaults->setInteger(3, "index")) << "usable after a rollback";
+}
+
+TEST_F(UserDefaultsTest, TwoProcessesWriteOneSuiteAndLoseNothing)
+{
+    constexpr int count = 5000;
+    constexpr int increments = 300;
+    auto suite = UserDefaults::suite(suiteName);
+    suite->setObject("before", "marker");
+
+    pid_t first = spawnChild("writer-a", "writer a b " + std::to_string(count) + " " + std::to_string(increments));
+    pid_t second = spawnChild("writer-b", "writer b a " + std::to_string(count) + " " + std::to_string(increments));
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    // This process sees the children's writes while they run, without reopening the suite.
+    EXPECT_TRUE(waitFor([&] { return suite->boolForKey("ready.a") && suite->boolForKey("ready.b"); }));
+    EXPECT_EQ(waitForExit(first), 0);
+    EXPECT_EQ(waitForExit(second), 0);
+
+    auto all = suite->dictionaryRepresentation();
+    EXPECT_EQ(all->count(), 2u * count + 6) << "the writers' keys, their flags, the counter and the marker";
+    for (const char* writer : { "a", "b" }) {
+        for (int i = 0; i < count; ++i) {
+            Value value = all->get(Value(String(std::string(writer) + "." + std::to_string(i))));
+            ASSERT_EQ(value.longLongValue(), i) << writer << i;
+        }
+    }
+    EXPECT_EQ(suite->integerForKey("counter"), 2 * increments);
+}
+
+TEST_F(UserDefaultsTest, StandardDefaultsBelongToOneExecutable)
+{
+    auto mine = UserDefaults::standardUserDefaults();
+    mine->setObject("mine", "shared name");
+    fs::path alias = m_root.path() / "another-executable";
+    fs::create_symlink(fs::read_symlink("/proc/self/exe"), alias);
+    pid_t child = spawnChild(alias.string(), "standard written.by.child");
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(waitForExit(child), 0);
+
+    EXPECT_TRUE(mine->objectForKey("written.by.child").isNil());
+    EXPECT_EQ(mine->stringForKey("shared name"), String("mine"));
+    auto theirs = make<UserDefaults>("another-executable",
+        String((m_root.path() / "Applications" / "another-executable" / "Preferences.sqlite").string()));
+    EXPECT_EQ(theirs->stringForKey("written.by.child"), String("child"));
+}
+
+TEST_F(UserDefaultsTest, DamagedFileIsMovedAsideAndAFreshSuiteStarted)
+{
+    // Two kinds of damage: a file that is no database at all, and a database whose pages after the
+    // header were overwritten (only the page check finds that one).
+    auto notADatabase = [&] { return std::string(8192, '\x5a'); };
+    auto brokenPages = [&] {
+        {
+            auto defaults = UserDefaults::suite(suiteName);
+            for (int i = 0; i < 200; ++i)
+                defaults->setObject(String(std::string(100, 'v')), String("key" + std::to_string(i)));
+        }
+        std::string bytes(FileSystem::readFile(String(suiteFile().string()))->asStringView());
+        for (size_t i = 4096; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(i * 7);
+        return bytes;
+    };
+    for (const auto& damage :
+        { std::function<std::string()>(notADatabase), std::function<std::string()>(brokenPages) }) {
+        fs::remove_all(preferences());
+        fs::create_directories(preferences());
+        std::string damaged = damage();
+        ASSERT_TRUE(FileSystem::writeAtomically(String(suiteFile().string()), damaged));
+
+        OrvexTest::LogCapture log;
+        auto defaults = UserDefaults::suite(suiteName);
+        EXPECT_TRUE(defaults->objectForKey("key1").isNil());
+        EXPECT_TRUE(log.contains("is damaged")) << (log.lines().empty() ? "" : log.lines()[0].utf8());
+        EXPECT_TRUE(log.contains("moved it aside"));
+
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(preferences())) {
+            if (entry.path().filename().string().find(".sqlite.damaged-") != std::string::npos)
+                aside.push_back(entry.path());
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(std::string(FileSystem::readFile(String(aside[0].string()))->asStringView()), damaged);
+        EXPECT_TRUE(log.contains(String(aside[0].string())));
+
+        EXPECT_TRUE(defaults->setObject("fresh", "key"));
+        EXPECT_EQ(defaults->stringForKey("key"), String("fresh"));
+        EXPECT_EQ(defaults->allKeys().size(), 1u);
+    }
+}
+
+TEST_F(UserDefaultsTest, DamagedValueIsLoggedAndKept)
+{
+    {
+        auto defaults = UserDefaults::suite(suiteName);
+        defaults->setObject("MARKERMARKER", "broken");
+        defaults->setObject("fine", "intact");
+    }
+    // Change the format byte of the stored value in the file itself (the suite is closed, so its log
+    // has been folded into the file).
+    std::string bytes(FileSystem::readFile(String(suiteFile().string()))->asStringView());
+    std::string units;
+    for (char c : std::string("MARKERMARKER"))
+        units += std::string { c, '\0' };
+    size_t found = bytes.find(std::string("\x01\x06\x0c", 3) + units);
+    ASSERT_NE(found, std::string::npos);
+    bytes[found] = '\x7f';
+    ASSERT_TRUE(FileSystem::writeAtomically(String(suiteFile().string()), bytes));
+
+    OrvexTest::LogCapture log;
+    auto defaults = UserDefaults::suite(suiteName);
+    EXPECT_TRUE(defaults->objectForKey("broken").isNil());
+    EXPECT_TRUE(log.contains("the stored value is damaged"));
+    EXPECT_EQ(defaults->stringForKey("intact"), String("fine"));
+    EXPECT_EQ(defaults->allKeys(), (std::vector<String> { "broken", "intact" })) << "nothing is dropped";
+}
+
+TEST_F(UserDefaultsTest, FileReplacedByAnotherProcessIsReopened)
+{
+    auto defaults = UserDefaults::suite(suiteName);
+    defaults->setObject("old", "key");
+    // What another process does when it finds the file damaged: the file and its log go aside.
+    std::string path = suiteFile().string();
+    for (const char* suffix : { "", "-wal" }) {
+        if (fs::exists(path + suffix))
+            fs::rename(path + suffix, path + ".aside" + suffix);
+    }
+    fs::remove(path + "-shm");
+
+    EXPECT_TRUE(defaults->objectForKey("key").isNil());
+    EXPECT_TRUE(defaults->setObject("new", "other"));
+    auto aside = make<UserDefaults>("aside", String(path + ".aside"));
+    EXPECT_EQ(aside->stringForKey("key"), String("old"));
+    EXPECT_TRUE(aside->objectForKey("other").isNil());
+}
