@@ -2,6 +2,8 @@
 #include "runtime/Value.h"
 #include "support/TestSupport.h"
 #include "time/TimeZone.h"
+#include "utilities/KPDate.h"
+#include "utilities/NSObjectCasting.h"
 #include <gtest/gtest.h>
 
 using namespace Orvex;
@@ -53,6 +55,13 @@ TEST(TimeZone, RuntimeClassAndProperties)
     EXPECT_EQ(zone.valueForKey("daylightSavingTime"), Value(true));
     EXPECT_EQ(zone.valueForKey("gmtName"), Value("GMT-4"));
     EXPECT_EQ(zone.description(), "America/New_York (EDT) offset -14400 (Daylight)");
+
+    // The kind casts find the zone and date types by their runtime names.
+    EXPECT_EQ(NSObjectCasting::asTimeZone(zone), zone);
+    EXPECT_FALSE(NSObjectCasting::asTimeZone(Value("America/New_York")));
+    Value date(make<KPDate>(5.0));
+    EXPECT_EQ(NSObjectCasting::asDate(date), date);
+    EXPECT_EQ(zone.valueForKeyPath("asTimeZone.gmtName"), Value("GMT-4"));
 }
 
 TEST(TimeZone, CurrentFollowsTheEnvironment)
