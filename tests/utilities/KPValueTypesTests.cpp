@@ -6,6 +6,7 @@
 #include "utilities/KPDate.h"
 #include "utilities/KPDictionaryEntry.h"
 #include "utilities/KPNamedValue.h"
+#include "utilities/KPURL.h"
 #include "utilities/NSDateExtended.h"
 #include <gtest/gtest.h>
 
@@ -137,4 +138,32 @@ TEST(KPDictionaryEntry, EntriesSortedByKeyTextAndEqualByKey)
     EXPECT_EQ(one->value(), Value("changed"));
     EXPECT_EQ(one->description(), "{k: changed}");
     EXPECT_THROW(entry.setValueForKey("other", "key"), Exception);
+}
+
+TEST(KPURL, NamedURLIsAPlainURLOtherwise)
+{
+    auto page = KPURL::create("https://example.org/a%20b?q=1#top");
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(KPURL::create("not a url"));
+    page->setName("Example page");
+    Value value(page);
+    EXPECT_TRUE(value.isKindOf(*ClassInfo::named("NSURL")));
+    EXPECT_EQ(value.className(), "KPURL");
+    EXPECT_EQ(value.valueForKey("name"), Value("Example page"));
+    EXPECT_EQ(value.valueForKey("host"), Value("example.org"));
+    EXPECT_EQ(value.valueForKey("path"), Value("/a b"));
+    EXPECT_EQ(value.description(), "https://example.org/a%20b?q=1#top");
+
+    // Its stored form is the URL text, which reads back as a plain URL without the name.
+    auto plain = URL::create(page->absoluteString());
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(Value(plain).isEqual(value));
+    EXPECT_TRUE(value.isEqual(Value(plain)));
+    EXPECT_EQ(Value(plain).hash(), value.hash());
+    EXPECT_EQ(Value(plain).className(), "NSURL");
+    EXPECT_FALSE(Value(plain).isEqual(Value(KPURL::create("https://example.org/"))));
+
+    auto relative = KPURL::create(*URL::create("b/c?x", URL::create("https://example.org/a/")));
+    EXPECT_EQ(relative->absoluteString(), "https://example.org/a/b/c?x");
+    EXPECT_EQ(relative->relativeString(), "b/c?x");
 }
