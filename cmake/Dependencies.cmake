@@ -9,3 +9,15 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 # Loopback HTTP servers in tests.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# Images: codecs, metadata and drawing.
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(GIF REQUIRED IMPORTED_TARGET libgif)
+pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
+pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+if(ORVEX_BENCH AND NOT ORVEX_FUZZ)
+    # Only the JSON benchmark compares against these.
+    pkg_check_modules(SIMDJSON REQUIRED IMPORTED_TARGET simdjson)
+    pkg_check_modules(RAPIDJSON REQUIRED IMPORTED_TARGET RapidJSON)
+endif()

@@ -32,6 +32,58 @@ RefPtr<Dictionary> Dictionary::create(std::initializer_list<Entry> entries, bool
     return dictionary;
 }
 
+RefPtr<Dictionary> Dictionary::create(std::vector<Entry> entries, bool isMutable)
+{
+    auto dictionary = make<Dictionary>(isMutable);
+    std::erase_if(entries, [](const Entry& entry) { return !entry.first || !entry.second; });
+    dictionary->m_entries = std::move(entries);
+    dictionary->mergeRepeatedKeys();
+    return dictionary;
+}
+
+void Dictionary::mergeRepeatedKeys()
+{
+    size_t kept = 0;
+    auto keep = [&](size_t i) {
+        if (kept != i)
+            m_entries[kept] = std::move(m_entries[i]);
+        ++kept;
+    };
+    if (m_entries.size() <= indexThreshold) {
+        // Hashes first: most records have no repeated key, and comparing hashes is cheap.
+        size_t hashes[indexThreshold];
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            size_t hash = m_entries[i].first.hash();
+            size_t j = 0;
+            while (j < kept && (hashes[j] != hash || !m_entries[j].first.isEqual(m_entries[i].first)))
+                ++j;
+            if (j < kept) {
+                m_entries[j].second = std::move(m_entries[i].second);
+            } else {
+                hashes[kept] = hash;
+                keep(i);
+            }
+        }
+        m_entries.resize(kept);
+        m_index.reset();
+        return;
+    }
+    auto index = std::make_unique<std::unordered_map<Value, size_t>>();
+    index->reserve(m_entries.size() * 2);
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        auto [found, inserted] = index->try_emplace(m_entries[i].first, kept);
+        if (inserted)
+            keep(i);
+        else
+            m_entries[found->second].second = std::move(m_entries[i].second);
+    }
+    m_entries.resize(kept);
+    if (kept > indexThreshold)
+        m_index = std::move(index);
+    else
+        m_index.reset();
+}
+
 int64_t Dictionary::find(const Value& key) const
 {
     if (m_index) {

@@ -17,6 +17,9 @@ public:
 
     static RefPtr<Dictionary> create(bool isMutable = true) { return make<Dictionary>(isMutable); }
     static RefPtr<Dictionary> create(std::initializer_list<Entry> entries, bool isMutable = true);
+    // The entries in their order, as if set one by one: a repeated key keeps its first position and
+    // its last value; entries with a nil key or value are left out. Readers build records this way.
+    static RefPtr<Dictionary> create(std::vector<Entry> entries, bool isMutable = true);
 
     static ClassInfo& staticClass();
     static ClassInfo& mutableClass();
@@ -57,6 +60,7 @@ private:
     static constexpr size_t indexThreshold = 8;
     int64_t find(const Value& key) const;
     void rebuildIndex();
+    void mergeRepeatedKeys();
 
     std::vector<Entry> m_entries;
     std::unique_ptr<std::unordered_map<Value, size_t>> m_index;

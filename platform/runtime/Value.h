@@ -96,7 +96,11 @@ public:
     }
     Value& operator=(const Value&);
     Value& operator=(Value&&) noexcept;
-    ~Value() { release(); }
+    ~Value()
+    {
+        if (m_type == Type::String || m_type == Type::Object)
+            release();
+    }
 
     static Value null();
 
@@ -126,6 +130,9 @@ public:
 
     // The text itself, or the null String when this is not a text.
     String string() const;
+    // The text's code units without taking a reference (empty when this is not a text); valid while
+    // this value holds the text. For writers that walk large graphs.
+    std::u16string_view stringView() const { return isString() ? m_payload.string->view() : std::u16string_view(); }
     Date date() const { return Date(isDate() ? m_payload.float64 : 0); }
     Object* object() const { return isObject() ? m_payload.object : nullptr; }
     RefPtr<Object> objectRef() const { return object(); }

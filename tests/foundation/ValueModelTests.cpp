@@ -239,3 +239,38 @@ TEST(String, UTF16SemanticsAndConversions)
     EXPECT_TRUE(String("ÉCOLE").equalsIgnoringCase("école"));
     EXPECT_EQ(String("  x \n").trimmed(), "x");
 }
+
+TEST(ValueModel, DictionaryFromEntriesActsLikeSettingThemInOrder)
+{
+    for (int count : { 4, 40 }) {
+        SCOPED_TRACE(count);
+        std::vector<Dictionary::Entry> entries;
+        for (int i = 0; i < count; ++i)
+            entries.emplace_back(String::number(int64_t(i)), int32_t(i));
+        entries.emplace_back("1", "again");
+        entries.emplace_back(Value(), "no key");
+        entries.emplace_back("nothing", Value());
+        auto dictionary = Dictionary::create(entries);
+        auto expected = Dictionary::create();
+        for (const auto& [key, value] : entries)
+            expected->set(key, value);
+        ASSERT_EQ(dictionary->count(), size_t(count));
+        EXPECT_EQ(dictionary->entries(), expected->entries());
+        EXPECT_EQ(dictionary->get("1"), Value("again"));
+        EXPECT_EQ(dictionary->get(String::number(int64_t(count - 1))), Value(int32_t(count - 1)));
+        dictionary->set("new", true);
+        EXPECT_EQ(dictionary->get("new"), Value(true));
+    }
+}
+
+TEST(ValueModel, TextHandedOverWithoutCopies)
+{
+    String text("abc");
+    const StringImpl* buffer = text.impl();
+    Value value(std::move(text));
+    EXPECT_TRUE(text.isNull());
+    EXPECT_EQ(buffer->refCount(), 1u);
+    EXPECT_EQ(value.string().impl(), buffer);
+    EXPECT_EQ(value.stringView(), std::u16string_view(u"abc"));
+    EXPECT_TRUE(Value(int32_t(1)).stringView().empty());
+}

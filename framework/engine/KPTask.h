@@ -1,0 +1,250 @@
+#pragma once
+
+#include "model/KPSerializable.h"
+#include "runtime/Object.h"
+#include "runtime/WeakPtr.h"
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace Orvex {
+class Array;
+class ClassInfo;
+class Set;
+} // namespace Orvex
+
+class KPAction;
+class KPActionContext;
+class KPTasks;
+
+// The text form of a task statement and its parts.
+inline constexpr const char* DSL_STATEMENT_BASIC_FORMAT = "%@(%@)";
+inline constexpr const char* DSL_STATEMENT_ARGUMENT_FORMAT = "%@ = %@";
+inline constexpr const char* DSL_STATEMENT_COMMENT_FORMAT = " // %@";
+
+// One workflow step. Task kinds derive from it and override the hooks below; everything they share
+// (identity, common settings, stored form, input and output fields, text form) lives here.
+//
+// Back references (the owning action, the enclosing control-flow task) are weak and never stored; the
+// list that receives a task sets them. The action is held as a plain object so that this header needs
+// nothing of the action model.
+class KPTask : public Orvex::Object, public KPSerializable {
+    ORVEX_OBJECT(KPTask, Orvex::Object)
+public:
+    KPTask();
+    ~KPTask() override;
+
+    // A new task of class T set up for a workflow of the given type.
+    template<typename T> static Orvex::RefPtr<T> newTask(int64_t tasksType)
+    {
+        auto task = Orvex::make<T>();
+        task->initializeNewTask(tasksType);
+        return task;
+    }
+    // A new UUID in its 36-character upper-case text form, for task and block uids.
+    static Orvex::String nextUUID();
+    // Types 8 (background), 1024 (Siri) and 2048 (location) run without a user interface.
+    static bool isBackgroundWorkflow(int64_t tasksType);
+    static bool isEmptyText(const Orvex::String&);
+
+    // Identity and common settings.
+    const Orvex::String& uid() const { return m_uid; }
+    void setUid(Orvex::String uid) { m_uid = std::move(uid); }
+    // An identifier of this instance only: made on first use, never stored nor copied.
+    Orvex::String taskUID() const;
+    const Orvex::String& title() const { return m_title; }
+    void setTitle(Orvex::String);
+    const Orvex::String& formGroup() const { return m_formGroup; }
+    void setFormGroup(Orvex::String group) { m_formGroup = std::move(group); }
+    const Orvex::String& formGroupDescription() const { return m_formGroupDescription; }
+    void setFormGroupDescription(Orvex::String text) { m_formGroupDescription = std::move(text); }
+    const Orvex::String& localInVariable() const { return m_localInVariable; }
+    void setLocalInVariable(Orvex::String);
+    const Orvex::String& localOutVariable() const { return m_localOutVariable; }
+    void setLocalOutVariable(Orvex::String);
+    const Orvex::Value& defaultValue() const { return m_defaultValue; }
+    void setDefaultValue(Orvex::Value);
+    // Chained setup: task->setIn("photo").setOut("result").
+    KPTask& setIn(Orvex::String variable);
+    KPTask& setOut(Orvex::String variable);
+    KPTask& setDefault(Orvex::Value value);
+    virtual bool alwaysPrompt() const { return m_alwaysPrompt; }
+    void setAlwaysPrompt(bool value) { m_alwaysPrompt = value; }
+    bool mandatory() const { return m_mandatory; }
+    void setMandatory(bool value) { m_mandatory = value; }
+    const Orvex::String& condition() const { return m_condition; }
+    virtual void setCondition(Orvex::String condition) { m_condition = std::move(condition); }
+    const Orvex::String& hints() const { return m_hints; }
+    void setHints(Orvex::String hints) { m_hints = std::move(hints); }
+    bool includeInDecoration() const { return m_includeInDecoration; }
+    void setIncludeInDecoration(bool value) { m_includeInDecoration = value; }
+    bool disabled() const { return m_disabled; }
+    void setDisabled(bool value) { m_disabled = value; }
+    // The task or an enclosing control-flow task is disabled.
+    bool disabledInHierarchy() const;
+    bool stopActionOnFail() const { return m_stopActionOnFail; }
+    void setStopActionOnFail(bool value) { m_stopActionOnFail = value; }
+    bool stopActionOnCancel() const { return m_stopActionOnCancel; }
+    void setStopActionOnCancel(bool value) { m_stopActionOnCancel = value; }
+    virtual bool showProgress() const { return m_showProgress; }
+    void setShowProgress(bool value) { m_showProgress = value; }
+    bool included() const { return m_included; }
+    void setIncluded(bool value) { m_included = value; }
+    const Orvex::String& preLog() const { return m_preLog; }
+    void setPreLog(Orvex::String text) { m_preLog = std::move(text); }
+    const Orvex::String& postLog() const { return m_postLog; }
+    void setPostLog(Orvex::String text) { m_postLog = std::move(text); }
+    int64_t progressUserInterfaceStyle() const { return m_progressUserInterfaceStyle; }
+    void setProgressUserInterfaceStyle(int64_t style) { m_progressUserInterfaceStyle = style; }
+    int64_t editorTasksType() const { return m_editorTasksType; }
+    void setEditorTasksType(int64_t type) { m_editorTasksType = type; }
+
+    // The user-written description, or the cached one; descriptionSet tells which.
+    Orvex::String description() const override;
+    void setDescription(Orvex::String);
+    bool descriptionSet() const { return m_descriptionSet; }
+    void clearCachedDescription();
+
+    // The owning action (a KPAction) and the enclosing control-flow task, both weak.
+    Orvex::RefPtr<Orvex::Object> action() const { return m_action.strongRef(); }
+    virtual void setAction(Orvex::Object* action);
+    Orvex::RefPtr<KPTask> parentTask() const { return m_parentTask.strongRef(); }
+    virtual void setParentTask(KPTask* task);
+
+    // Work left by a task that suspended the run (result 3); called once after the run ends.
+    const std::function<void()>& completion() const { return m_completion; }
+    void setCompletion(std::function<void()> completion) { m_completion = std::move(completion); }
+
+    // Hooks that task kinds override.
+    virtual void initializeNewTask(int64_t tasksType);
+    virtual bool isAvailable(int64_t tasksType) const { return true; }
+    virtual Orvex::String defaultTitle() const { return {}; }
+    // The title shown for the task: its own title, else the kind's default title.
+    virtual Orvex::String displayTitle() const;
+    virtual bool hasValue(const Orvex::Value&) const;
+    // The run-time step. 0 success, 1 failure, 2 cancellation, 3 suspension, 4 finish as success.
+    virtual int32_t perform(const Orvex::RefPtr<KPActionContext>& context, const Orvex::Value& parent);
+    virtual void cleanupAfterPerform();
+    virtual bool isValid() const { return true; }
+    virtual Orvex::RefPtr<Orvex::Set> accessRequired() const;
+    virtual Orvex::String decorationAppUID() const { return {}; }
+    virtual Orvex::RefPtr<Orvex::Array> decorationAppUIDs() const;
+    // Tasks that own blocks answer the block holding the task.
+    virtual Orvex::RefPtr<KPTasks> subTasksForTask(const KPTask*) const;
+    virtual bool isControlFlowTask() const { return false; }
+    virtual bool shouldRenderInDetails() const { return true; }
+    virtual bool taskOptionsApplicable() const { return true; }
+    virtual bool supportsCondition() const { return true; }
+    virtual Orvex::String mandatoryMessage() const { return "Mandatory task produced no result"; }
+    virtual bool canMoveTask() const { return true; }
+    virtual bool canMoveTask(const KPTask* task, const KPTasks* block) const;
+    virtual bool canAddTaskWithClass(const Orvex::ClassInfo&, const KPTasks* block) const { return true; }
+    virtual bool canInsertNewTaskBefore() const { return true; }
+    virtual bool canSurround() const { return true; }
+    virtual bool includeInFavorites() const { return true; }
+    virtual Orvex::RefPtr<Orvex::Array> listCases() const;
+    virtual Orvex::RefPtr<Orvex::Array> listCaseNames() const;
+    virtual bool updateOrCreateRelatedTasks() { return false; }
+    virtual bool hasUI() const { return true; }
+    virtual bool canCancel() const { return false; }
+    // Outside a run a task answers nil for keys it does not declare.
+    Orvex::Value valueForUndefinedKey(const Orvex::String& key) const override;
+
+    // Stored form and copies.
+    Orvex::RefPtr<Orvex::Dictionary> store(const Orvex::Value& context) const override;
+    Orvex::RefPtr<Orvex::Object> clone() const override;
+
+    // Text form.
+    virtual Orvex::String taskFunctionName() const { return "task"; }
+    virtual bool isVoidTaskFunction() const { return false; }
+    virtual bool isParameterLessTaskFunction() const { return !takesInput(); }
+    virtual std::vector<Orvex::String> dslStatementArguments() const;
+    virtual Orvex::String dslStatementWithIndentLevel(size_t indentLevel) const;
+    virtual Orvex::String dslStatementComment() const;
+    static Orvex::String dslStatementComment(const Orvex::String& text);
+    static Orvex::String dslArgumentAsString(const Orvex::String& name, const Orvex::String& value);
+    // taskFunctionName with the values as arguments; the null object prints as "nil".
+    Orvex::String dslStatement(const std::vector<Orvex::Value>& arguments) const;
+    // One list of tasks at a nesting level; block markers are left out and stored records of unknown
+    // tasks are not printed.
+    static Orvex::String dslStatementForTasks(
+        const Orvex::Array& tasks, size_t indentLevel, const Orvex::String& comment);
+
+    // Input and output fields. The output field lists entries separated by ",": a name, optionally
+    // followed by "::" and a type text, optionally marked "+" (append), "(+)" (prepend), "*" or "~";
+    // "-" alone discards the output.
+    Orvex::String inVariable() const;
+    Orvex::String inVariableTitle() const;
+    Orvex::String outVariable() const;
+    Orvex::String outVariableTitle() const;
+    Orvex::String cleanLocalOutVariable() const;
+    static Orvex::String cleanLocalOutVariable(const Orvex::String& entry);
+    static bool isAppendVariable(const Orvex::String& entry);
+    static bool isPrependVariable(const Orvex::String& entry);
+    static bool isInVariable(const Orvex::String& name);
+    bool isInAndOutSame() const;
+    // The variable names the task reads and writes.
+    virtual std::vector<Orvex::String> listVariables(KPActionContext* context) const;
+    std::vector<Orvex::String> listInOutVariables() const;
+    virtual std::vector<Orvex::String> listLocalVariables() const { return {}; }
+    static std::vector<Orvex::String> parseVariables(const Orvex::String& text);
+    virtual bool takesInput() const;
+    static bool takesInputInExpression(const Orvex::String& text);
+    static bool takesInputInText(const Orvex::String& text);
+    static bool takesInputInPredicateExpression(const Orvex::String& text);
+    // How the task types a variable it writes: nullopt when it does not write the name, a null text
+    // when the output entry declares no type (the task's primary type applies), else the declared type
+    // text that follows "::".
+    std::optional<Orvex::String> variableTypeDeclaration(const Orvex::String& name) const;
+    // "-usageHistory" appended to the name.
+    static Orvex::String usageHistoryVariable(const Orvex::String& name);
+
+    // Clipboard types the task accepts.
+    static const std::vector<Orvex::String>& textUTIs();
+    static const std::vector<Orvex::String>& imageUTIs();
+    static const std::vector<Orvex::String>& urlUTIs();
+    virtual std::vector<Orvex::String> utis() const { return {}; }
+    Orvex::String supportedUTI(const std::vector<Orvex::String>& types) const;
+
+    // Run-time input and output: these read and write the run's variables.
+    virtual Orvex::Value valueForInVariable();
+    Orvex::Value valueForVariable(const Orvex::String& name);
+    Orvex::Value rawValueForInVariable();
+    Orvex::Value expandDefaultValue() { return expandDefaultValue(false); }
+    virtual Orvex::Value expandDefaultValue(bool raw);
+    virtual void setValueForOutVariable(const Orvex::Value&);
+    // Stores the value in the variables the field names and answers the value that becomes "$current".
+    Orvex::Value prepareValueForOutVariable(const Orvex::Value&, const Orvex::String& outVariable);
+
+private:
+    mutable std::mutex m_taskUIDLock;
+    mutable Orvex::String m_taskUID;
+    Orvex::String m_description;
+    bool m_descriptionSet { false };
+    bool m_includeInDecoration { true };
+    bool m_disabled { false };
+    bool m_stopActionOnFail { true };
+    bool m_stopActionOnCancel { true };
+    bool m_alwaysPrompt { false };
+    bool m_mandatory { false };
+    bool m_included { false };
+    bool m_showProgress { true };
+    Orvex::String m_uid;
+    int64_t m_progressUserInterfaceStyle { 2 };
+    Orvex::String m_formGroup;
+    Orvex::String m_formGroupDescription;
+    Orvex::WeakPtr<Orvex::Object> m_action;
+    Orvex::String m_title;
+    Orvex::String m_localInVariable;
+    Orvex::String m_localOutVariable;
+    Orvex::Value m_defaultValue;
+    Orvex::String m_hints;
+    Orvex::String m_condition;
+    Orvex::WeakPtr<KPTask> m_parentTask;
+    Orvex::String m_preLog;
+    Orvex::String m_postLog;
+    int64_t m_editorTasksType { 0 };
+    std::function<void()> m_completion;
+};

@@ -1,0 +1,385 @@
+// KPTask: input and output fields, the variable names a task reads and writes, and how it types them.
+
+#include "engine/KPTask.h"
+
+#include "runtime/Array.h"
+#include "types/TypeIdentifiers.h"
+#include <algorithm>
+
+using namespace Orvex;
+
+namespace {
+
+bool isBlank(char16_t unit)
+{
+    return unit == ' ' || unit == '\t';
+}
+
+String trimBlanks(const String& text)
+{
+    auto units = text.view();
+    size_t start = 0;
+    size_t end = units.size();
+    while (start < end && isBlank(units[start]))
+        ++start;
+    while (end > start && isBlank(units[end - 1]))
+        --end;
+    return text.substring(start, end - start);
+}
+
+// The name part of a declaration "name::Type": the text before the first "::", trimmed of blanks.
+String variableNameForString(const String& text)
+{
+    if (text.isNull())
+        return {};
+    int32_t separator = text.find(String("::"));
+    return trimBlanks(separator < 0 ? text : text.substring(0, separator));
+}
+
+// The type part of a declaration: the second "::"-separated piece, trimmed; null without "::".
+String variableTypeForString(const String& text)
+{
+    if (text.isNull())
+        return {};
+    auto pieces = text.split("::");
+    if (pieces.size() < 2)
+        return {};
+    return trimBlanks(pieces[1]);
+}
+
+// "list[2]" names the variable "list".
+String variableForIndexedVariable(const String& name)
+{
+    if (!name.endsWith("]"))
+        return name;
+    int32_t open = name.find(u'[');
+    if (open < 0 || static_cast<size_t>(open) + 1 >= name.length())
+        return name;
+    return name.substring(0, open);
+}
+
+String variableForMacro(const String& text)
+{
+    String trimmed = text.trimmed();
+    if (!trimmed.startsWith("$("))
+        return trimmed;
+    trimmed = trimmed.substring(2);
+    if (trimmed.endsWith(")"))
+        trimmed = trimmed.substring(0, trimmed.length() - 1);
+    return trimmed;
+}
+
+String firstPieceTrimmed(const String& text, char16_t separator)
+{
+    int32_t position = text.find(separator);
+    return (position < 0 ? text : text.substring(0, position)).trimmed();
+}
+
+// The root names of the macros in a text, found the way expansion finds macros: "$(" followed by at least
+// one more unit opens one (a second opening moves the start, so macros do not nest) and ")" closes it.
+std::vector<String> macroRootNames(const String& text)
+{
+    std::vector<String> names;
+    auto units = text.view();
+    int64_t start = -1;
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (units[i] == '$' && i + 2 < units.size() && units[i + 1] == '(') {
+            start = static_cast<int64_t>(i);
+            continue;
+        }
+        if (units[i] == ')' && start >= 0) {
+            String macro = text.substring(start, i + 1 - start);
+            String name = firstPieceTrimmed(firstPieceTrimmed(variableForMacro(macro), '='), '.');
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+            start = -1;
+        }
+    }
+    return names;
+}
+
+bool namesInput(const std::vector<String>& names)
+{
+    return std::any_of(names.begin(), names.end(), [](const String& name) { return KPTask::isInVariable(name); });
+}
+
+bool isPredicateSeparator(char16_t unit)
+{
+    switch (unit) {
+    case ' ':
+    case '.':
+    case ',':
+    case '\\':
+    case '-':
+    case '+':
+    case '*':
+    case '/':
+    case '&':
+    case '|':
+    case '[':
+    case ']':
+    case '<':
+    case '>':
+    case '=':
+    case '!':
+    case '(':
+    case ')':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isQuote(char16_t unit)
+{
+    return unit == '"' || unit == '\'';
+}
+
+} // namespace
+
+String KPTask::inVariable() const
+{
+    return m_localInVariable.isEmpty() ? String("input") : m_localInVariable;
+}
+
+String KPTask::inVariableTitle() const
+{
+    return inVariable();
+}
+
+String KPTask::outVariable() const
+{
+    return m_localOutVariable.isEmpty() ? String("$out") : m_localOutVariable;
+}
+
+String KPTask::outVariableTitle() const
+{
+    if (m_localOutVariable.isEmpty())
+        return "output";
+    StringBuilder title;
+    for (const auto& piece : m_localOutVariable.split(",")) {
+        String entry = piece.trimmed();
+        if (!title.isEmpty())
+            title.append(u", ");
+        if (!variableNameForString(cleanLocalOutVariable(entry)).isEmpty()) {
+            title.append(entry);
+            continue;
+        }
+        String type = variableTypeForString(entry);
+        title.append(type.isNull() ? String("output") : "output::" + type);
+    }
+    return title.toString();
+}
+
+String KPTask::cleanLocalOutVariable() const
+{
+    return cleanLocalOutVariable(m_localOutVariable);
+}
+
+String KPTask::cleanLocalOutVariable(const String& entry)
+{
+    if (entry.startsWith("(+)"))
+        return entry.substring(3);
+    if (entry.startsWith("+") || entry.startsWith("*") || entry.startsWith("~"))
+        return entry.substring(1);
+    return entry;
+}
+
+bool KPTask::isAppendVariable(const String& entry)
+{
+    return entry.startsWith("+");
+}
+
+bool KPTask::isPrependVariable(const String& entry)
+{
+    return entry.startsWith("(+)");
+}
+
+bool KPTask::isInVariable(const String& name)
+{
+    return name == "$in" || name == "input";
+}
+
+bool KPTask::isInAndOutSame() const
+{
+    if (m_localInVariable.isNull() && m_localOutVariable.isNull())
+        return true;
+    return m_localInVariable == cleanLocalOutVariable();
+}
+
+std::vector<String> KPTask::listVariables(KPActionContext*) const
+{
+    return listInOutVariables();
+}
+
+std::vector<String> KPTask::listInOutVariables() const
+{
+    std::vector<String> names;
+    auto add = [&](const String& name) {
+        if (!name.isEmpty() && name != "-")
+            names.push_back(name);
+    };
+    for (const auto& name : parseVariables(m_localInVariable))
+        add(name);
+    for (const auto& name : parseVariables(m_localOutVariable))
+        add(variableNameForString(name));
+    return names;
+}
+
+std::vector<String> KPTask::parseVariables(const String& text)
+{
+    std::vector<String> names;
+    if (text.isNull())
+        return names;
+    for (const auto& alternatives : text.split(",")) {
+        for (const auto& piece : alternatives.split("|")) {
+            String name = cleanLocalOutVariable(piece.trimmed()).trimmed();
+            int32_t dot = name.find(u'.');
+            if (dot >= 0)
+                name = name.substring(0, dot);
+            names.push_back(variableForIndexedVariable(name));
+        }
+    }
+    return names;
+}
+
+bool KPTask::takesInput() const
+{
+    if (m_localInVariable.isEmpty())
+        return true;
+    if (namesInput(listVariables(nullptr)))
+        return true;
+    return m_defaultValue.isString() && takesInputInText(m_defaultValue.string());
+}
+
+bool KPTask::takesInputInExpression(const String& text)
+{
+    return namesInput(parseVariables(text));
+}
+
+bool KPTask::takesInputInText(const String& text)
+{
+    return !text.isEmpty() && namesInput(macroRootNames(text));
+}
+
+bool KPTask::takesInputInPredicateExpression(const String& text)
+{
+    if (takesInputInText(text))
+        return true;
+    if (text.isEmpty())
+        return false;
+    auto units = text.view();
+    std::vector<std::u16string_view> tokens;
+    size_t i = 0;
+    while (i < units.size()) {
+        size_t start = i;
+        if (isQuote(units[i])) {
+            while (i < units.size() && isQuote(units[i]))
+                ++i;
+        } else if (isPredicateSeparator(units[i])) {
+            while (i < units.size() && isPredicateSeparator(units[i]))
+                ++i;
+        } else {
+            while (i < units.size() && !isPredicateSeparator(units[i]) && !isQuote(units[i]))
+                ++i;
+        }
+        tokens.push_back(units.substr(start, i - start));
+    }
+    bool insideQuotes = false;
+    for (size_t index = 0; index < tokens.size(); ++index) {
+        auto token = tokens[index];
+        if (!insideQuotes && (token == u"$in" || token == u"input"))
+            return true;
+        if (token.size() == 1 && isQuote(token[0])) {
+            bool escaped = index > 0 && tokens[index - 1].back() == '\\';
+            if (!escaped)
+                insideQuotes = !insideQuotes;
+        }
+    }
+    return false;
+}
+
+std::optional<String> KPTask::variableTypeDeclaration(const String& name) const
+{
+    std::vector<String> entries = parseVariables(cleanLocalOutVariable());
+    for (const char* implicit : { "input", "$in", "$out" }) {
+        if (std::find(entries.begin(), entries.end(), String(implicit)) == entries.end())
+            entries.push_back(implicit);
+    }
+    for (const auto& entry : entries) {
+        String entryName = variableNameForString(entry);
+        if (entryName == name || (entryName.isEmpty() && isInVariable(name)))
+            return variableTypeForString(entry);
+    }
+    return std::nullopt;
+}
+
+String KPTask::usageHistoryVariable(const String& name)
+{
+    return name + "-usageHistory";
+}
+
+const std::vector<String>& KPTask::textUTIs()
+{
+    static const std::vector<String> types { kUTTypeText, kUTTypeUTF8PlainText, kUTTypePlainText };
+    return types;
+}
+
+const std::vector<String>& KPTask::imageUTIs()
+{
+    static const std::vector<String> types { kUTTypeImage, kUTTypeJPEG, kUTTypePNG, kUTTypeTIFF,
+        "com.apple.uikit.image" };
+    return types;
+}
+
+const std::vector<String>& KPTask::urlUTIs()
+{
+    static const std::vector<String> types { kUTTypeURL, kUTTypeText };
+    return types;
+}
+
+String KPTask::supportedUTI(const std::vector<String>& types) const
+{
+    for (const auto& type : utis()) {
+        if (std::find(types.begin(), types.end(), type) != types.end())
+            return type;
+    }
+    return {};
+}
+
+// The run-time half reads and writes the run's variables through the action context; until a run context
+// is attached, a task reads nothing and writes nothing.
+
+Value KPTask::valueForInVariable()
+{
+    return valueForVariable(m_localInVariable.isEmpty() ? String("$current") : m_localInVariable);
+}
+
+Value KPTask::valueForVariable(const String&)
+{
+    return {};
+}
+
+Value KPTask::rawValueForInVariable()
+{
+    return {};
+}
+
+Value KPTask::expandDefaultValue(bool)
+{
+    return m_defaultValue;
+}
+
+void KPTask::setValueForOutVariable(const Value& value)
+{
+    prepareValueForOutVariable(value, m_localOutVariable);
+}
+
+Value KPTask::prepareValueForOutVariable(const Value& value, const String& outVariable)
+{
+    if (auto* array = value.asArray(); array && array->isEmpty())
+        return {};
+    if (outVariable == "-")
+        return {};
+    return value;
+}

@@ -1,0 +1,11 @@
+#include "model/KPSerializable.h"
+
+#include "runtime/ClassInfo.h"
+
+namespace {
+const bool s_registered = [] {
+    Orvex::Protocols::registerProtocol(KPSerializableProtocols::cloneable);
+    Orvex::Protocols::registerProtocol(KPSerializableProtocols::serializable, { KPSerializableProtocols::cloneable });
+    return true;
+}();
+}

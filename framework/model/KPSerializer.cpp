@@ -1,0 +1,359 @@
+#include "model/KPSerializer.h"
+
+#include "fs/Paths.h"
+#include "model/KPOpaqueRecord.h"
+#include "model/KPSafeSetValue.h"
+#include "model/KPSerializable.h"
+#include "net/URL.h"
+#include "runtime/Array.h"
+#include "runtime/Color.h"
+#include "runtime/Dictionary.h"
+#include "runtime/Exception.h"
+#include "runtime/Format.h"
+#include "runtime/Log.h"
+#include "utilities/UIColorExtended.h"
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+using namespace Orvex;
+
+namespace {
+
+constexpr const char* classKey = "$class$";
+
+const KPSerializable* serializableOf(const Value& value)
+{
+    Object* object = value.object();
+    return object ? dynamic_cast<const KPSerializable*>(object) : nullptr;
+}
+
+bool isImage(const Value& value)
+{
+    static const ClassInfo* imageClass = ClassInfo::named("UIImage");
+    const ClassInfo* current = imageClass ? imageClass : ClassInfo::named("UIImage");
+    return current && value.isKindOf(*current);
+}
+
+bool isBlank(char16_t unit)
+{
+    return unit == ' ' || unit == '\t';
+}
+
+String trimBlanks(const String& text)
+{
+    auto units = text.view();
+    size_t start = 0;
+    size_t end = units.size();
+    while (start < end && isBlank(units[start]))
+        ++start;
+    while (end > start && isBlank(units[end - 1]))
+        --end;
+    return text.substring(start, end - start);
+}
+
+// The leading decimal number of a text (blanks skipped), as the platform's text-to-number reading does;
+// 0 when there is none.
+double leadingDecimal(const String& text)
+{
+    std::string utf8 = text.utf8();
+    size_t i = 0;
+    while (i < utf8.size() && (utf8[i] == ' ' || utf8[i] == '\t' || utf8[i] == '\n' || utf8[i] == '\r'))
+        ++i;
+    size_t start = i;
+    if (i < utf8.size() && (utf8[i] == '+' || utf8[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    while (i < utf8.size() && std::isdigit(static_cast<unsigned char>(utf8[i])))
+        ++i, ++digits;
+    if (i < utf8.size() && utf8[i] == '.') {
+        ++i;
+        while (i < utf8.size() && std::isdigit(static_cast<unsigned char>(utf8[i])))
+            ++i, ++digits;
+    }
+    if (!digits)
+        return 0;
+    if (i < utf8.size() && (utf8[i] == 'e' || utf8[i] == 'E')) {
+        size_t exponent = i + 1;
+        if (exponent < utf8.size() && (utf8[exponent] == '+' || utf8[exponent] == '-'))
+            ++exponent;
+        if (exponent < utf8.size() && std::isdigit(static_cast<unsigned char>(utf8[exponent]))) {
+            i = exponent;
+            while (i < utf8.size() && std::isdigit(static_cast<unsigned char>(utf8[i])))
+                ++i;
+        }
+    }
+    double value = std::strtod(utf8.substr(start, i - start).c_str(), nullptr);
+    return std::isfinite(value) ? value : 0;
+}
+
+// The path of a file below the documents folder, "/"-rooted, or null when it is not below it.
+// Whole path components are compared, so "Documents2/x" is not inside "Documents".
+String pathBelowDocuments(const String& path)
+{
+    String documents = Paths::documentsFolder();
+    if (documents.isEmpty() || path.isNull())
+        return {};
+    if (documents.endsWith("/"))
+        documents = documents.substring(0, documents.length() - 1);
+    if (path == documents)
+        return "/";
+    if (!path.startsWith(documents + "/"))
+        return {};
+    return path.substring(documents.length());
+}
+
+// Joins a stored relative path to the documents folder, refusing paths that climb out of it.
+String documentsPathFor(const String& relative)
+{
+    std::vector<String> parts;
+    for (const auto& part : relative.split("/")) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (parts.empty())
+                return {};
+            parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    String path = Paths::documentsFolder();
+    for (const auto& part : parts)
+        path = Paths::join(path, part);
+    return path;
+}
+
+} // namespace
+
+Value KPSerializer::serialize(const Value& object, const Value& context) const
+{
+    if (!object)
+        return {};
+    if (auto* array = object.asArray())
+        return serializeArray(*array, context);
+    if (auto* dictionary = object.asDictionary())
+        return serializeDictionary(*dictionary, context);
+    return serializeObject(object, context);
+}
+
+bool KPSerializer::isSerializableObject(const Value& object) const
+{
+    return object.isDate() || object.isString() || object.isNumber() || object.as<URL>() || object.as<Color>()
+        || isImage(object);
+}
+
+Value KPSerializer::serializeObject(const Value& object, const Value& context) const
+{
+    if (const KPSerializable* serializable = serializableOf(object))
+        return serializable->store(context);
+    if (isSerializableObject(object)) {
+        if (object.isDate())
+            return objectForDateValue(object);
+        if (auto* url = object.as<URL>())
+            return objectForURLValue(url);
+        return object;
+    }
+    Log::write("Error: serialization is unsupported for object: %@", { object.description() });
+    return {};
+}
+
+Value KPSerializer::serializeArray(const Array& array, const Value& context) const
+{
+    auto result = Array::create();
+    for (const auto& element : array)
+        result->append(serialize(element, context));
+    return result;
+}
+
+Value KPSerializer::serializeDictionary(const Dictionary& dictionary, const Value& context) const
+{
+    auto result = Dictionary::create();
+    for (const auto& [key, element] : dictionary)
+        result->set(key, serialize(element, context));
+    return result;
+}
+
+Value KPSerializer::deSerialize(const Value& value) const
+{
+    if (!value || value.isNull())
+        return {};
+    if (auto* array = value.asArray())
+        return deSerializeArray(*array);
+    if (auto* dictionary = value.asDictionary()) {
+        if (dictionary->contains(classKey))
+            return deSerializeObject(value);
+        return deSerializeDictionary(*dictionary);
+    }
+    if (isSerializableObject(value))
+        return deSerializeObject(value);
+    Log::write("Error: deSerialization is unsupported for object: %@", { value.description() });
+    return {};
+}
+
+Value KPSerializer::deSerializeArray(const Array& array) const
+{
+    auto result = Array::create();
+    for (const auto& element : array)
+        result->append(deSerialize(element));
+    return result;
+}
+
+Value KPSerializer::deSerializeDictionary(const Dictionary& dictionary) const
+{
+    auto result = Dictionary::create();
+    for (const auto& [key, element] : dictionary)
+        result->set(key, deSerialize(element));
+    return result;
+}
+
+Value KPSerializer::deSerializeObject(const Value& value) const
+{
+    if (value.isString())
+        return valueForString(value.string());
+    auto* record = value.asDictionary();
+    if (!record)
+        return value;
+    Value classValue = record->get(classKey);
+    if (!classValue)
+        return value;
+
+    String className = classValue.isString() ? classValue.string() : classValue.description();
+    const ClassInfo* info = ClassInfo::named(className);
+    RefPtr<Object> instance = info && info->conformsTo(KPSerializableProtocols::serializable) ? info->make() : nullptr;
+    auto* serializable = instance ? dynamic_cast<KPSerializable*>(instance.get()) : nullptr;
+    if (!serializable) {
+        Log::write("Kept a stored record of unknown class %@ unchanged", { className });
+        return KPOpaqueRecord::create(*record);
+    }
+
+    Value target(instance);
+    serializable->loadStarted();
+    if (serializable->loadsWholeRecord()) {
+        serializable->load(*record);
+    } else {
+        for (const auto& [keyValue, entry] : *record) {
+            String key = keyValue.string();
+            if (key.isNull() || key == classKey)
+                continue;
+            Value element = deSerialize(entry);
+            try {
+                const PropertyInfo* property = target.findProperty(key);
+                if (property && element) {
+                    auto holder = KPSafeSetValue::instance().propertyClass(key, target);
+                    if (holder && !KPSafeSetValue::instance().canSafeSetValue(element, key, target)) {
+                        throw Exception(Exception::invalidArgument,
+                            format("Invalid type for key %@ of %@: expecting %@, got %@",
+                                { key, className, holder->string(), element.className() }));
+                    }
+                }
+                target.setValueForKey(element, key);
+            } catch (const Exception& exception) {
+                Log::exception(exception);
+                serializable->loadValue(element, key);
+            }
+        }
+    }
+    serializable->loadCompleted();
+    return target;
+}
+
+Value KPSerializer::objectForDateValue(const Value& date)
+{
+    if (!date.isDate())
+        return {};
+    return format("%@(%f)", { "NSDate", date.date().timeIntervalSinceReferenceDate() });
+}
+
+Value KPSerializer::objectForURLValue(const URL* url)
+{
+    if (!url)
+        return {};
+    if (url->isFileURL()) {
+        String relative = pathBelowDocuments(url->path());
+        if (!relative.isNull()) {
+            if (auto local = URL::fileURLWithPath(relative))
+                return format("%@(%@)", { "LocalNSURL", local->absoluteString() });
+        }
+    }
+    return format("%@(%@)", { "NSURL", url->absoluteString() });
+}
+
+Value KPSerializer::objectForColorValue(const Color* color)
+{
+    if (!color)
+        return {};
+    String text = UIColorExtended::rgbString(*color);
+    if (text.isNull())
+        return {};
+    return format("%@(%@)", { "UIColor", text });
+}
+
+Value KPSerializer::objectForPointValue(Point point)
+{
+    return format("%@(%f, %f)", { "CGPoint", point.x, point.y });
+}
+
+String KPSerializer::valueTypeForString(const String& text)
+{
+    int32_t open = text.find(u'(');
+    int32_t close = text.find(u')');
+    if (open < 0 || close < 0 || open > close)
+        return {};
+    String name = trimBlanks(text.substring(0, open));
+    for (const char* known : { "NSDate", "UIColor", "CGPoint", "NSURL", "LocalNSURL" }) {
+        if (name == known)
+            return name;
+    }
+    return {};
+}
+
+String KPSerializer::extractValueFromString(const String& text)
+{
+    int32_t open = text.find(u'(');
+    int32_t close = text.find(u')');
+    if (open < 0 || close < 0 || open > close)
+        return {};
+    return text.substring(open + 1, close - open - 1);
+}
+
+Value KPSerializer::valueForString(const String& text)
+{
+    String type = valueTypeForString(text);
+    if (type.isNull())
+        return text;
+    String value = extractValueFromString(text);
+    if (type == "NSDate")
+        return Date(leadingDecimal(value));
+    if (type == "NSURL" || type == "LocalNSURL") {
+        // A URL may itself hold ")": the writer always closes the form with the text's last ")".
+        int32_t open = text.find(u'(');
+        int32_t close = text.reverseFind(")");
+        String urlText = text.substring(open + 1, close - open - 1);
+        RefPtr<URL> url = URL::create(urlText);
+        if (!url)
+            return {};
+        if (type == "NSURL")
+            return url;
+        String path = documentsPathFor(url->path());
+        if (path.isNull()) {
+            Log::write("Refused a stored local file link outside the documents folder: %@", { urlText });
+            return {};
+        }
+        return URL::fileURLWithPath(path);
+    }
+    if (type == "UIColor")
+        return UIColorExtended::colorWithRGBString(value);
+    if (type == "CGPoint") {
+        auto parts = value.split(",");
+        if (parts.size() != 2)
+            return text;
+        auto readFloat = [](const String& part) {
+            std::string utf8 = part.utf8();
+            float number = std::strtof(utf8.c_str(), nullptr);
+            return std::isfinite(number) ? number : 0.0f;
+        };
+        return GeometryValue::create(Point { readFloat(parts[0]), readFloat(parts[1]) });
+    }
+    return text;
+}

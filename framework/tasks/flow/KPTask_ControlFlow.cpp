@@ -1,0 +1,218 @@
+#include "tasks/flow/KPTask_ControlFlow.h"
+
+#include "model/KPOpaqueRecord.h"
+#include "model/KPSerializer.h"
+#include "runtime/Array.h"
+#include "runtime/ClassBuilder.h"
+#include "runtime/Dictionary.h"
+#include "tasks/flow/KPTask_ControlFlowBlock.h"
+#include "tasks/flow/KPTask_ControlFlowBlockEnd.h"
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(
+    KPTask_ControlFlow, b.property<&KPTask_ControlFlow::blocks, &KPTask_ControlFlow::setBlocks>("blocks"))
+
+KPTask_ControlFlow::KPTask_ControlFlow() : m_blocks(Array::create())
+{
+}
+
+KPTask_ControlFlow::~KPTask_ControlFlow() = default;
+
+void KPTask_ControlFlow::setBlocks(RefPtr<Array> blocks)
+{
+    if (!blocks)
+        m_blocks = Array::create();
+    else
+        m_blocks = blocks->isMutable() ? std::move(blocks) : blocks->mutableCopy();
+}
+
+RefPtr<KPTask_ControlFlowBlock> KPTask_ControlFlow::blockAtIndex(size_t index) const
+{
+    return m_blocks->at(index).as<KPTask_ControlFlowBlock>();
+}
+
+std::vector<RefPtr<KPTask_ControlFlowBlock>> KPTask_ControlFlow::visibleBlocks() const
+{
+    std::vector<RefPtr<KPTask_ControlFlowBlock>> visible;
+    for (const auto& element : *m_blocks) {
+        auto* block = element.as<KPTask_ControlFlowBlock>();
+        if (block && !block->hidden())
+            visible.emplace_back(block);
+    }
+    return visible;
+}
+
+size_t KPTask_ControlFlow::visibleBlockCount() const
+{
+    return visibleBlocks().size();
+}
+
+std::vector<RefPtr<KPTask>> KPTask_ControlFlow::flattenedTasks() const
+{
+    std::vector<RefPtr<KPTask>> list;
+    appendFlattenedTasks(list);
+    return list;
+}
+
+void KPTask_ControlFlow::appendFlattenedTasks(std::vector<RefPtr<KPTask>>& list) const
+{
+    for (const auto& block : visibleBlocks())
+        block->appendFlattenedTasks(list);
+}
+
+size_t KPTask_ControlFlow::deepTaskCount() const
+{
+    size_t count = 0;
+    for (const auto& block : visibleBlocks())
+        count += block->deepTaskCount();
+    return count;
+}
+
+size_t KPTask_ControlFlow::deepTaskCountIgnoringBlockEnds() const
+{
+    size_t count = 0;
+    for (const auto& block : visibleBlocks())
+        count += block->deepTaskCountIgnoringBlockEnds();
+    return count;
+}
+
+RefPtr<KPTasks> KPTask_ControlFlow::subTasksForTask(const KPTask* task) const
+{
+    return controlFlowBlockForTask(task);
+}
+
+RefPtr<KPTask_ControlFlowBlock> KPTask_ControlFlow::controlFlowBlockForTask(const KPTask* task) const
+{
+    for (const auto& element : *m_blocks) {
+        auto* block = element.as<KPTask_ControlFlowBlock>();
+        if (!block)
+            continue;
+        for (const auto& member : *block->tasks()) {
+            if (member.object() == task)
+                return block;
+        }
+    }
+    return nullptr;
+}
+
+RefPtr<KPTask_ControlFlowBlock> KPTask_ControlFlow::controlFlowBlockForBlockEnd(const KPTask* blockEnd) const
+{
+    for (const auto& element : *m_blocks) {
+        auto* block = element.as<KPTask_ControlFlowBlock>();
+        if (block && !block->tasks()->isEmpty() && block->tasks()->last().object() == blockEnd)
+            return block;
+    }
+    return nullptr;
+}
+
+RefPtr<KPTask_ControlFlow> KPTask_ControlFlow::controlFlowTaskForTask(const KPTask& task)
+{
+    return controlFlowTaskForTask(task, staticClass());
+}
+
+RefPtr<KPTask_ControlFlow> KPTask_ControlFlow::controlFlowTaskForTask(const KPTask& task, const ClassInfo& ownerClass)
+{
+    for (RefPtr<KPTask> parent = task.parentTask(); parent; parent = parent->parentTask()) {
+        if (parent->isKindOf(ownerClass) && parent->isKindOf(staticClass()))
+            return static_cast<KPTask_ControlFlow*>(parent.get());
+    }
+    return nullptr;
+}
+
+RefPtr<KPTask> KPTask_ControlFlow::nextTaskForControlFlowBlockEnd(
+    KPTask_ControlFlowBlockEnd&, const RefPtr<KPActionContext>&)
+{
+    // The answer lies in the flat list of the workflow that the owning action runs; it is found through
+    // the action once the run machinery exists. Until then no owner continues a run.
+    return nullptr;
+}
+
+RefPtr<KPTask> KPTask_ControlFlow::workflowEndTask()
+{
+    static const RefPtr<KPTask> endTask = [] {
+        auto task = make<KPTask>();
+        task->setTitle("Workflow End");
+        return task;
+    }();
+    return endTask;
+}
+
+void KPTask_ControlFlow::setAction(Object* action)
+{
+    KPTask::setAction(action);
+    for (const auto& element : *m_blocks) {
+        if (auto* block = element.as<KPTask_ControlFlowBlock>()) {
+            block->setAction(action);
+            block->setParentTask(this);
+        }
+    }
+}
+
+void KPTask_ControlFlow::setParentTask(KPTask* task)
+{
+    KPTask::setParentTask(task);
+    RefPtr<Object> owningAction = action();
+    for (const auto& element : *m_blocks) {
+        if (auto* block = element.as<KPTask_ControlFlowBlock>()) {
+            block->setAction(owningAction.get());
+            block->setParentTask(this);
+        }
+    }
+}
+
+std::vector<String> KPTask_ControlFlow::listVariables(KPActionContext* context) const
+{
+    std::vector<String> names = KPTask::listVariables(context);
+    for (const auto& element : *m_blocks) {
+        if (auto* block = element.as<KPTask_ControlFlowBlock>()) {
+            auto blockNames = block->listVariables(context);
+            names.insert(names.end(), blockNames.begin(), blockNames.end());
+        }
+    }
+    return names;
+}
+
+String KPTask_ControlFlow::dslStatementForBlocks(
+    const std::vector<RefPtr<KPTask_ControlFlowBlock>>& blocks, size_t indentLevel) const
+{
+    StringBuilder text;
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        String comment;
+        if (!k) {
+            comment = dslStatementComment();
+        } else if (auto* first = blocks[k]->tasks()->first().as<KPTask>()) {
+            comment = KPTask::dslStatementComment(first->displayTitle().lowercased());
+        }
+        if (k)
+            text.append(u",\n");
+        text.append(KPTask::dslStatementForTasks(*blocks[k]->tasks(), indentLevel, comment));
+    }
+    return text.toString();
+}
+
+RefPtr<Dictionary> KPTask_ControlFlow::store(const Value& context) const
+{
+    auto record = KPTask::store(context);
+    record->set("blocks", KPSerializer().serialize(m_blocks, context));
+    return record;
+}
+
+RefPtr<Object> KPTask_ControlFlow::clone() const
+{
+    RefPtr<Object> copy = KPTask::clone();
+    auto* owner = dynamic_cast<KPTask_ControlFlow*>(copy.get());
+    if (!owner)
+        return copy;
+    auto blocks = Array::create();
+    for (const auto& element : *m_blocks) {
+        if (auto* block = element.as<KPTask_ControlFlowBlock>())
+            blocks->append(block->clone());
+        else if (auto* opaque = element.as<KPOpaqueRecord>())
+            blocks->append(opaque->clone());
+        else
+            blocks->append(element);
+    }
+    owner->setBlocks(std::move(blocks));
+    return copy;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/KPTask.h"
+
+// The last task of every control-flow block ("}"). Reaching it asks the block's owner where the run goes.
+class KPTask_ControlFlowBlockEnd : public KPTask {
+    ORVEX_OBJECT(KPTask_ControlFlowBlockEnd, KPTask)
+public:
+    // What the task editor offers for adding a task to this block; never set by the system itself.
+    const Orvex::Value& taskEditorEntryToAdd() const { return m_taskEditorEntryToAdd; }
+    void setTaskEditorEntryToAdd(Orvex::Value entry) { m_taskEditorEntryToAdd = std::move(entry); }
+
+    Orvex::String defaultTitle() const override { return "}"; }
+    Orvex::String taskFunctionName() const override { return "blockEnd"; }
+    bool takesInput() const override { return false; }
+    bool isVoidTaskFunction() const override { return true; }
+    bool supportsCondition() const override { return false; }
+    bool shouldRenderInDetails() const override { return false; }
+    bool canMoveTask() const override { return false; }
+    using KPTask::canMoveTask;
+    bool includeInFavorites() const override { return false; }
+
+    int32_t perform(const Orvex::RefPtr<KPActionContext>& context, const Orvex::Value& parent) override;
+
+private:
+    Orvex::Value m_taskEditorEntryToAdd;
+};

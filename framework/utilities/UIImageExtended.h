@@ -1,0 +1,76 @@
+#pragma once
+
+#include "image/Image.h"
+#include "runtime/Data.h"
+#include "runtime/Dictionary.h"
+
+// Keys of the auxiliary data dictionary handed between images, holders and tasks.
+inline constexpr const char* KEY_IMAGE_DISPARITY_DATA = "imageDisparityData";
+inline constexpr const char* KEY_IMAGE_MATTE_EFFECTS_DATA = "imageMatteEffectsData";
+
+// Drawing, fitting, conversion and metadata operations on images. Sizes are in points; a scale of 0
+// or less means the main screen's. Unless said otherwise an operation draws into a new transparent
+// context and answers the image made from it. Nothing throws: failures answer nil.
+namespace UIImageExtended {
+
+using Orvex::Color;
+using Orvex::Data;
+using Orvex::Dictionary;
+using Orvex::Image;
+using Orvex::Rect;
+using Orvex::RefPtr;
+using Orvex::Size;
+using Orvex::String;
+using Orvex::Value;
+
+// Drawing.
+RefPtr<Image> imageWithTintColor(const Image&, const Color& tint, const Color* background = nullptr);
+RefPtr<Image> imageMask(Size, Rect maskRect, double radius);
+RefPtr<Image> darkenImage(const Image&);
+RefPtr<Image> resizeImage(const Image&, Size, double scale);
+RefPtr<Image> resizeCanvas(const Image&, Size, double scale);
+// The image itself when it already fits the size, else resized to fit it.
+RefPtr<Image> resizeImageToFit(const RefPtr<Image>&, Size, double scale);
+inline RefPtr<Image> resizeImageToFitSize(const RefPtr<Image>& image, Size size, double scale)
+{
+    return resizeImageToFit(image, size, scale);
+}
+RefPtr<Image> cropImage(const Image&, Rect);
+RefPtr<Image> combinedImage(const Image&, const Image& other);
+RefPtr<Image> stitchImageHorizontally(const Image&, const Image& other);
+RefPtr<Image> stitchImageVertically(const Image&, const Image& other);
+RefPtr<Image> decoratedImage(const Image&, const Image& decoration);
+RefPtr<Image> imageWithColor(const Color&, Size);
+RefPtr<Image> imageWithColor(const Color&);
+RefPtr<Image> solidColorImage(const Color&, Size);
+RefPtr<Image> roundedImage(const Image&, float radius);
+RefPtr<Image> defaultRoundedImage(const Image&);
+RefPtr<Image> templateImage(const Image&);
+
+// Sizes and colours.
+// The image size scaled to fit inside the target, keeping its proportions.
+Size fitImageSize(Size imageSize, Size target);
+Size fitSize(const Image&, Size target);
+double width(const Image&);
+double height(const Image&);
+RefPtr<Color> averageColor(const Image&);
+// The PNG data in Base64, in lines of 76 characters separated by CR LF.
+String asBase64EncodedString(const Image&);
+
+// Values to images and names.
+RefPtr<Image> imageWithValue(const Value&);
+String imageNameForValue(const Value&);
+
+// Metadata and auxiliary data.
+RefPtr<Dictionary> metadata(const Image&);
+RefPtr<Dictionary> metadata(const Data&);
+RefPtr<Dictionary> disparityData(const Data&);
+RefPtr<Dictionary> matteData(const Data&);
+RefPtr<Data> addMetaData(const Image&, const Dictionary* metadata);
+RefPtr<Data> addMetadata(const RefPtr<Data>&, const Dictionary* metadata);
+RefPtr<Data> alterImageData(
+    const RefPtr<Data>&, const Dictionary* metadata, const Dictionary* disparityData, const Dictionary* matteData);
+RefPtr<Dictionary> imageMetadata(const Value&);
+RefPtr<Dictionary> imageAuxiliaryData(const Value&);
+
+} // namespace UIImageExtended

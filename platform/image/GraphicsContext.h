@@ -1,0 +1,92 @@
+#pragma once
+
+#include "image/Image.h"
+#include <memory>
+#include <vector>
+
+namespace Orvex {
+
+enum class BlendMode { Normal, Copy, SourceIn, SourceAtop, DestinationIn, DestinationOut, Clear, Multiply, Screen };
+enum class InterpolationQuality { Default, None, Low, Medium, High };
+enum class FillRule { NonZero, EvenOdd };
+
+struct GradientStop {
+    double location { 0 };
+    RefPtr<Color> color;
+};
+
+// A bitmap drawing context of a size in points and a scale (pixels per point), as images are drawn
+// into: the origin is the top left corner and y grows downwards. It starts transparent, or black
+// when opaque. Clips (rectangles, rounded rectangles, paths, an image's alpha) hold until the state
+// they were set in is restored. A context whose size has no pixels is invalid: it draws nothing and
+// makes no image. One thread at a time.
+class GraphicsContext final {
+public:
+    GraphicsContext(Size, double scale, bool opaque = false);
+    ~GraphicsContext();
+    GraphicsContext(const GraphicsContext&) = delete;
+    GraphicsContext& operator=(const GraphicsContext&) = delete;
+
+    bool isValid() const { return m_state != nullptr; }
+    Size size() const { return m_size; }
+    double scale() const { return m_scale; }
+    int pixelWidth() const;
+    int pixelHeight() const;
+
+    void saveState();
+    void restoreState();
+
+    void setFillColor(const Color&);
+    void setStrokeColor(const Color&);
+    void setLineWidth(double);
+    void setBlendMode(BlendMode);
+    // Opacity applied to everything drawn from now on (0 to 1).
+    void setAlpha(double);
+    void setInterpolationQuality(InterpolationQuality);
+    void translate(double x, double y);
+    void scaleBy(double x, double y);
+
+    // Makes the area transparent (black in an opaque context), within the current clip.
+    void clearRect(Rect);
+    void clear();
+    void fillRect(Rect);
+
+    // The current path, built up by these calls and used up by fillPath, strokePath and clipToPath.
+    void beginPath();
+    void moveTo(Point);
+    void lineTo(Point);
+    void closePath();
+    void addRect(Rect);
+    void addRoundedRect(Rect, double cornerRadius);
+    void addEllipse(Rect);
+    void fillPath(FillRule = FillRule::NonZero);
+    void strokePath();
+    void clipToPath(FillRule = FillRule::NonZero);
+
+    void clipToRect(Rect);
+    void clipToRoundedRect(Rect, double cornerRadius);
+    // Restricts drawing to the image's shape: what is drawn afterwards keeps the image's alpha
+    // (the image stretched upright over the rectangle; outside it nothing is drawn).
+    void clipToImageMask(Rect, const Image&);
+
+    // The image stretched over the rectangle.
+    void drawImage(const Image&, Rect);
+    // A gradient between two points over the whole clip, colours placed at their locations (0 to 1).
+    void drawLinearGradient(Point start, Point end, const std::vector<GradientStop>&);
+
+    // What was drawn, as an image of the context's scale, or null for an invalid context.
+    RefPtr<Image> makeImage() const;
+    // A copy of the pixels drawn so far (premultiplied, see Bitmap).
+    RefPtr<Bitmap> copyBitmap() const;
+
+private:
+    struct State;
+    template<typename Draw> void paint(Draw&&);
+
+    Size m_size;
+    double m_scale;
+    bool m_opaque;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace Orvex

@@ -1,0 +1,430 @@
+#include "photos/PhotoLibrary.h"
+
+#include "fs/FileSystem.h"
+#include "fs/Paths.h"
+#include "image/ImageCodec.h"
+#include "image/ImageProperties.h"
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace Orvex {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string dataRoot()
+{
+    return Paths::dataRoot().utf8();
+}
+
+String makeUUID()
+{
+    static std::mutex mutex;
+    static std::random_device device;
+    std::lock_guard lock(mutex);
+    uint8_t bytes[16];
+    for (size_t i = 0; i < sizeof bytes; i += 4) {
+        uint32_t word = device();
+        memcpy(bytes + i, &word, 4);
+    }
+    bytes[6] = (bytes[6] & 0x0f) | 0x40;
+    bytes[8] = (bytes[8] & 0x3f) | 0x80;
+    static const char* hex = "0123456789ABCDEF";
+    std::string text;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text += '-';
+        text += hex[bytes[i] >> 4];
+        text += hex[bytes[i] & 15];
+    }
+    return String(text);
+}
+
+const char* extensionFor(ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::JPEG:
+        return "jpg";
+    case ImageFormat::PNG:
+        return "png";
+    case ImageFormat::GIF:
+        return "gif";
+    case ImageFormat::HEIF:
+        return "heic";
+    case ImageFormat::Unknown:
+        break;
+    }
+    return "dat";
+}
+
+bool writeAtomically(const std::string& path, std::span<const uint8_t> bytes, String* error)
+{
+    FileSystem::createDirectory(String(fs::path(path).parent_path().string()));
+    return FileSystem::writeAtomically(String(path), bytes, error);
+}
+
+RefPtr<Data> readFile(const std::string& path, String* error)
+{
+    return FileSystem::readFile(String(path), error);
+}
+
+struct Statement {
+    sqlite3_stmt* statement { nullptr };
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &statement, nullptr); }
+    ~Statement() { sqlite3_finalize(statement); }
+    explicit operator bool() const { return statement; }
+    void bind(int index, const String& text)
+    {
+        if (text.isNull())
+            sqlite3_bind_null(statement, index);
+        else {
+            std::string utf8 = text.utf8();
+            sqlite3_bind_text(statement, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        }
+    }
+    void bind(int index, int64_t value) { sqlite3_bind_int64(statement, index, value); }
+    void bind(int index, double value) { sqlite3_bind_double(statement, index, value); }
+    String text(int column)
+    {
+        auto* value = sqlite3_column_text(statement, column);
+        return value
+            ? String(std::string_view(reinterpret_cast<const char*>(value), sqlite3_column_bytes(statement, column)))
+            : String();
+    }
+};
+
+constexpr const char* columns
+    = "localIdentifier, mediaType, mediaSubtypes, burstIdentifier, representsBurst, creationDate, modificationDate, "
+      "pixelWidth, pixelHeight, uti, originalFileName, originalFile, currentFile";
+
+struct Row {
+    PhotoAsset::Fields fields;
+    String originalFile;
+    String currentFile;
+};
+
+Row readRow(Statement& s)
+{
+    Row row;
+    auto& f = row.fields;
+    f.localIdentifier = s.text(0);
+    f.mediaType = static_cast<PhotoAsset::MediaType>(sqlite3_column_int64(s.statement, 1));
+    f.mediaSubtypes = static_cast<uint64_t>(sqlite3_column_int64(s.statement, 2));
+    f.burstIdentifier = s.text(3);
+    f.representsBurst = sqlite3_column_int64(s.statement, 4);
+    f.creationDate = Date(sqlite3_column_double(s.statement, 5));
+    f.modificationDate = Date(sqlite3_column_double(s.statement, 6));
+    f.pixelWidth = sqlite3_column_int64(s.statement, 7);
+    f.pixelHeight = sqlite3_column_int64(s.statement, 8);
+    f.uniformTypeIdentifier = s.text(9);
+    f.originalFileName = s.text(10);
+    row.originalFile = s.text(11);
+    row.currentFile = s.text(12);
+    f.hasAdjustments = !row.currentFile.isNull();
+    return row;
+}
+
+} // namespace
+
+struct PhotoLibrary::Index {
+    sqlite3* db { nullptr };
+    std::string folder;
+    ~Index() { sqlite3_close_v2(db); }
+
+    bool execute(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    std::optional<Row> row(const String& localIdentifier)
+    {
+        std::string sql = std::string("SELECT ") + columns + " FROM assets WHERE localIdentifier = ?";
+        Statement s(db, sql.c_str());
+        if (!s)
+            return std::nullopt;
+        s.bind(1, localIdentifier);
+        if (sqlite3_step(s.statement) != SQLITE_ROW)
+            return std::nullopt;
+        return readRow(s);
+    }
+    std::vector<Row> rows(const std::string& where, const std::function<void(Statement&)>& bind)
+    {
+        std::vector<Row> result;
+        std::string sql = std::string("SELECT ") + columns + " FROM assets " + where;
+        Statement s(db, sql.c_str());
+        if (!s)
+            return result;
+        bind(s);
+        while (sqlite3_step(s.statement) == SQLITE_ROW)
+            result.push_back(readRow(s));
+        return result;
+    }
+};
+
+PhotoLibrary::PhotoLibrary() = default;
+PhotoLibrary::~PhotoLibrary() = default;
+
+PhotoLibrary& PhotoLibrary::sharedPhotoLibrary()
+{
+    static PhotoLibrary library;
+    return library;
+}
+
+String PhotoLibrary::folder() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_folder.isNull() ? String(dataRoot() + "/Pictures") : m_folder;
+}
+
+void PhotoLibrary::setFolder(const String& folder)
+{
+    std::lock_guard lock(m_mutex);
+    m_folder = folder;
+    m_index = nullptr;
+}
+
+PhotoLibrary::Index* PhotoLibrary::openIndex(String* error)
+{
+    std::string folder = m_folder.isNull() ? dataRoot() + "/Pictures" : m_folder.utf8();
+    if (m_index && m_index->folder == folder)
+        return m_index.get();
+    m_index = nullptr;
+    std::error_code code;
+    fs::create_directories(folder + "/Originals", code);
+    fs::create_directories(folder + "/Edits", code);
+    auto index = std::make_unique<Index>();
+    index->folder = folder;
+    std::string path = folder + "/Library.sqlite";
+    if (sqlite3_open_v2(
+            path.c_str(), &index->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr)
+        != SQLITE_OK) {
+        if (error)
+            *error = String("Could not open the photo library at ") + String(path);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(index->db, 5000);
+    index->execute("PRAGMA journal_mode=WAL");
+    bool ok = index->execute("CREATE TABLE IF NOT EXISTS assets ("
+                             " sequence INTEGER PRIMARY KEY AUTOINCREMENT,"
+                             " localIdentifier TEXT UNIQUE NOT NULL, mediaType INTEGER, mediaSubtypes INTEGER,"
+                             " burstIdentifier TEXT, representsBurst INTEGER, creationDate REAL, modificationDate REAL,"
+                             " pixelWidth INTEGER, pixelHeight INTEGER, uti TEXT, originalFileName TEXT,"
+                             " originalFile TEXT NOT NULL, currentFile TEXT)");
+    if (!ok) {
+        if (error)
+            *error = String("Could not prepare the photo library index: ") + String(sqlite3_errmsg(index->db));
+        return nullptr;
+    }
+    m_index = std::move(index);
+    return m_index.get();
+}
+
+RefPtr<PhotoAsset> PhotoLibrary::addAsset(NewAsset asset, String* error)
+{
+    ImageFormat format = ImageCodec::formatOf(asset.bytes);
+    std::optional<PixelSize> size = ImageCodec::pixelSize(asset.bytes);
+    if (format == ImageFormat::Unknown || !size) {
+        if (error)
+            *error = "Not an image";
+        return nullptr;
+    }
+    if (RefPtr<Dictionary> properties = ImageProperties::read(asset.bytes);
+        properties && format != ImageFormat::HEIF && properties->get("Orientation").intValue() >= 5)
+        std::swap(size->width, size->height);
+
+    std::lock_guard lock(m_mutex);
+    Index* index = openIndex(error);
+    if (!index)
+        return nullptr;
+    String uuid = makeUUID();
+    std::string file = "Originals/" + uuid.utf8() + "." + extensionFor(format);
+    if (!writeAtomically(index->folder + "/" + file, asset.bytes, error))
+        return nullptr;
+
+    PhotoAsset::Fields fields;
+    fields.localIdentifier = uuid + "/L0/001";
+    fields.mediaType = PhotoAsset::Image;
+    fields.mediaSubtypes = asset.mediaSubtypes;
+    fields.burstIdentifier = asset.burstIdentifier.isEmpty() ? String() : asset.burstIdentifier;
+    fields.representsBurst = !fields.burstIdentifier.isNull() && asset.representsBurst;
+    fields.creationDate = asset.creationDate.value_or(Date::now());
+    fields.modificationDate = fields.creationDate;
+    fields.pixelWidth = size->width;
+    fields.pixelHeight = size->height;
+    fields.uniformTypeIdentifier = ImageCodec::typeIdentifier(format);
+    fields.originalFileName = asset.originalFileName;
+
+    std::string sql
+        = std::string("INSERT INTO assets (") + columns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)";
+    Statement s(index->db, sql.c_str());
+    bool ok = static_cast<bool>(s);
+    if (ok) {
+        s.bind(1, fields.localIdentifier);
+        s.bind(2, int64_t(fields.mediaType));
+        s.bind(3, int64_t(fields.mediaSubtypes));
+        s.bind(4, fields.burstIdentifier);
+        s.bind(5, int64_t(fields.representsBurst));
+        s.bind(6, fields.creationDate.timeIntervalSinceReferenceDate());
+        s.bind(7, fields.modificationDate.timeIntervalSinceReferenceDate());
+        s.bind(8, fields.pixelWidth);
+        s.bind(9, fields.pixelHeight);
+        s.bind(10, fields.uniformTypeIdentifier);
+        s.bind(11, fields.originalFileName);
+        s.bind(12, String(file));
+        ok = sqlite3_step(s.statement) == SQLITE_DONE;
+    }
+    if (!ok) {
+        if (error)
+            *error = String("Could not add to the photo library: ") + String(sqlite3_errmsg(index->db));
+        ::unlink((index->folder + "/" + file).c_str());
+        return nullptr;
+    }
+    return make<PhotoAsset>(std::move(fields));
+}
+
+bool PhotoLibrary::updateAsset(const String& localIdentifier, std::span<const uint8_t> bytes, String* error)
+{
+    ImageFormat format = ImageCodec::formatOf(bytes);
+    std::optional<PixelSize> size = ImageCodec::pixelSize(bytes);
+    if (format == ImageFormat::Unknown || !size) {
+        if (error)
+            *error = "Not an image";
+        return false;
+    }
+    std::lock_guard lock(m_mutex);
+    Index* index = openIndex(error);
+    if (!index)
+        return false;
+    std::optional<Row> row = index->row(localIdentifier);
+    if (!row) {
+        if (error)
+            *error = "No such asset";
+        return false;
+    }
+    std::string file = "Edits/" + makeUUID().utf8() + "." + extensionFor(format);
+    if (!writeAtomically(index->folder + "/" + file, bytes, error))
+        return false;
+    Statement s(index->db,
+        "UPDATE assets SET currentFile = ?, modificationDate = ?, pixelWidth = ?, pixelHeight = ? WHERE "
+        "localIdentifier = ?");
+    s.bind(1, String(file));
+    s.bind(2, Date::now().timeIntervalSinceReferenceDate());
+    s.bind(3, int64_t(size->width));
+    s.bind(4, int64_t(size->height));
+    s.bind(5, localIdentifier);
+    if (!s || sqlite3_step(s.statement) != SQLITE_DONE) {
+        ::unlink((index->folder + "/" + file).c_str());
+        if (error)
+            *error = String("Could not update the photo library: ") + String(sqlite3_errmsg(index->db));
+        return false;
+    }
+    if (!row->currentFile.isNull())
+        ::unlink((index->folder + "/" + row->currentFile.utf8()).c_str());
+    return true;
+}
+
+bool PhotoLibrary::deleteAsset(const String& localIdentifier, String* error)
+{
+    std::lock_guard lock(m_mutex);
+    Index* index = openIndex(error);
+    if (!index)
+        return false;
+    std::optional<Row> row = index->row(localIdentifier);
+    if (!row) {
+        if (error)
+            *error = "No such asset";
+        return false;
+    }
+    Statement s(index->db, "DELETE FROM assets WHERE localIdentifier = ?");
+    s.bind(1, localIdentifier);
+    if (!s || sqlite3_step(s.statement) != SQLITE_DONE) {
+        if (error)
+            *error = String("Could not update the photo library: ") + String(sqlite3_errmsg(index->db));
+        return false;
+    }
+    ::unlink((index->folder + "/" + row->originalFile.utf8()).c_str());
+    if (!row->currentFile.isNull())
+        ::unlink((index->folder + "/" + row->currentFile.utf8()).c_str());
+    return true;
+}
+
+namespace {
+
+bool passes(const PhotoAsset::Fields& fields, const PhotoLibrary::FetchOptions& options)
+{
+    if (!options.includeAllBurstAssets && !fields.burstIdentifier.isNull() && !fields.representsBurst)
+        return false;
+    return !options.mediaType || *options.mediaType == fields.mediaType;
+}
+
+} // namespace
+
+std::vector<RefPtr<PhotoAsset>> PhotoLibrary::fetchAssets(
+    const std::vector<String>& localIdentifiers, const FetchOptions& options)
+{
+    std::vector<RefPtr<PhotoAsset>> result;
+    std::lock_guard lock(m_mutex);
+    Index* index = openIndex(nullptr);
+    if (!index)
+        return result;
+    for (const auto& identifier : localIdentifiers) {
+        if (std::optional<Row> row = index->row(identifier); row && passes(row->fields, options))
+            result.push_back(make<PhotoAsset>(std::move(row->fields)));
+    }
+    return result;
+}
+
+std::vector<RefPtr<PhotoAsset>> PhotoLibrary::fetchAllAssets(const FetchOptions& options)
+{
+    std::vector<RefPtr<PhotoAsset>> result;
+    std::lock_guard lock(m_mutex);
+    Index* index = openIndex(nullptr);
+    if (!index)
+        return result;
+    std::string order
+        = options.ascending ? "ORDER BY creationDate ASC, sequence ASC" : "ORDER BY creationDate DESC, sequence DESC";
+    for (auto& row : index->rows(order, [](Statement&) {})) {
+        if (passes(row.fields, options))
+            result.push_back(make<PhotoAsset>(std::move(row.fields)));
+    }
+    return result;
+}
+
+std::vector<RefPtr<PhotoAsset>> PhotoLibrary::fetchBurstAssets(const String& burstIdentifier)
+{
+    std::vector<RefPtr<PhotoAsset>> result;
+    if (burstIdentifier.isEmpty())
+        return result;
+    std::lock_guard lock(m_mutex);
+    Index* index = openIndex(nullptr);
+    if (!index)
+        return result;
+    for (auto& row : index->rows("WHERE burstIdentifier = ? ORDER BY creationDate ASC, sequence ASC",
+             [&](Statement& s) { s.bind(1, burstIdentifier); }))
+        result.push_back(make<PhotoAsset>(std::move(row.fields)));
+    return result;
+}
+
+RefPtr<Data> PhotoLibrary::requestImageData(const PhotoAsset& asset, Version version, String* error)
+{
+    std::string path;
+    {
+        std::lock_guard lock(m_mutex);
+        Index* index = openIndex(error);
+        if (!index)
+            return nullptr;
+        std::optional<Row> row = index->row(asset.localIdentifier());
+        if (!row) {
+            if (error)
+                *error = "No such asset";
+            return nullptr;
+        }
+        const String& file
+            = version == Version::Current && !row->currentFile.isNull() ? row->currentFile : row->originalFile;
+        path = index->folder + "/" + file.utf8();
+    }
+    return readFile(path, error);
+}
+
+} // namespace Orvex

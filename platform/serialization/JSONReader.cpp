@@ -1,0 +1,605 @@
+#include "serialization/JSONReader.h"
+
+#include "runtime/Array.h"
+#include "runtime/Data.h"
+#include "runtime/Dictionary.h"
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace Orvex {
+
+namespace {
+
+constexpr uint64_t repeatByte(uint8_t byte)
+{
+    return 0x0101010101010101ull * byte;
+}
+
+// Non-zero when one of the eight bytes ends a plain ASCII run inside a string: a quote, a backslash,
+// a control character or a byte of a multi-byte sequence. May flag bytes after the first hit too; the
+// caller then goes byte by byte.
+inline uint64_t specialStringBytes(uint64_t word)
+{
+    auto hasZero = [](uint64_t v) { return (v - repeatByte(0x01)) & ~v & repeatByte(0x80); };
+    uint64_t quote = hasZero(word ^ repeatByte('"'));
+    uint64_t backslash = hasZero(word ^ repeatByte('\\'));
+    uint64_t control = (word - repeatByte(0x20)) & ~word & repeatByte(0x80);
+    return quote | backslash | control | (word & repeatByte(0x80));
+}
+
+inline bool isPlainStringByte(unsigned char c)
+{
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
+inline int hexValue(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c |= 0x20;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Shares one String among equal short texts of a document: record keys and class names repeat on
+// every record, and sharing saves their allocations and keeps their hashes computed once. The table
+// starts small (most documents are small) and stops taking new texts once it is full.
+class TextCache {
+public:
+    static constexpr size_t maximumLength = 32;
+
+    // The shared text for the bytes, made and remembered on first sight.
+    Value get(const char* bytes, size_t length)
+    {
+        uint32_t hash = hashBytes(bytes, length);
+        if (m_slots.empty())
+            m_slots.resize(initialSlotCount);
+        size_t mask = m_slots.size() - 1;
+        size_t i = hash & mask;
+        for (size_t probes = 0;; i = (i + 1) & mask, ++probes) {
+            // Long runs of one hash (a crafted document) stop sharing rather than slow every lookup.
+            if (probes == maximumProbes)
+                return widen(bytes, length);
+            Slot& slot = m_slots[i];
+            if (!slot.bytes)
+                break;
+            if (slot.hash == hash && slot.length == length && !std::memcmp(slot.bytes, bytes, length))
+                return slot.text;
+        }
+        Value text = widen(bytes, length);
+        if (m_used * 2 >= m_slots.size()) {
+            if (m_slots.size() >= maximumSlotCount)
+                return text;
+            grow();
+            mask = m_slots.size() - 1;
+            for (i = hash & mask; m_slots[i].bytes; i = (i + 1) & mask) { }
+        }
+        m_slots[i] = Slot { bytes, static_cast<uint32_t>(length), hash, text };
+        ++m_used;
+        return text;
+    }
+
+    static uint32_t hashBytes(const char* bytes, size_t length)
+    {
+        uint64_t hash = length * 0x9E3779B97F4A7C15ull;
+        auto mix = [&](uint64_t word) {
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+            hash ^= hash >> 32;
+        };
+        for (; length >= 8; bytes += 8, length -= 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes, 8);
+            mix(word);
+        }
+        if (length) {
+            uint64_t word = 0;
+            std::memcpy(&word, bytes, length);
+            mix(word);
+        }
+        return static_cast<uint32_t>(hash);
+    }
+
+    static String widen(const char* bytes, size_t length)
+    {
+        std::u16string units(length, u'\0');
+        for (size_t i = 0; i < length; ++i)
+            units[i] = static_cast<unsigned char>(bytes[i]);
+        return String(std::move(units));
+    }
+
+private:
+    static constexpr size_t initialSlotCount = 64;
+    static constexpr size_t maximumSlotCount = 16384;
+    static constexpr size_t maximumProbes = 32;
+    struct Slot {
+        const char* bytes { nullptr };
+        uint32_t length { 0 };
+        uint32_t hash { 0 };
+        Value text;
+    };
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        size_t mask = m_slots.size() - 1;
+        for (Slot& slot : old) {
+            if (!slot.bytes)
+                continue;
+            size_t i = slot.hash & mask;
+            while (m_slots[i].bytes)
+                i = (i + 1) & mask;
+            m_slots[i] = std::move(slot);
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_used { 0 };
+};
+
+class Parser {
+public:
+    Parser(std::string_view input, const JSONReader::Options& options)
+        : m_begin(input.data())
+        , m_cursor(input.data())
+        , m_end(input.data() + input.size())
+        , m_maximumDepth(options.maximumDepth)
+        , m_requireContainer(options.requireContainer)
+    {
+    }
+
+    Value parse(SerializationError* error)
+    {
+        Value result;
+        if (parseDocument(result))
+            return result;
+        if (error) {
+            error->message = m_errorMessage;
+            error->offset = static_cast<size_t>(m_errorAt - m_begin);
+        }
+        return {};
+    }
+
+private:
+    bool fail(const char* at, const char* message)
+    {
+        m_errorAt = at;
+        m_errorMessage = message;
+        return false;
+    }
+
+    bool failUnexpected()
+    {
+        if (m_cursor >= m_end)
+            return fail(m_end, "Unexpected end of input");
+        return fail(m_cursor, "Unexpected character");
+    }
+
+    void skipWhitespace()
+    {
+        while (m_cursor < m_end) {
+            char c = *m_cursor;
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
+                return;
+            ++m_cursor;
+        }
+    }
+
+    bool parseDocument(Value& result)
+    {
+        if (m_end - m_cursor >= 3 && !std::memcmp(m_cursor, "\xEF\xBB\xBF", 3))
+            m_cursor += 3;
+        skipWhitespace();
+        if (m_cursor == m_end)
+            return fail(m_cursor, m_begin == m_end ? "Empty input" : "No value in input");
+        if (m_requireContainer && *m_cursor != '[' && *m_cursor != '{')
+            return fail(m_cursor, "Top-level value is neither an array nor an object");
+        if (!parseValue(result))
+            return false;
+        skipWhitespace();
+        if (m_cursor != m_end)
+            return fail(m_cursor, "Unexpected data after the JSON value");
+        return true;
+    }
+
+    bool parseValue(Value& out)
+    {
+        if (m_cursor >= m_end)
+            return failUnexpected();
+        switch (*m_cursor) {
+        case '"':
+            return parseString(out);
+        case '{':
+            return parseObject(out);
+        case '[':
+            return parseArray(out);
+        case 't':
+            return parseLiteral("true", 4, Value(true), out);
+        case 'f':
+            return parseLiteral("false", 5, Value(false), out);
+        case 'n':
+            return parseLiteral("null", 4, Value::null(), out);
+        default:
+            if (*m_cursor == '-' || (*m_cursor >= '0' && *m_cursor <= '9'))
+                return parseNumber(out);
+            return failUnexpected();
+        }
+    }
+
+    bool parseLiteral(const char* word, size_t length, Value value, Value& out)
+    {
+        if (static_cast<size_t>(m_end - m_cursor) < length || std::memcmp(m_cursor, word, length)) {
+            // Point at the first byte that differs.
+            for (size_t i = 0; i < length && m_cursor < m_end && *m_cursor == word[i]; ++i)
+                ++m_cursor;
+            return failUnexpected();
+        }
+        m_cursor += length;
+        out = std::move(value);
+        return true;
+    }
+
+    bool enter()
+    {
+        if (++m_depth > m_maximumDepth)
+            return fail(m_cursor, "Nesting too deep");
+        return true;
+    }
+
+    bool parseArray(Value& out)
+    {
+        if (!enter())
+            return false;
+        ++m_cursor;
+        size_t base = m_stack.size();
+        skipWhitespace();
+        if (m_cursor < m_end && *m_cursor == ']') {
+            ++m_cursor;
+        } else {
+            while (true) {
+                Value element;
+                skipWhitespace();
+                if (!parseValue(element))
+                    return false;
+                m_stack.push_back(std::move(element));
+                skipWhitespace();
+                if (m_cursor < m_end && *m_cursor == ',') {
+                    ++m_cursor;
+                    continue;
+                }
+                if (m_cursor < m_end && *m_cursor == ']') {
+                    ++m_cursor;
+                    break;
+                }
+                return failUnexpected();
+            }
+        }
+        std::vector<Value> items(
+            std::make_move_iterator(m_stack.begin() + base), std::make_move_iterator(m_stack.end()));
+        m_stack.resize(base);
+        out = Array::create(std::move(items), true);
+        --m_depth;
+        return true;
+    }
+
+    bool parseObject(Value& out)
+    {
+        if (!enter())
+            return false;
+        ++m_cursor;
+        size_t base = m_entries.size();
+        skipWhitespace();
+        if (m_cursor < m_end && *m_cursor == '}') {
+            ++m_cursor;
+        } else {
+            while (true) {
+                Value key;
+                skipWhitespace();
+                if (m_cursor >= m_end)
+                    return failUnexpected();
+                if (*m_cursor != '"')
+                    return fail(m_cursor, "Object key is not a string");
+                if (!parseString(key))
+                    return false;
+                skipWhitespace();
+                if (m_cursor >= m_end)
+                    return failUnexpected();
+                if (*m_cursor != ':')
+                    return fail(m_cursor, "Expected ':' after an object key");
+                ++m_cursor;
+                skipWhitespace();
+                Value value;
+                if (!parseValue(value))
+                    return false;
+                m_entries.emplace_back(std::move(key), std::move(value));
+                skipWhitespace();
+                if (m_cursor < m_end && *m_cursor == ',') {
+                    ++m_cursor;
+                    continue;
+                }
+                if (m_cursor < m_end && *m_cursor == '}') {
+                    ++m_cursor;
+                    break;
+                }
+                return failUnexpected();
+            }
+        }
+        std::vector<Dictionary::Entry> entries(
+            std::make_move_iterator(m_entries.begin() + base), std::make_move_iterator(m_entries.end()));
+        m_entries.resize(base);
+        out = Dictionary::create(std::move(entries), true);
+        --m_depth;
+        return true;
+    }
+
+    bool parseString(Value& out)
+    {
+        const char* start = ++m_cursor;
+        const char* p = start;
+        while (m_end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (specialStringBytes(word))
+                break;
+            p += 8;
+        }
+        while (p < m_end && isPlainStringByte(*p))
+            ++p;
+        if (p < m_end && *p == '"') {
+            size_t length = p - start;
+            m_cursor = p + 1;
+            out = length <= TextCache::maximumLength ? m_texts.get(start, length) : TextCache::widen(start, length);
+            return true;
+        }
+        if (p >= m_end)
+            return fail(m_end, "Unterminated string");
+        return parseStringSlowly(out, start, p);
+    }
+
+    // Strings with escapes or non-ASCII text; `plainEnd` is where the plain ASCII prefix stops.
+    bool parseStringSlowly(Value& out, const char* start, const char* plainEnd)
+    {
+        std::u16string& units = m_scratch;
+        units.clear();
+        units.reserve((plainEnd - start) + 32);
+        for (const char* q = start; q < plainEnd; ++q)
+            units.push_back(static_cast<unsigned char>(*q));
+        const char* p = plainEnd;
+        while (true) {
+            if (p >= m_end)
+                return fail(m_end, "Unterminated string");
+            unsigned char c = *p;
+            if (c == '"')
+                break;
+            if (c == '\\') {
+                if (!parseEscape(p, units))
+                    return false;
+                continue;
+            }
+            if (c < 0x20)
+                return fail(p, "Unescaped control character in string");
+            if (c < 0x80) {
+                units.push_back(c);
+                ++p;
+                continue;
+            }
+            if (!decodeUTF8(p, units))
+                return fail(p, "Invalid UTF-8 in string");
+        }
+        m_cursor = p + 1;
+        out = Value(String(std::u16string_view(units)));
+        return true;
+    }
+
+    bool parseEscape(const char*& p, std::u16string& units)
+    {
+        const char* escape = p;
+        if (m_end - p < 2)
+            return fail(m_end, "Unterminated string");
+        char kind = p[1];
+        p += 2;
+        switch (kind) {
+        case '"':
+            units.push_back(u'"');
+            return true;
+        case '\\':
+            units.push_back(u'\\');
+            return true;
+        case '/':
+            units.push_back(u'/');
+            return true;
+        case 'b':
+            units.push_back(u'\b');
+            return true;
+        case 'f':
+            units.push_back(u'\f');
+            return true;
+        case 'n':
+            units.push_back(u'\n');
+            return true;
+        case 'r':
+            units.push_back(u'\r');
+            return true;
+        case 't':
+            units.push_back(u'\t');
+            return true;
+        case 'u': {
+            if (m_end - p < 4)
+                return fail(escape, "Invalid \\u escape");
+            int unit = 0;
+            for (int i = 0; i < 4; ++i) {
+                int digit = hexValue(p[i]);
+                if (digit < 0)
+                    return fail(escape, "Invalid \\u escape");
+                unit = unit * 16 + digit;
+            }
+            p += 4;
+            // A surrogate pair arrives as two escapes that land side by side; a lone surrogate stays a
+            // lone code unit, which UTF-16 text can hold.
+            units.push_back(static_cast<char16_t>(unit));
+            return true;
+        }
+        default:
+            return fail(escape, "Invalid escape sequence");
+        }
+    }
+
+    // Appends the code point of the multi-byte sequence at p (RFC 3629: no overlong forms, no
+    // surrogates, nothing above U+10FFFF) and advances p past it.
+    bool decodeUTF8(const char*& p, std::u16string& units)
+    {
+        auto byte = [&](size_t i) -> unsigned { return p + i < m_end ? static_cast<unsigned char>(p[i]) : 0; };
+        auto isContinuation = [](unsigned b) { return (b & 0xC0) == 0x80; };
+        unsigned c = byte(0);
+        if (c >= 0xC2 && c <= 0xDF) {
+            unsigned c1 = byte(1);
+            if (!isContinuation(c1))
+                return false;
+            units.push_back(static_cast<char16_t>(((c & 0x1F) << 6) | (c1 & 0x3F)));
+            p += 2;
+            return true;
+        }
+        if (c >= 0xE0 && c <= 0xEF) {
+            unsigned c1 = byte(1);
+            unsigned c2 = byte(2);
+            unsigned low = c == 0xE0 ? 0xA0 : 0x80;
+            unsigned high = c == 0xED ? 0x9F : 0xBF;
+            if (c1 < low || c1 > high || !isContinuation(c2))
+                return false;
+            units.push_back(static_cast<char16_t>(((c & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F)));
+            p += 3;
+            return true;
+        }
+        if (c >= 0xF0 && c <= 0xF4) {
+            unsigned c1 = byte(1);
+            unsigned c2 = byte(2);
+            unsigned c3 = byte(3);
+            unsigned low = c == 0xF0 ? 0x90 : 0x80;
+            unsigned high = c == 0xF4 ? 0x8F : 0xBF;
+            if (c1 < low || c1 > high || !isContinuation(c2) || !isContinuation(c3))
+                return false;
+            char32_t cp = ((c & 0x07) << 18) | ((c1 & 0x3F) << 12) | ((c2 & 0x3F) << 6) | (c3 & 0x3F);
+            cp -= 0x10000;
+            units.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            p += 4;
+            return true;
+        }
+        return false;
+    }
+
+    bool parseNumber(Value& out)
+    {
+        const char* start = m_cursor;
+        const char* p = m_cursor;
+        auto isDigit = [&](const char* q) { return q < m_end && *q >= '0' && *q <= '9'; };
+        bool negative = *p == '-';
+        if (negative)
+            ++p;
+        if (!isDigit(p))
+            return fail(p, "Invalid number");
+        if (*p == '0') {
+            ++p;
+            if (isDigit(p))
+                return fail(p, "Invalid number: leading zero");
+        } else {
+            while (isDigit(p))
+                ++p;
+        }
+        const char* integerEnd = p;
+        bool isInteger = true;
+        if (p < m_end && *p == '.') {
+            ++p;
+            if (!isDigit(p))
+                return fail(p, "Invalid number: no digit after the decimal point");
+            while (isDigit(p))
+                ++p;
+            isInteger = false;
+        }
+        if (p < m_end && (*p == 'e' || *p == 'E')) {
+            ++p;
+            if (p < m_end && (*p == '+' || *p == '-'))
+                ++p;
+            if (!isDigit(p))
+                return fail(p, "Invalid number: no digit in the exponent");
+            while (isDigit(p))
+                ++p;
+            isInteger = false;
+        }
+        m_cursor = p;
+        if (isInteger) {
+            const char* digits = start + negative;
+            size_t count = integerEnd - digits;
+            if (count <= 18) {
+                int64_t magnitude = 0;
+                for (const char* q = digits; q < integerEnd; ++q)
+                    magnitude = magnitude * 10 + (*q - '0');
+                int64_t value = negative ? -magnitude : magnitude;
+                if (value >= INT32_MIN && value <= INT32_MAX)
+                    out = Value(static_cast<int32_t>(value));
+                else
+                    out = Value(value);
+                return true;
+            }
+            int64_t value;
+            auto result = std::from_chars(start, integerEnd, value);
+            if (result.ec == std::errc() && result.ptr == integerEnd) {
+                out = Value(value);
+                return true;
+            }
+        }
+        double value;
+        auto result = std::from_chars(start, p, value);
+        if (result.ec == std::errc::result_out_of_range) {
+            // Tell overflow from underflow; strtod gives infinity for one and zero or a subnormal for the other.
+            std::string text(start, p);
+            value = std::strtod(text.c_str(), nullptr);
+        } else if (result.ec != std::errc() || result.ptr != p) {
+            return fail(start, "Invalid number");
+        }
+        if (!std::isfinite(value))
+            return fail(start, "Number out of range");
+        out = Value(value);
+        return true;
+    }
+
+    const char* m_begin;
+    const char* m_cursor;
+    const char* m_end;
+    unsigned m_depth { 0 };
+    unsigned m_maximumDepth;
+    bool m_requireContainer;
+    const char* m_errorAt { nullptr };
+    const char* m_errorMessage { "" };
+    // Elements of the open arrays and entries of the open objects, innermost last.
+    std::vector<Value> m_stack;
+    std::vector<Dictionary::Entry> m_entries;
+    std::u16string m_scratch;
+    TextCache m_texts;
+};
+
+} // namespace
+
+Value JSONReader::read(std::string_view utf8, SerializationError* error, Options options)
+{
+    Parser parser(utf8, options);
+    return parser.parse(error);
+}
+
+Value JSONReader::read(const Data& data, SerializationError* error, Options options)
+{
+    return read(data.asStringView(), error, options);
+}
+
+Value JSONReader::readText(const String& text, SerializationError* error, Options options)
+{
+    std::string utf8 = text.utf8();
+    return read(std::string_view(utf8), error, options);
+}
+
+} // namespace Orvex

@@ -1,0 +1,535 @@
+#!/usr/bin/python3
+# Draws the framework's glyph set and the built-in app icons into resources/App Data.
+# The PNG files are committed; run this again (Debian package python3-cairo) only to change them:
+#   /usr/bin/python3 scripts/make-icons.py
+#
+# Glyphs: black shapes on transparent, 30 x 30 points, at 1x, 2x and 3x ("769-male.png",
+# "769-male@2x.png", ...). Each has a plain (outlined) and a "-selected" (filled) form.
+# App icons: 120 x 120 pixels, named by the app uid.
+import math
+import os
+import sys
+
+import cairo
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "App Data")
+
+
+def rounded_rect(cr, x, y, w, h, r):
+    cr.new_sub_path()
+    cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
+    cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
+    cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
+    cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
+    cr.close_path()
+
+
+def poly(cr, points, close=True):
+    cr.move_to(*points[0])
+    for p in points[1:]:
+        cr.line_to(*p)
+    if close:
+        cr.close_path()
+
+
+def circle(cr, x, y, r):
+    cr.new_sub_path()
+    cr.arc(x, y, r, 0, 2 * math.pi)
+
+
+# Each shape adds paths in a 30 x 30 box; `solid` paths are filled in both forms, `outline` paths are
+# stroked in the plain form and filled in the selected form.
+def male(cr):
+    circle(cr, 15, 9, 5.5)
+    cr.move_to(5, 27)
+    cr.curve_to(5, 19, 10, 16.5, 15, 16.5)
+    cr.curve_to(20, 16.5, 25, 19, 25, 27)
+    cr.close_path()
+
+
+def lightning_bolt(cr):
+    poly(cr, [(17, 2), (6, 17), (14, 17), (12, 28), (24, 12), (16, 12)])
+
+
+def plus_circle(cr):
+    circle(cr, 15, 15, 12)
+
+
+def plus_circle_mark(cr):
+    cr.rectangle(13.5, 8, 3, 14)
+    cr.rectangle(8, 13.5, 14, 3)
+
+
+def checkmark(cr):
+    poly(cr, [(4, 16), (8, 12), (12.5, 16.5), (22, 6), (26, 10), (12.5, 24.5)])
+
+
+def stack(count):
+    def draw(cr):
+        for i in range(count):
+            y = 5 + i * 7
+            poly(cr, [(15, y), (27, y + 5), (15, y + 10), (3, y + 5)])
+    return draw
+
+
+def globe(cr):
+    circle(cr, 15, 15, 12)
+
+
+def globe_lines(cr):
+    cr.set_line_width(1.5)
+    cr.move_to(3, 15)
+    cr.line_to(27, 15)
+    cr.move_to(15, 3)
+    cr.line_to(15, 27)
+    cr.save()
+    cr.translate(15, 15)
+    cr.scale(5.5, 12)
+    cr.arc(0, 0, 1, 0, 2 * math.pi)
+    cr.restore()
+
+
+def folder(cr):
+    poly(cr, [(3, 7), (11, 7), (13.5, 10), (27, 10), (27, 24), (3, 24)])
+
+
+def cloud(cr):
+    cr.move_to(9, 23)
+    cr.arc(9, 17.5, 5.5, math.pi / 2, 3 * math.pi / 2)
+    cr.arc(16.5, 13.5, 7, math.pi * 1.1, math.pi * 1.9)
+    cr.arc(22, 17.5, 5.5, -math.pi / 2, math.pi / 2)
+    cr.close_path()
+
+
+def document(cr):
+    poly(cr, [(6, 3), (18, 3), (24, 9), (24, 27), (6, 27)])
+
+
+def document_lines(cr):
+    for y in (13, 17, 21):
+        cr.rectangle(9, y, 12, 1.6)
+
+
+def file_mark(text):
+    def draw(cr):
+        cr.select_font_face("DejaVu Sans", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+        cr.set_font_size({1: 8, 2: 8, 3: 6.5}.get(len(text), 5.2))
+        extents = cr.text_extents(text)
+        cr.move_to(15 - extents.width / 2 - extents.x_bearing, 21)
+        cr.text_path(text)
+    return draw
+
+
+def heart(cr):
+    cr.move_to(15, 26)
+    cr.curve_to(3, 17, 2, 6, 9.5, 6)
+    cr.curve_to(12.5, 6, 14, 8, 15, 10)
+    cr.curve_to(16, 8, 17.5, 6, 20.5, 6)
+    cr.curve_to(28, 6, 27, 17, 15, 26)
+    cr.close_path()
+
+
+def star(cr):
+    points = []
+    for i in range(10):
+        r = 12.5 if i % 2 == 0 else 5.5
+        a = -math.pi / 2 + i * math.pi / 5
+        points.append((15 + r * math.cos(a), 15.5 + r * math.sin(a)))
+    poly(cr, points)
+
+
+def home(cr):
+    poly(cr, [(15, 4), (27, 15), (24, 15), (24, 26), (6, 26), (6, 15), (3, 15)])
+
+
+def envelope(cr):
+    cr.rectangle(3, 7, 24, 16)
+
+
+def envelope_flap(cr):
+    cr.set_line_width(1.5)
+    poly(cr, [(3, 7), (15, 16), (27, 7)], close=False)
+
+
+def bell(cr):
+    cr.move_to(15, 4)
+    cr.curve_to(22, 4, 23, 10, 23, 15)
+    cr.line_to(26, 22)
+    cr.line_to(4, 22)
+    cr.line_to(7, 15)
+    cr.curve_to(7, 10, 8, 4, 15, 4)
+    cr.close_path()
+    circle(cr, 15, 25, 2.5)
+
+
+def lock(cr):
+    rounded_rect(cr, 6, 13, 18, 14, 2)
+
+
+def lock_shackle(cr):
+    cr.set_line_width(2.5)
+    cr.arc(15, 12, 5.5, math.pi, 0)
+
+
+def magnifier(cr):
+    circle(cr, 12.5, 12.5, 8)
+
+
+def magnifier_handle(cr):
+    cr.set_line_width(3.5)
+    cr.move_to(18.5, 18.5)
+    cr.line_to(26, 26)
+
+
+def clock(cr):
+    circle(cr, 15, 15, 12)
+
+
+def clock_hands(cr):
+    cr.set_line_width(2)
+    poly(cr, [(15, 8), (15, 15), (20, 18)], close=False)
+
+
+def calendar(cr):
+    rounded_rect(cr, 4, 6, 22, 20, 2)
+
+
+def calendar_marks(cr):
+    cr.rectangle(4, 10, 22, 2)
+    for x in (9, 14, 19):
+        for y in (15, 20):
+            cr.rectangle(x, y, 3, 3)
+
+
+def gear(cr):
+    points = []
+    for i in range(16):
+        r = 12.5 if i % 2 == 0 else 9.5
+        a = i * math.pi / 8
+        points.append((15 + r * math.cos(a), 15 + r * math.sin(a)))
+    poly(cr, points)
+
+
+def gear_hole(cr):
+    circle(cr, 15, 15, 4)
+
+
+def map_pin(cr):
+    cr.move_to(15, 28)
+    cr.curve_to(10, 20, 6, 16, 6, 11)
+    cr.arc(15, 11, 9, math.pi, 0)
+    cr.curve_to(24, 16, 20, 20, 15, 28)
+    cr.close_path()
+
+
+def chat(cr):
+    rounded_rect(cr, 3, 5, 24, 16, 4)
+    poly(cr, [(8, 20), (8, 26), (14, 20)])
+
+
+def music(cr):
+    circle(cr, 9, 23, 4)
+    circle(cr, 21, 20, 4)
+    poly(cr, [(11.5, 23), (11.5, 7), (24.5, 4), (24.5, 20), (22.5, 20), (22.5, 8.5), (13.5, 10.5), (13.5, 23)])
+
+
+def camera(cr):
+    rounded_rect(cr, 3, 9, 24, 16, 2.5)
+    poly(cr, [(10, 9), (12, 5.5), (18, 5.5), (20, 9)])
+
+
+def camera_lens(cr):
+    circle(cr, 15, 17, 4.5)
+
+
+def phone(cr):
+    rounded_rect(cr, 8, 3, 14, 24, 2.5)
+
+
+def phone_screen(cr):
+    cr.rectangle(10, 6, 10, 16)
+
+
+def trash(cr):
+    poly(cr, [(7, 9), (23, 9), (21.5, 27), (8.5, 27)])
+    cr.rectangle(5, 6, 20, 2.5)
+    cr.rectangle(12, 3.5, 6, 2.5)
+
+
+def link(cr):
+    cr.set_line_width(3)
+    rounded_rect(cr, 3, 10, 14, 10, 5)
+    rounded_rect(cr, 13, 10, 14, 10, 5)
+
+
+def bookmark(cr):
+    poly(cr, [(8, 3), (22, 3), (22, 27), (15, 21), (8, 27)])
+
+
+def sun(cr):
+    circle(cr, 15, 15, 6)
+
+
+def sun_rays(cr):
+    cr.set_line_width(2)
+    for i in range(8):
+        a = i * math.pi / 4
+        cr.move_to(15 + 9 * math.cos(a), 15 + 9 * math.sin(a))
+        cr.line_to(15 + 12.5 * math.cos(a), 15 + 12.5 * math.sin(a))
+
+
+def moon(cr):
+    cr.arc(15, 15, 11, math.pi * 0.35, math.pi * 1.65)
+    cr.arc_negative(19, 12, 8.5, math.pi * 1.45, math.pi * 0.55)
+    cr.close_path()
+
+
+def play(cr):
+    poly(cr, [(8, 4), (25, 15), (8, 26)])
+
+
+def list_lines(cr):
+    for y in (7, 14, 21):
+        circle(cr, 6, y + 1, 2)
+        cr.rectangle(11, y, 15, 2.5)
+
+
+def list_frame(cr):
+    rounded_rect(cr, 2, 3, 26, 24, 3)
+
+
+def share(cr):
+    poly(cr, [(15, 3), (21, 9), (17, 9), (17, 18), (13, 18), (13, 9), (9, 9)])
+
+
+def share_tray(cr):
+    poly(cr, [(5, 13), (10, 13), (10, 15), (7, 15), (7, 25), (23, 25), (23, 15), (20, 15), (20, 13), (25, 13), (25, 27), (5, 27)])
+
+
+def car(cr):
+    poly(cr, [(3, 15), (7, 8), (23, 8), (27, 15), (27, 23), (3, 23)])
+    circle(cr, 8.5, 23, 3)
+    circle(cr, 21.5, 23, 3)
+
+
+# number-name, outline shapes, solid marks (drawn filled in both forms; for the selected form they are
+# cut out of the filled outline when `cut` is set).
+GLYPHS = [
+    ("769-male", [male], [], False),
+    ("856-lightning-bolt", [lightning_bolt], [], False),
+    ("746-plus-circle", [plus_circle], [plus_circle_mark], True),
+    ("888-checkmark", [checkmark], [], False),
+    ("832-stack-1", [stack(1)], [], False),
+    ("831-stack-2", [stack(2)], [], False),
+    ("830-stack-3", [stack(3)], [], False),
+    ("715-globe", [globe], [globe_lines], True),
+    ("710-folder", [folder], [], False),
+    ("706-cloud", [cloud], [], False),
+    ("738-document-1", [document], [document_lines], True),
+    ("1191-file-type-image", [document], [file_mark("IMG")], True),
+    ("1193-file-type-audio", [document], [file_mark("♪")], True),
+    ("1195-file-type-html", [document], [file_mark("HTML")], True),
+    ("1196-file-type-code", [document], [file_mark("</>")], True),
+    ("1197-file-type-zip", [document], [file_mark("ZIP")], True),
+    ("1198-file-type-table", [document], [file_mark("TBL")], True),
+    ("1199-file-type-tabular-data", [document], [file_mark("CSV")], True),
+    ("1200-file-type-settings", [document], [file_mark("CFG")], True),
+    ("1201-file-type-film", [document], [file_mark("FILM")], True),
+    ("1202-file-type-video", [document], [file_mark("▶")], True),
+    ("1203-file-type-text-document", [document], [file_mark("DOC")], True),
+    ("1204-file-type-text-file", [document], [file_mark("TXT")], True),
+    ("1205-file-type-pie-chart", [document], [file_mark("◔")], True),
+    ("1206-file-type-bar-chart", [document], [file_mark("▮▮")], True),
+    ("1208-file-type-bookmark", [document], [file_mark("★")], True),
+    ("1209-file-type-vector", [document], [file_mark("SVG")], True),
+    ("1210-file-type-secure", [document], [file_mark("KEY")], True),
+    ("700-heart", [heart], [], False),
+    ("701-star", [star], [], False),
+    ("702-home", [home], [], False),
+    ("703-envelope", [envelope], [envelope_flap], True),
+    ("704-bell", [bell], [], False),
+    ("705-lock", [lock], [lock_shackle], False),
+    ("707-magnifier", [magnifier], [magnifier_handle], False),
+    ("708-clock", [clock], [clock_hands], True),
+    ("709-calendar", [calendar], [calendar_marks], True),
+    ("711-gear", [gear], [gear_hole], True),
+    ("712-map-pin", [map_pin], [], False),
+    ("713-chat", [chat], [], False),
+    ("714-music-note", [music], [], False),
+    ("716-camera", [camera], [camera_lens], True),
+    ("717-phone", [phone], [phone_screen], True),
+    ("718-trash", [trash], [], False),
+    ("719-link", [link], [], False),
+    ("720-bookmark", [bookmark], [], False),
+    ("721-sun", [sun], [sun_rays], False),
+    ("722-moon", [moon], [], False),
+    ("723-play", [play], [], False),
+    ("724-list", [list_frame], [list_lines], True),
+    ("725-share", [share], [share_tray], False),
+    ("726-car", [car], [], False),
+]
+
+
+def draw_glyph(path, scale, outlines, marks, cut, selected):
+    size = int(30 * scale)
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, size, size)
+    cr = cairo.Context(surface)
+    cr.scale(scale, scale)
+    cr.set_source_rgba(0, 0, 0, 1)
+    cr.set_line_join(cairo.LINE_JOIN_ROUND)
+    cr.set_line_cap(cairo.LINE_CAP_ROUND)
+    for shape in outlines:
+        cr.new_path()
+        cr.set_line_width(2)
+        shape(cr)
+        if selected:
+            cr.fill()
+        else:
+            cr.stroke()
+    for mark in marks:
+        cr.new_path()
+        cr.set_line_width(2)
+        if selected and cut:
+            cr.set_operator(cairo.OPERATOR_CLEAR)
+        mark(cr)
+        # Marks that set their own line width are strokes; the others are areas.
+        if cr.get_line_width() != 2:
+            cr.stroke()
+        else:
+            cr.fill()
+        cr.set_operator(cairo.OPERATOR_OVER)
+    surface.write_to_png(path)
+
+
+APP_ICONS = [
+    # uid, background (top, bottom), emblem
+    ("apple-photos", ((0.98, 0.75, 0.2), (0.93, 0.35, 0.25)), "flower"),
+    ("apple-photos-last", ((0.98, 0.75, 0.2), (0.93, 0.35, 0.25)), "flower-dot"),
+    ("apple-photos-new", ((0.98, 0.75, 0.2), (0.93, 0.35, 0.25)), "flower-plus"),
+    ("apple-camera", ((0.55, 0.57, 0.6), (0.25, 0.26, 0.28)), "camera"),
+    ("apple-videos", ((0.35, 0.6, 0.95), (0.15, 0.3, 0.75)), "play"),
+    ("apple-videos-last", ((0.35, 0.6, 0.95), (0.15, 0.3, 0.75)), "play-dot"),
+    ("apple-video-camera", ((0.55, 0.57, 0.6), (0.25, 0.26, 0.28)), "video"),
+    ("apple-music", ((0.98, 0.4, 0.5), (0.85, 0.1, 0.3)), "note"),
+    ("apple-messages", ((0.45, 0.9, 0.4), (0.15, 0.7, 0.2)), "bubble"),
+    ("apple-mail", ((0.35, 0.7, 1.0), (0.1, 0.45, 0.9)), "envelope"),
+    ("travel-time", ((0.4, 0.85, 0.75), (0.1, 0.55, 0.5)), "car"),
+    ("list-editor", ((1.0, 1.0, 1.0), (0.85, 0.85, 0.87)), "list"),
+    ("save", ((0.5, 0.55, 0.95), (0.25, 0.25, 0.7)), "arrow-down"),
+    ("archiver", ((0.8, 0.65, 0.45), (0.55, 0.4, 0.25)), "box"),
+    ("folder", ((0.45, 0.75, 0.98), (0.2, 0.5, 0.85)), "folder"),
+    ("ftp", ((0.6, 0.6, 0.65), (0.35, 0.35, 0.4)), "text:FTP"),
+    ("location-target", ((0.4, 0.65, 1.0), (0.15, 0.4, 0.85)), "target"),
+    ("glance", ((0.95, 0.6, 0.3), (0.85, 0.35, 0.15)), "eye"),
+    ("wallpaper", ((0.6, 0.45, 0.9), (0.3, 0.2, 0.65)), "mountains"),
+    ("orvex-workflow", ((0.3, 0.45, 0.8), (0.15, 0.25, 0.55)), "bolt"),
+    ("email", ((0.35, 0.7, 1.0), (0.1, 0.45, 0.9)), "envelope"),
+    # App Store apps that tasks name by store identifier: a plain tile with the service's initial.
+    ("327630330", ((0.2, 0.5, 0.95), (0.1, 0.35, 0.8)), "text:D"),
+    ("507874739", ((0.2, 0.7, 0.4), (0.95, 0.75, 0.15)), "text:G"),
+    ("477537958", ((0.2, 0.55, 0.95), (0.05, 0.35, 0.75)), "text:O"),
+    ("284882215", ((0.3, 0.45, 0.75), (0.2, 0.3, 0.6)), "text:f"),
+    ("333903271", ((0.35, 0.7, 0.95), (0.2, 0.55, 0.85)), "text:T"),
+    ("281796108", ((0.4, 0.8, 0.35), (0.2, 0.6, 0.2)), "text:E"),
+    ("328407587", ((0.95, 0.2, 0.55), (0.1, 0.4, 0.85)), "text:F"),
+    ("335703880", ((0.7, 0.7, 0.7), (0.45, 0.45, 0.45)), "text:S"),
+]
+
+
+def emblem(cr, name):
+    cr.set_source_rgba(1, 1, 1, 0.95)
+    cr.set_line_width(2.5)
+    cr.set_line_join(cairo.LINE_JOIN_ROUND)
+    cr.set_line_cap(cairo.LINE_CAP_ROUND)
+    if name.startswith("text:"):
+        text = name[5:]
+        cr.select_font_face("DejaVu Sans", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+        cr.set_font_size(13 if len(text) > 1 else 18)
+        e = cr.text_extents(text)
+        cr.move_to(15 - e.width / 2 - e.x_bearing, 15 - e.height / 2 - e.y_bearing)
+        cr.show_text(text)
+        return
+    base = name.split("-")[0]
+    shapes = {
+        "flower": None, "camera": camera, "play": play, "video": camera, "note": music, "bubble": chat,
+        "envelope": envelope, "car": car, "list": list_lines, "folder": folder, "bolt": lightning_bolt,
+    }
+    if base == "flower":
+        for i in range(6):
+            a = i * math.pi / 3
+            circle(cr, 15 + 5.5 * math.cos(a), 15 + 5.5 * math.sin(a), 4)
+        cr.fill()
+    elif base == "arrow":
+        poly(cr, [(12, 5), (18, 5), (18, 14), (23, 14), (15, 23), (7, 14), (12, 14)])
+        cr.fill()
+    elif base == "box":
+        cr.rectangle(6, 9, 18, 15)
+        cr.rectangle(5, 6, 20, 4)
+        cr.fill()
+    elif base == "target":
+        for r in (10, 6):
+            circle(cr, 15, 15, r)
+            cr.stroke()
+        circle(cr, 15, 15, 2.5)
+        cr.fill()
+    elif base == "eye":
+        cr.move_to(3, 15)
+        cr.curve_to(9, 6, 21, 6, 27, 15)
+        cr.curve_to(21, 24, 9, 24, 3, 15)
+        cr.close_path()
+        cr.stroke()
+        circle(cr, 15, 15, 4)
+        cr.fill()
+    elif base == "mountains":
+        poly(cr, [(3, 24), (11, 11), (16, 18), (20, 13), (27, 24)])
+        cr.fill()
+        circle(cr, 22, 8, 2.5)
+        cr.fill()
+    else:
+        shapes[base](cr)
+        if base == "list":
+            cr.set_source_rgba(0.2, 0.2, 0.25, 1)
+        cr.fill()
+    if name.endswith("-dot"):
+        cr.set_source_rgba(1, 1, 1, 1)
+        circle(cr, 24, 6, 3.5)
+        cr.fill()
+    elif name.endswith("-plus"):
+        cr.set_source_rgba(1, 1, 1, 1)
+        cr.rectangle(23, 2, 2, 8)
+        cr.rectangle(20, 5, 8, 2)
+        cr.fill()
+
+
+def draw_app_icon(path, colours, name):
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 120, 120)
+    cr = cairo.Context(surface)
+    gradient = cairo.LinearGradient(0, 0, 0, 120)
+    gradient.add_color_stop_rgb(0, *colours[0])
+    gradient.add_color_stop_rgb(1, *colours[1])
+    rounded_rect(cr, 0, 0, 120, 120, 26)
+    cr.set_source(gradient)
+    cr.fill()
+    cr.translate(30, 30)
+    cr.scale(2, 2)
+    emblem(cr, name)
+    surface.write_to_png(path)
+
+
+def main():
+    glyphs = os.path.join(ROOT, "Glyphs")
+    icons = os.path.join(ROOT, "Icons")
+    os.makedirs(glyphs, exist_ok=True)
+    os.makedirs(icons, exist_ok=True)
+    for name, outlines, marks, cut in GLYPHS:
+        for selected in (False, True):
+            base = name + ("-selected" if selected else "")
+            for scale, suffix in ((1, ""), (2, "@2x"), (3, "@3x")):
+                draw_glyph(os.path.join(glyphs, base + suffix + ".png"), scale, outlines, marks, cut, selected)
+    for uid, colours, name in APP_ICONS:
+        draw_app_icon(os.path.join(icons, uid + ".png"), colours, name)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
