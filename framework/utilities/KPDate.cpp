@@ -15,8 +15,7 @@ ClassInfo& KPDate::staticClass()
         b.property<&KPDate::timeIntervalSinceReferenceDate, &KPDate::setTimeInterval>("timeInterval");
         b.property<&KPDate::datePickerMode, &KPDate::setDatePickerMode>("datePickerMode");
         b.property<&KPDate::formatterStyle, &KPDate::setFormatterStyle>("formatterStyle");
-        b.conforms("KPSerializable");
-        b.conforms("KPCloneable");
+        b.conforms(KPSerializableProtocols::serializable);
     });
     return info;
 }
@@ -95,7 +94,7 @@ DateFormatter& KPDate::dateFormatter() const
     return *m_dateFormatter;
 }
 
-RefPtr<KPDate> KPDate::clone() const
+RefPtr<Object> KPDate::clone() const
 {
     auto copy = make<KPDate>(m_timeInterval);
     copy->m_datePickerMode = m_datePickerMode;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/KPSerializable.h"
 #include "runtime/Date.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Object.h"
@@ -9,7 +10,7 @@
 // A date that remembers what it stands for (a time of day, a calendar day, both, or a countdown),
 // which decides its text. A date at runtime ("NSDate" is its runtime superclass), so every property
 // of dates reaches it. Stored as "$class$", "timeInterval" and "datePickerMode".
-class KPDate final : public Orvex::Object {
+class KPDate final : public Orvex::Object, public KPSerializable {
     ORVEX_OBJECT(KPDate, Orvex::Object)
 public:
     // The platform date picker's modes.
@@ -36,8 +37,8 @@ public:
     // Made on first use and set up from the mode and the style at every call.
     Orvex::DateFormatter& dateFormatter() const;
 
-    Orvex::RefPtr<KPDate> clone() const;
-    Orvex::RefPtr<Orvex::Dictionary> store(const Orvex::Value& context) const;
+    Orvex::RefPtr<Orvex::Object> clone() const override;
+    Orvex::RefPtr<Orvex::Dictionary> store(const Orvex::Value& context) const override;
 
     // Dates compare by their moment, as the platform's dates do.
     bool isEqual(const Orvex::Object&) const override;

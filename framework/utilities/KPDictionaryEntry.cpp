@@ -6,8 +6,11 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPDictionaryEntry, b.property<&KPDictionaryEntry::key>("key");
-                   b.property<&KPDictionaryEntry::value, &KPDictionaryEntry::setValue>("value"))
+// clang-format off
+ORVEX_DEFINE_CLASS(KPDictionaryEntry,
+    b.property<&KPDictionaryEntry::key>("key");
+    b.property<&KPDictionaryEntry::value, &KPDictionaryEntry::setValue>("value"))
+// clang-format on
 
 KPDictionaryEntry::KPDictionaryEntry(Value key, Value value) : m_key(std::move(key)), m_value(std::move(value))
 {

@@ -4,9 +4,13 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPNamedValue, b.property<&KPNamedValue::name, &KPNamedValue::setName>("name");
-                   b.property<&KPNamedValue::value, &KPNamedValue::setValue>("value"); b.conforms("KPSerializable");
-                   b.conforms("KPCloneable"))
+// clang-format off
+ORVEX_DEFINE_CLASS(KPNamedValue,
+    b.property<&KPNamedValue::name, &KPNamedValue::setName>("name");
+    b.property<&KPNamedValue::value, &KPNamedValue::setValue>("value");
+    b.conforms(KPSerializableProtocols::serializable);
+    b.conforms(KPSerializableProtocols::cloneable))
+// clang-format on
 
 KPNamedValue::KPNamedValue(String name, String value) : m_name(std::move(name)), m_value(std::move(value))
 {
@@ -17,7 +21,7 @@ RefPtr<KPNamedValue> KPNamedValue::valueWithName(String name, String value)
     return make<KPNamedValue>(std::move(name), std::move(value));
 }
 
-RefPtr<KPNamedValue> KPNamedValue::clone() const
+RefPtr<Object> KPNamedValue::clone() const
 {
     return make<KPNamedValue>(m_name, m_value);
 }

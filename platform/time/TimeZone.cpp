@@ -15,10 +15,13 @@
 
 namespace Orvex {
 
-ORVEX_DEFINE_CLASS_NAMED(TimeZone, "NSTimeZone", b.property<&TimeZone::name>("name");
-                         b.property<&TimeZone::abbreviation>("abbreviation");
-                         b.property<&TimeZone::secondsFromGMT>("secondsFromGMT");
-                         b.property<&TimeZone::isDaylightSavingTime>("daylightSavingTime"))
+// clang-format off
+ORVEX_DEFINE_CLASS_NAMED(TimeZone, "NSTimeZone",
+    b.property<&TimeZone::name>("name");
+    b.property<&TimeZone::abbreviation>("abbreviation");
+    b.property<&TimeZone::secondsFromGMT>("secondsFromGMT");
+    b.property<&TimeZone::isDaylightSavingTime>("daylightSavingTime"))
+// clang-format on
 
 namespace {
 

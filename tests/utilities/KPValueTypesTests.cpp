@@ -1,4 +1,5 @@
 #include "DateTestSupport.h"
+#include "model/KPJSONSerializer.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Exception.h"
@@ -23,19 +24,13 @@ std::vector<String> keysOf(const Dictionary& record)
     return keys;
 }
 
-// What the serializer does with a record: a plain instance, then every key assigned by name.
-RefPtr<Object> load(const Dictionary& record)
+// A value written to JSON text by the serializer and read back.
+Value throughJSON(const Value& value)
 {
-    const ClassInfo* info = ClassInfo::named(record.get("$class$").string());
-    if (!info)
-        return nullptr;
-    RefPtr<Object> made = info->make();
-    Value target(made);
-    for (const auto& [key, value] : record) {
-        if (key.string() != "$class$")
-            target.setValueForKey(value, key.string());
-    }
-    return made;
+    KPJSONSerializer serializer;
+    String text = serializer.serializeToString(value, false);
+    EXPECT_FALSE(text.isNull());
+    return serializer.deSerializeFromString(text);
 }
 
 } // namespace
@@ -74,16 +69,17 @@ TEST(KPDate, StoredAndLoaded)
     EXPECT_EQ(record->get("timeInterval").objCType(), 'd');
     EXPECT_EQ(record->get("datePickerMode").objCType(), 'i');
 
-    auto loaded = load(*record);
-    auto* back = Value(loaded).as<KPDate>();
+    Value loaded = throughJSON(Value(date));
+    auto* back = loaded.as<KPDate>();
     ASSERT_TRUE(back);
     EXPECT_EQ(back->timeIntervalSinceReferenceDate(), 12345.678901);
     EXPECT_EQ(back->datePickerMode(), 0);
     EXPECT_EQ(back->formatterStyle(), 1u);
-    EXPECT_TRUE(Value(loaded).isEqual(Value(date)));
+    EXPECT_TRUE(loaded.isEqual(Value(date)));
     EXPECT_TRUE(back->conformsTo("KPSerializable"));
 
-    auto copy = date->clone();
+    auto copy = Value(date->clone()).asRef<KPDate>();
+    ASSERT_TRUE(copy);
     EXPECT_EQ(copy->datePickerMode(), 0);
     EXPECT_EQ(copy->formatterStyle(), 3u);
     EXPECT_TRUE(copy->isEqual(*date));
@@ -97,8 +93,9 @@ TEST(KPNamedValue, StoreCloneAndIdentity)
     auto pair = KPNamedValue::valueWithName("city", "Zürich");
     auto record = pair->store(Value());
     EXPECT_EQ(keysOf(*record), (std::vector<String> { "$class$", "name", "value" }));
-    auto loaded = load(*record);
-    auto* back = Value(loaded).as<KPNamedValue>();
+    Value loaded = throughJSON(Value(Array::create({ Value(pair) })));
+    ASSERT_TRUE(loaded.isArray());
+    auto* back = loaded.asArray()->first().as<KPNamedValue>();
     ASSERT_TRUE(back);
     EXPECT_EQ(back->name(), "city");
     EXPECT_EQ(back->value(), "Zürich");
@@ -106,7 +103,8 @@ TEST(KPNamedValue, StoreCloneAndIdentity)
     auto noValue = KPNamedValue::valueWithName("empty", String());
     EXPECT_EQ(keysOf(*noValue->store(Value())), (std::vector<String> { "$class$", "name" }));
 
-    auto copy = pair->clone();
+    auto copy = Value(pair->clone()).asRef<KPNamedValue>();
+    ASSERT_TRUE(copy);
     EXPECT_EQ(copy->name(), pair->name());
     EXPECT_EQ(copy->value(), pair->value());
     // Pairs are equal only as the same object.
@@ -155,7 +153,9 @@ TEST(KPURL, NamedURLIsAPlainURLOtherwise)
     EXPECT_EQ(value.description(), "https://example.org/a%20b?q=1#top");
 
     // Its stored form is the URL text, which reads back as a plain URL without the name.
-    auto plain = URL::create(page->absoluteString());
+    Value stored = throughJSON(Value(Dictionary::create({ { "page", value } })));
+    ASSERT_TRUE(stored.isDictionary());
+    auto plain = stored.asDictionary()->get("page").asRef<URL>();
     ASSERT_TRUE(plain);
     EXPECT_TRUE(Value(plain).isEqual(value));
     EXPECT_TRUE(value.isEqual(Value(plain)));
