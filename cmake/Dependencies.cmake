@@ -21,3 +21,9 @@ if(ORVEX_BENCH AND NOT ORVEX_FUZZ)
     pkg_check_modules(SIMDJSON REQUIRED IMPORTED_TARGET simdjson)
     pkg_check_modules(RAPIDJSON REQUIRED IMPORTED_TARGET RapidJSON)
 endif()
+# Markdown and the public suffix list for the text utilities.
+pkg_check_modules(CMARK REQUIRED IMPORTED_TARGET libcmark)
+pkg_check_modules(PSL REQUIRED IMPORTED_TARGET libpsl)
+# The calendar store (iCalendar) and the media library (audio tags).
+pkg_check_modules(LIBICAL REQUIRED IMPORTED_TARGET libical)
+pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)

@@ -1,0 +1,749 @@
+#include "model/KPSettings.h"
+
+#include "FrameworkInfo.h"
+#include "defaults/UserDefaults.h"
+#include "model/KPLocalCalendar.h"
+#include "model/KPRecentColor.h"
+#include "model/KPSerializer.h"
+#include "notify/NotificationCenter.h"
+#include "runtime/Array.h"
+#include "runtime/ClassBuilder.h"
+#include "runtime/Clock.h"
+#include "runtime/Color.h"
+#include "runtime/Format.h"
+#include "runtime/Set.h"
+#include "secrets/FileSecretStore.h"
+#include "utilities/UIColorExtended.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPSettings)
+
+namespace {
+
+constexpr const char* recentForegroundColorsKey = "recentColors.foreground";
+constexpr const char* recentBackgroundColorsKey = "recentColors.background";
+constexpr const char* recentColorsKey = "recentColors";
+
+double versionNumber(const String& version)
+{
+    return std::strtod(version.utf8().c_str(), nullptr);
+}
+
+} // namespace
+
+KPSettings& KPSettings::getInstance()
+{
+    static const RefPtr<KPSettings> shared
+        = make<KPSettings>(UserDefaults::standardUserDefaults(), FileSecretStore::standard());
+    return *shared;
+}
+
+KPSettings::KPSettings(RefPtr<UserDefaults> userDefaults, RefPtr<SecretStore> secretStore, String systemVersion)
+    : m_userDefaults(std::move(userDefaults))
+    , m_secretStore(std::move(secretStore))
+    , m_systemVersion(std::move(systemVersion))
+    , m_white(Color::create(1, 1, 1, 1))
+{
+    registerDefaults();
+}
+
+KPSettings::~KPSettings() = default;
+
+// The system this build stands in for has every feature that the settings gate on a system version.
+String KPSettings::platformSystemVersion()
+{
+    return "17.0";
+}
+
+void KPSettings::registerDefaults()
+{
+    auto defaults = Dictionary::create({
+        { "backgroundColor", UIColorExtended::rgbString(*Color::create(0, 0, 0, 1)) },
+        { "createActionsOn", int32_t(1) },
+        { "defaultBrowser", int32_t(1) },
+        { "favoritesMode", int32_t(0) },
+        { "showFavoritesTips", true },
+        { "countFailedActions", true },
+        { "folderWallpaper", true },
+        { "actionsSharingInEditMode", true },
+        { "promptToResumeActions", true },
+        { "widgetEnabled", true },
+        { "widgetLayout", int32_t(1) },
+        { "introductionOnLaunch", true },
+        { "favoritesIncludeAction.paste", true },
+        { "favoritesIncludeAction.newAction", false },
+        { "textExpanderEnabled", true },
+        { "installSampleActions", true },
+        { "soundFeedback", true },
+        { "closeFavoritesAfterUse", int32_t(1) },
+        { "mapType", int32_t(0) },
+        { "roundActionIcons", int32_t(1) },
+        { "showAllOptionsForNewAction", int32_t(0) },
+        { "newTaskChooserViewIndex", int32_t(0) },
+        { "promptToLaunchScheduledActions", int32_t(1) },
+        { "promptToLaunchActionsForLocation", int32_t(1) },
+        { "showTooltips", true },
+        { "tooltipDuration", int32_t(5) },
+        { "currentContentOffsetY", int32_t(-2147483647) },
+        { "backgroundActionsEnabled", true },
+        { "keepScreenOn", false },
+        { "actionDecorationStyle", int32_t(0) },
+        { "colorKeyedTaskIcons", true },
+        { "longPressAction", int32_t(0) },
+        { "automaticDarkMode", true },
+        { "glancePreviewSize", int32_t(1) },
+        { "glancePreviewShowWallpaper", true },
+        { "feedbackMode", int32_t(1) },
+    });
+    m_userDefaults->registerDefaults(*defaults);
+}
+
+void KPSettings::setCustomWallpaperProvider(std::function<String()> provider)
+{
+    std::lock_guard lock(m_providerMutex);
+    m_customWallpaperProvider = std::move(provider);
+}
+
+String KPSettings::customWallpaper() const
+{
+    std::function<String()> provider;
+    {
+        std::lock_guard lock(m_providerMutex);
+        provider = m_customWallpaperProvider;
+    }
+    return provider ? provider() : String();
+}
+
+bool KPSettings::synchronize()
+{
+    return m_userDefaults->synchronize();
+}
+
+void KPSettings::postNotification(const String& key) const
+{
+    NotificationCenter::defaultCenter().post(notificationSettings, key);
+}
+
+bool KPSettings::flag(const char* key) const
+{
+    return m_userDefaults->boolForKey(key);
+}
+
+int64_t KPSettings::integer(const char* key) const
+{
+    return m_userDefaults->integerForKey(key);
+}
+
+String KPSettings::text(const char* key) const
+{
+    return m_userDefaults->stringForKey(key);
+}
+
+void KPSettings::setNotifyingFlag(bool value, bool current, const char* key, const char* notifiedKey)
+{
+    if (value == current)
+        return;
+    m_userDefaults->setBool(value, key);
+    postNotification(notifiedKey ? notifiedKey : key);
+}
+
+void KPSettings::setNotifyingInteger(int64_t value, int64_t current, const char* key)
+{
+    if (value == current)
+        return;
+    m_userDefaults->setInteger(value, key);
+    postNotification(key);
+}
+
+// A missing text equals nothing, so nil, or any text while none is stored, is always written and posted.
+void KPSettings::setNotifyingText(const String& value, const String& current, const char* key)
+{
+    if (!value.isNull() && !current.isNull() && value == current)
+        return;
+    m_userDefaults->setObject(value.isNull() ? Value() : Value(value), key);
+    postNotification(key);
+}
+
+RefPtr<Color> KPSettings::backgroundColor() const
+{
+    String stored = m_userDefaults->objectForKey("backgroundColor").string();
+    if (stored.isNull())
+        return m_white;
+    return UIColorExtended::colorWithRGBString(stored);
+}
+
+void KPSettings::setBackgroundColor(const RefPtr<Color>& color)
+{
+    RefPtr<Color> current = backgroundColor();
+    if (color == current || (color && current && color->isEqual(*current)))
+        return;
+    m_userDefaults->setObject(color ? Value(UIColorExtended::rgbString(*color)) : Value(), "backgroundColor");
+    postNotification("backgroundColor");
+}
+
+void KPSettings::setCreateActionsOn(int64_t value)
+{
+    m_userDefaults->setInteger(value, "createActionsOn");
+}
+int64_t KPSettings::defaultBrowser() const
+{
+    return integer("defaultBrowser");
+}
+void KPSettings::setDefaultBrowser(int64_t value)
+{
+    m_userDefaults->setInteger(value, "defaultBrowser");
+}
+int64_t KPSettings::favoritesMode() const
+{
+    return integer("favoritesMode");
+}
+void KPSettings::setFavoritesMode(int64_t value)
+{
+    m_userDefaults->setInteger(value, "favoritesMode");
+}
+bool KPSettings::showFavoritesTips() const
+{
+    return flag("showFavoritesTips");
+}
+void KPSettings::setShowFavoritesTips(bool value)
+{
+    m_userDefaults->setBool(value, "showFavoritesTips");
+}
+bool KPSettings::countFailedActions() const
+{
+    return flag("countFailedActions");
+}
+void KPSettings::setCountFailedActions(bool value)
+{
+    setNotifyingFlag(value, countFailedActions(), "countFailedActions");
+}
+bool KPSettings::folderWallpaper() const
+{
+    return flag("folderWallpaper");
+}
+void KPSettings::setFolderWallpaper(bool value)
+{
+    setNotifyingFlag(value, folderWallpaper(), "folderWallpaper");
+}
+bool KPSettings::promptToResumeActions() const
+{
+    return flag("promptToResumeActions");
+}
+void KPSettings::setPromptToResumeActions(bool value)
+{
+    setNotifyingFlag(value, promptToResumeActions(), "promptToResumeActions");
+}
+bool KPSettings::widgetEnabled() const
+{
+    return flag("widgetEnabled") && versionNumber(m_systemVersion) >= 8;
+}
+void KPSettings::setWidgetEnabled(bool value)
+{
+    setNotifyingFlag(value, widgetEnabled(), "widgetEnabled");
+}
+int64_t KPSettings::widgetLayout() const
+{
+    return integer("widgetLayout");
+}
+void KPSettings::setWidgetLayout(int64_t value)
+{
+    setNotifyingInteger(value, widgetLayout(), "widgetLayout");
+}
+bool KPSettings::introductionOnLaunch() const
+{
+    return flag("introductionOnLaunch");
+}
+void KPSettings::setIntroductionOnLaunch(bool value)
+{
+    setNotifyingFlag(value, introductionOnLaunch(), "introductionOnLaunch");
+}
+bool KPSettings::favoritesIncludeActionPaste() const
+{
+    return flag("favoritesIncludeAction.paste");
+}
+void KPSettings::setFavoritesIncludeActionPaste(bool value)
+{
+    setNotifyingFlag(value, favoritesIncludeActionPaste(), "favoritesIncludeAction.paste");
+}
+bool KPSettings::favoritesIncludeActionNewAction() const
+{
+    return flag("favoritesIncludeAction.newAction");
+}
+void KPSettings::setFavoritesIncludeActionNewAction(bool value)
+{
+    setNotifyingFlag(value, favoritesIncludeActionNewAction(), "favoritesIncludeAction.newAction");
+}
+bool KPSettings::textExpanderEnabled() const
+{
+    return flag("textExpanderEnabled");
+}
+void KPSettings::setTextExpanderEnabled(bool value)
+{
+    setNotifyingFlag(value, textExpanderEnabled(), "textExpanderEnabled");
+}
+bool KPSettings::installSampleActions() const
+{
+    return flag("installSampleActions");
+}
+void KPSettings::setInstallSampleActions(bool value)
+{
+    setNotifyingFlag(value, installSampleActions(), "installSampleActions");
+}
+bool KPSettings::soundFeedback() const
+{
+    return flag("soundFeedback");
+}
+void KPSettings::setSoundFeedback(bool value)
+{
+    setNotifyingFlag(value, soundFeedback(), "soundFeedback");
+}
+bool KPSettings::closeFavoritesAfterUse() const
+{
+    return flag("closeFavoritesAfterUse");
+}
+void KPSettings::setCloseFavoritesAfterUse(bool value)
+{
+    setNotifyingFlag(value, closeFavoritesAfterUse(), "closeFavoritesAfterUse");
+}
+uint64_t KPSettings::mapType() const
+{
+    return static_cast<uint64_t>(integer("mapType"));
+}
+void KPSettings::setMapType(uint64_t value)
+{
+    m_userDefaults->setInteger(static_cast<int64_t>(value), "mapType");
+}
+bool KPSettings::roundActionIcons() const
+{
+    return flag("roundActionIcons");
+}
+void KPSettings::setRoundActionIcons(bool value)
+{
+    setNotifyingFlag(value, roundActionIcons(), "roundActionIcons");
+}
+bool KPSettings::showAllOptionsForNewAction() const
+{
+    return flag("showAllOptionsForNewAction");
+}
+void KPSettings::setShowAllOptionsForNewAction(bool value)
+{
+    setNotifyingFlag(value, showAllOptionsForNewAction(), "showAllOptionsForNewAction");
+}
+int32_t KPSettings::newTaskChooserViewIndex() const
+{
+    return static_cast<int32_t>(integer("newTaskChooserViewIndex"));
+}
+void KPSettings::setNewTaskChooserViewIndex(int32_t value)
+{
+    setNotifyingInteger(value, newTaskChooserViewIndex(), "newTaskChooserViewIndex");
+}
+bool KPSettings::promptToLaunchScheduledActions() const
+{
+    return flag("promptToLaunchScheduledActions");
+}
+void KPSettings::setPromptToLaunchScheduledActions(bool value)
+{
+    setNotifyingFlag(value, promptToLaunchScheduledActions(), "promptToLaunchScheduledActions");
+}
+bool KPSettings::promptToLaunchActionsForLocation() const
+{
+    return flag("promptToLaunchActionsForLocation");
+}
+void KPSettings::setPromptToLaunchActionsForLocation(bool value)
+{
+    setNotifyingFlag(value, promptToLaunchActionsForLocation(), "promptToLaunchActionsForLocation");
+}
+bool KPSettings::showTooltips() const
+{
+    return flag("showTooltips");
+}
+void KPSettings::setShowTooltips(bool value)
+{
+    setNotifyingFlag(value, showTooltips(), "showTooltips");
+}
+uint32_t KPSettings::tooltipDuration() const
+{
+    return static_cast<uint32_t>(integer("tooltipDuration"));
+}
+void KPSettings::setTooltipDuration(uint32_t value)
+{
+    if (value == tooltipDuration())
+        return;
+    m_userDefaults->setInteger(value, "tooltipDuration");
+    postNotification("showTooltips");
+}
+double KPSettings::currentContentOffsetY() const
+{
+    return m_userDefaults->floatForKey("currentContentOffsetY");
+}
+// Compared as it will be kept, in single precision, so that setting the same offset again posts nothing.
+void KPSettings::setCurrentContentOffsetY(double value)
+{
+    float stored = static_cast<float>(value);
+    if (stored == m_userDefaults->floatForKey("currentContentOffsetY"))
+        return;
+    m_userDefaults->setFloat(stored, "currentContentOffsetY");
+    postNotification("currentContentOffsetY");
+}
+bool KPSettings::backgroundActionsEnabled() const
+{
+    return flag("backgroundActionsEnabled");
+}
+void KPSettings::setBackgroundActionsEnabled(bool value)
+{
+    setNotifyingFlag(value, backgroundActionsEnabled(), "backgroundActionsEnabled");
+}
+bool KPSettings::keepScreenOn() const
+{
+    return flag("keepScreenOn");
+}
+void KPSettings::setKeepScreenOn(bool value)
+{
+    setNotifyingFlag(value, keepScreenOn(), "keepScreenOn");
+}
+int64_t KPSettings::actionDecorationStyle() const
+{
+    return integer("actionDecorationStyle");
+}
+void KPSettings::setActionDecorationStyle(int64_t value)
+{
+    setNotifyingInteger(value, actionDecorationStyle(), "actionDecorationStyle");
+}
+bool KPSettings::colorKeyedTaskIcons() const
+{
+    return flag("colorKeyedTaskIcons");
+}
+void KPSettings::setColorKeyedTaskIcons(bool value)
+{
+    setNotifyingFlag(value, colorKeyedTaskIcons(), "colorKeyedTaskIcons");
+}
+void KPSettings::setLongPressAction(int64_t value)
+{
+    setNotifyingInteger(value, longPressAction(), "longPressAction");
+}
+bool KPSettings::automaticDarkMode() const
+{
+    return flag("automaticDarkMode");
+}
+void KPSettings::setAutomaticDarkMode(bool value)
+{
+    setNotifyingFlag(value, automaticDarkMode(), "automaticDarkMode");
+}
+int64_t KPSettings::glancePreviewSize() const
+{
+    return integer("glancePreviewSize");
+}
+void KPSettings::setGlancePreviewSize(int64_t value)
+{
+    setNotifyingInteger(value, glancePreviewSize(), "glancePreviewSize");
+}
+bool KPSettings::glancePreviewShowWallpaper() const
+{
+    return flag("glancePreviewShowWallpaper");
+}
+void KPSettings::setGlancePreviewShowWallpaper(bool value)
+{
+    setNotifyingFlag(value, glancePreviewShowWallpaper(), "glancePreviewShowWallpaper");
+}
+int64_t KPSettings::feedbackMode() const
+{
+    return integer("feedbackMode");
+}
+void KPSettings::setFeedbackMode(int64_t value)
+{
+    setNotifyingInteger(value, feedbackMode(), "feedbackMode");
+}
+
+double KPSettings::newPhotosDate() const
+{
+    return m_userDefaults->doubleForKey("newPhotosDate");
+}
+void KPSettings::setNewPhotosDate(double value)
+{
+    m_userDefaults->setDouble(value, "newPhotosDate");
+}
+double KPSettings::newVideosDate() const
+{
+    return m_userDefaults->doubleForKey("newVideosDate");
+}
+void KPSettings::setNewVideosDate(double value)
+{
+    m_userDefaults->setDouble(value, "newVideosDate");
+}
+
+String KPSettings::wallpaper() const
+{
+    return text("wallpaper");
+}
+void KPSettings::setWallpaper(const String& value)
+{
+    String current = wallpaper();
+    if (!value.isNull() && !current.isNull() && value == current && value != customWallpaper())
+        return;
+    m_userDefaults->setObject(value.isNull() ? Value() : Value(value), "wallpaper");
+    postNotification("wallpaper");
+}
+bool KPSettings::blurWallpaper() const
+{
+    return flag("blurWallpaper");
+}
+void KPSettings::setBlurWallpaper(bool value)
+{
+    if (value == blurWallpaper())
+        return;
+    m_userDefaults->setBool(value, "blurWallpaper");
+    postNotification("wallpaper");
+    postNotification("blurWallpaper");
+}
+int32_t KPSettings::currentPage() const
+{
+    return static_cast<int32_t>(integer("currentPage"));
+}
+void KPSettings::setCurrentPage(int32_t value)
+{
+    setNotifyingInteger(value, currentPage(), "currentPage");
+}
+String KPSettings::authorName() const
+{
+    return text("author.name");
+}
+void KPSettings::setAuthorName(const String& value)
+{
+    setNotifyingText(value, authorName(), "author.name");
+}
+String KPSettings::authorEmail() const
+{
+    return text("author.email");
+}
+void KPSettings::setAuthorEmail(const String& value)
+{
+    setNotifyingText(value, authorEmail(), "author.email");
+}
+int64_t KPSettings::variablesPopupStyle() const
+{
+    return integer("variablesPopupStyle");
+}
+void KPSettings::setVariablesPopupStyle(int64_t value)
+{
+    setNotifyingInteger(value, variablesPopupStyle(), "variablesPopupStyle");
+}
+String KPSettings::lastActionUUID() const
+{
+    return text("lastActionUUID");
+}
+void KPSettings::setLastActionUUID(const String& value)
+{
+    m_userDefaults->setObject(value.isNull() ? Value() : Value(value), "lastActionUUID");
+}
+String KPSettings::currentAppVersion() const
+{
+    return text("currentAppVersion");
+}
+void KPSettings::setCurrentAppVersion(const String& value)
+{
+    setNotifyingText(value, currentAppVersion(), "currentAppVersion");
+}
+String KPSettings::calendarSettingsReminderExternalIdentifier() const
+{
+    return text("calendarSettingsReminderExternalIdentifier");
+}
+void KPSettings::setCalendarSettingsReminderExternalIdentifier(const String& value)
+{
+    setNotifyingText(value, calendarSettingsReminderExternalIdentifier(), "calendarSettingsReminderExternalIdentifier");
+}
+bool KPSettings::showCompletedReminders() const
+{
+    return flag("showCompletedReminders");
+}
+void KPSettings::setShowCompletedReminders(bool value)
+{
+    setNotifyingFlag(value, showCompletedReminders(), "showCompletedReminders");
+}
+Value KPSettings::selectedCalendarIdentifier() const
+{
+    return m_userDefaults->objectForKey("selectedCalendarIdentifier");
+}
+void KPSettings::setSelectedCalendarIdentifier(const String& value)
+{
+    setNotifyingText(value, selectedCalendarIdentifier().string(), "selectedCalendarIdentifier");
+}
+bool KPSettings::glancePreviewShowBounds() const
+{
+    return flag("glancePreviewShowBounds");
+}
+void KPSettings::setGlancePreviewShowBounds(bool value)
+{
+    setNotifyingFlag(value, glancePreviewShowBounds(), "glancePreviewShowBounds");
+}
+
+String KPSettings::popupLogAfterActionLaunchProperty(const String& uid)
+{
+    return format("%@[%@]", { "popupLogAfterActionLaunch", uid });
+}
+
+bool KPSettings::popupLogAfterActionLaunch(const String& uid) const
+{
+    return m_userDefaults->boolForKey(popupLogAfterActionLaunchProperty(uid));
+}
+
+void KPSettings::setPopupLogAfterActionLaunch(const String& uid, bool value)
+{
+    if (value == popupLogAfterActionLaunch(uid))
+        return;
+    String key = popupLogAfterActionLaunchProperty(uid);
+    if (value)
+        m_userDefaults->setBool(true, key);
+    else
+        m_userDefaults->removeObjectForKey(key);
+    postNotification(key);
+}
+
+RefPtr<Array> KPSettings::recentColors(const String& key) const
+{
+    std::vector<RefPtr<KPRecentColor>> entries;
+    Value stored = m_userDefaults->objectForKey(key);
+    if (stored.isArray()) {
+        Value loaded = KPSerializer().deSerialize(stored);
+        if (auto* list = loaded.asArray()) {
+            for (const auto& element : *list) {
+                if (auto entry = element.asRef<KPRecentColor>(); entry && entry->color())
+                    entries.push_back(std::move(entry));
+            }
+        }
+    }
+    std::stable_sort(
+        entries.begin(), entries.end(), [](const auto& a, const auto& b) { return b->timestamp() < a->timestamp(); });
+    auto result = Array::create();
+    for (auto& entry : entries)
+        result->append(std::move(entry));
+    return result;
+}
+
+void KPSettings::addRecentColor(const RefPtr<Color>& color, const String& key)
+{
+    if (!color)
+        return;
+    RefPtr<Array> list = recentColors(key);
+    Value entry = KPRecentColor::colorWithColor(color, Clock::now());
+    list->removeValue(entry);
+    list->insert(entry, 0);
+    while (list->count() > recentColorsLimit)
+        list->remove(list->count() - 1);
+    m_userDefaults->setObject(KPSerializer().serialize(list, {}), key);
+}
+
+RefPtr<Array> KPSettings::colorsOf(const String& key) const
+{
+    auto colors = Array::create();
+    RefPtr<Array> entries = recentColors(key);
+    for (const auto& entry : *entries)
+        colors->append(entry.as<KPRecentColor>()->color());
+    return colors;
+}
+
+RefPtr<Array> KPSettings::recentForegroundColors() const
+{
+    return colorsOf(recentForegroundColorsKey);
+}
+RefPtr<Array> KPSettings::recentBackgroundColors() const
+{
+    return colorsOf(recentBackgroundColorsKey);
+}
+RefPtr<Array> KPSettings::recentColors() const
+{
+    return colorsOf(recentColorsKey);
+}
+void KPSettings::addRecentForegroundColor(const RefPtr<Color>& color)
+{
+    addRecentColor(color, recentForegroundColorsKey);
+}
+void KPSettings::addRecentBackgroundColor(const RefPtr<Color>& color)
+{
+    addRecentColor(color, recentBackgroundColorsKey);
+}
+void KPSettings::addRecentColor(const RefPtr<Color>& color)
+{
+    addRecentColor(color, recentColorsKey);
+}
+
+void KPSettings::addRecentTask(const ClassInfo& taskClass)
+{
+    RefPtr<Dictionary> stored = m_userDefaults->dictionaryForKey("recentTasks");
+    RefPtr<Dictionary> tasks = stored ? stored->mutableCopy() : Dictionary::create();
+    tasks->set(taskClass.name(), Clock::now());
+    m_userDefaults->setObject(tasks, "recentTasks");
+}
+
+RefPtr<Array> KPSettings::recentTasks() const
+{
+    RefPtr<Dictionary> stored = m_userDefaults->dictionaryForKey("recentTasks");
+    RefPtr<Dictionary> tasks = stored ? stored->mutableCopy() : Dictionary::create();
+    // A favourite always ranks as used tomorrow.
+    Date tomorrow = KPLocalCalendar::addingDays(Clock::now(), 1);
+    RefPtr<Set> favorites = favoriteTasks();
+    for (const auto& name : *favorites)
+        tasks->set(name, tomorrow);
+
+    std::vector<std::pair<String, Date>> used;
+    for (const auto& [name, date] : *tasks) {
+        if (name.isString())
+            used.emplace_back(name.string(), date.date());
+    }
+    std::sort(used.begin(), used.end(),
+        [](const auto& a, const auto& b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+    auto result = Array::create();
+    for (auto it = used.rbegin(); it != used.rend(); ++it)
+        result->append(it->first);
+    return result;
+}
+
+RefPtr<Set> KPSettings::favoriteTasks() const
+{
+    auto favorites = Set::create();
+    if (RefPtr<Array> stored = m_userDefaults->arrayForKey("favoriteTasks")) {
+        for (const auto& name : *stored)
+            favorites->add(name);
+    }
+    return favorites;
+}
+
+void KPSettings::setFavoriteTasks(const RefPtr<Set>& favorites)
+{
+    m_userDefaults->setObject(favorites ? Value(favorites->allObjects()) : Value(), "favoriteTasks");
+}
+
+// The framework's version stands for both the short version and the build number.
+String KPSettings::appVersionText()
+{
+    return format("%@ (%@)", { OrvexFramework::version(), OrvexFramework::version() });
+}
+
+bool KPSettings::hasNewAppVersion() const
+{
+    return appVersionText() != currentAppVersion();
+}
+
+bool KPSettings::checkNewAppVersion()
+{
+    String version = appVersionText();
+    if (version == currentAppVersion())
+        return false;
+    setCurrentAppVersion(version);
+    return true;
+}
+
+String KPSettings::secretForKey(const String& key) const
+{
+    return m_secretStore ? m_secretStore->secretForKey(key) : String();
+}
+
+void KPSettings::setSecret(const String& secret, const String& key)
+{
+    if (m_secretStore)
+        m_secretStore->setSecret(secret, key);
+}

@@ -1,0 +1,726 @@
+#include "calendar/EventStore.h"
+
+#include "calendar/ICalendarSupport.h"
+#include "fs/FileSystem.h"
+#include "fs/FolderWatcher.h"
+#include "fs/Paths.h"
+#include "fs/StoreFiles.h"
+#include "notify/NotificationCenter.h"
+#include "runtime/Format.h"
+#include "runtime/Log.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+namespace Orvex {
+
+struct EventStore::StoredFile {
+    StoreFiles::Stamp stamp;
+    ICal::ComponentPtr calendar;
+    bool isReminder { false };
+};
+
+struct EventStore::StoredCalendar {
+    String identifier;
+    String title;
+    RefPtr<Color> color;
+    CalendarEntityType entityType { CalendarEntityType::Event };
+    std::map<String, std::unique_ptr<StoredFile>> files;
+};
+
+namespace {
+
+constexpr int maximumOccurrences = 100000;
+
+icalcomponent* masterOf(icalcomponent* calendar)
+{
+    for (icalcomponent_kind kind : { ICAL_VEVENT_COMPONENT, ICAL_VTODO_COMPONENT }) {
+        for (icalcomponent* item = icalcomponent_get_first_component(calendar, kind); item;
+             item = icalcomponent_get_next_component(calendar, kind)) {
+            if (!icalcomponent_get_first_property(item, ICAL_RECURRENCEID_PROPERTY))
+                return item;
+        }
+    }
+    return nullptr;
+}
+
+// The VEVENT and VTODO components of the file: the master and its changed occurrences.
+std::vector<icalcomponent*> itemComponents(icalcomponent* calendar)
+{
+    std::vector<icalcomponent*> result;
+    for (icalcomponent_kind kind : { ICAL_VEVENT_COMPONENT, ICAL_VTODO_COMPONENT }) {
+        for (icalcomponent* item = icalcomponent_get_first_component(calendar, kind); item;
+             item = icalcomponent_get_next_component(calendar, kind))
+            result.push_back(item);
+    }
+    return result;
+}
+
+std::string serialize(icalcomponent* calendar)
+{
+    char* text = icalcomponent_as_ical_string_r(calendar);
+    std::string result = text ? text : "";
+    std::free(text);
+    return result;
+}
+
+String readSmallFile(const String& path)
+{
+    auto data = FileSystem::readFile(path);
+    return data ? String(data->asStringView()).trimmed() : String();
+}
+
+RefPtr<Color> parseColor(const String& text)
+{
+    std::string value = text.utf8();
+    if (value.size() != 7 && value.size() != 9)
+        return nullptr;
+    if (value[0] != '#')
+        return nullptr;
+    unsigned components[4] = { 0, 0, 0, 255 };
+    for (size_t i = 0; i < (value.size() - 1) / 2; ++i) {
+        char* end = nullptr;
+        std::string pair = value.substr(1 + 2 * i, 2);
+        components[i] = static_cast<unsigned>(std::strtoul(pair.c_str(), &end, 16));
+        if (!end || *end)
+            return nullptr;
+    }
+    return Color::create(components[0] / 255.0, components[1] / 255.0, components[2] / 255.0, components[3] / 255.0);
+}
+
+String formatColor(const Color& color)
+{
+    auto byte
+        = [](double component) { return static_cast<unsigned>(std::lround(std::clamp(component, 0.0, 1.0) * 255)); };
+    char text[16];
+    if (color.alpha() >= 1.0)
+        std::snprintf(text, sizeof(text), "#%02X%02X%02X", byte(color.red()), byte(color.green()), byte(color.blue()));
+    else
+        std::snprintf(text, sizeof(text), "#%02X%02X%02X%02X", byte(color.red()), byte(color.green()),
+            byte(color.blue()), byte(color.alpha()));
+    return String(text);
+}
+
+const char* entityName(CalendarEntityType type)
+{
+    return type == CalendarEntityType::Reminder ? "reminders" : "events";
+}
+
+bool overlaps(Date start, Date end, Date rangeStart, Date rangeEnd)
+{
+    if (end <= start)
+        return start >= rangeStart && start < rangeEnd;
+    return start < rangeEnd && end > rangeStart;
+}
+
+// The start of an event's component and its length in seconds.
+std::pair<icaltimetype, double> startAndLength(icalcomponent* component)
+{
+    icaltimetype start = icalcomponent_get_dtstart(component);
+    icaltimetype end = icalcomponent_get_dtend(component);
+    double length = 0;
+    if (!icaltime_is_null_time(end))
+        length = ICal::dateOf(end).timeIntervalSince(ICal::dateOf(start));
+    else if (start.is_date)
+        length = 86400;
+    return { start, std::max(length, 0.0) };
+}
+
+} // namespace
+
+RefPtr<EventStore> EventStore::shared()
+{
+    static std::mutex mutex;
+    static RefPtr<EventStore> store;
+    std::lock_guard lock(mutex);
+    String folder = defaultFolder();
+    if (!store || store->folder() != folder)
+        store = create(folder);
+    return store;
+}
+
+String EventStore::defaultFolder()
+{
+    return Paths::join(Paths::dataRoot(), "Calendars");
+}
+
+RefPtr<EventStore> EventStore::create(const String& folder, bool watch)
+{
+    return make<EventStore>(folder, watch);
+}
+
+EventStore::EventStore(const String& folder, bool watch) : m_folder(folder)
+{
+    FileSystem::createDirectory(folder);
+    if (watch) {
+        m_watcher = std::make_unique<FolderWatcher>(folder, 1, [folder] {
+            NotificationCenter::defaultCenter().post(
+                changedNotification, Value(), Dictionary::create({ { "folder", folder } }, false));
+        });
+    }
+}
+
+EventStore::~EventStore() = default;
+
+void EventStore::refresh()
+{
+    uint64_t changes = m_watcher ? m_watcher->changeCount() : 0;
+    if (m_seenChanges && !m_watcher->hasChangedSince(*m_seenChanges))
+        return;
+    if (m_watcher && m_watcher->isWatching())
+        m_seenChanges = changes;
+    FileSystem::createDirectory(m_folder);
+    std::map<String, std::unique_ptr<StoredCalendar>> calendars;
+    for (const String& identifier : StoreFiles::subfolders(m_folder)) {
+        String folder = Paths::join(m_folder, identifier);
+        auto existing = m_calendars.find(identifier);
+        auto calendar
+            = existing != m_calendars.end() ? std::move(existing->second) : std::make_unique<StoredCalendar>();
+        calendar->identifier = identifier;
+        calendar->title = readSmallFile(Paths::join(folder, "displayname"));
+        if (calendar->title.isEmpty())
+            calendar->title = identifier;
+        calendar->color = parseColor(readSmallFile(Paths::join(folder, "color")));
+
+        std::map<String, std::unique_ptr<StoredFile>> files;
+        for (const String& name : StoreFiles::filesWithExtension(folder, "ics")) {
+            String path = Paths::join(folder, name);
+            auto stamp = StoreFiles::stamp(path);
+            if (!stamp)
+                continue;
+            auto known = calendar->files.find(name);
+            if (known != calendar->files.end() && known->second->stamp == *stamp) {
+                files[name] = std::move(known->second);
+                continue;
+            }
+            auto data = FileSystem::readFile(path);
+            if (!data)
+                continue;
+            std::string text(data->asStringView());
+            ICal::ComponentPtr parsed(icalparser_parse_string(text.c_str()));
+            if (parsed && icalcomponent_isa(parsed.get()) != ICAL_VCALENDAR_COMPONENT) {
+                // A bare VEVENT or VTODO: wrap it.
+                icalcomponent* wrapper = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+                icalcomponent_add_component(wrapper, parsed.release());
+                parsed.reset(wrapper);
+            }
+            icalcomponent* master = parsed ? masterOf(parsed.get()) : nullptr;
+            if (!master) {
+                Log::write("Calendar file \"%@\" holds no event or reminder", { path });
+                continue;
+            }
+            auto file = std::make_unique<StoredFile>();
+            file->stamp = *stamp;
+            file->isReminder = icalcomponent_isa(master) == ICAL_VTODO_COMPONENT;
+            file->calendar = std::move(parsed);
+            files[name] = std::move(file);
+        }
+        calendar->files = std::move(files);
+
+        String type = readSmallFile(Paths::join(folder, "entitytype"));
+        if (type == "reminders" || type == "events") {
+            calendar->entityType = type == "reminders" ? CalendarEntityType::Reminder : CalendarEntityType::Event;
+        } else {
+            bool hasReminders = std::any_of(
+                calendar->files.begin(), calendar->files.end(), [](auto& file) { return file.second->isReminder; });
+            calendar->entityType = hasReminders ? CalendarEntityType::Reminder : CalendarEntityType::Event;
+        }
+        calendars[identifier] = std::move(calendar);
+    }
+    m_calendars = std::move(calendars);
+
+    m_index.clear();
+    for (auto& [identifier, calendar] : m_calendars) {
+        for (auto& [name, file] : calendar->files) {
+            icalcomponent* master = masterOf(file->calendar.get());
+            String uid = ICal::text(master, ICAL_UID_PROPERTY);
+            if (!StoreFiles::isSafeIdentifier(uid) || m_index.count(uid)) {
+                String fresh = StoreFiles::freshIdentifier();
+                Log::write("An item of \"%@\" without a usable identifier (\"%@\") gets the identifier %@",
+                    { Paths::join(identifier, name), uid.isNull() ? String::empty() : uid, fresh });
+                for (icalcomponent* component : itemComponents(file->calendar.get()))
+                    ICal::setText(component, ICAL_UID_PROPERTY, fresh);
+                String path = Paths::join(Paths::join(m_folder, identifier), name);
+                String error;
+                if (FileSystem::writeAtomically(path, serialize(file->calendar.get()), &error))
+                    file->stamp = StoreFiles::stamp(path).value_or(file->stamp);
+                else
+                    Log::write(error);
+                uid = fresh;
+            }
+            m_index[uid] = { identifier, name };
+        }
+    }
+}
+
+EventStore::StoredCalendar* EventStore::storedCalendar(const String& identifier)
+{
+    auto found = m_calendars.find(identifier);
+    return found == m_calendars.end() ? nullptr : found->second.get();
+}
+
+RefPtr<EventCalendar> EventStore::copyOf(const StoredCalendar& stored) const
+{
+    auto calendar = EventCalendar::create(stored.entityType);
+    calendar->setCalendarIdentifier(stored.identifier);
+    calendar->setTitle(stored.title);
+    calendar->setColor(stored.color);
+    calendar->setIsNew(false);
+    return calendar;
+}
+
+RefPtr<CalendarItem> EventStore::makeItem(
+    const StoredCalendar& calendar, const String& fileName, const StoredFile& file) const
+{
+    auto source = std::make_unique<CalendarItemSource>();
+    source->calendar.reset(icalcomponent_new_clone(file.calendar.get()));
+    source->master = masterOf(source->calendar.get());
+    source->fileName = fileName;
+    RefPtr<CalendarItem> item;
+    if (file.isReminder)
+        item = make<CalendarReminder>();
+    else
+        item = make<CalendarEvent>();
+    CalendarItem& base = *item;
+    base.m_source = std::move(source);
+    base.readFields(*base.m_source);
+    base.m_calendar = copyOf(calendar);
+    base.m_storedCalendarIdentifier = calendar.identifier;
+    base.m_isNew = false;
+    base.m_changes = 0;
+    return item;
+}
+
+std::vector<RefPtr<EventCalendar>> EventStore::calendars(CalendarEntityType type)
+{
+    std::lock_guard lock(m_mutex);
+    refresh();
+    std::vector<RefPtr<EventCalendar>> result;
+    for (const auto& [identifier, calendar] : m_calendars) {
+        if (calendar->entityType == type)
+            result.push_back(copyOf(*calendar));
+    }
+    return result;
+}
+
+RefPtr<EventCalendar> EventStore::calendar(const String& identifier)
+{
+    std::lock_guard lock(m_mutex);
+    refresh();
+    auto* stored = storedCalendar(identifier);
+    return stored ? copyOf(*stored) : nullptr;
+}
+
+RefPtr<EventCalendar> EventStore::defaultCalendar(CalendarEntityType type)
+{
+    std::lock_guard lock(m_mutex);
+    refresh();
+    return defaultCalendarLocked(type);
+}
+
+RefPtr<EventCalendar> EventStore::defaultCalendarLocked(CalendarEntityType type)
+{
+    for (const auto& [identifier, calendar] : m_calendars) {
+        if (calendar->entityType == type)
+            return copyOf(*calendar);
+    }
+    auto calendar = EventCalendar::create(type);
+    calendar->setCalendarIdentifier(StoreFiles::freshIdentifier());
+    calendar->setTitle(type == CalendarEntityType::Reminder ? "Reminders" : "Calendar");
+    String error;
+    if (!writeCalendar(*calendar, &error)) {
+        Log::write(error);
+        return nullptr;
+    }
+    refresh();
+    return calendar;
+}
+
+RefPtr<EventCalendar> EventStore::newCalendar(CalendarEntityType type)
+{
+    auto calendar = EventCalendar::create(type);
+    calendar->setCalendarIdentifier(StoreFiles::freshIdentifier());
+    return calendar;
+}
+
+bool EventStore::writeCalendar(EventCalendar& calendar, String* error)
+{
+    if (!Paths::isPlainFileName(calendar.calendarIdentifier()))
+        calendar.setCalendarIdentifier(StoreFiles::freshIdentifier());
+    String folder = Paths::join(m_folder, calendar.calendarIdentifier());
+    if (!FileSystem::createDirectory(folder, error))
+        return false;
+    if (!FileSystem::writeAtomically(Paths::join(folder, "displayname"),
+            (calendar.title().isNull() ? String::empty() : calendar.title()).utf8() + "\n", error))
+        return false;
+    if (calendar.color()) {
+        if (!FileSystem::writeAtomically(
+                Paths::join(folder, "color"), formatColor(*calendar.color()).utf8() + "\n", error))
+            return false;
+    } else if (FileSystem::fileExists(Paths::join(folder, "color"))) {
+        FileSystem::removeItem(Paths::join(folder, "color"));
+    }
+    if (!FileSystem::writeAtomically(
+            Paths::join(folder, "entitytype"), std::string(entityName(calendar.entityType())) + "\n", error))
+        return false;
+    calendar.setIsNew(false);
+    return true;
+}
+
+bool EventStore::saveCalendar(EventCalendar& calendar, String* error)
+{
+    std::lock_guard lock(m_mutex);
+    refresh();
+    if (auto* stored = storedCalendar(calendar.calendarIdentifier());
+        stored && stored->entityType != calendar.entityType()) {
+        if (error)
+            *error
+                = format("The calendar \"%@\" holds %s", { calendar.title(), String(entityName(stored->entityType)) });
+        return false;
+    }
+    bool written = writeCalendar(calendar, error);
+    refresh();
+    return written;
+}
+
+bool EventStore::removeCalendar(EventCalendar& calendar, String* error)
+{
+    std::lock_guard lock(m_mutex);
+    refresh();
+    if (!storedCalendar(calendar.calendarIdentifier())) {
+        if (error)
+            *error = format("No calendar has the identifier \"%@\"", { calendar.calendarIdentifier() });
+        return false;
+    }
+    bool removed = FileSystem::removeItem(Paths::join(m_folder, calendar.calendarIdentifier()), error);
+    refresh();
+    if (removed)
+        calendar.setIsNew(true);
+    return removed;
+}
+
+RefPtr<CalendarItem> EventStore::calendarItem(const String& identifier)
+{
+    std::lock_guard lock(m_mutex);
+    refresh();
+    auto found = m_index.find(identifier);
+    if (found == m_index.end())
+        return nullptr;
+    auto* calendar = storedCalendar(found->second.first);
+    return makeItem(*calendar, found->second.second, *calendar->files.at(found->second.second));
+}
+
+std::vector<RefPtr<CalendarItem>> EventStore::calendarItems(const EventCalendar& wanted)
+{
+    std::lock_guard lock(m_mutex);
+    refresh();
+    std::vector<RefPtr<CalendarItem>> result;
+    if (auto* calendar = storedCalendar(wanted.calendarIdentifier())) {
+        for (const auto& [name, file] : calendar->files)
+            result.push_back(makeItem(*calendar, name, *file));
+    }
+    return result;
+}
+
+void EventStore::addOccurrences(const StoredCalendar& calendar, const String& fileName, const StoredFile& file,
+    Date rangeStart, Date rangeEnd, std::vector<RefPtr<CalendarEvent>>& result) const
+{
+    icalcomponent* master = masterOf(file.calendar.get());
+    auto [start, length] = startAndLength(master);
+    if (icaltime_is_null_time(start))
+        return;
+    auto makeEvent = [&]() {
+        return RefPtr<CalendarEvent>(static_cast<CalendarEvent*>(makeItem(calendar, fileName, file).get()));
+    };
+
+    bool repeats = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY)
+        || icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY);
+    if (!repeats) {
+        Date startDate = ICal::dateOf(start);
+        if (overlaps(startDate, startDate.addingTimeInterval(length), rangeStart, rangeEnd))
+            result.push_back(makeEvent());
+        return;
+    }
+
+    // Occurrences changed apart from the series, by their original start.
+    std::map<double, icalcomponent*> changedOccurrences;
+    for (icalcomponent* component : itemComponents(file.calendar.get())) {
+        if (icalproperty* id = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY))
+            changedOccurrences[ICal::dateOf(icalproperty_get_datetime_with_component(id, component))
+                                   .timeIntervalSinceReferenceDate()]
+                = component;
+    }
+    std::set<double> excluded;
+    for (icalproperty* exdate = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); exdate;
+         exdate = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY))
+        excluded.insert(
+            ICal::dateOf(icalproperty_get_datetime_with_component(exdate, master)).timeIntervalSinceReferenceDate());
+
+    std::vector<icaltimetype> occurrences;
+    for (icalproperty* rule = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); rule;
+         rule = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
+        icalrecur_iterator* iterator = icalrecur_iterator_new(icalproperty_get_rrule(rule), start);
+        if (!iterator)
+            continue;
+        for (int count = 0; count < maximumOccurrences; ++count) {
+            icaltimetype next = icalrecur_iterator_next(iterator);
+            if (icaltime_is_null_time(next))
+                break;
+            next.zone = start.zone;
+            next.is_date = start.is_date;
+            if (ICal::dateOf(next) >= rangeEnd)
+                break;
+            occurrences.push_back(next);
+        }
+        icalrecur_iterator_free(iterator);
+    }
+    for (icalproperty* rdate = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY); rdate;
+         rdate = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
+        icaltimetype time = icalproperty_get_datetime_with_component(rdate, master);
+        if (!icaltime_is_null_time(time))
+            occurrences.push_back(time);
+    }
+
+    std::set<double> seen;
+    for (const icaltimetype& occurrence : occurrences) {
+        Date occurrenceStart = ICal::dateOf(occurrence);
+        double key = occurrenceStart.timeIntervalSinceReferenceDate();
+        if (excluded.count(key) || !seen.insert(key).second)
+            continue;
+        auto changedOccurrence = changedOccurrences.find(key);
+        if (changedOccurrence != changedOccurrences.end()) {
+            auto [ownStart, ownLength] = startAndLength(changedOccurrence->second);
+            Date ownStartDate = ICal::dateOf(ownStart);
+            if (!overlaps(ownStartDate, ownStartDate.addingTimeInterval(ownLength), rangeStart, rangeEnd))
+                continue;
+            auto event = makeEvent();
+            CalendarItemSource& source = *event->m_source;
+            source.recurrenceId = occurrence;
+            // The component in the event's own copy of the file.
+            for (icalcomponent* component : itemComponents(source.calendar.get())) {
+                icalproperty* id = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY);
+                if (id
+                    && ICal::dateOf(icalproperty_get_datetime_with_component(id, component))
+                            .timeIntervalSinceReferenceDate()
+                        == key)
+                    source.occurrence = component;
+            }
+            event->readFields(source);
+            result.push_back(event);
+            continue;
+        }
+        if (!overlaps(occurrenceStart, occurrenceStart.addingTimeInterval(length), rangeStart, rangeEnd))
+            continue;
+        auto event = makeEvent();
+        event->m_source->recurrenceId = occurrence;
+        event->setOccurrence(occurrenceStart, occurrenceStart.addingTimeInterval(length));
+        event->m_changes = 0;
+        result.push_back(event);
+    }
+}
+
+std::vector<RefPtr<CalendarEvent>> EventStore::events(
+    Date start, Date end, const std::vector<RefPtr<EventCalendar>>& wanted)
+{
+    std::lock_guard lock(m_mutex);
+    refresh();
+    std::vector<RefPtr<CalendarEvent>> result;
+    for (const auto& [identifier, calendar] : m_calendars) {
+        if (calendar->entityType != CalendarEntityType::Event)
+            continue;
+        if (!wanted.empty() && std::none_of(wanted.begin(), wanted.end(), [&](auto& c) {
+                return c->calendarIdentifier() == identifier;
+            }))
+            continue;
+        for (const auto& [name, file] : calendar->files) {
+            if (!file->isReminder)
+                addOccurrences(*calendar, name, *file, start, end, result);
+        }
+    }
+    std::stable_sort(result.begin(), result.end(), [](auto& a, auto& b) { return a->startDate() < b->startDate(); });
+    return result;
+}
+
+std::vector<RefPtr<CalendarReminder>> EventStore::reminders(const ReminderQuery& query)
+{
+    std::lock_guard lock(m_mutex);
+    refresh();
+    std::vector<RefPtr<CalendarReminder>> result;
+    for (const auto& [identifier, calendar] : m_calendars) {
+        if (calendar->entityType != CalendarEntityType::Reminder)
+            continue;
+        if (!query.calendars.empty() && std::none_of(query.calendars.begin(), query.calendars.end(), [&](auto& c) {
+                return c->calendarIdentifier() == identifier;
+            }))
+            continue;
+        for (const auto& [name, file] : calendar->files) {
+            if (!file->isReminder)
+                continue;
+            RefPtr<CalendarReminder> reminder(static_cast<CalendarReminder*>(makeItem(*calendar, name, *file).get()));
+            using Completion = ReminderQuery::Completion;
+            if (query.completion == Completion::Incomplete && reminder->isCompleted())
+                continue;
+            if (query.completion == Completion::Completed && !reminder->isCompleted())
+                continue;
+            if (query.start || query.end) {
+                Value bound
+                    = query.completion == Completion::Completed ? reminder->completionDateValue() : reminder->dueDate();
+                if (!bound.isDate())
+                    continue;
+                if ((query.start && bound.date() < *query.start) || (query.end && bound.date() >= *query.end))
+                    continue;
+            }
+            result.push_back(reminder);
+        }
+    }
+    return result;
+}
+
+RefPtr<CalendarEvent> EventStore::newEvent()
+{
+    auto event = make<CalendarEvent>();
+    CalendarItem& base = *event;
+    base.m_identifier = StoreFiles::freshIdentifier();
+    base.m_timeZone = ICal::currentZoneName();
+    Date now = Date::now();
+    event->setStartDate(Date(std::floor(now.timeIntervalSinceReferenceDate())));
+    event->setEndDate(event->startDate().addingTimeInterval(3600));
+    return event;
+}
+
+RefPtr<CalendarReminder> EventStore::newReminder()
+{
+    auto reminder = make<CalendarReminder>();
+    CalendarItem& base = *reminder;
+    base.m_identifier = StoreFiles::freshIdentifier();
+    return reminder;
+}
+
+bool EventStore::save(CalendarItem& item, String* error)
+{
+    std::lock_guard lock(m_mutex);
+    refresh();
+    CalendarEntityType type = item.isEvent() ? CalendarEntityType::Event : CalendarEntityType::Reminder;
+    RefPtr<EventCalendar> target = item.m_calendar;
+    if (!target) {
+        target = defaultCalendarLocked(type);
+        if (!target) {
+            if (error)
+                *error = "No calendar to save the item into";
+            return false;
+        }
+    }
+    StoredCalendar* calendar = storedCalendar(target->calendarIdentifier());
+    if (!calendar) {
+        if (error)
+            *error = format("The calendar \"%@\" has not been saved", { target->title() });
+        return false;
+    }
+    if (calendar->entityType != type) {
+        if (error)
+            *error
+                = format("The calendar \"%@\" holds %s", { calendar->title, String(entityName(calendar->entityType)) });
+        return false;
+    }
+    if (!StoreFiles::isSafeIdentifier(item.m_identifier))
+        item.m_identifier = StoreFiles::freshIdentifier();
+
+    if (!item.m_source) {
+        auto source = std::make_unique<CalendarItemSource>();
+        source->calendar.reset(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+        icalcomponent_add_property(source->calendar.get(), icalproperty_new_version("2.0"));
+        icalcomponent_add_property(source->calendar.get(), icalproperty_new_prodid("-//Orvex//Calendar//EN"));
+        source->master = icalcomponent_new(item.isEvent() ? ICAL_VEVENT_COMPONENT : ICAL_VTODO_COMPONENT);
+        ICal::setText(source->master, ICAL_UID_PROPERTY, item.m_identifier);
+        icalcomponent_add_component(source->calendar.get(), source->master);
+        item.m_source = std::move(source);
+        item.m_changes = ~0u;
+    }
+    CalendarItemSource& source = *item.m_source;
+    if (source.recurrenceId && !source.occurrence && item.m_changes) {
+        // The first change of one occurrence: a component of its own, identified by its original start.
+        icalcomponent* occurrence = icalcomponent_new_clone(source.master);
+        for (icalproperty_kind kind :
+            { ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_RECURRENCEID_PROPERTY })
+            ICal::removeAll(occurrence, kind);
+        while (icalcomponent* alarm = icalcomponent_get_first_component(occurrence, ICAL_VALARM_COMPONENT)) {
+            icalcomponent_remove_component(occurrence, alarm);
+            icalcomponent_free(alarm);
+        }
+        icalproperty* start = icalcomponent_get_first_property(source.master, ICAL_DTSTART_PROPERTY);
+        String zone = ICal::zoneNameOf(*source.recurrenceId, start);
+        ICal::setTime(occurrence, source.calendar.get(), ICAL_RECURRENCEID_PROPERTY, *source.recurrenceId, zone);
+        icalcomponent_add_component(source.calendar.get(), occurrence);
+        source.occurrence = occurrence;
+    }
+    item.writeFields(source);
+
+    String folder = Paths::join(m_folder, calendar->identifier);
+    bool moves = !source.fileName.isNull() && item.m_storedCalendarIdentifier != calendar->identifier;
+    String fileName = source.fileName.isNull() || moves ? item.m_identifier + ".ics" : source.fileName;
+    if ((source.fileName.isNull() || moves) && calendar->files.count(fileName)) {
+        if (error)
+            *error = format("An item with the identifier \"%@\" is already in the calendar", { item.m_identifier });
+        return false;
+    }
+    if (!FileSystem::writeAtomically(Paths::join(folder, fileName), serialize(source.calendar.get()), error))
+        return false;
+    if (moves)
+        FileSystem::removeItem(Paths::join(Paths::join(m_folder, item.m_storedCalendarIdentifier), source.fileName));
+    source.fileName = fileName;
+    item.m_storedCalendarIdentifier = calendar->identifier;
+    item.m_calendar = copyOf(*calendar);
+    item.m_isNew = false;
+    refresh();
+    return true;
+}
+
+bool EventStore::remove(CalendarItem& item, String* error)
+{
+    std::lock_guard lock(m_mutex);
+    refresh();
+    auto found = m_index.find(item.m_identifier);
+    if (item.m_isNew || found == m_index.end()) {
+        if (error)
+            *error = format("No item has the identifier \"%@\"", { item.m_identifier });
+        return false;
+    }
+    String path = Paths::join(Paths::join(m_folder, found->second.first), found->second.second);
+    CalendarItemSource* source = item.m_source.get();
+    if (source && source->recurrenceId) {
+        // One occurrence: excluded from the series, its own component dropped.
+        StoredFile& file = *m_calendars.at(found->second.first)->files.at(found->second.second);
+        ICal::ComponentPtr calendar(icalcomponent_new_clone(file.calendar.get()));
+        icalcomponent* master = masterOf(calendar.get());
+        double key = ICal::dateOf(*source->recurrenceId).timeIntervalSinceReferenceDate();
+        for (icalcomponent* component : itemComponents(calendar.get())) {
+            icalproperty* id = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY);
+            if (id
+                && ICal::dateOf(icalproperty_get_datetime_with_component(id, component))
+                        .timeIntervalSinceReferenceDate()
+                    == key) {
+                icalcomponent_remove_component(calendar.get(), component);
+                icalcomponent_free(component);
+            }
+        }
+        icaltimetype excluded = *source->recurrenceId;
+        icalproperty* start = icalcomponent_get_first_property(master, ICAL_DTSTART_PROPERTY);
+        String zone = ICal::zoneNameOf(excluded, start);
+        icalproperty* exdate = icalproperty_new_exdate(excluded);
+        if (!zone.isEmpty() && zone != "UTC")
+            icalproperty_set_parameter(exdate, icalparameter_new_tzid(zone.utf8().c_str()));
+        icalcomponent_add_property(master, exdate);
+        bool written = FileSystem::writeAtomically(path, serialize(calendar.get()), error);
+        refresh();
+        return written;
+    }
+    bool removed = FileSystem::removeItem(path, error);
+    if (removed)
+        item.m_isNew = true;
+    refresh();
+    return removed;
+}
+
+} // namespace Orvex

@@ -1,0 +1,41 @@
+#include "text/CharacterSets.h"
+
+#include <unicode/uchar.h>
+
+namespace Orvex::CharacterSets {
+
+bool isWhitespace(char32_t c)
+{
+    if (c < 0x80)
+        return c == ' ' || c == '\t';
+    return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
+
+bool isNewline(char32_t c)
+{
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isWhitespaceOrNewline(char32_t c)
+{
+    return isWhitespace(c) || isNewline(c);
+}
+
+bool isControl(char32_t c)
+{
+    if (c < 0x20 || c == 0x7F)
+        return true;
+    if (c < 0x80)
+        return false;
+    auto type = u_charType(static_cast<UChar32>(c));
+    return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+}
+
+bool isDecimalDigit(char32_t c)
+{
+    if (c < 0x80)
+        return c >= '0' && c <= '9';
+    return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+} // namespace Orvex::CharacterSets

@@ -1,0 +1,351 @@
+#include "text/DateDetector.h"
+
+#include <map>
+#include <memory>
+#include <unicode/calendar.h>
+#include <unicode/dtfmtsym.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/uchar.h>
+#include <unordered_set>
+#include <vector>
+
+namespace Orvex {
+
+namespace {
+
+// Patterns that carry a date (some with a time as well), longest first where one is a prefix of another.
+const char* const datePatterns[] = {
+    "yyyy-MM-dd'T'HH:mm:ss.SSSXXX",
+    "yyyy-MM-dd'T'HH:mm:ssXXX",
+    "yyyy-MM-dd'T'HH:mm:ss",
+    "yyyy-MM-dd'T'HH:mm",
+    "yyyy-MM-dd HH:mm:ss",
+    "yyyy-MM-dd HH:mm",
+    "yyyy-MM-dd",
+    "EEEE, MMMM d, yyyy",
+    "EEE, MMM d, yyyy",
+    "EEEE, d MMMM yyyy",
+    "EEE, d MMM yyyy",
+    "EEEE d MMMM yyyy",
+    "EEE d MMM yyyy",
+    "EEEE, MMMM d",
+    "EEE, MMM d",
+    "EEEE d MMMM",
+    "EEE d MMM",
+    "MMMM d, yyyy",
+    "MMM d, yyyy",
+    "MMMM d yyyy",
+    "MMM d yyyy",
+    "d MMMM yyyy",
+    "d MMM yyyy",
+    "d. MMMM yyyy",
+    "MMMM d",
+    "MMM d",
+    "d MMMM",
+    "d MMM",
+    "d. MMMM",
+};
+
+const char* const timePatterns[] = {
+    "h:mm:ss a",
+    "h:mm a",
+    "h:mma",
+    "h a",
+    "ha",
+    "HH:mm:ss",
+    "HH:mm",
+};
+
+struct Formats {
+    std::vector<std::unique_ptr<icu::DateFormat>> dates;
+    std::vector<std::unique_ptr<icu::DateFormat>> times;
+    std::unordered_set<std::u16string> namePrefixes;
+};
+
+void configure(icu::DateFormat& format)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    format.setLenient(false);
+    format.setBooleanAttribute(UDAT_PARSE_ALLOW_NUMERIC, false, status);
+}
+
+void addPattern(std::vector<std::unique_ptr<icu::DateFormat>>& list, const char* pattern, const icu::Locale& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(pattern), locale, status);
+    if (U_FAILURE(status))
+        return;
+    configure(*format);
+    list.push_back(std::move(format));
+}
+
+void addStyle(std::vector<std::unique_ptr<icu::DateFormat>>& list, icu::DateFormat* format)
+{
+    if (!format)
+        return;
+    configure(*format);
+    list.emplace_back(format);
+}
+
+void addNames(std::unordered_set<std::u16string>& prefixes, const icu::UnicodeString* names, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        icu::UnicodeString lower(names[i]);
+        lower.toLower(icu::Locale::getRoot());
+        if (lower.length() >= 3)
+            prefixes.insert(std::u16string(lower.getBuffer(), 3));
+        else if (lower.length() > 0)
+            prefixes.insert(std::u16string(lower.getBuffer(), static_cast<size_t>(lower.length())));
+    }
+}
+
+void addSymbolNames(std::unordered_set<std::u16string>& prefixes, const icu::Locale& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::DateFormatSymbols symbols(locale, status);
+    if (U_FAILURE(status))
+        return;
+    int32_t count = 0;
+    const icu::UnicodeString* names = symbols.getMonths(count);
+    addNames(prefixes, names, count);
+    names = symbols.getShortMonths(count);
+    addNames(prefixes, names, count);
+    names = symbols.getWeekdays(count);
+    addNames(prefixes, names, count);
+    names = symbols.getShortWeekdays(count);
+    addNames(prefixes, names, count);
+}
+
+Formats& formatsFor(const icu::Locale& locale)
+{
+    // Formats are costly to make and not safe to share between threads: each thread keeps its own.
+    thread_local std::map<std::string, std::unique_ptr<Formats>> cache;
+    auto& slot = cache[locale.getName()];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<Formats>();
+    Formats& formats = *slot;
+    for (const char* pattern : datePatterns)
+        addPattern(formats.dates, pattern, locale);
+    for (auto style :
+        { icu::DateFormat::kFull, icu::DateFormat::kLong, icu::DateFormat::kMedium, icu::DateFormat::kShort }) {
+        addStyle(formats.dates, icu::DateFormat::createDateTimeInstance(style, icu::DateFormat::kShort, locale));
+        addStyle(formats.dates, icu::DateFormat::createDateInstance(style, locale));
+    }
+    for (const char* pattern : timePatterns)
+        addPattern(formats.times, pattern, locale);
+    addStyle(formats.times, icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale));
+    addStyle(formats.times, icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
+
+    addSymbolNames(formats.namePrefixes, locale);
+    addSymbolNames(formats.namePrefixes, icu::Locale::getEnglish());
+    return formats;
+}
+
+bool isWordCharacter(char16_t c)
+{
+    return u_isalnum(c);
+}
+
+struct RelativeWord {
+    const char16_t* word;
+    int dayOffset;
+};
+const RelativeWord relativeWords[] = { { u"today", 0 }, { u"tomorrow", 1 }, { u"yesterday", -1 } };
+
+class Scanner {
+public:
+    Scanner(std::u16string_view text, Formats& formats, icu::Calendar& calendar, UDate now)
+        : m_text(text)
+        , m_string(false, text.data(), static_cast<int32_t>(text.size()))
+        , m_formats(formats)
+        , m_calendar(calendar)
+        , m_now(now)
+    {
+    }
+
+    std::optional<DateDetector::Match> firstMatch()
+    {
+        for (size_t i = 0; i < m_text.size(); ++i) {
+            if (i > 0 && isWordCharacter(m_text[i - 1]))
+                continue;
+            if (!isCandidate(i))
+                continue;
+            if (auto match = longestAt(i))
+                return match;
+        }
+        return std::nullopt;
+    }
+
+private:
+    bool isCandidate(size_t i)
+    {
+        char16_t c = m_text[i];
+        if (u_isdigit(c))
+            return true;
+        if (!u_isalpha(c))
+            return false;
+        icu::UnicodeString word(m_string, static_cast<int32_t>(i), 3);
+        word.toLower(icu::Locale::getRoot());
+        std::u16string prefix(word.getBuffer(), static_cast<size_t>(word.length()));
+        if (m_formats.namePrefixes.count(prefix))
+            return true;
+        for (const auto& relative : relativeWords) {
+            if (std::u16string_view(relative.word).starts_with(prefix))
+                return true;
+        }
+        return false;
+    }
+
+    bool endsAtBoundary(size_t end) const { return end >= m_text.size() || !isWordCharacter(m_text[end]); }
+
+    size_t trimmedEnd(size_t start, size_t end) const
+    {
+        while (end > start && u_isUWhiteSpace(m_text[end - 1]))
+            --end;
+        return end;
+    }
+
+    void resetToNow(bool noon)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        m_calendar.setTime(m_now, status);
+        if (noon)
+            m_calendar.set(UCAL_HOUR_OF_DAY, 12);
+        m_calendar.set(UCAL_MINUTE, 0);
+        m_calendar.set(UCAL_SECOND, 0);
+        m_calendar.set(UCAL_MILLISECOND, 0);
+    }
+
+    // Parses with one format at a position into the calendar; the end of what it read, or 0.
+    size_t parseAt(icu::DateFormat& format, size_t position)
+    {
+        icu::ParsePosition parsePosition(static_cast<int32_t>(position));
+        format.parse(m_string, m_calendar, parsePosition);
+        if (parsePosition.getErrorIndex() >= 0 || parsePosition.getIndex() <= static_cast<int32_t>(position))
+            return 0;
+        size_t end = trimmedEnd(position, static_cast<size_t>(parsePosition.getIndex()));
+        return endsAtBoundary(end) ? end : 0;
+    }
+
+    // After a date: an optional ",", "at" and a time. The end of the time, or 0.
+    size_t timeAfter(size_t end)
+    {
+        size_t j = end;
+        if (j < m_text.size() && m_text[j] == ',')
+            ++j;
+        while (j < m_text.size() && u_isUWhiteSpace(m_text[j]))
+            ++j;
+        if (j + 2 < m_text.size() && (m_text[j] == 'a' || m_text[j] == 'A')
+            && (m_text[j + 1] == 't' || m_text[j + 1] == 'T') && u_isUWhiteSpace(m_text[j + 2])) {
+            j += 2;
+            while (j < m_text.size() && u_isUWhiteSpace(m_text[j]))
+                ++j;
+        }
+        if (j == end || j >= m_text.size() || !u_isdigit(m_text[j]))
+            return 0;
+        UErrorCode status = U_ZERO_ERROR;
+        UDate dateOnly = m_calendar.getTime(status);
+        size_t best = 0;
+        UDate bestDate = dateOnly;
+        for (auto& format : m_formats.times) {
+            m_calendar.setTime(dateOnly, status);
+            m_calendar.set(UCAL_HOUR_OF_DAY, 0);
+            size_t timeEnd = parseAt(*format, j);
+            if (timeEnd > best) {
+                best = timeEnd;
+                bestDate = m_calendar.getTime(status);
+            }
+        }
+        m_calendar.setTime(bestDate, status);
+        return best;
+    }
+
+    std::optional<DateDetector::Match> longestAt(size_t position)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        size_t bestEnd = 0;
+        UDate bestDate = 0;
+        auto consider = [&](size_t end) {
+            if (end > bestEnd) {
+                bestEnd = end;
+                bestDate = m_calendar.getTime(status);
+            }
+        };
+
+        for (const auto& relative : relativeWords) {
+            std::u16string_view word(relative.word);
+            if (m_text.size() - position < word.size())
+                continue;
+            icu::UnicodeString candidate(m_string, static_cast<int32_t>(position), static_cast<int32_t>(word.size()));
+            if (candidate.caseCompare(
+                    icu::UnicodeString(false, word.data(), static_cast<int32_t>(word.size())), U_FOLD_CASE_DEFAULT)
+                != 0)
+                continue;
+            size_t end = position + word.size();
+            if (!endsAtBoundary(end))
+                continue;
+            resetToNow(true);
+            m_calendar.add(UCAL_DATE, relative.dayOffset, status);
+            size_t timeEnd = timeAfter(end);
+            consider(timeEnd ? timeEnd : end);
+        }
+
+        for (auto& format : m_formats.dates) {
+            resetToNow(true);
+            size_t end = parseAt(*format, position);
+            if (!end || end <= bestEnd)
+                continue;
+            if (size_t timeEnd = timeAfter(end))
+                end = timeEnd;
+            consider(end);
+        }
+
+        if (u_isdigit(m_text[position])) {
+            for (auto& format : m_formats.times) {
+                resetToNow(false);
+                consider(parseAt(*format, position));
+            }
+        }
+
+        if (!bestEnd || U_FAILURE(status))
+            return std::nullopt;
+        return DateDetector::Match { position, bestEnd - position, Date::fromUnixTime(bestDate / 1000.0) };
+    }
+
+    std::u16string_view m_text;
+    icu::UnicodeString m_string;
+    Formats& m_formats;
+    icu::Calendar& m_calendar;
+    UDate m_now;
+};
+
+} // namespace
+
+std::optional<DateDetector::Match> DateDetector::firstMatch(std::u16string_view text, const Options& options)
+{
+    if (text.empty())
+        return std::nullopt;
+    icu::Locale locale = options.locale.empty() ? icu::Locale::getDefault() : icu::Locale(options.locale.c_str());
+    // The host zone is read on every call so that a change of zone is seen at once.
+    std::unique_ptr<icu::TimeZone> zone(options.timeZone.empty()
+            ? icu::TimeZone::detectHostTimeZone()
+            : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(options.timeZone)));
+    if (!zone)
+        return std::nullopt;
+    Formats& formats = formatsFor(locale);
+    for (auto& format : formats.dates)
+        format->setTimeZone(*zone);
+    for (auto& format : formats.times)
+        format->setTimeZone(*zone);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(zone->clone(), locale, status));
+    if (U_FAILURE(status) || !calendar)
+        return std::nullopt;
+    Date now = options.now ? *options.now : Date::now();
+    Scanner scanner(text, formats, *calendar, now.timeIntervalSince1970() * 1000.0);
+    return scanner.firstMatch();
+}
+
+} // namespace Orvex
