@@ -4,9 +4,14 @@
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 
+namespace Orvex {
+class Image;
+}
+
 // Queries and fragments read into dictionaries, the argument packing that lets any text through a
 // link's query ("$$$BASE64$$$:" and Base64), adding entries to a query, file URLs relative to the
-// documents folder, and any value turned into a URL. "domain" is also reached by name on URLs.
+// documents folder, and any value turned into a URL. "domain" and "asImage" are also reached by name on
+// URLs.
 namespace NSURLExtended {
 
 using Orvex::RefPtr;
@@ -44,6 +49,9 @@ bool isXCallbackURL(const URL&);
 String emailAddress(const URL&);
 // The registrable domain of the URL's host.
 String domain(const URL&);
+// The image decoded from the URL's bytes, loaded synchronously (so not on the main thread); file URLs
+// only within the system's data and temporary folders, as for every path-named image. Nil on failure.
+RefPtr<Orvex::Image> asImage(const URL&);
 
 // A URL for a value: a URL itself; an array's first element; a contact's first URL entry; a reminder's
 // or event's URL; a link found in a text (else the text parsed as a URL); data read as UTF-8 text and

@@ -1,9 +1,11 @@
 #include "utilities/NSURLExtended.h"
 
+#include "image/Image.h"
 #include "runtime/ClassBuilder.h"
 #include "utilities/NSStringExtended.h"
+#include "utilities/UIImageExtended.h"
 
-// The parts of the category that need the string utilities beyond their encodings: domains and schemes.
+// The parts of the category that need the string and image utilities: domains, schemes and images.
 
 using namespace Orvex;
 
@@ -12,6 +14,11 @@ namespace NSURLExtended {
 String domain(const URL& url)
 {
     return NSStringExtended::domain(url.host());
+}
+
+RefPtr<Image> asImage(const URL& url)
+{
+    return UIImageExtended::imageWithValue(Value(const_cast<URL*>(&url)));
 }
 
 RefPtr<Array> schemes(const String& text)
@@ -46,6 +53,15 @@ const bool s_registered = [] {
         return url ? ValueTraits<String>::toValue(NSURLExtended::domain(*url)) : Value();
     };
     URL::staticClass().addProperty(std::move(property));
+
+    PropertyInfo image;
+    image.name = "asImage";
+    image.typeEncoding = "@\"UIImage\"";
+    image.getter = [](const Value& self) -> Value {
+        auto* url = self.as<URL>();
+        return url ? Value(NSURLExtended::asImage(*url)) : Value();
+    };
+    URL::staticClass().addProperty(std::move(image));
     return true;
 }();
 

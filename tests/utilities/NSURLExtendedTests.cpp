@@ -1,5 +1,9 @@
 #include "DateTestSupport.h"
+#include "fs/FileSystem.h"
 #include "fs/Paths.h"
+#include "image/Bitmap.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
 #include "runtime/Array.h"
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
@@ -264,4 +268,22 @@ TEST(URLUtilities, LocalFilesStayInTheDocumentsFolder)
         EXPECT_EQ(absolute->absoluteString(), documentsURL + c.expected) << c.relative;
         EXPECT_TRUE(U::isLocalFileURL(*absolute));
     }
+}
+
+TEST(URLUtilities, ImagesLoadedFromURLs)
+{
+    OrvexTest::TemporaryDirectory folder;
+    auto image = Image::create(Bitmap::create(3, 2));
+    auto png = ImageCodec::encodePNG(*image);
+    ASSERT_TRUE(png);
+    String path(folder.path().string() + "/picture.png");
+    ASSERT_TRUE(FileSystem::writeAtomically(path, png->span()));
+
+    auto link = URL::fileURLWithPath(path, false);
+    auto loaded = U::asImage(*link);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->pixelWidth(), 3);
+    EXPECT_TRUE(Value(link).valueForKey("asImage").as<Image>());
+    EXPECT_FALSE(U::asImage(*URL::fileURLWithPath(path + ".missing", false)));
+    EXPECT_FALSE(Value(url("file:///etc/passwd")).valueForKey("asImage"));
 }
