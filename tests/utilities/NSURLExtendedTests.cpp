@@ -1,4 +1,5 @@
 #include "DateTestSupport.h"
+#include "calendar/CalendarEvent.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
 #include "image/Bitmap.h"
@@ -213,6 +214,10 @@ TEST(URLUtilities, AnyValueToAURL)
     EXPECT_EQ(
         U::urlForValue(Value(Data::create(std::string_view("https://x.org/d"))))->absoluteString(), "https://x.org/d");
     EXPECT_FALSE(U::urlForValue(Value(int32_t(5))));
+    auto event = make<CalendarEvent>();
+    EXPECT_FALSE(U::urlForValue(Value(event)));
+    event->setURLValue(url("https://example.org/meeting"));
+    EXPECT_EQ(U::urlForValue(Value(event))->absoluteString(), "https://example.org/meeting");
     EXPECT_FALSE(U::urlForValue(Value()));
 }
 
