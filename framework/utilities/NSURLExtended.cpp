@@ -67,20 +67,21 @@ String joined(const Components& components, size_t from = 0)
     return path.isEmpty() ? String("/") : path.toString();
 }
 
-// The number of the URL's path components that make up the documents folder, when the path lies in it.
-std::optional<size_t> componentsInDocuments(const URL& url, const String& folder, Components& path)
+// The path of a local-file URL below the documents folder ("/Actions/a.png", "/" for the folder
+// itself), with "." and ".." resolved; null for any other URL.
+String pathInDocuments(const URL& url)
 {
     String text = url.path();
     if (!url.isFileURL() || text.isNull() || !text.startsWith("/"))
-        return std::nullopt;
+        return {};
+    String folder = documentsFolder();
     auto documents = normalizedComponents(folder.view(), true);
     auto components = normalizedComponents(text.view(), true);
     if (!documents || !components || components->size() < documents->size())
-        return std::nullopt;
+        return {};
     if (!std::equal(documents->begin(), documents->end(), components->begin()))
-        return std::nullopt;
-    path = std::move(*components);
-    return documents->size();
+        return {};
+    return joined(*components, documents->size());
 }
 
 const ClassInfo* classNamed(const char* name)
@@ -261,17 +262,15 @@ String documentsFolder()
 
 bool isLocalFileURL(const URL& url)
 {
-    Components path;
-    return componentsInDocuments(url, documentsFolder(), path).has_value();
+    return !pathInDocuments(url).isNull();
 }
 
 RefPtr<URL> localFileRelativeURL(const URL& url)
 {
-    Components path;
-    auto start = componentsInDocuments(url, documentsFolder(), path);
-    if (!start)
+    String path = pathInDocuments(url);
+    if (path.isNull())
         return nullptr;
-    return URL::fileURLWithPath(joined(path, *start), url.hasDirectoryPath() || *start == path.size());
+    return URL::fileURLWithPath(path, url.hasDirectoryPath() || path == "/");
 }
 
 RefPtr<URL> localFileAbsoluteURL(const URL& url)
