@@ -1,0 +1,97 @@
+#pragma once
+
+#include "engine/KPActionContext.h"
+#include "loop/ConditionWait.h"
+#include <unordered_map>
+
+// The context of one run of a workflow: the innermost scope (names without a prefix), whose parent is
+// the running action's local context. It also carries the run's bookkeeping: the last task's result,
+// the names assigned during the run, the frames of workflow calls, the wait/resume counter and the
+// flags that decide whether a suspended run is parked in "Actions/<$uid>.runtimeContext".
+//
+// The running action is held as an object read by key ("uid", "actionContext") and stored through its
+// own record, so that this scope does not depend on the action model. The progress placeholder and
+// the alert shown while waiting belong to the performer and are not part of this class yet.
+class KPRuntimeActionContext final : public KPActionContext {
+    ORVEX_OBJECT(KPRuntimeActionContext, KPActionContext)
+public:
+    enum TaskResult : int64_t { Success = 0, Failed = 1, Cancelled = 2, Suspended = 3, StoppedAsSuccess = 4 };
+
+    KPRuntimeActionContext();
+    explicit KPRuntimeActionContext(Orvex::RefPtr<Orvex::Object> action);
+    ~KPRuntimeActionContext() override;
+    static Orvex::RefPtr<KPRuntimeActionContext> initWithAction(Orvex::RefPtr<Orvex::Object> action);
+
+    Orvex::RefPtr<Orvex::Object> action() const;
+    void setAction(Orvex::RefPtr<Orvex::Object>);
+    // 1 interactive, 4 background, 0 when unset.
+    int64_t actionPerformType() const;
+
+    using KPActionContext::setValueForVariable;
+    void setValueForVariable(const Orvex::String& name, const Orvex::Value& value) override;
+    // Every name assigned through this context during the run, as written; null before the first.
+    Orvex::RefPtr<Orvex::Set> changedVariables() const;
+    void addVariables(const Orvex::Dictionary&);
+    // Collects the text in "$errors" and writes it to the system log.
+    void logError(const Orvex::String& text) override;
+
+    int64_t taskResult() const { return m_taskResult.load(); }
+    void setTaskResult(int64_t result) { m_taskResult.store(result); }
+    Orvex::String failMessage() const;
+    void setFailMessage(const Orvex::String&);
+    bool finishAction() const { return m_finishAction.load(); }
+    void setFinishAction(bool value) { m_finishAction.store(value); }
+    bool hibernateAction() const { return m_hibernateAction.load(); }
+    void setHibernateAction(bool value) { m_hibernateAction.store(value); }
+    bool launchingOrvex() const { return m_launchingOrvex.load(); }
+    void setLaunchingOrvex(bool value) { m_launchingOrvex.store(value); }
+    Orvex::RefPtr<Orvex::Dictionary> mutedBreakpoints() const;
+    void setMutedBreakpoints(Orvex::RefPtr<Orvex::Dictionary>);
+
+    // Workflow calls: a call saves the variables (at most 5 frames per workflow uid), a return restores
+    // them exactly as saved.
+    bool push(const Orvex::String& workflowUID, const Orvex::String& workflowDisplayName);
+    void pop();
+    Orvex::RefPtr<Orvex::Array> callStack() const;
+    void registerLinkedWorkflow(const Orvex::String& workflowUID, uint64_t index);
+    uint64_t linkedWorkflowIndex(const Orvex::String& workflowUID) const;
+
+    // Blocks the run thread until the screen that asked the user calls resume (once per wait).
+    void wait();
+    void resume();
+
+    // The run's temporary folder "Temp/<$uid>", made when missing; null when "$uid" is no UUID.
+    Orvex::String temporaryFolder() const;
+    Orvex::String temporaryFileWithExtension(const Orvex::String& extension) const;
+
+    Orvex::RefPtr<Orvex::Dictionary> store(const Orvex::Value& context) const override;
+    // Parks the run in its file; a failure is logged only.
+    void storeToFile() const;
+    using KPActionContext::storeToFile;
+    // The parked-run file of a run; null for a uid that is no UUID, since it becomes a file name.
+    static Orvex::String runtimeContextFile(const Orvex::String& uid);
+    static bool isRuntimeContextFile(const Orvex::String& path);
+    static void deleteFile(const Orvex::String& uid);
+    // The parked run, or null when its file is missing or unreadable.
+    static Orvex::RefPtr<KPRuntimeActionContext> loadFromFile(const Orvex::String& uid);
+
+    // The serializer restores the running action from the "action" entry of a parked run.
+    Orvex::Value storedAction() const { return Orvex::Value(action()); }
+    void setStoredAction(Orvex::Value);
+
+private:
+    Orvex::String runUID() const;
+
+    mutable std::mutex m_runLock;
+    Orvex::RefPtr<Orvex::Object> m_action;
+    Orvex::ConditionWait m_condition;
+    std::atomic<int64_t> m_taskResult { Success };
+    Orvex::RefPtr<Orvex::Set> m_changedVariables;
+    std::unordered_map<Orvex::String, uint64_t> m_linkedWorkflowIndex;
+    Orvex::RefPtr<Orvex::Array> m_callStack;
+    std::atomic<bool> m_hibernateAction { false };
+    std::atomic<bool> m_finishAction { false };
+    std::atomic<bool> m_launchingOrvex { false };
+    Orvex::String m_failMessage;
+    Orvex::RefPtr<Orvex::Dictionary> m_mutedBreakpoints;
+};

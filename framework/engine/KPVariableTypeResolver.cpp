@@ -1,0 +1,16 @@
+#include "engine/KPVariableTypeResolver.h"
+
+#include "model/KPVariableClass.h"
+#include "runtime/ClassInfo.h"
+
+namespace {
+const bool s_registered = [] {
+    Orvex::Protocols::registerProtocol(KPVariableTypeResolver::protocolName);
+    return true;
+}();
+}
+
+Orvex::RefPtr<KPVariableClass> KPVariableTypeResolver::variableType() const
+{
+    return nullptr;
+}
