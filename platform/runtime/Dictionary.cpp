@@ -41,6 +41,35 @@ RefPtr<Dictionary> Dictionary::create(std::vector<Entry> entries, bool isMutable
     return dictionary;
 }
 
+static size_t slotCountFor(size_t entries)
+{
+    size_t slots = 32;
+    while (slots < entries * 2)
+        slots *= 2;
+    return slots;
+}
+
+int64_t Dictionary::findIndexed(const Value& key, size_t hash) const
+{
+    size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        uint32_t slot = m_slots[i];
+        if (!slot)
+            return -1;
+        if (m_entries[slot - 1].first.isEqual(key))
+            return slot - 1;
+    }
+}
+
+void Dictionary::insertIntoIndex(size_t entry, size_t hash)
+{
+    size_t mask = m_slots.size() - 1;
+    size_t i = hash & mask;
+    while (m_slots[i])
+        i = (i + 1) & mask;
+    m_slots[i] = static_cast<uint32_t>(entry + 1);
+}
+
 void Dictionary::mergeRepeatedKeys()
 {
     size_t kept = 0;
@@ -65,31 +94,30 @@ void Dictionary::mergeRepeatedKeys()
             }
         }
         m_entries.resize(kept);
-        m_index.reset();
+        m_slots.clear();
         return;
     }
-    auto index = std::make_unique<std::unordered_map<Value, size_t>>();
-    index->reserve(m_entries.size() * 2);
+    m_slots.assign(slotCountFor(m_entries.size()), 0);
     for (size_t i = 0; i < m_entries.size(); ++i) {
-        auto [found, inserted] = index->try_emplace(m_entries[i].first, kept);
-        if (inserted)
-            keep(i);
-        else
-            m_entries[found->second].second = std::move(m_entries[i].second);
+        size_t hash = m_entries[i].first.hash();
+        int64_t existing = findIndexed(m_entries[i].first, hash);
+        if (existing >= 0) {
+            m_entries[existing].second = std::move(m_entries[i].second);
+            continue;
+        }
+        size_t position = kept;
+        keep(i);
+        insertIntoIndex(position, hash);
     }
     m_entries.resize(kept);
-    if (kept > indexThreshold)
-        m_index = std::move(index);
-    else
-        m_index.reset();
+    if (kept <= indexThreshold)
+        m_slots.clear();
 }
 
 int64_t Dictionary::find(const Value& key) const
 {
-    if (m_index) {
-        auto found = m_index->find(key);
-        return found == m_index->end() ? -1 : static_cast<int64_t>(found->second);
-    }
+    if (!m_slots.empty())
+        return findIndexed(key, key.hash());
     for (size_t i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i].first.isEqual(key))
             return static_cast<int64_t>(i);
@@ -117,10 +145,12 @@ void Dictionary::set(const Value& key, Value value)
         return;
     }
     m_entries.emplace_back(key, std::move(value));
-    if (m_index)
-        m_index->emplace(key, m_entries.size() - 1);
-    else if (m_entries.size() > indexThreshold)
+    if (m_entries.size() <= indexThreshold)
+        return;
+    if (m_slots.empty() || m_entries.size() * 2 > m_slots.size())
         rebuildIndex();
+    else
+        insertIntoIndex(m_entries.size() - 1, key.hash());
 }
 
 void Dictionary::remove(const Value& key)
@@ -129,14 +159,14 @@ void Dictionary::remove(const Value& key)
     if (position < 0)
         return;
     m_entries.erase(m_entries.begin() + position);
-    if (m_index)
+    if (!m_slots.empty())
         rebuildIndex();
 }
 
 void Dictionary::removeAll()
 {
     m_entries.clear();
-    m_index.reset();
+    m_slots.clear();
 }
 
 void Dictionary::addEntries(const Dictionary& other)
@@ -150,14 +180,12 @@ void Dictionary::addEntries(const Dictionary& other)
 void Dictionary::rebuildIndex()
 {
     if (m_entries.size() <= indexThreshold) {
-        m_index.reset();
+        m_slots.clear();
         return;
     }
-    auto index = std::make_unique<std::unordered_map<Value, size_t>>();
-    index->reserve(m_entries.size() * 2);
+    m_slots.assign(slotCountFor(m_entries.size()), 0);
     for (size_t i = 0; i < m_entries.size(); ++i)
-        index->emplace(m_entries[i].first, i);
-    m_index = std::move(index);
+        insertIntoIndex(i, m_entries[i].first.hash());
 }
 
 RefPtr<Array> Dictionary::allKeys() const

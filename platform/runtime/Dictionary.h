@@ -1,8 +1,6 @@
 #pragma once
 
 #include "runtime/Value.h"
-#include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,11 +57,15 @@ public:
 private:
     static constexpr size_t indexThreshold = 8;
     int64_t find(const Value& key) const;
+    int64_t findIndexed(const Value& key, size_t hash) const;
+    void insertIntoIndex(size_t entry, size_t hash);
     void rebuildIndex();
     void mergeRepeatedKeys();
 
     std::vector<Entry> m_entries;
-    std::unique_ptr<std::unordered_map<Value, size_t>> m_index;
+    // Open addressing over entry positions (position + 1; 0 is an empty slot), a power of two at least
+    // twice the entry count; empty while the dictionary is small enough to search in place.
+    std::vector<uint32_t> m_slots;
     bool m_isMutable;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <charconv>
 #include <cmath>
 #include <unicode/locid.h>
@@ -10,12 +11,22 @@
 
 namespace Orvex {
 
+RefPtr<StringImpl> StringImpl::create(std::u16string_view units)
+{
+    static_assert(sizeof(StringImpl) % alignof(char16_t) == 0);
+    void* memory = ::operator new(sizeof(StringImpl) + units.size() * sizeof(char16_t));
+    auto* impl = new (memory) StringImpl(units.size());
+    if (!units.empty())
+        std::char_traits<char16_t>::copy(impl->characters(), units.data(), units.size());
+    return adoptRef(impl);
+}
+
 size_t StringImpl::hash() const
 {
     size_t cached = m_hash.load(std::memory_order_relaxed);
     if (cached)
         return cached;
-    size_t result = String::hashUnits(m_units);
+    size_t result = String::hashUnits(view());
     m_hash.store(result, std::memory_order_relaxed);
     return result;
 }
@@ -122,11 +133,11 @@ std::string utf16ToUTF8(std::u16string_view in)
 String::String(const char* utf8)
 {
     if (utf8)
-        m_impl = make<StringImpl>(Unicode::utf8ToUTF16(utf8));
+        m_impl = StringImpl::create(Unicode::utf8ToUTF16(utf8));
 }
 
 String::String(std::string_view utf8)
-    : m_impl(make<StringImpl>(Unicode::utf8ToUTF16(utf8)))
+    : m_impl(StringImpl::create(Unicode::utf8ToUTF16(utf8)))
 {
 }
 
@@ -136,19 +147,19 @@ String::String(const std::string& utf8)
 }
 
 String::String(std::u16string_view units)
-    : m_impl(make<StringImpl>(std::u16string(units)))
+    : m_impl(StringImpl::create(units))
 {
 }
 
 String::String(std::u16string&& units)
-    : m_impl(make<StringImpl>(std::move(units)))
+    : m_impl(StringImpl::create(units))
 {
 }
 
 String::String(const char16_t* units)
 {
     if (units)
-        m_impl = make<StringImpl>(std::u16string(units));
+        m_impl = StringImpl::create(units);
 }
 
 String String::empty()

@@ -10,18 +10,26 @@
 
 namespace Orvex {
 
-// The shared buffer behind a String: UTF-16 units and a lazily computed hash.
+// The shared buffer behind a String: a lazily computed hash and the UTF-16 units, kept in one
+// allocation (the units follow the header), since texts are the most numerous objects of a record.
 class StringImpl final : public RefCounted<StringImpl> {
 public:
-    explicit StringImpl(std::u16string&& units)
-        : m_units(std::move(units))
-    {
-    }
-    std::u16string_view view() const { return m_units; }
+    static RefPtr<StringImpl> create(std::u16string_view units);
+    std::u16string_view view() const { return { characters(), m_length }; }
     size_t hash() const;
 
+    // Pairs with the sized allocation in create(); `delete` on the last reference comes here.
+    static void operator delete(void* memory) { ::operator delete(memory); }
+
 private:
-    std::u16string m_units;
+    explicit StringImpl(size_t length)
+        : m_length(length)
+    {
+    }
+    const char16_t* characters() const { return reinterpret_cast<const char16_t*>(this + 1); }
+    char16_t* characters() { return reinterpret_cast<char16_t*>(this + 1); }
+
+    size_t m_length;
     mutable std::atomic<size_t> m_hash { 0 };
 };
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/RefCounted.h"
+#include "runtime/Value.h"
+#include <vector>
+
+// How icons reach the app directory (the apps a user can open from actions), which the host support
+// owns. Entries are that directory's objects; their fields are read through the provider. Until a host
+// support installs its directory, this base answers as a directory without entries.
+class KPAppDirectoryProvider : public Orvex::RefCounted<KPAppDirectoryProvider> {
+public:
+    virtual ~KPAppDirectoryProvider() = default;
+
+    // The installed directory (an empty one until a host support installs its own).
+    static Orvex::RefPtr<KPAppDirectoryProvider> appDirectory();
+    // Installs a directory; null goes back to the empty one.
+    static void setAppDirectory(Orvex::RefPtr<KPAppDirectoryProvider>);
+
+    // The entry of an app uid, or nil.
+    virtual Orvex::Value entryByUID(const Orvex::String&) const { return {}; }
+    // The built-in and the user-added entries, each in stored order.
+    virtual std::vector<Orvex::Value> mainAppDirectoryEntries() const { return {}; }
+    virtual std::vector<Orvex::Value> userAppDirectoryEntries() const { return {}; }
+
+    // An entry's app uid (also the base name of its icon file), its name as shown, and whether it
+    // belongs to the built-in directory.
+    virtual Orvex::String uid(const Orvex::Value&) const { return {}; }
+    virtual Orvex::String name(const Orvex::Value&) const { return {}; }
+    virtual bool isBuiltIn(const Orvex::Value&) const { return false; }
+};

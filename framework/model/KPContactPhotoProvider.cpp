@@ -1,0 +1,37 @@
+#include "model/KPContactPhotoProvider.h"
+
+#include "image/Image.h"
+#include <mutex>
+
+using namespace Orvex;
+
+namespace {
+
+struct Installed {
+    std::mutex mutex;
+    RefPtr<KPContactPhotoProvider> provider;
+};
+
+Installed& installed()
+{
+    static Installed instance;
+    return instance;
+}
+
+} // namespace
+
+RefPtr<KPContactPhotoProvider> KPContactPhotoProvider::contactPhotos()
+{
+    auto& shared = installed();
+    std::lock_guard lock(shared.mutex);
+    if (!shared.provider)
+        shared.provider = make<KPContactPhotoProvider>();
+    return shared.provider;
+}
+
+void KPContactPhotoProvider::setContactPhotos(RefPtr<KPContactPhotoProvider> provider)
+{
+    auto& shared = installed();
+    std::lock_guard lock(shared.mutex);
+    shared.provider = std::move(provider);
+}
