@@ -2,7 +2,7 @@
 
 #include "engine/KPTask.h"
 
-#include "model/KPActionVariables.h"
+#include "model/KPAction.h"
 #include "model/KPVariableClass.h"
 #include "runtime/Array.h"
 #include "types/TypeIdentifiers.h"
@@ -126,11 +126,11 @@ String KPTask::outVariableTitle() const
         String entry = piece.trimmed();
         if (!title.isEmpty())
             title.append(u", ");
-        if (!KPActionVariables::variableNameForString(cleanLocalOutVariable(entry)).isEmpty()) {
+        if (!KPAction::variableNameForString(cleanLocalOutVariable(entry)).isEmpty()) {
             title.append(entry);
             continue;
         }
-        String type = KPActionVariables::variableTypeForString(entry);
+        String type = KPAction::variableTypeForString(entry);
         title.append(type.isNull() ? String("output") : "output::" + type);
     }
     return title.toString();
@@ -187,7 +187,7 @@ std::vector<String> KPTask::listInOutVariables() const
     for (const auto& name : parseVariables(m_localInVariable))
         add(name);
     for (const auto& name : parseVariables(m_localOutVariable))
-        add(KPActionVariables::variableNameForString(name));
+        add(KPAction::variableNameForString(name));
     return names;
 }
 
@@ -272,9 +272,9 @@ std::optional<String> KPTask::variableTypeDeclaration(const String& name) const
             entries.push_back(implicit);
     }
     for (const auto& entry : entries) {
-        String entryName = KPActionVariables::variableNameForString(entry);
+        String entryName = KPAction::variableNameForString(entry);
         if (entryName == name || (entryName.isEmpty() && isInVariable(name)))
-            return KPActionVariables::variableTypeForString(entry);
+            return KPAction::variableTypeForString(entry);
     }
     return std::nullopt;
 }
@@ -286,7 +286,7 @@ RefPtr<KPVariableClass> KPTask::variableType(const String& name) const
         return nullptr;
     if (declaration->isNull())
         return primaryVariableType();
-    return KPActionVariables::variableTypeForTypeString(*declaration);
+    return KPAction::variableTypeForTypeString(*declaration);
 }
 
 RefPtr<KPVariableClass> KPTask::variableType() const
