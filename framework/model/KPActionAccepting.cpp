@@ -72,7 +72,8 @@ RefPtr<Set> KPAction::accessRequired() const
 {
     // Filled here and handed out unchangeable.
     auto required = Set::create(false);
-    for (const auto& element : *allWorkflows()) {
+    auto workflows = allWorkflows();
+    for (const auto& element : *workflows) {
         auto* workflow = element.as<KPTasks>();
         if (!workflow)
             continue;

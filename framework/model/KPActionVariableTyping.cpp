@@ -126,7 +126,8 @@ std::vector<String> KPAction::listVariables(bool allOfWorkflow, bool includeCont
     names.addArgumentNames(m_inputArgumentList.get());
     names.addArgumentNames(outputArgumentList().get());
 
-    for (const auto& element : *allWorkflows()) {
+    auto workflows = allWorkflows();
+    for (const auto& element : *workflows) {
         auto* each = element.as<KPTasks>();
         if (!each)
             continue;

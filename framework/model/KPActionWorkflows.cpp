@@ -344,7 +344,8 @@ String KPAction::unknownAppOfIcon() const
 RefPtr<Array> KPAction::menuWorkflowCopies() const
 {
     auto copies = Array::create();
-    for (const auto& element : *menuWorkflows()) {
+    auto workflows = menuWorkflows();
+    for (const auto& element : *workflows) {
         RefPtr<Object> copy = element.as<KPTasks>()->clone();
         copies->append(copy);
     }
