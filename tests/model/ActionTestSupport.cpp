@@ -3,6 +3,7 @@
 #include "engine/KPLocalActionContext.h"
 #include "engine/KPTasks.h"
 #include "glance/KPGlance.h"
+#include "model/KPCustomActionIcon.h"
 #include "model/KPOpaqueRecord.h"
 #include "model/KPScheduleWeekly.h"
 #include "runtime/Array.h"
@@ -54,9 +55,10 @@ RefPtr<KPAction> makeFullAction()
     installation->setTasksType(4);
 
     auto action = KPAction::actionWithUid(actionUID, "Hello $(a:who)",
-        opaqueRecord(R"({"$class$":"KPActionIcon","fileName":"12-star.png","type":1})"), 3, installation, runtime,
-        nullptr);
-    action->setDecorationActionIcon(opaqueRecord(R"({"$class$":"KPActionIcon","fileName":"a.png","type":1})"));
+        KPCustomActionIcon::iconWithFileName(
+            "12-star.png", Color::create(1, 1, 1, 1), Color::create(0.25, 0.5, 0.75, 1)),
+        3, installation, runtime, nullptr);
+    action->setDecorationActionIcon(KPActionIcon::iconWithFileName("com.example.app", KPActionIconTypeAppIcon));
     action->setActionIconSize(2);
     action->setCustomActionIconSizeCols(3);
     action->setCustomActionIconSizeRows(2);
