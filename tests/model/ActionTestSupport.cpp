@@ -7,6 +7,7 @@
 #include "model/KPOpaqueRecord.h"
 #include "model/KPScheduleWeekly.h"
 #include "runtime/Array.h"
+#include "runtime/ClassBuilder.h"
 #include "runtime/Color.h"
 #include "runtime/Dictionary.h"
 #include "tasks/flow/KPTask_ControlFlow.h"
@@ -15,6 +16,36 @@
 using namespace Orvex;
 
 namespace ActionTest {
+
+ORVEX_DEFINE_CLASS(TestAppTask)
+
+RefPtr<TestAppTask> TestAppTask::opening(const char* uid)
+{
+    auto task = make<TestAppTask>();
+    task->appUID = uid;
+    return task;
+}
+
+RefPtr<Array> TestAppTask::decorationAppUIDs() const
+{
+    return Array::create({ appUID });
+}
+
+RefPtr<Object> TestAppTask::clone() const
+{
+    RefPtr<Object> copy = KPTask::clone();
+    static_cast<TestAppTask&>(*copy).appUID = appUID;
+    return copy;
+}
+
+Value TestAppDirectory::entryByUID(const String& uid) const
+{
+    for (const auto& known : m_uids) {
+        if (known == uid)
+            return known;
+    }
+    return {};
+}
 
 RefPtr<Object> opaqueRecord(const char* json)
 {
