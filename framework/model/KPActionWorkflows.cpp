@@ -350,7 +350,8 @@ String KPAction::unknownAppOfIcon() const
 RefPtr<Array> KPAction::menuWorkflowCopies() const
 {
     auto copies = Array::create();
-    for (const auto& element : *menuWorkflows()) {
+    auto menus = menuWorkflows();
+    for (const auto& element : *menus) {
         RefPtr<Object> copy = element.as<KPTasks>()->clone();
         copies->append(copy);
     }
