@@ -4,28 +4,12 @@
 
 #include "runtime/Array.h"
 #include "types/TypeIdentifiers.h"
+#include "utilities/NSStringExtended.h"
 #include <algorithm>
 
 using namespace Orvex;
 
 namespace {
-
-bool isBlank(char16_t unit)
-{
-    return unit == ' ' || unit == '\t';
-}
-
-String trimBlanks(const String& text)
-{
-    auto units = text.view();
-    size_t start = 0;
-    size_t end = units.size();
-    while (start < end && isBlank(units[start]))
-        ++start;
-    while (end > start && isBlank(units[end - 1]))
-        --end;
-    return text.substring(start, end - start);
-}
 
 // The name part of a declaration "name::Type": the text before the first "::", trimmed of blanks.
 String variableNameForString(const String& text)
@@ -33,7 +17,7 @@ String variableNameForString(const String& text)
     if (text.isNull())
         return {};
     int32_t separator = text.find(String("::"));
-    return trimBlanks(separator < 0 ? text : text.substring(0, separator));
+    return NSStringExtended::trimSpacesAndTabs(separator < 0 ? text : text.substring(0, separator));
 }
 
 // The type part of a declaration: the second "::"-separated piece, trimmed; null without "::".
@@ -44,7 +28,7 @@ String variableTypeForString(const String& text)
     auto pieces = text.split("::");
     if (pieces.size() < 2)
         return {};
-    return trimBlanks(pieces[1]);
+    return NSStringExtended::trimSpacesAndTabs(pieces[1]);
 }
 
 // "list[2]" names the variable "list".
