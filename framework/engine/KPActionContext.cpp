@@ -1,10 +1,10 @@
 #include "engine/KPActionContext.h"
 
+#include "crypto/UUID.h"
 #include "defaults/UserDefaults.h"
 #include "engine/KPActionContextDictionary.h"
 #include "engine/KPActionContextSupport.h"
 #include "engine/KPBundleDynamicVariable.h"
-#include "engine/KPEngineShims.h"
 #include "engine/KPVariableTypeResolver.h"
 #include "fs/FileSystem.h"
 #include "model/KPJSONSerializer.h"
@@ -111,7 +111,7 @@ constexpr PlainValueWrapping plainValueWrappings[] = {
 
 KPActionContext::KPActionContext() : m_variables(Dictionary::create())
 {
-    m_variables->set(VAR_UID, KPEngineShims::newUUID());
+    m_variables->set(VAR_UID, UUID::createString());
 }
 
 KPActionContext::~KPActionContext() = default;

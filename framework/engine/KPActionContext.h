@@ -199,6 +199,9 @@ private:
     Orvex::Value readMacroAlternative(
         const Orvex::String& name, Orvex::Array& callStack, bool returnRawValue, ReadMode) const;
     Orvex::Value readKey(const Orvex::Value& target, const Orvex::String& key, ReadMode) const;
+    // One step of a key path after the variable `first`: a key, or a key with a list index.
+    Orvex::Value readSegment(const Orvex::Value&, const Orvex::String& segment, const Orvex::String& first,
+        bool returnRawValue, Orvex::Array& callStack, ReadMode) const;
     Orvex::Value indexValue(const Orvex::Value& target, const Orvex::String& index, bool returnRawValue,
         Orvex::Array& callStack, ReadMode) const;
     Orvex::Value indexList(const Orvex::Array&, const Orvex::String& index, Orvex::Array& callStack, ReadMode) const;

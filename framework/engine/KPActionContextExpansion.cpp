@@ -12,6 +12,7 @@
 #include "runtime/Set.h"
 #include "utilities/KPValueHolder.h"
 #include "utilities/NSNumberExtended.h"
+#include "utilities/NSStringExtended.h"
 
 using namespace Orvex;
 using namespace KPActionContextSupport;
@@ -96,12 +97,12 @@ String KPActionContext::expand(
 String KPActionContext::expandOneMacro(
     const String& macroText, bool isAllowNull, bool urlEncode, Array& callStack, ReadMode mode) const
 {
-    String body = trimBlanks(macroText.substring(2, macroText.length() - 3));
+    String body = NSStringExtended::trim(macroText.substring(2, macroText.length() - 3));
     String reference = body;
     Value defaultValue;
     auto pieces = splitOutsideBrackets(body, u'=');
     if (pieces.size() >= 2) {
-        reference = trimBlanks(pieces[0]);
+        reference = NSStringExtended::trim(pieces[0]);
         String defaultText = pieces[1];
         defaultValue = readVariable(defaultText, {}, true, callStack, mode);
         if (!defaultValue)
@@ -117,9 +118,9 @@ String KPActionContext::expandOneMacro(
 
     Value value;
     for (const auto& piece : reference.split(OP_CHOICE)) {
-        String alternative = trimBlanks(piece);
+        String alternative = NSStringExtended::trim(piece);
         if (alternative.startsWith("\""))
-            value = KPEngineShims::unQuote(alternative);
+            value = NSStringExtended::unQuote(alternative);
         else
             value = readMacroAlternative(alternative, callStack, false, mode);
         if (value)
@@ -140,7 +141,7 @@ String KPActionContext::expandOneMacro(
         }
     }
     if (urlEncode && callStack.isEmpty())
-        text = KPEngineShims::urlEncode(text);
+        text = NSStringExtended::urlEncode(text);
     return text;
 }
 
@@ -175,7 +176,8 @@ String KPActionContext::describe(const Value& value, const String& format, ReadM
             else if (zone.isString() || zone.isNumber())
                 timeZone = KPEngineShims::timeZoneWithSecondsFromGMT(zone.longLongValue());
             else if (!zone)
-                timeZone = KPEngineShims::timeZoneWithSecondsFromGMT(Value(trimBlanks(zoneName)).longLongValue());
+                timeZone = KPEngineShims::timeZoneWithSecondsFromGMT(
+                    Value(NSStringExtended::trim(zoneName)).longLongValue());
         }
         if ((dateFormat.isEmpty() || dateFormat == FORMAT_SPECIFIER) && KPEngineShims::isDateObject(value)) {
             switch (KPEngineShims::datePickerMode(value)) {

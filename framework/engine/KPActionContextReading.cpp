@@ -4,7 +4,6 @@
 #include "engine/KPActionContext.h"
 
 #include "engine/KPActionContextSupport.h"
-#include "engine/KPEngineShims.h"
 #include "model/KPLikeDictionary.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
@@ -12,6 +11,7 @@
 #include "runtime/Log.h"
 #include "serialization/JSONReader.h"
 #include "utilities/KPValueHolder.h"
+#include "utilities/NSStringExtended.h"
 
 using namespace Orvex;
 using namespace KPActionContextSupport;
@@ -94,7 +94,7 @@ Value KPActionContext::valueForPlainVariable(const String& name, bool returnRawV
 Value KPActionContext::readVariable(
     const String& name, const Value& defaultValue, bool returnRawValue, Array& callStack, ReadMode mode) const
 {
-    String reference = trimBlanks(name);
+    String reference = NSStringExtended::trim(name);
     if (reference.isNull() || reference == VAR_VOID)
         return defaultValue;
     if (reference == VAR_OUT)
@@ -102,7 +102,7 @@ Value KPActionContext::readVariable(
     if (reference.find(u'|') < 0)
         return readAlternative(reference, defaultValue, returnRawValue, callStack, mode);
     for (const auto& piece : reference.split(OP_CHOICE)) {
-        if (Value value = readAlternative(trimBlanks(piece), {}, returnRawValue, callStack, mode))
+        if (Value value = readAlternative(NSStringExtended::trim(piece), {}, returnRawValue, callStack, mode))
             return value;
     }
     return defaultValue;
@@ -111,7 +111,7 @@ Value KPActionContext::readVariable(
 Value KPActionContext::readAlternative(
     const String& alternative, const Value& defaultValue, bool returnRawValue, Array& callStack, ReadMode mode) const
 {
-    String reference = canonicalName(trimBlanks(alternative));
+    String reference = canonicalName(NSStringExtended::trim(alternative));
     int32_t cut = findOutsideBrackets(reference, u",=");
     if (cut >= 0)
         reference = reference.substring(0, cut);
@@ -120,7 +120,7 @@ Value KPActionContext::readAlternative(
     if (segments.empty())
         return defaultValue;
 
-    String first = trimBlanks(segments[0]);
+    String first = NSStringExtended::trim(segments[0]);
     bool indirect = first.startsWith(OP_INDIRECT_ADDRESSING);
     if (indirect)
         first = first.substring(1);
@@ -139,20 +139,10 @@ Value KPActionContext::readAlternative(
         return defaultValue;
 
     for (size_t i = 1; i < segments.size(); ++i) {
-        String segment = trimBlanks(segments[i]);
+        String segment = NSStringExtended::trim(segments[i]);
         Value next;
         try {
-            if (hasIndex(segment)) {
-                String key = trimBlanks(variableForIndexedVariable(segment));
-                Value base = key.isEmpty() ? value : readKey(value, key, mode);
-                if (base)
-                    next = indexValue(base, indexForIndexedVariable(segment), returnRawValue, callStack, mode);
-            } else {
-                next = readKey(value, segment, mode);
-            }
-            // Dictionaries answer "@" keys of their own without raising; the time is meant there too.
-            if (!next && segment == "@timestamp")
-                next = timestampForVariable(timestampName(first));
+            next = readSegment(value, segment, first, returnRawValue, callStack, mode);
         } catch (const Exception& exception) {
             if (isMacroException(exception))
                 throw;
@@ -208,31 +198,20 @@ Value KPActionContext::readMacroAlternative(
     auto segments = splitVariables(name);
     if (segments.empty())
         return {};
-    String first = trimBlanks(segments[0]);
+    String first = NSStringExtended::trim(segments[0]);
     String index;
     if (hasIndex(first)) {
         index = indexForIndexedVariable(first);
-        first = trimBlanks(variableForIndexedVariable(first));
+        first = NSStringExtended::trim(variableForIndexedVariable(first));
     }
     Value value = readVariable(first, segments.size() == 1 ? defaultValue : Value(), true, callStack, mode);
     if (value && !index.isNull())
         value = indexValue(value, index, returnRawValue, callStack, mode);
 
     for (size_t i = 1; i < segments.size() && value; ++i) {
-        String segment = trimBlanks(segments[i]);
+        String segment = NSStringExtended::trim(segments[i]);
         try {
-            Value next;
-            if (hasIndex(segment)) {
-                String key = trimBlanks(variableForIndexedVariable(segment));
-                Value base = key.isEmpty() ? value : readKey(value, key, mode);
-                if (base)
-                    next = indexValue(base, indexForIndexedVariable(segment), returnRawValue, callStack, mode);
-            } else {
-                next = readKey(value, segment, mode);
-            }
-            if (!next && segment == "@timestamp")
-                next = timestampForVariable(timestampName(first));
-            value = std::move(next);
+            value = readSegment(value, segment, first, returnRawValue, callStack, mode);
         } catch (const Exception& exception) {
             if (isMacroException(exception))
                 throw;
@@ -244,6 +223,24 @@ Value KPActionContext::readMacroAlternative(
         }
     }
     return value;
+}
+
+Value KPActionContext::readSegment(const Value& value, const String& segment, const String& first, bool returnRawValue,
+    Array& callStack, ReadMode mode) const
+{
+    Value next;
+    if (hasIndex(segment)) {
+        String key = NSStringExtended::trim(variableForIndexedVariable(segment));
+        Value base = key.isEmpty() ? value : readKey(value, key, mode);
+        if (base)
+            next = indexValue(base, indexForIndexedVariable(segment), returnRawValue, callStack, mode);
+    } else {
+        next = readKey(value, segment, mode);
+    }
+    // Dictionaries answer "@" keys of their own without raising; the time is meant there too.
+    if (!next && segment == "@timestamp")
+        next = timestampForVariable(timestampName(first));
+    return next;
 }
 
 Value KPActionContext::readKey(const Value& target, const String& key, ReadMode mode) const
@@ -259,7 +256,7 @@ Value KPActionContext::readKey(const Value& target, const String& key, ReadMode 
 Value KPActionContext::indexValue(
     const Value& target, const String& index, bool returnRawValue, Array& callStack, ReadMode mode) const
 {
-    String text = trimBlanks(index);
+    String text = NSStringExtended::trim(index);
     Value found;
     if (auto* array = target.asArray()) {
         found = indexList(*array, text, callStack, mode);
@@ -285,19 +282,19 @@ Value KPActionContext::indexList(const Array& array, const String& index, Array&
         int32_t at = position.intValue();
         return at >= 0 && static_cast<size_t>(at) < array.count() ? array.at(at) : Value();
     };
-    if (Value position = KPEngineShims::parseInt(index))
+    if (Value position = NSStringExtended::parseInt(index))
         return element(position);
 
     if (index.find(u'=') < 0) {
         Value named = readVariable(index, {}, false, callStack, mode);
-        return named ? element(KPEngineShims::parseInt(named.description())) : Value();
+        return named ? element(NSStringExtended::parseInt(named.description())) : Value();
     }
 
     auto pieces = index.split(OP_ASSIGN);
     if (pieces.size() != 2)
         return {};
-    String key = trimBlanks(pieces[0]);
-    String valueText = trimBlanks(pieces[1]);
+    String key = NSStringExtended::trim(pieces[0]);
+    String valueText = NSStringExtended::trim(pieces[1]);
     Value wanted;
     if (isQuotedLiteral(valueText))
         wanted = withoutQuotes(valueText);
@@ -371,7 +368,7 @@ String KPActionContext::indexForIndexedVariable(const String& name)
     if (!hasIndex(name))
         return {};
     size_t open = name.find(u'[');
-    return trimBlanks(name.substring(open + 1, name.length() - open - 2));
+    return NSStringExtended::trim(name.substring(open + 1, name.length() - open - 2));
 }
 
 String KPActionContext::rootVariable(const String& reference)

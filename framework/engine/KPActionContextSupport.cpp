@@ -3,30 +3,10 @@
 #include "engine/KPActionContextConstants.h"
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
-#include <unicode/uchar.h>
 
 using namespace Orvex;
 
 namespace KPActionContextSupport {
-
-static bool isBlank(char16_t unit)
-{
-    return unit == '\t' || u_charType(unit) == U_SPACE_SEPARATOR;
-}
-
-String trimBlanks(const String& text)
-{
-    auto units = text.view();
-    size_t start = 0;
-    size_t end = units.size();
-    while (start < end && isBlank(units[start]))
-        ++start;
-    while (end > start && isBlank(units[end - 1]))
-        --end;
-    if (start == 0 && end == units.size())
-        return text;
-    return text.substring(start, end - start);
-}
 
 String canonicalName(const String& name)
 {

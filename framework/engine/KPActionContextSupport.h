@@ -12,8 +12,6 @@ class KPActionContext;
 
 namespace KPActionContextSupport {
 
-// Without spaces and tabs at both ends; line breaks stay.
-Orvex::String trimBlanks(const Orvex::String&);
 // "$in" and "input" are "$current"; "$action_in" is "action_in"; "$out" is "$current".
 Orvex::String canonicalName(const Orvex::String&);
 // A name that ends in "]" and holds "[" before it.

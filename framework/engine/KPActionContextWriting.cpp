@@ -4,13 +4,13 @@
 #include "engine/KPActionContext.h"
 
 #include "engine/KPActionContextSupport.h"
-#include "engine/KPEngineShims.h"
 #include "model/NSObjectSafeSetValue.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "utilities/NSStringExtended.h"
 #include <algorithm>
 #include <optional>
 
@@ -72,7 +72,7 @@ void KPActionContext::setValueForVariable(const String& name, const Value& value
 
 void KPActionContext::setValueForVariable(const String& name, const Value& value, Array& callStack)
 {
-    String target = canonicalName(trimBlanks(name));
+    String target = canonicalName(NSStringExtended::trim(name));
     if (target.isEmpty() || target == VAR_VOID)
         return;
     if (splitVariables(target).size() > 1) {
@@ -136,7 +136,7 @@ void KPActionContext::storeWithoutIndex(const String& name, const Value& value, 
         int32_t dot = name.find(u'.');
         auto scope = scopeServing(name.substring(0, dot));
         LockedVariables owner(*scope);
-        error = NSObjectSafeSetValue::safeSetValue(target, transformed, trimBlanks(segments.back()));
+        error = NSObjectSafeSetValue::safeSetValue(target, transformed, NSStringExtended::trim(segments.back()));
     }
     if (!error.isNull())
         logError(error);
@@ -154,7 +154,7 @@ void KPActionContext::storeWithIndex(const String& name, const Value& value, Arr
 
     if (auto* array = container.asArray(); array && array->isMutable()) {
         std::optional<int64_t> position;
-        if (Value number = KPEngineShims::parseInt(index)) {
+        if (Value number = NSStringExtended::parseInt(index)) {
             position = number.intValue();
         } else if (index.length() >= 2 && index.startsWith("[") && index.endsWith("]")) {
             Value wanted
@@ -162,7 +162,7 @@ void KPActionContext::storeWithIndex(const String& name, const Value& value, Arr
             if (int32_t found = wanted ? array->indexOf(wanted) : -1; found >= 0)
                 position = found;
         } else if (Value named = source->readVariable(index, {}, true, callStack, ReadMode::Full)) {
-            if (Value number = KPEngineShims::parseInt(named.description()))
+            if (Value number = NSStringExtended::parseInt(named.description()))
                 position = number.intValue();
         }
         // A list is never extended through an index.

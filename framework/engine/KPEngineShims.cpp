@@ -1,13 +1,9 @@
 #include "engine/KPEngineShims.h"
 
-#include "net/URLCharacterSet.h"
 #include "runtime/Exception.h"
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <random>
-#include <sys/random.h>
 #include <unicode/datefmt.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -15,90 +11,6 @@
 using namespace Orvex;
 
 namespace KPEngineShims {
-
-String newUUID()
-{
-    uint8_t bytes[16];
-    size_t filled = 0;
-    while (filled < sizeof(bytes)) {
-        ssize_t got = getrandom(bytes + filled, sizeof(bytes) - filled, 0);
-        if (got > 0) {
-            filled += static_cast<size_t>(got);
-            continue;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        thread_local std::mt19937_64 generator { std::random_device {}() };
-        for (; filled < sizeof(bytes); ++filled)
-            bytes[filled] = static_cast<uint8_t>(generator());
-    }
-    bytes[6] = (bytes[6] & 0x0F) | 0x40;
-    bytes[8] = (bytes[8] & 0x3F) | 0x80;
-    static const char16_t digits[] = u"0123456789ABCDEF";
-    std::u16string out;
-    out.reserve(36);
-    for (size_t i = 0; i < sizeof(bytes); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            out.push_back(u'-');
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 15]);
-    }
-    return String(std::move(out));
-}
-
-bool isUUIDShaped(const String& text)
-{
-    auto units = text.view();
-    if (units.size() != 36)
-        return false;
-    for (size_t i = 0; i < units.size(); ++i) {
-        char16_t c = units[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != u'-')
-                return false;
-        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-String urlEncode(const String& text)
-{
-    if (text.isNull())
-        return text;
-    String encoded = addingPercentEncoding(text, URLCharacterSet::urlFragmentAllowed());
-    return encoded.isNull() ? text : encoded;
-}
-
-Value parseInt(const String& text)
-{
-    if (text.isEmpty())
-        return {};
-    std::string utf8 = text.utf8();
-    errno = 0;
-    char* end = nullptr;
-    long long number = std::strtoll(utf8.c_str(), &end, 10);
-    if (errno || end != utf8.c_str() + utf8.size() || number < INT32_MIN || number > INT32_MAX)
-        return {};
-    auto narrow = static_cast<int32_t>(number);
-    if (String::number(static_cast<int64_t>(narrow)).view() != text.view())
-        return {};
-    return Value(narrow);
-}
-
-String unQuote(const String& text)
-{
-    if (text.isNull())
-        return {};
-    String trimmed = text.trimmed();
-    auto units = trimmed.view();
-    if (!units.empty() && units.front() == u'"')
-        units.remove_prefix(1);
-    if (!units.empty() && units.back() == u'"')
-        units.remove_suffix(1);
-    return String(units);
-}
 
 static bool isNamed(const Value& value, const char* className)
 {

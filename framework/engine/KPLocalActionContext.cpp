@@ -1,6 +1,6 @@
 #include "engine/KPLocalActionContext.h"
 
-#include "engine/KPEngineShims.h"
+#include "crypto/UUID.h"
 #include "engine/KPFamilyActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "fs/FileSystem.h"
@@ -118,7 +118,7 @@ String KPLocalActionContext::dataCacheFolder() const
 {
     Value uid = LockedVariables(*this)->get(VAR_LOCAL_ACTION_UID);
     // The uid comes from a stored record: only a UUID may become a folder name.
-    if (!uid.isString() || !KPEngineShims::isUUIDShaped(uid.string()))
+    if (!uid.isString() || !UUID::isUUIDShaped(uid.string()))
         return {};
     return Paths::join(Paths::join(Paths::documentsFolder(), "Data Cache"), uid.string());
 }

@@ -1,6 +1,6 @@
 #include "engine/KPRuntimeActionContext.h"
 
-#include "engine/KPEngineShims.h"
+#include "crypto/UUID.h"
 #include "engine/KPFamilyActionContext.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
@@ -228,7 +228,7 @@ String KPRuntimeActionContext::temporaryFolder() const
 {
     String uid = runUID();
     // "$uid" is an ordinary variable a caller could set: only a UUID may become a folder name.
-    if (!KPEngineShims::isUUIDShaped(uid))
+    if (!UUID::isUUIDShaped(uid))
         return {};
     String folder = Paths::join(Paths::join(Paths::documentsFolder(), "Temp"), uid);
     FileSystem::createDirectory(folder);
@@ -238,7 +238,7 @@ String KPRuntimeActionContext::temporaryFolder() const
 String KPRuntimeActionContext::temporaryFileWithExtension(const String& extension) const
 {
     String folder = temporaryFolder();
-    String name = KPEngineShims::newUUID() + "." + extension;
+    String name = UUID::createString() + "." + extension;
     if (folder.isNull() || !Paths::isPlainFileName(name))
         return {};
     return Paths::join(folder, name);
@@ -262,7 +262,7 @@ void KPRuntimeActionContext::storeToFile() const
 
 String KPRuntimeActionContext::runtimeContextFile(const String& uid)
 {
-    if (!KPEngineShims::isUUIDShaped(uid))
+    if (!UUID::isUUIDShaped(uid))
         return {};
     String folder = Paths::join(Paths::documentsFolder(), "Actions");
     FileSystem::createDirectory(folder);

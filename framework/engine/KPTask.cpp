@@ -1,12 +1,12 @@
 #include "engine/KPTask.h"
 
+#include "crypto/UUID.h"
 #include "engine/KPTasks.h"
 #include "model/KPSerializer.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Set.h"
-#include <random>
 
 using namespace Orvex;
 
@@ -39,16 +39,7 @@ KPTask::~KPTask() = default;
 
 String KPTask::nextUUID()
 {
-    thread_local std::mt19937_64 generator { std::random_device {}() };
-    uint64_t high = generator();
-    uint64_t low = generator();
-    high = (high & ~0xF000ull) | 0x4000ull; // version 4
-    low = (low & ~(0xC000ull << 48)) | (0x8000ull << 48); // RFC 4122 variant
-    char text[37];
-    snprintf(text, sizeof(text), "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(high >> 32),
-        static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
-        static_cast<unsigned>(low >> 48), static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
-    return String(std::string_view(text, 36));
+    return UUID::createString();
 }
 
 bool KPTask::isBackgroundWorkflow(int64_t tasksType)

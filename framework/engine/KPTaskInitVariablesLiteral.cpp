@@ -1,7 +1,7 @@
 #include "engine/KPTaskInitVariablesLiteral.h"
 
-#include "engine/KPActionContextSupport.h"
 #include "model/KPJSONSerializer.h"
+#include "utilities/NSStringExtended.h"
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -50,7 +50,7 @@ static Value plainNumber(const String& text)
 
 Value objectForValue(const String& text, const Value& defaultValue)
 {
-    String literal = KPActionContextSupport::trimBlanks(text);
+    String literal = NSStringExtended::trim(text);
     if (literal.startsWith("\"")) {
         String inner = literal.substring(1);
         if (inner.endsWith("\""))

@@ -6,16 +6,11 @@
 #include "runtime/Format.h"
 #include "tasks/flow/KPTask_ControlFlowBlockEnd.h"
 #include "tasks/flow/KPTask_ControlFlowBlockStart.h"
+#include "utilities/NSStringExtended.h"
 
 using namespace Orvex;
 
 namespace {
-
-// Every double quote escaped with a backslash, then the text trimmed and put in double quotes.
-String escapeAndQuote(const String& text)
-{
-    return "\"" + text.replaceAll("\"", "\\\"").trimmed() + "\"";
-}
 
 String joined(const std::vector<String>& pieces, const char* separator)
 {
@@ -46,9 +41,9 @@ std::vector<String> KPTask::dslStatementArguments() const
 {
     std::vector<String> arguments;
     if (!m_localInVariable.isEmpty())
-        arguments.push_back(dslArgumentAsString("in", escapeAndQuote(m_localInVariable)));
+        arguments.push_back(dslArgumentAsString("in", NSStringExtended::escapeAndQuote(m_localInVariable)));
     if (!m_localOutVariable.isEmpty())
-        arguments.push_back(dslArgumentAsString("out", escapeAndQuote(m_localOutVariable)));
+        arguments.push_back(dslArgumentAsString("out", NSStringExtended::escapeAndQuote(m_localOutVariable)));
     return arguments;
 }
 

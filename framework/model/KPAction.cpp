@@ -7,6 +7,10 @@
 #include "engine/KPTask.h"
 #include "engine/KPTasks.h"
 #include "glance/KPGlance.h"
+#include "model/KPAppActionIcon.h"
+#include "model/KPAppDirectoryProvider.h"
+#include "model/KPContactActionIcon.h"
+#include "model/KPCustomActionIcon.h"
 #include "model/KPOpaqueRecord.h"
 #include "model/KPSchedule.h"
 #include "model/KPSerializer.h"
@@ -81,6 +85,15 @@ RefPtr<KPTasks> copyOfWorkflow(const RefPtr<KPTasks>& workflow)
     return dynamic_cast<KPTasks*>(copy.get());
 }
 
+// The object's clone, or the object itself when it makes none.
+template<typename T> RefPtr<T> copyOrSame(const RefPtr<T>& object)
+{
+    auto* cloneable = object ? dynamic_cast<const KPCloneable*>(object.get()) : nullptr;
+    RefPtr<Object> made = cloneable ? cloneable->clone() : nullptr;
+    auto* copy = dynamic_cast<T*>(made.get());
+    return copy ? RefPtr<T>(copy) : object;
+}
+
 // The element's clone when it has one, a copy of a container, else the element itself.
 RefPtr<Array> deepClone(const RefPtr<Array>& list)
 {
@@ -132,7 +145,7 @@ KPAction::KPAction() = default;
 
 KPAction::~KPAction() = default;
 
-void KPAction::initWithUid(const String& uid, const String& name, RefPtr<Object> icon, int32_t slot,
+void KPAction::initWithUid(const String& uid, const String& name, RefPtr<KPActionIcon> icon, int32_t slot,
     RefPtr<KPTasks> initTasks, RefPtr<KPTasks> runtimeTasks, RefPtr<KPLocalActionContext> context)
 {
     KPActionBase::initWithUid(uid, name, std::move(icon));
@@ -145,7 +158,7 @@ void KPAction::initWithUid(const String& uid, const String& name, RefPtr<Object>
     m_includeInFavorites = true;
 }
 
-void KPAction::initWithUid(const String& uid, const String& name, RefPtr<Object> icon, int32_t index)
+void KPAction::initWithUid(const String& uid, const String& name, RefPtr<KPActionIcon> icon, int32_t index)
 {
     initWithUid(uid, name, std::move(icon), index, nullptr, nullptr, nullptr);
 }
@@ -159,7 +172,7 @@ void KPAction::initWithUid(const String& uid, RefPtr<KPTasks> initTasks, RefPtr<
     m_includeInFavorites = true;
 }
 
-RefPtr<KPAction> KPAction::actionWithUid(const String& uid, const String& name, RefPtr<Object> icon, int32_t slot,
+RefPtr<KPAction> KPAction::actionWithUid(const String& uid, const String& name, RefPtr<KPActionIcon> icon, int32_t slot,
     RefPtr<KPTasks> initTasks, RefPtr<KPTasks> runtimeTasks, RefPtr<KPLocalActionContext> context)
 {
     auto action = make<KPAction>();
@@ -168,7 +181,7 @@ RefPtr<KPAction> KPAction::actionWithUid(const String& uid, const String& name, 
     return action;
 }
 
-RefPtr<KPAction> KPAction::actionWithUid(const String& uid, const String& name, RefPtr<Object> icon, int32_t slot)
+RefPtr<KPAction> KPAction::actionWithUid(const String& uid, const String& name, RefPtr<KPActionIcon> icon, int32_t slot)
 {
     auto action = make<KPAction>();
     action->initWithUid(uid, name, std::move(icon), slot);
@@ -348,19 +361,12 @@ RefPtr<Dictionary> KPAction::store(const Value& context) const
 
 bool KPAction::loadValue(const Value& value, const String& key)
 {
-    // Icons and locations whose classes this build does not have load as opaque records: keep them, so
-    // that saving the action writes them back.
+    // Locations load as opaque records until their class is on main: keep them, so that saving the
+    // action writes them back.
     RefPtr<KPOpaqueRecord> opaque = value.as<KPOpaqueRecord>();
-    if (!opaque)
+    if (!opaque || key != "location")
         return false;
-    if (key == "actionIcon")
-        setActionIcon(opaque);
-    else if (key == "decorationActionIcon")
-        setDecorationActionIcon(opaque);
-    else if (key == "location")
-        m_location = opaque;
-    else
-        return false;
+    m_location = opaque;
     return true;
 }
 
@@ -403,13 +409,10 @@ void KPAction::actionDidLoad()
     if (auto* family = familyParentOf(m_actionContext.get()))
         family->setActionUID(uid());
     auto decorated = decoratedActionIcon();
-    if (actionIconType(decorated.get()) == 0 && m_decorationAppUIDs) {
-        String appUID = actionIconFileName(decorated.get());
-        if (!appUID.isNull()) {
-            auto list = m_decorationAppUIDs->mutableCopy();
-            list->removeValue(appUID);
-            m_decorationAppUIDs = list;
-        }
+    if (decorated && decorated->type() == KPActionIconTypeAppIcon && m_decorationAppUIDs) {
+        auto list = m_decorationAppUIDs->mutableCopy();
+        list->removeValue(decorated->fileName());
+        m_decorationAppUIDs = list;
     }
     if (m_glance)
         m_glance->setAction(this);
@@ -424,10 +427,6 @@ RefPtr<Object> KPAction::clone() const
 
 RefPtr<KPAction> KPAction::cloneWithUID(const String& newUID) const
 {
-    auto copyOrSame = [](const RefPtr<Object>& object) -> RefPtr<Object> {
-        RefPtr<Object> copy = copyOf(object.get());
-        return copy ? copy : object;
-    };
     auto copy = make<KPAction>();
     copy->initWithUid(newUID, name(), actionIcon(), slot(), copyOfWorkflow(m_initializationTasks),
         copyOfWorkflow(m_runtimeTasks), m_actionContext);
@@ -441,7 +440,7 @@ RefPtr<KPAction> KPAction::cloneWithUID(const String& newUID) const
     copy->setCustomActionIconSizeRows(customActionIconSizeRows());
     copy->setShortUID(shortUID());
     copy->setNfcTagID(nfcTagID());
-    copy->m_schedule = m_schedule ? dynamic_cast<KPSchedule*>(m_schedule->clone().get()) : nullptr;
+    copy->m_schedule = copyOrSame(m_schedule);
     copy->m_decorateWithAppIcon = m_decorateWithAppIcon;
     copy->m_useDecorationIcon = m_useDecorationIcon;
     copy->m_version = m_version;
@@ -469,7 +468,7 @@ RefPtr<KPAction> KPAction::cloneWithUID(const String& newUID) const
     copy->setInitialized(initialized());
     copy->m_promptToLaunch = m_promptToLaunch;
     copy->m_launchPrompt = m_launchPrompt;
-    copy->m_location = m_location ? copyOrSame(m_location) : nullptr;
+    copy->m_location = copyOrSame(m_location);
     copy->m_handleLocationChangeInBackground = m_handleLocationChangeInBackground;
     copy->m_longName = m_longName;
     copy->calculateDecorationAppUIDs();
@@ -502,6 +501,7 @@ RefPtr<KPAction> KPAction::cloneAsNew() const
     copy->resetContext();
     copy->setInitialized(false);
     copy->m_accessGranted = nullptr;
+    copy->replaceContactIcon();
     return copy;
 }
 
@@ -518,7 +518,15 @@ RefPtr<KPAction> KPAction::cloneAsNewCopyContext() const
     if (auto* family = familyParentOf(context.get()))
         family->setActionUID(copy->uid());
     copy->m_actionContext = context;
+    copy->replaceContactIcon();
     return copy;
+}
+
+void KPAction::replaceContactIcon()
+{
+    auto icon = actionIcon();
+    if (icon && icon->type() == KPActionIconTypeContactPhoto)
+        setActionIcon(KPContactActionIcon::emptyContactActionIcon());
 }
 
 void KPAction::resetContext()
@@ -597,8 +605,14 @@ bool KPAction::includeInSearch() const
 
 // Decoration.
 
-RefPtr<Object> KPAction::decoratedActionIcon() const
+RefPtr<KPActionIcon> KPAction::decoratedActionIcon() const
 {
+    if (m_useDecorationIcon && !m_decorationIcon) {
+        String appUID = decorationAppUID();
+        Value entry = appUID.isNull() ? Value() : KPAppDirectoryProvider::appDirectory()->entryByUID(appUID);
+        if (entry)
+            m_decorationIcon = KPAppActionIcon::iconWithAppDirectoryEntry(entry);
+    }
     return m_decorationIcon ? m_decorationIcon : actionIcon();
 }
 
@@ -621,11 +635,8 @@ void KPAction::calculateDecorationAppUIDs()
     }
     m_decorationAppUIDs = Array::create(std::move(kept));
     auto decorated = decoratedActionIcon();
-    if (actionIconType(decorated.get()) == 0) {
-        String appUID = actionIconFileName(decorated.get());
-        if (!appUID.isNull() && raw->contains(appUID))
-            m_decorationAppUIDs->removeValue(appUID);
-    }
+    if (decorated && decorated->type() == KPActionIconTypeAppIcon && raw->contains(decorated->fileName()))
+        m_decorationAppUIDs->removeValue(decorated->fileName());
 }
 
 RefPtr<Array> KPAction::decorationAppUIDsToSave() const
@@ -634,7 +645,7 @@ RefPtr<Array> KPAction::decorationAppUIDsToSave() const
     if (decorated == actionIcon())
         return m_decorationAppUIDs;
     auto list = m_decorationAppUIDs ? m_decorationAppUIDs->mutableCopy() : Array::create();
-    list->append(actionIconFileName(decorated.get()));
+    list->append(decorated->fileName());
     return list;
 }
 

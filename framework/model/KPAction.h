@@ -57,19 +57,19 @@ public:
 
     using KPActionBase::initWithUid;
     // The runtime workflow defaults to a new empty one and the context to a new one for the uid.
-    void initWithUid(const Orvex::String& uid, const Orvex::String& name, Orvex::RefPtr<Orvex::Object> icon,
+    void initWithUid(const Orvex::String& uid, const Orvex::String& name, Orvex::RefPtr<KPActionIcon> icon,
         int32_t slot, Orvex::RefPtr<KPTasks> initTasks, Orvex::RefPtr<KPTasks> runtimeTasks,
         Orvex::RefPtr<KPLocalActionContext> context);
     void initWithUid(
-        const Orvex::String& uid, const Orvex::String& name, Orvex::RefPtr<Orvex::Object> icon, int32_t index);
+        const Orvex::String& uid, const Orvex::String& name, Orvex::RefPtr<KPActionIcon> icon, int32_t index);
     // An action for one installation run: no runtime workflow.
     void initWithUid(
         const Orvex::String& uid, Orvex::RefPtr<KPTasks> initTasks, Orvex::RefPtr<KPLocalActionContext> context);
     static Orvex::RefPtr<KPAction> actionWithUid(const Orvex::String& uid, const Orvex::String& name,
-        Orvex::RefPtr<Orvex::Object> icon, int32_t slot, Orvex::RefPtr<KPTasks> initTasks,
+        Orvex::RefPtr<KPActionIcon> icon, int32_t slot, Orvex::RefPtr<KPTasks> initTasks,
         Orvex::RefPtr<KPTasks> runtimeTasks, Orvex::RefPtr<KPLocalActionContext> context);
     static Orvex::RefPtr<KPAction> actionWithUid(
-        const Orvex::String& uid, const Orvex::String& name, Orvex::RefPtr<Orvex::Object> icon, int32_t slot);
+        const Orvex::String& uid, const Orvex::String& name, Orvex::RefPtr<KPActionIcon> icon, int32_t slot);
     // YES for nothing or an empty text.
     static bool isEmptyText(const Orvex::String&);
 
@@ -104,7 +104,9 @@ public:
     bool includeInSearch() const;
 
     // App-icon decoration.
-    Orvex::RefPtr<Orvex::Object> decoratedActionIcon() const override;
+    // The icon of the last decorating app when `useDecorationIcon` is set and that app is known, else the
+    // action icon.
+    Orvex::RefPtr<KPActionIcon> decoratedActionIcon() const override;
     void calculateDecorationAppUIDs();
     Orvex::RefPtr<Orvex::Array> decorationAppUIDsToSave() const;
     Orvex::String decorationAppUID() const;
@@ -327,6 +329,8 @@ private:
         const Orvex::RefPtr<Orvex::Object>& parent, const Orvex::RefPtr<Orvex::Object>& delegate) const;
     // The app uid of an app icon whose app the app directory does not know; null otherwise.
     Orvex::String unknownAppOfIcon() const;
+    // A contact-photo icon cannot be shown for a new action: its placeholder stands in.
+    void replaceContactIcon();
 
     Orvex::String m_acceptFileExtensions;
     Orvex::String m_testURL;
@@ -371,7 +375,7 @@ private:
     Orvex::RefPtr<KPGlance> m_glance;
 
     // Caches, filled on first use.
-    mutable Orvex::RefPtr<Orvex::Object> m_decorationIcon;
+    mutable Orvex::RefPtr<KPActionIcon> m_decorationIcon;
     mutable Orvex::RefPtr<Orvex::Array> m_tagArray;
     // Argument name to KPVariableClass: types set in the editor, never stored.
     Orvex::RefPtr<Orvex::Dictionary> m_variableClassByInputArgumentNames;

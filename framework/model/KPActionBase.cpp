@@ -2,11 +2,11 @@
 
 #include "image/Image.h"
 #include "model/KPActionEntry.h"
+#include "model/KPActionIcon.h"
 #include "model/KPSerializer.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Color.h"
 #include "runtime/Dictionary.h"
-#include "runtime/Exception.h"
 
 using namespace Orvex;
 
@@ -22,19 +22,18 @@ ORVEX_DEFINE_CLASS(
     b.property<&KPActionBase::shortUID, &KPActionBase::setShortUID>("shortUID");
     b.property<&KPActionBase::nfcTagID, &KPActionBase::setNfcTagID>("nfcTagID");
     b.property<&KPActionBase::name, &KPActionBase::setName>("name");
-    b.property<&KPActionBase::actionIcon, &KPActionBase::setActionIcon>("actionIcon", "@\"KPActionIcon\"");
-    b.property<&KPActionBase::decorationActionIcon, &KPActionBase::setDecorationActionIcon>(
-        "decorationActionIcon", "@\"KPActionIcon\"");
+    b.property<&KPActionBase::actionIcon, &KPActionBase::setActionIcon>("actionIcon");
+    b.property<&KPActionBase::decorationActionIcon, &KPActionBase::setDecorationActionIcon>("decorationActionIcon");
     b.property<&KPActionBase::actionIconSize, &KPActionBase::setActionIconSize>("actionIconSize");
     b.property<&KPActionBase::badgeText, &KPActionBase::setBadgeText>("badgeText");
     b.property<&KPActionBase::badgeColor, &KPActionBase::setBadgeColor>("badgeColor");
-    b.conforms(KPSerializableProtocols::serializable))
+    b.conforms(KPSerializableProtocols::serializable); b.conforms(KPActionIconHolder::protocolName))
 
 KPActionBase::KPActionBase() = default;
 
 KPActionBase::~KPActionBase() = default;
 
-void KPActionBase::initWithUid(const String& uid, const String& name, RefPtr<Object> actionIcon)
+void KPActionBase::initWithUid(const String& uid, const String& name, RefPtr<KPActionIcon> actionIcon)
 {
     m_uid = uid;
     m_name = name;
@@ -79,14 +78,7 @@ String KPActionBase::displayName() const
 
 RefPtr<Image> KPActionBase::icon() const
 {
-    if (m_actionIcon) {
-        try {
-            return Value(m_actionIcon).valueForKey("icon").asRef<Image>();
-        } catch (const Exception&) {
-            return nullptr;
-        }
-    }
-    return m_icon;
+    return m_actionIcon ? m_actionIcon->icon() : m_icon;
 }
 
 void KPActionBase::setIcon(RefPtr<Image> image)
@@ -131,7 +123,27 @@ void KPActionBase::setBadgeColor(RefPtr<Color> color)
     m_badgeColor = std::move(color);
 }
 
-RefPtr<Object> KPActionBase::decoratedActionIcon() const
+RefPtr<KPActionIcon> KPActionBase::actionIcon() const
+{
+    return m_actionIcon;
+}
+
+void KPActionBase::setActionIcon(RefPtr<KPActionIcon> icon)
+{
+    m_actionIcon = std::move(icon);
+}
+
+RefPtr<KPActionIcon> KPActionBase::decorationActionIcon() const
+{
+    return m_decorationActionIcon;
+}
+
+void KPActionBase::setDecorationActionIcon(RefPtr<KPActionIcon> icon)
+{
+    m_decorationActionIcon = std::move(icon);
+}
+
+RefPtr<KPActionIcon> KPActionBase::decoratedActionIcon() const
 {
     return m_actionIcon;
 }
@@ -172,33 +184,4 @@ RefPtr<Object> KPActionBase::clone() const
     copy->m_badgeText = m_badgeText;
     copy->m_badgeColor = m_badgeColor;
     return made;
-}
-
-int64_t KPActionBase::actionIconType(const Object* icon)
-{
-    if (!icon)
-        return -1;
-    try {
-        Value type = Value(const_cast<Object*>(icon)).valueForKey("type");
-        return type.isNumber() ? type.longLongValue() : -1;
-    } catch (const Exception&) {
-        return -1;
-    }
-}
-
-String KPActionBase::actionIconFileName(const Object* icon)
-{
-    if (!icon)
-        return {};
-    try {
-        return Value(const_cast<Object*>(icon)).valueForKey("fileName").string();
-    } catch (const Exception&) {
-        return {};
-    }
-}
-
-RefPtr<Object> KPActionBase::copyOf(const Object* object)
-{
-    auto* cloneable = object ? dynamic_cast<const KPCloneable*>(object) : nullptr;
-    return cloneable ? cloneable->clone() : nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/KPActionIconHolder.h"
 #include "model/KPSerializable.h"
 #include "runtime/Color.h"
 #include "runtime/Object.h"
@@ -11,20 +12,18 @@ class Image;
 } // namespace Orvex
 
 class KPActionEntry;
+class KPActionIcon;
 
 // What sits in a slot of the launcher grid: an action or a folder of actions. Identity is the uid: two
 // objects of exactly the same class with equal uids are equal.
-//
-// The icons are KPActionIcon objects (held as plain objects until the icon classes are on main; the
-// declared types say "KPActionIcon").
-class KPActionBase : public Orvex::Object, public KPSerializable {
+class KPActionBase : public Orvex::Object, public KPSerializable, public KPActionIconHolder {
     ORVEX_OBJECT(KPActionBase, Orvex::Object)
 public:
     // The plain initialiser: no uid, icon size and custom columns and rows of 1.
     KPActionBase();
     ~KPActionBase() override;
 
-    void initWithUid(const Orvex::String& uid, const Orvex::String& name, Orvex::RefPtr<Orvex::Object> actionIcon);
+    void initWithUid(const Orvex::String& uid, const Orvex::String& name, Orvex::RefPtr<KPActionIcon> actionIcon);
     void initWithUid(const Orvex::String& uid);
 
     bool isEqual(const Orvex::Object&) const override;
@@ -50,8 +49,8 @@ public:
     Orvex::RefPtr<Orvex::Object> clone() const override;
     // Called by the store once a loaded record is one of its objects.
     virtual void actionDidLoad() { }
-    virtual bool supportsContactIcon() const { return false; }
-    virtual Orvex::RefPtr<Orvex::Object> decoratedActionIcon() const;
+    bool supportsContactIcon() const override { return false; }
+    virtual Orvex::RefPtr<KPActionIcon> decoratedActionIcon() const;
 
     Orvex::String description() const override { return m_description; }
     void setDescription(Orvex::String description) { m_description = std::move(description); }
@@ -63,10 +62,10 @@ public:
     void setNfcTagID(Orvex::String tagID) { m_nfcTagID = std::move(tagID); }
     const Orvex::String& name() const { return m_name; }
     void setName(Orvex::String name) { m_name = std::move(name); }
-    Orvex::RefPtr<Orvex::Object> actionIcon() const { return m_actionIcon; }
-    void setActionIcon(Orvex::RefPtr<Orvex::Object> icon) { m_actionIcon = std::move(icon); }
-    Orvex::RefPtr<Orvex::Object> decorationActionIcon() const { return m_decorationActionIcon; }
-    void setDecorationActionIcon(Orvex::RefPtr<Orvex::Object> icon) { m_decorationActionIcon = std::move(icon); }
+    Orvex::RefPtr<KPActionIcon> actionIcon() const override;
+    void setActionIcon(Orvex::RefPtr<KPActionIcon>) override;
+    Orvex::RefPtr<KPActionIcon> decorationActionIcon() const;
+    void setDecorationActionIcon(Orvex::RefPtr<KPActionIcon>);
     // The store's index entry, held weakly.
     Orvex::RefPtr<KPActionEntry> actionEntry() const;
     void setActionEntry(KPActionEntry*);
@@ -74,13 +73,6 @@ public:
     void setBadgeText(Orvex::String text) { m_badgeText = std::move(text); }
     Orvex::RefPtr<Orvex::Color> badgeColor() const { return m_badgeColor; }
     void setBadgeColor(Orvex::RefPtr<Orvex::Color>);
-
-protected:
-    // The icon's kind and file name, read by key; -1 and null without an icon.
-    static int64_t actionIconType(const Orvex::Object* icon);
-    static Orvex::String actionIconFileName(const Orvex::Object* icon);
-    // A copy of a stored object (its clone), or null.
-    static Orvex::RefPtr<Orvex::Object> copyOf(const Orvex::Object*);
 
 private:
     Orvex::RefPtr<Orvex::Image> m_icon;
@@ -92,8 +84,8 @@ private:
     Orvex::String m_shortUID;
     Orvex::String m_nfcTagID;
     Orvex::String m_name;
-    Orvex::RefPtr<Orvex::Object> m_actionIcon;
-    Orvex::RefPtr<Orvex::Object> m_decorationActionIcon;
+    Orvex::RefPtr<KPActionIcon> m_actionIcon;
+    Orvex::RefPtr<KPActionIcon> m_decorationActionIcon;
     int64_t m_actionIconSize { 1 };
     Orvex::WeakPtr<KPActionEntry> m_actionEntry;
     Orvex::String m_badgeText;

@@ -1,6 +1,7 @@
 #include "model/KPActionFolder.h"
 
 #include "model/KPActionEntry.h"
+#include "model/KPActionIcon.h"
 #include "model/KPSerializer.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
@@ -12,7 +13,8 @@ using namespace Orvex;
 ORVEX_DEFINE_CLASS(KPActionFolder,
     b.property<&KPActionFolder::folderDecoration, &KPActionFolder::setFolderDecoration>("folderDecoration"))
 
-RefPtr<KPActionFolder> KPActionFolder::actionFolderWithUid(const String& uid, const String& name, RefPtr<Object> icon)
+RefPtr<KPActionFolder> KPActionFolder::actionFolderWithUid(
+    const String& uid, const String& name, RefPtr<KPActionIcon> icon)
 {
     auto folder = make<KPActionFolder>();
     folder->initWithUid(uid, name, std::move(icon));

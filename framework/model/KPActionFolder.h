@@ -8,7 +8,7 @@ class KPActionFolder final : public KPActionBase {
 public:
     KPActionFolder() = default;
     static Orvex::RefPtr<KPActionFolder> actionFolderWithUid(
-        const Orvex::String& uid, const Orvex::String& name, Orvex::RefPtr<Orvex::Object> icon);
+        const Orvex::String& uid, const Orvex::String& name, Orvex::RefPtr<KPActionIcon> icon);
 
     // The sum of the children's numeric badges, "✱" once a child's badge is not a number, or null when
     // no child has a badge. Read from the store entry's children; the stored badge is not used.

@@ -10,6 +10,8 @@
 #include "engine/KPTasks.h"
 #include "glance/KPGlance.h"
 #include "glance/KPTask_ClearGlance.h"
+#include "model/KPActionIcon.h"
+#include "model/KPAppDirectoryProvider.h"
 #include "model/KPInitializationAction.h"
 #include "model/KPRuntimeAction.h"
 #include "runtime/Array.h"
@@ -338,14 +340,18 @@ bool KPAction::needsInitialization() const
 
 String KPAction::unknownAppOfIcon() const
 {
-    return {};
+    auto icon = actionIcon();
+    if (!icon || icon->type() != KPActionIconTypeAppIcon || icon->fileName().isEmpty())
+        return {};
+    String appUID = icon->fileName();
+    return KPAppDirectoryProvider::appDirectory()->entryByUID(appUID) ? String() : appUID;
 }
 
 RefPtr<Array> KPAction::menuWorkflowCopies() const
 {
     auto copies = Array::create();
-    auto workflows = menuWorkflows();
-    for (const auto& element : *workflows) {
+    auto menus = menuWorkflows();
+    for (const auto& element : *menus) {
         RefPtr<Object> copy = element.as<KPTasks>()->clone();
         copies->append(copy);
     }

@@ -2,6 +2,7 @@
 
 #include "engine/KPLocalActionContext.h"
 #include "engine/KPTasks.h"
+#include "model/KPActionIcon.h"
 #include "runtime/ClassBuilder.h"
 
 using namespace Orvex;

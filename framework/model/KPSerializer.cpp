@@ -11,6 +11,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "utilities/NSStringExtended.h"
 #include "utilities/UIColorExtended.h"
 #include <cmath>
 #include <cstdlib>
@@ -33,23 +34,6 @@ bool isImage(const Value& value)
     static const ClassInfo* imageClass = ClassInfo::named("UIImage");
     const ClassInfo* current = imageClass ? imageClass : ClassInfo::named("UIImage");
     return current && value.isKindOf(*current);
-}
-
-bool isBlank(char16_t unit)
-{
-    return unit == ' ' || unit == '\t';
-}
-
-String trimBlanks(const String& text)
-{
-    auto units = text.view();
-    size_t start = 0;
-    size_t end = units.size();
-    while (start < end && isBlank(units[start]))
-        ++start;
-    while (end > start && isBlank(units[end - 1]))
-        --end;
-    return text.substring(start, end - start);
 }
 
 // The leading decimal number of a text (blanks skipped), as the platform's text-to-number reading does;
@@ -300,7 +284,7 @@ String KPSerializer::valueTypeForString(const String& text)
     int32_t close = text.find(u')');
     if (open < 0 || close < 0 || open > close)
         return {};
-    String name = trimBlanks(text.substring(0, open));
+    String name = NSStringExtended::trimSpacesAndTabs(text.substring(0, open));
     for (const char* known : { "NSDate", "UIColor", "CGPoint", "NSURL", "LocalNSURL" }) {
         if (name == known)
             return name;

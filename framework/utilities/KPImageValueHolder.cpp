@@ -74,20 +74,6 @@ bool isEmpty(const Dictionary* dictionary)
     return !dictionary || dictionary->isEmpty();
 }
 
-// Decoded pixels are upright already; an orientation copied from the source would turn them again.
-RefPtr<Dictionary> uprightCopy(const Dictionary& metadata)
-{
-    RefPtr<Dictionary> copy = metadata.mutableCopy();
-    if (copy->contains("Orientation"))
-        copy->set("Orientation", Value(int32_t(1)));
-    if (Dictionary* tiff = copy->get("{TIFF}").asDictionary(); tiff && tiff->contains("Orientation")) {
-        RefPtr<Dictionary> tiffCopy = tiff->mutableCopy();
-        tiffCopy->set("Orientation", Value(int32_t(1)));
-        copy->set("{TIFF}", tiffCopy);
-    }
-    return copy;
-}
-
 // The image in the store type's format; JPEG and HEIF carry the metadata.
 RefPtr<Data> encodeForStoreType(const Image& image, int64_t imageStoreType, const Dictionary* metadata)
 {
@@ -99,7 +85,7 @@ RefPtr<Data> encodeForStoreType(const Image& image, int64_t imageStoreType, cons
     case ImageFormat::HEIF:
         if (isEmpty(metadata))
             return ImageCodec::encodeHEIF(image, 1.0);
-        return ImageProperties::encode(image, ImageFormat::HEIF, 1.0, *uprightCopy(*metadata));
+        return ImageProperties::encode(image, ImageFormat::HEIF, 1.0, *ImageProperties::uprightCopy(*metadata));
     default:
         return UIImageExtended::addMetaData(image, metadata);
     }
@@ -472,7 +458,7 @@ RefPtr<Data> KPImageValueHolder::imageData(const Image& image, const Dictionary*
         return ImageCodec::encodePNG(image);
     if (!encoded)
         return nullptr;
-    RefPtr<Dictionary> upright = isEmpty(metadata) ? nullptr : uprightCopy(*metadata);
+    RefPtr<Dictionary> upright = isEmpty(metadata) ? nullptr : ImageProperties::uprightCopy(*metadata);
     return UIImageExtended::alterImageData(encoded, upright.get(), disparityData, matteData);
 }
 

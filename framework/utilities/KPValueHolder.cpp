@@ -1,7 +1,7 @@
 #include "utilities/KPValueHolder.h"
 
+#include "crypto/UUID.h"
 #include "engine/KPActionContext.h"
-#include "engine/KPEngineShims.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Log.h"
@@ -42,12 +42,12 @@ Value KPValueHolder::value(const Value& object)
 
 String KPValueHolder::newUUID()
 {
-    return KPEngineShims::newUUID();
+    return UUID::createString();
 }
 
 bool KPValueHolder::isFileNameSafeID(const Value& valueID)
 {
-    return valueID.isString() && KPEngineShims::isUUIDShaped(valueID.string());
+    return valueID.isString() && UUID::isUUIDShaped(valueID.string());
 }
 
 RefPtr<Object> KPValueHolder::clone() const

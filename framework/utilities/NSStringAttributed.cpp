@@ -3,6 +3,7 @@
 #include "runtime/Format.h"
 #include "text/MarkupRenderer.h"
 #include "ui/SystemColors.h"
+#include "utilities/NSStringExtended.h"
 #include <memory>
 #include <unicode/datefmt.h>
 #include <unicode/timezone.h>
@@ -15,26 +16,6 @@ namespace NSStringAttributed {
 namespace {
 
 constexpr size_t longestLiteral = 128;
-
-bool isWhitespace(char16_t unit)
-{
-    // The whitespace set: tab and the space separators; line breaks are not whitespace here.
-    // The same rule as NSStringExtended::trim, which replaces this once both are in one tree.
-    return unit == u'\t' || unit == u' ' || unit == 0x00A0 || unit == 0x1680 || (unit >= 0x2000 && unit <= 0x200A)
-        || unit == 0x202F || unit == 0x205F || unit == 0x3000;
-}
-
-String trim(const String& text)
-{
-    std::u16string_view units = text.view();
-    size_t start = 0;
-    size_t end = units.size();
-    while (start < end && isWhitespace(units[start]))
-        ++start;
-    while (end > start && isWhitespace(units[end - 1]))
-        --end;
-    return String(units.substr(start, end - start));
-}
 
 // Short date and short time in the user's locale and the current time zone.
 String shortDateAndTime(Date date)
@@ -172,7 +153,7 @@ String taggedFormatExpression(const String& text)
 {
     if (text.isEmpty())
         return "<error>UNSPECIFIED</error>";
-    return taggedProp(trim(text));
+    return taggedProp(NSStringExtended::trim(text));
 }
 
 // The books hold fonts and colours for the screens; both are built once and then only read.

@@ -42,6 +42,16 @@ String trim(const String& text)
     return trimSet(text, CharacterSets::isWhitespace);
 }
 
+static bool isSpaceOrTab(char32_t c)
+{
+    return c == ' ' || c == '\t';
+}
+
+String trimSpacesAndTabs(const String& text)
+{
+    return trimSet(text, isSpaceOrTab);
+}
+
 String trimNewlineCharacters(const String& text)
 {
     return trimSet(text, CharacterSets::isNewline);

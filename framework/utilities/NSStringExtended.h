@@ -29,6 +29,8 @@ bool isEmptyText(const String&);
 bool notEmptyText(const String&);
 // Without tabs and space separators (Zs) at both ends; line breaks stay.
 String trim(const String&);
+// Without ASCII spaces and tabs at both ends; other space separators and line breaks stay.
+String trimSpacesAndTabs(const String&);
 String trimNewlineCharacters(const String&);
 String trimmedString(const String&);
 // Without the leading blank lines and the trailing run of blanks and line breaks; nil when blank.

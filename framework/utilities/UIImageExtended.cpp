@@ -110,20 +110,6 @@ bool isEmpty(const Dictionary* dictionary)
     return !dictionary || dictionary->isEmpty();
 }
 
-// Pixels decoded here are upright already; an orientation copied from the original file would turn them again.
-RefPtr<Dictionary> uprightCopy(const Dictionary& metadata)
-{
-    RefPtr<Dictionary> copy = metadata.mutableCopy();
-    if (copy->contains("Orientation"))
-        copy->set("Orientation", Value(int32_t(1)));
-    if (Dictionary* tiff = copy->get("{TIFF}").asDictionary(); tiff && tiff->contains("Orientation")) {
-        RefPtr<Dictionary> tiffCopy = tiff->mutableCopy();
-        tiffCopy->set("Orientation", Value(int32_t(1)));
-        copy->set("{TIFF}", tiffCopy);
-    }
-    return copy;
-}
-
 template<typename Function> auto guarded(Function function) -> decltype(function())
 {
     try {
@@ -461,7 +447,7 @@ RefPtr<Data> addMetaData(const Image& image, const Dictionary* metadata)
     RefPtr<Data> jpeg = ImageCodec::encodeJPEG(image, 1.0);
     if (isEmpty(metadata))
         return jpeg;
-    RefPtr<Dictionary> upright = uprightCopy(*metadata);
+    RefPtr<Dictionary> upright = ImageProperties::uprightCopy(*metadata);
     return addMetadata(jpeg, upright.get());
 }
 

@@ -1,11 +1,11 @@
 #include "calendar/EventStore.h"
 
 #include "calendar/ICalendarSupport.h"
+#include "crypto/UUID.h"
 #include "fs/FileSystem.h"
-#include "fs/FolderWatcher.h"
 #include "fs/Paths.h"
 #include "fs/StoreFiles.h"
-#include "notify/NotificationCenter.h"
+#include "fs/StoreFolderWatch.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include <algorithm>
@@ -151,27 +151,18 @@ RefPtr<EventStore> EventStore::create(const String& folder, bool watch)
     return make<EventStore>(folder, watch);
 }
 
-EventStore::EventStore(const String& folder, bool watch) : m_folder(folder)
+EventStore::EventStore(const String& folder, bool watch)
+    : m_folder(folder)
+    , m_watch(folder, 1, watch, changedNotification)
 {
-    FileSystem::createDirectory(folder);
-    if (watch) {
-        m_watcher = std::make_unique<FolderWatcher>(folder, 1, [folder] {
-            NotificationCenter::defaultCenter().post(
-                changedNotification, Value(), Dictionary::create({ { "folder", folder } }, false));
-        });
-    }
 }
 
 EventStore::~EventStore() = default;
 
 void EventStore::refresh()
 {
-    uint64_t changes = m_watcher ? m_watcher->changeCount() : 0;
-    if (m_seenChanges && !m_watcher->hasChangedSince(*m_seenChanges))
+    if (!m_watch.needsReading())
         return;
-    if (m_watcher && m_watcher->isWatching())
-        m_seenChanges = changes;
-    FileSystem::createDirectory(m_folder);
     std::map<String, std::unique_ptr<StoredCalendar>> calendars;
     for (const String& identifier : StoreFiles::subfolders(m_folder)) {
         String folder = Paths::join(m_folder, identifier);
@@ -237,7 +228,7 @@ void EventStore::refresh()
             icalcomponent* master = masterOf(file->calendar.get());
             String uid = ICal::text(master, ICAL_UID_PROPERTY);
             if (!StoreFiles::isSafeIdentifier(uid) || m_index.count(uid)) {
-                String fresh = StoreFiles::freshIdentifier();
+                String fresh = UUID::createString();
                 Log::write("An item of \"%@\" without a usable identifier (\"%@\") gets the identifier %@",
                     { Paths::join(identifier, name), uid.isNull() ? String::empty() : uid, fresh });
                 for (icalcomponent* component : itemComponents(file->calendar.get()))
@@ -327,7 +318,7 @@ RefPtr<EventCalendar> EventStore::defaultCalendarLocked(CalendarEntityType type)
             return copyOf(*calendar);
     }
     auto calendar = EventCalendar::create(type);
-    calendar->setCalendarIdentifier(StoreFiles::freshIdentifier());
+    calendar->setCalendarIdentifier(UUID::createString());
     calendar->setTitle(type == CalendarEntityType::Reminder ? "Reminders" : "Calendar");
     String error;
     if (!writeCalendar(*calendar, &error)) {
@@ -341,14 +332,14 @@ RefPtr<EventCalendar> EventStore::defaultCalendarLocked(CalendarEntityType type)
 RefPtr<EventCalendar> EventStore::newCalendar(CalendarEntityType type)
 {
     auto calendar = EventCalendar::create(type);
-    calendar->setCalendarIdentifier(StoreFiles::freshIdentifier());
+    calendar->setCalendarIdentifier(UUID::createString());
     return calendar;
 }
 
 bool EventStore::writeCalendar(EventCalendar& calendar, String* error)
 {
     if (!Paths::isPlainFileName(calendar.calendarIdentifier()))
-        calendar.setCalendarIdentifier(StoreFiles::freshIdentifier());
+        calendar.setCalendarIdentifier(UUID::createString());
     String folder = Paths::join(m_folder, calendar.calendarIdentifier());
     if (!FileSystem::createDirectory(folder, error))
         return false;
@@ -582,7 +573,7 @@ RefPtr<CalendarEvent> EventStore::newEvent()
 {
     auto event = make<CalendarEvent>();
     CalendarItem& base = *event;
-    base.m_identifier = StoreFiles::freshIdentifier();
+    base.m_identifier = UUID::createString();
     base.m_timeZone = ICal::currentZoneName();
     Date now = Date::now();
     event->setStartDate(Date(std::floor(now.timeIntervalSinceReferenceDate())));
@@ -594,7 +585,7 @@ RefPtr<CalendarReminder> EventStore::newReminder()
 {
     auto reminder = make<CalendarReminder>();
     CalendarItem& base = *reminder;
-    base.m_identifier = StoreFiles::freshIdentifier();
+    base.m_identifier = UUID::createString();
     return reminder;
 }
 
@@ -625,7 +616,7 @@ bool EventStore::save(CalendarItem& item, String* error)
         return false;
     }
     if (!StoreFiles::isSafeIdentifier(item.m_identifier))
-        item.m_identifier = StoreFiles::freshIdentifier();
+        item.m_identifier = UUID::createString();
 
     if (!item.m_source) {
         auto source = std::make_unique<CalendarItemSource>();

@@ -3,6 +3,7 @@
 #include "calendar/CalendarEvent.h"
 #include "calendar/CalendarReminder.h"
 #include "core/RefCounted.h"
+#include "fs/StoreFolderWatch.h"
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace Orvex {
-
-class FolderWatcher;
 
 // Which reminders EventStore::reminders answers.
 struct ReminderQuery {
@@ -96,14 +95,11 @@ private:
         std::vector<RefPtr<CalendarEvent>>&) const;
 
     String m_folder;
+    StoreFolderWatch m_watch;
     std::mutex m_mutex;
     std::map<String, std::unique_ptr<StoredCalendar>> m_calendars;
     // Item identifier to calendar identifier and file name.
     std::map<String, std::pair<String, String>> m_index;
-    std::unique_ptr<FolderWatcher> m_watcher;
-    // The watcher's change count when the folder was last read; a folder that has not changed since
-    // is not read again.
-    std::optional<uint64_t> m_seenChanges;
 };
 
 } // namespace Orvex

@@ -1,11 +1,11 @@
 #include "contacts/ContactStore.h"
 
 #include "contacts/VCard.h"
+#include "crypto/UUID.h"
 #include "fs/FileSystem.h"
-#include "fs/FolderWatcher.h"
 #include "fs/Paths.h"
 #include "fs/StoreFiles.h"
-#include "notify/NotificationCenter.h"
+#include "fs/StoreFolderWatch.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include <set>
@@ -38,27 +38,18 @@ RefPtr<ContactStore> ContactStore::create(const String& folder, bool watch)
     return make<ContactStore>(folder, watch);
 }
 
-ContactStore::ContactStore(const String& folder, bool watch) : m_folder(folder)
+ContactStore::ContactStore(const String& folder, bool watch)
+    : m_folder(folder)
+    , m_watch(folder, 0, watch, didChangeNotification)
 {
-    FileSystem::createDirectory(folder);
-    if (watch) {
-        m_watcher = std::make_unique<FolderWatcher>(folder, 0, [folder] {
-            NotificationCenter::defaultCenter().post(
-                didChangeNotification, Value(), Dictionary::create({ { "folder", folder } }, false));
-        });
-    }
 }
 
 ContactStore::~ContactStore() = default;
 
 void ContactStore::refresh()
 {
-    uint64_t changes = m_watcher ? m_watcher->changeCount() : 0;
-    if (m_seenChanges && !m_watcher->hasChangedSince(*m_seenChanges))
+    if (!m_watch.needsReading())
         return;
-    if (m_watcher && m_watcher->isWatching())
-        m_seenChanges = changes;
-    FileSystem::createDirectory(m_folder);
     std::map<String, std::unique_ptr<FileEntry>> files;
     for (const String& name : StoreFiles::filesWithExtension(m_folder, "vcf")) {
         String path = Paths::join(m_folder, name);
@@ -90,7 +81,7 @@ void ContactStore::refresh()
             auto& card = entry->cards[i];
             String identifier = card.contact->identifier();
             if (!StoreFiles::isSafeIdentifier(identifier) || m_index.count(identifier)) {
-                String fresh = StoreFiles::freshIdentifier();
+                String fresh = UUID::createString();
                 Log::write("A contact of \"%@\" without a usable identifier (\"%@\") gets the identifier %@",
                     { name, identifier.isNull() ? String::empty() : identifier, fresh });
                 card.contact->setIdentifier(fresh);
@@ -171,7 +162,7 @@ bool ContactStore::save(Contact& contact, String* error)
     refresh();
     String identifier = contact.identifier();
     if (!StoreFiles::isSafeIdentifier(identifier))
-        identifier = StoreFiles::freshIdentifier();
+        identifier = UUID::createString();
 
     Location location;
     if (const Contact* stored = find(identifier, &location)) {
@@ -188,7 +179,7 @@ bool ContactStore::save(Contact& contact, String* error)
     } else {
         // A file of that name that holds other cards is not overwritten.
         while (m_files.count(identifier + ".vcf"))
-            identifier = StoreFiles::freshIdentifier();
+            identifier = UUID::createString();
         auto added = contact.copy(ContactKeys::All);
         added->setIdentifier(identifier);
         added->setKeys(ContactKeys::All);

@@ -2,6 +2,7 @@
 
 #include "contacts/Contact.h"
 #include "core/RefCounted.h"
+#include "fs/StoreFolderWatch.h"
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,8 +10,6 @@
 #include <vector>
 
 namespace Orvex {
-
-class FolderWatcher;
 
 // The contacts store: a folder of vCard files, one contact per file named "<UID>.vcf", the layout
 // that address-book programs and CardDAV sync tools keep on Linux. The default folder is
@@ -69,13 +68,10 @@ private:
     bool rewriteFile(const String& fileName, String* error);
 
     String m_folder;
+    StoreFolderWatch m_watch;
     std::mutex m_mutex;
     std::map<String, std::unique_ptr<FileEntry>> m_files;
     std::map<String, Location> m_index;
-    std::unique_ptr<FolderWatcher> m_watcher;
-    // The watcher's change count when the folder was last read; a folder that has not changed since
-    // is not read again.
-    std::optional<uint64_t> m_seenChanges;
 };
 
 } // namespace Orvex

@@ -1,6 +1,7 @@
 #include "contacts/VCard.h"
 
 #include "contacts/ContactLabels.h"
+#include "crypto/Base64.h"
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -66,25 +67,6 @@ std::vector<uint8_t> base64Decode(std::string_view text)
         }
     }
     return bytes;
-}
-
-std::string base64Encode(std::span<const uint8_t> bytes)
-{
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t chunk = uint32_t(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            chunk |= uint32_t(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size())
-            chunk |= bytes[i + 2];
-        text.push_back(digits[(chunk >> 18) & 63]);
-        text.push_back(digits[(chunk >> 12) & 63]);
-        text.push_back(i + 1 < bytes.size() ? digits[(chunk >> 6) & 63] : '=');
-        text.push_back(i + 2 < bytes.size() ? digits[chunk & 63] : '=');
-    }
-    return text;
 }
 
 std::string quotedPrintableDecode(std::string_view text)
@@ -747,8 +729,8 @@ void write(Writer& writer, const Contact& contact)
         writer.line("NOTE:" + escape(contact.note()));
     if (const auto& image = contact.imageData(); image && image->length()) {
         std::string type = imageType(*image);
-        writer.line(
-            "PHOTO;ENCODING=b" + (type.empty() ? std::string() : ";TYPE=" + type) + ":" + base64Encode(image->span()));
+        writer.line("PHOTO;ENCODING=b" + (type.empty() ? std::string() : ";TYPE=" + type) + ":"
+            + Base64::encode(image->span()));
     }
     for (const auto& other : contact.otherVCardLines())
         writer.line(other);

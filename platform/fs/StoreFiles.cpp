@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdio>
 #include <dirent.h>
-#include <random>
 #include <sys/stat.h>
 
 namespace Orvex::StoreFiles {
@@ -16,24 +15,6 @@ std::optional<Stamp> stamp(const String& path)
         return std::nullopt;
     return Stamp { static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
         static_cast<int64_t>(info.st_size), static_cast<uint64_t>(info.st_ino) };
-}
-
-String freshIdentifier()
-{
-    thread_local std::mt19937_64 generator { std::random_device {}() };
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; i += 8) {
-        uint64_t random = generator();
-        for (int j = 0; j < 8; ++j)
-            bytes[i + j] = static_cast<uint8_t>(random >> (8 * j));
-    }
-    bytes[6] = (bytes[6] & 0x0f) | 0x40;
-    bytes[8] = (bytes[8] & 0x3f) | 0x80;
-    char text[37];
-    std::snprintf(text, sizeof(text), "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", bytes[0],
-        bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10], bytes[11],
-        bytes[12], bytes[13], bytes[14], bytes[15]);
-    return String(text);
 }
 
 bool isSafeIdentifier(const String& identifier)

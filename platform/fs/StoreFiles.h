@@ -23,11 +23,8 @@ struct Stamp {
 // The stamp of a regular file (symbolic links followed), or nothing.
 std::optional<Stamp> stamp(const String& path);
 
-// A new random identifier: an upper-case UUID (version 4), as the stores give new records.
-String freshIdentifier();
-
 // Whether an identifier can name its record's file as it stands: 1 to 200 characters of letters,
-// digits and "_.-+@", not starting with a dot. Others are replaced by a fresh identifier.
+// digits and "_.-+@", not starting with a dot. Others are replaced by a fresh UUID.
 bool isSafeIdentifier(const String&);
 
 // The names of the visible regular files of the folder whose extension is the given one (compared

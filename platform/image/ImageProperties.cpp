@@ -541,6 +541,19 @@ RefPtr<Data> encode(const Image& image, ImageFormat format, double quality, cons
     return write(plain->span(), properties, error);
 }
 
+RefPtr<Dictionary> uprightCopy(const Dictionary& properties)
+{
+    RefPtr<Dictionary> copy = properties.mutableCopy();
+    if (copy->contains("Orientation"))
+        copy->set("Orientation", Value(int32_t(1)));
+    if (Dictionary* tiff = copy->get("{TIFF}").asDictionary(); tiff && tiff->contains("Orientation")) {
+        RefPtr<Dictionary> tiffCopy = tiff->mutableCopy();
+        tiffCopy->set("Orientation", Value(int32_t(1)));
+        copy->set("{TIFF}", tiffCopy);
+    }
+    return copy;
+}
+
 } // namespace Orvex::ImageProperties
 
 #pragma GCC diagnostic pop

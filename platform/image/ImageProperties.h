@@ -30,5 +30,9 @@ RefPtr<Data> write(std::span<const uint8_t> bytes, const Dictionary& properties,
 // plain encoding (HEIF is encoded once, with the metadata).
 RefPtr<Data> encode(const Image&, ImageFormat, double quality, const Dictionary& properties, String* error = nullptr);
 
+// A mutable copy of the properties with their orientations (top level and "{TIFF}") set to upright (1):
+// decoded pixels are upright already, and an orientation copied from the source would turn them again.
+RefPtr<Dictionary> uprightCopy(const Dictionary& properties);
+
 } // namespace ImageProperties
 } // namespace Orvex

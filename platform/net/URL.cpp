@@ -3,6 +3,7 @@
 #include "net/URLCharacterSet.h"
 #include "net/URLParser.h"
 #include "runtime/ClassBuilder.h"
+#include "text/UTF8.h"
 #include <filesystem>
 #include <system_error>
 
@@ -35,7 +36,7 @@ String optionalString(const std::optional<std::string>& part)
 String decoded(std::string_view text)
 {
     std::string bytes;
-    if (!percentDecode(text, bytes) || !isValidUTF8(bytes))
+    if (!percentDecode(text, bytes) || !UTF8::isValid(bytes))
         return {};
     return String(bytes);
 }

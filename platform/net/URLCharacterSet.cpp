@@ -1,5 +1,7 @@
 #include "net/URLCharacterSet.h"
 
+#include "text/UTF8.h"
+
 namespace Orvex {
 
 namespace {
@@ -133,42 +135,6 @@ bool percentDecode(std::string_view text, std::string& decoded)
     return true;
 }
 
-bool isValidUTF8(std::string_view bytes)
-{
-    size_t i = 0;
-    while (i < bytes.size()) {
-        auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t extra;
-        char32_t cp;
-        char32_t minimum;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1, cp = c & 0x1F, minimum = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2, cp = c & 0x0F, minimum = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3, cp = c & 0x07, minimum = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + extra >= bytes.size())
-            return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 String addingPercentEncoding(const String& text, const URLCharacterSet& allowed)
 {
     if (text.isNull() || hasUnpairedSurrogate(text.view()))
@@ -181,7 +147,7 @@ String removingPercentEncoding(const String& text)
     if (text.isNull())
         return {};
     std::string decoded;
-    if (!percentDecode(text.utf8(), decoded) || !isValidUTF8(decoded))
+    if (!percentDecode(text.utf8(), decoded) || !UTF8::isValid(decoded))
         return {};
     return String(decoded);
 }

@@ -37,6 +37,5 @@ String removingPercentEncoding(const String& text);
 // The same two on UTF-8 bytes, for the URL parser: decoding answers false on malformed input.
 std::string percentEncode(std::string_view utf8, const URLCharacterSet& allowed);
 bool percentDecode(std::string_view text, std::string& decoded);
-bool isValidUTF8(std::string_view bytes);
 
 } // namespace Orvex

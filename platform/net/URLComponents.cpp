@@ -2,6 +2,7 @@
 
 #include "net/URL.h"
 #include "net/URLCharacterSet.h"
+#include "text/UTF8.h"
 
 namespace Orvex {
 
@@ -12,7 +13,7 @@ String decodedPart(const std::optional<std::string>& part)
     if (!part)
         return {};
     std::string bytes;
-    if (!percentDecode(*part, bytes) || !isValidUTF8(bytes))
+    if (!percentDecode(*part, bytes) || !UTF8::isValid(bytes))
         return {};
     return String(bytes);
 }

@@ -1,5 +1,6 @@
 #include "photos/PhotoLibrary.h"
 
+#include "crypto/UUID.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
 #include "image/ImageCodec.h"
@@ -7,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -20,29 +20,6 @@ namespace fs = std::filesystem;
 std::string dataRoot()
 {
     return Paths::dataRoot().utf8();
-}
-
-String makeUUID()
-{
-    static std::mutex mutex;
-    static std::random_device device;
-    std::lock_guard lock(mutex);
-    uint8_t bytes[16];
-    for (size_t i = 0; i < sizeof bytes; i += 4) {
-        uint32_t word = device();
-        memcpy(bytes + i, &word, 4);
-    }
-    bytes[6] = (bytes[6] & 0x0f) | 0x40;
-    bytes[8] = (bytes[8] & 0x3f) | 0x80;
-    static const char* hex = "0123456789ABCDEF";
-    std::string text;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            text += '-';
-        text += hex[bytes[i] >> 4];
-        text += hex[bytes[i] & 15];
-    }
-    return String(text);
 }
 
 const char* extensionFor(ImageFormat format)
@@ -137,6 +114,18 @@ struct PhotoLibrary::Index {
     ~Index() { sqlite3_close_v2(db); }
 
     bool execute(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    // Removes a file of the library's folder; no name removes nothing.
+    void removeFile(const std::string& name) const
+    {
+        if (!name.empty())
+            ::unlink((folder + "/" + name).c_str());
+    }
+    // The failed change and the database's reason, as the caller's error.
+    void reportFailure(const char* what, String* error) const
+    {
+        if (error)
+            *error = String(what) + String(sqlite3_errmsg(db));
+    }
     std::optional<Row> row(const String& localIdentifier)
     {
         std::string sql = std::string("SELECT ") + columns + " FROM assets WHERE localIdentifier = ?";
@@ -212,8 +201,7 @@ PhotoLibrary::Index* PhotoLibrary::openIndex(String* error)
                              " pixelWidth INTEGER, pixelHeight INTEGER, uti TEXT, originalFileName TEXT,"
                              " originalFile TEXT NOT NULL, currentFile TEXT)");
     if (!ok) {
-        if (error)
-            *error = String("Could not prepare the photo library index: ") + String(sqlite3_errmsg(index->db));
+        index->reportFailure("Could not prepare the photo library index: ", error);
         return nullptr;
     }
     m_index = std::move(index);
@@ -237,7 +225,7 @@ RefPtr<PhotoAsset> PhotoLibrary::addAsset(NewAsset asset, String* error)
     Index* index = openIndex(error);
     if (!index)
         return nullptr;
-    String uuid = makeUUID();
+    String uuid = UUID::createString();
     std::string file = "Originals/" + uuid.utf8() + "." + extensionFor(format);
     if (!writeAtomically(index->folder + "/" + file, asset.bytes, error))
         return nullptr;
@@ -275,9 +263,8 @@ RefPtr<PhotoAsset> PhotoLibrary::addAsset(NewAsset asset, String* error)
         ok = sqlite3_step(s.statement) == SQLITE_DONE;
     }
     if (!ok) {
-        if (error)
-            *error = String("Could not add to the photo library: ") + String(sqlite3_errmsg(index->db));
-        ::unlink((index->folder + "/" + file).c_str());
+        index->reportFailure("Could not add to the photo library: ", error);
+        index->removeFile(file);
         return nullptr;
     }
     return make<PhotoAsset>(std::move(fields));
@@ -302,7 +289,7 @@ bool PhotoLibrary::updateAsset(const String& localIdentifier, std::span<const ui
             *error = "No such asset";
         return false;
     }
-    std::string file = "Edits/" + makeUUID().utf8() + "." + extensionFor(format);
+    std::string file = "Edits/" + UUID::createString().utf8() + "." + extensionFor(format);
     if (!writeAtomically(index->folder + "/" + file, bytes, error))
         return false;
     Statement s(index->db,
@@ -314,13 +301,11 @@ bool PhotoLibrary::updateAsset(const String& localIdentifier, std::span<const ui
     s.bind(4, int64_t(size->height));
     s.bind(5, localIdentifier);
     if (!s || sqlite3_step(s.statement) != SQLITE_DONE) {
-        ::unlink((index->folder + "/" + file).c_str());
-        if (error)
-            *error = String("Could not update the photo library: ") + String(sqlite3_errmsg(index->db));
+        index->removeFile(file);
+        index->reportFailure("Could not update the photo library: ", error);
         return false;
     }
-    if (!row->currentFile.isNull())
-        ::unlink((index->folder + "/" + row->currentFile.utf8()).c_str());
+    index->removeFile(row->currentFile.utf8());
     return true;
 }
 
@@ -339,13 +324,11 @@ bool PhotoLibrary::deleteAsset(const String& localIdentifier, String* error)
     Statement s(index->db, "DELETE FROM assets WHERE localIdentifier = ?");
     s.bind(1, localIdentifier);
     if (!s || sqlite3_step(s.statement) != SQLITE_DONE) {
-        if (error)
-            *error = String("Could not update the photo library: ") + String(sqlite3_errmsg(index->db));
+        index->reportFailure("Could not update the photo library: ", error);
         return false;
     }
-    ::unlink((index->folder + "/" + row->originalFile.utf8()).c_str());
-    if (!row->currentFile.isNull())
-        ::unlink((index->folder + "/" + row->currentFile.utf8()).c_str());
+    index->removeFile(row->originalFile.utf8());
+    index->removeFile(row->currentFile.utf8());
     return true;
 }
 

@@ -158,10 +158,7 @@ public:
         Value result;
         if (parseDocument(result))
             return result;
-        if (error) {
-            error->message = m_errorMessage;
-            error->offset = static_cast<size_t>(m_errorAt - m_begin);
-        }
+        SerializationError::report(error, m_errorMessage, static_cast<size_t>(m_errorAt - m_begin));
         return {};
     }
 

@@ -395,10 +395,7 @@ std::optional<std::string> JSONWriter::write(const Value& value, bool prettyPrin
     Writer writer(prettyPrint);
     if (writer.write(value))
         return writer.take();
-    if (error) {
-        error->message = writer.errorMessage();
-        error->offset = SerializationError::noOffset;
-    }
+    SerializationError::report(error, writer.errorMessage());
     return std::nullopt;
 }
 

@@ -21,4 +21,12 @@ Value SerializationError::userInfo() const
     return info;
 }
 
+void SerializationError::report(SerializationError* error, String message, size_t offset)
+{
+    if (!error)
+        return;
+    error->message = std::move(message);
+    error->offset = offset;
+}
+
 } // namespace Orvex

@@ -19,6 +19,9 @@ struct SerializationError {
     // The platform's error information: {"NSDebugDescription": description} plus the offset under
     // "NSJSONSerializationErrorIndex" when there is one.
     Value userInfo() const;
+
+    // Fills the caller's error, when it asked for one.
+    static void report(SerializationError*, String message, size_t offset = noOffset);
 };
 
 } // namespace Orvex

@@ -1,5 +1,6 @@
 #include "serialization/XMLPropertyListReader.h"
 
+#include "crypto/Base64.h"
 #include "runtime/Array.h"
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
@@ -48,51 +49,18 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-int base64Value(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
 // Base64 with whitespace anywhere and the padding optional; nothing for anything else.
 std::optional<std::vector<uint8_t>> decodeBase64(std::string_view text)
 {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(text.size() / 4 * 3 + 3);
-    uint32_t accumulator = 0;
-    int bits = 0;
-    size_t symbols = 0;
-    size_t padding = 0;
-    for (unsigned char c : text) {
-        if (isXMLWhitespace(c))
-            continue;
-        if (c == '=') {
-            ++padding;
-            continue;
-        }
-        int value = base64Value(c);
-        if (value < 0 || padding)
-            return std::nullopt;
-        ++symbols;
-        accumulator = (accumulator << 6) | static_cast<uint32_t>(value);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes.push_back(static_cast<uint8_t>(accumulator >> bits));
-        }
+    std::string compact;
+    compact.reserve(text.size() + 2);
+    for (char c : text) {
+        if (!isXMLWhitespace(c))
+            compact.push_back(c);
     }
-    if (symbols % 4 == 1 || padding > 2 || (padding && (symbols + padding) % 4))
-        return std::nullopt;
-    return bytes;
+    if (compact.find('=') == std::string::npos && compact.size() % 4 > 1)
+        compact.append(4 - compact.size() % 4, '=');
+    return Base64::decode(compact);
 }
 
 class TreeReader {
@@ -377,10 +345,7 @@ Value XMLPropertyListReader::read(std::string_view bytes, SerializationError* er
     std::call_once(initialized, [] { xmlInitParser(); });
 
     auto fail = [&](String message) {
-        if (error) {
-            error->message = std::move(message);
-            error->offset = SerializationError::noOffset;
-        }
+        SerializationError::report(error, std::move(message));
         return Value();
     };
     if (bytes.empty())

@@ -1,5 +1,6 @@
 #include "serialization/XMLPropertyListWriter.h"
 
+#include "crypto/Base64.h"
 #include "runtime/Array.h"
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
@@ -15,26 +16,6 @@ namespace {
 // The XML parser refuses documents nested deeper than 256 elements; writing deeper would store
 // what cannot be read back.
 constexpr unsigned maximumDepth = 256;
-
-void appendBase64(std::string& out, std::span<const uint8_t> bytes)
-{
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        out += alphabet[group >> 18];
-        out += alphabet[(group >> 12) & 63];
-        out += alphabet[(group >> 6) & 63];
-        out += alphabet[group & 63];
-    }
-    if (size_t rest = bytes.size() - i) {
-        uint32_t group = (bytes[i] << 16) | (rest == 2 ? bytes[i + 1] << 8 : 0);
-        out += alphabet[group >> 18];
-        out += alphabet[(group >> 12) & 63];
-        out += rest == 2 ? alphabet[(group >> 6) & 63] : '=';
-        out += '=';
-    }
-}
 
 class Writer {
 public:
@@ -160,7 +141,7 @@ private:
         if (object.isKindOf(Data::staticClass())) {
             indent(level);
             m_out += "<data>";
-            appendBase64(m_out, static_cast<const Data&>(object).span());
+            m_out += Base64::encode(static_cast<const Data&>(object).span());
             m_out += "</data>\n";
             return true;
         }
@@ -240,10 +221,7 @@ std::optional<std::string> XMLPropertyListWriter::write(const Value& value, Seri
     Writer writer;
     if (writer.write(value))
         return writer.take();
-    if (error) {
-        error->message = writer.errorMessage();
-        error->offset = SerializationError::noOffset;
-    }
+    SerializationError::report(error, writer.errorMessage());
     return std::nullopt;
 }
 

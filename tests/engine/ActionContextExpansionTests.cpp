@@ -158,6 +158,8 @@ TEST(ActionContextExpansion, URLEncodingOnlyAtTheTopLevel)
     // The indirect template is expanded without encoding; the outer macro encodes once.
     EXPECT_EQ(context->expandMacro("q=$(*template)", true, true), "q=a%20b&c%25");
     EXPECT_EQ(context->expandMacro("q=$(*template)", true, false), "q=a b&c%");
+    // The last "#" of the value stays as the fragment separator; earlier ones are encoded.
+    EXPECT_EQ(context->expandMacro("$(\"a#b#c\")", true, true), "a%23b#c");
 }
 
 TEST(ActionContextExpansion, DescriptionFormats)

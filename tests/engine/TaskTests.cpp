@@ -432,6 +432,10 @@ TEST(TaskStatement, StatementsArgumentsAndComments)
     EXPECT_EQ(crop->dslStatementWithIndentLevel(0), R"(cropPhotos(in = "photo", out = "result"))");
     crop->setIn(R"( say "hi" )");
     EXPECT_EQ(crop->dslStatementWithIndentLevel(0), R"(cropPhotos(in = "say \"hi\"", out = "result"))");
+    // Quoting trims spaces and tabs only, as NSStringExtended::escapeAndQuote does.
+    crop->setIn("photo\n");
+    EXPECT_EQ(crop->dslStatementWithIndentLevel(0), "cropPhotos(in = \"photo\n\", out = \"result\")");
+    crop->setIn(R"( say "hi" )");
     crop->setTitle("Crop Photos");
     EXPECT_TRUE(crop->dslStatementComment().isNull());
     crop->setTitle("Square them");

@@ -204,6 +204,8 @@ TEST(XMLPropertyList, MalformedInputGivesAnError)
         { "no such day", plist("<date>2023-02-29T00:00:00Z</date>"), "Invalid <date>" },
         { "bad base64", plist("<data>ab$d</data>"), "Invalid Base64 in <data>" },
         { "bad base64 length", plist("<data>abcde</data>"), "Invalid Base64 in <data>" },
+        { "short base64 padding", plist("<data>QQ=</data>"), "Invalid Base64 in <data>" },
+        { "base64 after padding", plist("<data>QQ==QQ==</data>"), "Invalid Base64 in <data>" },
         { "invalid UTF-8", plist("<string>\xC3\x28</string>"), "Malformed XML" },
         { "deep", plist(deep), "" },
     };

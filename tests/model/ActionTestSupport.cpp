@@ -3,9 +3,11 @@
 #include "engine/KPLocalActionContext.h"
 #include "engine/KPTasks.h"
 #include "glance/KPGlance.h"
+#include "model/KPCustomActionIcon.h"
 #include "model/KPOpaqueRecord.h"
 #include "model/KPScheduleWeekly.h"
 #include "runtime/Array.h"
+#include "runtime/ClassBuilder.h"
 #include "runtime/Color.h"
 #include "runtime/Dictionary.h"
 #include "tasks/flow/KPTask_ControlFlow.h"
@@ -14,6 +16,36 @@
 using namespace Orvex;
 
 namespace ActionTest {
+
+ORVEX_DEFINE_CLASS(TestAppTask)
+
+RefPtr<TestAppTask> TestAppTask::opening(const char* uid)
+{
+    auto task = make<TestAppTask>();
+    task->appUID = uid;
+    return task;
+}
+
+RefPtr<Array> TestAppTask::decorationAppUIDs() const
+{
+    return Array::create({ appUID });
+}
+
+RefPtr<Object> TestAppTask::clone() const
+{
+    RefPtr<Object> copy = KPTask::clone();
+    static_cast<TestAppTask&>(*copy).appUID = appUID;
+    return copy;
+}
+
+Value TestAppDirectory::entryByUID(const String& uid) const
+{
+    for (const auto& known : m_uids) {
+        if (known == uid)
+            return known;
+    }
+    return {};
+}
 
 RefPtr<Object> opaqueRecord(const char* json)
 {
@@ -54,9 +86,10 @@ RefPtr<KPAction> makeFullAction()
     installation->setTasksType(4);
 
     auto action = KPAction::actionWithUid(actionUID, "Hello $(a:who)",
-        opaqueRecord(R"({"$class$":"KPActionIcon","fileName":"12-star.png","type":1})"), 3, installation, runtime,
-        nullptr);
-    action->setDecorationActionIcon(opaqueRecord(R"({"$class$":"KPActionIcon","fileName":"a.png","type":1})"));
+        KPCustomActionIcon::iconWithFileName(
+            "12-star.png", Color::create(1, 1, 1, 1), Color::create(0.25, 0.5, 0.75, 1)),
+        3, installation, runtime, nullptr);
+    action->setDecorationActionIcon(KPActionIcon::iconWithFileName("com.example.app", KPActionIconTypeAppIcon));
     action->setActionIconSize(2);
     action->setCustomActionIconSizeCols(3);
     action->setCustomActionIconSizeRows(2);

@@ -2,7 +2,9 @@
 
 #include "engine/KPFamilyActionContext.h"
 #include "engine/KPSystemActionContext.h"
+#include "engine/KPTask.h"
 #include "model/KPAction.h"
+#include "model/KPAppDirectoryProvider.h"
 #include "model/KPJSONSerializer.h"
 #include "support/TestSupport.h"
 #include <cstdlib>
@@ -29,6 +31,30 @@ protected:
 
 private:
     OrvexTest::TemporaryDirectory m_root;
+};
+
+// A task that opens an app, so that it decorates its action's icon.
+class TestAppTask final : public KPTask {
+    ORVEX_OBJECT(TestAppTask, KPTask)
+public:
+    TestAppTask() = default;
+    static Orvex::RefPtr<TestAppTask> opening(const char* appUID);
+    Orvex::RefPtr<Orvex::Array> decorationAppUIDs() const override;
+    Orvex::RefPtr<Orvex::Object> clone() const override;
+
+    Orvex::String appUID;
+};
+
+// An app directory whose entries are the apps' uids.
+class TestAppDirectory final : public KPAppDirectoryProvider {
+public:
+    explicit TestAppDirectory(std::vector<Orvex::String> uids) : m_uids(std::move(uids)) { }
+    Orvex::Value entryByUID(const Orvex::String&) const override;
+    Orvex::String uid(const Orvex::Value& entry) const override { return entry.string(); }
+    Orvex::String name(const Orvex::Value& entry) const override { return entry.string(); }
+
+private:
+    std::vector<Orvex::String> m_uids;
 };
 
 inline constexpr const char* actionUID = "6F9619FF-8B86-4011-B42D-00CF4FC964FF";

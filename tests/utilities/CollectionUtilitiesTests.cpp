@@ -4,6 +4,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Set.h"
 #include "support/TestSupport.h"
+#include "text/UTF8.h"
 #include "utilities/NSArrayExtended.h"
 #include "utilities/NSDataExtended.h"
 #include "utilities/NSDictionaryExtended.h"
@@ -265,6 +266,8 @@ TEST(DataUtilities, TextOnlyFromValidUTF8)
     for (const auto& c : cases) {
         String text = NSDataExtended::asString(*Data::create(c.bytes));
         EXPECT_EQ(!text.isNull(), c.valid) << c.bytes;
+        EXPECT_EQ(UTF8::isValid(c.bytes), c.valid) << c.bytes;
+        EXPECT_EQ(UTF8::decodeStrict(c.bytes).has_value(), c.valid) << c.bytes;
         if (c.valid) {
             EXPECT_EQ(text.utf8(), c.bytes);
         }

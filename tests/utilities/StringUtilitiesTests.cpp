@@ -25,18 +25,22 @@ TEST(StringUtilities, TrimmingKeepsWhatEachSetLeaves)
         const char16_t* input;
         const char16_t* trim;
         const char16_t* trimmedString;
+        const char16_t* trimSpacesAndTabs;
     } cases[] = {
-        { u" \n x \n ", u"\n x \n", u" x " },
-        { u"\nx\n", u"\nx\n", u"x" },
-        { u"\t\u00A0\u3000x\u2002", u"x", u"x" },
-        { u"\r\n\u2028x\u0085", u"\r\n\u2028x\u0085", u"x" },
-        { u"", u"", u"" },
+        { u" \n x \n ", u"\n x \n", u" x ", u"\n x \n" },
+        { u"\nx\n", u"\nx\n", u"x", u"\nx\n" },
+        { u"\t\u00A0\u3000x\u2002", u"x", u"x", u"\u00A0\u3000x\u2002" },
+        { u" \t\u00A0x \t", u"x", u"x", u"\u00A0x" },
+        { u"\r\n\u2028x\u0085", u"\r\n\u2028x\u0085", u"x", u"\r\n\u2028x\u0085" },
+        { u"", u"", u"", u"" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(S::trim(String(c.input)), String(c.trim)) << String(c.input).utf8();
         EXPECT_EQ(S::trimmedString(String(c.input)), String(c.trimmedString)) << String(c.input).utf8();
+        EXPECT_EQ(S::trimSpacesAndTabs(String(c.input)), String(c.trimSpacesAndTabs)) << String(c.input).utf8();
     }
     EXPECT_TRUE(S::trim(String()).isNull());
+    EXPECT_TRUE(S::trimSpacesAndTabs(String()).isNull());
 }
 
 TEST(StringUtilities, TrimEmptyLines)
