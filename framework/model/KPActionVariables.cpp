@@ -2,6 +2,7 @@
 
 #include "engine/KPActionContext.h"
 #include "model/KPVariableClass.h"
+#include "utilities/NSStringExtended.h"
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
@@ -96,23 +97,6 @@ std::optional<TypeLookup> lookUpType(const String& key)
     return type;
 }
 
-bool isBlankOrTab(char16_t unit)
-{
-    return unit == ' ' || unit == '\t';
-}
-
-String trimBlanks(const String& text)
-{
-    auto units = text.view();
-    size_t start = 0;
-    size_t end = units.size();
-    while (start < end && isBlankOrTab(units[start]))
-        ++start;
-    while (end > start && isBlankOrTab(units[end - 1]))
-        --end;
-    return text.substring(start, end - start);
-}
-
 } // namespace
 
 String KPActionVariables::variableNameForString(const String& declaration)
@@ -120,7 +104,7 @@ String KPActionVariables::variableNameForString(const String& declaration)
     if (declaration.isNull())
         return {};
     int32_t separator = declaration.find(String("::"));
-    return trimBlanks(separator < 0 ? declaration : declaration.substring(0, separator));
+    return NSStringExtended::trimSpacesAndTabs(separator < 0 ? declaration : declaration.substring(0, separator));
 }
 
 String KPActionVariables::variableTypeForString(const String& declaration)
@@ -130,7 +114,7 @@ String KPActionVariables::variableTypeForString(const String& declaration)
     auto pieces = declaration.split("::");
     if (pieces.size() < 2)
         return {};
-    return trimBlanks(pieces[1]);
+    return NSStringExtended::trimSpacesAndTabs(pieces[1]);
 }
 
 RefPtr<KPVariableClass> KPActionVariables::variableTypeForTypeString(const String& typeText)

@@ -2,6 +2,7 @@
 #include "ModelTestClasses.h"
 #include "engine/KPLocalActionContext.h"
 #include "engine/KPTasks.h"
+#include "model/KPActionIcon.h"
 #include "model/KPVariableClass.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Set.h"

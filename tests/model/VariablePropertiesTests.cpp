@@ -1,6 +1,7 @@
 #include "ActionTestSupport.h"
 #include "ModelTestClasses.h"
 #include "engine/KPVariableTypeResolver.h"
+#include "model/KPActionIcon.h"
 #include "model/KPCollectionElementClass.h"
 #include "model/KPVariableClass.h"
 #include "model/KPVariableClassSubstitutionRegistry.h"
