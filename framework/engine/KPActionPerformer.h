@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/KPActionPerformerDelegate.h"
+#include "runtime/Object.h"
+#include <mutex>
+#include <vector>
+
+namespace Orvex {
+class Dictionary;
+}
+
+// Run variables that callers of the performer set.
+inline constexpr const char* VAR_ACTION_PERFORM_TYPE = "$actionPerformType";
+inline constexpr const char* VAR_TIP_NO_PERFORM_ENDED_FEEDBACK = "noPerformEndedFeedback";
+
+// The process's one action performer: whoever wants an action run queues it here.
+//
+// Only the queueing entry point exists so far: the run queue, the run threads and the run end come with
+// the engine issue, which completes this class in place. Until then a queued run is kept, in order,
+// for whoever takes it (takeQueuedRuns), and nothing runs.
+class KPActionPerformer final : public Orvex::Object, public KPActionPerformerDelegate {
+    ORVEX_OBJECT(KPActionPerformer, Orvex::Object)
+public:
+    KPActionPerformer() = default;
+    static Orvex::RefPtr<KPActionPerformer> actionPerformer();
+
+    // Queues one run of the action with its arguments, parent view controller and delegate (an object
+    // adopting KPActionPerformerDelegate, or null); YES when queued.
+    bool queueAction(const Orvex::RefPtr<Orvex::Object>& action, Orvex::RefPtr<Orvex::Dictionary> arguments,
+        const Orvex::RefPtr<Orvex::Object>& parent, const Orvex::RefPtr<Orvex::Object>& delegate);
+
+    struct QueuedRun {
+        Orvex::RefPtr<Orvex::Object> action;
+        Orvex::RefPtr<Orvex::Dictionary> arguments;
+        Orvex::RefPtr<Orvex::Object> parent;
+        Orvex::RefPtr<Orvex::Object> delegate;
+    };
+    // The runs queued so far, oldest first; the queue is left empty.
+    std::vector<QueuedRun> takeQueuedRuns();
+
+private:
+    std::mutex m_queueLock;
+    std::vector<QueuedRun> m_queuedRuns;
+};

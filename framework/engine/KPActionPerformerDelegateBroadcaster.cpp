@@ -1,0 +1,55 @@
+#include "engine/KPActionPerformerDelegateBroadcaster.h"
+
+#include "runtime/ClassBuilder.h"
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPActionPerformerDelegateBroadcaster, b.conforms(KPActionPerformerDelegate::protocolName))
+
+namespace {
+
+const bool s_registeredProtocol = (Protocols::registerProtocol(KPActionPerformerDelegate::protocolName), true);
+
+template<typename Call> void forEachDelegate(const std::vector<RefPtr<Object>>& delegates, const Call& call)
+{
+    for (const auto& object : delegates) {
+        if (auto* delegate = dynamic_cast<KPActionPerformerDelegate*>(object.get()))
+            call(*delegate);
+    }
+}
+
+} // namespace
+
+RefPtr<KPActionPerformerDelegateBroadcaster> KPActionPerformerDelegateBroadcaster::broadcasterWithDelegates(
+    const std::vector<RefPtr<Object>>& delegates)
+{
+    auto broadcaster = make<KPActionPerformerDelegateBroadcaster>();
+    for (const auto& object : delegates) {
+        if (dynamic_cast<KPActionPerformerDelegate*>(object.get()))
+            broadcaster->m_delegates.push_back(object);
+    }
+    return broadcaster;
+}
+
+void KPActionPerformerDelegateBroadcaster::performStarted(KPRuntimeActionContext* context)
+{
+    forEachDelegate(m_delegates, [&](KPActionPerformerDelegate& delegate) { delegate.performStarted(context); });
+}
+
+void KPActionPerformerDelegateBroadcaster::performEnded(KPRuntimeActionContext* context, int64_t result)
+{
+    forEachDelegate(m_delegates, [&](KPActionPerformerDelegate& delegate) { delegate.performEnded(context, result); });
+}
+
+void KPActionPerformerDelegateBroadcaster::performStartedForTask(KPRuntimeActionContext* context, KPTask* task)
+{
+    forEachDelegate(
+        m_delegates, [&](KPActionPerformerDelegate& delegate) { delegate.performStartedForTask(context, task); });
+}
+
+void KPActionPerformerDelegateBroadcaster::performEndedForTask(
+    KPRuntimeActionContext* context, KPTask* task, int64_t result)
+{
+    forEachDelegate(
+        m_delegates, [&](KPActionPerformerDelegate& delegate) { delegate.performEndedForTask(context, task, result); });
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "runtime/Object.h"
+
+namespace Orvex {
+class URL;
+}
+
+// The host support of the executable: what the framework asks of the program it runs in.
+//
+// Only the link test is here so far; the rest comes with the host-support issue, which completes this
+// class in place. Until an executable installs its own, the plain instance answers that every link
+// can be opened.
+class KPOrvexSupport : public Orvex::Object {
+    ORVEX_OBJECT(KPOrvexSupport, Orvex::Object)
+public:
+    KPOrvexSupport() = default;
+
+    // The installed host support, else a plain instance made on first use.
+    static Orvex::RefPtr<KPOrvexSupport> orvexSupport();
+    // Installs the executable's host support; null goes back to the plain instance.
+    static void setOrvexSupport(Orvex::RefPtr<KPOrvexSupport>);
+
+    // Whether the executable can open the link. May raise.
+    virtual bool canOpenURL(const Orvex::URL*) const { return true; }
+};

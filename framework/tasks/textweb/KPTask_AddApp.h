@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/KPTask.h"
+
+// The task that adds an app, looked up by its store id, to the user's app directory. Only how it is made
+// is here so far; the lookup comes with the text, web and file tasks. The id is built in, never stored.
+class KPTask_AddApp final : public KPTask {
+    ORVEX_OBJECT(KPTask_AddApp, KPTask)
+public:
+    KPTask_AddApp() = default;
+    static Orvex::RefPtr<KPTask_AddApp> appWithAppID(const Orvex::String& appID);
+    void initWithAppID(const Orvex::String& appID) { m_appID = appID; }
+
+    const Orvex::String& appID() const { return m_appID; }
+    Orvex::String defaultTitle() const override { return "Add App"; }
+    Orvex::RefPtr<Orvex::Object> clone() const override;
+
+private:
+    Orvex::String m_appID;
+};

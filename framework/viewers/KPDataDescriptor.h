@@ -1,0 +1,18 @@
+#pragma once
+
+#include "runtime/Object.h"
+
+// The presenter of one kind of value in lists and viewers.
+//
+// Only the one-line title is here so far; the presenters of each data type come with the viewers
+// issue, which completes this class in place. Until then every type titles a value by its description.
+class KPDataDescriptor : public Orvex::Object {
+    ORVEX_OBJECT(KPDataDescriptor, Orvex::Object)
+public:
+    KPDataDescriptor() = default;
+
+    // The presenter of a data type (3: locations).
+    static Orvex::RefPtr<KPDataDescriptor> obtainDataDescriptorForType(int64_t dataType);
+
+    virtual Orvex::String titleForData(const Orvex::Value&) const;
+};
