@@ -3,6 +3,7 @@
 #include "model/KPSerializer.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
+#include "utilities/KPDate.h"
 
 using namespace Orvex;
 
@@ -12,6 +13,14 @@ ORVEX_DEFINE_CLASS(KPChoiceTimestamp,
     b.property<&KPChoiceTimestamp::useCount, &KPChoiceTimestamp::setUseCount>("useCount");
     b.conforms(KPSerializableProtocols::serializable))
 // clang-format on
+
+void KPChoiceTimestamp::setTimestamp(Value timestamp)
+{
+    if (auto* date = timestamp.as<KPDate>())
+        m_timestamp = date->toDate();
+    else
+        m_timestamp = timestamp.isDate() ? std::move(timestamp) : Value();
+}
 
 RefPtr<Dictionary> KPChoiceTimestamp::store(const Value&) const
 {

@@ -12,7 +12,8 @@ public:
     KPChoiceTimestamp() = default;
 
     Orvex::Value timestamp() const { return m_timestamp; }
-    void setTimestamp(Orvex::Value timestamp) { m_timestamp = std::move(timestamp); }
+    // A date; a KPDate is kept as its moment.
+    void setTimestamp(Orvex::Value);
     int32_t useCount() const { return m_useCount; }
     void setUseCount(int32_t count) { m_useCount = count; }
 

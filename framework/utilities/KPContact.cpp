@@ -8,15 +8,16 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Clock.h"
 #include "runtime/Log.h"
+#include "time/Calendar.h"
 #include "utilities/KPAddress.h"
 #include "utilities/KPContactEmail.h"
 #include "utilities/KPContactEntryText.h"
 #include "utilities/KPContactInstantMessage.h"
 #include "utilities/KPContactPhone.h"
 #include "utilities/KPContactURL.h"
+#include "utilities/KPDate.h"
+#include "utilities/NSArrayExtended.h"
 #include <atomic>
-#include <cmath>
-#include <ctime>
 #include <mutex>
 #include <optional>
 
@@ -78,43 +79,12 @@ void logLoadFailure(const String& identifier, const String& error)
     Log::write("Unable to load contact '%@': %@", { identifier, error });
 }
 
-// TODO(dates): replace with Calendar::current() (components, dateFromComponents) and a KPDate of the
-// date-only kind once the date utilities land; until then birthdays are plain dates at local midnight.
-struct CalendarDay {
-    int32_t year;
-    int32_t month;
-    int32_t day;
-};
-
-std::optional<Date> localMidnight(int32_t year, int32_t month, int32_t day)
-{
-    std::tm fields {};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_isdst = -1;
-    std::time_t seconds = std::mktime(&fields);
-    if (seconds == -1 && (fields.tm_year != year - 1900 || fields.tm_mday != day))
-        return std::nullopt;
-    return Date::fromUnixTime(static_cast<double>(seconds));
-}
-
-std::optional<CalendarDay> localDay(Date date)
-{
-    double seconds = std::floor(date.timeIntervalSince1970());
-    if (!std::isfinite(seconds))
-        return std::nullopt;
-    std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm fields {};
-    if (!localtime_r(&time, &fields))
-        return std::nullopt;
-    return CalendarDay { fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday };
-}
-
 std::optional<Date> dateOf(const Value& value)
 {
     if (value.isDate())
         return value.date();
+    if (auto* date = value.as<KPDate>())
+        return date->toDate();
     return std::nullopt;
 }
 
@@ -143,14 +113,7 @@ template<typename Entry> RefPtr<Dictionary> byLabel(const RefPtr<Array>& list)
 
 RefPtr<Array> deepClone(const RefPtr<Array>& list)
 {
-    if (!list)
-        return nullptr;
-    auto result = Array::create();
-    for (const auto& element : *list) {
-        auto* cloneable = element.object() ? dynamic_cast<const KPCloneable*>(element.object()) : nullptr;
-        result->append(cloneable ? Value(cloneable->clone()) : element);
-    }
-    return result;
+    return list ? NSArrayExtended::deepClone(*list) : nullptr;
 }
 
 template<typename Entry, typename Field>
@@ -198,14 +161,14 @@ std::optional<ContactBirthday> birthdayField(const Value& birthday)
     auto date = dateOf(birthday);
     if (!date)
         return std::nullopt;
-    auto day = localDay(*date);
-    if (!day)
+    DateComponents components = Calendar::current()->components(*date);
+    if (components.month == DateComponents::undefined || components.day == DateComponents::undefined)
         return std::nullopt;
     ContactBirthday field;
-    field.month = day->month;
-    field.day = day->day;
-    if (day->year != birthdayWithoutYear)
-        field.year = day->year;
+    field.month = components.month;
+    field.day = components.day;
+    if (components.year != DateComponents::undefined && components.year != birthdayWithoutYear)
+        field.year = components.year;
     return field;
 }
 
@@ -286,9 +249,12 @@ void KPContact::loadFromContact(const Contact& contact, bool fetchFullContact)
     if (fetchFullContact) {
         m_fullContactFetched = true;
         if (const auto& birthday = contact.birthday()) {
-            auto date = localMidnight(birthday->year.value_or(birthdayWithoutYear), birthday->month, birthday->day);
-            if (date)
-                m_birthday = *date;
+            DateComponents components;
+            components.year = birthday->year.value_or(birthdayWithoutYear);
+            components.month = birthday->month;
+            components.day = birthday->day;
+            if (auto date = Calendar::current()->dateFromComponents(components))
+                m_birthday = KPDate::dateWithDate(*date, KPDate::DateOnly);
         }
         m_jobTitle = contact.jobTitle();
         m_department = contact.departmentName();

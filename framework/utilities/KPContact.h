@@ -53,7 +53,7 @@ public:
     void setJobTitle(Orvex::String value) { m_jobTitle = std::move(value); }
     Orvex::String department() const;
     void setDepartment(Orvex::String value) { m_department = std::move(value); }
-    // A date (local midnight of the day when read from the store), or nil.
+    // A date (a KPDate of the date-only kind when read from the store), or nil.
     Orvex::Value birthday() const;
     void setBirthday(Orvex::Value value) { m_birthday = std::move(value); }
     Orvex::String note() const;

@@ -10,12 +10,13 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
+#include "time/TimeZone.h"
 #include "utilities/KPAddress.h"
+#include "utilities/KPDate.h"
 #include "utilities/NSStringExtended.h"
 #include <cmath>
 #include <cstdlib>
 #include <optional>
-#include <unicode/timezone.h>
 
 using namespace Orvex;
 
@@ -40,60 +41,12 @@ ORVEX_DEFINE_CLASS(KPLocation,
     b.property<&KPLocation::timeZoneSeconds, &KPLocation::setTimeZoneSeconds>("timeZoneSeconds");
     b.property<&KPLocation::timeZoneAbbreviation, &KPLocation::setTimeZoneAbbreviation>("timeZoneAbbreviation");
     b.property<&KPLocation::timeZoneName, &KPLocation::setTimeZoneName>("timeZoneName");
-    b.property<&KPLocation::timeZone, &KPLocation::setTimeZone>("timeZone", "@\"NSTimeZone\"");
+    b.property<&KPLocation::timeZone, &KPLocation::setTimeZone>("timeZone");
     b.property<&KPLocation::handleChangeInBackground, &KPLocation::setHandleChangeInBackground>("handleChangeInBackground");
     b.conforms(KPSerializableProtocols::serializable))
 // clang-format on
 
 namespace {
-
-// TODO(dates): replace with Orvex::TimeZone (named, withAbbreviation, withSecondsFromGMT) once the time
-// zones land. A stand-in that knows a zone by its name only.
-class LocationTimeZone final : public Object {
-    ORVEX_OBJECT(LocationTimeZone, Object)
-public:
-    LocationTimeZone() = default;
-    explicit LocationTimeZone(String name) : m_name(std::move(name)) { }
-    String name() const { return m_name; }
-    String description() const override { return m_name; }
-
-    static RefPtr<LocationTimeZone> named(const String& identifier)
-    {
-        std::u16string units = identifier.toU16();
-        std::unique_ptr<icu::TimeZone> zone(
-            icu::TimeZone::createTimeZone(icu::UnicodeString(units.data(), int32_t(units.size()))));
-        icu::UnicodeString id;
-        zone->getID(id);
-        if (id == icu::UnicodeString(u"Etc/Unknown"))
-            return nullptr;
-        return make<LocationTimeZone>(
-            String(std::u16string_view(reinterpret_cast<const char16_t*>(id.getBuffer()), id.length())));
-    }
-    static RefPtr<LocationTimeZone> withAbbreviation(const String& abbreviation)
-    {
-        static const std::pair<const char*, const char*> table[]
-            = { { "GMT", "GMT" }, { "UTC", "UTC" }, { "CET", "Europe/Paris" }, { "EST", "America/New_York" },
-                  { "CST", "America/Chicago" }, { "PST", "America/Los_Angeles" }, { "JST", "Asia/Tokyo" } };
-        for (const auto& [key, identifier] : table) {
-            if (abbreviation == key)
-                return named(identifier);
-        }
-        return nullptr;
-    }
-    static RefPtr<LocationTimeZone> withSecondsFromGMT(int64_t seconds)
-    {
-        if (seconds < -18 * 3600 || seconds > 18 * 3600)
-            return nullptr;
-        if (!seconds)
-            return make<LocationTimeZone>("GMT");
-        int64_t minutes = (seconds < 0 ? -seconds : seconds) / 60;
-        return make<LocationTimeZone>(
-            format("GMT%c%02d%02d", { int32_t(seconds < 0 ? '-' : '+'), minutes / 60, minutes % 60 }));
-    }
-
-private:
-    String m_name;
-};
 
 constexpr const char* gpsKey = "{GPS}";
 constexpr double retryDelaySeconds = 30;
@@ -166,8 +119,6 @@ size_t hashOf(double value)
 
 } // namespace
 
-ORVEX_DEFINE_CLASS(LocationTimeZone, b.property<&LocationTimeZone::name>("name"))
-
 KPLocation::KPLocation() = default;
 
 KPLocation::KPLocation(double latitude, double longitude, Value timestamp, double speed)
@@ -231,8 +182,10 @@ void KPLocation::updateGpsMetadata(Dictionary& metadata) const
 
 void KPLocation::setTimestamp(Value timestamp)
 {
-    // TODO(dates): take a KPDate's moment too once the date values land.
-    m_timestamp = timestamp.isDate() ? std::move(timestamp) : Value();
+    if (auto* date = timestamp.as<KPDate>())
+        m_timestamp = date->toDate();
+    else
+        m_timestamp = timestamp.isDate() ? std::move(timestamp) : Value();
 }
 
 RefPtr<KPAddress> KPLocation::address() const
@@ -300,25 +253,25 @@ void KPLocation::setRadius(double radius)
     customData()->set(LOCATION_PROP_RADIUS, radius);
 }
 
-RefPtr<Object> KPLocation::timeZone() const
+RefPtr<TimeZone> KPLocation::timeZone() const
 {
     if (m_timeZone)
         return m_timeZone;
     // An identifier names one zone; an abbreviation may name none or several ("CST", "IST"), so it
     // only stands in when there is no usable identifier.
     if (!m_timeZoneName.isEmpty())
-        m_timeZone = LocationTimeZone::named(m_timeZoneName);
+        m_timeZone = TimeZone::named(m_timeZoneName);
     if (!m_timeZone && !m_timeZoneAbbreviation.isEmpty())
-        m_timeZone = LocationTimeZone::withAbbreviation(m_timeZoneAbbreviation);
+        m_timeZone = TimeZone::withAbbreviation(m_timeZoneAbbreviation);
     if (!m_timeZone)
-        m_timeZone = LocationTimeZone::withSecondsFromGMT(m_timeZoneSeconds);
+        m_timeZone = TimeZone::withSecondsFromGMT(m_timeZoneSeconds);
     return m_timeZone;
 }
 
-void KPLocation::setTimeZone(RefPtr<Object> zone)
+void KPLocation::setTimeZone(RefPtr<TimeZone> zone)
 {
     m_timeZone = std::move(zone);
-    m_timeZoneName = m_timeZone ? Value(m_timeZone).valueForKey("name").string() : String();
+    m_timeZoneName = m_timeZone ? m_timeZone->name() : String();
 }
 
 String KPLocation::description(bool withCoordinates) const

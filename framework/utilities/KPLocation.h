@@ -7,6 +7,7 @@
 
 namespace Orvex {
 class Dictionary;
+class TimeZone;
 class URL;
 struct GeoCoordinate;
 } // namespace Orvex
@@ -78,11 +79,11 @@ public:
     void setTimeZoneAbbreviation(Orvex::String value) { m_timeZoneAbbreviation = std::move(value); }
     const Orvex::String& timeZoneName() const { return m_timeZoneName; }
     void setTimeZoneName(Orvex::String value) { m_timeZoneName = std::move(value); }
-    // The zone ("NSTimeZone") of the identifier, else of the abbreviation, else of the offset; made on
-    // first read and kept. TODO(dates): RefPtr<Orvex::TimeZone> once the time zones land.
-    Orvex::RefPtr<Orvex::Object> timeZone() const;
+    // The zone of the identifier, else of the abbreviation, else of the offset; made on first read and
+    // kept.
+    Orvex::RefPtr<Orvex::TimeZone> timeZone() const;
     // Keeps the zone and takes its identifier as the name.
-    void setTimeZone(Orvex::RefPtr<Orvex::Object>);
+    void setTimeZone(Orvex::RefPtr<Orvex::TimeZone>);
 
     // The address text, then " @latitude, longitude" when asked for, after "name, " when named.
     Orvex::String description(bool withCoordinates) const;
@@ -116,7 +117,7 @@ private:
     int64_t m_timeZoneSeconds { 0 };
     Orvex::String m_timeZoneAbbreviation;
     Orvex::String m_timeZoneName;
-    mutable Orvex::RefPtr<Orvex::Object> m_timeZone;
+    mutable Orvex::RefPtr<Orvex::TimeZone> m_timeZone;
     bool m_handleChangeInBackground { false };
     // The geocoder's answer sets the address on its own thread.
     mutable std::mutex m_addressLock;

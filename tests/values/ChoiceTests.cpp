@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "utilities/KPChoice.h"
 #include "utilities/KPChoiceTimestamp.h"
+#include "utilities/KPDate.h"
 #include <gtest/gtest.h>
 
 using namespace Orvex;
@@ -209,6 +210,8 @@ TEST(ChoiceTimestamp, StoredForm)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->timestamp(), Value(Date(1000.5)));
     EXPECT_EQ(back->useCount(), 3);
+    stamp->setTimestamp(KPDate::dateWithDate(Date(20)));
+    EXPECT_EQ(stamp->store({})->get("timestamp"), Value("NSDate(20.000000)"));
     // A deep copy of a list of records shares them.
     EXPECT_EQ(stamp->clone().get(), stamp.get());
 }

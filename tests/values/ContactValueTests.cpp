@@ -6,17 +6,18 @@
 #include "image/ImageCodec.h"
 #include "notify/Notification.h"
 #include "support/TestSupport.h"
+#include "time/Calendar.h"
 #include "utilities/KPAddress.h"
 #include "utilities/KPContact.h"
 #include "utilities/KPContactEmail.h"
 #include "utilities/KPContactInstantMessage.h"
 #include "utilities/KPContactPhone.h"
 #include "utilities/KPContactURL.h"
+#include "utilities/KPDate.h"
 #include "values/StoreTestSupport.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
@@ -72,23 +73,13 @@ protected:
     fs::path m_folder;
 };
 
-// TODO(dates): the calendar of the date utilities once they land.
-std::tm localDay(const Value& date)
+Date localMidnight(int32_t year, int32_t month, int32_t day)
 {
-    std::time_t seconds = static_cast<std::time_t>(date.date().timeIntervalSince1970());
-    std::tm fields {};
-    localtime_r(&seconds, &fields);
-    return fields;
-}
-
-Date localMidnight(int year, int month, int day)
-{
-    std::tm fields {};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_isdst = -1;
-    return Date::fromUnixTime(static_cast<double>(std::mktime(&fields)));
+    DateComponents components;
+    components.year = year;
+    components.month = month;
+    components.day = day;
+    return *Calendar::current()->dateFromComponents(components);
 }
 
 RefPtr<KPContact> contactWithID(const char* identifier, bool full = true)
@@ -163,7 +154,7 @@ TEST(ContactValue, StoredFormAndClone)
     contact->setOrganization("Acme");
     contact->setJobTitle("Editor");
     contact->setDepartment("News");
-    contact->setBirthday(Date(100000));
+    contact->setBirthday(KPDate::dateWithDate(Date(100000), KPDate::DateOnly));
     contact->setNote("Parsed from: Ann Lee, Acme");
     contact->phones()->append(KPContactPhone::phoneWithLabel("Mobile", "+1 555 0100"));
     contact->emails()->append(KPContactEmail::emailWithLabel("Work", "ann@acme.example"));
@@ -213,12 +204,10 @@ TEST_F(ContactValueTest, LoadsEveryFieldFromTheStore)
     EXPECT_EQ(alice->jobTitle(), "Lead Engineer");
     // The note is never read from the store.
     EXPECT_TRUE(alice->note().isNull());
-    ASSERT_TRUE(alice->birthday().isDate());
-    auto day = localDay(alice->birthday());
-    EXPECT_EQ(day.tm_year + 1900, 1980);
-    EXPECT_EQ(day.tm_mon + 1, 5);
-    EXPECT_EQ(day.tm_mday, 17);
-    EXPECT_EQ(day.tm_hour, 0);
+    auto* birthday = alice->birthday().as<KPDate>();
+    ASSERT_TRUE(birthday);
+    EXPECT_EQ(birthday->datePickerMode(), KPDate::DateOnly);
+    EXPECT_EQ(birthday->toDate(), localMidnight(1980, 5, 17));
 
     auto phones = alice->phoneByLabel();
     EXPECT_EQ(keysOf(*phones), (std::vector<std::string> { "Mobile", "iPhone", "HomeFAX", "Holiday flat" }));
@@ -242,10 +231,11 @@ TEST_F(ContactValueTest, LoadsEveryFieldFromTheStore)
     }
     auto chen = make<KPContact>();
     chen->loadFromContactsStore(chenID, true);
-    ASSERT_TRUE(chen->birthday().isDate());
-    auto leapDay = localDay(chen->birthday());
-    EXPECT_EQ(leapDay.tm_mon + 1, 2);
-    EXPECT_EQ(leapDay.tm_mday, 29);
+    auto* leap = chen->birthday().as<KPDate>();
+    ASSERT_TRUE(leap);
+    auto leapDay = Calendar::current()->components(leap->toDate());
+    EXPECT_EQ(leapDay.month, 2);
+    EXPECT_EQ(leapDay.day, 29);
     chen->setFirstName("Wei (changed)");
     auto written = chen->cnContact();
     ASSERT_TRUE(written);

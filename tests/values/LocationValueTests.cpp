@@ -6,7 +6,9 @@
 #include "runtime/Array.h"
 #include "runtime/Clock.h"
 #include "support/TestSupport.h"
+#include "time/TimeZone.h"
 #include "utilities/KPAddress.h"
+#include "utilities/KPDate.h"
 #include "utilities/KPLocation.h"
 #include <atomic>
 #include <chrono>
@@ -164,20 +166,17 @@ TEST(LocationValue, TimeZoneResolutionOrder)
         location->setTimeZoneSeconds(c.seconds);
         auto zone = location->timeZone();
         ASSERT_TRUE(zone);
-        EXPECT_EQ(Value(zone).valueForKey("name"), Value(c.zone));
+        EXPECT_EQ(zone->name(), c.zone);
     }
     // The zone is made once.
     auto location = make<KPLocation>();
     location->setTimeZoneName("Asia/Tokyo");
-    auto zoneName = [&] { return Value(location->timeZone()).valueForKey("name"); };
-    EXPECT_EQ(zoneName(), Value("Asia/Tokyo"));
+    EXPECT_EQ(location->timeZone()->name(), "Asia/Tokyo");
     location->setTimeZoneName("Europe/Paris");
-    EXPECT_EQ(zoneName(), Value("Asia/Tokyo"));
-    auto other = make<KPLocation>();
-    other->setTimeZoneName("America/New_York");
-    location->setTimeZone(other->timeZone());
+    EXPECT_EQ(location->timeZone()->name(), "Asia/Tokyo");
+    location->setTimeZone(TimeZone::named("America/New_York"));
     EXPECT_EQ(location->timeZoneName(), "America/New_York");
-    EXPECT_EQ(zoneName(), Value("America/New_York"));
+    EXPECT_EQ(location->timeZone()->name(), "America/New_York");
 }
 
 TEST(LocationValue, EqualityAndDistance)
@@ -219,6 +218,10 @@ TEST(LocationValue, StoredForm)
         (std::vector<std::string> {
             "$class$", "latitude", "longitude", "customData", "timeZoneSeconds", "handleChangeInBackground" }));
     EXPECT_TRUE(record->get("customData").asDictionary()->isEmpty());
+    // A date value with a picker mode is kept as its moment.
+    auto stamped = KPLocation::locationWithLatitude(1, 2, KPDate::dateWithDate(Date(7)), 0);
+    EXPECT_EQ(stamped->timestamp(), Value(Date(7)));
+    EXPECT_EQ(stamped->store({})->get("timestamp"), Value("NSDate(7.000000)"));
 
     auto full = KPLocation::locationWithLatitude(-33.87, -151.21, Date(1000), 4.5);
     full->setName("Harbour");
