@@ -126,7 +126,8 @@ RefPtr<KPAction> makeFullAction()
     action->setLaunchPrompt("Run it?");
     action->setIncludeInFavorites(false);
     action->setSuppressOutputForExtension(true);
-    action->setLocation(opaqueRecord(R"({"$class$":"KPLocation","latitude":48.5,"longitude":9.25,"title":"Home"})"));
+    action->setLocation(opaqueRecord(R"({"$class$":"KPLocation","latitude":48.5,"longitude":9.25,"name":"Home",)"
+                                     R"("customData":{},"timeZoneSeconds":0,"handleChangeInBackground":false})"));
     action->setHandleLocationChangeInBackground(true);
     action->setModifiedByName("Bob");
     action->setModifiedByURL("http://example.com/bob");
