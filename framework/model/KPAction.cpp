@@ -72,8 +72,6 @@ ORVEX_DEFINE_CLASS(
 
 namespace {
 
-const bool s_registeredProtocol = (Protocols::registerProtocol(KPScheduleHolder::protocolName), true);
-
 constexpr int64_t mainWorkflowType = 1;
 constexpr int64_t installationWorkflowType = 4;
 

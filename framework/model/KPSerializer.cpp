@@ -280,14 +280,23 @@ Value KPSerializer::objectForPointValue(Point point)
 
 String KPSerializer::valueTypeForString(const String& text)
 {
-    int32_t open = text.find(u'(');
-    int32_t close = text.find(u')');
-    if (open < 0 || close < 0 || open > close)
-        return {};
-    String name = NSStringExtended::trimSpacesAndTabs(text.substring(0, open));
+    // The type name, blanks around it, then the first "(" and a ")" after it. Matching the name first
+    // keeps long plain texts from being scanned for parentheses.
+    auto units = text.view();
+    auto isBlank = [](char16_t unit) { return unit == u' ' || unit == u'\t'; };
+    size_t start = 0;
+    while (start < units.size() && isBlank(units[start]))
+        ++start;
     for (const char* known : { "NSDate", "UIColor", "CGPoint", "NSURL", "LocalNSURL" }) {
-        if (name == known)
+        String name(known);
+        if (units.substr(start, name.length()) != name.view())
+            continue;
+        size_t open = start + name.length();
+        while (open < units.size() && isBlank(units[open]))
+            ++open;
+        if (open < units.size() && units[open] == u'(' && text.find(u')', open) >= 0)
             return name;
+        return {};
     }
     return {};
 }
