@@ -255,7 +255,8 @@ RefPtr<URL> URL::appending(const String& component, std::optional<bool> isDirect
 
 bool URL::isEqual(const Object& other) const
 {
-    return other.isMemberOf(staticClass()) && static_cast<const URL&>(other).m_absoluteString == m_absoluteString;
+    // A URL of a derived class is equal by its text too, as the platform's URLs are.
+    return other.isKindOf(staticClass()) && static_cast<const URL&>(other).m_absoluteString == m_absoluteString;
 }
 
 } // namespace Orvex

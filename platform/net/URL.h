@@ -12,7 +12,8 @@ struct URLParts;
 // The platform's URL value ("NSURL"): immutable, parsed strictly (RFC 3986), optionally relative to a
 // base. Components are read from the resolved absolute form: scheme, query and fragment as written
 // (percent escapes kept); user, password, host and path decoded. Equal URLs have equal absolute texts.
-class URL final : public Object {
+// Framework value types derive from it (a URL with a display name), so it is not final.
+class URL : public Object {
     ORVEX_OBJECT(URL, Object)
 public:
     // The URL of the text, or null when the platform's parser would reject it (an empty text, spaces,

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "runtime/String.h"
+#include <vector>
+
+namespace Orvex {
+
+// The user's language and region settings, read from the environment at each call so that a change is
+// seen at once: LANGUAGE (a ":"-separated list), then LC_ALL, LC_MESSAGES and LANG.
+namespace Locale {
+
+// The user's preferred languages in the platform's form ("de-DE", "en"), first preferred first; never
+// empty ("en" when nothing usable is set, as for the "C" and "POSIX" locales).
+std::vector<String> preferredLanguages();
+// The identifier of the user's locale for formats ("de_DE"), from LC_ALL, LC_TIME or LANG; "en_US" by default.
+String currentIdentifier();
+
+} // namespace Locale
+} // namespace Orvex
