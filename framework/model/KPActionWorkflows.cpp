@@ -52,18 +52,6 @@ int64_t positionOf(const Array& list, const KPTasks* workflow)
     return -1;
 }
 
-String trimBlanks(const String& text)
-{
-    auto units = text.view();
-    size_t start = 0;
-    size_t end = units.size();
-    while (start < end && (units[start] == ' ' || units[start] == '\t'))
-        ++start;
-    while (end > start && (units[end - 1] == ' ' || units[end - 1] == '\t'))
-        --end;
-    return text.substring(start, end - start);
-}
-
 // Forwards every callback of an installation run to the caller's delegate and marks the action
 // initialised when the run succeeded, so that a failed or cancelled installation runs again.
 class InstallationRunDelegate final : public Object, public KPActionPerformerDelegate {
@@ -465,7 +453,7 @@ RefPtr<Array> KPAction::outputArgumentList() const
     auto list = Array::create();
     for (const auto& part : *parts) {
         auto pieces = part.string().split("=");
-        String name = trimBlanks(pieces.empty() ? String::empty() : pieces[0]);
+        String name = NSStringExtended::trimSpacesAndTabs(pieces.empty() ? String::empty() : pieces[0]);
         String value;
         if (pieces.size() > 1) {
             StringBuilder joined;
@@ -474,7 +462,7 @@ RefPtr<Array> KPAction::outputArgumentList() const
                     joined.append(u'=');
                 joined.append(pieces[i]);
             }
-            value = trimBlanks(joined.toString());
+            value = NSStringExtended::trimSpacesAndTabs(joined.toString());
         }
         list->append(KPNamedValue::valueWithName(name, value));
     }
