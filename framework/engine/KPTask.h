@@ -18,6 +18,7 @@ class Set;
 class KPAction;
 class KPActionContext;
 class KPTasks;
+class KPVariableClass;
 
 // The text form of a task statement and its parts.
 inline constexpr const char* DSL_STATEMENT_BASIC_FORMAT = "%@(%@)";
@@ -198,6 +199,13 @@ public:
     // when the output entry declares no type (the task's primary type applies), else the declared type
     // text that follows "::".
     std::optional<Orvex::String> variableTypeDeclaration(const Orvex::String& name) const;
+    // The type the task gives a variable it writes: the declared type, else primaryVariableType; null
+    // for a name the task does not write or a declared type text that names no type.
+    virtual Orvex::RefPtr<KPVariableClass> variableType(const Orvex::String& name) const;
+    // The type of "$out".
+    Orvex::RefPtr<KPVariableClass> variableType() const;
+    // The type of the task's output: a text unless the task kind says otherwise.
+    virtual Orvex::RefPtr<KPVariableClass> primaryVariableType() const;
     // "-usageHistory" appended to the name.
     static Orvex::String usageHistoryVariable(const Orvex::String& name);
 

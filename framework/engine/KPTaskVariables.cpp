@@ -2,34 +2,15 @@
 
 #include "engine/KPTask.h"
 
+#include "model/KPAction.h"
+#include "model/KPVariableClass.h"
 #include "runtime/Array.h"
 #include "types/TypeIdentifiers.h"
-#include "utilities/NSStringExtended.h"
 #include <algorithm>
 
 using namespace Orvex;
 
 namespace {
-
-// The name part of a declaration "name::Type": the text before the first "::", trimmed of blanks.
-String variableNameForString(const String& text)
-{
-    if (text.isNull())
-        return {};
-    int32_t separator = text.find(String("::"));
-    return NSStringExtended::trimSpacesAndTabs(separator < 0 ? text : text.substring(0, separator));
-}
-
-// The type part of a declaration: the second "::"-separated piece, trimmed; null without "::".
-String variableTypeForString(const String& text)
-{
-    if (text.isNull())
-        return {};
-    auto pieces = text.split("::");
-    if (pieces.size() < 2)
-        return {};
-    return NSStringExtended::trimSpacesAndTabs(pieces[1]);
-}
 
 // "list[2]" names the variable "list".
 String variableForIndexedVariable(const String& name)
@@ -145,11 +126,11 @@ String KPTask::outVariableTitle() const
         String entry = piece.trimmed();
         if (!title.isEmpty())
             title.append(u", ");
-        if (!variableNameForString(cleanLocalOutVariable(entry)).isEmpty()) {
+        if (!KPAction::variableNameForString(cleanLocalOutVariable(entry)).isEmpty()) {
             title.append(entry);
             continue;
         }
-        String type = variableTypeForString(entry);
+        String type = KPAction::variableTypeForString(entry);
         title.append(type.isNull() ? String("output") : "output::" + type);
     }
     return title.toString();
@@ -206,7 +187,7 @@ std::vector<String> KPTask::listInOutVariables() const
     for (const auto& name : parseVariables(m_localInVariable))
         add(name);
     for (const auto& name : parseVariables(m_localOutVariable))
-        add(variableNameForString(name));
+        add(KPAction::variableNameForString(name));
     return names;
 }
 
@@ -291,11 +272,31 @@ std::optional<String> KPTask::variableTypeDeclaration(const String& name) const
             entries.push_back(implicit);
     }
     for (const auto& entry : entries) {
-        String entryName = variableNameForString(entry);
+        String entryName = KPAction::variableNameForString(entry);
         if (entryName == name || (entryName.isEmpty() && isInVariable(name)))
-            return variableTypeForString(entry);
+            return KPAction::variableTypeForString(entry);
     }
     return std::nullopt;
+}
+
+RefPtr<KPVariableClass> KPTask::variableType(const String& name) const
+{
+    auto declaration = variableTypeDeclaration(name);
+    if (!declaration)
+        return nullptr;
+    if (declaration->isNull())
+        return primaryVariableType();
+    return KPAction::variableTypeForTypeString(*declaration);
+}
+
+RefPtr<KPVariableClass> KPTask::variableType() const
+{
+    return variableType("$out");
+}
+
+RefPtr<KPVariableClass> KPTask::primaryVariableType() const
+{
+    return KPVariableClass::variableClass(&Classes::NSString());
 }
 
 String KPTask::usageHistoryVariable(const String& name)

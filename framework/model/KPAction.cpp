@@ -184,6 +184,8 @@ void KPAction::link(KPTasks* workflow)
 void KPAction::setAcceptFileExtensions(String kinds)
 {
     m_acceptFileExtensions = std::move(kinds);
+    std::lock_guard guard(m_acceptFileExtensionsArrayLock);
+    m_acceptFileExtensionsArray = nullptr;
 }
 
 RefPtr<KPTasks> KPAction::initializationTasks() const
@@ -436,6 +438,8 @@ RefPtr<KPAction> KPAction::cloneWithUID(const String& newUID) const
     copy->setOutputArguments(m_outputArguments);
     copy->m_outputArgumentList = deepClone(m_outputArgumentList);
     copy->m_inputArgumentList = deepClone(m_inputArgumentList);
+    if (m_variableClassByInputArgumentNames)
+        copy->m_variableClassByInputArgumentNames = m_variableClassByInputArgumentNames->mutableCopy();
     copy->m_shortcutList = deepClone(m_shortcutList);
     copy->m_enableLog = m_enableLog;
     copy->m_muteBreakpoints = m_muteBreakpoints;

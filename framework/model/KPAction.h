@@ -5,7 +5,13 @@
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include <atomic>
+#include <mutex>
 #include <optional>
+#include <vector>
+
+namespace Orvex {
+class Set;
+}
 
 class KPActionContext;
 class KPGlance;
@@ -13,6 +19,9 @@ class KPLocalActionContext;
 class KPSchedule;
 class KPTask;
 class KPTasks;
+class KPVariableClass;
+class KPVariableTypeResolver;
+struct KPVariableProperty;
 
 // The action's scheduled run count, kept among its own variables.
 inline constexpr const char* VAR_SCHEDULED_TIMES_COUNT = "a:$scheduledTimesCount";
@@ -156,6 +165,69 @@ public:
     Orvex::RefPtr<Orvex::Dictionary> outputForActionContext(KPActionContext*) const;
     void replaceLocalActionContextWith(Orvex::RefPtr<KPLocalActionContext>);
     virtual void log(const Orvex::String&, KPTask*, KPActionContext*) { }
+
+    // Accepted files and shared items, as the declaration `acceptFileExtensions` gives them (the tables
+    // live in KPActionFileAcceptance).
+    // The declaration's items, trimmed, each once; null when it is empty. Kept until the text changes.
+    Orvex::RefPtr<Orvex::Array> acceptFileExtensionsArray() const;
+    bool isAcceptsFile(const Orvex::String& path) const;
+    bool isAvailableForMimeTypes(const std::vector<Orvex::String>& mimeTypes) const;
+    bool isAvailableForUTIs(const std::vector<Orvex::String>& utis) const;
+    std::vector<Orvex::String> acceptableUTIs() const;
+    // Which offered type identifier to read as the action's input; null when none suits.
+    Orvex::String supportedUTI(const std::vector<Orvex::String>& utis) const;
+    static const std::vector<Orvex::String>& acceptableExtensions();
+    static std::vector<Orvex::String> expandExtensions(const Orvex::String&);
+    static std::vector<Orvex::String> utisForExtensions(const Orvex::String&);
+    static bool isAvailableForUTIs(const std::vector<Orvex::String>& utis, const Orvex::String& extensions);
+    static bool isImageUTI(const Orvex::String&);
+
+    // Access kinds (the table lives in KPActionAccess).
+    // What the tasks of every workflow need, blocks included; an unchangeable set.
+    Orvex::RefPtr<Orvex::Set> accessRequired() const;
+    // Appends what is required but not granted to missing; YES when nothing is missing.
+    bool checkAccessGranted(Orvex::Array& missing) const;
+    static Orvex::RefPtr<Orvex::Array> accessAll();
+    static Orvex::String accessName(int64_t);
+    static Orvex::RefPtr<Orvex::Array> accessNames(const Orvex::Array&);
+    static Orvex::String accessNameForObject(const Orvex::Value&);
+
+    // Variables and their types, for the editors (name and type texts live in KPActionVariables).
+    static Orvex::String variableNameForString(const Orvex::String&);
+    static Orvex::String variableTypeForString(const Orvex::String&);
+    static Orvex::RefPtr<KPVariableClass> variableTypeForTypeString(const Orvex::String&);
+    static std::vector<Orvex::String> sortVariables(std::vector<Orvex::String>);
+    // The sorted names of the arguments and of what the workflows write: every name of the given workflow
+    // when allOfWorkflow is set, else scoped names only; with includeContextVariables also the workflow's
+    // arguments and the names of the context chain, of which only scoped ones stay unless allOfWorkflow.
+    std::vector<Orvex::String> listVariables(
+        bool allOfWorkflow, bool includeContextVariables, KPActionContext* context, const KPTasks* workflow) const;
+    // As above; the installation list is not consulted.
+    std::vector<Orvex::String> listVariables(bool allOfWorkflow, bool includeContextVariables, KPActionContext* context,
+        const KPTasks* initializationTasks, const KPTasks* workflow) const;
+    // The action's own ("a") variables that no argument names and no task reads or writes, sorted.
+    std::vector<Orvex::String> listUnusedVariables() const;
+    void removeUnusedVariables();
+    // The type of a variable for the editors: the accepted input for "action_in", the arguments' declared
+    // types, else what the workflows' tasks write, else the value the context holds; null when unknown.
+    Orvex::RefPtr<KPVariableClass> variableType(const Orvex::String& name) const;
+    // The type of an argument: set for it, else declared by the first input (else output) argument of the
+    // name, else text. Never null.
+    Orvex::RefPtr<KPVariableClass> getVariableClass(const Orvex::String& argumentName) const;
+    // Overrides the declared type of an input argument; kept in memory only.
+    void setVariableClass(const Orvex::RefPtr<KPVariableClass>&, const Orvex::String& argumentName);
+    // The type the first task of the workflows that writes the variable (or macro) gives it; a run
+    // variable counts only in the workflow open in the editor, when one is.
+    Orvex::RefPtr<KPVariableClass> variableType(const Orvex::String& name, const Orvex::Array& workflows) const;
+
+    // Dotted paths on variables (the table lives in KPVariableProperties).
+    static std::vector<KPVariableProperty> variableProperties(const Orvex::ClassInfo*);
+    static std::vector<KPVariableProperty> variablePropertiesForVariableClass(const KPVariableClass*);
+    static Orvex::RefPtr<KPVariableClass> propertyClass(const Orvex::String& property, const KPVariableClass*);
+    // The property names to offer for the text at the caret; the root variable is typed by the resolver,
+    // else by this action.
+    std::vector<Orvex::String> variableProperties(const Orvex::String& text, Orvex::String* returnVariable,
+        Orvex::RefPtr<KPVariableClass>* returnVariableType, const KPVariableTypeResolver*) const;
 
     // Properties.
     const Orvex::String& acceptFileExtensions() const { return m_acceptFileExtensions; }
@@ -304,4 +376,9 @@ private:
     // Caches, filled on first use.
     mutable Orvex::RefPtr<KPActionIcon> m_decorationIcon;
     mutable Orvex::RefPtr<Orvex::Array> m_tagArray;
+    // Argument name to KPVariableClass: types set in the editor, never stored.
+    Orvex::RefPtr<Orvex::Dictionary> m_variableClassByInputArgumentNames;
+    // Shared inputs are matched from several threads.
+    mutable std::mutex m_acceptFileExtensionsArrayLock;
+    mutable Orvex::RefPtr<Orvex::Array> m_acceptFileExtensionsArray;
 };

@@ -1,5 +1,8 @@
 #include "utilities/NSArrayExtended.h"
 
+#include "model/KPJSONSerializer.h"
+#include "model/KPSerializable.h"
+
 #include "runtime/Dictionary.h"
 #include "runtime/Set.h"
 #include <random>
@@ -114,6 +117,24 @@ RefPtr<Array> reverseArray(const Array& array)
     return Array::create(std::vector<Value>(array.items().rbegin(), array.items().rend()), false);
 }
 
+RefPtr<Array> deepClone(const Array& array)
+{
+    auto result = Array::create();
+    for (const auto& element : array) {
+        Object* object = element.object();
+        auto* cloneable = object ? dynamic_cast<const KPCloneable*>(object) : nullptr;
+        result->append(cloneable ? Value(cloneable->clone()) : element);
+    }
+    return result;
+}
+
+String asJSON(const Array& array) { return KPJSONSerializer().serializeToString(Value(const_cast<Array*>(&array)), false); }
+
+String asPrettyJSON(const Array& array)
+{
+    return KPJSONSerializer().serializeToString(Value(const_cast<Array*>(&array)), true);
+}
+
 namespace {
 
 void addArrayProperty(const char* name, const char* encoding, Value (*getter)(const Value&))
@@ -131,6 +152,10 @@ const bool s_propertiesRegistered = [] {
     addArrayProperty("anyObject", "@", [](const Value& self) { return anyObject(*self.asArray()); });
     addArrayProperty(
         "reverseArray", "@\"NSArray\"", [](const Value& self) { return Value(reverseArray(*self.asArray())); });
+    addArrayProperty("asJSON", "@\"NSString\"", [](const Value& self) {
+        String json = asJSON(*self.asArray());
+        return json.isNull() ? Value() : Value(json);
+    });
     return true;
 }();
 

@@ -47,5 +47,10 @@ void forSome(const Orvex::Array&, const Predicate&);
 // The first `count` elements when there are more, else the array itself.
 Orvex::RefPtr<Orvex::Array> trim(const Orvex::Array&, uint32_t count);
 Orvex::RefPtr<Orvex::Array> reverseArray(const Orvex::Array&);
+// A mutable array of the elements' clones (KPCloneable), the elements themselves where they have none.
+Orvex::RefPtr<Orvex::Array> deepClone(const Orvex::Array&);
+// The array as compact or indented JSON through the stored-record serializer; null when it cannot be written.
+Orvex::String asJSON(const Orvex::Array&);
+Orvex::String asPrettyJSON(const Orvex::Array&);
 
 } // namespace NSArrayExtended

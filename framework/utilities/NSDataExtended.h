@@ -11,4 +11,9 @@ Orvex::String asString(const Orvex::Data&);
 // with ".vcf" added when asked; null for other types, other data, or a card without a usable name.
 Orvex::String fileNameForUti(const Orvex::Data&, const Orvex::String& uti, bool addExtension);
 
+// The bytes read as a JSON text, as NSStringExtended::asJSON reads one; nil when they do not parse.
+Orvex::Value asJSON(const Orvex::Data&);
+// RFC 4648 Base64 with "=" padding and no line breaks.
+Orvex::String asBase64EncodedString(const Orvex::Data&);
+
 } // namespace NSDataExtended

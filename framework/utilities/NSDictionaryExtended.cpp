@@ -1,12 +1,14 @@
 #include "utilities/NSDictionaryExtended.h"
 
+#include "model/KPJSONSerializer.h"
 #include "runtime/Array.h"
+#include "utilities/NSStringExtended.h"
 
 using namespace Orvex;
 
 namespace NSDictionaryExtended {
 
-String join(const Dictionary& dictionary, const String& keyValueDelimiter, const String& entryDelimiter)
+String join(const Dictionary& dictionary, const String& keyValueDelimiter, const String& entryDelimiter, bool urlEncode)
 {
     StringBuilder out;
     for (const auto& [key, value] : dictionary) {
@@ -14,9 +16,29 @@ String join(const Dictionary& dictionary, const String& keyValueDelimiter, const
             out.append(entryDelimiter);
         out.append(key.description());
         out.append(keyValueDelimiter);
-        out.append(value.description());
+        out.append(urlEncode ? NSStringExtended::urlEncode(value.description()) : value.description());
     }
     return out.toString();
+}
+
+String asJSON(const Dictionary& dictionary)
+{
+    return KPJSONSerializer().serializeToString(Value(const_cast<Dictionary*>(&dictionary)), false);
+}
+
+namespace {
+// Read on the dictionary itself with an "@" ("$(map.@asJSON)"); plain keys read entries.
+const bool s_propertiesRegistered = [] {
+    PropertyInfo property;
+    property.name = "asJSON";
+    property.typeEncoding = "@\"NSString\"";
+    property.getter = [](const Value& self) {
+        String json = asJSON(*self.asDictionary());
+        return json.isNull() ? Value() : Value(json);
+    };
+    Dictionary::staticClass().addProperty(std::move(property));
+    return true;
+}();
 }
 
 RefPtr<Dictionary> dictionaryBySwappingKeysAndValues(const Dictionary& dictionary)

@@ -6,9 +6,12 @@
 // Joining, swapping, merging and transforming dictionaries; every walk follows the dictionary's own key order.
 namespace NSDictionaryExtended {
 
-// "key<kv>value<entry>key<kv>value" from the keys' and values' descriptions.
-Orvex::String join(
-    const Orvex::Dictionary&, const Orvex::String& keyValueDelimiter, const Orvex::String& entryDelimiter);
+// "key<kv>value<entry>key<kv>value" from the keys' and values' descriptions; with urlEncode the values
+// (never the keys) are URL-encoded, so "=" and "&" give a URL query.
+Orvex::String join(const Orvex::Dictionary&, const Orvex::String& keyValueDelimiter,
+    const Orvex::String& entryDelimiter, bool urlEncode = false);
+// The dictionary as compact JSON through the stored-record serializer; null when it cannot be written.
+Orvex::String asJSON(const Orvex::Dictionary&);
 
 // Each value mapped to its key; of keys sharing a value the last one wins.
 Orvex::RefPtr<Orvex::Dictionary> dictionaryBySwappingKeysAndValues(const Orvex::Dictionary&);
