@@ -225,7 +225,7 @@ Value KPSerializer::deSerializeObject(const Value& value) const
                 const PropertyInfo* property = target.findProperty(key);
                 if (property && element) {
                     auto holder = KPSafeSetValue::instance().propertyClass(key, target);
-                    if (holder && !KPSafeSetValue::instance().canSafeSetValue(element, key, target)) {
+                    if (holder && !KPSafeSetValue::canSafeSetValue(element, *holder)) {
                         throw Exception(Exception::invalidArgument,
                             format("Invalid type for key %@ of %@: expecting %@, got %@",
                                 { key, className, holder->string(), element.className() }));
@@ -287,15 +287,15 @@ String KPSerializer::valueTypeForString(const String& text)
     size_t start = 0;
     while (start < units.size() && isBlank(units[start]))
         ++start;
-    for (const char* known : { "NSDate", "UIColor", "CGPoint", "NSURL", "LocalNSURL" }) {
-        String name(known);
-        if (units.substr(start, name.length()) != name.view())
+    static constexpr std::u16string_view knownTypes[] = { u"NSDate", u"UIColor", u"CGPoint", u"NSURL", u"LocalNSURL" };
+    for (auto name : knownTypes) {
+        if (units.substr(start, name.size()) != name)
             continue;
-        size_t open = start + name.length();
+        size_t open = start + name.size();
         while (open < units.size() && isBlank(units[open]))
             ++open;
         if (open < units.size() && units[open] == u'(' && text.find(u')', open) >= 0)
-            return name;
+            return String(name);
         return {};
     }
     return {};
