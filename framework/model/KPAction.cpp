@@ -21,6 +21,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Log.h"
 #include "services/KPOrvexSupport.h"
+#include "utilities/NSArrayExtended.h"
 #include "utilities/NSStringExtended.h"
 
 using namespace Orvex;
@@ -93,24 +94,9 @@ template<typename T> RefPtr<T> copyOrSame(const RefPtr<T>& object)
     return copy ? RefPtr<T>(copy) : object;
 }
 
-// The element's clone when it has one, a copy of a container, else the element itself.
 RefPtr<Array> deepClone(const RefPtr<Array>& list)
 {
-    if (!list)
-        return nullptr;
-    auto copy = Array::create();
-    for (const auto& element : *list) {
-        Object* object = element.object();
-        if (auto* cloneable = object ? dynamic_cast<const KPCloneable*>(object) : nullptr)
-            copy->append(cloneable->clone());
-        else if (auto* array = element.asArray())
-            copy->append(array->copy());
-        else if (auto* dictionary = element.asDictionary())
-            copy->append(dictionary->copy());
-        else
-            copy->append(element);
-    }
-    return copy;
+    return list ? NSArrayExtended::deepClone(*list) : nullptr;
 }
 
 RefPtr<KPFamilyActionContext> familyParentOf(const KPLocalActionContext* context)
