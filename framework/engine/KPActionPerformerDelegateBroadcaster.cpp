@@ -8,8 +8,6 @@ ORVEX_DEFINE_CLASS(KPActionPerformerDelegateBroadcaster, b.conforms(KPActionPerf
 
 namespace {
 
-const bool s_registeredProtocol = (Protocols::registerProtocol(KPActionPerformerDelegate::protocolName), true);
-
 template<typename Call> void forEachDelegate(const std::vector<RefPtr<Object>>& delegates, const Call& call)
 {
     for (const auto& object : delegates) {

@@ -8,7 +8,8 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPGlance, b.conforms(KPSerializableProtocols::serializable))
+ORVEX_DEFINE_CLASS(KPGlance, b.property<&KPGlance::glanceObjects>("glanceObjects");
+                   b.conforms(KPSerializableProtocols::serializable))
 
 namespace {
 

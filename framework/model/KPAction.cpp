@@ -21,6 +21,8 @@
 #include "runtime/Exception.h"
 #include "runtime/Log.h"
 #include "services/KPOrvexSupport.h"
+#include "utilities/NSArrayExtended.h"
+#include "utilities/NSStringExtended.h"
 
 using namespace Orvex;
 
@@ -68,11 +70,9 @@ ORVEX_DEFINE_CLASS(
     b.property<&KPAction::suppressOutputForExtension, &KPAction::setSuppressOutputForExtension>(
         "suppressOutputForExtension");
     b.property<&KPAction::workflows, &KPAction::setWorkflows>("workflows");
-    b.property<&KPAction::glance, &KPAction::setGlance>("glance"); b.conforms(KPScheduleHolder::protocolName))
+    b.property<&KPAction::glance, &KPAction::setGlance>("glance").conforms(KPScheduleHolder::protocolName))
 
 namespace {
-
-const bool s_registeredProtocol = (Protocols::registerProtocol(KPScheduleHolder::protocolName), true);
 
 constexpr int64_t mainWorkflowType = 1;
 constexpr int64_t installationWorkflowType = 4;
@@ -94,49 +94,15 @@ template<typename T> RefPtr<T> copyOrSame(const RefPtr<T>& object)
     return copy ? RefPtr<T>(copy) : object;
 }
 
-// The element's clone when it has one, a copy of a container, else the element itself.
 RefPtr<Array> deepClone(const RefPtr<Array>& list)
 {
-    if (!list)
-        return nullptr;
-    auto copy = Array::create();
-    for (const auto& element : *list) {
-        Object* object = element.object();
-        if (auto* cloneable = object ? dynamic_cast<const KPCloneable*>(object) : nullptr)
-            copy->append(cloneable->clone());
-        else if (auto* array = element.asArray())
-            copy->append(array->copy());
-        else if (auto* dictionary = element.asDictionary())
-            copy->append(dictionary->copy());
-        else
-            copy->append(element);
-    }
-    return copy;
+    return list ? NSArrayExtended::deepClone(*list) : nullptr;
 }
 
-bool isBlank(char16_t unit)
+RefPtr<KPFamilyActionContext> familyParentOf(const KPLocalActionContext* context)
 {
-    return unit == ' ' || unit == '\t';
-}
-
-String trimBlanks(const String& text)
-{
-    auto units = text.view();
-    size_t start = 0;
-    size_t end = units.size();
-    while (start < end && isBlank(units[start]))
-        ++start;
-    while (end > start && isBlank(units[end - 1]))
-        --end;
-    return text.substring(start, end - start);
-}
-
-KPFamilyActionContext* familyParentOf(const KPLocalActionContext* context)
-{
-    if (!context)
-        return nullptr;
-    auto parent = context->parentContext();
-    return parent ? dynamic_cast<KPFamilyActionContext*>(parent.get()) : nullptr;
+    auto parent = context ? context->parentContext() : nullptr;
+    return dynamic_cast<KPFamilyActionContext*>(parent.get());
 }
 
 } // namespace
@@ -303,7 +269,7 @@ void KPAction::setModifiedDateValue(Value value)
 void KPAction::setUid(String uid)
 {
     KPActionBase::setUid(std::move(uid));
-    if (auto* family = familyParentOf(m_actionContext.get()))
+    if (auto family = familyParentOf(m_actionContext.get()))
         family->setActionUID(this->uid());
 }
 
@@ -394,8 +360,7 @@ void KPAction::adoptGlance() const
 void KPAction::actionDidLoad()
 {
     if (m_actionContext) {
-        auto* family = familyParentOf(m_actionContext.get());
-        if (family)
+        if (auto family = familyParentOf(m_actionContext.get()))
             family->setActionUID({});
         m_actionContext->setValueForVariable(VAR_LOCAL_ACTION_UID, uid());
         m_actionContext->initValueHolders();
@@ -406,7 +371,7 @@ void KPAction::actionDidLoad()
         for (const auto& element : *m_workflows)
             link(element.as<KPTasks>());
     }
-    if (auto* family = familyParentOf(m_actionContext.get()))
+    if (auto family = familyParentOf(m_actionContext.get()))
         family->setActionUID(uid());
     auto decorated = decoratedActionIcon();
     if (decorated && decorated->type() == KPActionIconTypeAppIcon && m_decorationAppUIDs) {
@@ -515,7 +480,7 @@ RefPtr<KPAction> KPAction::cloneAsNewCopyContext() const
     if (!context)
         return copy;
     context->setValueForVariable(VAR_LOCAL_ACTION_UID, copy->uid());
-    if (auto* family = familyParentOf(context.get()))
+    if (auto family = familyParentOf(context.get()))
         family->setActionUID(copy->uid());
     copy->m_actionContext = context;
     copy->replaceContactIcon();
@@ -557,7 +522,7 @@ RefPtr<Array> KPAction::tagsToArray(const String& tags)
     if (tags.isEmpty())
         return result;
     for (const auto& part : tags.split(",")) {
-        String tag = trimBlanks(part);
+        String tag = NSStringExtended::trimSpacesAndTabs(part);
         if (!result->contains(tag))
             result->append(tag);
     }

@@ -46,8 +46,7 @@ inline constexpr const char* ARG_LOCATION_ENTER = "orvex_location_enter";
 // the performer copies) or a temporary KPInitializationAction / KPRuntimeAction that shares this
 // action's context and glance.
 //
-// Objects of types that are not on main yet are held as plain objects with their declared types
-// ("KPLocation"); the output arguments are KPNamedValue objects, made and read by name until then.
+// The location trigger is held as a plain object declared "KPLocation" until that class is on main.
 class KPAction : public KPActionBase, public KPScheduleHolder {
     ORVEX_OBJECT(KPAction, KPActionBase)
 public:

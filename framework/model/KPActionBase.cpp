@@ -27,7 +27,7 @@ ORVEX_DEFINE_CLASS(
     b.property<&KPActionBase::actionIconSize, &KPActionBase::setActionIconSize>("actionIconSize");
     b.property<&KPActionBase::badgeText, &KPActionBase::setBadgeText>("badgeText");
     b.property<&KPActionBase::badgeColor, &KPActionBase::setBadgeColor>("badgeColor");
-    b.conforms(KPSerializableProtocols::serializable); b.conforms(KPActionIconHolder::protocolName))
+    b.conforms(KPSerializableProtocols::serializable).conforms(KPActionIconHolder::protocolName))
 
 KPActionBase::KPActionBase() = default;
 

@@ -185,6 +185,11 @@ void KPActionEntry::updateActionEntry(const RefPtr<KPActionEntry>& child, int32_
     putInSlotMap(child);
 }
 
+bool KPActionEntry::isAvailableForUTIs(const std::vector<String>& utis) const
+{
+    return KPAction::isAvailableForUTIs(utis, m_acceptFileExtensions);
+}
+
 void KPActionEntry::clearCachedData()
 {
     RefPtr<KPActionBase> held;

@@ -7,6 +7,7 @@
 #include "runtime/WeakPtr.h"
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 class KPActionBase;
 class KPActionDataSource;
@@ -45,6 +46,9 @@ public:
     void removeActionEntry(const Orvex::RefPtr<KPActionEntry>&);
     // Replaces the child that holds the slot (if any) by the given one.
     void updateActionEntry(const Orvex::RefPtr<KPActionEntry>&, int32_t slot);
+
+    // Whether the action accepts one of the type identifiers, by the entry's accepted kinds alone.
+    bool isAvailableForUTIs(const std::vector<Orvex::String>& utis) const;
 
     // Tells a held action's context to drop what it cached; never loads the action.
     void clearCachedData();

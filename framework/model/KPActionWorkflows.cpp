@@ -15,13 +15,13 @@
 #include "model/KPInitializationAction.h"
 #include "model/KPRuntimeAction.h"
 #include "runtime/Array.h"
-#include "runtime/ClassInfo.h"
 #include "runtime/Dictionary.h"
-#include "runtime/Exception.h"
 #include "runtime/Log.h"
 #include "tasks/flow/KPTask_ToggleBackgroundWorkflow.h"
 #include "tasks/textweb/KPTask_AddApp.h"
+#include "utilities/KPNamedValue.h"
 #include "utilities/NSStringExtended.h"
+#include "utilities/NSURLExtended.h"
 #include "viewers/KPDataDescriptor.h"
 
 using namespace Orvex;
@@ -42,7 +42,6 @@ enum WorkflowType : int64_t {
 constexpr int64_t backgroundPerformType = 4;
 // The data type whose presenter titles locations.
 constexpr int64_t locationDataType = 3;
-constexpr const char* packedValuePrefix = "$$$BASE64$$$:";
 
 int64_t positionOf(const Array& list, const KPTasks* workflow)
 {
@@ -51,40 +50,6 @@ int64_t positionOf(const Array& list, const KPTasks* workflow)
             return static_cast<int64_t>(i);
     }
     return -1;
-}
-
-String trimBlanks(const String& text)
-{
-    auto units = text.view();
-    size_t start = 0;
-    size_t end = units.size();
-    while (start < end && (units[start] == ' ' || units[start] == '\t'))
-        ++start;
-    while (end > start && (units[end - 1] == ' ' || units[end - 1] == '\t'))
-        --end;
-    return text.substring(start, end - start);
-}
-
-// A name and a value as the argument lists hold them (KPNamedValue).
-Value namedValue(const String& name, const String& value)
-{
-    const ClassInfo* info = ClassInfo::named("KPNamedValue");
-    RefPtr<Object> made = info ? info->make() : nullptr;
-    if (!made)
-        return {};
-    Value pair(made);
-    pair.setValueForKey(name, "name");
-    pair.setValueForKey(value, "value");
-    return pair;
-}
-
-String namedValueField(const Value& pair, const char* key)
-{
-    try {
-        return pair.valueForKey(key).string();
-    } catch (const Exception&) {
-        return {};
-    }
 }
 
 // Forwards every callback of an installation run to the caller's delegate and marks the action
@@ -488,7 +453,7 @@ RefPtr<Array> KPAction::outputArgumentList() const
     auto list = Array::create();
     for (const auto& part : *parts) {
         auto pieces = part.string().split("=");
-        String name = trimBlanks(pieces.empty() ? String::empty() : pieces[0]);
+        String name = NSStringExtended::trimSpacesAndTabs(pieces.empty() ? String::empty() : pieces[0]);
         String value;
         if (pieces.size() > 1) {
             StringBuilder joined;
@@ -497,9 +462,9 @@ RefPtr<Array> KPAction::outputArgumentList() const
                     joined.append(u'=');
                 joined.append(pieces[i]);
             }
-            value = trimBlanks(joined.toString());
+            value = NSStringExtended::trimSpacesAndTabs(joined.toString());
         }
-        list->append(namedValue(name, value));
+        list->append(KPNamedValue::valueWithName(name, value));
     }
     m_outputArgumentList = list;
     return m_outputArgumentList;
@@ -511,15 +476,16 @@ RefPtr<Dictionary> KPAction::outputForActionContext(KPActionContext* context) co
     if (!list || list->isEmpty())
         return nullptr;
     auto output = Dictionary::create();
-    for (const auto& pair : *list) {
-        String name = namedValueField(pair, "name");
-        if (name.isEmpty())
+    for (const auto& element : *list) {
+        auto* pair = element.as<KPNamedValue>();
+        if (!pair || pair->name().isEmpty())
             continue;
-        String value = namedValueField(pair, "value");
+        const String& name = pair->name();
+        const String& value = pair->value();
         String expanded = context && !value.isNull() ? context->expandMacro(value, true) : value;
         if (expanded.isEmpty())
             continue;
-        output->set(name, String(packedValuePrefix) + NSStringExtended::base64Encode(expanded));
+        output->set(name, NSURLExtended::encodeValue(expanded));
     }
     return output->copy();
 }

@@ -73,10 +73,17 @@ bool KPSafeSetValue::canSafeSetValue(const Value& value, const String& key, cons
     RefPtr<KPClassHolder> holder = propertyClass(key, object);
     if (!holder)
         return object.isKindOf(Dictionary::staticClass()) || object.conformsTo(KPLikeDictionary::protocolName);
-    const ClassInfo* holdingClass = holder->holdingClass();
+    return canSafeSetValue(value, *holder);
+}
+
+bool KPSafeSetValue::canSafeSetValue(const Value& value, const KPClassHolder& holder)
+{
+    if (value.isNil())
+        return true;
+    const ClassInfo* holdingClass = holder.holdingClass();
     if (holdingClass == &Classes::NSNumber())
         return value.isNumber();
-    const auto& protocols = holder->holdingProtocols();
+    const auto& protocols = holder.holdingProtocols();
     if (!protocols)
         return holdingClass && value.isKindOf(*holdingClass);
     if (holdingClass)

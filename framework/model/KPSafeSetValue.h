@@ -29,6 +29,8 @@ public:
     Orvex::RefPtr<KPClassHolder> classHolderForClassName(std::string_view typeEncoding) const;
     bool isNumberClass(std::string_view typeEncoding) const;
     bool canSafeSetValue(const Orvex::Value& value, const Orvex::String& key, const Orvex::Value& object);
+    // The same check against a property type already looked up.
+    static bool canSafeSetValue(const Orvex::Value& value, const KPClassHolder& propertyClass);
 
     KPSafeSetValue();
 

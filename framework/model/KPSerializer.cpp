@@ -225,7 +225,7 @@ Value KPSerializer::deSerializeObject(const Value& value) const
                 const PropertyInfo* property = target.findProperty(key);
                 if (property && element) {
                     auto holder = KPSafeSetValue::instance().propertyClass(key, target);
-                    if (holder && !KPSafeSetValue::instance().canSafeSetValue(element, key, target)) {
+                    if (holder && !KPSafeSetValue::canSafeSetValue(element, *holder)) {
                         throw Exception(Exception::invalidArgument,
                             format("Invalid type for key %@ of %@: expecting %@, got %@",
                                 { key, className, holder->string(), element.className() }));
@@ -280,14 +280,23 @@ Value KPSerializer::objectForPointValue(Point point)
 
 String KPSerializer::valueTypeForString(const String& text)
 {
-    int32_t open = text.find(u'(');
-    int32_t close = text.find(u')');
-    if (open < 0 || close < 0 || open > close)
+    // The type name, blanks around it, then the first "(" and a ")" after it. Matching the name first
+    // keeps long plain texts from being scanned for parentheses.
+    auto units = text.view();
+    auto isBlank = [](char16_t unit) { return unit == u' ' || unit == u'\t'; };
+    size_t start = 0;
+    while (start < units.size() && isBlank(units[start]))
+        ++start;
+    static constexpr std::u16string_view knownTypes[] = { u"NSDate", u"UIColor", u"CGPoint", u"NSURL", u"LocalNSURL" };
+    for (auto name : knownTypes) {
+        if (units.substr(start, name.size()) != name)
+            continue;
+        size_t open = start + name.size();
+        while (open < units.size() && isBlank(units[open]))
+            ++open;
+        if (open < units.size() && units[open] == u'(' && text.find(u')', open) >= 0)
+            return String(name);
         return {};
-    String name = NSStringExtended::trimSpacesAndTabs(text.substring(0, open));
-    for (const char* known : { "NSDate", "UIColor", "CGPoint", "NSURL", "LocalNSURL" }) {
-        if (name == known)
-            return name;
     }
     return {};
 }

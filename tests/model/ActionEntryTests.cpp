@@ -49,6 +49,12 @@ RefPtr<KPActionEntry> childEntry(const char* uid, int32_t slot, const char* badg
     return entry;
 }
 
+bool loadedEntryAccepts(const RefPtr<KPActionEntry>& entry, const char* uti)
+{
+    auto loaded = KPJSONSerializer().deSerializeFromString(jsonText(entry)).asRef<KPActionEntry>();
+    return loaded && !loaded->action() && loaded->isAvailableForUTIs({ uti });
+}
+
 } // namespace
 
 TEST_F(ActionEntries, EntryOfAnActionAndItsRecord)
@@ -74,6 +80,10 @@ TEST_F(ActionEntries, EntryOfAnActionAndItsRecord)
     // While linked, the action's slot is the entry's.
     entry->setActionSlot(9);
     EXPECT_EQ(action->slot(), 9);
+
+    // Accepted inputs are answered without loading the action.
+    EXPECT_TRUE(loadedEntryAccepts(entry, "public.png"));
+    EXPECT_FALSE(loadedEntryAccepts(entry, "public.mp3"));
 
     // A disabled schedule does not count as scheduled.
     action->schedule()->setEnabled(false);

@@ -76,11 +76,6 @@ std::vector<String> uidsOf(const RefPtr<Array>& workflows)
     return uids;
 }
 
-bool namedValuesAvailable()
-{
-    return ClassInfo::named("KPNamedValue");
-}
-
 } // namespace
 
 TEST_F(ActionWorkflows, OrderingAndLookups)
@@ -163,8 +158,6 @@ TEST_F(ActionWorkflows, DefaultClearGlanceWorkflow)
 
 TEST_F(ActionWorkflows, OutputArgumentParsing)
 {
-    if (!namedValuesAvailable())
-        GTEST_SKIP() << "named values are not built yet";
     struct Case {
         const char* text;
         std::vector<std::pair<String, String>> parsed;
@@ -195,8 +188,6 @@ TEST_F(ActionWorkflows, OutputArgumentParsing)
 
 TEST_F(ActionWorkflows, OutputArgumentsFollowTheirText)
 {
-    if (!namedValuesAvailable())
-        GTEST_SKIP() << "named values are not built yet";
     auto action = KPAction::actionWithUid(actionUID, "A", nullptr, 0);
     action->setOutputArguments("old=1");
     ASSERT_EQ(action->outputArgumentList()->count(), 1u);
@@ -221,6 +212,14 @@ TEST_F(ActionWorkflows, OutputArgumentsFollowTheirText)
 
     action->setOutputArguments(String());
     EXPECT_FALSE(action->outputForActionContext(action->actionContext().get()));
+
+    // A stored list is used as it is until the text changes.
+    auto stored = actionFromJSON(R"({"$class$":"KPAction","outputArguments":"a=1",
+        "outputArgumentList":[{"$class$":"KPNamedValue","name":"x","value":"2"}]})");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->outputArgumentList()->first().valueForKey("name"), Value("x"));
+    stored->setOutputArguments("b=3");
+    EXPECT_EQ(stored->outputArgumentList()->first().valueForKey("name"), Value("b"));
 }
 
 TEST_F(ActionWorkflows, PerformQueuesTheActionItself)
