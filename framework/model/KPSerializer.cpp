@@ -36,41 +36,6 @@ bool isImage(const Value& value)
     return current && value.isKindOf(*current);
 }
 
-// The leading decimal number of a text (blanks skipped), as the platform's text-to-number reading does;
-// 0 when there is none.
-double leadingDecimal(const String& text)
-{
-    std::string utf8 = text.utf8();
-    size_t i = 0;
-    while (i < utf8.size() && (utf8[i] == ' ' || utf8[i] == '\t' || utf8[i] == '\n' || utf8[i] == '\r'))
-        ++i;
-    size_t start = i;
-    if (i < utf8.size() && (utf8[i] == '+' || utf8[i] == '-'))
-        ++i;
-    size_t digits = 0;
-    while (i < utf8.size() && std::isdigit(static_cast<unsigned char>(utf8[i])))
-        ++i, ++digits;
-    if (i < utf8.size() && utf8[i] == '.') {
-        ++i;
-        while (i < utf8.size() && std::isdigit(static_cast<unsigned char>(utf8[i])))
-            ++i, ++digits;
-    }
-    if (!digits)
-        return 0;
-    if (i < utf8.size() && (utf8[i] == 'e' || utf8[i] == 'E')) {
-        size_t exponent = i + 1;
-        if (exponent < utf8.size() && (utf8[exponent] == '+' || utf8[exponent] == '-'))
-            ++exponent;
-        if (exponent < utf8.size() && std::isdigit(static_cast<unsigned char>(utf8[exponent]))) {
-            i = exponent;
-            while (i < utf8.size() && std::isdigit(static_cast<unsigned char>(utf8[i])))
-                ++i;
-        }
-    }
-    double value = std::strtod(utf8.substr(start, i - start).c_str(), nullptr);
-    return std::isfinite(value) ? value : 0;
-}
-
 // The path of a file below the documents folder, "/"-rooted, or null when it is not below it.
 // Whole path components are compared, so "Documents2/x" is not inside "Documents".
 String pathBelowDocuments(const String& path)
@@ -317,7 +282,7 @@ Value KPSerializer::valueForString(const String& text)
         return text;
     String value = extractValueFromString(text);
     if (type == "NSDate")
-        return Date(leadingDecimal(value));
+        return Date(NSStringExtended::leadingNumber(value).value_or(0));
     if (type == "NSURL" || type == "LocalNSURL") {
         // A URL may itself hold ")": the writer always closes the form with the text's last ")".
         int32_t open = text.find(u'(');

@@ -52,55 +52,13 @@ constexpr const char* gpsKey = "{GPS}";
 constexpr double retryDelaySeconds = 30;
 constexpr int32_t retriesAfterFailure = 2;
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// The decimal number at the start of a text (leading whitespace skipped), or nothing when the text does
-// not begin with one. What follows the number is ignored, as the platform's reading of numbers does.
-std::optional<double> leadingNumber(const String& text)
-{
-    std::string utf8 = text.utf8();
-    size_t i = 0;
-    while (i < utf8.size() && isBlank(utf8[i]))
-        ++i;
-    size_t start = i;
-    if (i < utf8.size() && (utf8[i] == '+' || utf8[i] == '-'))
-        ++i;
-    size_t digits = 0;
-    while (i < utf8.size() && std::isdigit(static_cast<unsigned char>(utf8[i])))
-        ++i, ++digits;
-    if (i < utf8.size() && utf8[i] == '.') {
-        ++i;
-        while (i < utf8.size() && std::isdigit(static_cast<unsigned char>(utf8[i])))
-            ++i, ++digits;
-    }
-    if (!digits)
-        return std::nullopt;
-    if (i < utf8.size() && (utf8[i] == 'e' || utf8[i] == 'E')) {
-        size_t exponent = i + 1;
-        if (exponent < utf8.size() && (utf8[exponent] == '+' || utf8[exponent] == '-'))
-            ++exponent;
-        if (exponent < utf8.size() && std::isdigit(static_cast<unsigned char>(utf8[exponent]))) {
-            i = exponent;
-            while (i < utf8.size() && std::isdigit(static_cast<unsigned char>(utf8[i])))
-                ++i;
-        }
-    }
-    double value = std::strtod(utf8.substr(start, i - start).c_str(), nullptr);
-    if (!std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 RefPtr<KPLocation> locationForText(const String& text)
 {
     auto parts = text.split(",");
     if (parts.size() != 2)
         return nullptr;
-    auto latitude = leadingNumber(parts[0]);
-    auto longitude = leadingNumber(parts[1]);
+    auto latitude = NSStringExtended::leadingNumber(parts[0]);
+    auto longitude = NSStringExtended::leadingNumber(parts[1]);
     if (!latitude || !longitude)
         return nullptr;
     if (std::fabs(*latitude) > 90 || std::fabs(*longitude) > 180)

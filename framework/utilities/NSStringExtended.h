@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "runtime/Value.h"
 #include <cstdint>
 #include <functional>
@@ -112,6 +114,9 @@ Value evaluate(const String&);
 Value asDate(const String&);
 Value asURL(const String&);
 Value asJSON(const String&);
+// The decimal number at the start of a text (leading whitespace skipped), or nothing when the text does
+// not begin with one; what follows the number is ignored, as the platform's reading of numbers does.
+std::optional<double> leadingNumber(const String&);
 String host(const String&);
 // The registrable domain of a host ("www.example.co.uk" gives "example.co.uk"); an IP address and a
 // host of fewer than three labels come back unchanged; nil for nil.
