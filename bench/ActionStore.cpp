@@ -87,6 +87,20 @@ void loadIndexAndRecords(benchmark::State& state)
 }
 BENCHMARK(loadIndexAndRecords)->Unit(benchmark::kMillisecond);
 
+void loadIndexOnly(benchmark::State& state)
+{
+    prepareStore();
+    for (auto _ : state) {
+        auto store = make<KPActionDataSource>();
+        store->load();
+        benchmark::DoNotOptimize(store->actionEntries()->count());
+        state.PauseTiming();
+        store = nullptr;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(loadIndexOnly)->Unit(benchmark::kMillisecond);
+
 void addOneAction(benchmark::State& state)
 {
     prepareStore();
