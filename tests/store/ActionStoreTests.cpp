@@ -817,6 +817,38 @@ TEST_F(ActionStore, ALegacyActionsFolderMigratesBesideWhatIsStored)
     EXPECT_EQ(entryNames(*reloaded), entryNames(*store));
 }
 
+TEST_F(ActionStore, TheIndexFileRoundTripsForBackups)
+{
+    auto store = loadedStore();
+    auto folder = makeFolder("folder", 0);
+    store->addAction(folder, nullptr);
+    store->addAction(makeAction("inside"), folder.get());
+    store->addAction(makeAction("top", {}, 1), nullptr);
+    ASSERT_TRUE(store->storeActionIndexToFile());
+    EXPECT_TRUE(KPActionDataSource::needsMigrationToUserDefaults());
+
+    auto fromFile = make<KPActionDataSource>();
+    EXPECT_TRUE(fromFile->loadActionIndexFromFile());
+    EXPECT_EQ(entryNames(*fromFile), entryNames(*store));
+
+    OrvexTest::LogCapture log;
+    EXPECT_FALSE(store->storeActionIndexToFile("/proc/no such folder"));
+    EXPECT_TRUE(log.contains("Unable to save action index to file '/proc/no such folder/index.actions"));
+}
+
+TEST_F(ActionStore, ShippedFamilyContextsAreCopiedUnlessStored)
+{
+    fs::path resources = useResources();
+    fs::create_directories(resources / "Action Directory" / "Home");
+    std::ofstream(resources / "Action Directory" / "Home" / "home.familyContext") << "{}";
+    std::ofstream(resources / "Action Directory" / "readme.txt") << "not a context";
+
+    loadedStore()->installBundledFamilyContexts();
+    fs::path actions = fs::path(Paths::documentsFolder().utf8()) / "Actions";
+    EXPECT_TRUE(fs::exists(actions / "home.familyContext"));
+    EXPECT_FALSE(fs::exists(actions / "readme.txt"));
+}
+
 TEST_F(ActionStore, SampleActionsInstallBesideTheUsersActions)
 {
     fs::path resources = useResources();
