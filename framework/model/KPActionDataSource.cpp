@@ -197,7 +197,7 @@ void KPActionDataSource::migrateLegacyIndex()
         Log::exception(exception);
     }
     std::vector<String> migrated;
-    performEdit([&] {
+    bool committed = performEdit([&] {
         loadActionIndex(true);
         auto added = Array::create();
         for (const auto& element : legacy ? legacy->items() : std::vector<Value>()) {
@@ -218,13 +218,17 @@ void KPActionDataSource::migrateLegacyIndex()
                     if (auto* childEntry = child.as<KPActionEntry>())
                         entries.push_back(childEntry);
             }
+            // A record file that could not be read stays where it is.
             for (auto* each : entries) {
-                if (auto action = each->action())
+                if (auto action = each->action()) {
                     storeActionToUserDefaults(action);
-                migrated.push_back(each->actionUID());
+                    migrated.push_back(each->actionUID());
+                }
             }
         }
     });
+    if (!committed)
+        return;
     String error;
     FileSystem::removeItem(actionIndexFile(), &error);
     for (const auto& uid : migrated) {
@@ -450,40 +454,44 @@ void KPActionDataSource::writeModificationDate()
     suite->setObject(text, modificationDateKey);
 }
 
-void KPActionDataSource::performEdit(const std::function<void()>& body)
+bool KPActionDataSource::performEdit(const std::function<void()>& body)
 {
     EditScope scope(*this);
     auto suite = userDefaults();
-    bool outermost = !m_inTransaction;
+    if (!suite)
+        return false;
+    if (!m_actionsByUID)
+        resetIndex();
+    // A nested edit is part of the outer one: its failure is the outer edit's failure.
+    if (m_inTransaction) {
+        body();
+        return true;
+    }
+    size_t queued = m_pendingNotifications.size();
+    m_inTransaction = true;
+    m_dateDirty = false;
+    bool committed = false;
     try {
-        if (!m_actionsByUID)
-            resetIndex();
-        if (!suite || !outermost) {
-            body();
-            return;
-        }
-        m_inTransaction = true;
-        m_dateDirty = false;
-        bool committed = suite->performTransaction([&] {
+        committed = suite->performTransaction([&] {
             reloadIfChanged();
             body();
             m_inTransaction = false;
             if (m_dateDirty)
                 writeModificationDate();
-            m_dateDirty = false;
         });
-        m_inTransaction = false;
-        if (!committed)
-            loadActionIndex(true);
     } catch (const Exception& exception) {
         Log::exception(exception);
-        if (outermost) {
-            m_inTransaction = false;
-            m_dateDirty = false;
-            // The transaction was rolled back: take the stored index again.
-            loadActionIndex(true);
-        }
+    } catch (const std::exception& exception) {
+        Log::exception(exception);
     }
+    m_inTransaction = false;
+    m_dateDirty = false;
+    if (!committed) {
+        // Nothing of the edit was kept: announce none of it and take the stored index again.
+        m_pendingNotifications.resize(queued);
+        loadActionIndex(true);
+    }
+    return committed;
 }
 
 bool KPActionDataSource::reloadIfChanged()

@@ -168,7 +168,8 @@ private:
 
     // Runs a change of the index under the store lock and the suite's write transaction, reloading first
     // when another process changed the store; the modification date is written once at the end.
-    void performEdit(const std::function<void()>&);
+    // Answers whether the change was committed.
+    bool performEdit(const std::function<void()>&);
     bool reloadIfChanged();
     void migrateLegacyIndex();
     std::optional<Orvex::Date> storedModificationDate();
