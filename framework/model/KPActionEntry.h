@@ -17,7 +17,8 @@ class KPActionDataSource;
 // from the store the first time it is asked for. Entries are equal when their action uids are.
 //
 // The child list and the slot map (children by the "%d" text of their slot) are guarded by the entry's
-// own recursive lock, as is loading the action; the plain field accessors take no lock.
+// own recursive lock, as is setting the loaded action (the record itself is read without it); the plain
+// field accessors take no lock.
 class KPActionEntry final : public Orvex::Object, public KPSerializable {
     ORVEX_OBJECT(KPActionEntry, Orvex::Object)
 public:
