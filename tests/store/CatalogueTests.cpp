@@ -19,7 +19,6 @@
 #include "services/KPOrvexSupport.h"
 #include "support/TestSupport.h"
 #include "time/Locale.h"
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
