@@ -3,6 +3,7 @@
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
 #include "model/KPAction.h"
+#include "model/KPActionDataSource.h"
 #include "model/KPActionDirectoryEntry_Action.h"
 #include "model/KPActionDirectoryEntry_Group.h"
 #include "model/KPActionIcon.h"
@@ -53,6 +54,11 @@ String KPActionDirectory::sampleActionsFolder()
 String KPActionDirectory::userActionDirectoryFolder()
 {
     return Paths::join(Paths::documentsFolder(), "Actions");
+}
+
+RefPtr<KPActionDataSource> KPActionDirectory::dataSource()
+{
+    return KPActionDataSource::dataSource();
 }
 
 RefPtr<Array> KPActionDirectory::getDirectoryEntries(int32_t actionDirectoryType)

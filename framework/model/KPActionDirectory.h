@@ -9,6 +9,7 @@ class Array;
 } // namespace Orvex
 
 class KPAction;
+class KPActionDataSource;
 class KPActionDirectoryEntry;
 class KPActionDirectoryEntry_Action;
 class KPActionDirectoryEntry_Group;
@@ -44,6 +45,8 @@ public:
     static Orvex::String sampleActionsFolder();
     // The documents folder "Actions", where the catalogues are written.
     static Orvex::String userActionDirectoryFolder();
+    // The action store.
+    static Orvex::RefPtr<KPActionDataSource> dataSource();
 
     // The list of the kind, made on first request; null for a kind without a list or a file that
     // could not be read.
