@@ -293,6 +293,26 @@ TEST_F(DataValueHolderTest, StoringWritesTheDataFileOnceAndLoadingReadsItBack)
     EXPECT_EQ(textOf(later->data()), "again");
 }
 
+TEST_F(DataValueHolderTest, TheActionKeepsTheFilesItsHoldersClaim)
+{
+    auto kept = KPDataValueHolder::holderWithData(Value(bytes("kept")), String());
+    m_context->setValueForVariable("a:blob", Value(kept));
+    EXPECT_EQ(kept->context().get(), m_context.get());
+    kept->store({});
+    EXPECT_EQ(kept->dataFile(), Paths::join(cacheFolder(), kept->valueIDText()))
+        << "bytes without a type are named by their identity alone";
+    String stray = Paths::join(cacheFolder(), UUID::createString() + ".txt");
+    FileSystem::writeAtomically(stray, std::string_view("stray"));
+
+    m_context->removeUnusedAssets();
+    EXPECT_TRUE(FileSystem::fileExists(kept->dataFile()));
+    EXPECT_FALSE(FileSystem::fileExists(stray));
+    kept->removeAssets();
+    EXPECT_TRUE(FileSystem::fileExists(kept->dataFile())) << "data files go with the action's folder";
+    m_context->removeAllAssets();
+    EXPECT_FALSE(FileSystem::fileExists(cacheFolder()));
+}
+
 TEST_F(DataValueHolderTest, AFailedWriteOrDownloadKeepsTheHolderDirty)
 {
     OrvexTest::LogCapture log;
@@ -422,6 +442,10 @@ TEST_F(DataValueHolderTest, ConversionTable)
     String linked = Paths::join(Paths::documentsFolder(), "linked.txt");
     fs::create_symlink(outside.utf8(), linked.utf8());
     String outsideLink = "file://" + outside;
+    // The data root holds more than documents and containers: credentials and defaults stay unread.
+    String secrets = Paths::join(Paths::join(Paths::dataRoot(), "Keychain"), "secrets.json");
+    FileSystem::createDirectory(PathText::deletingLastPathComponent(secrets));
+    FileSystem::writeAtomically(secrets, std::string_view("{}"));
 
     auto image = UIImageExtended::imageWithColor(*Color::create(1, 0, 0), Size { 4, 4 });
     auto pngHolder = KPImageValueHolder::holderWithImage(image, 1);
@@ -447,6 +471,8 @@ TEST_F(DataValueHolderTest, ConversionTable)
         { "file in the temporary folder", inTemp, true, "KPDataValueHolder", kUTTypePlainText, "scratch", "scratch" },
         { "file in a container", inContainer, true, "KPDataValueHolder", kUTTypePlainText, "shared", "shared" },
         { "file outside the system's folders", outside, true, "KPResourceValueHolder", kUTTypePlainText, nullptr,
+            nullptr },
+        { "credentials under the data root", secrets, true, "KPResourceValueHolder", kUTTypePlainText, nullptr,
             nullptr },
         { "path escaping the documents folder", escaping, true, "KPResourceValueHolder", kUTTypePlainText, nullptr,
             nullptr },
