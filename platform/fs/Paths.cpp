@@ -170,27 +170,4 @@ bool isPlainFileName(const String& name)
     return true;
 }
 
-bool isReadableNamedFile(const String& text)
-{
-    namespace fs = std::filesystem;
-    if (text.isEmpty() || !text.startsWith("/"))
-        return false;
-    std::error_code error;
-    fs::path path = fs::weakly_canonical(fs::path(text.utf8()), error);
-    if (error || !fs::is_regular_file(path, error))
-        return false;
-    // The rest of the data root (secrets, preferences, other stores) is never reached by a name.
-    std::vector<fs::path> roots { fs::path(documentsFolder().utf8()), fs::path(join(dataRoot(), "Containers").utf8()),
-        fs::temp_directory_path(error) };
-    for (const auto& root : roots) {
-        fs::path canonicalRoot = fs::weakly_canonical(root, error);
-        if (error || canonicalRoot.empty())
-            continue;
-        auto [rootEnd, pathIt] = std::mismatch(canonicalRoot.begin(), canonicalRoot.end(), path.begin(), path.end());
-        if (rootEnd == canonicalRoot.end())
-            return true;
-    }
-    return false;
-}
-
 } // namespace Orvex::Paths

@@ -50,10 +50,5 @@ String join(const String& folder, const String& component);
 // Whether the text can name one entry of a folder.
 bool isPlainFileName(const String& name);
 
-// Whether a file that outside text names (a link, the clipboard, a web page) may be read through that
-// name: an absolute path to a regular file that lies, once links and ".." are resolved, inside the
-// documents folder, the app-group containers or the system's temporary folder.
-bool isReadableNamedFile(const String& path);
-
 } // namespace Paths
 } // namespace Orvex
