@@ -180,7 +180,7 @@ TEST_F(FilesValueTest, ElementsBecomeFilesByTheirKind)
         Data::create(std::string_view("BEGIN:VCARD")), kUTTypeVCard, "card", nullptr);
     auto jpeg = ImageTest::solidImage(4, 4, ImageTest::red);
     auto imageHolder = KPImageValueHolder::holderWithImage(ImageTest::solidImage(4, 4, ImageTest::blue), 1);
-    imageHolder->setName("cover");
+    imageHolder->setName("../../cover");
 
     struct Case {
         Value element;
@@ -202,7 +202,7 @@ TEST_F(FilesValueTest, ElementsBecomeFilesByTheirKind)
         { Data::create(std::string_view("raw")), "Report-3.data", "raw", false },
         { dataHolder, "card.vcf", "BEGIN:VCARD", false },
         { jpeg, "Report-4.jpg", "", false },
-        { imageHolder, "cover.png", "", false },
+        { imageHolder, "..-..-cover.png", "", false },
         { Value(int32_t(7)), "", "", false },
         { Value::null(), "", "", false },
     };
