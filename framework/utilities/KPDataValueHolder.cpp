@@ -11,6 +11,7 @@
 #include "image/Image.h"
 #include "image/ImageCodec.h"
 #include "model/KPAction.h"
+#include "model/KPSerializer.h"
 #include "net/URL.h"
 #include "net/URLLoader.h"
 #include "runtime/ClassBuilder.h"
@@ -306,7 +307,7 @@ RefPtr<Dictionary> KPDataValueHolder::store(const Value& context) const
 {
     RefPtr<Dictionary> record = storeResource(context);
     if (RefPtr<Dictionary> metadata = this->metadata())
-        record->set("metadata", metadata);
+        record->set("metadata", KPSerializer().serialize(Value(metadata), context));
     if (!dirty())
         return record;
     String identity = valueIDText();

@@ -1,5 +1,6 @@
 #include "utilities/KPResourceValueHolder.h"
 
+#include "model/KPSerializer.h"
 #include "net/URL.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
@@ -117,7 +118,7 @@ RefPtr<Dictionary> KPResourceValueHolder::store(const Value& context) const
     // Texts and links are what resources carry between runs; other values are not kept.
     Value held = value();
     if (held.isString() || held.isNumber() || held.as<URL>())
-        record->set("value", held);
+        record->set("value", KPSerializer().serialize(held, context));
     return record;
 }
 
