@@ -395,6 +395,13 @@ TEST_F(Sharing, ReadingFiles)
     EXPECT_FALSE(m_store->loadActionFromURL(URL::fileURLWithPath(Paths::join(folder, "missing.action")).get()));
     EXPECT_TRUE(m_store->loadActionFromData(nullptr).isNil());
 
+    // The legacy record file: the documents folder "Actions", named after the uid.
+    ASSERT_TRUE(m_store->storeActionToFile(tool));
+    auto legacy = m_store->readActionsFromFile(
+        Paths::join(KPActionDataSource::actionsFolder(), String(originalUID) + ".action"));
+    ASSERT_TRUE(legacy);
+    EXPECT_FALSE(asAction(legacy->first().asRef<KPActionBase>())->promptToLaunch()) << "not an import";
+
     // Writing where no file can be made is logged and answered NO.
     OrvexTest::LogCapture log;
     EXPECT_FALSE(m_store->storeAction(tool, Paths::join(folder, "no/such/folder/x.action")));
