@@ -1,10 +1,8 @@
 #include "model/KPActionDataSource.h"
 
 #include "crypto/UUID.h"
-#include "engine/KPActionContextConstants.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPFamilyActionContext.h"
-#include "engine/KPLocalActionContext.h"
 #include "engine/KPTask.h"
 #include "engine/KPTasks.h"
 #include "fs/FileSystem.h"
@@ -420,8 +418,6 @@ void KPActionDataSource::prepareImportedActions(const Array& objects, bool keepF
         // Uids name files and folders of the action's own: only the shape this system hands out is kept.
         if (!UUID::isUUIDShaped(object->uid())) {
             object->setUid(KPUtils::nextUIDAsString());
-            if (auto* action = dynamic_cast<KPAction*>(object); action && action->actionContext())
-                action->actionContext()->setValueForVariable(VAR_LOCAL_ACTION_UID, action->uid());
         }
         auto* action = dynamic_cast<KPAction*>(object);
         if (!action)

@@ -184,6 +184,9 @@ TEST_F(Sharing, PastedCopyNeverOverwritesItsOriginal)
 
     m_store->addAction(pasted, nullptr);
     EXPECT_NE(pasted->uid(), originalUID);
+    // Its own variables (and data files) go under its own uid, not the original's.
+    EXPECT_EQ(pasted->actionContext()->valueForVariable("a:actionUID").string(), pasted->uid());
+    EXPECT_EQ(original->actionContext()->valueForVariable("a:actionUID").string(), originalUID);
     EXPECT_EQ(m_store->actionEntries()->count(), 2u);
     EXPECT_EQ(m_store->actionByUID(pasted->uid()), pasted);
 
