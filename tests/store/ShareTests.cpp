@@ -235,6 +235,15 @@ TEST_F(Sharing, ImportResetsAndFamilies)
     EXPECT_TRUE(m_store->isFamilyInUse("Vault"));
     EXPECT_FALSE(m_store->isFamilyInUse("Nobody"));
 
+    // So does a member that another process added after this one listed its families.
+    EXPECT_FALSE(m_store->isFamilyInUse("Work"));
+    auto otherProcess = make<KPActionDataSource>();
+    otherProcess->load();
+    auto worker = makeAction("11111111-2222-4333-8444-000000000003", "Worker", {});
+    worker->setFamily("Work");
+    otherProcess->addAction(worker, nullptr);
+    EXPECT_TRUE(m_store->isFamilyInUse("Work"));
+
     // The members of one shared family stay together when that family is new here.
     String file = Paths::join(temporaryFolder(), "pair.actions");
     auto first = makeAction("11111111-2222-4333-8444-000000000001", "One", {});
