@@ -27,6 +27,7 @@
 #include "runtime/Log.h"
 #include "utilities/UIColorExtended.h"
 #include <algorithm>
+#include <filesystem>
 
 using namespace Orvex;
 
@@ -119,9 +120,17 @@ RefPtr<KPActionDataSource> KPActionDataSource::dataSource()
     return shared;
 }
 
+// The suite object is kept: opening the file anew for every read would cost far more than the read.
+// The data root is read on every call, so a new root gets its own suite object.
 RefPtr<UserDefaults> KPActionDataSource::userDefaults()
 {
-    return UserDefaults::suite(suiteName);
+    static std::mutex lock;
+    static RefPtr<UserDefaults> kept;
+    auto suite = UserDefaults::suite(suiteName);
+    std::lock_guard guard(lock);
+    if (suite != kept)
+        kept = suite;
+    return suite;
 }
 
 void KPActionDataSource::synchronize()
@@ -257,6 +266,18 @@ bool KPActionDataSource::loadActionIndex(bool force)
 
 void KPActionDataSource::resetIndex()
 {
+    m_legacyRecordUIDs = nullptr;
+    String folder = legacyActionsFolder();
+    std::error_code error;
+    for (std::filesystem::directory_iterator each(folder.utf8(), error), end; !error && each != end;
+         each.increment(error)) {
+        String name(each->path().filename().string());
+        if (PathText::pathExtension(name) != "action")
+            continue;
+        if (!m_legacyRecordUIDs)
+            m_legacyRecordUIDs = Dictionary::create();
+        m_legacyRecordUIDs->set(PathText::deletingPathExtension(name), true);
+    }
     m_actions = Array::create();
     m_actionsByUID = Dictionary::create();
     m_actionsByShortUID = Dictionary::create();
@@ -478,8 +499,17 @@ RefPtr<KPActionBase> KPActionDataSource::loadFirstActionFromFile(const String& p
 
 RefPtr<KPActionBase> KPActionDataSource::loadAction(const String& uid)
 {
-    if (auto fromFile = loadFirstActionFromFile(legacyRecordFile(uid)))
-        return fromFile;
+    // Which legacy record files exist is learnt once per index load: asking the file system for each
+    // record would cost as much as reading the record.
+    bool hasLegacyFile = false;
+    {
+        std::lock_guard lock(m_lock);
+        hasLegacyFile = m_legacyRecordUIDs && !uid.isNull() && m_legacyRecordUIDs->contains(uid);
+    }
+    if (hasLegacyFile) {
+        if (auto fromFile = loadFirstActionFromFile(legacyRecordFile(uid)))
+            return fromFile;
+    }
     return loadActionFromUserDefaults(uid);
 }
 

@@ -211,6 +211,8 @@ private:
     Orvex::RefPtr<Orvex::Dictionary> m_actionsByShortUID;
     Orvex::RefPtr<Orvex::Dictionary> m_systemActionsByUID;
     Orvex::RefPtr<Orvex::Dictionary> m_newActionsByUID;
+    // The uids of the legacy record files found at the last index load.
+    Orvex::RefPtr<Orvex::Dictionary> m_legacyRecordUIDs;
     Orvex::RefPtr<Orvex::Set> m_families;
     std::vector<DelegateHold> m_delegates;
     std::optional<Orvex::Date> m_modificationDate;
