@@ -1,284 +1,1434 @@
 #include "model/KPActionDataSource.h"
 
+#include "crypto/UUID.h"
 #include "defaults/UserDefaults.h"
+#include "engine/KPFamilyActionContext.h"
+#include "engine/KPLocalActionContext.h"
+#include "engine/KPSystemActionContext.h"
+#include "fs/FileSystem.h"
+#include "fs/PathText.h"
+#include "fs/Paths.h"
 #include "model/KPAction.h"
 #include "model/KPActionEntry.h"
 #include "model/KPActionFolder.h"
+#include "model/KPActionIcon.h"
+#include "model/KPCustomActionIcon.h"
+#include "model/KPDataSourceDelegate.h"
+#include "model/KPIconDataSource.h"
+#include "model/KPJSONSerializer.h"
+#include "model/KPRecentColor.h"
+#include "model/KPSchedule.h"
 #include "model/KPSettings.h"
+#include "model/KPVariableClassSubstitutionRegistry.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Data.h"
+#include "runtime/Exception.h"
+#include "runtime/Format.h"
+#include "runtime/Log.h"
+#include "utilities/UIColorExtended.h"
+#include <algorithm>
 
 using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPActionDataSource)
 
-KPActionDataSource::KPActionDataSource() = default;
+namespace {
+
+constexpr const char* legacyIndexFileName = "index.actions";
+
+String upper(const String& text)
+{
+    return text.isNull() ? text : text.uppercased();
+}
+
+bool isEmptyText(const String& text)
+{
+    return text.isNull() || text.isEmpty();
+}
+
+// A uid names a record key and, in the legacy layout and the asset folders, a file: one that could not
+// name a file safely is never used.
+bool isUsableUID(const String& uid)
+{
+    return !isEmptyText(uid) && Paths::isPlainFileName(uid) && !uid.startsWith(".");
+}
+
+std::optional<Date> dateFromStoredText(const Value& stored)
+{
+    if (!stored.isString())
+        return std::nullopt;
+    Value date = KPSerializer::valueForString(stored.string());
+    if (!date.isDate())
+        return std::nullopt;
+    return date.date();
+}
+
+String slotKeyOf(const KPActionBase& object)
+{
+    return KPActionEntry::slotKey(object.slot());
+}
+
+} // namespace
+
+// Holds the store lock for one operation; the delegate calls queued meanwhile are made once the outermost
+// scope has released the lock.
+class KPActionDataSource::EditScope {
+public:
+    explicit EditScope(KPActionDataSource& store) : m_store(store)
+    {
+        m_store.m_lock.lock();
+        ++m_store.m_editDepth;
+    }
+    ~EditScope()
+    {
+        std::vector<std::function<void(KPActionDataSource&)>> pending;
+        if (!--m_store.m_editDepth)
+            pending.swap(m_store.m_pendingNotifications);
+        m_store.m_lock.unlock();
+        for (auto& call : pending)
+            call(m_store);
+    }
+    EditScope(const EditScope&) = delete;
+    EditScope& operator=(const EditScope&) = delete;
+
+private:
+    KPActionDataSource& m_store;
+};
+
+KPActionDataSource::KPActionDataSource() : m_actions(Array::create())
+{
+}
+
 KPActionDataSource::~KPActionDataSource() = default;
+
+// MARK: Shared instance and storage
 
 RefPtr<KPActionDataSource> KPActionDataSource::dataSource()
 {
-    return nullptr;
+    static RefPtr<KPActionDataSource> shared;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto store = make<KPActionDataSource>();
+        store->load();
+        store->installBundledFamilyContexts();
+        store->addDelegate(&KPVariableClassSubstitutionRegistry::registry());
+        shared = store;
+        KPFamilyActionContext::setActionLookup(
+            [](const String& uid) -> RefPtr<Object> { return dataSource()->actionByUID(uid); });
+    });
+    return shared;
 }
+
 RefPtr<UserDefaults> KPActionDataSource::userDefaults()
 {
     return UserDefaults::suite(suiteName);
 }
+
 void KPActionDataSource::synchronize()
 {
+    if (auto suite = userDefaults())
+        suite->synchronize();
 }
-bool KPActionDataSource::needsMigrationToUserDefaults()
-{
-    return false;
-}
-String KPActionDataSource::actionIndexFile()
-{
-    return {};
-}
+
 String KPActionDataSource::legacyActionsFolder()
 {
-    return {};
+    return Paths::join(Paths::documentsFolder(), "Actions");
 }
+
+String KPActionDataSource::actionIndexFile()
+{
+    return Paths::join(legacyActionsFolder(), legacyIndexFileName);
+}
+
+bool KPActionDataSource::needsMigrationToUserDefaults()
+{
+    return FileSystem::fileExists(actionIndexFile());
+}
+
+String KPActionDataSource::legacyRecordFile(const String& uid)
+{
+    if (!isUsableUID(uid))
+        return {};
+    return Paths::join(legacyActionsFolder(), format("%@.action", { uid }));
+}
+
 void KPActionDataSource::migrateToUserDefaults()
 {
+    KPSystemActionContext::reset();
+    KPFamilyActionContext::reset();
+    KPFamilyActionContext::loadFamilyContextsFromFolder();
+    if (auto icons = KPIconDataSource::iconDataSource())
+        icons->reloadAppIcons();
+    dataSource()->load();
 }
+
 void KPActionDataSource::load()
 {
+    EditScope scope(*this);
+    try {
+        if (!needsMigrationToUserDefaults()) {
+            loadActionIndex(true);
+            return;
+        }
+        migrateLegacyIndex();
+    } catch (const Exception& exception) {
+        Log::exception(exception);
+    }
 }
+
+// Moves the legacy index and records into the suite. The legacy entries join what the suite holds
+// already (another executable may have stored actions there), so nothing stored is lost.
+void KPActionDataSource::migrateLegacyIndex()
+{
+    RefPtr<Array> legacy;
+    try {
+        auto data = FileSystem::readFile(actionIndexFile());
+        legacy = KPJSONSerializer().deSerializeFromNSData(data.get()).asRef<Array>();
+    } catch (const Exception& exception) {
+        Log::exception(exception);
+    }
+    std::vector<String> migrated;
+    performEdit([&] {
+        loadActionIndex(true);
+        auto added = Array::create();
+        for (const auto& element : legacy ? legacy->items() : std::vector<Value>()) {
+            auto* entry = element.as<KPActionEntry>();
+            if (!entry || !isUsableUID(entry->actionUID()) || m_actionsByUID->contains(upper(entry->actionUID())))
+                continue;
+            m_actions->append(element);
+            added->append(element);
+        }
+        cacheActionEntries(added, true);
+        m_maxSlot = -1;
+        storeActionIndexToUserDefaults();
+        for (const auto& element : *added) {
+            auto* entry = element.as<KPActionEntry>();
+            std::vector<KPActionEntry*> entries { entry };
+            if (auto children = entry->actionEntries()) {
+                for (const auto& child : *children)
+                    if (auto* childEntry = child.as<KPActionEntry>())
+                        entries.push_back(childEntry);
+            }
+            for (auto* each : entries) {
+                if (auto action = each->action())
+                    storeActionToUserDefaults(action);
+                migrated.push_back(each->actionUID());
+            }
+        }
+    });
+    String error;
+    FileSystem::removeItem(actionIndexFile(), &error);
+    for (const auto& uid : migrated) {
+        String file = legacyRecordFile(uid);
+        if (!file.isNull() && FileSystem::fileExists(file))
+            FileSystem::removeItem(file, &error);
+    }
+}
+
 bool KPActionDataSource::loadActionIndex()
 {
     return loadActionIndex(true);
 }
-bool KPActionDataSource::loadActionIndex(bool)
+
+std::optional<Date> KPActionDataSource::storedModificationDate()
 {
-    return false;
+    auto suite = userDefaults();
+    return suite ? dateFromStoredText(suite->objectForKey(modificationDateKey)) : std::nullopt;
 }
+
+bool KPActionDataSource::loadActionIndex(bool force)
+{
+    EditScope scope(*this);
+    auto suite = userDefaults();
+    auto stored = storedModificationDate();
+    if (!force && m_actionsByUID) {
+        bool same = stored && m_modificationDate && *stored == *m_modificationDate;
+        m_modificationDate = stored;
+        if (same)
+            return false;
+    }
+    m_modificationDate = stored;
+    resetIndex();
+    if (auto data = suite ? suite->dataForKey(indexKey) : nullptr)
+        readIndexData(data.get());
+    notify([](KPActionDataSource& store) { store.actionIndexLoaded(); });
+    return true;
+}
+
+void KPActionDataSource::resetIndex()
+{
+    m_actions = Array::create();
+    m_actionsByUID = Dictionary::create();
+    m_actionsByShortUID = Dictionary::create();
+    {
+        std::lock_guard slotLock(m_slotMapLock);
+        m_actionsBySlot = Dictionary::create();
+    }
+    m_maxSlot = -1;
+    m_newActionsByUID = nullptr;
+}
+
+void KPActionDataSource::readIndexData(const Data* data)
+{
+    try {
+        auto list = KPJSONSerializer().deSerializeFromNSData(data).asRef<Array>();
+        if (list)
+            m_actions = list->isMutable() ? list : list->mutableCopy();
+    } catch (const Exception& exception) {
+        Log::exception(exception);
+    }
+    try {
+        cacheActionEntries(m_actions, true);
+    } catch (const Exception& exception) {
+        Log::exception(exception);
+    }
+}
+
 bool KPActionDataSource::loadActionIndexFromFile()
 {
-    return false;
+    bool loaded = false;
+    {
+        EditScope scope(*this);
+        resetIndex();
+        String path = actionIndexFile();
+        RefPtr<Data> data = FileSystem::fileExists(path) ? FileSystem::readFile(path) : nullptr;
+        if (data) {
+            bool read = false;
+            try {
+                auto list = KPJSONSerializer().deSerializeFromNSData(data.get()).asRef<Array>();
+                m_actions = list ? list->mutableCopy() : Array::create();
+                read = true;
+            } catch (const Exception& exception) {
+                Log::exception(exception);
+            }
+            try {
+                cacheActionEntries(m_actions, true);
+                loaded = read;
+            } catch (const Exception& exception) {
+                Log::exception(exception);
+            }
+        }
+        notify([](KPActionDataSource& store) { store.actionIndexLoaded(); });
+    }
+    return loaded;
 }
-void KPActionDataSource::cacheActionEntries(const RefPtr<Array>&, bool)
+
+void KPActionDataSource::cacheActionEntries(const RefPtr<Array>& entries, bool cacheSlot)
 {
+    if (!entries)
+        return;
+    std::lock_guard lock(m_lock);
+    std::lock_guard slotLock(m_slotMapLock);
+    if (!m_actionsByUID)
+        m_actionsByUID = Dictionary::create();
+    if (!m_actionsByShortUID)
+        m_actionsByShortUID = Dictionary::create();
+    if (!m_actionsBySlot)
+        m_actionsBySlot = Dictionary::create();
+    for (const auto& element : *entries) {
+        auto* entry = element.as<KPActionEntry>();
+        if (!entry)
+            continue;
+        entry->setDataSource(this);
+        if (cacheSlot)
+            m_actionsBySlot->set(KPActionEntry::slotKey(entry->actionSlot()), element);
+        if (!isEmptyText(entry->actionShortUID()))
+            m_actionsByShortUID->set(upper(entry->actionShortUID()), element);
+        m_actionsByUID->set(upper(entry->actionUID()), element);
+        if (auto children = entry->actionEntries())
+            cacheActionEntries(children, false);
+    }
 }
+
 void KPActionDataSource::store()
 {
+    std::lock_guard lock(m_lock);
+    storeActionIndex();
 }
+
 void KPActionDataSource::storeActionIndex()
 {
+    storeActionIndexToUserDefaults();
 }
+
 void KPActionDataSource::storeActionIndexToUserDefaults()
 {
+    std::lock_guard lock(m_lock);
+    auto suite = userDefaults();
+    if (!suite)
+        return;
+    auto data = KPJSONSerializer().serializeToNSData(m_actions, false, {});
+    if (!data)
+        return;
+    suite->setObject(data, indexKey);
+    writeModificationDate();
 }
+
 bool KPActionDataSource::storeActionIndexToFile()
 {
+    return storeActionIndexToFile(legacyActionsFolder());
+}
+
+bool KPActionDataSource::storeActionIndexToFile(const String& folder)
+{
+    String path = Paths::join(folder, legacyIndexFileName);
+    RefPtr<Data> data;
+    {
+        std::lock_guard lock(m_lock);
+        data = KPJSONSerializer().serializeToNSData(m_actions, false, {});
+    }
+    if (data && FileSystem::createDirectory(folder) && FileSystem::writeAtomically(path, data->span()))
+        return true;
+    Log::write("Unable to save action index to file '%@", { path });
     return false;
 }
-bool KPActionDataSource::storeActionIndexToFile(const String&)
+
+void KPActionDataSource::storeAction(const RefPtr<KPActionBase>& object)
 {
-    return false;
+    storeActionToUserDefaults(object);
 }
-void KPActionDataSource::storeAction(const RefPtr<KPActionBase>&)
+
+RefPtr<Data> KPActionDataSource::recordData(const KPActionBase& object)
 {
+    return KPJSONSerializer().serializeToNSData(Value(const_cast<KPActionBase*>(&object)), false, {});
 }
-void KPActionDataSource::storeActionToUserDefaults(const RefPtr<KPActionBase>&)
+
+void KPActionDataSource::storeActionToUserDefaults(const RefPtr<KPActionBase>& object)
 {
+    if (!object || !isUsableUID(object->uid()))
+        return;
+    auto suite = userDefaults();
+    auto data = recordData(*object);
+    if (!suite || !data)
+        return;
+    std::lock_guard lock(m_lock);
+    suite->setObject(data, object->uid());
+    writeModificationDate();
 }
-RefPtr<KPActionBase> KPActionDataSource::loadAction(const String&)
+
+// Inside an edit the date is written once, when the edit's writes are done.
+void KPActionDataSource::writeModificationDate()
 {
-    return nullptr;
+    if (m_editDepth && m_inTransaction) {
+        m_dateDirty = true;
+        return;
+    }
+    auto suite = userDefaults();
+    if (!suite)
+        return;
+    // Strictly after the stored date, so that another process never takes a new index for one it has.
+    Date now = Date::now();
+    auto stored = storedModificationDate();
+    if (stored && now <= *stored)
+        now = stored->addingTimeInterval(0.000001);
+    Value text = KPSerializer::objectForDateValue(now);
+    m_modificationDate = dateFromStoredText(text);
+    suite->setObject(text, modificationDateKey);
 }
-RefPtr<KPActionBase> KPActionDataSource::loadActionFromUserDefaults(const String&)
+
+void KPActionDataSource::performEdit(const std::function<void()>& body)
 {
-    return nullptr;
+    EditScope scope(*this);
+    auto suite = userDefaults();
+    bool outermost = !m_inTransaction;
+    try {
+        if (!m_actionsByUID)
+            resetIndex();
+        if (!suite || !outermost) {
+            body();
+            return;
+        }
+        m_inTransaction = true;
+        m_dateDirty = false;
+        bool committed = suite->performTransaction([&] {
+            reloadIfChanged();
+            body();
+            m_inTransaction = false;
+            if (m_dateDirty)
+                writeModificationDate();
+            m_dateDirty = false;
+        });
+        m_inTransaction = false;
+        if (!committed)
+            loadActionIndex(true);
+    } catch (const Exception& exception) {
+        Log::exception(exception);
+        if (outermost) {
+            m_inTransaction = false;
+            m_dateDirty = false;
+            // The transaction was rolled back: take the stored index again.
+            loadActionIndex(true);
+        }
+    }
 }
-RefPtr<Array> KPActionDataSource::loadActionsFromUserDefaults(const String&)
+
+bool KPActionDataSource::reloadIfChanged()
 {
-    return nullptr;
+    return loadActionIndex(false);
 }
-RefPtr<Array> KPActionDataSource::loadActionsFromData(const Data*)
+
+RefPtr<KPActionBase> KPActionDataSource::loadFirstActionFromFile(const String& path)
 {
-    return nullptr;
+    if (path.isNull() || !FileSystem::fileExists(path))
+        return nullptr;
+    auto data = FileSystem::readFile(path);
+    auto list = data ? loadActionsFromData(data.get()) : nullptr;
+    return list ? list->first().asRef<KPActionBase>() : nullptr;
 }
-void KPActionDataSource::removeStoredAction(const RefPtr<KPActionBase>&)
+
+RefPtr<KPActionBase> KPActionDataSource::loadAction(const String& uid)
 {
+    if (auto fromFile = loadFirstActionFromFile(legacyRecordFile(uid)))
+        return fromFile;
+    return loadActionFromUserDefaults(uid);
 }
-void KPActionDataSource::removeStoredActionByUID(const String&)
+
+RefPtr<KPActionBase> KPActionDataSource::loadActionFromUserDefaults(const String& uid)
 {
+    auto list = loadActionsFromUserDefaults(uid);
+    return list ? list->first().asRef<KPActionBase>() : nullptr;
 }
+
+RefPtr<Array> KPActionDataSource::loadActionsFromUserDefaults(const String& key)
+{
+    auto suite = userDefaults();
+    if (isEmptyText(key) || !suite)
+        return nullptr;
+    auto data = suite->dataForKey(key);
+    return data ? loadActionsFromData(data.get()) : nullptr;
+}
+
+RefPtr<Array> KPActionDataSource::loadActionsFromData(const Data* data)
+{
+    Value read;
+    try {
+        read = KPJSONSerializer().deSerializeFromNSData(data);
+    } catch (const Exception& exception) {
+        Log::exception(exception);
+        return nullptr;
+    }
+    if (!read)
+        return nullptr;
+    if (auto* action = read.as<KPAction>()) {
+        try {
+            action->actionDidLoad();
+        } catch (const Exception& exception) {
+            Log::exception(exception);
+            return nullptr;
+        }
+        return Array::create({ read });
+    }
+    if (auto list = read.asRef<Array>()) {
+        try {
+            for (const auto& element : *list) {
+                if (auto* action = element.as<KPAction>())
+                    action->actionDidLoad();
+            }
+        } catch (const Exception& exception) {
+            Log::exception(exception);
+        }
+        return list;
+    }
+    return Array::create({ read });
+}
+
+void KPActionDataSource::removeStoredAction(const RefPtr<KPActionBase>& object)
+{
+    if (!object)
+        return;
+    if (isUsableUID(object->uid())) {
+        if (auto icon = object->actionIcon())
+            icon->removeAssets();
+        if (auto* action = dynamic_cast<KPAction*>(object.get())) {
+            if (auto context = action->actionContext())
+                context->removeAllAssets();
+        }
+    }
+    removeStoredActionByUID(object->uid());
+}
+
+void KPActionDataSource::removeStoredActionByUID(const String& uid)
+{
+    if (isEmptyText(uid))
+        return;
+    String file = legacyRecordFile(uid);
+    if (!file.isNull() && FileSystem::fileExists(file)) {
+        String error;
+        if (!FileSystem::removeItem(file, &error))
+            Log::write("Unable to remove stored action '%@';file '%@'. Error:%@", { uid, file, error });
+    }
+    // The suite record goes too: an orphan record could come back with a stale index.
+    std::lock_guard lock(m_lock);
+    if (auto suite = userDefaults())
+        suite->removeObjectForKey(uid);
+}
+
 void KPActionDataSource::installBundledFamilyContexts()
 {
+    String folder = Paths::join(Paths::resourcesFolder(), "Action Directory");
+    if (!FileSystem::isDirectory(folder))
+        return;
+    auto paths = FileSystem::subpathsOfDirectory(folder);
+    if (!paths)
+        return;
+    String destination = legacyActionsFolder();
+    for (const auto& path : *paths) {
+        if (!KPFamilyActionContext::isFamilyContextFile(path))
+            continue;
+        String name = PathText::lastPathComponent(path);
+        if (KPFamilyActionContext::isInUserDefaults(PathText::deletingPathExtension(name)))
+            continue;
+        String target = Paths::join(destination, name);
+        String error;
+        if (!FileSystem::createDirectory(destination, &error)
+            || !FileSystem::copyItem(Paths::join(folder, path), target, &error))
+            Log::write("Unable to install Family Context: %@.%@", { target, error });
+    }
 }
+
+// MARK: Lookups
+
 RefPtr<Array> KPActionDataSource::actionEntries()
 {
+    std::lock_guard lock(m_lock);
     return m_actions;
 }
+
 RefPtr<Array> KPActionDataSource::allActionEntries()
 {
     return allActionEntries(false);
 }
-RefPtr<Array> KPActionDataSource::allActionEntries(bool)
+
+RefPtr<Array> KPActionDataSource::allActionEntries(bool includeFolders)
 {
+    std::lock_guard lock(m_lock);
+    auto all = Array::create();
+    for (const auto& element : *m_actions) {
+        auto* entry = element.as<KPActionEntry>();
+        auto children = entry ? entry->actionEntries() : nullptr;
+        if (children && !children->isEmpty()) {
+            if (includeFolders)
+                all->append(element);
+            all->appendAll(*children);
+        } else
+            all->append(element);
+    }
+    return all;
+}
+
+RefPtr<KPActionEntry> KPActionDataSource::actionEntryByUID(const String& uid)
+{
+    std::lock_guard lock(m_lock);
+    if (!m_actionsByUID || isEmptyText(uid))
+        return nullptr;
+    return m_actionsByUID->get(upper(uid)).asRef<KPActionEntry>();
+}
+
+RefPtr<KPActionEntry> KPActionDataSource::actionEntryByFolder(const KPActionBase* folder)
+{
+    return folder ? actionEntryByUID(folder->uid()) : nullptr;
+}
+
+RefPtr<KPActionBase> KPActionDataSource::actionByUID(const String& uid)
+{
+    std::lock_guard lock(m_lock);
+    if (auto entry = actionEntryByUID(uid)) {
+        if (auto action = entry->action())
+            return action;
+    }
+    if (m_systemActionsByUID && !uid.isNull())
+        return m_systemActionsByUID->get(uid).asRef<KPActionBase>();
     return nullptr;
 }
-RefPtr<KPActionEntry> KPActionDataSource::actionEntryByUID(const String&)
+
+RefPtr<KPActionBase> KPActionDataSource::actionByShortUID(const String& shortUID)
 {
+    std::lock_guard lock(m_lock);
+    if (!m_actionsByShortUID || isEmptyText(shortUID))
+        return nullptr;
+    auto entry = m_actionsByShortUID->get(upper(shortUID)).asRef<KPActionEntry>();
+    return entry ? entry->action() : nullptr;
+}
+
+RefPtr<KPActionBase> KPActionDataSource::actionByNfcTagID(const String& tagID)
+{
+    std::lock_guard lock(m_lock);
+    if (tagID.isNull())
+        return nullptr;
+    auto all = allActionEntries(true);
+    for (const auto& element : *all) {
+        auto* entry = element.as<KPActionEntry>();
+        if (entry && entry->nfcTagID() == tagID)
+            return entry->action();
+    }
     return nullptr;
 }
-RefPtr<KPActionEntry> KPActionDataSource::actionEntryByFolder(const KPActionBase*)
-{
-    return nullptr;
-}
-RefPtr<KPActionBase> KPActionDataSource::actionByUID(const String&)
-{
-    return nullptr;
-}
-RefPtr<KPActionBase> KPActionDataSource::actionByShortUID(const String&)
-{
-    return nullptr;
-}
-RefPtr<KPActionBase> KPActionDataSource::actionByNfcTagID(const String&)
-{
-    return nullptr;
-}
+
 RefPtr<Dictionary> KPActionDataSource::actionsBySlot()
 {
+    std::lock_guard lock(m_lock);
+    std::lock_guard slotLock(m_slotMapLock);
+    size_t count = m_actions ? m_actions->count() : 0;
+    if (!m_actionsBySlot || m_actionsBySlot->count() != count) {
+        if (!m_actionsBySlot)
+            m_actionsBySlot = Dictionary::create();
+        for (const auto& element : *m_actions) {
+            if (auto* entry = element.as<KPActionEntry>())
+                m_actionsBySlot->set(KPActionEntry::slotKey(entry->actionSlot()), element);
+        }
+        m_maxSlot = -1;
+    }
     return m_actionsBySlot;
 }
-RefPtr<KPActionBase> KPActionDataSource::actionBySlot(int32_t, const KPActionBase*)
+
+RefPtr<KPActionBase> KPActionDataSource::actionBySlot(int32_t slot, const KPActionBase* folder)
 {
-    return nullptr;
+    std::lock_guard lock(m_lock);
+    if (folder) {
+        auto entry = actionEntryByFolder(folder);
+        return entry ? entry->actionBySlot(slot) : nullptr;
+    }
+    auto entry = actionsBySlot()->get(KPActionEntry::slotKey(slot)).asRef<KPActionEntry>();
+    return entry ? entry->action() : nullptr;
 }
+
 int32_t KPActionDataSource::slotForAction(const KPActionBase* action) const
 {
     return action ? action->slot() : 0;
 }
+
 String KPActionDataSource::getSlot(int32_t slot)
 {
     return KPActionEntry::slotKey(slot);
 }
+
 String KPActionDataSource::getSlotByAction(const KPActionBase* action)
 {
-    return getSlot(action ? action->slot() : 0);
+    return action ? slotKeyOf(*action) : String();
 }
-void KPActionDataSource::addAction(const RefPtr<KPActionBase>&, const KPActionBase*)
+
+std::optional<Date> KPActionDataSource::modificationDate() const
 {
+    return m_modificationDate;
 }
-void KPActionDataSource::updateAction(const RefPtr<KPActionBase>&, const KPActionBase*)
+
+// MARK: Editing
+
+KPActionEntry* KPActionDataSource::folderEntry(const KPActionBase* folder)
 {
+    if (!folder || !m_actionsByUID)
+        return nullptr;
+    return m_actionsByUID->get(upper(folder->uid())).as<KPActionEntry>();
 }
-void KPActionDataSource::removeAction(const RefPtr<KPActionBase>&, const KPActionBase*)
+
+// The top-level entry whose children hold the entry of that uid; null at the top level or when unknown.
+RefPtr<KPActionEntry> KPActionDataSource::holderOf(const String& uid)
 {
+    for (const auto& element : *m_actions) {
+        auto* entry = element.as<KPActionEntry>();
+        auto children = entry ? entry->actionEntries() : nullptr;
+        if (!children)
+            continue;
+        for (const auto& child : *children) {
+            auto* childEntry = child.as<KPActionEntry>();
+            if (childEntry && childEntry->actionUID() == uid)
+                return entry;
+        }
+    }
+    return nullptr;
 }
-void KPActionDataSource::moveAction(const RefPtr<KPActionBase>&, int32_t, const KPActionBase*)
+
+void KPActionDataSource::removeFromTopLevel(const RefPtr<KPActionEntry>& entry, int32_t slot)
 {
+    m_actions->removeValue(entry);
+    std::lock_guard slotLock(m_slotMapLock);
+    if (!m_actionsBySlot)
+        return;
+    String key = KPActionEntry::slotKey(slot);
+    auto held = m_actionsBySlot->get(key).as<KPActionEntry>();
+    if (held && held->actionUID() == entry->actionUID())
+        m_actionsBySlot->remove(key);
 }
-void KPActionDataSource::applyReordering(const RefPtr<Dictionary>&, const KPActionBase*)
+
+void KPActionDataSource::putAtTopLevel(const RefPtr<KPActionEntry>& entry)
 {
+    m_actions->append(entry);
+    std::lock_guard slotLock(m_slotMapLock);
+    if (!m_actionsBySlot)
+        m_actionsBySlot = Dictionary::create();
+    m_actionsBySlot->set(KPActionEntry::slotKey(entry->actionSlot()), entry);
 }
-void KPActionDataSource::updateActionWithUID(const String&, const std::function<void(KPAction&)>&)
+
+void KPActionDataSource::clearTopLevelSlotMap()
 {
+    std::lock_guard slotLock(m_slotMapLock);
+    if (m_actionsBySlot)
+        m_actionsBySlot->removeAll();
 }
+
+// Removes the short identifier's key only while it is this entry's: another entry may hold it.
+void KPActionDataSource::forgetShortUID(const String& shortUID, const String& uid)
+{
+    if (isEmptyText(shortUID) || !m_actionsByShortUID)
+        return;
+    String key = upper(shortUID);
+    auto* held = m_actionsByShortUID->get(key).as<KPActionEntry>();
+    if (held && upper(held->actionUID()) == upper(uid))
+        m_actionsByShortUID->remove(key);
+}
+
+void KPActionDataSource::notify(std::function<void(KPActionDataSource&)> call)
+{
+    std::unique_lock lock(m_lock);
+    if (m_editDepth) {
+        m_pendingNotifications.push_back(std::move(call));
+        return;
+    }
+    lock.unlock();
+    call(*this);
+}
+
+void KPActionDataSource::addAction(const RefPtr<KPActionBase>& object, const KPActionBase* folder)
+{
+    if (!object)
+        return;
+    performEdit([&] {
+        // A copy of a stored object (pasted, imported) keeps its original's uid: it gets a uid of its own
+        // rather than replacing the original's record.
+        if (!isUsableUID(object->uid()) || m_actionsByUID->contains(upper(object->uid())))
+            object->setUid(UUID::createString());
+        // Only one level of folders exists: a folder always goes to the top level.
+        KPActionEntry* target = dynamic_cast<KPActionFolder*>(object.get()) ? nullptr : folderEntry(folder);
+        auto entry = KPActionEntry::entryWithAction(object, nullptr, this);
+        if (target)
+            target->addActionEntry(entry);
+        else
+            putAtTopLevel(entry);
+        m_actionsByUID->set(upper(object->uid()), entry);
+        if (!isEmptyText(object->shortUID())) {
+            makeUniqueShortUIDForAction(*object);
+            entry->setActionShortUID(object->shortUID());
+            m_actionsByShortUID->set(upper(object->shortUID()), entry);
+        }
+        calculateMaxSlotForEntry(target);
+        storeActionToUserDefaults(object);
+        storeActionIndexToUserDefaults();
+        if (dynamic_cast<KPAction*>(object.get())) {
+            setNewAction(object->uid(), true);
+            addFamily(entry.get());
+        }
+        notify([object](KPActionDataSource& store) { store.actionAdded(object); });
+    });
+}
+
+String KPActionDataSource::makeUniqueShortUID(const String& text)
+{
+    if (text.isNull())
+        return text;
+    std::lock_guard lock(m_lock);
+    auto view = text.view();
+    size_t digitsStart = view.size();
+    while (digitsStart > 0 && view[digitsStart - 1] >= u'0' && view[digitsStart - 1] <= u'9')
+        --digitsStart;
+    String stem = text;
+    int64_t number = 0;
+    if (digitsStart > 0 && digitsStart < view.size()) {
+        stem = String::fromUTF16(view.substr(0, digitsStart));
+        for (size_t index = digitsStart; index < view.size() && number < (int64_t(1) << 40); ++index)
+            number = number * 10 + (view[index] - u'0');
+    }
+    auto isUsed = [&](const String& candidate) {
+        return m_actionsByShortUID && m_actionsByShortUID->contains(upper(candidate));
+    };
+    if (!isUsed(stem))
+        return stem;
+    for (int64_t next = number + 1;; ++next) {
+        String candidate = format("%@%lld", { stem, next });
+        if (!isUsed(candidate))
+            return candidate;
+    }
+}
+
+void KPActionDataSource::makeUniqueShortUIDForAction(KPActionBase& object)
+{
+    object.setShortUID(makeUniqueShortUID(object.shortUID()));
+}
+
+void KPActionDataSource::updateAction(const RefPtr<KPActionBase>& object, const KPActionBase* folder)
+{
+    if (!object)
+        return;
+    performEdit([&] {
+        String uid = object->uid();
+        auto stored = actionByUID(uid);
+        if (!stored)
+            return;
+        bool scheduleChanged = false;
+        auto* newAction = dynamic_cast<KPAction*>(object.get());
+        auto* storedAction = dynamic_cast<KPAction*>(stored.get());
+        if (newAction && storedAction) {
+            auto storedSchedule = storedAction->schedule();
+            auto newSchedule = newAction->schedule();
+            if (!storedSchedule || !newSchedule || !storedSchedule->isEqual(*newSchedule)) {
+                newAction->setScheduledTimesCount(0);
+                scheduleChanged = true;
+            }
+        }
+        auto oldEntry = m_actionsByUID->get(upper(uid)).asRef<KPActionEntry>();
+        // The index knows where the object is; the caller's folder only counts for an object it lacks.
+        RefPtr<KPActionEntry> holder = oldEntry ? holderOf(oldEntry->actionUID()) : nullptr;
+        KPActionEntry* target = oldEntry ? holder.get() : folderEntry(folder);
+        if (oldEntry) {
+            if (target)
+                target->removeActionEntry(oldEntry);
+            else
+                removeFromTopLevel(oldEntry, oldEntry->actionSlot());
+        }
+        m_actionsByUID->remove(upper(uid));
+        forgetShortUID(stored->shortUID(), uid);
+        if (oldEntry)
+            forgetShortUID(oldEntry->actionShortUID(), uid);
+        // Two actions never answer one short identifier.
+        if (!isEmptyText(object->shortUID()))
+            makeUniqueShortUIDForAction(*object);
+        auto entry = KPActionEntry::entryWithAction(object, oldEntry ? oldEntry->actionEntries() : nullptr, this);
+        if (target)
+            target->updateActionEntry(entry, object->slot());
+        else
+            putAtTopLevel(entry);
+        m_actionsByUID->set(upper(uid), entry);
+        if (!isEmptyText(object->shortUID()))
+            m_actionsByShortUID->set(upper(object->shortUID()), entry);
+        calculateMaxSlotForEntry(target);
+        storeActionIndexToUserDefaults();
+        storeActionToUserDefaults(object);
+        RefPtr<Object> oldLocation = newAction && storedAction ? storedAction->location() : nullptr;
+        RefPtr<Object> newLocation = newAction ? newAction->location() : nullptr;
+        notify([object, scheduleChanged, oldLocation, newLocation](KPActionDataSource& store) {
+            store.actionUpdated(object, scheduleChanged, oldLocation, newLocation);
+        });
+        if (newAction) {
+            if (auto context = newAction->actionContext(); context && isUsableUID(uid))
+                context->removeUnusedAssets();
+            addFamily(entry.get());
+        }
+    });
+}
+
+void KPActionDataSource::removeAction(const RefPtr<KPActionBase>& object, const KPActionBase* folder)
+{
+    if (!object)
+        return;
+    performEdit([&] {
+        String uid = object->uid();
+        auto entry = m_actionsByUID->get(upper(uid)).asRef<KPActionEntry>();
+        if (dynamic_cast<KPActionFolder*>(object.get())) {
+            auto folderEntryOfObject = entry ? entry : object->actionEntry();
+            auto children = folderEntryOfObject ? folderEntryOfObject->actionEntries() : nullptr;
+            for (const auto& element : children ? children->copy()->items() : std::vector<Value>()) {
+                auto child = element.asRef<KPActionEntry>();
+                if (!child)
+                    continue;
+                m_actionsByUID->remove(upper(child->actionUID()));
+                auto childAction = child->action();
+                if (childAction)
+                    removeStoredAction(childAction);
+                else
+                    removeStoredActionByUID(child->actionUID());
+                forgetShortUID(child->actionShortUID(), child->actionUID());
+                RefPtr<Object> removed = childAction;
+                notify([removed](KPActionDataSource& store) { store.actionRemoved(removed); });
+            }
+        }
+        RefPtr<KPActionEntry> holder = entry ? holderOf(entry->actionUID()) : nullptr;
+        KPActionEntry* target = entry ? holder.get() : folderEntry(folder);
+        if (entry) {
+            if (target)
+                target->removeActionEntry(entry);
+            else
+                removeFromTopLevel(entry, entry->actionSlot());
+        }
+        m_actionsByUID->remove(upper(uid));
+        forgetShortUID(object->shortUID(), uid);
+        if (entry)
+            forgetShortUID(entry->actionShortUID(), uid);
+        calculateMaxSlotForEntry(target);
+        removeStoredAction(object);
+        storeActionIndexToUserDefaults();
+        setNewAction(uid, false);
+        notify([object](KPActionDataSource& store) { store.actionRemoved(object); });
+    });
+}
+
 void KPActionDataSource::removeAllActions()
 {
+    performEdit([&] {
+        auto topLevel = m_actions->copy();
+        for (const auto& element : *topLevel) {
+            auto entry = element.asRef<KPActionEntry>();
+            auto action = entry ? entry->action() : nullptr;
+            if (action)
+                removeAction(action, nullptr);
+            else if (entry) {
+                // A record that is gone still leaves its entry behind otherwise.
+                RefPtr<KPActionBase> placeholder;
+                if (entry->actionEntries())
+                    placeholder = make<KPActionFolder>();
+                else
+                    placeholder = make<KPActionBase>();
+                placeholder->initWithUid(entry->actionUID());
+                placeholder->setShortUID(entry->actionShortUID());
+                removeAction(placeholder, nullptr);
+            }
+        }
+    });
 }
-void KPActionDataSource::installSampleActions()
+
+void KPActionDataSource::updateActionWithUID(const String& uid, const std::function<void(KPAction&)>& update)
 {
+    performEdit([&] {
+        auto entry = actionEntryByUID(uid);
+        auto action = entry ? entry->action() : nullptr;
+        auto* typed = dynamic_cast<KPAction*>(action.get());
+        if (!typed)
+            return;
+        if (update)
+            update(*typed);
+        auto holder = actionFolderForAction(action.get());
+        updateAction(action, holder.get());
+    });
 }
-void KPActionDataSource::copySampleData(const String&, const String&)
+
+void KPActionDataSource::moveAction(const RefPtr<KPActionBase>& object, int32_t slot, const KPActionBase* folder)
 {
+    if (!object)
+        return;
+    performEdit([&] {
+        auto entry = m_actionsByUID->get(upper(object->uid())).asRef<KPActionEntry>();
+        if (!entry)
+            return;
+        if (folder && upper(folder->uid()) == upper(object->uid()))
+            return;
+        // Folders hold actions only: a folder inside a folder would be out of reach of every lookup.
+        if (folder && dynamic_cast<KPActionFolder*>(object.get()))
+            return;
+        RefPtr<KPActionEntry> target = folder ? actionEntryByUID(folder->uid()) : nullptr;
+        if (folder && !target)
+            return;
+        auto current = holderOf(entry->actionUID());
+        if (current.get() == target.get())
+            return;
+        if (current) {
+            current->removeActionEntry(entry);
+            current->setActionsBySlot(Dictionary::create());
+        } else
+            removeFromTopLevel(entry, entry->actionSlot());
+        if (slot == -1)
+            slot = freeSlotFromIndex(0, folder);
+        if (object->actionEntry() != entry)
+            entry->setAction(object);
+        object->setSlot(slot);
+        entry->setActionSlot(slot);
+        if (target) {
+            target->addActionEntry(entry);
+            target->setActionsBySlot(Dictionary::create());
+        } else
+            putAtTopLevel(entry);
+        clearTopLevelSlotMap();
+        calculateMaxSlotForEntry(current.get());
+        calculateMaxSlotForEntry(target.get());
+        storeActionToUserDefaults(object);
+        storeActionIndexToUserDefaults();
+    });
 }
+
+void KPActionDataSource::applyReordering(const RefPtr<Dictionary>& reordering, const KPActionBase* folder)
+{
+    if (!reordering)
+        return;
+    performEdit([&] {
+        if (auto* target = folderEntry(folder))
+            target->setActionsBySlot(Dictionary::create());
+        clearTopLevelSlotMap();
+        for (const auto& [key, value] : *reordering) {
+            auto* given = value.as<KPActionEntry>();
+            if (!given)
+                continue;
+            // The caller's entries may come from before a reload: the index's own entry takes the slot.
+            auto entry = m_actionsByUID->get(upper(given->actionUID())).asRef<KPActionEntry>();
+            int32_t slot = key.intValue();
+            if (entry)
+                entry->setActionSlot(slot);
+            if (entry.get() != given)
+                given->setActionSlot(slot);
+        }
+        storeActionIndexToUserDefaults();
+    });
+}
+
+// MARK: Making objects
+
 RefPtr<KPAction> KPActionDataSource::newAction()
 {
-    return nullptr;
+    auto& settings = this->settings();
+    auto firstColor = [](const RefPtr<Array>& colors, const char* fallback) -> RefPtr<Color> {
+        if (colors) {
+            for (const auto& element : *colors) {
+                if (auto* recent = element.as<KPRecentColor>(); recent && recent->color())
+                    return recent->color();
+                if (auto color = element.asRef<Color>())
+                    return color;
+            }
+        }
+        return UIColorExtended::colorWithHexString(fallback);
+    };
+    auto icon = KPCustomActionIcon::iconWithFileName("856-lightning-bolt-selected.png",
+        firstColor(settings.recentForegroundColors(), "FFFFFF"),
+        firstColor(settings.recentBackgroundColors(), "2B6CC4"));
+    auto action = KPAction::actionWithUid(UUID::createString(), {}, icon, -1);
+    if (String author = settings.authorName(); !isEmptyText(author))
+        action->setAuthorName(author);
+    if (String email = settings.authorEmail(); !isEmptyText(email))
+        action->setAuthorEmail(email);
+    action->setCreatedDate(Date::now());
+    return action;
 }
+
 RefPtr<KPActionFolder> KPActionDataSource::newActionFolder()
 {
-    return nullptr;
+    auto icon = KPCustomActionIcon::iconWithFileName("710-folder-selected.png",
+        UIColorExtended::colorWithHexString("FFFFFF"), UIColorExtended::colorWithHexString("2B6CC4"));
+    auto folder = KPActionFolder::actionFolderWithUid(UUID::createString(), {}, icon);
+    folder->setSlot(0);
+    return folder;
 }
-RefPtr<KPAction> KPActionDataSource::actionWithName(const String&, RefPtr<KPActionIcon>, int32_t)
+
+RefPtr<KPAction> KPActionDataSource::actionWithName(const String& name, RefPtr<KPActionIcon> icon, int32_t slot)
 {
-    return nullptr;
+    return KPAction::actionWithUid(UUID::createString(), name, std::move(icon), slot);
 }
+
 KPSettings& KPActionDataSource::settings()
 {
     return KPSettings::getInstance();
 }
-String KPActionDataSource::makeUniqueShortUID(const String& text)
+
+// MARK: Slots
+
+void KPActionDataSource::calculateMaxSlotForEntry(KPActionEntry* folder)
 {
-    return text;
+    RefPtr<Array> level = folder ? folder->actionEntries() : m_actions;
+    int32_t highest = 0;
+    for (const auto& element : level ? level->items() : std::vector<Value>()) {
+        if (auto* entry = element.as<KPActionEntry>())
+            highest = std::max(highest, entry->actionSlot());
+    }
+    if (folder)
+        folder->setMaxSlot(highest);
+    else
+        m_maxSlot = highest;
 }
-void KPActionDataSource::makeUniqueShortUIDForAction(KPActionBase&)
+
+void KPActionDataSource::calculateMaxSlotForFolder(const KPActionBase* folder)
 {
+    std::lock_guard lock(m_lock);
+    calculateMaxSlotForEntry(folderEntry(folder));
 }
-void KPActionDataSource::calculateMaxSlotForFolder(const KPActionBase*)
+
+int32_t KPActionDataSource::getMaxSlotForFolder(const KPActionBase* folder)
 {
+    std::lock_guard lock(m_lock);
+    auto* entry = folderEntry(folder);
+    if (entry) {
+        entry->actionsBySlot();
+        if (entry->maxSlot() == -1)
+            calculateMaxSlotForEntry(entry);
+        return entry->maxSlot();
+    }
+    actionsBySlot();
+    if (m_maxSlot == -1)
+        calculateMaxSlotForEntry(nullptr);
+    return m_maxSlot;
 }
-int32_t KPActionDataSource::getMaxSlotForFolder(const KPActionBase*)
+
+int32_t KPActionDataSource::freeSlotFromIndex(int32_t index, const KPActionBase* folder)
 {
-    return 0;
+    std::lock_guard lock(m_lock);
+    int32_t highest = getMaxSlotForFolder(folder);
+    if (index > highest)
+        return index;
+    auto* entry = folderEntry(folder);
+    auto map = entry ? entry->actionsBySlot() : actionsBySlot();
+    for (int32_t slot = index; slot <= highest + 1; ++slot) {
+        if (slot == -1)
+            continue;
+        if (!map || !map->contains(KPActionEntry::slotKey(slot)))
+            return slot;
+    }
+    return -1;
 }
-int32_t KPActionDataSource::freeSlotFromIndex(int32_t index, const KPActionBase*)
+
+RefPtr<KPActionBase> KPActionDataSource::actionFolderForAction(const KPActionBase* object)
 {
-    return index;
+    if (!object)
+        return nullptr;
+    std::lock_guard lock(m_lock);
+    auto holder = holderOf(object->uid());
+    return holder ? holder->action() : nullptr;
 }
-RefPtr<KPActionBase> KPActionDataSource::actionFolderForAction(const KPActionBase*)
-{
-    return nullptr;
-}
+
+// MARK: Families and tags
+
 RefPtr<Set> KPActionDataSource::families()
 {
+    std::lock_guard lock(m_lock);
+    if (!m_families) {
+        m_families = Set::create();
+        auto all = allActionEntries();
+        for (const auto& element : *all) {
+            auto* entry = element.as<KPActionEntry>();
+            if (entry && !isEmptyText(entry->family()))
+                m_families->add(entry->family());
+        }
+    }
     return m_families;
 }
-void KPActionDataSource::addFamily(const Object*)
+
+void KPActionDataSource::addFamily(const Object* object)
 {
+    String family;
+    if (auto* entry = dynamic_cast<const KPActionEntry*>(object))
+        family = entry->family();
+    else if (auto* action = dynamic_cast<const KPAction*>(object))
+        family = action->family();
+    std::lock_guard lock(m_lock);
+    if (m_families && !isEmptyText(family))
+        m_families->add(family);
 }
+
 RefPtr<Array> KPActionDataSource::tags()
 {
-    return nullptr;
+    std::vector<String> found { "reminder", "priority-reminder" };
+    {
+        std::lock_guard lock(m_lock);
+        auto all = allActionEntries(true);
+        for (const auto& element : *all) {
+            auto* entry = element.as<KPActionEntry>();
+            auto tags = entry ? KPAction::tagsToArray(entry->tags()) : nullptr;
+            for (const auto& tag : tags ? tags->items() : std::vector<Value>()) {
+                if (tag.isString())
+                    found.push_back(tag.string());
+            }
+        }
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    auto sorted = Array::create();
+    for (auto& tag : found)
+        sorted->append(tag);
+    return sorted;
 }
-void KPActionDataSource::registerSystemAction(const RefPtr<KPAction>&)
+
+// MARK: System actions
+
+void KPActionDataSource::registerSystemAction(const RefPtr<KPAction>& action)
 {
+    if (!action || isEmptyText(action->uid()))
+        return;
+    std::lock_guard lock(m_lock);
+    if (!m_systemActionsByUID)
+        m_systemActionsByUID = Dictionary::create();
+    m_systemActionsByUID->set(action->uid(), action);
 }
-void KPActionDataSource::unRegisterSystemAction(const KPAction*)
+
+void KPActionDataSource::unRegisterSystemAction(const KPAction* action)
 {
+    std::lock_guard lock(m_lock);
+    if (action && m_systemActionsByUID)
+        m_systemActionsByUID->remove(action->uid());
 }
-bool KPActionDataSource::isSystemAction(const KPAction*)
+
+bool KPActionDataSource::isSystemAction(const KPAction* action)
 {
-    return false;
+    std::lock_guard lock(m_lock);
+    return action && m_systemActionsByUID && !action->uid().isNull() && m_systemActionsByUID->contains(action->uid());
 }
-RefPtr<KPAction> KPActionDataSource::loadSystemAction(const String&)
+
+RefPtr<KPAction> KPActionDataSource::loadSystemAction(const String& fileName)
 {
-    return nullptr;
+    if (!Paths::isPlainFileName(fileName))
+        return nullptr;
+    String path = Paths::join(Paths::join(Paths::resourcesFolder(), "System Actions"), fileName);
+    auto loaded = loadFirstActionFromFile(path);
+    RefPtr<KPAction> action = dynamic_cast<KPAction*>(loaded.get());
+    if (action) {
+        action->setAccessGranted(KPAction::accessAll());
+        action->setPromptToLaunch(false);
+    }
+    return action;
 }
+
+// MARK: New-action marks
+
 RefPtr<Dictionary> KPActionDataSource::newActionsByUID()
 {
+    std::lock_guard lock(m_lock);
+    if (!m_newActionsByUID) {
+        auto stored = UserDefaults::standardUserDefaults()->dictionaryForKey(newActionsKey);
+        m_newActionsByUID = stored ? stored->mutableCopy() : Dictionary::create();
+    }
     return m_newActionsByUID;
 }
-bool KPActionDataSource::isNewAction(const String&)
+
+bool KPActionDataSource::isNewAction(const String& uid)
 {
-    return false;
+    if (uid.isNull())
+        return false;
+    Value mark = newActionsByUID()->get(uid);
+    return mark.isNumber() && mark.boolValue();
 }
-void KPActionDataSource::setNewAction(const String&, bool)
+
+void KPActionDataSource::setNewAction(const String& uid, bool newAction)
 {
+    if (uid.isNull())
+        return;
+    std::lock_guard lock(m_lock);
+    if (isNewAction(uid) == newAction)
+        return;
+    auto marks = newActionsByUID();
+    if (newAction)
+        marks->set(uid, true);
+    else
+        marks->remove(uid);
+    UserDefaults::standardUserDefaults()->setObject(marks, newActionsKey);
 }
-void KPActionDataSource::addDelegate(KPDataSourceDelegate*)
+
+// MARK: Delegates
+
+void KPActionDataSource::addDelegate(KPDataSourceDelegate* delegate)
 {
+    if (!delegate)
+        return;
+    std::lock_guard lock(m_delegateLock);
+    m_delegates.push_back({ delegate, RefPtr<Object>(dynamic_cast<Object*>(delegate)) });
 }
-void KPActionDataSource::removeDelegate(KPDataSourceDelegate*)
+
+void KPActionDataSource::removeDelegate(KPDataSourceDelegate* delegate)
 {
+    std::lock_guard lock(m_delegateLock);
+    std::erase_if(m_delegates, [&](const DelegateHold& hold) { return hold.delegate == delegate; });
 }
-void KPActionDataSource::actionAdded(const RefPtr<Object>&)
+
+// Delegates are called on a copy of the list and without any lock held: a callback may add or remove
+// delegates and may use the store.
+void KPActionDataSource::forEachDelegate(const std::function<void(KPDataSourceDelegate&)>& call)
 {
+    std::vector<DelegateHold> delegates;
+    {
+        std::lock_guard lock(m_delegateLock);
+        delegates = m_delegates;
+    }
+    for (auto& hold : delegates)
+        call(*hold.delegate);
 }
-void KPActionDataSource::actionRemoved(const RefPtr<Object>&)
+
+void KPActionDataSource::actionAdded(const RefPtr<Object>& object)
 {
+    forEachDelegate([&](KPDataSourceDelegate& delegate) { delegate.dataSourceActionAdded(this, object); });
 }
-void KPActionDataSource::actionUpdated(const RefPtr<Object>&, bool, const RefPtr<Object>&, const RefPtr<Object>&)
+
+void KPActionDataSource::actionRemoved(const RefPtr<Object>& object)
 {
+    forEachDelegate([&](KPDataSourceDelegate& delegate) { delegate.dataSourceActionRemoved(this, object); });
 }
+
+void KPActionDataSource::actionUpdated(const RefPtr<Object>& object, bool scheduleChanged,
+    const RefPtr<Object>& oldLocation, const RefPtr<Object>& newLocation)
+{
+    forEachDelegate([&](KPDataSourceDelegate& delegate) {
+        delegate.dataSourceActionUpdated(this, object, scheduleChanged, oldLocation, newLocation);
+    });
+}
+
 void KPActionDataSource::actionIndexLoaded()
 {
+    forEachDelegate([&](KPDataSourceDelegate& delegate) { delegate.dataSourceActionIndexLoaded(this); });
 }
-std::optional<Date> KPActionDataSource::modificationDate() const
+
+// MARK: Sample actions
+
+// The samples ship in the legacy layout: an index file and one record file per action or folder.
+void KPActionDataSource::installSampleActions()
 {
-    return m_modificationDate;
+    String samples = Paths::join(Paths::resourcesFolder(), "App Data/Sample Actions");
+    String actionsFolder = Paths::join(samples, "Actions");
+    RefPtr<Array> index;
+    try {
+        auto data = FileSystem::readFile(Paths::join(actionsFolder, legacyIndexFileName));
+        index = data ? KPJSONSerializer().deSerializeFromNSData(data.get()).asRef<Array>() : nullptr;
+    } catch (const Exception& exception) {
+        Log::exception(exception);
+    }
+    if (index) {
+        performEdit([&] {
+            for (const auto& element : *index) {
+                if (auto entry = element.asRef<KPActionEntry>())
+                    importSampleEntry(entry, actionsFolder, nullptr);
+            }
+        });
+    }
+    String icons = Paths::join(samples, "Icons");
+    if (FileSystem::isDirectory(icons))
+        copySampleData(KPIconDataSource::iconsFolder(KPActionIconTypeAppIcon, true), icons);
+}
+
+// Adds one sample beside the user's actions: a sample already in the store stays as the user left it,
+// and a sample takes a free slot when its own is taken.
+void KPActionDataSource::importSampleEntry(
+    const RefPtr<KPActionEntry>& sample, const String& folder, const KPActionBase* target)
+{
+    String uid = sample->actionUID();
+    if (!isUsableUID(uid))
+        return;
+    auto existing = m_actionsByUID->get(upper(uid)).asRef<KPActionEntry>();
+    RefPtr<KPActionBase> object = existing ? existing->action() : nullptr;
+    if (!existing) {
+        object = loadFirstActionFromFile(Paths::join(folder, format("%@.action", { uid })));
+        if (!object)
+            return;
+        bool isFolder = dynamic_cast<KPActionFolder*>(object.get());
+        const KPActionBase* place = isFolder ? nullptr : target;
+        int32_t slot = object->slot();
+        if (slot < 0 || actionBySlot(slot, place))
+            slot = freeSlotFromIndex(slot < 0 ? 0 : slot, place);
+        object->setSlot(slot);
+        addAction(object, place);
+    }
+    auto children = sample->actionEntries();
+    if (!children || !object || !dynamic_cast<KPActionFolder*>(object.get()))
+        return;
+    for (const auto& element : *children) {
+        if (auto child = element.asRef<KPActionEntry>())
+            importSampleEntry(child, folder, object.get());
+    }
+}
+
+void KPActionDataSource::copySampleData(const String& actionsFolder, const String& sampleActionsFolder)
+{
+    String error;
+    if (!FileSystem::createDirectory(actionsFolder, &error)) {
+        Log::write("Unable to install sample data: %@.%@", { actionsFolder, error });
+        return;
+    }
+    auto paths = FileSystem::subpathsOfDirectory(sampleActionsFolder, &error);
+    if (!paths)
+        return;
+    for (const auto& path : *paths) {
+        String source = Paths::join(sampleActionsFolder, path);
+        if (FileSystem::isDirectory(source))
+            continue;
+        String destination = Paths::join(actionsFolder, PathText::lastPathComponent(path));
+        if (!FileSystem::copyItem(source, destination, &error))
+            Log::write("Unable to install sample data: %@.%@", { destination, error });
+    }
 }
