@@ -1,10 +1,9 @@
 #include "HostCommands.h"
 
-#include "fs/FileSystem.h"
-#include "model/KPAction.h"
+#include "model/KPActionBase.h"
 #include "model/KPActionDataSource.h"
 #include "runtime/Array.h"
-#include "runtime/Data.h"
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
@@ -37,27 +36,14 @@ int importCommand(const HostArguments& arguments)
     RefPtr<KPActionDataSource> store = HostStore::open();
     if (!store)
         return HostStore::fail(1, "the action store cannot be opened");
-    RefPtr<Data> data = FileSystem::readFile(String::fromUTF8(file));
-    RefPtr<Array> objects = data ? KPActionDataSource::loadActionsFromData(data.get()) : nullptr;
-    auto imported = Array::create();
-    for (const Value& element : objects ? *objects : *Array::create()) {
-        if (element.as<KPActionBase>())
-            imported->append(element);
-    }
-    if (!imported->count())
+    // Each action is added beside the user's own with no granted access, a question before it runs and
+    // its installation still to do; a uid or short identifier already in use is replaced.
+    RefPtr<Array> added = store->importActionsFromFile(String::fromUTF8(file));
+    if (!added || !added->count())
         return HostStore::fail(1, "'" + file + "' holds no action");
-
-    // Whatever the file says, an imported action has no granted access, asks before it runs and is not
-    // yet installed; a uid already in the store is replaced when it is added.
-    for (const Value& element : *imported) {
-        RefPtr<KPActionBase> object = element.asRef<KPActionBase>();
-        if (auto* action = dynamic_cast<KPAction*>(object.get())) {
-            action->setAccessGranted(nullptr);
-            action->setPromptToLaunch(true);
-            action->setInitialized(false);
-        }
-        store->addAction(object, nullptr);
-        std::printf("Imported %s  %s\n", object->uid().utf8().c_str(), object->displayName().utf8().c_str());
+    for (const Value& element : *added) {
+        if (auto* object = element.as<KPActionBase>())
+            std::printf("Imported %s  %s\n", object->uid().utf8().c_str(), object->displayName().utf8().c_str());
     }
     return 0;
 }

@@ -36,13 +36,14 @@ int listCommand(const HostArguments& arguments)
         return 0;
     }
     // A copy: another process's change may reload the index while this walks it.
-    for (const Value& element : *entries->copy()) {
+    RefPtr<Array> topLevel = entries->copy();
+    for (const Value& element : *topLevel) {
         auto* entry = element.as<KPActionEntry>();
         if (!entry)
             continue;
         printEntry(*entry, "");
-        if (RefPtr<Array> children = entry->actionEntries()) {
-            for (const Value& child : *children->copy()) {
+        if (RefPtr<Array> children = entry->actionEntries() ? entry->actionEntries()->copy() : nullptr) {
+            for (const Value& child : *children) {
                 if (auto* childEntry = child.as<KPActionEntry>())
                     printEntry(*childEntry, "  ");
             }

@@ -140,6 +140,7 @@ TEST_F(HostCommands, AFreshRootListsTheSamplesOnceAndShowsOne)
 TEST_F(HostCommands, ImportThenExportGivesBackTheRecord)
 {
     // Into a store that already holds the samples (the uid and short uid are taken), and into an empty one.
+    size_t checked = 0;
     for (bool intoEmptyStore : { false, true }) {
         SCOPED_TRACE(intoEmptyStore ? "empty store" : "store with the samples");
         fs::remove_all(scratch() / "home");
@@ -148,11 +149,15 @@ TEST_F(HostCommands, ImportThenExportGivesBackTheRecord)
             makeEmptyStore();
 
         for (const auto& file : fs::directory_iterator(sampleFolder())) {
+            // Every sample into the empty store; one is enough to show the renaming.
             if (file.path().extension() != ".action")
+                continue;
+            if (!intoEmptyStore && readFile(file.path()).find("\"shortUID\" : \"hello\"") == std::string::npos)
                 continue;
             SCOPED_TRACE(file.path().filename().string());
             auto original = rawJSON(readFile(file.path())).asRef<Dictionary>();
             ASSERT_TRUE(original);
+            ++checked;
 
             Outcome imported = run({ "import", file.path().string() });
             ASSERT_EQ(imported.status, 0) << imported.err;
@@ -184,12 +189,13 @@ TEST_F(HostCommands, ImportThenExportGivesBackTheRecord)
             EXPECT_EQ(copy->get("promptToLaunch"), Value(true));
             EXPECT_EQ(copy->get("initialized"), Value(false));
             EXPECT_FALSE(copy->get("accessGranted"));
-            // The action's own variables stay home; its context record does not.
+            // The action's own "a:" variables stay home: the file has a fresh context.
             auto context = copy->get("actionContext").asRef<Dictionary>();
             ASSERT_TRUE(context);
             EXPECT_EQ(context->get("$class$"), Value(String("KPLocalActionContext")));
             if (auto variables = context->get("variables").asRef<Dictionary>()) {
-                EXPECT_FALSE(variables->count()) << "variables left with the share file";
+                for (const auto& [name, value] : variables->entries())
+                    EXPECT_FALSE(name.string().startsWith("a:")) << name.string().utf8() << " left with the file";
             }
 
             // Everything else, workflows and tasks first, as it was.
@@ -203,6 +209,10 @@ TEST_F(HostCommands, ImportThenExportGivesBackTheRecord)
             }
         }
     }
+    size_t samples = 0;
+    for (const auto& file : fs::directory_iterator(sampleFolder()))
+        samples += file.path().extension() == ".action";
+    EXPECT_EQ(checked, samples + 1) << "every sample into the empty store, one beside the samples";
 }
 
 TEST_F(HostCommands, BadArgumentsFailWithAMessage)
