@@ -9,6 +9,7 @@
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "model/KPActionEntry.h"
+#include "model/KPActionIcon.h"
 #include "runtime/Array.h"
 #include "runtime/Format.h"
 #include <benchmark/benchmark.h>

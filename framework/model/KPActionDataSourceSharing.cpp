@@ -100,11 +100,15 @@ bool writeRecords(const Array& objects, const String& path)
 RefPtr<Array> folderShareCopies(const KPActionFolder& folder)
 {
     auto children = Array::create();
+    // A folder held across a reload of the index has lost its entry: the store's current one stands in.
     auto entry = folder.actionEntry();
+    if (!entry)
+        entry = KPActionDataSource::dataSource()->actionEntryByFolder(&folder);
     auto entries = entry ? entry->actionEntries() : nullptr;
     if (!entries)
         return children;
-    for (const Value& element : *entries->copy()) {
+    auto snapshot = entries->copy();
+    for (const Value& element : *snapshot) {
         auto* child = element.as<KPActionEntry>();
         auto action = child ? child->action() : nullptr;
         if (auto* childAction = dynamic_cast<KPAction*>(action.get()))

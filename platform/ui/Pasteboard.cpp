@@ -172,7 +172,8 @@ void Pasteboard::setItems(const std::vector<RefPtr<Dictionary>>& items)
 
 bool Pasteboard::containsType(const String& type) const
 {
-    for (const auto& item : read().items) {
+    Content content = read();
+    for (const auto& item : content.items) {
         if (item->contains(type))
             return true;
     }
@@ -181,7 +182,8 @@ bool Pasteboard::containsType(const String& type) const
 
 RefPtr<Data> Pasteboard::dataForType(const String& type) const
 {
-    for (const auto& item : read().items) {
+    Content content = read();
+    for (const auto& item : content.items) {
         if (auto data = item->get(type).asRef<Data>())
             return data;
     }

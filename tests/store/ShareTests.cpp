@@ -226,9 +226,9 @@ TEST_F(Sharing, ImportResetsAndFamilies)
     }
 
     // A stored family context counts as in use even when no action has the family.
-    KPFamilyActionContext::managedContextForActionFamily("Vault")->setValueForVariable("f:key", "value");
-    KPFamilyActionContext::storeManagedContextForActionFamily(
-        "Vault", KPFamilyActionContext::managedContextForActionFamily("Vault").get());
+    auto vault = KPFamilyActionContext::managedContextForActionFamily("Vault");
+    vault->setValueForVariable("f:key", "value");
+    KPFamilyActionContext::storeToUserDefaults(*vault, "Vault");
     EXPECT_TRUE(m_store->isFamilyInUse("Vault"));
     EXPECT_FALSE(m_store->isFamilyInUse("Nobody"));
 
@@ -341,7 +341,9 @@ TEST_F(Sharing, ShareFiles)
     m_store->addAction(folder, nullptr);
     m_store->addAction(tool, folder.get());
     m_store->addAction(unnamed, folder.get());
-    String path = KPActionDataSource::storeActionFolderForShare(*folder);
+    auto storedFolder = m_store->actionByUID(folder->uid());
+    ASSERT_TRUE(dynamic_cast<KPActionFolder*>(storedFolder.get()));
+    String path = KPActionDataSource::storeActionFolderForShare(*static_cast<KPActionFolder*>(storedFolder.get()));
     ASSERT_FALSE(path.isNull());
     EXPECT_EQ(fs::path(path.utf8()).filename(), "Errands.actions");
     auto data = FileSystem::readFile(path);
@@ -393,6 +395,13 @@ TEST_F(Sharing, ReadingFiles)
     EXPECT_FALSE(m_store->loadActionFromURL(URL::fileURLWithPath(Paths::join(folder, "missing.action")).get()));
     EXPECT_TRUE(m_store->loadActionFromData(nullptr).isNil());
 
+    // The legacy record file: the documents folder "Actions", named after the uid.
+    ASSERT_TRUE(m_store->storeActionToFile(tool));
+    auto legacy = m_store->readActionsFromFile(
+        Paths::join(KPActionDataSource::actionsFolder(), String(originalUID) + ".action"));
+    ASSERT_TRUE(legacy);
+    EXPECT_FALSE(asAction(legacy->first().asRef<KPActionBase>())->promptToLaunch()) << "not an import";
+
     // Writing where no file can be made is logged and answered NO.
     OrvexTest::LogCapture log;
     EXPECT_FALSE(m_store->storeAction(tool, Paths::join(folder, "no/such/folder/x.action")));
@@ -431,16 +440,28 @@ TEST_F(Sharing, ExportThenImportKeepsTheRecord)
     EXPECT_NE(imported->uid(), originalUID);
     EXPECT_NE(imported->shortUID().uppercased(), String("TOOL"));
 
+    // Keys an import resets on purpose (granted access goes, so its key does too) or that name the copy.
+    auto isReset = [](const String& key) {
+        return key == "uid" || key == "shortUID" || key == "accessGranted" || key == "promptToLaunch"
+            || key == "initialized" || key == "actionContext";
+    };
     auto before = recordOf(tool);
     auto after = recordOf(imported);
-    EXPECT_EQ(keysOf(*after), keysOf(*before));
+    auto keptKeys = [&](const Dictionary& record) {
+        std::vector<String> keys;
+        for (const String& key : keysOf(record)) {
+            if (key != "accessGranted")
+                keys.push_back(key);
+        }
+        return keys;
+    };
+    EXPECT_EQ(keptKeys(*after), keptKeys(*before));
     for (const auto& [key, value] : *before) {
-        String name = key.string();
-        if (name == "uid" || name == "shortUID" || name == "accessGranted" || name == "promptToLaunch"
-            || name == "initialized" || name == "actionContext")
-            continue;
-        EXPECT_TRUE(after->get(key).isEqual(value)) << name.utf8();
+        if (!isReset(key.string())) {
+            EXPECT_TRUE(after->get(key).isEqual(value)) << key.string().utf8();
+        }
     }
+    EXPECT_TRUE(after->get("promptToLaunch").boolValue());
     EXPECT_FALSE(m_store->importActionsFromFile(Paths::join(temporaryFolder(), "missing.action")));
 }
 
