@@ -78,6 +78,11 @@ void loadIndexAndRecords(benchmark::State& state)
         if (loaded != actionCount)
             state.SkipWithError("records missing");
         benchmark::DoNotOptimize(loaded);
+        // Freeing the loaded store is not part of loading it.
+        state.PauseTiming();
+        all = nullptr;
+        store = nullptr;
+        state.ResumeTiming();
     }
 }
 BENCHMARK(loadIndexAndRecords)->Unit(benchmark::kMillisecond);

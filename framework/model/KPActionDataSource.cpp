@@ -119,9 +119,17 @@ RefPtr<KPActionDataSource> KPActionDataSource::dataSource()
     return shared;
 }
 
+// The suite object is kept: opening the file anew for every read would cost far more than the read.
+// The data root is read on every call, so a new root gets its own suite object.
 RefPtr<UserDefaults> KPActionDataSource::userDefaults()
 {
-    return UserDefaults::suite(suiteName);
+    static std::mutex lock;
+    static RefPtr<UserDefaults> kept;
+    auto suite = UserDefaults::suite(suiteName);
+    std::lock_guard guard(lock);
+    if (suite != kept)
+        kept = suite;
+    return suite;
 }
 
 void KPActionDataSource::synchronize()
@@ -257,6 +265,7 @@ bool KPActionDataSource::loadActionIndex(bool force)
 
 void KPActionDataSource::resetIndex()
 {
+    m_legacyFolderExists = FileSystem::isDirectory(legacyActionsFolder());
     m_actions = Array::create();
     m_actionsByUID = Dictionary::create();
     m_actionsByShortUID = Dictionary::create();
@@ -478,8 +487,12 @@ RefPtr<KPActionBase> KPActionDataSource::loadFirstActionFromFile(const String& p
 
 RefPtr<KPActionBase> KPActionDataSource::loadAction(const String& uid)
 {
-    if (auto fromFile = loadFirstActionFromFile(legacyRecordFile(uid)))
-        return fromFile;
+    // Whether legacy record files can exist is learnt once per index load: asking the file system for
+    // each record would cost as much as reading the record.
+    if (m_legacyFolderExists) {
+        if (auto fromFile = loadFirstActionFromFile(legacyRecordFile(uid)))
+            return fromFile;
+    }
     return loadActionFromUserDefaults(uid);
 }
 

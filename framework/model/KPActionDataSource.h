@@ -202,6 +202,7 @@ private:
     unsigned m_editDepth { 0 };
     bool m_inTransaction { false };
     bool m_dateDirty { false };
+    bool m_legacyFolderExists { true };
     std::vector<std::function<void(KPActionDataSource&)>> m_pendingNotifications;
 
     int32_t m_maxSlot { -1 };
