@@ -31,6 +31,9 @@ std::string taskLine(const Value& element)
         String title = record->record().get("title").string();
         if (!title.isEmpty())
             line += " \"" + title.utf8() + "\"";
+        String output = record->record().get("localOutVariable").string();
+        if (!output.isEmpty())
+            line += " -> " + output.utf8();
         return line;
     }
     return "?";
