@@ -7,6 +7,7 @@
 #include "engine/KPTasks.h"
 #include "fs/Paths.h"
 #include "model/KPAction.h"
+#include "model/KPActionDataSource.h"
 #include "model/KPActionEntry.h"
 #include "model/KPActionIcon.h"
 #include "model/KPJSONSerializer.h"
@@ -182,4 +183,20 @@ TEST_F(BundledActions, SystemActionsLoadedByNameExistAndRoundTrip)
         loadAndCheck(folder / name);
     }
     EXPECT_EQ(actionFiles(folder).size(), 3u) << "a system action nothing loads";
+}
+
+TEST_F(BundledActions, TheStoreLoadsSystemActionsByFileNameWithFullAccess)
+{
+    auto store = make<KPActionDataSource>();
+    for (const char* name : { "orvexBackup.action", "orvexRestore.action", "actionSetLocation.action" }) {
+        SCOPED_TRACE(name);
+        RefPtr<KPAction> action = store->loadSystemAction(name);
+        ASSERT_TRUE(action);
+        EXPECT_FALSE(action->promptToLaunch());
+        ASSERT_TRUE(action->accessGranted());
+        EXPECT_TRUE(action->accessGranted()->isEqual(*KPAction::accessAll()));
+        EXPECT_FALSE(store->isSystemAction(action.get())) << "loading does not register";
+    }
+    EXPECT_FALSE(store->loadSystemAction("missing.action"));
+    EXPECT_FALSE(store->loadSystemAction("../System Actions/orvexBackup.action"));
 }
