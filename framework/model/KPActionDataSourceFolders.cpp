@@ -1,6 +1,7 @@
 #include "model/KPActionDataSource.h"
 
 #include "crypto/UUID.h"
+#include "defaults/UserDefaults.h"
 #include "engine/KPActionContext.h"
 #include "engine/KPActionContextConstants.h"
 #include "engine/KPInUseRegistry.h"
@@ -15,6 +16,7 @@
 #include "model/KPActionEntry.h"
 #include "model/KPActionIcon.h"
 #include "model/KPAppDirectoryProvider.h"
+#include "model/KPJSONSerializer.h"
 #include "net/URL.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
@@ -288,23 +290,60 @@ void removeTemporaryFolder(const String& temporaryFolder, const std::vector<Stri
     prune(std::filesystem::path(temporaryFolder.utf8()));
 }
 
-// The stored objects the clean-up judges by, loaded; none when the store could not tell.
-// TODO(store): bind to the store's entries once it lands.
-std::optional<std::vector<RefPtr<KPActionBase>>> storedObjects(KPActionDataSource&)
+// Whether the suite holds an index that gave no entries: a store that could not be read.
+bool indexUnreadable(KPActionDataSource& store)
 {
-    return std::vector<RefPtr<KPActionBase>>();
+    auto entries = store.actionEntries();
+    if (entries && entries->count())
+        return false;
+    auto suite = KPActionDataSource::userDefaults();
+    auto data = suite ? suite->dataForKey(KPActionDataSource::indexKey) : nullptr;
+    if (!data || !data->length())
+        return false;
+    try {
+        auto list = KPJSONSerializer().deSerializeFromNSData(data.get()).asRef<Array>();
+        return !list || list->count();
+    } catch (const Exception&) {
+        return true;
+    }
 }
 
-std::vector<RefPtr<KPAction>> storedActions(KPActionDataSource& store)
+// The stored actions and folders (folders with their children), loaded; none when the store could not
+// tell what it holds: an unreadable index, or an entry whose record does not load.
+std::optional<std::vector<RefPtr<KPActionBase>>> storedObjects(KPActionDataSource& store)
 {
-    std::vector<RefPtr<KPAction>> actions;
-    if (auto objects = storedObjects(store)) {
-        for (const auto& object : *objects) {
-            if (auto* action = dynamic_cast<KPAction*>(object.get()))
-                actions.push_back(action);
-        }
+    store.loadActionIndex(false);
+    if (indexUnreadable(store)) {
+        Log::write("The action index could not be read");
+        return std::nullopt;
     }
-    return actions;
+    std::vector<RefPtr<KPActionBase>> objects;
+    auto entries = store.allActionEntries(true);
+    for (const auto& element : entries ? *entries : *Array::create()) {
+        auto* entry = element.as<KPActionEntry>();
+        auto object = entry ? entry->action() : nullptr;
+        if (!object) {
+            Log::write("The stored action '%@' could not be loaded", { entry ? entry->actionUID() : String() });
+            return std::nullopt;
+        }
+        objects.push_back(object);
+    }
+    return objects;
+}
+
+// Visits the values of every stored action's context chain.
+void visitStoredValues(const std::vector<RefPtr<KPActionBase>>& objects, const std::function<void(const Value&)>& visit)
+{
+    for (const auto& object : objects) {
+        if (auto context = contextOfAction(object.get()))
+            forEachVariableValue(context, visit);
+    }
+}
+
+std::vector<RefPtr<KPActionBase>> storedObjectsOrNone(KPActionDataSource& store)
+{
+    auto objects = storedObjects(store);
+    return objects ? std::move(*objects) : std::vector<RefPtr<KPActionBase>>();
 }
 
 // The icon file that an object's image clean-up must keep, or null.
@@ -449,7 +488,12 @@ String KPActionDataSource::makeCopyOfFile(const String& path, const String& fold
 
 void KPActionDataSource::clearCachedData()
 {
-    // TODO(store): the top-level entries' cached data.
+    if (auto entries = actionEntries()) {
+        for (const auto& element : *entries->copy()) {
+            if (auto* entry = element.as<KPActionEntry>())
+                entry->clearCachedData();
+        }
+    }
     KPSystemActionContext::instance()->clearCachedData();
 }
 
@@ -464,10 +508,7 @@ RefPtr<Set> KPActionDataSource::listUniqueValueHolderUIDsForAction(const KPActio
 RefPtr<Set> KPActionDataSource::listUniqueValueHolderUIDs()
 {
     auto result = Set::create();
-    for (const auto& action : storedActions(*this)) {
-        for (const auto& uid : *listUniqueValueHolderUIDsForAction(action.get()))
-            result->add(uid);
-    }
+    visitStoredValues(storedObjectsOrNone(*this), [&](const Value& value) { addHolderUIDsOfValue(value, *result); });
     return result;
 }
 
@@ -487,10 +528,7 @@ RefPtr<Set> KPActionDataSource::listUsedDownloadedFiles(const KPActionBase* acti
 RefPtr<Set> KPActionDataSource::listUsedDownloadedFiles()
 {
     auto result = Set::create();
-    for (const auto& action : storedActions(*this)) {
-        for (const auto& path : *listUsedDownloadedFiles(action.get()))
-            result->add(path);
-    }
+    visitStoredValues(storedObjectsOrNone(*this), [&](const Value& value) { addUsedFiles(value, *result, 0); });
     return result;
 }
 
@@ -542,7 +580,8 @@ void KPActionDataSource::removeTemporaryFiles()
         if (!objects || !inUse.complete)
             return std::nullopt;
         std::vector<String> names;
-        auto uids = listUniqueValueHolderUIDs();
+        auto uids = Set::create();
+        visitStoredValues(*objects, [&](const Value& value) { addHolderUIDsOfValue(value, *uids); });
         inUse.visitValues([&](const Value& value) { addHolderUIDsOfValue(value, *uids); });
         for (const auto& uid : *uids)
             names.push_back(uid.string());
@@ -560,11 +599,13 @@ void KPActionDataSource::removeTemporaryFiles()
     String downloads = Paths::join(documentsFolder(), "Downloads");
     if (!FileSystem::isDirectory(downloads))
         return;
-    if (!storedObjects(*this) || !inUse.complete) {
+    auto objects = storedObjects(*this);
+    if (!objects || !inUse.complete) {
         Log::write("Skipped the clean-up of downloaded files: not every holder could be read");
         return;
     }
-    auto used = listUsedDownloadedFiles();
+    auto used = Set::create();
+    visitStoredValues(*objects, [&](const Value& value) { addUsedFiles(value, *used, 0); });
     inUse.visitValues([&](const Value& value) { addUsedFiles(value, *used, 0); });
     removeUnusedDownloadedFiles(downloads, *used);
 }
@@ -582,10 +623,7 @@ void KPActionDataSource::reloadImageValueHolders()
             }
         }
     };
-    for (const auto& action : storedActions(*this)) {
-        if (auto context = contextOfAction(action.get()))
-            forEachVariableValue(context, collect);
-    }
+    visitStoredValues(storedObjectsOrNone(*this), collect);
     // Reloaded outside the contexts' locks: a reload reads the images store.
     for (const auto& holder : holders)
         holder->resetAndReload();

@@ -1,10 +1,8 @@
 #include "model/KPActionDataSource.h"
 
 #include "crypto/UUID.h"
-#include "engine/KPActionContextConstants.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPFamilyActionContext.h"
-#include "engine/KPLocalActionContext.h"
 #include "engine/KPTask.h"
 #include "engine/KPTasks.h"
 #include "fs/FileSystem.h"
@@ -97,13 +95,13 @@ bool writeRecords(const Array& objects, const String& path)
 }
 
 // The folder's children in index order, each a share copy with its own uid. The folder is not among them.
-RefPtr<Array> folderShareCopies(const KPActionFolder& folder)
+RefPtr<Array> folderShareCopies(const KPActionFolder& folder, KPActionDataSource* store)
 {
     auto children = Array::create();
     // A folder held across a reload of the index has lost its entry: the store's current one stands in.
     auto entry = folder.actionEntry();
     if (!entry)
-        entry = KPActionDataSource::dataSource()->actionEntryByFolder(&folder);
+        entry = (store ? store : KPActionDataSource::dataSource().get())->actionEntryByFolder(&folder);
     auto entries = entry ? entry->actionEntries() : nullptr;
     if (!entries)
         return children;
@@ -398,9 +396,17 @@ bool KPActionDataSource::isFamilyInUse(const String& family)
 {
     if (family.isEmpty())
         return false;
-    if (families()->contains(family))
+    if (families()->contains(family) || KPFamilyActionContext::isInUserDefaults(family))
         return true;
-    return KPFamilyActionContext::isInUserDefaults(family);
+    // The family set is made once per process; another process may have added a member since.
+    loadActionIndex(false);
+    auto entries = allActionEntries(true);
+    for (const Value& element : *entries) {
+        auto* entry = element.as<KPActionEntry>();
+        if (entry && entry->family() == family)
+            return true;
+    }
+    return false;
 }
 
 void KPActionDataSource::prepareImportedActions(const Array& objects, bool keepFamily)
@@ -420,8 +426,6 @@ void KPActionDataSource::prepareImportedActions(const Array& objects, bool keepF
         // Uids name files and folders of the action's own: only the shape this system hands out is kept.
         if (!UUID::isUUIDShaped(object->uid())) {
             object->setUid(KPUtils::nextUIDAsString());
-            if (auto* action = dynamic_cast<KPAction*>(object); action && action->actionContext())
-                action->actionContext()->setValueForVariable(VAR_LOCAL_ACTION_UID, action->uid());
         }
         auto* action = dynamic_cast<KPAction*>(object);
         if (!action)
@@ -481,7 +485,7 @@ String KPActionDataSource::storeActionFolderForShare(const KPActionFolder& folde
     String path = shareFilePath(fileForAction(folder, true));
     if (path.isNull())
         return {};
-    return writeRecords(*folderShareCopies(folder), path) ? path : String();
+    return writeRecords(*folderShareCopies(folder, nullptr), path) ? path : String();
 }
 
 // Import and export of document files.
@@ -511,7 +515,7 @@ bool KPActionDataSource::exportAction(const String& identifier, const String& pa
     if (!object)
         return false;
     if (auto* folder = dynamic_cast<KPActionFolder*>(object.get())) {
-        return storeActions(*folderShareCopies(*folder), path);
+        return storeActions(*folderShareCopies(*folder, this), path);
     }
     auto* action = dynamic_cast<KPAction*>(object.get());
     if (!action)

@@ -1,4 +1,5 @@
 #include "crypto/UUID.h"
+#include "defaults/UserDefaults.h"
 #include "engine/KPFamilyActionContext.h"
 #include "engine/KPInUseRegistry.h"
 #include "engine/KPLocalActionContext.h"
@@ -9,12 +10,14 @@
 #include "fs/Paths.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
+#include "model/KPActionFolder.h"
 #include "model/KPActionIcon.h"
 #include "model/KPAppDirectoryProvider.h"
 #include "net/URL.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Clock.h"
+#include "runtime/Data.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Set.h"
 #include "support/TestSupport.h"
@@ -423,6 +426,113 @@ TEST_F(StoreCleanUp, ImagesHeldByRunsAndUserAppsStay)
     EXPECT_TRUE(fs::exists(images / "H-run.jpg"));
     EXPECT_TRUE(fs::exists(images / "user-app.png"));
     EXPECT_FALSE(fs::exists(images / "orphan.jpg"));
+}
+
+// Image files named by stored actions, with old enough dates for the clean-up to judge them.
+class StoredCleanUp : public StoreCleanUp {
+protected:
+    void SetUp() override
+    {
+        StoreCleanUp::SetUp();
+        images = fs::path(KPImageValueHolder::imageFolder().utf8());
+    }
+    void writeImages(std::initializer_list<const char*> names)
+    {
+        Date old(Clock::now().timeIntervalSinceReferenceDate() - 3600);
+        for (const char* name : names) {
+            writeFile(images / name);
+            FileSystem::setModificationDate(String((images / name).string()), old);
+        }
+    }
+    RefPtr<KPAction> storedAction(RefPtr<KPActionIcon> icon, std::initializer_list<Dictionary::Entry> variables)
+    {
+        auto action = actionWithVariables(variables);
+        action->setActionIcon(std::move(icon));
+        return action;
+    }
+    // A store of its own, as a later start of the process reads it from the suite.
+    RefPtr<KPActionDataSource> reloadedStore()
+    {
+        auto fresh = make<KPActionDataSource>();
+        fresh->load();
+        return fresh;
+    }
+
+    fs::path images;
+};
+
+TEST_F(StoredCleanUp, FilesOfStoredActionsAndFoldersStay)
+{
+    writeImages(
+        { "H-stored.jpg", "photo-icon.jpg", "contact-icon.jpg", "folder-photo.jpg", "glyph.png", "orphan.jpg" });
+    for (const char* name : { "a.txt", "sub/b.txt", "c.txt", "unused.txt" })
+        writeFile(downloads() / name);
+
+    auto source = make<KPActionDataSource>();
+    source->load();
+    source->addAction(storedAction(KPActionIcon::iconWithFileName("photo-icon.jpg", KPActionIconTypePhoto),
+                          {
+                              { "a:file", download("a.txt") },
+                              { "a:list", Array::create({ URL::fileURLWithPath(download("sub/b.txt")) }) },
+                              { "a:image", KPValueHolder::holderWithId("H-stored") },
+                          }),
+        nullptr);
+    source->addAction(
+        storedAction(KPActionIcon::iconWithFileName("glyph.png", KPActionIconTypeGlyph), { { "a:file", "glyph" } }),
+        nullptr);
+    auto folder = KPActionFolder::actionFolderWithUid(
+        UUID::createString(), "F", KPActionIcon::iconWithFileName("folder-photo.jpg", KPActionIconTypePhoto));
+    folder->setSlot(5);
+    source->addAction(folder, nullptr);
+    source->addAction(storedAction(KPActionIcon::iconWithFileName("contact-icon.jpg", KPActionIconTypeContactPhoto),
+                          { { "a:map", Dictionary::create({ { "k", download("c.txt") } }) } }),
+        folder.get());
+
+    auto store = reloadedStore();
+    EXPECT_EQ(texts(*store->listUniqueValueHolderUIDs()), (std::set<std::string> { "H-stored" }));
+    store->removeTemporaryFiles();
+
+    for (const char* name : { "H-stored.jpg", "photo-icon.jpg", "contact-icon.jpg", "folder-photo.jpg" })
+        EXPECT_TRUE(fs::exists(images / name)) << name;
+    EXPECT_FALSE(fs::exists(images / "glyph.png")) << "a glyph is not the store's to keep";
+    EXPECT_FALSE(fs::exists(images / "orphan.jpg"));
+    for (const char* name : { "a.txt", "sub/b.txt", "c.txt" })
+        EXPECT_TRUE(fs::exists(downloads() / name)) << name;
+    EXPECT_FALSE(fs::exists(downloads() / "unused.txt"));
+}
+
+TEST_F(StoredCleanUp, AStoreThatCannotBeReadDeletesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        { "unreadable index",
+            [] {
+                KPActionDataSource::userDefaults()->setObject(
+                    Data::create(std::string_view("[{ not json")), KPActionDataSource::indexKey);
+            } },
+        { "record missing",
+            [&] {
+                auto source = make<KPActionDataSource>();
+                source->load();
+                auto action = storedAction(nullptr, { { "a:file", download("unused.txt") } });
+                source->addAction(action, nullptr);
+                KPActionDataSource::userDefaults()->removeObjectForKey(action->uid());
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeImages({ "orphan.jpg" });
+        writeFile(downloads() / "unused.txt");
+        c.damage();
+        OrvexTest::LogCapture log;
+        reloadedStore()->removeTemporaryFiles();
+        EXPECT_TRUE(fs::exists(images / "orphan.jpg"));
+        EXPECT_TRUE(fs::exists(downloads() / "unused.txt"));
+        EXPECT_TRUE(log.contains("Skipped the clean-up of downloaded files"));
+    }
 }
 
 } // namespace

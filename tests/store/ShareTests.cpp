@@ -184,6 +184,9 @@ TEST_F(Sharing, PastedCopyNeverOverwritesItsOriginal)
 
     m_store->addAction(pasted, nullptr);
     EXPECT_NE(pasted->uid(), originalUID);
+    // Its own variables (and data files) go under its own uid, not the original's.
+    EXPECT_EQ(pasted->actionContext()->valueForVariable("a:actionUID").string(), pasted->uid());
+    EXPECT_EQ(original->actionContext()->valueForVariable("a:actionUID").string(), originalUID);
     EXPECT_EQ(m_store->actionEntries()->count(), 2u);
     EXPECT_EQ(m_store->actionByUID(pasted->uid()), pasted);
 
@@ -231,6 +234,15 @@ TEST_F(Sharing, ImportResetsAndFamilies)
     KPFamilyActionContext::storeToUserDefaults(*vault, "Vault");
     EXPECT_TRUE(m_store->isFamilyInUse("Vault"));
     EXPECT_FALSE(m_store->isFamilyInUse("Nobody"));
+
+    // So does a member that another process added after this one listed its families.
+    EXPECT_FALSE(m_store->isFamilyInUse("Work"));
+    auto otherProcess = make<KPActionDataSource>();
+    otherProcess->load();
+    auto worker = makeAction("11111111-2222-4333-8444-000000000003", "Worker", {});
+    worker->setFamily("Work");
+    otherProcess->addAction(worker, nullptr);
+    EXPECT_TRUE(m_store->isFamilyInUse("Work"));
 
     // The members of one shared family stay together when that family is new here.
     String file = Paths::join(temporaryFolder(), "pair.actions");
