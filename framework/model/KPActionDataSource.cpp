@@ -27,6 +27,7 @@
 #include "runtime/Log.h"
 #include "utilities/UIColorExtended.h"
 #include <algorithm>
+#include <filesystem>
 
 using namespace Orvex;
 
@@ -265,7 +266,18 @@ bool KPActionDataSource::loadActionIndex(bool force)
 
 void KPActionDataSource::resetIndex()
 {
-    m_legacyFolderExists = FileSystem::isDirectory(legacyActionsFolder());
+    m_legacyRecordUIDs = nullptr;
+    String folder = legacyActionsFolder();
+    std::error_code error;
+    for (std::filesystem::directory_iterator each(folder.utf8(), error), end; !error && each != end;
+         each.increment(error)) {
+        String name(each->path().filename().string());
+        if (PathText::pathExtension(name) != "action")
+            continue;
+        if (!m_legacyRecordUIDs)
+            m_legacyRecordUIDs = Dictionary::create();
+        m_legacyRecordUIDs->set(PathText::deletingPathExtension(name), true);
+    }
     m_actions = Array::create();
     m_actionsByUID = Dictionary::create();
     m_actionsByShortUID = Dictionary::create();
@@ -487,9 +499,14 @@ RefPtr<KPActionBase> KPActionDataSource::loadFirstActionFromFile(const String& p
 
 RefPtr<KPActionBase> KPActionDataSource::loadAction(const String& uid)
 {
-    // Whether legacy record files can exist is learnt once per index load: asking the file system for
-    // each record would cost as much as reading the record.
-    if (m_legacyFolderExists) {
+    // Which legacy record files exist is learnt once per index load: asking the file system for each
+    // record would cost as much as reading the record.
+    bool hasLegacyFile = false;
+    {
+        std::lock_guard lock(m_lock);
+        hasLegacyFile = m_legacyRecordUIDs && !uid.isNull() && m_legacyRecordUIDs->contains(uid);
+    }
+    if (hasLegacyFile) {
         if (auto fromFile = loadFirstActionFromFile(legacyRecordFile(uid)))
             return fromFile;
     }

@@ -197,7 +197,6 @@ private:
     unsigned m_editDepth { 0 };
     bool m_inTransaction { false };
     bool m_dateDirty { false };
-    bool m_legacyFolderExists { true };
     std::vector<std::function<void(KPActionDataSource&)>> m_pendingNotifications;
 
     int32_t m_maxSlot { -1 };
@@ -207,6 +206,8 @@ private:
     Orvex::RefPtr<Orvex::Dictionary> m_actionsByShortUID;
     Orvex::RefPtr<Orvex::Dictionary> m_systemActionsByUID;
     Orvex::RefPtr<Orvex::Dictionary> m_newActionsByUID;
+    // The uids of the legacy record files found at the last index load.
+    Orvex::RefPtr<Orvex::Dictionary> m_legacyRecordUIDs;
     Orvex::RefPtr<Orvex::Set> m_families;
     std::vector<DelegateHold> m_delegates;
     std::optional<Orvex::Date> m_modificationDate;
