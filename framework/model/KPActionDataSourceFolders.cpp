@@ -45,7 +45,7 @@ String folderOrNull(const String& path, bool ensure)
 }
 
 // The path with symbolic links, "." and ".." resolved and no trailing slash; the parts that do not
-// exist are normalised as text. Relative texts are not paths of ours and come back null.
+// exist are normalised as text. Relative texts are not paths of ours and come back empty.
 std::string canonicalPath(const String& path)
 {
     if (!path.startsWith("/"))
@@ -211,6 +211,8 @@ InUse collectInUse()
         try {
             values = source();
         } catch (const Exception& exception) {
+            Log::exception(exception);
+        } catch (const std::exception& exception) {
             Log::exception(exception);
         }
         if (!values) {
