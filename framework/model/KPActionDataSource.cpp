@@ -266,17 +266,20 @@ bool KPActionDataSource::loadActionIndex(bool force)
 
 void KPActionDataSource::resetIndex()
 {
-    m_legacyRecordUIDs = nullptr;
-    String folder = legacyActionsFolder();
+    RefPtr<Dictionary> legacyRecords;
     std::error_code error;
-    for (std::filesystem::directory_iterator each(folder.utf8(), error), end; !error && each != end;
+    for (std::filesystem::directory_iterator each(legacyActionsFolder().utf8(), error), end; !error && each != end;
          each.increment(error)) {
         String name(each->path().filename().string());
         if (PathText::pathExtension(name) != "action")
             continue;
-        if (!m_legacyRecordUIDs)
-            m_legacyRecordUIDs = Dictionary::create();
-        m_legacyRecordUIDs->set(PathText::deletingPathExtension(name), true);
+        if (!legacyRecords)
+            legacyRecords = Dictionary::create();
+        legacyRecords->set(PathText::deletingPathExtension(name), true);
+    }
+    {
+        std::lock_guard legacyLock(m_legacyLock);
+        m_legacyRecordUIDs = legacyRecords;
     }
     m_actions = Array::create();
     m_actionsByUID = Dictionary::create();
@@ -503,7 +506,7 @@ RefPtr<KPActionBase> KPActionDataSource::loadAction(const String& uid)
     // record would cost as much as reading the record.
     bool hasLegacyFile = false;
     {
-        std::lock_guard lock(m_lock);
+        std::lock_guard lock(m_legacyLock);
         hasLegacyFile = m_legacyRecordUIDs && !uid.isNull() && m_legacyRecordUIDs->contains(uid);
     }
     if (hasLegacyFile) {

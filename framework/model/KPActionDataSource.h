@@ -194,6 +194,8 @@ private:
     std::recursive_mutex m_lock;
     std::recursive_mutex m_slotMapLock;
     std::mutex m_delegateLock;
+    // Guards only the legacy record list: taken while an entry loads its record, so nothing else may be.
+    std::mutex m_legacyLock;
     unsigned m_editDepth { 0 };
     bool m_inTransaction { false };
     bool m_dateDirty { false };

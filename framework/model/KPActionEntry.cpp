@@ -66,16 +66,23 @@ void KPActionEntry::initWithAction(const RefPtr<KPActionBase>& object, KPActionD
     }
 }
 
+// The record is read without the entry's lock: the store may hold its suite's transaction while it waits
+// for this lock, and reading the record needs that suite. Two threads that load at once keep the first.
 RefPtr<KPActionBase> KPActionEntry::action()
 {
+    String uid;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_action)
+            return m_action;
+        uid = m_actionUID;
+    }
+    auto store = dataSource();
+    RefPtr<KPActionBase> loaded = store ? store->loadAction(uid) : nullptr;
     std::lock_guard lock(m_lock);
-    if (!m_action) {
-        auto store = dataSource();
-        RefPtr<KPActionBase> loaded = store ? store->loadAction(m_actionUID) : nullptr;
-        if (loaded) {
-            m_action = loaded;
-            m_action->setActionEntry(this);
-        }
+    if (!m_action && loaded) {
+        m_action = loaded;
+        m_action->setActionEntry(this);
     }
     return m_action;
 }
@@ -90,9 +97,12 @@ void KPActionEntry::setAction(RefPtr<KPActionBase> action)
 
 RefPtr<KPActionBase> KPActionEntry::actionBySlot(int32_t slot)
 {
-    std::lock_guard lock(m_lock);
-    auto map = actionsBySlot();
-    auto child = map ? map->get(slotKey(slot)).asRef<KPActionEntry>() : nullptr;
+    RefPtr<KPActionEntry> child;
+    {
+        std::lock_guard lock(m_lock);
+        auto map = actionsBySlot();
+        child = map ? map->get(slotKey(slot)).asRef<KPActionEntry>() : nullptr;
+    }
     return child ? child->action() : nullptr;
 }
 

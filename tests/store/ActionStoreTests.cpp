@@ -621,6 +621,37 @@ TEST_F(ActionStore, DelegatesAreCalledOnACopyWithoutTheStoreLock)
     store->removeDelegate(&late);
 }
 
+TEST_F(ActionStore, EditsAndLazyLoadsOnOtherThreadsDoNotBlockEachOther)
+{
+    auto store = loadedStore();
+    std::vector<RefPtr<KPAction>> actions;
+    for (int index = 0; index < 20; ++index) {
+        actions.push_back(makeAction(String("a" + std::to_string(index)), {}, index));
+        store->addAction(actions.back(), nullptr);
+    }
+    // One thread reloads the index and reads every record lazily while another updates actions, which
+    // reads records inside the suite's transaction.
+    auto reader = std::async(std::launch::async, [&] {
+        for (int round = 0; round < 150; ++round) {
+            store->loadActionIndex(true);
+            auto entries = store->actionEntries()->copy();
+            for (const auto& element : *entries)
+                element.as<KPActionEntry>()->action();
+        }
+    });
+    auto writer = std::async(std::launch::async, [&] {
+        for (int round = 0; round < 150; ++round) {
+            auto& action = actions[round % actions.size()];
+            auto changed = action->cloneWithUID(action->uid());
+            changed->setName(String("renamed " + std::to_string(round)));
+            store->updateAction(changed, nullptr);
+        }
+    });
+    ASSERT_EQ(reader.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_EQ(writer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(loadedStore()->actionEntries()->count(), actions.size());
+}
+
 // ---- Families, tags and marks
 
 TEST_F(ActionStore, FamiliesTagsAndNewActionMarks)
