@@ -17,7 +17,8 @@ class KPActionContext;
 // elsewhere (the catalogue's actions). Each registration lasts as long as the handle it answers.
 //
 // A value source answers its values (actions, contexts, or plain values as variables hold them), or
-// none when it cannot tell: the clean-up then keeps everything it would judge by them.
+// none when it cannot tell: the clean-up then keeps everything it would judge by them. The engine
+// registers each run for as long as it runs; handles must be released before the process exits.
 class KPInUseRegistry final {
 public:
     using ValueSource = std::function<std::optional<std::vector<Orvex::Value>>()>;

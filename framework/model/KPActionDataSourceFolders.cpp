@@ -45,7 +45,7 @@ String folderOrNull(const String& path, bool ensure)
 }
 
 // The path with symbolic links, "." and ".." resolved and no trailing slash; the parts that do not
-// exist are normalised as text. Relative texts are not paths of ours and come back null.
+// exist are normalised as text. Relative texts are not paths of ours and come back empty.
 std::string canonicalPath(const String& path)
 {
     if (!path.startsWith("/"))
@@ -156,6 +156,8 @@ struct InUse {
     std::vector<Value> values;
     std::vector<String> temporaryPaths;
     bool complete { true };
+    // NO when the parked runs could not be listed: their temporary folders are then unknown.
+    bool parkedRunsKnown { true };
 
     void visitValues(const std::function<void(const Value&)>& visit) const
     {
@@ -212,6 +214,8 @@ InUse collectInUse()
             values = source();
         } catch (const Exception& exception) {
             Log::exception(exception);
+        } catch (const std::exception& exception) {
+            Log::exception(exception);
         }
         if (!values) {
             inUse.complete = false;
@@ -227,6 +231,7 @@ InUse collectInUse()
     auto entries = FileSystem::subpathsOfDirectory(actions);
     if (!entries) {
         inUse.complete = false;
+        inUse.parkedRunsKnown = false;
         return inUse;
     }
     for (const auto& relative : *entries) {
@@ -569,7 +574,7 @@ void KPActionDataSource::removeTemporaryFiles()
     InUse inUse = collectInUse();
 
     String temporary = temporaryFolder(false);
-    if (FileSystem::fileExists(temporary))
+    if (FileSystem::fileExists(temporary) && inUse.parkedRunsKnown)
         removeTemporaryFolder(temporary, inUse.temporaryPaths);
 
     // Parked runs are not deleted here: they wait to be resumed, and the engine removes each one when

@@ -8,6 +8,9 @@
 #include "engine/KPTasks.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
+#include "image/Bitmap.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "model/KPActionFolder.h"
@@ -533,6 +536,39 @@ TEST_F(StoredCleanUp, AStoreThatCannotBeReadDeletesNothing)
         EXPECT_TRUE(fs::exists(downloads() / "unused.txt"));
         EXPECT_TRUE(log.contains("Skipped the clean-up of downloaded files"));
     }
+}
+
+TEST_F(StoredCleanUp, ImageHoldersReloadWhatARestorePutBack)
+{
+    auto solid = [](PixelRGBA colour) {
+        auto bitmap = Bitmap::create(2, 2);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 2; ++x)
+                bitmap->setPixel(x, y, colour);
+        }
+        return Image::create(bitmap, 1);
+    };
+    PixelRGBA red { 255, 0, 0, 255 };
+    PixelRGBA blue { 0, 0, 255, 255 };
+    auto direct = KPImageValueHolder::holderWithImage(solid(red), 1);
+    auto listed = KPImageValueHolder::holderWithImage(solid(red), 1);
+    auto source = make<KPActionDataSource>();
+    source->load();
+    source->addAction(
+        storedAction(nullptr, { { "a:photo", direct }, { "a:photos", Array::create({ listed }) } }), nullptr);
+
+    auto colourOf = [](const KPImageValueHolder& holder) {
+        auto image = holder.value().asRef<Image>();
+        return image ? image->bitmap().pixel(0, 0).blue : -1;
+    };
+    for (const auto& holder : { direct, listed }) {
+        ASSERT_EQ(colourOf(*holder), 0);
+        auto bytes = ImageCodec::encodePNG(*solid(blue));
+        ASSERT_TRUE(FileSystem::writeAtomically(holder->imageFile(), bytes->span()));
+    }
+    source->reloadImageValueHolders();
+    EXPECT_EQ(colourOf(*direct), 255);
+    EXPECT_EQ(colourOf(*listed), 255);
 }
 
 } // namespace
