@@ -27,3 +27,5 @@ pkg_check_modules(PSL REQUIRED IMPORTED_TARGET libpsl)
 # The calendar store (iCalendar) and the media library (audio tags).
 pkg_check_modules(LIBICAL REQUIRED IMPORTED_TARGET libical)
 pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
+# Text of PDF documents.
+pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)

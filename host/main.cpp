@@ -1,18 +1,25 @@
 // orvex: the command-line stand-in for the host application.
 
 #include "FrameworkInfo.h"
+#include "HostCommands.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 static void printUsage(FILE* out)
 {
-    std::fputs("usage: orvex [--version] [--help]\n"
+    std::fputs("usage: orvex [--version] [--help] COMMAND [ARGUMENTS]\n"
                "\n"
                "The command-line host of the Orvex automation engine.\n"
                "\n"
-               "  --version   print the framework version\n"
-               "  --help      print this help\n"
+               "  --version                   print the framework version\n"
+               "  --help                      print this help\n"
+               "  list                        list the actions and folders of the store\n"
+               "  show UID|SHORTUID           show an action and the tasks of its workflows\n"
+               "  import FILE.action|.actions add the actions of a file to the store\n"
+               "  export UID|SHORTUID FILE    write an action to a file for sharing\n"
+               "\n"
+               "A data root without a store starts with the sample actions.\n"
                "\n"
                "Environment:\n"
                "  ORVEX_HOME       data root (default: $XDG_DATA_HOME/orvex or ~/.local/share/orvex)\n"
@@ -35,6 +42,15 @@ int main(int argc, char** argv)
         printUsage(stdout);
         return 0;
     }
+    HostArguments arguments(argv + 2, argv + argc);
+    if (command == "list")
+        return listCommand(arguments);
+    if (command == "show")
+        return showCommand(arguments);
+    if (command == "import")
+        return importCommand(arguments);
+    if (command == "export")
+        return exportCommand(arguments);
     std::fprintf(stderr, "orvex: unknown command '%s'\n", command.c_str());
     printUsage(stderr);
     return 2;

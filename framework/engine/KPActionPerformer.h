@@ -9,6 +9,8 @@ namespace Orvex {
 class Dictionary;
 }
 
+class KPActionBase;
+
 // Run variables that callers of the performer set.
 inline constexpr const char* VAR_ACTION_PERFORM_TYPE = "$actionPerformType";
 inline constexpr const char* VAR_TIP_NO_PERFORM_ENDED_FEEDBACK = "noPerformEndedFeedback";
@@ -37,6 +39,16 @@ public:
     };
     // The runs queued so far, oldest first; the queue is left empty.
     std::vector<QueuedRun> takeQueuedRuns();
+
+    // Links that run an action, which they name by its short identifier, else by its uid. A zero ask
+    // flag starts the run without asking.
+    static Orvex::String actionLink(const KPActionBase&, const Orvex::String& host, int32_t ask);
+    static Orvex::String actionLink(const KPActionBase&, int32_t ask);
+    static Orvex::String universalActionLink(const KPActionBase&, int32_t ask);
+    static Orvex::String actionLinkXCallback(const KPActionBase&, const Orvex::String& host);
+    static Orvex::String actionLinkXCallback(const KPActionBase&);
+    // The https base of web links, a deployment setting ($ORVEX_WEB_LINK_BASE); its path ends in "action/".
+    static Orvex::String webLinkBase();
 
 private:
     std::mutex m_queueLock;

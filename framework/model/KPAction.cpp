@@ -268,7 +268,13 @@ void KPAction::setModifiedDateValue(Value value)
 
 void KPAction::setUid(String uid)
 {
+    String previous = this->uid();
     KPActionBase::setUid(std::move(uid));
+    // The context names its action: data files live under that name, so a copy that is given a uid of
+    // its own must not keep naming the original.
+    if (m_actionContext && !previous.isNull() && previous != this->uid()
+        && m_actionContext->valueForVariable(VAR_LOCAL_ACTION_UID).string() == previous)
+        m_actionContext->setValueForVariable(VAR_LOCAL_ACTION_UID, this->uid());
     if (auto family = familyParentOf(m_actionContext.get()))
         family->setActionUID(this->uid());
 }

@@ -1299,7 +1299,7 @@ RefPtr<KPAction> KPActionDataSource::loadSystemAction(const String& fileName)
 {
     if (!Paths::isPlainFileName(fileName))
         return nullptr;
-    String path = Paths::join(Paths::join(Paths::resourcesFolder(), "System Actions"), fileName);
+    String path = Paths::join(systemActionsFolder(), fileName);
     auto loaded = loadFirstActionFromFile(path);
     RefPtr<KPAction> action = dynamic_cast<KPAction*>(loaded.get());
     if (action) {

@@ -4,6 +4,7 @@
 #include "runtime/Date.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Object.h"
+#include "runtime/String.h"
 #include "runtime/Set.h"
 #include <cstdint>
 #include <functional>
@@ -13,7 +14,9 @@
 
 namespace Orvex {
 class Data;
+class URL;
 class UserDefaults;
+class Value;
 } // namespace Orvex
 
 class KPAction;
@@ -23,6 +26,8 @@ class KPActionFolder;
 class KPActionIcon;
 class KPDataSourceDelegate;
 class KPSettings;
+class KPTask;
+class KPTasks;
 
 // The one store of every action and folder a user owns, shared by every executable through the defaults
 // suite "group.61lanterns.orvex.actionDataSource": an index of the launcher grid ("actionDataSource_index",
@@ -216,5 +221,113 @@ private:
     std::optional<Orvex::Date> m_modificationDate;
 
 public:
-    // Store folders and clean-up: added by the folders work in KPActionDataSourceFolders.cpp.
+    // Folders and clean-up. Every folder is built from the process's documents folder, so each
+    // executable has its own set. A folder that must be made and cannot be gives null (logged); a name
+    // that would become a path component must be a plain file name, else the answer is null.
+    static Orvex::String documentsFolder();
+    // The framework's read-only data ("App Data" of its bundle) and the system actions in it.
+    static Orvex::String appDataFolder();
+    static Orvex::String systemActionsFolder();
+    static Orvex::String actionsFolder();
+    static Orvex::String actionsFolder(const Orvex::String& folder);
+    static Orvex::String downloadsFolder();
+    // Not made; the forms with a uid make the action's folder (unless asked not to).
+    static Orvex::String dataCacheFolder();
+    static Orvex::String dataCacheFolder(const Orvex::String& uid);
+    static Orvex::String dataCacheFolder(const Orvex::String& uid, bool ensurePathExists);
+    static Orvex::String imageCacheFolder(const Orvex::String& uid);
+    static Orvex::String temporaryFolder();
+    static Orvex::String temporaryFolder(bool ensurePathExists);
+    static Orvex::String temporaryFolder(const char*) = delete; // a text goes to temporaryFolderForUUID
+    static Orvex::String temporaryFolderForUUID(const Orvex::String& uuid);
+    // "Temp", then the text as a further component when it is not empty.
+    static Orvex::String temporaryFolder(bool ensurePathExists, const Orvex::String& uuid);
+    static Orvex::String newTemporaryFolder(bool ensurePathExists);
+    // "Temp"/<action uid>/<new UUID>, always made; null when it cannot be.
+    static Orvex::String newTemporaryFolderForAction(const KPActionBase*, bool ensurePathExists);
+    // The path when a folder is there or could be made; null (logged) otherwise, also when a file
+    // stands at the path.
+    static Orvex::String ensurePathExists(const Orvex::String& path);
+    // Copies the file into the folder under its own name; the copy's path, or null when nothing was
+    // copied (logged "Unable to copy file. %@"), also when a file of that name is already there.
+    Orvex::String makeCopyOfFile(const Orvex::String& path, const Orvex::String& folder);
+    // Drops the cached data of the loaded top-level actions and of the system variable scope.
+    void clearCachedData();
+    // Deletes what runs and edits left behind: temporary files, image files and downloaded files that
+    // nothing refers to any more. What runs under way, parked runs and other registered holders
+    // (KPInUseRegistry) use is kept, and so is everything a collector could not judge.
+    void removeTemporaryFiles();
+    // The identities of the value holders that the stored actions' variables hold.
+    Orvex::RefPtr<Orvex::Set> listUniqueValueHolderUIDs();
+    static Orvex::RefPtr<Orvex::Set> listUniqueValueHolderUIDsForAction(const KPActionBase*);
+    // The texts and file-URL paths that the stored actions' variables hold.
+    Orvex::RefPtr<Orvex::Set> listUsedDownloadedFiles();
+    static Orvex::RefPtr<Orvex::Set> listUsedDownloadedFiles(const KPActionBase*);
+    static void listUsedDownloadedFilesForValue(const Orvex::Value&, Orvex::Set& result);
+    // Deletes every file below the folder whose path is not in the used set, and the folders left
+    // empty. Paths are compared in canonical form (symbolic links, "..", trailing slashes resolved); a
+    // used folder keeps all it holds; symbolic links are never followed into.
+    static void removeUnusedDownloadedFiles(const Orvex::String& folder, const Orvex::Set& usedDownloadedFiles);
+    // Makes every image holder in the stored actions' variables load its image again.
+    void reloadImageValueHolders();
+
+    // Copy, paste and share files.
+    //
+    // Actions, folders, tasks and workflows travel as the serializer's compact JSON of their records. The
+    // pasteboard writers replace the whole general pasteboard; actions leave without their context, so
+    // their "a:" variables stay here. Every reader is an import: actions come back without granted
+    // access, asking before they run, not initialised, with a uid of the system's own shape, and outside
+    // a family that is already in use here unless the caller keeps it.
+    void copyAction(const Orvex::RefPtr<KPActionBase>&);
+    void copyActions(const Orvex::Array&);
+    void copyTask(const Orvex::RefPtr<KPTask>&);
+    void copyTasks(const Orvex::Array&);
+    void copyWorkflow(const Orvex::RefPtr<KPTasks>&);
+    void copyActionLink(const KPActionBase&);
+    void copyUniversalActionLink(const KPActionBase&);
+    void copyActionLinkXCallbackURL(const KPActionBase&);
+    bool canPasteAction() const;
+    bool canPasteTask() const;
+    bool canPasteTasks() const;
+    bool canPasteWorkflow() const;
+    // The pasted action keeps the uid it was copied with (adding it gives it a new one when that is
+    // taken); its short identifier is made unique.
+    Orvex::RefPtr<KPActionBase> pasteAction(bool keepFamily = false);
+    Orvex::RefPtr<KPTask> pasteTask();
+    Orvex::RefPtr<Orvex::Array> pasteTasks();
+    // Always with a new uid.
+    Orvex::RefPtr<KPTasks> pasteWorkflow();
+    Orvex::Value loadActionFromData(const Orvex::Data*);
+    Orvex::Value loadActionFromFile(const Orvex::String& path);
+    Orvex::RefPtr<Orvex::Array> loadActionsFromFile(const Orvex::String& path);
+    Orvex::Value loadActionFromURL(const Orvex::URL*);
+    Orvex::RefPtr<Orvex::Array> loadActionsFromURL(const Orvex::URL*);
+    // The resets of an import, applied in place.
+    void prepareImportedActions(const Orvex::Array&, bool keepFamily);
+    // Whether some action of the store or a stored family context uses the family name.
+    bool isFamilyInUse(const Orvex::String& family);
+    Orvex::RefPtr<Orvex::Data> storeActionToData(const Orvex::Value& object);
+    Orvex::RefPtr<Orvex::Data> storeActionsToData(const Orvex::Array&);
+    bool storeAction(const Orvex::Value& object, const Orvex::String& path);
+    bool storeActions(const Orvex::Array&, const Orvex::String& path);
+    // The legacy record file in the documents folder "Actions".
+    bool storeActionToFile(const Orvex::RefPtr<KPActionBase>&);
+    static bool isActionFile(const Orvex::String& path);
+    static bool isActionURL(const Orvex::URL*);
+    // Share files in the temporary folder; the path, or null when writing failed. A name from the record
+    // is made safe as one file name.
+    static Orvex::String storeActionForShare(const KPAction&);
+    static Orvex::String storeActionFolderForShare(const KPActionFolder&);
+    static Orvex::String fileForActionID(const Orvex::String&);
+    static Orvex::String fileForActionsID(const Orvex::String&);
+    static Orvex::String fileForAction(const KPActionBase&);
+    static Orvex::String fileForAction(const KPActionBase&, bool humanReadable);
+    // Document files in and out of the store: the actions of an "action" or "actions" file added beside
+    // the user's own (null when the file cannot be read); an action (uid or short identifier) written
+    // as a share file with its uid, a folder as the list of its children.
+    Orvex::RefPtr<Orvex::Array> importActionsFromFile(const Orvex::String& path, bool keepFamily = false);
+    bool exportAction(const Orvex::String& identifier, const Orvex::String& path);
+    // The same readers without the import resets, for the store's own records.
+    Orvex::Value readActionFromData(const Orvex::Data*);
+    Orvex::RefPtr<Orvex::Array> readActionsFromFile(const Orvex::String& path);
 };

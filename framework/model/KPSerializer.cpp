@@ -15,6 +15,8 @@
 #include "utilities/UIColorExtended.h"
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <vector>
 
 using namespace Orvex;
@@ -156,6 +158,16 @@ Value KPSerializer::deSerializeDictionary(const Dictionary& dictionary) const
     return result;
 }
 
+// A store of records naming classes this build lacks would otherwise log one line per record on
+// every load; one line per class and process says all there is to say.
+static bool firstRecordOfUnknownClass(const String& className)
+{
+    static std::mutex lock;
+    static std::set<std::u16string> reported;
+    std::lock_guard guard(lock);
+    return reported.insert(className.toU16()).second;
+}
+
 Value KPSerializer::deSerializeObject(const Value& value) const
 {
     if (value.isString())
@@ -172,7 +184,8 @@ Value KPSerializer::deSerializeObject(const Value& value) const
     RefPtr<Object> instance = info && info->conformsTo(KPSerializableProtocols::serializable) ? info->make() : nullptr;
     auto* serializable = instance ? dynamic_cast<KPSerializable*>(instance.get()) : nullptr;
     if (!serializable) {
-        Log::write("Kept a stored record of unknown class %@ unchanged", { className });
+        if (firstRecordOfUnknownClass(className))
+            Log::write("Kept a stored record of unknown class %@ unchanged", { className });
         return KPOpaqueRecord::create(*record);
     }
 

@@ -2,16 +2,15 @@
 
 #include "crypto/Base64.h"
 #include "runtime/Data.h"
+#include "utilities/KPDataValueHolder.h"
 
 using namespace Orvex;
 
 namespace NSStringDataValueHolder {
 
-// STAND-IN until the data holder (KPDataValueHolder) lands: the bytes come back as plain data; replace
-// makeHolder by the holder made from them with no type identifier.
 static Value makeHolder(std::vector<uint8_t> bytes)
 {
-    return Value(Data::create(std::move(bytes), false));
+    return Value(KPDataValueHolder::holderWithData(Value(Data::create(std::move(bytes), false)), String()));
 }
 
 Value asData(const String& text)

@@ -10,8 +10,8 @@ class Image;
 
 // Queries and fragments read into dictionaries, the argument packing that lets any text through a
 // link's query ("$$$BASE64$$$:" and Base64), adding entries to a query, file URLs relative to the
-// documents folder, and any value turned into a URL. "domain" and "asImage" are also reached by name on
-// URLs.
+// documents folder, and any value turned into a URL. "domain", "asImage" and "asData" are also reached
+// by name on URLs.
 namespace NSURLExtended {
 
 using Orvex::RefPtr;
@@ -52,6 +52,8 @@ String domain(const URL&);
 // The image decoded from the URL's bytes, loaded synchronously (so not on the main thread); file URLs
 // only within the system's data and temporary folders, as for every path-named image. Nil on failure.
 RefPtr<Orvex::Image> asImage(const URL&);
+// A data holder of the URL's contents, as `KPDataValueHolder::holderWithValue` makes one.
+Orvex::Value asData(const URL&);
 
 // A URL for a value: a URL itself; an array's first element; a contact's first URL entry; a reminder's
 // or event's URL; a link found in a text (else the text parsed as a URL); data read as UTF-8 text and

@@ -2,6 +2,7 @@
 
 #include "image/Image.h"
 #include "runtime/ClassBuilder.h"
+#include "utilities/KPDataValueHolder.h"
 #include "utilities/NSStringExtended.h"
 #include "utilities/UIImageExtended.h"
 
@@ -19,6 +20,11 @@ String domain(const URL& url)
 RefPtr<Image> asImage(const URL& url)
 {
     return UIImageExtended::imageWithValue(Value(const_cast<URL*>(&url)));
+}
+
+Value asData(const URL& url)
+{
+    return Value(KPDataValueHolder::holderWithValue(Value(const_cast<URL*>(&url))));
 }
 
 RefPtr<Array> schemes(const String& text)
@@ -62,6 +68,15 @@ const bool s_registered = [] {
         return url ? Value(NSURLExtended::asImage(*url)) : Value();
     };
     URL::staticClass().addProperty(std::move(image));
+
+    PropertyInfo data;
+    data.name = "asData";
+    data.typeEncoding = "@\"KPDataValueHolder\"";
+    data.getter = [](const Value& self) -> Value {
+        auto* url = self.as<URL>();
+        return url ? NSURLExtended::asData(*url) : Value();
+    };
+    URL::staticClass().addProperty(std::move(data));
     return true;
 }();
 

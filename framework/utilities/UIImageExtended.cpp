@@ -13,15 +13,12 @@
 #include "runtime/Log.h"
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 
 using namespace Orvex;
 
 namespace UIImageExtended {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 double effectiveScale(double scale)
 {
@@ -33,31 +30,9 @@ Rect rectOf(double x, double y, Size size)
     return { { x, y }, size };
 }
 
-// Paths named by texts come from anywhere (links, the clipboard, web pages), so only files in the
-// system's own data and the temporary folder are read through them.
-bool isReadablePath(const String& text)
-{
-    if (text.isEmpty() || !text.startsWith("/"))
-        return false;
-    std::error_code error;
-    fs::path path = fs::weakly_canonical(fs::path(text.utf8()), error);
-    if (error || !fs::is_regular_file(path, error))
-        return false;
-    std::vector<fs::path> roots { fs::path(Paths::dataRoot().utf8()), fs::temp_directory_path(error) };
-    for (const auto& root : roots) {
-        fs::path canonicalRoot = fs::weakly_canonical(root, error);
-        if (error || canonicalRoot.empty())
-            continue;
-        auto [rootEnd, pathIt] = std::mismatch(canonicalRoot.begin(), canonicalRoot.end(), path.begin(), path.end());
-        if (rootEnd == canonicalRoot.end())
-            return true;
-    }
-    return false;
-}
-
 RefPtr<Data> readFile(const String& path)
 {
-    return isReadablePath(path) ? FileSystem::readFile(path) : nullptr;
+    return Paths::isReadableNamedFile(path) ? FileSystem::readFile(path) : nullptr;
 }
 
 // The URL's bytes, read synchronously; file URLs are held to the same folders as paths.

@@ -3,6 +3,7 @@
 #include "fs/FileSystem.h"
 #include "runtime/Log.h"
 #include "runtime/Value.h"
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -114,6 +115,33 @@ String resourcesFolder()
     if (error)
         image = std::filesystem::absolute(info.dli_fname, error);
     return String((image.parent_path() / ".." / "share" / "orvex" / "resources").lexically_normal().string());
+}
+
+bool isReadableNamedFile(const String& text)
+{
+    namespace fs = std::filesystem;
+    if (text.isEmpty() || !text.startsWith("/"))
+        return false;
+    std::error_code error;
+    fs::path path = fs::weakly_canonical(fs::path(text.utf8()), error);
+    if (error || !fs::is_regular_file(path, error))
+        return false;
+    fs::path roots[] = {
+        fs::path(documentsFolder().utf8()),
+        fs::path(join(dataRoot(), "Containers").utf8()),
+        fs::temp_directory_path(error),
+    };
+    for (const auto& root : roots) {
+        std::error_code rootError;
+        fs::path canonicalRoot = fs::weakly_canonical(root, rootError);
+        if (rootError || canonicalRoot.empty())
+            continue;
+        // Whole components: "Documents2/x" is not within "Documents".
+        auto [rootEnd, pathIt] = std::mismatch(canonicalRoot.begin(), canonicalRoot.end(), path.begin(), path.end());
+        if (rootEnd == canonicalRoot.end())
+            return true;
+    }
+    return false;
 }
 
 String join(const String& folder, const String& component)

@@ -38,6 +38,12 @@ String documentsFolder();
 // of the installed library (or of the executable that links the platform layer statically).
 String resourcesFolder();
 
+// Whether a text that came from anywhere (a link, the clipboard, a web page) may name a file to read:
+// an absolute path of a regular file that, with links and ".." resolved, lies in the executable's
+// documents folder, the app-group containers or the temporary folder. Nothing else of the user's is
+// read through a text.
+bool isReadableNamedFile(const String& path);
+
 // Joins path components with single slashes.
 String join(const String& folder, const String& component);
 

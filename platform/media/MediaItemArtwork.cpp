@@ -1,5 +1,8 @@
 #include "media/MediaItemArtwork.h"
 
+#include "image/GraphicsContext.h"
+#include "image/ImageCodec.h"
+#include "image/Screen.h"
 #include "runtime/ClassBuilder.h"
 
 namespace Orvex {
@@ -55,6 +58,22 @@ MediaItemArtwork::MediaItemArtwork(RefPtr<Data> data) : m_data(std::move(data))
 {
     if (m_data)
         m_bounds.size = pixelSize(m_data->span());
+}
+
+RefPtr<Image> MediaItemArtwork::imageWithSize(Size size) const
+{
+    if (!m_data || !(size.width > 0) || !(size.height > 0))
+        return nullptr;
+    RefPtr<Image> picture = ImageCodec::decode(m_data->span());
+    if (!picture)
+        return nullptr;
+    GraphicsContext context(size, Screen::mainScale());
+    if (!context.isValid())
+        return nullptr;
+    context.setInterpolationQuality(InterpolationQuality::High);
+    context.clear();
+    context.drawImage(*picture, { { 0, 0 }, size });
+    return context.makeImage();
 }
 
 } // namespace Orvex

@@ -1,5 +1,7 @@
 #include "time/Locale.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string_view>
 
@@ -69,6 +71,31 @@ String currentIdentifier()
 {
     std::string tag = languageTag(firstSet({ "LC_ALL", "LC_TIME", "LANG" }));
     return tag.empty() ? String("en_US") : String(tag);
+}
+
+String regionCode()
+{
+    // The region is the first subtag after the language that is two letters or three digits
+    // ("zh_Hant_TW" -> "TW", "es_419" -> "419").
+    std::string identifier = currentIdentifier().utf8();
+    std::string_view rest = identifier;
+    size_t separator = rest.find_first_of("_-");
+    while (separator != std::string_view::npos) {
+        rest = rest.substr(separator + 1);
+        separator = rest.find_first_of("_-");
+        std::string_view subtag = rest.substr(0, separator);
+        bool letters = subtag.size() == 2 && std::isalpha(static_cast<unsigned char>(subtag[0]))
+            && std::isalpha(static_cast<unsigned char>(subtag[1]));
+        bool digits = subtag.size() == 3
+            && std::all_of(subtag.begin(), subtag.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (letters || digits) {
+            std::string code(subtag);
+            for (char& c : code)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return String(code);
+        }
+    }
+    return String::empty();
 }
 
 } // namespace Orvex::Locale

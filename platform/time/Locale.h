@@ -14,6 +14,8 @@ namespace Locale {
 std::vector<String> preferredLanguages();
 // The identifier of the user's locale for formats ("de_DE"), from LC_ALL, LC_TIME or LANG; "en_US" by default.
 String currentIdentifier();
+// The region of the user's locale ("DE" for "de_DE"), upper-cased; empty when the locale names none.
+String regionCode();
 
 } // namespace Locale
 } // namespace Orvex

@@ -110,3 +110,52 @@ TEST(Paths, Join)
     EXPECT_EQ(Paths::join("", "b"), String("b"));
     EXPECT_EQ(Paths::join("/a", ""), String("/a"));
 }
+
+TEST(Paths, NamedReadsStayInTheDocumentsContainersAndTemp)
+{
+    OrvexTest::TemporaryDirectory scratch;
+    namespace fs = std::filesystem;
+    fs::path home = scratch.path() / "home";
+    fs::path temp = scratch.path() / "tmp";
+    fs::create_directories(temp);
+    ScopedEnvironment environment;
+    environment.set("ORVEX_HOME", home.c_str());
+    environment.set("TMPDIR", temp.c_str());
+
+    String documents = Paths::documentsFolder();
+    String container = Paths::containerForGroup("group.61lanterns.orvex.images");
+    auto write = [](const String& path) {
+        FileSystem::createDirectory(String(fs::path(path.utf8()).parent_path().string()));
+        FileSystem::writeAtomically(path, std::string_view("x"));
+        return path;
+    };
+    String inDocuments = write(documents + "/Temp/a.txt");
+    String inContainer = write(container + "/Images/b.png");
+    String inTemp = write(String(temp.string()) + "/c.txt");
+    String secrets = write(String(home.string()) + "/Keychain/secrets.json");
+    String preferences = write(String(home.string()) + "/Preferences/suite.sqlite");
+    String besideDocuments = write(documents + "2/d.txt");
+    fs::create_symlink(secrets.utf8(), (documents + "/link.json").utf8());
+
+    struct Case {
+        String path;
+        bool readable;
+    } cases[] = {
+        { inDocuments, true },
+        { inContainer, true },
+        { inTemp, true },
+        { documents + "/Temp/../Temp/a.txt", true },
+        { secrets, false },
+        { preferences, false },
+        { besideDocuments, false },
+        { documents + "/../../../Keychain/secrets.json", false },
+        { documents + "/link.json", false },
+        { documents + "/Temp", false },
+        { documents + "/missing.txt", false },
+        { "Temp/a.txt", false },
+        { "/etc/passwd", false },
+        { String(), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Paths::isReadableNamedFile(c.path), c.readable) << c.path.utf8();
+}

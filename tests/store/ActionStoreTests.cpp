@@ -889,7 +889,7 @@ TEST_F(ActionStore, SystemActionsLoadWithEveryAccessAndNoPrompt)
     fs::path resources = useResources();
     auto action = makeAction("system");
     action->setPromptToLaunch(true);
-    writeJSON(resources / "System Actions" / "system.action", Value(action));
+    writeJSON(resources / "App Data" / "System Actions" / "system.action", Value(action));
 
     auto store = loadedStore();
     auto loaded = store->loadSystemAction("system.action");

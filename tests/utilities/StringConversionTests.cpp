@@ -7,6 +7,7 @@
 #include "text/DateDetector.h"
 #include "text/FileNameSanitizer.h"
 #include "text/MathExpression.h"
+#include "utilities/KPDataValueHolder.h"
 #include "utilities/NSStringDataValueHolder.h"
 #include "utilities/NSStringDownloads.h"
 #include "utilities/NSStringExtended.h"
@@ -293,12 +294,15 @@ TEST(StringConversions, MarkdownToHTML)
 
 TEST(StringConversions, DataHoldersOfText)
 {
-    Value data = NSStringDataValueHolder::asData(String(u"h\u00E9"));
-    ASSERT_TRUE(data.as<Data>());
-    EXPECT_EQ(data.as<Data>()->asStringView(), "h\xC3\xA9");
-    Value decoded = NSStringDataValueHolder::base64DecodedData("AAEC/w==");
-    ASSERT_TRUE(decoded.as<Data>());
-    EXPECT_EQ(decoded.as<Data>()->vector(), (std::vector<uint8_t> { 0, 1, 2, 255 }));
+    auto holder = NSStringDataValueHolder::asData(String(u"h\u00E9")).asRef<KPDataValueHolder>();
+    ASSERT_TRUE(holder);
+    EXPECT_TRUE(holder->uti().isNull());
+    ASSERT_TRUE(holder->data());
+    EXPECT_EQ(holder->data()->asStringView(), "h\xC3\xA9");
+    auto decoded = NSStringDataValueHolder::base64DecodedData("AAEC/w==").asRef<KPDataValueHolder>();
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(decoded->uti().isNull());
+    EXPECT_EQ(decoded->data()->vector(), (std::vector<uint8_t> { 0, 1, 2, 255 }));
     EXPECT_TRUE(NSStringDataValueHolder::base64DecodedData("A").isNil());
 }
 

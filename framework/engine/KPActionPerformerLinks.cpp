@@ -1,0 +1,53 @@
+#include "engine/KPActionPerformer.h"
+
+#include "model/KPActionBase.h"
+#include "runtime/Format.h"
+#include <cstdlib>
+
+using namespace Orvex;
+
+namespace {
+
+constexpr const char* orvexHost = "orvex://";
+constexpr const char* defaultWebLinkBase = "https://orvex.61lanterns.com/action/";
+
+String linkIdentifier(const KPActionBase& action)
+{
+    return action.shortUID().isEmpty() ? action.uid() : action.shortUID();
+}
+
+} // namespace
+
+String KPActionPerformer::actionLink(const KPActionBase& action, const String& host, int32_t ask)
+{
+    return format("%@%@?%@=%d", { host, linkIdentifier(action), "orvex-ask", ask });
+}
+
+String KPActionPerformer::actionLink(const KPActionBase& action, int32_t ask)
+{
+    return actionLink(action, orvexHost, ask);
+}
+
+String KPActionPerformer::universalActionLink(const KPActionBase& action, int32_t ask)
+{
+    return actionLink(action, webLinkBase(), ask);
+}
+
+String KPActionPerformer::actionLinkXCallback(const KPActionBase& action, const String& host)
+{
+    return format("%@%@/%@?%@=&%@=&%@=&%@=",
+        { host, "x-callback-url", linkIdentifier(action), "x-source", "x-success", "x-error", "x-cancel" });
+}
+
+String KPActionPerformer::actionLinkXCallback(const KPActionBase& action)
+{
+    return actionLinkXCallback(action, orvexHost);
+}
+
+String KPActionPerformer::webLinkBase()
+{
+    const char* configured = std::getenv("ORVEX_WEB_LINK_BASE");
+    if (configured && *configured)
+        return String::fromUTF8(configured);
+    return defaultWebLinkBase;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/RefPtr.h"
+#include <string>
+#include <vector>
+
+class KPActionBase;
+class KPActionDataSource;
+
+// The store commands of the host stand-in. Each takes the arguments after its name and answers the exit
+// status: 0 on success, 1 when what it was asked for does not exist or cannot be done, 2 for bad usage.
+using HostArguments = std::vector<std::string>;
+
+int listCommand(const HostArguments&);
+int showCommand(const HostArguments&);
+int importCommand(const HostArguments&);
+int exportCommand(const HostArguments&);
+
+namespace HostStore {
+
+// The process's store. A data root that has never held a store starts with the sample actions.
+Orvex::RefPtr<KPActionDataSource> open();
+
+// The action or folder with that uid, else with that short identifier; null when there is none.
+Orvex::RefPtr<KPActionBase> find(KPActionDataSource&, const std::string& identifier);
+
+// Writes "orvex: <message>" to the standard error and answers the status to exit with.
+int fail(int status, const std::string& message);
+
+} // namespace HostStore

@@ -1,0 +1,39 @@
+#include "HostCommands.h"
+
+#include "defaults/UserDefaults.h"
+#include "model/KPActionBase.h"
+#include "model/KPActionDataSource.h"
+#include <cstdio>
+
+using namespace Orvex;
+
+namespace HostStore {
+
+RefPtr<KPActionDataSource> open()
+{
+    // Decided before the store is made: making it may migrate a legacy layout into the suite.
+    bool isNewRoot = !KPActionDataSource::userDefaults()->objectForKey(KPActionDataSource::indexKey)
+        && !KPActionDataSource::needsMigrationToUserDefaults();
+    RefPtr<KPActionDataSource> store = KPActionDataSource::dataSource();
+    if (isNewRoot && store)
+        store->installSampleActions();
+    return store;
+}
+
+RefPtr<KPActionBase> find(KPActionDataSource& store, const std::string& identifier)
+{
+    String text = String::fromUTF8(identifier);
+    if (text.isEmpty())
+        return nullptr;
+    if (RefPtr<KPActionBase> action = store.actionByUID(text))
+        return action;
+    return store.actionByShortUID(text);
+}
+
+int fail(int status, const std::string& message)
+{
+    std::fprintf(stderr, "orvex: %s\n", message.c_str());
+    return status;
+}
+
+} // namespace HostStore
