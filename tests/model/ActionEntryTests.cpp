@@ -104,7 +104,9 @@ TEST_F(ActionEntries, EntryOfAnActionAndItsRecord)
     EXPECT_EQ(loaded->hash(), entry->hash());
 }
 
-TEST_F(ActionEntries, ActionsLoadOnceFromTheStore)
+// Readers racing on a cold entry may each read the record (the read must not hold the entry's lock), but
+// every one of them gets the object the first to finish kept, and later reads load nothing.
+TEST_F(ActionEntries, ActionsLoadFromTheStoreAndKeepTheFirst)
 {
     auto store = make<TestDataSource>();
     auto entry = childEntry(actionUID, 0);
@@ -120,14 +122,18 @@ TEST_F(ActionEntries, ActionsLoadOnceFromTheStore)
         readers.emplace_back([&] { EXPECT_EQ(entry->action(), action); });
     for (auto& reader : readers)
         reader.join();
-    EXPECT_EQ(store->loads, 3);
+    int loadsAfterRace = store->loads;
+    EXPECT_GE(loadsAfterRace, 3);
+    EXPECT_LE(loadsAfterRace, 6);
+    EXPECT_EQ(entry->action(), action);
+    EXPECT_EQ(store->loads, loadsAfterRace);
     EXPECT_EQ(action->actionEntry(), entry);
 
     // Clearing cached data never loads.
     auto unloaded = childEntry("other", 0);
     unloaded->setDataSource(store.get());
     unloaded->clearCachedData();
-    EXPECT_EQ(store->loads, 3);
+    EXPECT_EQ(store->loads, loadsAfterRace);
     entry->clearCachedData();
 }
 
