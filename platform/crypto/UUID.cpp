@@ -1,17 +1,21 @@
 #include "crypto/UUID.h"
 
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <random>
 #include <sys/random.h>
+#include <unistd.h>
 
 namespace Orvex::UUID {
 
-UUID::Bytes randomBytes()
+namespace {
+
+void fillFromKernel(uint8_t* data, size_t size)
 {
-    Bytes bytes;
     size_t filled = 0;
-    while (filled < bytes.size()) {
-        ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    while (filled < size) {
+        ssize_t got = getrandom(data + filled, size - filled, 0);
         if (got > 0) {
             filled += static_cast<size_t>(got);
             continue;
@@ -20,9 +24,35 @@ UUID::Bytes randomBytes()
             continue;
         // No kernel entropy interface: fall back to the library's generator rather than fail.
         thread_local std::mt19937_64 generator { std::random_device {}() };
-        for (; filled < bytes.size(); ++filled)
-            bytes[filled] = static_cast<uint8_t>(generator());
+        for (; filled < size; ++filled)
+            data[filled] = static_cast<uint8_t>(generator());
     }
+}
+
+// Loading a store makes a uid for every task it reads; one kernel call per uid was a tenth of the load.
+// The pool is per thread and refilled after fork(), so parent and child never hand out the same bytes.
+struct RandomPool {
+    std::array<uint8_t, 512> bytes {};
+    size_t used { bytes.size() };
+    pid_t owner { 0 };
+};
+
+} // namespace
+
+UUID::Bytes randomBytes()
+{
+    thread_local RandomPool pool;
+    Bytes bytes;
+    pid_t current = getpid();
+    if (pool.owner != current || pool.used + bytes.size() > pool.bytes.size()) {
+        fillFromKernel(pool.bytes.data(), pool.bytes.size());
+        pool.used = 0;
+        pool.owner = current;
+    }
+    std::memcpy(bytes.data(), pool.bytes.data() + pool.used, bytes.size());
+    // Handed-out bytes are not kept in memory longer than needed.
+    std::memset(pool.bytes.data() + pool.used, 0, bytes.size());
+    pool.used += bytes.size();
     bytes[6] = (bytes[6] & 0x0F) | 0x40; // version 4
     bytes[8] = (bytes[8] & 0x3F) | 0x80; // RFC 4122 variant
     return bytes;

@@ -4,6 +4,8 @@
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Orvex;
 
@@ -138,6 +140,41 @@ TEST(UUID, RandomVersion4InUpperCase)
         seen.insert(uuid.toU16());
     }
     EXPECT_EQ(seen.size(), 200u);
+}
+
+// Random bytes are drawn from a per-thread pool; a forked child must not hand out what its parent will.
+TEST(UUID, ParentAndForkedChildNeverShareUIDs)
+{
+    (void)UUID::createString(); // the pool is filled before the fork
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string text;
+        for (int i = 0; i < 8; ++i)
+            text += UUID::createString().utf8();
+        ssize_t written = write(fds[1], text.data(), text.size());
+        _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::set<std::string> parent;
+    for (int i = 0; i < 8; ++i)
+        parent.insert(UUID::createString().utf8());
+    std::string received(8 * 36, '\0');
+    size_t got = 0;
+    while (got < received.size()) {
+        ssize_t n = read(fds[0], received.data() + got, received.size() - got);
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(got, received.size());
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_FALSE(parent.count(received.substr(i * 36, 36))) << received.substr(i * 36, 36);
 }
 
 TEST(UUID, ShapeValidator)
