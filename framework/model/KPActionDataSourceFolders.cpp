@@ -13,6 +13,7 @@
 #include "fs/Paths.h"
 #include "model/KPAction.h"
 #include "model/KPActionBase.h"
+#include "model/KPActionDirectory.h"
 #include "model/KPActionEntry.h"
 #include "model/KPActionIcon.h"
 #include "model/KPAppDirectoryProvider.h"
@@ -222,6 +223,14 @@ InUse collectInUse()
             continue;
         }
         inUse.values.insert(inUse.values.end(), values->begin(), values->end());
+    }
+
+    // The catalogues' actions are held outside the store, and no process need have opened them.
+    if (auto held = KPActionDirectory::actionDirectory()->actionsInUse()) {
+        for (auto& action : *held)
+            inUse.values.push_back(Value(std::move(action)));
+    } else {
+        inUse.complete = false;
     }
 
     // Parked runs wait to be resumed: their files and folders stay, and so does whatever they hold.

@@ -83,6 +83,44 @@ RefPtr<Array> KPActionDirectory::getDirectoryEntries(int32_t actionDirectoryType
     }
 }
 
+static void collectActions(const Array* entries, std::vector<RefPtr<KPAction>>& actions)
+{
+    if (!entries)
+        return;
+    for (const auto& element : *entries) {
+        if (auto* entry = element.as<KPActionDirectoryEntry_Action>()) {
+            if (auto action = entry->action())
+                actions.push_back(action);
+        } else if (auto* group = element.as<KPActionDirectoryEntry_Group>()) {
+            collectActions(group->entries().get(), actions);
+        }
+    }
+}
+
+// Read from the files each time: another process may have added to a catalogue since this one loaded it.
+std::optional<std::vector<RefPtr<KPAction>>> KPActionDirectory::actionsInUse()
+{
+    std::vector<RefPtr<KPAction>> actions;
+    const String files[] = {
+        Paths::join(userActionDirectoryFolder(), fileForMainActionDirectory()),
+        Paths::join(actionDirectoryFolder(), fileForMainActionDirectory()),
+        Paths::join(userActionDirectoryFolder(), fileForUserActionDirectory()),
+    };
+    for (const auto& file : files) {
+        if (!FileSystem::fileExists(file))
+            continue;
+        auto entries = loadActionDirectoryEntries(file);
+        if (!entries)
+            return std::nullopt;
+        collectActions(entries.get(), actions);
+    }
+    std::lock_guard lock(m_lock);
+    collectActions(m_allDirectoryEntries.get(), actions);
+    collectActions(m_hiddenDirectoryEntries.get(), actions);
+    collectActions(m_userDirectoryEntries.get(), actions);
+    return actions;
+}
+
 RefPtr<Array> KPActionDirectory::mainEntriesLocked()
 {
     if (m_allLoaded)

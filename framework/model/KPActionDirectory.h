@@ -3,6 +3,8 @@
 #include "runtime/Object.h"
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace Orvex {
 class Array;
@@ -51,6 +53,11 @@ public:
     // The list of the kind, made on first request; null for a kind without a list or a file that
     // could not be read.
     Orvex::RefPtr<Orvex::Array> getDirectoryEntries(int32_t actionDirectoryType);
+
+    // The actions of the main and user catalogues (hidden groups too), whose variables may hold
+    // downloaded files and images that the store's clean-up must keep; none when a catalogue file
+    // exists but cannot be read, so the clean-up keeps everything.
+    std::optional<std::vector<Orvex::RefPtr<KPAction>>> actionsInUse();
 
     // The action entry of the main catalogue with the identifier, in any letter case. A top-level
     // entry wins; otherwise the match in the last group that holds one.

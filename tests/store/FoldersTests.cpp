@@ -13,6 +13,8 @@
 #include "image/ImageCodec.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
+#include "model/KPActionDirectory.h"
+#include "model/KPActionDirectoryEntry_Action.h"
 #include "model/KPActionFolder.h"
 #include "model/KPActionIcon.h"
 #include "model/KPAppDirectoryProvider.h"
@@ -401,6 +403,29 @@ TEST_F(StoreCleanUp, DownloadsStayWhenAHolderCannotTell)
         EXPECT_TRUE(fs::exists(downloads() / "unused.txt"));
         EXPECT_TRUE(log.contains("Skipped the clean-up of downloaded files"));
     }
+}
+
+// The catalogues are read from their files, so actions that another process added to "My Actions"
+// keep their downloads; a catalogue file that cannot be read keeps everything.
+TEST_F(StoreCleanUp, CatalogueActionsKeepTheirDownloads)
+{
+    for (const char* name : { "kept.txt", "unused.txt" })
+        writeFile(downloads() / name);
+    auto action = actionWithVariables({ { String("a:file"), download("kept.txt") } });
+    fs::create_directories(KPActionDirectory::userActionDirectoryFolder().utf8());
+    String userCatalogue = Paths::join(KPActionDirectory::userActionDirectoryFolder(),
+        KPActionDirectory::fileForUserActionDirectory());
+    ASSERT_TRUE(KPActionDirectory::storeActionDirectoryEntries(
+        *Array::create({ KPActionDirectoryEntry_Action::actionWithAction(action) }), userCatalogue));
+
+    store->removeTemporaryFiles();
+    EXPECT_TRUE(fs::exists(downloads() / "kept.txt"));
+    EXPECT_FALSE(fs::exists(downloads() / "unused.txt"));
+
+    writeFile(downloads() / "unused.txt");
+    writeFile(fs::path(userCatalogue.utf8()), "{ broken");
+    store->removeTemporaryFiles();
+    EXPECT_TRUE(fs::exists(downloads() / "unused.txt"));
 }
 
 // An app directory whose user-added entries are the given uids.
