@@ -95,31 +95,12 @@ const bool s_isChild = [] {
     return false;
 }();
 
-pid_t spawnChild(const std::string& executable, const std::string& task)
+pid_t spawnChild(const std::string& name, const std::string& task)
 {
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry; ++entry)
-        variables.emplace_back(*entry);
-    variables.push_back(std::string(childVariable) + "=" + task);
-    std::vector<char*> environment;
-    for (auto& variable : variables)
-        environment.push_back(variable.data());
-    environment.push_back(nullptr);
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    char* argv[] = { const_cast<char*>(executable.c_str()), nullptr };
-    pid_t pid = -1;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environment.data()) != 0)
-        return -1;
-    return pid;
+    return OrvexTest::spawnSelf(name, childVariable, task);
 }
 
-int waitForExit(pid_t pid)
-{
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using OrvexTest::waitForExit;
 
 // ---- Fixture: a fresh data root per test.
 

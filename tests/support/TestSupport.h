@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <mutex>
 #include <ostream>
+#include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace Orvex {
@@ -40,5 +42,12 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// Starts this test executable again as a child process whose argv[0] is the given name and whose
+// environment also holds variable=task; the child is expected to do the task before main and exit.
+// Answers the child's pid, or -1.
+pid_t spawnSelf(const std::string& argv0, const char* variable, const std::string& task);
+// Waits for the child: its exit status, 128 + the signal that ended it, or -1.
+int waitForExit(pid_t);
 
 } // namespace OrvexTest
