@@ -27,4 +27,13 @@ Orvex::RefPtr<KPActionBase> find(KPActionDataSource&, const std::string& identif
 // Writes "orvex: <message>" to the standard error and answers the status to exit with.
 int fail(int status, const std::string& message);
 
+// The store and the action or folder an identifier names; when either is missing, `status` is the exit
+// status and the reason has been written.
+struct Found {
+    Orvex::RefPtr<KPActionDataSource> store;
+    Orvex::RefPtr<KPActionBase> object;
+    int status { 0 };
+};
+Found openAndFind(const std::string& identifier);
+
 } // namespace HostStore

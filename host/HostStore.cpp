@@ -36,4 +36,18 @@ int fail(int status, const std::string& message)
     return status;
 }
 
+Found openAndFind(const std::string& identifier)
+{
+    Found found;
+    found.store = open();
+    if (!found.store) {
+        found.status = fail(1, "the action store cannot be opened");
+        return found;
+    }
+    found.object = find(*found.store, identifier);
+    if (!found.object)
+        found.status = fail(1, "no action with the uid or short uid '" + identifier + "'");
+    return found;
+}
+
 } // namespace HostStore

@@ -57,12 +57,9 @@ int showCommand(const HostArguments& arguments)
 {
     if (arguments.size() != 1)
         return HostStore::fail(2, "usage: orvex show UID|SHORTUID");
-    RefPtr<KPActionDataSource> store = HostStore::open();
-    if (!store)
-        return HostStore::fail(1, "the action store cannot be opened");
-    RefPtr<KPActionBase> object = HostStore::find(*store, arguments[0]);
-    if (!object)
-        return HostStore::fail(1, "no action with the uid or short uid '" + arguments[0] + "'");
+    auto [store, object, status] = HostStore::openAndFind(arguments[0]);
+    if (status)
+        return status;
 
     printField("Name:", object->displayName());
     printField("UID:", object->uid());
