@@ -916,19 +916,7 @@ void KPActionDataSource::updateAction(const RefPtr<KPActionBase>& object, const 
             }
         }
         auto oldEntry = m_actionsByUID->get(upper(uid)).asRef<KPActionEntry>();
-        // The index knows where the object is; the caller's folder only counts for an object it lacks.
-        RefPtr<KPActionEntry> holder = oldEntry ? holderOf(oldEntry->actionUID()) : nullptr;
-        KPActionEntry* target = oldEntry ? holder.get() : folderEntry(folder);
-        if (oldEntry) {
-            if (target)
-                target->removeActionEntry(oldEntry);
-            else
-                removeFromTopLevel(oldEntry, oldEntry->actionSlot());
-        }
-        m_actionsByUID->remove(upper(uid));
-        forgetShortUID(stored->shortUID(), uid);
-        if (oldEntry)
-            forgetShortUID(oldEntry->actionShortUID(), uid);
+        auto [holder, target] = detachEntry(oldEntry, folder, uid, stored->shortUID());
         // Two actions never answer one short identifier.
         if (!isEmptyText(object->shortUID()))
             makeUniqueShortUIDForAction(*object);
@@ -956,6 +944,26 @@ void KPActionDataSource::updateAction(const RefPtr<KPActionBase>& object, const 
     });
 }
 
+// The index knows where an object is; the caller's folder only counts for an object it lacks.
+KPActionDataSource::Detached KPActionDataSource::detachEntry(
+    const RefPtr<KPActionEntry>& entry, const KPActionBase* folder, const String& uid, const String& shortUID)
+{
+    Detached detached;
+    detached.holder = entry ? holderOf(entry->actionUID()) : nullptr;
+    detached.target = entry ? detached.holder.get() : folderEntry(folder);
+    if (entry) {
+        if (detached.target)
+            detached.target->removeActionEntry(entry);
+        else
+            removeFromTopLevel(entry, entry->actionSlot());
+    }
+    m_actionsByUID->remove(upper(uid));
+    forgetShortUID(shortUID, uid);
+    if (entry)
+        forgetShortUID(entry->actionShortUID(), uid);
+    return detached;
+}
+
 void KPActionDataSource::removeAction(const RefPtr<KPActionBase>& object, const KPActionBase* folder)
 {
     if (!object)
@@ -981,18 +989,7 @@ void KPActionDataSource::removeAction(const RefPtr<KPActionBase>& object, const 
                 notify([removed](KPActionDataSource& store) { store.actionRemoved(removed); });
             }
         }
-        RefPtr<KPActionEntry> holder = entry ? holderOf(entry->actionUID()) : nullptr;
-        KPActionEntry* target = entry ? holder.get() : folderEntry(folder);
-        if (entry) {
-            if (target)
-                target->removeActionEntry(entry);
-            else
-                removeFromTopLevel(entry, entry->actionSlot());
-        }
-        m_actionsByUID->remove(upper(uid));
-        forgetShortUID(object->shortUID(), uid);
-        if (entry)
-            forgetShortUID(entry->actionShortUID(), uid);
+        auto [holder, target] = detachEntry(entry, folder, uid, object->shortUID());
         calculateMaxSlotForEntry(target);
         removeStoredAction(object);
         storeActionIndexToUserDefaults();

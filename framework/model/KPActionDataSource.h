@@ -182,6 +182,14 @@ private:
     void readIndexData(const Orvex::Data*);
     void writeModificationDate();
     KPActionEntry* folderEntry(const KPActionBase* folder);
+    // Takes an entry out of the folder (else the top level) that holds it and forgets its identifiers;
+    // `target` is that folder's entry (null for the top level), kept alive by `holder`.
+    struct Detached {
+        Orvex::RefPtr<KPActionEntry> holder;
+        KPActionEntry* target { nullptr };
+    };
+    Detached detachEntry(const Orvex::RefPtr<KPActionEntry>&, const KPActionBase* folder, const Orvex::String& uid,
+        const Orvex::String& shortUID);
     Orvex::RefPtr<KPActionEntry> holderOf(const Orvex::String& uid);
     void removeFromTopLevel(const Orvex::RefPtr<KPActionEntry>&, int32_t slot);
     void putAtTopLevel(const Orvex::RefPtr<KPActionEntry>&);
