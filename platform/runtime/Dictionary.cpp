@@ -41,6 +41,14 @@ RefPtr<Dictionary> Dictionary::create(std::vector<Entry> entries, bool isMutable
     return dictionary;
 }
 
+RefPtr<Dictionary> Dictionary::createWithDistinctKeys(std::vector<Entry> entries, bool isMutable)
+{
+    auto dictionary = make<Dictionary>(isMutable);
+    dictionary->m_entries = std::move(entries);
+    dictionary->rebuildIndex();
+    return dictionary;
+}
+
 static size_t slotCountFor(size_t entries)
 {
     size_t slots = 32;

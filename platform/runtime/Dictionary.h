@@ -18,6 +18,9 @@ public:
     // The entries in their order, as if set one by one: a repeated key keeps its first position and
     // its last value; entries with a nil key or value are left out. Readers build records this way.
     static RefPtr<Dictionary> create(std::vector<Entry> entries, bool isMutable = true);
+    // The same for entries whose keys the caller has found to be distinct and, like the values, not nil;
+    // it skips the search for repeated keys.
+    static RefPtr<Dictionary> createWithDistinctKeys(std::vector<Entry> entries, bool isMutable = true);
 
     static ClassInfo& staticClass();
     static ClassInfo& mutableClass();

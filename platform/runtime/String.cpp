@@ -21,6 +21,16 @@ RefPtr<StringImpl> StringImpl::create(std::u16string_view units)
     return adoptRef(impl);
 }
 
+RefPtr<StringImpl> StringImpl::createFromLatin1(std::string_view bytes)
+{
+    void* memory = ::operator new(sizeof(StringImpl) + bytes.size() * sizeof(char16_t));
+    auto* impl = new (memory) StringImpl(bytes.size());
+    char16_t* units = impl->characters();
+    for (size_t i = 0; i < bytes.size(); ++i)
+        units[i] = static_cast<unsigned char>(bytes[i]);
+    return adoptRef(impl);
+}
+
 size_t StringImpl::hash() const
 {
     size_t cached = m_hash.load(std::memory_order_relaxed);

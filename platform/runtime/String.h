@@ -15,6 +15,8 @@ namespace Orvex {
 class StringImpl final : public RefCounted<StringImpl> {
 public:
     static RefPtr<StringImpl> create(std::u16string_view units);
+    // One code unit per byte (U+0000 to U+00FF), written straight into the new buffer.
+    static RefPtr<StringImpl> createFromLatin1(std::string_view bytes);
     std::u16string_view view() const { return { characters(), m_length }; }
     size_t hash() const;
 
@@ -52,6 +54,8 @@ public:
     static String empty();
     static String fromUTF8(std::string_view utf8) { return String(utf8); }
     static String fromUTF16(std::u16string_view units) { return String(units); }
+    // Each byte is one code unit; for ASCII this is the same text as the UTF-8 constructor makes.
+    static String fromLatin1(std::string_view bytes) { return String(StringImpl::createFromLatin1(bytes)); }
     static String fromCodePoint(char32_t);
     static String number(int64_t);
     static String number(double);

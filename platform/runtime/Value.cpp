@@ -55,17 +55,6 @@ Value& Value::operator=(const Value& other)
     return *this;
 }
 
-Value& Value::operator=(Value&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_type = other.m_type;
-        m_payload = other.m_payload;
-        other.m_type = Type::Nil;
-    }
-    return *this;
-}
-
 void Value::retain() const
 {
     if (m_type == Type::String)

@@ -95,7 +95,17 @@ public:
         other.m_type = Type::Nil;
     }
     Value& operator=(const Value&);
-    Value& operator=(Value&&) noexcept;
+    Value& operator=(Value&& other) noexcept
+    {
+        if (this != &other) {
+            if (m_type == Type::String || m_type == Type::Object)
+                release();
+            m_type = other.m_type;
+            m_payload = other.m_payload;
+            other.m_type = Type::Nil;
+        }
+        return *this;
+    }
     ~Value()
     {
         if (m_type == Type::String || m_type == Type::Object)

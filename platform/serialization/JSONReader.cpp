@@ -9,6 +9,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Orvex {
 
@@ -36,6 +39,66 @@ inline bool isPlainStringByte(unsigned char c)
     return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
 }
 
+// The first byte at or after p that ends a plain ASCII run inside a string, or end.
+inline const char* skipPlainStringBytes(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // A signed comparison: bytes from 0x80 up are negative, so one test finds control characters
+        // and the bytes of multi-byte sequences.
+        __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)), _mm_cmplt_epi8(chunk, space));
+        if (int mask = _mm_movemask_epi8(special))
+            return p + __builtin_ctz(mask);
+        p += 16;
+    }
+#endif
+    while (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (specialStringBytes(word))
+            break;
+        p += 8;
+    }
+    while (p < end && isPlainStringByte(*p))
+        ++p;
+    return p;
+}
+
+// Equality of two short byte runs of the same length without a library call.
+inline bool equalShortBytes(const char* a, const char* b, size_t length)
+{
+    auto load8 = [](const char* p) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        return word;
+    };
+    auto load4 = [](const char* p) {
+        uint32_t word;
+        std::memcpy(&word, p, 4);
+        return word;
+    };
+    if (length >= 8) {
+        size_t i = 0;
+        for (; i + 8 < length; i += 8) {
+            if (load8(a + i) != load8(b + i))
+                return false;
+        }
+        return load8(a + length - 8) == load8(b + length - 8);
+    }
+    if (length >= 4)
+        return load4(a) == load4(b) && load4(a + length - 4) == load4(b + length - 4);
+    for (size_t i = 0; i < length; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 inline int hexValue(unsigned char c)
 {
     if (c >= '0' && c <= '9')
@@ -53,9 +116,12 @@ class TextCache {
 public:
     static constexpr size_t maximumLength = 32;
 
-    // The shared text for the bytes, made and remembered on first sight.
-    Value get(const char* bytes, size_t length)
+    // The shared text for the bytes, made and remembered on first sight. `shared` tells whether it is
+    // the one text the cache gives for these bytes, so that two such texts differ exactly when they
+    // are different objects.
+    Value get(const char* bytes, size_t length, bool& shared)
     {
+        shared = false;
         uint32_t hash = hashBytes(bytes, length);
         if (m_slots.empty())
             m_slots.resize(initialSlotCount);
@@ -68,8 +134,10 @@ public:
             Slot& slot = m_slots[i];
             if (!slot.bytes)
                 break;
-            if (slot.hash == hash && slot.length == length && !std::memcmp(slot.bytes, bytes, length))
+            if (slot.hash == hash && slot.length == length && equalShortBytes(slot.bytes, bytes, length)) {
+                shared = true;
                 return slot.text;
+            }
         }
         Value text = widen(bytes, length);
         if (m_used * 2 >= m_slots.size()) {
@@ -81,6 +149,7 @@ public:
         }
         m_slots[i] = Slot { bytes, static_cast<uint32_t>(length), hash, text };
         ++m_used;
+        shared = true;
         return text;
     }
 
@@ -96,21 +165,19 @@ public:
             std::memcpy(&word, bytes, 8);
             mix(word);
         }
-        if (length) {
-            uint64_t word = 0;
-            std::memcpy(&word, bytes, length);
-            mix(word);
+        if (length >= 4) {
+            uint32_t low, high;
+            std::memcpy(&low, bytes, 4);
+            std::memcpy(&high, bytes + length - 4, 4);
+            mix(low | static_cast<uint64_t>(high) << 32);
+        } else if (length) {
+            auto byte = [&](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])); };
+            mix(byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16);
         }
         return static_cast<uint32_t>(hash);
     }
 
-    static String widen(const char* bytes, size_t length)
-    {
-        std::u16string units(length, u'\0');
-        for (size_t i = 0; i < length; ++i)
-            units[i] = static_cast<unsigned char>(bytes[i]);
-        return String(std::move(units));
-    }
+    static String widen(const char* bytes, size_t length) { return String::fromLatin1({ bytes, length }); }
 
 private:
     static constexpr size_t initialSlotCount = 64;
@@ -290,6 +357,8 @@ private:
             return false;
         ++m_cursor;
         size_t base = m_entries.size();
+        // Whether the keys so far are known to be distinct without comparing their texts.
+        bool keysDistinct = true;
         skipWhitespace();
         if (m_cursor < m_end && *m_cursor == '}') {
             ++m_cursor;
@@ -303,6 +372,8 @@ private:
                     return fail(m_cursor, "Object key is not a string");
                 if (!parseString(key))
                     return false;
+                if (keysDistinct)
+                    keysDistinct = m_textShared && isNewSharedKey(key, base);
                 skipWhitespace();
                 if (m_cursor >= m_end)
                     return failUnexpected();
@@ -329,28 +400,40 @@ private:
         std::vector<Dictionary::Entry> entries(
             std::make_move_iterator(m_entries.begin() + base), std::make_move_iterator(m_entries.end()));
         m_entries.resize(base);
-        out = Dictionary::create(std::move(entries), true);
+        out = keysDistinct ? Dictionary::createWithDistinctKeys(std::move(entries), true)
+                           : Dictionary::create(std::move(entries), true);
         --m_depth;
+        return true;
+    }
+
+    // Whether a shared key differs from the open object's keys since `base`, all shared texts too.
+    // Large objects are left to the dictionary's own check.
+    bool isNewSharedKey(const Value& key, size_t base) const
+    {
+        static constexpr size_t maximumCompared = 16;
+        if (m_entries.size() - base >= maximumCompared)
+            return false;
+        const char16_t* units = key.stringView().data();
+        for (size_t i = base; i < m_entries.size(); ++i) {
+            if (m_entries[i].first.stringView().data() == units)
+                return false;
+        }
         return true;
     }
 
     bool parseString(Value& out)
     {
         const char* start = ++m_cursor;
-        const char* p = start;
-        while (m_end - p >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (specialStringBytes(word))
-                break;
-            p += 8;
-        }
-        while (p < m_end && isPlainStringByte(*p))
-            ++p;
+        const char* p = skipPlainStringBytes(start, m_end);
         if (p < m_end && *p == '"') {
             size_t length = p - start;
             m_cursor = p + 1;
-            out = length <= TextCache::maximumLength ? m_texts.get(start, length) : TextCache::widen(start, length);
+            if (length <= TextCache::maximumLength) {
+                out = m_texts.get(start, length, m_textShared);
+            } else {
+                out = TextCache::widen(start, length);
+                m_textShared = false;
+            }
             return true;
         }
         if (p >= m_end)
@@ -363,11 +446,16 @@ private:
     {
         std::u16string& units = m_scratch;
         units.clear();
-        units.reserve((plainEnd - start) + 32);
-        for (const char* q = start; q < plainEnd; ++q)
-            units.push_back(static_cast<unsigned char>(*q));
-        const char* p = plainEnd;
+        const char* p = start;
+        const char* run = plainEnd;
         while (true) {
+            if (size_t count = run - p) {
+                size_t at = units.size();
+                units.resize(at + count);
+                for (size_t i = 0; i < count; ++i)
+                    units[at + i] = static_cast<unsigned char>(p[i]);
+                p = run;
+            }
             if (p >= m_end)
                 return fail(m_end, "Unterminated string");
             unsigned char c = *p;
@@ -376,20 +464,16 @@ private:
             if (c == '\\') {
                 if (!parseEscape(p, units))
                     return false;
-                continue;
-            }
-            if (c < 0x20)
+            } else if (c < 0x20) {
                 return fail(p, "Unescaped control character in string");
-            if (c < 0x80) {
-                units.push_back(c);
-                ++p;
-                continue;
-            }
-            if (!decodeUTF8(p, units))
+            } else if (!decodeUTF8(p, units)) {
                 return fail(p, "Invalid UTF-8 in string");
+            }
+            run = skipPlainStringBytes(p, m_end);
         }
         m_cursor = p + 1;
         out = Value(String(std::u16string_view(units)));
+        m_textShared = false;
         return true;
     }
 
@@ -578,6 +662,8 @@ private:
     std::vector<Dictionary::Entry> m_entries;
     std::u16string m_scratch;
     TextCache m_texts;
+    // Whether the last string read is the cache's shared text for its bytes.
+    bool m_textShared { false };
 };
 
 } // namespace
