@@ -121,6 +121,40 @@ TEST(JSON, ObjectsKeepKeyOrderAndTheLastOfRepeatedKeys)
     EXPECT_EQ(writeJSON(readJSON(writeJSON(Value(many)))), writeJSON(Value(many)));
 }
 
+TEST(JSON, RepeatedKeysMergeHoweverTheirTextIsWritten)
+{
+    // The reader tells most keys apart without comparing texts; these repeats it must still find.
+    std::string longKey(40, 'L');
+    std::string manyKeys;
+    for (int i = 0; i < 20; ++i)
+        manyKeys += "\"m" + std::to_string(i) + "\":0,";
+    struct Case {
+        std::string text;
+        size_t count;
+        const char* key;
+        Value value;
+        size_t position { 0 };
+    };
+    const Case cases[] = {
+        { "{\"" + longKey + "\":1,\"b\":2,\"" + longKey + "\":3}", 2, longKey.c_str(), int32_t(3) },
+        { R"({"k1":1,"b":2,"k\u0031":3})", 2, "k1", int32_t(3) },
+        { R"({"k\u0031":1,"b":2,"k1":3})", 2, "k1", int32_t(3) },
+        { R"({"caf\u00e9":1,"café":3})", 1, "café", int32_t(3) },
+        { "{" + manyKeys + "\"m3\":3}", 20, "m3", int32_t(3), 3 },
+        { R"({"a":{"a":1,"a":2},"a":3})", 1, "a", int32_t(3) },
+        { R"({"a":1,"b":{"a":2,"c":2},"a":3})", 2, "a", int32_t(3) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Value value = readJSON(c.text);
+        auto* dictionary = value.asDictionary();
+        ASSERT_TRUE(dictionary);
+        EXPECT_EQ(dictionary->count(), c.count);
+        EXPECT_EQ(dictionary->get(c.key), c.value);
+        EXPECT_EQ(dictionary->entries()[c.position].first, Value(c.key));
+    }
+}
+
 TEST(JSON, ManyShortTextsReadBackRight)
 {
     // More distinct short texts than the reader shares, each repeated, as keys and as values.

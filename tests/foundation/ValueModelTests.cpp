@@ -238,6 +238,11 @@ TEST(String, UTF16SemanticsAndConversions)
     EXPECT_EQ(String("Straße").uppercased(), "STRASSE");
     EXPECT_TRUE(String("ÉCOLE").equalsIgnoringCase("école"));
     EXPECT_EQ(String("  x \n").trimmed(), "x");
+    // Latin-1 bytes: one code unit each, the same text as UTF-8 makes for ASCII.
+    EXPECT_EQ(String::fromLatin1("Caf\xe9").view(), u"Caf\u00e9");
+    EXPECT_EQ(String::fromLatin1("plain"), String("plain"));
+    EXPECT_EQ(String::fromLatin1("plain").hash(), String("plain").hash());
+    EXPECT_FALSE(String::fromLatin1("").isNull());
 }
 
 TEST(ValueModel, DictionaryFromEntriesActsLikeSettingThemInOrder)
@@ -260,6 +265,14 @@ TEST(ValueModel, DictionaryFromEntriesActsLikeSettingThemInOrder)
         EXPECT_EQ(dictionary->get(String::number(int64_t(count - 1))), Value(int32_t(count - 1)));
         dictionary->set("new", true);
         EXPECT_EQ(dictionary->get("new"), Value(true));
+
+        // Entries already known to be distinct make the same dictionary, index included.
+        auto distinct = Dictionary::createWithDistinctKeys(expected->entries(), false);
+        EXPECT_FALSE(distinct->isMutable());
+        EXPECT_EQ(distinct->entries(), expected->entries());
+        for (const auto& [key, value] : expected->entries())
+            EXPECT_EQ(distinct->get(key), value);
+        EXPECT_TRUE(distinct->get("absent").isNil());
     }
 }
 
