@@ -96,13 +96,7 @@ std::u16string utf8ToUTF16(std::string_view in)
             continue;
         }
         i += extra + 1;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
+        Unicode::appendUTF16(out, cp);
     }
     return out;
 }
@@ -364,15 +358,7 @@ void StringBuilder::appendUTF8(std::string_view utf8) { m_units.append(Unicode::
 
 void StringBuilder::appendCodePoint(char32_t cp)
 {
-    if (cp >= 0x10000 && cp <= 0x10FFFF) {
-        cp -= 0x10000;
-        m_units.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        m_units.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else if (cp < 0x10000) {
-        m_units.push_back(static_cast<char16_t>(cp));
-    } else {
-        m_units.push_back(0xFFFD);
-    }
+    Unicode::appendUTF16(m_units, cp <= 0x10FFFF ? cp : 0xFFFD);
 }
 
 } // namespace Orvex

@@ -125,6 +125,18 @@ private:
 namespace Unicode {
 std::u16string utf8ToUTF16(std::string_view);
 std::string utf16ToUTF8(std::u16string_view);
+
+// Appends a code point (at most U+10FFFF) as one unit or a surrogate pair.
+inline void appendUTF16(std::u16string& out, char32_t cp)
+{
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+        out.push_back(static_cast<char16_t>(cp));
+    }
+}
 }
 
 } // namespace Orvex

@@ -565,9 +565,7 @@ private:
             if (c1 < low || c1 > high || !isContinuation(c2) || !isContinuation(c3))
                 return false;
             char32_t cp = ((c & 0x07) << 18) | ((c1 & 0x3F) << 12) | ((c2 & 0x3F) << 6) | (c3 & 0x3F);
-            cp -= 0x10000;
-            units.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            Unicode::appendUTF16(units, cp);
             p += 4;
             return true;
         }

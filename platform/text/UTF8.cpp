@@ -1,5 +1,7 @@
 #include "text/UTF8.h"
 
+#include "runtime/String.h"
+
 namespace Orvex::UTF8 {
 
 // The well-formed sequence at `i` (i < size): its length, with its code point in `cp`; 0 when it is
@@ -62,13 +64,7 @@ bool appendStrict(std::string_view bytes, std::u16string& out)
         if (!length)
             return false;
         i += length;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
+        Unicode::appendUTF16(out, cp);
     }
     return true;
 }
