@@ -67,16 +67,40 @@ public:
     ElementVariables(const ElementVariables&) = delete;
     ElementVariables& operator=(const ElementVariables&) = delete;
 
-    void assign(const char* name, const Value& value)
+    void assign(const String& name, const Value& value)
     {
-        m_names.emplace_back(name);
-        m_context.setValueForVariable(m_names.back(), value);
+        m_names.push_back(name);
+        m_context.setValueForVariable(name, value);
     }
 
 private:
     KPActionContext& m_context;
     std::vector<String> m_names;
 };
+
+const String& elementName()
+{
+    static const String name(VAR_ELEMENT);
+    return name;
+}
+
+const String& selfName()
+{
+    static const String name(VAR_SELF);
+    return name;
+}
+
+const String& choiceValueName()
+{
+    static const String name(VAR_CHOICE_VALUE);
+    return name;
+}
+
+const String& choiceNameName()
+{
+    static const String name(VAR_CHOICE_NAME);
+    return name;
+}
 
 enum class Rewrite {
     // Conditions and filters: "$in", the scope prefixes, newlines and "\:".
@@ -278,20 +302,23 @@ RefPtr<Array> KPActionContext::filteredArray(Array& list, const String& expressi
     auto result = Array::create();
     RefPtr<KPActionContext> protectedContext(&context);
     ContextPredicateVariables variables(context);
-    // The text is prepared again for each element, since its macros may read the element; it is parsed
-    // again only when that changes it.
+    // With macros the text is prepared again for each element, since they may read the element; it is
+    // parsed again only when that changes it.
+    const bool hasMacros = expression.contains(VAR_MACRO_START);
     String parsedText;
     RefPtr<Predicate> predicate;
     for (size_t i = 0; i < list.count(); ++i) {
         Value element = list[i];
         Value loaded = KPValueHolder::value(element);
         ElementVariables assigned(context);
-        assigned.assign(VAR_ELEMENT, loaded);
-        assigned.assign(VAR_SELF, loaded);
-        String text = context.preparePredicateExpression(expression);
-        if (!predicate || text != parsedText) {
-            predicate = Predicate::parse(text);
-            parsedText = text;
+        assigned.assign(elementName(), loaded);
+        assigned.assign(selfName(), loaded);
+        if (!predicate || hasMacros) {
+            String text = context.preparePredicateExpression(expression);
+            if (!predicate || text != parsedText) {
+                predicate = Predicate::parse(text);
+                parsedText = text;
+            }
         }
         Value target = loaded.isString()
             ? Value(KPActionContextKeyValueStringHelper::helperWithContext(protectedContext, loaded))
@@ -364,8 +391,8 @@ RefPtr<Array> KPActionContext::choicesForTask(const Value& task, const String& t
         String name = key.description();
         if (!nameExpression.isEmpty()) {
             ElementVariables assigned(*this);
-            assigned.assign(VAR_CHOICE_VALUE, value);
-            assigned.assign(VAR_CHOICE_NAME, key);
+            assigned.assign(choiceValueName(), value);
+            assigned.assign(choiceNameName(), key);
             name = expandMacro(nameExpression);
         }
         if (name.isEmpty() && value.description().isEmpty())
@@ -391,9 +418,9 @@ RefPtr<KPChoice> KPActionContext::choiceForTask(const Value& task, const Value& 
         return choice;
 
     ElementVariables assigned(*this);
-    assigned.assign(VAR_CHOICE_VALUE, dataSourceValue);
-    assigned.assign(VAR_ELEMENT, dataSourceValue);
-    assigned.assign(VAR_SELF, dataSourceValue);
+    assigned.assign(choiceValueName(), dataSourceValue);
+    assigned.assign(elementName(), dataSourceValue);
+    assigned.assign(selfName(), dataSourceValue);
     if (!nameExpression.isEmpty())
         choice->setName(expandMacro(nameExpression));
     if (!valueReference.isEmpty())
