@@ -3,8 +3,8 @@
 // filter is measured without a limit of its own: it also assigns and removes "$element" and "self" for
 // each element, and the context layer's assignments dominate its time.
 
-#include "engine/KPActionContext.h"
 #include "predicate/Predicate.h"
+#include "engine/KPActionContext.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "support/BenchSupport.h"

@@ -55,10 +55,7 @@ private:
 // Variables set for one element of a filter or a choice source, removed again however the step ends.
 class ElementVariables {
 public:
-    explicit ElementVariables(KPActionContext& context)
-        : m_context(context)
-    {
-    }
+    explicit ElementVariables(KPActionContext& context) : m_context(context) { }
     ~ElementVariables()
     {
         for (const auto& name : m_names)
@@ -78,28 +75,18 @@ private:
     std::vector<String> m_names;
 };
 
-const String& elementName()
-{
-    static const String name(VAR_ELEMENT);
-    return name;
-}
+// The names that filters and choices assign, made once.
+struct ElementNames {
+    String element { VAR_ELEMENT };
+    String self { VAR_SELF };
+    String choiceValue { VAR_CHOICE_VALUE };
+    String choiceName { VAR_CHOICE_NAME };
+};
 
-const String& selfName()
+const ElementNames& names()
 {
-    static const String name(VAR_SELF);
-    return name;
-}
-
-const String& choiceValueName()
-{
-    static const String name(VAR_CHOICE_VALUE);
-    return name;
-}
-
-const String& choiceNameName()
-{
-    static const String name(VAR_CHOICE_NAME);
-    return name;
+    static const ElementNames made;
+    return made;
 }
 
 enum class Rewrite {
@@ -109,46 +96,12 @@ enum class Rewrite {
     InputOnly,
 };
 
-bool isDigit(char16_t unit)
-{
-    return unit >= '0' && unit <= '9';
-}
-
-// Exactly a decimal number of the predicate language, with an optional minus sign.
-bool isNumberLiteral(std::u16string_view text)
-{
-    size_t i = 0;
-    auto digits = [&] {
-        size_t start = i;
-        while (i < text.size() && isDigit(text[i]))
-            ++i;
-        return i > start;
-    };
-    if (i < text.size() && text[i] == '-')
-        ++i;
-    if (!digits())
-        return false;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        if (!digits())
-            return false;
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        if (!digits())
-            return false;
-    }
-    return i == text.size();
-}
-
 bool isValueKeyword(const String& text)
 {
     static const char* const keywords[] = { "YES", "NO", "TRUE", "FALSE", "NIL", "NULL" };
-    return text.length() <= 5
-        && std::any_of(std::begin(keywords), std::end(keywords),
-            [&](const char* keyword) { return text.equalsIgnoringCase(keyword); });
+    return text.length() <= 5 && std::any_of(std::begin(keywords), std::end(keywords), [&](const char* keyword) {
+        return text.equalsIgnoringCase(keyword);
+    });
 }
 
 void appendEscaped(std::u16string& out, std::u16string_view value, char16_t quote)
@@ -164,7 +117,7 @@ void appendEscaped(std::u16string& out, std::u16string_view value, char16_t quot
 void appendLiteral(std::u16string& out, const String& value)
 {
     out.push_back(' ');
-    if (isNumberLiteral(value.view()) || isValueKeyword(value)) {
+    if (Predicate::isNumberLiteral(value) || isValueKeyword(value)) {
         out.append(value.view());
     } else {
         out.push_back('"');
@@ -311,8 +264,8 @@ RefPtr<Array> KPActionContext::filteredArray(Array& list, const String& expressi
         Value element = list[i];
         Value loaded = KPValueHolder::value(element);
         ElementVariables assigned(context);
-        assigned.assign(elementName(), loaded);
-        assigned.assign(selfName(), loaded);
+        assigned.assign(names().element, loaded);
+        assigned.assign(names().self, loaded);
         if (!predicate || hasMacros) {
             String text = context.preparePredicateExpression(expression);
             if (!predicate || text != parsedText) {
@@ -391,8 +344,8 @@ RefPtr<Array> KPActionContext::choicesForTask(const Value& task, const String& t
         String name = key.description();
         if (!nameExpression.isEmpty()) {
             ElementVariables assigned(*this);
-            assigned.assign(choiceValueName(), value);
-            assigned.assign(choiceNameName(), key);
+            assigned.assign(names().choiceValue, value);
+            assigned.assign(names().choiceName, key);
             name = expandMacro(nameExpression);
         }
         if (name.isEmpty() && value.description().isEmpty())
@@ -418,9 +371,9 @@ RefPtr<KPChoice> KPActionContext::choiceForTask(const Value& task, const Value& 
         return choice;
 
     ElementVariables assigned(*this);
-    assigned.assign(choiceValueName(), dataSourceValue);
-    assigned.assign(elementName(), dataSourceValue);
-    assigned.assign(selfName(), dataSourceValue);
+    assigned.assign(names().choiceValue, dataSourceValue);
+    assigned.assign(names().element, dataSourceValue);
+    assigned.assign(names().self, dataSourceValue);
     if (!nameExpression.isEmpty())
         choice->setName(expandMacro(nameExpression));
     if (!valueReference.isEmpty())

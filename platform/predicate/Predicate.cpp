@@ -17,10 +17,7 @@ namespace {
 
 class DictionaryVariables final : public PredicateVariables {
 public:
-    explicit DictionaryVariables(const Dictionary* variables)
-        : m_variables(variables)
-    {
-    }
+    explicit DictionaryVariables(const Dictionary* variables) : m_variables(variables) { }
     bool lookupVariable(const String& name, Value& value) const override
     {
         if (!m_variables || !m_variables->contains(name))
@@ -132,8 +129,7 @@ private:
 
 } // namespace
 
-Predicate::Predicate(std::unique_ptr<PredicateNode> root)
-    : m_root(std::move(root))
+Predicate::Predicate(std::unique_ptr<PredicateNode> root) : m_root(std::move(root))
 {
 }
 
@@ -147,6 +143,11 @@ RefPtr<Predicate> Predicate::parse(const String& format)
 bool Predicate::isNamePart(char16_t unit)
 {
     return PredicateParser::isNamePart(unit);
+}
+
+bool Predicate::isNumberLiteral(const String& text)
+{
+    return PredicateParser::isNumberLiteral(text);
 }
 
 bool Predicate::evaluate(const Value& object, const PredicateVariables* variables) const

@@ -40,6 +40,8 @@ public:
 
     // Whether the unit may continue a name (a key or a variable) in the language.
     static bool isNamePart(char16_t);
+    // Whether the whole text is one number of the language, with an optional minus sign.
+    static bool isNumberLiteral(const String&);
 
     explicit Predicate(std::unique_ptr<PredicateNode>);
     ~Predicate();

@@ -126,9 +126,7 @@ bool holds(const Value& collection, const Value& item, PredicateOptions options)
     bool folds = options.any() && item.isString();
     if (folds)
         foldedItem = fold(item.string(), options);
-    auto matches = [&](const Value& element) {
-        return equals(element, item, options, folds ? &foldedItem : nullptr);
-    };
+    auto matches = [&](const Value& element) { return equals(element, item, options, folds ? &foldedItem : nullptr); };
     if (auto* array = collection.asArray())
         return std::any_of(array->begin(), array->end(), matches);
     if (auto* set = collection.as<Set>())

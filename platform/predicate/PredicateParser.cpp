@@ -70,9 +70,24 @@ bool PredicateParser::isNamePart(char16_t c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_' || (c >= 0x80 && !isSpace(c));
 }
 
-PredicateParser::PredicateParser(const String& text)
-    : m_source(text)
-    , m_text(m_source.view())
+bool PredicateParser::isNumberLiteral(const String& text)
+{
+    PredicateParser parser(text);
+    std::u16string_view units = parser.m_text;
+    size_t start = !units.empty() && units[0] == '-' ? 1 : 0;
+    if (start >= units.size()
+        || !(isDigit(units[start]) || (units[start] == '.' && start + 1 < units.size() && isDigit(units[start + 1]))))
+        return false;
+    parser.m_position = start;
+    try {
+        parser.scanNumber();
+    } catch (const Exception&) {
+        return false;
+    }
+    return parser.m_position == units.size();
+}
+
+PredicateParser::PredicateParser(const String& text) : m_source(text), m_text(m_source.view())
 {
 }
 
@@ -143,32 +158,27 @@ void PredicateParser::expect(TokenKind kind, const char* what)
 
 PredicateNode PredicateParser::parseOr()
 {
-    PredicateNode first = parseAnd();
-    auto atOr = [this] { return m_token.kind == TokenKind::Or || isKeyword("OR"); };
-    if (!atOr())
-        return first;
-    PredicateNode node;
-    node.kind = PredicateNode::Kind::Or;
-    node.children.push_back(std::move(first));
-    while (atOr()) {
-        advance();
-        node.children.push_back(parseAnd());
-    }
-    return node;
+    return parseJoined(PredicateNode::Kind::Or, TokenKind::Or, "OR", &PredicateParser::parseAnd);
 }
 
 PredicateNode PredicateParser::parseAnd()
 {
-    PredicateNode first = parseNot();
-    auto atAnd = [this] { return m_token.kind == TokenKind::And || isKeyword("AND"); };
-    if (!atAnd())
+    return parseJoined(PredicateNode::Kind::And, TokenKind::And, "AND", &PredicateParser::parseNot);
+}
+
+PredicateNode PredicateParser::parseJoined(
+    PredicateNode::Kind kind, TokenKind token, const char* keyword, PredicateNode (PredicateParser::*operand)())
+{
+    PredicateNode first = (this->*operand)();
+    auto atJoin = [&] { return m_token.kind == token || isKeyword(keyword); };
+    if (!atJoin())
         return first;
     PredicateNode node;
-    node.kind = PredicateNode::Kind::And;
+    node.kind = kind;
     node.children.push_back(std::move(first));
-    while (atAnd()) {
+    while (atJoin()) {
         advance();
-        node.children.push_back(parseNot());
+        node.children.push_back((this->*operand)());
     }
     return node;
 }
@@ -228,28 +238,10 @@ PredicateNode PredicateParser::parseComparison()
         { "IN", PredicateOperator::In },
         { "BETWEEN", PredicateOperator::Between },
     };
-    bool found = true;
-    switch (m_token.kind) {
-    case TokenKind::Equal:
-        comparison->op = PredicateOperator::Equal;
-        break;
-    case TokenKind::NotEqual:
-        comparison->op = PredicateOperator::NotEqual;
-        break;
-    case TokenKind::Less:
-        comparison->op = PredicateOperator::Less;
-        break;
-    case TokenKind::LessOrEqual:
-        comparison->op = PredicateOperator::LessOrEqual;
-        break;
-    case TokenKind::Greater:
-        comparison->op = PredicateOperator::Greater;
-        break;
-    case TokenKind::GreaterOrEqual:
-        comparison->op = PredicateOperator::GreaterOrEqual;
-        break;
-    default:
-        found = false;
+    bool found = m_token.kind == TokenKind::Comparison;
+    if (found) {
+        comparison->op = m_token.op;
+    } else {
         for (const auto& [keyword, op] : namedOperators) {
             if (isKeyword(keyword)) {
                 comparison->op = op;
@@ -419,6 +411,10 @@ PredicateParser::Token PredicateParser::scan()
         m_position += length;
         return token;
     };
+    auto comparisonToken = [&](PredicateOperator op, size_t length) {
+        token.op = op;
+        return single(TokenKind::Comparison, length);
+    };
     switch (c) {
     case '(':
         return single(TokenKind::LeftParen);
@@ -444,26 +440,26 @@ PredicateParser::Token PredicateParser::scan()
         return single(TokenKind::Dot);
     case '=':
         if (next == '=')
-            return single(TokenKind::Equal, 2);
+            return comparisonToken(PredicateOperator::Equal, 2);
         if (next == '<')
-            return single(TokenKind::LessOrEqual, 2);
+            return comparisonToken(PredicateOperator::LessOrEqual, 2);
         if (next == '>')
-            return single(TokenKind::GreaterOrEqual, 2);
-        return single(TokenKind::Equal);
+            return comparisonToken(PredicateOperator::GreaterOrEqual, 2);
+        return comparisonToken(PredicateOperator::Equal, 1);
     case '!':
         if (next == '=')
-            return single(TokenKind::NotEqual, 2);
+            return comparisonToken(PredicateOperator::NotEqual, 2);
         return single(TokenKind::Not);
     case '<':
         if (next == '=')
-            return single(TokenKind::LessOrEqual, 2);
+            return comparisonToken(PredicateOperator::LessOrEqual, 2);
         if (next == '>')
-            return single(TokenKind::NotEqual, 2);
-        return single(TokenKind::Less);
+            return comparisonToken(PredicateOperator::NotEqual, 2);
+        return comparisonToken(PredicateOperator::Less, 1);
     case '>':
         if (next == '=')
-            return single(TokenKind::GreaterOrEqual, 2);
-        return single(TokenKind::Greater);
+            return comparisonToken(PredicateOperator::GreaterOrEqual, 2);
+        return comparisonToken(PredicateOperator::Greater, 1);
     case '&':
         if (next == '&')
             return single(TokenKind::And, 2);

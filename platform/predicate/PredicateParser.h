@@ -11,6 +11,7 @@ public:
     // Throws Exception ("NSInvalidArgumentException") when the text does not parse.
     static PredicateNode parse(const String& text);
     static bool isNamePart(char16_t);
+    static bool isNumberLiteral(const String&);
 
 private:
     enum class TokenKind : uint8_t {
@@ -25,12 +26,8 @@ private:
         Dot,
         Minus,
         Plus,
-        Equal,
-        NotEqual,
-        Less,
-        LessOrEqual,
-        Greater,
-        GreaterOrEqual,
+        // ==, =, !=, <>, <, <=, =<, >, >=, =>; the operator is the token's.
+        Comparison,
         And,
         Or,
         Not,
@@ -44,6 +41,7 @@ private:
         size_t position { 0 };
         String text;
         Value number;
+        PredicateOperator op { PredicateOperator::Equal };
         // A name written with "#": a key even when it spells a keyword.
         bool escaped { false };
     };
@@ -52,6 +50,9 @@ private:
 
     PredicateNode parseOr();
     PredicateNode parseAnd();
+    // Operands joined by AND or OR, made one node when there are several.
+    PredicateNode parseJoined(
+        PredicateNode::Kind, TokenKind, const char* keyword, PredicateNode (PredicateParser::*operand)());
     PredicateNode parseNot();
     PredicateNode parsePrimary();
     PredicateNode parseComparison();

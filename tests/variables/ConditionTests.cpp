@@ -125,6 +125,11 @@ TEST_F(Conditions, MacrosWrittenTheDocumentedWayKeepTheirMeaning)
     EXPECT_TRUE(check("$(countText) > 3"));
     EXPECT_TRUE(check("$(negative) < -2"));
     EXPECT_TRUE(check("$(flag) == YES"));
+    // A value is a number only when all of it reads as one.
+    set("hex", "0x10");
+    set("code", "12abc");
+    EXPECT_TRUE(check("$(hex) == 16"));
+    EXPECT_TRUE(check("$(code) == '12abc'"));
     EXPECT_TRUE(check("$(unset) == ''"));
     EXPECT_TRUE(check("$(unset|name) == 'x'"));
     EXPECT_TRUE(check("count==$(count)"));
@@ -217,10 +222,11 @@ TEST_F(Conditions, FilterReadsElementKeysThenContextVariables)
 
     auto kept = KPActionContext::filteredArray(*people, "n > limit", *m_context);
     EXPECT_EQ(Value(kept), Value(Array::create({ bob })));
-    EXPECT_EQ(Value(KPActionContext::filteredArray(*people, "name == a:wanted", *m_context)), Value(Array::create({ bob })));
+    EXPECT_EQ(
+        Value(KPActionContext::filteredArray(*people, "name == a:wanted", *m_context)), Value(Array::create({ bob })));
     // Macros are expanded again for each element.
-    EXPECT_EQ(Value(KPActionContext::filteredArray(*people, "$($element.n) > 2", *m_context)),
-        Value(Array::create({ bob })));
+    EXPECT_EQ(
+        Value(KPActionContext::filteredArray(*people, "$($element.n) > 2", *m_context)), Value(Array::create({ bob })));
     EXPECT_EQ(Value(KPActionContext::filteredArray(*people, "$element.name == 'Ada'", *m_context)),
         Value(Array::create({ ada })));
     expectNoElementVariables();

@@ -73,7 +73,8 @@ protected:
 
 } // namespace
 
-ORVEX_DEFINE_CLASS(StandInChoiceTask,
+ORVEX_DEFINE_CLASS(
+    StandInChoiceTask,
     b.property<&StandInChoiceTask::dynamicSource, &StandInChoiceTask::setDynamicSource>("dynamicSource");
     b.property<&StandInChoiceTask::dynamicNameProp, &StandInChoiceTask::setDynamicNameProp>("dynamicNameProp");
     b.property<&StandInChoiceTask::dynamicValueProp, &StandInChoiceTask::setDynamicValueProp>("dynamicValueProp");
@@ -104,9 +105,11 @@ TEST_F(DynamicChoices, NameExpressionValueReferenceAndFolderCondition)
     // Folders are marked only in presentation 2; "$in" is the context's input.
     m_context->setValueForVariable("$current", "file-2");
     m_task->setDynamicFolderCondition("SELF == $in");
-    expectChoices(choicesFrom(Array::create({ docs, note })), { { "Docs (dir-1)", "dir-1" }, { "Note (file-2)", "file-2", true } });
+    expectChoices(choicesFrom(Array::create({ docs, note })),
+        { { "Docs (dir-1)", "dir-1" }, { "Note (file-2)", "file-2", true } });
     m_task->setPresentation(1);
-    expectChoices(choicesFrom(Array::create({ docs, note })), { { "Docs (dir-1)", "dir-1" }, { "Note (file-2)", "file-2" } });
+    expectChoices(
+        choicesFrom(Array::create({ docs, note })), { { "Docs (dir-1)", "dir-1" }, { "Note (file-2)", "file-2" } });
 
     // A folder condition that fails marks no folder and keeps the choices.
     m_task->setPresentation(2);

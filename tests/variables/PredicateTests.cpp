@@ -273,7 +273,8 @@ TEST(Predicate, TextThatDoesNotParseIsAnError)
         }
     }
     // Nesting up to the limit is fine.
-    std::string deep = std::string(Predicate::maximumNesting, '(') + "age == 36" + std::string(Predicate::maximumNesting, ')');
+    std::string deep
+        = std::string(Predicate::maximumNesting, '(') + "age == 36" + std::string(Predicate::maximumNesting, ')');
     EXPECT_TRUE(holds(deep.c_str()));
 }
 
