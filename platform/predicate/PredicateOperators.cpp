@@ -14,6 +14,7 @@
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <vector>
 
 namespace Orvex {
 
@@ -25,6 +26,10 @@ struct PredicateRegex {
 namespace PredicateOperators {
 
 namespace {
+
+// LIKE backtracks to its last "*": at worst text length times pattern length steps. Past this many it
+// fails instead of keeping the run busy for minutes.
+constexpr uint64_t wildcardStepLimit = 1'000'000'000;
 
 // Steps of ICU's match engine (of the order of a millisecond each) that one MATCHES may take, so that a
 // pattern that backtracks without end fails the evaluation instead of hanging the run.
@@ -136,6 +141,32 @@ bool holds(const Value& collection, const Value& item, PredicateOptions options)
         dictionary->begin(), dictionary->end(), [&](const Dictionary::Entry& entry) { return matches(entry.second); });
 }
 
+// Linear in the text even for needles that almost match everywhere (Knuth, Morris and Pratt for long
+// ones).
+bool containsText(std::u16string_view text, std::u16string_view needle)
+{
+    if (needle.empty() || needle.size() > text.size())
+        return false;
+    if (static_cast<uint64_t>(text.size()) * needle.size() <= (1u << 20))
+        return text.find(needle) != std::u16string_view::npos;
+    // border[i]: the length of the longest proper prefix of needle[0..i] that is also its suffix.
+    std::vector<size_t> border(needle.size(), 0);
+    for (size_t i = 1, length = 0; i < needle.size(); ++i) {
+        while (length && needle[i] != needle[length])
+            length = border[length - 1];
+        if (needle[i] == needle[length])
+            ++length;
+        border[i] = length;
+    }
+    for (size_t i = 0, matched = 0; i < text.size(); ++i) {
+        while (matched && text[i] != needle[matched])
+            matched = border[matched - 1];
+        if (text[i] == needle[matched] && ++matched == needle.size())
+            return true;
+    }
+    return false;
+}
+
 bool textOperation(PredicateOperator op, const Value& text, const Value& pattern, PredicateOptions options,
     const String* foldedTextValue, const String* foldedPattern)
 {
@@ -149,13 +180,15 @@ bool textOperation(PredicateOperator op, const Value& text, const Value& pattern
     std::u16string_view n = needle.view();
     switch (op) {
     case PredicateOperator::Like:
+        if (static_cast<uint64_t>(s.size()) * n.size() > wildcardStepLimit)
+            fail("Can't do a LIKE comparison: the text and the pattern are too long");
         return Wildcard::matches(s, n);
     case PredicateOperator::BeginsWith:
         return !n.empty() && s.starts_with(n);
     case PredicateOperator::EndsWith:
         return !n.empty() && s.ends_with(n);
     default:
-        return !n.empty() && s.find(n) != std::u16string_view::npos;
+        return containsText(s, n);
     }
 }
 

@@ -318,6 +318,24 @@ TEST(Predicate, RegularExpressionThatBacktracksWithoutEndFails)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
+TEST(Predicate, LongTextsStayWithinBoundedWork)
+{
+    std::string text(200000, 'a');
+    auto variables = Dictionary::create({
+        { "almost", String(std::string(100000, 'a') + "b") },
+        { "ending", String(std::string(100000, 'a')) },
+        { "pattern", String("*" + std::string(5000, '?') + "*") },
+    });
+    Value subject(String(text + "b"));
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Predicate::parse("SELF CONTAINS $almost")->evaluate(subject, variables.get()));
+    EXPECT_FALSE(Predicate::parse("SELF CONTAINS[c] $almost")->evaluate(Value(String(text)), variables.get()));
+    EXPECT_TRUE(Predicate::parse("$ending IN SELF")->evaluate(subject, variables.get()));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    // A LIKE whose worst case is too long to wait for fails instead.
+    EXPECT_THROW(Predicate::parse("SELF LIKE $pattern")->evaluate(subject, variables.get()), Exception);
+}
+
 TEST(Predicate, OneParsedPredicateServesSeveralThreads)
 {
     auto predicate = Predicate::parse("name MATCHES[c] 'ada.*' AND ANY people.age > $limit AND city ==[cd] 'zurich'");
