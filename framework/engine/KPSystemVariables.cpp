@@ -194,9 +194,16 @@ const StoredRow storedRows[] = {
     { VAR_SYSTEM_NEW_VIDEO_DATES, &Dictionary::staticClass, &Classes::NSDate },
 };
 
-RefPtr<KPVariableClass> typeOf(ClassAccessor collectionClass, ClassAccessor elementClass)
+// The "s:" names of the rows with the types of their values.
+template<typename Table> RefPtr<Dictionary> typesOf(const Table& table)
 {
-    return KPVariableClass::variableClass(collectionClass ? &collectionClass() : nullptr, &elementClass());
+    auto types = Dictionary::create();
+    for (const auto& row : table) {
+        auto* collection = row.collectionClass ? &row.collectionClass() : nullptr;
+        types->set(KPSystemActionContext::prefixedVariable(row.name),
+            KPVariableClass::variableClass(collection, &row.elementClass()));
+    }
+    return types;
 }
 
 // The rows by their "s:" names.
@@ -281,18 +288,12 @@ namespace KPSystemVariables {
 
 RefPtr<Dictionary> dynamicVariables()
 {
-    auto table = Dictionary::create();
-    for (const auto& row : rows)
-        table->set(KPSystemActionContext::prefixedVariable(row.name), typeOf(row.collectionClass, row.elementClass));
-    return table;
+    return typesOf(rows);
 }
 
 RefPtr<Dictionary> systemVariables()
 {
-    auto table = Dictionary::create();
-    for (const auto& row : storedRows)
-        table->set(KPSystemActionContext::prefixedVariable(row.name), typeOf(row.collectionClass, row.elementClass));
-    return table;
+    return typesOf(storedRows);
 }
 
 const std::vector<String>& dynamicVariableNames()

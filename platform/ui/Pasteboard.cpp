@@ -336,6 +336,17 @@ template<typename T> T firstOf(const std::vector<RefPtr<Dictionary>>& items, T (
     return T();
 }
 
+// One item per value that is there, holding it under the type.
+template<typename T> std::vector<RefPtr<Dictionary>> itemsUnder(const char* type, const std::vector<T>& values)
+{
+    std::vector<RefPtr<Dictionary>> items;
+    for (const auto& value : values) {
+        if (isPresent(value))
+            items.push_back(Dictionary::create({ { type, Value(value) } }));
+    }
+    return items;
+}
+
 } // namespace
 
 std::vector<String> Pasteboard::strings() const
@@ -345,10 +356,7 @@ std::vector<String> Pasteboard::strings() const
 
 void Pasteboard::setStrings(const std::vector<String>& texts)
 {
-    std::vector<RefPtr<Dictionary>> items;
-    for (const auto& text : texts)
-        items.push_back(Dictionary::create({ { kUTTypeUTF8PlainText, text } }));
-    write(items);
+    write(itemsUnder(kUTTypeUTF8PlainText, texts));
 }
 
 RefPtr<URL> Pasteboard::url() const
@@ -363,17 +371,12 @@ std::vector<RefPtr<URL>> Pasteboard::urls() const
 
 void Pasteboard::setURL(const RefPtr<URL>& url)
 {
-    setURLs(url ? std::vector { url } : std::vector<RefPtr<URL>>());
+    write(itemsUnder(kUTTypeURL, std::vector { url }));
 }
 
 void Pasteboard::setURLs(const std::vector<RefPtr<URL>>& urls)
 {
-    std::vector<RefPtr<Dictionary>> items;
-    for (const auto& url : urls) {
-        if (url)
-            items.push_back(Dictionary::create({ { kUTTypeURL, url } }));
-    }
-    write(items);
+    write(itemsUnder(kUTTypeURL, urls));
 }
 
 RefPtr<Image> Pasteboard::image() const
@@ -388,17 +391,12 @@ std::vector<RefPtr<Image>> Pasteboard::images() const
 
 void Pasteboard::setImage(const RefPtr<Image>& image)
 {
-    setImages(image ? std::vector { image } : std::vector<RefPtr<Image>>());
+    write(itemsUnder(kUTTypePNG, std::vector { image }));
 }
 
 void Pasteboard::setImages(const std::vector<RefPtr<Image>>& images)
 {
-    std::vector<RefPtr<Dictionary>> items;
-    for (const auto& image : images) {
-        if (image)
-            items.push_back(Dictionary::create({ { kUTTypePNG, image } }));
-    }
-    write(items);
+    write(itemsUnder(kUTTypePNG, images));
 }
 
 RefPtr<Color> Pasteboard::color() const
@@ -413,17 +411,12 @@ std::vector<RefPtr<Color>> Pasteboard::colors() const
 
 void Pasteboard::setColor(const RefPtr<Color>& color)
 {
-    setColors(color ? std::vector { color } : std::vector<RefPtr<Color>>());
+    write(itemsUnder(colorType, std::vector { color }));
 }
 
 void Pasteboard::setColors(const std::vector<RefPtr<Color>>& colors)
 {
-    std::vector<RefPtr<Dictionary>> items;
-    for (const auto& color : colors) {
-        if (color)
-            items.push_back(Dictionary::create({ { colorType, color } }));
-    }
-    write(items);
+    write(itemsUnder(colorType, colors));
 }
 
 int64_t Pasteboard::changeCount() const
