@@ -6,7 +6,6 @@
 #include "net/URL.h"
 #include "runtime/ClassBuilder.h"
 #include <cstdlib>
-#include <mutex>
 
 using namespace Orvex;
 
@@ -14,11 +13,7 @@ ORVEX_DEFINE_CLASS(KPImageCache)
 
 RefPtr<KPImageCache> KPImageCache::imageCache()
 {
-    static std::mutex lock;
-    static RefPtr<KPImageCache> cache;
-    std::lock_guard guard(lock);
-    if (!cache)
-        cache = make<KPImageCache>();
+    static const RefPtr<KPImageCache> cache = make<KPImageCache>();
     return cache;
 }
 
