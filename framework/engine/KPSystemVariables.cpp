@@ -58,6 +58,7 @@ struct Row {
     Computation compute;
 };
 
+// Null outside a run, which the call-back links then refuse.
 String runUID(const Request& request)
 {
     return request.run ? request.run->valueForVariable(VAR_UID).string() : String();
@@ -128,13 +129,9 @@ const Row rows[] = {
         } },
     { VAR_SYSTEM_UUID, none, &Classes::NSString, [](const Request&) -> Value { return UUID::createString(); } },
     { VAR_SYSTEM_X_CALLBACK, none, &Classes::NSString,
-        [](const Request& request) -> Value {
-            return request.run ? KPActionPerformer::sys_var_x_callback(runUID(request)) : String();
-        } },
+        [](const Request& request) -> Value { return KPActionPerformer::sys_var_x_callback(runUID(request)); } },
     { VAR_SYSTEM_RESUME_ACTION, none, &Classes::NSString,
-        [](const Request& request) -> Value {
-            return request.run ? KPActionPerformer::sys_var_resumeAction(runUID(request)) : String();
-        } },
+        [](const Request& request) -> Value { return KPActionPerformer::sys_var_resumeAction(runUID(request)); } },
     { VAR_SYSTEM_SESSION_UID, none, &Classes::NSString,
         [](const Request& request) -> Value { return runUID(request); } },
     { VAR_SYSTEM_BROWSERS, &Dictionary::staticClass, &Classes::NSNumber,
