@@ -2,7 +2,7 @@
 
 #include "crypto/UUID.h"
 #include "engine/KPTasks.h"
-#include "model/KPSerializer.h"
+#include "model/KPFieldTableBuilder.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
@@ -10,26 +10,36 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(
-    KPTask, b.property<&KPTask::uid, &KPTask::setUid>("uid"); b.property<&KPTask::title, &KPTask::setTitle>("title");
-    b.property<&KPTask::formGroup, &KPTask::setFormGroup>("formGroup");
-    b.property<&KPTask::formGroupDescription, &KPTask::setFormGroupDescription>("formGroupDescription");
-    b.property<&KPTask::localInVariable, &KPTask::setLocalInVariable>("localInVariable");
-    b.property<&KPTask::localOutVariable, &KPTask::setLocalOutVariable>("localOutVariable");
-    b.property<&KPTask::defaultValue, &KPTask::setDefaultValue>("defaultValue");
-    b.property<&KPTask::alwaysPrompt, &KPTask::setAlwaysPrompt>("alwaysPrompt");
-    b.property<&KPTask::mandatory, &KPTask::setMandatory>("mandatory");
-    b.property<&KPTask::description, &KPTask::setDescription>("description");
-    b.property<&KPTask::condition, &KPTask::setCondition>("condition");
-    b.property<&KPTask::hints, &KPTask::setHints>("hints");
-    b.property<&KPTask::includeInDecoration, &KPTask::setIncludeInDecoration>("includeInDecoration");
-    b.property<&KPTask::disabled, &KPTask::setDisabled>("disabled");
-    b.property<&KPTask::stopActionOnFail, &KPTask::setStopActionOnFail>("stopActionOnFail");
-    b.property<&KPTask::stopActionOnCancel, &KPTask::setStopActionOnCancel>("stopActionOnCancel");
-    b.property<&KPTask::showProgress, &KPTask::setShowProgress>("showProgress");
-    b.property<&KPTask::preLog, &KPTask::setPreLog>("preLog");
-    b.property<&KPTask::postLog, &KPTask::setPostLog>("postLog"); b.property<&KPTask::defaultTitle>("defaultTitle");
-    b.property<&KPTask::displayTitle>("displayTitle"); b.conforms(KPSerializableProtocols::serializable))
+// The stored form: these keys in this order, absent values left out.
+ORVEX_DEFINE_CLASS(KPTask,
+    KPFieldTableBuilder table(b);
+    table.field<&KPTask::m_uid>("uid");
+    table.field<&KPTask::m_title>("title").setter<&KPTask::setTitle>().expanded();
+    table.field<&KPTask::m_formGroup>("formGroup");
+    table.field<&KPTask::m_formGroupDescription>("formGroupDescription");
+    table.field<&KPTask::m_localInVariable>("localInVariable").setter<&KPTask::setLocalInVariable>().expanded();
+    table.field<&KPTask::m_localOutVariable>("localOutVariable").setter<&KPTask::setLocalOutVariable>().expanded();
+    table.field<&KPTask::m_defaultValue>("defaultValue").setter<&KPTask::setDefaultValue>().expanded();
+    table.field<&KPTask::m_alwaysPrompt>("alwaysPrompt").getter<&KPTask::alwaysPrompt>();
+    table.field<&KPTask::m_mandatory>("mandatory");
+    table.field<&KPTask::m_description>("description")
+        .getter<&KPTask::description>()
+        .setter<&KPTask::setDescription>()
+        .storedWhen<&KPTask::descriptionSet>();
+    table.field<&KPTask::m_condition>("condition").setter<&KPTask::setCondition>().expanded();
+    table.field<&KPTask::m_hints>("hints").expanded();
+    table.field<&KPTask::m_includeInDecoration>("includeInDecoration");
+    table.field<&KPTask::m_disabled>("disabled");
+    table.field<&KPTask::m_stopActionOnFail>("stopActionOnFail");
+    table.field<&KPTask::m_stopActionOnCancel>("stopActionOnCancel");
+    table.field<&KPTask::m_showProgress>("showProgress").getter<&KPTask::showProgress>();
+    table.field<&KPTask::m_preLog>("preLog").expanded();
+    table.field<&KPTask::m_postLog>("postLog").expanded();
+    table.transient<&KPTask::m_included>("included");
+
+    b.property<&KPTask::defaultTitle>("defaultTitle");
+    b.property<&KPTask::displayTitle>("displayTitle");
+    b.conforms(KPSerializableProtocols::serializable))
 
 KPTask::KPTask() : m_uid(nextUUID())
 {
@@ -228,96 +238,12 @@ Value KPTask::valueForUndefinedKey(const String&) const
     return {};
 }
 
-namespace {
-
-// The stored keys, made once: a task list stores hundreds of records at a time.
-struct StoredKeys {
-    String classKey { "$class$" };
-    String uid { "uid" };
-    String title { "title" };
-    String formGroup { "formGroup" };
-    String formGroupDescription { "formGroupDescription" };
-    String localInVariable { "localInVariable" };
-    String localOutVariable { "localOutVariable" };
-    String defaultValue { "defaultValue" };
-    String alwaysPrompt { "alwaysPrompt" };
-    String mandatory { "mandatory" };
-    String description { "description" };
-    String condition { "condition" };
-    String hints { "hints" };
-    String includeInDecoration { "includeInDecoration" };
-    String disabled { "disabled" };
-    String stopActionOnFail { "stopActionOnFail" };
-    String stopActionOnCancel { "stopActionOnCancel" };
-    String showProgress { "showProgress" };
-    String preLog { "preLog" };
-    String postLog { "postLog" };
-};
-
-const StoredKeys& storedKeys()
-{
-    static const StoredKeys keys;
-    return keys;
-}
-
-} // namespace
-
 RefPtr<Dictionary> KPTask::store(const Value& context) const
 {
-    const StoredKeys& key = storedKeys();
-    std::vector<Dictionary::Entry> entries;
-    entries.reserve(21);
-    entries.emplace_back(key.classKey, className());
-    entries.emplace_back(key.uid, m_uid);
-    entries.emplace_back(key.title, m_title);
-    entries.emplace_back(key.formGroup, m_formGroup);
-    entries.emplace_back(key.formGroupDescription, m_formGroupDescription);
-    entries.emplace_back(key.localInVariable, m_localInVariable);
-    entries.emplace_back(key.localOutVariable, m_localOutVariable);
-    entries.emplace_back(key.defaultValue, KPSerializer().serialize(m_defaultValue, context));
-    entries.emplace_back(key.alwaysPrompt, alwaysPrompt());
-    entries.emplace_back(key.mandatory, m_mandatory);
-    if (m_descriptionSet)
-        entries.emplace_back(key.description, m_description);
-    entries.emplace_back(key.condition, m_condition);
-    entries.emplace_back(key.hints, m_hints);
-    entries.emplace_back(key.includeInDecoration, m_includeInDecoration);
-    entries.emplace_back(key.disabled, m_disabled);
-    entries.emplace_back(key.stopActionOnFail, m_stopActionOnFail);
-    entries.emplace_back(key.stopActionOnCancel, m_stopActionOnCancel);
-    entries.emplace_back(key.showProgress, showProgress());
-    entries.emplace_back(key.preLog, m_preLog);
-    entries.emplace_back(key.postLog, m_postLog);
-    // Absent values are left out.
-    return Dictionary::create(std::move(entries));
+    return KPFieldTable::store(*this, context);
 }
 
 RefPtr<Object> KPTask::clone() const
 {
-    RefPtr<Object> made = classInfo().make();
-    auto* copy = dynamic_cast<KPTask*>(made.get());
-    if (!copy)
-        return nullptr;
-    copy->m_uid = m_uid;
-    copy->m_title = m_title;
-    copy->m_localInVariable = m_localInVariable;
-    copy->m_localOutVariable = m_localOutVariable;
-    copy->m_defaultValue = m_defaultValue;
-    copy->m_alwaysPrompt = m_alwaysPrompt;
-    copy->m_mandatory = m_mandatory;
-    copy->m_condition = m_condition;
-    copy->m_hints = m_hints;
-    copy->m_includeInDecoration = m_includeInDecoration;
-    copy->m_disabled = m_disabled;
-    copy->m_formGroup = m_formGroup;
-    copy->m_formGroupDescription = m_formGroupDescription;
-    if (m_descriptionSet)
-        copy->setDescription(m_description);
-    copy->m_stopActionOnFail = m_stopActionOnFail;
-    copy->m_stopActionOnCancel = m_stopActionOnCancel;
-    copy->m_preLog = m_preLog;
-    copy->m_postLog = m_postLog;
-    copy->m_included = m_included;
-    copy->m_showProgress = m_showProgress;
-    return made;
+    return KPFieldTable::clone(*this);
 }

@@ -110,6 +110,7 @@ protected:
 private:
     // The stored list, taken as read; only the serializer assigns it.
     void setTasks(Orvex::RefPtr<Orvex::Array>);
+    static void copyTasks(const KPTasks& from, KPTasks& to);
     void adopt(KPTask&) const;
     void insertElement(Orvex::Value, int64_t index);
 
