@@ -1,12 +1,18 @@
 #include "engine/KPTask.h"
 
 #include "crypto/UUID.h"
+#include "engine/KPLocalActionContext.h"
+#include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
+#include "model/KPAction.h"
+#include "forms/KPPropertyEditor_Variable.h"
 #include "model/KPFieldTableBuilder.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Set.h"
+#include "model/KPVariableClass.h"
+#include "text/AttributedString.h"
 
 using namespace Orvex;
 
@@ -36,6 +42,26 @@ ORVEX_DEFINE_CLASS(KPTask,
     table.field<&KPTask::m_preLog>("preLog").expanded();
     table.field<&KPTask::m_postLog>("postLog").expanded();
     table.transient<&KPTask::m_included>("included");
+
+    // The base form: title; input, output and default; the flags; the form group. Every row is advanced.
+    using Row = KPPropertyRecipe;
+    table.group();
+    table.describe(Row("title", "Title", KPEditors::text("text", 2), Row::Advanced));
+    table.group();
+    table.describe(Row("localInVariable", "Input", KPEditors::variable("variable", 7), Row::Advanced));
+    table.describe(Row("localOutVariable", "Output", KPEditors::custom([](Object& owner) {
+        auto editor = KPPropertyEditor_Variable::editorWithPrompt("variable");
+        editor->setDefaultVariableType(static_cast<KPTask&>(owner).primaryVariableType());
+        return editor;
+    }), Row::Advanced));
+    table.describe(Row("defaultValue", "Default", KPEditors::text("text", 2), Row::Advanced).ofClass("NSString"));
+    table.group();
+    table.describe(Row("mandatory", "Mandatory", KPEditors::boolean(), Row::Advanced).withDefault(false));
+    table.describe(Row("alwaysPrompt", "Always Prompt", KPEditors::boolean(), Row::Advanced).withDefault(false));
+    table.describe(Row("showProgress", "Show Progress", KPEditors::boolean(), Row::Advanced | Row::Hidden));
+    table.group("Form Group");
+    table.describe(Row("formGroup", "Name", KPEditors::text("text", 2), Row::Advanced | Row::Hidden));
+    table.describe(Row("formGroupDescription", "Description", KPEditors::note("text", 2), Row::Advanced | Row::Hidden));
 
     b.property<&KPTask::defaultTitle>("defaultTitle");
     b.property<&KPTask::displayTitle>("displayTitle");
@@ -83,13 +109,13 @@ void KPTask::setTitle(String title)
 void KPTask::setLocalInVariable(String variable)
 {
     m_localInVariable = presentText(std::move(variable));
-    clearCachedDescription();
+    fieldDidChange(KPField::Expanded);
 }
 
 void KPTask::setLocalOutVariable(String variable)
 {
     m_localOutVariable = presentText(std::move(variable));
-    clearCachedDescription();
+    fieldDidChange(KPField::Expanded);
 }
 
 void KPTask::setDefaultValue(Value value)
@@ -97,7 +123,7 @@ void KPTask::setDefaultValue(Value value)
     if (value.isString() && value.string().isEmpty())
         value = Value();
     m_defaultValue = std::move(value);
-    clearCachedDescription();
+    fieldDidChange(KPField::Expanded);
 }
 
 KPTask& KPTask::setIn(String variable)
@@ -116,13 +142,6 @@ KPTask& KPTask::setDefault(Value value)
 {
     setDefaultValue(std::move(value));
     return *this;
-}
-
-String KPTask::description() const
-{
-    if (!m_description.isNull())
-        return m_description;
-    return Object::description();
 }
 
 void KPTask::setDescription(String description)
@@ -148,6 +167,20 @@ bool KPTask::disabledInHierarchy() const
     return false;
 }
 
+void KPTask::setRuntimeContext(RefPtr<KPRuntimeActionContext> context)
+{
+    m_runtimeContext = std::move(context);
+}
+
+RefPtr<KPActionContext> KPTask::actionContext() const
+{
+    if (m_runtimeContext)
+        return m_runtimeContext;
+    auto* owner = m_action.strongRef().get();
+    auto* action = owner ? dynamic_cast<KPAction*>(owner) : nullptr;
+    return action ? RefPtr<KPActionContext>(action->actionContext()) : nullptr;
+}
+
 void KPTask::setAction(Object* action)
 {
     m_action = action;
@@ -161,14 +194,6 @@ void KPTask::setParentTask(KPTask* task)
 void KPTask::initializeNewTask(int64_t)
 {
     m_showProgress = true;
-}
-
-String KPTask::displayTitle() const
-{
-    // Macros in the title are expanded against the action's variables once the contexts exist.
-    if (!m_title.isEmpty())
-        return m_title;
-    return defaultTitle();
 }
 
 bool KPTask::hasValue(const Value& value) const

@@ -11,12 +11,17 @@
 
 namespace Orvex {
 class Array;
+class AttributedString;
 class ClassInfo;
+class Dictionary;
 class Set;
 } // namespace Orvex
 
 class KPAction;
 class KPActionContext;
+class KPPropertyDescriptor;
+class KPPropertyDescriptorGroup;
+class KPRuntimeActionContext;
 class KPTasks;
 class KPVariableClass;
 
@@ -102,11 +107,57 @@ public:
     int64_t editorTasksType() const { return m_editorTasksType; }
     void setEditorTasksType(int64_t type) { m_editorTasksType = type; }
 
-    // The user-written description, or the cached one; descriptionSet tells which.
+    // The user-written description, else the computed one, cached until the input, output or default value
+    // (or any field of the kind) changes; descriptionSet tells which. Used on the main thread.
     Orvex::String description() const override;
     void setDescription(Orvex::String);
     bool descriptionSet() const { return m_descriptionSet; }
     void clearCachedDescription();
+    // The styled description: the cached one, else the plain description styled plainly. Kinds compose
+    // tagged markup from their settings and keep it with setAttributedDescription until a field changes.
+    virtual Orvex::RefPtr<Orvex::AttributedString> attributedDescription();
+    void resetAttributedDescription();
+    static Orvex::RefPtr<Orvex::AttributedString> attributedDescriptionForString(const Orvex::String& markup);
+    // Called by the setters of the table's fields: drops what was computed from them.
+    void fieldDidChange(uint16_t flags);
+
+    // The tagged markup of descriptions (see NSStringAttributed).
+    static Orvex::String taggedVariable(const Orvex::Value& name);
+    static Orvex::String taggedVariable(const Orvex::String& name, const Orvex::Value& defaultValue);
+    static Orvex::String taggedDateVariable(const Orvex::String& name, Orvex::Date defaultValue);
+    static Orvex::String taggedText(const Orvex::String&);
+    static Orvex::String taggedExpression(const Orvex::String&);
+    static Orvex::String taggedNumber(const Orvex::Value&);
+    static Orvex::String taggedProp(const Orvex::Value&);
+    static Orvex::String taggedType(const Orvex::Value&);
+    static Orvex::String taggedError(const Orvex::Value&);
+    static Orvex::String taggedNote(const Orvex::Value&);
+    static Orvex::String taggedFormatExpression(const Orvex::String&);
+    // "<" written "&lt;", so that an expression survives inside markup; and back, in styled text.
+    static Orvex::String encodeExpression(const Orvex::String&);
+    static Orvex::RefPtr<Orvex::AttributedString> decodeExpression(const Orvex::AttributedString&);
+    // The name, "=" and the default, or either alone.
+    static Orvex::String formatVariableDescription(const Orvex::String& name, const Orvex::String& defaultValue);
+    // The name as a variable with the default after it in parentheses, or the default alone; the default
+    // tagged as a number or as quoted text.
+    static Orvex::String taggedFormatVariableDescription(
+        const Orvex::String& name, const Orvex::String& defaultValue, bool isNumber);
+
+    // The editor form: groups of property descriptors, built by obtainPropertyDescriptors on first use.
+    const Orvex::RefPtr<Orvex::Array>& propertyDescriptors();
+    void setPropertyDescriptors(Orvex::RefPtr<Orvex::Array> groups);
+    // Builds the form of the class's table (its ancestors' steps first) and stores it; kinds with a form
+    // that depends on their settings call it and then edit the groups.
+    virtual void obtainPropertyDescriptors();
+    Orvex::RefPtr<KPPropertyDescriptor> propertyDescriptorByName(const Orvex::String& name);
+    virtual bool propertyDescriptorEnabled(const KPPropertyDescriptor&) const { return true; }
+    void appendPropertyDescriptors(const Orvex::Array& groups);
+    void insertPropertyDescriptors(const Orvex::Array& groups, size_t index);
+    void appendPropertyDescriptors(const Orvex::Array& descriptors, KPPropertyDescriptorGroup&);
+    void insertPropertyDescriptors(const Orvex::Array& descriptors, KPPropertyDescriptorGroup&, size_t index);
+    void removePropertyDescriptor(const KPPropertyDescriptor&, KPPropertyDescriptorGroup&);
+    // The name, "-" and this instance's taskUID: form field keys that stay apart between tasks.
+    Orvex::String composeUniquePropertyName(const Orvex::String& name) const;
 
     // The owning action (a KPAction) and the enclosing control-flow task, both weak.
     Orvex::RefPtr<Orvex::Object> action() const { return m_action.strongRef(); }
@@ -118,12 +169,24 @@ public:
     const std::function<void()>& completion() const { return m_completion; }
     void setCompletion(std::function<void()> completion) { m_completion = std::move(completion); }
 
+    // The run context of the perform in progress, else null.
+    const Orvex::RefPtr<KPRuntimeActionContext>& runtimeContext() const { return m_runtimeContext; }
+    void setRuntimeContext(Orvex::RefPtr<KPRuntimeActionContext>);
+    // The run context while the task is performed, else the stored variable context of its action.
+    Orvex::RefPtr<KPActionContext> actionContext() const;
+
     // Hooks that task kinds override.
     virtual void initializeNewTask(int64_t tasksType);
     virtual bool isAvailable(int64_t tasksType) const { return true; }
     virtual Orvex::String defaultTitle() const { return {}; }
-    // The title shown for the task: its own title, else the kind's default title.
+    // The title shown for the task: its own title with its macros expanded in actionContext; without a
+    // title, one made from the output variable when the kind titles itself so; else the default title.
     virtual Orvex::String displayTitle() const;
+    virtual bool useDisplayTitleFromVariable() const { return false; }
+    // "a:photoCount" gives "Photo Count".
+    static Orvex::String displayTitleFromVariable(const Orvex::String& variable);
+    // "Convert Date" gives "convertDate".
+    static Orvex::String variableFromDisplayTitle(const Orvex::String& title);
     virtual bool hasValue(const Orvex::Value&) const;
     // The run-time step. 0 success, 1 failure, 2 cancellation, 3 suspension, 4 finish as success.
     virtual int32_t perform(const Orvex::RefPtr<KPActionContext>& context, const Orvex::Value& parent);
@@ -226,10 +289,17 @@ public:
     // Stores the value in the variables the field names and answers the value that becomes "$current".
     Orvex::Value prepareValueForOutVariable(const Orvex::Value&, const Orvex::String& outVariable);
 
+protected:
+    void setAttributedDescription(Orvex::RefPtr<Orvex::AttributedString>);
+
 private:
     mutable std::mutex m_taskUIDLock;
     mutable Orvex::String m_taskUID;
-    Orvex::String m_description;
+    Orvex::RefPtr<KPRuntimeActionContext> m_runtimeContext;
+    Orvex::RefPtr<Orvex::Array> m_propertyDescriptors;
+    Orvex::RefPtr<Orvex::Dictionary> m_propertyDescriptorsByName;
+    Orvex::RefPtr<Orvex::AttributedString> m_attributedDescription;
+    mutable Orvex::String m_description;
     bool m_descriptionSet { false };
     bool m_includeInDecoration { true };
     bool m_disabled { false };

@@ -1,5 +1,6 @@
 #include "model/KPFieldTable.h"
 
+#include "forms/KPFormTable.h"
 #include "model/KPSerializable.h"
 #include "model/KPSerializer.h"
 #include "runtime/Array.h"
@@ -8,8 +9,9 @@
 
 using namespace Orvex;
 
-KPFieldTable::KPFieldTable(const ClassInfo& declaringClass, std::vector<KPField> ownFields)
+KPFieldTable::KPFieldTable(const ClassInfo& declaringClass, std::vector<KPField> ownFields, std::unique_ptr<KPFormTable> form)
     : m_class(declaringClass)
+    , m_form(std::move(form))
 {
     if (const ClassInfo* superclass = declaringClass.superclass()) {
         if (const KPFieldTable* inherited = of(*superclass))
@@ -27,6 +29,8 @@ KPFieldTable::KPFieldTable(const ClassInfo& declaringClass, std::vector<KPField>
             m_fields.push_back(std::move(field));
     }
 }
+
+KPFieldTable::~KPFieldTable() = default;
 
 const KPFieldTable* KPFieldTable::of(const ClassInfo& info)
 {

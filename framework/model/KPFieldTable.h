@@ -9,6 +9,8 @@ namespace Orvex {
 class Dictionary;
 }
 
+class KPFormTable;
+
 // One stored field of a class. A field is a declared property (key-value access, type-checked loading)
 // that the class's stored form writes under its key and its copies copy; a transient field is only
 // copied, and cannot be read or assigned by key.
@@ -32,11 +34,12 @@ struct KPField {
     bool isExpanded() const { return flags & Expanded; }
 };
 
-// The declarative table of a class: its fields in stored order. Declared with KPFieldTableBuilder inside ORVEX_DEFINE_CLASS, attached to the class and read by the
+// The declarative table of a class: its fields in stored order and the steps of its editor form. Declared with KPFieldTableBuilder inside ORVEX_DEFINE_CLASS, attached to the class and read by the
 // shared code that stores, loads, copies and describes objects. Read-only once the class is declared.
 class KPFieldTable final : public Orvex::ClassExtension {
 public:
-    KPFieldTable(const Orvex::ClassInfo&, std::vector<KPField> ownFields);
+    KPFieldTable(const Orvex::ClassInfo&, std::vector<KPField> ownFields, std::unique_ptr<KPFormTable> form);
+    ~KPFieldTable() override;
 
     // The table of the class, else of its nearest ancestor that has one; null when none has.
     static const KPFieldTable* of(const Orvex::ClassInfo&);
@@ -45,6 +48,8 @@ public:
     // The fields of the declaring class and of its ancestors, the root's first: the stored key order.
     const std::vector<KPField>& fields() const { return m_fields; }
     const KPField* field(const Orvex::String& key) const;
+    // The form steps of the declaring class alone, or null; each ancestor keeps its own.
+    const KPFormTable* form() const { return m_form.get(); }
 
     // The record of the object: "$class$" with its class name, then every stored field in order.
     static Orvex::RefPtr<Orvex::Dictionary> store(const Orvex::Object&, const Orvex::Value& context);
@@ -60,4 +65,5 @@ public:
 private:
     const Orvex::ClassInfo& m_class;
     std::vector<KPField> m_fields;
+    std::unique_ptr<KPFormTable> m_form;
 };

@@ -2,6 +2,7 @@
 
 // Included by the .cpp files that declare a class's field table inside ORVEX_DEFINE_CLASS.
 
+#include "forms/KPFormTable.h"
 #include "model/KPFieldTable.h"
 #include "runtime/ClassBuilder.h"
 #include <memory>
@@ -59,9 +60,9 @@ M copied(const M& value)
 // loading), is written by the shared store and copied by the shared clone. Options, chained on a field:
 // setter<&T::setX>() assigns through the class's own setter (loading and copying both use it), getter<&T::x>()
 // reads through the class's own getter (key-value reading and the stored form), storedWhen<&T::hasX>()
-// stores and copies only while the predicate holds, copyWith<&copyX>() replaces the copy step, and
-// expanded() marks macro text and variable references. The table is attached to the class when the
-// builder goes out of scope.
+// stores and copies only while the predicate holds, copyWith<&copyX>() replaces the copy step,
+// expanded() marks macro text and variable references, and form(title, editor, flags) gives the field its
+// row in the editor form. The table is attached to the class when the builder goes out of scope.
 template<typename T>
 class KPFieldTableBuilder {
 public:
@@ -71,7 +72,7 @@ public:
     }
     ~KPFieldTableBuilder()
     {
-        m_builder.info().setExtension(std::make_unique<KPFieldTable>(m_builder.info(), std::move(m_fields)));
+        m_builder.info().setExtension(std::make_unique<KPFieldTable>(m_builder.info(), std::move(m_fields), std::move(m_form)));
     }
     KPFieldTableBuilder(const KPFieldTableBuilder&) = delete;
     KPFieldTableBuilder& operator=(const KPFieldTableBuilder&) = delete;
@@ -137,6 +138,13 @@ public:
         Declaration& expanded()
         {
             m_flags |= KPField::Expanded;
+            return *this;
+        }
+
+        // The field's row in the editor form, in the group open at this point of the table.
+        Declaration& form(const char* displayName, KPEditorRecipe editor, uint8_t flags = 0)
+        {
+            m_table.describe(KPPropertyRecipe(m_key, displayName, editor, flags));
             return *this;
         }
 
@@ -215,7 +223,24 @@ public:
         m_fields.push_back(std::move(field));
     }
 
+    // The editor form, after the ancestors' steps: groups opened or reopened, rows described in the open
+    // group, inherited rows described anew in place, hidden or shown.
+    void group(const char* displayName = nullptr, const char* description = nullptr) { form().group(displayName, description); }
+    void inGroup(size_t index) { form().inGroup(index); }
+    void describe(KPPropertyRecipe recipe) { form().describe(std::move(recipe)); }
+    void redescribe(KPPropertyRecipe recipe) { form().redescribe(std::move(recipe)); }
+    void hide(std::initializer_list<const char*> names) { form().hide(names); }
+    void show(std::initializer_list<const char*> names) { form().show(names); }
+
 private:
+    KPFormTable& form()
+    {
+        if (!m_form)
+            m_form = std::make_unique<KPFormTable>();
+        return *m_form;
+    }
+
     Orvex::ClassBuilder<T>& m_builder;
     std::vector<KPField> m_fields;
+    std::unique_ptr<KPFormTable> m_form;
 };
