@@ -90,7 +90,7 @@ std::string formatSeconds(double seconds)
 std::string formatRatio(double ratio)
 {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2fx", ratio);
+    std::snprintf(buffer, sizeof buffer, ratio < 0.01 ? "%.2gx" : "%.2fx", ratio);
     return buffer;
 }
 
