@@ -89,8 +89,10 @@ std::string formatSeconds(double seconds)
 
 std::string formatRatio(double ratio)
 {
+    if (ratio < 0.01)
+        return "<0.01x";
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, ratio < 0.01 ? "%.2gx" : "%.2fx", ratio);
+    std::snprintf(buffer, sizeof buffer, "%.2fx", ratio);
     return buffer;
 }
 
