@@ -187,7 +187,7 @@ TEST_F(ScopeContexts, AFamilyWithoutANameLivesInMemoryOnly)
 TEST_F(ScopeContexts, LegacyFamilyFilesAreMigrated)
 {
     auto legacy = make<KPActionContext>();
-    legacy->variables()->set("f:old", "value");
+    ContextTest::DirectStore(*legacy).set("f:old", "value");
     String path = KPFamilyActionContext::familyContextFile("tools");
     ASSERT_FALSE(path.isNull());
     EXPECT_TRUE(path.endsWith("/Actions/tools.familyContext"));
