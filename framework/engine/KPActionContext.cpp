@@ -175,7 +175,7 @@ void KPResolution::seed(const Array* callStack)
         m_seeds.push_back(entry.string());
     }
     for (const auto& name : m_seeds)
-        m_names[m_depth++] = name.view();
+        m_names[m_depth++] = { name.units(), name.length() };
 }
 
 KPResolution::Entry::Entry(KPResolution& resolution, const String& name, const String& reference)
@@ -183,12 +183,12 @@ KPResolution::Entry::Entry(KPResolution& resolution, const String& name, const S
 {
     bool circular = resolution.m_depth >= maximumDepth;
     for (size_t i = 0; i < resolution.m_depth && !circular; ++i)
-        circular = resolution.m_names[i] == name.view();
+        circular = std::u16string_view(resolution.m_names[i].units, resolution.m_names[i].length) == name.view();
     if (circular) {
         throw Exception(MACRO_VARIABLE_NOT_FOUND_EXCEPTION,
             format("Circular reference occured for macro localInVariable: %@", { reference }));
     }
-    resolution.m_names[resolution.m_depth++] = name.view();
+    resolution.m_names[resolution.m_depth++] = { name.units(), name.length() };
 }
 
 void KPActionContext::invalidateScopes()
@@ -201,6 +201,13 @@ uint64_t KPActionContext::scopeGeneration()
     return s_scopeGeneration.load(std::memory_order_acquire);
 }
 
+const KPScopeChain& KPActionContext::ownedScopeChain() const
+{
+    if (!m_chain || m_chain->generation() != scopeGeneration())
+        m_chain = KPScopeChain::resolve(*this);
+    return *m_chain;
+}
+
 RefPtr<KPScopeChain> KPActionContext::scopeChain() const
 {
     uint64_t generation = scopeGeneration();
@@ -208,9 +215,7 @@ RefPtr<KPScopeChain> KPActionContext::scopeChain() const
         // Only the owner keeps the resolved chain; another thread resolves one for its own use.
         if (!isOwnedByCurrentThread())
             return KPScopeChain::resolve(*this);
-        if (!m_chain || m_chain->generation() != generation)
-            m_chain = KPScopeChain::resolve(*this);
-        return m_chain;
+        return const_cast<KPScopeChain*>(&ownedScopeChain());
     }
     {
         std::lock_guard lock(m_stateLock);
@@ -309,10 +314,10 @@ bool KPActionContext::dirty() const
 
 void KPActionContext::setDirty(bool dirty)
 {
-    if (m_redirectsStore)
-        variablesOwner()->m_dirty.store(dirty);
-    else
-        m_dirty.store(dirty);
+    RefPtr<KPActionContext> owner = m_redirectsStore ? variablesOwner() : nullptr;
+    auto& flag = owner ? owner->m_dirty : m_dirty;
+    if (flag.load(std::memory_order_relaxed) != dirty)
+        flag.store(dirty, std::memory_order_relaxed);
 }
 
 RefPtr<KPActionContext> KPActionContext::parentContext() const

@@ -289,9 +289,11 @@ private:
 
     // The resolved chain from this context outward, made again when the scope generation moved.
     Orvex::RefPtr<KPScopeChain> scopeChain() const;
+    // The same kept by a run's scope for the thread that owns it.
+    const KPScopeChain& ownedScopeChain() const;
 
     // Runs the function on the store that holds this scope's variables, under its lock unless this
-    // thread owns it; writes always lock.
+    // thread owns it.
     template<typename Function> auto withStore(const Function&) const;
     template<typename Function> auto withStoreForWriting(const Function&);
 

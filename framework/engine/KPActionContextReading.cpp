@@ -247,6 +247,15 @@ Value KPActionContext::lookUp(
     const auto& stores = chain.stores(kind);
     for (uint8_t i = 0; i < stores.count; ++i) {
         const KPActionContext& context = chain.context(stores.at[i]);
+        // The run thread reads its own scope as it stands.
+        if (!stores.at[i] && resolution.ownsStart()) {
+            if (const Value* value = context.m_store.find(key)) {
+                if (owner)
+                    *owner = &context;
+                return *value;
+            }
+            continue;
+        }
         if (Value value = context.ownValue(key)) {
             if (owner)
                 *owner = &context;

@@ -76,11 +76,22 @@ public:
     KPActionContext::ReadMode mode() const { return m_mode; }
     // Nothing is being resolved: the expansion is not inside another one.
     bool isTopLevel() const { return m_depth == 0; }
+    // The chain of the start. The thread that owns a run's scope uses the chain the run keeps (made
+    // again when the scope generation moved); a reference to it stays valid until the next call.
     const KPScopeChain& chain()
     {
+        if (ownsStart())
+            return m_start.ownedScopeChain();
         if (!m_chain)
             m_chain = m_start.scopeChain();
         return *m_chain;
+    }
+    // Whether this thread owns the start's store, which it then reads and writes without a lock.
+    bool ownsStart()
+    {
+        if (m_ownsStart < 0)
+            m_ownsStart = m_start.m_ownedByOneThread && m_start.isOwnedByCurrentThread();
+        return m_ownsStart;
     }
 
     // Puts a name on the stack for the time of its resolution; raises "MacroVariableNotFoundException"
@@ -99,8 +110,14 @@ public:
 private:
     const KPActionContext& m_start;
     KPActionContext::ReadMode m_mode;
+    int8_t m_ownsStart { -1 };
     Orvex::RefPtr<KPScopeChain> m_chain;
-    std::u16string_view m_names[maximumDepth];
+    // Left uninitialised: only the first m_depth are ever read.
+    struct Name {
+        const char16_t* units;
+        size_t length;
+    };
+    Name m_names[maximumDepth];
     size_t m_depth { 0 };
     std::vector<Orvex::String> m_seeds;
 };
@@ -148,6 +165,8 @@ template<typename Function> auto KPActionContext::withStoreForWriting(const Func
         redirected = variablesOwner();
         owner = redirected.get();
     }
+    if (owner->m_ownedByOneThread && owner->isOwnedByCurrentThread())
+        return function(owner->m_store);
     std::lock_guard lock(owner->m_variablesLock);
     return function(owner->m_store);
 }

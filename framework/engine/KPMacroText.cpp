@@ -15,7 +15,7 @@ KPMacro compileMacro(const String& macroText, KPVariableReference::Budget& budge
     KPMacro macro;
     macro.text = macroText;
     String reference = trim(macroText.substring(2, macroText.length() - 3));
-    auto pieces = splitOutsideBrackets(reference, u'=');
+    auto pieces = reference.find(u'=') < 0 ? std::vector<String> { reference } : splitOutsideBrackets(reference, u'=');
     if (pieces.size() >= 2) {
         reference = trim(pieces[0]);
         const String& defaultText = pieces[1];
@@ -32,7 +32,9 @@ KPMacro compileMacro(const String& macroText, KPVariableReference::Budget& budge
         macro.format = reference.substring(static_cast<size_t>(percent));
         reference = reference.substring(0, static_cast<size_t>(percent));
     }
-    for (const auto& piece : reference.split(OP_CHOICE)) {
+    auto alternatives = reference.find(u'|') < 0 ? std::vector<String> { reference } : reference.split(OP_CHOICE);
+    macro.alternatives.reserve(alternatives.size());
+    for (const auto& piece : alternatives) {
         String alternative = trim(piece);
         if (alternative.startsWith("\"")) {
             KPMacroAlternative literal;

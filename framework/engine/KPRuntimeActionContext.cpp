@@ -94,6 +94,12 @@ int64_t KPRuntimeActionContext::actionPerformType() const
 
 void KPRuntimeActionContext::didAssignVariable(const String& name)
 {
+    // The run thread keeps the set alone; other threads assign only while the run waits for them.
+    if (isOwnedByCurrentThread()) {
+        if (!m_changedVariables.contains(name))
+            m_changedVariables.insert(name);
+        return;
+    }
     std::lock_guard lock(m_runLock);
     m_changedVariables.insert(name);
 }

@@ -199,7 +199,9 @@ RefPtr<KPVariableReference> KPVariableReference::compilePlainLookup(const String
 RefPtr<KPVariableReference> KPVariableReference::compile(const String& text)
 {
     Budget budget;
-    return compile(text, budget);
+    auto reference = compile(text, budget);
+    compileTarget(*reference, budget);
+    return reference;
 }
 
 RefPtr<KPVariableReference> KPVariableReference::compile(const String& text, Budget& budget)
@@ -225,7 +227,6 @@ RefPtr<KPVariableReference> KPVariableReference::compile(const String& text, Bud
         reference->m_isPlainVariable = !first.isEmpty && !first.indirect && !first.raw && !first.hasIndex
             && first.segments.empty();
     }
-    compileTarget(*reference, budget);
     return reference;
 }
 
@@ -243,10 +244,14 @@ RefPtr<KPVariableReference> KPVariableReference::compileAlternative(const String
 KPMacroAlternative KPVariableReference::compileMacroAlternative(const String& text, Budget& budget)
 {
     KPMacroAlternative alternative;
-    auto pieces = splitOutsideBrackets(text, u'=');
-    alternative.name = pieces[0];
-    if (pieces.size() > 1)
-        alternative.defaultValue = pieces[1];
+    if (text.find(u'=') < 0) {
+        alternative.name = text;
+    } else {
+        auto pieces = splitOutsideBrackets(text, u'=');
+        alternative.name = pieces[0];
+        if (pieces.size() > 1)
+            alternative.defaultValue = pieces[1];
+    }
     auto segments = splitVariables(alternative.name);
     if (segments.empty())
         return alternative;

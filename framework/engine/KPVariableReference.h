@@ -118,7 +118,9 @@ public:
         unsigned m_parts { 0 };
     };
 
+    // A reference to read and to assign.
     static Orvex::RefPtr<KPVariableReference> compile(const Orvex::String& text);
+    // A reference that is only read (the parts of other references and macros): no assignment target.
     static Orvex::RefPtr<KPVariableReference> compile(const Orvex::String& text, Budget&);
     // One alternative, not split at "|" (the value of an indirect reference is read so).
     static Orvex::RefPtr<KPVariableReference> compileAlternative(const Orvex::String& text, Budget&);
