@@ -5,6 +5,7 @@
 #include "runtime/WeakPtr.h"
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -12,6 +13,7 @@
 namespace Orvex {
 class Array;
 class AttributedString;
+class ConditionWait;
 class ClassInfo;
 class Dictionary;
 class Set;
@@ -23,6 +25,7 @@ class KPPropertyDescriptor;
 class KPPropertyDescriptorGroup;
 class KPRuntimeActionContext;
 class KPTasks;
+class KPURLHandler;
 class KPVariableClass;
 
 // The text form of a task statement and its parts.
@@ -165,6 +168,56 @@ public:
     Orvex::RefPtr<KPTask> parentTask() const { return m_parentTask.strongRef(); }
     virtual void setParentTask(KPTask* task);
 
+    // The process's handler of links that tasks leave for after their runs; replaced by the last call. One
+    // that is an object is kept alive.
+    static void setURLHandler(KPURLHandler*);
+    static KPURLHandler* urlHandler();
+    // Workers: a worker class registered for a task class (replacing an earlier one), else the class named
+    // after the task's class with "Worker" appended. createTaskWorker answers a new worker (an object that
+    // adopts KPTaskWorker), or null.
+    static void registerTaskWorkerClass(const Orvex::ClassInfo& workerClass, const Orvex::ClassInfo& taskClass);
+    static Orvex::RefPtr<Orvex::Object> createTaskWorker(const KPTask&);
+
+    // The task's own wait/resume pair, for kinds that wait for a platform callback inside their perform: a
+    // resume that comes first is kept.
+    void wait();
+    void resume();
+
+    // Messages and questions. In background runs (perform type 4) and widget workflows a task shows
+    // nothing: messages go to the run log, and nothing waits. Where no screen can be shown at all, the
+    // waiting forms do not wait either: the message is logged the same way.
+    bool canShowMessage() const;
+    // Main thread; an empty title shows "Error".
+    void showMessageWithTitle(const Orvex::String& title, const Orvex::String& message, std::function<void()> completion = {});
+    // Run thread: shows the message and waits until it is dismissed.
+    void showMessageWithTitleAndWait(const Orvex::String& title, const Orvex::String& message);
+    // Main thread: shows the message and resumes the run context once it is dismissed.
+    void showMessageWithTitleAndResume(const Orvex::String& title, const Orvex::String& message);
+    // "Yes" (1) and "No" (4); the completion gets the button's bit on the main thread.
+    using QuestionCompletion = std::function<void(int32_t option)>;
+    void showQuestionWithTitle(const Orvex::String& title, const Orvex::String& message, QuestionCompletion);
+    // Run thread: asks and waits for the answer, the completion running before the run goes on. Answers
+    // NO, with a log line, when nothing could be asked.
+    bool showQuestionWithTitleAndWait(const Orvex::String& title, const Orvex::String& message, QuestionCompletion);
+    // Appends "MESSAGE('title'|'message)'" to postLog when the action's log is on.
+    void logMessage(const Orvex::String& message, const Orvex::String& title);
+    // The run's fail message becomes mandatoryMessage, shown titled with the display title.
+    void showMandatoryMessageAndWait();
+    void showMandatoryMessageAndResume();
+    void onConditionError(const Orvex::String& error);
+    // Adds to the list each access kind the task requires that its action was not granted; YES when none.
+    bool checkAccessGranted(Orvex::Array& missing) const;
+
+    // Runs the task alone on a new thread ("singleTaskPerformer") in a run context without an action that
+    // holds the given variables; the completion gets the result and the context on that thread.
+    using SingleTaskCompletion = std::function<void(int32_t result, const Orvex::RefPtr<KPRuntimeActionContext>&)>;
+    void performSingleTask(const Orvex::Value& parent, Orvex::RefPtr<Orvex::Dictionary> variables, SingleTaskCompletion);
+
+    // Editor hooks for outside editors; none in this system.
+    virtual Orvex::RefPtr<Orvex::Object> getTaskEditor() const { return nullptr; }
+    // A new instance of the class named after the task's class with "_EditorExtension" appended, or null.
+    Orvex::RefPtr<Orvex::Object> createDynamicTaskEditorExtension(const Orvex::Value&) const;
+
     // Work left by a task that suspended the run (result 3); called once after the run ends.
     const std::function<void()>& completion() const { return m_completion; }
     void setCompletion(std::function<void()> completion) { m_completion = std::move(completion); }
@@ -188,8 +241,11 @@ public:
     // "Convert Date" gives "convertDate".
     static Orvex::String variableFromDisplayTitle(const Orvex::String& title);
     virtual bool hasValue(const Orvex::Value&) const;
-    // The run-time step. 0 success, 1 failure, 2 cancellation, 3 suspension, 4 finish as success.
+    // The run-time step. 0 success, 1 failure, 2 cancellation, 3 suspension, 4 finish as success. The base
+    // keeps the run context, hands the task to its worker when it has one, and answers the context's task
+    // result: a kind without work of its own passes the previous result on.
     virtual int32_t perform(const Orvex::RefPtr<KPActionContext>& context, const Orvex::Value& parent);
+    // Drops the run context and the completion; kinds that override it call it.
     virtual void cleanupAfterPerform();
     virtual bool isValid() const { return true; }
     virtual Orvex::RefPtr<Orvex::Set> accessRequired() const;
@@ -293,8 +349,12 @@ protected:
     void setAttributedDescription(Orvex::RefPtr<Orvex::AttributedString>);
 
 private:
+    Orvex::ConditionWait& lockCondition();
+
+    // Guards the identifier and the wait/resume pair, both made on first use.
     mutable std::mutex m_taskUIDLock;
     mutable Orvex::String m_taskUID;
+    std::unique_ptr<Orvex::ConditionWait> m_lockCondition;
     Orvex::RefPtr<KPRuntimeActionContext> m_runtimeContext;
     Orvex::RefPtr<Orvex::Array> m_propertyDescriptors;
     Orvex::RefPtr<Orvex::Dictionary> m_propertyDescriptorsByName;
