@@ -4,6 +4,7 @@
 #include "engine/KPSystemActionContext.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ class DataRootTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("ORVEX_HOME", m_root.path().c_str(), 1);
+        m_environment.set("ORVEX_HOME", m_root.path().c_str());
         KPFamilyActionContext::reset();
         KPSystemActionContext::reset();
     }
@@ -24,12 +25,12 @@ protected:
         KPFamilyActionContext::setActionLookup(nullptr);
         KPFamilyActionContext::reset();
         KPSystemActionContext::reset();
-        unsetenv("ORVEX_HOME");
     }
     const std::filesystem::path& root() const { return m_root.path(); }
 
 private:
     OrvexTest::TemporaryDirectory m_root;
+    OrvexTest::ScopedEnvironment m_environment;
 };
 
 inline Orvex::RefPtr<Orvex::Array> list(std::initializer_list<Orvex::Value> items, bool isMutable = true)

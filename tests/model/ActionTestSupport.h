@@ -6,18 +6,34 @@
 #include "model/KPAction.h"
 #include "model/KPAppDirectoryProvider.h"
 #include "model/KPJSONSerializer.h"
+#include "model/KPVariableClass.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace ActionTest {
 
+// The type as its two runtime names, "-" for none: "NSArray/KPContact", "-/NSNumber".
+inline std::string typeName(const KPVariableClass* type)
+{
+    if (!type)
+        return "none";
+    auto name = [](const Orvex::ClassInfo* info) { return info ? info->name().utf8() : std::string("-"); };
+    return name(type->collectionClass()) + "/" + name(type->elementClass());
+}
+
+inline std::string typeName(const Orvex::RefPtr<KPVariableClass>& type)
+{
+    return typeName(type.get());
+}
+
 // Points the data root at a fresh folder, so that contexts and defaults start empty.
 class ActionTestBase : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("ORVEX_HOME", m_root.path().c_str(), 1);
+        m_environment.set("ORVEX_HOME", m_root.path().c_str());
         KPFamilyActionContext::reset();
         KPSystemActionContext::reset();
     }
@@ -25,12 +41,12 @@ protected:
     {
         KPFamilyActionContext::reset();
         KPSystemActionContext::reset();
-        unsetenv("ORVEX_HOME");
     }
     const std::filesystem::path& root() const { return m_root.path(); }
 
 private:
     OrvexTest::TemporaryDirectory m_root;
+    OrvexTest::ScopedEnvironment m_environment;
 };
 
 // A task that opens an app, so that it decorates its action's icon.
