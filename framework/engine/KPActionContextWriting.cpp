@@ -19,7 +19,7 @@ using namespace KPActionContextSupport;
 
 namespace {
 
-bool isQuotedLiteral(const String& text)
+bool isQuotedIndex(const String& text)
 {
     return text.length() >= 2 && text.startsWith("\"") && text.endsWith("\"");
 }
@@ -183,7 +183,7 @@ void KPActionContext::storeWithIndex(const String& name, const Value& value, Arr
     }
 
     Value key;
-    if (isQuotedLiteral(index)) {
+    if (isQuotedIndex(index)) {
         key = index.substring(1, index.length() - 2);
     } else if (Value named = source->readVariable(index, {}, true, callStack, ReadMode::Full)) {
         key = named.description();

@@ -35,7 +35,7 @@ Value keyOfAction(const RefPtr<Object>& object, const char* key)
     }
 }
 
-String extensionOf(const String& path)
+String runtimeFileExtension(const String& path)
 {
     int32_t slash = path.reverseFind("/");
     String name = slash < 0 ? path : path.substring(slash + 1);
@@ -271,7 +271,7 @@ String KPRuntimeActionContext::runtimeContextFile(const String& uid)
 
 bool KPRuntimeActionContext::isRuntimeContextFile(const String& path)
 {
-    return extensionOf(path) == EXT_RUNTIME_CONTEXT;
+    return runtimeFileExtension(path) == EXT_RUNTIME_CONTEXT;
 }
 
 void KPRuntimeActionContext::deleteFile(const String& uid)
