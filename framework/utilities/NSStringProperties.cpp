@@ -29,6 +29,10 @@ Value wrapStringResult(Value value)
 {
     return value;
 }
+Value wrap(uint32_t number)
+{
+    return Value(int64_t(number));
+}
 
 template<auto Operation> Value stringGetter(const Value& self)
 {
@@ -78,6 +82,7 @@ struct StringPropertiesRegistrar {
         addStringProperty<NSStringAITokens::clippedString16kSafeTokens>("clippedString16kSafeTokens", textType);
         addStringProperty<NSStringAITokens::clippedString32kTokens>("clippedString32kTokens", textType);
         addStringProperty<NSStringAITokens::clippedString32kSafeTokens>("clippedString32kSafeTokens", textType);
+        addStringProperty<NSStringAITokens::tokenCount>("tokenCount", "@\"NSNumber\"");
     }
 };
 

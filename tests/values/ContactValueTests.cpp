@@ -31,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* aliceID = "4E3A1F0C-7C55-4F8B-9F1E-0D6B2C9A1E01";
+using ValueTest::aliceID;
 
 // A data root whose contacts store holds the vCards of the fixture folder, written by other programs.
 class ContactValueTest : public testing::Test {
@@ -262,6 +262,8 @@ TEST_F(ContactValueTest, RefetchesAfterTheStoreChanged)
 {
     auto alice = contactWithID(aliceID);
     EXPECT_EQ(alice->jobTitle(), "Lead Engineer");
+    // Names read now are fresh whatever changes this process saw before the test.
+    EXPECT_EQ(alice->firstName(), "Alice");
 
     auto other = otherProgram();
     auto record = other->unifiedContact(aliceID, ContactKeys::All);
