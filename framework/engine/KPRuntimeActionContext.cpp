@@ -3,6 +3,7 @@
 #include "crypto/UUID.h"
 #include "engine/KPFamilyActionContext.h"
 #include "fs/FileSystem.h"
+#include "fs/PathText.h"
 #include "fs/Paths.h"
 #include "model/KPJSONSerializer.h"
 #include "runtime/Array.h"
@@ -33,14 +34,6 @@ Value keyOfAction(const RefPtr<Object>& object, const char* key)
         Log::exception(exception);
         return {};
     }
-}
-
-String runtimeFileExtension(const String& path)
-{
-    int32_t slash = path.reverseFind("/");
-    String name = slash < 0 ? path : path.substring(slash + 1);
-    int32_t dot = name.reverseFind(".");
-    return dot <= 0 ? String() : name.substring(dot + 1);
 }
 
 } // namespace
@@ -271,7 +264,7 @@ String KPRuntimeActionContext::runtimeContextFile(const String& uid)
 
 bool KPRuntimeActionContext::isRuntimeContextFile(const String& path)
 {
-    return runtimeFileExtension(path) == EXT_RUNTIME_CONTEXT;
+    return PathText::pathExtension(path) == EXT_RUNTIME_CONTEXT;
 }
 
 void KPRuntimeActionContext::deleteFile(const String& uid)

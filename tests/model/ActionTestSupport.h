@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ContextTestSupport.h"
 #include "engine/KPFamilyActionContext.h"
 #include "engine/KPSystemActionContext.h"
 #include "engine/KPTask.h"
@@ -29,25 +30,7 @@ inline std::string typeName(const Orvex::RefPtr<KPVariableClass>& type)
 }
 
 // Points the data root at a fresh folder, so that contexts and defaults start empty.
-class ActionTestBase : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_environment.set("ORVEX_HOME", m_root.path().c_str());
-        KPFamilyActionContext::reset();
-        KPSystemActionContext::reset();
-    }
-    void TearDown() override
-    {
-        KPFamilyActionContext::reset();
-        KPSystemActionContext::reset();
-    }
-    const std::filesystem::path& root() const { return m_root.path(); }
-
-private:
-    OrvexTest::TemporaryDirectory m_root;
-    OrvexTest::ScopedEnvironment m_environment;
-};
+using ActionTestBase = ContextTest::DataRootTest;
 
 // A task that opens an app, so that it decorates its action's icon.
 class TestAppTask final : public KPTask {
