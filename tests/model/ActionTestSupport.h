@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ContextTestSupport.h"
+#include "variables/ContextTestSupport.h"
 #include "engine/KPFamilyActionContext.h"
 #include "engine/KPSystemActionContext.h"
 #include "engine/KPTask.h"

@@ -8,8 +8,18 @@
 #include "support/TestSupport.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace ContextTest {
+
+// The uid of the action that the tests' contexts belong to.
+constexpr const char* actionUID = "6F9619FF-8B86-4011-B42D-00C04FC964FF";
+
+// A value as a failure message shows it, "nil" for none.
+inline std::string describe(const Orvex::Value& value)
+{
+    return value ? value.description().utf8() : "nil";
+}
 
 // Points the data root at a fresh folder and starts the process-wide scopes afresh from it.
 class DataRootTest : public ::testing::Test {
@@ -31,6 +41,24 @@ protected:
 private:
     OrvexTest::TemporaryDirectory m_root;
     OrvexTest::ScopedEnvironment m_environment;
+};
+
+// Writes into a context's store as a loaded record fills it: no assignment rules, no bookkeeping.
+class DirectStore {
+public:
+    explicit DirectStore(KPActionContext& context)
+        : m_context(context)
+    {
+    }
+    void set(const Orvex::String& name, const Orvex::Value& value)
+    {
+        auto all = m_context.variables();
+        all->set(name, value);
+        m_context.setVariables(all);
+    }
+
+private:
+    KPActionContext& m_context;
 };
 
 inline Orvex::RefPtr<Orvex::Array> list(std::initializer_list<Orvex::Value> items, bool isMutable = true)

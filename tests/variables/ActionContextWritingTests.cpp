@@ -13,10 +13,7 @@ using ContextTest::map;
 
 namespace {
 
-std::string describe(const Value& value)
-{
-    return value ? value.description().utf8() : "nil";
-}
+using ContextTest::describe;
 
 } // namespace
 
@@ -101,8 +98,8 @@ TEST(ActionContextWriting, IndexedAssignmentsTable)
 TEST(ActionContextWriting, ContainersWithoutKeyedEntriesFailWithALogLine)
 {
     auto context = make<KPActionContext>();
-    context->variables()->set("frozen", list({ 1, 2 }, false));
-    context->variables()->set("text", "abc");
+    ContextTest::DirectStore(*context).set("frozen", list({ 1, 2 }, false));
+    ContextTest::DirectStore(*context).set("text", "abc");
     OrvexTest::LogCapture log;
     context->setValueForVariable("frozen[0]", 9);
     context->setValueForVariable("text[\"k\"]", 9);
