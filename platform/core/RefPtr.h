@@ -1,8 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <typeindex> // declares std::hash at a fraction of the cost of <functional>
+#include <functional>
 #include <utility>
 
 namespace Orvex {
@@ -106,5 +105,5 @@ RefPtr<T> make(Args&&... args)
 
 template<typename T>
 struct std::hash<Orvex::RefPtr<T>> {
-    size_t operator()(const Orvex::RefPtr<T>& ptr) const { return reinterpret_cast<std::uintptr_t>(ptr.get()); }
+    size_t operator()(const Orvex::RefPtr<T>& ptr) const { return std::hash<T*>()(ptr.get()); }
 };
