@@ -2,9 +2,11 @@
 
 #include "FrameworkInfo.h"
 #include "HostCommands.h"
+#include "ui/TerminalPresenter.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 static void printUsage(FILE* out)
 {
@@ -42,6 +44,9 @@ int main(int argc, char** argv)
         printUsage(stdout);
         return 0;
     }
+    // Questions reach a person through the terminal; without one they are answered as in background runs.
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+        Orvex::Presenter::setCurrent(Orvex::TerminalPresenter::create());
     HostArguments arguments(argv + 2, argv + argc);
     if (command == "list")
         return listCommand(arguments);

@@ -1,6 +1,7 @@
 #include "services/KPOrvexSupport.h"
 
 #include "runtime/ClassBuilder.h"
+#include "ui/Presenter.h"
 #include <mutex>
 
 using namespace Orvex;
@@ -26,4 +27,14 @@ void KPOrvexSupport::setOrvexSupport(RefPtr<KPOrvexSupport> support)
 {
     std::lock_guard lock(s_supportLock);
     s_support = std::move(support);
+}
+
+RefPtr<ViewController> KPOrvexSupport::rootViewController() const
+{
+    return Presenter::current()->rootViewController();
+}
+
+RefPtr<ViewController> KPOrvexSupport::topmostPresentedViewController() const
+{
+    return ViewController::topmostPresented(rootViewController());
 }
