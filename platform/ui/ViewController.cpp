@@ -25,7 +25,7 @@ RefPtr<View> ViewController::view()
     if (!m_view) {
         loadView();
         if (!m_view)
-            m_view = make<View>();
+            setView(make<View>());
         viewDidLoad();
     }
     return m_view;
@@ -33,12 +33,16 @@ RefPtr<View> ViewController::view()
 
 void ViewController::setView(RefPtr<View> view)
 {
+    if (m_view)
+        m_view->m_viewController.clear();
     m_view = std::move(view);
+    if (m_view)
+        m_view->m_viewController = this;
 }
 
 void ViewController::loadView()
 {
-    m_view = make<View>();
+    setView(make<View>());
 }
 
 void ViewController::addChildViewController(RefPtr<ViewController> child)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "runtime/Color.h"
+
+namespace Orvex {
+
+// A 2-D affine transform ("CGAffineTransform"): x' = a x + c y + tx, y' = b x + d y + ty.
+struct AffineTransform {
+    double a { 1 };
+    double b { 0 };
+    double c { 0 };
+    double d { 1 };
+    double tx { 0 };
+    double ty { 0 };
+
+    static AffineTransform scale(double sx, double sy) { return { sx, 0, 0, sy, 0, 0 }; }
+    static AffineTransform rotation(double radians);
+    static AffineTransform translation(double x, double y) { return { 1, 0, 0, 1, x, y }; }
+
+    bool isIdentity() const { return *this == AffineTransform(); }
+    // This transform, then the other.
+    AffineTransform concatenated(const AffineTransform&) const;
+    // The identity when the transform cannot be inverted.
+    AffineTransform inverted() const;
+    Point apply(Point) const;
+    // The bounding box of the transformed rectangle.
+    Rect apply(Rect) const;
+    bool operator==(const AffineTransform&) const = default;
+};
+
+} // namespace Orvex
