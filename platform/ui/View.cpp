@@ -6,7 +6,10 @@
 #include "image/Screen.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Data.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/Touch.h"
 #include "ui/ViewController.h"
+#include "ui/Window.h"
 #include <algorithm>
 #include <cmath>
 
@@ -16,6 +19,8 @@ ORVEX_DEFINE_CLASS_NAMED(
     View, "UIView", b.property<&View::tag, &View::setTag>("tag");
     b.property<&View::isHidden, &View::setHidden>("hidden"); b.property<&View::alpha, &View::setAlpha>("alpha");
     b.property<&View::accessibilityIdentifier, &View::setAccessibilityIdentifier>("accessibilityIdentifier"))
+
+View::View() = default;
 
 View::View(Rect frame)
 {
@@ -277,6 +282,75 @@ RefPtr<View> View::hitTest(Point point)
             return hit;
     }
     return this;
+}
+
+void View::addGestureRecognizer(RefPtr<GestureRecognizer> recognizer)
+{
+    if (!recognizer)
+        return;
+    if (RefPtr<View> old = recognizer->view())
+        old->removeGestureRecognizer(*recognizer);
+    recognizer->m_view = this;
+    m_gestureRecognizers.push_back(std::move(recognizer));
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer& recognizer)
+{
+    auto found = std::find(m_gestureRecognizers.begin(), m_gestureRecognizers.end(), &recognizer);
+    if (found == m_gestureRecognizers.end())
+        return;
+    (*found)->m_view.clear();
+    m_gestureRecognizers.erase(found);
+}
+
+void View::touchesBegan(const Touch& touch)
+{
+    if (RefPtr<View> next = superview())
+        next->touchesBegan(touch);
+}
+
+void View::touchesMoved(const Touch& touch)
+{
+    if (RefPtr<View> next = superview())
+        next->touchesMoved(touch);
+}
+
+void View::touchesEnded(const Touch& touch)
+{
+    if (RefPtr<View> next = superview())
+        next->touchesEnded(touch);
+}
+
+void View::touchesCancelled(const Touch& touch)
+{
+    if (RefPtr<View> next = superview())
+        next->touchesCancelled(touch);
+}
+
+RefPtr<Window> View::window() const
+{
+    View& root = const_cast<View*>(this)->rootView();
+    return root.isKindOf(Window::staticClass()) ? static_cast<Window*>(&root) : nullptr;
+}
+
+bool View::becomeFirstResponder()
+{
+    RefPtr<Window> window = this->window();
+    return window && window->makeFirstResponder(this);
+}
+
+bool View::resignFirstResponder()
+{
+    RefPtr<Window> window = this->window();
+    if (!window || window->firstResponder().get() != this)
+        return true;
+    return window->makeFirstResponder(nullptr);
+}
+
+bool View::isFirstResponder() const
+{
+    RefPtr<Window> window = this->window();
+    return window && window->firstResponder().get() == this;
 }
 
 void View::render(GraphicsContext& context, double inheritedAlpha)

@@ -6,9 +6,12 @@
 
 namespace Orvex {
 
+class GestureRecognizer;
 class GraphicsContext;
 class Image;
 class ViewController;
+class Window;
+struct Touch;
 
 struct EdgeInsets {
     double top { 0 };
@@ -31,7 +34,7 @@ class View : public Object {
 public:
     static constexpr double noIntrinsicMetric = -1;
 
-    View() = default;
+    View();
     explicit View(Rect frame);
     ~View() override;
 
@@ -121,6 +124,24 @@ public:
     // The deepest visible, interactive view under the point (in this view's coordinates).
     virtual RefPtr<View> hitTest(Point);
 
+    void addGestureRecognizer(RefPtr<GestureRecognizer>);
+    void removeGestureRecognizer(const GestureRecognizer&);
+    const std::vector<RefPtr<GestureRecognizer>>& gestureRecognizers() const { return m_gestureRecognizers; }
+
+    // Touches that hit this view; by default they go on to the superview.
+    virtual void touchesBegan(const Touch&);
+    virtual void touchesMoved(const Touch&);
+    virtual void touchesEnded(const Touch&);
+    virtual void touchesCancelled(const Touch&);
+
+    // The window whose tree holds the view; null off screen.
+    RefPtr<Window> window() const;
+    // Text input goes to the first responder of the window.
+    virtual bool canBecomeFirstResponder() const { return false; }
+    bool becomeFirstResponder();
+    bool resignFirstResponder();
+    bool isFirstResponder() const;
+
     // Draws the view into the context, in its superview's coordinates.
     void render(GraphicsContext&, double inheritedAlpha = 1);
     // The view and its subviews as an image of its bounds at the scale (the main screen's when 0),
@@ -133,9 +154,13 @@ protected:
     // Draws the content in the view's bounds coordinates, over the background.
     virtual void drawRect(GraphicsContext&, Rect) { }
     virtual void didMoveToSuperview() { }
+    // The window calls these when the view becomes or stops being its first responder.
+    virtual void didBecomeFirstResponder() { }
+    virtual void didResignFirstResponder() { }
 
 private:
     friend class ViewController;
+    friend class Window;
     void renderContent(GraphicsContext&, double alpha);
     void renderLayer(GraphicsContext&, double alpha);
     // From the view's bounds coordinates to its superview's, and back.
@@ -167,6 +192,7 @@ private:
     WeakPtr<View> m_superview;
     WeakPtr<ViewController> m_viewController;
     std::vector<RefPtr<View>> m_subviews;
+    std::vector<RefPtr<GestureRecognizer>> m_gestureRecognizers;
 };
 
 } // namespace Orvex
