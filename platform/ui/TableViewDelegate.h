@@ -1,13 +1,12 @@
 #pragma once
 
-#include "core/RefPtr.h"
+#include "ui/ContextualAction.h"
 #include "ui/IndexPath.h"
 #include <optional>
 #include <vector>
 
 namespace Orvex {
 
-class ContextualAction;
 class TableView;
 class TableViewCell;
 
