@@ -16,6 +16,7 @@ class UserDefaults;
 } // namespace Orvex
 
 class KPActionContextDictionary;
+class KPChoice;
 class KPVariableClass;
 
 // A scope of workflow variables. Contexts form a chain from the innermost scope outward (a run, the
@@ -123,6 +124,27 @@ public:
     virtual Orvex::Value valueForDynamicVariable(const Orvex::String& name, Orvex::Array& contextStack) const;
     virtual void setValueForDynamicVariable(const Orvex::String& name, const Orvex::Value& value);
     virtual bool isSupportedVariable(const Orvex::String& name) const;
+
+    // Conditions, filters and dynamic choices (KPActionContextConditions.cpp). Macro values enter a
+    // predicate as literals, never as predicate text.
+    // An empty condition is true; one that does not parse or fails to evaluate is false and gives the
+    // reason in `error`.
+    bool checkCondition(const Orvex::String& predicate, Orvex::String* error = nullptr) const;
+    Orvex::String preparePredicateExpression(const Orvex::String& text) const;
+    // The elements for which the expression holds, in order; the list itself for an empty expression.
+    // Throws Exception when the expression does not parse or fails to evaluate.
+    static Orvex::RefPtr<Orvex::Array> filteredArray(
+        Orvex::Array& list, const Orvex::String& expression, KPActionContext& context);
+    // {"inP": the value of "$in", or the null object}.
+    Orvex::RefPtr<Orvex::Dictionary> substitutionVariables() const;
+    // Choices from the value of a choice task's "dynamicSource"; nil when it is no list, map, set or text.
+    Orvex::RefPtr<Orvex::Array> choicesForTask(const Orvex::Value& task);
+    Orvex::RefPtr<Orvex::Array> choicesForTask(const Orvex::Value& task, const Orvex::Array& arrayValue);
+    Orvex::RefPtr<Orvex::Array> choicesForTask(const Orvex::Value& task, const Orvex::Dictionary& dictionaryValue);
+    Orvex::RefPtr<Orvex::Array> choicesForTask(const Orvex::Value& task, const Orvex::Set& setValue);
+    Orvex::RefPtr<Orvex::Array> choicesForTask(const Orvex::Value& task, const Orvex::String& textValue);
+    Orvex::RefPtr<KPChoice> choiceForTask(const Orvex::Value& task, const Orvex::Value& dataSourceValue);
+    static Orvex::RefPtr<Orvex::Array> sortChoices(const Orvex::Array& choices);
 
     // Modification times, in whole seconds since 1970; 0 when not recorded anywhere in the chain.
     int64_t timestampForVariable(const Orvex::String& name) const;

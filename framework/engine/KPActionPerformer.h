@@ -50,6 +50,14 @@ public:
     // The https base of web links, a deployment setting ($ORVEX_WEB_LINK_BASE); its path ends in "action/".
     static Orvex::String webLinkBase();
 
+    // Links through which another app calls a parked run back, named by the run's "$uid"; null for a uid
+    // that is no UUID, since it goes into the link as it is. The resume link
+    // "orvex://resumeAction?orvex-session=<uid>":
+    static Orvex::String sys_var_resumeAction(const Orvex::String& uid);
+    // The x-callback query for the other app: "x-source" = "Orvex", then "x-success", "x-error" and
+    // "x-cancel" = the resume link with the hosts "resumeAction", "failAction" and "cancelAction".
+    static Orvex::String sys_var_x_callback(const Orvex::String& uid);
+
 private:
     std::mutex m_queueLock;
     std::vector<QueuedRun> m_queuedRuns;

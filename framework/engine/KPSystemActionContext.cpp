@@ -1,6 +1,8 @@
 #include "engine/KPSystemActionContext.h"
 
 #include "defaults/UserDefaults.h"
+#include "engine/KPImageMaskDataSource.h"
+#include "engine/KPSystemVariables.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
 #include "model/KPJSONSerializer.h"
@@ -11,6 +13,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "utilities/KPObjectFactory.h"
 
 using namespace Orvex;
 
@@ -58,6 +61,8 @@ String jsonOf(const KPActionContext& context)
 } // namespace
 
 KPSystemActionContext::KPSystemActionContext() = default;
+
+KPSystemActionContext::~KPSystemActionContext() = default;
 
 RefPtr<KPSystemActionContext> KPSystemActionContext::instance()
 {
@@ -154,20 +159,13 @@ bool KPSystemActionContext::isSupportedVariable(const String& name) const
 
 const std::vector<String>& KPSystemActionContext::dynamicVariableNames()
 {
-    // The computed system variables (date, clipboard, location, the type tables...) come with the
-    // engine's run-time services; until then the scope serves stored names only.
-    static const std::vector<String> names;
-    return names;
+    return KPSystemVariables::dynamicVariableNames();
 }
 
 bool KPSystemActionContext::isDynamicVariable(const String& name) const
 {
-    if (isTextExpanderVariable(name) || isKeychainVariable(name))
+    if (isTextExpanderVariable(name) || isKeychainVariable(name) || KPSystemVariables::isDynamicVariable(name))
         return true;
-    for (const auto& dynamicName : dynamicVariableNames()) {
-        if (name == dynamicName)
-            return true;
-    }
     return KPActionContext::isDynamicVariable(name);
 }
 
@@ -177,13 +175,30 @@ Value KPSystemActionContext::valueForDynamicVariable(const String& name, Array& 
     // reserved and read nothing.
     if (isTextExpanderVariable(name) || isKeychainVariable(name))
         return {};
+    if (KPSystemVariables::isDynamicVariable(name))
+        return KPSystemVariables::valueForDynamicVariable(*this, name, contextStack);
     return KPActionContext::valueForDynamicVariable(name, contextStack);
 }
 
-void KPSystemActionContext::setValueForDynamicVariable(const String&, const Value&)
+void KPSystemActionContext::setValueForDynamicVariable(const String& name, const Value& value)
 {
-    // Computed system variables ignore assignments; the clipboard, the one that takes values, comes with
-    // the computed variables.
+    KPSystemVariables::setValueForDynamicVariable(name, value);
+}
+
+RefPtr<KPImageMaskDataSource> KPSystemActionContext::imageMaskDataSource() const
+{
+    std::lock_guard lock(m_providersLock);
+    if (!m_imageMaskDataSource)
+        m_imageMaskDataSource = make<KPImageMaskDataSource>();
+    return m_imageMaskDataSource;
+}
+
+RefPtr<KPObjectFactory> KPSystemActionContext::objectFactory() const
+{
+    std::lock_guard lock(m_providersLock);
+    if (!m_objectFactory)
+        m_objectFactory = make<KPObjectFactory>();
+    return m_objectFactory;
 }
 
 String KPSystemActionContext::prefixedVariable(const String& name)

@@ -580,6 +580,14 @@ void KPSettings::setGlancePreviewShowBounds(bool value)
 {
     setNotifyingFlag(value, glancePreviewShowBounds(), "glancePreviewShowBounds");
 }
+RefPtr<Dictionary> KPSettings::searchEngineHosts() const
+{
+    return m_userDefaults->dictionaryForKey("searchEngineHosts");
+}
+void KPSettings::setSearchEngineHosts(const RefPtr<Dictionary>& hosts)
+{
+    m_userDefaults->setObject(hosts, "searchEngineHosts");
+}
 
 String KPSettings::popupLogAfterActionLaunchProperty(const String& uid)
 {

@@ -1,5 +1,6 @@
 #include "utilities/KPContact.h"
 
+#include "contacts/AddressBook.h"
 #include "contacts/Contact.h"
 #include "contacts/ContactStore.h"
 #include "image/ImageCodec.h"
@@ -7,6 +8,7 @@
 #include "notify/NotificationCenter.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Clock.h"
+#include "runtime/Format.h"
 #include "runtime/Log.h"
 #include "time/Calendar.h"
 #include "utilities/KPAddress.h"
@@ -202,10 +204,12 @@ String KPContact::parseLabel(const String& label)
 
 ContactKeys KPContact::contactKeysToFetch()
 {
+    // Besides the value's own fields, what showing the contact needs (every part of the name, the note),
+    // so that a record written back or exported as a vCard keeps them.
     return ContactKeys::Identifier | ContactKeys::GivenName | ContactKeys::FamilyName | ContactKeys::OrganizationName
         | ContactKeys::JobTitle | ContactKeys::DepartmentName | ContactKeys::Birthday | ContactKeys::PhoneNumbers
         | ContactKeys::EmailAddresses | ContactKeys::PostalAddresses | ContactKeys::UrlAddresses
-        | ContactKeys::InstantMessageAddresses;
+        | ContactKeys::InstantMessageAddresses | ContactKeys::Note | ContactKeys::OtherFields;
 }
 
 ContactKeys KPContact::partialContactKeysToFetch()
@@ -235,6 +239,17 @@ void KPContact::loadFromContactsStore(const String& identifier, bool fetchFullCo
         return;
     }
     loadFromContact(*contact, fetchFullContact);
+}
+
+void KPContact::loadFromAddressBook(const AddressBook& addressBook, int32_t recordID)
+{
+    String error;
+    String identifier = addressBook.identifierForRecordID(recordID, &error);
+    if (identifier.isNull()) {
+        logLoadFailure(format("%d", { Value(recordID) }), error);
+        return;
+    }
+    loadFromContactsStore(identifier, false);
 }
 
 void KPContact::loadFromContact(const Contact& contact, bool fetchFullContact)

@@ -29,6 +29,10 @@ Value wrap(Value value)
 {
     return value;
 }
+Value wrap(uint32_t number)
+{
+    return Value(int64_t(number));
+}
 
 template<auto Operation> Value getter(const Value& self)
 {
@@ -78,6 +82,7 @@ struct Registrar {
         add<NSStringAITokens::clippedString16kSafeTokens>("clippedString16kSafeTokens", text);
         add<NSStringAITokens::clippedString32kTokens>("clippedString32kTokens", text);
         add<NSStringAITokens::clippedString32kSafeTokens>("clippedString32kSafeTokens", text);
+        add<NSStringAITokens::tokenCount>("tokenCount", "@\"NSNumber\"");
     }
 };
 

@@ -747,6 +747,17 @@ std::vector<Card> parseCards(std::string_view text)
     return cards;
 }
 
+String textValueOf(const std::vector<std::string>& lines, std::string_view name)
+{
+    std::string wanted = upper(name);
+    for (const auto& line : lines) {
+        Property property = parseLine(line);
+        if (property.name == wanted)
+            return textValue(property);
+    }
+    return {};
+}
+
 std::vector<RefPtr<Contact>> parse(std::string_view text)
 {
     std::vector<RefPtr<Contact>> contacts;

@@ -261,6 +261,8 @@ TEST_F(ContactValueTest, RefetchesAfterTheStoreChanged)
 {
     auto alice = contactWithID(aliceID);
     EXPECT_EQ(alice->jobTitle(), "Lead Engineer");
+    // Names read now are fresh whatever changes this process saw before the test.
+    EXPECT_EQ(alice->firstName(), "Alice");
 
     auto other = otherProgram();
     auto record = other->unifiedContact(aliceID, ContactKeys::All);

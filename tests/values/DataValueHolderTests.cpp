@@ -17,6 +17,7 @@
 #include "utilities/KPImageValueHolder.h"
 #include "utilities/KPURL.h"
 #include "utilities/KPURLValueHolder.h"
+#include "utilities/NSStringDataValueHolder.h"
 #include "utilities/UIImageExtended.h"
 #include <cstdlib>
 #include <filesystem>
@@ -595,6 +596,15 @@ TEST_F(DataValueHolderTest, TextsAndLinksMakeDataHolders)
     ASSERT_TRUE(holder);
     EXPECT_EQ(textOf(holder->data()), "hi");
     EXPECT_TRUE(holder->uti().isNull());
+
+    // A text's bytes go into the action's data cache as any data does, and come back after a reload.
+    auto note = NSStringDataValueHolder::asData(String(u"caf\u00E9")).asRef<KPDataValueHolder>();
+    ASSERT_TRUE(note);
+    note->setContext(m_context.get());
+    auto restoredNote = roundTrip(note);
+    EXPECT_TRUE(FileSystem::fileExists(note->dataFile()));
+    restoredNote->setContext(m_context.get());
+    EXPECT_EQ(textOf(restoredNote->data()), "caf\xC3\xA9");
 
     Value fromLink = Value(URL::create("https://files.test/photos/cat.jpg")).valueForKey("asData");
     auto* linkHolder = fromLink.as<KPDataValueHolder>();
