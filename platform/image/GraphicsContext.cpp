@@ -316,6 +316,13 @@ void GraphicsContext::fillRect(Rect rect)
     });
 }
 
+void GraphicsContext::fillRoundedRect(Rect rect, double cornerRadius)
+{
+    beginPath();
+    addRoundedRect(rect, cornerRadius);
+    fillPath();
+}
+
 void GraphicsContext::beginPath()
 {
     if (m_state)

@@ -57,6 +57,7 @@ public:
     void clearRect(Rect);
     void clear();
     void fillRect(Rect);
+    void fillRoundedRect(Rect, double cornerRadius);
 
     // The current path, built up by these calls and used up by fillPath, strokePath and clipToPath.
     void beginPath();

@@ -1,6 +1,5 @@
 #include "ui/AffineTransform.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace Orvex {
@@ -32,19 +31,9 @@ Point AffineTransform::apply(Point p) const
     return { a * p.x + c * p.y + tx, b * p.x + d * p.y + ty };
 }
 
-Rect AffineTransform::apply(Rect r) const
+Rect AffineTransform::apply(Rect rect) const
 {
-    Point corners[] = { apply(r.origin), apply(Point { r.origin.x + r.size.width, r.origin.y }),
-        apply(Point { r.origin.x, r.origin.y + r.size.height }),
-        apply(Point { r.origin.x + r.size.width, r.origin.y + r.size.height }) };
-    double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-    for (const Point& corner : corners) {
-        minX = std::min(minX, corner.x);
-        maxX = std::max(maxX, corner.x);
-        minY = std::min(minY, corner.y);
-        maxY = std::max(maxY, corner.y);
-    }
-    return { { minX, minY }, { maxX - minX, maxY - minY } };
+    return boundingBoxOfMappedCorners(rect, [this](Point point) { return apply(point); });
 }
 
 } // namespace Orvex

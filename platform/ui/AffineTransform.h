@@ -28,4 +28,20 @@ struct AffineTransform {
     bool operator==(const AffineTransform&) const = default;
 };
 
+// The bounding box of the rectangle's four corners, each mapped by the function.
+template<typename Map> Rect boundingBoxOfMappedCorners(Rect rect, const Map& map)
+{
+    Point corners[] = { map(rect.origin), map(Point { rect.origin.x + rect.size.width, rect.origin.y }),
+        map(Point { rect.origin.x, rect.origin.y + rect.size.height }),
+        map(Point { rect.origin.x + rect.size.width, rect.origin.y + rect.size.height }) };
+    double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const Point& corner : corners) {
+        minX = corner.x < minX ? corner.x : minX;
+        maxX = corner.x > maxX ? corner.x : maxX;
+        minY = corner.y < minY ? corner.y : minY;
+        maxY = corner.y > maxY ? corner.y : maxY;
+    }
+    return { { minX, minY }, { maxX - minX, maxY - minY } };
+}
+
 } // namespace Orvex

@@ -100,9 +100,7 @@ void SegmentedControl::tapped(Point point)
 void SegmentedControl::drawRect(GraphicsContext& context, Rect rect)
 {
     context.setFillColor(*Color::create(0.46, 0.46, 0.5, 0.12));
-    context.beginPath();
-    context.addRoundedRect(rect, 8);
-    context.fillPath();
+    context.fillRoundedRect(rect, 8);
     if (m_segments.empty())
         return;
     double width = rect.size.width / static_cast<double>(m_segments.size());
@@ -111,10 +109,8 @@ void SegmentedControl::drawRect(GraphicsContext& context, Rect rect)
             { width, rect.size.height } };
         if (static_cast<int64_t>(index) == m_selected) {
             context.setFillColor(*Color::create(1, 1, 1));
-            context.beginPath();
-            context.addRoundedRect(
+            context.fillRoundedRect(
                 { { cell.origin.x + 2, cell.origin.y + 2 }, { cell.size.width - 4, cell.size.height - 4 } }, 7);
-            context.fillPath();
         }
         double alpha = m_segments[index].isEnabled && isEnabled() ? 1 : 0.35;
         TextLayout layout(m_segments[index].title, m_font, Color::create(0, 0, 0, alpha));

@@ -55,9 +55,7 @@ void Stepper::tapped(Point point)
 void Stepper::drawRect(GraphicsContext& context, Rect rect)
 {
     context.setFillColor(*Color::create(0.46, 0.46, 0.5, 0.12));
-    context.beginPath();
-    context.addRoundedRect(rect, 8);
-    context.fillPath();
+    context.fillRoundedRect(rect, 8);
     auto color = tintColor();
     context.setStrokeColor(*color);
     context.setLineWidth(2);

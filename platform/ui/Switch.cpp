@@ -32,9 +32,7 @@ void Switch::drawRect(GraphicsContext& context, Rect rect)
 {
     Rect track { rect.origin, { 51, 31 } };
     context.setFillColor(m_isOn ? *onTintColor() : *Color::create(0.47, 0.47, 0.5, 0.16));
-    context.beginPath();
-    context.addRoundedRect(track, 15.5);
-    context.fillPath();
+    context.fillRoundedRect(track, 15.5);
     double knobX = m_isOn ? track.origin.x + 22 : track.origin.x + 2;
     context.setFillColor(*Color::create(1, 1, 1));
     context.beginPath();

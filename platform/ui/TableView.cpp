@@ -451,25 +451,27 @@ void TableView::performBatchUpdates(const std::function<void()>& updates)
     endUpdates();
 }
 
-void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths)
+template<typename T> void TableView::record(std::vector<T> Pending::*list, const std::vector<T>& items)
 {
     beginUpdates();
-    m_pending.inserted.insert(m_pending.inserted.end(), paths.begin(), paths.end());
+    auto& pending = m_pending.*list;
+    pending.insert(pending.end(), items.begin(), items.end());
     endUpdates();
+}
+
+void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths)
+{
+    record(&Pending::inserted, paths);
 }
 
 void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths)
 {
-    beginUpdates();
-    m_pending.deleted.insert(m_pending.deleted.end(), paths.begin(), paths.end());
-    endUpdates();
+    record(&Pending::deleted, paths);
 }
 
 void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths)
 {
-    beginUpdates();
-    m_pending.reloaded.insert(m_pending.reloaded.end(), paths.begin(), paths.end());
-    endUpdates();
+    record(&Pending::reloaded, paths);
 }
 
 void TableView::moveRowAtIndexPath(IndexPath from, IndexPath to)
@@ -482,16 +484,12 @@ void TableView::moveRowAtIndexPath(IndexPath from, IndexPath to)
 
 void TableView::insertSections(const std::vector<size_t>& sections)
 {
-    beginUpdates();
-    m_pending.insertedSections.insert(m_pending.insertedSections.end(), sections.begin(), sections.end());
-    endUpdates();
+    record(&Pending::insertedSections, sections);
 }
 
 void TableView::deleteSections(const std::vector<size_t>& sections)
 {
-    beginUpdates();
-    m_pending.deletedSections.insert(m_pending.deletedSections.end(), sections.begin(), sections.end());
-    endUpdates();
+    record(&Pending::deletedSections, sections);
 }
 
 void TableView::applyUpdates(const Pending& pending)

@@ -122,6 +122,8 @@ private:
         std::vector<size_t> deletedSections;
     };
     void rebuild();
+    // Adds to one list of the pending update, as one update of its own outside a batch.
+    template<typename T> void record(std::vector<T> Pending::*list, const std::vector<T>&);
     void applyUpdates(const Pending&);
     double heightOfRow(const Section&, size_t row) const;
     double topOfRow(const Section&, size_t row) const;

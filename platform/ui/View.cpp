@@ -238,33 +238,14 @@ Point View::convertPointFromView(Point point, const View* view) const
     return fromRoot(view ? view->toRoot(point) : point);
 }
 
-namespace {
-
-template<typename Map> Rect boundingBox(Rect rect, Map map)
-{
-    Point corners[] = { map(rect.origin), map(Point { rect.origin.x + rect.size.width, rect.origin.y }),
-        map(Point { rect.origin.x, rect.origin.y + rect.size.height }),
-        map(Point { rect.origin.x + rect.size.width, rect.origin.y + rect.size.height }) };
-    double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-    for (const Point& corner : corners) {
-        minX = std::min(minX, corner.x);
-        maxX = std::max(maxX, corner.x);
-        minY = std::min(minY, corner.y);
-        maxY = std::max(maxY, corner.y);
-    }
-    return { { minX, minY }, { maxX - minX, maxY - minY } };
-}
-
-} // namespace
-
 Rect View::convertRectToView(Rect rect, const View* view) const
 {
-    return boundingBox(rect, [&](Point point) { return convertPointToView(point, view); });
+    return boundingBoxOfMappedCorners(rect, [&](Point point) { return convertPointToView(point, view); });
 }
 
 Rect View::convertRectFromView(Rect rect, const View* view) const
 {
-    return boundingBox(rect, [&](Point point) { return convertPointFromView(point, view); });
+    return boundingBoxOfMappedCorners(rect, [&](Point point) { return convertPointFromView(point, view); });
 }
 
 bool View::pointInside(Point point) const
