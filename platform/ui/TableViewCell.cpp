@@ -10,6 +10,8 @@ namespace Orvex {
 
 ORVEX_DEFINE_CLASS_NAMED(TableViewCell, "UITableViewCell")
 
+TableViewCell::TableViewCell() = default;
+
 TableViewCell::TableViewCell(Style style, const String& reuseIdentifier)
     : m_style(style)
     , m_reuseIdentifier(reuseIdentifier)

@@ -16,7 +16,7 @@ public:
     enum class Style : uint8_t { Default, Value1, Value2, Subtitle };
     enum class AccessoryType : uint8_t { None, DisclosureIndicator, DetailDisclosureButton, Checkmark, DetailButton };
 
-    TableViewCell() = default;
+    TableViewCell();
     TableViewCell(Style, const String& reuseIdentifier);
     ~TableViewCell() override;
 

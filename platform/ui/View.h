@@ -69,6 +69,9 @@ public:
     // The view's own tint, else its superview's, else the system blue.
     RefPtr<Color> tintColor() const;
     void setTintColor(RefPtr<Color> color) { m_tintColor = std::move(color); }
+    // The part of the bounds that bars and the screen's edges leave free, as a screen sets it.
+    EdgeInsets safeAreaInsets() const { return m_safeAreaInsets; }
+    void setSafeAreaInsets(EdgeInsets insets) { m_safeAreaInsets = insets; }
     bool clipsToBounds() const { return m_clipsToBounds; }
     void setClipsToBounds(bool clips) { m_clipsToBounds = clips; }
 
@@ -185,6 +188,7 @@ private:
     String m_accessibilityLabel;
     RefPtr<Color> m_backgroundColor;
     RefPtr<Color> m_tintColor;
+    EdgeInsets m_safeAreaInsets;
     double m_cornerRadius { 0 };
     double m_borderWidth { 0 };
     RefPtr<Color> m_borderColor;
