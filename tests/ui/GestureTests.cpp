@@ -4,6 +4,7 @@
 #include "ui/LongPressGestureRecognizer.h"
 #include "ui/PanGestureRecognizer.h"
 #include "ui/TapGestureRecognizer.h"
+#include "ui/ViewAnimation.h"
 #include "ui/Window.h"
 
 using namespace Orvex;
@@ -104,4 +105,19 @@ TEST_F(GestureTest, LongPressBeginsOnTheClockAndPanTracksTranslation)
     // A tap too short to pan reaches the button.
     window->tap({ 20, 20 });
     EXPECT_EQ(taps, 1);
+}
+
+TEST_F(GestureTest, AnimationsTakeTheirFinalValuesAndCompleteOnTheClock)
+{
+    std::vector<bool> completions;
+    ViewAnimation::animate(
+        0.25, [&] { area->setAlpha(0); }, [&](bool finished) { completions.push_back(finished); });
+    EXPECT_EQ(area->alpha(), 0);
+    later(0.2);
+    EXPECT_TRUE(completions.empty());
+    later(0.05);
+    EXPECT_EQ(completions, std::vector<bool> { true });
+    ViewAnimation::animate(0, {}, [&](bool finished) { completions.push_back(finished); });
+    drain();
+    EXPECT_EQ(completions.size(), 2u);
 }
