@@ -1,5 +1,6 @@
 #include "ui/Control.h"
 
+#include "image/GraphicsContext.h"
 #include "runtime/ClassBuilder.h"
 #include "ui/Touch.h"
 
@@ -70,6 +71,12 @@ void Control::touchesCancelled(const Touch&)
     m_isTracking = false;
     m_isHighlighted = false;
     sendActionsForControlEvents(ControlEvent::TouchCancel);
+}
+
+void Control::drawTrack(GraphicsContext& context, Rect rect)
+{
+    context.setFillColor(*Color::create(0.46, 0.46, 0.5, 0.12));
+    context.fillRoundedRect(rect, 8);
 }
 
 } // namespace Orvex

@@ -54,6 +54,8 @@ public:
 protected:
     // A tap that ended inside, at a point of the bounds.
     virtual void tapped(Point) { }
+    // The light grey rounded track that segmented controls and steppers sit on.
+    static void drawTrack(GraphicsContext&, Rect);
 
 private:
     struct Target {

@@ -99,8 +99,7 @@ void SegmentedControl::tapped(Point point)
 
 void SegmentedControl::drawRect(GraphicsContext& context, Rect rect)
 {
-    context.setFillColor(*Color::create(0.46, 0.46, 0.5, 0.12));
-    context.fillRoundedRect(rect, 8);
+    drawTrack(context, rect);
     if (m_segments.empty())
         return;
     double width = rect.size.width / static_cast<double>(m_segments.size());

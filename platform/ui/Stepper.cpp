@@ -54,8 +54,7 @@ void Stepper::tapped(Point point)
 
 void Stepper::drawRect(GraphicsContext& context, Rect rect)
 {
-    context.setFillColor(*Color::create(0.46, 0.46, 0.5, 0.12));
-    context.fillRoundedRect(rect, 8);
+    drawTrack(context, rect);
     auto color = tintColor();
     context.setStrokeColor(*color);
     context.setLineWidth(2);

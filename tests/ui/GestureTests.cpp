@@ -13,24 +13,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class GestureTest : public ScriptedUITest {
+class GestureTest : public VirtualTimeUITest {
 protected:
     void SetUp() override
     {
-        ScriptedUITest::SetUp();
-        Clock::useVirtualTime(Date(0));
+        VirtualTimeUITest::SetUp();
         window->addSubview(area);
         area->setFrame({ { 0, 0 }, { 200, 200 } });
-    }
-    void TearDown() override
-    {
-        ScriptedUITest::TearDown();
-        Clock::useSystemTime();
-    }
-    void later(double seconds)
-    {
-        Clock::advance(std::chrono::duration<double>(seconds));
-        drain();
     }
 
     RefPtr<Window> window = make<Window>(Rect { {}, { 200, 200 } });

@@ -40,28 +40,7 @@ private:
 };
 ORVEX_DEFINE_CLASS(TestNavigatingController, b.conforms("TestEditorProtocol"))
 
-namespace {
-
-class ViewUtilitiesTest : public ScriptedUITest {
-protected:
-    void SetUp() override
-    {
-        ScriptedUITest::SetUp();
-        Clock::useVirtualTime(Date(0));
-    }
-    void TearDown() override
-    {
-        ScriptedUITest::TearDown();
-        Clock::useSystemTime();
-    }
-    void later(double seconds)
-    {
-        Clock::advance(std::chrono::duration<double>(seconds));
-        drain();
-    }
-};
-
-} // namespace
+using ViewUtilitiesTest = VirtualTimeUITest;
 
 TEST(UIViewFrameTest, EdgesMoveTheFrameAndKeepTheSize)
 {
