@@ -8,27 +8,39 @@
 
 namespace LinksTest {
 
-// A fresh data root ($ORVEX_HOME) for the lifetime of the object; the old value comes back afterwards.
-class DataRoot {
+// A fresh folder named by an environment variable for the lifetime of the object; the variable's old
+// value comes back afterwards.
+class EnvironmentFolder {
 public:
-    DataRoot()
+    explicit EnvironmentFolder(const char* variable)
+        : m_variable(variable)
     {
-        if (const char* old = std::getenv("ORVEX_HOME"))
+        if (const char* old = std::getenv(variable))
             m_old = old;
-        setenv("ORVEX_HOME", m_folder.path().c_str(), 1);
+        setenv(variable, m_folder.path().c_str(), 1);
     }
-    ~DataRoot()
+    ~EnvironmentFolder()
     {
         if (m_old)
-            setenv("ORVEX_HOME", m_old->c_str(), 1);
+            setenv(m_variable, m_old->c_str(), 1);
         else
-            unsetenv("ORVEX_HOME");
+            unsetenv(m_variable);
     }
     const std::filesystem::path& path() const { return m_folder.path(); }
 
 private:
+    const char* m_variable;
     OrvexTest::TemporaryDirectory m_folder;
     std::optional<std::string> m_old;
+};
+
+// A fresh data root ($ORVEX_HOME).
+class DataRoot final : public EnvironmentFolder {
+public:
+    DataRoot()
+        : EnvironmentFolder("ORVEX_HOME")
+    {
+    }
 };
 
 // The fixture folder tests/fixtures/inbox/<name>.
