@@ -2,6 +2,8 @@
 
 #include "FrameworkInfo.h"
 #include "HostCommands.h"
+#include "HostOrvexSupport.h"
+#include "services/KPFrameworkStartup.h"
 #include "ui/TerminalPresenter.h"
 #include <cstdio>
 #include <cstring>
@@ -47,6 +49,8 @@ int main(int argc, char** argv)
     // Questions reach a person through the terminal; without one they are answered as in background runs.
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
         Orvex::Presenter::setCurrent(Orvex::TerminalPresenter::create());
+    KPOrvexSupport::setOrvexSupport(Orvex::make<HostOrvexSupport>());
+    KPFrameworkStartup::start();
     HostArguments arguments(argv + 2, argv + argc);
     if (command == "list")
         return listCommand(arguments);
