@@ -27,24 +27,6 @@ ORVEX_DEFINE_CLASS(KPAppDirectoryEntry,
     b.conforms(KPSerializableProtocols::cloneable))
 // clang-format on
 
-String KPAppDirectoryEntry::uid() const
-{
-    std::lock_guard lock(m_lock);
-    return m_uid;
-}
-
-void KPAppDirectoryEntry::setUid(String uid)
-{
-    std::lock_guard lock(m_lock);
-    m_uid = std::move(uid);
-}
-
-String KPAppDirectoryEntry::name() const
-{
-    std::lock_guard lock(m_lock);
-    return m_name;
-}
-
 void KPAppDirectoryEntry::setName(String name)
 {
     std::lock_guard lock(m_lock);
@@ -68,84 +50,12 @@ String KPAppDirectoryEntry::shortName() const
     return m_shortName;
 }
 
-String KPAppDirectoryEntry::urlScheme() const
-{
-    std::lock_guard lock(m_lock);
-    return m_urlScheme;
-}
-
-void KPAppDirectoryEntry::setUrlScheme(String scheme)
-{
-    std::lock_guard lock(m_lock);
-    m_urlScheme = std::move(scheme);
-}
-
 std::vector<String> KPAppDirectoryEntry::urlSchemes() const
 {
     String schemes = urlScheme();
     if (schemes.isNull())
         return {};
     return schemes.replaceAll(" ", "").replaceAll("\t", "").split(",");
-}
-
-String KPAppDirectoryEntry::urlSchemeHome() const
-{
-    std::lock_guard lock(m_lock);
-    return m_urlSchemeHome;
-}
-
-void KPAppDirectoryEntry::setUrlSchemeHome(String home)
-{
-    std::lock_guard lock(m_lock);
-    m_urlSchemeHome = std::move(home);
-}
-
-String KPAppDirectoryEntry::appStoreURL() const
-{
-    std::lock_guard lock(m_lock);
-    return m_appStoreURL;
-}
-
-void KPAppDirectoryEntry::setAppStoreURL(String link)
-{
-    std::lock_guard lock(m_lock);
-    m_appStoreURL = std::move(link);
-}
-
-String KPAppDirectoryEntry::host() const
-{
-    std::lock_guard lock(m_lock);
-    return m_host;
-}
-
-void KPAppDirectoryEntry::setHost(String host)
-{
-    std::lock_guard lock(m_lock);
-    m_host = std::move(host);
-}
-
-bool KPAppDirectoryEntry::builtIn() const
-{
-    std::lock_guard lock(m_lock);
-    return m_builtIn;
-}
-
-void KPAppDirectoryEntry::setBuiltIn(bool builtIn)
-{
-    std::lock_guard lock(m_lock);
-    m_builtIn = builtIn;
-}
-
-bool KPAppDirectoryEntry::system() const
-{
-    std::lock_guard lock(m_lock);
-    return m_system;
-}
-
-void KPAppDirectoryEntry::setSystem(bool system)
-{
-    std::lock_guard lock(m_lock);
-    m_system = system;
 }
 
 String KPAppDirectoryEntry::testURL() const

@@ -18,30 +18,30 @@ class KPAppDirectoryEntry final : public Orvex::Object, public KPSerializable {
 public:
     KPAppDirectoryEntry() = default;
 
-    Orvex::String uid() const;
-    void setUid(Orvex::String);
-    Orvex::String name() const;
+    Orvex::String uid() const { return read(m_uid); }
+    void setUid(Orvex::String value) { write(m_uid, std::move(value)); }
+    Orvex::String name() const { return read(m_name); }
     // Also forgets the short name.
     void setName(Orvex::String);
     // The name cut before the first of "-", ":", "(", "|" and the en dash that occurs in it (tried in
     // that order), trimmed; the whole name when none occurs.
     Orvex::String shortName() const;
     // The app's schemes as one comma-separated text, blanks allowed around the commas.
-    Orvex::String urlScheme() const;
-    void setUrlScheme(Orvex::String);
+    Orvex::String urlScheme() const { return read(m_urlScheme); }
+    void setUrlScheme(Orvex::String value) { write(m_urlScheme, std::move(value)); }
     // `urlScheme` without blanks, split at ","; empty when there is none.
     std::vector<Orvex::String> urlSchemes() const;
-    Orvex::String urlSchemeHome() const;
-    void setUrlSchemeHome(Orvex::String);
-    Orvex::String appStoreURL() const;
-    void setAppStoreURL(Orvex::String);
-    Orvex::String host() const;
-    void setHost(Orvex::String);
-    bool builtIn() const;
-    void setBuiltIn(bool);
+    Orvex::String urlSchemeHome() const { return read(m_urlSchemeHome); }
+    void setUrlSchemeHome(Orvex::String value) { write(m_urlSchemeHome, std::move(value)); }
+    Orvex::String appStoreURL() const { return read(m_appStoreURL); }
+    void setAppStoreURL(Orvex::String value) { write(m_appStoreURL, std::move(value)); }
+    Orvex::String host() const { return read(m_host); }
+    void setHost(Orvex::String value) { write(m_host, std::move(value)); }
+    bool builtIn() const { return read(m_builtIn); }
+    void setBuiltIn(bool value) { write(m_builtIn, value); }
     // Only the catalogue file sets it.
-    bool system() const;
-    void setSystem(bool);
+    bool system() const { return read(m_system); }
+    void setSystem(bool value) { write(m_system, value); }
 
     // The first scheme and "://"; null without a scheme.
     Orvex::String testURL() const;
@@ -56,6 +56,17 @@ public:
     Orvex::RefPtr<Orvex::Dictionary> store(const Orvex::Value& context) const override;
 
 private:
+    template<typename T> T read(const T& field) const
+    {
+        std::lock_guard lock(m_lock);
+        return field;
+    }
+    template<typename T> void write(T& field, T value)
+    {
+        std::lock_guard lock(m_lock);
+        field = std::move(value);
+    }
+
     // Entries are read by screens on the main thread and by tasks on run threads.
     mutable std::mutex m_lock;
     Orvex::String m_uid;

@@ -8,8 +8,8 @@
 #include "runtime/Data.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "services/KPUtils.h"
 #include "utilities/NSStringExtended.h"
-#include <algorithm>
 #include <filesystem>
 
 using namespace Orvex;
@@ -17,8 +17,6 @@ using namespace Orvex;
 ORVEX_DEFINE_CLASS(KPLocalStorageDataSource)
 
 namespace {
-
-constexpr const char* dsStore = ".DS_Store";
 
 std::filesystem::path nativePath(const String& path)
 {
@@ -35,13 +33,7 @@ RefPtr<KPLocalStorageDataSource> KPLocalStorageDataSource::localStorageDataSourc
 
 String KPLocalStorageDataSource::localStorageFolder()
 {
-    String container = Paths::containerForGroup(groupName);
-    if (container.isNull())
-        return {};
-    String folder = Paths::join(container, folderName);
-    if (!FileSystem::createDirectory(folder))
-        return {};
-    return folder;
+    return KPUtils::containerFolder(groupName, folderName);
 }
 
 bool KPLocalStorageDataSource::isLocalStorageFileURL(const URL* url)
@@ -115,20 +107,12 @@ RefPtr<Data> KPLocalStorageDataSource::fileData(const String& name) const
 
 std::vector<String> KPLocalStorageDataSource::listFiles() const
 {
-    std::vector<String> names;
     String folder = localStorageFolder();
-    if (folder.isNull())
-        return names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(nativePath(folder), error), end; !error && entry != end;
-         entry.increment(error)) {
-        String name = String::fromUTF8(entry->path().filename().string());
-        if (name == dsStore)
-            continue;
-        std::error_code typeError;
-        names.push_back(entry->is_directory(typeError) ? name + "/" : name);
+    std::vector<String> names = KPUtils::folderEntryNames(folder).value_or(std::vector<String> {});
+    for (String& name : names) {
+        if (FileSystem::isDirectory(Paths::join(folder, name)))
+            name = name + "/";
     }
-    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -10,6 +10,7 @@
 #include "runtime/Data.h"
 #include "runtime/Format.h"
 #include "services/KPSharedDataItem.h"
+#include "services/KPUtils.h"
 #include "types/TypeIdentifiers.h"
 #include "utilities/KPDataValueHolder.h"
 #include "utilities/KPURL.h"
@@ -17,7 +18,6 @@
 #include "utilities/NSDataExtended.h"
 #include "utilities/NSStringExtended.h"
 #include <algorithm>
-#include <filesystem>
 
 using namespace Orvex;
 
@@ -110,36 +110,12 @@ RefPtr<KPSharedData> KPSharedData::sharedData()
 
 String KPSharedData::sharedDataFolder()
 {
-    String container = Paths::containerForGroup(groupName);
-    if (container.isNull())
-        return {};
-    String folder = Paths::join(container, folderName);
-    return FileSystem::createDirectory(folder) ? folder : String();
+    return KPUtils::containerFolder(groupName, folderName);
 }
 
 std::optional<std::vector<String>> KPSharedData::sharedDataFiles(String* error)
 {
-    String folder = sharedDataFolder();
-    if (folder.isNull()) {
-        if (error)
-            *error = "The share inbox cannot be made";
-        return std::nullopt;
-    }
-    std::vector<String> names;
-    std::error_code code;
-    for (std::filesystem::directory_iterator entry(folder.utf8(), code), end; !code && entry != end;
-         entry.increment(code)) {
-        String name = String::fromUTF8(entry->path().filename().string());
-        if (name != FILE_DS_STORE)
-            names.push_back(name);
-    }
-    if (code) {
-        if (error)
-            *error = String::fromUTF8(code.message());
-        return std::nullopt;
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return KPUtils::folderEntryNames(sharedDataFolder(), error);
 }
 
 bool KPSharedData::hasSharedData() const

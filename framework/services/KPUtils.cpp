@@ -1,10 +1,14 @@
 #include "services/KPUtils.h"
 
 #include "crypto/UUID.h"
+#include "fs/FileSystem.h"
 #include "fs/PathText.h"
+#include "fs/Paths.h"
 #include "types/TypeIdentifiers.h"
 #include "ui/Pasteboard.h"
 #include "utilities/NSStringExtended.h"
+#include <algorithm>
+#include <filesystem>
 #include <span>
 
 using namespace Orvex;
@@ -63,4 +67,34 @@ String KPUtils::utiForPath(const String& path)
             return type.uti;
     }
     return NSStringExtended::utiForPath(path);
+}
+
+String KPUtils::containerFolder(const String& groupName, const String& folderName)
+{
+    String container = Paths::containerForGroup(groupName);
+    if (container.isNull())
+        return {};
+    String folder = Paths::join(container, folderName);
+    return FileSystem::createDirectory(folder) ? folder : String();
+}
+
+std::optional<std::vector<String>> KPUtils::folderEntryNames(const String& folder, String* error)
+{
+    std::vector<String> names;
+    std::error_code code;
+    if (folder.isNull())
+        code = std::make_error_code(std::errc::no_such_file_or_directory);
+    for (std::filesystem::directory_iterator entry(folder.isNull() ? std::string() : folder.utf8(), code), end;
+         !code && entry != end; entry.increment(code)) {
+        String name = String::fromUTF8(entry->path().filename().string());
+        if (name != ".DS_Store")
+            names.push_back(name);
+    }
+    if (code) {
+        if (error)
+            *error = String::fromUTF8(code.message());
+        return std::nullopt;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "runtime/String.h"
+#include <optional>
+#include <vector>
 
 // Small helpers of the storage code: the type identifiers and file extensions of the system's own
 // documents, new identifiers, and copying a link as text.
@@ -18,4 +20,11 @@ public:
     // The system's own document types by their extensions (any case), else the type of the path as the
     // string helper gives it (links, backup archives, the type database).
     static Orvex::String utiForPath(const Orvex::String& path);
+
+    // The app group's container followed by one folder, made when missing; null when it cannot be.
+    static Orvex::String containerFolder(const Orvex::String& groupName, const Orvex::String& folderName);
+    // The names in a folder in name order, ".DS_Store" left out; nothing (and the reason) when the folder
+    // cannot be listed.
+    static std::optional<std::vector<Orvex::String>> folderEntryNames(
+        const Orvex::String& folder, Orvex::String* error = nullptr);
 };
