@@ -1,10 +1,8 @@
 #pragma once
 
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
-#include <string>
 
 namespace LinksTest {
 
@@ -13,25 +11,14 @@ namespace LinksTest {
 class EnvironmentFolder {
 public:
     explicit EnvironmentFolder(const char* variable)
-        : m_variable(variable)
+        : m_environment(variable, m_folder.path().string())
     {
-        if (const char* old = std::getenv(variable))
-            m_old = old;
-        setenv(variable, m_folder.path().c_str(), 1);
-    }
-    ~EnvironmentFolder()
-    {
-        if (m_old)
-            setenv(m_variable, m_old->c_str(), 1);
-        else
-            unsetenv(m_variable);
     }
     const std::filesystem::path& path() const { return m_folder.path(); }
 
 private:
-    const char* m_variable;
     OrvexTest::TemporaryDirectory m_folder;
-    std::optional<std::string> m_old;
+    OrvexTest::ScopedEnvironment m_environment;
 };
 
 // A fresh data root ($ORVEX_HOME).
