@@ -2,6 +2,8 @@
 
 #include "FrameworkInfo.h"
 #include "HostCommands.h"
+#include "HostOrvexSupport.h"
+#include "services/KPFrameworkStartup.h"
 #include "ui/TerminalPresenter.h"
 #include "ui/WindowPresenter.h"
 #include <cstdio>
@@ -74,6 +76,8 @@ int main(int argc, char** argv)
         printUsage(stdout);
         return 0;
     }
+    KPOrvexSupport::setOrvexSupport(Orvex::make<HostOrvexSupport>());
+    KPFrameworkStartup::start();
     HostArguments arguments(argv + 2, argv + argc);
     if (command == "list")
         return listCommand(arguments);
