@@ -17,21 +17,21 @@ using namespace Orvex;
 
 namespace {
 
-String alertTitle(const String& title)
+String messageAlertTitle(const String& title)
 {
     return title.isEmpty() ? String("Error") : title;
 }
 
 // Presents the alert that `make` builds on the main loop and answers it for presentAndWait: null when
 // nothing was presented.
-RefPtr<ViewController> presented(RefPtr<AlertController> alert)
+RefPtr<ViewController> presentedAlert(RefPtr<AlertController> alert)
 {
     if (!alert || !alert->presentingViewController())
         return nullptr;
     return alert;
 }
 
-KPAction* owningAction(const KPTask& task, const RefPtr<KPRuntimeActionContext>& context, RefPtr<Object>& keepAlive)
+KPAction* messageOwningAction(const KPTask& task, const RefPtr<KPRuntimeActionContext>& context, RefPtr<Object>& keepAlive)
 {
     keepAlive = context ? context->action() : nullptr;
     if (!keepAlive)
@@ -51,7 +51,7 @@ bool KPTask::canShowMessage() const
 
 void KPTask::showMessageWithTitle(const String& title, const String& message, std::function<void()> completion)
 {
-    UIAlertControllerExtended::showWithTitle(alertTitle(title), message, [completion = std::move(completion)](AlertController&, int32_t) {
+    UIAlertControllerExtended::showWithTitle(messageAlertTitle(title), message, [completion = std::move(completion)](AlertController&, int32_t) {
         if (completion)
             completion();
     });
@@ -64,8 +64,8 @@ void KPTask::showMessageWithTitleAndWait(const String& title, const String& mess
         logMessage(message, title);
         return;
     }
-    auto outcome = Presenter::presentAndWait(context->condition(), [title = alertTitle(title), message](Presenter::Done done) {
-        return presented(UIAlertControllerExtended::showWithTitle(title, message, [done](AlertController&, int32_t) { done(); }));
+    auto outcome = Presenter::presentAndWait(context->condition(), [title = messageAlertTitle(title), message](Presenter::Done done) {
+        return presentedAlert(UIAlertControllerExtended::showWithTitle(title, message, [done](AlertController&, int32_t) { done(); }));
     });
     if (outcome == Presenter::Outcome::CannotPresent)
         logMessage(message, title);
@@ -75,7 +75,7 @@ void KPTask::showMessageWithTitleAndResume(const String& title, const String& me
 {
     RefPtr<KPRuntimeActionContext> context = m_runtimeContext;
     if (canShowMessage()) {
-        auto alert = UIAlertControllerExtended::showWithTitle(alertTitle(title), message, [context](AlertController&, int32_t) {
+        auto alert = UIAlertControllerExtended::showWithTitle(messageAlertTitle(title), message, [context](AlertController&, int32_t) {
             if (context)
                 context->resume();
         });
@@ -101,7 +101,7 @@ bool KPTask::showQuestionWithTitleAndWait(const String& title, const String& mes
     Presenter::Outcome outcome = Presenter::Outcome::CannotPresent;
     if (context && canShowMessage()) {
         outcome = Presenter::presentAndWait(context->condition(), [title, message, completion](Presenter::Done done) {
-            return presented(UIAlertControllerExtended::showQuestionWithTitle(title, message,
+            return presentedAlert(UIAlertControllerExtended::showQuestionWithTitle(title, message,
                 [completion, done](AlertController&, int32_t option) {
                     if (completion)
                         completion(option);
@@ -119,7 +119,7 @@ bool KPTask::showQuestionWithTitleAndWait(const String& title, const String& mes
 void KPTask::logMessage(const String& message, const String& title)
 {
     RefPtr<Object> keepAlive;
-    KPAction* action = owningAction(*this, m_runtimeContext, keepAlive);
+    KPAction* action = messageOwningAction(*this, m_runtimeContext, keepAlive);
     if (!action || !action->enableLog())
         return;
     String line = format("MESSAGE('%@'|'%@)'", { title.isNull() ? String::empty() : title, message.isNull() ? String::empty() : message });
@@ -151,7 +151,7 @@ bool KPTask::checkAccessGranted(Array& missing) const
     if (!required)
         return missing.isEmpty();
     RefPtr<Object> keepAlive;
-    KPAction* action = owningAction(*this, m_runtimeContext, keepAlive);
+    KPAction* action = messageOwningAction(*this, m_runtimeContext, keepAlive);
     RefPtr<Array> granted = action ? action->accessGranted() : nullptr;
     for (const auto& kind : *required) {
         bool isGranted = granted && std::any_of(granted->begin(), granted->end(), [&](const Value& each) { return each.isEqual(kind); });
