@@ -73,8 +73,8 @@ std::optional<int64_t> KPReferenceEvaluator::positionOf(const Value& value)
             return std::nullopt;
         return wide;
     }
-    if (Value number = NSStringExtended::parseInt(value.description()))
-        return number.intValue();
+    if (auto number = KPMacroSyntax::wholeNumber(value.description().view()))
+        return *number;
     return std::nullopt;
 }
 

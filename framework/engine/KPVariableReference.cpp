@@ -2,7 +2,6 @@
 
 #include "engine/KPActionContextConstants.h"
 #include "engine/KPVariableNames.h"
-#include "utilities/NSStringExtended.h"
 
 using namespace Orvex;
 using namespace KPMacroSyntax;
@@ -91,9 +90,9 @@ KPReferenceIndex compileIndex(const String& text, KPVariableReference::Budget& b
 {
     KPReferenceIndex index;
     index.text = text;
-    if (Value number = NSStringExtended::parseInt(text)) {
+    if (auto number = wholeNumber(text.view())) {
         index.isNumber = true;
-        index.number = number.intValue();
+        index.number = *number;
     }
     if (isQuotedLiteral(text.view())) {
         index.isLiteral = true;
