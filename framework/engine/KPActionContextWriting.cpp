@@ -137,6 +137,8 @@ void KPActionContext::assign(const KPVariableReference& reference, const Value& 
     if (serving < 0)
         return;
     KPActionContext& scope = chain.mutableContext(static_cast<size_t>(serving));
+    // An outer scope stays alive while it stores, whatever the store's values do to the chain.
+    RefPtr<KPActionContext> outer = &scope != this ? &scope : nullptr;
     if (target.kind == Kind::Indexed) {
         storeIndexed(reference, stored, &scope, resolution);
         return;
@@ -367,10 +369,11 @@ void KPActionContext::storeIndexed(
         bindValueHolders(transformed, owner ? owner : this);
         if (owner)
             owner->noteStored(target.name);
-        if (owner != this)
+        if (target.isPath && owner != this)
             noteStored(target.name);
         return;
     }
+    throw Exception(VARIABLE_UPDATE_EXCEPTION, format("Unable to update variable: %@", { target.name }));
 }
 
 void KPActionContext::storeDotted(const KPVariableReference& reference, const Value& value, KPResolution& resolution)
@@ -409,4 +412,5 @@ void KPActionContext::storeDotted(const KPVariableReference& reference, const Va
         noteStored(target.name);
         return;
     }
+    throw Exception(VARIABLE_UPDATE_EXCEPTION, format("Unable to update variable: %@", { target.name }));
 }
