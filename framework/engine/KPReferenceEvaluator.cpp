@@ -114,25 +114,33 @@ Value KPReferenceEvaluator::readPath(const KPReferencePath& path, const Value& d
     }
     if (!value)
         return defaultValue;
+    auto walk = walkSegments(std::move(value), path.segments, path.timestampName, returnRawValue);
+    // A key that raises ends the read with the value reached before it.
+    if (walk.failed || walk.value)
+        return walk.value;
+    return defaultValue;
+}
 
-    for (const auto& segment : path.segments) {
-        Value next;
+KPReferenceEvaluator::SegmentWalk KPReferenceEvaluator::walkSegments(
+    Value value, const std::vector<KPReferenceSegment>& segments, const String& timestampName, bool returnRawValue)
+{
+    for (const auto& segment : segments) {
+        if (!value)
+            break;
         try {
-            next = readSegment(value, segment, path.timestampName, returnRawValue);
+            Value next = readSegment(value, segment, timestampName, returnRawValue);
+            value = std::move(next);
         } catch (const Exception& exception) {
             if (isMacroException(exception))
                 throw;
             if (!segment.isTimestamp) {
                 Log::exception(exception);
-                return value;
+                return { std::move(value), true };
             }
-            next = m_source.timestampForVariable(path.timestampName);
+            value = m_source.timestampForVariable(timestampName);
         }
-        if (!next)
-            return defaultValue;
-        value = std::move(next);
     }
-    return value;
+    return { std::move(value), false };
 }
 
 Value KPReferenceEvaluator::readPlainVariable(const KPReferencePath& path, bool returnRawValue)
@@ -159,22 +167,8 @@ Value KPReferenceEvaluator::readMacroAlternative(const KPMacroAlternative& alter
     Value value = read(*alternative.head, alternative.segments.empty() ? alternative.defaultValue : Value(), true);
     if (value && alternative.hasIndex)
         value = indexValue(value, alternative.index, returnRawValue);
-    for (const auto& segment : alternative.segments) {
-        if (!value)
-            break;
-        try {
-            value = readSegment(value, segment, alternative.timestampName, returnRawValue);
-        } catch (const Exception& exception) {
-            if (isMacroException(exception))
-                throw;
-            if (!segment.isTimestamp) {
-                Log::exception(exception);
-                return {};
-            }
-            value = m_source.timestampForVariable(alternative.timestampName);
-        }
-    }
-    return value;
+    auto walk = walkSegments(std::move(value), alternative.segments, alternative.timestampName, returnRawValue);
+    return walk.failed ? Value() : walk.value;
 }
 
 Value KPReferenceEvaluator::readSegment(

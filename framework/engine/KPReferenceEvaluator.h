@@ -64,6 +64,15 @@ private:
     };
 
     Orvex::Value readPath(const KPReferencePath&, const Orvex::Value& defaultValue, bool returnRawValue);
+    // The value after each segment in turn; nothing once a segment gives nothing. A segment that raises
+    // (but "@timestamp", which reads the variable's time) is logged and ends the walk `failed`, with the
+    // value reached before it.
+    struct SegmentWalk {
+        Orvex::Value value;
+        bool failed;
+    };
+    SegmentWalk walkSegments(Orvex::Value, const std::vector<KPReferenceSegment>&, const Orvex::String& timestampName,
+        bool returnRawValue);
     Orvex::Value readSegment(
         const Orvex::Value&, const KPReferenceSegment&, const Orvex::String& timestampName, bool returnRawValue);
     Orvex::Value readKey(const Orvex::Value& target, const Orvex::String& key);
