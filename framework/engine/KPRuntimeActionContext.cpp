@@ -211,8 +211,9 @@ void KPRuntimeActionContext::pop()
 
 RefPtr<Array> KPRuntimeActionContext::callStack() const
 {
+    // A copy: calls push and pop frames while others read them.
     std::lock_guard lock(m_runLock);
-    return m_callStack ? m_callStack : Array::create();
+    return m_callStack ? m_callStack->copy() : Array::create(false);
 }
 
 void KPRuntimeActionContext::registerLinkedWorkflow(const String& workflowUID, uint64_t index)

@@ -37,7 +37,8 @@ public:
     // The calling thread becomes the run thread.
     void adoptByCurrentThread();
 
-    // Every name assigned through this context during the run, as written; null before the first.
+    // Every name assigned through this context during the run, as written; null before the first. Kept by
+    // the run thread: others read it when the run has ended or while it waits.
     Orvex::RefPtr<Orvex::Set> changedVariables() const;
     void addVariables(const Orvex::Dictionary&);
     // Collects the text in "$errors" and writes it to the system log.
@@ -60,6 +61,7 @@ public:
     // them exactly as saved.
     bool push(const Orvex::String& workflowUID, const Orvex::String& workflowDisplayName);
     void pop();
+    // The saved frames, newest first, as they are now.
     Orvex::RefPtr<Orvex::Array> callStack() const;
     void registerLinkedWorkflow(const Orvex::String& workflowUID, uint64_t index);
     uint64_t linkedWorkflowIndex(const Orvex::String& workflowUID) const;
