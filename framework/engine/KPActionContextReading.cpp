@@ -64,6 +64,15 @@ KPReferencePath plainPath(const String& name)
 
 Value KPActionContext::valueForVariable(const KPVariableReference& reference, const Value& defaultValue, bool returnRawValue) const
 {
+    if (reference.isPlainVariable()) {
+        // The step of every task: one name, looked up where its prefix says.
+        KPContextSource source(*this);
+        const auto& path = reference.alternatives().front();
+        Value value = source.lookUp(path.name, path.key, path.scope, false, nullptr);
+        if (!value)
+            return defaultValue;
+        return value;
+    }
     KPResolution resolution(*this);
     return resolution.evaluator.read(reference, defaultValue, returnRawValue);
 }
@@ -90,7 +99,9 @@ Value KPActionContext::valueForVariable(
     resolution.evaluator.seed(callStack);
     if (isPlainName(name)) {
         Value value = resolution.evaluator.readPlainVariable(plainPath(name), returnRawValue);
-        return value ? value : defaultValue;
+        if (!value)
+            return defaultValue;
+        return value;
     }
     return resolution.evaluator.read(*KPVariableReference::compile(name), defaultValue, returnRawValue);
 }

@@ -117,7 +117,7 @@ Value KPReferenceEvaluator::readPath(const KPReferencePath& path, const Value& d
     auto walk = walkSegments(std::move(value), path.segments, path.timestampName, returnRawValue);
     // A key that raises ends the read with the value reached before it.
     if (walk.failed || walk.value)
-        return walk.value;
+        return std::move(walk.value);
     return defaultValue;
 }
 
@@ -168,7 +168,9 @@ Value KPReferenceEvaluator::readMacroAlternative(const KPMacroAlternative& alter
     if (value && alternative.hasIndex)
         value = indexValue(value, alternative.index, returnRawValue);
     auto walk = walkSegments(std::move(value), alternative.segments, alternative.timestampName, returnRawValue);
-    return walk.failed ? Value() : walk.value;
+    if (walk.failed)
+        return {};
+    return std::move(walk.value);
 }
 
 Value KPReferenceEvaluator::readSegment(
