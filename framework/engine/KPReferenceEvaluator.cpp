@@ -164,7 +164,14 @@ Value KPReferenceEvaluator::readMacroAlternative(const KPMacroAlternative& alter
     Entry entry(*this, alternative.name, alternative.name);
     if (alternative.isEmpty)
         return {};
-    Value value = read(*alternative.head, alternative.segments.empty() ? alternative.defaultValue : Value(), true);
+    const Value& defaultValue = alternative.segments.empty() ? alternative.defaultValue : Value();
+    Value value;
+    if (alternative.headIsVoid)
+        value = defaultValue;
+    else if (alternative.headAlternatives)
+        value = read(*alternative.headAlternatives, defaultValue, true);
+    else
+        value = readPath(alternative.head, defaultValue, true);
     if (value && alternative.hasIndex)
         value = indexValue(value, alternative.index, returnRawValue);
     auto walk = walkSegments(std::move(value), alternative.segments, alternative.timestampName, returnRawValue);

@@ -269,7 +269,12 @@ KPMacroAlternative KPVariableReference::compileMacroAlternative(const String& te
         first = trim(variableForIndexedVariable(first));
     }
     alternative.timestampName = withoutOperators(first);
-    alternative.head = compile(first, budget);
+    if (first.view() == u"-")
+        alternative.headIsVoid = true;
+    else if (first.find(u'|') >= 0)
+        alternative.headAlternatives = compile(first, budget);
+    else
+        alternative.head = compilePath(first, budget);
     alternative.segments = compileSegments(segments, 1, budget);
     return alternative;
 }
