@@ -78,7 +78,10 @@ KPTask::KPTask() : m_uid(nextUUID())
 {
 }
 
-KPTask::~KPTask() = default;
+KPTask::~KPTask()
+{
+    dropReferences();
+}
 
 String KPTask::nextUUID()
 {

@@ -3,6 +3,7 @@
 #include "model/KPSerializable.h"
 #include "runtime/Object.h"
 #include "runtime/WeakPtr.h"
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@ class KPActionContext;
 class KPPropertyDescriptor;
 class KPPropertyDescriptorGroup;
 class KPRuntimeActionContext;
+class KPTaskReferences;
 class KPTasks;
 class KPURLHandler;
 class KPVariableClass;
@@ -121,7 +123,8 @@ public:
     virtual Orvex::RefPtr<Orvex::AttributedString> attributedDescription();
     void resetAttributedDescription();
     static Orvex::RefPtr<Orvex::AttributedString> attributedDescriptionForString(const Orvex::String& markup);
-    // Called by the setters of the table's fields: drops what was computed from them.
+    // Called by the setters of the table's fields: drops the descriptions computed from them and, for
+    // fields holding references or macros, the compiled references.
     void fieldDidChange(uint16_t flags);
 
     // The tagged markup of descriptions (see NSStringAttributed).
@@ -335,6 +338,10 @@ public:
     virtual std::vector<Orvex::String> utis() const { return {}; }
     Orvex::String supportedUTI(const std::vector<Orvex::String>& types) const;
 
+    // The compiled forms of the input, output and default value fields, made on first use and dropped
+    // when one of them changes: what a run reads and writes through.
+    const KPTaskReferences& references() const;
+
     // Run-time input and output: these read and write the run's variables.
     virtual Orvex::Value valueForInVariable();
     Orvex::Value valueForVariable(const Orvex::String& name);
@@ -350,7 +357,9 @@ protected:
 
 private:
     Orvex::ConditionWait& lockCondition();
+    void dropReferences();
 
+    mutable std::atomic<KPTaskReferences*> m_references { nullptr };
     // Guards the identifier and the wait/resume pair, both made on first use.
     mutable std::mutex m_taskUIDLock;
     mutable Orvex::String m_taskUID;

@@ -122,10 +122,12 @@ void KPTask::resetAttributedDescription()
     m_attributedDescription = nullptr;
 }
 
-void KPTask::fieldDidChange(uint16_t)
+void KPTask::fieldDidChange(uint16_t flags)
 {
     clearCachedDescription();
     resetAttributedDescription();
+    if (flags & KPField::Expanded)
+        dropReferences();
 }
 
 RefPtr<AttributedString> KPTask::attributedDescriptionForString(const String& markup)
