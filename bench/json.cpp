@@ -463,6 +463,8 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
+    // Before mimalloc, one-block containers and static texts, this measurement gave 7.6-9x (0.68
+    // allocations per value read).
     bool met = reporter.printRatio("read: ours / simdjson DOM", "ourRead/real_time", "simdjsonDOMRead/real_time", 3);
     met &= reporter.printRatio("write: ours / RapidJSON Writer", "ourWrite/real_time", "rapidJSONWrite/real_time", 2);
     benchmark::Shutdown();

@@ -15,3 +15,9 @@ TEST(Allocator, MallocAndNewComeFromMimalloc)
     EXPECT_TRUE(mi_is_in_heap_region(object->data()));
     std::free(block);
 }
+
+TEST(Allocator, FreedMemoryStaysCommittedForASecond)
+{
+    EXPECT_EQ(mi_option_get(mi_option_decommit_delay), 1000);
+    EXPECT_EQ(mi_option_get(mi_option_segment_decommit_delay), 1000);
+}
