@@ -1,7 +1,8 @@
 // Key-value reading through declared properties: one key, and a key path of three steps.
-// Targets: under 50 ns for a key, under 200 ns for the path.
+// Limits: 50 ns for a key, 200 ns for the path.
 
 #include "runtime/ClassBuilder.h"
+#include "support/BenchSupport.h"
 #include <benchmark/benchmark.h>
 
 using namespace Orvex;
@@ -30,40 +31,57 @@ ORVEX_DEFINE_CLASS(BenchPerson, b.property<&BenchPerson::name, &BenchPerson::set
                    b.property<&BenchPerson::age, &BenchPerson::setAge>("age");
                    b.property<&BenchPerson::partner, &BenchPerson::setPartner>("partner"))
 
-static void keyOfTextProperty(benchmark::State& state)
-{
-    Value target(make<BenchPerson>());
-    const String key("name");
-    state.SetLabel("target < 50 ns");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(target.valueForKey(key));
-}
-BENCHMARK(keyOfTextProperty);
+namespace {
 
-static void keyOfNumberProperty(benchmark::State& state)
-{
-    Value target(make<BenchPerson>());
-    const String key("age");
-    state.SetLabel("target < 50 ns");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(target.valueForKey(key));
-}
-BENCHMARK(keyOfNumberProperty);
+const String nameKey("name");
+const String ageKey("age");
+const String pathOfThree("partner.partner.name");
 
-static void keyPathOfThreeSteps(benchmark::State& state)
+Value couple()
 {
     auto first = make<BenchPerson>();
     auto second = make<BenchPerson>();
     second->setPartner(make<BenchPerson>());
     first->setPartner(second);
-    Value target(first);
-    const String keyPath("partner.partner.name");
-    if (target.valueForKeyPath(keyPath) != Value("Ada"))
-        state.SkipWithError("wrong answer");
-    state.SetLabel("target < 200 ns");
+    return Value(first);
+}
+
+void keyOfTextProperty(benchmark::State& state)
+{
+    Value target(make<BenchPerson>());
     for (auto _ : state)
-        benchmark::DoNotOptimize(target.valueForKeyPath(keyPath));
+        benchmark::DoNotOptimize(target.valueForKey(nameKey));
+}
+BENCHMARK(keyOfTextProperty);
+
+void keyOfNumberProperty(benchmark::State& state)
+{
+    Value target(make<BenchPerson>());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(target.valueForKey(ageKey));
+}
+BENCHMARK(keyOfNumberProperty);
+
+void keyPathOfThreeSteps(benchmark::State& state)
+{
+    Value target = couple();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(target.valueForKeyPath(pathOfThree));
 }
 BENCHMARK(keyPathOfThreeSteps);
 
-BENCHMARK_MAIN();
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Value person(make<BenchPerson>());
+    OrvexBench::expectSame("key of a text property", person.valueForKey(nameKey) == Value("Ada"));
+    OrvexBench::expectSame("key of a number property", person.valueForKey(ageKey) == Value(36));
+    OrvexBench::expectSame("key path of three steps", couple().valueForKeyPath(pathOfThree) == Value("Ada"));
+
+    OrvexBench::RatioTable table;
+    table.compareLimit("key of a text property", "keyOfTextProperty", 50e-9);
+    table.compareLimit("key of a number property", "keyOfNumberProperty", 50e-9);
+    table.compareLimit("key path of three steps", "keyPathOfThreeSteps", 200e-9);
+    return table.run(argc, argv);
+}

@@ -1,7 +1,10 @@
 #include "engine/KPActionPerformer.h"
 
+#include "crypto/UUID.h"
 #include "model/KPActionBase.h"
+#include "runtime/Dictionary.h"
 #include "runtime/Format.h"
+#include "utilities/NSDictionaryExtended.h"
 #include <cstdlib>
 
 using namespace Orvex;
@@ -10,6 +13,11 @@ namespace {
 
 constexpr const char* orvexHost = "orvex://";
 constexpr const char* defaultWebLinkBase = "https://orvex.61lanterns.com/action/";
+
+String sessionLink(const char* host, const String& uid)
+{
+    return format("orvex://%@?%@=%@", { host, "orvex-session", uid });
+}
 
 String linkIdentifier(const KPActionBase& action)
 {
@@ -50,4 +58,22 @@ String KPActionPerformer::webLinkBase()
     if (configured && *configured)
         return String::fromUTF8(configured);
     return defaultWebLinkBase;
+}
+
+String KPActionPerformer::sys_var_resumeAction(const String& uid)
+{
+    return UUID::isUUIDShaped(uid) ? sessionLink("resumeAction", uid) : String();
+}
+
+String KPActionPerformer::sys_var_x_callback(const String& uid)
+{
+    if (!UUID::isUUIDShaped(uid))
+        return {};
+    auto parameters = Dictionary::create({
+        { "x-source", "Orvex" },
+        { "x-success", sessionLink("resumeAction", uid) },
+        { "x-error", sessionLink("failAction", uid) },
+        { "x-cancel", sessionLink("cancelAction", uid) },
+    });
+    return NSDictionaryExtended::join(*parameters, "=", "&", true);
 }

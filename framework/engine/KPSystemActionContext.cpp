@@ -1,6 +1,8 @@
 #include "engine/KPSystemActionContext.h"
 
 #include "defaults/UserDefaults.h"
+#include "engine/KPImageMaskDataSource.h"
+#include "engine/KPSystemVariables.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
 #include "model/KPJSONSerializer.h"
@@ -11,6 +13,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "utilities/KPObjectFactory.h"
 
 using namespace Orvex;
 
@@ -39,7 +42,7 @@ RefPtr<KPSystemActionContext> makeFromSuite()
     return context;
 }
 
-RefPtr<KPSystemActionContext> rebuild(const Data& data)
+RefPtr<KPSystemActionContext> rebuildSystemContext(const Data& data)
 {
     try {
         return KPJSONSerializer().deSerializeFromNSData(&data).asRef<KPSystemActionContext>();
@@ -59,6 +62,8 @@ String jsonOf(const KPActionContext& context)
 
 KPSystemActionContext::KPSystemActionContext() = default;
 
+KPSystemActionContext::~KPSystemActionContext() = default;
+
 RefPtr<KPSystemActionContext> KPSystemActionContext::instance()
 {
     auto& shared = sharedInstance();
@@ -76,21 +81,25 @@ RefPtr<KPSystemActionContext> KPSystemActionContext::instance()
     } else {
         shared.context = makeFromSuite();
     }
+    invalidateScopes();
     return shared.context;
 }
 
 void KPSystemActionContext::reset()
 {
-    auto& shared = sharedInstance();
-    std::lock_guard lock(shared.mutex);
-    shared.context = makeFromSuite();
+    {
+        auto& shared = sharedInstance();
+        std::lock_guard lock(shared.mutex);
+        shared.context = makeFromSuite();
+    }
+    invalidateScopes();
 }
 
 void KPSystemActionContext::loadFromUserDefaults()
 {
     auto defaults = userDefaults();
     auto data = defaults ? defaults->dataForKey(ACTION_CONTEXT_USER_DEFAULTS_KEY_SYSTEM) : nullptr;
-    RefPtr<KPSystemActionContext> stored = data ? rebuild(*data) : nullptr;
+    RefPtr<KPSystemActionContext> stored = data ? rebuildSystemContext(*data) : nullptr;
     setVariables(stored ? stored->variables()->mutableCopy() : Dictionary::create());
     if (auto timestamps = stored ? stored->variableTimestamps() : nullptr)
         setVariableTimestamps(timestamps->mutableCopy());
@@ -130,7 +139,7 @@ RefPtr<KPSystemActionContext> KPSystemActionContext::loadFromFile()
     if (!FileSystem::fileExists(path))
         return nullptr;
     auto data = FileSystem::readFile(path);
-    auto context = data ? rebuild(*data) : nullptr;
+    auto context = data ? rebuildSystemContext(*data) : nullptr;
     if (context)
         context->initValueHolders();
     return context;
@@ -144,31 +153,29 @@ void KPSystemActionContext::performEnded()
 
 bool KPSystemActionContext::isSystemVariable(const String& name)
 {
-    return prefixForVariable(name) == VAR_PREFIX_SYSTEM;
+    return KPMacroSyntax::scopeKindOf(name.view()) == ScopeKind::System;
 }
 
 bool KPSystemActionContext::isSupportedVariable(const String& name) const
 {
-    return isSystemVariable(name) || isDynamicVariable(name);
+    return isSystemVariable(name) || computesVariable(name);
 }
 
 const std::vector<String>& KPSystemActionContext::dynamicVariableNames()
 {
-    // The computed system variables (date, clipboard, location, the type tables...) come with the
-    // engine's run-time services; until then the scope serves stored names only.
-    static const std::vector<String> names;
-    return names;
+    return KPSystemVariables::dynamicVariableNames();
 }
 
-bool KPSystemActionContext::isDynamicVariable(const String& name) const
+bool KPSystemActionContext::computesVariable(const String& name) const
 {
-    if (isTextExpanderVariable(name) || isKeychainVariable(name))
+    if (isTextExpanderVariable(name) || isKeychainVariable(name) || KPSystemVariables::isDynamicVariable(name))
         return true;
-    for (const auto& dynamicName : dynamicVariableNames()) {
-        if (name == dynamicName)
-            return true;
-    }
-    return KPActionContext::isDynamicVariable(name);
+    return KPActionContext::computesVariable(name);
+}
+
+bool KPSystemActionContext::mayComputeVariables(ScopeKind kind) const
+{
+    return kind == ScopeKind::System || KPActionContext::mayComputeVariables(kind);
 }
 
 Value KPSystemActionContext::valueForDynamicVariable(const String& name, Array& contextStack) const
@@ -177,13 +184,30 @@ Value KPSystemActionContext::valueForDynamicVariable(const String& name, Array& 
     // reserved and read nothing.
     if (isTextExpanderVariable(name) || isKeychainVariable(name))
         return {};
+    if (KPSystemVariables::isDynamicVariable(name))
+        return KPSystemVariables::valueForDynamicVariable(*this, name, contextStack);
     return KPActionContext::valueForDynamicVariable(name, contextStack);
 }
 
-void KPSystemActionContext::setValueForDynamicVariable(const String&, const Value&)
+void KPSystemActionContext::setValueForDynamicVariable(const String& name, const Value& value)
 {
-    // Computed system variables ignore assignments; the clipboard, the one that takes values, comes with
-    // the computed variables.
+    KPSystemVariables::setValueForDynamicVariable(name, value);
+}
+
+RefPtr<KPImageMaskDataSource> KPSystemActionContext::imageMaskDataSource() const
+{
+    std::lock_guard lock(m_providersLock);
+    if (!m_imageMaskDataSource)
+        m_imageMaskDataSource = make<KPImageMaskDataSource>();
+    return m_imageMaskDataSource;
+}
+
+RefPtr<KPObjectFactory> KPSystemActionContext::objectFactory() const
+{
+    std::lock_guard lock(m_providersLock);
+    if (!m_objectFactory)
+        m_objectFactory = make<KPObjectFactory>();
+    return m_objectFactory;
 }
 
 String KPSystemActionContext::prefixedVariable(const String& name)
@@ -208,12 +232,12 @@ void KPSystemActionContext::addListedVariables(Array& names) const
 
 bool KPSystemActionContext::isTextExpanderVariable(const String& name)
 {
-    return name.startsWith(VAR_PREFIX_TEXT_EXPANDER);
+    return name.view().starts_with(u"s:te:");
 }
 
 bool KPSystemActionContext::isKeychainVariable(const String& name)
 {
-    return name.startsWith(VAR_PREFIX_KEYCHAIN);
+    return name.view().starts_with(u"s:sec:");
 }
 
 String KPSystemActionContext::textExpanderVariableName(const String& name)

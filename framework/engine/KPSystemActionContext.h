@@ -2,6 +2,9 @@
 
 #include "engine/KPActionContext.h"
 
+class KPImageMaskDataSource;
+class KPObjectFactory;
+
 // The process-wide "s:" scope, kept in the contexts' defaults suite under "$systemActionContext". It
 // also serves the computed system variables, snippet expansions ("s:te:") and the inspector's watch
 // lists ("s:$inspectWatches"). One instance per process at a time; `reset` replaces it so that values
@@ -10,6 +13,7 @@ class KPSystemActionContext final : public KPActionContext {
     ORVEX_OBJECT(KPSystemActionContext, KPActionContext)
 public:
     KPSystemActionContext();
+    ~KPSystemActionContext() override;
 
     static Orvex::RefPtr<KPSystemActionContext> instance();
     static void reset();
@@ -26,13 +30,19 @@ public:
     bool trackVariableModifications() const override { return true; }
     // Whether the name's scope prefix is "s".
     static bool isSystemVariable(const Orvex::String& name);
+    ScopeKind servedScope() const override { return ScopeKind::System; }
     bool isSupportedVariable(const Orvex::String& name) const override;
-    bool isDynamicVariable(const Orvex::String& name) const override;
+    bool computesVariable(const Orvex::String& name) const override;
+    bool mayComputeVariables(ScopeKind) const override;
     using KPActionContext::valueForDynamicVariable;
     Orvex::Value valueForDynamicVariable(const Orvex::String& name, Orvex::Array& contextStack) const override;
     void setValueForDynamicVariable(const Orvex::String& name, const Orvex::Value& value) override;
     static Orvex::String prefixedVariable(const Orvex::String& name);
     Orvex::String applyPrefixForVariable(const Orvex::String& name) const;
+
+    // The providers behind "s:imageMasks" and "s:objectFactory", made on first use.
+    Orvex::RefPtr<KPImageMaskDataSource> imageMaskDataSource() const;
+    Orvex::RefPtr<KPObjectFactory> objectFactory() const;
 
     static bool isTextExpanderVariable(const Orvex::String& name);
     static bool isKeychainVariable(const Orvex::String& name);
@@ -58,4 +68,8 @@ protected:
 private:
     // The names of the computed system variables ("s:" + name), served by valueForDynamicVariable.
     static const std::vector<Orvex::String>& dynamicVariableNames();
+
+    mutable std::mutex m_providersLock;
+    mutable Orvex::RefPtr<KPImageMaskDataSource> m_imageMaskDataSource;
+    mutable Orvex::RefPtr<KPObjectFactory> m_objectFactory;
 };

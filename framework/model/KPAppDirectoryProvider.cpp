@@ -34,3 +34,10 @@ void KPAppDirectoryProvider::setAppDirectory(RefPtr<KPAppDirectoryProvider> dire
     std::lock_guard lock(shared.mutex);
     shared.directory = std::move(directory);
 }
+
+String KPAppDirectoryProvider::nameForURLTemplate(const String& urlTemplate) const
+{
+    int32_t colon = urlTemplate.find(u':');
+    Value entry = entryByURLScheme(colon < 0 ? urlTemplate : urlTemplate.substring(0, colon));
+    return entry ? name(entry) : String();
+}

@@ -4,9 +4,10 @@
 #include "runtime/Value.h"
 #include <vector>
 
-// How icons reach the app directory (the apps a user can open from actions), which the host support
-// owns. Entries are that directory's objects; their fields are read through the provider. Until a host
-// support installs its directory, this base answers as a directory without entries.
+// How icons and the names of apps in option tables reach the app directory (the apps a user can open
+// from actions), which the host support owns. Entries are that directory's objects; their fields are
+// read through the provider. Until a host support installs its directory, this base answers as a
+// directory without entries.
 class KPAppDirectoryProvider : public Orvex::RefCounted<KPAppDirectoryProvider> {
 public:
     virtual ~KPAppDirectoryProvider() = default;
@@ -18,6 +19,8 @@ public:
 
     // The entry of an app uid, or nil.
     virtual Orvex::Value entryByUID(const Orvex::String&) const { return {}; }
+    // The entry of the first known scheme of a comma-separated list, compared in lower case, or nil.
+    virtual Orvex::Value entryByURLScheme(const Orvex::String&) const { return {}; }
     // The built-in and the user-added entries, each in stored order.
     virtual std::vector<Orvex::Value> mainAppDirectoryEntries() const { return {}; }
     virtual std::vector<Orvex::Value> userAppDirectoryEntries() const { return {}; }
@@ -27,4 +30,7 @@ public:
     virtual Orvex::String uid(const Orvex::Value&) const { return {}; }
     virtual Orvex::String name(const Orvex::Value&) const { return {}; }
     virtual bool isBuiltIn(const Orvex::Value&) const { return false; }
+
+    // The name of the entry for a link template's scheme (the text before its first ":"), or null.
+    Orvex::String nameForURLTemplate(const Orvex::String& urlTemplate) const;
 };

@@ -581,6 +581,22 @@ void KPSettings::setGlancePreviewShowBounds(bool value)
 {
     setNotifyingFlag(value, glancePreviewShowBounds(), "glancePreviewShowBounds");
 }
+RefPtr<Dictionary> KPSettings::searchEngineHosts() const
+{
+    return m_userDefaults->dictionaryForKey("searchEngineHosts");
+}
+void KPSettings::setSearchEngineHosts(const RefPtr<Dictionary>& hosts)
+{
+    m_userDefaults->setObject(hosts, "searchEngineHosts");
+}
+String KPSettings::appStoreWebHost() const
+{
+    return text("appStoreWebHost");
+}
+void KPSettings::setAppStoreWebHost(const String& host)
+{
+    setNotifyingText(host, appStoreWebHost(), "appStoreWebHost");
+}
 
 String KPSettings::popupLogAfterActionLaunchProperty(const String& uid)
 {

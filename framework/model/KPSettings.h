@@ -9,6 +9,7 @@ namespace Orvex {
 class Array;
 class ClassInfo;
 class Color;
+class Dictionary;
 class Set;
 class UserDefaults;
 class SecretStore;
@@ -152,6 +153,13 @@ public:
     void setSelectedCalendarIdentifier(const Orvex::String&);
     bool glancePreviewShowBounds() const;
     void setGlancePreviewShowBounds(bool);
+    // The hosts of web search engines by engine name, used instead of the built-in ones; null when none
+    // was set.
+    Orvex::RefPtr<Orvex::Dictionary> searchEngineHosts() const;
+    void setSearchEngineHosts(const Orvex::RefPtr<Orvex::Dictionary>&);
+    // The web host of the App Store's app pages (a deployment setting); null until one is set.
+    Orvex::String appStoreWebHost() const;
+    void setAppStoreWebHost(const Orvex::String&);
 
     // "popupLogAfterActionLaunch[<uid>]": whether the action's run log shows after each run. Switching
     // it off removes the key.

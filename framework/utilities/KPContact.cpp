@@ -1,5 +1,6 @@
 #include "utilities/KPContact.h"
 
+#include "contacts/AddressBook.h"
 #include "contacts/Contact.h"
 #include "contacts/ContactStore.h"
 #include "image/ImageCodec.h"
@@ -7,6 +8,7 @@
 #include "notify/NotificationCenter.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Clock.h"
+#include "runtime/Format.h"
 #include "runtime/Log.h"
 #include "time/Calendar.h"
 #include "utilities/KPAddress.h"
@@ -111,7 +113,7 @@ template<typename Entry> RefPtr<Dictionary> byLabel(const RefPtr<Array>& list)
     return result;
 }
 
-RefPtr<Array> deepClone(const RefPtr<Array>& list)
+RefPtr<Array> deepCloneList(const RefPtr<Array>& list)
 {
     return list ? NSArrayExtended::deepClone(*list) : nullptr;
 }
@@ -202,10 +204,12 @@ String KPContact::parseLabel(const String& label)
 
 ContactKeys KPContact::contactKeysToFetch()
 {
+    // Besides the value's own fields, what showing the contact needs (every part of the name, the note),
+    // so that a record written back or exported as a vCard keeps them.
     return ContactKeys::Identifier | ContactKeys::GivenName | ContactKeys::FamilyName | ContactKeys::OrganizationName
         | ContactKeys::JobTitle | ContactKeys::DepartmentName | ContactKeys::Birthday | ContactKeys::PhoneNumbers
         | ContactKeys::EmailAddresses | ContactKeys::PostalAddresses | ContactKeys::UrlAddresses
-        | ContactKeys::InstantMessageAddresses;
+        | ContactKeys::InstantMessageAddresses | ContactKeys::Note | ContactKeys::OtherFields;
 }
 
 ContactKeys KPContact::partialContactKeysToFetch()
@@ -235,6 +239,17 @@ void KPContact::loadFromContactsStore(const String& identifier, bool fetchFullCo
         return;
     }
     loadFromContact(*contact, fetchFullContact);
+}
+
+void KPContact::loadFromAddressBook(const AddressBook& addressBook, int32_t recordID)
+{
+    String error;
+    String identifier = addressBook.identifierForRecordID(recordID, &error);
+    if (identifier.isNull()) {
+        logLoadFailure(format("%d", { Value(recordID) }), error);
+        return;
+    }
+    loadFromContactsStore(identifier, false);
 }
 
 void KPContact::loadFromContact(const Contact& contact, bool fetchFullContact)
@@ -581,11 +596,11 @@ RefPtr<Object> KPContact::clone() const
     copy->m_birthday = birthday();
     copy->m_note = note();
     copy->m_contactID = m_contactID;
-    copy->m_phones = deepClone(phones());
-    copy->m_emails = deepClone(emails());
-    copy->m_addresses = deepClone(addresses());
-    copy->m_urls = deepClone(urls());
-    copy->m_instantMessages = deepClone(instantMessages());
+    copy->m_phones = deepCloneList(phones());
+    copy->m_emails = deepCloneList(emails());
+    copy->m_addresses = deepCloneList(addresses());
+    copy->m_urls = deepCloneList(urls());
+    copy->m_instantMessages = deepCloneList(instantMessages());
     // The copy writes back the same changes as the original would.
     copy->m_readFields = m_readFields ? m_readFields->mutableCopy() : nullptr;
     return copy;

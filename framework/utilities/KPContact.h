@@ -5,6 +5,7 @@
 #include "runtime/Dictionary.h"
 
 namespace Orvex {
+class AddressBook;
 class Contact;
 class Notification;
 enum class ContactKeys : uint32_t;
@@ -37,6 +38,9 @@ public:
     static double contactStoreChangeTimestamp();
 
     void loadFromContactsStore(const Orvex::String& identifier, bool fetchFullContact);
+    // For a value that holds an old record number of the address book instead of an identifier: the
+    // names and organisation of the contact behind that record.
+    void loadFromAddressBook(const Orvex::AddressBook&, int32_t recordID);
     void loadFromContact(const Orvex::Contact&, bool fetchFullContact);
     void ensureFullContactFetched();
     void ensurePartialContactFetched();

@@ -12,6 +12,8 @@ public:
 
     Orvex::String email() const { return text(); }
     void setEmail(Orvex::String email) { setText(std::move(email)); }
+    // The address, after "<label>" when asked for the label and there is one.
+    Orvex::String composeDescription(bool withLabel) const { return composedText(withLabel); }
     bool isEqualToEmail(const KPContactEmail* other) const { return isEqualToEntry(other); }
 
 private:

@@ -46,6 +46,12 @@ String KPContactLabeledValue::description() const
     return m_description;
 }
 
+String KPContactLabeledValue::composedText(bool withLabel) const
+{
+    std::lock_guard lock(m_lock);
+    return KPContactEntryText::labelled(withLabel ? m_label : String(), m_text);
+}
+
 bool KPContactLabeledValue::isEqualToEntry(const KPContactLabeledValue* other) const
 {
     if (other == this)

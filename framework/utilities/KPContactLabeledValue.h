@@ -29,6 +29,8 @@ protected:
 
     Orvex::String text() const;
     void setText(Orvex::String);
+    // "<label>" and the text when asked for the label and there is one, else the text alone.
+    Orvex::String composedText(bool withLabel) const;
     bool isEqualToEntry(const KPContactLabeledValue*) const;
 
 private:

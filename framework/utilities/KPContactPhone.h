@@ -12,6 +12,8 @@ public:
 
     Orvex::String phone() const { return text(); }
     void setPhone(Orvex::String phone) { setText(std::move(phone)); }
+    // The number, after "<label>" when asked for the label and there is one.
+    Orvex::String composedDescription(bool withLabel) const { return composedText(withLabel); }
     bool isEqualToPhone(const KPContactPhone* other) const { return isEqualToEntry(other); }
 
 private:

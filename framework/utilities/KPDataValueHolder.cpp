@@ -22,6 +22,7 @@
 #include "text/PDFText.h"
 #include "types/TypeIdentifiers.h"
 #include "utilities/KPContact.h"
+#include "utilities/KPContactValueHolder.h"
 #include "utilities/KPImageValueHolder.h"
 #include "utilities/KPURLValueHolder.h"
 #include "utilities/NSDataExtended.h"
@@ -178,8 +179,8 @@ RefPtr<KPResourceValueHolder> KPDataValueHolder::holderWithValue(const Value& va
     }
     if (auto* contact = value.as<KPContact>())
         return holderWithContact(*contact);
-    if (value.className() == "KPContactValueHolder") {
-        if (auto* contact = KPValueHolder::value(value).as<KPContact>())
+    if (auto* holder = value.as<KPContactValueHolder>()) {
+        if (RefPtr<KPContact> contact = holder->contactValue())
             return holderWithContact(*contact);
     }
     return nullptr;

@@ -416,8 +416,10 @@ RefPtr<Data> KPImageValueHolder::imageData() const
     }
     if (kept) {
         ImageFormat format = ImageCodec::formatOf(kept->span());
-        if (format == ImageFormat::Unknown || format == formatForStoreType(imageStoreType))
+        if (format == ImageFormat::Unknown)
             return kept;
+        if (format == formatForStoreType(imageStoreType))
+            return keptBytesWithMetadata(kept);
         // Bytes of another format would be mislabelled by the store type's extension and type.
         RefPtr<Image> image = ImageCodec::decode(kept->span());
         if (!image)
@@ -429,6 +431,29 @@ RefPtr<Data> KPImageValueHolder::imageData() const
     if (!assetUID.isEmpty())
         return imageDataForAssetUID(assetUID, imageStoreType);
     return imageDataForValueHolder(*this, imageStoreType);
+}
+
+RefPtr<Data> KPImageValueHolder::keptBytesWithMetadata(const RefPtr<Data>& kept) const
+{
+    RefPtr<Dictionary> metadata;
+    {
+        std::lock_guard lock(m_stateLock);
+        if (!m_keptMetadataStale)
+            return kept;
+        metadata = m_metadata;
+    }
+    // Metadata set after the bytes were given goes into them; the pixels stay as they are.
+    RefPtr<Data> rewritten = metadata ? nonEmpty(ImageProperties::write(kept->span(), *metadata)) : nullptr;
+    if (!rewritten) {
+        Log::write("Unable to write the metadata of image %@", { valueIDText() });
+        return kept;
+    }
+    std::lock_guard lock(m_stateLock);
+    if (m_imageData == kept && m_metadata == metadata) {
+        m_imageData = rewritten;
+        m_keptMetadataStale = false;
+    }
+    return rewritten;
 }
 
 RefPtr<Data> KPImageValueHolder::imageDataForValueHolder(const KPImageValueHolder& holder, int64_t imageStoreType)
@@ -481,6 +506,7 @@ void KPImageValueHolder::setMetadata(RefPtr<Dictionary> metadata)
     std::lock_guard lock(m_stateLock);
     m_metadata = std::move(metadata);
     m_dirty = true;
+    m_keptMetadataStale = m_imageData != nullptr;
 }
 
 // MARK: - The decoded image
@@ -556,7 +582,8 @@ Value KPImageValueHolder::value() const
     std::lock_guard lock(m_stateLock);
     m_width = image->size().width;
     m_height = image->size().height;
-    if (m_imageStoreType == 0 && !m_metadata)
+    // JPEG and HEIF files carry the metadata; read it, so that writing the image again keeps it.
+    if ((m_imageStoreType == 0 || m_imageStoreType == 3) && !m_metadata)
         m_metadata = ImageProperties::read(loaded->bytes->span());
     return image;
 }
@@ -575,6 +602,7 @@ void KPImageValueHolder::setImage(RefPtr<Image> image)
         m_dirty = true;
         m_description = {};
         m_imageData = nullptr;
+        m_keptMetadataStale = false;
         m_assetUID = {};
     }
     KPValueHolder::setValue(std::move(image));

@@ -69,13 +69,15 @@ public:
     void loadCompleted() override;
 
     // The encoded bytes: the kept bytes, else the asset's, else the image encoded for the store type.
-    // Kept bytes of another format than the store type's are encoded anew.
+    // Kept bytes of another format than the store type's are encoded anew; kept bytes whose metadata was
+    // set since carry the new metadata.
     Orvex::RefPtr<Orvex::Data> imageData() const;
     // An image encoded for upload with its extra data: 0 as JPEG (quality 1), 3 as HEIF, each with the
     // metadata; any other type as PNG.
     static Orvex::RefPtr<Orvex::Data> imageData(const Orvex::Image&, const Orvex::Dictionary* metadata,
         const Orvex::Dictionary* disparityData, const Orvex::Dictionary* matteData, int64_t imageStoreType);
 
+    // The image properties; read from the file when the image is decoded (JPEG and HEIF carry them).
     Orvex::RefPtr<Orvex::Dictionary> metadata() const;
     void setMetadata(Orvex::RefPtr<Orvex::Dictionary>);
 
@@ -147,6 +149,8 @@ private:
     };
     std::optional<Loaded> loadBytes() const;
     Orvex::RefPtr<Orvex::Data> encodedBytes() const;
+    // The kept bytes, rewritten with the metadata when it was set after they were given.
+    Orvex::RefPtr<Orvex::Data> keptBytesWithMetadata(const Orvex::RefPtr<Orvex::Data>& kept) const;
 
     mutable std::mutex m_stateLock;
     int64_t m_imageStoreType { 0 };
@@ -154,7 +158,8 @@ private:
     mutable double m_height { 0 };
     mutable bool m_dirty { false };
     bool m_restoring { false };
-    Orvex::RefPtr<Orvex::Data> m_imageData;
+    mutable Orvex::RefPtr<Orvex::Data> m_imageData;
+    mutable bool m_keptMetadataStale { false };
     mutable Orvex::RefPtr<Orvex::Dictionary> m_metadata;
     Orvex::String m_assetUID;
     Orvex::String m_burstIdentifier;

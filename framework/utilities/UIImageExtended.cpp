@@ -12,6 +12,12 @@
 #include "runtime/Exception.h"
 #include "runtime/Log.h"
 #include "runtime/NumberText.h"
+#include "services/KPImageCache.h"
+#include "utilities/KPContact.h"
+#include "utilities/KPContactValueHolder.h"
+#include "utilities/KPDataValueHolder.h"
+#include "utilities/KPImageValueHolder.h"
+#include "utilities/NSDictionaryExtended.h"
 #include <cmath>
 #include <cstdlib>
 
@@ -45,6 +51,18 @@ RefPtr<Data> dataForURL(const URL& url)
     return result.error ? nullptr : result.data;
 }
 
+// The URL's image: the image cache's, else its bytes made into an image and offered to the cache.
+RefPtr<Image> imageForURL(const URL& url)
+{
+    RefPtr<KPImageCache> cache = KPImageCache::imageCache();
+    if (RefPtr<Image> cached = cache->getCachedImageForURL(url))
+        return cached;
+    RefPtr<Data> data = dataForURL(url);
+    RefPtr<Image> image = data ? ImageCodec::decode(data->span()) : nullptr;
+    cache->cacheImageForURL(url, image.get());
+    return image;
+}
+
 // A text that names a URL with a scheme, else null.
 RefPtr<URL> urlFromText(const String& text)
 {
@@ -52,11 +70,14 @@ RefPtr<URL> urlFromText(const String& text)
     return url && !url->scheme().isEmpty() ? url : nullptr;
 }
 
-// The bytes a value stands for: data itself, a URL's or a text's (a readable file, else a URL).
+// The bytes a value stands for: data itself, a data holder's, a URL's or a text's (a readable file, else
+// a URL).
 RefPtr<Data> dataForValue(const Value& value)
 {
     if (Data* data = value.as<Data>())
         return data;
+    if (auto* holder = value.as<KPDataValueHolder>())
+        return holder->data();
     if (URL* url = value.as<URL>())
         return dataForURL(*url);
     if (value.isString()) {
@@ -373,13 +394,33 @@ RefPtr<Image> imageWithValue(const Value& value)
             return array->isEmpty() ? nullptr : imageWithValue(array->first());
         if (Image* image = value.as<Image>())
             return image;
+        if (URL* url = value.as<URL>())
+            return imageForURL(*url);
+        if (Data* data = value.as<Data>())
+            return ImageCodec::decode(data->span());
+        if (auto* holder = value.as<KPDataValueHolder>()) {
+            RefPtr<Data> data = holder->data();
+            return data ? ImageCodec::decode(data->span()) : nullptr;
+        }
+        if (auto* holder = value.as<KPImageValueHolder>()) {
+            RefPtr<Image> image = holder->image();
+            // The caller keeps the image as long as it needs it; the holder can decode it again.
+            holder->clearCachedImage();
+            return image;
+        }
+        if (auto* contact = value.as<KPContact>())
+            return contact->image().asRef<Image>();
+        if (auto* holder = value.as<KPContactValueHolder>()) {
+            RefPtr<KPContact> contact = holder->contactValue();
+            return contact ? contact->image().asRef<Image>() : nullptr;
+        }
         if (value.isString()) {
             String path = value.string();
             if (RefPtr<Data> data = readFile(path))
                 return ImageCodec::decode(data->span(), { .scale = scaleFromFileName(path) });
+            RefPtr<URL> url = urlFromText(path);
+            return url ? imageForURL(*url) : nullptr;
         }
-        if (RefPtr<Data> data = dataForValue(value))
-            return ImageCodec::decode(data->span());
         return nullptr;
     });
 }
@@ -388,6 +429,10 @@ String imageNameForValue(const Value& value)
 {
     if (URL* url = value.as<URL>())
         return url->lastPathComponent();
+    if (auto* holder = value.as<KPDataValueHolder>())
+        return holder->name();
+    if (auto* holder = value.as<KPImageValueHolder>())
+        return holder->name();
     if (!value.isString())
         return {};
     String text = value.string();
@@ -455,16 +500,26 @@ RefPtr<Data> alterImageData(
 {
     if (isEmpty(metadata) && isEmpty(disparity) && isEmpty(matte))
         return data;
-    // Auxiliary images cannot be added to a file here; the file keeps its own. Without new metadata
-    // the file's own properties stay as they are.
-    if (isEmpty(metadata)) {
-        if (!data || ImageCodec::formatOf(data->span()) == ImageFormat::Unknown) {
-            Log::write("UIImage.alterImageData: Could not create image destination");
-            return Data::create();
-        }
-        return data;
+    RefPtr<Data> altered = data;
+    if (!isEmpty(metadata)) {
+        altered = rewrite(data, *metadata, "UIImage.alterImageData:");
+        if (!altered->length())
+            return altered;
+    } else if (!data || ImageCodec::formatOf(data->span()) == ImageFormat::Unknown) {
+        Log::write("UIImage.alterImageData: Could not create image destination");
+        return Data::create();
     }
-    return rewrite(data, *metadata, "UIImage.alterImageData:");
+    if (isEmpty(disparity) && isEmpty(matte))
+        return altered;
+    // Only HEIF files carry depth and matte images; other files keep what was written so far.
+    String error;
+    RefPtr<Data> withAuxiliaryData = ImageCodec::replacingAuxiliaryData(
+        altered->span(), isEmpty(disparity) ? nullptr : disparity, isEmpty(matte) ? nullptr : matte, &error);
+    if (!withAuxiliaryData) {
+        Log::write("UIImage.alterImageData: Could not create data from image destination");
+        return altered;
+    }
+    return withAuxiliaryData;
 }
 
 RefPtr<Dictionary> imageMetadata(const Value& value)
@@ -472,27 +527,81 @@ RefPtr<Dictionary> imageMetadata(const Value& value)
     return guarded([&]() -> RefPtr<Dictionary> {
         if (Image* image = value.as<Image>())
             return metadata(*image);
-        if (value.asArray())
-            return nullptr;
-        if (RefPtr<Data> data = dataForValue(value))
-            return metadata(*data);
-        return nullptr;
+        if (auto* holder = value.as<KPImageValueHolder>())
+            return holder->metadata();
+        RefPtr<Data> data = dataForValue(value);
+        return data ? metadata(*data) : nullptr;
     });
 }
 
 RefPtr<Dictionary> imageAuxiliaryData(const Value& value)
 {
     return guarded([&]() -> RefPtr<Dictionary> {
-        RefPtr<Data> data = dataForValue(value);
-        if (!data)
-            return nullptr;
+        RefPtr<Dictionary> disparity;
+        RefPtr<Dictionary> matte;
+        if (auto* holder = value.as<KPImageValueHolder>()) {
+            disparity = holder->disparityData();
+            matte = holder->matteData();
+        } else {
+            RefPtr<Data> data = dataForValue(value);
+            if (!data)
+                return nullptr;
+            disparity = disparityData(*data);
+            matte = matteData(*data);
+        }
         auto result = Dictionary::create();
-        if (RefPtr<Dictionary> disparity = disparityData(*data))
+        if (disparity)
             result->set(KEY_IMAGE_DISPARITY_DATA, disparity);
-        if (RefPtr<Dictionary> matte = matteData(*data))
+        if (matte)
             result->set(KEY_IMAGE_MATTE_EFFECTS_DATA, matte);
         return result;
     });
+}
+
+Value updateImageMetadata(const Value& value, const RefPtr<Dictionary>& metadata, bool replace)
+{
+    if (!metadata)
+        return value;
+    auto extended = [&](RefPtr<Dictionary> current) {
+        return NSDictionaryExtended::dictionaryByExtending(current ? *current : *Dictionary::create(), *metadata);
+    };
+    if (auto* holder = value.as<KPImageValueHolder>()) {
+        holder->setMetadata(replace ? metadata : extended(holder->metadata()));
+        return value;
+    }
+    RefPtr<Image> image = imageWithValue(value);
+    if (!image)
+        return value;
+    auto holder = KPImageValueHolder::holderWithImage(image, 0);
+    holder->setMetadata(replace ? metadata : extended(UIImageExtended::metadata(*image)));
+    return Value(holder);
+}
+
+Value updateImageAuxiliaryData(const Value& value, const RefPtr<Dictionary>& auxiliaryData, bool replace)
+{
+    if (!auxiliaryData)
+        return value;
+    RefPtr<KPImageValueHolder> holder = value.asRef<KPImageValueHolder>();
+    if (!holder) {
+        RefPtr<Image> image = imageWithValue(value);
+        if (!image)
+            return value;
+        holder = KPImageValueHolder::holderWithImage(image, 3);
+    }
+    RefPtr<Dictionary> disparity = auxiliaryData->get(KEY_IMAGE_DISPARITY_DATA).asRef<Dictionary>();
+    RefPtr<Dictionary> matte = auxiliaryData->get(KEY_IMAGE_MATTE_EFFECTS_DATA).asRef<Dictionary>();
+    if (replace) {
+        holder->setDisparityData(disparity);
+        holder->setMatteData(matte);
+    } else {
+        auto extended = [](RefPtr<Dictionary> current, const RefPtr<Dictionary>& entry) {
+            RefPtr<Dictionary> base = current ? current : Dictionary::create();
+            return entry ? NSDictionaryExtended::dictionaryByExtending(*base, *entry) : base->mutableCopy();
+        };
+        holder->setDisparityData(extended(holder->disparityData(), disparity));
+        holder->setMatteData(extended(holder->matteData(), matte));
+    }
+    return Value(holder);
 }
 
 } // namespace UIImageExtended

@@ -57,8 +57,11 @@ RefPtr<Color> averageColor(const Image&);
 // The PNG data in Base64, in lines of 76 characters separated by CR LF.
 String asBase64EncodedString(const Image&);
 
-// Values to images and names.
+// Values to images and names. Texts and file links name files only in the system's own folders; the
+// image cache is asked before a link is downloaded. An image holder gives up its decoded image after
+// handing it out.
 RefPtr<Image> imageWithValue(const Value&);
+// A link's or a text's last path component, or a data or image holder's name.
 String imageNameForValue(const Value&);
 
 // Metadata and auxiliary data.
@@ -68,9 +71,20 @@ RefPtr<Dictionary> disparityData(const Data&);
 RefPtr<Dictionary> matteData(const Data&);
 RefPtr<Data> addMetaData(const Image&, const Dictionary* metadata);
 RefPtr<Data> addMetadata(const RefPtr<Data>&, const Dictionary* metadata);
+// The data with the metadata written in and, for HEIF, the depth and matte images replaced by the given
+// ones (one 8-bit component each). Data that cannot take them is answered as written so far, logged.
 RefPtr<Data> alterImageData(
     const RefPtr<Data>&, const Dictionary* metadata, const Dictionary* disparityData, const Dictionary* matteData);
 RefPtr<Dictionary> imageMetadata(const Value&);
+// The disparity and matte data under their keys: an image holder's own, else read from the bytes the
+// value stands for (a link, a text, data, a data holder); nil for other values.
 RefPtr<Dictionary> imageAuxiliaryData(const Value&);
+// An image holder takes the metadata (or its own extended with it) and is answered; any other value
+// that gives an image answers a new JPEG holder of it with the metadata; otherwise, or without
+// metadata, the value itself.
+Value updateImageMetadata(const Value&, const RefPtr<Dictionary>& metadata, bool replace);
+// The same for the auxiliary data dictionary; a new holder is of HEIF. Replacing clears a kind the
+// dictionary leaves out; extending keeps it.
+Value updateImageAuxiliaryData(const Value&, const RefPtr<Dictionary>& auxiliaryData, bool replace);
 
 } // namespace UIImageExtended

@@ -23,6 +23,10 @@ struct Card {
 std::vector<Card> parseCards(std::string_view text);
 std::vector<RefPtr<Contact>> parse(std::string_view text);
 
+// The text value of the first property of that name (any group, any letter case) among unfolded card
+// lines, such as a contact's `otherVCardLines`; null when there is none.
+String textValueOf(const std::vector<std::string>& lines, std::string_view name);
+
 // One card per contact, of the fields the contact carries.
 std::string serialize(const Contact&);
 std::string serialize(const std::vector<RefPtr<Contact>>&);

@@ -1,6 +1,7 @@
 #include "image/ImageCodecs.h"
 
 #include "runtime/Dictionary.h"
+#include <algorithm>
 #include <cstring>
 #include <libheif/heif.h>
 #include <memory>
@@ -8,6 +9,9 @@
 namespace Orvex::ImageCodecs {
 
 namespace {
+
+// The pixel format of one 8-bit component, as the platform names it ('L008').
+constexpr uint32_t oneComponent8 = 0x4C303038;
 
 struct ContextDeleter {
     void operator()(heif_context* context) const { heif_context_free(context); }
@@ -128,6 +132,65 @@ RefPtr<Dictionary> auxiliaryDictionary(heif_image_handle* handle, uint32_t pixel
     });
 }
 
+// Codes each auxiliary image losslessly as an image of the file of its own; `linkAuxiliaries` then makes
+// it belong to the primary image.
+bool encodeAuxiliaryImages(heif_context* context, const std::vector<AuxiliaryImage>& auxiliaries, String* error)
+{
+    heif_encoder* rawEncoder = nullptr;
+    if (failed(
+            heif_context_get_encoder_for_format(context, heif_compression_HEVC, &rawEncoder), error, "No HEIF encoder"))
+        return false;
+    EncoderPtr encoder(rawEncoder);
+    if (failed(heif_encoder_set_lossless(encoder.get(), 1), error, "HEIF encoding failed"))
+        return false;
+    std::unique_ptr<heif_encoding_options, void (*)(heif_encoding_options*)> options(
+        heif_encoding_options_alloc(), heif_encoding_options_free);
+    // A grid wrapper (the default for odd sizes) cannot be decoded as one component; a crop can.
+    options->macOS_compatibility_workaround = 0;
+    for (const auto& auxiliary : auxiliaries) {
+        heif_image* raw = nullptr;
+        if (failed(heif_image_create(
+                       auxiliary.width, auxiliary.height, heif_colorspace_monochrome, heif_chroma_monochrome, &raw),
+                error, "HEIF encoding failed"))
+            return false;
+        ImagePtr image(raw);
+        if (failed(heif_image_add_plane(raw, heif_channel_Y, auxiliary.width, auxiliary.height, 8), error,
+                "HEIF encoding failed"))
+            return false;
+        int stride = 0;
+        uint8_t* plane = heif_image_get_plane(raw, heif_channel_Y, &stride);
+        for (int y = 0; y < auxiliary.height; ++y)
+            std::memcpy(
+                plane + size_t(y) * stride, auxiliary.pixels.data() + size_t(y) * auxiliary.width, auxiliary.width);
+        if (failed(heif_context_encode_image(context, raw, encoder.get(), options.get(), nullptr), error,
+                "HEIF encoding failed"))
+            return false;
+    }
+    return true;
+}
+
+// The written file with its auxiliary images attached to the primary image; empty when that fails.
+std::vector<uint8_t> linkAuxiliaries(std::span<const uint8_t> file, const std::vector<AuxiliaryImage>& auxiliaries)
+{
+    ContextPtr context = openContext(file, nullptr);
+    heif_item_id primary = 0;
+    if (!context || heif_context_get_primary_image_ID(context.get(), &primary).code != heif_error_Ok)
+        return {};
+    // Until they are attached the auxiliary images stand beside the primary one, in the order coded.
+    int count = heif_context_get_number_of_top_level_images(context.get());
+    std::vector<heif_item_id> ids(std::max(count, 0));
+    count = heif_context_get_list_of_top_level_image_IDs(context.get(), ids.data(), count);
+    ids.resize(std::max(count, 0));
+    std::erase(ids, primary);
+    std::sort(ids.begin(), ids.end());
+    if (ids.size() != auxiliaries.size())
+        return {};
+    std::vector<AuxiliaryLink> links;
+    for (size_t i = 0; i < ids.size(); ++i)
+        links.push_back({ ids[i], auxiliaries[i].type });
+    return linkAuxiliaryImages(file, primary, links);
+}
+
 } // namespace
 
 std::optional<PixelSize> heifSize(std::span<const uint8_t> bytes)
@@ -159,7 +222,8 @@ RefPtr<Image> decodeHEIF(std::span<const uint8_t> bytes, const ImageCodec::Decod
     return Image::create(decodeHandle(handle.get(), error), options.scale);
 }
 
-RefPtr<Data> encodeHEIF(const Bitmap& bitmap, double quality, std::span<const uint8_t> exif, String* error)
+RefPtr<Data> encodeHEIF(const Bitmap& bitmap, double quality, std::span<const uint8_t> exif,
+    const std::vector<AuxiliaryImage>& auxiliaries, String* error)
 {
     ContextPtr context(heif_context_alloc());
     heif_encoder* rawEncoder = nullptr;
@@ -210,10 +274,20 @@ RefPtr<Data> encodeHEIF(const Bitmap& bitmap, double quality, std::span<const ui
                 error, "HEIF encoding failed"))
             return nullptr;
     }
+    if (!auxiliaries.empty() && !encodeAuxiliaryImages(context.get(), auxiliaries, error))
+        return nullptr;
     std::vector<uint8_t> out;
     heif_writer writer { 1, writeToVector };
     if (failed(heif_context_write(context.get(), &writer, &out), error, "HEIF encoding failed"))
         return nullptr;
+    if (!auxiliaries.empty()) {
+        out = linkAuxiliaries(out, auxiliaries);
+        if (out.empty()) {
+            if (error)
+                *error = "HEIF encoding failed: the auxiliary images could not be attached";
+            return nullptr;
+        }
+    }
     return Data::create(std::move(out));
 }
 
@@ -248,8 +322,6 @@ RefPtr<Dictionary> heifAuxiliaryData(std::span<const uint8_t> bytes, AuxiliaryKi
     HandlePtr handle = primaryHandle(context.get(), nullptr);
     if (!handle)
         return nullptr;
-    // Pixel formats as the platform names them: 'hdis' (16-bit float disparity) and 'L008' (8-bit).
-    constexpr uint32_t oneComponent8 = 0x4C303038;
     if (kind == AuxiliaryKind::Disparity) {
         heif_item_id id = 0;
         if (!heif_image_handle_has_depth_image(handle.get())
@@ -280,6 +352,37 @@ RefPtr<Dictionary> heifAuxiliaryData(std::span<const uint8_t> bytes, AuxiliaryKi
             return auxiliaryDictionary(aux, oneComponent8);
     }
     return nullptr;
+}
+
+std::optional<AuxiliaryImage> auxiliaryImage(const Dictionary& auxiliaryData, const char* type)
+{
+    Data* pixels = auxiliaryData.get("kCGImageAuxiliaryDataInfoData").as<Data>();
+    Dictionary* description = auxiliaryData.get("kCGImageAuxiliaryDataInfoDataDescription").asDictionary();
+    if (!pixels || !description)
+        return std::nullopt;
+    int64_t width = description->get("Width").longLongValue();
+    int64_t height = description->get("Height").longLongValue();
+    int64_t bytesPerRow = description->get("BytesPerRow").longLongValue();
+    if (description->get("PixelFormat").longLongValue() != oneComponent8 || width <= 0 || height <= 0
+        || width > (1 << 15) || height > (1 << 15) || bytesPerRow < width
+        || uint64_t(pixels->length()) < uint64_t(bytesPerRow) * uint64_t(height - 1) + uint64_t(width))
+        return std::nullopt;
+    AuxiliaryImage image { type, int(width), int(height), {} };
+    image.pixels.reserve(size_t(width) * size_t(height));
+    auto bytes = pixels->span();
+    for (int64_t y = 0; y < height; ++y) {
+        auto row = bytes.subspan(size_t(y * bytesPerRow), size_t(width));
+        image.pixels.insert(image.pixels.end(), row.begin(), row.end());
+    }
+    return image;
+}
+
+std::optional<AuxiliaryImage> heifAuxiliaryImage(std::span<const uint8_t> bytes, const char* type)
+{
+    bool disparity = std::strcmp(type, disparityAuxiliaryType) == 0;
+    RefPtr<Dictionary> data
+        = heifAuxiliaryData(bytes, disparity ? AuxiliaryKind::Disparity : AuxiliaryKind::PortraitEffectsMatte);
+    return data ? auxiliaryImage(*data, type) : std::nullopt;
 }
 
 } // namespace Orvex::ImageCodecs

@@ -103,7 +103,7 @@ RefPtr<Data> encodeGIF(const Image& image, String* error)
 
 RefPtr<Data> encodeHEIF(const Image& image, double quality, String* error)
 {
-    return ImageCodecs::encodeHEIF(image.bitmap(), quality, {}, error);
+    return ImageCodecs::encodeHEIF(image.bitmap(), quality, {}, {}, error);
 }
 
 RefPtr<Data> encode(const Image& image, ImageFormat format, double quality, String* error)
@@ -132,6 +132,33 @@ RefPtr<Dictionary> auxiliaryData(std::span<const uint8_t> bytes, AuxiliaryDataKi
     return ImageCodecs::heifAuxiliaryData(bytes,
         kind == AuxiliaryDataKind::Disparity ? ImageCodecs::AuxiliaryKind::Disparity
                                              : ImageCodecs::AuxiliaryKind::PortraitEffectsMatte);
+}
+
+RefPtr<Data> replacingAuxiliaryData(
+    std::span<const uint8_t> bytes, const Dictionary* disparity, const Dictionary* matte, String* error)
+{
+    if (formatOf(bytes) != ImageFormat::HEIF) {
+        if (error)
+            *error = "Only HEIF images carry auxiliary data";
+        return nullptr;
+    }
+    RefPtr<Image> image = ImageCodecs::decodeHEIF(bytes, {}, error);
+    if (!image)
+        return nullptr;
+    std::vector<ImageCodecs::AuxiliaryImage> auxiliaries;
+    for (auto [given, type] : { std::pair { disparity, ImageCodecs::disparityAuxiliaryType },
+             std::pair { matte, ImageCodecs::matteAuxiliaryType } }) {
+        auto auxiliary
+            = given ? ImageCodecs::auxiliaryImage(*given, type) : ImageCodecs::heifAuxiliaryImage(bytes, type);
+        if (given && !auxiliary) {
+            if (error)
+                *error = "Auxiliary data must be one 8-bit component";
+            return nullptr;
+        }
+        if (auxiliary)
+            auxiliaries.push_back(std::move(*auxiliary));
+    }
+    return ImageCodecs::encodeHEIF(image->bitmap(), 1.0, ImageCodecs::heifExif(bytes), auxiliaries, error);
 }
 
 } // namespace Orvex::ImageCodec

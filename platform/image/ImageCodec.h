@@ -58,6 +58,11 @@ RefPtr<Data> encode(const Image&, ImageFormat, double quality = 1.0, String* err
 // Null when there is none.
 enum class AuxiliaryDataKind { Disparity, PortraitEffectsMatte };
 RefPtr<Dictionary> auxiliaryData(std::span<const uint8_t> bytes, AuxiliaryDataKind);
+// HEIF bytes whose auxiliary data of the given kinds is replaced and of the other kinds kept; the first
+// image and its Exif metadata are coded again. Null, with the reason, when the bytes are not HEIF or the
+// data is not one 8-bit component (as `auxiliaryData` gives it).
+RefPtr<Data> replacingAuxiliaryData(
+    std::span<const uint8_t> bytes, const Dictionary* disparity, const Dictionary* matte, String* error = nullptr);
 
 } // namespace ImageCodec
 } // namespace Orvex

@@ -434,6 +434,17 @@ std::vector<uint8_t> encodeBlock(const Exiv2::ExifData& exif)
     return blob;
 }
 
+// The Exif block of the properties; empty when they have none or it cannot be made.
+std::vector<uint8_t> exifBlock(const Dictionary& properties)
+{
+    initializeLibrary();
+    try {
+        return encodeBlock(exifFor(properties));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 RefPtr<Data> rewriteWithLibrary(std::span<const uint8_t> bytes, const Dictionary& properties)
 {
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(bytes.data(), static_cast<long>(bytes.size()));
@@ -509,12 +520,18 @@ RefPtr<Data> write(std::span<const uint8_t> bytes, const Dictionary& properties,
     initializeLibrary();
     try {
         if (format == ImageFormat::HEIF) {
-            // HEIF files are written whole: the image is decoded and coded again with the new Exif item.
+            // HEIF files are written whole: the image is decoded and coded again with the new Exif item
+            // and the file's own depth and matte images.
             String reason;
             RefPtr<Image> image = ImageCodec::decode(bytes, {}, &reason);
             if (!image)
                 return fail(reason);
-            return encode(*image, format, 1.0, properties, error);
+            std::vector<ImageCodecs::AuxiliaryImage> auxiliaries;
+            for (const char* type : { ImageCodecs::disparityAuxiliaryType, ImageCodecs::matteAuxiliaryType }) {
+                if (auto auxiliary = ImageCodecs::heifAuxiliaryImage(bytes, type))
+                    auxiliaries.push_back(std::move(*auxiliary));
+            }
+            return ImageCodecs::encodeHEIF(image->bitmap(), 1.0, exifBlock(properties), auxiliaries, error);
         }
         if (RefPtr<Data> result = rewriteWithLibrary(bytes, properties))
             return result;
@@ -526,16 +543,8 @@ RefPtr<Data> write(std::span<const uint8_t> bytes, const Dictionary& properties,
 
 RefPtr<Data> encode(const Image& image, ImageFormat format, double quality, const Dictionary& properties, String* error)
 {
-    if (format == ImageFormat::HEIF) {
-        initializeLibrary();
-        std::vector<uint8_t> block;
-        try {
-            block = encodeBlock(exifFor(properties));
-        } catch (const std::exception&) {
-            block.clear();
-        }
-        return ImageCodecs::encodeHEIF(image.bitmap(), quality, block, error);
-    }
+    if (format == ImageFormat::HEIF)
+        return ImageCodecs::encodeHEIF(image.bitmap(), quality, exifBlock(properties), {}, error);
     RefPtr<Data> plain = ImageCodec::encode(image, format, quality, error);
     if (!plain || format == ImageFormat::GIF)
         return plain;

@@ -31,6 +31,13 @@ void StringImpl::destroy(const StringImpl* impl)
     ::operator delete(const_cast<StringImpl*>(impl));
 }
 
+RefPtr<StringImpl> StringImpl::createUninitialized(size_t length, char16_t*& characters)
+{
+    StringImpl* impl = allocate(length, 1);
+    characters = impl->characters();
+    return adoptRef(impl);
+}
+
 RefPtr<StringImpl> StringImpl::create(std::u16string_view units)
 {
     StringImpl* impl = allocate(units.size(), 1);

@@ -20,6 +20,8 @@ public:
     // One code unit per byte (U+0000 to U+00FF), written straight into the new buffer.
     static RefPtr<StringImpl> createFromLatin1(std::string_view bytes);
     static RefPtr<StringImpl> createStaticFromLatin1(std::string_view bytes);
+    // `length` units to be written through `characters` before the buffer is shared.
+    static RefPtr<StringImpl> createUninitialized(size_t length, char16_t*& characters);
 
     StringImpl(const StringImpl&) = delete;
     StringImpl& operator=(const StringImpl&) = delete;
@@ -80,6 +82,12 @@ public:
     // Each byte is one code unit; for ASCII this is the same text as the UTF-8 constructor makes.
     static String fromLatin1(std::string_view bytes) { return String(StringImpl::createFromLatin1(bytes)); }
     static String fromCodePoint(char32_t);
+    // A text of `length` units written through `characters` before the String is copied: a text whose
+    // length is known first is built in its own buffer, without a second one to copy from.
+    static String createUninitialized(size_t length, char16_t*& characters)
+    {
+        return String(StringImpl::createUninitialized(length, characters));
+    }
     static String number(int64_t);
     static String number(double);
 

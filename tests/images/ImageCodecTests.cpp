@@ -2,6 +2,7 @@
 #include "image/ImageCodec.h"
 #include "image/ImageProperties.h"
 #include "runtime/Array.h"
+#include "runtime/Dictionary.h"
 
 using namespace Orvex;
 using namespace ImageTest;
@@ -246,9 +247,11 @@ TEST(ImageCodec, CorruptedFilesDecodeOrFailCleanly)
         ImageCodec::encodeGIF(*Image::createAnimated({ image->bitmapRef(), image->bitmapRef() }, { 0.1, 0.2 })),
         ImageCodec::encodeHEIF(*image, 0.5),
     };
+    auto tiff = Dictionary::create({ { "{TIFF}", Dictionary::create({ { "Make", "x" } }) } });
     uint32_t seed = 7;
     for (const auto& file : files) {
         ASSERT_TRUE(file);
+        const ImageFormat format = ImageCodec::formatOf(file->span());
         for (int round = 0; round < 150; ++round) {
             std::vector<uint8_t> bytes = file->vector();
             for (int flips = 0; flips < 1 + round % 4; ++flips) {
@@ -259,15 +262,79 @@ TEST(ImageCodec, CorruptedFilesDecodeOrFailCleanly)
             }
             if (round % 5 == 0)
                 bytes.resize(12 + (seed >> 4) % (bytes.size() - 12));
+            SCOPED_TRACE(testing::Message() << ImageCodec::typeIdentifier(format).utf8() << " round " << round);
+            // Each call either answers a usable result or fails with a reason.
             String error;
-            auto decoded = ImageCodec::decode(bytes, {}, &error);
-            if (decoded) {
+            if (auto decoded = ImageCodec::decode(bytes, {}, &error)) {
                 EXPECT_GT(decoded->pixelWidth(), 0);
+                EXPECT_GT(decoded->pixelHeight(), 0);
+            } else {
+                EXPECT_FALSE(error.isEmpty());
             }
-            ImageCodec::pixelSize(bytes);
+            if (auto size = ImageCodec::pixelSize(bytes)) {
+                EXPECT_GT(size->width, 0);
+                EXPECT_GT(size->height, 0);
+            }
             ImageProperties::read(bytes);
-            ImageProperties::write(
-                bytes, *Dictionary::create({ { "{TIFF}", Dictionary::create({ { "Make", "x" } }) } }));
+            String writeError;
+            if (auto written = ImageProperties::write(bytes, *tiff, &writeError))
+                EXPECT_EQ(ImageCodec::formatOf(written->span()), format);
+            else
+                EXPECT_FALSE(writeError.isEmpty());
         }
+        // The failures leave nothing behind: the intact file still decodes whole.
+        auto intact = ImageCodec::decode(file->span());
+        ASSERT_TRUE(intact);
+        EXPECT_EQ(intact->pixelWidth(), 24);
+        EXPECT_EQ(intact->pixelHeight(), 16);
     }
+}
+
+TEST(ImageCodec, HEIFDepthAndMatteImagesAreAttachedExactly)
+{
+    auto component = [](int width, int height, int seed) {
+        std::vector<uint8_t> pixels;
+        for (int i = 0; i < width * height; ++i)
+            pixels.push_back(uint8_t(i * 7 + seed));
+        return Dictionary::create({
+            { "kCGImageAuxiliaryDataInfoData", Data::create(std::move(pixels)) },
+            { "kCGImageAuxiliaryDataInfoDataDescription",
+                Dictionary::create({ { "Width", Value(int32_t(width)) }, { "Height", Value(int32_t(height)) },
+                    { "BytesPerRow", Value(int32_t(width)) }, { "PixelFormat", Value(int64_t(0x4C303038)) } }) },
+        });
+    };
+    // Files the codec lays out differently: cropped, exactly sized, with an alpha image of their own.
+    struct Case {
+        const char* what;
+        RefPtr<Image> image;
+    } cases[] = {
+        { "odd size", makeImage(10, 6, [](int x, int y) { return quadrant(x, y, 10, 6); }) },
+        { "whole blocks", makeImage(64, 64, [](int x, int y) { return quadrant(x, y, 64, 64); }) },
+        { "transparent", makeImage(8, 8, [](int x, int) { return x < 4 ? clear : blue; }) },
+    };
+    auto depth = component(9, 7, 1);
+    auto matte = component(16, 16, 50);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto plain = ImageCodec::encodeHEIF(*c.image, 0.9);
+        ASSERT_TRUE(plain);
+        String error;
+        auto withDepth = ImageCodec::replacingAuxiliaryData(plain->span(), depth.get(), nullptr, &error);
+        ASSERT_TRUE(withDepth) << error.utf8();
+        auto both = ImageCodec::replacingAuxiliaryData(withDepth->span(), nullptr, matte.get(), &error);
+        ASSERT_TRUE(both) << error.utf8();
+        auto readDepth = ImageCodec::auxiliaryData(both->span(), ImageCodec::AuxiliaryDataKind::Disparity);
+        auto readMatte = ImageCodec::auxiliaryData(both->span(), ImageCodec::AuxiliaryDataKind::PortraitEffectsMatte);
+        ASSERT_TRUE(readDepth);
+        ASSERT_TRUE(readMatte);
+        EXPECT_TRUE(readDepth->isEqual(*depth)) << "the depth given first is kept";
+        EXPECT_TRUE(readMatte->isEqual(*matte));
+        auto decoded = ImageCodec::decode(both->span());
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->pixelWidth(), c.image->pixelWidth());
+        EXPECT_EQ(decoded->pixelHeight(), c.image->pixelHeight());
+        EXPECT_EQ(decoded->bitmap().pixel(0, 0).alpha, c.image->bitmap().pixel(0, 0).alpha);
+    }
+    EXPECT_FALSE(
+        ImageCodec::replacingAuxiliaryData(ImageCodec::encodePNG(*cases[0].image)->span(), depth.get(), nullptr));
 }

@@ -40,6 +40,12 @@ TEST(ContactEntries, DisplayTexts)
     EXPECT_EQ(KPContactInstantMessage::messageWithLabel("Home", String(), "ann")->description(), "<Home>ann");
     EXPECT_EQ(KPContactInstantMessage::messageWithLabel(String(), String(), "ann")->description(), "ann");
 
+    // The flag forms leave the label out when asked to.
+    EXPECT_EQ(KPContactPhone::phoneWithLabel("Home", "555")->composedDescription(false), "555");
+    EXPECT_EQ(KPContactPhone::phoneWithLabel("Home", "555")->composedDescription(true), "<Home>555");
+    EXPECT_EQ(KPContactEmail::emailWithLabel("Work", "a@b.c")->composeDescription(false), "a@b.c");
+    EXPECT_EQ(KPContactEmail::emailWithLabel(String(), "a@b.c")->composeDescription(true), "a@b.c");
+
     auto phone = KPContactPhone::phoneWithLabel("Home", "555");
     EXPECT_EQ(phone->description(), "<Home>555");
     phone->setPhone("556");

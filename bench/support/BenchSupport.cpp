@@ -1,0 +1,216 @@
+#include "support/BenchSupport.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace OrvexBench {
+
+namespace {
+
+[[noreturn]] void failCheck(std::string_view what, const std::string& detail)
+{
+    std::fprintf(stderr, "bench: %.*s: ours and the peer give different output%s%s; no ratio is measured\n",
+        static_cast<int>(what.size()), what.data(), detail.empty() ? "" : ": ", detail.c_str());
+    std::exit(2);
+}
+
+template<typename Char>
+void compareTexts(std::string_view what, std::basic_string_view<Char> ours, std::basic_string_view<Char> peer)
+{
+    if (ours == peer)
+        return;
+    auto [left, right] = std::mismatch(ours.begin(), ours.end(), peer.begin(), peer.end());
+    failCheck(what,
+        "lengths " + std::to_string(ours.size()) + " and " + std::to_string(peer.size()) + ", first difference at "
+            + std::to_string(left - ours.begin()));
+}
+
+struct Measurement {
+    std::vector<double> seconds;
+    std::string error;
+};
+
+// Keeps Google Benchmark's console output and the real time per iteration of every run.
+class Recorder final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty())
+                name += "/" + run.run_name.args;
+            Measurement& measurement = m_measurements[name];
+            if (run.error_occurred)
+                measurement.error = run.error_message.empty() ? "failed" : run.error_message;
+            else
+                measurement.seconds.push_back(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
+        }
+    }
+
+    const Measurement* find(const std::string& name) const
+    {
+        auto found = m_measurements.find(name);
+        return found == m_measurements.end() ? nullptr : &found->second;
+    }
+
+private:
+    std::map<std::string, Measurement> m_measurements;
+};
+
+// The median of the repetitions (a single run without --benchmark_repetitions).
+double typical(std::vector<double> seconds)
+{
+    std::sort(seconds.begin(), seconds.end());
+    size_t middle = seconds.size() / 2;
+    return seconds.size() % 2 ? seconds[middle] : (seconds[middle - 1] + seconds[middle]) / 2;
+}
+
+std::string formatSeconds(double seconds)
+{
+    static const struct {
+        double factor;
+        const char* unit;
+    } units[] = { { 1, "s" }, { 1e3, "ms" }, { 1e6, "us" }, { 1e9, "ns" } };
+    for (const auto& unit : units) {
+        if (seconds * unit.factor >= 1 || unit.factor == 1e9) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.3g %s", seconds * unit.factor, unit.unit);
+            return buffer;
+        }
+    }
+    return {};
+}
+
+std::string formatRatio(double ratio)
+{
+    if (ratio < 0.01)
+        return "<0.01x";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2fx", ratio);
+    return buffer;
+}
+
+std::string formatTarget(double target)
+{
+    if (!target)
+        return "-";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%gx", target);
+    return buffer;
+}
+
+std::string programName(const char* argv0)
+{
+    std::string_view name(argv0);
+    name = name.substr(name.find_last_of('/') + 1);
+    if (name.starts_with("bench_"))
+        name.remove_prefix(6);
+    return std::string(name);
+}
+
+bool hasFilter(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]).starts_with("--benchmark_filter"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void expectSame(std::string_view what, bool same)
+{
+    if (!same)
+        failCheck(what, {});
+}
+
+void expectSameText(std::string_view what, std::u16string_view ours, std::u16string_view peer)
+{
+    compareTexts(what, ours, peer);
+}
+
+void expectSameText(std::string_view what, std::string_view ours, std::string_view peer)
+{
+    compareTexts(what, ours, peer);
+}
+
+void RatioTable::comparePeer(std::string label, std::string ours, std::string peer, double target)
+{
+    m_comparisons.push_back({ std::move(label), std::move(ours), std::move(peer), 0, target });
+}
+
+void RatioTable::compareLimit(std::string label, std::string ours, double limitSeconds)
+{
+    m_comparisons.push_back({ std::move(label), std::move(ours), {}, limitSeconds, 1 });
+}
+
+void RatioTable::reportPeer(std::string label, std::string ours, std::string peer)
+{
+    m_comparisons.push_back({ std::move(label), std::move(ours), std::move(peer), 0, 0 });
+}
+
+int RatioTable::run(int argc, char** argv)
+{
+    std::string program = programName(argv[0]);
+    bool filtered = hasFilter(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    Recorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    benchmark::Shutdown();
+
+    FILE* shared = nullptr;
+    if (const char* path = std::getenv("ORVEX_BENCH_RATIOS"); path && *path)
+        shared = std::fopen(path, "a");
+    int exitCode = 0;
+    std::printf("\n%-44s %11s %16s %8s %7s  %s\n", "benchmark", "ours", "peer or limit", "ratio", "target", "verdict");
+    for (const Comparison& comparison : m_comparisons) {
+        const Measurement* ours = recorder.find(comparison.ours);
+        const Measurement* peer = comparison.peer.empty() ? nullptr : recorder.find(comparison.peer);
+        std::string oursText = "-", peerText = "-", ratioText = "-", verdict;
+        if (!ours || (!comparison.peer.empty() && !peer)) {
+            verdict = "not run";
+            if (!filtered)
+                exitCode = 1;
+        } else if (!ours->error.empty() || (peer && !peer->error.empty())) {
+            verdict = "failed: " + (ours->error.empty() ? peer->error : ours->error);
+            exitCode = 1;
+        } else {
+            double oursSeconds = typical(ours->seconds);
+            double peerSeconds = peer ? typical(peer->seconds) : comparison.limitSeconds;
+            double ratio = oursSeconds / peerSeconds;
+            oursText = formatSeconds(oursSeconds);
+            peerText = (peer ? "" : "limit ") + formatSeconds(peerSeconds);
+            ratioText = formatRatio(ratio);
+            if (!comparison.target)
+                verdict = "no target";
+            else if (ratio <= comparison.target)
+                verdict = "ok";
+            else {
+                verdict = "OVER";
+                exitCode = 1;
+            }
+        }
+        std::string target = formatTarget(comparison.target);
+        std::printf("%-44s %11s %16s %8s %7s  %s\n", comparison.label.c_str(), oursText.c_str(), peerText.c_str(),
+            ratioText.c_str(), target.c_str(), verdict.c_str());
+        if (shared) {
+            std::fprintf(shared, "%s\t%s\t%s\t%s\t%s\t%s\t%s\n", program.c_str(), comparison.label.c_str(),
+                oursText.c_str(), peerText.c_str(), ratioText.c_str(), target.c_str(), verdict.c_str());
+        }
+    }
+    if (shared)
+        std::fclose(shared);
+    std::fflush(stdout);
+    return exitCode;
+}
+
+} // namespace OrvexBench

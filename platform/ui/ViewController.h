@@ -1,0 +1,107 @@
+#pragma once
+
+#include "runtime/Value.h"
+#include "ui/View.h"
+#include <functional>
+#include <vector>
+
+namespace Orvex {
+
+class NavigationController;
+class Storyboard;
+class StoryboardSegue;
+
+// A screen ("UIViewController"): its view, made on first use; its place among child controllers;
+// and the chain of controllers presented over one another.
+//
+// Presentation goes through the process's presenter (Presenter.h), which decides how the screen
+// reaches a person and may refuse it. A controller inside a parent presents from its outermost
+// ancestor, which then answers `presentedViewController`, as do its descendants. The chain changes
+// at once; the appearance callbacks that end a transition (`viewDidAppear`, `viewDidDisappear`) and
+// the completions run later on the main loop, never before the call returns. Main thread only.
+class ViewController : public Object {
+    ORVEX_OBJECT(ViewController, Object)
+public:
+    using Completion = std::function<void()>;
+
+    ViewController();
+    ~ViewController() override;
+
+    const String& title() const { return m_title; }
+    void setTitle(const String& title) { m_title = title; }
+
+    RefPtr<View> view();
+    bool isViewLoaded() const { return m_view != nullptr; }
+    void setView(RefPtr<View>);
+
+    RefPtr<ViewController> parentViewController() const { return m_parent.strongRef(); }
+    // The nearest navigation controller among the ancestors; null when none.
+    RefPtr<NavigationController> navigationController() const;
+    const std::vector<RefPtr<ViewController>>& childViewControllers() const { return m_children; }
+    // Takes the controller from its old parent first.
+    void addChildViewController(RefPtr<ViewController>);
+    void removeFromParentViewController();
+
+    // What this controller (or its outermost ancestor) presents; null when nothing.
+    RefPtr<ViewController> presentedViewController() const;
+    // The controller that presents this one; null when it is not presented.
+    RefPtr<ViewController> presentingViewController() const { return m_presenting.strongRef(); }
+    // Answers false, and logs why, when the controller is already shown somewhere, this chain already
+    // presents something, or the presenter cannot show it; the completion then never runs.
+    bool presentViewController(RefPtr<ViewController>, bool animated, Completion = {});
+    // On a controller that presents: dismisses what it presents, with everything presented over it.
+    // On a presented controller that presents nothing: dismisses itself. With nothing to dismiss the
+    // completion still runs.
+    void dismissViewController(bool animated, Completion = {});
+
+    // The storyboard that made the controller and the identifier it was made by; null when made directly.
+    RefPtr<Storyboard> storyboard() const;
+    const String& storyboardIdentifier() const { return m_storyboardIdentifier; }
+    void setStoryboard(Storyboard*, const String& identifier);
+    // Makes the segue's destination, calls prepareForSegue, then shows it. Raises
+    // "NSInvalidArgumentException" for an identifier the storyboard has no segue for from this screen.
+    void performSegueWithIdentifier(const String&, const Value& sender);
+    virtual void prepareForSegue(StoryboardSegue&, const Value& sender) { }
+
+    // The controller that a person sees from `root` on: presented controllers first, then a
+    // navigation controller's top controller or a tab bar controller's selected one. Null for no root.
+    static RefPtr<ViewController> topmostPresented(RefPtr<ViewController> root);
+
+    // Appearance callbacks for subclasses, told when the controller is presented or dismissed, pushed
+    // or popped, or selected.
+    virtual void viewDidLoad() { }
+    virtual void viewWillAppear(bool animated) { }
+    virtual void viewDidAppear(bool animated) { }
+    virtual void viewWillDisappear(bool animated) { }
+    virtual void viewDidDisappear(bool animated) { }
+
+    // Between viewWillAppear and viewWillDisappear: presented, or the visible child of a container
+    // on screen, or a presenter's root.
+    bool isOnScreen() const { return m_isOnScreen; }
+    // Containers and presenters tell a controller, and the visible child it contains, that it starts
+    // and ends to appear or disappear.
+    void beginAppearanceTransition(bool appearing, bool animated);
+    void endAppearanceTransition(bool appearing, bool animated);
+
+protected:
+    // Makes the view when it is first asked for; the default is a plain view.
+    virtual void loadView();
+    // The child whose appearance follows this one's (a container's visible child).
+    virtual RefPtr<ViewController> visibleChildViewController() const { return nullptr; }
+
+private:
+    ViewController* presentationHost();
+    const ViewController* presentationHost() const;
+
+    String m_title;
+    RefPtr<View> m_view;
+    WeakPtr<ViewController> m_parent;
+    std::vector<RefPtr<ViewController>> m_children;
+    RefPtr<ViewController> m_presented;
+    WeakPtr<ViewController> m_presenting;
+    RefPtr<Storyboard> m_storyboard;
+    String m_storyboardIdentifier;
+    bool m_isOnScreen { false };
+};
+
+} // namespace Orvex
