@@ -307,6 +307,8 @@ void KPFileTableViewController::viewDidLoad()
 
 void KPFileTableViewController::viewWillAppear(bool)
 {
+    // A screen's view is loaded before it appears, also where no window draws it.
+    view();
     if (m_folder.isNull() && m_dataSource)
         m_folder = m_dataSource->rootPath();
     m_progress = true;
@@ -323,6 +325,8 @@ void KPFileTableViewController::viewDidAppear(bool)
 
 void KPFileTableViewController::viewWillDisappear(bool)
 {
+    if (!m_tableView)
+        return;
     if (std::optional<IndexPath> highlighted = m_tableView->indexPathForSelectedRow())
         m_tableView->deselectRowAtIndexPath(*highlighted, true);
 }
