@@ -69,6 +69,8 @@ public:
     // Blocks the run thread until the screen that asked the user calls resume (once per wait).
     void wait();
     void resume();
+    // The counter behind wait and resume, for Presenter::presentAndWait.
+    Orvex::ConditionWait& condition() { return m_condition; }
 
     // The run's temporary folder "Temp/<$uid>", made when missing; null when "$uid" is no UUID.
     Orvex::String temporaryFolder() const;
