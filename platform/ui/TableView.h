@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/BatchUpdate.h"
 #include "ui/IndexPath.h"
 #include "ui/ScrollView.h"
 #include "ui/TableViewDataSource.h"
@@ -114,17 +115,10 @@ private:
         std::vector<double> rowTops;
         double height { 0 };
     };
-    struct Pending {
-        std::vector<IndexPath> inserted;
-        std::vector<IndexPath> deleted;
-        std::vector<IndexPath> reloaded;
-        std::vector<size_t> insertedSections;
-        std::vector<size_t> deletedSections;
-    };
     void rebuild();
     // Adds to one list of the pending update, as one update of its own outside a batch.
-    template<typename T> void record(std::vector<T> Pending::*list, const std::vector<T>&);
-    void applyUpdates(const Pending&);
+    template<typename T> void record(std::vector<T> BatchUpdate::*list, const std::vector<T>&);
+    void applyUpdates(const BatchUpdate&);
     double heightOfRow(const Section&, size_t row) const;
     double topOfRow(const Section&, size_t row) const;
     void recycle(RefPtr<TableViewCell>);
@@ -149,7 +143,7 @@ private:
     std::vector<IndexPath> m_selected;
     size_t m_cellsMade { 0 };
     int m_updateDepth { 0 };
-    Pending m_pending;
+    BatchUpdate m_pending;
 };
 
 } // namespace Orvex
