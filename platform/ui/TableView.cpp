@@ -15,19 +15,6 @@ namespace Orvex {
 
 ORVEX_DEFINE_CLASS_NAMED(TableView, "UITableView")
 
-namespace {
-
-template<typename Key, typename Value> Value* lookup(std::vector<std::pair<Key, Value>>& entries, const Key& key)
-{
-    for (auto& entry : entries) {
-        if (entry.first == key)
-            return &entry.second;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 TableView::TableView() = default;
 
 TableView::TableView(Rect frame, Style style) : ScrollView(frame), m_style(style)
@@ -68,37 +55,12 @@ void TableView::setSectionHeaderHeight(double height)
 
 void TableView::registerCell(const String& identifier, CellFactory factory)
 {
-    if (CellFactory* existing = lookup(m_factories, identifier))
-        *existing = std::move(factory);
-    else
-        m_factories.emplace_back(identifier, std::move(factory));
+    m_reusePool.registerFactory(identifier, std::move(factory));
 }
 
 RefPtr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const String& identifier)
 {
-    if (auto* pool = lookup(m_reusePool, identifier); pool && !pool->empty()) {
-        RefPtr<TableViewCell> cell = std::move(pool->back());
-        pool->pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    CellFactory* factory = lookup(m_factories, identifier);
-    if (!factory || !*factory)
-        return nullptr;
-    ++m_cellsMade;
-    return (*factory)();
-}
-
-void TableView::recycle(RefPtr<TableViewCell> cell)
-{
-    cell->removeFromSuperview();
-    String identifier = cell->reuseIdentifier();
-    if (identifier.isEmpty())
-        return;
-    if (auto* pool = lookup(m_reusePool, identifier))
-        pool->push_back(std::move(cell));
-    else
-        m_reusePool.emplace_back(identifier, std::vector<RefPtr<TableViewCell>> { std::move(cell) });
+    return m_reusePool.dequeue(identifier);
 }
 
 void TableView::dropVisibleCells()
@@ -106,7 +68,7 @@ void TableView::dropVisibleCells()
     auto visible = std::move(m_visible);
     m_visible.clear();
     for (auto& entry : visible)
-        recycle(std::move(entry.second));
+        m_reusePool.recycle(std::move(entry.second));
 }
 
 void TableView::reloadData()
@@ -247,7 +209,7 @@ void TableView::layoutSubviews()
         if (rect.size.height > 0 && rect.origin.y < bottom && rect.origin.y + rect.size.height > top)
             kept.push_back(std::move(entry));
         else
-            recycle(std::move(entry.second));
+            m_reusePool.recycle(std::move(entry.second));
     }
     m_visible = std::move(kept);
     for (auto& header : m_headers)
