@@ -69,6 +69,9 @@ public:
     // Blocks the run thread until the screen that asked the user calls resume (once per wait).
     void wait();
     void resume();
+    // The counter that wait and resume work on, for waits with a bound (Presenter::presentAndWait);
+    // cancelling it ends the run's waits.
+    Orvex::ConditionWait& condition() { return m_condition; }
 
     // The run's temporary folder "Temp/<$uid>", made when missing; null when "$uid" is no UUID.
     Orvex::String temporaryFolder() const;
