@@ -322,6 +322,7 @@ void KPTaskPrompt::toForm()
         m_lblTitle->setText(m_task->displayTitle());
     if (auto* delegate = promptDelegate())
         delegate->toForm(*this);
+    m_filledIn = true;
 }
 
 void KPTaskPrompt::fromForm()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/KPTaskPromptLayout.h"
+#include "engine/KPTaskPrompt_BottomToolbar.h"
+#include "engine/KPTaskPrompt_TopToolbar.h"
 #include "notify/NotificationObserver.h"
 #include "ui/Presenter.h"
 #include "ui/PromptScreen.h"
@@ -16,8 +18,6 @@ class View;
 class KPRuntimeActionContext;
 class KPTask;
 class KPTaskPromptDelegate;
-class KPTaskPrompt_BottomToolbar;
-class KPTaskPrompt_TopToolbar;
 
 // The card in which a task asks the user in the middle of a run: the task's title at the top, the
 // task's content in the middle, "Cancel" and "OK" at the bottom. The run thread waits while the card is
@@ -105,6 +105,8 @@ public:
     std::vector<Field> promptFields() override;
     std::vector<Button> promptButtons() const override;
     bool choosePromptButton(size_t index) override;
+    // Once the card has appeared and the task has filled it in.
+    bool isReadyForAnswer() const override { return m_presented && m_filledIn; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -150,6 +152,7 @@ private:
     Orvex::NotificationObserver m_keyboardWillShowObserver;
     Orvex::NotificationObserver m_keyboardDidHideObserver;
     bool m_presented { false };
+    bool m_filledIn { false };
     bool m_scheduleDismiss { false };
     bool m_dismissing { false };
     bool m_inProgress { false };

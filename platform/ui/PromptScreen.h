@@ -27,6 +27,9 @@ public:
 
     virtual ~PromptScreen() = default;
 
+    // Whether a person can answer yet: a screen that fills itself in after it appeared says no until then.
+    virtual bool isReadyForAnswer() const { return true; }
+
     virtual String promptTitle() const = 0;
     // The content a person reads, as lines of text.
     virtual std::vector<String> promptLines() const = 0;

@@ -100,6 +100,10 @@ void ScriptedPresenter::apply(const Answer& answer, ViewController& screen)
         return;
     }
     if (auto* prompt = dynamic_cast<PromptScreen*>(&screen)) {
+        if (!prompt->isReadyForAnswer() && screen.presentingViewController()) {
+            schedule(answer, &screen);
+            return;
+        }
         applyToPrompt(answer, *prompt);
         return;
     }

@@ -179,7 +179,13 @@ void TerminalPresenter::converse()
         return;
     m_isConversing = true;
     while (!m_waiting.empty()) {
-        RefPtr<ViewController> screen = std::move(m_waiting.front());
+        RefPtr<ViewController> screen = m_waiting.front();
+        if (auto* prompt = dynamic_cast<PromptScreen*>(screen.get());
+            prompt && !prompt->isReadyForAnswer() && screen->presentingViewController()) {
+            // Asked again once the screen has filled itself in.
+            RunLoop::main().post([self = RefPtr<TerminalPresenter>(this)] { self->converse(); });
+            break;
+        }
         m_waiting.pop_front();
         if (!screen->presentingViewController())
             continue;
