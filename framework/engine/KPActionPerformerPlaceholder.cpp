@@ -5,6 +5,8 @@
 #include "engine/KPActionPerformerPlaceholder_Progress.h"
 #include "engine/KPActionProgressImpl.h"
 #include "engine/KPControllerRootView.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "runtime/Log.h"
 #include "services/KPOrvexSupport.h"
 #include "ui/DeviceProfile.h"
 #include "ui/ViewAnimation.h"
@@ -33,6 +35,29 @@ KPActionPerformerPlaceholder::~KPActionPerformerPlaceholder() = default;
 RefPtr<KPActionPerformerPlaceholder> KPActionPerformerPlaceholder::placeholderWithHostView(RefPtr<View> hostView)
 {
     return make<KPActionPerformerPlaceholder>(std::move(hostView));
+}
+
+void KPActionPerformerPlaceholder::presentForRun(
+    RefPtr<ViewController> parent, const RefPtr<KPRuntimeActionContext>& context, std::function<void()> startRun)
+{
+    if (!parent)
+        parent = KPOrvexSupport::orvexSupport()->rootViewController();
+    if (!parent) {
+        Log::write("The run goes on without its placeholder: there is no screen to cover");
+        startRun();
+        return;
+    }
+    RefPtr<KPActionPerformerPlaceholder> placeholder = placeholderWithHostView(parent->view());
+    context->setPlaceholder(placeholder.get());
+    bool presented = false;
+    ViewAnimation::animate(presentationDuration, [&] {
+        presented = parent->presentViewController(placeholder, true, startRun);
+    });
+    if (!presented) {
+        context->setPlaceholder(nullptr);
+        Log::write("The run goes on without its placeholder: it cannot be shown");
+        startRun();
+    }
 }
 
 std::vector<Rect> KPActionPerformerPlaceholder::panelFrames(Size view, size_t count)

@@ -4,6 +4,7 @@
 #include <vector>
 
 class KPActionProgressImpl;
+class KPRuntimeActionContext;
 
 // What covers the screen a run was started from while the run is in progress: a translucent screen
 // from which the run's prompts and other screens are presented, and on which tasks that work for a
@@ -15,10 +16,17 @@ public:
     static constexpr double panelSpacing = 2;
     static constexpr double panelFadeDuration = 0.5;
     static constexpr double rotationFadeDuration = 0.25;
+    static constexpr double presentationDuration = 0.25;
 
     explicit KPActionPerformerPlaceholder(Orvex::RefPtr<Orvex::View> hostView);
     ~KPActionPerformerPlaceholder() override;
     static Orvex::RefPtr<KPActionPerformerPlaceholder> placeholderWithHostView(Orvex::RefPtr<Orvex::View>);
+
+    // Covers the parent (else the host support's root) with a placeholder for the run and starts the run
+    // once it is up. A placeholder that cannot be shown (nothing to present from, or the presenter
+    // refuses it) does not hold the run: it starts at once without one. Main thread.
+    static void presentForRun(Orvex::RefPtr<Orvex::ViewController> parent, const Orvex::RefPtr<KPRuntimeActionContext>&,
+        std::function<void()> startRun);
 
     // The frames of n stacked panels in a view of that size: centred, at most 335 wide, 2 apart, the
     // stack's centre 160 above the view's.

@@ -21,6 +21,11 @@ RefPtr<KPActionProgressImpl> KPActionProgressImpl::progressWithProgressViewContr
     return make<KPActionProgressImpl>(std::move(panel));
 }
 
+RefPtr<KPActionPerformerPlaceholder_Progress> KPActionProgressImpl::actionPerformerPlaceholderProgress() const
+{
+    return m_panel;
+}
+
 String KPActionProgressImpl::title() const
 {
     std::lock_guard lock(m_lock);

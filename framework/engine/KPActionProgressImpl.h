@@ -17,7 +17,7 @@ public:
     static Orvex::RefPtr<KPActionProgressImpl> progressWithProgressViewController(
         Orvex::RefPtr<KPActionPerformerPlaceholder_Progress>);
 
-    Orvex::RefPtr<KPActionPerformerPlaceholder_Progress> actionPerformerPlaceholderProgress() const { return m_panel; }
+    Orvex::RefPtr<KPActionPerformerPlaceholder_Progress> actionPerformerPlaceholderProgress() const;
 
     Orvex::String title() const override;
     void setTitle(const Orvex::String&) override;

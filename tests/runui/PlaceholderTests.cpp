@@ -1,8 +1,10 @@
 #include "engine/KPActionPerformerPlaceholder.h"
 #include "engine/KPActionPerformerPlaceholder_Progress.h"
 #include "engine/KPActionProgressImpl.h"
+#include "engine/KPRuntimeActionContext.h"
 #include "ui/Label.h"
 #include "ui/ProgressView.h"
+#include "ui/TerminalPresenter.h"
 #include "ui/UITestSupport.h"
 
 using namespace Orvex;
@@ -120,4 +122,57 @@ TEST_F(PlaceholderTest, RotationDarkensTheViewUntilTheScreenTurnsBack)
     placeholder->rotationWillBegin();
     later(0.25);
     EXPECT_EQ(placeholder->view()->backgroundColor(), veil);
+}
+
+TEST_F(PlaceholderTest, RunContextForwardsPanelsToItsPlaceholder)
+{
+    auto context = make<KPRuntimeActionContext>();
+    EXPECT_FALSE(context->addActionProgress()) << "no placeholder, no panel";
+    EXPECT_FALSE(context->lastActionProgress());
+    context->removeActionProgress(nullptr);
+
+    context->setPlaceholder(placeholder.get());
+    auto progress = context->addActionProgress();
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(context->lastActionProgress(), progress);
+    EXPECT_EQ(placeholder->actionProgressList().size(), 1u);
+    context->removeActionProgress(progress);
+    EXPECT_FALSE(context->lastActionProgress());
+}
+
+using PlaceholderPresentationTest = VirtualTimeUITest;
+
+TEST_F(PlaceholderPresentationTest, RunStartsOncePresentedAndGoesOnWithoutAPlaceholderThatCannotBeShown)
+{
+    struct Case {
+        const char* name;
+        std::function<RefPtr<Presenter>(RefPtr<ScriptedPresenter>)> presenter;
+        bool hasPlaceholder;
+    };
+    const Case cases[] = {
+        { "a screen to cover", [](auto scripted) { return scripted; }, true },
+        // A process without screens: nothing to present from.
+        { "no root", [](auto) { return make<Presenter>(); }, false },
+        // A terminal shows no such screen.
+        { "refused", [](auto) { return TerminalPresenter::create(-1, -1); }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Presenter::setCurrent(c.presenter(presenter));
+        auto context = make<KPRuntimeActionContext>();
+        int started = 0;
+        KPActionPerformerPlaceholder::presentForRun(nullptr, context, [&] { ++started; });
+        // With a placeholder the run waits for it to be up; without, nothing holds it.
+        EXPECT_EQ(started, c.hasPlaceholder ? 0 : 1);
+        drain();
+        EXPECT_EQ(started, 1);
+        EXPECT_EQ(context->placeholder() != nullptr, c.hasPlaceholder);
+        EXPECT_EQ(context->addActionProgress() != nullptr, c.hasPlaceholder);
+        if (auto shown = context->placeholder()) {
+            EXPECT_EQ(shown->presentingViewController(), presenter->rootViewController());
+            root().dismissViewController(false);
+            drain();
+        }
+    }
+    Presenter::setCurrent(presenter);
 }
