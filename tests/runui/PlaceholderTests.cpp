@@ -1,6 +1,7 @@
 #include "engine/KPActionPerformerPlaceholder.h"
 #include "engine/KPActionPerformerPlaceholder_Progress.h"
 #include "engine/KPActionProgressImpl.h"
+#include "engine/KPProgressViewController.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "ui/Label.h"
 #include "ui/ProgressView.h"
@@ -175,4 +176,19 @@ TEST_F(PlaceholderPresentationTest, RunStartsOncePresentedAndGoesOnWithoutAPlace
         }
     }
     Presenter::setCurrent(presenter);
+}
+
+TEST(ProgressViewController, FileCounterNamesTheFileInWork)
+{
+    auto screen = KPProgressViewController::newInstance();
+    struct Case {
+        int64_t count;
+        int64_t done;
+        const char* text;
+    };
+    const Case cases[] = { { 3, 0, "1 of 3" }, { 3, 2, "3 of 3" }, { 3, 3, "3 of 3" }, { 0, 0, "0 of 0" } };
+    for (const Case& c : cases) {
+        screen->updateFileCount(c.count, c.done);
+        EXPECT_EQ(screen->lblProgress()->text(), String(c.text)) << c.done << " of " << c.count << " done";
+    }
 }

@@ -2,6 +2,7 @@
 #include "engine/KPActionPerformerPlaceholder.h"
 #include "engine/KPActionPerformerPlaceholder_Progress.h"
 #include "engine/KPActionProgressImpl.h"
+#include "engine/KPProgressViewController.h"
 #include "engine/KPTaskPrompt_PlaceHolder.h"
 #include "services/KPContextMenuActionGroup.h"
 #include "services/KPContextMenuController.h"
@@ -104,6 +105,17 @@ TEST_P(RunScreensGolden, TaskPromptWithoutPlaceholder)
     ASSERT_TRUE(prompt);
     drain();
     expectGolden("prompt-plain");
+}
+
+TEST_P(RunScreensGolden, FileProgress)
+{
+    auto screen = KPProgressViewController::newInstance();
+    screen->lblTitle()->setText("Downloading");
+    screen->lblFile()->setText("Holiday Photos/beach-2026-07-14.jpg");
+    screen->progressView()->setProgress(0.4f);
+    screen->updateFileCount(5, 2);
+    ASSERT_TRUE(root().presentViewController(screen, false));
+    expectGolden("file-progress");
 }
 
 TEST_P(RunScreensGolden, ContextMenuSheet)
