@@ -3,10 +3,10 @@
 #include "runtime/ClassBuilder.h"
 
 #include "engine/KPControllerRootView.h"
+#include "engine/KPUtilityStoryboard.h"
 #include "loop/RunLoop.h"
 #include "ui/Label.h"
 #include "ui/ProgressView.h"
-#include "ui/Storyboard.h"
 
 using namespace Orvex;
 
@@ -25,18 +25,9 @@ RefPtr<Label> makePanelLabel(double fontSize)
 
 } // namespace
 
-void KPActionPerformerPlaceholder_Progress::registerScreen(Storyboard& storyboard)
-{
-    storyboard.registerScreen(screenIdentifier, [] { return make<KPActionPerformerPlaceholder_Progress>(); });
-}
-
 RefPtr<KPActionPerformerPlaceholder_Progress> KPActionPerformerPlaceholder_Progress::newInstance()
 {
-    RefPtr<Storyboard> storyboard = Storyboard::named("Utility");
-    if (!storyboard->hasScreen(screenIdentifier))
-        registerScreen(*storyboard);
-    RefPtr<ViewController> screen = storyboard->instantiateViewControllerWithIdentifier(screenIdentifier);
-    return static_cast<KPActionPerformerPlaceholder_Progress*>(screen.get());
+    return KPUtilityStoryboard::instantiate<KPActionPerformerPlaceholder_Progress>();
 }
 
 void KPActionPerformerPlaceholder_Progress::loadView()

@@ -6,7 +6,6 @@
 namespace Orvex {
 class Label;
 class ProgressView;
-class Storyboard;
 } // namespace Orvex
 
 // One progress panel of the run placeholder: a title, a subtitle, a progress text and a bar on a dark
@@ -20,7 +19,6 @@ public:
     static constexpr double subTitleClearDelay = 0.75;
 
     KPActionPerformerPlaceholder_Progress() = default;
-    static void registerScreen(Orvex::Storyboard&);
     // A panel from the "Utility" storyboard.
     static Orvex::RefPtr<KPActionPerformerPlaceholder_Progress> newInstance();
 

@@ -1,12 +1,12 @@
 #include "engine/KPProgressViewController.h"
 
 #include "engine/KPControllerRootView.h"
+#include "engine/KPUtilityStoryboard.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Format.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Label.h"
 #include "ui/ProgressView.h"
-#include "ui/Storyboard.h"
 #include "ui/Appearance.h"
 #include "ui/SystemColors.h"
 
@@ -14,18 +14,9 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPProgressViewController)
 
-void KPProgressViewController::registerScreen(Storyboard& storyboard)
-{
-    storyboard.registerScreen(screenIdentifier, [] { return make<KPProgressViewController>(); });
-}
-
 RefPtr<KPProgressViewController> KPProgressViewController::newInstance()
 {
-    RefPtr<Storyboard> storyboard = Storyboard::named("Utility");
-    if (!storyboard->hasScreen(screenIdentifier))
-        registerScreen(*storyboard);
-    RefPtr<ViewController> screen = storyboard->instantiateViewControllerWithIdentifier(screenIdentifier);
-    return static_cast<KPProgressViewController*>(screen.get());
+    return KPUtilityStoryboard::instantiate<KPProgressViewController>();
 }
 
 void KPProgressViewController::loadView()

@@ -5,7 +5,6 @@
 namespace Orvex {
 class Label;
 class ProgressView;
-class Storyboard;
 } // namespace Orvex
 
 // The small screen that file and archive tasks show while they work through files: a title, the file
@@ -17,7 +16,6 @@ public:
     static constexpr const char* screenIdentifier = "progressViewController";
 
     KPProgressViewController() = default;
-    static void registerScreen(Orvex::Storyboard&);
     static Orvex::RefPtr<KPProgressViewController> newInstance();
 
     Orvex::RefPtr<Orvex::Label> lblTitle();

@@ -4,6 +4,7 @@
 
 #include "engine/KPActionPerformerPlaceholder.h"
 #include "engine/KPControllerRootView.h"
+#include "engine/KPUtilityStoryboard.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTask.h"
 #include "engine/KPTaskPromptContent.h"
@@ -20,7 +21,6 @@
 #include "ui/Button.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Label.h"
-#include "ui/Storyboard.h"
 #include "ui/ViewAnimation.h"
 #include "ui/Window.h"
 
@@ -46,11 +46,6 @@ RefPtr<Button> makeTitleBarButton()
 KPTaskPrompt::KPTaskPrompt() = default;
 KPTaskPrompt::~KPTaskPrompt() = default;
 
-void KPTaskPrompt::registerScreen(Storyboard& storyboard)
-{
-    storyboard.registerScreen(screenIdentifier, [] { return make<KPTaskPrompt>(); });
-}
-
 RefPtr<KPTaskPrompt> KPTaskPrompt::promptForTask(RefPtr<KPTask> task, RefPtr<KPRuntimeActionContext> context,
     RefPtr<View> content, RefPtr<Object> delegate, RefPtr<ViewController> parent)
 {
@@ -60,11 +55,7 @@ RefPtr<KPTaskPrompt> KPTaskPrompt::promptForTask(RefPtr<KPTask> task, RefPtr<KPR
         Log::write("The prompt of task \"%@\" has nowhere to be shown", { task ? task->displayTitle() : String() });
         return nullptr;
     }
-    RefPtr<Storyboard> storyboard = Storyboard::named("Utility");
-    if (!storyboard->hasScreen(screenIdentifier))
-        registerScreen(*storyboard);
-    RefPtr<ViewController> screen = storyboard->instantiateViewControllerWithIdentifier(screenIdentifier);
-    RefPtr<KPTaskPrompt> prompt(static_cast<KPTaskPrompt*>(screen.get()));
+    RefPtr<KPTaskPrompt> prompt = KPUtilityStoryboard::instantiate<KPTaskPrompt>();
     prompt->m_forceDarkMode = !parent->isKindOf(KPActionPerformerPlaceholder::staticClass());
     prompt->m_task = std::move(task);
     prompt->m_runtimeContext = context;

@@ -11,7 +11,6 @@
 namespace Orvex {
 class Button;
 class Label;
-class Storyboard;
 class View;
 } // namespace Orvex
 
@@ -37,8 +36,6 @@ public:
     KPTaskPrompt();
     ~KPTaskPrompt() override;
 
-    // Puts the screen into the storyboard (the framework's "Utility" one); done once by the framework.
-    static void registerScreen(Orvex::Storyboard&);
 
     // Presents a prompt for the task over the parent (else over the host support's root) and fills it in
     // a later main-loop step. The delegate is an object adopting KPTaskPromptDelegate, or null. Null

@@ -27,15 +27,7 @@ bool serveWindowUntil(WindowPresenter& presenter, const std::function<bool()>& c
 void clickAt(const WindowPresenter& presenter, View& view)
 {
     Rect frame = view.convertRectToView(view.bounds(), nullptr);
-    double scale = presenter.scale();
-    for (Uint32 type : { SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP }) {
-        SDL_Event event {};
-        event.type = type;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.x = static_cast<int>((frame.origin.x + frame.size.width / 2) * scale);
-        event.button.y = static_cast<int>((frame.origin.y + frame.size.height / 2) * scale);
-        SDL_PushEvent(&event);
-    }
+    pushMouseClick(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2, presenter.scale());
 }
 
 } // namespace
