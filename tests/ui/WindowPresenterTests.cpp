@@ -1,4 +1,5 @@
 #include "UITestSupport.h"
+#include "support/VirtualDisplay.h"
 #include "ui/Button.h"
 #include "ui/Window.h"
 #include "ui/WindowPresenter.h"
@@ -14,54 +15,6 @@
 
 using namespace Orvex;
 using namespace OrvexTest;
-
-namespace {
-
-// An X server in memory on a display number of its own, stopped with the object.
-class VirtualDisplay {
-public:
-    VirtualDisplay()
-    {
-        int number = 90 + getpid() % 500;
-        std::string display = ":" + std::to_string(number);
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-        m_pid = fork();
-        if (m_pid == 0) {
-            int null = ::open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x900x24", "-nolisten", "tcp",
-                static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int attempt = 0; m_pid > 0 && attempt < 100; ++attempt) {
-            if (std::filesystem::exists(socket)) {
-                m_display = display;
-                return;
-            }
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    ~VirtualDisplay()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return m_display; }
-
-private:
-    pid_t m_pid { -1 };
-    std::string m_display;
-};
-
-} // namespace
 
 TEST(WindowPresenterTest, WithoutADisplayThereIsNoWindowPresenter)
 {
