@@ -95,6 +95,11 @@ protected:
         EXPECT_TRUE(waitForLoads(1));
         return screen;
     }
+    // The web process may be slow to start on a busy machine.
+    template<typename Condition> static bool waitFor(Condition condition)
+    {
+        return RunLoop::main().runUntil(condition, std::chrono::seconds(30));
+    }
     bool waitForLoads(int count)
     {
         return OrvexTest::runLoopUntil(RunLoop::main(), [&] { return counter->finished + counter->failed >= count; }, std::chrono::seconds(30));
@@ -125,13 +130,13 @@ TEST_F(WebScreen, ScriptRunsAfterEveryLoadOrOnlyTheFirst)
             made.setEvaluateJavaScriptString("document.body.setAttribute('data-ran', 'yes');");
             made.setEvaluateJavaScriptOnce(once);
         });
-        EXPECT_TRUE(runUntil([&] { return screen->title() == "One"; }));
+        EXPECT_TRUE(waitFor([&] { return screen->title() == "One"; }));
         EXPECT_EQ(evaluate(*screen, "document.body.getAttribute('data-ran') || 'no'"), "yes");
 
         // A new link while the screen is visible loads at once.
         screen->setUrl(String(page("two.html")));
         ASSERT_TRUE(waitForLoads(2));
-        EXPECT_TRUE(runUntil([&] { return screen->title() == "Two"; }));
+        EXPECT_TRUE(waitFor([&] { return screen->title() == "Two"; }));
         EXPECT_EQ(evaluate(*screen, "document.body.getAttribute('data-ran') || 'no'"), once ? "no" : "yes") << once;
         counter.reset();
         screen->cancel();
@@ -161,10 +166,10 @@ TEST_F(WebScreen, BackForwardAndHomeFollowTheHistory)
 
     screen->doForward();
     ASSERT_TRUE(waitForLoads(5));
-    EXPECT_TRUE(runUntil([&] { return screen->title() == "Two"; }));
+    EXPECT_TRUE(waitFor([&] { return screen->title() == "Two"; }));
     screen->doBack();
     ASSERT_TRUE(waitForLoads(6));
-    EXPECT_TRUE(runUntil([&] { return screen->title() == "One"; }));
+    EXPECT_TRUE(waitFor([&] { return screen->title() == "One"; }));
 }
 
 TEST_F(WebScreen, DoneAndCancelTellTheDelegateAfterTheScreenIsGone)
@@ -174,13 +179,13 @@ TEST_F(WebScreen, DoneAndCancelTellTheDelegateAfterTheScreenIsGone)
         auto screen = KPWebViewController::showWithHtmlString(
             "<html><head><title>Note</title></head><body>note</body></html>", nullptr, nullptr, true, &delegate, "Note");
         ASSERT_TRUE(screen);
-        ASSERT_TRUE(runUntil([&] { return screen->title() == "Note" && screen->isVisible(); }));
+        ASSERT_TRUE(waitFor([&] { return screen->title() == "Note" && screen->isVisible(); }));
         presenter->window()->update();
         ScreenDriver driver(presenter->window());
         ASSERT_TRUE(driver.findByIdentifier("cancel"));
         EXPECT_FALSE(driver.findByIdentifier("navigationBack")) << "a presented page keeps Cancel and Done";
         ASSERT_TRUE(driver.tapIdentifier(finished ? "done" : "cancel"));
-        ASSERT_TRUE(runUntil([&] { return !delegate.answers.empty(); }));
+        ASSERT_TRUE(waitFor([&] { return !delegate.answers.empty(); }));
         EXPECT_EQ(delegate.answers, std::vector<bool> { finished });
         EXPECT_FALSE(root().presentedViewController());
     }
@@ -200,7 +205,7 @@ TEST_F(WebScreen, APushedHelpPageShowsTheWayBackAndTheGivenItem)
     item->setTitle("Close");
     item->setAccessibilityIdentifier("closeItem");
     screen->setRightBarButtonItem(item);
-    ASSERT_TRUE(runUntil([&] { return screen->title() == "Orvex Help"; }));
+    ASSERT_TRUE(waitFor([&] { return screen->title() == "Orvex Help"; }));
     EXPECT_TRUE(screen->url().endsWith("/Help/introduction.html#siri-shortcuts"));
     presenter->window()->update();
     ScreenDriver driver(presenter->window());
@@ -255,10 +260,10 @@ TEST_F(WebScreen, AFailingScriptShowsItsError)
         made.setUrl(String(page("one.html")));
         made.setEvaluateJavaScriptString("no.such.thing();");
     });
-    ASSERT_TRUE(runUntil([&] { return presenter->lastAlert() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return presenter->lastAlert() != nullptr; }));
     EXPECT_EQ(presenter->lastAlert()->title(), "JavaScript Error");
     EXPECT_FALSE(presenter->lastAlert()->message().isEmpty());
-    EXPECT_TRUE(runUntil([&] { return screen->title() == "One"; })) << "the page stays";
+    EXPECT_TRUE(waitFor([&] { return screen->title() == "One"; })) << "the page stays";
 }
 
 TEST(WebViewWithoutDisplay, SaysPagesCannotBeShown)
