@@ -105,7 +105,7 @@ int32_t KPTask::showUnableToOpenURLMessage(const URL& url, const String& errorTi
         [&download](int32_t option) { download = option == 1; });
     if (!download)
         return 1;
-    RefPtr<URL> storeURL = URL::create(entry->appStoreURL());
+    RefPtr<URL> storeURL = entry->storeURL();
     if (useCompletion)
         setCompletion([storeURL] { openThroughHost(storeURL); });
     else

@@ -11,6 +11,7 @@
 #include "loop/Thread.h"
 #include "model/KPAction.h"
 #include "model/KPActionIcon.h"
+#include "model/KPSettings.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
@@ -299,8 +300,7 @@ protected:
         std::filesystem::path folder = m_resources.path() / "App Data" / "Action Directory";
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "main.appDirectory") << R"([
-            { "$class$": "KPAppDirectoryEntry", "uid": "maps", "name": "Maps", "urlScheme": "maps, boom",
-              "appStoreURL": "https://apps.example.com/maps" },
+            { "$class$": "KPAppDirectoryEntry", "uid": "maps", "name": "Maps", "urlScheme": "maps, boom" },
             { "$class$": "KPAppDirectoryEntry", "uid": "mail", "name": "Mail", "urlScheme": "mailto", "system": true }
         ])";
         m_environment.set("ORVEX_RESOURCES", m_resources.path().string());
@@ -382,6 +382,7 @@ TEST_F(TaskLinks, OpenableLinksWaitForTheEndOfTheRun)
 TEST_F(TaskLinks, LinksOfMissingAppsAreExplained)
 {
     // A built-in app the host cannot open is offered for download; "Yes" opens its store page after the run.
+    KPSettings::getInstance().setAppStoreWebHost("apps.example.com");
     presenter->tapActionWithTitle("Yes");
     EXPECT_EQ(openOnRunThread("maps://route"), 3);
     ASSERT_TRUE(presenter->lastAlert());
@@ -391,7 +392,7 @@ TEST_F(TaskLinks, LinksOfMissingAppsAreExplained)
     EXPECT_TRUE(host->opened.empty());
     task->completion()();
     EXPECT_TRUE(runUntil([&] { return !host->opened.empty(); }));
-    EXPECT_EQ(host->opened, std::vector<String> { "https://apps.example.com/maps" });
+    EXPECT_EQ(host->opened, std::vector<String> { "https://apps.example.com/app/idmaps" });
 
     task->setCompletion({});
     presenter->tapActionWithTitle("No");
