@@ -16,6 +16,9 @@ pkg_check_modules(GIF REQUIRED IMPORTED_TARGET libgif)
 pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
 pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+# Text of the screens (pango over cairo) and the desktop window of the host (SDL2).
+pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 if(ORVEX_BENCH AND NOT ORVEX_FUZZ)
     # Peers of the benchmarks only: JSON reading and writing, image decoding and resizing.
     pkg_check_modules(SIMDJSON REQUIRED IMPORTED_TARGET simdjson)

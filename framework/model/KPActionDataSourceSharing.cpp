@@ -136,7 +136,7 @@ String shareFilePath(const String& name)
     return Paths::join(folder, FileNameSanitizer::sanitize(name));
 }
 
-String pathExtension(const String& path)
+String sharedFileExtension(const String& path)
 {
     int32_t slash = path.reverseFind("/");
     int32_t dot = path.reverseFind(".");
@@ -175,7 +175,7 @@ String KPActionDataSource::fileForAction(const KPActionBase& object, bool humanR
 
 bool KPActionDataSource::isActionFile(const String& path)
 {
-    return pathExtension(path).lowercased() == "action";
+    return sharedFileExtension(path).lowercased() == "action";
 }
 
 bool KPActionDataSource::isActionURL(const URL* url)
@@ -374,9 +374,13 @@ RefPtr<Array> KPActionDataSource::loadActionsFromURL(const URL* url)
     RefPtr<Data> data;
     if (url->isFileURL()) {
         data = FileSystem::readFile(url->path());
-    } else {
+    } else if (url->scheme().equalsIgnoringCase("https")) {
         auto result = URLLoader::sendSynchronousRequest(URLRequest(RefPtr<URL>(const_cast<URL*>(url))));
-        data = result.error ? nullptr : result.data;
+        bool answered = !result.error && (!result.response || !result.response->isHTTP()
+            || (result.response->statusCode() >= 200 && result.response->statusCode() < 300));
+        data = answered ? result.data : nullptr;
+    } else {
+        Log::write("Refused to load actions from '%@': only https links and files are read", { url->absoluteString() });
     }
     if (!data)
         return nullptr;

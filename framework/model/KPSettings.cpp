@@ -588,6 +588,14 @@ void KPSettings::setSearchEngineHosts(const RefPtr<Dictionary>& hosts)
 {
     m_userDefaults->setObject(hosts, "searchEngineHosts");
 }
+String KPSettings::appStoreWebHost() const
+{
+    return text("appStoreWebHost");
+}
+void KPSettings::setAppStoreWebHost(const String& host)
+{
+    setNotifyingText(host, appStoreWebHost(), "appStoreWebHost");
+}
 
 String KPSettings::popupLogAfterActionLaunchProperty(const String& uid)
 {

@@ -157,6 +157,9 @@ public:
     // was set.
     Orvex::RefPtr<Orvex::Dictionary> searchEngineHosts() const;
     void setSearchEngineHosts(const Orvex::RefPtr<Orvex::Dictionary>&);
+    // The web host of the App Store's app pages (a deployment setting); null until one is set.
+    Orvex::String appStoreWebHost() const;
+    void setAppStoreWebHost(const Orvex::String&);
 
     // "popupLogAfterActionLaunch[<uid>]": whether the action's run log shows after each run. Switching
     // it off removes the key.

@@ -10,6 +10,8 @@ enum class BlendMode { Normal, Copy, SourceIn, SourceAtop, DestinationIn, Destin
 enum class InterpolationQuality { Default, None, Low, Medium, High };
 enum class FillRule { NonZero, EvenOdd };
 
+class TextLayout;
+
 struct GradientStop {
     double location { 0 };
     RefPtr<Color> color;
@@ -45,11 +47,17 @@ public:
     void setInterpolationQuality(InterpolationQuality);
     void translate(double x, double y);
     void scaleBy(double x, double y);
+    void rotateBy(double radians);
+    // Applies the matrix (x' = a x + c y + tx, y' = b x + d y + ty) to what is drawn from now on.
+    void concatenate(double a, double b, double c, double d, double tx, double ty);
+    // Dash lengths (on, off, …) in points for the strokes to come; empty for solid lines.
+    void setLineDash(const std::vector<double>& lengths, double phase = 0);
 
     // Makes the area transparent (black in an opaque context), within the current clip.
     void clearRect(Rect);
     void clear();
     void fillRect(Rect);
+    void fillRoundedRect(Rect, double cornerRadius);
 
     // The current path, built up by these calls and used up by fillPath, strokePath and clipToPath.
     void beginPath();
@@ -71,6 +79,10 @@ public:
 
     // The image stretched over the rectangle.
     void drawImage(const Image&, Rect);
+    // The text with the top left corner of its first line at the point.
+    void drawText(const TextLayout&, Point);
+    // Blurs what was drawn so far inside the rectangle (a gaussian of about the radius, in points).
+    void blur(Rect, double radius);
     // A gradient between two points over the whole clip, colours placed at their locations (0 to 1).
     void drawLinearGradient(Point start, Point end, const std::vector<GradientStop>&);
 
