@@ -1,5 +1,7 @@
 #include "engine/KPTask.h"
 
+#include "engine/KPTaskRunForms.h"
+
 #include "crypto/UUID.h"
 #include "engine/KPLocalActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
@@ -211,15 +213,16 @@ bool KPTask::hasValue(const Value& value) const
     return true;
 }
 
-int32_t KPTask::perform(const RefPtr<KPActionContext>&, const Value&)
+int32_t KPTask::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
-    // A kind without work of its own passes the previous result on; that result lives in the run
-    // context, which this step does not reach yet, so the base reports success.
-    return 0;
+    // A kind without work of its own passes the previous result on.
+    auto* run = keepRunContext(context);
+    return run ? static_cast<int32_t>(run->taskResult()) : 0;
 }
 
 void KPTask::cleanupAfterPerform()
 {
+    m_runtimeContext = nullptr;
     m_completion = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include "runtime/WeakPtr.h"
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -24,6 +25,7 @@ class KPPropertyDescriptorGroup;
 class KPRuntimeActionContext;
 class KPTasks;
 class KPVariableClass;
+struct KPTaskRunForms;
 
 // The text form of a task statement and its parts.
 inline constexpr const char* DSL_STATEMENT_BASIC_FORMAT = "%@(%@)";
@@ -288,9 +290,37 @@ public:
     virtual void setValueForOutVariable(const Orvex::Value&);
     // Stores the value in the variables the field names and answers the value that becomes "$current".
     Orvex::Value prepareValueForOutVariable(const Orvex::Value&, const Orvex::String& outVariable);
+    // The variable's current value combined with a new one: a list gains it (or its elements) at the end
+    // or at the start, a map gains a map's entries, anything else is replaced; nothing stored here.
+    static Orvex::Value appendValueForVariable(const Orvex::String& name, const Orvex::Value&, KPActionContext&);
+    static Orvex::Value prependValueForVariable(const Orvex::String& name, const Orvex::Value&, KPActionContext&);
+    static Orvex::Value combineValues(const Orvex::Value& current, const Orvex::Value& added, bool prepend);
+
+    // Whether the task runs: NO for a disabled task, else its condition in the run context (an empty one
+    // holds). A condition that cannot be evaluated answers NO with the reason in `error`.
+    virtual bool checkCondition(KPActionContext&, Orvex::String* error);
+    bool checkCondition(const Orvex::String& condition, KPActionContext&, Orvex::String* error) const;
+    // Adds to the list the accesses the task needs that its action was not granted; YES when none.
+    bool checkAccessGranted(Orvex::Array& missing) const;
+
+    // Messages and questions of a run, shown over the run while its thread waits (KPTaskMessages.cpp).
+    // Runs that cannot show anything (background runs, widget workflows, a process without a screen) do
+    // not wait: messages go to the task's log, and a question has no answer.
+    bool canShowMessage() const;
+    void showMessageWithTitleAndWait(const Orvex::String& title, const Orvex::String& message);
+    // The option bit of the answer, 1 "Yes" or 4 "No"; nothing when the question could not be shown.
+    std::optional<int32_t> showQuestionWithTitleAndWait(const Orvex::String& title, const Orvex::String& message);
+    // With the action's log on, "MESSAGE('title'|'message)'" joins the post-log.
+    void logMessage(const Orvex::String& message, const Orvex::String& title);
+    void showMandatoryMessageAndWait();
+    void onConditionError(const Orvex::String& error);
 
 protected:
     void setAttributedDescription(Orvex::RefPtr<Orvex::AttributedString>);
+    // Keeps the run context for the perform and answers it; null when the context is not a run's.
+    KPRuntimeActionContext* keepRunContext(const Orvex::RefPtr<KPActionContext>&);
+    // The input and output fields parsed once, until one of them changes.
+    const KPTaskRunForms& runForms();
 
 private:
     mutable std::mutex m_taskUIDLock;
@@ -325,4 +355,5 @@ private:
     Orvex::String m_postLog;
     int64_t m_editorTasksType { 0 };
     std::function<void()> m_completion;
+    std::unique_ptr<KPTaskRunForms> m_runForms;
 };

@@ -8,8 +8,8 @@ namespace Orvex {
 
 namespace {
 
-std::mutex s_lock;
-const DeviceProfile* s_current = nullptr;
+std::mutex s_profileLock;
+const DeviceProfile* s_currentProfile = nullptr;
 
 } // namespace
 
@@ -39,15 +39,15 @@ const DeviceProfile* DeviceProfile::named(const String& name)
 const DeviceProfile& DeviceProfile::current()
 {
     {
-        std::lock_guard lock(s_lock);
-        if (s_current)
-            return *s_current;
+        std::lock_guard lock(s_profileLock);
+        if (s_currentProfile)
+            return *s_currentProfile;
     }
     const char* chosen = std::getenv("ORVEX_DEVICE");
     if (!chosen || !setCurrent(String::fromUTF8(chosen)))
         setCurrent("phone-375");
-    std::lock_guard lock(s_lock);
-    return *s_current;
+    std::lock_guard lock(s_profileLock);
+    return *s_currentProfile;
 }
 
 bool DeviceProfile::setCurrent(const String& name)
@@ -56,8 +56,8 @@ bool DeviceProfile::setCurrent(const String& name)
     if (!profile)
         return false;
     {
-        std::lock_guard lock(s_lock);
-        s_current = profile;
+        std::lock_guard lock(s_profileLock);
+        s_currentProfile = profile;
     }
     Screen::setMainScale(profile->scale);
     return true;
