@@ -1,7 +1,5 @@
 #include "engine/KPTask.h"
 
-#include "engine/KPTaskRunForms.h"
-
 #include "crypto/UUID.h"
 #include "engine/KPLocalActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
@@ -73,7 +71,10 @@ KPTask::KPTask() : m_uid(nextUUID())
 {
 }
 
-KPTask::~KPTask() = default;
+KPTask::~KPTask()
+{
+    dropReferences();
+}
 
 String KPTask::nextUUID()
 {
@@ -111,12 +112,14 @@ void KPTask::setTitle(String title)
 void KPTask::setLocalInVariable(String variable)
 {
     m_localInVariable = presentText(std::move(variable));
+    dropReferences();
     fieldDidChange(KPField::Expanded);
 }
 
 void KPTask::setLocalOutVariable(String variable)
 {
     m_localOutVariable = presentText(std::move(variable));
+    dropReferences();
     fieldDidChange(KPField::Expanded);
 }
 
@@ -125,6 +128,7 @@ void KPTask::setDefaultValue(Value value)
     if (value.isString() && value.string().isEmpty())
         value = Value();
     m_defaultValue = std::move(value);
+    dropReferences();
     fieldDidChange(KPField::Expanded);
 }
 

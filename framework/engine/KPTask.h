@@ -3,6 +3,7 @@
 #include "model/KPSerializable.h"
 #include "runtime/Object.h"
 #include "runtime/WeakPtr.h"
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,9 +24,9 @@ class KPActionContext;
 class KPPropertyDescriptor;
 class KPPropertyDescriptorGroup;
 class KPRuntimeActionContext;
+class KPTaskReferences;
 class KPTasks;
 class KPVariableClass;
-struct KPTaskRunForms;
 
 // The text form of a task statement and its parts.
 inline constexpr const char* DSL_STATEMENT_BASIC_FORMAT = "%@(%@)";
@@ -281,6 +282,10 @@ public:
     virtual std::vector<Orvex::String> utis() const { return {}; }
     Orvex::String supportedUTI(const std::vector<Orvex::String>& types) const;
 
+    // The compiled forms of the input, output and default value fields, made on first use and dropped
+    // when one of them changes: what a run reads and writes through.
+    const KPTaskReferences& references() const;
+
     // Run-time input and output: these read and write the run's variables.
     virtual Orvex::Value valueForInVariable();
     Orvex::Value valueForVariable(const Orvex::String& name);
@@ -319,10 +324,11 @@ protected:
     void setAttributedDescription(Orvex::RefPtr<Orvex::AttributedString>);
     // Keeps the run context for the perform and answers it; null when the context is not a run's.
     KPRuntimeActionContext* keepRunContext(const Orvex::RefPtr<KPActionContext>&);
-    // The input and output fields parsed once, until one of them changes.
-    const KPTaskRunForms& runForms();
 
 private:
+    void dropReferences();
+
+    mutable std::atomic<KPTaskReferences*> m_references { nullptr };
     mutable std::mutex m_taskUIDLock;
     mutable Orvex::String m_taskUID;
     Orvex::RefPtr<KPRuntimeActionContext> m_runtimeContext;
@@ -355,5 +361,4 @@ private:
     Orvex::String m_postLog;
     int64_t m_editorTasksType { 0 };
     std::function<void()> m_completion;
-    std::unique_ptr<KPTaskRunForms> m_runForms;
 };

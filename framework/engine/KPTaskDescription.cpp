@@ -2,8 +2,6 @@
 
 #include "engine/KPTask.h"
 
-#include "engine/KPTaskRunForms.h"
-
 #include "engine/KPActionContext.h"
 #include "engine/KPPasteboardWrapper.h"
 #include "forms/KPFormTable.h"
@@ -126,7 +124,6 @@ void KPTask::resetAttributedDescription()
 
 void KPTask::fieldDidChange(uint16_t)
 {
-    m_runForms.reset();
     clearCachedDescription();
     resetAttributedDescription();
 }

@@ -5,7 +5,8 @@
 #include "engine/KPActionContext.h"
 #include "engine/KPPasteboardWrapper.h"
 #include "engine/KPRuntimeActionContext.h"
-#include "engine/KPTaskRunForms.h"
+#include "engine/KPTaskReferences.h"
+#include "engine/KPVariableReference.h"
 #include "engine/KPVariableNames.h"
 #include "model/KPAction.h"
 #include "model/KPActionAccess.h"
@@ -18,27 +19,6 @@
 using namespace Orvex;
 
 namespace {
-
-std::vector<KPTaskRunForms::Output> compileOutputs(const String& field)
-{
-    std::vector<KPTaskRunForms::Output> outputs;
-    if (field.isEmpty())
-        return outputs;
-    for (const auto& piece : field.split(",")) {
-        String entry = piece.trimmed();
-        String name = KPAction::variableNameForString(entry);
-        KPTaskRunForms::Mark mark = KPTaskRunForms::Mark::Set;
-        if (KPTask::isPrependVariable(name))
-            mark = KPTaskRunForms::Mark::Prepend;
-        else if (KPTask::isAppendVariable(name))
-            mark = KPTaskRunForms::Mark::Append;
-        name = KPTask::cleanLocalOutVariable(name).trimmed();
-        if (name.isEmpty())
-            continue;
-        outputs.push_back({ name, KPVariableReference::compile(name), mark });
-    }
-    return outputs;
-}
 
 // The clipboard's values of the first type the task accepts, as text for text types.
 Value pasteboardValues(const KPPasteboardWrapper& wrapper, const KPTask& task)
@@ -64,27 +44,6 @@ Value pasteboardValues(const KPPasteboardWrapper& wrapper, const KPTask& task)
 
 } // namespace
 
-const KPTaskRunForms& KPTask::runForms()
-{
-    if (m_runForms)
-        return *m_runForms;
-    auto forms = std::make_unique<KPTaskRunForms>();
-    forms->input = KPVariableReference::compile(m_localInVariable.isEmpty() ? KPVariableNames::shared().current : m_localInVariable);
-    forms->discardsOutput = m_localOutVariable == "-";
-    if (!forms->discardsOutput)
-        forms->outputs = compileOutputs(m_localOutVariable);
-    auto type = variableType();
-    forms->defaultIsText = type && type->variableClass() == &Classes::NSString();
-    if (m_defaultValue.isString()) {
-        if (forms->defaultIsText)
-            forms->defaultText = KPMacroText::compile(m_defaultValue.string());
-        else
-            forms->defaultReference = KPVariableReference::compile(m_defaultValue.string());
-    }
-    m_runForms = std::move(forms);
-    return *m_runForms;
-}
-
 KPRuntimeActionContext* KPTask::keepRunContext(const RefPtr<KPActionContext>& context)
 {
     auto* run = dynamic_cast<KPRuntimeActionContext*>(context.get());
@@ -98,7 +57,7 @@ Value KPTask::valueForInVariable()
     auto context = actionContext();
     if (!context)
         return {};
-    Value value = context->valueForVariable(*runForms().input, {}, false);
+    Value value = context->valueForVariable(references().input(), {}, false);
     if (!value)
         value = expandDefaultValue();
     if (auto* wrapper = value.as<KPPasteboardWrapper>(); wrapper && !utis().empty())
@@ -125,7 +84,7 @@ Value KPTask::rawValueForInVariable()
     auto context = actionContext();
     if (!context)
         return {};
-    Value value = context->valueForVariable(*runForms().input, {}, true);
+    Value value = context->valueForVariable(references().input(), {}, true);
     return value ? value : expandDefaultValue(true);
 }
 
@@ -134,40 +93,56 @@ Value KPTask::expandDefaultValue(bool raw)
     auto context = actionContext();
     if (!context || !m_defaultValue)
         return m_defaultValue;
-    const auto& forms = runForms();
-    if (forms.defaultText)
-        return context->expandMacro(*forms.defaultText, true);
-    if (forms.defaultReference) {
-        if (Value value = context->valueForVariable(*forms.defaultReference, {}, raw))
-            return value;
-    }
+    const auto& compiled = references();
+    if (!compiled.defaultText())
+        return m_defaultValue;
+    auto type = variableType();
+    if (type && type->variableClass() == &Classes::NSString())
+        return context->expandMacro(*compiled.defaultText(), true);
+    if (Value value = context->valueForVariable(*compiled.defaultReference(), {}, raw))
+        return value;
     return m_defaultValue;
 }
+
+namespace {
+
+// Stores the value in each output entry, combining it with the entry's current value for the marks.
+void storeOutputs(const KPTaskReferences& compiled, const Value& value, KPActionContext& context)
+{
+    for (const auto& output : compiled.outputs()) {
+        const auto& target = *output.reference;
+        switch (output.mode) {
+        case KPTaskReferences::OutputMode::Replace:
+            context.setValueForVariable(target, value);
+            break;
+        case KPTaskReferences::OutputMode::Append:
+            context.setValueForVariable(target, KPTask::combineValues(context.valueForVariable(target, {}, true), value, false));
+            break;
+        case KPTaskReferences::OutputMode::Prepend:
+            context.setValueForVariable(target, KPTask::combineValues(context.valueForVariable(target, {}, true), value, true));
+            break;
+        }
+    }
+}
+
+Value withoutEmptyList(const Value& value)
+{
+    auto* array = value.asArray();
+    return array && array->isEmpty() ? Value() : value;
+}
+
+} // namespace
 
 void KPTask::setValueForOutVariable(const Value& value)
 {
     auto context = actionContext();
     if (!context)
         return;
-    const auto& forms = runForms();
+    const auto& compiled = references();
     Value current;
-    if (!forms.discardsOutput) {
-        current = value;
-        if (auto* array = value.asArray(); array && array->isEmpty())
-            current = Value();
-        for (const auto& output : forms.outputs) {
-            switch (output.mark) {
-            case KPTaskRunForms::Mark::Set:
-                context->setValueForVariable(*output.target, current);
-                break;
-            case KPTaskRunForms::Mark::Append:
-                context->setValueForVariable(*output.target, appendValueForVariable(output.name, current, *context));
-                break;
-            case KPTaskRunForms::Mark::Prepend:
-                context->setValueForVariable(*output.target, prependValueForVariable(output.name, current, *context));
-                break;
-            }
-        }
+    if (!compiled.discardsOutput()) {
+        current = withoutEmptyList(value);
+        storeOutputs(compiled, current, *context);
     }
     static const RefPtr<KPVariableReference> currentReference = KPVariableReference::compile(KPVariableNames::shared().current);
     context->setValueForVariable(*currentReference, current);
@@ -175,27 +150,12 @@ void KPTask::setValueForOutVariable(const Value& value)
 
 Value KPTask::prepareValueForOutVariable(const Value& value, const String& outVariable)
 {
-    Value stored = value;
-    if (auto* array = value.asArray(); array && array->isEmpty())
-        stored = Value();
-    if (outVariable == "-")
+    Value stored = withoutEmptyList(value);
+    auto compiled = KPTaskReferences::compile({}, outVariable, {});
+    if (compiled->discardsOutput())
         return {};
-    auto context = actionContext();
-    if (!context)
-        return stored;
-    for (const auto& output : compileOutputs(outVariable)) {
-        switch (output.mark) {
-        case KPTaskRunForms::Mark::Set:
-            context->setValueForVariable(*output.target, stored);
-            break;
-        case KPTaskRunForms::Mark::Append:
-            context->setValueForVariable(*output.target, appendValueForVariable(output.name, stored, *context));
-            break;
-        case KPTaskRunForms::Mark::Prepend:
-            context->setValueForVariable(*output.target, prependValueForVariable(output.name, stored, *context));
-            break;
-        }
-    }
+    if (auto context = actionContext())
+        storeOutputs(*compiled, stored, *context);
     return stored;
 }
 
