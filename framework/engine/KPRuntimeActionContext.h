@@ -72,7 +72,7 @@ public:
     void wait();
     void resume();
     // The counter behind wait and resume, for Presenter::presentAndWait.
-    Orvex::ConditionWait& conditionWait() { return m_condition; }
+    Orvex::ConditionWait& condition() { return m_condition; }
 
     // "$nextTask" and "$currentTaskIndex" live in fields of their own: the run loop writes both at every
     // step, and reading them by name (or assigning them) reaches the same fields. A task, the workflow

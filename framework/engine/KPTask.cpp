@@ -3,9 +3,13 @@
 #include "crypto/UUID.h"
 #include "engine/KPLocalActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTaskWorker.h"
 #include "engine/KPTasks.h"
+#include "engine/KPURLHandler.h"
 #include "model/KPAction.h"
 #include "forms/KPPropertyEditor_Variable.h"
+#include "loop/ConditionWait.h"
+#include "loop/Thread.h"
 #include "model/KPFieldTableBuilder.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
@@ -13,6 +17,9 @@
 #include "runtime/Set.h"
 #include "model/KPVariableClass.h"
 #include "text/AttributedString.h"
+#include "ui/Appearance.h"
+#include <atomic>
+#include <unordered_map>
 
 using namespace Orvex;
 
@@ -112,14 +119,12 @@ void KPTask::setTitle(String title)
 void KPTask::setLocalInVariable(String variable)
 {
     m_localInVariable = presentText(std::move(variable));
-    dropReferences();
     fieldDidChange(KPField::Expanded);
 }
 
 void KPTask::setLocalOutVariable(String variable)
 {
     m_localOutVariable = presentText(std::move(variable));
-    dropReferences();
     fieldDidChange(KPField::Expanded);
 }
 
@@ -128,7 +133,6 @@ void KPTask::setDefaultValue(Value value)
     if (value.isString() && value.string().isEmpty())
         value = Value();
     m_defaultValue = std::move(value);
-    dropReferences();
     fieldDidChange(KPField::Expanded);
 }
 
@@ -217,17 +221,168 @@ bool KPTask::hasValue(const Value& value) const
     return true;
 }
 
-int32_t KPTask::perform(const RefPtr<KPActionContext>& context, const Value&)
+namespace {
+
+struct WorkerRegistry {
+    std::mutex lock;
+    std::unordered_map<const ClassInfo*, const ClassInfo*> workers;
+    std::atomic<bool> isEmpty { true };
+};
+
+WorkerRegistry& workerRegistry()
 {
-    // A kind without work of its own passes the previous result on.
-    auto* run = keepRunContext(context);
-    return run ? static_cast<int32_t>(run->taskResult()) : 0;
+    static WorkerRegistry registry;
+    return registry;
+}
+
+// Task classes that have a class named after them with "Worker" appended, found once: classes are all
+// registered before anything runs, and runs ask on every perform.
+const std::unordered_map<const ClassInfo*, const ClassInfo*>& namedWorkers()
+{
+    static const auto workers = [] {
+        std::unordered_map<const ClassInfo*, const ClassInfo*> found;
+        for (const ClassInfo* info : ClassInfo::allClasses()) {
+            if (!info->isSubclassOf(KPTask::staticClass()))
+                continue;
+            if (const ClassInfo* worker = ClassInfo::named(info->name() + "Worker"))
+                found.emplace(info, worker);
+        }
+        return found;
+    }();
+    return workers;
+}
+
+struct URLHandlerHold {
+    std::mutex lock;
+    KPURLHandler* handler { nullptr };
+    RefPtr<Object> keepAlive;
+};
+
+URLHandlerHold& urlHandlerHold()
+{
+    static URLHandlerHold hold;
+    return hold;
+}
+
+// The threads of one-task runs; finished ones are let go at the next start, the rest joined at exit.
+struct SingleTaskThreads {
+    std::mutex lock;
+    std::vector<std::unique_ptr<Thread>> threads;
+};
+
+SingleTaskThreads& singleTaskThreads()
+{
+    static SingleTaskThreads threads;
+    return threads;
+}
+
+} // namespace
+
+void KPTask::setURLHandler(KPURLHandler* handler)
+{
+    auto& hold = urlHandlerHold();
+    std::lock_guard lock(hold.lock);
+    hold.handler = handler;
+    hold.keepAlive = dynamic_cast<Object*>(handler);
+}
+
+KPURLHandler* KPTask::urlHandler()
+{
+    auto& hold = urlHandlerHold();
+    std::lock_guard lock(hold.lock);
+    return hold.handler;
+}
+
+void KPTask::registerTaskWorkerClass(const ClassInfo& workerClass, const ClassInfo& taskClass)
+{
+    auto& registry = workerRegistry();
+    std::lock_guard lock(registry.lock);
+    registry.workers[&taskClass] = &workerClass;
+    registry.isEmpty = false;
+}
+
+RefPtr<Object> KPTask::createTaskWorker(const KPTask& task)
+{
+    const ClassInfo* workerClass = nullptr;
+    auto& registry = workerRegistry();
+    if (!registry.isEmpty.load(std::memory_order_acquire)) {
+        std::lock_guard lock(registry.lock);
+        auto found = registry.workers.find(&task.classInfo());
+        if (found != registry.workers.end())
+            workerClass = found->second;
+    }
+    if (!workerClass) {
+        const auto& named = namedWorkers();
+        if (!named.empty()) {
+            auto found = named.find(&task.classInfo());
+            if (found != named.end())
+                workerClass = found->second;
+        }
+    }
+    RefPtr<Object> worker = workerClass ? workerClass->make() : nullptr;
+    return worker && dynamic_cast<KPTaskWorker*>(worker.get()) ? worker : nullptr;
+}
+
+int32_t KPTask::perform(const RefPtr<KPActionContext>& context, const Value& parent)
+{
+    RefPtr<KPRuntimeActionContext> runContext = context && context->isKindOf(KPRuntimeActionContext::staticClass())
+        ? RefPtr<KPRuntimeActionContext>(static_cast<KPRuntimeActionContext*>(context.get()))
+        : nullptr;
+    m_runtimeContext = runContext;
+    if (RefPtr<Object> worker = createTaskWorker(*this))
+        dynamic_cast<KPTaskWorker*>(worker.get())->performTask(*this, runContext, parent);
+    return runContext ? static_cast<int32_t>(runContext->taskResult()) : 0;
 }
 
 void KPTask::cleanupAfterPerform()
 {
     m_runtimeContext = nullptr;
     m_completion = nullptr;
+}
+
+ConditionWait& KPTask::lockCondition()
+{
+    std::lock_guard lock(m_taskUIDLock);
+    if (!m_lockCondition)
+        m_lockCondition = std::make_unique<ConditionWait>();
+    return *m_lockCondition;
+}
+
+void KPTask::wait()
+{
+    lockCondition().wait();
+}
+
+void KPTask::resume()
+{
+    lockCondition().resume();
+}
+
+void KPTask::performSingleTask(const Value& parent, RefPtr<Dictionary> variables, SingleTaskCompletion completion)
+{
+    RefPtr<KPTask> task = this;
+    auto body = [task, parent, variables, completion = std::move(completion)] {
+        task->setProgressUserInterfaceStyle(Appearance::currentInterfaceStyle() == InterfaceStyle::Dark ? 2 : 1);
+        auto context = make<KPRuntimeActionContext>();
+        if (variables) {
+            for (const auto& [name, value] : *variables)
+                context->setValueForVariable(name.string(), value);
+        }
+        int32_t result = task->perform(context, parent);
+        context->setTaskResult(result);
+        if (completion)
+            completion(result, context);
+    };
+    auto& threads = singleTaskThreads();
+    std::lock_guard lock(threads.lock);
+    std::erase_if(threads.threads, [](const auto& thread) { return thread->isFinished(); });
+    threads.threads.push_back(std::make_unique<Thread>("singleTaskPerformer", std::move(body)));
+}
+
+RefPtr<Object> KPTask::createDynamicTaskEditorExtension(const Value&) const
+{
+    const ClassInfo* extension = ClassInfo::named(className() + "_EditorExtension");
+    return extension ? extension->make() : nullptr;
 }
 
 RefPtr<Set> KPTask::accessRequired() const

@@ -14,6 +14,7 @@
 namespace Orvex {
 class Array;
 class AttributedString;
+class ConditionWait;
 class ClassInfo;
 class Dictionary;
 class Set;
@@ -26,6 +27,7 @@ class KPPropertyDescriptorGroup;
 class KPRuntimeActionContext;
 class KPTaskReferences;
 class KPTasks;
+class KPURLHandler;
 class KPVariableClass;
 
 // The text form of a task statement and its parts.
@@ -121,7 +123,8 @@ public:
     virtual Orvex::RefPtr<Orvex::AttributedString> attributedDescription();
     void resetAttributedDescription();
     static Orvex::RefPtr<Orvex::AttributedString> attributedDescriptionForString(const Orvex::String& markup);
-    // Called by the setters of the table's fields: drops what was computed from them.
+    // Called by the setters of the table's fields: drops the descriptions computed from them and, for
+    // fields holding references or macros, the compiled references.
     void fieldDidChange(uint16_t flags);
 
     // The tagged markup of descriptions (see NSStringAttributed).
@@ -168,6 +171,56 @@ public:
     Orvex::RefPtr<KPTask> parentTask() const { return m_parentTask.strongRef(); }
     virtual void setParentTask(KPTask* task);
 
+    // The process's handler of links that tasks leave for after their runs; replaced by the last call. One
+    // that is an object is kept alive.
+    static void setURLHandler(KPURLHandler*);
+    static KPURLHandler* urlHandler();
+    // Workers: a worker class registered for a task class (replacing an earlier one), else the class named
+    // after the task's class with "Worker" appended. createTaskWorker answers a new worker (an object that
+    // adopts KPTaskWorker), or null.
+    static void registerTaskWorkerClass(const Orvex::ClassInfo& workerClass, const Orvex::ClassInfo& taskClass);
+    static Orvex::RefPtr<Orvex::Object> createTaskWorker(const KPTask&);
+
+    // The task's own wait/resume pair, for kinds that wait for a platform callback inside their perform: a
+    // resume that comes first is kept.
+    void wait();
+    void resume();
+
+    // Messages and questions. In background runs (perform type 4) and widget workflows a task shows
+    // nothing: messages go to the run log, and nothing waits. Where no screen can be shown at all, the
+    // waiting forms do not wait either: the message is logged the same way.
+    bool canShowMessage() const;
+    // Main thread; an empty title shows "Error".
+    void showMessageWithTitle(const Orvex::String& title, const Orvex::String& message, std::function<void()> completion = {});
+    // Run thread: shows the message and waits until it is dismissed.
+    void showMessageWithTitleAndWait(const Orvex::String& title, const Orvex::String& message);
+    // Main thread: shows the message and resumes the run context once it is dismissed.
+    void showMessageWithTitleAndResume(const Orvex::String& title, const Orvex::String& message);
+    // "Yes" (1) and "No" (4); the completion gets the button's bit on the main thread.
+    using QuestionCompletion = std::function<void(int32_t option)>;
+    void showQuestionWithTitle(const Orvex::String& title, const Orvex::String& message, QuestionCompletion);
+    // Run thread: asks and waits for the answer, the completion running before the run goes on. Answers
+    // NO, with a log line, when nothing could be asked.
+    bool showQuestionWithTitleAndWait(const Orvex::String& title, const Orvex::String& message, QuestionCompletion);
+    // Appends "MESSAGE('title'|'message)'" to postLog when the action's log is on.
+    void logMessage(const Orvex::String& message, const Orvex::String& title);
+    // The run's fail message becomes mandatoryMessage, shown titled with the display title.
+    void showMandatoryMessageAndWait();
+    void showMandatoryMessageAndResume();
+    void onConditionError(const Orvex::String& error);
+    // Adds to the list each access kind the task requires that its action was not granted; YES when none.
+    bool checkAccessGranted(Orvex::Array& missing) const;
+
+    // Runs the task alone on a new thread ("singleTaskPerformer") in a run context without an action that
+    // holds the given variables; the completion gets the result and the context on that thread.
+    using SingleTaskCompletion = std::function<void(int32_t result, const Orvex::RefPtr<KPRuntimeActionContext>&)>;
+    void performSingleTask(const Orvex::Value& parent, Orvex::RefPtr<Orvex::Dictionary> variables, SingleTaskCompletion);
+
+    // Editor hooks for outside editors; none in this system.
+    virtual Orvex::RefPtr<Orvex::Object> getTaskEditor() const { return nullptr; }
+    // A new instance of the class named after the task's class with "_EditorExtension" appended, or null.
+    Orvex::RefPtr<Orvex::Object> createDynamicTaskEditorExtension(const Orvex::Value&) const;
+
     // Work left by a task that suspended the run (result 3); called once after the run ends.
     const std::function<void()>& completion() const { return m_completion; }
     void setCompletion(std::function<void()> completion) { m_completion = std::move(completion); }
@@ -191,8 +244,11 @@ public:
     // "Convert Date" gives "convertDate".
     static Orvex::String variableFromDisplayTitle(const Orvex::String& title);
     virtual bool hasValue(const Orvex::Value&) const;
-    // The run-time step. 0 success, 1 failure, 2 cancellation, 3 suspension, 4 finish as success.
+    // The run-time step. 0 success, 1 failure, 2 cancellation, 3 suspension, 4 finish as success. The base
+    // keeps the run context, hands the task to its worker when it has one, and answers the context's task
+    // result: a kind without work of its own passes the previous result on.
     virtual int32_t perform(const Orvex::RefPtr<KPActionContext>& context, const Orvex::Value& parent);
+    // Drops the run context and the completion; kinds that override it call it.
     virtual void cleanupAfterPerform();
     virtual bool isValid() const { return true; }
     virtual Orvex::RefPtr<Orvex::Set> accessRequired() const;
@@ -305,20 +361,6 @@ public:
     // holds). A condition that cannot be evaluated answers NO with the reason in `error`.
     virtual bool checkCondition(KPActionContext&, Orvex::String* error);
     bool checkCondition(const Orvex::String& condition, KPActionContext&, Orvex::String* error) const;
-    // Adds to the list the accesses the task needs that its action was not granted; YES when none.
-    bool checkAccessGranted(Orvex::Array& missing) const;
-
-    // Messages and questions of a run, shown over the run while its thread waits (KPTaskMessages.cpp).
-    // Runs that cannot show anything (background runs, widget workflows, a process without a screen) do
-    // not wait: messages go to the task's log, and a question has no answer.
-    bool canShowMessage() const;
-    void showMessageWithTitleAndWait(const Orvex::String& title, const Orvex::String& message);
-    // The option bit of the answer, 1 "Yes" or 4 "No"; nothing when the question could not be shown.
-    std::optional<int32_t> showQuestionWithTitleAndWait(const Orvex::String& title, const Orvex::String& message);
-    // With the action's log on, "MESSAGE('title'|'message)'" joins the post-log.
-    void logMessage(const Orvex::String& message, const Orvex::String& title);
-    void showMandatoryMessageAndWait();
-    void onConditionError(const Orvex::String& error);
 
 protected:
     void setAttributedDescription(Orvex::RefPtr<Orvex::AttributedString>);
@@ -326,11 +368,14 @@ protected:
     KPRuntimeActionContext* keepRunContext(const Orvex::RefPtr<KPActionContext>&);
 
 private:
+    Orvex::ConditionWait& lockCondition();
     void dropReferences();
 
     mutable std::atomic<KPTaskReferences*> m_references { nullptr };
+    // Guards the identifier and the wait/resume pair, both made on first use.
     mutable std::mutex m_taskUIDLock;
     mutable Orvex::String m_taskUID;
+    std::unique_ptr<Orvex::ConditionWait> m_lockCondition;
     Orvex::RefPtr<KPRuntimeActionContext> m_runtimeContext;
     Orvex::RefPtr<Orvex::Array> m_propertyDescriptors;
     Orvex::RefPtr<Orvex::Dictionary> m_propertyDescriptorsByName;

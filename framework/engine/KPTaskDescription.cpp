@@ -21,24 +21,24 @@ using namespace Orvex;
 
 namespace {
 
-bool isWordSeparator(char16_t unit)
+bool isTitleWordSeparator(char16_t unit)
 {
     return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
 }
 
 // The platform's capitalized form: each word's first character upper-cased and the rest lower-cased.
-String capitalizedWords(const String& text)
+String capitalizedTitleWords(const String& text)
 {
     StringBuilder result;
     auto units = text.view();
     size_t i = 0;
     while (i < units.size()) {
-        if (isWordSeparator(units[i])) {
+        if (isTitleWordSeparator(units[i])) {
             result.append(units[i++]);
             continue;
         }
         size_t end = i;
-        while (end < units.size() && !isWordSeparator(units[end]))
+        while (end < units.size() && !isTitleWordSeparator(units[end]))
             ++end;
         String word = text.substring(i, end - i);
         result.append(word.substring(0, 1).uppercased());
@@ -48,18 +48,18 @@ String capitalizedWords(const String& text)
     return result.toString();
 }
 
-bool isLower(char16_t unit)
+bool isLowerCaseLetter(char16_t unit)
 {
     return String(std::u16string_view(&unit, 1)).uppercased() != String(std::u16string_view(&unit, 1));
 }
 
-bool isUpper(char16_t unit)
+bool isUpperCaseLetter(char16_t unit)
 {
     return String(std::u16string_view(&unit, 1)).lowercased() != String(std::u16string_view(&unit, 1));
 }
 
 // The text form of an input value in a description.
-String describeInput(const Value& value)
+String describeInputValue(const Value& value)
 {
     if (value.as<KPPasteboardWrapper>())
         return "Clipboard";
@@ -81,7 +81,7 @@ String KPTask::description() const
     if (!m_description.isNull())
         return m_description;
     Value input = const_cast<KPTask*>(this)->rawValueForInVariable();
-    String value = input ? describeInput(input) : String();
+    String value = input ? describeInputValue(input) : String();
     String function = taskFunctionName();
     String text;
     bool takes = !isParameterLessTaskFunction();
@@ -122,10 +122,12 @@ void KPTask::resetAttributedDescription()
     m_attributedDescription = nullptr;
 }
 
-void KPTask::fieldDidChange(uint16_t)
+void KPTask::fieldDidChange(uint16_t flags)
 {
     clearCachedDescription();
     resetAttributedDescription();
+    if (flags & KPField::Expanded)
+        dropReferences();
 }
 
 RefPtr<AttributedString> KPTask::attributedDescriptionForString(const String& markup)
@@ -247,18 +249,18 @@ String KPTask::displayTitleFromVariable(const String& variable)
     StringBuilder spaced;
     auto units = name.view();
     for (size_t i = 0; i < units.size(); ++i) {
-        if (i && isUpper(units[i]) && isLower(units[i - 1]))
+        if (i && isUpperCaseLetter(units[i]) && isLowerCaseLetter(units[i - 1]))
             spaced.append(u' ');
         spaced.append(units[i]);
     }
-    return capitalizedWords(spaced.toString());
+    return capitalizedTitleWords(spaced.toString());
 }
 
 String KPTask::variableFromDisplayTitle(const String& title)
 {
     if (title.isEmpty())
         return String::empty();
-    String joined = capitalizedWords(title).replaceAll(" ", "");
+    String joined = capitalizedTitleWords(title).replaceAll(" ", "");
     if (joined.isEmpty())
         return joined;
     return title.substring(0, 1).lowercased() + joined.substring(1);

@@ -1,4 +1,4 @@
-// KPTask at run time: reading the input, writing the output, the task's condition and accesses.
+// KPTask at run time: reading the input, writing the output and the task's condition.
 
 #include "engine/KPTask.h"
 
@@ -9,7 +9,6 @@
 #include "engine/KPVariableReference.h"
 #include "engine/KPVariableNames.h"
 #include "model/KPAction.h"
-#include "model/KPActionAccess.h"
 #include "model/KPVariableClass.h"
 #include "runtime/Array.h"
 #include "runtime/Data.h"
@@ -222,15 +221,4 @@ bool KPTask::checkCondition(const String& condition, KPActionContext& context, S
     if (condition.isEmpty())
         return true;
     return context.checkCondition(condition, error);
-}
-
-bool KPTask::checkAccessGranted(Array& missing) const
-{
-    auto required = accessRequired();
-    if (!required)
-        return true;
-    auto owner = m_action.strongRef();
-    auto* action = dynamic_cast<KPAction*>(owner.get());
-    auto granted = action ? action->accessGranted() : nullptr;
-    return KPActionAccess::checkAccessGranted(required.get(), granted.get(), missing);
 }

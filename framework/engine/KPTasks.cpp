@@ -1,6 +1,8 @@
 #include "engine/KPTasks.h"
 
+#include "engine/KPLocalActionContext.h"
 #include "engine/KPTask.h"
+#include "model/KPAction.h"
 #include "model/KPOpaqueRecord.h"
 #include "model/KPFieldTableBuilder.h"
 #include "runtime/Array.h"
@@ -29,6 +31,8 @@ ORVEX_DEFINE_CLASS(KPTasks,
     table.field<&KPTasks::m_arguments>("arguments");
     table.field<&KPTasks::m_outputArguments>("outputArguments");
     b.conforms(KPSerializableProtocols::serializable))
+
+static int64_t positionOf(const Array& list, const KPTask* task);
 
 namespace {
 
@@ -92,6 +96,39 @@ String KPTasks::displayNameForTasksType(int64_t tasksType)
     }
 }
 
+RefPtr<KPTasks> KPTasks::rootTasksForTask(const KPTask& task)
+{
+    RefPtr<KPTask> top(const_cast<KPTask*>(&task));
+    while (RefPtr<KPTask> parent = top->parentTask())
+        top = parent;
+    RefPtr<Object> owner = task.action();
+    auto* action = owner ? dynamic_cast<KPAction*>(owner.get()) : nullptr;
+    if (!action)
+        return nullptr;
+    auto holds = [&](const RefPtr<KPTasks>& workflow) {
+        return workflow && positionOf(*workflow->tasks(), top.get()) >= 0;
+    };
+    if (auto main = action->runtimeTasks(); holds(main))
+        return main;
+    if (auto installation = action->initializationTasks(); holds(installation))
+        return installation;
+    if (RefPtr<Array> workflows = action->workflows()) {
+        for (const auto& element : *workflows) {
+            RefPtr<KPTasks> workflow = element.as<KPTasks>();
+            if (holds(workflow))
+                return workflow;
+        }
+    }
+    return nullptr;
+}
+
+RefPtr<KPTasks> KPTasks::tasksForTask(const KPTask& task)
+{
+    if (RefPtr<KPTask> parent = task.parentTask())
+        return parent->subTasksForTask(&task);
+    return rootTasksForTask(task);
+}
+
 RefPtr<KPTasks> KPTasks::workflowBeingEdited()
 {
     std::lock_guard lock(s_workflowBeingEditedLock);
@@ -102,6 +139,30 @@ void KPTasks::setWorkflowBeingEdited(RefPtr<KPTasks> workflow)
 {
     std::lock_guard lock(s_workflowBeingEditedLock);
     s_workflowBeingEdited = std::move(workflow);
+}
+
+String KPTasks::expandedDisplayName() const
+{
+    if (!m_displayName.isEmpty()) {
+        RefPtr<Object> owner = action();
+        auto* owningAction = owner ? dynamic_cast<KPAction*>(owner.get()) : nullptr;
+        RefPtr<KPLocalActionContext> context = owningAction ? owningAction->actionContext() : nullptr;
+        String expanded = context ? context->expandMacro(m_displayName) : m_displayName;
+        if (!expanded.isEmpty())
+            return expanded;
+    }
+    return displayNameForTasksType(m_tasksType);
+}
+
+bool KPTasks::isBoundToVariable(const String& name, const String& family) const
+{
+    RefPtr<Object> owner = action();
+    auto* owningAction = owner ? dynamic_cast<KPAction*>(owner.get()) : nullptr;
+    String actionFamily = owningAction ? owningAction->family() : String();
+    bool sameFamily = actionFamily.isEmpty() && family.isEmpty() ? true : actionFamily == family;
+    if (!sameFamily || !m_boundVariables)
+        return false;
+    return std::any_of(m_boundVariables->begin(), m_boundVariables->end(), [&](const Value& bound) { return bound.isEqual(name); });
 }
 
 String KPTasks::uid() const
@@ -353,6 +414,12 @@ bool KPTasks::hasBreakpoints() const
     auto list = flattenedTasks();
     return std::any_of(
         list.begin(), list.end(), [&](const RefPtr<KPTask>& task) { return task->isKindOf(*breakpoint); });
+}
+
+void KPTasks::resetAllAttributedDescriptions() const
+{
+    for (const auto& task : flattenedTasks())
+        task->resetAttributedDescription();
 }
 
 String KPTasks::dslStatement() const

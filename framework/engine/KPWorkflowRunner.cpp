@@ -1,7 +1,6 @@
 #include "engine/KPWorkflowRunner.h"
 
 #include "engine/KPFlatWorkflow.h"
-#include "engine/KPRunPrompt.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTask.h"
 #include "engine/KPTasks.h"
@@ -178,6 +177,8 @@ int64_t KPWorkflowRunner::checkAndPerform(Step& step)
 {
     KPRuntimeActionContext& context = *m_context;
     KPTask& task = *step.task;
+    // Set before the checks: their messages and questions are shown through the task's run.
+    task.setRuntimeContext(m_context);
     String conditionError;
     bool runs = task.checkCondition(context, &conditionError);
     if (runs) {
@@ -189,7 +190,6 @@ int64_t KPWorkflowRunner::checkAndPerform(Step& step)
     if (runs) {
         m_client.willPerformTask(context, task);
         task.setProgressUserInterfaceStyle(interfaceStyleFor(step.parent));
-        task.setRuntimeContext(m_context);
         int64_t result = task.perform(m_context, presentingParent(step.parent));
         m_client.didPerformTask(context, task);
         return result;
@@ -204,7 +204,9 @@ int64_t KPWorkflowRunner::checkAndPerform(Step& step)
         }
         step.failure = format("Access denied for '%@' task while accessing: %@", { task.displayTitle(), names.toString() });
         context.setFailMessage(step.failure);
-        if (!m_client.showsAccessMessages() || !KPRunPrompt::showMessageAndWait(context, actionDisplayName(context), step.failure))
+        if (m_client.showsAccessMessages())
+            task.showMessageWithTitleAndWait(actionDisplayName(context), step.failure);
+        else
             Log::write(step.failure);
         return KPRuntimeActionContext::Failed;
     }
@@ -212,14 +214,14 @@ int64_t KPWorkflowRunner::checkAndPerform(Step& step)
     if (!conditionError.isNull()) {
         String message = format("For task \"%@\": %@\n\nContinue action \"%@\"?",
             { task.displayTitle(), conditionError, actionDisplayName(context) });
-        auto answer = KPRunPrompt::askYesNoAndWait(context, "Condition Error", message);
-        if (!answer) {
+        int32_t answer = 0;
+        if (!task.showQuestionWithTitleAndWait("Condition Error", message, [&answer](int32_t option) { answer = option; })) {
             // Nobody can answer: the task fails with the reason instead of waiting for ever.
             step.failure = format("For task \"%@\": %@", { task.displayTitle(), conditionError });
             Log::write(step.failure);
             return KPRuntimeActionContext::Failed;
         }
-        return *answer == 1 ? KPRuntimeActionContext::Success : KPRuntimeActionContext::Cancelled;
+        return answer == 1 ? KPRuntimeActionContext::Success : KPRuntimeActionContext::Cancelled;
     }
 
     // A condition that does not hold skips the task; a disabled owner skips its blocks with it.

@@ -9,7 +9,7 @@ ORVEX_DEFINE_CLASS(KPBasicChoiceModel)
 
 namespace {
 
-Value elementAt(const Array& list, int32_t index)
+Value choiceElementAt(const Array& list, int32_t index)
 {
     if (index < 0 || static_cast<size_t>(index) >= list.count())
         return {};
@@ -43,13 +43,13 @@ uint32_t KPBasicChoiceModel::choiceCount() const
 
 String KPBasicChoiceModel::choiceNameAtIndex(int32_t index) const
 {
-    Value name = elementAt(*m_names, index);
+    Value name = choiceElementAt(*m_names, index);
     return name.isString() ? name.string() : (name ? name.description() : String());
 }
 
 Value KPBasicChoiceModel::choiceValueAtIndex(int32_t index) const
 {
-    return elementAt(*m_values, index);
+    return choiceElementAt(*m_values, index);
 }
 
 int32_t KPBasicChoiceModel::choiceIndexForValue(const Value& value) const

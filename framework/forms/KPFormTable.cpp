@@ -25,7 +25,7 @@ namespace KPEditors {
 
 namespace {
 
-KPEditorRecipe recipe(KPEditorRecipe::Kind kind)
+KPEditorRecipe editorRecipe(KPEditorRecipe::Kind kind)
 {
     KPEditorRecipe made;
     made.kind = kind;
@@ -36,7 +36,7 @@ KPEditorRecipe recipe(KPEditorRecipe::Kind kind)
 
 KPEditorRecipe text(const char* prompt, int64_t variableKeyboardType, int64_t keyboardType)
 {
-    auto made = recipe(KPEditorRecipe::Kind::Text);
+    auto made = editorRecipe(KPEditorRecipe::Kind::Text);
     made.prompt = prompt;
     made.variableKeyboardType = variableKeyboardType;
     made.keyboardType = keyboardType;
@@ -52,7 +52,7 @@ KPEditorRecipe note(const char* prompt, int64_t variableKeyboardType, int64_t ke
 
 KPEditorRecipe variable(const char* prompt, int64_t variableKeyboardType)
 {
-    auto made = recipe(KPEditorRecipe::Kind::Variable);
+    auto made = editorRecipe(KPEditorRecipe::Kind::Variable);
     made.prompt = prompt;
     made.variableKeyboardType = variableKeyboardType;
     return made;
@@ -67,12 +67,12 @@ KPEditorRecipe variable()
 
 KPEditorRecipe integer()
 {
-    return recipe(KPEditorRecipe::Kind::Integer);
+    return editorRecipe(KPEditorRecipe::Kind::Integer);
 }
 
 KPEditorRecipe boolean(bool invertValue)
 {
-    auto made = recipe(KPEditorRecipe::Kind::Boolean);
+    auto made = editorRecipe(KPEditorRecipe::Kind::Boolean);
     if (invertValue)
         made.options |= KPEditorRecipe::Invert;
     return made;
@@ -80,19 +80,19 @@ KPEditorRecipe boolean(bool invertValue)
 
 KPEditorRecipe date(int64_t datePickerMode)
 {
-    auto made = recipe(KPEditorRecipe::Kind::Date);
+    auto made = editorRecipe(KPEditorRecipe::Kind::Date);
     made.mode = datePickerMode;
     return made;
 }
 
 KPEditorRecipe color()
 {
-    return recipe(KPEditorRecipe::Kind::Color);
+    return editorRecipe(KPEditorRecipe::Kind::Color);
 }
 
 KPEditorRecipe stepper(double minValue, double maxValue, double stepValue, const char* valueFormat)
 {
-    auto made = recipe(KPEditorRecipe::Kind::Stepper);
+    auto made = editorRecipe(KPEditorRecipe::Kind::Stepper);
     made.minValue = minValue;
     made.maxValue = maxValue;
     made.stepValue = stepValue;
@@ -102,19 +102,19 @@ KPEditorRecipe stepper(double minValue, double maxValue, double stepValue, const
 
 KPEditorRecipe actionIcon()
 {
-    return recipe(KPEditorRecipe::Kind::ActionIcon);
+    return editorRecipe(KPEditorRecipe::Kind::ActionIcon);
 }
 
 KPEditorRecipe list(int64_t dataType)
 {
-    auto made = recipe(KPEditorRecipe::Kind::List);
+    auto made = editorRecipe(KPEditorRecipe::Kind::List);
     made.mode = dataType;
     return made;
 }
 
 KPEditorRecipe embeddedList(int64_t dataType)
 {
-    auto made = recipe(KPEditorRecipe::Kind::EmbeddedList);
+    auto made = editorRecipe(KPEditorRecipe::Kind::EmbeddedList);
     made.mode = dataType;
     return made;
 }
@@ -251,12 +251,12 @@ void KPFormTable::show(std::initializer_list<const char*> names)
 
 namespace {
 
-struct Position {
+struct DescriptorPosition {
     KPPropertyDescriptorGroup* group { nullptr };
     size_t index { 0 };
 };
 
-Position find(const std::vector<RefPtr<KPPropertyDescriptorGroup>>& groups, const String& name)
+DescriptorPosition findDescriptor(const std::vector<RefPtr<KPPropertyDescriptorGroup>>& groups, const String& name)
 {
     for (const auto& group : groups) {
         const auto& list = *group->propertyDescriptors();
@@ -297,7 +297,7 @@ void KPFormTable::apply(Object& owner, std::vector<RefPtr<KPPropertyDescriptorGr
             break;
         case Step::Kind::Redescribe:
             for (const auto& recipe : step.recipes) {
-                Position at = find(groups, recipe.name);
+                DescriptorPosition at = findDescriptor(groups, recipe.name);
                 if (!at.group)
                     continue;
                 auto list = at.group->propertyDescriptors()->mutableCopy();
@@ -309,7 +309,7 @@ void KPFormTable::apply(Object& owner, std::vector<RefPtr<KPPropertyDescriptorGr
         case Step::Kind::Hide:
         case Step::Kind::Show:
             for (const char* name : step.names) {
-                Position at = find(groups, name);
+                DescriptorPosition at = findDescriptor(groups, name);
                 if (at.group)
                     (*at.group->propertyDescriptors())[at.index].as<KPPropertyDescriptor>()->setHidden(step.kind == Step::Kind::Hide);
             }

@@ -21,7 +21,7 @@ ORVEX_DEFINE_CLASS(KPPropertyDescriptor,
 namespace {
 
 // The object test of the notifying setters.
-bool objectChanges(const Value& previous, const Value& next)
+bool descriptorValueChanges(const Value& previous, const Value& next)
 {
     if (!previous && !next)
         return false;
@@ -30,7 +30,7 @@ bool objectChanges(const Value& previous, const Value& next)
     return !(previous && previous.isEqual(next));
 }
 
-Value classValue(const ClassInfo* info)
+Value propertyClassValue(const ClassInfo* info)
 {
     return info ? Value(KPClassHolder::holderWithString(info->name())) : Value();
 }
@@ -68,7 +68,7 @@ RefPtr<KPPropertyDescriptor> KPPropertyDescriptor::descriptorWithName(String nam
 
 void KPPropertyDescriptor::setName(String name)
 {
-    if (!objectChanges(m_name, name))
+    if (!descriptorValueChanges(m_name, name))
         return;
     String previous = std::exchange(m_name, std::move(name));
     firePropertyChanged("name", previous, m_name);
@@ -76,7 +76,7 @@ void KPPropertyDescriptor::setName(String name)
 
 void KPPropertyDescriptor::setDisplayName(String name)
 {
-    if (!objectChanges(m_displayName, name))
+    if (!descriptorValueChanges(m_displayName, name))
         return;
     String previous = std::exchange(m_displayName, std::move(name));
     firePropertyChanged("displayName", previous, m_displayName);
@@ -87,12 +87,12 @@ void KPPropertyDescriptor::setPropertyClass(const ClassInfo* propertyClass)
     if (propertyClass == m_propertyClass)
         return;
     const ClassInfo* previous = std::exchange(m_propertyClass, propertyClass);
-    firePropertyChanged("propertyClass", classValue(previous), classValue(m_propertyClass));
+    firePropertyChanged("propertyClass", propertyClassValue(previous), propertyClassValue(m_propertyClass));
 }
 
 void KPPropertyDescriptor::setMandatoryGroup(RefPtr<Array> names)
 {
-    if (!objectChanges(m_mandatoryGroup, names))
+    if (!descriptorValueChanges(m_mandatoryGroup, names))
         return;
     RefPtr<Array> previous = std::exchange(m_mandatoryGroup, std::move(names));
     firePropertyChanged("mandatoryGroup", previous, m_mandatoryGroup);
@@ -124,7 +124,7 @@ void KPPropertyDescriptor::setAdvanced(bool advanced)
 
 void KPPropertyDescriptor::setPropertyEditor(RefPtr<KPPropertyEditor> editor)
 {
-    if (!objectChanges(m_propertyEditor, editor))
+    if (!descriptorValueChanges(m_propertyEditor, editor))
         return;
     RefPtr<KPPropertyEditor> previous = std::exchange(m_propertyEditor, std::move(editor));
     firePropertyChanged("propertyEditor", previous, m_propertyEditor);
@@ -132,7 +132,7 @@ void KPPropertyDescriptor::setPropertyEditor(RefPtr<KPPropertyEditor> editor)
 
 void KPPropertyDescriptor::setDefaultValue(Value value)
 {
-    if (!objectChanges(m_defaultValue, value))
+    if (!descriptorValueChanges(m_defaultValue, value))
         return;
     Value previous = std::exchange(m_defaultValue, std::move(value));
     firePropertyChanged("defaultValue", previous, m_defaultValue);

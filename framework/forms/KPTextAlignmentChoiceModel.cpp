@@ -8,8 +8,8 @@ ORVEX_DEFINE_CLASS(KPTextAlignmentChoiceModel)
 
 namespace {
 
-constexpr const char* alignmentNames[] = { "Left", "Center", "Right", "Justified" };
-constexpr int32_t alignmentCount = 4;
+constexpr const char* textAlignmentNames[] = { "Left", "Center", "Right", "Justified" };
+constexpr int32_t textAlignmentCount = 4;
 
 } // namespace
 
@@ -25,17 +25,17 @@ RefPtr<KPTextAlignmentChoiceModel> KPTextAlignmentChoiceModel::modelWithShowJust
 
 String KPTextAlignmentChoiceModel::choiceNameAtIndex(int32_t index) const
 {
-    return index >= 0 && index < alignmentCount ? String(alignmentNames[index]) : String();
+    return index >= 0 && index < textAlignmentCount ? String(textAlignmentNames[index]) : String();
 }
 
 Value KPTextAlignmentChoiceModel::choiceValueAtIndex(int32_t index) const
 {
-    return index >= 0 && index < alignmentCount ? Value(index) : Value();
+    return index >= 0 && index < textAlignmentCount ? Value(index) : Value();
 }
 
 int32_t KPTextAlignmentChoiceModel::choiceIndexForValue(const Value& value) const
 {
-    for (int32_t index = 0; index < alignmentCount; ++index) {
+    for (int32_t index = 0; index < textAlignmentCount; ++index) {
         if (value.isEqual(Value(index)))
             return index;
     }

@@ -91,7 +91,7 @@ void KPFieldTable::copyFields(const Object& from, Object& to)
     }
 }
 
-static Value copyElement(const Value& element)
+static Value copyFieldElement(const Value& element)
 {
     Object* object = element.object();
     if (!object)
@@ -111,15 +111,15 @@ Value KPFieldTable::copyValue(const Value& value)
         std::vector<Value> elements;
         elements.reserve(array->count());
         for (const auto& element : *array)
-            elements.push_back(copyElement(element));
+            elements.push_back(copyFieldElement(element));
         return Array::create(std::move(elements), array->isMutable());
     }
     if (auto* dictionary = value.asDictionary()) {
         std::vector<Dictionary::Entry> entries;
         entries.reserve(dictionary->count());
         for (const auto& [key, element] : *dictionary)
-            entries.emplace_back(key, copyElement(element));
+            entries.emplace_back(key, copyFieldElement(element));
         return Dictionary::createWithDistinctKeys(std::move(entries), dictionary->isMutable());
     }
-    return copyElement(value);
+    return copyFieldElement(value);
 }

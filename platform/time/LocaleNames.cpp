@@ -9,7 +9,7 @@ namespace Orvex::Locale {
 
 namespace {
 
-icu::Locale icuLocale(const String& identifier)
+icu::Locale icuLocaleForIdentifier(const String& identifier)
 {
     std::string name = identifier.utf8();
     for (char& c : name) {
@@ -37,23 +37,23 @@ std::vector<String> availableIdentifiers()
 
 String languageCode(const String& identifier)
 {
-    return String(icuLocale(identifier).getLanguage());
+    return String(icuLocaleForIdentifier(identifier).getLanguage());
 }
 
 String displayLanguage(const String& identifier, const String& displayIdentifier)
 {
     icu::UnicodeString name;
-    icuLocale(identifier).getDisplayLanguage(icuLocale(displayIdentifier), name);
+    icuLocaleForIdentifier(identifier).getDisplayLanguage(icuLocaleForIdentifier(displayIdentifier), name);
     return ICU::string(name);
 }
 
 String displayCountry(const String& identifier, const String& displayIdentifier)
 {
-    icu::Locale locale = icuLocale(identifier);
+    icu::Locale locale = icuLocaleForIdentifier(identifier);
     if (!*locale.getCountry())
         return String::empty();
     icu::UnicodeString name;
-    locale.getDisplayCountry(icuLocale(displayIdentifier), name);
+    locale.getDisplayCountry(icuLocaleForIdentifier(displayIdentifier), name);
     return ICU::string(name);
 }
 
