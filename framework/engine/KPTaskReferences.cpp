@@ -37,7 +37,9 @@ RefPtr<KPTaskReferences> KPTaskReferences::compile(const String& inVariable, con
             references->m_outputs.push_back({ KPVariableReference::compile(String(entry)), mode });
         }
     }
-    if (defaultValue.isString())
+    if (defaultValue.isString()) {
         references->m_defaultText = KPMacroText::compile(defaultValue.string());
+        references->m_defaultReference = KPVariableReference::compile(defaultValue.string());
+    }
     return references;
 }
