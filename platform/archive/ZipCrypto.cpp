@@ -15,8 +15,7 @@ uint32_t crc32Byte(uint32_t crc, uint8_t byte)
 
 } // namespace
 
-ZipCrypto::ZipCrypto(std::string_view password)
-    : m_keys { 0x12345678, 0x23456789, 0x34567890 }
+ZipCrypto::ZipCrypto(std::string_view password) : m_keys { 0x12345678, 0x23456789, 0x34567890 }
 {
     for (char character : password)
         updateKeys(static_cast<uint8_t>(character));

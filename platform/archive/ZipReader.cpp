@@ -107,8 +107,7 @@ struct ZipReader::Archive {
     }
 };
 
-ZipReader::ZipReader(String archivePath)
-    : m_path(std::move(archivePath))
+ZipReader::ZipReader(String archivePath) : m_path(std::move(archivePath))
 {
 }
 
@@ -161,7 +160,8 @@ bool ZipReader::checkEntries(String* error) const
 {
     for (const auto& entry : m_entries) {
         if (!ZipEntryName::isSafe(entry.name))
-            return fail(error, format("The archive entry \"%@\" would be written outside the destination", { entry.name }));
+            return fail(
+                error, format("The archive entry \"%@\" would be written outside the destination", { entry.name }));
         if (entry.isSymbolicLink)
             return fail(error, format("The archive entry \"%@\" is a symbolic link", { entry.name }));
     }
@@ -231,7 +231,8 @@ bool ZipReader::readEntry(size_t index, const std::function<bool(std::span<const
     auto& raw = m_archive->raw;
     auto& plain = m_archive->plain;
     auto deliverFailed = [&] {
-        return size > info.uncompressed_size ? damaged() : fail(error, format("Unable to write \"%@\"", { entry.name }));
+        return size > info.uncompressed_size ? damaged()
+                                             : fail(error, format("Unable to write \"%@\"", { entry.name }));
     };
     while (!(inflating && ended)) {
         int got = readRaw(raw.data(), raw.size());
@@ -273,7 +274,8 @@ bool ZipReader::test(String* error)
     for (size_t index = 0; index < m_entries.size(); ++index) {
         if (m_entries[index].isFolder)
             continue;
-        if (!readEntry(index, [](std::span<const uint8_t>) { return true; }, error))
+        if (!readEntry(
+                index, [](std::span<const uint8_t>) { return true; }, error))
             return false;
     }
     return true;
@@ -329,7 +331,8 @@ bool ZipReader::extractTo(const String& destination, const Callbacks& callbacks,
         if (!output)
             return failErrno(error, "write", path);
         bool written = true;
-        if (!readEntry(index, [&](std::span<const uint8_t> bytes) { return written = output.write(bytes); }, error))
+        if (!readEntry(
+                index, [&](std::span<const uint8_t> bytes) { return written = output.write(bytes); }, error))
             return written ? false : failErrno(error, "write", path);
         if (!output.close())
             return failErrno(error, "write", path);

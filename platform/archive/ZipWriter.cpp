@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,10 +39,7 @@ bool failErrno(String* error, const char* action, const String& path)
 
 class InputFile {
 public:
-    explicit InputFile(const String& path)
-        : m_fd(::open(path.utf8().c_str(), O_RDONLY | O_CLOEXEC))
-    {
-    }
+    explicit InputFile(const String& path) : m_fd(::open(path.utf8().c_str(), O_RDONLY | O_CLOEXEC)) { }
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile()
@@ -70,7 +67,7 @@ private:
 zip_fileinfo fileInfo(time_t modified, mode_t mode)
 {
     zip_fileinfo info {};
-    struct tm local {};
+    struct tm local { };
     localtime_r(&modified, &local);
     if (local.tm_year < 80) {
         local = {};
@@ -107,8 +104,7 @@ struct ZipWriter::Archive {
     std::vector<uint8_t> output = std::vector<uint8_t>(chunkSize);
 };
 
-ZipWriter::ZipWriter(String archivePath)
-    : m_path(std::move(archivePath))
+ZipWriter::ZipWriter(String archivePath) : m_path(std::move(archivePath))
 {
 }
 
@@ -158,8 +154,8 @@ bool ZipWriter::addFolderEntry(const String& entryName, String* error)
         return fail(error, format("Unsafe entry name \"%@\"", { entryName }));
     std::string utf8 = name.utf8();
     zip_fileinfo info = fileInfo(std::time(nullptr), S_IFDIR | 0755);
-    int status = zipOpenNewFileInZip4_64(m_archive->file, utf8.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0,
-        0, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, unixMadeBy, flagsForName(utf8), 0);
+    int status = zipOpenNewFileInZip4_64(m_archive->file, utf8.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0,
+        -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, unixMadeBy, flagsForName(utf8), 0);
     if (status != ZIP_OK || zipCloseFileInZip(m_archive->file) != ZIP_OK)
         return fail(error, format("Unable to add \"%@\" to the archive", { entryName }));
     return true;
@@ -174,7 +170,7 @@ bool ZipWriter::addFile(const String& path, const String& entryName, String* err
     InputFile input(path);
     if (!input)
         return failErrno(error, "read", path);
-    struct stat status {};
+    struct stat status { };
     if (::fstat(input.fd(), &status) != 0)
         return failErrno(error, "read", path);
     if (!S_ISREG(status.st_mode))
@@ -201,7 +197,8 @@ bool ZipWriter::addFile(const String& path, const String& entryName, String* err
     zip_fileinfo info = fileInfo(status.st_mtime, status.st_mode);
     int zip64 = static_cast<uint64_t>(status.st_size) >= zip64Threshold ? 1 : 0;
     if (zipOpenNewFileInZip4_64(m_archive->file, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-            Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, unixMadeBy, flags, zip64)
+            Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, unixMadeBy, flags,
+            zip64)
         != ZIP_OK)
         return fail(error, format("Unable to add \"%@\" to the archive", { entryName }));
 
@@ -260,7 +257,8 @@ bool ZipWriter::addFile(const String& path, const String& entryName, String* err
     return true;
 }
 
-bool ZipWriter::addFiles(const std::vector<String>& files, const String& baseFolder, const Progress& progress, String* error)
+bool ZipWriter::addFiles(
+    const std::vector<String>& files, const String& baseFolder, const Progress& progress, String* error)
 {
     String base = baseFolder.endsWith("/") ? baseFolder : baseFolder + "/";
     size_t done = 0;
@@ -305,7 +303,7 @@ bool ZipWriter::zipFolder(
     for (size_t index = 0; index < entries->size(); ++index) {
         const String& relative = (*entries)[index];
         String path = folder.endsWith("/") ? folder + relative : folder + "/" + relative;
-        struct stat status {};
+        struct stat status { };
         if (::lstat(path.utf8().c_str(), &status) != 0)
             return failErrno(error, "read", path);
         if (S_ISREG(status.st_mode))

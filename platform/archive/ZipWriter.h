@@ -32,8 +32,8 @@ public:
     bool addFile(const String& path, const String& entryName, String* error = nullptr);
     bool addFolderEntry(const String& entryName, String* error = nullptr);
     // Adds each file under its path relative to the base folder; a file outside it is an error.
-    bool addFiles(const std::vector<String>& files, const String& baseFolder, const Progress& = {},
-        String* error = nullptr);
+    bool addFiles(
+        const std::vector<String>& files, const String& baseFolder, const Progress& = {}, String* error = nullptr);
     // Finishes the archive and moves it to its path.
     bool close(String* error = nullptr);
 

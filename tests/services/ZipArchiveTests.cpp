@@ -77,7 +77,8 @@ TEST_F(ZipArchiveTest, FolderArchiveReadsBackAndPassesOtherTools)
     fs::path archive = m_root.path() / "out" / "backup.zip";
     std::vector<size_t> progress;
     String error;
-    ASSERT_TRUE(ZipWriter::zipFolder(String(archive.string()), String(m_source.string()), {},
+    ASSERT_TRUE(ZipWriter::zipFolder(
+        String(archive.string()), String(m_source.string()), {},
         [&](size_t done, size_t total) { progress.push_back(done * 100 + total); }, &error))
         << error.utf8();
     EXPECT_EQ(progress, (std::vector<size_t> { 105, 205, 305, 405, 505 }));
@@ -86,7 +87,7 @@ TEST_F(ZipArchiveTest, FolderArchiveReadsBackAndPassesOtherTools)
     EXPECT_EQ(run("unzip -t " + quoted(archive)), 0);
     EXPECT_EQ(run("/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
                   "sys.exit(z.testzip() is not None or 'Saved Data/Grüße ✓.txt' not in z.namelist())\" "
-            + quoted(archive)),
+                  + quoted(archive)),
         0);
 
     ZipReader reader(String(archive.string()));
@@ -114,9 +115,10 @@ TEST_F(ZipArchiveTest, PasswordProtectedArchivesWorkBothWays)
         << error.utf8();
     EXPECT_EQ(run("unzip -P 's3cret pass' -t " + quoted(ours)), 0);
     EXPECT_NE(run("unzip -P wrong -t " + quoted(ours)), 0);
-    EXPECT_EQ(run("/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); z.setpassword(b's3cret pass'); "
+    EXPECT_EQ(run("/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); z.setpassword(b's3cret "
+                  "pass'); "
                   "sys.exit(z.read('top.txt') != b'top level\\n' or z.testzip() is not None)\" "
-            + quoted(ours)),
+                  + quoted(ours)),
         0);
 
     // Info-ZIP's own: from a file (check byte from the CRC) and from a pipe (from the time, with a
