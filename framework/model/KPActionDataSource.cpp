@@ -12,8 +12,10 @@
 #include "model/KPActionEntry.h"
 #include "model/KPActionFolder.h"
 #include "model/KPActionIcon.h"
+#include "model/KPAppDirectoryProvider.h"
 #include "model/KPCustomActionIcon.h"
 #include "model/KPDataSourceDelegate.h"
+#include "model/KPFavoritesProvider.h"
 #include "model/KPIconDataSource.h"
 #include "model/KPJSONSerializer.h"
 #include "model/KPRecentColor.h"
@@ -25,6 +27,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "utilities/KPImageValueHolder.h"
 #include "utilities/UIColorExtended.h"
 #include <algorithm>
 #include <filesystem>
@@ -165,10 +168,29 @@ void KPActionDataSource::migrateToUserDefaults()
 {
     KPSystemActionContext::reset();
     KPFamilyActionContext::reset();
+    // The reset instance comes from the suite: a "system.context" put back by a restore is taken in here,
+    // as the first instance of a process takes it in.
+    if (auto legacy = KPSystemActionContext::loadFromFile()) {
+        legacy->setDirty(true);
+        legacy->markAllVariablesChanged();
+        legacy->storeToUserDefaults();
+        FileSystem::removeItem(KPSystemActionContext::systemContextFile());
+        KPSystemActionContext::reset();
+    }
+    // Only a legacy layout to import replaces the image files: without one they belong to the stored actions.
+    if (needsMigrationToUserDefaults())
+        KPImageValueHolder::removeAllAssets();
+    String legacyImages = Paths::join(Paths::documentsFolder(), "Images");
+    if (FileSystem::isDirectory(legacyImages) && KPImageValueHolder::importAssetsFromFolder(legacyImages))
+        FileSystem::removeItem(legacyImages);
+    KPAppDirectoryProvider::appDirectory()->load();
     KPFamilyActionContext::loadFamilyContextsFromFolder();
     if (auto icons = KPIconDataSource::iconDataSource())
         icons->reloadAppIcons();
-    dataSource()->load();
+    auto store = dataSource();
+    store->load();
+    store->reloadImageValueHolders();
+    KPFavoritesProvider::favorites()->reloadUsages();
 }
 
 void KPActionDataSource::load()

@@ -175,7 +175,8 @@ private:
         auto data = FileSystem::fileExists(file) ? FileSystem::readFile(file) : nullptr;
         if (!data)
             return;
-        auto* list = JSONReader::read(*data).asArray();
+        Value parsed = JSONReader::read(*data);
+        auto* list = parsed.asArray();
         for (const auto& element : list ? list->items() : std::vector<Value>()) {
             auto* record = element.asDictionary();
             if (!record)
