@@ -1,5 +1,6 @@
 // Loading and storing an action record with a 500-task main workflow and about 1 MB of its own
-// variables, side by side with the bare JSON reader and writer on the same text.
+// variables, side by side with the bare JSON reader and writer on the same text. No target is set for
+// these ratios: they show what building the action's objects costs over the JSON alone.
 
 #include "engine/KPLocalActionContext.h"
 #include "engine/KPTasks.h"
@@ -11,6 +12,7 @@
 #include "runtime/Format.h"
 #include "serialization/JSONReader.h"
 #include "serialization/JSONWriter.h"
+#include "support/BenchSupport.h"
 #include "tasks/flow/KPTask_ControlFlow.h"
 #include "tasks/flow/KPTask_ControlFlowBlock.h"
 #include <benchmark/benchmark.h>
@@ -95,4 +97,19 @@ BENCHMARK(loadAction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(parseOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(storeAction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(dumpOnly)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    // Both round trips of the record, through the action and through plain values, give the same text.
+    KPJSONSerializer serializer;
+    std::optional<std::string> throughAction
+        = serializer.serializeToUTF8(serializer.deSerializeFromUTF8(actionJSON()), false, {});
+    std::optional<std::string> throughValues = JSONWriter::write(JSONReader::read(actionJSON()), false);
+    OrvexBench::expectSame("action record", throughAction && throughValues);
+    OrvexBench::expectSameText("action record", *throughAction, *throughValues);
+
+    OrvexBench::RatioTable table;
+    table.reportPeer("action record load / JSON read", "loadAction", "parseOnly");
+    table.reportPeer("action record store / JSON write", "storeAction", "dumpOnly");
+    return table.run(argc, argv);
+}

@@ -1,5 +1,6 @@
 // The action store with 2,000 actions: loading the index and every record from the suite, cold (a new
-// store each time), and adding one action.
+// store each time, freed again inside the timing), the index alone, and adding one action.
+// Limit: 200 ms for loading the index and every record.
 
 #include "crypto/UUID.h"
 #include "defaults/UserDefaults.h"
@@ -12,9 +13,10 @@
 #include "model/KPActionIcon.h"
 #include "runtime/Array.h"
 #include "runtime/Format.h"
+#include "support/BenchSupport.h"
+#include "support/TemporaryFolder.h"
 #include <benchmark/benchmark.h>
 #include <cstdlib>
-#include <filesystem>
 
 using namespace Orvex;
 
@@ -42,14 +44,14 @@ RefPtr<KPAction> typicalAction(int index)
     return action;
 }
 
-// A data root of its own holding 2,000 actions, made once.
+// The data root, removed when the program ends (also when a check ends it).
+OrvexBench::TemporaryFolder s_root("store");
+
+// The data root holding 2,000 actions, made once.
 void prepareStore()
 {
     static const bool prepared = [] {
-        auto root = std::filesystem::temp_directory_path() / ("orvex-bench-store-" + std::to_string(getpid()));
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-        setenv("ORVEX_HOME", root.c_str(), 1);
+        setenv("ORVEX_HOME", s_root.path().c_str(), 1);
         auto store = make<KPActionDataSource>();
         store->load();
         KPActionDataSource::userDefaults()->performTransaction([&] {
@@ -78,11 +80,6 @@ void loadIndexAndRecords(benchmark::State& state)
         if (loaded != actionCount)
             state.SkipWithError("records missing");
         benchmark::DoNotOptimize(loaded);
-        // Freeing the loaded store is not part of loading it.
-        state.PauseTiming();
-        all = nullptr;
-        store = nullptr;
-        state.ResumeTiming();
     }
 }
 BENCHMARK(loadIndexAndRecords)->Unit(benchmark::kMillisecond);
@@ -93,10 +90,8 @@ void loadIndexOnly(benchmark::State& state)
     for (auto _ : state) {
         auto store = make<KPActionDataSource>();
         store->load();
-        benchmark::DoNotOptimize(store->actionEntries()->count());
-        state.PauseTiming();
-        store = nullptr;
-        state.ResumeTiming();
+        if (store->actionEntries()->count() != actionCount)
+            state.SkipWithError("entries missing");
     }
 }
 BENCHMARK(loadIndexOnly)->Unit(benchmark::kMillisecond);
@@ -120,4 +115,9 @@ BENCHMARK(addOneAction)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    OrvexBench::RatioTable table;
+    table.compareLimit("2,000 actions: index and every record", "loadIndexAndRecords", 0.2);
+    return table.run(argc, argv);
+}

@@ -1,20 +1,19 @@
-// Decode, resize to fit 512 × 512 and re-encode a 12-megapixel JPEG, side by side with ImageMagick's
-// `convert` doing the same in a subprocess. Target: within 1.5 times ImageMagick's time.
+// Decode a 12-megapixel JPEG, resize it to fit 512 × 512 and encode it again at quality 0.9, side by
+// side with ImageMagick doing the same in this process through MagickWand (its start-up is paid once,
+// outside the timing, as ours is). Two pairs: both sides decoding every pixel, and both asking the JPEG
+// decoder for a reduced decode that still covers the result (ours through the decode options, the peer
+// through "jpeg:size"). Target: within 1.5 times ImageMagick's time.
 
-#include "image/GraphicsContext.h"
 #include "image/ImageCodec.h"
+#include "support/BenchSupport.h"
 #include "utilities/UIImageExtended.h"
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
+#include <wand/MagickWand.h>
 
+// MagickCore declares its own global Image: ours is named in full.
 using namespace Orvex;
 
 namespace {
@@ -23,98 +22,144 @@ constexpr int sourceWidth = 4000;
 constexpr int sourceHeight = 3000;
 constexpr int target = 512;
 constexpr double quality = 0.9;
-
-std::filesystem::path s_folder;
-RefPtr<Data> s_source;
-double s_bestOrvex = 0;
-double s_bestConvert = 0;
-int s_resultWidth = 0;
-int s_resultHeight = 0;
-
-void keepBest(double& best, double seconds)
-{
-    best = best ? std::min(best, seconds) : seconds;
-}
+// Peak signal-to-noise ratio the two results must reach against each other: the resampling filters
+// differ in detail (and each result is a lossy JPEG), but both must show the same picture.
+constexpr double minimumPSNR = 30;
 
 // A photo-like picture: smooth gradients with fine texture, so the JPEG has a realistic size.
-RefPtr<Data> makeSource()
+const RefPtr<Data>& source()
 {
-    auto bitmap = Bitmap::create(sourceWidth, sourceHeight);
-    uint32_t seed = 12345;
-    for (int y = 0; y < sourceHeight; ++y) {
-        uint32_t* row = bitmap->row(y);
-        for (int x = 0; x < sourceWidth; ++x) {
-            seed = seed * 1664525 + 1013904223;
-            int noise = static_cast<int>((seed >> 24) & 15) - 8;
-            double wave = 40 * std::sin(x / 90.0) * std::cos(y / 70.0);
-            auto channel
-                = [&](double base) { return static_cast<uint32_t>(std::clamp(base + wave + noise, 0.0, 255.0)); };
-            row[x] = 0xff000000u | (channel(x * 255.0 / sourceWidth) << 16) | (channel(y * 255.0 / sourceHeight) << 8)
-                | channel(128);
+    static const RefPtr<Data> encoded = [] {
+        auto bitmap = Bitmap::create(sourceWidth, sourceHeight);
+        uint32_t seed = 12345;
+        for (int y = 0; y < sourceHeight; ++y) {
+            uint32_t* row = bitmap->row(y);
+            for (int x = 0; x < sourceWidth; ++x) {
+                seed = seed * 1664525 + 1013904223;
+                int noise = static_cast<int>((seed >> 24) & 15) - 8;
+                double wave = 40 * std::sin(x / 90.0) * std::cos(y / 70.0);
+                auto channel = [&](double base) {
+                    return static_cast<uint32_t>(std::clamp(base + wave + noise, 0.0, 255.0));
+                };
+                row[x] = 0xff000000u | (channel(x * 255.0 / sourceWidth) << 16)
+                    | (channel(y * 255.0 / sourceHeight) << 8) | channel(128);
+            }
+        }
+        return ImageCodec::encodeJPEG(*Orvex::Image::create(bitmap), 0.92);
+    }();
+    return encoded;
+}
+
+Size fitted()
+{
+    return UIImageExtended::fitImageSize({ sourceWidth, sourceHeight }, { target, target });
+}
+
+// The product's path, as the resize-photo task takes it: decode, fit into the box at scale 1, encode.
+RefPtr<Data> orvexResize(bool hinted)
+{
+    std::span<const uint8_t> bytes = source()->span();
+    ImageCodec::DecodeOptions options { .scale = 1 };
+    if (hinted) {
+        // Both sides must stay at least as large as the longer side of the result before resampling.
+        std::optional<PixelSize> size = ImageCodec::pixelSize(bytes);
+        Size fit = UIImageExtended::fitImageSize({ double(size->width), double(size->height) }, { target, target });
+        options.minimumPixelSize = static_cast<int>(std::ceil(std::max(fit.width, fit.height)));
+    }
+    RefPtr<Orvex::Image> decoded = ImageCodec::decode(bytes, options);
+    RefPtr<Orvex::Image> resized = UIImageExtended::resizeImageToFitSize(decoded, { target, target }, 1);
+    return resized ? ImageCodec::encodeJPEG(*resized, quality) : nullptr;
+}
+
+// What `convert source.jpg [-define jpeg:size=512x512] -resize 512x512 -quality 90 out.jpg` does.
+RefPtr<Data> imageMagickResize(bool hinted)
+{
+    MagickWand* wand = NewMagickWand();
+    std::string hint = std::to_string(target) + "x" + std::to_string(target);
+    if (hinted)
+        MagickSetOption(wand, "jpeg:size", hint.c_str());
+    RefPtr<Data> result;
+    Size fit = fitted();
+    if (MagickReadImageBlob(wand, source()->bytes(), source()->length())
+        && MagickResizeImage(wand, std::lround(fit.width), std::lround(fit.height), UndefinedFilter, 1.0)
+        && MagickSetCompressionQuality(wand, static_cast<size_t>(quality * 100))
+        && MagickSetImageCompressionQuality(wand, static_cast<size_t>(quality * 100))
+        && MagickSetImageFormat(wand, "JPEG")) {
+        size_t length = 0;
+        unsigned char* bytes = MagickGetImageBlob(wand, &length);
+        if (bytes) {
+            result = Data::create(std::vector<uint8_t>(bytes, bytes + length));
+            MagickRelinquishMemory(bytes);
         }
     }
-    return ImageCodec::encodeJPEG(*Image::create(bitmap), 0.92);
+    DestroyMagickWand(wand);
+    return result;
 }
 
-void orvexDecodeResizeEncode(benchmark::State& state)
+void resizeBenchmark(benchmark::State& state, RefPtr<Data> (*resize)(bool), bool hinted)
 {
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        std::optional<PixelSize> size = ImageCodec::pixelSize(s_source->span());
-        Size fitted = UIImageExtended::fitImageSize({ double(size->width), double(size->height) }, { target, target });
-        // Both sides must stay at least as large as the longer side of the result before resampling.
-        int needed = static_cast<int>(std::ceil(std::max(fitted.width, fitted.height)));
-        RefPtr<Image> decoded = ImageCodec::decode(s_source->span(), { .scale = 1, .minimumPixelSize = needed });
-        GraphicsContext context({ std::round(fitted.width), std::round(fitted.height) }, 1);
-        context.setInterpolationQuality(InterpolationQuality::High);
-        context.drawImage(*decoded, { { 0, 0 }, context.size() });
-        RefPtr<Image> resized = context.makeImage();
-        RefPtr<Data> encoded = ImageCodec::encodeJPEG(*resized, quality);
-        benchmark::DoNotOptimize(encoded->length());
-        keepBest(s_bestOrvex, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        s_resultWidth = resized->pixelWidth();
-        s_resultHeight = resized->pixelHeight();
-    }
-}
-BENCHMARK(orvexDecodeResizeEncode)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
-
-void imageMagickConvert(benchmark::State& state)
-{
-    std::string command = "convert '" + (s_folder / "source.jpg").string() + "' -resize " + std::to_string(target) + "x"
-        + std::to_string(target) + " -quality " + std::to_string(int(quality * 100)) + " '"
-        + (s_folder / "convert.jpg").string() + "'";
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("convert failed");
+        RefPtr<Data> encoded = resize(hinted);
+        if (!encoded) {
+            state.SkipWithError("no result");
             return;
         }
-        keepBest(s_bestConvert, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        benchmark::DoNotOptimize(encoded->length());
     }
 }
-BENCHMARK(imageMagickConvert)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+BENCHMARK_CAPTURE(resizeBenchmark, full/orvex, orvexResize, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(resizeBenchmark, full/imagemagick, imageMagickResize, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(resizeBenchmark, hinted/orvex, orvexResize, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(resizeBenchmark, hinted/imagemagick, imageMagickResize, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+double psnr(const Data& ours, const Data& peer)
+{
+    RefPtr<Orvex::Image> a = ImageCodec::decode(ours.span());
+    RefPtr<Orvex::Image> b = ImageCodec::decode(peer.span());
+    if (!a || !b || a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight())
+        return 0;
+    double squares = 0;
+    for (int y = 0; y < a->pixelHeight(); ++y) {
+        const uint8_t* left = reinterpret_cast<const uint8_t*>(a->bitmap().row(y));
+        const uint8_t* right = reinterpret_cast<const uint8_t*>(b->bitmap().row(y));
+        for (int x = 0; x < a->pixelWidth() * 4; ++x) {
+            double difference = double(left[x]) - double(right[x]);
+            squares += difference * difference;
+        }
+    }
+    double mean = squares / (double(a->pixelWidth()) * a->pixelHeight() * 4);
+    return mean ? 10 * std::log10(255.0 * 255.0 / mean) : 99;
+}
+
+void expectSamePicture(const char* what, bool hinted)
+{
+    RefPtr<Data> ours = orvexResize(hinted);
+    RefPtr<Data> peer = imageMagickResize(hinted);
+    double ratio = ours && peer ? psnr(*ours, *peer) : 0;
+    std::printf("%s: ours %zu bytes, ImageMagick %zu bytes, %.1f dB apart\n", what, ours ? ours->length() : 0,
+        peer ? peer->length() : 0, ratio);
+    OrvexBench::expectSame(what, ratio >= minimumPSNR);
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    s_folder = std::filesystem::temp_directory_path() / ("orvex-bench-images-" + std::to_string(getpid()));
-    std::filesystem::create_directories(s_folder);
-    s_source = makeSource();
-    std::ofstream(s_folder / "source.jpg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(s_source->bytes()), s_source->length());
+    MagickWandGenesis();
+    expectSamePicture("full decode", false);
+    expectSamePicture("reduced decode", true);
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(s_folder, ignored);
-
-    std::printf("12-megapixel JPEG (%zu bytes) to fit %dx%d (%dx%d): orvex %.1f ms, convert %.1f ms (best of 10)\n",
-        s_source->length(), target, target, s_resultWidth, s_resultHeight, s_bestOrvex * 1000, s_bestConvert * 1000);
-    if (!s_bestConvert || !s_bestOrvex)
-        return 1;
-    double ratio = s_bestOrvex / s_bestConvert;
-    std::printf("ratio %.2f (limit 1.5) %s\n", ratio, ratio <= 1.5 ? "OK" : "TOO SLOW");
-    return ratio <= 1.5 ? 0 : 1;
+    OrvexBench::RatioTable table;
+    table.comparePeer("12 MP JPEG to 512 px, full decode", "resizeBenchmark/full/orvex",
+        "resizeBenchmark/full/imagemagick", 1.5);
+    table.comparePeer("12 MP JPEG to 512 px, reduced decode", "resizeBenchmark/hinted/orvex",
+        "resizeBenchmark/hinted/imagemagick", 1.5);
+    int exitCode = table.run(argc, argv);
+    MagickWandTerminus();
+    return exitCode;
 }

@@ -1,8 +1,10 @@
 // descriptionWithFormat: against a hand-written snprintf loop over the same UTF-16 buffers, side by side.
+// Target: within 3 times the hand-written loop.
+
+#include "support/BenchSupport.h"
 #include "utilities/NSNumberExtended.h"
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
 #include <string>
 
 using namespace Orvex;
@@ -23,7 +25,8 @@ const String& largeFormat()
     return text;
 }
 
-// What a caller would write by hand for the same format: copy the text, print the one conversion.
+// What a caller would write by hand for the same format: copy the text, print each conversion of the
+// number with snprintf.
 std::u16string handFormatted(std::u16string_view format, double value)
 {
     std::u16string out;
@@ -41,11 +44,16 @@ std::u16string handFormatted(std::u16string_view format, double value)
             i = percent + 2;
             continue;
         }
+        // The conversion runs from "%" over flags, width and precision to its letter.
+        size_t end = format.find_first_not_of(u"-+ #0123456789.", percent + 1);
+        if (end == std::u16string_view::npos)
+            end = format.size() - 1;
+        std::string conversion(format.begin() + percent, format.begin() + end + 1);
         char buffer[64];
-        int written = std::snprintf(buffer, sizeof buffer, "%.2f", value);
+        int written = std::snprintf(buffer, sizeof buffer, conversion.c_str(), value);
         for (int k = 0; k < written; ++k)
             out.push_back(static_cast<unsigned char>(buffer[k]));
-        i = percent + 5; // "%.2f"
+        i = end + 1;
     }
     return out;
 }
@@ -96,38 +104,23 @@ BENCHMARK(largeTextByHand)->Unit(benchmark::kMicrosecond);
 BENCHMARK(manyNumbersFramework)->Unit(benchmark::kMillisecond);
 BENCHMARK(manyNumbersByHand)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of each benchmark so that the ratios can be printed at the end.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double time(const std::string& name) const
-    {
-        auto found = m_times.find(name);
-        return found == m_times.end() ? 0 : found->second;
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* ours, const char* hand) {
-        double byHand = reporter.time(hand);
-        if (byHand > 0)
-            std::printf("%s / %s: %.2fx (target: within 3x)\n", ours, hand, reporter.time(ours) / byHand);
-    };
-    ratio("largeTextFramework", "largeTextByHand");
-    ratio("manyNumbersFramework", "manyNumbersByHand");
-    benchmark::Shutdown();
+    OrvexBench::expectSameText("descriptionWithFormat of a megabyte of text",
+        NSNumberExtended::descriptionWithFormat(3.14159, largeFormat()).view(),
+        handFormatted(largeFormat().view(), 3.14159));
+    String shortFormat("Total %.2f");
+    for (size_t i = 0; i < shortFormats; i += 997) {
+        double value = static_cast<double>(i) * 0.37;
+        OrvexBench::expectSameText("descriptionWithFormat of short formats",
+            NSNumberExtended::descriptionWithFormat(value, shortFormat).view(),
+            handFormatted(shortFormat.view(), value));
+    }
+
+    OrvexBench::RatioTable table;
+    table.comparePeer("descriptionWithFormat, 1 MB of text", "largeTextFramework", "largeTextByHand", 3);
+    table.comparePeer("descriptionWithFormat, 64K short formats", "manyNumbersFramework", "manyNumbersByHand", 3);
+    return table.run(argc, argv);
 }

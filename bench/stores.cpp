@@ -1,12 +1,12 @@
 // Cost of a store call on an unchanged folder (the stamp check of every file) and of a first read,
-// for 1,000 contacts and 1,000 events.
+// for 1,000 contacts and 1,000 events. No target is set: the table shows what a call on an unchanged
+// folder costs beside reading the folder afresh.
 
 #include "calendar/EventStore.h"
 #include "contacts/ContactStore.h"
+#include "support/BenchSupport.h"
+#include "support/TemporaryFolder.h"
 #include <benchmark/benchmark.h>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
 
 using namespace Orvex;
 
@@ -14,22 +14,15 @@ namespace {
 
 constexpr int records = 1000;
 
-struct Folder {
-    Folder(const char* name)
-        : path(std::filesystem::temp_directory_path()
-            / ("orvex-bench-" + std::string(name) + "-" + std::to_string(getpid())))
-    {
-        std::filesystem::create_directories(path);
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-    std::filesystem::path path;
-};
+const Date weekStart(7e8);
+const Date weekEnd(7e8 + 7 * 86400);
+constexpr size_t eventsInTheWeek = 7 * 24;
 
-Folder& contactsFolder()
+String contactsFolder()
 {
-    static Folder folder("contacts");
+    static OrvexBench::TemporaryFolder folder("contacts");
     static bool filled = [] {
-        auto store = ContactStore::create(String(folder.path.string()), false);
+        auto store = ContactStore::create(String(folder.path().string()), false);
         for (int i = 0; i < records; ++i) {
             auto contact = Contact::create();
             contact->setGivenName(String("Person ") + String::number(int64_t(i)));
@@ -41,14 +34,14 @@ Folder& contactsFolder()
         return true;
     }();
     (void)filled;
-    return folder;
+    return String(folder.path().string());
 }
 
-Folder& calendarFolder()
+String calendarFolder()
 {
-    static Folder folder("calendars");
+    static OrvexBench::TemporaryFolder folder("calendars");
     static bool filled = [] {
-        auto store = EventStore::create(String(folder.path.string()), false);
+        auto store = EventStore::create(String(folder.path().string()), false);
         auto calendar = store->newCalendar(CalendarEntityType::Event);
         calendar->setTitle("Bench");
         store->saveCalendar(*calendar);
@@ -63,12 +56,12 @@ Folder& calendarFolder()
         return true;
     }();
     (void)filled;
-    return folder;
+    return String(folder.path().string());
 }
 
 void contactByIdentifierUnchangedFolder(benchmark::State& state)
 {
-    auto store = ContactStore::create(String(contactsFolder().path.string()), state.range(0));
+    auto store = ContactStore::create(contactsFolder(), state.range(0));
     String identifier = store->contacts(ContactKeys::Partial).at(records / 2)->identifier();
     for (auto _ : state)
         benchmark::DoNotOptimize(store->unifiedContact(identifier, ContactKeys::Full));
@@ -79,7 +72,7 @@ BENCHMARK(contactByIdentifierUnchangedFolder)->Arg(0)->Arg(1)->Unit(benchmark::k
 void contactsFirstRead(benchmark::State& state)
 {
     for (auto _ : state) {
-        auto store = ContactStore::create(String(contactsFolder().path.string()), false);
+        auto store = ContactStore::create(contactsFolder(), false);
         benchmark::DoNotOptimize(store->contacts(ContactKeys::Partial));
     }
 }
@@ -87,21 +80,39 @@ BENCHMARK(contactsFirstRead)->Unit(benchmark::kMillisecond);
 
 void eventsInAWeekUnchangedFolder(benchmark::State& state)
 {
-    auto store = EventStore::create(String(calendarFolder().path.string()), state.range(0));
+    auto store = EventStore::create(calendarFolder(), state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(store->events(Date(7e8), Date(7e8 + 7 * 86400)));
+        benchmark::DoNotOptimize(store->events(weekStart, weekEnd));
 }
 BENCHMARK(eventsInAWeekUnchangedFolder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void eventsFirstRead(benchmark::State& state)
 {
     for (auto _ : state) {
-        auto store = EventStore::create(String(calendarFolder().path.string()), false);
-        benchmark::DoNotOptimize(store->events(Date(7e8), Date(7e8 + 7 * 86400)));
+        auto store = EventStore::create(calendarFolder(), false);
+        benchmark::DoNotOptimize(store->events(weekStart, weekEnd));
     }
 }
 BENCHMARK(eventsFirstRead)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    auto contacts = ContactStore::create(contactsFolder(), false);
+    auto all = contacts->contacts(ContactKeys::Partial);
+    OrvexBench::expectSame("contacts read", all.size() == records);
+    auto found = contacts->unifiedContact(all.at(records / 2)->identifier(), ContactKeys::Full);
+    OrvexBench::expectSame("contact by identifier", found && found->phoneNumbers().size() == 2);
+    auto events = EventStore::create(calendarFolder(), false)->events(weekStart, weekEnd);
+    OrvexBench::expectSame("events in a week", events.size() == eventsInTheWeek);
+
+    OrvexBench::RatioTable table;
+    table.reportPeer("contact by identifier, unchanged / first read", "contactByIdentifierUnchangedFolder/0",
+        "contactsFirstRead");
+    table.reportPeer("contact by identifier, watched / first read", "contactByIdentifierUnchangedFolder/1",
+        "contactsFirstRead");
+    table.reportPeer("events in a week, unchanged / first read", "eventsInAWeekUnchangedFolder/0", "eventsFirstRead");
+    table.reportPeer("events in a week, watched / first read", "eventsInAWeekUnchangedFolder/1", "eventsFirstRead");
+    return table.run(argc, argv);
+}

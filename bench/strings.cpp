@@ -1,11 +1,10 @@
 // The text operations that run over whole documents, each beside a hand-written loop over the same UTF-16
-// buffer doing the same work. Prints the ratios at the end (target: within 3x).
+// buffer doing the same work. Target: within 3 times the hand-written loop.
 
 #include "runtime/Array.h"
+#include "support/BenchSupport.h"
 #include "utilities/NSStringExtended.h"
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -90,6 +89,7 @@ std::u16string handURLEncode(std::u16string_view units)
     return out;
 }
 
+// A plain loop: libstdc++'s find over UTF-16 compares unit by unit through char_traits and is slower.
 int32_t handIndexOf(std::u16string_view units, std::u16string_view wanted)
 {
     const size_t n = units.size(), m = wanted.size();
@@ -105,6 +105,7 @@ int32_t handIndexOf(std::u16string_view units, std::u16string_view wanted)
     return -1;
 }
 
+// Splits at each separator in turn, as the pieces of one split are split again by the next.
 std::vector<std::u16string> handSplit(std::u16string_view units, const std::vector<std::u16string_view>& separators)
 {
     std::vector<std::u16string_view> pieces { units };
@@ -112,14 +113,9 @@ std::vector<std::u16string> handSplit(std::u16string_view units, const std::vect
         std::vector<std::u16string_view> next;
         for (std::u16string_view piece : pieces) {
             size_t start = 0;
-            for (size_t i = 0; i + separator.size() <= piece.size();) {
-                if (piece.compare(i, separator.size(), separator) == 0) {
-                    next.push_back(piece.substr(start, i - start));
-                    i += separator.size();
-                    start = i;
-                } else {
-                    ++i;
-                }
+            for (size_t found; (found = piece.find(separator, start)) != std::u16string_view::npos;) {
+                next.push_back(piece.substr(start, found - start));
+                start = found + separator.size();
             }
             next.push_back(piece.substr(start));
         }
@@ -184,58 +180,30 @@ BENCHMARK(indexOfHand)->Name("indexOf/hand")->Unit(benchmark::kMillisecond);
 BENCHMARK(splitOrvex)->Name("componentsSeparatedByStrings/orvex")->Unit(benchmark::kMillisecond);
 BENCHMARK(splitHand)->Name("componentsSeparatedByStrings/hand")->Unit(benchmark::kMillisecond);
 
-// Keeps the console output and remembers each run's time for the ratios.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatios() const
-    {
-        std::printf("\nRatio to the hand-written loop (target: within 3x)\n");
-        for (const char* name : { "urlEncode", "indexOf", "componentsSeparatedByStrings" }) {
-            auto ours = m_times.find(std::string(name) + "/orvex");
-            auto hand = m_times.find(std::string(name) + "/hand");
-            if (ours == m_times.end() || hand == m_times.end() || hand->second <= 0)
-                continue;
-            double ratio = ours->second / hand->second;
-            std::printf("  %-30s %6.2fx %s\n", name, ratio, ratio <= 3.0 ? "ok" : "OVER TARGET");
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 void checkSameResults()
 {
     const String& text = document();
-    bool same = NSStringExtended::urlEncode(text).view() == handURLEncode(text.view())
-        && NSStringExtended::indexOf(text, String(needle)) == handIndexOf(text.view(), needle);
+    OrvexBench::expectSameText("urlEncode", NSStringExtended::urlEncode(text).view(), handURLEncode(text.view()));
+    OrvexBench::expectSame(
+        "indexOf", NSStringExtended::indexOf(text, String(needle)) == handIndexOf(text.view(), needle));
     auto separators = Array::create({ Value("\n"), Value(", ") });
     auto pieces = NSStringExtended::componentsSeparatedByStrings(text, separators.get());
     auto handPieces = handSplit(text.view(), { u"\n", u", " });
-    same = same && pieces->count() == handPieces.size();
+    bool same = pieces->count() == handPieces.size();
     for (size_t i = 0; same && i < handPieces.size(); ++i)
         same = pieces->at(i).string().view() == handPieces[i];
-    if (!same)
-        std::fprintf(stderr, "warning: the hand-written loops do not compute the same results\n");
+    OrvexBench::expectSame("componentsSeparatedByStrings", same);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     checkSameResults();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    OrvexBench::RatioTable table;
+    table.comparePeer("urlEncode of 1 MB", "urlEncode/orvex", "urlEncode/hand", 3);
+    table.comparePeer("indexOf in 1 MB", "indexOf/orvex", "indexOf/hand", 3);
+    table.comparePeer("componentsSeparatedByStrings of 1 MB", "componentsSeparatedByStrings/orvex",
+        "componentsSeparatedByStrings/hand", 3);
+    return table.run(argc, argv);
 }

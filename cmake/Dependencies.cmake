@@ -17,9 +17,10 @@ pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
 pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 if(ORVEX_BENCH AND NOT ORVEX_FUZZ)
-    # Only the JSON benchmark compares against these.
+    # Peers of the benchmarks only: JSON reading and writing, image decoding and resizing.
     pkg_check_modules(SIMDJSON REQUIRED IMPORTED_TARGET simdjson)
     pkg_check_modules(RAPIDJSON REQUIRED IMPORTED_TARGET RapidJSON)
+    pkg_check_modules(MAGICKWAND REQUIRED IMPORTED_TARGET MagickWand)
 endif()
 # Markdown and the public suffix list for the text utilities.
 pkg_check_modules(CMARK REQUIRED IMPORTED_TARGET libcmark)

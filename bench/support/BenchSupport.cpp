@@ -89,6 +89,8 @@ std::string formatSeconds(double seconds)
 
 std::string formatRatio(double ratio)
 {
+    if (ratio < 0.01)
+        return "<0.01x";
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.2fx", ratio);
     return buffer;
@@ -96,6 +98,8 @@ std::string formatRatio(double ratio)
 
 std::string formatTarget(double target)
 {
+    if (!target)
+        return "-";
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%gx", target);
     return buffer;
@@ -147,6 +151,11 @@ void RatioTable::compareLimit(std::string label, std::string ours, double limitS
     m_comparisons.push_back({ std::move(label), std::move(ours), {}, limitSeconds, 1 });
 }
 
+void RatioTable::reportPeer(std::string label, std::string ours, std::string peer)
+{
+    m_comparisons.push_back({ std::move(label), std::move(ours), std::move(peer), 0, 0 });
+}
+
 int RatioTable::run(int argc, char** argv)
 {
     std::string program = programName(argv[0]);
@@ -181,9 +190,14 @@ int RatioTable::run(int argc, char** argv)
             oursText = formatSeconds(oursSeconds);
             peerText = (peer ? "" : "limit ") + formatSeconds(peerSeconds);
             ratioText = formatRatio(ratio);
-            verdict = ratio <= comparison.target ? "ok" : "OVER";
-            if (ratio > comparison.target)
+            if (!comparison.target)
+                verdict = "no target";
+            else if (ratio <= comparison.target)
+                verdict = "ok";
+            else {
+                verdict = "OVER";
                 exitCode = 1;
+            }
         }
         std::string target = formatTarget(comparison.target);
         std::printf("%-44s %11s %16s %8s %7s  %s\n", comparison.label.c_str(), oursText.c_str(), peerText.c_str(),

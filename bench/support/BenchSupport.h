@@ -27,6 +27,8 @@ public:
     void comparePeer(std::string label, std::string ours, std::string peer, double target);
     // ours / limit must stay within 1; the limit is in seconds per iteration.
     void compareLimit(std::string label, std::string ours, double limitSeconds);
+    // ours / peer where no target has been set: printed, never judged.
+    void reportPeer(std::string label, std::string ours, std::string peer);
 
     // Initialises Google Benchmark with the arguments, runs what they select and prints the table.
     // Answers the exit code: 0 when every ratio is within its target; 1 when one is over, failed, or
@@ -39,7 +41,7 @@ private:
         std::string ours;
         std::string peer; // empty for a limit
         double limitSeconds { 0 };
-        double target { 1 };
+        double target { 1 }; // 0 when none is set
     };
     std::vector<Comparison> m_comparisons;
 };

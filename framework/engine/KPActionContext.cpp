@@ -3,8 +3,9 @@
 #include "crypto/UUID.h"
 #include "defaults/UserDefaults.h"
 #include "engine/KPActionContextDictionary.h"
-#include "engine/KPActionContextSupport.h"
+#include "engine/KPActionContextResolution.h"
 #include "engine/KPBundleDynamicVariable.h"
+#include "engine/KPVariableNames.h"
 #include "engine/KPVariableTypeResolver.h"
 #include "fs/FileSystem.h"
 #include "model/KPJSONSerializer.h"
@@ -19,11 +20,9 @@
 #include "runtime/Set.h"
 #include "utilities/KPValueHolder.h"
 #include "utilities/KPValueHolderContainer.h"
-#include <algorithm>
 #include <cmath>
 
 using namespace Orvex;
-using namespace KPActionContextSupport;
 
 ORVEX_DEFINE_CLASS(
     KPActionContext, b.property<&KPActionContext::variables, &KPActionContext::setVariables>("variables");
@@ -33,8 +32,15 @@ ORVEX_DEFINE_CLASS(
 namespace {
 
 constexpr const char* actionContextSuite = "group.61lanterns.orvex.actionContext";
-// Deeper nesting is not walked when binding holders or iterating: values that contain themselves end there.
+// Deeper nesting is not walked when binding holders or iterating.
 constexpr unsigned maximumNesting = 64;
+
+std::atomic<uint64_t> s_scopeGeneration { 1 };
+
+uint8_t kindBit(KPMacroSyntax::ScopeKind kind)
+{
+    return static_cast<uint8_t>(1u << static_cast<unsigned>(kind));
+}
 
 RefPtr<Dictionary> mutableDictionary(RefPtr<Dictionary> dictionary)
 {
@@ -95,6 +101,17 @@ bool iterateValue(const KPActionContext::Visitor& visitor, const String& name, c
     return true;
 }
 
+bool isOfClassNamed(const Value& value, const char* className)
+{
+    if (!value.isObject())
+        return false;
+    for (const ClassInfo* info = value.classInfo(); info; info = info->superclass()) {
+        if (info->name() == className)
+            return true;
+    }
+    return false;
+}
+
 // The holder kinds that the contexts make of plain values, by the plain value's runtime class.
 struct PlainValueWrapping {
     const char* plainClassName;
@@ -109,32 +126,145 @@ constexpr PlainValueWrapping plainValueWrappings[] = {
 
 } // namespace
 
-KPActionContext::KPActionContext() : m_variables(Dictionary::create())
+// Scope chains.
+
+RefPtr<KPScopeChain> KPScopeChain::resolve(const KPActionContext& start)
 {
-    m_variables->set(VAR_UID, UUID::createString());
+    auto chain = make<KPScopeChain>(start);
+    // Read first: a change made while this resolves moves the generation past it, and the chain is made
+    // again at the next lookup.
+    chain->m_generation = KPActionContext::scopeGeneration();
+    for (auto parent = start.parentContext(); parent && chain->m_length < maximumLength; parent = parent->parentContext()) {
+        bool seen = parent.get() == &start;
+        for (size_t i = 1; i < chain->m_length && !seen; ++i)
+            seen = chain->m_parents[i] == parent;
+        if (seen)
+            break;
+        chain->m_parents[chain->m_length++] = parent;
+    }
+    for (size_t kind = 0; kind < KPMacroSyntax::scopeKindCount; ++kind) {
+        auto scope = static_cast<ScopeKind>(kind);
+        auto& stores = chain->m_stores[kind];
+        auto& computers = chain->m_computers[kind];
+        chain->m_serving[kind] = -1;
+        for (size_t position = 0; position < chain->m_length; ++position) {
+            const KPActionContext& context = chain->context(position);
+            if (scope != ScopeKind::Unserved && context.servedScope() == scope) {
+                stores.at[stores.count++] = static_cast<uint8_t>(position);
+                if (chain->m_serving[kind] < 0)
+                    chain->m_serving[kind] = static_cast<int>(position);
+            }
+            if (context.mayComputeVariables(scope))
+                computers.at[computers.count++] = static_cast<uint8_t>(position);
+        }
+        if (!stores.count) {
+            for (size_t position = 0; position < chain->m_length; ++position)
+                stores.at[stores.count++] = static_cast<uint8_t>(position);
+        }
+    }
+    return chain;
+}
+
+void KPResolution::seed(const Array* callStack)
+{
+    if (!callStack)
+        return;
+    for (const auto& entry : callStack->items()) {
+        if (!entry.isString() || m_depth >= maximumDepth)
+            continue;
+        m_seeds.push_back(entry.string());
+    }
+    for (const auto& name : m_seeds)
+        m_names[m_depth++] = { name.units(), name.length() };
+}
+
+KPResolution::Entry::Entry(KPResolution& resolution, const String& name, const String& reference)
+    : m_resolution(resolution)
+{
+    bool circular = resolution.m_depth >= maximumDepth;
+    for (size_t i = 0; i < resolution.m_depth && !circular; ++i)
+        circular = std::u16string_view(resolution.m_names[i].units, resolution.m_names[i].length) == name.view();
+    if (circular) {
+        throw Exception(MACRO_VARIABLE_NOT_FOUND_EXCEPTION,
+            format("Circular reference occured for macro localInVariable: %@", { reference }));
+    }
+    resolution.m_names[resolution.m_depth++] = { name.units(), name.length() };
+}
+
+void KPActionContext::invalidateScopes()
+{
+    s_scopeGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+uint64_t KPActionContext::scopeGeneration()
+{
+    return s_scopeGeneration.load(std::memory_order_acquire);
+}
+
+const KPScopeChain& KPActionContext::ownedScopeChain() const
+{
+    if (!m_chain || m_chain->generation() != scopeGeneration())
+        m_chain = KPScopeChain::resolve(*this);
+    return *m_chain;
+}
+
+RefPtr<KPScopeChain> KPActionContext::scopeChain() const
+{
+    uint64_t generation = scopeGeneration();
+    if (m_ownedByOneThread) {
+        // Only the owner keeps the resolved chain; another thread resolves one for its own use.
+        if (!isOwnedByCurrentThread())
+            return KPScopeChain::resolve(*this);
+        return const_cast<KPScopeChain*>(&ownedScopeChain());
+    }
+    {
+        std::lock_guard lock(m_stateLock);
+        if (m_chain && m_chain->generation() == generation)
+            return m_chain;
+    }
+    auto chain = KPScopeChain::resolve(*this);
+    std::lock_guard lock(m_stateLock);
+    m_chain = chain;
+    return chain;
+}
+
+// Construction and the store.
+
+KPActionContext::KPActionContext()
+    : m_store(true)
+{
+    m_store.set(KPVariableNames::shared().uid, UUID::createString());
+    m_store.clearChanges();
+}
+
+KPActionContext::KPActionContext(OwnedByOneThread)
+    : m_store(false)
+    , m_ownedByOneThread(true)
+    , m_ownerThread(std::this_thread::get_id())
+{
+    m_store.set(KPVariableNames::shared().uid, UUID::createString());
 }
 
 KPActionContext::~KPActionContext() = default;
+
+void KPActionContext::setOwnerThread(std::thread::id thread)
+{
+    m_ownerThread.store(thread, std::memory_order_release);
+}
+
+bool KPActionContext::isOwnedByCurrentThread() const
+{
+    return m_ownerThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
 
 RefPtr<KPActionContext> KPActionContext::variablesOwner() const
 {
     return const_cast<KPActionContext*>(this);
 }
 
-KPActionContext::LockedVariables::LockedVariables(const KPActionContext& context)
-    : m_owner(context.variablesOwner())
-    , m_lock(m_owner->m_variablesLock)
-    , m_variables(m_owner->m_variables)
-{
-}
-
-KPActionContext::LockedVariables::~LockedVariables() = default;
-
 RefPtr<Dictionary> KPActionContext::variables() const
 {
-    auto owner = variablesOwner();
-    std::lock_guard lock(owner->m_variablesLock);
-    return owner->m_variables;
+    return withStore([](const KPVariableStore& store) { return store.dictionary(); });
 }
 
 RefPtr<Dictionary> KPActionContext::mutableVariables() const
@@ -142,19 +272,23 @@ RefPtr<Dictionary> KPActionContext::mutableVariables() const
     return variables();
 }
 
-std::recursive_mutex& KPActionContext::variablesLock() const
-{
-    // The owner outlives the caller's use: a family's shared context stays in the process cache.
-    return variablesOwner()->m_variablesLock;
-}
-
 void KPActionContext::setVariables(RefPtr<Dictionary> variables)
 {
-    auto stored = mutableDictionary(std::move(variables));
-    auto owner = variablesOwner();
-    std::lock_guard lock(owner->m_variablesLock);
-    owner->m_variables = std::move(stored);
-    owner->m_changedNames.clear();
+    auto given = variables ? variables : Dictionary::create();
+    withStoreForWriting([&given](KPVariableStore& store) { store.replaceAll(*given); });
+}
+
+Value KPActionContext::ownValue(const String& key) const
+{
+    return withStore([&key](const KPVariableStore& store) {
+        const Value* found = store.find(key);
+        return found ? *found : Value();
+    });
+}
+
+void KPActionContext::setOwnValue(const String& key, const Value& value)
+{
+    withStoreForWriting([&](KPVariableStore& store) { store.set(key, value); });
 }
 
 RefPtr<Dictionary> KPActionContext::variableTimestamps() const
@@ -173,12 +307,17 @@ void KPActionContext::setVariableTimestamps(RefPtr<Dictionary> timestamps)
 
 bool KPActionContext::dirty() const
 {
-    return variablesOwner()->m_dirty.load();
+    if (m_redirectsStore)
+        return variablesOwner()->m_dirty.load();
+    return m_dirty.load();
 }
 
 void KPActionContext::setDirty(bool dirty)
 {
-    variablesOwner()->m_dirty.store(dirty);
+    RefPtr<KPActionContext> owner = m_redirectsStore ? variablesOwner() : nullptr;
+    auto& flag = owner ? owner->m_dirty : m_dirty;
+    if (flag.load(std::memory_order_relaxed) != dirty)
+        flag.store(dirty, std::memory_order_relaxed);
 }
 
 RefPtr<KPActionContext> KPActionContext::parentContext() const
@@ -189,8 +328,11 @@ RefPtr<KPActionContext> KPActionContext::parentContext() const
 
 void KPActionContext::setParentContext(RefPtr<KPActionContext> parent)
 {
-    std::lock_guard lock(m_stateLock);
-    m_parentContext = std::move(parent);
+    {
+        std::lock_guard lock(m_stateLock);
+        m_parentContext = std::move(parent);
+    }
+    invalidateScopes();
 }
 
 void KPActionContext::performEnded()
@@ -201,12 +343,10 @@ void KPActionContext::performEnded()
 
 void KPActionContext::clearCachedData()
 {
-    {
-        LockedVariables own(*this);
-        for (const auto& [name, value] : own->entries()) {
-            if (auto* holder = value.as<KPValueHolder>())
-                holder->reset();
-        }
+    auto own = variables();
+    for (const auto& [name, value] : own->entries()) {
+        if (auto* holder = value.as<KPValueHolder>())
+            holder->reset();
     }
     if (auto parent = parentContext())
         parent->clearCachedData();
@@ -217,23 +357,41 @@ Value KPActionContext::valueForUndefinedKey(const String& key) const
     return valueForVariable(key);
 }
 
+// Dynamic variables.
+
 void KPActionContext::addDynamicVariable(Value provider, const String& name)
 {
+    {
+        std::lock_guard lock(m_stateLock);
+        if (!m_dynamicVariables)
+            m_dynamicVariables = Dictionary::create();
+        m_dynamicVariables->set(name, std::move(provider));
+        m_dynamicKinds |= kindBit(KPMacroSyntax::scopeKindOf(name.view()));
+    }
+    invalidateScopes();
+}
+
+bool KPActionContext::computesVariable(const String& name) const
+{
     std::lock_guard lock(m_stateLock);
-    if (!m_dynamicVariables)
-        m_dynamicVariables = Dictionary::create();
-    m_dynamicVariables->set(name, std::move(provider));
+    return m_dynamicVariables && m_dynamicVariables->contains(name);
+}
+
+bool KPActionContext::mayComputeVariables(ScopeKind kind) const
+{
+    std::lock_guard lock(m_stateLock);
+    return m_dynamicKinds & kindBit(kind);
 }
 
 bool KPActionContext::isDynamicVariable(const String& name) const
 {
-    {
-        std::lock_guard lock(m_stateLock);
-        if (m_dynamicVariables && m_dynamicVariables->contains(name))
+    auto chain = scopeChain();
+    const auto& computers = chain->computers(KPMacroSyntax::scopeKindOf(name.view()));
+    for (uint8_t i = 0; i < computers.count; ++i) {
+        if (chain->context(computers.at[i]).computesVariable(name))
             return true;
     }
-    auto parent = parentContext();
-    return parent && parent->isDynamicVariable(name);
+    return false;
 }
 
 Value KPActionContext::valueForDynamicVariable(const String& name) const
@@ -252,7 +410,6 @@ Value KPActionContext::valueForDynamicVariable(const String& name) const
 Value KPActionContext::valueForDynamicVariable(const String& name, Array& contextStack) const
 {
     {
-        // Providers registered on an outer context are found too, as isDynamicVariable promises.
         std::lock_guard lock(m_stateLock);
         if (m_dynamicVariables) {
             if (Value provider = m_dynamicVariables->get(name))
@@ -262,8 +419,20 @@ Value KPActionContext::valueForDynamicVariable(const String& name, Array& contex
     auto parent = parentContext();
     if (!parent)
         return {};
-    CallStackEntry entry(contextStack, Value(const_cast<KPActionContext*>(this)));
-    return parent->valueForDynamicVariable(name, contextStack);
+    contextStack.append(Value(const_cast<KPActionContext*>(this)));
+    Value value = parent->valueForDynamicVariable(name, contextStack);
+    contextStack.remove(contextStack.count() - 1);
+    return value;
+}
+
+Value KPActionContext::computeDynamicVariable(const String& name, size_t ownerPosition, KPResolution& resolution) const
+{
+    const auto& chain = resolution.chain();
+    // The stack starts with the context where the lookup began; computed variables of a run read it.
+    auto contextStack = Array::create();
+    for (size_t i = 0; i < ownerPosition; ++i)
+        contextStack->append(Value(&chain.mutableContext(i)));
+    return chain.context(ownerPosition).valueForDynamicVariable(name, *contextStack);
 }
 
 void KPActionContext::setValueForDynamicVariable(const String& name, const Value& value)
@@ -274,8 +443,10 @@ void KPActionContext::setValueForDynamicVariable(const String& name, const Value
 
 bool KPActionContext::isSupportedVariable(const String& name) const
 {
-    return prefixForVariable(name).isNull();
+    return KPMacroSyntax::scopeKindOf(name.view()) == servedScope();
 }
+
+// Modification times.
 
 int64_t KPActionContext::timestampForVariable(const String& name) const
 {
@@ -296,7 +467,7 @@ void KPActionContext::registerModificationForVariable(const String& name)
     if (!trackVariableModifications())
         return;
     int32_t dot = name.find(u'.');
-    String root = dot < 0 ? name : name.substring(0, dot);
+    String root = dot < 0 ? name : name.substring(0, static_cast<size_t>(dot));
     double now = Date::now().timeIntervalSince1970();
     std::lock_guard lock(m_stateLock);
     if (!m_variableTimestamps)
@@ -312,27 +483,27 @@ void KPActionContext::logError(const String& text)
         parent->logError(text);
 }
 
+// Listing and types.
+
 RefPtr<Array> KPActionContext::listVariables() const
 {
-    static const char* const hidden[]
-        = { "-", VAR_UID, VAR_ACTION_UID, VAR_LOCAL_ACTION_UID, "a:$scheduledTimesCount", VAR_ERRORS, "$noAnimation" };
+    const auto& reserved = KPVariableNames::shared();
+    const String* hidden[] = { &reserved.voidName, &reserved.uid, &reserved.actionUID, &reserved.localActionUID,
+        &reserved.scheduledTimesCount, &reserved.errors, &reserved.noAnimation };
     auto names = Array::create();
-    {
-        LockedVariables own(*this);
-        for (const auto& [key, value] : own->entries()) {
-            String name = key.string();
-            if (name.isNull())
-                continue;
-            bool isHidden = false;
-            for (const char* hiddenName : hidden)
-                isHidden = isHidden || name == hiddenName;
-            if (!isHidden)
-                names->append(name);
-        }
-    }
-    for (const char* added : { VAR_IN_ALT, VAR_ACTION_IN }) {
-        if (!names->contains(added))
-            names->append(added);
+    withStore([&](const KPVariableStore& store) {
+        store.forEach([&](const String& name, const Value&) {
+            for (const String* hiddenName : hidden) {
+                if (name == *hiddenName)
+                    return;
+            }
+            names->append(name);
+        });
+        return 0;
+    });
+    for (const String* added : { &reserved.input, &reserved.actionIn }) {
+        if (!names->contains(*added))
+            names->append(*added);
     }
     addListedVariables(*names);
     return excludeInternalVariables(*names);
@@ -342,10 +513,10 @@ RefPtr<Array> KPActionContext::excludeInternalVariables(const Array& names)
 {
     auto result = Array::create();
     for (const auto& element : names) {
-        String name = element.string();
-        int32_t colon = name.find(u':');
-        String local = colon < 0 ? name : name.substring(colon + 1);
-        if (!local.startsWith(VAR_INTERNAL_PREFIX))
+        auto name = element.stringView();
+        size_t colon = name.find(u':');
+        auto local = colon == std::u16string_view::npos ? name : name.substr(colon + 1);
+        if (local.empty() || local.front() != u'$')
             result->append(element);
     }
     return result;
@@ -401,8 +572,11 @@ RefPtr<Set> KPActionContext::selfVariables()
 bool KPActionContext::isSelfVariable(const String& name)
 {
     String lower = name.lowercased();
-    return lower == "$element" || lower == VAR_SELF;
+    const auto& reserved = KPVariableNames::shared();
+    return lower == reserved.element || lower == reserved.self;
 }
+
+// Copies and maintenance.
 
 RefPtr<Object> KPActionContext::clone() const
 {
@@ -418,37 +592,28 @@ void KPActionContext::copyVariablesFrom(const KPActionContext& other)
 {
     if (&other == this)
         return;
-    std::vector<Dictionary::Entry> entries;
-    {
-        LockedVariables theirs(other);
-        entries = theirs->entries();
-    }
-    LockedVariables own(*this);
-    own->removeAll();
-    for (auto& [key, value] : entries)
-        own->set(key, std::move(value));
+    auto theirs = other.variables();
+    withStoreForWriting([&theirs](KPVariableStore& store) {
+        store.removeAll();
+        for (const auto& [key, value] : theirs->entries())
+            store.set(key.string(), value);
+    });
 }
 
 void KPActionContext::clearVariables()
 {
-    LockedVariables own(*this);
-    own->removeAll();
+    withStoreForWriting([](KPVariableStore& store) { store.removeAll(); });
 }
 
 void KPActionContext::initValueHolders()
 {
     auto names = listVariables();
-    std::vector<Value> values;
-    {
-        LockedVariables own(*this);
-        for (const auto& name : names->items()) {
-            String key = name.string() == VAR_IN_ALT ? String(VAR_CURRENT) : name.string();
-            if (Value value = own->get(key))
-                values.push_back(std::move(value));
-        }
+    auto own = variables();
+    const auto& reserved = KPVariableNames::shared();
+    for (const auto& name : names->items()) {
+        String key = name.string() == reserved.input ? reserved.current : name.string();
+        bindHolders(own->get(key), this, 0);
     }
-    for (const auto& value : values)
-        bindHolders(value, this, 0);
 }
 
 void KPActionContext::initValueHolders(const String& name, KPActionContext* context)
@@ -529,15 +694,14 @@ RefPtr<KPActionContext> KPActionContext::localizationContext()
     return context;
 }
 
+// Persistence.
+
 RefPtr<Dictionary> KPActionContext::store(const Value&) const
 {
     KPSerializer serializer;
     auto record = Dictionary::create();
     record->set("$class$", className());
-    {
-        LockedVariables own(*this);
-        record->set("variables", serializer.serialize(Value(&*own), {}));
-    }
+    record->set("variables", serializer.serialize(variables(), {}));
     auto timestamps = variableTimestamps();
     if (timestamps && !timestamps->isEmpty())
         record->set("variableTimestamps", serializer.serialize(timestamps, {}));
@@ -546,12 +710,7 @@ RefPtr<Dictionary> KPActionContext::store(const Value&) const
 
 void KPActionContext::markAllVariablesChanged()
 {
-    LockedVariables own(*this);
-    auto owner = variablesOwner();
-    for (const auto& [key, value] : own->entries()) {
-        if (key.isString())
-            owner->m_changedNames.push_back(key.string());
-    }
+    withStoreForWriting([](KPVariableStore& store) { store.markAllChanged(); });
 }
 
 void KPActionContext::storeMergedToUserDefaults(const String& key)
@@ -559,55 +718,57 @@ void KPActionContext::storeMergedToUserDefaults(const String& key)
     auto defaults = userDefaults();
     if (!defaults)
         return;
-    auto owner = variablesOwner();
-    std::vector<String> changed;
-    {
-        std::lock_guard lock(owner->m_variablesLock);
-        changed = owner->m_changedNames;
-    }
+    // What this process changed, taken under the store's lock; a change made while the suite is
+    // written stays marked and is written next time.
+    std::vector<std::pair<String, Value>> changes;
+    withStoreForWriting([&changes](KPVariableStore& store) {
+        store.forEachChange([&changes](const String& name, const Value& value) { changes.emplace_back(name, value); });
+        store.clearChanges();
+    });
+    auto ownTimes = variableTimestamps();
     KPJSONSerializer serializer;
     bool stored = defaults->performTransaction([&] {
-        RefPtr<KPActionContext> theirs;
+        RefPtr<Dictionary> merged;
+        RefPtr<Dictionary> times;
         if (auto data = defaults->dataForKey(key)) {
             try {
-                theirs = serializer.deSerializeFromNSData(data.get()).asRef<KPActionContext>();
+                if (auto theirs = serializer.deSerializeFromNSData(data.get()).asRef<KPActionContext>()) {
+                    merged = theirs->variables()->mutableCopy();
+                    times = theirs->variableTimestamps();
+                }
             } catch (const Exception& exception) {
                 Log::exception(exception);
             }
         }
-        auto record = store({});
-        if (theirs) {
-            auto merged = theirs->variables()->mutableCopy();
-            auto times = theirs->variableTimestamps();
-            auto ownTimes = variableTimestamps();
-            {
-                LockedVariables own(*this);
-                for (const auto& name : changed)
-                    merged->set(name, own->get(name));
-            }
-            for (const auto& name : changed) {
+        auto record = Dictionary::create();
+        record->set("$class$", className());
+        if (!merged) {
+            // Nothing stored yet (or nothing readable): this process's variables are the whole scope.
+            merged = variables()->mutableCopy();
+            times = ownTimes;
+        } else {
+            for (const auto& [name, value] : changes) {
+                merged->set(name, value);
                 if (Value time = ownTimes ? ownTimes->get(name) : Value()) {
                     if (!times)
                         times = Dictionary::create();
                     times->set(name, time);
                 }
             }
-            record->set("variables", serializer.serialize(merged, {}));
-            if (times && !times->isEmpty())
-                record->set("variableTimestamps", serializer.serialize(times, {}));
         }
+        record->set("variables", serializer.serialize(merged, {}));
+        if (times && !times->isEmpty())
+            record->set("variableTimestamps", serializer.serialize(times, {}));
         if (auto json = serializer.serializeToNSData(record, false, {}))
             defaults->setObject(json, key);
     });
-    if (!stored)
+    if (stored)
         return;
-    std::lock_guard lock(owner->m_variablesLock);
-    auto& names = owner->m_changedNames;
-    for (const auto& name : changed) {
-        auto found = std::find(names.begin(), names.end(), name);
-        if (found != names.end())
-            names.erase(found);
-    }
+    // Not written: the changes stay to be written next time.
+    withStoreForWriting([&changes](KPVariableStore& store) {
+        for (const auto& change : changes)
+            store.markChanged(change.first);
+    });
 }
 
 void KPActionContext::storeToFile(const String& path) const

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "engine/KPActionContextConstants.h"
+#include "engine/KPMacroSyntax.h"
+#include "engine/KPVariableStore.h"
 #include "model/KPSerializable.h"
 #include "runtime/Value.h"
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Orvex {
@@ -17,32 +20,45 @@ class UserDefaults;
 
 class KPActionContextDictionary;
 class KPChoice;
+class KPMacroText;
+class KPResolution;
+class KPScopeChain;
 class KPVariableClass;
+class KPVariableReference;
+struct KPLocatedValue;
+struct KPMacro;
+struct KPMacroAlternative;
+struct KPReferenceIndex;
+struct KPReferencePath;
+struct KPReferenceSegment;
 
 // A scope of workflow variables. Contexts form a chain from the innermost scope outward (a run, the
-// action's "a:" names, the family's "f:" names, the process-wide "s:" names); reads walk outward to the
-// first scope that holds a name, assignments go to the scope that serves the name's prefix.
+// action's "a:" names, the family's "f:" names, the process-wide "s:" names). A name is looked up in
+// the scopes that serve its prefix (see KPScopeChain), and assigned in the first of them.
 //
 // This class holds the variable store, dynamic (computed) variables, modification times, the dirty
 // flag and the stored form; the reference language (reading, macro expansion, assignment) lives in
-// KPActionContextReading.cpp, KPActionContextExpansion.cpp and KPActionContextWriting.cpp.
+// KPActionContextReading.cpp, KPActionContextExpansion.cpp and KPActionContextWriting.cpp, over the
+// compiled forms of KPVariableReference and KPMacroText.
 //
-// Locking: the variables dictionary is guarded by its recursive lock; callers that walk it hold a
-// `LockedVariables` while they do. Lists and maps inside variables are changed in place (indexed and
-// dotted assignments) under the lock of the scope that stores them; reading their elements takes no
-// lock. Modification times, the dirty flag and the parent have locks or atomics of their own.
+// Threads: a shared scope (local, family, system, and any plain context) guards its store with its
+// lock. A run's scope belongs to the thread that runs it (see KPRuntimeActionContext). Values are
+// copy-on-write: a change to a list or map inside a variable copies every container on its path that
+// anyone else holds, so a value once read is a snapshot that never changes under its reader.
 class KPActionContext : public Orvex::Object, public KPSerializable {
     ORVEX_OBJECT(KPActionContext, Orvex::Object)
 public:
+    using ScopeKind = KPMacroSyntax::ScopeKind;
+
     // A fresh context whose only variable is "$uid", a new UUID.
     KPActionContext();
     ~KPActionContext() override;
 
-    // The variable store, keyed by the full name as written (a:count, total), and its lock.
+    // A copy of the variable store, keyed by the full name as written (a:count, total); changing it
+    // changes nothing in the context.
     Orvex::RefPtr<Orvex::Dictionary> variables() const;
     Orvex::RefPtr<Orvex::Dictionary> mutableVariables() const;
-    std::recursive_mutex& variablesLock() const;
-    // Takes the dictionary as it is when mutable, else a mutable copy; nil gives an empty store.
+    // Takes the entries of the dictionary as the whole store; nil gives an empty store.
     void setVariables(Orvex::RefPtr<Orvex::Dictionary>);
     // A copy of the recorded modification times, or nil when none was ever recorded.
     Orvex::RefPtr<Orvex::Dictionary> variableTimestamps() const;
@@ -50,25 +66,10 @@ public:
     // The flag follows the store: a family's flag is its managed context's.
     bool dirty() const;
     void setDirty(bool);
-    // The context whose dictionary holds this scope's variables: this one, or a family's shared one.
+    // The context whose store holds this scope's variables: this one, or a family's shared one.
     virtual Orvex::RefPtr<KPActionContext> variablesOwner() const;
-
-    // The variables held under their lock, the owner resolved once (a family's owner is looked up in a
-    // cache with a lock of its own, which must not be taken while a variables lock is held).
-    class LockedVariables {
-    public:
-        explicit LockedVariables(const KPActionContext&);
-        ~LockedVariables();
-        Orvex::Dictionary* operator->() const { return m_variables.get(); }
-        Orvex::Dictionary& operator*() const { return *m_variables; }
-        LockedVariables(const LockedVariables&) = delete;
-        LockedVariables& operator=(const LockedVariables&) = delete;
-
-    private:
-        Orvex::RefPtr<KPActionContext> m_owner;
-        std::unique_lock<std::recursive_mutex> m_lock;
-        Orvex::RefPtr<Orvex::Dictionary> m_variables;
-    };
+    // The value stored under the key in this scope's own store, nothing else consulted.
+    Orvex::Value ownValue(const Orvex::String& key) const;
     virtual Orvex::RefPtr<KPActionContext> parentContext() const;
     virtual void setParentContext(Orvex::RefPtr<KPActionContext>);
 
@@ -79,7 +80,10 @@ public:
     // Resets every value holder among the own values, then asks the parent.
     virtual void clearCachedData();
 
-    // Reading (the reference language).
+    // Reading by a compiled reference: the hot path of every task step.
+    Orvex::Value valueForVariable(
+        const KPVariableReference&, const Orvex::Value& defaultValue = {}, bool returnRawValue = true) const;
+    // Reading by text (parsed on each call; plain names are looked up without parsing).
     Orvex::Value valueForVariable(const Orvex::String& name) const;
     Orvex::Value valueForVariable(const Orvex::String& name, const Orvex::Value& defaultValue) const;
     Orvex::Value valueForVariable(
@@ -92,6 +96,7 @@ public:
     Orvex::Value valueForPlainVariable(const Orvex::String& name, bool returnRawValue, Orvex::Array* callStack) const;
 
     // Expanding macros in text.
+    Orvex::String expandMacro(const KPMacroText&, bool isAllowNull = true, bool urlEncode = false) const;
     Orvex::String expandText(
         const Orvex::String& text, bool isAllowNull, bool urlEncode, Orvex::Array* callStack) const;
     Orvex::String expandMacro(const Orvex::String& text, bool isAllowNull, bool urlEncode) const;
@@ -109,20 +114,22 @@ public:
     using Orvex::Object::description;
 
     // Writing: assigns through the chain; never raises (failures are logged and the assignment dropped).
-    virtual void setValueForVariable(const Orvex::String& name, const Orvex::Value& value);
+    void setValueForVariable(const KPVariableReference&, const Orvex::Value& value);
+    void setValueForVariable(const Orvex::String& name, const Orvex::Value& value);
     void setValueForVariable(const Orvex::String& name, const Orvex::Value& value, Orvex::Array& callStack);
-    void setValueForPlainVariable(const Orvex::String& name, const Orvex::Value& value, Orvex::Array& callStack);
     // Predicates read a context's variables by key.
     Orvex::Value valueForUndefinedKey(const Orvex::String& key) const override;
 
     // Dynamic variables: a provider object registered under a name; reading the name yields the
     // provider and paths after it are key reads on the provider.
     void addDynamicVariable(Orvex::Value provider, const Orvex::String& name);
-    virtual bool isDynamicVariable(const Orvex::String& name) const;
+    // Whether a context of the chain from this one computes the name.
+    bool isDynamicVariable(const Orvex::String& name) const;
     Orvex::Value valueForDynamicVariable(const Orvex::String& name) const;
     // The context stack starts with the context where the lookup began.
     virtual Orvex::Value valueForDynamicVariable(const Orvex::String& name, Orvex::Array& contextStack) const;
     virtual void setValueForDynamicVariable(const Orvex::String& name, const Orvex::Value& value);
+    // Whether assignments of the name are stored by this context.
     virtual bool isSupportedVariable(const Orvex::String& name) const;
 
     // Conditions, filters and dynamic choices (KPActionContextConditions.cpp). Macro values enter a
@@ -196,8 +203,8 @@ public:
     // Persistence.
     Orvex::RefPtr<Orvex::Dictionary> store(const Orvex::Value& context) const override;
     // Writes the stored form under the key of the contexts' suite, merged with what another process may
-    // have written there since: the variables this process assigned since it loaded (or last wrote)
-    // replace or remove theirs, every other variable keeps the suite's value.
+    // have written there since, in one transaction of the suite: the variables this process assigned
+    // since it loaded (or last wrote) replace or remove theirs, every other variable keeps the suite's.
     void storeMergedToUserDefaults(const Orvex::String& key);
     // Counts every variable as assigned by this process (a store migrated from a legacy file).
     void markAllVariablesChanged();
@@ -206,49 +213,100 @@ public:
     static Orvex::RefPtr<Orvex::UserDefaults> userDefaults();
     static void synchronize();
 
+    // Something that decides which scopes serve a name changed (a parent, a family, the system context,
+    // a provider): every context resolves its chain again at its next lookup.
+    static void invalidateScopes();
+    static uint64_t scopeGeneration();
+
+    // The scope that stores assignments of names with the kind's prefix.
+    virtual ScopeKind servedScope() const { return ScopeKind::Unprefixed; }
+    // Whether this context itself (not its chain) computes the name.
+    virtual bool computesVariable(const Orvex::String& name) const;
+    // Whether this context may compute names with the kind's prefix (so that lookups of other kinds
+    // need not ask it).
+    virtual bool mayComputeVariables(ScopeKind) const;
+
 protected:
     enum class ReadMode { Full, Display };
     // What a kind adds to the base listing before internal names are filtered out.
     virtual void addListedVariables(Orvex::Array&) const { }
+    // Told after every assignment sent to this context, with the name as written.
+    virtual void didAssignVariable(const Orvex::String&) { }
+
+    // A run's scope: its store is read without a lock by the thread that owns it. Other threads take
+    // the lock, and writes always do, so another thread may read while the owner runs.
+    struct OwnedByOneThread { };
+    explicit KPActionContext(OwnedByOneThread);
+    void setOwnerThread(std::thread::id);
+    bool isOwnedByCurrentThread() const;
+    // A family keeps its variables in another context's store (variablesOwner).
+    void setRedirectsStore() { m_redirectsStore = true; }
+    std::recursive_mutex& variablesLock() const { return m_variablesLock; }
+    // A write of this scope's own store that is no assignment (no scope routing, no dirty flag): for a
+    // kind's own bookkeeping names.
+    void setOwnValue(const Orvex::String& key, const Orvex::Value&);
 
 private:
-    Orvex::Value readVariable(const Orvex::String& name, const Orvex::Value& defaultValue, bool returnRawValue,
-        Orvex::Array& callStack, ReadMode) const;
-    Orvex::Value readAlternative(const Orvex::String& alternative, const Orvex::Value& defaultValue,
-        bool returnRawValue, Orvex::Array& callStack, ReadMode) const;
-    Orvex::Value readPlainVariable(
-        const Orvex::String& name, bool returnRawValue, Orvex::Array& callStack, ReadMode) const;
-    Orvex::Value readMacroAlternative(
-        const Orvex::String& name, Orvex::Array& callStack, bool returnRawValue, ReadMode) const;
-    Orvex::Value readKey(const Orvex::Value& target, const Orvex::String& key, ReadMode) const;
-    // One step of a key path after the variable `first`: a key, or a key with a list index.
-    Orvex::Value readSegment(const Orvex::Value&, const Orvex::String& segment, const Orvex::String& first,
-        bool returnRawValue, Orvex::Array& callStack, ReadMode) const;
-    Orvex::Value indexValue(const Orvex::Value& target, const Orvex::String& index, bool returnRawValue,
-        Orvex::Array& callStack, ReadMode) const;
-    Orvex::Value indexList(const Orvex::Array&, const Orvex::String& index, Orvex::Array& callStack, ReadMode) const;
-    Orvex::Value indexMap(
-        const Orvex::Dictionary&, const Orvex::String& index, Orvex::Array& callStack, ReadMode) const;
-    Orvex::Value indexKey(const Orvex::String& index, Orvex::Array& callStack, ReadMode) const;
-    const KPActionContext* lastContextOnStack(const Orvex::Array& callStack) const;
-    Orvex::String expand(
-        const Orvex::String& text, bool isAllowNull, bool urlEncode, Orvex::Array& callStack, ReadMode) const;
-    Orvex::String expandOneMacro(
-        const Orvex::String& macroText, bool isAllowNull, bool urlEncode, Orvex::Array& callStack, ReadMode) const;
-    Orvex::String describe(const Orvex::Value&, const Orvex::String& format, ReadMode) const;
-    void storeWithIndex(const Orvex::String& name, const Orvex::Value& value, Orvex::Array& callStack);
-    void storeWithoutIndex(const Orvex::String& name, const Orvex::Value& value, Orvex::Array& callStack);
+    friend class KPResolution;
+    friend class KPScopeChain;
+
+    // Reading (KPActionContextReading.cpp).
+    Orvex::Value readReference(const KPVariableReference&, const Orvex::Value& defaultValue, bool returnRawValue,
+        KPResolution&) const;
+    Orvex::Value readPath(
+        const KPReferencePath&, const Orvex::Value& defaultValue, bool returnRawValue, KPResolution&) const;
+    Orvex::Value readPlainVariable(const KPReferencePath&, bool returnRawValue, KPResolution&) const;
+    Orvex::Value readMacroAlternative(const KPMacroAlternative&, bool returnRawValue, KPResolution&) const;
+    Orvex::Value readSegment(const Orvex::Value&, const KPReferenceSegment&, const Orvex::String& timestampName,
+        bool returnRawValue, KPResolution&) const;
+    Orvex::Value readKey(const Orvex::Value& target, const Orvex::String& key, KPResolution&) const;
+    Orvex::Value indexValue(
+        const Orvex::Value& target, const KPReferenceIndex&, bool returnRawValue, KPResolution&) const;
+    Orvex::Value indexList(const Orvex::Array&, const KPReferenceIndex&, KPResolution&) const;
+    Orvex::Value indexMap(const Orvex::Dictionary&, const KPReferenceIndex&, KPResolution&) const;
+    Orvex::Value indexKey(const KPReferenceIndex&, KPResolution&) const;
+    // A variable found by its store key in the scopes the chain gives its kind; `owner` receives the
+    // context whose store held it.
+    Orvex::Value lookUp(const Orvex::String& name, const Orvex::String& key, ScopeKind, KPResolution&,
+        const KPActionContext** owner = nullptr) const;
+    Orvex::Value computeDynamicVariable(const Orvex::String& name, size_t ownerPosition, KPResolution&) const;
+
+    // Expansion (KPActionContextExpansion.cpp).
+    Orvex::String expand(const KPMacroText&, bool isAllowNull, bool urlEncode, KPResolution&) const;
+    Orvex::String expandOneMacro(const KPMacro&, bool isAllowNull, bool urlEncode, KPResolution&) const;
+    Orvex::String describe(const Orvex::Value&, const Orvex::String& format, KPResolution&) const;
+
+    // Writing (KPActionContextWriting.cpp).
+    void assign(const KPVariableReference&, const Orvex::Value&, KPResolution&);
+    void storeVariable(const Orvex::String& key, const Orvex::Value&);
+    void storeIndexed(const KPVariableReference&, const Orvex::Value&, KPActionContext* serving, KPResolution&);
+    void storeDotted(const KPVariableReference&, const Orvex::Value&, KPResolution&);
     void noteStored(const Orvex::String& name);
-    // The first context from this one outward that stores the name, or this one.
-    Orvex::RefPtr<KPActionContext> scopeServing(const Orvex::String& name);
+    // Finds the value a container reference reads and, when it lies in a store along lists and maps,
+    // the containers on the way to it.
+    void locate(const KPVariableReference&, KPLocatedValue&, KPResolution&) const;
+    template<typename Change> static bool changeInStore(KPLocatedValue&, const Change&);
+
+    // The resolved chain from this context outward, made again when the scope generation moved.
+    Orvex::RefPtr<KPScopeChain> scopeChain() const;
+    // The same kept by a run's scope for the thread that owns it.
+    const KPScopeChain& ownedScopeChain() const;
+
+    // Runs the function on the store that holds this scope's variables, under its lock unless this
+    // thread owns it.
+    template<typename Function> auto withStore(const Function&) const;
+    template<typename Function> auto withStoreForWriting(const Function&);
 
     mutable std::recursive_mutex m_variablesLock;
-    Orvex::RefPtr<Orvex::Dictionary> m_variables;
+    KPVariableStore m_store;
+    bool m_ownedByOneThread { false };
+    bool m_redirectsStore { false };
+    std::atomic<std::thread::id> m_ownerThread;
     mutable std::mutex m_stateLock;
     Orvex::RefPtr<Orvex::Dictionary> m_dynamicVariables;
+    uint8_t m_dynamicKinds { 0 };
     Orvex::RefPtr<Orvex::Dictionary> m_variableTimestamps;
     Orvex::RefPtr<KPActionContext> m_parentContext;
+    mutable Orvex::RefPtr<KPScopeChain> m_chain;
     std::atomic<bool> m_dirty { false };
-    // The variables assigned since the store was loaded or last merged into the suite.
-    std::vector<Orvex::String> m_changedNames;
 };

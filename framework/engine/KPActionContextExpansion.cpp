@@ -2,9 +2,9 @@
 
 #include "engine/KPActionContext.h"
 
-#include "engine/KPActionContextSupport.h"
+#include "engine/KPActionContextResolution.h"
 #include "engine/KPEngineShims.h"
-#include "engine/KPTaskInitVariablesLiteral.h"
+#include "engine/KPMacroText.h"
 #include "runtime/Array.h"
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
@@ -15,45 +15,20 @@
 #include "utilities/NSStringExtended.h"
 
 using namespace Orvex;
-using namespace KPActionContextSupport;
 
-namespace {
-
-// Scans the text as the expansion does: "$" followed by "(" and at least one more unit opens a macro (a
-// later opening moves the start), ")" closes it. Calls `macro` with the output so far, the start of the
-// macro in it and its text; the function answers what replaces the macro.
-template<typename MacroHandler> String scanMacros(const String& text, const MacroHandler& macro)
+String KPActionContext::expandMacro(const KPMacroText& text, bool isAllowNull, bool urlEncode) const
 {
-    auto units = text.view();
-    std::u16string output;
-    output.reserve(units.size());
-    size_t start = std::u16string::npos;
-    for (size_t i = 0; i < units.size(); ++i) {
-        char16_t unit = units[i];
-        output.push_back(unit);
-        if (unit == u'$' && i + 2 < units.size() && units[i + 1] == u'(') {
-            start = output.size() - 1;
-        } else if (unit == u')' && start != std::u16string::npos) {
-            String macroText(std::u16string_view(output).substr(start));
-            String replacement = macro(macroText);
-            output.resize(start);
-            output.append(replacement.view());
-            start = std::u16string::npos;
-        }
-    }
-    return String(std::move(output));
+    KPResolution resolution(*this, ReadMode::Full);
+    return expand(text, isAllowNull, urlEncode, resolution);
 }
-
-} // namespace
 
 String KPActionContext::expandText(const String& text, bool isAllowNull, bool urlEncode, Array* callStack) const
 {
-    RefPtr<Array> fresh;
-    if (!callStack) {
-        fresh = Array::create();
-        callStack = fresh.get();
-    }
-    return expand(text, isAllowNull, urlEncode, *callStack, ReadMode::Full);
+    if (text.isEmpty() || !text.contains(VAR_MACRO_START))
+        return text;
+    KPResolution resolution(*this, ReadMode::Full);
+    resolution.seed(callStack);
+    return expand(*KPMacroText::compile(text), isAllowNull, urlEncode, resolution);
 }
 
 String KPActionContext::expandMacro(const String& text, bool isAllowNull, bool urlEncode) const
@@ -73,9 +48,11 @@ String KPActionContext::expandMacro(const String& text) const
 
 String KPActionContext::expandMacroForDisplay(const String& text) const
 {
-    auto callStack = Array::create();
+    if (text.isEmpty() || !text.contains(VAR_MACRO_START))
+        return text;
+    KPResolution resolution(*this, ReadMode::Display);
     try {
-        return expand(text, true, false, *callStack, ReadMode::Display);
+        return expand(*KPMacroText::compile(text), true, false, resolution);
     } catch (const Exception& exception) {
         // A circular reference in a name shown on screen: show it as written.
         Log::exception(exception);
@@ -83,52 +60,43 @@ String KPActionContext::expandMacroForDisplay(const String& text) const
     }
 }
 
-String KPActionContext::expand(
-    const String& text, bool isAllowNull, bool urlEncode, Array& callStack, ReadMode mode) const
+String KPActionContext::expand(const KPMacroText& text, bool isAllowNull, bool urlEncode, KPResolution& resolution) const
 {
-    if (text.isNull() || text.isEmpty())
-        return text;
-    if (!text.contains(VAR_MACRO_START))
-        return text;
-    return scanMacros(text,
-        [&](const String& macroText) { return expandOneMacro(macroText, isAllowNull, urlEncode, callStack, mode); });
+    if (!text.hasMacros())
+        return text.text();
+    auto units = text.text().view();
+    StringBuilder output;
+    output.reserve(units.size() + units.size() / 4);
+    for (const auto& piece : text.pieces()) {
+        if (piece.length)
+            output.append(units.substr(piece.start, piece.length));
+        else
+            output.append(expandOneMacro(text.macros()[piece.macro], isAllowNull, urlEncode, resolution));
+    }
+    return output.toString();
 }
 
 String KPActionContext::expandOneMacro(
-    const String& macroText, bool isAllowNull, bool urlEncode, Array& callStack, ReadMode mode) const
+    const KPMacro& macro, bool isAllowNull, bool urlEncode, KPResolution& resolution) const
 {
-    String body = NSStringExtended::trim(macroText.substring(2, macroText.length() - 3));
-    String reference = body;
-    Value defaultValue;
-    auto pieces = splitOutsideBrackets(body, u'=');
-    if (pieces.size() >= 2) {
-        reference = NSStringExtended::trim(pieces[0]);
-        String defaultText = pieces[1];
-        defaultValue = readVariable(defaultText, {}, true, callStack, mode);
-        if (!defaultValue)
-            defaultValue = KPTaskInitVariablesLiteral::objectForValue(defaultText, defaultText);
-    }
-
-    String format;
-    int32_t percent = reference.find(u'%');
-    if (percent >= 0) {
-        format = reference.substring(percent);
-        reference = reference.substring(0, percent);
-    }
-
     Value value;
-    for (const auto& piece : reference.split(OP_CHOICE)) {
-        String alternative = NSStringExtended::trim(piece);
-        if (alternative.startsWith("\""))
-            value = NSStringExtended::unQuote(alternative);
-        else
-            value = readMacroAlternative(alternative, callStack, false, mode);
+    for (const auto& alternative : macro.alternatives) {
+        value = alternative.isLiteral ? Value(alternative.literal) : readMacroAlternative(alternative, false, resolution);
         if (value)
             break;
     }
 
-    String text = describe(value, format, mode);
+    String text = describe(value, macro.format, resolution);
     if (text.isNull()) {
+        Value defaultValue;
+        if (macro.hasDefault) {
+            defaultValue = readReference(*macro.defaultReference, {}, true, resolution);
+            if (!defaultValue) {
+                if (!macro.defaultError.isNull())
+                    throw Exception(macro.defaultError, macro.defaultErrorReason);
+                defaultValue = macro.defaultLiteral;
+            }
+        }
         String fallback = defaultValue ? defaultValue.description() : String();
         if (!fallback.isNull()) {
             text = fallback;
@@ -136,26 +104,27 @@ String KPActionContext::expandOneMacro(
             text = String::empty();
             if (!isAllowNull) {
                 throw Exception(MACRO_VARIABLE_NOT_FOUND_EXCEPTION,
-                    Orvex::format("No macro localInVariable found: %@", { macroText }));
+                    Orvex::format("No macro localInVariable found: %@", { macro.text }));
             }
         }
     }
-    if (urlEncode && callStack.isEmpty())
+    if (urlEncode && resolution.isTopLevel())
         text = NSStringExtended::urlEncode(text);
     return text;
 }
 
 String KPActionContext::description(const Value& value, const String& format) const
 {
-    return describe(value, format, ReadMode::Full);
+    KPResolution resolution(*this, ReadMode::Full);
+    return describe(value, format, resolution);
 }
 
-String KPActionContext::describe(const Value& value, const String& format, ReadMode mode) const
+String KPActionContext::describe(const Value& value, const String& format, KPResolution& resolution) const
 {
     if (!value)
         return {};
     // A holder's text may need its value, which loads from a store, a file or the network.
-    if (mode == ReadMode::Display && value.as<KPValueHolder>())
+    if (resolution.isDisplay() && value.as<KPValueHolder>())
         return {};
     if (format.isEmpty()) {
         if (value.isDate())
@@ -167,10 +136,10 @@ String KPActionContext::describe(const Value& value, const String& format, ReadM
         String timeZone;
         int32_t at = dateFormat.reverseFind(DATE_TIMEZONE_FORMAT_DELIMITER);
         if (at >= 0) {
-            String zoneName = dateFormat.substring(at + 1);
-            dateFormat = dateFormat.substring(0, at);
-            auto callStack = Array::create();
-            Value zone = readVariable(zoneName, {}, true, *callStack, mode);
+            String zoneName = dateFormat.substring(static_cast<size_t>(at) + 1);
+            dateFormat = dateFormat.substring(0, static_cast<size_t>(at));
+            KPResolution zoneResolution(*this, resolution.mode());
+            Value zone = readReference(*KPVariableReference::compile(zoneName), {}, true, zoneResolution);
             if (String identifier = KPEngineShims::timeZoneIdentifier(zone); !identifier.isNull())
                 timeZone = identifier;
             else if (zone.isString() || zone.isNumber())
@@ -204,37 +173,21 @@ String KPActionContext::describe(const Value& value, const String& format, ReadM
 
 String KPActionContext::macroForVariable(const String& name)
 {
-    return VAR_MACRO_START + name + VAR_MACRO_END;
+    return KPMacroSyntax::macroForVariable(name);
 }
 
 String KPActionContext::variableForMacro(const String& text)
 {
-    String variable = text.trimmed();
-    if (variable.startsWith(VAR_MACRO_START)) {
-        variable = variable.substring(2);
-        if (variable.endsWith(VAR_MACRO_END))
-            variable = variable.substring(0, variable.length() - 1);
-    }
-    return variable;
+    return KPMacroSyntax::variableForMacro(text);
 }
 
 RefPtr<Set> KPActionContext::listVariablesForMacro(const String& text)
 {
-    if (text.isNull() || !text.contains(VAR_MACRO_START))
-        return nullptr;
     RefPtr<Set> names;
-    scanMacros(text, [&names](const String& macroText) {
-        String name = variableForMacro(macroText);
-        int32_t assign = name.find(u'=');
-        if (assign >= 0)
-            name = name.substring(0, assign).trimmed();
-        int32_t dot = name.find(u'.');
-        if (dot >= 0)
-            name = name.substring(0, dot).trimmed();
+    KPMacroSyntax::forEachMacro(text.view(), [&](size_t start, size_t end) {
         if (!names)
             names = Set::create();
-        names->add(name);
-        return macroText;
+        names->add(KPMacroSyntax::macroRootName(text.substring(start, end - start)));
     });
     return names;
 }

@@ -1,9 +1,10 @@
-// Reading variable references: alternatives, paths, indexes, indirect names and the plain lookup
-// through the context chain.
+// Reading variable references: alternatives, paths, indexes, indirect names and the lookup of a name in
+// the scopes of the chain that serve it.
 
 #include "engine/KPActionContext.h"
 
-#include "engine/KPActionContextSupport.h"
+#include "engine/KPActionContextResolution.h"
+#include "engine/KPMacroText.h"
 #include "model/KPLikeDictionary.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
@@ -12,37 +13,97 @@
 #include "serialization/JSONReader.h"
 #include "utilities/KPValueHolder.h"
 #include "utilities/NSStringExtended.h"
+#include <optional>
 
 using namespace Orvex;
-using namespace KPActionContextSupport;
 
 namespace {
-
-bool isQuotedLiteral(const String& text)
-{
-    return text.length() >= 2 && text.startsWith("\"") && text.endsWith("\"");
-}
-
-String withoutQuotes(const String& text)
-{
-    return text.substring(1, text.length() - 2);
-}
 
 bool isMacroException(const Exception& exception)
 {
     return exception.name() == MACRO_VARIABLE_NOT_FOUND_EXCEPTION;
 }
 
-// The name whose modification time "@timestamp" reads: the first segment without its operators.
-String timestampName(const String& first)
+// A name that a plain lookup reads as it stands: no operators, index, path, alternatives or blanks.
+bool isPlainName(const String& name)
 {
-    String name = first;
-    while (name.startsWith(OP_RAW_VALUE) || name.startsWith(OP_INDIRECT_ADDRESSING))
-        name = name.substring(1);
-    return name;
+    auto units = name.view();
+    if (units.empty() || units == u"-")
+        return false;
+    for (size_t i = 0; i < units.size(); ++i) {
+        switch (units[i]) {
+        case u'|':
+        case u'.':
+        case u',':
+        case u'=':
+        case u'*':
+        case u'~':
+        case u'[':
+        case u']':
+        case u' ':
+        case u'\t':
+            return false;
+        case u'_':
+            if (i + 1 < units.size() && units[i + 1] == u'_')
+                return false;
+            break;
+        default:
+            if (units[i] >= 0x80)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The path of a plain name, made without parsing: the common case of reads by text.
+KPReferencePath plainPath(const String& name)
+{
+    KPReferencePath path;
+    path.isEmpty = false;
+    path.written = name;
+    path.timestampName = name;
+    path.name = KPMacroSyntax::canonicalName(name);
+    path.root = path.name;
+    path.key = path.name;
+    path.scope = KPMacroSyntax::scopeKindOf(path.key.view());
+    return path;
 }
 
 } // namespace
+
+std::optional<int64_t> KPResolution::positionOf(const Value& value)
+{
+    if (value.type() == Value::Type::Int32)
+        return value.intValue();
+    if (value.type() == Value::Type::Int64) {
+        int64_t wide = value.longLongValue();
+        if (wide != static_cast<int32_t>(wide))
+            return std::nullopt;
+        return wide;
+    }
+    if (Value number = NSStringExtended::parseInt(value.description()))
+        return number.intValue();
+    return std::nullopt;
+}
+
+namespace {
+
+Value elementAt(const Array& array, std::optional<int64_t> position)
+{
+    if (!position || *position < 0 || static_cast<uint64_t>(*position) >= array.count())
+        return {};
+    return array.at(static_cast<size_t>(*position));
+}
+
+} // namespace
+
+// Entry points.
+
+Value KPActionContext::valueForVariable(const KPVariableReference& reference, const Value& defaultValue, bool returnRawValue) const
+{
+    KPResolution resolution(*this, ReadMode::Full);
+    return readReference(reference, defaultValue, returnRawValue, resolution);
+}
 
 Value KPActionContext::valueForVariable(const String& name) const
 {
@@ -62,95 +123,86 @@ Value KPActionContext::valueForVariable(const String& name, const Value& default
 Value KPActionContext::valueForVariable(
     const String& name, const Value& defaultValue, bool returnRawValue, Array* callStack) const
 {
-    RefPtr<Array> fresh;
-    if (!callStack) {
-        fresh = Array::create();
-        callStack = fresh.get();
+    KPResolution resolution(*this, ReadMode::Full);
+    resolution.seed(callStack);
+    if (isPlainName(name)) {
+        Value value = readPlainVariable(plainPath(name), returnRawValue, resolution);
+        return value ? value : defaultValue;
     }
-    return readVariable(name, defaultValue, returnRawValue, *callStack, ReadMode::Full);
+    return readReference(*KPVariableReference::compile(name), defaultValue, returnRawValue, resolution);
 }
 
 Value KPActionContext::getMacroValueForVariable(
     const String& name, bool, bool, Array* callStack, bool returnRawValue) const
 {
-    RefPtr<Array> fresh;
-    if (!callStack) {
-        fresh = Array::create();
-        callStack = fresh.get();
-    }
-    return readMacroAlternative(name, *callStack, returnRawValue, ReadMode::Full);
+    KPResolution resolution(*this, ReadMode::Full);
+    resolution.seed(callStack);
+    KPVariableReference::Budget budget;
+    return readMacroAlternative(KPVariableReference::compileMacroAlternative(name, budget), returnRawValue, resolution);
 }
 
 Value KPActionContext::valueForPlainVariable(const String& name, bool returnRawValue, Array* callStack) const
 {
-    RefPtr<Array> fresh;
-    if (!callStack) {
-        fresh = Array::create();
-        callStack = fresh.get();
-    }
-    return readPlainVariable(name, returnRawValue, *callStack, ReadMode::Full);
+    KPResolution resolution(*this, ReadMode::Full);
+    resolution.seed(callStack);
+    KPVariableReference::Budget budget;
+    auto reference = KPVariableReference::compilePlainLookup(name, budget);
+    if (reference->alternatives().empty())
+        return {};
+    return readPlainVariable(reference->alternatives().front(), returnRawValue, resolution);
 }
 
-Value KPActionContext::readVariable(
-    const String& name, const Value& defaultValue, bool returnRawValue, Array& callStack, ReadMode mode) const
+// The resolver.
+
+Value KPActionContext::readReference(
+    const KPVariableReference& reference, const Value& defaultValue, bool returnRawValue, KPResolution& resolution) const
 {
-    String reference = NSStringExtended::trim(name);
-    if (reference.isNull() || reference == VAR_VOID)
+    if (reference.isVoid())
         return defaultValue;
-    if (reference == VAR_OUT)
-        reference = VAR_CURRENT;
-    if (reference.find(u'|') < 0)
-        return readAlternative(reference, defaultValue, returnRawValue, callStack, mode);
-    for (const auto& piece : reference.split(OP_CHOICE)) {
-        if (Value value = readAlternative(NSStringExtended::trim(piece), {}, returnRawValue, callStack, mode))
+    const auto& alternatives = reference.alternatives();
+    if (alternatives.size() == 1)
+        return readPath(alternatives.front(), defaultValue, returnRawValue, resolution);
+    for (const auto& alternative : alternatives) {
+        if (Value value = readPath(alternative, {}, returnRawValue, resolution))
             return value;
     }
     return defaultValue;
 }
 
-Value KPActionContext::readAlternative(
-    const String& alternative, const Value& defaultValue, bool returnRawValue, Array& callStack, ReadMode mode) const
+Value KPActionContext::readPath(
+    const KPReferencePath& path, const Value& defaultValue, bool returnRawValue, KPResolution& resolution) const
 {
-    String reference = canonicalName(NSStringExtended::trim(alternative));
-    int32_t cut = findOutsideBrackets(reference, u",=");
-    if (cut >= 0)
-        reference = reference.substring(0, cut);
-
-    auto segments = splitVariables(reference);
-    if (segments.empty())
+    if (path.isEmpty)
         return defaultValue;
-
-    String first = NSStringExtended::trim(segments[0]);
-    bool indirect = first.startsWith(OP_INDIRECT_ADDRESSING);
-    if (indirect)
-        first = first.substring(1);
-    Value value = readPlainVariable(first, returnRawValue, callStack, mode);
-    if (indirect && value.isString()) {
-        if (containsName(callStack, first))
-            raiseCircularReference(first);
-        CallStackEntry entry(callStack, first);
+    Value value = readPlainVariable(path, returnRawValue, resolution);
+    if (path.indirect && value.isString()) {
+        KPResolution::Entry entry(resolution, path.written, path.written);
         String text = value.string();
-        if (text.contains(VAR_MACRO_START) && text.contains(VAR_MACRO_END))
-            value = expand(text, true, false, callStack, mode);
-        else
-            value = readAlternative(text, defaultValue, returnRawValue, callStack, mode);
+        if (text.contains(VAR_MACRO_START) && text.contains(VAR_MACRO_END)) {
+            value = expand(*KPMacroText::compile(text), true, false, resolution);
+        } else {
+            KPVariableReference::Budget budget;
+            auto target = KPVariableReference::compileAlternative(text, budget);
+            if (target->alternatives().empty())
+                return defaultValue;
+            return readPath(target->alternatives().front(), defaultValue, returnRawValue, resolution);
+        }
     }
     if (!value)
         return defaultValue;
 
-    for (size_t i = 1; i < segments.size(); ++i) {
-        String segment = NSStringExtended::trim(segments[i]);
+    for (const auto& segment : path.segments) {
         Value next;
         try {
-            next = readSegment(value, segment, first, returnRawValue, callStack, mode);
+            next = readSegment(value, segment, path.timestampName, returnRawValue, resolution);
         } catch (const Exception& exception) {
             if (isMacroException(exception))
                 throw;
-            if (segment != "@timestamp") {
+            if (!segment.isTimestamp) {
                 Log::exception(exception);
                 return value;
             }
-            next = timestampForVariable(timestampName(first));
+            next = timestampForVariable(path.timestampName);
         }
         if (!next)
             return defaultValue;
@@ -159,93 +211,108 @@ Value KPActionContext::readAlternative(
     return value;
 }
 
-Value KPActionContext::readPlainVariable(const String& name, bool returnRawValue, Array& callStack, ReadMode mode) const
+Value KPActionContext::readPlainVariable(const KPReferencePath& path, bool returnRawValue, KPResolution& resolution) const
 {
-    String plain = canonicalName(name);
-    if (plain.startsWith(OP_RAW_VALUE)) {
-        plain = canonicalName(plain.substring(1));
-        returnRawValue = true;
+    if (path.isEmpty)
+        return {};
+    returnRawValue = returnRawValue || path.raw;
+    if (!path.hasIndex)
+        return lookUp(path.name, path.key, path.scope, resolution);
+    // An indexed name is computed only when a computed name begins the same ("s:te:..."); otherwise its
+    // variable is read and indexed.
+    const auto& chain = resolution.chain();
+    const auto& computers = chain.computers(path.scope);
+    for (uint8_t i = 0; i < computers.count; ++i) {
+        if (chain.context(computers.at[i]).computesVariable(path.name))
+            return resolution.isDisplay() ? Value() : computeDynamicVariable(path.name, computers.at[i], resolution);
     }
-    if (isDynamicVariable(plain))
-        return mode == ReadMode::Display ? Value() : valueForDynamicVariable(plain);
+    Value container = lookUp(path.root, path.key, path.scope, resolution);
+    if (!container)
+        return {};
+    return indexValue(container, path.index, returnRawValue, resolution);
+}
 
-    if (hasIndex(plain)) {
-        Value container = readVariable(variableForIndexedVariable(plain), {}, returnRawValue, callStack, mode);
-        if (container) {
-            if (Value value = indexValue(container, indexForIndexedVariable(plain), returnRawValue, callStack, mode))
-                return value;
+Value KPActionContext::lookUp(
+    const String& name, const String& key, ScopeKind kind, KPResolution& resolution, const KPActionContext** owner) const
+{
+    const auto& chain = resolution.chain();
+    const auto& computers = chain.computers(kind);
+    for (uint8_t i = 0; i < computers.count; ++i) {
+        if (chain.context(computers.at[i]).computesVariable(name)) {
+            if (owner)
+                *owner = nullptr;
+            return resolution.isDisplay() ? Value() : computeDynamicVariable(name, computers.at[i], resolution);
         }
-    } else {
-        String key = plain.replaceAll(VAR_PREFIX_ALT, VAR_PREFIX);
-        LockedVariables own(*this);
-        if (Value value = own->get(key))
-            return value;
     }
-    auto parent = parentContext();
-    return parent ? parent->readPlainVariable(name, returnRawValue, callStack, mode) : Value();
+    const auto& stores = chain.stores(kind);
+    for (uint8_t i = 0; i < stores.count; ++i) {
+        const KPActionContext& context = chain.context(stores.at[i]);
+        // The run thread reads its own scope as it stands.
+        if (!stores.at[i] && resolution.ownsStart()) {
+            if (const Value* value = context.m_store.find(key)) {
+                if (owner)
+                    *owner = &context;
+                return *value;
+            }
+            continue;
+        }
+        if (Value value = context.ownValue(key)) {
+            if (owner)
+                *owner = &context;
+            return value;
+        }
+    }
+    return {};
 }
 
 Value KPActionContext::readMacroAlternative(
-    const String& reference, Array& callStack, bool returnRawValue, ReadMode mode) const
+    const KPMacroAlternative& alternative, bool returnRawValue, KPResolution& resolution) const
 {
-    auto pieces = splitOutsideBrackets(reference, u'=');
-    String name = pieces[0];
-    Value defaultValue = pieces.size() > 1 ? Value(pieces[1]) : Value();
-    if (containsName(callStack, name))
-        raiseCircularReference(reference);
-    CallStackEntry entry(callStack, name);
-
-    auto segments = splitVariables(name);
-    if (segments.empty())
+    KPResolution::Entry entry(resolution, alternative.name, alternative.name);
+    if (alternative.isEmpty)
         return {};
-    String first = NSStringExtended::trim(segments[0]);
-    String index;
-    if (hasIndex(first)) {
-        index = indexForIndexedVariable(first);
-        first = NSStringExtended::trim(variableForIndexedVariable(first));
-    }
-    Value value = readVariable(first, segments.size() == 1 ? defaultValue : Value(), true, callStack, mode);
-    if (value && !index.isNull())
-        value = indexValue(value, index, returnRawValue, callStack, mode);
-
-    for (size_t i = 1; i < segments.size() && value; ++i) {
-        String segment = NSStringExtended::trim(segments[i]);
+    Value value = readReference(
+        *alternative.head, alternative.segments.empty() ? alternative.defaultValue : Value(), true, resolution);
+    if (value && alternative.hasIndex)
+        value = indexValue(value, alternative.index, returnRawValue, resolution);
+    for (const auto& segment : alternative.segments) {
+        if (!value)
+            break;
         try {
-            value = readSegment(value, segment, first, returnRawValue, callStack, mode);
+            value = readSegment(value, segment, alternative.timestampName, returnRawValue, resolution);
         } catch (const Exception& exception) {
             if (isMacroException(exception))
                 throw;
-            if (segment != "@timestamp") {
+            if (!segment.isTimestamp) {
                 Log::exception(exception);
                 return {};
             }
-            value = timestampForVariable(timestampName(first));
+            value = timestampForVariable(alternative.timestampName);
         }
     }
     return value;
 }
 
-Value KPActionContext::readSegment(const Value& value, const String& segment, const String& first, bool returnRawValue,
-    Array& callStack, ReadMode mode) const
+Value KPActionContext::readSegment(const Value& value, const KPReferenceSegment& segment, const String& timestampName,
+    bool returnRawValue, KPResolution& resolution) const
 {
     Value next;
-    if (hasIndex(segment)) {
-        String key = NSStringExtended::trim(variableForIndexedVariable(segment));
-        Value base = key.isEmpty() ? value : readKey(value, key, mode);
+    if (segment.hasIndex) {
+        Value base = segment.key.isEmpty() ? value : readKey(value, segment.key, resolution);
         if (base)
-            next = indexValue(base, indexForIndexedVariable(segment), returnRawValue, callStack, mode);
+            next = indexValue(base, segment.index, returnRawValue, resolution);
     } else {
-        next = readKey(value, segment, mode);
+        next = readKey(value, segment.key, resolution);
     }
     // Dictionaries answer "@" keys of their own without raising; the time is meant there too.
-    if (!next && segment == "@timestamp")
-        next = timestampForVariable(timestampName(first));
+    if (!next && segment.isTimestamp)
+        next = timestampForVariable(timestampName);
     return next;
 }
 
-Value KPActionContext::readKey(const Value& target, const String& key, ReadMode mode) const
+Value KPActionContext::readKey(const Value& target, const String& key, KPResolution& resolution) const
 {
-    if (mode == ReadMode::Display) {
+    if (resolution.isDisplay()) {
         // Only entries of plain maps: every other key read may run code of the value's class.
         auto* dictionary = target.asDictionary();
         return dictionary && !key.startsWith(OWN_VAR_PREFIX) ? dictionary->get(key) : Value();
@@ -254,59 +321,47 @@ Value KPActionContext::readKey(const Value& target, const String& key, ReadMode 
 }
 
 Value KPActionContext::indexValue(
-    const Value& target, const String& index, bool returnRawValue, Array& callStack, ReadMode mode) const
+    const Value& target, const KPReferenceIndex& index, bool returnRawValue, KPResolution& resolution) const
 {
-    String text = NSStringExtended::trim(index);
     Value found;
     if (auto* array = target.asArray()) {
-        found = indexList(*array, text, callStack, mode);
+        found = indexList(*array, index, resolution);
     } else if (auto* dictionary = target.asDictionary()) {
-        found = indexMap(*dictionary, text, callStack, mode);
+        found = indexMap(*dictionary, index, resolution);
     } else if (target.isString()) {
         if (auto map = textToDictionary(target.string()))
-            found = indexMap(*map, text, callStack, mode);
-    } else if (target.conformsTo(KPLikeDictionary::protocolName) && mode == ReadMode::Full) {
-        if (Value key = indexKey(text, callStack, mode))
+            found = indexMap(*map, index, resolution);
+    } else if (!resolution.isDisplay() && target.conformsTo(KPLikeDictionary::protocolName)) {
+        if (Value key = indexKey(index, resolution))
             found = target.valueForKey(key.description());
     }
     if (auto* holder = found.as<KPValueHolder>(); holder && !returnRawValue)
-        return mode == ReadMode::Display ? Value() : holder->value();
+        return resolution.isDisplay() ? Value() : holder->value();
     return found;
 }
 
-Value KPActionContext::indexList(const Array& array, const String& index, Array& callStack, ReadMode mode) const
+Value KPActionContext::indexList(const Array& array, const KPReferenceIndex& index, KPResolution& resolution) const
 {
-    auto element = [&array](const Value& position) -> Value {
-        if (!position)
-            return {};
-        int32_t at = position.intValue();
-        return at >= 0 && static_cast<size_t>(at) < array.count() ? array.at(at) : Value();
-    };
-    if (Value position = NSStringExtended::parseInt(index))
-        return element(position);
-
-    if (index.find(u'=') < 0) {
-        Value named = readVariable(index, {}, false, callStack, mode);
-        return named ? element(NSStringExtended::parseInt(named.description())) : Value();
+    if (index.isNumber)
+        return elementAt(array, index.number);
+    if (!index.isKeyValue) {
+        Value named = index.named ? readReference(*index.named, {}, false, resolution) : Value();
+        return named ? elementAt(array, KPResolution::positionOf(named)) : Value();
     }
-
-    auto pieces = index.split(OP_ASSIGN);
-    if (pieces.size() != 2)
+    if (!index.keyValueValid || index.key.isEmpty())
         return {};
-    String key = NSStringExtended::trim(pieces[0]);
-    String valueText = NSStringExtended::trim(pieces[1]);
     Value wanted;
-    if (isQuotedLiteral(valueText))
-        wanted = withoutQuotes(valueText);
-    else
-        wanted = lastContextOnStack(callStack)->readPlainVariable(valueText, false, callStack, mode);
-    if (!wanted || key.isEmpty() || (wanted.isString() && wanted.string().isEmpty()))
+    if (index.matchIsLiteral)
+        wanted = index.matchLiteral;
+    else if (index.matchName)
+        wanted = readReference(*index.matchName, {}, false, resolution);
+    if (!wanted || (wanted.isString() && wanted.string().isEmpty()))
         return {};
     try {
         for (const auto& candidate : array.items()) {
-            if (mode == ReadMode::Display && !candidate.asDictionary())
+            if (resolution.isDisplay() && !candidate.asDictionary())
                 continue;
-            if (candidate.valueForKey(key).isEqual(wanted))
+            if (candidate.valueForKey(index.key).isEqual(wanted))
                 return candidate;
         }
     } catch (const Exception& exception) {
@@ -315,10 +370,9 @@ Value KPActionContext::indexList(const Array& array, const String& index, Array&
     return {};
 }
 
-Value KPActionContext::indexMap(
-    const Dictionary& dictionary, const String& index, Array& callStack, ReadMode mode) const
+Value KPActionContext::indexMap(const Dictionary& dictionary, const KPReferenceIndex& index, KPResolution& resolution) const
 {
-    Value key = indexKey(index, callStack, mode);
+    Value key = indexKey(index, resolution);
     if (!key)
         return {};
     if (Value value = dictionary.get(key))
@@ -331,76 +385,40 @@ Value KPActionContext::indexMap(
     return {};
 }
 
-Value KPActionContext::indexKey(const String& index, Array& callStack, ReadMode mode) const
+Value KPActionContext::indexKey(const KPReferenceIndex& index, KPResolution& resolution) const
 {
-    if (isQuotedLiteral(index))
-        return withoutQuotes(index);
-    return lastContextOnStack(callStack)->readPlainVariable(index, false, callStack, mode);
+    if (index.isLiteral)
+        return index.literal;
+    return index.plainName ? readReference(*index.plainName, {}, false, resolution) : Value();
 }
 
-const KPActionContext* KPActionContext::lastContextOnStack(const Array& callStack) const
-{
-    const auto& items = callStack.items();
-    for (size_t i = items.size(); i-- > 0;) {
-        if (auto* context = items[i].as<KPActionContext>())
-            return context;
-    }
-    return this;
-}
+// Names.
 
 String KPActionContext::prefixForVariable(const String& name)
 {
-    int32_t colon = name.find(u':');
-    int32_t alternative = name.find(VAR_PREFIX_ALT);
-    int32_t position = colon < 0 ? alternative : (alternative < 0 ? colon : std::min(colon, alternative));
-    return position < 0 ? String() : name.substring(0, position);
+    return KPMacroSyntax::prefixForVariable(name);
 }
 
 String KPActionContext::variableForIndexedVariable(const String& name)
 {
-    if (!hasIndex(name))
-        return name;
-    return name.substring(0, name.find(u'['));
+    return KPMacroSyntax::variableForIndexedVariable(name);
 }
 
 String KPActionContext::indexForIndexedVariable(const String& name)
 {
-    if (!hasIndex(name))
-        return {};
-    size_t open = name.find(u'[');
-    return NSStringExtended::trim(name.substring(open + 1, name.length() - open - 2));
+    return KPMacroSyntax::indexForIndexedVariable(name);
 }
 
 String KPActionContext::rootVariable(const String& reference)
 {
-    auto segments = splitVariables(reference);
+    auto segments = KPMacroSyntax::splitVariables(reference);
     String first = segments.empty() ? reference : segments[0];
-    return variableForIndexedVariable(first.replaceAll(" ", ""));
+    return KPMacroSyntax::variableForIndexedVariable(first.replaceAll(" ", ""));
 }
 
 std::vector<String> KPActionContext::splitVariables(const String& path)
 {
-    std::vector<String> segments;
-    auto units = path.view();
-    bool inQuotes = false;
-    bool inBrackets = false;
-    size_t start = 0;
-    for (size_t i = 0; i < units.size(); ++i) {
-        char16_t unit = units[i];
-        if (unit == u'"') {
-            inQuotes = !inQuotes;
-        } else if (!inQuotes && unit == u'[') {
-            inBrackets = true;
-        } else if (!inQuotes && unit == u']') {
-            inBrackets = false;
-        } else if (unit == u'.' && !inQuotes && !inBrackets) {
-            segments.push_back(path.substring(start, i - start));
-            start = i + 1;
-        }
-    }
-    if (start < units.size())
-        segments.push_back(path.substring(start));
-    return segments;
+    return KPMacroSyntax::splitVariables(path);
 }
 
 RefPtr<Dictionary> KPActionContext::textToDictionary(const String& text)
@@ -420,15 +438,15 @@ RefPtr<Dictionary> KPActionContext::textToDictionary(const String& text)
         int32_t assign = line.find(u'=');
         int32_t open = line.find(u'(');
         if (assign >= 0) {
-            key = line.substring(0, assign);
-            String rest = line.substring(assign + 1);
+            key = line.substring(0, static_cast<size_t>(assign));
+            String rest = line.substring(static_cast<size_t>(assign) + 1);
             int32_t next = rest.find(u'=');
-            value = next < 0 ? rest : rest.substring(0, next);
+            value = next < 0 ? rest : rest.substring(0, static_cast<size_t>(next));
         } else if (open >= 0) {
-            key = line.substring(0, open);
-            String rest = line.substring(open + 1);
+            key = line.substring(0, static_cast<size_t>(open));
+            String rest = line.substring(static_cast<size_t>(open) + 1);
             int32_t next = rest.find(u'(');
-            value = (next < 0 ? rest : rest.substring(0, next)).trimmed();
+            value = (next < 0 ? rest : rest.substring(0, static_cast<size_t>(next))).trimmed();
             if (value.endsWith(")"))
                 value = value.substring(0, value.length() - 1);
         } else {

@@ -1,31 +1,27 @@
-// Assigning variable references: the walk to the scope that serves a name, plain, dotted and indexed
-// stores, and the bookkeeping after a store.
+// Assigning variable references: the scope that stores a name, plain, indexed and dotted stores, and
+// the copy-on-write change of lists and maps inside variables.
 
 #include "engine/KPActionContext.h"
 
-#include "engine/KPActionContextSupport.h"
+#include "engine/KPActionContextResolution.h"
 #include "model/NSObjectSafeSetValue.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
-#include "utilities/NSStringExtended.h"
-#include <algorithm>
-#include <optional>
 
 using namespace Orvex;
-using namespace KPActionContextSupport;
 
 namespace {
 
-bool isQuotedLiteral(const String& text)
-{
-    return text.length() >= 2 && text.startsWith("\"") && text.endsWith("\"");
-}
+// A change that finds its variable changed by another thread since it was read starts again, at most
+// this many times.
+constexpr int maximumAttempts = 8;
 
-// Lists and maps are stored as mutable copies of the ones given; a list or map that the transformation
-// made anew is already one.
+// Lists and maps are stored as mutable copies of the ones given, so that no variable holds a container
+// that its caller (or another variable, or the container itself) still changes; a list or map that the
+// transformation made anew is already one.
 Value storedForm(const Value& given, const Value& transformed)
 {
     if (transformed.object() != given.object())
@@ -37,206 +33,383 @@ Value storedForm(const Value& given, const Value& transformed)
     return transformed;
 }
 
-// Takes this context off the front of the call stack when the delegated assignment ends.
-class FrontEntry {
-public:
-    FrontEntry(Array& callStack, KPActionContext* context) : m_callStack(callStack)
-    {
-        m_callStack.insert(Value(context), 0);
-    }
-    ~FrontEntry()
-    {
-        if (!m_callStack.isEmpty())
-            m_callStack.remove(0);
-    }
-    FrontEntry(const FrontEntry&) = delete;
-    FrontEntry& operator=(const FrontEntry&) = delete;
+Value copyOfContainer(const Value& container)
+{
+    if (auto* array = container.asArray())
+        return Array::create(array->items(), array->isMutable());
+    auto* dictionary = container.asDictionary();
+    return Dictionary::createWithDistinctKeys(dictionary->entries(), dictionary->isMutable());
+}
 
-private:
-    Array& m_callStack;
-};
+void placeChild(const Value& parent, const KPLocatedValue::Step& step, const Value& child)
+{
+    if (step.isPosition)
+        parent.asArray()->replace(step.position, child);
+    else
+        parent.asDictionary()->set(step.key, child);
+}
+
+bool isContainer(const Value& value)
+{
+    return value.asArray() || value.asDictionary();
+}
 
 } // namespace
 
-void KPActionContext::setValueForVariable(const String& name, const Value& value)
+template<typename Change> bool KPActionContext::changeInStore(KPLocatedValue& located, const Change& change)
 {
-    auto callStack = Array::create();
+    return located.owner->withStoreForWriting([&](KPVariableStore& store) {
+        Value* slot = store.slotForChange(located.rootKey);
+        if (!slot || !slot->isObject() || slot->object() != located.nodes.front().object())
+            return false;
+        // Each container is held by its parent (or the store) and by `located`; one held by anybody
+        // else is copied, and so is everything below a copy.
+        bool copied = false;
+        Value parent;
+        for (size_t i = 0; i < located.nodes.size(); ++i) {
+            const Value& node = located.nodes[i];
+            Value current;
+            if (!copied && node.object()->hasRefCount(2)) {
+                current = node;
+            } else {
+                current = copyOfContainer(node);
+                copied = true;
+                if (i == 0)
+                    *slot = current;
+                else
+                    placeChild(parent, located.steps[i - 1], current);
+            }
+            parent = std::move(current);
+        }
+        change(parent);
+        return true;
+    });
+}
+
+void KPActionContext::setValueForVariable(const KPVariableReference& reference, const Value& value)
+{
     try {
-        setValueForVariable(name, value, *callStack);
+        KPResolution resolution(*this, ReadMode::Full);
+        assign(reference, value, resolution);
     } catch (const Exception& exception) {
         Log::exception(exception);
     } catch (const std::exception& exception) {
         Log::exception(exception);
     }
+    didAssignVariable(reference.text());
+}
+
+void KPActionContext::setValueForVariable(const String& name, const Value& value)
+{
+    setValueForVariable(*KPVariableReference::compile(name), value);
 }
 
 void KPActionContext::setValueForVariable(const String& name, const Value& value, Array& callStack)
 {
-    String target = canonicalName(NSStringExtended::trim(name));
-    if (target.isEmpty() || target == VAR_VOID)
+    KPResolution resolution(*this, ReadMode::Full);
+    resolution.seed(&callStack);
+    assign(*KPVariableReference::compile(name), value, resolution);
+}
+
+void KPActionContext::assign(const KPVariableReference& reference, const Value& value, KPResolution& resolution)
+{
+    using Kind = KPAssignmentTarget::Kind;
+    const auto& target = reference.target();
+    if (target.kind == Kind::Void)
         return;
-    if (splitVariables(target).size() > 1) {
-        setValueForPlainVariable(target, value, callStack);
+    // Empty text removes the variable.
+    Value stored = value.isString() && value.stringView().empty() ? Value() : value;
+    if (target.kind == Kind::Dotted) {
+        storeDotted(reference, stored, resolution);
         return;
     }
-    if (isDynamicVariable(target)) {
-        setValueForDynamicVariable(target, value);
+    if (target.isPath) {
+        storeIndexed(reference, stored, nullptr, resolution);
         return;
     }
-    if (!isSupportedVariable(target)) {
-        // No scope of the chain serves the prefix: the assignment is dropped.
-        auto parent = parentContext();
-        if (!parent)
+    const auto& chain = resolution.chain();
+    const auto& computers = chain.computers(target.scope);
+    for (uint8_t i = 0; i < computers.count; ++i) {
+        if (chain.context(computers.at[i]).computesVariable(target.name)) {
+            setValueForDynamicVariable(target.name, value);
             return;
-        FrontEntry entry(callStack, this);
-        parent->setValueForVariable(target, value, callStack);
-        return;
-    }
-    setValueForPlainVariable(target, value, callStack);
-}
-
-void KPActionContext::setValueForPlainVariable(const String& name, const Value& value, Array& callStack)
-{
-    Value stored = value.isString() && value.string().isEmpty() ? Value() : value;
-    if (hasIndex(name))
-        storeWithIndex(name, stored, callStack);
-    else
-        storeWithoutIndex(name, stored, callStack);
-    noteStored(name);
-}
-
-void KPActionContext::storeWithoutIndex(const String& name, const Value& value, Array& callStack)
-{
-    auto segments = splitVariables(name);
-    if (segments.size() <= 1) {
-        Value stored = storedForm(value, transformPlainValue(value));
-        // Other threads may change lists and maps inside the values in place; they do so under the same lock.
-        LockedVariables own(*this);
-        bindValueHolders(own->get(name), nullptr);
-        if (stored)
-            own->set(name, stored);
-        else
-            own->remove(name);
-        bindValueHolders(stored, this);
-        return;
-    }
-
-    size_t pathLength = segments.size() - 2;
-    for (size_t i = 0; i + 1 < segments.size(); ++i)
-        pathLength += segments[i].length();
-    Value target = readVariable(name.substring(0, pathLength), {}, true, callStack, ReadMode::Full);
-    if (!target)
-        return;
-    if (!target.isObject())
-        throw Exception(VARIABLE_UPDATE_EXCEPTION, format("Unable to update variable: %@", { name }));
-    Value transformed = transformPlainValue(value);
-    String error;
-    {
-        // The value changed in place belongs to the scope that stores its root.
-        int32_t dot = name.find(u'.');
-        auto scope = scopeServing(name.substring(0, dot));
-        LockedVariables owner(*scope);
-        error = NSObjectSafeSetValue::safeSetValue(target, transformed, NSStringExtended::trim(segments.back()));
-    }
-    if (!error.isNull())
-        logError(error);
-    bindValueHolders(transformed, this);
-}
-
-void KPActionContext::storeWithIndex(const String& name, const Value& value, Array& callStack)
-{
-    String index = indexForIndexedVariable(name);
-    Value container = readVariable(variableForIndexedVariable(name), {}, true, callStack, ReadMode::Full);
-    // Index variables are read from the scope the assignment started in (the innermost context on the
-    // call stack), where the workflow that assigns keeps them.
-    const KPActionContext* source = lastContextOnStack(callStack);
-    Value transformed = transformPlainValue(value);
-
-    if (auto* array = container.asArray(); array && array->isMutable()) {
-        std::optional<int64_t> position;
-        if (Value number = NSStringExtended::parseInt(index)) {
-            position = number.intValue();
-        } else if (index.length() >= 2 && index.startsWith("[") && index.endsWith("]")) {
-            Value wanted
-                = source->readVariable(index.substring(1, index.length() - 2), {}, true, callStack, ReadMode::Full);
-            if (int32_t found = wanted ? array->indexOf(wanted) : -1; found >= 0)
-                position = found;
-        } else if (Value named = source->readVariable(index, {}, true, callStack, ReadMode::Full)) {
-            if (Value number = NSStringExtended::parseInt(named.description()))
-                position = number.intValue();
         }
-        // A list is never extended through an index.
-        if (!position || *position < 0 || static_cast<size_t>(*position) >= array->count())
-            return;
-        // Lists and maps inside variables change in place under the lock of the scope that stores them.
-        LockedVariables own(*this);
-        auto at = static_cast<size_t>(*position);
-        if (at >= array->count())
-            return;
-        bindValueHolders(array->at(at), nullptr);
-        if (transformed)
-            array->replace(at, transformed);
-        else
-            array->remove(at);
-        bindValueHolders(transformed, this);
+    }
+    // A name whose prefix no scope of the chain serves is not stored.
+    int serving = chain.serving(target.scope);
+    if (serving < 0)
+        return;
+    KPActionContext& scope = chain.mutableContext(static_cast<size_t>(serving));
+    if (target.kind == Kind::Indexed) {
+        storeIndexed(reference, stored, &scope, resolution);
         return;
     }
+    scope.storeVariable(target.key, stored);
+    scope.noteStored(target.name);
+}
 
-    Value key;
-    if (isQuotedLiteral(index)) {
-        key = index.substring(1, index.length() - 2);
-    } else if (Value named = source->readVariable(index, {}, true, callStack, ReadMode::Full)) {
-        key = named.description();
-    }
-    if (!key)
-        throw Exception(Exception::invalidArgument, format("No key for the map variable %@", { name }));
-    if (container) {
-        auto* dictionary = container.asDictionary();
-        if (!container.isObject() || container.asArray() || (dictionary && !dictionary->isMutable()))
-            raiseUndefinedKey(container, key.string());
-    }
-    LockedVariables own(*this);
-    if (!container) {
-        container = Dictionary::create();
-        own->set(variableForIndexedVariable(name), container);
-    }
-    if (auto* dictionary = container.asDictionary()) {
-        bindValueHolders(dictionary->get(key), nullptr);
-        dictionary->set(key, transformed);
-    } else {
-        container.setValueForKey(transformed, key.string());
-    }
-    bindValueHolders(transformed, this);
+void KPActionContext::storeVariable(const String& key, const Value& value)
+{
+    Value stored = storedForm(value, transformPlainValue(value));
+    Value previous = withStoreForWriting([&](KPVariableStore& store) { return store.exchange(key, stored); });
+    bindValueHolders(previous, nullptr);
+    bindValueHolders(stored, this);
 }
 
 void KPActionContext::noteStored(const String& name)
 {
-    // A dotted assignment changes a value that lives in the scope serving the root name; that scope must
-    // save it and record the change, or it is lost when the process ends.
-    int32_t dot = name.find(u'.');
-    String root = dot < 0 ? name : name.substring(0, dot);
-    auto scope = dot < 0 ? RefPtr<KPActionContext>(this) : scopeServing(root);
-    for (auto* changed : { this, scope.get() }) {
-        changed->setDirty(true);
-        changed->registerModificationForVariable(name);
-        auto owner = changed->variablesOwner();
-        std::lock_guard lock(owner->m_variablesLock);
-        String variable = variableForIndexedVariable(root);
-        auto& names = owner->m_changedNames;
-        if (std::find(names.begin(), names.end(), variable) == names.end())
-            names.push_back(variable);
-        if (changed == scope.get())
-            break;
+    setDirty(true);
+    registerModificationForVariable(name);
+}
+
+void KPActionContext::locate(const KPVariableReference& reference, KPLocatedValue& located, KPResolution& resolution) const
+{
+    using State = KPLocatedValue::State;
+    located = {};
+    auto readAsItIs = [&] {
+        located.nodes.clear();
+        located.steps.clear();
+        located.value = readReference(reference, {}, true, resolution);
+        located.state = located.value ? State::Opaque : State::Unset;
+    };
+    if (reference.isVoid() || reference.alternatives().size() != 1)
+        return readAsItIs();
+    const auto& path = reference.alternatives().front();
+    if (path.isEmpty || path.indirect)
+        return readAsItIs();
+    const auto& chain = resolution.chain();
+    const auto& computers = chain.computers(path.scope);
+    for (uint8_t i = 0; i < computers.count; ++i) {
+        if (chain.context(computers.at[i]).computesVariable(path.name))
+            return readAsItIs();
+    }
+    const KPActionContext* owner = nullptr;
+    Value root = lookUp(path.root, path.key, path.scope, resolution, &owner);
+    if (!root)
+        return;
+    if (!owner)
+        return readAsItIs();
+    located.owner = const_cast<KPActionContext*>(owner);
+    located.rootKey = path.key;
+    located.nodes.push_back(std::move(root));
+
+    // Each step answers false when it is not a map key or list position; a step that finds nothing
+    // leaves the state Unset.
+    auto keyStep = [&](const String& key) {
+        auto* dictionary = located.nodes.back().asDictionary();
+        if (!dictionary || key.startsWith(OWN_VAR_PREFIX))
+            return false;
+        KPLocatedValue::Step step;
+        step.key = key;
+        located.nodes.push_back(dictionary->get(key));
+        located.steps.push_back(std::move(step));
+        return true;
+    };
+    auto indexStep = [&](const KPReferenceIndex& index) {
+        const Value& node = located.nodes.back();
+        KPLocatedValue::Step step;
+        Value child;
+        if (auto* array = node.asArray()) {
+            std::optional<int64_t> position;
+            if (index.isNumber) {
+                position = index.number;
+            } else if (!index.isKeyValue) {
+                Value named = index.named ? readReference(*index.named, {}, false, resolution) : Value();
+                if (named)
+                    position = KPResolution::positionOf(named);
+            } else {
+                return false;
+            }
+            if (position && *position >= 0 && static_cast<uint64_t>(*position) < array->count()) {
+                step.isPosition = true;
+                step.position = static_cast<size_t>(*position);
+                child = array->at(step.position);
+            }
+        } else if (auto* dictionary = node.asDictionary()) {
+            Value key = indexKey(index, resolution);
+            if (key) {
+                child = dictionary->get(key);
+                step.key = key;
+                if (!child) {
+                    String keyText = key.description();
+                    for (const auto& [entryKey, entry] : dictionary->entries()) {
+                        if (entryKey.isEqual(key) || entryKey.description() == keyText) {
+                            child = entry;
+                            step.key = entryKey;
+                            break;
+                        }
+                    }
+                }
+            }
+        } else {
+            return false;
+        }
+        located.nodes.push_back(std::move(child));
+        located.steps.push_back(std::move(step));
+        return true;
+    };
+
+    bool structural = !path.hasIndex || indexStep(path.index);
+    for (size_t i = 0; structural && located.nodes.back() && i < path.segments.size(); ++i) {
+        const auto& segment = path.segments[i];
+        if (segment.hasIndex) {
+            structural = segment.key.isEmpty() || keyStep(segment.key);
+            if (structural && located.nodes.back())
+                structural = indexStep(segment.index);
+        } else {
+            structural = keyStep(segment.key);
+        }
+    }
+    if (!structural)
+        return readAsItIs();
+    if (!located.nodes.back()) {
+        located.state = State::Unset;
+        return;
+    }
+    located.state = State::Found;
+}
+
+void KPActionContext::storeIndexed(
+    const KPVariableReference& reference, const Value& value, KPActionContext* serving, KPResolution& resolution)
+{
+    using State = KPLocatedValue::State;
+    const auto& target = reference.target();
+    const auto& index = target.index;
+    Value transformed = storedForm(value, transformPlainValue(value));
+
+    auto mapKey = [&]() -> Value {
+        if (index.isLiteral)
+            return index.literal;
+        Value named = index.named ? readReference(*index.named, {}, true, resolution) : Value();
+        if (!named)
+            throw Exception(Exception::invalidArgument, format("No key for the map variable %@", { target.name }));
+        return named.description();
+    };
+    auto listPosition = [&](const Array& list) -> std::optional<int64_t> {
+        if (index.isNumber)
+            return index.number;
+        if (index.bracketedName) {
+            Value wanted = readReference(*index.bracketedName, {}, true, resolution);
+            int32_t found = wanted ? list.indexOf(wanted) : -1;
+            return found >= 0 ? std::optional<int64_t>(found) : std::nullopt;
+        }
+        Value named = index.named ? readReference(*index.named, {}, true, resolution) : Value();
+        return named ? KPResolution::positionOf(named) : std::nullopt;
+    };
+
+    for (int attempt = 0; attempt < maximumAttempts; ++attempt) {
+        KPLocatedValue located;
+        locate(*target.container, located, resolution);
+        KPActionContext* owner = located.owner ? located.owner : serving;
+
+        if (located.state == State::Unset) {
+            // An unset variable becomes a map; a path names no variable to make.
+            if (!serving)
+                return;
+            Value key = mapKey();
+            auto map = Dictionary::create();
+            map->set(key, transformed);
+            bool made = serving->withStoreForWriting([&](KPVariableStore& store) {
+                if (store.find(target.key))
+                    return false;
+                store.set(target.key, map);
+                return true;
+            });
+            if (!made)
+                continue;
+            bindValueHolders(transformed, serving);
+            serving->noteStored(target.name);
+            return;
+        }
+
+        const Value& container = located.state == State::Found ? located.nodes.back() : located.value;
+        std::optional<size_t> position;
+        Value key;
+        if (auto* list = container.asArray(); list && list->isMutable()) {
+            auto wanted = listPosition(*list);
+            // A list never grows through an index.
+            if (!wanted || *wanted < 0 || static_cast<uint64_t>(*wanted) >= list->count())
+                return;
+            position = static_cast<size_t>(*wanted);
+        } else {
+            key = mapKey();
+            auto* dictionary = container.asDictionary();
+            if (!container.isObject() || container.asArray() || (dictionary && !dictionary->isMutable()))
+                raiseUndefinedKey(container, key.string());
+        }
+
+        Value previous;
+        auto change = [&](const Value& leaf) {
+            if (auto* list = leaf.asArray()) {
+                if (*position >= list->count())
+                    return;
+                previous = list->at(*position);
+                if (transformed)
+                    list->replace(*position, transformed);
+                else
+                    list->remove(*position);
+            } else if (auto* dictionary = leaf.asDictionary()) {
+                previous = dictionary->get(key);
+                dictionary->set(key, transformed);
+            } else {
+                leaf.setValueForKey(transformed, key.string());
+            }
+        };
+        if (located.state == State::Found && isContainer(container)) {
+            if (!changeInStore(located, change))
+                continue;
+        } else if (owner) {
+            owner->withStoreForWriting([&](KPVariableStore& store) {
+                store.markChanged(located.rootKey);
+                change(container);
+            });
+        } else {
+            change(container);
+        }
+        bindValueHolders(previous, nullptr);
+        bindValueHolders(transformed, owner ? owner : this);
+        if (owner)
+            owner->noteStored(target.name);
+        if (owner != this)
+            noteStored(target.name);
+        return;
     }
 }
 
-RefPtr<KPActionContext> KPActionContext::scopeServing(const String& name)
+void KPActionContext::storeDotted(const KPVariableReference& reference, const Value& value, KPResolution& resolution)
 {
-    if (isSupportedVariable(name))
-        return this;
-    for (auto scope = parentContext(); scope; scope = scope->parentContext()) {
-        if (scope->isSupportedVariable(name))
-            return scope;
+    using State = KPLocatedValue::State;
+    const auto& target = reference.target();
+    Value transformed = storedForm(value, transformPlainValue(value));
+    for (int attempt = 0; attempt < maximumAttempts; ++attempt) {
+        KPLocatedValue located;
+        locate(*target.container, located, resolution);
+        if (located.state == State::Unset)
+            return;
+        const Value& object = located.state == State::Found ? located.nodes.back() : located.value;
+        if (!object.isObject())
+            throw Exception(VARIABLE_UPDATE_EXCEPTION, format("Unable to update variable: %@", { target.name }));
+        String error;
+        auto change = [&](const Value& leaf) { error = NSObjectSafeSetValue::safeSetValue(leaf, transformed, target.lastKey); };
+        if (located.state == State::Found && object.asDictionary()) {
+            if (!changeInStore(located, change))
+                continue;
+        } else if (located.owner) {
+            // Any other object takes the key itself, in place.
+            located.owner->withStoreForWriting([&](KPVariableStore& store) {
+                store.markChanged(located.rootKey);
+                change(object);
+            });
+        } else {
+            change(object);
+        }
+        if (!error.isNull())
+            logError(error);
+        bindValueHolders(transformed, located.owner ? located.owner : this);
+        // The value changed lives in the scope that stores its root: that scope must save it.
+        if (located.owner && located.owner != this)
+            located.owner->noteStored(target.name);
+        noteStored(target.name);
+        return;
     }
-    return this;
 }

@@ -50,17 +50,12 @@ RefPtr<KPActionContext> rebuild(const Data& data)
     }
 }
 
-String extensionOf(const String& path)
-{
-    int32_t slash = path.reverseFind("/");
-    String name = slash < 0 ? path : path.substring(slash + 1);
-    int32_t dot = name.reverseFind(".");
-    return dot <= 0 ? String() : name.substring(dot + 1);
-}
-
 } // namespace
 
-KPFamilyActionContext::KPFamilyActionContext() = default;
+KPFamilyActionContext::KPFamilyActionContext()
+{
+    setRedirectsStore();
+}
 
 KPFamilyActionContext::~KPFamilyActionContext() = default;
 
@@ -86,12 +81,16 @@ void KPFamilyActionContext::setActionUID(const String& uid)
     std::lock_guard lock(m_actionLock);
     m_actionUID = uid;
     m_action.clear();
+    m_managed = nullptr;
+    m_managedGeneration = 0;
 }
 
 void KPFamilyActionContext::clearCachedAction()
 {
     std::lock_guard lock(m_actionLock);
     m_action.clear();
+    m_managed = nullptr;
+    m_managedGeneration = 0;
 }
 
 RefPtr<Object> KPFamilyActionContext::action() const
@@ -113,11 +112,15 @@ RefPtr<Object> KPFamilyActionContext::action() const
 
 String KPFamilyActionContext::actionFamily() const
 {
-    RefPtr<Object> found = action();
-    if (!found)
+    return familyOf(action());
+}
+
+String KPFamilyActionContext::familyOf(const RefPtr<Object>& action)
+{
+    if (!action)
         return {};
     try {
-        return Value(found).valueForKey("family").string();
+        return Value(action).valueForKey("family").string();
     } catch (const Exception&) {
         return {};
     }
@@ -125,7 +128,22 @@ String KPFamilyActionContext::actionFamily() const
 
 RefPtr<KPActionContext> KPFamilyActionContext::managedContext() const
 {
-    return managedContextForActionFamily(actionFamily());
+    uint64_t generation = scopeGeneration();
+    {
+        std::lock_guard lock(m_actionLock);
+        if (m_managedGeneration == generation && m_action.strongRef())
+            return m_managed;
+    }
+    RefPtr<Object> found = action();
+    auto managed = managedContextForActionFamily(familyOf(found));
+    std::lock_guard lock(m_actionLock);
+    // Kept only while the action it came from lives: a store that loads the action again may give
+    // it another family.
+    if (found && m_action.strongRef() == found) {
+        m_managed = managed;
+        m_managedGeneration = generation;
+    }
+    return managed;
 }
 
 RefPtr<KPActionContext> KPFamilyActionContext::variablesOwner() const
@@ -142,12 +160,7 @@ RefPtr<KPActionContext> KPFamilyActionContext::parentContext() const
 
 bool KPFamilyActionContext::isFamilyVariable(const String& name)
 {
-    return prefixForVariable(name) == VAR_PREFIX_FAMILY;
-}
-
-bool KPFamilyActionContext::isSupportedVariable(const String& name) const
-{
-    return isFamilyVariable(name);
+    return KPMacroSyntax::scopeKindOf(name.view()) == ScopeKind::Family;
 }
 
 void KPFamilyActionContext::performEnded()
@@ -227,9 +240,12 @@ RefPtr<KPActionContext> KPFamilyActionContext::managedContextForActionFamily(con
 
 void KPFamilyActionContext::reset()
 {
-    auto& cache = managedContexts();
-    std::lock_guard lock(cache.mutex);
-    cache.byFamily.clear();
+    {
+        auto& cache = managedContexts();
+        std::lock_guard lock(cache.mutex);
+        cache.byFamily.clear();
+    }
+    invalidateScopes();
 }
 
 void KPFamilyActionContext::loadFamilyContextsFromFolder()
@@ -240,13 +256,13 @@ void KPFamilyActionContext::loadFamilyContextsFromFolder()
     for (const auto& entry : *entries) {
         if (entry.contains("/") || !isFamilyContextFile(entry))
             continue;
-        managedContextForActionFamily(entry.substring(0, entry.length() - extensionOf(entry).length() - 1));
+        managedContextForActionFamily(entry.substring(0, entry.length() - KPMacroSyntax::extensionOf(entry).length() - 1));
     }
 }
 
 bool KPFamilyActionContext::isFamilyContextFile(const String& path)
 {
-    return extensionOf(path).equalsIgnoringCase(EXT_FAMILY_CONTEXT);
+    return KPMacroSyntax::extensionOf(path).equalsIgnoringCase(EXT_FAMILY_CONTEXT);
 }
 
 String KPFamilyActionContext::familyContextFile(const String& family)

@@ -32,7 +32,7 @@ public:
 
     // Whether the name's scope prefix is "f".
     static bool isFamilyVariable(const Orvex::String& name);
-    bool isSupportedVariable(const Orvex::String& name) const override;
+    ScopeKind servedScope() const override { return ScopeKind::Family; }
     bool trackVariableModifications() const override { return true; }
     void performEnded() override;
     void clearCachedData() override;
@@ -55,7 +55,13 @@ public:
     static bool isInUserDefaults(const Orvex::String& family);
 
 private:
+    static Orvex::String familyOf(const Orvex::RefPtr<Orvex::Object>& action);
+
     mutable std::mutex m_actionLock;
     Orvex::String m_actionUID;
     mutable Orvex::WeakPtr<Orvex::Object> m_action;
+    // The managed context found for the cached action, valid while the action lives and the scope
+    // generation has not moved (a family renamed, the cache reset).
+    mutable Orvex::RefPtr<KPActionContext> m_managed;
+    mutable uint64_t m_managedGeneration { 0 };
 };

@@ -3,6 +3,7 @@
 #include "crypto/UUID.h"
 #include "engine/KPFamilyActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
+#include "engine/KPVariableNames.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
 #include "model/KPVariableClass.h"
@@ -20,7 +21,11 @@ ORVEX_DEFINE_CLASS(KPLocalActionContext)
 
 namespace {
 
-constexpr const char* enabledWorkflowNames = "a:enabledWorkflowNames";
+const String& enabledWorkflowNames()
+{
+    static const String name("a:enabledWorkflowNames");
+    return name;
+}
 
 void collectHolders(const Value& value, std::vector<RefPtr<KPValueHolder>>& holders)
 {
@@ -45,7 +50,7 @@ KPLocalActionContext::KPLocalActionContext()
 
 KPLocalActionContext::KPLocalActionContext(const String& actionUID)
 {
-    variables()->set(VAR_LOCAL_ACTION_UID, actionUID);
+    setOwnValue(KPVariableNames::shared().localActionUID, actionUID);
     auto family = make<KPFamilyActionContext>();
     family->setActionUID(actionUID);
     setParentContext(family);
@@ -58,22 +63,22 @@ RefPtr<KPLocalActionContext> KPLocalActionContext::initWithActionUID(const Strin
 
 bool KPLocalActionContext::isLocalVariable(const String& name)
 {
-    return prefixForVariable(name) == VAR_PREFIX_LOCAL;
+    return KPMacroSyntax::scopeKindOf(name.view()) == ScopeKind::Local;
 }
 
-bool KPLocalActionContext::isSupportedVariable(const String& name) const
+bool KPLocalActionContext::computesVariable(const String& name) const
 {
-    return isLocalVariable(name);
+    return name == enabledWorkflowNames() || KPActionContext::computesVariable(name);
 }
 
-bool KPLocalActionContext::isDynamicVariable(const String& name) const
+bool KPLocalActionContext::mayComputeVariables(ScopeKind kind) const
 {
-    return name == enabledWorkflowNames || KPActionContext::isDynamicVariable(name);
+    return kind == ScopeKind::Local || KPActionContext::mayComputeVariables(kind);
 }
 
 Value KPLocalActionContext::valueForDynamicVariable(const String& name, Array& contextStack) const
 {
-    if (name != enabledWorkflowNames)
+    if (name != enabledWorkflowNames())
         return KPActionContext::valueForDynamicVariable(name, contextStack);
     // Only a run knows its action; read directly from the local context the names are unknown.
     auto* run = contextStack.first().as<KPRuntimeActionContext>();
@@ -97,7 +102,7 @@ Value KPLocalActionContext::valueForDynamicVariable(const String& name, Array& c
 
 RefPtr<KPVariableClass> KPLocalActionContext::variableType(const String& name) const
 {
-    if (name == enabledWorkflowNames)
+    if (name == enabledWorkflowNames())
         return KPVariableClass::variableClass(&Array::staticClass(), &Classes::NSString());
     return KPActionContext::variableType(name);
 }
@@ -111,12 +116,12 @@ String KPLocalActionContext::applyPrefixForVariable(const String& name) const
 
 void KPLocalActionContext::addListedVariables(Array& names) const
 {
-    names.append(enabledWorkflowNames);
+    names.append(enabledWorkflowNames());
 }
 
 String KPLocalActionContext::dataCacheFolder() const
 {
-    Value uid = LockedVariables(*this)->get(VAR_LOCAL_ACTION_UID);
+    Value uid = ownValue(KPVariableNames::shared().localActionUID);
     // The uid comes from a stored record: only a UUID may become a folder name.
     if (!uid.isString() || !UUID::isUUIDShaped(uid.string()))
         return {};

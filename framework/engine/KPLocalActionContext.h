@@ -14,8 +14,9 @@ public:
 
     // Whether the name's scope prefix is "a".
     static bool isLocalVariable(const Orvex::String& name);
-    bool isSupportedVariable(const Orvex::String& name) const override;
-    bool isDynamicVariable(const Orvex::String& name) const override;
+    ScopeKind servedScope() const override { return ScopeKind::Local; }
+    bool computesVariable(const Orvex::String& name) const override;
+    bool mayComputeVariables(ScopeKind) const override;
     using KPActionContext::valueForDynamicVariable;
     Orvex::Value valueForDynamicVariable(const Orvex::String& name, Orvex::Array& contextStack) const override;
     Orvex::RefPtr<KPVariableClass> variableType(const Orvex::String& name) const override;

@@ -2,6 +2,8 @@
 
 #include "crypto/UUID.h"
 #include "engine/KPFamilyActionContext.h"
+#include "engine/KPMacroSyntax.h"
+#include "engine/KPVariableNames.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
 #include "model/KPJSONSerializer.h"
@@ -35,17 +37,14 @@ Value keyOfAction(const RefPtr<Object>& object, const char* key)
     }
 }
 
-String extensionOf(const String& path)
-{
-    int32_t slash = path.reverseFind("/");
-    String name = slash < 0 ? path : path.substring(slash + 1);
-    int32_t dot = name.reverseFind(".");
-    return dot <= 0 ? String() : name.substring(dot + 1);
-}
+// Parked runs hold every run variable, values typed into prompts among them: only the user reads them.
+constexpr unsigned parkedRunFileMode = 0600;
 
 } // namespace
 
-KPRuntimeActionContext::KPRuntimeActionContext() : m_mutedBreakpoints(Dictionary::create())
+KPRuntimeActionContext::KPRuntimeActionContext()
+    : KPActionContext(OwnedByOneThread())
+    , m_mutedBreakpoints(Dictionary::create())
 {
 }
 
@@ -54,7 +53,14 @@ KPRuntimeActionContext::KPRuntimeActionContext(RefPtr<Object> action) : KPRuntim
     m_action = std::move(action);
     setParentContext(keyOfAction(m_action, "actionContext").asRef<KPActionContext>());
     if (Value uid = keyOfAction(m_action, "uid"))
-        variables()->set(VAR_ACTION_UID, uid);
+        setValueForVariable(KPVariableNames::shared().actionUID, uid);
+    std::lock_guard lock(m_runLock);
+    m_changedVariables.clear();
+}
+
+void KPRuntimeActionContext::adoptByCurrentThread()
+{
+    setOwnerThread(std::this_thread::get_id());
 }
 
 KPRuntimeActionContext::~KPRuntimeActionContext() = default;
@@ -86,19 +92,27 @@ int64_t KPRuntimeActionContext::actionPerformType() const
     return valueForVariable("$actionPerformType").longLongValue();
 }
 
-void KPRuntimeActionContext::setValueForVariable(const String& name, const Value& value)
+void KPRuntimeActionContext::didAssignVariable(const String& name)
 {
-    KPActionContext::setValueForVariable(name, value);
+    // The run thread keeps the set alone; other threads assign only while the run waits for them.
+    if (isOwnedByCurrentThread()) {
+        if (!m_changedVariables.contains(name))
+            m_changedVariables.insert(name);
+        return;
+    }
     std::lock_guard lock(m_runLock);
-    if (!m_changedVariables)
-        m_changedVariables = Set::create();
-    m_changedVariables->add(name);
+    m_changedVariables.insert(name);
 }
 
 RefPtr<Set> KPRuntimeActionContext::changedVariables() const
 {
     std::lock_guard lock(m_runLock);
-    return m_changedVariables;
+    if (m_changedVariables.empty())
+        return nullptr;
+    auto names = Set::create();
+    for (const auto& name : m_changedVariables)
+        names->add(name);
+    return names;
 }
 
 void KPRuntimeActionContext::addVariables(const Dictionary& variables)
@@ -113,10 +127,11 @@ void KPRuntimeActionContext::logError(const String& text)
 {
     if (text.isEmpty())
         return;
-    Value current = valueForVariable(VAR_ERRORS);
+    const String& name = KPVariableNames::shared().errors;
+    Value current = valueForVariable(name);
     RefPtr<Array> errors = current.asArray() ? current.asArray()->mutableCopy() : Array::create();
     errors->append(text);
-    setValueForVariable(VAR_ERRORS, errors);
+    setValueForVariable(name, errors);
     Log::write(text);
 }
 
@@ -146,15 +161,16 @@ void KPRuntimeActionContext::setMutedBreakpoints(RefPtr<Dictionary> breakpoints)
 
 bool KPRuntimeActionContext::push(const String& workflowUID, const String& workflowDisplayName)
 {
-    LockedVariables own(*this);
-    RefPtr<Dictionary> frame;
+    const auto& reserved = KPVariableNames::shared();
+    std::lock_guard whole(variablesLock());
+    auto frame = variables();
     {
         std::lock_guard lock(m_runLock);
         size_t frames = 0;
         if (m_callStack) {
             for (const auto& saved : m_callStack->items()) {
                 auto* map = saved.asDictionary();
-                if (map && map->get("$workflowUID") == Value(workflowUID))
+                if (map && map->get(reserved.workflowUID) == Value(workflowUID))
                     ++frames;
             }
         }
@@ -162,17 +178,16 @@ bool KPRuntimeActionContext::push(const String& workflowUID, const String& workf
             return false;
         if (!m_callStack)
             m_callStack = Array::create();
-        frame = own->mutableCopy();
         m_callStack->insert(frame, 0);
     }
-    setValueForVariable("$workflowUID", workflowUID);
-    setValueForVariable("$workflowDisplayName", expandMacro(workflowDisplayName));
+    setValueForVariable(reserved.workflowUID, workflowUID);
+    setValueForVariable(reserved.workflowDisplayName, expandMacro(workflowDisplayName));
     return true;
 }
 
 void KPRuntimeActionContext::pop()
 {
-    LockedVariables own(*this);
+    std::lock_guard whole(variablesLock());
     RefPtr<Dictionary> frame;
     {
         std::lock_guard lock(m_runLock);
@@ -181,8 +196,8 @@ void KPRuntimeActionContext::pop()
         frame = m_callStack->first().asRef<Dictionary>();
         m_callStack->remove(0);
     }
-    auto names = own->allKeys();
-    for (const auto& name : names->items())
+    auto current = variables();
+    for (const auto& [name, value] : current->entries())
         setValueForVariable(name.string(), {});
     if (frame) {
         for (const auto& [name, value] : frame->entries())
@@ -221,7 +236,7 @@ void KPRuntimeActionContext::resume()
 
 String KPRuntimeActionContext::runUID() const
 {
-    return LockedVariables(*this)->get(VAR_UID).string();
+    return valueForVariable(KPVariableNames::shared().uid).string();
 }
 
 String KPRuntimeActionContext::temporaryFolder() const
@@ -256,7 +271,7 @@ void KPRuntimeActionContext::storeToFile() const
 {
     String path = runtimeContextFile(runUID());
     auto json = KPJSONSerializer().serializeToUTF8(store({}), false, {});
-    if (path.isNull() || !json || !FileSystem::writeAtomically(path, *json))
+    if (path.isNull() || !json || !FileSystem::writeAtomically(path, *json, parkedRunFileMode))
         Log::write("Unable to save runtime context to file '%@", { path });
 }
 
@@ -271,7 +286,7 @@ String KPRuntimeActionContext::runtimeContextFile(const String& uid)
 
 bool KPRuntimeActionContext::isRuntimeContextFile(const String& path)
 {
-    return extensionOf(path) == EXT_RUNTIME_CONTEXT;
+    return KPMacroSyntax::extensionOf(path) == EXT_RUNTIME_CONTEXT;
 }
 
 void KPRuntimeActionContext::deleteFile(const String& uid)

@@ -3,6 +3,7 @@
 #include "engine/KPActionContext.h"
 #include "loop/ConditionWait.h"
 #include <unordered_map>
+#include <unordered_set>
 
 // The context of one run of a workflow: the innermost scope (names without a prefix), whose parent is
 // the running action's local context. It also carries the run's bookkeeping: the last task's result,
@@ -12,6 +13,12 @@
 // The running action is held as an object read by key ("uid", "actionContext") and stored through its
 // own record, so that this scope does not depend on the action model. The progress placeholder and
 // the alert shown while waiting belong to the performer and are not part of this class yet.
+//
+// Threads: the variables belong to the run thread (the thread that made the context, until the run
+// loop calls adoptByCurrentThread), which reads them without a lock. Writes take the store's lock, and
+// so do reads from other threads, so the main thread may look at a running workflow's variables; it
+// changes them only while the run waits for it (wait and resume hand the run over). The other fields
+// have locks or atomics of their own.
 class KPRuntimeActionContext final : public KPActionContext {
     ORVEX_OBJECT(KPRuntimeActionContext, KPActionContext)
 public:
@@ -27,8 +34,9 @@ public:
     // 1 interactive, 4 background, 0 when unset.
     int64_t actionPerformType() const;
 
-    using KPActionContext::setValueForVariable;
-    void setValueForVariable(const Orvex::String& name, const Orvex::Value& value) override;
+    // The calling thread becomes the run thread.
+    void adoptByCurrentThread();
+
     // Every name assigned through this context during the run, as written; null before the first.
     Orvex::RefPtr<Orvex::Set> changedVariables() const;
     void addVariables(const Orvex::Dictionary&);
@@ -79,6 +87,9 @@ public:
     Orvex::Value storedAction() const { return Orvex::Value(action()); }
     void setStoredAction(Orvex::Value);
 
+protected:
+    void didAssignVariable(const Orvex::String&) override;
+
 private:
     Orvex::String runUID() const;
 
@@ -86,7 +97,7 @@ private:
     Orvex::RefPtr<Orvex::Object> m_action;
     Orvex::ConditionWait m_condition;
     std::atomic<int64_t> m_taskResult { Success };
-    Orvex::RefPtr<Orvex::Set> m_changedVariables;
+    std::unordered_set<Orvex::String> m_changedVariables;
     std::unordered_map<Orvex::String, uint64_t> m_linkedWorkflowIndex;
     Orvex::RefPtr<Orvex::Array> m_callStack;
     std::atomic<bool> m_hibernateAction { false };

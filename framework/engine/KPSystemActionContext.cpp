@@ -81,14 +81,18 @@ RefPtr<KPSystemActionContext> KPSystemActionContext::instance()
     } else {
         shared.context = makeFromSuite();
     }
+    invalidateScopes();
     return shared.context;
 }
 
 void KPSystemActionContext::reset()
 {
-    auto& shared = sharedInstance();
-    std::lock_guard lock(shared.mutex);
-    shared.context = makeFromSuite();
+    {
+        auto& shared = sharedInstance();
+        std::lock_guard lock(shared.mutex);
+        shared.context = makeFromSuite();
+    }
+    invalidateScopes();
 }
 
 void KPSystemActionContext::loadFromUserDefaults()
@@ -149,12 +153,12 @@ void KPSystemActionContext::performEnded()
 
 bool KPSystemActionContext::isSystemVariable(const String& name)
 {
-    return prefixForVariable(name) == VAR_PREFIX_SYSTEM;
+    return KPMacroSyntax::scopeKindOf(name.view()) == ScopeKind::System;
 }
 
 bool KPSystemActionContext::isSupportedVariable(const String& name) const
 {
-    return isSystemVariable(name) || isDynamicVariable(name);
+    return isSystemVariable(name) || computesVariable(name);
 }
 
 const std::vector<String>& KPSystemActionContext::dynamicVariableNames()
@@ -162,11 +166,16 @@ const std::vector<String>& KPSystemActionContext::dynamicVariableNames()
     return KPSystemVariables::dynamicVariableNames();
 }
 
-bool KPSystemActionContext::isDynamicVariable(const String& name) const
+bool KPSystemActionContext::computesVariable(const String& name) const
 {
     if (isTextExpanderVariable(name) || isKeychainVariable(name) || KPSystemVariables::isDynamicVariable(name))
         return true;
-    return KPActionContext::isDynamicVariable(name);
+    return KPActionContext::computesVariable(name);
+}
+
+bool KPSystemActionContext::mayComputeVariables(ScopeKind kind) const
+{
+    return kind == ScopeKind::System || KPActionContext::mayComputeVariables(kind);
 }
 
 Value KPSystemActionContext::valueForDynamicVariable(const String& name, Array& contextStack) const
@@ -223,12 +232,12 @@ void KPSystemActionContext::addListedVariables(Array& names) const
 
 bool KPSystemActionContext::isTextExpanderVariable(const String& name)
 {
-    return name.startsWith(VAR_PREFIX_TEXT_EXPANDER);
+    return name.view().starts_with(u"s:te:");
 }
 
 bool KPSystemActionContext::isKeychainVariable(const String& name)
 {
-    return name.startsWith(VAR_PREFIX_KEYCHAIN);
+    return name.view().starts_with(u"s:sec:");
 }
 
 String KPSystemActionContext::textExpanderVariableName(const String& name)

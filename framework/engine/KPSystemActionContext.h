@@ -30,8 +30,10 @@ public:
     bool trackVariableModifications() const override { return true; }
     // Whether the name's scope prefix is "s".
     static bool isSystemVariable(const Orvex::String& name);
+    ScopeKind servedScope() const override { return ScopeKind::System; }
     bool isSupportedVariable(const Orvex::String& name) const override;
-    bool isDynamicVariable(const Orvex::String& name) const override;
+    bool computesVariable(const Orvex::String& name) const override;
+    bool mayComputeVariables(ScopeKind) const override;
     using KPActionContext::valueForDynamicVariable;
     Orvex::Value valueForDynamicVariable(const Orvex::String& name, Orvex::Array& contextStack) const override;
     void setValueForDynamicVariable(const Orvex::String& name, const Orvex::Value& value) override;

@@ -2,6 +2,7 @@
 
 #include "engine/KPTask.h"
 
+#include "engine/KPMacroSyntax.h"
 #include "model/KPAction.h"
 #include "model/KPVariableClass.h"
 #include "runtime/Array.h"
@@ -12,54 +13,15 @@ using namespace Orvex;
 
 namespace {
 
-// "list[2]" names the variable "list".
-String variableForIndexedVariable(const String& name)
-{
-    if (!name.endsWith("]"))
-        return name;
-    int32_t open = name.find(u'[');
-    if (open < 0 || static_cast<size_t>(open) + 1 >= name.length())
-        return name;
-    return name.substring(0, open);
-}
-
-String variableForMacro(const String& text)
-{
-    String trimmed = text.trimmed();
-    if (!trimmed.startsWith("$("))
-        return trimmed;
-    trimmed = trimmed.substring(2);
-    if (trimmed.endsWith(")"))
-        trimmed = trimmed.substring(0, trimmed.length() - 1);
-    return trimmed;
-}
-
-String firstPieceTrimmed(const String& text, char16_t separator)
-{
-    int32_t position = text.find(separator);
-    return (position < 0 ? text : text.substring(0, position)).trimmed();
-}
-
-// The root names of the macros in a text, found the way expansion finds macros: "$(" followed by at least
-// one more unit opens one (a second opening moves the start, so macros do not nest) and ")" closes it.
+// The root names of the macros in a text, found the way expansion finds them.
 std::vector<String> macroRootNames(const String& text)
 {
     std::vector<String> names;
-    auto units = text.view();
-    int64_t start = -1;
-    for (size_t i = 0; i < units.size(); ++i) {
-        if (units[i] == '$' && i + 2 < units.size() && units[i + 1] == '(') {
-            start = static_cast<int64_t>(i);
-            continue;
-        }
-        if (units[i] == ')' && start >= 0) {
-            String macro = text.substring(start, i + 1 - start);
-            String name = firstPieceTrimmed(firstPieceTrimmed(variableForMacro(macro), '='), '.');
-            if (std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(name);
-            start = -1;
-        }
-    }
+    KPMacroSyntax::forEachMacro(text.view(), [&](size_t start, size_t end) {
+        String name = KPMacroSyntax::macroRootName(text.substring(start, end - start));
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    });
     return names;
 }
 
@@ -202,7 +164,7 @@ std::vector<String> KPTask::parseVariables(const String& text)
             int32_t dot = name.find(u'.');
             if (dot >= 0)
                 name = name.substring(0, dot);
-            names.push_back(variableForIndexedVariable(name));
+            names.push_back(KPMacroSyntax::variableForIndexedVariable(name));
         }
     }
     return names;

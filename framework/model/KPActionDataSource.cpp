@@ -9,6 +9,7 @@
 #include "fs/PathText.h"
 #include "fs/Paths.h"
 #include "model/KPAction.h"
+#include "model/KPActionDirectory.h"
 #include "model/KPActionEntry.h"
 #include "model/KPActionFolder.h"
 #include "model/KPActionIcon.h"
@@ -628,7 +629,8 @@ void KPActionDataSource::removeStoredActionByUID(const String& uid)
 
 void KPActionDataSource::installBundledFamilyContexts()
 {
-    String folder = Paths::join(Paths::resourcesFolder(), "Action Directory");
+    // The family contexts ship beside the catalogue they belong to.
+    String folder = KPActionDirectory::actionDirectoryFolder();
     if (!FileSystem::isDirectory(folder))
         return;
     auto paths = FileSystem::subpathsOfDirectory(folder);

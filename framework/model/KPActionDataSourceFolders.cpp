@@ -8,6 +8,7 @@
 #include "engine/KPLocalActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPSystemActionContext.h"
+#include "engine/KPVariableNames.h"
 #include "fs/FileSystem.h"
 #include "fs/PathText.h"
 #include "fs/Paths.h"
@@ -74,17 +75,14 @@ bool isRealDirectory(const std::filesystem::path& path)
     return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::directory;
 }
 
-// Visits every value of the contexts from the given one outward, each context under the lock of its
-// own variables while its values are visited.
+// Visits every value of the contexts from the given one outward.
 void forEachVariableValue(RefPtr<KPActionContext> scope, const std::function<void(const Value&)>& visit)
 {
     std::unordered_set<const KPActionContext*> seen;
     while (scope && seen.insert(scope.get()).second) {
-        {
-            KPActionContext::LockedVariables variables(*scope);
-            for (const auto& entry : *variables)
-                visit(entry.second);
-        }
+        auto variables = scope->variables();
+        for (const auto& entry : *variables)
+            visit(entry.second);
         scope = scope->parentContext();
     }
 }
@@ -179,7 +177,7 @@ struct InUse {
 
 String runUIDOf(const KPActionContext& context)
 {
-    return KPActionContext::LockedVariables(context)->get(VAR_UID).string();
+    return context.ownValue(KPVariableNames::shared().uid).string();
 }
 
 String actionUIDOfRun(const KPActionContext& context)

@@ -105,10 +105,7 @@ Value KPContactActionIcon::contactForAction(const Value& action)
     if (!name.isEmpty())
         return contacts->contactForValue(context->valueForVariable(name, {}, nullptr));
 
-    std::lock_guard guard(context->variablesLock());
     RefPtr<Dictionary> variables = context->variables();
-    if (!variables)
-        return {};
     for (const auto& [key, stored] : variables->entries()) {
         if (!key.isString())
             continue;

@@ -1,6 +1,7 @@
 #include "model/KPVariableClassSubstitutionRegistry.h"
 
 #include "defaults/UserDefaults.h"
+#include "engine/KPMacroSyntax.h"
 #include "model/KPSerializer.h"
 #include "model/KPVariableClass.h"
 #include "runtime/ClassBuilder.h"
@@ -23,15 +24,6 @@ ORVEX_DEFINE_CLASS(
     b.conforms(KPSerializableProtocols::serializable); b.conforms(KPDataSourceDelegate::protocolName))
 
 namespace {
-
-// The scope prefix of a variable name: the text before its first ":" or "__", or null.
-String prefixForVariable(const String& name)
-{
-    int32_t colon = name.find(u':');
-    int32_t alternative = name.find(String("__"));
-    int32_t position = colon < 0 ? alternative : (alternative < 0 ? colon : std::min(colon, alternative));
-    return position < 0 ? String() : name.substring(0, position);
-}
 
 String textForKey(Object* object, const char* key)
 {
@@ -186,7 +178,7 @@ void Registry::record(const RefPtr<KPVariableClass>& type, const String& variabl
     const String& workflowUID, int32_t taskIndex)
 {
     if (!variable.isNull()) {
-        String prefix = prefixForVariable(variable);
+        String prefix = KPMacroSyntax::prefixForVariable(variable);
         String task = taskKey(taskIndex, workflowUID, action);
         String workflow = workflowKey(workflowUID, action);
         if (prefix == "f") {

@@ -90,33 +90,22 @@ static const std::array<bool, 128>& fragmentAllowed()
     return table;
 }
 
-static inline void appendPercentByte(std::u16string& out, unsigned byte)
+// Writes the encoding of `units` through `sink`: once to count the units, once to write them, so that
+// the result is made in its own buffer at its final length.
+template<typename Sink>
+static void percentEncodeFragment(std::u16string_view units, size_t lastHash, Sink& sink)
 {
-    out.push_back(u'%');
-    out.push_back(hexDigitsUpper[byte >> 4]);
-    out.push_back(hexDigitsUpper[byte & 15]);
-}
-
-String urlEncode(const String& text)
-{
-    if (text.isNull())
-        return text;
     const auto& allowed = fragmentAllowed();
-    auto units = text.view();
-    // The last "#" survives as the fragment separator; every earlier one is encoded.
-    size_t lastHash = units.rfind(u'#');
-    std::u16string out;
-    out.reserve(units.size() + units.size() / 4 + 8);
     const size_t n = units.size();
     for (size_t i = 0; i < n;) {
         char16_t unit = units[i];
         if (unit < 128) {
             if (allowed[unit])
-                out.push_back(unit);
+                sink.unit(unit);
             else if (i == lastHash)
-                out.push_back(u'#');
+                sink.unit(u'#');
             else
-                appendPercentByte(out, unit);
+                sink.byte(unit);
             ++i;
             continue;
         }
@@ -125,20 +114,56 @@ String urlEncode(const String& text)
         if (U_IS_SURROGATE(c))
             c = 0xFFFD; // an unpaired surrogate has no UTF-8 form
         if (c < 0x800) {
-            appendPercentByte(out, 0xC0 | (c >> 6));
-            appendPercentByte(out, 0x80 | (c & 0x3F));
+            sink.byte(0xC0 | (c >> 6));
+            sink.byte(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            appendPercentByte(out, 0xE0 | (c >> 12));
-            appendPercentByte(out, 0x80 | ((c >> 6) & 0x3F));
-            appendPercentByte(out, 0x80 | (c & 0x3F));
+            sink.byte(0xE0 | (c >> 12));
+            sink.byte(0x80 | ((c >> 6) & 0x3F));
+            sink.byte(0x80 | (c & 0x3F));
         } else {
-            appendPercentByte(out, 0xF0 | (c >> 18));
-            appendPercentByte(out, 0x80 | ((c >> 12) & 0x3F));
-            appendPercentByte(out, 0x80 | ((c >> 6) & 0x3F));
-            appendPercentByte(out, 0x80 | (c & 0x3F));
+            sink.byte(0xF0 | (c >> 18));
+            sink.byte(0x80 | ((c >> 12) & 0x3F));
+            sink.byte(0x80 | ((c >> 6) & 0x3F));
+            sink.byte(0x80 | (c & 0x3F));
         }
     }
-    return String(std::move(out));
+}
+
+namespace {
+
+struct EncodedLength {
+    size_t length { 0 };
+    void unit(char16_t) { ++length; }
+    void byte(unsigned) { length += 3; }
+};
+
+struct EncodedUnits {
+    char16_t* out;
+    void unit(char16_t unit) { *out++ = unit; }
+    void byte(unsigned byte)
+    {
+        out[0] = u'%';
+        out[1] = hexDigitsUpper[byte >> 4];
+        out[2] = hexDigitsUpper[byte & 15];
+        out += 3;
+    }
+};
+
+} // namespace
+
+String urlEncode(const String& text)
+{
+    if (text.isNull())
+        return text;
+    auto units = text.view();
+    // The last "#" survives as the fragment separator; every earlier one is encoded.
+    size_t lastHash = units.rfind(u'#');
+    EncodedLength counter;
+    percentEncodeFragment(units, lastHash, counter);
+    EncodedUnits writer;
+    String encoded = String::createUninitialized(counter.length, writer.out);
+    percentEncodeFragment(units, lastHash, writer);
+    return encoded;
 }
 
 static int hexValue(char16_t c)

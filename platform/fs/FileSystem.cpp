@@ -147,7 +147,7 @@ bool collectSubpaths(const fs::path& root, const fs::path& relative, std::vector
 
 } // namespace
 
-bool writeAtomically(const String& path, std::span<const uint8_t> bytes, String* error)
+static bool writeWithMode(const String& path, std::span<const uint8_t> bytes, std::optional<mode_t> wantedMode, String* error)
 {
     fs::path target(path.utf8());
     fs::path folder = target.parent_path();
@@ -162,7 +162,8 @@ bool writeAtomically(const String& path, std::span<const uint8_t> bytes, String*
         return fail(error, "write", path, errno);
 
     struct stat existing { };
-    mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
+    mode_t mode = wantedMode ? *wantedMode
+                             : (::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~currentUmask()));
     if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.close()) {
         int code = errno;
         ::unlink(temporary.c_str());
@@ -180,9 +181,19 @@ bool writeAtomically(const String& path, std::span<const uint8_t> bytes, String*
     return true;
 }
 
+bool writeAtomically(const String& path, std::span<const uint8_t> bytes, String* error)
+{
+    return writeWithMode(path, bytes, std::nullopt, error);
+}
+
 bool writeAtomically(const String& path, std::string_view bytes, String* error)
 {
-    return writeAtomically(path, bytesOf(bytes), error);
+    return writeWithMode(path, bytesOf(bytes), std::nullopt, error);
+}
+
+bool writeAtomically(const String& path, std::string_view bytes, unsigned mode, String* error)
+{
+    return writeWithMode(path, bytesOf(bytes), static_cast<mode_t>(mode), error);
 }
 
 RefPtr<Data> readFile(const String& path, String* error)

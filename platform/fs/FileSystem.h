@@ -18,6 +18,9 @@ namespace FileSystem {
 // path, so readers see the old content or the new, never a part. An existing file keeps its mode.
 bool writeAtomically(const String& path, std::span<const uint8_t> bytes, String* error = nullptr);
 bool writeAtomically(const String& path, std::string_view bytes, String* error = nullptr);
+// The same, the file getting the given permission bits whatever it had (0600 for what only the user
+// may read).
+bool writeAtomically(const String& path, std::string_view bytes, unsigned mode, String* error = nullptr);
 
 // The whole content of a file, or null.
 RefPtr<Data> readFile(const String& path, String* error = nullptr);

@@ -1,11 +1,13 @@
 #include "image/Bitmap.h"
 
+#include <cstring>
+
 namespace Orvex {
 
 Bitmap::Bitmap(int width, int height)
     : m_width(width)
     , m_height(height)
-    , m_pixels(static_cast<size_t>(width) * height * 4, 0)
+    , m_pixels(static_cast<size_t>(width) * height * 4)
 {
 }
 
@@ -66,7 +68,7 @@ bool Bitmap::hasTransparency() const
 RefPtr<Bitmap> Bitmap::copy() const
 {
     auto result = make<Bitmap>(m_width, m_height);
-    result->m_pixels = m_pixels;
+    std::memcpy(result->m_pixels.data(), m_pixels.data(), m_pixels.size());
     return result;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/RefCounted.h"
+#include "image/PixelBuffer.h"
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace Orvex {
 
@@ -51,7 +51,7 @@ public:
 private:
     int m_width;
     int m_height;
-    std::vector<uint8_t> m_pixels;
+    PixelBuffer m_pixels;
 };
 
 } // namespace Orvex

@@ -22,9 +22,12 @@ double clamp01(double value)
     return std::isnan(value) ? 0 : std::clamp(value, 0.0, 1.0);
 }
 
+// A partly covered pixel counts, except for the rounding error of single-precision sizes (a fitted size
+// of 48.0000038 points is 48 pixels, not 49 with an all but empty last row).
 int pixelsFor(double points, double scale)
 {
-    double pixels = std::ceil(points * scale - 1e-6);
+    double exact = points * scale;
+    double pixels = std::ceil(exact - std::max(1e-6, std::abs(exact) * 1e-6));
     return pixels > 0 && pixels < 1e6 ? static_cast<int>(pixels) : 0;
 }
 

@@ -34,6 +34,9 @@ public:
     // Takes a reference only while the object is still alive; weak references use it.
     bool tryRef() const;
     uint32_t refCount() const { return m_refCount.load(std::memory_order_relaxed); }
+    // Whether exactly `count` references are held, read with acquire order: a thread that dropped its
+    // reference is seen to have finished with the object, so the holders left may change it in place.
+    bool hasRefCount(uint32_t count) const { return m_refCount.load(std::memory_order_acquire) == count; }
 
     static ClassInfo& staticClass();
     virtual const ClassInfo& classInfo() const { return staticClass(); }

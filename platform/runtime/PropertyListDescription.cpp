@@ -63,8 +63,20 @@ static void appendElement(StringBuilder& out, const Value& value, unsigned level
         out.append(value.description());
 }
 
+// Deeper containers print as "(...)" or "{...}": a container that holds itself (or a very deep one)
+// ends there instead of exhausting the stack.
+constexpr unsigned maximumLevel = 64;
+
 String propertyListDescription(const Value& value, unsigned level)
 {
+    if (level >= maximumLevel) {
+        if (value.isDictionary())
+            return "{...}";
+        if (value.isArray())
+            return "(...)";
+        if (value.as<Set>())
+            return "{(...)}";
+    }
     StringBuilder out;
     if (auto* dictionary = value.asDictionary()) {
         out.append(u"{\n");

@@ -11,24 +11,31 @@
 
 namespace Orvex {
 
-RefPtr<StringImpl> StringImpl::create(std::u16string_view units)
+RefPtr<StringImpl> StringImpl::createUninitialized(size_t length, char16_t*& characters)
 {
     static_assert(sizeof(StringImpl) % alignof(char16_t) == 0);
-    void* memory = ::operator new(sizeof(StringImpl) + units.size() * sizeof(char16_t));
-    auto* impl = new (memory) StringImpl(units.size());
-    if (!units.empty())
-        std::char_traits<char16_t>::copy(impl->characters(), units.data(), units.size());
+    void* memory = ::operator new(sizeof(StringImpl) + length * sizeof(char16_t));
+    auto* impl = new (memory) StringImpl(length);
+    characters = impl->characters();
     return adoptRef(impl);
+}
+
+RefPtr<StringImpl> StringImpl::create(std::u16string_view units)
+{
+    char16_t* characters;
+    RefPtr<StringImpl> impl = createUninitialized(units.size(), characters);
+    if (!units.empty())
+        std::char_traits<char16_t>::copy(characters, units.data(), units.size());
+    return impl;
 }
 
 RefPtr<StringImpl> StringImpl::createFromLatin1(std::string_view bytes)
 {
-    void* memory = ::operator new(sizeof(StringImpl) + bytes.size() * sizeof(char16_t));
-    auto* impl = new (memory) StringImpl(bytes.size());
-    char16_t* units = impl->characters();
+    char16_t* units;
+    RefPtr<StringImpl> impl = createUninitialized(bytes.size(), units);
     for (size_t i = 0; i < bytes.size(); ++i)
         units[i] = static_cast<unsigned char>(bytes[i]);
-    return adoptRef(impl);
+    return impl;
 }
 
 size_t StringImpl::hash() const

@@ -17,6 +17,8 @@ public:
     static RefPtr<StringImpl> create(std::u16string_view units);
     // One code unit per byte (U+0000 to U+00FF), written straight into the new buffer.
     static RefPtr<StringImpl> createFromLatin1(std::string_view bytes);
+    // `length` units to be written through `characters` before the buffer is shared.
+    static RefPtr<StringImpl> createUninitialized(size_t length, char16_t*& characters);
     std::u16string_view view() const { return { characters(), m_length }; }
     size_t hash() const;
 
@@ -57,6 +59,12 @@ public:
     // Each byte is one code unit; for ASCII this is the same text as the UTF-8 constructor makes.
     static String fromLatin1(std::string_view bytes) { return String(StringImpl::createFromLatin1(bytes)); }
     static String fromCodePoint(char32_t);
+    // A text of `length` units written through `characters` before the String is copied: a text whose
+    // length is known first is built in its own buffer, without a second one to copy from.
+    static String createUninitialized(size_t length, char16_t*& characters)
+    {
+        return String(StringImpl::createUninitialized(length, characters));
+    }
     static String number(int64_t);
     static String number(double);
 

@@ -147,6 +147,11 @@ TEST_F(UIImageExtendedTest, FitSizesNeverExceedTheTarget)
     EXPECT_EQ(fitted->pixelHeight(), 50);
     EXPECT_EQ(at(fitted, 100, 25), red);
     EXPECT_EQ(UIImageExtended::resizeImageToFit(image, { 500, 500 }, 1).get(), image.get());
+    // 90 × (64 / 120) is 48.0000038 in single precision: no extra, nearly empty row of pixels.
+    auto photo = UIImageExtended::resizeImageToFit(solidImage(120, 90, red), { 64, 64 }, 1);
+    EXPECT_EQ(photo->pixelWidth(), 64);
+    EXPECT_EQ(photo->pixelHeight(), 48);
+    EXPECT_EQ(at(photo, 63, 47), red);
 
     auto stretched = UIImageExtended::resizeImage(*solidImage(4, 4, blue), { 10, 5 }, 0);
     EXPECT_EQ(stretched->scale(), 2);

@@ -1,5 +1,6 @@
 #include "crypto/UUID.h"
 #include "defaults/UserDefaults.h"
+#include "engine/KPFamilyActionContext.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
 #include "model/KPAction.h"
@@ -820,14 +821,25 @@ TEST_F(ActionStore, TheIndexFileRoundTripsForBackups)
 TEST_F(ActionStore, ShippedFamilyContextsAreCopiedUnlessStored)
 {
     fs::path resources = useResources();
-    fs::create_directories(resources / "Action Directory" / "Home");
-    std::ofstream(resources / "Action Directory" / "Home" / "home.familyContext") << "{}";
-    std::ofstream(resources / "Action Directory" / "readme.txt") << "not a context";
+    fs::path shipped = resources / "App Data" / "Action Directory";
+    fs::create_directories(shipped / "Home");
+    auto context = make<KPActionContext>();
+    context->setVariables(Dictionary::create({ { "f:greeting", "shipped" } }));
+    writeJSON(shipped / "Home" / "home.familyContext", Value(context));
+    std::ofstream(shipped / "readme.txt") << "not a context";
 
-    loadedStore()->installBundledFamilyContexts();
+    auto store = loadedStore();
+    store->installBundledFamilyContexts();
     fs::path actions = fs::path(Paths::documentsFolder().utf8()) / "Actions";
     EXPECT_TRUE(fs::exists(actions / "home.familyContext"));
     EXPECT_FALSE(fs::exists(actions / "readme.txt"));
+
+    // The family's scope finds the shipped values.
+    KPFamilyActionContext::reset();
+    auto family = KPFamilyActionContext::managedContextForActionFamily("home");
+    ASSERT_TRUE(family);
+    EXPECT_EQ(family->valueForVariable("f:greeting"), Value("shipped"));
+    EXPECT_TRUE(KPFamilyActionContext::isInUserDefaults("home"));
 }
 
 TEST_F(ActionStore, SampleActionsInstallBesideTheUsersActions)

@@ -101,8 +101,8 @@ TEST(ActionContextWriting, IndexedAssignmentsTable)
 TEST(ActionContextWriting, ContainersWithoutKeyedEntriesFailWithALogLine)
 {
     auto context = make<KPActionContext>();
-    context->variables()->set("frozen", list({ 1, 2 }, false));
-    context->variables()->set("text", "abc");
+    ContextTest::DirectStore(*context).set("frozen", list({ 1, 2 }, false));
+    ContextTest::DirectStore(*context).set("text", "abc");
     OrvexTest::LogCapture log;
     context->setValueForVariable("frozen[0]", 9);
     context->setValueForVariable("text[\"k\"]", 9);

@@ -64,19 +64,19 @@ public:
 RefPtr<KPActionContext> expansionFixture()
 {
     auto context = make<KPActionContext>();
-    auto variables = context->variables();
-    variables->set("name", "Ann");
-    variables->set("n", 42);
-    variables->set("pi", 3.14159);
-    variables->set("list", list({ "a", "b" }));
-    variables->set("map", map({ { "k", "v" } }));
-    variables->set("macroText", "$(name)");
-    variables->set("template", "$(spaced)");
-    variables->set("spaced", "a b&c%");
-    variables->set("d", Date(0));
-    variables->set("tz", 7200);
-    variables->set("tzText", "-3600");
-    variables->set("empty", "");
+    ContextTest::DirectStore variables(*context);
+    variables.set("name", "Ann");
+    variables.set("n", 42);
+    variables.set("pi", 3.14159);
+    variables.set("list", list({ "a", "b" }));
+    variables.set("map", map({ { "k", "v" } }));
+    variables.set("macroText", "$(name)");
+    variables.set("template", "$(spaced)");
+    variables.set("spaced", "a b&c%");
+    variables.set("d", Date(0));
+    variables.set("tz", 7200);
+    variables.set("tzText", "-3600");
+    variables.set("empty", "");
     return context;
 }
 
@@ -215,9 +215,9 @@ TEST(ActionContextExpansion, DisplayExpansionReadsStoredValuesOnly)
     auto context = expansionFixture();
     auto holder = make<CountingHolder>();
     auto provider = make<CountingProvider>();
-    context->variables()->set("contact", holder);
-    context->variables()->set("people", list({ holder }));
-    context->variables()->set("object", provider);
+    ContextTest::DirectStore(*context).set("contact", holder);
+    ContextTest::DirectStore(*context).set("people", list({ holder }));
+    ContextTest::DirectStore(*context).set("object", provider);
     context->addDynamicVariable(provider, "dynamic");
 
     // What a display name may show: plain values, map entries and indexes.
@@ -228,7 +228,7 @@ TEST(ActionContextExpansion, DisplayExpansionReadsStoredValuesOnly)
     EXPECT_EQ(holder->loads, 0);
     EXPECT_EQ(provider->reads, 0);
     // A cycle in a name shown on screen leaves the text as written.
-    context->variables()->set("loop", "$(*loop)");
+    ContextTest::DirectStore(*context).set("loop", "$(*loop)");
     OrvexTest::LogCapture log;
     EXPECT_EQ(context->expandMacroForDisplay("$(*loop)"), "$(*loop)");
 

@@ -15,23 +15,23 @@ namespace {
 RefPtr<KPActionContext> readingFixture()
 {
     auto context = make<KPActionContext>();
-    auto variables = context->variables();
-    variables->set("name", "Ann");
-    variables->set("list", list({ "a", "b", "c" }));
-    variables->set(
+    ContextTest::DirectStore variables(*context);
+    variables.set("name", "Ann");
+    variables.set("list", list({ "a", "b", "c" }));
+    variables.set(
         "people", list({ map({ { "name", "Ann" }, { "age", 30 } }), map({ { "name", "Bob" }, { "age", 40 } }) }));
-    variables->set("map", map({ { "k", "v" }, { "2", "two" } }));
-    variables->set("i", 1);
-    variables->set("two", 2);
-    variables->set("key", "k");
-    variables->set("who", "Bob");
-    variables->set("ref", "name");
-    variables->set("tmpl", "Hello $(name)");
-    variables->set("$current", "cur");
-    variables->set("action_in", "ain");
-    variables->set("text", "a=1\nb = 2\nc(3)");
-    variables->set("nested", map({ { "inner", map({ { "deep", "x" } }) }, { "items", list({ "p", "q" }) } }));
-    variables->set("a:x", "local");
+    variables.set("map", map({ { "k", "v" }, { "2", "two" } }));
+    variables.set("i", 1);
+    variables.set("two", 2);
+    variables.set("key", "k");
+    variables.set("who", "Bob");
+    variables.set("ref", "name");
+    variables.set("tmpl", "Hello $(name)");
+    variables.set("$current", "cur");
+    variables.set("action_in", "ain");
+    variables.set("text", "a=1\nb = 2\nc(3)");
+    variables.set("nested", map({ { "inner", map({ { "deep", "x" } }) }, { "items", list({ "p", "q" }) } }));
+    variables.set("a:x", "local");
     return context;
 }
 
@@ -117,11 +117,11 @@ TEST(ActionContextReading, HoldersInListsAreLoadedUnlessRawIsAsked)
 TEST(ActionContextReading, CircularReferencesRaise)
 {
     auto context = readingFixture();
-    auto variables = context->variables();
-    variables->set("c1", "$(*c2)");
-    variables->set("c2", "$(*c1)");
-    variables->set("loop", "*loop");
-    variables->set("self", "$(self)");
+    ContextTest::DirectStore variables(*context);
+    variables.set("c1", "$(*c2)");
+    variables.set("c2", "$(*c1)");
+    variables.set("loop", "*loop");
+    variables.set("self", "$(self)");
     for (const char* reference : { "*c1", "*loop" }) {
         SCOPED_TRACE(reference);
         try {
@@ -156,11 +156,11 @@ TEST(ActionContextReading, TimestampKeyReadsTheRootModificationTime)
 TEST(ActionContextReading, ChainLookupAndScopePrefixes)
 {
     auto outer = make<KPActionContext>();
-    outer->variables()->set("shared", "outer");
-    outer->variables()->set("only", "outer-only");
+    ContextTest::DirectStore(*outer).set("shared", "outer");
+    ContextTest::DirectStore(*outer).set("only", "outer-only");
     auto inner = make<KPActionContext>();
     inner->setParentContext(outer);
-    inner->variables()->set("shared", "inner");
+    ContextTest::DirectStore(*inner).set("shared", "inner");
     EXPECT_EQ(inner->valueForVariable("shared"), Value("inner"));
     EXPECT_EQ(inner->valueForVariable("only"), Value("outer-only"));
     EXPECT_EQ(outer->valueForVariable("shared"), Value("outer"));

@@ -13,6 +13,7 @@
 #include "utilities/KPValueHolder.h"
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace Orvex;
@@ -187,7 +188,7 @@ TEST_F(ScopeContexts, AFamilyWithoutANameLivesInMemoryOnly)
 TEST_F(ScopeContexts, LegacyFamilyFilesAreMigrated)
 {
     auto legacy = make<KPActionContext>();
-    legacy->variables()->set("f:old", "value");
+    ContextTest::DirectStore(*legacy).set("f:old", "value");
     String path = KPFamilyActionContext::familyContextFile("tools");
     ASSERT_FALSE(path.isNull());
     EXPECT_TRUE(path.endsWith("/Actions/tools.familyContext"));
@@ -490,4 +491,77 @@ TEST_F(ScopeContexts, TwoProcessesWritingOneFamily)
     auto reader = addAction(uidC, "tools")->actionContext();
     EXPECT_EQ(reader->valueForVariable("f:a"), Value(10));
     EXPECT_EQ(reader->valueForVariable("f:b"), Value(2));
+}
+
+// A change inside a system value made through a run ("s:cfg.key") belongs to the system scope, which
+// stores it at the run's end.
+TEST_F(ScopeContexts, DottedChangesOfOuterValuesAreStoredAtRunEnd)
+{
+    auto action = addAction(uidA, "tools");
+    auto run = KPRuntimeActionContext::initWithAction(action);
+    run->setValueForVariable("s:cfg", map({ { "key", 1 } }));
+    run->setValueForVariable("f:cfg", map({ { "key", 1 } }));
+    run->performEnded();
+
+    KPSystemActionContext::reset();
+    KPFamilyActionContext::reset();
+    auto next = KPRuntimeActionContext::initWithAction(action);
+    next->setValueForVariable("s:cfg.key", 2);
+    next->setValueForVariable("f:cfg.key", 2);
+    next->setValueForVariable("s:cfg.added", 3);
+    next->performEnded();
+
+    KPSystemActionContext::reset();
+    KPFamilyActionContext::reset();
+    auto seen = KPRuntimeActionContext::initWithAction(action);
+    EXPECT_EQ(seen->valueForVariable("s:cfg.key"), Value(2));
+    EXPECT_EQ(seen->valueForVariable("s:cfg.added"), Value(3));
+    EXPECT_EQ(seen->valueForVariable("f:cfg.key"), Value(2));
+}
+
+// A parked run holds every run variable, values typed into prompts among them: its file is the user's
+// alone, however it was before.
+TEST_F(ScopeContexts, ParkedRunFilesAreTheUsersAlone)
+{
+    auto run = KPRuntimeActionContext::initWithAction(addAction(uidA, ""));
+    run->setValueForVariable("password", "typed in a prompt");
+    String uid = run->valueForVariable("$uid").string();
+    String path = KPRuntimeActionContext::runtimeContextFile(uid);
+    FileSystem::writeAtomically(path, std::string_view("{}"));
+    ::chmod(path.utf8().c_str(), 0644);
+    run->storeToFile();
+    struct stat status { };
+    ASSERT_EQ(::stat(path.utf8().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    auto resumed = KPRuntimeActionContext::loadFromFile(uid);
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(resumed->valueForVariable("password"), Value("typed in a prompt"));
+}
+
+// The run's fields are written by the run thread and read by others (the performer, screens).
+TEST_F(ScopeContexts, RunFieldsAcrossThreads)
+{
+    auto run = make<KPRuntimeActionContext>();
+    std::thread runThread([&run] {
+        run->adoptByCurrentThread();
+        for (int i = 0; i < 2000; ++i) {
+            run->setTaskResult(i % 5);
+            run->setFailMessage(String::number(int64_t(i)));
+            run->setHibernateAction(i % 2);
+            run->setFinishAction(i % 3);
+            run->setLaunchingOrvex(i % 2);
+            run->setValueForVariable("i", i);
+        }
+    });
+    int64_t seen = 0;
+    for (int i = 0; i < 2000; ++i) {
+        seen += run->taskResult() + run->failMessage().length() + run->hibernateAction() + run->finishAction()
+            + run->launchingOrvex();
+        run->action();
+        run->mutedBreakpoints();
+    }
+    runThread.join();
+    EXPECT_GE(seen, 0);
+    EXPECT_EQ(run->taskResult(), 1999 % 5);
+    EXPECT_EQ(run->failMessage(), "1999");
 }

@@ -32,6 +32,24 @@ private:
     OrvexTest::TemporaryDirectory m_root;
 };
 
+// Writes into a context's store as a loaded record fills it: no assignment rules, no bookkeeping.
+class DirectStore {
+public:
+    explicit DirectStore(KPActionContext& context)
+        : m_context(context)
+    {
+    }
+    void set(const Orvex::String& name, const Orvex::Value& value)
+    {
+        auto all = m_context.variables();
+        all->set(name, value);
+        m_context.setVariables(all);
+    }
+
+private:
+    KPActionContext& m_context;
+};
+
 inline Orvex::RefPtr<Orvex::Array> list(std::initializer_list<Orvex::Value> items, bool isMutable = true)
 {
     return Orvex::Array::create(items, isMutable);

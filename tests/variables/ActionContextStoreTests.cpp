@@ -91,10 +91,10 @@ TEST(ActionContextStore, FreshContextsAndListing)
 
     context->setValueForVariable("x", 1);
     context->setValueForVariable("$current", 2);
-    context->variables()->set("a:$hidden", 3);
-    context->variables()->set("$errors", list({ "e" }));
-    context->variables()->set("a:actionUID", "u");
-    context->variables()->set("action_in", "in");
+    ContextTest::DirectStore(*context).set("a:$hidden", 3);
+    ContextTest::DirectStore(*context).set("$errors", list({ "e" }));
+    ContextTest::DirectStore(*context).set("a:actionUID", "u");
+    ContextTest::DirectStore(*context).set("action_in", "in");
     EXPECT_EQ(texts(*context->listVariables()), (std::vector<std::string> { "x", "action_in", "input" }));
 
     auto names = list({ "a:x", "a:$y", "$z", "w", "s:sec:$k" });
@@ -251,7 +251,7 @@ TEST(ActionContextStore, Adapters)
     auto context = make<KPActionContext>();
     context->setValueForVariable("x", 1);
     context->setValueForVariable("a:y", 2);
-    context->variables()->set("a:y", 2);
+    ContextTest::DirectStore(*context).set("a:y", 2);
 
     auto dictionary = context->dictionary();
     EXPECT_EQ(dictionary->count(), 4u);

@@ -1,0 +1,172 @@
+#pragma once
+
+// The state of one resolution against a context chain; shared by the KPActionContext source files only.
+
+#include "engine/KPActionContext.h"
+#include "engine/KPVariableReference.h"
+#include <optional>
+#include <string_view>
+
+// The scopes of a chain from one context outward, resolved once per chain shape: for each scope kind,
+// the contexts whose stores may hold such names, the contexts that may compute them and the context
+// that stores assignments of them. A name is looked up only in those, so a name that no scope holds
+// costs one probe per serving store whatever the length of the chain.
+//
+// Names of a kind that no context of the chain serves (q:x, or "a:" names read from a plain context)
+// are looked up in every context, as a walk of the whole chain would.
+class KPScopeChain final : public Orvex::RefCounted<KPScopeChain> {
+public:
+    using ScopeKind = KPMacroSyntax::ScopeKind;
+    static constexpr size_t maximumLength = 8;
+
+    struct Positions {
+        uint8_t count { 0 };
+        uint8_t at[maximumLength] {};
+    };
+
+    static Orvex::RefPtr<KPScopeChain> resolve(const KPActionContext& start);
+
+    uint64_t generation() const { return m_generation; }
+    size_t length() const { return m_length; }
+    const KPActionContext& context(size_t position) const { return position ? *m_parents[position] : m_start; }
+    KPActionContext& mutableContext(size_t position) const { return const_cast<KPActionContext&>(context(position)); }
+    const Positions& stores(ScopeKind kind) const { return m_stores[static_cast<size_t>(kind)]; }
+    const Positions& computers(ScopeKind kind) const { return m_computers[static_cast<size_t>(kind)]; }
+    // The position of the context that stores assignments of the kind, or -1.
+    int serving(ScopeKind kind) const { return m_serving[static_cast<size_t>(kind)]; }
+
+    explicit KPScopeChain(const KPActionContext& start)
+        : m_start(start)
+    {
+    }
+
+private:
+    // The first context is the start, held by whoever holds this chain; the others are held here.
+    const KPActionContext& m_start;
+    Orvex::RefPtr<KPActionContext> m_parents[maximumLength];
+    size_t m_length { 1 };
+    uint64_t m_generation { 0 };
+    Positions m_stores[KPMacroSyntax::scopeKindCount];
+    Positions m_computers[KPMacroSyntax::scopeKindCount];
+    int m_serving[KPMacroSyntax::scopeKindCount];
+};
+
+// One read, expansion or assignment sent to a context: the names being resolved (a name met again
+// while it resolves is a circular reference) and the chain of the context where it began.
+class KPResolution {
+public:
+    // Deeper nesting of indirect names and macros fails like a circular reference.
+    static constexpr size_t maximumDepth = 48;
+
+    KPResolution(const KPActionContext& start, KPActionContext::ReadMode mode)
+        : m_start(start)
+        , m_mode(mode)
+    {
+    }
+    KPResolution(const KPResolution&) = delete;
+    KPResolution& operator=(const KPResolution&) = delete;
+
+    // The names an outside caller already has on its call stack.
+    void seed(const Orvex::Array* callStack);
+    // The list position a value names: its description read strictly as a whole number.
+    static std::optional<int64_t> positionOf(const Orvex::Value&);
+
+    const KPActionContext& start() const { return m_start; }
+    bool isDisplay() const { return m_mode == KPActionContext::ReadMode::Display; }
+    KPActionContext::ReadMode mode() const { return m_mode; }
+    // Nothing is being resolved: the expansion is not inside another one.
+    bool isTopLevel() const { return m_depth == 0; }
+    // The chain of the start. The thread that owns a run's scope uses the chain the run keeps (made
+    // again when the scope generation moved); a reference to it stays valid until the next call.
+    const KPScopeChain& chain()
+    {
+        if (ownsStart())
+            return m_start.ownedScopeChain();
+        if (!m_chain)
+            m_chain = m_start.scopeChain();
+        return *m_chain;
+    }
+    // Whether this thread owns the start's store, which it then reads and writes without a lock.
+    bool ownsStart()
+    {
+        if (m_ownsStart < 0)
+            m_ownsStart = m_start.m_ownedByOneThread && m_start.isOwnedByCurrentThread();
+        return m_ownsStart;
+    }
+
+    // Puts a name on the stack for the time of its resolution; raises "MacroVariableNotFoundException"
+    // when the name is already there (with `reference` in the reason) or the stack is full.
+    class Entry {
+    public:
+        Entry(KPResolution&, const Orvex::String& name, const Orvex::String& reference);
+        ~Entry() { --m_resolution.m_depth; }
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+
+    private:
+        KPResolution& m_resolution;
+    };
+
+private:
+    const KPActionContext& m_start;
+    KPActionContext::ReadMode m_mode;
+    int8_t m_ownsStart { -1 };
+    Orvex::RefPtr<KPScopeChain> m_chain;
+    // Left uninitialised: only the first m_depth are ever read.
+    struct Name {
+        const char16_t* units;
+        size_t length;
+    };
+    Name m_names[maximumDepth];
+    size_t m_depth { 0 };
+    std::vector<Orvex::String> m_seeds;
+};
+
+// A value reached from a variable for an assignment inside it. When every step from the variable is a
+// map key or a list position (`state` Found), the change copies each container on the way that
+// someone else holds and puts the copies in place, so readers keep what they read.
+struct KPLocatedValue {
+    enum class State : uint8_t { Unset, Found, Opaque };
+    struct Step {
+        bool isPosition { false };
+        size_t position { 0 };
+        Orvex::Value key;
+    };
+    State state { State::Unset };
+    // The context whose store holds the variable, and its key there; null for a computed variable.
+    KPActionContext* owner { nullptr };
+    Orvex::String rootKey;
+    // The variable's value, then each container reached; steps[i] leads from nodes[i] to nodes[i + 1].
+    std::vector<Orvex::Value> nodes;
+    std::vector<Step> steps;
+    // The value the reference reads (Found and Opaque).
+    Orvex::Value value;
+};
+
+template<typename Function> auto KPActionContext::withStore(const Function& function) const
+{
+    Orvex::RefPtr<KPActionContext> redirected;
+    const KPActionContext* owner = this;
+    if (m_redirectsStore) {
+        redirected = variablesOwner();
+        owner = redirected.get();
+    }
+    if (owner->m_ownedByOneThread && owner->isOwnedByCurrentThread())
+        return function(static_cast<const KPVariableStore&>(owner->m_store));
+    std::lock_guard lock(owner->m_variablesLock);
+    return function(static_cast<const KPVariableStore&>(owner->m_store));
+}
+
+template<typename Function> auto KPActionContext::withStoreForWriting(const Function& function)
+{
+    Orvex::RefPtr<KPActionContext> redirected;
+    KPActionContext* owner = this;
+    if (m_redirectsStore) {
+        redirected = variablesOwner();
+        owner = redirected.get();
+    }
+    if (owner->m_ownedByOneThread && owner->isOwnedByCurrentThread())
+        return function(owner->m_store);
+    std::lock_guard lock(owner->m_variablesLock);
+    return function(owner->m_store);
+}

@@ -1,0 +1,299 @@
+#include "engine/KPVariableReference.h"
+
+#include "engine/KPActionContextConstants.h"
+#include "utilities/NSStringExtended.h"
+
+using namespace Orvex;
+using namespace KPMacroSyntax;
+
+namespace {
+
+// Stores read names written with "__" as names with ":".
+String storeKey(const String& name)
+{
+    return name.find(VAR_PREFIX_ALT) >= 0 ? name.replaceAll(VAR_PREFIX_ALT, VAR_PREFIX) : name;
+}
+
+String withoutOperators(String name)
+{
+    while (name.startsWith(OP_RAW_VALUE) || name.startsWith(OP_INDIRECT_ADDRESSING))
+        name = name.substring(1);
+    return name;
+}
+
+// Whether the whole read of the text is the plain lookup of it: nothing that a whole read treats
+// specially (alternatives, a path, operators, what follows "," or "=", the void name).
+bool readsPlainly(const String& text)
+{
+    for (char16_t unit : text.view()) {
+        switch (unit) {
+        case u'|':
+        case u'.':
+        case u',':
+        case u'=':
+        case u'*':
+        case u'~':
+        case u' ':
+        case u'\t':
+            return false;
+        default:
+            break;
+        }
+    }
+    return !text.isEmpty() && text != VAR_VOID && text != VAR_OUT;
+}
+
+class Nesting {
+public:
+    explicit Nesting(KPVariableReference::Budget& budget) : m_budget(budget), m_entered(budget.enter()) { }
+    ~Nesting()
+    {
+        if (m_entered)
+            m_budget.leave();
+    }
+    explicit operator bool() const { return m_entered; }
+
+private:
+    KPVariableReference::Budget& m_budget;
+    bool m_entered;
+};
+
+KPReferenceIndex compileIndex(const String& text, KPVariableReference::Budget&);
+
+void compilePlainName(KPReferencePath& path, const String& written, KPVariableReference::Budget& budget)
+{
+    path.isEmpty = false;
+    String plain = canonicalName(written);
+    if (plain.startsWith(OP_RAW_VALUE)) {
+        plain = canonicalName(plain.substring(1));
+        path.raw = true;
+    }
+    path.name = plain;
+    if (hasIndex(plain.view())) {
+        path.hasIndex = true;
+        path.index = compileIndex(indexForIndexedVariable(plain), budget);
+        path.root = canonicalName(trim(variableForIndexedVariable(plain)));
+    } else {
+        path.root = plain;
+    }
+    path.key = storeKey(path.root);
+    path.scope = scopeKindOf(path.key.view());
+}
+
+KPReferenceIndex compileIndex(const String& text, KPVariableReference::Budget& budget)
+{
+    KPReferenceIndex index;
+    index.text = text;
+    if (Value number = NSStringExtended::parseInt(text)) {
+        index.isNumber = true;
+        index.number = number.intValue();
+    }
+    if (isQuotedLiteral(text.view())) {
+        index.isLiteral = true;
+        index.literal = withoutQuotes(text);
+    }
+    if (index.isNumber)
+        return index;
+    if (readsPlainly(text)) {
+        index.named = KPVariableReference::compilePlainLookup(text, budget);
+        index.plainName = index.named;
+    } else {
+        index.named = KPVariableReference::compile(text, budget);
+        index.plainName = KPVariableReference::compilePlainLookup(text, budget);
+    }
+    if (text.find(u'=') >= 0) {
+        index.isKeyValue = true;
+        auto pieces = text.split(OP_ASSIGN);
+        if (pieces.size() == 2) {
+            index.keyValueValid = true;
+            index.key = trim(pieces[0]);
+            String match = trim(pieces[1]);
+            if (isQuotedLiteral(match.view())) {
+                index.matchIsLiteral = true;
+                index.matchLiteral = withoutQuotes(match);
+            } else {
+                index.matchName = KPVariableReference::compilePlainLookup(match, budget);
+            }
+        }
+    }
+    if (text.length() >= 2 && text.startsWith("[") && text.endsWith("]"))
+        index.bracketedName = KPVariableReference::compile(text.substring(1, text.length() - 2), budget);
+    return index;
+}
+
+std::vector<KPReferenceSegment> compileSegments(
+    const std::vector<String>& segments, size_t from, KPVariableReference::Budget& budget)
+{
+    std::vector<KPReferenceSegment> compiled;
+    compiled.reserve(segments.size() - from);
+    for (size_t i = from; i < segments.size(); ++i) {
+        KPReferenceSegment segment;
+        segment.text = trim(segments[i]);
+        segment.isTimestamp = segment.text == "@timestamp";
+        if (hasIndex(segment.text.view())) {
+            segment.hasIndex = true;
+            segment.key = trim(variableForIndexedVariable(segment.text));
+            segment.index = compileIndex(indexForIndexedVariable(segment.text), budget);
+        } else {
+            segment.key = segment.text;
+        }
+        compiled.push_back(std::move(segment));
+    }
+    return compiled;
+}
+
+KPReferencePath compilePath(const String& alternative, KPVariableReference::Budget& budget)
+{
+    KPReferencePath path;
+    String reference = canonicalName(trim(alternative));
+    if (int32_t cut = findOutsideBrackets(reference.view(), u",="); cut >= 0)
+        reference = reference.substring(0, static_cast<size_t>(cut));
+    auto segments = splitVariables(reference);
+    if (segments.empty())
+        return path;
+    String first = trim(segments[0]);
+    if (first.startsWith(OP_INDIRECT_ADDRESSING)) {
+        path.indirect = true;
+        first = first.substring(1);
+    }
+    path.written = first;
+    path.timestampName = withoutOperators(first);
+    compilePlainName(path, first, budget);
+    path.segments = compileSegments(segments, 1, budget);
+    return path;
+}
+
+} // namespace
+
+bool KPVariableReference::Budget::enter()
+{
+    if (m_depth >= maximumDepth || m_parts >= maximumParts)
+        return false;
+    ++m_depth;
+    ++m_parts;
+    return true;
+}
+
+RefPtr<KPVariableReference> KPVariableReference::findsNothing(const String& text)
+{
+    auto reference = make<KPVariableReference>();
+    reference->m_text = text;
+    return reference;
+}
+
+RefPtr<KPVariableReference> KPVariableReference::compilePlainLookup(const String& text, Budget& budget)
+{
+    Nesting nesting(budget);
+    if (!nesting)
+        return findsNothing(text);
+    auto reference = make<KPVariableReference>();
+    reference->m_text = text;
+    KPReferencePath path;
+    path.written = text;
+    path.timestampName = withoutOperators(text);
+    compilePlainName(path, text, budget);
+    reference->m_alternatives.push_back(std::move(path));
+    return reference;
+}
+
+RefPtr<KPVariableReference> KPVariableReference::compile(const String& text)
+{
+    Budget budget;
+    auto reference = compile(text, budget);
+    compileTarget(*reference, budget);
+    return reference;
+}
+
+RefPtr<KPVariableReference> KPVariableReference::compile(const String& text, Budget& budget)
+{
+    Nesting nesting(budget);
+    if (!nesting)
+        return findsNothing(text);
+    auto reference = make<KPVariableReference>();
+    reference->m_text = text;
+    String trimmed = trim(text);
+    if (trimmed.isNull() || trimmed == VAR_VOID) {
+        reference->m_isVoid = true;
+    } else {
+        if (trimmed == VAR_OUT)
+            trimmed = VAR_CURRENT;
+        if (trimmed.find(u'|') < 0) {
+            reference->m_alternatives.push_back(compilePath(trimmed, budget));
+        } else {
+            for (const auto& piece : trimmed.split(OP_CHOICE))
+                reference->m_alternatives.push_back(compilePath(trim(piece), budget));
+        }
+        const auto& first = reference->m_alternatives.front();
+        reference->m_isPlainVariable = !first.isEmpty && !first.indirect && !first.raw && !first.hasIndex
+            && first.segments.empty();
+    }
+    return reference;
+}
+
+RefPtr<KPVariableReference> KPVariableReference::compileAlternative(const String& text, Budget& budget)
+{
+    Nesting nesting(budget);
+    if (!nesting)
+        return findsNothing(text);
+    auto reference = make<KPVariableReference>();
+    reference->m_text = text;
+    reference->m_alternatives.push_back(compilePath(text, budget));
+    return reference;
+}
+
+KPMacroAlternative KPVariableReference::compileMacroAlternative(const String& text, Budget& budget)
+{
+    KPMacroAlternative alternative;
+    if (text.find(u'=') < 0) {
+        alternative.name = text;
+    } else {
+        auto pieces = splitOutsideBrackets(text, u'=');
+        alternative.name = pieces[0];
+        if (pieces.size() > 1)
+            alternative.defaultValue = pieces[1];
+    }
+    auto segments = splitVariables(alternative.name);
+    if (segments.empty())
+        return alternative;
+    alternative.isEmpty = false;
+    String first = trim(segments[0]);
+    if (hasIndex(first.view())) {
+        alternative.hasIndex = true;
+        alternative.index = compileIndex(indexForIndexedVariable(first), budget);
+        first = trim(variableForIndexedVariable(first));
+    }
+    alternative.timestampName = withoutOperators(first);
+    alternative.head = compile(first, budget);
+    alternative.segments = compileSegments(segments, 1, budget);
+    return alternative;
+}
+
+void KPVariableReference::compileTarget(KPVariableReference& reference, Budget& budget)
+{
+    auto& target = reference.m_target;
+    String name = canonicalName(trim(reference.m_text));
+    if (name.isEmpty() || name == VAR_VOID)
+        return;
+    target.name = name;
+    target.scope = scopeKindOf(name.view());
+    auto segments = splitVariables(name);
+    if (segments.size() <= 1 && !hasIndex(name.view())) {
+        target.kind = KPAssignmentTarget::Kind::Variable;
+        target.key = storeKey(name);
+        return;
+    }
+    target.isPath = segments.size() > 1;
+    target.key = segments.empty() ? storeKey(name) : storeKey(trim(variableForIndexedVariable(trim(segments[0]))));
+    if (hasIndex(name.view())) {
+        target.kind = KPAssignmentTarget::Kind::Indexed;
+        target.container = compile(variableForIndexedVariable(name), budget);
+        target.index = compileIndex(indexForIndexedVariable(name), budget);
+        return;
+    }
+    target.kind = KPAssignmentTarget::Kind::Dotted;
+    size_t pathLength = segments.size() - 2;
+    for (size_t i = 0; i + 1 < segments.size(); ++i)
+        pathLength += segments[i].length();
+    target.container = compile(name.substring(0, pathLength), budget);
+    target.lastKey = trim(segments.back());
+}

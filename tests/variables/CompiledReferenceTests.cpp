@@ -1,0 +1,170 @@
+#include "ContextTestSupport.h"
+#include "engine/KPLocalActionContext.h"
+#include "engine/KPMacroText.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPSystemActionContext.h"
+#include "engine/KPVariableReference.h"
+#include "runtime/ClassBuilder.h"
+#include "runtime/Clock.h"
+#include "runtime/Set.h"
+#include "utilities/KPValueHolder.h"
+#include <gtest/gtest.h>
+
+using namespace Orvex;
+using ContextTest::list;
+using ContextTest::map;
+
+namespace {
+
+constexpr const char* actionUID = "6F9619FF-8B86-4011-B42D-00C04FC964FF";
+
+// A holder whose loaded value is a map; raw reads give the holder itself.
+class MapHolder final : public KPValueHolder {
+    ORVEX_OBJECT(MapHolder, KPValueHolder)
+public:
+    Value value() const override { return map({ { "name", "Loaded" } }); }
+    String description() const override { return "holder"; }
+};
+
+class CompiledReferences : public ContextTest::DataRootTest {
+protected:
+    void SetUp() override
+    {
+        DataRootTest::SetUp();
+        Clock::useVirtualTime(Date::fromUnixTime(1'700'000'000));
+        m_local = KPLocalActionContext::initWithActionUID(actionUID);
+        m_run = make<KPRuntimeActionContext>();
+        m_run->setParentContext(m_local);
+        auto& run = *m_run;
+        run.setValueForVariable("name", "Ann");
+        run.setValueForVariable("ref", "name");
+        run.setValueForVariable("i", 1);
+        run.setValueForVariable("who", "Bob");
+        run.setValueForVariable("list", list({ "a", "b", "c" }));
+        run.setValueForVariable(
+            "people", list({ map({ { "name", "Ann" }, { "age", 30 } }), map({ { "name", "Bob" }, { "age", 40 } }) }));
+        run.setValueForVariable("holders", list({ make<MapHolder>() }));
+        run.setValueForVariable("$current", "current");
+        run.setValueForVariable("a:count", 7);
+        run.setValueForVariable("f:shared", "family");
+        run.setValueForVariable("s:greeting", "hello");
+        run.setValueForVariable("s:cfg", map({ { "k", "v" } }));
+    }
+    void TearDown() override
+    {
+        Clock::useSystemTime();
+        DataRootTest::TearDown();
+    }
+
+    RefPtr<KPLocalActionContext> m_local;
+    RefPtr<KPRuntimeActionContext> m_run;
+};
+
+} // namespace
+
+ORVEX_DEFINE_CLASS(MapHolder, b.conforms(KPSerializableProtocols::serializable))
+
+// Every kind of reference read on the chain run -> local -> family -> system, once by its text and once
+// compiled: the two agree, and a compiled reference gives the same answer each time it is used.
+TEST_F(CompiledReferences, ReadsAgreeWithTheText)
+{
+    struct Case {
+        const char* reference;
+        Value expected;
+    } cases[] = {
+        { "name", "Ann" },
+        { " name ", "Ann" },
+        { "missing|name", "Ann" },
+        { "missing | nothing", {} },
+        { "*ref", "Ann" },
+        { "$in", "current" },
+        { "input", "current" },
+        { "$out", "current" },
+        { "list[i]", "b" },
+        { "list[ 2 ]", "c" },
+        { "list[9]", {} },
+        { "people[name=who].age", 40 },
+        { "people[name=\"Ann\"].age", 30 },
+        { "people[1].name", "Bob" },
+        { "a:count", 7 },
+        { "a__count", 7 },
+        { "f:shared", "family" },
+        { "f__shared", "family" },
+        { "s:greeting", "hello" },
+        { "s__greeting", "hello" },
+        { "s:cfg.k", "v" },
+        { "s:cfg[\"k\"]", "v" },
+        { "s:greeting.@timestamp", int64_t(1'700'000'000) },
+        { "name.@timestamp", int64_t(0) },
+        { "q:unserved", {} },
+        { "-", {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference);
+        auto compiled = KPVariableReference::compile(c.reference);
+        EXPECT_EQ(m_run->valueForVariable(c.reference), c.expected);
+        EXPECT_EQ(m_run->valueForVariable(*compiled), c.expected);
+        EXPECT_EQ(m_run->valueForVariable(*compiled), c.expected);
+    }
+}
+
+TEST_F(CompiledReferences, RawReadsKeepHoldersAndOthersLoadThem)
+{
+    auto element = KPVariableReference::compile("holders[0]");
+    auto raw = KPVariableReference::compile("~holders[0]");
+    EXPECT_TRUE(m_run->valueForVariable(*element, {}, false).asDictionary());
+    EXPECT_TRUE(m_run->valueForVariable(*raw, {}, false).as<MapHolder>());
+    // Whole reads are raw unless asked otherwise.
+    EXPECT_TRUE(m_run->valueForVariable(*element).as<MapHolder>());
+    EXPECT_EQ(m_run->expandMacro("$(holders[0].name)"), "Loaded");
+}
+
+TEST_F(CompiledReferences, AssignmentsAndMacrosThroughCompiledForms)
+{
+    auto n = KPVariableReference::compile("n");
+    auto localList = KPVariableReference::compile("a:list[1]");
+    auto increment = KPMacroText::compile("$(n)+1 and $(a:list[1]=none)");
+    m_run->setValueForVariable(*n, 41);
+    EXPECT_EQ(m_run->expandMacro(*increment), "41+1 and none");
+    m_run->setValueForVariable("a:list", list({ "x", "y" }));
+    m_run->setValueForVariable(*localList, "Y");
+    EXPECT_EQ(m_run->expandMacro(*increment), "41+1 and Y");
+    EXPECT_EQ(m_local->valueForVariable(*localList), Value("Y"));
+    // The run records the names as written, whatever scope stored them.
+    auto changed = m_run->changedVariables();
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(changed->contains("n"));
+    EXPECT_TRUE(changed->contains("a:list[1]"));
+
+    // One compiled reference serves any context: another run keeps its own n.
+    auto other = make<KPRuntimeActionContext>();
+    other->setValueForVariable(*n, 1);
+    EXPECT_EQ(other->valueForVariable(*n), Value(1));
+    EXPECT_EQ(m_run->valueForVariable(*n), Value(41));
+}
+
+// A name written with "__" is stored under its ":" form, where reads look for it.
+TEST_F(CompiledReferences, AssignmentsWithTheAlternativeSeparatorAreReadBack)
+{
+    m_run->setValueForVariable("a__written", 1);
+    m_run->setValueForVariable("s__written", 2);
+    EXPECT_EQ(m_run->valueForVariable("a__written"), Value(1));
+    EXPECT_EQ(m_run->valueForVariable("a:written"), Value(1));
+    EXPECT_EQ(m_run->valueForVariable("s__written"), Value(2));
+    EXPECT_TRUE(m_local->variables()->contains("a:written"));
+    EXPECT_FALSE(m_local->variables()->contains("a__written"));
+}
+
+// A name is looked up only in the scopes that serve its prefix: what the outer scopes keep of their own
+// under names without a prefix ("$uid") is not read through a run.
+TEST_F(CompiledReferences, NamesWithoutPrefixStayInTheRun)
+{
+    Value localUID = m_local->valueForVariable("$uid");
+    ASSERT_TRUE(localUID.isString());
+    EXPECT_NE(m_run->valueForVariable("$uid"), localUID);
+    ContextTest::DirectStore(*m_local).set("leftOver", "local");
+    EXPECT_TRUE(m_run->valueForVariable("leftOver").isNil());
+    // Read from the local context itself, where no scope serves such names, the chain is walked.
+    EXPECT_EQ(m_local->valueForVariable("leftOver"), Value("local"));
+    EXPECT_TRUE(m_run->valueForVariable("$nextTask").isNil());
+}
