@@ -1,5 +1,6 @@
 #include "services/KPLocationTriggerRouter.h"
 
+#include "services/KPOrvexSupport.h"
 #include <mutex>
 
 using namespace Orvex;
@@ -28,4 +29,9 @@ void KPLocationTriggerRouter::setRouter(RefPtr<KPLocationTriggerRouter> router)
 {
     std::lock_guard lock(routerLock);
     installedRouter() = std::move(router);
+}
+
+int32_t KPLocationTriggerRouter::projectType() const
+{
+    return KPOrvexSupport::orvexSupport()->projectType();
 }

@@ -24,6 +24,9 @@ public:
 
     // Whether the executable can open the link. May raise.
     virtual bool canOpenURL(const Orvex::URL*) const { return true; }
+    // The kind of executable: 0 the host application, 1 the widget, 2 the action extension, 3 the Messages
+    // extension, 4 the Siri intents extension. Any thread.
+    virtual int32_t projectType() const { return 0; }
 
     // The screen under everything the framework presents: the presenter's root; null where nothing
     // can be shown. Main thread only.
