@@ -3,7 +3,7 @@
 #include "runtime/ClassInfo.h"
 
 namespace {
-const bool s_registered = [] {
+const bool s_registeredKPActionContextDataSource = [] {
     Orvex::Protocols::registerProtocol(KPActionContextDataSource::protocolName);
     return true;
 }();

@@ -42,7 +42,7 @@ RefPtr<KPSystemActionContext> makeFromSuite()
     return context;
 }
 
-RefPtr<KPSystemActionContext> rebuild(const Data& data)
+RefPtr<KPSystemActionContext> rebuildSystemContext(const Data& data)
 {
     try {
         return KPJSONSerializer().deSerializeFromNSData(&data).asRef<KPSystemActionContext>();
@@ -99,7 +99,7 @@ void KPSystemActionContext::loadFromUserDefaults()
 {
     auto defaults = userDefaults();
     auto data = defaults ? defaults->dataForKey(ACTION_CONTEXT_USER_DEFAULTS_KEY_SYSTEM) : nullptr;
-    RefPtr<KPSystemActionContext> stored = data ? rebuild(*data) : nullptr;
+    RefPtr<KPSystemActionContext> stored = data ? rebuildSystemContext(*data) : nullptr;
     setVariables(stored ? stored->variables()->mutableCopy() : Dictionary::create());
     if (auto timestamps = stored ? stored->variableTimestamps() : nullptr)
         setVariableTimestamps(timestamps->mutableCopy());
@@ -139,7 +139,7 @@ RefPtr<KPSystemActionContext> KPSystemActionContext::loadFromFile()
     if (!FileSystem::fileExists(path))
         return nullptr;
     auto data = FileSystem::readFile(path);
-    auto context = data ? rebuild(*data) : nullptr;
+    auto context = data ? rebuildSystemContext(*data) : nullptr;
     if (context)
         context->initValueHolders();
     return context;

@@ -29,7 +29,7 @@ void appendIndent(StringBuilder& text, size_t indentLevel)
         text.append(u' ');
 }
 
-bool isBlockMarker(const KPTask& task)
+bool isBlockStartOrEnd(const KPTask& task)
 {
     return task.isKindOf(KPTask_ControlFlowBlockStart::staticClass())
         || task.isKindOf(KPTask_ControlFlowBlockEnd::staticClass());
@@ -96,7 +96,7 @@ String KPTask::dslStatementForTasks(const Array& tasks, size_t indentLevel, cons
     size_t written = 0;
     for (const auto& element : tasks) {
         auto* task = element.as<KPTask>();
-        if (!task || isBlockMarker(*task))
+        if (!task || isBlockStartOrEnd(*task))
             continue;
         appendIndent(text, indentLevel + 1);
         text.append(task->dslStatementWithIndentLevel(indentLevel + 1));

@@ -48,7 +48,7 @@ const KPTask_ControlFlow* controlFlowOf(const KPTask& task)
 
 // The platform's element-wise copy of an argument list: an element's clone when it has one, a copy of a
 // container, else the element itself.
-RefPtr<Array> deepClone(const RefPtr<Array>& list)
+RefPtr<Array> cloneArguments(const RefPtr<Array>& list)
 {
     if (!list)
         return nullptr;
@@ -425,7 +425,7 @@ RefPtr<Object> KPTasks::clone() const
     copy->m_priority = m_priority;
     copy->m_includeInMenu = m_includeInMenu;
     copy->m_boundVariables = m_boundVariables ? m_boundVariables->mutableCopy() : nullptr;
-    copy->m_arguments = deepClone(m_arguments);
-    copy->m_outputArguments = deepClone(m_outputArguments);
+    copy->m_arguments = cloneArguments(m_arguments);
+    copy->m_outputArguments = cloneArguments(m_outputArguments);
     return made;
 }

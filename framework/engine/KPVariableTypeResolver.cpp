@@ -4,7 +4,7 @@
 #include "runtime/ClassInfo.h"
 
 namespace {
-const bool s_registered = [] {
+const bool s_registeredKPVariableTypeResolver = [] {
     Orvex::Protocols::registerProtocol(KPVariableTypeResolver::protocolName);
     return true;
 }();

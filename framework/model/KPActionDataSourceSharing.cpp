@@ -136,7 +136,7 @@ String shareFilePath(const String& name)
     return Paths::join(folder, FileNameSanitizer::sanitize(name));
 }
 
-String pathExtension(const String& path)
+String sharedFileExtension(const String& path)
 {
     int32_t slash = path.reverseFind("/");
     int32_t dot = path.reverseFind(".");
@@ -175,7 +175,7 @@ String KPActionDataSource::fileForAction(const KPActionBase& object, bool humanR
 
 bool KPActionDataSource::isActionFile(const String& path)
 {
-    return pathExtension(path).lowercased() == "action";
+    return sharedFileExtension(path).lowercased() == "action";
 }
 
 bool KPActionDataSource::isActionURL(const URL* url)

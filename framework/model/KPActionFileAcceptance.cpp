@@ -38,7 +38,7 @@ std::u16string_view keyOfItem(std::u16string_view item)
 }
 
 // The text after the last "." of the last path component; empty when there is none.
-String pathExtension(const String& path)
+String extensionOfPath(const String& path)
 {
     auto units = path.view();
     while (units.size() > 1 && units.back() == u'/')
@@ -169,7 +169,7 @@ bool KPActionFileAcceptance::isAcceptsFile(const String& extensions, const Strin
 {
     if (extensions.isEmpty())
         return false;
-    String extension = pathExtension(path);
+    String extension = extensionOfPath(path);
     for (const auto& key : expandExtensions(extensions)) {
         if (key == everything || (!key.isEmpty() && key.equalsIgnoringCase(extension)))
             return true;

@@ -7,14 +7,14 @@ using namespace Orvex;
 
 namespace {
 
-struct Installed {
+struct InstalledPhotoProvider {
     std::mutex mutex;
     RefPtr<KPContactPhotoProvider> provider;
 };
 
-Installed& installed()
+InstalledPhotoProvider& installedPhotoProvider()
 {
-    static Installed instance;
+    static InstalledPhotoProvider instance;
     return instance;
 }
 
@@ -22,7 +22,7 @@ Installed& installed()
 
 RefPtr<KPContactPhotoProvider> KPContactPhotoProvider::contactPhotos()
 {
-    auto& shared = installed();
+    auto& shared = installedPhotoProvider();
     std::lock_guard lock(shared.mutex);
     if (!shared.provider)
         shared.provider = make<KPContactPhotoProvider>();
@@ -31,7 +31,7 @@ RefPtr<KPContactPhotoProvider> KPContactPhotoProvider::contactPhotos()
 
 void KPContactPhotoProvider::setContactPhotos(RefPtr<KPContactPhotoProvider> provider)
 {
-    auto& shared = installed();
+    auto& shared = installedPhotoProvider();
     std::lock_guard lock(shared.mutex);
     shared.provider = std::move(provider);
 }

@@ -11,7 +11,7 @@ ORVEX_DEFINE_CLASS(KPInitializationAction)
 
 namespace {
 
-RefPtr<KPTasks> copyOfWorkflow(const RefPtr<KPTasks>& workflow)
+RefPtr<KPTasks> copyOfInitializationWorkflow(const RefPtr<KPTasks>& workflow)
 {
     if (!workflow)
         return nullptr;
@@ -24,8 +24,8 @@ RefPtr<KPTasks> copyOfWorkflow(const RefPtr<KPTasks>& workflow)
 RefPtr<Object> KPInitializationAction::clone() const
 {
     auto copy = make<KPInitializationAction>();
-    copy->initWithUid(uid(), name(), actionIcon(), slot(), copyOfWorkflow(initializationTasks()),
-        copyOfWorkflow(runtimeTasks()), actionContext());
+    copy->initWithUid(uid(), name(), actionIcon(), slot(), copyOfInitializationWorkflow(initializationTasks()),
+        copyOfInitializationWorkflow(runtimeTasks()), actionContext());
     copy->setDescription(description());
     return copy;
 }

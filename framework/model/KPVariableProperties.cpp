@@ -524,12 +524,12 @@ constexpr Entry object[] = {
     one("asContactURL", "KPContactURL"),
 };
 
-struct Row {
+struct PropertyRow {
     const char* className;
     std::span<const Entry> entries;
 };
 
-constexpr Row rows[] = {
+constexpr PropertyRow propertyRows[] = {
     { "KPObjectFactory", objectFactory },
     { "KPChatConversation", chatConversation },
     { "KPChatMessage", chatMessage },
@@ -571,11 +571,11 @@ constexpr Row rows[] = {
     { "NSObject", object },
 };
 
-const Row* rowOf(const ClassInfo* info)
+const PropertyRow* rowOf(const ClassInfo* info)
 {
     if (!info)
         return nullptr;
-    for (const auto& row : rows) {
+    for (const auto& row : propertyRows) {
         // Only the class registered under the row's name now: another class of that name is not it.
         if (info->name() == row.className)
             return ClassInfo::named(info->name()) == info ? &row : nullptr;
@@ -597,7 +597,7 @@ RefPtr<KPVariableClass> typeOf(const Entry& entry)
 }
 
 // The property's type in the row; null when the row has no property of that name.
-RefPtr<KPVariableClass> lookUp(const Row* row, const String& property)
+RefPtr<KPVariableClass> lookUp(const PropertyRow* row, const String& property)
 {
     if (!row || property == anyAccountProperty)
         return nullptr;
@@ -660,7 +660,7 @@ Component componentOf(const String& text)
     return { written, KPActionContext::variableForIndexedVariable(written) };
 }
 
-std::vector<String> offeredNames(const Row& row)
+std::vector<String> offeredNames(const PropertyRow& row)
 {
     std::vector<String> names;
     for (const auto& entry : row.entries) {
@@ -676,7 +676,7 @@ std::vector<String> offeredNames(const Row& row)
 std::vector<KPVariableProperty> KPVariableProperties::variableProperties(const ClassInfo* info)
 {
     std::vector<KPVariableProperty> properties;
-    if (const Row* row = rowOf(info)) {
+    if (const PropertyRow* row = rowOf(info)) {
         for (const auto& entry : row->entries)
             properties.push_back({ entry.name, typeOf(entry) });
     }
@@ -726,9 +726,9 @@ std::vector<String> KPVariableProperties::variableProperties(const String& text,
         type = KPVariableClass::variableClass(&Classes::NSString());
     }
 
-    const Row* listing = nullptr;
+    const PropertyRow* listing = nullptr;
     for (size_t index = 1; index < components.size(); ++index) {
-        const Row* row = rowOf(type->variableClass());
+        const PropertyRow* row = rowOf(type->variableClass());
         if (!row) {
             listing = nullptr;
             break;

@@ -113,7 +113,7 @@ template<typename Entry> RefPtr<Dictionary> byLabel(const RefPtr<Array>& list)
     return result;
 }
 
-RefPtr<Array> deepClone(const RefPtr<Array>& list)
+RefPtr<Array> deepCloneList(const RefPtr<Array>& list)
 {
     return list ? NSArrayExtended::deepClone(*list) : nullptr;
 }
@@ -596,11 +596,11 @@ RefPtr<Object> KPContact::clone() const
     copy->m_birthday = birthday();
     copy->m_note = note();
     copy->m_contactID = m_contactID;
-    copy->m_phones = deepClone(phones());
-    copy->m_emails = deepClone(emails());
-    copy->m_addresses = deepClone(addresses());
-    copy->m_urls = deepClone(urls());
-    copy->m_instantMessages = deepClone(instantMessages());
+    copy->m_phones = deepCloneList(phones());
+    copy->m_emails = deepCloneList(emails());
+    copy->m_addresses = deepCloneList(addresses());
+    copy->m_urls = deepCloneList(urls());
+    copy->m_instantMessages = deepCloneList(instantMessages());
     // The copy writes back the same changes as the original would.
     copy->m_readFields = m_readFields ? m_readFields->mutableCopy() : nullptr;
     return copy;

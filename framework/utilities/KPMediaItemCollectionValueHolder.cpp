@@ -60,7 +60,7 @@ const char* persistentIDProperty(int64_t grouping)
     }
 }
 
-String textOf(const Value& value)
+String collectionText(const Value& value)
 {
     if (value.isString())
         return value.string();
@@ -123,7 +123,7 @@ String KPMediaItemCollectionValueHolder::titleForMediaItemCollection(
     String title;
     switch (mediaGrouping) {
     case 0:
-        title = textOf(collection->valueForProperty("title"));
+        title = collectionText(collection->valueForProperty("title"));
         break;
     case 1: {
         // Always a text: a missing part shows as the platform's placeholder.
@@ -144,7 +144,7 @@ String KPMediaItemCollectionValueHolder::titleForMediaItemCollection(
         title = itemText(&MediaItem::genre);
         break;
     case 6:
-        title = textOf(collection->valueForProperty("name"));
+        title = collectionText(collection->valueForProperty("name"));
         break;
     case 7:
         title = itemText(&MediaItem::podcastTitle);
@@ -154,10 +154,10 @@ String KPMediaItemCollectionValueHolder::titleForMediaItemCollection(
     }
     if (!title.isEmpty())
         return title;
-    title = textOf(collection->valueForProperty("title"));
+    title = collectionText(collection->valueForProperty("title"));
     if (!title.isEmpty())
         return title;
-    title = textOf(collection->valueForProperty("name"));
+    title = collectionText(collection->valueForProperty("name"));
     if (!title.isEmpty())
         return title;
     return commonValue(*collection);

@@ -3,7 +3,7 @@
 #include "runtime/ClassInfo.h"
 
 namespace {
-const bool s_registered = [] {
+const bool s_registeredKPValueHolderContainer = [] {
     Orvex::Protocols::registerProtocol(KPValueHolderContainer::protocolName);
     return true;
 }();

@@ -79,7 +79,7 @@ void addProperty(const char* name, const char* encoding, Value (*getter)(const V
 }
 
 // Registers the operations as read-only properties of media items when the library is loaded.
-const bool s_registered = [] {
+const bool s_registeredMPMediaItemExtended = [] {
     addProperty("mediaDescription", "@\"NSString\"", &descriptionGetter);
     addProperty("artworkThumbnailImage", "@\"UIImage\"", &imageGetter<MPMediaItemExtended::artworkThumbnailImage>);
     addProperty("artworkImage", "@\"UIImage\"", &imageGetter<MPMediaItemExtended::artworkImage>);

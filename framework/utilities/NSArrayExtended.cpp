@@ -147,7 +147,7 @@ void addArrayProperty(const char* name, const char* encoding, Value (*getter)(co
 }
 
 // Read on the array itself with an "@" ("$(list.@reverseArray)"); plain keys go to the elements.
-const bool s_propertiesRegistered = [] {
+const bool s_propertiesRegisteredNSArrayExtended = [] {
     addArrayProperty("asString", "@\"NSString\"", [](const Value& self) { return Value(asString(*self.asArray())); });
     addArrayProperty("anyObject", "@", [](const Value& self) { return anyObject(*self.asArray()); });
     addArrayProperty(

@@ -308,7 +308,7 @@ double timeIntervalSince1970(Date date)
 }
 
 // The properties that expressions reach on a date, read-only.
-const bool s_registered = [] {
+const bool s_registeredNSDateExtended = [] {
     using namespace NSDateExtended;
     addDateProperty<&isToday>("isToday");
     addDateProperty<&isTomorrow>("isTomorrow");

@@ -28,7 +28,7 @@ String asJSON(const Dictionary& dictionary)
 
 namespace {
 // Read on the dictionary itself with an "@" ("$(map.@asJSON)"); plain keys read entries.
-const bool s_propertiesRegistered = [] {
+const bool s_propertiesRegisteredNSDictionaryExtended = [] {
     PropertyInfo property;
     property.name = "asJSON";
     property.typeEncoding = "@\"NSString\"";

@@ -353,7 +353,7 @@ void addNumberProperty(const char* name, const char* encoding, Value (*getter)(c
 }
 
 // The names that expressions read on a number ("$(seconds.formattedTimeInterval)").
-const bool s_propertiesRegistered = [] {
+const bool s_propertiesRegisteredNSNumberExtended = [] {
     addNumberProperty(
         "formattedTimeInterval", "@\"NSString\"", [](const Value& self) { return Value(formattedTimeInterval(self)); });
     addNumberProperty("shortFormattedTimeInterval", "@\"NSString\"",

@@ -9,7 +9,7 @@ namespace NSObjectCasting {
 
 namespace {
 
-enum Kind {
+enum CastKind {
     StringKind,
     NumberKind,
     DateKind,
@@ -94,7 +94,7 @@ constexpr std::array<Cast, KindCount> casts { {
 // again at the next call, in case its module registers it later.
 std::array<std::atomic<const ClassInfo*>, KindCount> resolvedClasses {};
 
-const ClassInfo* classFor(Kind kind)
+const ClassInfo* classFor(CastKind kind)
 {
     const ClassInfo* info = resolvedClasses[kind].load(std::memory_order_acquire);
     if (!info) {
@@ -105,7 +105,7 @@ const ClassInfo* classFor(Kind kind)
     return info;
 }
 
-Value castTo(const Value& value, Kind kind)
+Value castTo(const Value& value, CastKind kind)
 {
     if (value.isNil())
         return {};
@@ -113,8 +113,8 @@ Value castTo(const Value& value, Kind kind)
     return info && value.isKindOf(*info) ? value : Value();
 }
 
-struct Registrar {
-    Registrar()
+struct CastingRegistrar {
+    CastingRegistrar()
     {
         ClassInfo& root = Object::staticClass();
         for (const auto& cast : casts) {
@@ -127,7 +127,7 @@ struct Registrar {
     }
 };
 
-const Registrar registrar;
+const CastingRegistrar castingRegistrar;
 
 } // namespace
 

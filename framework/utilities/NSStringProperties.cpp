@@ -13,19 +13,19 @@ using namespace Orvex;
 
 namespace {
 
-Value wrap(const String& text)
+Value wrapStringResult(const String& text)
 {
     return text.isNull() ? Value() : Value(text);
 }
-Value wrap(RefPtr<Array> array)
+Value wrapStringResult(RefPtr<Array> array)
 {
     return Value(std::move(array));
 }
-Value wrap(RefPtr<Dictionary> dictionary)
+Value wrapStringResult(RefPtr<Dictionary> dictionary)
 {
     return Value(std::move(dictionary));
 }
-Value wrap(Value value)
+Value wrapStringResult(Value value)
 {
     return value;
 }
@@ -34,58 +34,58 @@ Value wrap(uint32_t number)
     return Value(int64_t(number));
 }
 
-template<auto Operation> Value getter(const Value& self)
+template<auto Operation> Value stringGetter(const Value& self)
 {
     if (!self.isString())
         return {};
-    return wrap(Operation(self.string()));
+    return wrapStringResult(Operation(self.string()));
 }
 
-template<auto Operation> void add(const char* name, const char* encoding)
+template<auto Operation> void addStringProperty(const char* name, const char* encoding)
 {
     PropertyInfo property;
     property.name = name;
     property.typeEncoding = encoding;
-    property.getter = &getter<Operation>;
+    property.getter = &stringGetter<Operation>;
     Classes::NSString().addProperty(std::move(property));
 }
 
-constexpr const char* text = "@\"NSString\"";
+constexpr const char* textType = "@\"NSString\"";
 
-struct Registrar {
-    Registrar()
+struct StringPropertiesRegistrar {
+    StringPropertiesRegistrar()
     {
         using namespace NSStringExtended;
-        add<static_cast<String (*)(const String&)>(trimmedString)>("trimmedString", text);
-        add<lines>("lines", "@\"NSArray\"");
-        add<asMap>("asMap", "@\"NSDictionary\"");
-        add<jsonEscapedString>("jsonEscapedString", text);
-        add<urlEncode>("urlEncode", text);
-        add<urlDecode>("urlDecode", text);
-        add<base64Encode>("base64Encode", text);
-        add<base64Decode>("base64Decode", text);
-        add<tokenName>("tokenName", text);
-        add<tokenValue>("tokenValue", text);
-        add<evaluate>("evaluate", "@\"NSNumber\"");
-        add<asDate>("asDate", "@\"NSDate\"");
-        add<asURL>("asURL", "@\"NSURL\"");
-        add<asJSON>("asJSON", "@");
-        add<domainForText>("domain", text);
-        add<NSStringDataValueHolder::base64DecodedData>("base64DecodedData", "@\"KPDataValueHolder\"");
-        add<NSStringDownloads::remoteFolder>("remoteFolder", text);
-        add<NSStringTaskPaper::parseTaskPaper>("parseTaskPaper", "@\"NSArray\"");
-        add<NSStringAITokens::clippedString4kTokens>("clippedString4kTokens", text);
-        add<NSStringAITokens::clippedString4kSafeTokens>("clippedString4kSafeTokens", text);
-        add<NSStringAITokens::clippedString8kTokens>("clippedString8kTokens", text);
-        add<NSStringAITokens::clippedString8kSafeTokens>("clippedString8kSafeTokens", text);
-        add<NSStringAITokens::clippedString16kTokens>("clippedString16kTokens", text);
-        add<NSStringAITokens::clippedString16kSafeTokens>("clippedString16kSafeTokens", text);
-        add<NSStringAITokens::clippedString32kTokens>("clippedString32kTokens", text);
-        add<NSStringAITokens::clippedString32kSafeTokens>("clippedString32kSafeTokens", text);
-        add<NSStringAITokens::tokenCount>("tokenCount", "@\"NSNumber\"");
+        addStringProperty<static_cast<String (*)(const String&)>(trimmedString)>("trimmedString", textType);
+        addStringProperty<lines>("lines", "@\"NSArray\"");
+        addStringProperty<asMap>("asMap", "@\"NSDictionary\"");
+        addStringProperty<jsonEscapedString>("jsonEscapedString", textType);
+        addStringProperty<urlEncode>("urlEncode", textType);
+        addStringProperty<urlDecode>("urlDecode", textType);
+        addStringProperty<base64Encode>("base64Encode", textType);
+        addStringProperty<base64Decode>("base64Decode", textType);
+        addStringProperty<tokenName>("tokenName", textType);
+        addStringProperty<tokenValue>("tokenValue", textType);
+        addStringProperty<evaluate>("evaluate", "@\"NSNumber\"");
+        addStringProperty<asDate>("asDate", "@\"NSDate\"");
+        addStringProperty<asURL>("asURL", "@\"NSURL\"");
+        addStringProperty<asJSON>("asJSON", "@");
+        addStringProperty<domainForText>("domain", textType);
+        addStringProperty<NSStringDataValueHolder::base64DecodedData>("base64DecodedData", "@\"KPDataValueHolder\"");
+        addStringProperty<NSStringDownloads::remoteFolder>("remoteFolder", textType);
+        addStringProperty<NSStringTaskPaper::parseTaskPaper>("parseTaskPaper", "@\"NSArray\"");
+        addStringProperty<NSStringAITokens::clippedString4kTokens>("clippedString4kTokens", textType);
+        addStringProperty<NSStringAITokens::clippedString4kSafeTokens>("clippedString4kSafeTokens", textType);
+        addStringProperty<NSStringAITokens::clippedString8kTokens>("clippedString8kTokens", textType);
+        addStringProperty<NSStringAITokens::clippedString8kSafeTokens>("clippedString8kSafeTokens", textType);
+        addStringProperty<NSStringAITokens::clippedString16kTokens>("clippedString16kTokens", textType);
+        addStringProperty<NSStringAITokens::clippedString16kSafeTokens>("clippedString16kSafeTokens", textType);
+        addStringProperty<NSStringAITokens::clippedString32kTokens>("clippedString32kTokens", textType);
+        addStringProperty<NSStringAITokens::clippedString32kSafeTokens>("clippedString32kSafeTokens", textType);
+        addStringProperty<NSStringAITokens::tokenCount>("tokenCount", "@\"NSNumber\"");
     }
 };
 
-const Registrar registrar;
+const StringPropertiesRegistrar stringPropertiesRegistrar;
 
 } // namespace

@@ -21,7 +21,7 @@ String gmtName(const TimeZone& timeZone)
 
 namespace {
 
-const bool s_registered = [] {
+const bool s_registeredNSTimeZoneExtended = [] {
     PropertyInfo property;
     property.name = "gmtName";
     property.typeEncoding = ValueTraits<String>::encoding();

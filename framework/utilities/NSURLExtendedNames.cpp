@@ -50,7 +50,7 @@ RefPtr<Array> urls(const String& text)
 
 namespace {
 
-const bool s_registered = [] {
+const bool s_registeredNSURLExtendedNames = [] {
     PropertyInfo property;
     property.name = "domain";
     property.typeEncoding = ValueTraits<String>::encoding();

@@ -455,7 +455,7 @@ void addColorProperty(const char* name, Value (*getter)(const Value&))
 }
 
 // The names that expressions read on a colour ("$(color.hexString)").
-const bool s_propertiesRegistered = [] {
+const bool s_propertiesRegisteredUIColorExtended = [] {
     addColorProperty("hexString", [](const Value& self) { return Value(hexString(*self.as<Color>())); });
     addColorProperty("rgbString", [](const Value& self) { return Value(rgbString(*self.as<Color>())); });
     return true;

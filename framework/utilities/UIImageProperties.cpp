@@ -7,48 +7,48 @@ using namespace Orvex;
 
 namespace {
 
-Value wrap(double number)
+Value wrapImageResult(double number)
 {
     return Value(number);
 }
-Value wrap(const String& text)
+Value wrapImageResult(const String& text)
 {
     return text.isNull() ? Value() : Value(text);
 }
-template<typename T> Value wrap(RefPtr<T> object)
+template<typename T> Value wrapImageResult(RefPtr<T> object)
 {
     return Value(std::move(object));
 }
 
-template<auto Operation> Value getter(const Value& self)
+template<auto Operation> Value imageOperationGetter(const Value& self)
 {
     Image* image = self.as<Image>();
     if (!image)
         return {};
-    return wrap(Operation(*image));
+    return wrapImageResult(Operation(*image));
 }
 
-template<auto Operation> void add(const char* name, const char* encoding)
+template<auto Operation> void addImageProperty(const char* name, const char* encoding)
 {
     PropertyInfo property;
     property.name = name;
     property.typeEncoding = encoding;
-    property.getter = &getter<Operation>;
+    property.getter = &imageOperationGetter<Operation>;
     Image::staticClass().addProperty(std::move(property));
 }
 
-struct Registrar {
-    Registrar()
+struct ImagePropertiesRegistrar {
+    ImagePropertiesRegistrar()
     {
         using namespace UIImageExtended;
-        add<width>("width", "@\"NSNumber\"");
-        add<height>("height", "@\"NSNumber\"");
-        add<asBase64EncodedString>("asBase64EncodedString", "@\"NSString\"");
-        add<static_cast<RefPtr<Dictionary> (*)(const Image&)>(metadata)>("metadata", "@\"NSDictionary\"");
-        add<averageColor>("averageColor", "@\"UIColor\"");
+        addImageProperty<width>("width", "@\"NSNumber\"");
+        addImageProperty<height>("height", "@\"NSNumber\"");
+        addImageProperty<asBase64EncodedString>("asBase64EncodedString", "@\"NSString\"");
+        addImageProperty<static_cast<RefPtr<Dictionary> (*)(const Image&)>(metadata)>("metadata", "@\"NSDictionary\"");
+        addImageProperty<averageColor>("averageColor", "@\"UIColor\"");
     }
 };
 
-const Registrar registrar;
+const ImagePropertiesRegistrar imagePropertiesRegistrar;
 
 } // namespace

@@ -622,7 +622,7 @@ std::string parameterValue(const String& text)
     return needsQuotes ? "\"" + result + "\"" : result;
 }
 
-class Writer {
+class CardWriter {
 public:
     void line(const std::string& content)
     {
@@ -677,7 +677,7 @@ std::string imageType(const Data& data)
     return {};
 }
 
-void write(Writer& writer, const Contact& contact)
+void write(CardWriter& writer, const Contact& contact)
 {
     writer.line("BEGIN:VCARD");
     writer.line("VERSION:3.0");
@@ -768,14 +768,14 @@ std::vector<RefPtr<Contact>> parse(std::string_view text)
 
 std::string serialize(const Contact& contact)
 {
-    Writer writer;
+    CardWriter writer;
     write(writer, contact);
     return writer.take();
 }
 
 std::string serialize(const std::vector<RefPtr<Contact>>& contacts)
 {
-    Writer writer;
+    CardWriter writer;
     for (const auto& contact : contacts)
         write(writer, *contact);
     return writer.take();

@@ -16,7 +16,7 @@ namespace {
 // are unsigned LEB128; fixed-width numbers are little-endian.
 constexpr uint8_t formatVersion = 1;
 // Deeper nesting than any stored record needs; it bounds recursion on damaged input.
-constexpr unsigned maximumDepth = 512;
+constexpr unsigned maximumEncodingDepth = 512;
 
 enum Tag : uint8_t {
     False = 0x00,
@@ -32,7 +32,7 @@ enum Tag : uint8_t {
     Map = 0x0A,
 };
 
-class Writer {
+class EncodingWriter {
 public:
     std::string& out() { return m_out; }
     String failure;
@@ -63,7 +63,7 @@ public:
 
     bool value(const Value& value, unsigned depth)
     {
-        if (depth > maximumDepth) {
+        if (depth > maximumEncodingDepth) {
             failure = "nesting too deep";
             return false;
         }
@@ -138,9 +138,9 @@ private:
     std::string m_out;
 };
 
-class Reader {
+class EncodingReader {
 public:
-    explicit Reader(std::string_view bytes) : m_bytes(bytes) { }
+    explicit EncodingReader(std::string_view bytes) : m_bytes(bytes) { }
     bool atEnd() const { return m_position == m_bytes.size(); }
     size_t remaining() const { return m_bytes.size() - m_position; }
 
@@ -196,7 +196,7 @@ public:
     bool value(Value& out, unsigned depth)
     {
         uint8_t tag;
-        if (depth > maximumDepth || !byte(tag))
+        if (depth > maximumEncodingDepth || !byte(tag))
             return false;
         switch (tag) {
         case False:
@@ -278,7 +278,7 @@ private:
 
 std::optional<std::string> encode(const Value& value, String* failure)
 {
-    Writer writer;
+    EncodingWriter writer;
     writer.byte(formatVersion);
     if (!writer.value(value, 0)) {
         if (failure)
@@ -290,7 +290,7 @@ std::optional<std::string> encode(const Value& value, String* failure)
 
 Value decode(std::string_view bytes, bool* ok)
 {
-    Reader reader(bytes);
+    EncodingReader reader(bytes);
     uint8_t version = 0;
     Value value;
     bool decoded = reader.byte(version) && version == formatVersion && reader.value(value, 0) && reader.atEnd();

@@ -16,29 +16,29 @@ namespace {
 
 // One object per database file while anyone holds it, so that every owner of a suite in the process
 // shares its registered values and its lock. The standard defaults are kept for the whole run.
-struct Registry {
+struct SuiteRegistry {
     std::mutex mutex;
     std::unordered_map<std::string, WeakPtr<UserDefaults>> suites;
     RefPtr<UserDefaults> standard;
 };
 
-Registry& registry()
+SuiteRegistry& suiteRegistry()
 {
-    static Registry instance;
+    static SuiteRegistry instance;
     return instance;
 }
 
-RefPtr<UserDefaults> obtain(Registry& registry, const String& name, const String& path)
+RefPtr<UserDefaults> obtain(SuiteRegistry& suiteRegistry, const String& name, const String& path)
 {
     std::string key = path.utf8();
-    auto found = registry.suites.find(key);
-    if (found != registry.suites.end()) {
+    auto found = suiteRegistry.suites.find(key);
+    if (found != suiteRegistry.suites.end()) {
         if (RefPtr<UserDefaults> existing = found->second.strongRef())
             return existing;
     }
-    std::erase_if(registry.suites, [](const auto& entry) { return entry.second.isNull(); });
+    std::erase_if(suiteRegistry.suites, [](const auto& entry) { return entry.second.isNull(); });
     auto defaults = make<UserDefaults>(name, path);
-    registry.suites[key] = defaults;
+    suiteRegistry.suites[key] = defaults;
     return defaults;
 }
 
@@ -66,7 +66,7 @@ bool storedKey(const String& key, std::string& out)
 RefPtr<UserDefaults> UserDefaults::standardUserDefaults()
 {
     String path = Paths::join(Paths::applicationFolder(), "Preferences.sqlite");
-    Registry& shared = registry();
+    SuiteRegistry& shared = suiteRegistry();
     std::lock_guard lock(shared.mutex);
     if (!shared.standard || shared.standard->databasePath() != path)
         shared.standard = obtain(shared, Paths::executableName(), path);
@@ -80,7 +80,7 @@ RefPtr<UserDefaults> UserDefaults::suite(const String& name)
         return nullptr;
     }
     String path = Paths::join(Paths::preferencesFolder(), name + ".sqlite");
-    Registry& shared = registry();
+    SuiteRegistry& shared = suiteRegistry();
     std::lock_guard lock(shared.mutex);
     return obtain(shared, name, path);
 }

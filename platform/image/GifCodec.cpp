@@ -9,14 +9,14 @@ namespace Orvex::ImageCodecs {
 
 namespace {
 
-struct Reader {
+struct GifReader {
     std::span<const uint8_t> bytes;
     size_t position { 0 };
 };
 
 int readBytes(GifFileType* gif, GifByteType* buffer, int count)
 {
-    auto* reader = static_cast<Reader*>(gif->UserData);
+    auto* reader = static_cast<GifReader*>(gif->UserData);
     size_t available = reader->bytes.size() - reader->position;
     size_t n = std::min<size_t>(available, count < 0 ? 0 : count);
     memcpy(buffer, reader->bytes.data() + reader->position, n);
@@ -42,7 +42,7 @@ struct Closer {
     }
 };
 
-GifFileType* open(Reader& reader, String* error)
+GifFileType* open(GifReader& reader, String* error)
 {
     int code = 0;
     GifFileType* gif = DGifOpen(&reader, readBytes, &code);
@@ -77,7 +77,7 @@ double frameDelay(int hundredths)
 
 std::optional<PixelSize> gifSize(std::span<const uint8_t> bytes)
 {
-    Reader reader { bytes };
+    GifReader reader { bytes };
     Closer closer { open(reader, nullptr) };
     if (!closer.gif || closer.gif->SWidth <= 0 || closer.gif->SHeight <= 0)
         return std::nullopt;
@@ -86,7 +86,7 @@ std::optional<PixelSize> gifSize(std::span<const uint8_t> bytes)
 
 RefPtr<Image> decodeGIF(std::span<const uint8_t> bytes, const ImageCodec::DecodeOptions& options, String* error)
 {
-    Reader reader { bytes };
+    GifReader reader { bytes };
     Closer closer { open(reader, error) };
     GifFileType* gif = closer.gif;
     if (!gif)

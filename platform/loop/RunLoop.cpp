@@ -20,13 +20,13 @@ SteadyDuration toSteady(RunLoop::Seconds seconds)
 }
 
 // Every live loop, so that a move of the clock wakes them all to re-check their timers.
-struct Registry {
+struct LoopRegistry {
     std::mutex mutex;
     std::vector<RunLoop*> loops;
 };
-Registry& registry()
+LoopRegistry& loopRegistry()
 {
-    static Registry instance;
+    static LoopRegistry instance;
     return instance;
 }
 
@@ -60,14 +60,14 @@ RunLoop::RunLoop(std::optional<std::thread::id> owner) : m_owner(owner)
 {
     static std::once_flag observerFlag;
     std::call_once(observerFlag, [] { Clock::addAdvanceObserver(&RunLoop::wakeAll); });
-    auto& r = registry();
+    auto& r = loopRegistry();
     std::lock_guard lock(r.mutex);
     r.loops.push_back(this);
 }
 
 RunLoop::~RunLoop()
 {
-    auto& r = registry();
+    auto& r = loopRegistry();
     std::lock_guard lock(r.mutex);
     r.loops.erase(std::find(r.loops.begin(), r.loops.end(), this));
 }
@@ -100,7 +100,7 @@ bool RunLoop::isCurrent() const
 
 void RunLoop::wakeAll()
 {
-    auto& r = registry();
+    auto& r = loopRegistry();
     std::lock_guard lock(r.mutex);
     for (auto* loop : r.loops)
         loop->wake();

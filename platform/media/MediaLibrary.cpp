@@ -20,7 +20,7 @@ struct MediaLibrary::Entry {
 
 namespace {
 
-std::string lowered(std::string text)
+std::string loweredName(std::string text)
 {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -37,7 +37,7 @@ bool isAudioExtension(const std::string& extension)
 bool hasFolderNamed(const fs::path& relative, const char* name)
 {
     for (const auto& part : relative.parent_path()) {
-        if (lowered(part.string()) == name)
+        if (loweredName(part.string()) == name)
             return true;
     }
     return false;
@@ -53,8 +53,8 @@ RefPtr<MediaItem> readItem(const fs::path& path, const fs::path& relative)
     fields->assetPath = String(path.string());
     if (fields->title.isEmpty())
         fields->title = String(path.stem().string());
-    std::string genre = lowered(fields->genre.utf8());
-    std::string extension = lowered(path.extension().string());
+    std::string genre = loweredName(fields->genre.utf8());
+    std::string extension = loweredName(path.extension().string());
     if (podcastMark || genre == "podcast" || hasFolderNamed(relative, "podcasts")) {
         fields->mediaType = MediaType::Podcast;
         fields->podcastTitle
@@ -154,7 +154,7 @@ MediaLibrary::Contents MediaLibrary::contents()
                 iterator.disable_recursion_pending();
             continue;
         }
-        std::string extension = lowered(path.extension().string());
+        std::string extension = loweredName(path.extension().string());
         if (extension == ".m3u" || extension == ".m3u8") {
             playlistFiles.push_back(path);
             continue;

@@ -13,40 +13,40 @@ ORVEX_DEFINE_CLASS_NAMED(MediaQuery, "MPMediaQuery", b.property<&MediaQuery::ite
 
 namespace {
 
-using Predicate = MediaPropertyPredicate;
+using PropertyPredicate = MediaPropertyPredicate;
 
 bool isPlaylistProperty(const String& property)
 {
     return property == "name" || property == "playlistPersistentID";
 }
 
-Predicate typePredicate(MediaType type)
+PropertyPredicate typePredicate(MediaType type)
 {
-    return { "mediaType", Value(static_cast<int64_t>(type)), Predicate::Comparison::EqualTo };
+    return { "mediaType", Value(static_cast<int64_t>(type)), PropertyPredicate::Comparison::EqualTo };
 }
 
-bool matchesValue(const Value& actual, const Predicate& predicate)
+bool matchesValue(const Value& actual, const PropertyPredicate& predicate)
 {
     const Value& wanted = predicate.value;
     if (predicate.property == "mediaType")
         return actual.isNumber() && (actual.longLongValue() & wanted.longLongValue()) != 0;
     if (actual.isNil() || actual.isNull())
-        return predicate.comparison == Predicate::Comparison::EqualTo && (wanted.isNil() || wanted.string().isEmpty());
+        return predicate.comparison == PropertyPredicate::Comparison::EqualTo && (wanted.isNil() || wanted.string().isEmpty());
     String wantedText = wanted.isString() ? wanted.string() : wanted.description();
     if (actual.isNumber()) {
-        if (predicate.comparison == Predicate::Comparison::Contains)
+        if (predicate.comparison == PropertyPredicate::Comparison::Contains)
             return actual.description().contains(wantedText);
         if (wanted.isString())
             return actual.description() == wantedText.trimmed();
         return wanted.isNumber() && actual.longLongValue() == wanted.longLongValue();
     }
     String text = actual.isString() ? actual.string() : actual.description();
-    if (predicate.comparison == Predicate::Comparison::Contains)
+    if (predicate.comparison == PropertyPredicate::Comparison::Contains)
         return !wantedText.isEmpty() && text.lowercased().contains(wantedText.lowercased());
     return text == wantedText;
 }
 
-bool itemMatches(const MediaItem& item, const std::vector<Predicate>& predicates)
+bool itemMatches(const MediaItem& item, const std::vector<PropertyPredicate>& predicates)
 {
     for (const auto& predicate : predicates) {
         if (!isPlaylistProperty(predicate.property)
@@ -56,7 +56,7 @@ bool itemMatches(const MediaItem& item, const std::vector<Predicate>& predicates
     return true;
 }
 
-bool playlistMatches(const MediaPlaylist& playlist, const std::vector<Predicate>& predicates)
+bool playlistMatches(const MediaPlaylist& playlist, const std::vector<PropertyPredicate>& predicates)
 {
     for (const auto& predicate : predicates) {
         if (isPlaylistProperty(predicate.property)
@@ -88,7 +88,7 @@ MediaQuery::MediaQuery() : m_library(MediaLibrary::defaultLibrary())
 }
 
 RefPtr<MediaQuery> MediaQuery::make(
-    RefPtr<MediaLibrary> library, MediaGrouping grouping, std::vector<Predicate> predicates)
+    RefPtr<MediaLibrary> library, MediaGrouping grouping, std::vector<PropertyPredicate> predicates)
 {
     auto query = Orvex::make<MediaQuery>();
     if (library)
@@ -136,7 +136,7 @@ RefPtr<MediaQuery> MediaQuery::audiobooksQuery(RefPtr<MediaLibrary> library)
 RefPtr<MediaQuery> MediaQuery::compilationsQuery(RefPtr<MediaLibrary> library)
 {
     return make(std::move(library), MediaGrouping::Album,
-        { typePredicate(MediaType::Music), { "isCompilation", Value(true), Predicate::Comparison::EqualTo } });
+        { typePredicate(MediaType::Music), { "isCompilation", Value(true), PropertyPredicate::Comparison::EqualTo } });
 }
 
 RefPtr<MediaQuery> MediaQuery::composersQuery(RefPtr<MediaLibrary> library)

@@ -38,7 +38,7 @@ String first(const TagLib::PropertyMap& properties, const char* key)
 }
 
 // "3/12" and "3" both give 3.
-int32_t leadingNumber(const String& text)
+int32_t leadingTagNumber(const String& text)
 {
     return text.isEmpty() ? 0 : std::atoi(text.utf8().c_str());
 }
@@ -107,9 +107,9 @@ std::optional<MediaItem::Fields> read(const String& path, bool* isPodcast)
     fields.genre = first(properties, "GENRE");
     fields.comments = first(properties, "COMMENT");
     fields.lyrics = first(properties, "LYRICS");
-    fields.isCompilation = leadingNumber(first(properties, "COMPILATION")) > 0;
-    fields.albumTrackNumber = leadingNumber(first(properties, "TRACKNUMBER"));
-    fields.discNumber = leadingNumber(first(properties, "DISCNUMBER"));
+    fields.isCompilation = leadingTagNumber(first(properties, "COMPILATION")) > 0;
+    fields.albumTrackNumber = leadingTagNumber(first(properties, "TRACKNUMBER"));
+    fields.discNumber = leadingTagNumber(first(properties, "DISCNUMBER"));
     fields.releaseDate = releaseDate(first(properties, "DATE"));
     *isPodcast = properties.contains("PODCAST");
     fields.playbackDuration = file.audioProperties()->lengthInMilliseconds() / 1000.0;
@@ -158,7 +158,7 @@ std::optional<MediaItem::Fields> read(const String& path, bool* isPodcast)
     }
     if (!fields.rating) {
         // Vorbis comments rate 0-100.
-        int32_t rating = leadingNumber(first(properties, "RATING"));
+        int32_t rating = leadingTagNumber(first(properties, "RATING"));
         if (rating > 5)
             rating = static_cast<int32_t>(std::lround(rating / 20.0));
         fields.rating = std::clamp(rating, 0, 5);

@@ -55,14 +55,14 @@ public:
     }
 };
 
-struct Registry {
+struct ProtocolRegistry {
     std::mutex mutex;
     std::vector<URLProtocol::Class> classes;
 };
 
-Registry& registry()
+ProtocolRegistry& protocolRegistry()
 {
-    static Registry instance;
+    static ProtocolRegistry instance;
     return instance;
 }
 
@@ -70,7 +70,7 @@ Registry& registry()
 
 void URLProtocol::registerClass(const Class& protocolClass)
 {
-    Registry& shared = registry();
+    ProtocolRegistry& shared = protocolRegistry();
     std::lock_guard lock(shared.mutex);
     std::erase_if(shared.classes,
         [&](const Class& known) { return known.canInitWithRequest == protocolClass.canInitWithRequest; });
@@ -79,7 +79,7 @@ void URLProtocol::registerClass(const Class& protocolClass)
 
 void URLProtocol::unregisterClass(const Class& protocolClass)
 {
-    Registry& shared = registry();
+    ProtocolRegistry& shared = protocolRegistry();
     std::lock_guard lock(shared.mutex);
     std::erase_if(shared.classes,
         [&](const Class& known) { return known.canInitWithRequest == protocolClass.canInitWithRequest; });
@@ -90,7 +90,7 @@ std::unique_ptr<URLProtocol> URLProtocol::protocolForRequest(
 {
     std::vector<Class> candidates;
     {
-        Registry& shared = registry();
+        ProtocolRegistry& shared = protocolRegistry();
         std::lock_guard lock(shared.mutex);
         candidates = shared.classes;
     }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -50,10 +51,10 @@ RefPtr<Data> readFile(const std::string& path, String* error)
     return FileSystem::readFile(String(path), error);
 }
 
-struct Statement {
+struct PhotoStatement {
     sqlite3_stmt* statement { nullptr };
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &statement, nullptr); }
-    ~Statement() { sqlite3_finalize(statement); }
+    PhotoStatement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &statement, nullptr); }
+    ~PhotoStatement() { sqlite3_finalize(statement); }
     explicit operator bool() const { return statement; }
     void bind(int index, const String& text)
     {
@@ -85,7 +86,7 @@ struct Row {
     String currentFile;
 };
 
-Row readRow(Statement& s)
+Row readRow(PhotoStatement& s)
 {
     Row row;
     auto& f = row.fields;
@@ -129,7 +130,7 @@ struct PhotoLibrary::Index {
     std::optional<Row> row(const String& localIdentifier)
     {
         std::string sql = std::string("SELECT ") + columns + " FROM assets WHERE localIdentifier = ?";
-        Statement s(db, sql.c_str());
+        PhotoStatement s(db, sql.c_str());
         if (!s)
             return std::nullopt;
         s.bind(1, localIdentifier);
@@ -137,11 +138,11 @@ struct PhotoLibrary::Index {
             return std::nullopt;
         return readRow(s);
     }
-    std::vector<Row> rows(const std::string& where, const std::function<void(Statement&)>& bind)
+    std::vector<Row> rows(const std::string& where, const std::function<void(PhotoStatement&)>& bind)
     {
         std::vector<Row> result;
         std::string sql = std::string("SELECT ") + columns + " FROM assets " + where;
-        Statement s(db, sql.c_str());
+        PhotoStatement s(db, sql.c_str());
         if (!s)
             return result;
         bind(s);
@@ -245,7 +246,7 @@ RefPtr<PhotoAsset> PhotoLibrary::addAsset(NewAsset asset, String* error)
 
     std::string sql
         = std::string("INSERT INTO assets (") + columns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)";
-    Statement s(index->db, sql.c_str());
+    PhotoStatement s(index->db, sql.c_str());
     bool ok = static_cast<bool>(s);
     if (ok) {
         s.bind(1, fields.localIdentifier);
@@ -292,7 +293,7 @@ bool PhotoLibrary::updateAsset(const String& localIdentifier, std::span<const ui
     std::string file = "Edits/" + UUID::createString().utf8() + "." + extensionFor(format);
     if (!writeAtomically(index->folder + "/" + file, bytes, error))
         return false;
-    Statement s(index->db,
+    PhotoStatement s(index->db,
         "UPDATE assets SET currentFile = ?, modificationDate = ?, pixelWidth = ?, pixelHeight = ? WHERE "
         "localIdentifier = ?");
     s.bind(1, String(file));
@@ -321,7 +322,7 @@ bool PhotoLibrary::deleteAsset(const String& localIdentifier, String* error)
             *error = "No such asset";
         return false;
     }
-    Statement s(index->db, "DELETE FROM assets WHERE localIdentifier = ?");
+    PhotoStatement s(index->db, "DELETE FROM assets WHERE localIdentifier = ?");
     s.bind(1, localIdentifier);
     if (!s || sqlite3_step(s.statement) != SQLITE_DONE) {
         index->reportFailure("Could not update the photo library: ", error);
@@ -367,7 +368,7 @@ std::vector<RefPtr<PhotoAsset>> PhotoLibrary::fetchAllAssets(const FetchOptions&
         return result;
     std::string order
         = options.ascending ? "ORDER BY creationDate ASC, sequence ASC" : "ORDER BY creationDate DESC, sequence DESC";
-    for (auto& row : index->rows(order, [](Statement&) {})) {
+    for (auto& row : index->rows(order, [](PhotoStatement&) {})) {
         if (passes(row.fields, options))
             result.push_back(make<PhotoAsset>(std::move(row.fields)));
     }
@@ -384,7 +385,7 @@ std::vector<RefPtr<PhotoAsset>> PhotoLibrary::fetchBurstAssets(const String& bur
     if (!index)
         return result;
     for (auto& row : index->rows("WHERE burstIdentifier = ? ORDER BY creationDate ASC, sequence ASC",
-             [&](Statement& s) { s.bind(1, burstIdentifier); }))
+             [&](PhotoStatement& s) { s.bind(1, burstIdentifier); }))
         result.push_back(make<PhotoAsset>(std::move(row.fields)));
     return result;
 }

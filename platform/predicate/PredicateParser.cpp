@@ -1,5 +1,6 @@
 #include "predicate/PredicateParser.h"
 
+#include "core/ASCII.h"
 #include "predicate/Predicate.h"
 #include "predicate/PredicateOperators.h"
 #include "runtime/Array.h"
@@ -23,19 +24,14 @@ bool isSpace(char16_t c)
         || c == 0x2029 || c == 0xFEFF;
 }
 
-bool isDigit(char16_t c)
-{
-    return c >= '0' && c <= '9';
-}
-
 bool isHexDigit(char16_t c)
 {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return isASCIIDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 bool isNameStart(char16_t c)
 {
-    return (PredicateParser::isNamePart(c) && !isDigit(c)) || c == '@';
+    return (PredicateParser::isNamePart(c) && !isASCIIDigit(c)) || c == '@';
 }
 
 bool equalsKeyword(std::u16string_view text, const char* keyword)
@@ -67,7 +63,7 @@ Value negated(const Value& number)
 
 bool PredicateParser::isNamePart(char16_t c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_' || (c >= 0x80 && !isSpace(c));
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isASCIIDigit(c) || c == '_' || (c >= 0x80 && !isSpace(c));
 }
 
 bool PredicateParser::isNumberLiteral(const String& text)
@@ -76,7 +72,7 @@ bool PredicateParser::isNumberLiteral(const String& text)
     std::u16string_view units = parser.m_text;
     size_t start = !units.empty() && units[0] == '-' ? 1 : 0;
     if (start >= units.size()
-        || !(isDigit(units[start]) || (units[start] == '.' && start + 1 < units.size() && isDigit(units[start + 1]))))
+        || !(isASCIIDigit(units[start]) || (units[start] == '.' && start + 1 < units.size() && isASCIIDigit(units[start + 1]))))
         return false;
     parser.m_position = start;
     try {
@@ -435,7 +431,7 @@ PredicateParser::Token PredicateParser::scan()
     case '+':
         return single(TokenKind::Plus);
     case '.':
-        if (isDigit(next))
+        if (isASCIIDigit(next))
             return scanNumber();
         return single(TokenKind::Dot);
     case '=':
@@ -485,7 +481,7 @@ PredicateParser::Token PredicateParser::scan()
             return scanName(m_position + 1, true);
         break;
     default:
-        if (isDigit(c))
+        if (isASCIIDigit(c))
             return scanNumber();
         if (isNameStart(c))
             return scanName(m_position, false);
@@ -548,7 +544,7 @@ PredicateParser::Token PredicateParser::scanText(char16_t quote)
                 char16_t digit = m_text[i + k];
                 if (!isHexDigit(digit))
                     failAt(i - 2, "\\u needs four hexadecimal digits");
-                unit = static_cast<char16_t>(unit * 16 + (isDigit(digit) ? digit - '0' : (digit | 0x20) - 'a' + 10));
+                unit = static_cast<char16_t>(unit * 16 + (isASCIIDigit(digit) ? digit - '0' : (digit | 0x20) - 'a' + 10));
             }
             text.push_back(unit);
             i += 4;
@@ -579,7 +575,7 @@ PredicateParser::Token PredicateParser::scanNumber()
             if (value > (static_cast<uint64_t>(INT64_MAX) >> 4))
                 failAt(token.position, "number too large");
             char16_t digit = m_text[i++];
-            value = value * 16 + (isDigit(digit) ? digit - '0' : (digit | 0x20) - 'a' + 10);
+            value = value * 16 + (isASCIIDigit(digit) ? digit - '0' : (digit | 0x20) - 'a' + 10);
         }
         if (i == start)
             failAt(token.position, "expected hexadecimal digits");
@@ -587,12 +583,12 @@ PredicateParser::Token PredicateParser::scanNumber()
     } else {
         auto takeDigits = [&] {
             size_t start = i;
-            while (i < m_text.size() && isDigit(m_text[i]))
+            while (i < m_text.size() && isASCIIDigit(m_text[i]))
                 digits.push_back(static_cast<char>(m_text[i++]));
             return i > start;
         };
         takeDigits();
-        if (i < m_text.size() && m_text[i] == '.' && i + 1 < m_text.size() && isDigit(m_text[i + 1])) {
+        if (i < m_text.size() && m_text[i] == '.' && i + 1 < m_text.size() && isASCIIDigit(m_text[i + 1])) {
             integral = false;
             digits.push_back('.');
             ++i;

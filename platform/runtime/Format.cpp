@@ -1,5 +1,6 @@
 #include "runtime/Format.h"
 
+#include "core/ASCII.h"
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,13 +34,12 @@ private:
     size_t m_next = 0;
 };
 
-bool isDigit(char16_t unit) { return unit >= '0' && unit <= '9'; }
 
 // Reads a decimal number, saturating instead of overflowing.
 int readNumber(std::u16string_view text, size_t& i)
 {
     long value = 0;
-    while (i < text.size() && isDigit(text[i])) {
+    while (i < text.size() && isASCIIDigit(text[i])) {
         value = std::min<long>(value * 10 + (text[i] - '0'), 1 << 24);
         ++i;
     }
@@ -161,7 +161,7 @@ String format(const String& formatText, std::span<const Value> arguments)
                 width = -width;
             }
             spec.width = width;
-        } else if (i < text.size() && isDigit(text[i])) {
+        } else if (i < text.size() && isASCIIDigit(text[i])) {
             spec.width = readNumber(text, i);
         }
         if (i < text.size() && text[i] == '.') {

@@ -2,6 +2,7 @@
 
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
+#include "fs/PrivateModes.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Log.h"
 #include "serialization/JSONReader.h"
@@ -16,9 +17,6 @@ namespace Orvex {
 
 namespace {
 
-constexpr mode_t folderMode = 0700;
-constexpr mode_t fileMode = 0600;
-
 String folderOf(const String& path)
 {
     int32_t slash = path.reverseFind("/");
@@ -32,29 +30,29 @@ bool prepareFolder(const String& folder)
         Log::write("Unable to make the secrets folder: %@", { error });
         return false;
     }
-    ::chmod(folder.utf8().c_str(), folderMode);
+    ::chmod(folder.utf8().c_str(), privateFolderMode);
     return true;
 }
 
 // Serialises the read-modify-write of every process of the user.
-class FolderLock {
+class SecretsLock {
 public:
-    explicit FolderLock(const String& folder)
+    explicit SecretsLock(const String& folder)
         : m_fd(::open(
-            Paths::join(folder, ".secrets.lock").utf8().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, fileMode))
+            Paths::join(folder, ".secrets.lock").utf8().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, privateFileMode))
     {
         if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
             ::close(m_fd);
             m_fd = -1;
         }
     }
-    ~FolderLock()
+    ~SecretsLock()
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
+    SecretsLock(const SecretsLock&) = delete;
+    SecretsLock& operator=(const SecretsLock&) = delete;
     bool isLocked() const { return m_fd >= 0; }
 
 private:
@@ -77,10 +75,10 @@ ReadResult readSecrets(const String& path, RefPtr<Dictionary>& secrets)
 bool restrictFile(const String& path)
 {
     std::string name = path.utf8();
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, fileMode);
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, privateFileMode);
     if (fd < 0)
         return false;
-    bool restricted = ::fchmod(fd, fileMode) == 0;
+    bool restricted = ::fchmod(fd, privateFileMode) == 0;
     ::close(fd);
     return restricted;
 }
@@ -123,7 +121,7 @@ bool FileSecretStore::setSecret(const String& secret, const String& key)
     String folder = folderOf(path);
     if (!prepareFolder(folder))
         return false;
-    FolderLock folderLock(folder);
+    SecretsLock folderLock(folder);
     if (!folderLock.isLocked()) {
         Log::write("Unable to lock the secrets file to change %@", { key });
         return false;

@@ -20,7 +20,7 @@ namespace Orvex {
 
 namespace {
 
-constexpr unsigned maximumDepth = 256;
+constexpr unsigned maximumPlistReadDepth = 256;
 
 struct ParseState {
     bool declaresEntities { false };
@@ -160,7 +160,7 @@ private:
 
     Value readValue(xmlNodePtr node, unsigned depth)
     {
-        if (depth >= maximumDepth) {
+        if (depth >= maximumPlistReadDepth) {
             fail(node, "Nesting too deep");
             return {};
         }

@@ -15,9 +15,9 @@ namespace {
 
 // The XML parser refuses documents nested deeper than 256 elements; writing deeper would store
 // what cannot be read back.
-constexpr unsigned maximumDepth = 256;
+constexpr unsigned maximumPlistWriteDepth = 256;
 
-class Writer {
+class PlistWriter {
 public:
     bool write(const Value& value)
     {
@@ -102,7 +102,7 @@ private:
 
     bool writeObject(const Object& object, unsigned level)
     {
-        if (level >= maximumDepth)
+        if (level >= maximumPlistWriteDepth)
             return fail("Nesting too deep in property list write (or a container holds itself)");
         if (object.isKindOf(Dictionary::staticClass())) {
             const auto& dictionary = static_cast<const Dictionary&>(object);
@@ -218,7 +218,7 @@ private:
 
 std::optional<std::string> XMLPropertyListWriter::write(const Value& value, SerializationError* error)
 {
-    Writer writer;
+    PlistWriter writer;
     if (writer.write(value))
         return writer.take();
     SerializationError::report(error, writer.errorMessage());

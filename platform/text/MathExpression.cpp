@@ -10,7 +10,7 @@ namespace Orvex {
 
 namespace {
 
-constexpr int maximumDepth = 200;
+constexpr int maximumExpressionDepth = 200;
 constexpr size_t maximumArguments = 10000;
 
 struct Failure {
@@ -84,9 +84,9 @@ double factorial(double n)
     return std::tgamma(n + 1);
 }
 
-class Parser {
+class ExpressionParser {
 public:
-    explicit Parser(std::u16string_view text) : m_text(text) { }
+    explicit ExpressionParser(std::u16string_view text) : m_text(text) { }
 
     double parse()
     {
@@ -99,13 +99,13 @@ public:
 
 private:
     struct DepthGuard {
-        explicit DepthGuard(Parser& parser) : m_parser(parser)
+        explicit DepthGuard(ExpressionParser& parser) : m_parser(parser)
         {
-            if (++m_parser.m_depth > maximumDepth)
+            if (++m_parser.m_depth > maximumExpressionDepth)
                 throw Failure { "Expression is nested too deeply" };
         }
         ~DepthGuard() { --m_parser.m_depth; }
-        Parser& m_parser;
+        ExpressionParser& m_parser;
     };
 
     void skipSpace()
@@ -391,7 +391,7 @@ private:
 MathExpression::Result MathExpression::evaluate(std::u16string_view expression)
 {
     try {
-        Parser parser(expression);
+        ExpressionParser parser(expression);
         return { parser.parse(), {} };
     } catch (const Failure& failure) {
         return { std::nullopt, String(failure.message) };

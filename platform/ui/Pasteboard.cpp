@@ -3,6 +3,7 @@
 #include "defaults/DefaultsEncoding.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
+#include "fs/PrivateModes.h"
 #include "image/Image.h"
 #include "image/ImageCodec.h"
 #include "net/URL.h"
@@ -32,15 +33,11 @@ constexpr const char* textTypes[] = { kUTTypeUTF8PlainText, kUTTypePlainText };
 constexpr const char* imageTypes[] = { kUTTypePNG, kUTTypeJPEG, kUTTypeImage, kUTTypeGIF, kUTTypeHEIC, kUTTypeHEIF };
 constexpr const char* changeCountKey = "changeCount";
 
-// What was copied may be private: only the user reads it.
-constexpr mode_t folderMode = 0700;
-constexpr mode_t fileMode = 0600;
-
 // Serialises the writers of every process, so that no change count is handed out twice.
 class FileLock {
 public:
     explicit FileLock(const String& path)
-        : m_fd(::open((path.utf8() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, fileMode))
+        : m_fd(::open((path.utf8() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, privateFileMode))
     {
         if (m_fd < 0)
             return;
@@ -173,7 +170,7 @@ void Pasteboard::write(const std::vector<RefPtr<Dictionary>>& items, bool append
         Log::write("Unable to write the pasteboard: %@", { error });
         return;
     }
-    ::chmod(folder.utf8().c_str(), folderMode);
+    ::chmod(folder.utf8().c_str(), privateFolderMode);
 
     std::lock_guard lock(m_lock);
     FileLock fileLock(m_backingFile);
@@ -190,9 +187,9 @@ void Pasteboard::write(const std::vector<RefPtr<Dictionary>>& items, bool append
     if (!bytes)
         return;
     // Made with the owner's access first: the atomic write keeps an existing file's mode.
-    int fd = ::open(m_backingFile.utf8().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, fileMode);
+    int fd = ::open(m_backingFile.utf8().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, privateFileMode);
     if (fd >= 0) {
-        ::fchmod(fd, fileMode);
+        ::fchmod(fd, privateFileMode);
         ::close(fd);
     }
     if (!FileSystem::writeAtomically(m_backingFile, *bytes, &error))

@@ -1,6 +1,7 @@
 #include "runtime/Array.h"
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "types/TypeIdentifiers.h"
 #include "ui/Pasteboard.h"
@@ -17,10 +18,10 @@ namespace {
 
 class PasteboardTest : public testing::Test {
 protected:
-    void SetUp() override { setenv("ORVEX_HOME", m_root.path().c_str(), 1); }
-    void TearDown() override { unsetenv("ORVEX_HOME"); }
+    void SetUp() override { m_environment.set("ORVEX_HOME", m_root.path().c_str()); }
 
     OrvexTest::TemporaryDirectory m_root;
+    OrvexTest::ScopedEnvironment m_environment;
 };
 
 RefPtr<Dictionary> item(std::initializer_list<std::pair<const char*, const char*>> entries)

@@ -1,5 +1,6 @@
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include <cstdlib>
 #include <filesystem>
@@ -10,31 +11,7 @@ using namespace Orvex;
 
 namespace {
 
-// Sets or clears environment variables for the scope of a test and restores them afterwards.
-class ScopedEnvironment {
-public:
-    ~ScopedEnvironment()
-    {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-    }
-    void set(const char* name, const char* value)
-    {
-        const char* old = std::getenv(name);
-        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
+using OrvexTest::ScopedEnvironment;
 
 } // namespace
 

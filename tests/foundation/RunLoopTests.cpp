@@ -113,13 +113,13 @@ TEST_F(RunLoopVirtualTime, PostingOrAdvancingFromAnotherThreadWakesTheLoop)
     auto& loop = RunLoop::main();
     bool posted = false;
     std::thread poster([&] { loop.post([&] { posted = true; }); });
-    EXPECT_TRUE(loop.runUntil([&] { return posted; }));
+    EXPECT_TRUE(OrvexTest::runLoopUntil(loop, [&] { return posted; }));
     poster.join();
 
     bool fired = false;
     Timer timer = loop.scheduleTimer(30s, false, [&] { fired = true; });
     std::thread advancer([] { Clock::advance(31s); });
-    EXPECT_TRUE(loop.runUntil([&] { return fired; }));
+    EXPECT_TRUE(OrvexTest::runLoopUntil(loop, [&] { return fired; }));
     advancer.join();
 }
 
@@ -154,7 +154,7 @@ TEST_F(RunLoopVirtualTime, SwitchingTheClockWakesWaitingLoops)
         RunLoop::current().post([&] { ready.resume(); });
         RunLoop::current().run();
     });
-    ready.wait();
+    ASSERT_EQ(ready.wait(5s), ConditionWait::Result::Resumed);
     std::this_thread::sleep_for(10ms); // lets the loop go to sleep in virtual time
     Clock::useSystemTime();
     EXPECT_EQ(fired.wait(2s), ConditionWait::Result::Resumed);
@@ -203,7 +203,7 @@ TEST_F(RunLoopTest, StopEndsTheInnermostRunAndNestedRunsServeTheQueue)
         // A task waiting for an answer runs the loop itself.
         bool answered = false;
         loop.post([&] { answered = true; });
-        EXPECT_TRUE(loop.runUntil([&] { return answered; }));
+        EXPECT_TRUE(loop.runUntil([&] { return answered; }, 5s));
         steps.push_back("answered");
         loop.post([&] { loop.stop(); });
     });
@@ -270,8 +270,7 @@ TEST_F(RunLoopTest, EachThreadHasItsOwnLoop)
         ready = true;
         loop.run();
     });
-    while (!ready)
-        std::this_thread::yield();
+    ASSERT_TRUE(OrvexTest::waitUntil([&] { return ready.load(); }));
     EXPECT_FALSE(threadLoop->isCurrent());
     RunLoop::current().runUntil([&] { return ticks >= 3; }, 2s);
     std::atomic<bool> stopped { false };

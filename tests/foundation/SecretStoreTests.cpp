@@ -1,4 +1,5 @@
 #include "secrets/FileSecretStore.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include <cstdlib>
 #include <filesystem>
@@ -67,14 +68,8 @@ TEST(FileSecretStore, DamagedFilesAreSetAsideAndSecretsNeverLogged)
 TEST(FileSecretStore, StandardStoreFollowsTheDataRoot)
 {
     OrvexTest::TemporaryDirectory root;
-    const char* old = std::getenv("ORVEX_HOME");
-    std::string saved = old ? old : "";
-    setenv("ORVEX_HOME", root.path().c_str(), 1);
+    OrvexTest::ScopedEnvironment environment("ORVEX_HOME", root.path().c_str());
     auto store = FileSecretStore::standard();
     ASSERT_TRUE(store->setSecret("v", "k"));
     EXPECT_TRUE(fs::exists(root.path() / "Keychain" / "secrets.json"));
-    if (old)
-        setenv("ORVEX_HOME", saved.c_str(), 1);
-    else
-        unsetenv("ORVEX_HOME");
 }

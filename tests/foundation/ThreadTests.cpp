@@ -43,8 +43,7 @@ TEST(Thread, DestructionCancelsAndJoins)
             std::this_thread::yield();
         sawCancel = true;
     });
-    while (!started)
-        std::this_thread::yield();
+    ASSERT_TRUE(OrvexTest::waitUntil([&] { return started.load(); }));
     EXPECT_FALSE(thread->isCancelled());
     EXPECT_FALSE(Thread::isCurrentCancelled());
     thread.reset();
@@ -67,8 +66,8 @@ TEST(ConditionWait, CountsWaitsAndResumes)
     condition.resume();
     condition.resume();
     EXPECT_EQ(condition.count(), -2);
-    EXPECT_EQ(condition.wait(), ConditionWait::Result::Resumed);
-    EXPECT_EQ(condition.wait(), ConditionWait::Result::Resumed);
+    EXPECT_EQ(condition.wait(5s), ConditionWait::Result::Resumed);
+    EXPECT_EQ(condition.wait(5s), ConditionWait::Result::Resumed);
     EXPECT_EQ(condition.count(), 0);
 
     // A wait that times out takes back its raise, so a later resume is not lost to it.
@@ -86,11 +85,9 @@ TEST(ConditionWait, ResumeFromAnotherThread)
         EXPECT_EQ(condition.wait(5s), ConditionWait::Result::Resumed);
         stage = 2;
     });
-    while (condition.count() < 1)
-        std::this_thread::yield();
+    ASSERT_TRUE(OrvexTest::waitUntil([&] { return condition.count() >= 1; }));
     condition.resume();
-    while (stage < 1 || condition.count() < 1)
-        std::this_thread::yield();
+    ASSERT_TRUE(OrvexTest::waitUntil([&] { return stage >= 1 && condition.count() >= 1; }));
     EXPECT_EQ(stage, 1);
     condition.resume();
     runThread.join();
@@ -108,8 +105,7 @@ TEST(ConditionWait, WaitsOnOneCounterNeedOneResumeEach)
     };
     Thread first("orvex.test.first", body);
     Thread second("orvex.test.second", body);
-    while (condition.count() < 2)
-        std::this_thread::yield();
+    ASSERT_TRUE(OrvexTest::waitUntil([&] { return condition.count() >= 2; }));
     condition.resume();
     std::this_thread::sleep_for(10ms);
     EXPECT_EQ(returned, 0);
@@ -123,12 +119,11 @@ TEST(ConditionWait, CancelEndsWaits)
 {
     ConditionWait condition;
     ConditionWait::Result result {};
-    Thread waiter("orvex.test.waiter", [&] { result = condition.wait(); });
-    while (condition.count() < 1)
-        std::this_thread::yield();
+    Thread waiter("orvex.test.waiter", [&] { result = condition.wait(5s); });
+    ASSERT_TRUE(OrvexTest::waitUntil([&] { return condition.count() >= 1; }));
     condition.cancel();
     waiter.join();
     EXPECT_EQ(result, ConditionWait::Result::Cancelled);
     EXPECT_EQ(condition.count(), 0);
-    EXPECT_EQ(condition.wait(), ConditionWait::Result::Cancelled);
+    EXPECT_EQ(condition.wait(5s), ConditionWait::Result::Cancelled);
 }

@@ -9,10 +9,7 @@ using namespace Orvex;
 
 namespace {
 
-String orNull(const String& text)
-{
-    return text.isNull() ? String("<null>") : text;
-}
+using OrvexTest::orNull;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
 #include "runtime/Set.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include <atomic>
 #include <chrono>
@@ -106,24 +107,12 @@ using OrvexTest::waitForExit;
 
 class UserDefaultsTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* old = std::getenv("ORVEX_HOME");
-        m_savedHome = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("ORVEX_HOME", m_root.path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_savedHome)
-            setenv("ORVEX_HOME", m_savedHome->c_str(), 1);
-        else
-            unsetenv("ORVEX_HOME");
-    }
+    void SetUp() override { m_environment.set("ORVEX_HOME", m_root.path().c_str()); }
     fs::path preferences() const { return m_root.path() / "Preferences"; }
     fs::path suiteFile() const { return preferences() / (std::string(suiteName) + ".sqlite"); }
 
     OrvexTest::TemporaryDirectory m_root;
-    std::optional<std::string> m_savedHome;
+    OrvexTest::ScopedEnvironment m_environment;
 };
 
 RefPtr<Dictionary> orderedRecord()

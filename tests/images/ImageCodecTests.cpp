@@ -247,9 +247,11 @@ TEST(ImageCodec, CorruptedFilesDecodeOrFailCleanly)
         ImageCodec::encodeGIF(*Image::createAnimated({ image->bitmapRef(), image->bitmapRef() }, { 0.1, 0.2 })),
         ImageCodec::encodeHEIF(*image, 0.5),
     };
+    auto tiff = Dictionary::create({ { "{TIFF}", Dictionary::create({ { "Make", "x" } }) } });
     uint32_t seed = 7;
     for (const auto& file : files) {
         ASSERT_TRUE(file);
+        const ImageFormat format = ImageCodec::formatOf(file->span());
         for (int round = 0; round < 150; ++round) {
             std::vector<uint8_t> bytes = file->vector();
             for (int flips = 0; flips < 1 + round % 4; ++flips) {
@@ -260,16 +262,31 @@ TEST(ImageCodec, CorruptedFilesDecodeOrFailCleanly)
             }
             if (round % 5 == 0)
                 bytes.resize(12 + (seed >> 4) % (bytes.size() - 12));
+            SCOPED_TRACE(testing::Message() << ImageCodec::typeIdentifier(format).utf8() << " round " << round);
+            // Each call either answers a usable result or fails with a reason.
             String error;
-            auto decoded = ImageCodec::decode(bytes, {}, &error);
-            if (decoded) {
+            if (auto decoded = ImageCodec::decode(bytes, {}, &error)) {
                 EXPECT_GT(decoded->pixelWidth(), 0);
+                EXPECT_GT(decoded->pixelHeight(), 0);
+            } else {
+                EXPECT_FALSE(error.isEmpty());
             }
-            ImageCodec::pixelSize(bytes);
+            if (auto size = ImageCodec::pixelSize(bytes)) {
+                EXPECT_GT(size->width, 0);
+                EXPECT_GT(size->height, 0);
+            }
             ImageProperties::read(bytes);
-            ImageProperties::write(
-                bytes, *Dictionary::create({ { "{TIFF}", Dictionary::create({ { "Make", "x" } }) } }));
+            String writeError;
+            if (auto written = ImageProperties::write(bytes, *tiff, &writeError))
+                EXPECT_EQ(ImageCodec::formatOf(written->span()), format);
+            else
+                EXPECT_FALSE(writeError.isEmpty());
         }
+        // The failures leave nothing behind: the intact file still decodes whole.
+        auto intact = ImageCodec::decode(file->span());
+        ASSERT_TRUE(intact);
+        EXPECT_EQ(intact->pixelWidth(), 24);
+        EXPECT_EQ(intact->pixelHeight(), 16);
     }
 }
 

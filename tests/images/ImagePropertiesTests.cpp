@@ -33,18 +33,6 @@ RefPtr<Dictionary> gpsProperties()
     return Dictionary::create({ { "{GPS}", gps }, { "{Exif}", exif }, { "{TIFF}", tiff } });
 }
 
-std::string run(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
-}
-
 void expectGPS(const RefPtr<Dictionary>& properties)
 {
     ASSERT_TRUE(properties);
@@ -93,7 +81,7 @@ TEST(ImageProperties, GPSIsReadableByTheExiv2Tool)
     OrvexTest::TemporaryDirectory folder;
     std::string path = (folder.path() / "gps.jpg").string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(written->bytes()), written->length());
-    std::string output = run("exiv2 -q -Pkv -g Exif.GPSInfo -g Exif.Image.Make '" + path + "' 2>&1");
+    std::string output = OrvexTest::commandOutput("exiv2 -q -Pkv -g Exif.GPSInfo -g Exif.Image.Make '" + path + "' 2>&1");
     EXPECT_NE(output.find("Exif.GPSInfo.GPSLatitudeRef"), std::string::npos) << output;
     EXPECT_NE(output.find("Exif.GPSInfo.GPSLatitude "), std::string::npos) << output;
     EXPECT_NE(output.find("33/1 52/1 120000/10000"), std::string::npos) << output;
@@ -101,7 +89,7 @@ TEST(ImageProperties, GPSIsReadableByTheExiv2Tool)
     EXPECT_NE(output.find("Exif.Image.Make"), std::string::npos) << output;
     // And what the tool writes, we read.
     std::string edited
-        = run("exiv2 -q -M'set Exif.GPSInfo.GPSLatitude 48/1 51/1 2400/100' -M'set Exif.GPSInfo.GPSLatitudeRef N' '"
+        = OrvexTest::commandOutput("exiv2 -q -M'set Exif.GPSInfo.GPSLatitude 48/1 51/1 2400/100' -M'set Exif.GPSInfo.GPSLatitudeRef N' '"
             + path + "' 2>&1 && echo done");
     ASSERT_NE(edited.find("done"), std::string::npos) << edited;
     std::ifstream in(path, std::ios::binary);

@@ -5,6 +5,7 @@
 #include "image/ImageCodec.h"
 #include "image/Screen.h"
 #include "runtime/Clock.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "utilities/KPImageValueHolder.h"
 #include <cstdlib>
@@ -20,18 +21,12 @@ class DataRootTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const char* home = std::getenv("ORVEX_HOME"))
-            m_savedHome = home;
-        setenv("ORVEX_HOME", m_root.path().c_str(), 1);
+        m_environment.set("ORVEX_HOME", m_root.path().c_str());
         Screen::setMainScale(2);
     }
     void TearDown() override
     {
         Screen::setMainScale(2);
-        if (m_savedHome)
-            setenv("ORVEX_HOME", m_savedHome->c_str(), 1);
-        else
-            unsetenv("ORVEX_HOME");
     }
     const std::filesystem::path& root() const { return m_root.path(); }
 
@@ -54,7 +49,7 @@ protected:
 
 private:
     OrvexTest::TemporaryDirectory m_root;
-    std::optional<std::string> m_savedHome;
+    OrvexTest::ScopedEnvironment m_environment;
 };
 
 // Left half red, right half blue: shows whether an image came back whole and the right way round.

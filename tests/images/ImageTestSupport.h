@@ -25,6 +25,11 @@ inline RefPtr<Image> solidImage(int width, int height, PixelRGBA color, double s
         width, height, [&](int, int) { return color; }, scale);
 }
 
+inline PixelRGBA at(const RefPtr<Image>& image, int x, int y)
+{
+    return image->bitmap().pixel(x, y);
+}
+
 inline ::testing::AssertionResult near(PixelRGBA actual, PixelRGBA expected, int tolerance = 2)
 {
     auto close = [&](int a, int b) { return std::abs(a - b) <= tolerance; };

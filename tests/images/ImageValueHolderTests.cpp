@@ -40,10 +40,6 @@ protected:
     }
 };
 
-PixelRGBA at(const RefPtr<Image>& image, int x, int y)
-{
-    return image->bitmap().pixel(x, y);
-}
 
 } // namespace
 

@@ -20,10 +20,6 @@ protected:
     void TearDown() override { Screen::setMainScale(2); }
 };
 
-PixelRGBA at(const RefPtr<Image>& image, int x, int y)
-{
-    return image->bitmap().pixel(x, y);
-}
 
 } // namespace
 

@@ -1,37 +1,36 @@
 #pragma once
 
+#include "variables/ContextTestSupport.h"
 #include "engine/KPFamilyActionContext.h"
 #include "engine/KPSystemActionContext.h"
 #include "engine/KPTask.h"
 #include "model/KPAction.h"
 #include "model/KPAppDirectoryProvider.h"
 #include "model/KPJSONSerializer.h"
+#include "model/KPVariableClass.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace ActionTest {
 
-// Points the data root at a fresh folder, so that contexts and defaults start empty.
-class ActionTestBase : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        setenv("ORVEX_HOME", m_root.path().c_str(), 1);
-        KPFamilyActionContext::reset();
-        KPSystemActionContext::reset();
-    }
-    void TearDown() override
-    {
-        KPFamilyActionContext::reset();
-        KPSystemActionContext::reset();
-        unsetenv("ORVEX_HOME");
-    }
-    const std::filesystem::path& root() const { return m_root.path(); }
+// The type as its two runtime names, "-" for none: "NSArray/KPContact", "-/NSNumber".
+inline std::string typeName(const KPVariableClass* type)
+{
+    if (!type)
+        return "none";
+    auto name = [](const Orvex::ClassInfo* info) { return info ? info->name().utf8() : std::string("-"); };
+    return name(type->collectionClass()) + "/" + name(type->elementClass());
+}
 
-private:
-    OrvexTest::TemporaryDirectory m_root;
-};
+inline std::string typeName(const Orvex::RefPtr<KPVariableClass>& type)
+{
+    return typeName(type.get());
+}
+
+// Points the data root at a fresh folder, so that contexts and defaults start empty.
+using ActionTestBase = ContextTest::DataRootTest;
 
 // A task that opens an app, so that it decorates its action's icon.
 class TestAppTask final : public KPTask {

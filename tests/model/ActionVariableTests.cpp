@@ -38,19 +38,7 @@ private:
     RefPtr<Set> m_access;
 };
 
-// The type as its two runtime names, "-" for none: "NSArray/KPContact", "-/NSNumber".
-std::string typeName(const KPVariableClass* type)
-{
-    if (!type)
-        return "none";
-    auto name = [](const ClassInfo* info) { return info ? info->name().utf8() : std::string("-"); };
-    return name(type->collectionClass()) + "/" + name(type->elementClass());
-}
-
-std::string typeName(const RefPtr<KPVariableClass>& type)
-{
-    return typeName(type.get());
-}
+using ActionTest::typeName;
 
 template<typename T = KPTask> RefPtr<T> taskWritingTo(const char* output)
 {

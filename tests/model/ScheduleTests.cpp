@@ -8,7 +8,9 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Clock.h"
 #include "runtime/Dictionary.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
+#include "support/VirtualClock.h"
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -20,11 +22,9 @@ using namespace Orvex;
 
 namespace {
 
-// Runs the process clock at a fixed moment for the lifetime of the object.
-struct VirtualClock {
-    explicit VirtualClock(Date start) { Clock::useVirtualTime(start); }
-    ~VirtualClock() { Clock::useSystemTime(); }
-};
+using OrvexTest::ScopedEnvironment;
+using OrvexTest::utc;
+using OrvexTest::VirtualClock;
 
 // Stands for an action: the schedules read its run count by key.
 class ScheduleTestAction final : public Object {
@@ -36,40 +36,6 @@ public:
 private:
     int64_t m_count;
 };
-
-class Environment {
-public:
-    Environment(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_saved = old;
-        set(value);
-    }
-    ~Environment()
-    {
-        if (m_saved)
-            setenv(m_name, m_saved->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-    void set(const char* value) { setenv(m_name, value, 1); }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_saved;
-};
-
-// The moment of a UTC wall time, computed without any calendar code.
-Date utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
-{
-    year -= month <= 2;
-    const int era = (year >= 0 ? year : year - 399) / 400;
-    const int yearOfEra = year - era * 400;
-    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    const double days = era * 146097.0 + dayOfEra - 719468;
-    return Date::fromUnixTime(days * 86400 + hour * 3600 + minute * 60 + second);
-}
 
 int lastSunday(int year, int month)
 {
@@ -122,7 +88,7 @@ RefPtr<KPSchedule> schedule(int32_t frequency, Date date, std::initializer_list<
 
 class Schedule : public testing::Test {
 protected:
-    Environment m_zone { "TZ", "Europe/Berlin" };
+    ScopedEnvironment m_zone { "TZ", "Europe/Berlin" };
 };
 
 } // namespace
@@ -256,14 +222,14 @@ TEST_F(Schedule, TimeZoneIsReadAtEveryCall)
     Date reference = utc(2024, 3, 20, 12);
     EXPECT_EQ(text(daily->nextDate(reference, nullptr)), text(utc(2024, 3, 21, 8)));
     EXPECT_EQ(KPSchedule::getComponents(reference)->timeZone, "Europe/Berlin");
-    setenv("TZ", ":America/New_York", 1);
+    m_zone.set("TZ", ":America/New_York");
     EXPECT_EQ(text(daily->nextDate(reference, nullptr)), text(utc(2024, 3, 21, 7)));
     auto components = KPSchedule::getComponents(reference);
     ASSERT_TRUE(components);
     EXPECT_EQ(components->timeZone, "America/New_York");
     EXPECT_EQ(components->hour, 8);
     EXPECT_EQ(components->weekday, 4);
-    setenv("TZ", "Europe/Berlin", 1);
+    m_zone.set("TZ", "Europe/Berlin");
     EXPECT_EQ(text(daily->nextDate(reference, nullptr)), text(utc(2024, 3, 21, 8)));
 }
 

@@ -9,6 +9,7 @@
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Exception.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include <cmath>
 #include <gtest/gtest.h>
@@ -179,7 +180,7 @@ TEST(Serializer, URLsHoldingParenthesesAndLocalFiles)
     EXPECT_EQ(back.as<URL>()->absoluteString(), url->absoluteString());
 
     OrvexTest::TemporaryDirectory root;
-    setenv("ORVEX_HOME", root.path().c_str(), 1);
+    OrvexTest::ScopedEnvironment environment("ORVEX_HOME", root.path().c_str());
     String documents = Paths::documentsFolder();
     auto local = URL::fileURLWithPath(Paths::join(Paths::join(documents, "Actions"), "a.png"));
     EXPECT_EQ(KPSerializer::objectForURLValue(local.get()), Value("LocalNSURL(file:///Actions/a.png)"));
@@ -194,7 +195,6 @@ TEST(Serializer, URLsHoldingParenthesesAndLocalFiles)
     OrvexTest::LogCapture log;
     EXPECT_TRUE(KPSerializer::valueForString("LocalNSURL(file:///../../etc/passwd)").isNil());
     EXPECT_TRUE(KPSerializer::valueForString("LocalNSURL(file:///Actions/../../x)").isNil());
-    unsetenv("ORVEX_HOME");
 }
 
 TEST(Serializer, PlainDictionariesNullsAndUnsupportedValues)

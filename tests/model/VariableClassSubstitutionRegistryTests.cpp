@@ -5,6 +5,7 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Exception.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -61,27 +62,6 @@ public:
     const ClassInfo& classInfo() const override { return staticClass(); }
 };
 
-class Environment {
-public:
-    Environment(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_saved = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~Environment()
-    {
-        if (m_saved)
-            setenv(m_name, m_saved->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_saved;
-};
-
 class Registry : public testing::Test {
 protected:
     Registry() : m_home("ORVEX_HOME", m_root.path().string()) { }
@@ -97,7 +77,7 @@ protected:
     }
 
     OrvexTest::TemporaryDirectory m_root;
-    Environment m_home;
+    OrvexTest::ScopedEnvironment m_home;
     RefPtr<KPVariableClassSubstitutionRegistry> registry = make<KPVariableClassSubstitutionRegistry>();
     RefPtr<RegistryTestAction> first = make<RegistryTestAction>("A-1", "F");
     RefPtr<RegistryTestAction> sameFamily = make<RegistryTestAction>("A-2", "F");

@@ -67,25 +67,14 @@ const Strings listNames { "@anyObject", "@asJSON", "@asString", "@count", "@firs
 const Strings numberNames { "absoluteValue", "days", "formattedTimeInterval", "hours", "minutes", "roundedValue",
     "shortFormattedTimeInterval" };
 
-void registerValueClasses()
+void registerRowClasses()
 {
     classNamed("KPDate", &Classes::NSDate());
     for (const auto& [name, size] : rowSizes)
         classNamed(name);
 }
 
-std::string typeName(const KPVariableClass* type)
-{
-    if (!type)
-        return "none";
-    auto name = [](const ClassInfo* info) { return info ? info->name().utf8() : std::string("-"); };
-    return name(type->collectionClass()) + "/" + name(type->elementClass());
-}
-
-std::string typeName(const RefPtr<KPVariableClass>& type)
-{
-    return typeName(type.get());
-}
+using ActionTest::typeName;
 
 RefPtr<KPVariableClass> single(const char* name)
 {
@@ -119,7 +108,7 @@ protected:
     void SetUp() override
     {
         ActionTestBase::SetUp();
-        registerValueClasses();
+        registerRowClasses();
         resolver.types = {
             { "contact", single("KPContact") },
             { "list", listOf("KPContact") },
@@ -157,7 +146,7 @@ protected:
 
 TEST(VariablePropertyTable, RowsOfEveryClass)
 {
-    registerValueClasses();
+    registerRowClasses();
     size_t total = 0;
     for (const auto& [name, size] : rowSizes) {
         auto row = KPVariableProperties::variableProperties(classNamed(name));
@@ -182,7 +171,7 @@ TEST(VariablePropertyTable, RowsOfEveryClass)
 
 TEST(VariablePropertyTable, ResultsOfSomeRows)
 {
-    registerValueClasses();
+    registerRowClasses();
     auto typesOf = [](const char* className) {
         std::map<std::string, std::string> types;
         for (const auto& property : KPVariableProperties::variableProperties(classNamed(className)))
@@ -222,7 +211,7 @@ TEST(VariablePropertyTable, ResultsOfSomeRows)
 
 TEST(VariablePropertyTable, PropertyTypesOnATypedValue)
 {
-    registerValueClasses();
+    registerRowClasses();
     auto contacts = listOf("KPContact");
     struct Case {
         const char* property;

@@ -15,6 +15,7 @@
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Set.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include <chrono>
 #include <dlfcn.h>
@@ -199,34 +200,10 @@ public:
 
 class ActionStore : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        saveVariable("ORVEX_HOME", m_savedHome);
-        setenv("ORVEX_HOME", m_root.path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        restoreVariable("ORVEX_HOME", m_savedHome);
-        if (m_resourcesChanged)
-            restoreVariable("ORVEX_RESOURCES", m_savedResources);
-    }
-    static void saveVariable(const char* name, std::optional<std::string>& saved)
-    {
-        const char* old = std::getenv(name);
-        saved = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    static void restoreVariable(const char* name, const std::optional<std::string>& saved)
-    {
-        if (saved)
-            setenv(name, saved->c_str(), 1);
-        else
-            unsetenv(name);
-    }
+    void SetUp() override { m_environment.set("ORVEX_HOME", m_root.path().c_str()); }
     fs::path useResources()
     {
-        saveVariable("ORVEX_RESOURCES", m_savedResources);
-        m_resourcesChanged = true;
-        setenv("ORVEX_RESOURCES", m_resources.path().c_str(), 1);
+        m_environment.set("ORVEX_RESOURCES", m_resources.path().c_str());
         return m_resources.path();
     }
     fs::path suiteFile() const
@@ -243,9 +220,7 @@ protected:
 
     OrvexTest::TemporaryDirectory m_root;
     OrvexTest::TemporaryDirectory m_resources;
-    std::optional<std::string> m_savedHome;
-    std::optional<std::string> m_savedResources;
-    bool m_resourcesChanged { false };
+    OrvexTest::ScopedEnvironment m_environment;
 };
 
 // ---- Short identifiers
@@ -576,11 +551,13 @@ TEST_F(ActionStore, DelegatesAreCalledOnACopyWithoutTheStoreLock)
     store->addDelegate(&first);
     store->addDelegate(&second);
     bool otherThreadGotIn = false;
+    // Awaited after the callback, so that a reader kept out by the store lock fails the test instead of
+    // waiting for the callback that waits for it.
+    std::future<size_t> other;
     first.onAdded = [&] {
         // Another thread that needs the store must not wait for this callback to end.
-        auto other = std::async(std::launch::async, [&] { return store->actionEntries()->count(); });
+        other = std::async(std::launch::async, [&] { return store->actionEntries()->count(); });
         otherThreadGotIn = other.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-        other.wait();
         // Changing the delegate list from a callback is safe; the walk under way keeps its copy.
         store->removeDelegate(&second);
         store->addDelegate(&late);

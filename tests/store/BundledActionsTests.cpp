@@ -15,6 +15,7 @@
 #include "runtime/Array.h"
 #include "runtime/ClassInfo.h"
 #include "runtime/Dictionary.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include <filesystem>
 #include <fstream>
@@ -28,17 +29,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using OrvexTest::readFile;
+
 fs::path appData()
 {
     return fs::path(Paths::resourcesFolder().utf8()) / "App Data";
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The record as it stands in the file, written compactly: the reference a loaded action must reproduce.
@@ -70,8 +65,7 @@ const std::set<std::string> taskClassesInUse
 
 class BundledActions : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("ORVEX_HOME", m_root.path().c_str(), 1); }
-    void TearDown() override { unsetenv("ORVEX_HOME"); }
+    void SetUp() override { m_environment.set("ORVEX_HOME", m_root.path().c_str()); }
 
     // Loads a record file as the store does and checks it is written back unchanged.
     RefPtr<KPAction> loadAndCheck(const fs::path& path)
@@ -133,6 +127,7 @@ protected:
 
 private:
     OrvexTest::TemporaryDirectory m_root;
+    OrvexTest::ScopedEnvironment m_environment;
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "runtime/Dictionary.h"
 #include "runtime/Exception.h"
 #include "services/KPOrvexSupport.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "time/Locale.h"
 #include <cstdlib>
@@ -35,27 +36,7 @@ namespace {
 
 constexpr double day = 24 * 60 * 60;
 
-// Keeps an environment variable set for the lifetime of the object, then puts the old value back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using OrvexTest::ScopedEnvironment;
 
 RefPtr<KPAction> makeAction(const char* uid, const char* shortUID, const char* name, const char* tags = "")
 {
@@ -93,19 +74,7 @@ std::vector<String> namesOf(const Array* entries)
     return names;
 }
 
-std::vector<String> keysOf(const Dictionary& record)
-{
-    std::vector<String> keys;
-    for (const auto& [key, value] : record)
-        keys.push_back(key.string());
-    return keys;
-}
-
-std::string fileText(const String& path)
-{
-    std::ifstream file(path.utf8(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
+using OrvexTest::keysOf;
 
 // A host support whose link test answers from a table; "raise:" links raise.
 class TestSupport final : public KPOrvexSupport {
@@ -187,7 +156,7 @@ TEST_F(Catalogue, RecordsRoundTripThroughTheFile)
 
     String path = Paths::join(String(m_root.path().string()), "x.actionDirectory");
     ASSERT_TRUE(KPActionDirectory::storeActionDirectoryEntries(*Array::create({ hello, grouped }), path));
-    std::string text = fileText(path);
+    std::string text = OrvexTest::readFile(path.utf8());
     EXPECT_EQ(text.find('\n'), std::string::npos) << "compact JSON";
 
     auto loaded = KPActionDirectory::loadActionDirectoryEntries(path);
@@ -218,7 +187,7 @@ TEST_F(Catalogue, RecordsRoundTripThroughTheFile)
     // Storing what was loaded writes the same file again.
     String again = Paths::join(String(m_root.path().string()), "y.actionDirectory");
     ASSERT_TRUE(KPActionDirectory::storeActionDirectoryEntries(*loaded, again));
-    EXPECT_EQ(fileText(again), text);
+    EXPECT_EQ(OrvexTest::readFile(again.utf8()), text);
 }
 
 TEST_F(Catalogue, ActionEntryAnswersItsActionsValues)
@@ -537,7 +506,7 @@ TEST_F(Catalogue, UnreadableCatalogueGivesNoListAndIsNotOverwritten)
         EXPECT_TRUE(log.contains("Exception occurred: "));
     }
     directory.addEntry(actionEntry("U", "u", "u"), KPActionDirectory::User);
-    EXPECT_EQ(fileText(path), "[{\"$class$\":");
+    EXPECT_EQ(OrvexTest::readFile(path.utf8()), "[{\"$class$\":");
 
     // A JSON value that is not a list of entries is no catalogue either.
     ASSERT_TRUE(FileSystem::writeAtomically(path, std::string_view("{\"a\":1}")));

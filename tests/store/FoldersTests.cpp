@@ -25,6 +25,7 @@
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Set.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "utilities/KPImageValueHolder.h"
 #include "utilities/KPValueHolder.h"
@@ -74,7 +75,7 @@ class StoreFolders : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("ORVEX_HOME", m_root.path().c_str(), 1);
+        m_environment.set("ORVEX_HOME", m_root.path().c_str());
         KPFamilyActionContext::reset();
         KPSystemActionContext::reset();
         documents = fs::path(KPActionDataSource::documentsFolder().utf8());
@@ -83,7 +84,6 @@ protected:
     {
         KPFamilyActionContext::reset();
         KPSystemActionContext::reset();
-        unsetenv("ORVEX_HOME");
     }
 
     String path(const fs::path& relative) const { return String((documents / relative).string()); }
@@ -103,6 +103,7 @@ protected:
 
 private:
     OrvexTest::TemporaryDirectory m_root;
+    OrvexTest::ScopedEnvironment m_environment;
 };
 
 TEST_F(StoreFolders, FolderTable)

@@ -7,6 +7,7 @@
 #include "runtime/Array.h"
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include <cstdlib>
 #include <filesystem>
@@ -21,19 +22,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using OrvexTest::readFile;
+
 struct Outcome {
     int status { -1 };
     std::string out;
     std::string err;
 };
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string quoted(const std::string& text)
 {
@@ -57,13 +52,7 @@ Value rawJSON(const std::string& text)
     return KPJSONSerializer().deSerializeFromUTF8(text, true);
 }
 
-std::vector<String> keysOf(const Dictionary& record)
-{
-    std::vector<String> keys;
-    for (const auto& [key, value] : record.entries())
-        keys.push_back(key.string());
-    return keys;
-}
+using OrvexTest::keysOf;
 
 class HostCommands : public ::testing::Test {
 protected:
@@ -95,10 +84,9 @@ protected:
     // A store that exists and holds nothing, so that the samples are not installed into it.
     void makeEmptyStore()
     {
-        setenv("ORVEX_HOME", m_home.c_str(), 1);
+        OrvexTest::ScopedEnvironment environment("ORVEX_HOME", m_home.c_str());
         auto suite = UserDefaults::suite("group.61lanterns.orvex.actionDataSource");
         suite->setObject(Data::create(std::string_view("[]")), "actionDataSource_index");
-        unsetenv("ORVEX_HOME");
     }
 
     const fs::path& scratch() const { return m_root.path(); }

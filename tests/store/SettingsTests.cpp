@@ -1,5 +1,6 @@
 #include "defaults/UserDefaults.h"
 #include "fs/FileSystem.h"
+#include "fs/Paths.h"
 #include "model/KPRecentColor.h"
 #include "model/KPSettings.h"
 #include "notify/NotificationCenter.h"
@@ -9,24 +10,22 @@
 #include "runtime/Dictionary.h"
 #include "runtime/Set.h"
 #include "secrets/FileSecretStore.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
+#include "support/VirtualClock.h"
+#include <array>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Orvex;
 
 namespace {
 
-// Runs the process clock at a fixed moment for the lifetime of the object.
-struct VirtualClock {
-    explicit VirtualClock(Date start) { Clock::useVirtualTime(start); }
-    ~VirtualClock() { Clock::useSystemTime(); }
-};
+using OrvexTest::VirtualClock;
 
 class Settings : public testing::Test {
 protected:
@@ -51,12 +50,6 @@ protected:
 
     // The keys written to the file, without the registered ones.
     std::vector<String> storedKeys() { return make<UserDefaults>("peek", defaults->databasePath())->allKeys(); }
-
-    std::string fileBytes(const std::filesystem::path& path)
-    {
-        std::ifstream file(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }
 
     OrvexTest::TemporaryDirectory m_root;
     RefPtr<UserDefaults> defaults
@@ -353,12 +346,33 @@ TEST_F(Settings, CredentialsStayOutOfTheDefaults)
     EXPECT_TRUE(storedKeys().empty());
     defaults->synchronize();
     for (const char* file : { "Preferences.sqlite", "Preferences.sqlite-wal" })
-        EXPECT_EQ(fileBytes(m_root.path() / file).find("s3cr3t"), std::string::npos) << file;
+        EXPECT_EQ(OrvexTest::readFile(m_root.path() / file).find("s3cr3t"), std::string::npos) << file;
     settings->setSecret(String(), "linkShortener.apiKey");
     EXPECT_TRUE(settings->secretForKey("linkShortener.apiKey").isNull());
 }
 
-TEST(SettingsInstance, OneObjectPerProcess)
+TEST(SettingsInstance, OneObjectPerProcessOverTheStandardDefaults)
 {
-    EXPECT_EQ(&KPSettings::getInstance(), &KPSettings::getInstance());
+    OrvexTest::TemporaryDirectory root;
+    OrvexTest::ScopedEnvironment home("ORVEX_HOME", root.path().c_str());
+    // Threads asking at the same moment all get the one object.
+    std::array<KPSettings*, 4> seen {};
+    {
+        std::vector<std::thread> threads;
+        for (size_t index = 0; index < seen.size(); ++index)
+            threads.emplace_back([&seen, index] { seen[index] = &KPSettings::getInstance(); });
+        for (auto& thread : threads)
+            thread.join();
+    }
+    for (KPSettings* settings : seen)
+        EXPECT_EQ(settings, seen[0]);
+    EXPECT_EQ(&KPSettings::getInstance(), seen[0]);
+
+    // It keeps the executable's standard defaults, where its defaults are registered.
+    const auto& defaults = seen[0]->userDefaults();
+    ASSERT_TRUE(defaults);
+    std::string expectedTail = "/Applications/" + Paths::executableName().utf8() + "/Preferences.sqlite";
+    EXPECT_TRUE(defaults->databasePath().utf8().ends_with(expectedTail)) << defaults->databasePath().utf8();
+    EXPECT_TRUE(defaults->boolForKey("showFavoritesTips"));
+    EXPECT_EQ(defaults->objectForKey("currentContentOffsetY"), Value(int32_t(-2147483647)));
 }

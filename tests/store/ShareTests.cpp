@@ -15,6 +15,7 @@
 #include "runtime/Array.h"
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "types/TypeIdentifiers.h"
 #include "ui/Pasteboard.h"
@@ -33,7 +34,7 @@ class Sharing : public testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("ORVEX_HOME", m_root.path().c_str(), 1);
+        m_environment.set("ORVEX_HOME", m_root.path().c_str());
         KPFamilyActionContext::reset();
         KPSystemActionContext::reset();
         m_store = make<KPActionDataSource>();
@@ -44,7 +45,6 @@ protected:
         m_store = nullptr;
         KPFamilyActionContext::reset();
         KPSystemActionContext::reset();
-        unsetenv("ORVEX_HOME");
     }
 
     // An action as a user keeps it: a private variable, granted access, initialised, no question before
@@ -79,14 +79,6 @@ protected:
         return KPJSONSerializer().deSerializeFromNSData(data.get(), true).asRef<Dictionary>();
     }
 
-    static std::vector<String> keysOf(const Dictionary& record)
-    {
-        std::vector<String> keys;
-        for (const auto& [key, value] : record)
-            keys.push_back(key.string());
-        return keys;
-    }
-
     static std::string textOf(const RefPtr<Data>& data) { return data ? std::string(data->asStringView()) : ""; }
 
     // What an import resets, checked on one action.
@@ -106,6 +98,7 @@ protected:
     String temporaryFolder() const { return KPActionDataSource::temporaryFolder(); }
 
     OrvexTest::TemporaryDirectory m_root;
+    OrvexTest::ScopedEnvironment m_environment;
     RefPtr<KPActionDataSource> m_store;
 };
 
@@ -145,7 +138,7 @@ TEST_F(Sharing, CopiedActionLeavesTwoItemsWithoutItsVariables)
     // Apart from the context the record is the action's own.
     auto expected = recordOf(action);
     auto copied = recordOfJSON(compact);
-    EXPECT_EQ(keysOf(*copied), keysOf(*expected));
+    EXPECT_EQ(OrvexTest::keysOf(*copied), OrvexTest::keysOf(*expected));
     for (const char* key : { "uid", "shortUID", "name", "family", "runtimeTasks", "accessGranted", "initialized" })
         EXPECT_TRUE(copied->get(key).isEqual(expected->get(key))) << key;
 
@@ -461,7 +454,7 @@ TEST_F(Sharing, ExportThenImportKeepsTheRecord)
     auto after = recordOf(imported);
     auto keptKeys = [&](const Dictionary& record) {
         std::vector<String> keys;
-        for (const String& key : keysOf(record)) {
+        for (const String& key : OrvexTest::keysOf(record)) {
             if (key != "accessGranted")
                 keys.push_back(key);
         }

@@ -1,8 +1,16 @@
 #include "support/TestSupport.h"
 
+#include "loop/RunLoop.h"
+#include "runtime/Dictionary.h"
 #include "runtime/Value.h"
 #include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -83,6 +91,85 @@ int waitForExit(pid_t pid)
     if (waitpid(pid, &status, 0) != pid)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return condition();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+bool runLoopUntil(Orvex::RunLoop& loop, const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    // A watchdog on the steady clock ends the run; the loop's own timeout follows the process clock.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::atomic<bool> expired { false };
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, limit, [&] { return done; })) {
+            expired = true;
+            loop.wake();
+        }
+    });
+    loop.runUntil([&] { return expired || condition(); });
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_all();
+    watchdog.join();
+    return condition();
+}
+
+std::vector<Orvex::String> keysOf(const Orvex::Dictionary& record)
+{
+    std::vector<Orvex::String> keys;
+    for (const auto& [key, value] : record)
+        keys.push_back(key.string());
+    return keys;
+}
+
+Orvex::String orNull(const Orvex::String& text)
+{
+    return text.isNull() ? Orvex::String("<null>") : text;
+}
+
+std::string commandOutput(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return output;
+    char buffer[4096];
+    while (size_t count = std::fread(buffer, 1, sizeof(buffer), pipe))
+        output.append(buffer, count);
+    ::pclose(pipe);
+    return output;
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+Orvex::Date utc(int year, int month, int day, int hour, int minute, double second)
+{
+    // Days from the civil date (proleptic Gregorian), counted from 1970-01-01.
+    year -= month <= 2;
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const double days = era * 146097.0 + dayOfEra - 719468;
+    return Orvex::Date::fromUnixTime(days * 86400 + hour * 3600 + minute * 60 + second);
 }
 
 } // namespace OrvexTest

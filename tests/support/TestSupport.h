@@ -1,8 +1,11 @@
 #pragma once
 
+#include "runtime/Date.h"
 #include "runtime/Log.h"
 #include "runtime/String.h"
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -10,6 +13,8 @@
 #include <vector>
 
 namespace Orvex {
+class Dictionary;
+class RunLoop;
 class Value;
 // Lets GoogleTest print our types in failure messages.
 void PrintTo(const String&, std::ostream*);
@@ -49,5 +54,30 @@ private:
 pid_t spawnSelf(const std::string& argv0, const char* variable, const std::string& task);
 // Waits for the child: its exit status, 128 + the signal that ended it, or -1.
 int waitForExit(pid_t);
+
+// Waits, polling, until the condition holds or the limit of real time has passed; answers whether it
+// held, so that a test asserts it instead of hanging.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// Runs the loop (on its own thread) until the condition holds or the limit of real time has passed,
+// whatever the process clock does (a virtual clock that never moves ends no wait); answers whether
+// the condition held.
+bool runLoopUntil(
+    Orvex::RunLoop&, const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// The keys of a dictionary in its order.
+std::vector<Orvex::String> keysOf(const Orvex::Dictionary&);
+
+// The text, or "<null>" for the null text, so that a failure message tells the two apart from empty.
+Orvex::String orNull(const Orvex::String&);
+
+// The standard output of a shell command (empty when it cannot be started).
+std::string commandOutput(const std::string& command);
+
+// The bytes of a file, or an empty text when it cannot be read.
+std::string readFile(const std::filesystem::path&);
+
+// The moment of a UTC wall time, computed without the calendar code under test.
+Orvex::Date utc(int year, int month, int day, int hour = 0, int minute = 0, double second = 0);
 
 } // namespace OrvexTest

@@ -10,19 +10,19 @@ namespace Tags = NSStringAttributed;
 
 namespace {
 
-struct RGBA {
+struct StyleRGBA {
     double red, green, blue, alpha;
 };
 
 struct ExpectedStyle {
     const char* tag;
     const char* fontName;
-    std::optional<RGBA> foreground;
-    std::optional<RGBA> background;
+    std::optional<StyleRGBA> foreground;
+    std::optional<StyleRGBA> background;
     bool struckThrough;
 };
 
-void expectColor(const RefPtr<Color>& color, const std::optional<RGBA>& expected, const char* what)
+void expectColor(const RefPtr<Color>& color, const std::optional<StyleRGBA>& expected, const char* what)
 {
     if (!expected) {
         EXPECT_FALSE(color) << what;
@@ -58,8 +58,8 @@ void expectBook(const StyleBook& book, std::initializer_list<ExpectedStyle> expe
 }
 
 constexpr double third = 1.0 / 3;
-constexpr RGBA tertiaryLight { 60 / 255.0, 60 / 255.0, 67 / 255.0, 0.3 };
-constexpr RGBA tertiaryDark { 235 / 255.0, 235 / 255.0, 245 / 255.0, 0.3 };
+constexpr StyleRGBA tertiaryLight { 60 / 255.0, 60 / 255.0, 67 / 255.0, 0.3 };
+constexpr StyleRGBA tertiaryDark { 235 / 255.0, 235 / 255.0, 245 / 255.0, 0.3 };
 
 // Restores the light appearance however a test ends.
 struct AppearanceScope {
@@ -138,36 +138,36 @@ TEST(TaggedMarkup, StyleBooks)
             { "body", "HelveticaNeue", {}, {}, false },
             { "b", "HelveticaNeue-Bold", {}, {}, false },
             { "i", "HelveticaNeue-Italic", {}, {}, false },
-            { "text", nullptr, RGBA { 0, 0.5, 0, 1 }, {}, false },
-            { "var", nullptr, RGBA { 0, 0, 0.5, 1 }, RGBA { 0.97, 0.97, 0.97, 1 }, false },
-            { "error", nullptr, RGBA { 1, 0, 0, 1 }, {}, false },
-            { "prop", nullptr, RGBA { 0, 0, 0.5, 1 }, {}, false },
-            { "num", nullptr, RGBA { 0, 0, 0.75, 1 }, {}, false },
-            { "type", nullptr, RGBA { 0.35, 0.46, 0.5, 1 }, {}, false },
+            { "text", nullptr, StyleRGBA { 0, 0.5, 0, 1 }, {}, false },
+            { "var", nullptr, StyleRGBA { 0, 0, 0.5, 1 }, StyleRGBA { 0.97, 0.97, 0.97, 1 }, false },
+            { "error", nullptr, StyleRGBA { 1, 0, 0, 1 }, {}, false },
+            { "prop", nullptr, StyleRGBA { 0, 0, 0.5, 1 }, {}, false },
+            { "num", nullptr, StyleRGBA { 0, 0, 0.75, 1 }, {}, false },
+            { "type", nullptr, StyleRGBA { 0.35, 0.46, 0.5, 1 }, {}, false },
             { "-", nullptr, {}, {}, true },
-            { "tag", nullptr, RGBA { 1, 1, 1, 1 }, tertiaryLight, false },
+            { "tag", nullptr, StyleRGBA { 1, 1, 1, 1 }, tertiaryLight, false },
             { "code", "Courier", {}, {}, false },
-            { "dark-gray", nullptr, RGBA { third, third, third, 1 }, {}, false },
-            { "gray", nullptr, RGBA { 0.5, 0.5, 0.5, 1 }, {}, false },
-            { "light-gray", nullptr, RGBA { 2 * third, 2 * third, 2 * third, 1 }, {}, false },
+            { "dark-gray", nullptr, StyleRGBA { third, third, third, 1 }, {}, false },
+            { "gray", nullptr, StyleRGBA { 0.5, 0.5, 0.5, 1 }, {}, false },
+            { "light-gray", nullptr, StyleRGBA { 2 * third, 2 * third, 2 * third, 1 }, {}, false },
         });
     expectBook(Tags::darkAttributedStringStyles(),
         {
             { "body", "HelveticaNeue", {}, {}, false },
             { "b", "HelveticaNeue-Bold", {}, {}, false },
             { "i", "HelveticaNeue-Italic", {}, {}, false },
-            { "text", nullptr, RGBA { 106 / 255.0, 135 / 255.0, 89 / 255.0, 1 }, {}, false },
-            { "var", nullptr, RGBA { 202 / 255.0, 119 / 255.0, 50 / 255.0, 1 }, {}, false },
-            { "error", nullptr, RGBA { 1, 0, 0, 1 }, {}, false },
-            { "prop", nullptr, RGBA { 166 / 255.0, 179 / 255.0, 194 / 255.0, 1 }, {}, false },
-            { "num", nullptr, RGBA { 98 / 255.0, 132 / 255.0, 162 / 255.0, 1 }, {}, false },
-            { "type", nullptr, RGBA { 0.35, 0.46, 0.5, 1 }, {}, false },
+            { "text", nullptr, StyleRGBA { 106 / 255.0, 135 / 255.0, 89 / 255.0, 1 }, {}, false },
+            { "var", nullptr, StyleRGBA { 202 / 255.0, 119 / 255.0, 50 / 255.0, 1 }, {}, false },
+            { "error", nullptr, StyleRGBA { 1, 0, 0, 1 }, {}, false },
+            { "prop", nullptr, StyleRGBA { 166 / 255.0, 179 / 255.0, 194 / 255.0, 1 }, {}, false },
+            { "num", nullptr, StyleRGBA { 98 / 255.0, 132 / 255.0, 162 / 255.0, 1 }, {}, false },
+            { "type", nullptr, StyleRGBA { 0.35, 0.46, 0.5, 1 }, {}, false },
             { "-", nullptr, {}, {}, true },
-            { "tag", nullptr, RGBA { 0, 0, 0, 1 }, tertiaryDark, false },
+            { "tag", nullptr, StyleRGBA { 0, 0, 0, 1 }, tertiaryDark, false },
             { "code", "Courier", {}, {}, false },
-            { "dark-gray", nullptr, RGBA { third, third, third, 1 }, {}, false },
-            { "gray", nullptr, RGBA { 0.5, 0.5, 0.5, 1 }, {}, false },
-            { "light-gray", nullptr, RGBA { 2 * third, 2 * third, 2 * third, 1 }, {}, false },
+            { "dark-gray", nullptr, StyleRGBA { third, third, third, 1 }, {}, false },
+            { "gray", nullptr, StyleRGBA { 0.5, 0.5, 0.5, 1 }, {}, false },
+            { "light-gray", nullptr, StyleRGBA { 2 * third, 2 * third, 2 * third, 1 }, {}, false },
         });
     EXPECT_EQ(&Tags::lightAttributedStringStyles(), &Tags::lightAttributedStringStyles());
 

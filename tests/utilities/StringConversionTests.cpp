@@ -3,6 +3,7 @@
 #include "runtime/Array.h"
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "text/DateDetector.h"
 #include "text/FileNameSanitizer.h"
@@ -309,9 +310,7 @@ TEST(StringConversions, DataHoldersOfText)
 TEST(StringConversions, RemoteFolderInsideDownloadsOnly)
 {
     OrvexTest::TemporaryDirectory root;
-    const char* previous = std::getenv("ORVEX_HOME");
-    std::string saved = previous ? previous : "";
-    setenv("ORVEX_HOME", root.path().c_str(), 1);
+    OrvexTest::ScopedEnvironment environment("ORVEX_HOME", root.path().c_str());
     String downloads = Paths::join(Paths::documentsFolder(), "Downloads");
     EXPECT_TRUE(downloads.startsWith(String(root.path().string())));
     struct Case {
@@ -331,10 +330,6 @@ TEST(StringConversions, RemoteFolderInsideDownloadsOnly)
         else
             EXPECT_TRUE(folder.isNull()) << c.path.utf8();
     }
-    if (previous)
-        setenv("ORVEX_HOME", saved.c_str(), 1);
-    else
-        unsetenv("ORVEX_HOME");
 }
 
 TEST(StringConversions, FileNamesFromOutsideData)

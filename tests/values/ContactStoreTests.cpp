@@ -65,12 +65,6 @@ RefPtr<Contact> contactNamed(const std::vector<RefPtr<Contact>>& contacts, const
     return nullptr;
 }
 
-std::string readText(const fs::path& path)
-{
-    auto data = FileSystem::readFile(String(path.string()));
-    return data ? std::string(data->asStringView()) : std::string();
-}
-
 // What tests/support/vcard_fields.py prints for a contact, built from our own record.
 std::string clean(const String& text)
 {
@@ -280,7 +274,7 @@ TEST(ContactStore, GivesUnusableIdentifiersFreshOnesAndKeepsThem)
         ASSERT_TRUE(again);
         EXPECT_EQ(again->givenName(), contact->givenName());
     }
-    std::string shared = readText(fs::path(fixture.folder.utf8()) / "shared-file.vcf");
+    std::string shared = OrvexTest::readFile(fs::path(fixture.folder.utf8()) / "shared-file.vcf");
     EXPECT_EQ(shared.find("team/../dana"), std::string::npos);
     EXPECT_NE(shared.find("UID:acme-reception"), std::string::npos);
     EXPECT_FALSE(fs::exists(fs::path(fixture.folder.utf8()).parent_path() / "dana.vcf"));
@@ -378,7 +372,7 @@ TEST(ContactStore, WritesCardsThatAnIndependentReaderReadsAlike)
     for (const auto& entry : fs::directory_iterator(fixture.folder.utf8())) {
         if (entry.path().filename() == "shared-file.vcf")
             continue;
-        auto cards = VCard::parse(readText(entry.path()));
+        auto cards = VCard::parse(OrvexTest::readFile(entry.path()));
         ASSERT_EQ(cards.size(), 1u) << entry.path();
         auto stored = reread->unifiedContact(cards[0]->identifier(), ContactKeys::All);
         ASSERT_TRUE(stored) << entry.path();
@@ -399,7 +393,7 @@ TEST(ContactStore, SavingAPartialRecordChangesOnlyItsFields)
     EXPECT_TRUE(full->imageData());
     EXPECT_EQ(full->note(), "Met at the conference, 2019.\nLikes tea.");
     // Rewritten in place, with what the model does not know kept.
-    std::string text = readText(fs::path(fixture.folder.utf8()) / "address-book.vcf");
+    std::string text = OrvexTest::readFile(fs::path(fixture.folder.utf8()) / "address-book.vcf");
     EXPECT_NE(text.find("CATEGORIES:friends,work"), std::string::npos);
     EXPECT_NE(text.find("VERSION:3.0"), std::string::npos);
 }

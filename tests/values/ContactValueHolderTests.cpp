@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* aliceID = "4E3A1F0C-7C55-4F8B-9F1E-0D6B2C9A1E01";
+using ValueTest::aliceID;
 constexpr const char* childVariable = "ORVEX_CONTACT_HOLDER_TEST_CHILD";
 
 // A data root whose contacts folder holds the fixture vCards and one card that names the record number

@@ -5,6 +5,7 @@
 #include "image/Bitmap.h"
 #include "image/ImageCodec.h"
 #include "notify/Notification.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "time/Calendar.h"
 #include "utilities/KPAddress.h"
@@ -30,20 +31,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* aliceID = "4E3A1F0C-7C55-4F8B-9F1E-0D6B2C9A1E01";
+using ValueTest::aliceID;
 
 // A data root whose contacts store holds the vCards of the fixture folder, written by other programs.
 class ContactValueTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("ORVEX_HOME", m_root.path().c_str(), 1);
+        m_environment.set("ORVEX_HOME", m_root.path().c_str());
         m_folder = m_root.path() / "Contacts";
         fs::create_directories(m_folder);
         for (const auto& entry : fs::directory_iterator(fs::path(ORVEX_TEST_FIXTURES) / "vcards"))
             fs::copy_file(entry.path(), m_folder / entry.path().filename());
     }
-    void TearDown() override { unsetenv("ORVEX_HOME"); }
 
     // Another program's view of the same folder.
     RefPtr<ContactStore> otherProgram() const { return ContactStore::create(String(m_folder.string()), false); }
@@ -70,6 +70,7 @@ protected:
     }
 
     OrvexTest::TemporaryDirectory m_root;
+    OrvexTest::ScopedEnvironment m_environment;
     fs::path m_folder;
 };
 

@@ -10,6 +10,7 @@
 #include "runtime/Color.h"
 #include "runtime/Data.h"
 #include "runtime/Format.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "types/TypeIdentifiers.h"
 #include "utilities/KPContact.h"
@@ -104,15 +105,11 @@ class DataValueHolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const char* home = std::getenv("ORVEX_HOME"))
-            m_savedHome = home;
-        if (const char* temp = std::getenv("TMPDIR"))
-            m_savedTemp = temp;
         // The data root, the temporary folder, and a folder outside both.
         fs::create_directories(m_root.path() / "tmp");
         fs::create_directories(m_root.path() / "elsewhere");
-        setenv("ORVEX_HOME", (m_root.path() / "home").c_str(), 1);
-        setenv("TMPDIR", (m_root.path() / "tmp").c_str(), 1);
+        m_environment.set("ORVEX_HOME", (m_root.path() / "home").c_str());
+        m_environment.set("TMPDIR", (m_root.path() / "tmp").c_str());
         URLProtocol::registerClass<FilesProtocol>();
         FilesProtocol::served() = {
             { "/photos/cat.jpg", "jpeg bytes" },
@@ -124,14 +121,6 @@ protected:
     void TearDown() override
     {
         URLProtocol::unregisterClass<FilesProtocol>();
-        if (m_savedHome)
-            setenv("ORVEX_HOME", m_savedHome->c_str(), 1);
-        else
-            unsetenv("ORVEX_HOME");
-        if (m_savedTemp)
-            setenv("TMPDIR", m_savedTemp->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
     }
 
     String cacheFolder() const { return Paths::join(Paths::join(Paths::documentsFolder(), "Data Cache"), m_actionUID); }
@@ -150,8 +139,7 @@ protected:
     }
 
     OrvexTest::TemporaryDirectory m_root;
-    std::optional<std::string> m_savedHome;
-    std::optional<std::string> m_savedTemp;
+    OrvexTest::ScopedEnvironment m_environment;
     String m_actionUID;
     RefPtr<KPLocalActionContext> m_context;
 };

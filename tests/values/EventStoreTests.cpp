@@ -1,6 +1,7 @@
 #include "calendar/EventStore.h"
 #include "fs/FileSystem.h"
 #include "notify/NotificationCenter.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "values/StoreTestSupport.h"
 #include <algorithm>
@@ -10,7 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace Orvex;
-using StoreTest::utc;
+using OrvexTest::utc;
 
 namespace {
 
@@ -20,23 +21,18 @@ namespace fs = std::filesystem;
 class ZoneScope {
 public:
     explicit ZoneScope(const char* zone)
+        : m_zone(std::in_place, "TZ", zone)
     {
-        if (const char* previous = std::getenv("TZ"))
-            m_previous = previous;
-        ::setenv("TZ", zone, 1);
         ::tzset();
     }
     ~ZoneScope()
     {
-        if (m_previous)
-            ::setenv("TZ", m_previous->c_str(), 1);
-        else
-            ::unsetenv("TZ");
+        m_zone.reset();
         ::tzset();
     }
 
 private:
-    std::optional<std::string> m_previous;
+    std::optional<OrvexTest::ScopedEnvironment> m_zone;
 };
 
 struct StoreFolder {
@@ -171,8 +167,8 @@ TEST(EventStore, WritesEventsAndRemindersThatAnIndependentReaderReadsAlike)
 
     // The calendars describe themselves as sync tools expect.
     auto workFolder = fixture.path() / work->calendarIdentifier().utf8();
-    EXPECT_EQ(StoreTest::run("cat '" + (workFolder / "displayname").string() + "'"), "Work\n");
-    EXPECT_EQ(StoreTest::run("cat '" + (workFolder / "color").string() + "'"), "#FF8000\n");
+    EXPECT_EQ(OrvexTest::readFile(workFolder / "displayname"), "Work\n");
+    EXPECT_EQ(OrvexTest::readFile(workFolder / "color"), "#FF8000\n");
 
     // Another store (another process) reads the same items back.
     auto reader = EventStore::create(fixture.folder, false);
@@ -262,7 +258,7 @@ TEST(EventStore, KeepsWhatOtherProgramsWroteWhenRewritingAFile)
     for (const char* line : { "summary\tDentist (check-up)", "x-other-app\tkeep me", "dtstart\tutc 2024-06-12T12:00:00",
              "alarm\toffset -3600" })
         EXPECT_TRUE(contains(fields, line)) << line << "\n" << describe(fields);
-    std::string text = StoreTest::run("cat '" + (fixture.path() / "personal" / "dentist.ics").string() + "'");
+    std::string text = OrvexTest::readFile(fixture.path() / "personal" / "dentist.ics");
     EXPECT_NE(text.find("CATEGORIES:Health"), std::string::npos);
     EXPECT_NE(text.find("DURATION:PT45M"), std::string::npos);
 
@@ -288,7 +284,7 @@ TEST(EventStore, KeepsWhatOtherProgramsWroteWhenRewritingAFile)
     EXPECT_EQ(moved->startDate(), utc(2024, 7, 15, 9));
     EXPECT_EQ(moved->endDate(), utc(2024, 7, 15, 10));
     EXPECT_EQ(moved->timeZone(), "W. Europe Standard Time");
-    std::string reviewText = StoreTest::run("cat '" + (fixture.path() / "personal" / "review.ics").string() + "'");
+    std::string reviewText = OrvexTest::readFile(fixture.path() / "personal" / "review.ics");
     EXPECT_NE(reviewText.find("DTSTART;TZID=W. Europe Standard Time:20240715T110000"), std::string::npos) << reviewText;
 
     auto open = fixture.store->reminders(query({}, ReminderQuery::Completion::Incomplete));

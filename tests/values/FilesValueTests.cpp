@@ -8,6 +8,7 @@
 #include "images/ImageTestSupport.h"
 #include "net/URLProtocol.h"
 #include "runtime/Array.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "types/TypeIdentifiers.h"
 #include "utilities/KPDataValueHolder.h"
@@ -53,11 +54,9 @@ class FilesValueTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        save("ORVEX_HOME");
-        save("TMPDIR");
         fs::create_directories(m_scratch.path() / "tmp");
-        setenv("ORVEX_HOME", (m_scratch.path() / "home").c_str(), 1);
-        setenv("TMPDIR", (m_scratch.path() / "tmp").c_str(), 1);
+        m_environment.set("ORVEX_HOME", (m_scratch.path() / "home").c_str());
+        m_environment.set("TMPDIR", (m_scratch.path() / "tmp").c_str());
         URLProtocol::registerClass<StubProtocol>();
         m_context = make<KPRuntimeActionContext>();
         m_context->setValueForVariable("$uid", m_runUID);
@@ -65,12 +64,6 @@ protected:
     void TearDown() override
     {
         URLProtocol::unregisterClass<StubProtocol>();
-        for (const auto& [name, value] : m_saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
     }
 
     RefPtr<KPFilesValue> filesValue(Value value, const String& fileName = "noname", const String& extension = {})
@@ -104,13 +97,8 @@ protected:
     RefPtr<KPRuntimeActionContext> m_context;
 
 private:
-    void save(const char* name)
-    {
-        const char* value = std::getenv(name);
-        m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
     OrvexTest::TemporaryDirectory m_scratch;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    OrvexTest::ScopedEnvironment m_environment;
 };
 
 } // namespace

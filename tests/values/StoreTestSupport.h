@@ -1,26 +1,10 @@
 #pragma once
 
-#include "runtime/Date.h"
-#include <cstdio>
-#include <ctime>
+#include "support/TestSupport.h"
 #include <string>
 #include <vector>
 
 namespace StoreTest {
-
-// The standard output of a shell command.
-inline std::string run(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[4096];
-    while (size_t count = std::fread(buffer, 1, sizeof(buffer), pipe))
-        output.append(buffer, count);
-    ::pclose(pipe);
-    return output;
-}
 
 inline std::vector<std::string> lines(const std::string& text)
 {
@@ -35,19 +19,7 @@ inline std::vector<std::string> lines(const std::string& text)
 inline std::vector<std::string> readIndependently(const char* script, const std::string& file)
 {
     return lines(
-        run(std::string("/usr/bin/python3 " ORVEX_SOURCE_DIR "/tests/support/") + script + " '" + file + "' 2>&1"));
-}
-
-inline Orvex::Date utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
-{
-    std::tm fields {};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    return Orvex::Date::fromUnixTime(static_cast<double>(::timegm(&fields)));
+        OrvexTest::commandOutput(std::string("/usr/bin/python3 " ORVEX_SOURCE_DIR "/tests/support/") + script + " '" + file + "' 2>&1"));
 }
 
 } // namespace StoreTest

@@ -6,6 +6,9 @@
 
 namespace ValueTest {
 
+// The identifier of Alice's card in the contacts fixture folder (tests/fixtures/vcards).
+constexpr const char* aliceID = "4E3A1F0C-7C55-4F8B-9F1E-0D6B2C9A1E01";
+
 // The value written as JSON text and read back, as a saved action or variable is.
 inline Orvex::Value roundTrip(const Orvex::Value& value, Orvex::String* json = nullptr)
 {

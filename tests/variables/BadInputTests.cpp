@@ -11,10 +11,7 @@ using ContextTest::map;
 
 namespace {
 
-std::string describe(const Value& value)
-{
-    return value ? value.description().utf8() : "nil";
-}
+using ContextTest::describe;
 
 RefPtr<KPRuntimeActionContext> badInputFixture()
 {

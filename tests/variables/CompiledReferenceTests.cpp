@@ -16,7 +16,7 @@ using ContextTest::map;
 
 namespace {
 
-constexpr const char* actionUID = "6F9619FF-8B86-4011-B42D-00C04FC964FF";
+using ContextTest::actionUID;
 
 // A holder whose loaded value is a map; raw reads give the holder itself.
 class MapHolder final : public KPValueHolder {

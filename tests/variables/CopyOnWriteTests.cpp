@@ -15,12 +15,9 @@ using ContextTest::map;
 
 namespace {
 
-constexpr const char* actionUID = "6F9619FF-8B86-4011-B42D-00C04FC964FF";
+using ContextTest::actionUID;
 
-std::string describe(const Value& value)
-{
-    return value ? value.description().utf8() : "nil";
-}
+using ContextTest::describe;
 
 class CopyOnWrite : public ContextTest::DataRootTest { };
 

@@ -1,3 +1,4 @@
+#include "ContextTestSupport.h"
 #include "crypto/UUID.h"
 #include "engine/KPImageMaskDataSource.h"
 #include "engine/KPLocalActionContext.h"
@@ -28,7 +29,7 @@ using namespace Orvex;
 
 namespace {
 
-constexpr const char* actionUID = "6F9619FF-8B86-4011-B42D-00C04FC964FF";
+using ContextTest::actionUID;
 
 // Every test of the suite shares one data root, since the process's settings stay bound to the first.
 class SystemVariables : public testing::Test {

@@ -8,7 +8,7 @@ using namespace Orvex;
 
 namespace {
 
-const KPOptionTable& table()
+const KPOptionTable& applyPhotoFilterOptions()
 {
     static const KPOptionTable options {
         { "photoEffectNone", "None" },
@@ -36,20 +36,20 @@ const KPOptionTable& table()
 
 RefPtr<Array> KPTask_ApplyPhotoFilter::filters()
 {
-    return table().values();
+    return applyPhotoFilterOptions().values();
 }
 
 RefPtr<Array> KPTask_ApplyPhotoFilter::filterNames()
 {
-    return table().names();
+    return applyPhotoFilterOptions().names();
 }
 
 RefPtr<Dictionary> KPTask_ApplyPhotoFilter::filterNamesMap()
 {
-    return table().namesMap();
+    return applyPhotoFilterOptions().namesMap();
 }
 
 String KPTask_ApplyPhotoFilter::filterName(const Value& value)
 {
-    return table().name(value);
+    return applyPhotoFilterOptions().name(value);
 }

@@ -8,7 +8,7 @@ using namespace Orvex;
 
 namespace {
 
-const KPOptionTable& table()
+const KPOptionTable& chooseMediaOptions()
 {
     static const KPOptionTable options {
         { 0, "Photos" },
@@ -30,25 +30,25 @@ const KPOptionTable& table()
 
 RefPtr<Array> KPTask_ChooseMedia::chooseMediaSources()
 {
-    return table().values();
+    return chooseMediaOptions().values();
 }
 
 RefPtr<Array> KPTask_ChooseMedia::chooseMediaSourceNames()
 {
-    return table().names();
+    return chooseMediaOptions().names();
 }
 
 RefPtr<Dictionary> KPTask_ChooseMedia::chooseMediaSourceNamesMap()
 {
-    return table().namesMap();
+    return chooseMediaOptions().namesMap();
 }
 
 String KPTask_ChooseMedia::chooseMediaSourceName(const Value& value)
 {
-    return table().name(value);
+    return chooseMediaOptions().name(value);
 }
 
 size_t KPTask_ChooseMedia::chooseMediaSourceCount()
 {
-    return table().count();
+    return chooseMediaOptions().count();
 }

@@ -8,7 +8,7 @@ using namespace Orvex;
 
 namespace {
 
-const KPOptionTable& table()
+const KPOptionTable& chooseVideoOptions()
 {
     static const KPOptionTable options {
         { 0, "Videos" },
@@ -29,25 +29,25 @@ const KPOptionTable& table()
 
 RefPtr<Array> KPTask_ChooseVideo::chooseMediaSources()
 {
-    return table().values();
+    return chooseVideoOptions().values();
 }
 
 RefPtr<Array> KPTask_ChooseVideo::chooseMediaSourceNames()
 {
-    return table().names();
+    return chooseVideoOptions().names();
 }
 
 RefPtr<Dictionary> KPTask_ChooseVideo::chooseMediaSourceNamesMap()
 {
-    return table().namesMap();
+    return chooseVideoOptions().namesMap();
 }
 
 String KPTask_ChooseVideo::chooseMediaSourceName(const Value& value)
 {
-    return table().name(value);
+    return chooseVideoOptions().name(value);
 }
 
 size_t KPTask_ChooseVideo::chooseMediaSourceCount()
 {
-    return table().count();
+    return chooseVideoOptions().count();
 }

@@ -8,7 +8,7 @@ using namespace Orvex;
 
 namespace {
 
-const KPOptionTable& table()
+const KPOptionTable& controlMediaPlaybackOptions()
 {
     static const KPOptionTable options {
         { 0, "Stop" },
@@ -25,20 +25,20 @@ const KPOptionTable& table()
 
 RefPtr<Array> KPTask_ControlMediaPlayback::mediaPlayerActionValues()
 {
-    return table().values();
+    return controlMediaPlaybackOptions().values();
 }
 
 RefPtr<Array> KPTask_ControlMediaPlayback::mediaPlayerActionNames()
 {
-    return table().names();
+    return controlMediaPlaybackOptions().names();
 }
 
 RefPtr<Dictionary> KPTask_ControlMediaPlayback::mediaPlayerActionNamesMap()
 {
-    return table().namesMap();
+    return controlMediaPlaybackOptions().namesMap();
 }
 
 String KPTask_ControlMediaPlayback::mediaPlayerActionName(const Value& value)
 {
-    return table().name(value);
+    return controlMediaPlaybackOptions().name(value);
 }

@@ -8,7 +8,7 @@ using namespace Orvex;
 
 namespace {
 
-const KPOptionTable& table()
+const KPOptionTable& mediaQueryOptions()
 {
     static const KPOptionTable options {
         { 0, "Albums" },
@@ -28,20 +28,20 @@ const KPOptionTable& table()
 
 RefPtr<Array> KPTask_MediaQuery::mediaQueryTypeValues()
 {
-    return table().values();
+    return mediaQueryOptions().values();
 }
 
 RefPtr<Array> KPTask_MediaQuery::mediaQueryTypeNames()
 {
-    return table().names();
+    return mediaQueryOptions().names();
 }
 
 RefPtr<Dictionary> KPTask_MediaQuery::mediaQueryTypeNamesMap()
 {
-    return table().namesMap();
+    return mediaQueryOptions().namesMap();
 }
 
 String KPTask_MediaQuery::mediaQueryTypeName(const Value& value)
 {
-    return table().name(value);
+    return mediaQueryOptions().name(value);
 }

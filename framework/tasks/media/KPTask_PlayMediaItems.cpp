@@ -8,7 +8,7 @@ using namespace Orvex;
 
 namespace {
 
-const KPOptionTable& table()
+const KPOptionTable& playMediaItemsOptions()
 {
     static const KPOptionTable options {
         { 0, "Default" },
@@ -23,20 +23,20 @@ const KPOptionTable& table()
 
 RefPtr<Array> KPTask_PlayMediaItems::shuffleModeValues()
 {
-    return table().values();
+    return playMediaItemsOptions().values();
 }
 
 RefPtr<Array> KPTask_PlayMediaItems::shuffleModeNames()
 {
-    return table().names();
+    return playMediaItemsOptions().names();
 }
 
 RefPtr<Dictionary> KPTask_PlayMediaItems::shuffleModeNamesMap()
 {
-    return table().namesMap();
+    return playMediaItemsOptions().namesMap();
 }
 
 String KPTask_PlayMediaItems::shuffleModeName(const Value& value)
 {
-    return table().name(value);
+    return playMediaItemsOptions().name(value);
 }

@@ -8,7 +8,7 @@ using namespace Orvex;
 
 namespace {
 
-const KPOptionTable& table()
+const KPOptionTable& openMapOptions()
 {
     static const KPOptionTable options {
         { 0, "Apple Map" },
@@ -21,20 +21,20 @@ const KPOptionTable& table()
 
 RefPtr<Array> KPTask_OpenMap::mapTypes()
 {
-    return table().values();
+    return openMapOptions().values();
 }
 
 RefPtr<Array> KPTask_OpenMap::mapTypeNames()
 {
-    return table().names();
+    return openMapOptions().names();
 }
 
 RefPtr<Dictionary> KPTask_OpenMap::mapTypeNameDict()
 {
-    return table().namesMap();
+    return openMapOptions().namesMap();
 }
 
 String KPTask_OpenMap::mapTypeName(const Value& value)
 {
-    return table().name(value);
+    return openMapOptions().name(value);
 }

@@ -8,7 +8,7 @@ using namespace Orvex;
 
 namespace {
 
-const KPOptionTable& table()
+const KPOptionTable& routeTravelTimeOptions()
 {
     static const KPOptionTable options {
         { 1, "Driving" },
@@ -23,20 +23,20 @@ const KPOptionTable& table()
 
 RefPtr<Array> KPTask_RouteTravelTime::directionsTransportValues()
 {
-    return table().values();
+    return routeTravelTimeOptions().values();
 }
 
 RefPtr<Array> KPTask_RouteTravelTime::directionsTransportNames()
 {
-    return table().names();
+    return routeTravelTimeOptions().names();
 }
 
 RefPtr<Dictionary> KPTask_RouteTravelTime::directionsTransportTypeNameMap()
 {
-    return table().namesMap();
+    return routeTravelTimeOptions().namesMap();
 }
 
 String KPTask_RouteTravelTime::directionsTransportName(const Value& value)
 {
-    return table().name(value);
+    return routeTravelTimeOptions().name(value);
 }

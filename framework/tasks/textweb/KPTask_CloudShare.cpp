@@ -6,7 +6,7 @@ using namespace Orvex;
 
 namespace {
 
-const KPOptionTable& table()
+const KPOptionTable& cloudShareOptions()
 {
     static const KPOptionTable options {
         { 0, "Facebook" },
@@ -23,10 +23,10 @@ const KPOptionTable& table()
 
 size_t KPTask_CloudShare::shareTypeCount()
 {
-    return table().count();
+    return cloudShareOptions().count();
 }
 
 String KPTask_CloudShare::shareTypeName(int64_t shareType)
 {
-    return table().name(shareType);
+    return cloudShareOptions().name(shareType);
 }

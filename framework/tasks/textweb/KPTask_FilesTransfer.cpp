@@ -7,7 +7,7 @@ using namespace Orvex;
 
 namespace {
 
-const KPOptionTable& table()
+const KPOptionTable& filesTransferOptions()
 {
     static const KPOptionTable options {
         { 0, "Dropbox" },
@@ -22,20 +22,20 @@ const KPOptionTable& table()
 
 size_t KPTask_FilesTransfer::cloudServiceCount()
 {
-    return table().count();
+    return filesTransferOptions().count();
 }
 
 RefPtr<Array> KPTask_FilesTransfer::cloudServices()
 {
-    return table().values();
+    return filesTransferOptions().values();
 }
 
 RefPtr<Array> KPTask_FilesTransfer::cloudServiceNames()
 {
-    return table().names();
+    return filesTransferOptions().names();
 }
 
 String KPTask_FilesTransfer::cloudServiceName(int64_t cloudService)
 {
-    return table().name(cloudService);
+    return filesTransferOptions().name(cloudService);
 }

@@ -7,20 +7,20 @@ using namespace Orvex;
 
 namespace {
 
-constexpr std::array<const char*, 3> templates
+constexpr std::array<const char*, 3> smsTemplates
     = { nullptr, "whatsapp://send?abid=%@&text=%@", "gvconnect://sms?number=%@&message=%@" };
 
 } // namespace
 
 size_t KPTask_SMS::smsTypeCount()
 {
-    return templates.size();
+    return smsTemplates.size();
 }
 
 String KPTask_SMS::smsTypeUrl(int64_t smsType)
 {
-    bool known = smsType >= 0 && static_cast<size_t>(smsType) < templates.size() && templates[smsType];
-    return known ? String(templates[smsType]) : String();
+    bool known = smsType >= 0 && static_cast<size_t>(smsType) < smsTemplates.size() && smsTemplates[smsType];
+    return known ? String(smsTemplates[smsType]) : String();
 }
 
 String KPTask_SMS::smsTypeName(int64_t smsType)
