@@ -13,17 +13,17 @@ using namespace Orvex;
 
 namespace {
 
-constexpr const char* statisticsFolder = "Statistics";
+constexpr const char* usageStatisticsFolder = "Statistics";
 constexpr const char* actionUsageExtension = "actionUsage";
 
-std::mutex installedLock;
-RefPtr<KPFavoritesProvider>& installed()
+std::mutex favoritesProviderLock;
+RefPtr<KPFavoritesProvider>& installedFavoritesProvider()
 {
     static RefPtr<KPFavoritesProvider> provider;
     return provider;
 }
 
-RefPtr<Data> usageData(const Value& stored)
+RefPtr<Data> storedUsageData(const Value& stored)
 {
     if (auto* data = stored.as<Data>())
         return RefPtr<Data>(data);
@@ -35,8 +35,8 @@ RefPtr<Data> usageData(const Value& stored)
 
 RefPtr<KPFavoritesProvider> KPFavoritesProvider::favorites()
 {
-    std::lock_guard lock(installedLock);
-    auto& provider = installed();
+    std::lock_guard lock(favoritesProviderLock);
+    auto& provider = installedFavoritesProvider();
     if (!provider)
         provider = make<KPFavoritesProvider>();
     return provider;
@@ -44,8 +44,8 @@ RefPtr<KPFavoritesProvider> KPFavoritesProvider::favorites()
 
 void KPFavoritesProvider::setFavorites(RefPtr<KPFavoritesProvider> provider)
 {
-    std::lock_guard lock(installedLock);
-    installed() = std::move(provider);
+    std::lock_guard lock(favoritesProviderLock);
+    installedFavoritesProvider() = std::move(provider);
 }
 
 bool KPFavoritesProvider::exportActionUsagesToFolder(const String& folder)
@@ -53,14 +53,14 @@ bool KPFavoritesProvider::exportActionUsagesToFolder(const String& folder)
     auto suite = UserDefaults::suite(statisticsSuite);
     if (!suite)
         return false;
-    String target = Paths::join(folder, statisticsFolder);
+    String target = Paths::join(folder, usageStatisticsFolder);
     bool allWritten = true;
     for (const auto& key : suite->allKeys()) {
         if (!key.startsWith(actionUsagePrefix))
             continue;
         String uid = key.substring(String(actionUsagePrefix).length());
         String file = Paths::join(target, uid + "." + actionUsageExtension);
-        auto data = usageData(suite->objectForKey(key));
+        auto data = storedUsageData(suite->objectForKey(key));
         if (!Paths::isPlainFileName(uid) || !data || !FileSystem::createDirectory(target)
             || !FileSystem::writeAtomically(file, data->span())) {
             Log::write("Unable to save action usages to file '%@'", { file });
@@ -86,7 +86,7 @@ void KPFavoritesProvider::clearAllUsages()
 void KPFavoritesProvider::reloadUsages()
 {
     auto suite = UserDefaults::suite(statisticsSuite);
-    String folder = Paths::join(Paths::documentsFolder(), statisticsFolder);
+    String folder = Paths::join(Paths::documentsFolder(), usageStatisticsFolder);
     auto entries = FileSystem::subpathsOfDirectory(folder);
     if (!suite || !entries)
         return;

@@ -19,13 +19,13 @@ ORVEX_DEFINE_CLASS(KPAppStoreService)
 namespace {
 
 // Only letters, digits and "-._~" stay as they are: "&", "=", "+" or "#" in a term cannot add to the query.
-const URLCharacterSet& queryValueAllowed()
+const URLCharacterSet& appStoreQueryValueAllowed()
 {
     static const URLCharacterSet set("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~");
     return set;
 }
 
-bool isLoopbackHost(const String& host)
+bool isLoopbackAppStoreHost(const String& host)
 {
     return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]";
 }
@@ -67,13 +67,13 @@ RefPtr<URL> KPAppStoreService::requestURL(bool lookup, String* error) const
         base = base.substring(0, base.length() - 1);
     auto parsed = URL::create(base);
     bool secure = parsed && parsed->scheme().lowercased() == "https";
-    bool local = parsed && parsed->scheme().lowercased() == "http" && isLoopbackHost(parsed->host());
+    bool local = parsed && parsed->scheme().lowercased() == "http" && isLoopbackAppStoreHost(parsed->host());
     if (!parsed || parsed->host().isEmpty() || (!secure && !local)) {
         if (error)
             *error = "The App Store service must be reached over https";
         return nullptr;
     }
-    String term = addingPercentEncoding(m_term.isNull() ? String::empty() : m_term, queryValueAllowed());
+    String term = addingPercentEncoding(m_term.isNull() ? String::empty() : m_term, appStoreQueryValueAllowed());
     String path = lookup ? format("/lookup?id=%@&limit=1", { term })
                          : format("/search?term=%@&entity=software&limit=%d", { term, searchLimit });
     return URL::create(base + path);

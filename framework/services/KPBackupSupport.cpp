@@ -46,26 +46,26 @@ using namespace Orvex;
 
 namespace {
 
-using Failures = std::vector<String>;
+using BackupFailures = std::vector<String>;
 
-constexpr const char* savedDataFolder = "Saved Data";
+constexpr const char* backupSavedDataFolder = "Saved Data";
 constexpr const char* backupActionFile = "orvexBackup.action";
 constexpr const char* restoreActionFile = "orvexRestore.action";
 constexpr const char* restoreTaskClass = "KPTask_RestoreBackup";
 
-void append(Failures& failures, Failures more)
+void appendFailures(BackupFailures& failures, BackupFailures more)
 {
     failures.insert(failures.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
-bool writeJSON(const Value& value, const String& path, String* error)
+bool writeBackupJSON(const Value& value, const String& path, String* error)
 {
     auto json = KPJSONSerializer().serializeToUTF8(value, false, {});
     return json && FileSystem::createDirectory(PathText::deletingLastPathComponent(path), error)
         && FileSystem::writeAtomically(path, *json, error);
 }
 
-std::vector<RefPtr<KPActionBase>> storedObjects(Failures& failures)
+std::vector<RefPtr<KPActionBase>> backedUpObjects(BackupFailures& failures)
 {
     std::vector<RefPtr<KPActionBase>> objects;
     auto store = KPActionDataSource::dataSource();
@@ -82,7 +82,7 @@ std::vector<RefPtr<KPActionBase>> storedObjects(Failures& failures)
     return objects;
 }
 
-bool writePNG(const Image& image, const String& path, String* error)
+bool writeIconPNG(const Image& image, const String& path, String* error)
 {
     auto png = ImageCodec::encodePNG(image);
     if (!png)
@@ -92,7 +92,7 @@ bool writePNG(const Image& image, const String& path, String* error)
 }
 
 // Hard links keep a large "Saved Data" cheap to back up; where the file system refuses one, a copy.
-bool linkOrCopy(const String& from, const String& to, String* error)
+bool linkOrCopyFile(const String& from, const String& to, String* error)
 {
     if (::link(from.utf8().c_str(), to.utf8().c_str()) == 0)
         return true;
@@ -140,8 +140,8 @@ void KPBackupSupport::backup()
         String folder = KPActionDataSource::newTemporaryFolder(true);
         if (folder.isNull())
             return;
-        Failures failures = exportAllActionsAndData(folder);
-        append(failures, exportSavedData(folder));
+        BackupFailures failures = exportAllActionsAndData(folder);
+        appendFailures(failures, exportSavedData(folder));
         auto files = Array::create();
         for (const auto& file : listBackupFiles(folder))
             files->append(file);
@@ -169,31 +169,31 @@ void KPBackupSupport::backup()
 
 std::vector<String> KPBackupSupport::exportAllActionsAndData(const String& folder)
 {
-    Failures failures;
+    BackupFailures failures;
     String actions = Paths::join(folder, "Actions");
     String error;
     if (!FileSystem::createDirectory(actions, &error))
         return { error };
-    append(failures, exportActions(actions));
-    append(failures, exportSystemActionContext(actions));
-    append(failures, exportFamilyActionContexts(actions));
-    append(failures, exportUserAppDirectory(actions));
-    append(failures, exportUserAppIcons(folder));
-    append(failures, exportActionIconsIcons(folder));
-    append(failures, exportValueHolderImages(folder));
-    append(failures, exportActionUsageStatistics(folder));
-    append(failures, exportSettings(folder));
+    appendFailures(failures, exportActions(actions));
+    appendFailures(failures, exportSystemActionContext(actions));
+    appendFailures(failures, exportFamilyActionContexts(actions));
+    appendFailures(failures, exportUserAppDirectory(actions));
+    appendFailures(failures, exportUserAppIcons(folder));
+    appendFailures(failures, exportActionIconsIcons(folder));
+    appendFailures(failures, exportValueHolderImages(folder));
+    appendFailures(failures, exportActionUsageStatistics(folder));
+    appendFailures(failures, exportSettings(folder));
     return failures;
 }
 
 std::vector<String> KPBackupSupport::exportActions(const String& actionsFolder)
 {
-    Failures failures;
+    BackupFailures failures;
     auto store = KPActionDataSource::dataSource();
     store->loadActionIndex(false);
     if (!store->storeActionIndexToFile(actionsFolder))
         failures.push_back(String("The list of actions could not be written"));
-    for (const auto& object : storedObjects(failures)) {
+    for (const auto& object : backedUpObjects(failures)) {
         String name = format("%@.action", { object->uid() });
         if (!Paths::isPlainFileName(name) || !store->storeAction(Value(object), Paths::join(actionsFolder, name)))
             failures.push_back(format("The action \"%@\" could not be written", { object->displayName() }));
@@ -211,7 +211,7 @@ std::vector<String> KPBackupSupport::exportSystemActionContext(const String& act
 
 std::vector<String> KPBackupSupport::exportFamilyActionContexts(const String& actionsFolder)
 {
-    Failures failures;
+    BackupFailures failures;
     auto families = KPFamilyActionContext::listFamilyContextsInUserDefauls();
     for (const auto& element : *families) {
         String family = element.string();
@@ -238,7 +238,7 @@ std::vector<String> KPBackupSupport::exportUserAppDirectory(const String& action
 
 std::vector<String> KPBackupSupport::exportUserAppIcons(const String& folder)
 {
-    Failures failures;
+    BackupFailures failures;
     auto directory = KPAppDirectoryProvider::appDirectory();
     for (const auto& entry : directory->userAppDirectoryEntries()) {
         String uid = directory->uid(entry);
@@ -248,7 +248,7 @@ std::vector<String> KPBackupSupport::exportUserAppIcons(const String& folder)
         String resolved = KPIconDataSource::resolveIconPath(uid, KPActionIconTypeAppIcon, true);
         String error;
         if (resolved.isNull()
-            || !writePNG(
+            || !writeIconPNG(
                 *image, Paths::join(Paths::join(folder, "Icons"), PathText::lastPathComponent(resolved)), &error))
             failures.push_back(format("The icon of the app \"%@\" could not be written", { directory->name(entry) }));
     }
@@ -257,8 +257,8 @@ std::vector<String> KPBackupSupport::exportUserAppIcons(const String& folder)
 
 std::vector<String> KPBackupSupport::exportActionIconsIcons(const String& folder)
 {
-    Failures failures;
-    for (const auto& object : storedObjects(failures)) {
+    BackupFailures failures;
+    for (const auto& object : backedUpObjects(failures)) {
         auto icon = object->actionIcon();
         if (!icon || (icon->type() != KPActionIconTypeContactPhoto && icon->type() != KPActionIconTypePhoto))
             continue;
@@ -270,7 +270,7 @@ std::vector<String> KPBackupSupport::exportActionIconsIcons(const String& folder
             continue;
         String parent = PathText::lastPathComponent(PathText::deletingLastPathComponent(resolved));
         String error;
-        if (!writePNG(*image, Paths::join(Paths::join(folder, parent), PathText::lastPathComponent(resolved)), &error))
+        if (!writeIconPNG(*image, Paths::join(Paths::join(folder, parent), PathText::lastPathComponent(resolved)), &error))
             failures.push_back(format("The icon of \"%@\" could not be written", { object->displayName() }));
     }
     return failures;
@@ -278,7 +278,7 @@ std::vector<String> KPBackupSupport::exportActionIconsIcons(const String& folder
 
 std::vector<String> KPBackupSupport::exportValueHolderImages(const String& folder)
 {
-    Failures failures;
+    BackupFailures failures;
     for (const auto& holder : KPActionDataSource::dataSource()->imageValueHolders()) {
         if (!exportValueHolderImage(*holder, folder))
             failures.push_back(format("The image \"%@\" could not be written", { holder->description() }));
@@ -299,7 +299,7 @@ bool KPBackupSupport::exportValueHolderImage(const KPImageValueHolder& holder, c
         String target = Paths::join(images, PathText::lastPathComponent(file));
         FileSystem::removeItem(target);
         String error;
-        if (!FileSystem::createDirectory(images, &error) || !linkOrCopy(file, target, &error))
+        if (!FileSystem::createDirectory(images, &error) || !linkOrCopyFile(file, target, &error))
             return false;
     }
     if (found)
@@ -325,7 +325,7 @@ std::vector<String> KPBackupSupport::exportSettings(const String& folder)
     if (!pinned || pinned->isEmpty())
         return {};
     String error;
-    if (writeJSON(Dictionary::create({ { "pinnedFavorites", pinned } }), Paths::join(folder, SETTINGS_FILE), &error))
+    if (writeBackupJSON(Dictionary::create({ { "pinnedFavorites", pinned } }), Paths::join(folder, SETTINGS_FILE), &error))
         return {};
     Log::write("Unable to save settings: %@", { error });
     return { "The pinned favorites could not be written: " + error };
@@ -333,15 +333,15 @@ std::vector<String> KPBackupSupport::exportSettings(const String& folder)
 
 std::vector<String> KPBackupSupport::exportSavedData(const String& folder)
 {
-    String source = Paths::join(Paths::documentsFolder(), savedDataFolder);
+    String source = Paths::join(Paths::documentsFolder(), backupSavedDataFolder);
     if (!FileSystem::isDirectory(source))
         return {};
-    String target = Paths::join(folder, savedDataFolder);
+    String target = Paths::join(folder, backupSavedDataFolder);
     String error;
     auto entries = FileSystem::subpathsOfDirectory(source, &error);
     if (!entries || !FileSystem::createDirectory(target, &error))
         return { "\"Saved Data\" could not be backed up: " + error };
-    Failures failures;
+    BackupFailures failures;
     for (const auto& relative : *entries) {
         String from = Paths::join(source, relative);
         String to = Paths::join(target, relative);
@@ -355,7 +355,7 @@ std::vector<String> KPBackupSupport::exportSavedData(const String& folder)
                 failures.push_back(format("\"%@\" could not be backed up: %@", { relative, error }));
         } else if (!S_ISREG(status.st_mode)) {
             failures.push_back(format("\"%@\" is not a file and was not backed up", { relative }));
-        } else if (!linkOrCopy(from, to, &error)) {
+        } else if (!linkOrCopyFile(from, to, &error)) {
             failures.push_back(format("\"%@\" could not be backed up: %@", { relative, error }));
         }
     }
@@ -401,7 +401,7 @@ std::vector<String> KPBackupSupport::listFilesInFolder(const String& folder)
 
 std::vector<String> KPBackupSupport::foldersToBackup()
 {
-    return { Paths::join(Paths::documentsFolder(), savedDataFolder) };
+    return { Paths::join(Paths::documentsFolder(), backupSavedDataFolder) };
 }
 
 std::vector<String> KPBackupSupport::listBackupFiles(const String& folder)
@@ -497,7 +497,7 @@ bool KPBackupSupport::doRestore(const Step& step, String* error)
 {
     String documents = Paths::documentsFolder();
     String aside = KPActionDataSource::newTemporaryFolder(true);
-    Failures failures = aside.isNull() ? Failures { String("no room") } : exportAllActionsAndData(aside);
+    BackupFailures failures = aside.isNull() ? BackupFailures { String("no room") } : exportAllActionsAndData(aside);
     if (!failures.empty()) {
         if (!aside.isNull())
             FileSystem::removeItem(aside);

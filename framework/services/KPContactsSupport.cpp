@@ -16,7 +16,7 @@ ORVEX_DEFINE_CLASS(KPContactsSupport)
 
 namespace {
 
-constexpr int32_t intentsExtension = 4;
+constexpr int32_t intentsExtensionProjectType = 4;
 
 } // namespace
 
@@ -68,7 +68,7 @@ String KPContactsSupport::subjectTitle(const Object* subject)
 
 void KPContactsSupport::showNoAccessMessage(const String& title, const String& message, const Block& failCompletion)
 {
-    if (KPOrvexSupport::orvexSupport()->projectType() == intentsExtension || !Presenter::current()->canPresent()) {
+    if (KPOrvexSupport::orvexSupport()->projectType() == intentsExtensionProjectType || !Presenter::current()->canPresent()) {
         if (failCompletion)
             failCompletion();
         return;

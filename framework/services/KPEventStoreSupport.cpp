@@ -14,7 +14,7 @@ ORVEX_DEFINE_CLASS(KPEventStoreSupport)
 
 namespace {
 
-String entityName(int32_t entityType)
+String eventEntityName(int32_t entityType)
 {
     return entityType == KPEventStoreSupport::entityTypeReminder ? "Reminders" : "Calendar";
 }
@@ -64,7 +64,7 @@ void KPEventStoreSupport::accessEvents(
 
 String KPEventStoreSupport::noEventStoreAccessMessage(int32_t entityType)
 {
-    return format(MSG_NO_ACCESS_TO_EVENT_STORE, { entityName(entityType) });
+    return format(MSG_NO_ACCESS_TO_EVENT_STORE, { eventEntityName(entityType) });
 }
 
 void KPEventStoreSupport::showNoEventsAccessMessage(
@@ -72,5 +72,5 @@ void KPEventStoreSupport::showNoEventsAccessMessage(
 {
     String title = KPContactsSupport::subjectTitle(subject);
     KPContactsSupport::showNoAccessMessage(
-        title.isEmpty() ? entityName(entityType) : title, noEventStoreAccessMessage(entityType), failCompletion);
+        title.isEmpty() ? eventEntityName(entityType) : title, noEventStoreAccessMessage(entityType), failCompletion);
 }

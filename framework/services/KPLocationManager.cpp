@@ -26,12 +26,12 @@ ORVEX_DEFINE_CLASS(KPLocationManager, b.conforms(KPActionPerformerDelegate::prot
 
 namespace {
 
-constexpr int64_t locationDataType = 3;
-constexpr double bestAccuracy = -1;
+constexpr int64_t triggerDataType = 3;
+constexpr double bestLocationAccuracy = -1;
 
-String locationTitle(const KPLocation& location)
+String triggerTitle(const KPLocation& location)
 {
-    return KPDataDescriptor::obtainDataDescriptorForType(locationDataType)
+    return KPDataDescriptor::obtainDataDescriptorForType(triggerDataType)
         ->titleForData(Value(const_cast<KPLocation*>(&location)));
 }
 
@@ -98,7 +98,7 @@ void KPLocationManager::startLocationService()
         return;
     }
     m_locationManager->setDelegate(this);
-    m_locationManager->setDesiredAccuracy(bestAccuracy);
+    m_locationManager->setDesiredAccuracy(bestLocationAccuracy);
     m_locationManager->setDistanceFilter(distanceFilter);
     m_locationManager->startUpdatingLocation();
     NotificationCenter::defaultCenter().post(NOTIFICATION_LOCATION_MANAGER_STARTED, this);
@@ -265,7 +265,7 @@ String KPLocationManager::actionLinkForLocation(
     String identifier = action.shortUID().isEmpty() ? action.uid() : action.shortUID();
     return format("orvex://%@?%@=%d&%@=%d&%@=%@",
         { identifier, "orvex-ask", ask, "orvex_location_enter", enter ? 1 : 0, "orvex_location",
-            NSStringExtended::urlEncode(locationTitle(location)) });
+            NSStringExtended::urlEncode(triggerTitle(location)) });
 }
 
 void KPLocationManager::handleRegionChange(const CircularRegion& region, bool enter)
@@ -299,7 +299,7 @@ void KPLocationManager::handleRegionChange(const CircularRegion& region, bool en
         notification.alertAction = text;
         notification.alertBody = text;
         notification.userInfo
-            = Dictionary::create({ { "uid", action->uid() }, { "location", locationTitle(*trigger) } });
+            = Dictionary::create({ { "uid", action->uid() }, { "location", triggerTitle(*trigger) } });
         router->presentLocalNotificationNow(notification);
         return;
     }

@@ -7,7 +7,7 @@ using namespace Orvex;
 
 namespace {
 
-std::mutex routerLock;
+std::mutex triggerRouterLock;
 RefPtr<KPLocationTriggerRouter>& installedRouter()
 {
     static RefPtr<KPLocationTriggerRouter> router;
@@ -18,7 +18,7 @@ RefPtr<KPLocationTriggerRouter>& installedRouter()
 
 RefPtr<KPLocationTriggerRouter> KPLocationTriggerRouter::router()
 {
-    std::lock_guard lock(routerLock);
+    std::lock_guard lock(triggerRouterLock);
     auto& router = installedRouter();
     if (!router)
         router = make<KPLocationTriggerRouter>();
@@ -27,7 +27,7 @@ RefPtr<KPLocationTriggerRouter> KPLocationTriggerRouter::router()
 
 void KPLocationTriggerRouter::setRouter(RefPtr<KPLocationTriggerRouter> router)
 {
-    std::lock_guard lock(routerLock);
+    std::lock_guard lock(triggerRouterLock);
     installedRouter() = std::move(router);
 }
 

@@ -19,22 +19,22 @@ using namespace Orvex;
 
 namespace {
 
-constexpr const char* actionsFolderName = "Actions";
-constexpr const char* indexFileName = "index.actions";
+constexpr const char* stagedActionsFolder = "Actions";
+constexpr const char* stagedIndexFile = "index.actions";
 
 // The folders whose files are taken directly, and the one taken whole.
-const char* const flatFolders[] = { "Actions", "Icons", "Contact Icons", "Photo Icons", "Images", "Statistics" };
-constexpr const char* savedDataFolder = "Saved Data";
-constexpr const char* settingsFile = "settings.data";
+const char* const layoutFlatFolders[] = { "Actions", "Icons", "Contact Icons", "Photo Icons", "Images", "Statistics" };
+constexpr const char* stagedSavedDataFolder = "Saved Data";
+constexpr const char* stagedSettingsFile = "settings.data";
 
-bool fail(String* error, const String& message)
+bool failStaging(String* error, const String& message)
 {
     if (error)
         *error = message;
     return false;
 }
 
-Value readRecord(const String& path)
+Value readStagedRecord(const String& path)
 {
     auto data = FileSystem::readFile(path);
     if (!data)
@@ -46,7 +46,7 @@ Value readRecord(const String& path)
     }
 }
 
-bool isJSON(const String& path, bool requireObject)
+bool isStagedJSON(const String& path, bool requireObject)
 {
     auto data = FileSystem::readFile(path);
     if (!data)
@@ -55,7 +55,7 @@ bool isJSON(const String& path, bool requireObject)
     return requireObject ? value.isDictionary() : !value.isNil();
 }
 
-std::vector<String> filesIn(const String& folder)
+std::vector<String> stagedFilesIn(const String& folder)
 {
     std::vector<String> files;
     auto entries = FileSystem::subpathsOfDirectory(folder);
@@ -70,18 +70,18 @@ std::vector<String> filesIn(const String& folder)
 std::vector<String> layoutFiles(const String& folder)
 {
     std::vector<String> files;
-    for (const char* name : flatFolders) {
-        for (const auto& file : filesIn(Paths::join(folder, name)))
+    for (const char* name : layoutFlatFolders) {
+        for (const auto& file : stagedFilesIn(Paths::join(folder, name)))
             files.push_back(Paths::join(name, file));
     }
-    if (FileSystem::fileExists(Paths::join(folder, settingsFile))
-        && !FileSystem::isDirectory(Paths::join(folder, settingsFile)))
-        files.push_back(settingsFile);
-    String saved = Paths::join(folder, savedDataFolder);
+    if (FileSystem::fileExists(Paths::join(folder, stagedSettingsFile))
+        && !FileSystem::isDirectory(Paths::join(folder, stagedSettingsFile)))
+        files.push_back(stagedSettingsFile);
+    String saved = Paths::join(folder, stagedSavedDataFolder);
     auto entries = FileSystem::isDirectory(saved) ? FileSystem::subpathsOfDirectory(saved) : std::nullopt;
     for (const auto& entry : entries ? *entries : std::vector<String>()) {
         if (!FileSystem::isDirectory(Paths::join(saved, entry)))
-            files.push_back(Paths::join(savedDataFolder, entry));
+            files.push_back(Paths::join(stagedSavedDataFolder, entry));
     }
     return files;
 }
@@ -107,7 +107,7 @@ RefPtr<KPStagedRestore> KPStagedRestore::stage(const String& archivePath, const 
         return nullptr;
     String folder = KPActionDataSource::newTemporaryFolder(true);
     if (folder.isNull()) {
-        fail(error, String("No room to unpack the backup"));
+        failStaging(error, String("No room to unpack the backup"));
         return nullptr;
     }
     // Owned from here on: every failure below removes the staging folder.
@@ -121,28 +121,28 @@ RefPtr<KPStagedRestore> KPStagedRestore::stage(const String& archivePath, const 
 
 bool KPStagedRestore::checkLayout(const String& folder, size_t* actionCount, String* error)
 {
-    String actions = Paths::join(folder, actionsFolderName);
-    String indexPath = Paths::join(actions, indexFileName);
+    String actions = Paths::join(folder, stagedActionsFolder);
+    String indexPath = Paths::join(actions, stagedIndexFile);
     if (!FileSystem::fileExists(indexPath))
-        return fail(error, String("The archive holds no backup of actions"));
-    Value indexRecord = readRecord(indexPath);
+        return failStaging(error, String("The archive holds no backup of actions"));
+    Value indexRecord = readStagedRecord(indexPath);
     auto* index = indexRecord.asArray();
     if (!index)
-        return fail(error, String("The backup's list of actions cannot be read"));
+        return failStaging(error, String("The backup's list of actions cannot be read"));
 
     std::set<String> records;
-    for (const auto& file : filesIn(actions)) {
+    for (const auto& file : stagedFilesIn(actions)) {
         String path = Paths::join(actions, file);
         String extension = PathText::pathExtension(file);
         if (extension == "action") {
-            if (!readRecord(path).as<KPActionBase>())
-                return fail(error, format("The backed up action \"%@\" cannot be read", { file }));
+            if (!readStagedRecord(path).as<KPActionBase>())
+                return failStaging(error, format("The backed up action \"%@\" cannot be read", { file }));
             records.insert(PathText::deletingPathExtension(file).uppercased());
         } else if (extension == "context" || extension == "familyContext") {
-            if (!readRecord(path).as<Object>())
-                return fail(error, format("The backed up variables \"%@\" cannot be read", { file }));
-        } else if (extension == "appDirectory" && !isJSON(path, false))
-            return fail(error, format("The backed up app directory \"%@\" cannot be read", { file }));
+            if (!readStagedRecord(path).as<Object>())
+                return failStaging(error, format("The backed up variables \"%@\" cannot be read", { file }));
+        } else if (extension == "appDirectory" && !isStagedJSON(path, false))
+            return failStaging(error, format("The backed up app directory \"%@\" cannot be read", { file }));
     }
 
     size_t count = 0;
@@ -150,22 +150,22 @@ bool KPStagedRestore::checkLayout(const String& folder, size_t* actionCount, Str
     for (size_t position = 0; position < entries.size(); ++position) {
         auto* entry = entries[position].as<KPActionEntry>();
         if (!entry)
-            return fail(error, String("The backup's list of actions cannot be read"));
+            return failStaging(error, String("The backup's list of actions cannot be read"));
         if (!records.contains(entry->actionUID().uppercased()))
-            return fail(error, format("The backup lacks the action \"%@\"", { entry->actionUID() }));
+            return failStaging(error, format("The backup lacks the action \"%@\"", { entry->actionUID() }));
         ++count;
         if (auto children = entry->actionEntries()) {
             for (const auto& child : *children)
                 entries.push_back(child);
         }
     }
-    for (const auto& file : filesIn(Paths::join(folder, "Statistics"))) {
-        if (!isJSON(Paths::join(folder, Paths::join("Statistics", file)), false))
-            return fail(error, format("The backed up usage record \"%@\" cannot be read", { file }));
+    for (const auto& file : stagedFilesIn(Paths::join(folder, "Statistics"))) {
+        if (!isStagedJSON(Paths::join(folder, Paths::join("Statistics", file)), false))
+            return failStaging(error, format("The backed up usage record \"%@\" cannot be read", { file }));
     }
-    String settings = Paths::join(folder, settingsFile);
-    if (FileSystem::fileExists(settings) && !isJSON(settings, true))
-        return fail(error, String("The backed up settings cannot be read"));
+    String settings = Paths::join(folder, stagedSettingsFile);
+    if (FileSystem::fileExists(settings) && !isStagedJSON(settings, true))
+        return failStaging(error, String("The backed up settings cannot be read"));
     if (actionCount)
         *actionCount = count;
     return true;

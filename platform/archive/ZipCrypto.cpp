@@ -7,7 +7,7 @@ namespace Orvex {
 
 namespace {
 
-uint32_t crc32Byte(uint32_t crc, uint8_t byte)
+uint32_t zipCrc32Byte(uint32_t crc, uint8_t byte)
 {
     static const auto* table = get_crc_table();
     return static_cast<uint32_t>(table[(crc ^ byte) & 0xff]) ^ (crc >> 8);
@@ -29,9 +29,9 @@ uint8_t ZipCrypto::keyStreamByte() const
 
 void ZipCrypto::updateKeys(uint8_t plain)
 {
-    m_keys[0] = crc32Byte(m_keys[0], plain);
+    m_keys[0] = zipCrc32Byte(m_keys[0], plain);
     m_keys[1] = (m_keys[1] + (m_keys[0] & 0xff)) * 134775813 + 1;
-    m_keys[2] = crc32Byte(m_keys[2], static_cast<uint8_t>(m_keys[1] >> 24));
+    m_keys[2] = zipCrc32Byte(m_keys[2], static_cast<uint8_t>(m_keys[1] >> 24));
 }
 
 void ZipCrypto::encrypt(std::span<uint8_t> bytes)

@@ -21,32 +21,32 @@ namespace Orvex {
 
 namespace {
 
-constexpr size_t chunkSize = 256 * 1024;
+constexpr size_t readerChunkSize = 256 * 1024;
 constexpr uLong encryptedFlag = 0x1;
 constexpr uLong dataDescriptorFlag = 0x8;
-constexpr uLong utf8NameFlag = 0x800;
-constexpr uLong unixHost = 3;
+constexpr uLong readerUTF8NameFlag = 0x800;
+constexpr uLong unixArchiverHost = 3;
 
-bool fail(String* error, const String& message)
+bool failReading(String* error, const String& message)
 {
     if (error)
         *error = message;
     return false;
 }
 
-bool failErrno(String* error, const char* action, const String& path)
+bool failReadingErrno(String* error, const char* action, const String& path)
 {
-    return fail(error, format("Unable to %s \"%@\": %s", { String(action), path, String(std::strerror(errno)) }));
+    return failReading(error, format("Unable to %s \"%@\": %s", { String(action), path, String(std::strerror(errno)) }));
 }
 
-String decodeName(const std::string& bytes, uLong flags)
+String decodeEntryName(const std::string& bytes, uLong flags)
 {
-    if ((flags & utf8NameFlag) || UTF8::isValid(bytes))
+    if ((flags & readerUTF8NameFlag) || UTF8::isValid(bytes))
         return String::fromUTF8(bytes);
     return String::fromLatin1(bytes);
 }
 
-String realPath(const String& path)
+String resolvedRealPath(const String& path)
 {
     char resolved[PATH_MAX];
     if (!::realpath(path.utf8().c_str(), resolved))
@@ -54,15 +54,15 @@ String realPath(const String& path)
     return String(resolved);
 }
 
-class OutputFile {
+class ZipOutputFile {
 public:
-    explicit OutputFile(const String& path)
+    explicit ZipOutputFile(const String& path)
         : m_fd(::open(path.utf8().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666))
     {
     }
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile()
+    ZipOutputFile(const ZipOutputFile&) = delete;
+    ZipOutputFile& operator=(const ZipOutputFile&) = delete;
+    ~ZipOutputFile()
     {
         if (m_fd >= 0)
             ::close(m_fd);
@@ -97,8 +97,8 @@ struct ZipReader::Archive {
         unz_file_info64 info;
     };
     std::vector<Position> positions;
-    std::vector<uint8_t> raw = std::vector<uint8_t>(chunkSize);
-    std::vector<uint8_t> plain = std::vector<uint8_t>(chunkSize);
+    std::vector<uint8_t> raw = std::vector<uint8_t>(readerChunkSize);
+    std::vector<uint8_t> plain = std::vector<uint8_t>(readerChunkSize);
 
     ~Archive()
     {
@@ -124,8 +124,8 @@ bool ZipReader::open(String* error)
     archive->file = unzOpen64(m_path.utf8().c_str());
     if (!archive->file) {
         if (!FileSystem::fileExists(m_path))
-            return fail(error, format("No archive at \"%@\"", { m_path }));
-        return fail(error, format("\"%@\" is not a ZIP archive", { m_path }));
+            return failReading(error, format("No archive at \"%@\"", { m_path }));
+        return failReading(error, format("\"%@\" is not a ZIP archive", { m_path }));
     }
     std::vector<Entry> entries;
     int status = unzGoToFirstFile(archive->file);
@@ -135,13 +135,13 @@ bool ZipReader::open(String* error)
         if (unzGetCurrentFileInfo64(archive->file, &position.info, name.data(), name.size(), nullptr, 0, nullptr, 0)
                 != UNZ_OK
             || unzGetFilePos64(archive->file, &position.position) != UNZ_OK)
-            return fail(error, format("The directory of \"%@\" is damaged", { m_path }));
+            return failReading(error, format("The directory of \"%@\" is damaged", { m_path }));
         Entry entry;
-        entry.name = decodeName(std::string(name.data(), position.info.size_filename), position.info.flag);
+        entry.name = decodeEntryName(std::string(name.data(), position.info.size_filename), position.info.flag);
         entry.size = position.info.uncompressed_size;
         entry.isEncrypted = position.info.flag & encryptedFlag;
         mode_t mode = static_cast<mode_t>(position.info.external_fa >> 16);
-        bool unixMode = (position.info.version >> 8) == unixHost && (mode & S_IFMT);
+        bool unixMode = (position.info.version >> 8) == unixArchiverHost && (mode & S_IFMT);
         entry.isFolder = entry.name.endsWith("/") || (unixMode && S_ISDIR(mode))
             || (!unixMode && (position.info.external_fa & 0x10));
         entry.isSymbolicLink = unixMode && S_ISLNK(mode);
@@ -150,7 +150,7 @@ bool ZipReader::open(String* error)
         status = unzGoToNextFile(archive->file);
     }
     if (status != UNZ_END_OF_LIST_OF_FILE)
-        return fail(error, format("The directory of \"%@\" is damaged", { m_path }));
+        return failReading(error, format("The directory of \"%@\" is damaged", { m_path }));
     m_archive = std::move(archive);
     m_entries = std::move(entries);
     return true;
@@ -160,10 +160,10 @@ bool ZipReader::checkEntries(String* error) const
 {
     for (const auto& entry : m_entries) {
         if (!ZipEntryName::isSafe(entry.name))
-            return fail(
+            return failReading(
                 error, format("The archive entry \"%@\" would be written outside the destination", { entry.name }));
         if (entry.isSymbolicLink)
-            return fail(error, format("The archive entry \"%@\" is a symbolic link", { entry.name }));
+            return failReading(error, format("The archive entry \"%@\" is a symbolic link", { entry.name }));
     }
     return true;
 }
@@ -171,20 +171,20 @@ bool ZipReader::checkEntries(String* error) const
 bool ZipReader::readEntry(size_t index, const std::function<bool(std::span<const uint8_t>)>& sink, String* error)
 {
     if (!m_archive || index >= m_entries.size())
-        return fail(error, format("No entry %d in \"%@\"", { static_cast<int64_t>(index), m_path }));
+        return failReading(error, format("No entry %d in \"%@\"", { static_cast<int64_t>(index), m_path }));
     const Entry& entry = m_entries[index];
     auto& position = m_archive->positions[index];
     const auto& info = position.info;
     if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
-        return fail(error, format("\"%@\" is compressed with an unsupported method", { entry.name }));
+        return failReading(error, format("\"%@\" is compressed with an unsupported method", { entry.name }));
     if (entry.isEncrypted && m_password.empty())
-        return fail(error, format("\"%@\" is encrypted; a password is needed", { entry.name }));
+        return failReading(error, format("\"%@\" is encrypted; a password is needed", { entry.name }));
     if (unzGoToFilePos64(m_archive->file, &position.position) != UNZ_OK)
-        return fail(error, format("The directory of \"%@\" is damaged", { m_path }));
+        return failReading(error, format("The directory of \"%@\" is damaged", { m_path }));
     int method = 0;
     int level = 0;
     if (unzOpenCurrentFile2(m_archive->file, &method, &level, 1) != UNZ_OK)
-        return fail(error, format("Unable to read \"%@\"", { entry.name }));
+        return failReading(error, format("Unable to read \"%@\"", { entry.name }));
     struct CurrentFile {
         unzFile file;
         ~CurrentFile() { unzCloseCurrentFile(file); }
@@ -193,7 +193,7 @@ bool ZipReader::readEntry(size_t index, const std::function<bool(std::span<const
     auto readRaw = [&](uint8_t* buffer, size_t length) -> int {
         return unzReadCurrentFile(m_archive->file, buffer, static_cast<unsigned>(length));
     };
-    auto damaged = [&] { return fail(error, format("\"%@\" is damaged in the archive", { entry.name })); };
+    auto damaged = [&] { return failReading(error, format("\"%@\" is damaged in the archive", { entry.name })); };
 
     std::optional<ZipCrypto> cipher;
     if (entry.isEncrypted) {
@@ -204,13 +204,13 @@ bool ZipReader::readEntry(size_t index, const std::function<bool(std::span<const
         uint8_t checkByte = (info.flag & dataDescriptorFlag) ? static_cast<uint8_t>(info.dosDate >> 8)
                                                              : static_cast<uint8_t>(info.crc >> 24);
         if (!cipher->checkHeader(header, checkByte))
-            return fail(error, format("Wrong password for \"%@\"", { entry.name }));
+            return failReading(error, format("Wrong password for \"%@\"", { entry.name }));
     }
 
     z_stream stream {};
     bool inflating = info.compression_method == Z_DEFLATED;
     if (inflating && inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-        return fail(error, String("Unable to start decompressing"));
+        return failReading(error, String("Unable to start decompressing"));
     struct StreamEnd {
         z_stream* stream;
         ~StreamEnd()
@@ -232,7 +232,7 @@ bool ZipReader::readEntry(size_t index, const std::function<bool(std::span<const
     auto& plain = m_archive->plain;
     auto deliverFailed = [&] {
         return size > info.uncompressed_size ? damaged()
-                                             : fail(error, format("Unable to write \"%@\"", { entry.name }));
+                                             : failReading(error, format("Unable to write \"%@\"", { entry.name }));
     };
     while (!(inflating && ended)) {
         int got = readRaw(raw.data(), raw.size());
@@ -284,14 +284,14 @@ bool ZipReader::test(String* error)
 bool ZipReader::extractTo(const String& destination, const Callbacks& callbacks, String* error)
 {
     if (!m_archive)
-        return fail(error, format("Archive \"%@\" is not open", { m_path }));
+        return failReading(error, format("Archive \"%@\" is not open", { m_path }));
     if (!checkEntries(error))
         return false;
     if (!FileSystem::createDirectory(destination, error))
         return false;
-    String root = realPath(destination);
+    String root = resolvedRealPath(destination);
     if (root.isNull())
-        return failErrno(error, "open", destination);
+        return failReadingErrno(error, "open", destination);
     std::set<String> checkedFolders;
     // A folder is made, then resolved: a link that stood in the destination must not lead out of it.
     auto makeFolder = [&](const String& folder) {
@@ -299,9 +299,9 @@ bool ZipReader::extractTo(const String& destination, const Callbacks& callbacks,
             return true;
         if (!FileSystem::createDirectory(folder, error))
             return false;
-        String resolved = realPath(folder);
+        String resolved = resolvedRealPath(folder);
         if (resolved.isNull() || (resolved != root && !resolved.startsWith(root + "/")))
-            return fail(error, format("\"%@\" lies outside the destination", { folder }));
+            return failReading(error, format("\"%@\" lies outside the destination", { folder }));
         checkedFolders.insert(folder);
         return true;
     };
@@ -327,15 +327,15 @@ bool ZipReader::extractTo(const String& destination, const Callbacks& callbacks,
         if (entry.isFolder)
             continue;
         String path = folder + "/" + components.back();
-        OutputFile output(path);
+        ZipOutputFile output(path);
         if (!output)
-            return failErrno(error, "write", path);
+            return failReadingErrno(error, "write", path);
         bool written = true;
         if (!readEntry(
                 index, [&](std::span<const uint8_t> bytes) { return written = output.write(bytes); }, error))
-            return written ? false : failErrno(error, "write", path);
+            return written ? false : failReadingErrno(error, "write", path);
         if (!output.close())
-            return failErrno(error, "write", path);
+            return failReadingErrno(error, "write", path);
         if (callbacks.didWriteFile)
             callbacks.didWriteFile(path);
     }

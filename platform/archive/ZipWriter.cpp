@@ -20,29 +20,29 @@ namespace Orvex {
 
 namespace {
 
-constexpr size_t chunkSize = 256 * 1024;
+constexpr size_t writerChunkSize = 256 * 1024;
 constexpr uLong unixMadeBy = (3 << 8) | 20;
-constexpr uLong utf8NameFlag = 0x800;
+constexpr uLong writerUTF8NameFlag = 0x800;
 constexpr uint64_t zip64Threshold = 0xffffffffULL;
 
-bool fail(String* error, const String& message)
+bool failWriting(String* error, const String& message)
 {
     if (error)
         *error = message;
     return false;
 }
 
-bool failErrno(String* error, const char* action, const String& path)
+bool failWritingErrno(String* error, const char* action, const String& path)
 {
-    return fail(error, format("Unable to %s \"%@\": %s", { String(action), path, String(std::strerror(errno)) }));
+    return failWriting(error, format("Unable to %s \"%@\": %s", { String(action), path, String(std::strerror(errno)) }));
 }
 
-class InputFile {
+class ZipInputFile {
 public:
-    explicit InputFile(const String& path) : m_fd(::open(path.utf8().c_str(), O_RDONLY | O_CLOEXEC)) { }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    ~InputFile()
+    explicit ZipInputFile(const String& path) : m_fd(::open(path.utf8().c_str(), O_RDONLY | O_CLOEXEC)) { }
+    ZipInputFile(const ZipInputFile&) = delete;
+    ZipInputFile& operator=(const ZipInputFile&) = delete;
+    ~ZipInputFile()
     {
         if (m_fd >= 0)
             ::close(m_fd);
@@ -64,7 +64,7 @@ private:
     int m_fd;
 };
 
-zip_fileinfo fileInfo(time_t modified, mode_t mode)
+zip_fileinfo zipFileInfo(time_t modified, mode_t mode)
 {
     zip_fileinfo info {};
     struct tm local { };
@@ -87,11 +87,11 @@ zip_fileinfo fileInfo(time_t modified, mode_t mode)
 }
 
 // Names are written in UTF-8; the flag tells readers so when the name is not plain ASCII.
-uLong flagsForName(const std::string& name)
+uLong entryNameFlags(const std::string& name)
 {
     for (unsigned char character : name) {
         if (character >= 0x80)
-            return utf8NameFlag;
+            return writerUTF8NameFlag;
     }
     return 0;
 }
@@ -100,8 +100,8 @@ uLong flagsForName(const std::string& name)
 
 struct ZipWriter::Archive {
     zipFile file { nullptr };
-    std::vector<uint8_t> input = std::vector<uint8_t>(chunkSize);
-    std::vector<uint8_t> output = std::vector<uint8_t>(chunkSize);
+    std::vector<uint8_t> input = std::vector<uint8_t>(writerChunkSize);
+    std::vector<uint8_t> output = std::vector<uint8_t>(writerChunkSize);
 };
 
 ZipWriter::ZipWriter(String archivePath) : m_path(std::move(archivePath))
@@ -124,7 +124,7 @@ void ZipWriter::setPassword(const String& password)
 bool ZipWriter::open(String* error)
 {
     if (m_archive)
-        return fail(error, format("Archive \"%@\" is already open", { m_path }));
+        return failWriting(error, format("Archive \"%@\" is already open", { m_path }));
     String folder = PathText::deletingLastPathComponent(m_path);
     if (!folder.isEmpty() && !FileSystem::createDirectory(folder, error))
         return false;
@@ -135,7 +135,7 @@ bool ZipWriter::open(String* error)
     auto archive = std::make_unique<Archive>();
     archive->file = zipOpen64(m_partialPath.utf8().c_str(), APPEND_STATUS_CREATE);
     if (!archive->file)
-        return failErrno(error, "create the archive", m_path);
+        return failWritingErrno(error, "create the archive", m_path);
     m_archive = std::move(archive);
     return true;
 }
@@ -148,33 +148,33 @@ bool ZipWriter::addFile(const String& path, String* error)
 bool ZipWriter::addFolderEntry(const String& entryName, String* error)
 {
     if (!m_archive)
-        return fail(error, format("Archive \"%@\" is not open", { m_path }));
+        return failWriting(error, format("Archive \"%@\" is not open", { m_path }));
     String name = entryName.endsWith("/") ? entryName : entryName + "/";
     if (!ZipEntryName::isSafe(name))
-        return fail(error, format("Unsafe entry name \"%@\"", { entryName }));
+        return failWriting(error, format("Unsafe entry name \"%@\"", { entryName }));
     std::string utf8 = name.utf8();
-    zip_fileinfo info = fileInfo(std::time(nullptr), S_IFDIR | 0755);
+    zip_fileinfo info = zipFileInfo(std::time(nullptr), S_IFDIR | 0755);
     int status = zipOpenNewFileInZip4_64(m_archive->file, utf8.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0,
-        -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, unixMadeBy, flagsForName(utf8), 0);
+        -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, unixMadeBy, entryNameFlags(utf8), 0);
     if (status != ZIP_OK || zipCloseFileInZip(m_archive->file) != ZIP_OK)
-        return fail(error, format("Unable to add \"%@\" to the archive", { entryName }));
+        return failWriting(error, format("Unable to add \"%@\" to the archive", { entryName }));
     return true;
 }
 
 bool ZipWriter::addFile(const String& path, const String& entryName, String* error)
 {
     if (!m_archive)
-        return fail(error, format("Archive \"%@\" is not open", { m_path }));
+        return failWriting(error, format("Archive \"%@\" is not open", { m_path }));
     if (!ZipEntryName::isSafe(entryName) || entryName.endsWith("/"))
-        return fail(error, format("Unsafe entry name \"%@\"", { entryName }));
-    InputFile input(path);
+        return failWriting(error, format("Unsafe entry name \"%@\"", { entryName }));
+    ZipInputFile input(path);
     if (!input)
-        return failErrno(error, "read", path);
+        return failWritingErrno(error, "read", path);
     struct stat status { };
     if (::fstat(input.fd(), &status) != 0)
-        return failErrno(error, "read", path);
+        return failWritingErrno(error, "read", path);
     if (!S_ISREG(status.st_mode))
-        return fail(error, format("\"%@\" is not a file", { path }));
+        return failWriting(error, format("\"%@\" is not a file", { path }));
 
     auto& buffer = m_archive->input;
     // An encrypted entry's header checks against the CRC, so it is computed before the data is written.
@@ -183,24 +183,24 @@ bool ZipWriter::addFile(const String& path, const String& entryName, String* err
         for (;;) {
             ssize_t got = input.read(buffer.data(), buffer.size());
             if (got < 0)
-                return failErrno(error, "read", path);
+                return failWritingErrno(error, "read", path);
             if (got == 0)
                 break;
             crc = crc32(crc, buffer.data(), static_cast<uInt>(got));
         }
         if (!input.rewind())
-            return failErrno(error, "read", path);
+            return failWritingErrno(error, "read", path);
     }
 
     std::string name = entryName.utf8();
-    uLong flags = flagsForName(name) | (m_password.empty() ? 0 : 1);
-    zip_fileinfo info = fileInfo(status.st_mtime, status.st_mode);
+    uLong flags = entryNameFlags(name) | (m_password.empty() ? 0 : 1);
+    zip_fileinfo info = zipFileInfo(status.st_mtime, status.st_mode);
     int zip64 = static_cast<uint64_t>(status.st_size) >= zip64Threshold ? 1 : 0;
     if (zipOpenNewFileInZip4_64(m_archive->file, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
             Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, unixMadeBy, flags,
             zip64)
         != ZIP_OK)
-        return fail(error, format("Unable to add \"%@\" to the archive", { entryName }));
+        return failWriting(error, format("Unable to add \"%@\" to the archive", { entryName }));
 
     std::optional<ZipCrypto> cipher;
     auto writeRaw = [&](uint8_t* bytes, size_t length) {
@@ -213,12 +213,12 @@ bool ZipWriter::addFile(const String& path, const String& entryName, String* err
         auto header = cipher->makeHeader(static_cast<uint8_t>(crc >> 24));
         // The header is encrypted already; it goes out as it is.
         if (zipWriteInFileInZip(m_archive->file, header.data(), header.size()) != ZIP_OK)
-            return fail(error, format("Unable to write \"%@\" into the archive", { entryName }));
+            return failWriting(error, format("Unable to write \"%@\" into the archive", { entryName }));
     }
 
     z_stream stream {};
     if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return fail(error, String("Unable to start compressing"));
+        return failWriting(error, String("Unable to start compressing"));
     struct StreamEnd {
         z_stream& stream;
         ~StreamEnd() { deflateEnd(&stream); }
@@ -231,7 +231,7 @@ bool ZipWriter::addFile(const String& path, const String& entryName, String* err
     while (!finished) {
         ssize_t got = input.read(buffer.data(), buffer.size());
         if (got < 0)
-            return failErrno(error, "read", path);
+            return failWritingErrno(error, "read", path);
         size += static_cast<uint64_t>(got);
         plainCRC = crc32(plainCRC, buffer.data(), static_cast<uInt>(got));
         stream.next_in = buffer.data();
@@ -242,18 +242,18 @@ bool ZipWriter::addFile(const String& path, const String& entryName, String* err
             stream.avail_out = static_cast<uInt>(output.size());
             int result = deflate(&stream, flush);
             if (result == Z_STREAM_ERROR)
-                return fail(error, format("Unable to compress \"%@\"", { path }));
+                return failWriting(error, format("Unable to compress \"%@\"", { path }));
             size_t produced = output.size() - stream.avail_out;
             if (produced && !writeRaw(output.data(), produced))
-                return fail(error, format("Unable to write \"%@\" into the archive", { entryName }));
+                return failWriting(error, format("Unable to write \"%@\" into the archive", { entryName }));
             if (result == Z_STREAM_END)
                 finished = true;
         } while (stream.avail_out == 0 && !finished);
     }
     if (!m_password.empty() && plainCRC != crc)
-        return fail(error, format("\"%@\" changed while it was added to the archive", { path }));
+        return failWriting(error, format("\"%@\" changed while it was added to the archive", { path }));
     if (zipCloseFileInZipRaw64(m_archive->file, size, plainCRC) != ZIP_OK)
-        return fail(error, format("Unable to write \"%@\" into the archive", { entryName }));
+        return failWriting(error, format("Unable to write \"%@\" into the archive", { entryName }));
     return true;
 }
 
@@ -264,7 +264,7 @@ bool ZipWriter::addFiles(
     size_t done = 0;
     for (const auto& file : files) {
         if (!file.startsWith(base))
-            return fail(error, format("\"%@\" is not inside \"%@\"", { file, baseFolder }));
+            return failWriting(error, format("\"%@\" is not inside \"%@\"", { file, baseFolder }));
         if (!addFile(file, file.substring(base.length()), error))
             return false;
         if (progress)
@@ -276,16 +276,16 @@ bool ZipWriter::addFiles(
 bool ZipWriter::close(String* error)
 {
     if (!m_archive)
-        return fail(error, format("Archive \"%@\" is not open", { m_path }));
+        return failWriting(error, format("Archive \"%@\" is not open", { m_path }));
     zipFile file = std::exchange(m_archive->file, nullptr);
     m_archive.reset();
     std::string partial = m_partialPath.utf8();
     if (zipClose(file, nullptr) != ZIP_OK) {
         ::unlink(partial.c_str());
-        return fail(error, format("Unable to finish the archive \"%@\"", { m_path }));
+        return failWriting(error, format("Unable to finish the archive \"%@\"", { m_path }));
     }
     if (::rename(partial.c_str(), m_path.utf8().c_str()) != 0) {
-        bool result = failErrno(error, "write", m_path);
+        bool result = failWritingErrno(error, "write", m_path);
         ::unlink(partial.c_str());
         return result;
     }
@@ -305,7 +305,7 @@ bool ZipWriter::zipFolder(
         String path = folder.endsWith("/") ? folder + relative : folder + "/" + relative;
         struct stat status { };
         if (::lstat(path.utf8().c_str(), &status) != 0)
-            return failErrno(error, "read", path);
+            return failWritingErrno(error, "read", path);
         if (S_ISREG(status.st_mode))
             files.push_back(relative);
         else if (S_ISDIR(status.st_mode)) {

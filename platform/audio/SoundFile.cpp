@@ -9,14 +9,14 @@ namespace Orvex {
 
 namespace {
 
-bool fail(String* error, const char* message)
+bool failReadingSound(String* error, const char* message)
 {
     if (error)
         *error = String(message);
     return false;
 }
 
-uint32_t bigEndian(const uint8_t* bytes, size_t count)
+uint32_t bigEndianValue(const uint8_t* bytes, size_t count)
 {
     uint32_t value = 0;
     for (size_t index = 0; index < count; ++index)
@@ -24,8 +24,8 @@ uint32_t bigEndian(const uint8_t* bytes, size_t count)
     return value;
 }
 
-// The sample rate is an 80-bit IEEE extended number.
-double extended(const uint8_t* bytes)
+// The sample rate is an 80-bit IEEE extendedFloat number.
+double extendedFloat(const uint8_t* bytes)
 {
     int exponent = static_cast<int>(((bytes[0] & 0x7f) << 8) | bytes[1]) - 16383;
     uint64_t mantissa = 0;
@@ -49,7 +49,7 @@ std::optional<SoundFile> SoundFile::parseAIFF(const std::vector<uint8_t>& bytes,
 {
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "FORM", 4)
         || (std::memcmp(bytes.data() + 8, "AIFF", 4) && std::memcmp(bytes.data() + 8, "AIFC", 4))) {
-        fail(error, "Not an AIFF file");
+        failReadingSound(error, "Not an AIFF file");
         return std::nullopt;
     }
     bool compressedForm = !std::memcmp(bytes.data() + 8, "AIFC", 4);
@@ -62,25 +62,25 @@ std::optional<SoundFile> SoundFile::parseAIFF(const std::vector<uint8_t>& bytes,
     size_t offset = 12;
     while (offset + 8 <= bytes.size()) {
         const uint8_t* chunk = bytes.data() + offset;
-        size_t length = bigEndian(chunk + 4, 4);
+        size_t length = bigEndianValue(chunk + 4, 4);
         if (offset + 8 + length > bytes.size())
             length = bytes.size() - offset - 8;
         const uint8_t* body = chunk + 8;
         if (!std::memcmp(chunk, "COMM", 4) && length >= 18) {
-            sound.channels = static_cast<uint16_t>(bigEndian(body, 2));
-            frames = bigEndian(body + 2, 4);
-            bits = bigEndian(body + 6, 2);
-            sound.sampleRate = static_cast<uint32_t>(std::lround(extended(body + 8)));
+            sound.channels = static_cast<uint16_t>(bigEndianValue(body, 2));
+            frames = bigEndianValue(body + 2, 4);
+            bits = bigEndianValue(body + 6, 2);
+            sound.sampleRate = static_cast<uint32_t>(std::lround(extendedFloat(body + 8)));
             if (compressedForm && length >= 22) {
                 if (!std::memcmp(body + 18, "sowt", 4))
                     bigEndianSamples = false;
                 else if (std::memcmp(body + 18, "NONE", 4) && std::memcmp(body + 18, "twos", 4)) {
-                    fail(error, "Compressed AIFF is not supported");
+                    failReadingSound(error, "Compressed AIFF is not supported");
                     return std::nullopt;
                 }
             }
         } else if (!std::memcmp(chunk, "SSND", 4) && length >= 8) {
-            size_t skip = bigEndian(body, 4);
+            size_t skip = bigEndianValue(body, 4);
             soundData = body + 8 + skip;
             soundLength = length >= 8 + skip ? length - 8 - skip : 0;
         }
@@ -88,7 +88,7 @@ std::optional<SoundFile> SoundFile::parseAIFF(const std::vector<uint8_t>& bytes,
     }
     size_t bytesPerSample = (bits + 7) / 8;
     if (!sound.channels || !sound.sampleRate || bytesPerSample < 1 || bytesPerSample > 4 || !soundData) {
-        fail(error, "The AIFF file has no playable sound");
+        failReadingSound(error, "The AIFF file has no playable sound");
         return std::nullopt;
     }
     size_t count = std::min<size_t>(size_t(frames) * sound.channels, soundLength / bytesPerSample);

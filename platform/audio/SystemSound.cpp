@@ -11,20 +11,20 @@ namespace Orvex::SystemSound {
 
 namespace {
 
-struct Registered {
+struct RegisteredSound {
     String name;
     std::shared_ptr<const SoundFile> sound;
 };
 
-struct Registry {
+struct SoundRegistry {
     std::mutex mutex;
     uint32_t next { 1000 };
-    std::unordered_map<uint32_t, Registered> sounds;
+    std::unordered_map<uint32_t, RegisteredSound> sounds;
 };
 
-Registry& registry()
+SoundRegistry& soundRegistry()
 {
-    static Registry shared;
+    static SoundRegistry shared;
     return shared;
 }
 
@@ -38,7 +38,7 @@ uint32_t create(const String& path)
         Log::write("Unable to load sound '%@': %@", { path, error });
         return 0;
     }
-    auto& shared = registry();
+    auto& shared = soundRegistry();
     std::lock_guard lock(shared.mutex);
     uint32_t identifier = shared.next++;
     shared.sounds[identifier]
@@ -48,9 +48,9 @@ uint32_t create(const String& path)
 
 void play(uint32_t soundID)
 {
-    Registered found;
+    RegisteredSound found;
     {
-        auto& shared = registry();
+        auto& shared = soundRegistry();
         std::lock_guard lock(shared.mutex);
         auto entry = shared.sounds.find(soundID);
         if (entry == shared.sounds.end())

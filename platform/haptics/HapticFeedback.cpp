@@ -6,15 +6,15 @@ namespace Orvex::HapticFeedback {
 
 namespace {
 
-struct Installed {
+struct InstalledHaptics {
     std::mutex mutex;
     Recorder recorder;
     bool supportsHaptics { false };
 };
 
-Installed& installed()
+InstalledHaptics& installedHaptics()
 {
-    static Installed shared;
+    static InstalledHaptics shared;
     return shared;
 }
 
@@ -22,7 +22,7 @@ Installed& installed()
 
 bool supportsHaptics()
 {
-    auto& shared = installed();
+    auto& shared = installedHaptics();
     std::lock_guard lock(shared.mutex);
     return shared.supportsHaptics;
 }
@@ -31,7 +31,7 @@ void generate(Kind kind)
 {
     Recorder recorder;
     {
-        auto& shared = installed();
+        auto& shared = installedHaptics();
         std::lock_guard lock(shared.mutex);
         recorder = shared.recorder;
     }
@@ -41,7 +41,7 @@ void generate(Kind kind)
 
 void setRecorder(Recorder recorder, bool supportsHaptics)
 {
-    auto& shared = installed();
+    auto& shared = installedHaptics();
     std::lock_guard lock(shared.mutex);
     shared.supportsHaptics = recorder && supportsHaptics;
     shared.recorder = std::move(recorder);

@@ -12,10 +12,10 @@ namespace Orvex {
 
 namespace {
 
-constexpr const char* serviceName = "org.freedesktop.GeoClue2";
+constexpr const char* geoClueServiceName = "org.freedesktop.GeoClue2";
 constexpr int busCallTimeoutMilliseconds = 2000;
 
-String messageOf(GError* error)
+String glibErrorMessage(GError* error)
 {
     return error && error->message ? String(error->message) : String("unknown error");
 }
@@ -24,7 +24,7 @@ bool busHasService(GDBusConnection* bus, const char* method, const char* replyTy
 {
     GVariant* reply
         = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-            method, std::string_view(method) == "NameHasOwner" ? g_variant_new("(s)", serviceName) : nullptr,
+            method, std::string_view(method) == "NameHasOwner" ? g_variant_new("(s)", geoClueServiceName) : nullptr,
             G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, busCallTimeoutMilliseconds, nullptr, error);
     if (!reply)
         return false;
@@ -36,7 +36,7 @@ bool busHasService(GDBusConnection* bus, const char* method, const char* replyTy
         g_variant_get(reply, "(as)", &names);
         const char* name = nullptr;
         while (!found && g_variant_iter_loop(names, "&s", &name))
-            found = std::string_view(name) == serviceName;
+            found = std::string_view(name) == geoClueServiceName;
         g_variant_iter_free(names);
     }
     g_variant_unref(reply);
@@ -127,7 +127,7 @@ struct GeoClueLocationSource::Session {
         if (!simple) {
             if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
                 bool denied = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED);
-                session->channel->failed(messageOf(error), denied);
+                session->channel->failed(glibErrorMessage(error), denied);
             }
             g_clear_error(&error);
             return;
@@ -177,7 +177,7 @@ String GeoClueLocationSource::unavailableReason()
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
     if (!bus) {
-        String reason = "No system bus for the location service: " + messageOf(error);
+        String reason = "No system bus for the location service: " + glibErrorMessage(error);
         g_clear_error(&error);
         return reason;
     }
@@ -186,7 +186,7 @@ String GeoClueLocationSource::unavailableReason()
     g_object_unref(bus);
     if (found)
         return {};
-    String reason = error ? "The location service cannot be reached: " + messageOf(error)
+    String reason = error ? "The location service cannot be reached: " + glibErrorMessage(error)
                           : String("No location service (GeoClue) on this system");
     g_clear_error(&error);
     return reason;

@@ -21,7 +21,7 @@ namespace {
 constexpr double metresPerHDOP = 5;
 constexpr double metresPerSecondPerKnot = 0.514444;
 
-bool fail(String* error, const String& message)
+bool failParsingTrack(String* error, const String& message)
 {
     if (error)
         *error = message;
@@ -29,7 +29,7 @@ bool fail(String* error, const String& message)
 }
 
 // "2024-05-01T10:00:00Z", with an optional fraction and a "Z" or "±hh:mm" zone; seconds since 1970.
-std::optional<double> parseISO8601(const std::string& text)
+std::optional<double> trackTimeFromISO8601(const std::string& text)
 {
     int year, month, day, hour, minute;
     double second;
@@ -51,7 +51,7 @@ std::optional<double> parseISO8601(const std::string& text)
     return seconds;
 }
 
-std::string childText(xmlNode* node, const char* name)
+std::string trackChildText(xmlNode* node, const char* name)
 {
     for (xmlNode* child = node->children; child; child = child->next) {
         if (child->type != XML_ELEMENT_NODE || std::strcmp(reinterpret_cast<const char*>(child->name), name))
@@ -62,7 +62,7 @@ std::string childText(xmlNode* node, const char* name)
     return {};
 }
 
-std::optional<double> number(const std::string& text)
+std::optional<double> trackNumber(const std::string& text)
 {
     if (text.empty())
         return std::nullopt;
@@ -73,7 +73,7 @@ std::optional<double> number(const std::string& text)
     return value;
 }
 
-void collect(xmlNode* node, const char* name, std::vector<xmlNode*>& found)
+void collectTrackPoints(xmlNode* node, const char* name, std::vector<xmlNode*>& found)
 {
     for (xmlNode* each = node; each; each = each->next) {
         if (each->type != XML_ELEMENT_NODE)
@@ -81,12 +81,12 @@ void collect(xmlNode* node, const char* name, std::vector<xmlNode*>& found)
         if (!std::strcmp(reinterpret_cast<const char*>(each->name), name))
             found.push_back(each);
         else
-            collect(each->children, name, found);
+            collectTrackPoints(each->children, name, found);
     }
 }
 
 // Offsets from the first point's time, speeds from the previous point where none was recorded.
-std::vector<ReplayLocationSource::TrackPoint> finish(
+std::vector<ReplayLocationSource::TrackPoint> finishTrack(
     std::vector<ReplayLocationSource::TrackPoint> points, const std::vector<std::optional<double>>& times)
 {
     std::optional<double> first;
@@ -112,8 +112,8 @@ std::optional<double> nmeaDegrees(const std::string& value, const std::string& h
 {
     if (value.size() <= static_cast<size_t>(degreeDigits))
         return std::nullopt;
-    auto degrees = number(value.substr(0, degreeDigits));
-    auto minutes = number(value.substr(degreeDigits));
+    auto degrees = trackNumber(value.substr(0, degreeDigits));
+    auto minutes = trackNumber(value.substr(degreeDigits));
     if (!degrees || !minutes)
         return std::nullopt;
     double result = *degrees + *minutes / 60;
@@ -124,9 +124,9 @@ std::optional<double> nmeaTimeOfDay(const std::string& value)
 {
     if (value.size() < 6)
         return std::nullopt;
-    auto hours = number(value.substr(0, 2));
-    auto minutes = number(value.substr(2, 2));
-    auto seconds = number(value.substr(4));
+    auto hours = trackNumber(value.substr(0, 2));
+    auto minutes = trackNumber(value.substr(2, 2));
+    auto seconds = trackNumber(value.substr(4));
     if (!hours || !minutes || !seconds)
         return std::nullopt;
     return *hours * 3600 + *minutes * 60 + *seconds;
@@ -150,7 +150,7 @@ std::optional<std::vector<ReplayLocationSource::TrackPoint>> ReplayLocationSourc
     std::string_view text, String* error)
 {
     if (text.size() > INT_MAX) {
-        fail(error, String("The track is too large"));
+        failParsingTrack(error, String("The track is too large"));
         return std::nullopt;
     }
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
@@ -158,20 +158,20 @@ std::optional<std::vector<ReplayLocationSource::TrackPoint>> ReplayLocationSourc
             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
         xmlFreeDoc);
     if (!document) {
-        fail(error, String("The track is not well-formed XML"));
+        failParsingTrack(error, String("The track is not well-formed XML"));
         return std::nullopt;
     }
     std::vector<xmlNode*> nodes;
-    collect(xmlDocGetRootElement(document.get()), "trkpt", nodes);
+    collectTrackPoints(xmlDocGetRootElement(document.get()), "trkpt", nodes);
     if (nodes.empty())
-        collect(xmlDocGetRootElement(document.get()), "rtept", nodes);
+        collectTrackPoints(xmlDocGetRootElement(document.get()), "rtept", nodes);
     std::vector<TrackPoint> points;
     std::vector<std::optional<double>> times;
     for (xmlNode* node : nodes) {
         auto attribute = [&](const char* name) {
             std::unique_ptr<xmlChar, decltype(xmlFree)> value(
                 xmlGetProp(node, reinterpret_cast<const xmlChar*>(name)), xmlFree);
-            return value ? number(reinterpret_cast<const char*>(value.get())) : std::nullopt;
+            return value ? trackNumber(reinterpret_cast<const char*>(value.get())) : std::nullopt;
         };
         auto latitude = attribute("lat");
         auto longitude = attribute("lon");
@@ -179,18 +179,18 @@ std::optional<std::vector<ReplayLocationSource::TrackPoint>> ReplayLocationSourc
             continue;
         TrackPoint point;
         point.coordinate = { *latitude, *longitude };
-        if (auto hdop = number(childText(node, "hdop")))
+        if (auto hdop = trackNumber(trackChildText(node, "hdop")))
             point.horizontalAccuracy = *hdop * metresPerHDOP;
-        if (auto speed = number(childText(node, "speed")))
+        if (auto speed = trackNumber(trackChildText(node, "speed")))
             point.speed = *speed;
         points.push_back(point);
-        times.push_back(parseISO8601(childText(node, "time")));
+        times.push_back(trackTimeFromISO8601(trackChildText(node, "time")));
     }
     if (points.empty()) {
-        fail(error, String("The track has no points"));
+        failParsingTrack(error, String("The track has no points"));
         return std::nullopt;
     }
-    return finish(std::move(points), times);
+    return finishTrack(std::move(points), times);
 }
 
 std::optional<std::vector<ReplayLocationSource::TrackPoint>> ReplayLocationSource::parseNMEA(
@@ -256,9 +256,9 @@ std::optional<std::vector<ReplayLocationSource::TrackPoint>> ReplayLocationSourc
         TrackPoint& point = points.back();
         point.coordinate = { *latitude, *longitude };
         if (isRMC) {
-            if (auto knots = number(fields[7]))
+            if (auto knots = trackNumber(fields[7]))
                 point.speed = *knots * metresPerSecondPerKnot;
-        } else if (auto hdop = number(fields[8]))
+        } else if (auto hdop = trackNumber(fields[8]))
             point.horizontalAccuracy = *hdop * metresPerHDOP;
     }
     if (!currentValid && !points.empty()) {
@@ -266,10 +266,10 @@ std::optional<std::vector<ReplayLocationSource::TrackPoint>> ReplayLocationSourc
         times.pop_back();
     }
     if (points.empty()) {
-        fail(error, String("The track has no points"));
+        failParsingTrack(error, String("The track has no points"));
         return std::nullopt;
     }
-    return finish(std::move(points), times);
+    return finishTrack(std::move(points), times);
 }
 
 RefPtr<ReplayLocationSource> ReplayLocationSource::fromFile(const String& path, String* error)

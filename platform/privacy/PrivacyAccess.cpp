@@ -7,14 +7,14 @@ namespace Orvex::PrivacyAccess {
 
 namespace {
 
-struct Decisions {
+struct PrivacyDecisions {
     std::mutex mutex;
     std::array<Status, 3> statuses { Status::Authorized, Status::Authorized, Status::Authorized };
 };
 
-Decisions& decisions()
+PrivacyDecisions& privacyDecisions()
 {
-    static Decisions shared;
+    static PrivacyDecisions shared;
     return shared;
 }
 
@@ -22,14 +22,14 @@ Decisions& decisions()
 
 Status status(Kind kind)
 {
-    auto& shared = decisions();
+    auto& shared = privacyDecisions();
     std::lock_guard lock(shared.mutex);
     return shared.statuses[static_cast<size_t>(kind)];
 }
 
 void setStatus(Kind kind, Status value)
 {
-    auto& shared = decisions();
+    auto& shared = privacyDecisions();
     std::lock_guard lock(shared.mutex);
     shared.statuses[static_cast<size_t>(kind)] = value;
 }
@@ -38,7 +38,7 @@ void requestAccess(Kind kind, const std::function<void(bool granted)>& completio
 {
     bool granted;
     {
-        auto& shared = decisions();
+        auto& shared = privacyDecisions();
         std::lock_guard lock(shared.mutex);
         auto& current = shared.statuses[static_cast<size_t>(kind)];
         if (current == Status::NotDetermined)

@@ -22,14 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> keysOf(const Dictionary& record)
-{
-    std::vector<std::string> keys;
-    for (const auto& entry : record)
-        keys.push_back(entry.first.string().utf8());
-    return keys;
-}
-
 RefPtr<KPCustomAccount> customAccount(const char* id, const char* name = "")
 {
     auto account = make<KPCustomAccount>();
@@ -60,7 +52,7 @@ TEST_F(AccountTest, RecordsKeepTheirKeysAndTheListSurvivesAReload)
     auto plain = KPAccount::accountWithId(
         "base", "", {}, KPActionIcon::iconWithFileName("888-checkmark.png", KPActionIconTypeGlyph));
     EXPECT_EQ(plain->displayName(), "base") << "an empty name shows the identifier";
-    EXPECT_EQ(keysOf(*plain->store({})), (std::vector<std::string> { "$class$", "id", "displayName", "actionIcon" }));
+    EXPECT_EQ(OrvexTest::keysOf(*plain->store({})), (std::vector<String> { "$class$", "id", "displayName", "actionIcon" }));
 
     auto account = customAccount("a1", "Work Mail");
     account->setActionIcon(KPActionIcon::iconWithFileName("888-checkmark.png", KPActionIconTypeGlyph));
@@ -68,8 +60,8 @@ TEST_F(AccountTest, RecordsKeepTheirKeysAndTheListSurvivesAReload)
     account->setAllowAuthentication(true);
     account->setSignInActionUID("signin");
     account->setSignedInUserProperty("user");
-    EXPECT_EQ(keysOf(*account->store({})),
-        (std::vector<std::string> { "$class$", "id", "displayName", "displayDescription", "actionIcon",
+    EXPECT_EQ(OrvexTest::keysOf(*account->store({})),
+        (std::vector<String> { "$class$", "id", "displayName", "displayDescription", "actionIcon",
             "allowAuthentication", "signInActionUID", "signedInUserProperty" }));
 
     auto manager = make<KPCustomAccountManager>();

@@ -16,7 +16,7 @@ using namespace Orvex;
 
 namespace {
 
-std::string fixture(const char* name)
+std::string appStoreFixture(const char* name)
 {
     auto data = FileSystem::readFile(String(ORVEX_TEST_FIXTURES) + "/appstore/" + name);
     return data ? std::string(data->asStringView()) : std::string();
@@ -45,7 +45,7 @@ public:
                             request.get_header_value("Content-Type"), request.body });
                 }
                 response.set_content(
-                    m_notJSON ? std::string("<html>busy</html>") : fixture(answer), "application/json");
+                    m_notJSON ? std::string("<html>busy</html>") : appStoreFixture(answer), "application/json");
             };
         };
         m_server.Post("/search", handler("search.json"));

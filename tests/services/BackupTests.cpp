@@ -21,6 +21,7 @@
 #include "notify/NotificationCenter.h"
 #include "runtime/Data.h"
 #include "services/KPBackupSupport.h"
+#include "ServicesTestSupport.h"
 #include "support/TestSupport.h"
 #include "ui/AlertController.h"
 #include "ui/ScriptedPresenter.h"
@@ -33,6 +34,8 @@
 
 using namespace Orvex;
 namespace fs = std::filesystem;
+using namespace ServicesTest;
+using OrvexTest::readFile;
 
 namespace {
 
@@ -41,7 +44,7 @@ constexpr const char* uidB = "1B2C3D4E-5F60-4172-8394-A5B6C7D8E9FA";
 constexpr const char* uidC = "2C3D4E5F-6071-4283-94A5-B6C7D8E9FA0B";
 constexpr const char* uidF = "3D4E5F60-7182-4394-A5B6-C7D8E9FA0B1C";
 
-RefPtr<Image> image(int width, int height)
+RefPtr<Image> testImage(int width, int height)
 {
     auto bitmap = Bitmap::create(width, height);
     for (int y = 0; y < height; ++y) {
@@ -49,23 +52,6 @@ RefPtr<Image> image(int width, int height)
             bitmap->setPixel(x, y, { static_cast<uint8_t>(x * 20), static_cast<uint8_t>(y * 40), 200, 255 });
     }
     return Image::create(bitmap);
-}
-
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream input(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(input), {} };
-}
-
-int run(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str());
 }
 
 std::set<std::string> relativeFiles(const fs::path& folder)
@@ -121,9 +107,9 @@ protected:
         auto alpha = KPAction::actionWithUid(uidA, "Alpha", nullptr, -1);
         alpha->setFamily("home");
         alpha->actionContext()->setValueForVariable("a:count", 3);
-        alpha->actionContext()->setValueForVariable("a:photo", KPImageValueHolder::holderWithImage(image(8, 4), 1));
+        alpha->actionContext()->setValueForVariable("a:photo", KPImageValueHolder::holderWithImage(testImage(8, 4), 1));
         alpha->actionContext()->setValueForVariable(
-            "a:album", Array::create({ KPImageValueHolder::holderWithImage(image(6, 6), 1), "caption" }));
+            "a:album", Array::create({ KPImageValueHolder::holderWithImage(testImage(6, 6), 1), "caption" }));
         store->addAction(alpha, nullptr);
 
         auto folder = KPActionFolder::actionFolderWithUid(uidF, "Folder", nullptr);
@@ -131,7 +117,7 @@ protected:
         store->addAction(KPAction::actionWithUid(uidB, "Beta", nullptr, -1), folder.get());
 
         auto portrait = KPActionIcon::iconWithFileName("portrait", KPActionIconTypePhoto);
-        KPIconDataSource::storeIcon(*image(5, 5), "portrait.png", KPActionIconTypePhoto);
+        KPIconDataSource::storeIcon(*testImage(5, 5), "portrait.png", KPActionIconTypePhoto);
         store->addAction(KPAction::actionWithUid(uidC, "Gamma", portrait, -1), nullptr);
 
         auto run = KPRuntimeActionContext::initWithAction(store->actionByUID(uidA));
@@ -205,9 +191,9 @@ TEST_F(BackupTest, BackupLayoutMatchesTheTableAndOtherToolsReadTheArchive)
     auto listed = KPBackupSupport::listBackupFiles(String(folder.string()));
     EXPECT_EQ(listed.size(), expected.size() - 1);
 
-    EXPECT_EQ(run("unzip -t " + archive.string()), 0);
+    EXPECT_EQ(runQuietly("unzip -t " + archive.string()), 0);
     fs::path names = m_home.path() / "names.txt";
-    ASSERT_EQ(run("/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+    ASSERT_EQ(runQuietly("/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
                   "assert z.testzip() is None; open(sys.argv[2], 'w').write('\\n'.join(sorted(z.namelist())))\" "
                   + archive.string() + " " + names.string()),
         0);
@@ -290,7 +276,7 @@ TEST_F(BackupTest, ARefusedRestoreChangesNothing)
         "make(sys.argv[1] + '/absolute.zip', [('/tmp/orvex-restore-escaped.txt', 0o100644, 'x')])\n"
         "make(sys.argv[1] + '/link.zip', [('Saved Data', 0o120777, '/'), ('Saved Data/notes.txt', 0o100644, 'x')])\n"
         "make(sys.argv[1] + '/norecords.zip', [])\n");
-    ASSERT_EQ(run("/usr/bin/python3 " + hostile.string() + " " + m_home.path().string() + " " + folder.string()), 0);
+    ASSERT_EQ(runQuietly("/usr/bin/python3 " + hostile.string() + " " + m_home.path().string() + " " + folder.string()), 0);
     fs::path notZip = m_home.path() / "text.orvexBackup.zip";
     writeFile(notZip, "not an archive");
 

@@ -1,5 +1,6 @@
 #include "archive/ZipReader.h"
 #include "archive/ZipWriter.h"
+#include "ServicesTestSupport.h"
 #include "support/TestSupport.h"
 #include <cstdlib>
 #include <fstream>
@@ -8,27 +9,12 @@
 
 using namespace Orvex;
 namespace fs = std::filesystem;
+using namespace ServicesTest;
+using OrvexTest::readFile;
 
 namespace {
 
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream input(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(input), {} };
-}
-
-int run(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str());
-}
-
-std::string quoted(const fs::path& path)
+std::string shellQuoted(const fs::path& path)
 {
     return "'" + path.string() + "'";
 }
@@ -84,10 +70,10 @@ TEST_F(ZipArchiveTest, FolderArchiveReadsBackAndPassesOtherTools)
     EXPECT_EQ(progress, (std::vector<size_t> { 105, 205, 305, 405, 505 }));
     EXPECT_EQ(std::distance(fs::directory_iterator(archive.parent_path()), {}), 1) << "no partial file stays";
 
-    EXPECT_EQ(run("unzip -t " + quoted(archive)), 0);
-    EXPECT_EQ(run("/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+    EXPECT_EQ(runQuietly("unzip -t " + shellQuoted(archive)), 0);
+    EXPECT_EQ(runQuietly("/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
                   "sys.exit(z.testzip() is not None or 'Saved Data/Grüße ✓.txt' not in z.namelist())\" "
-                  + quoted(archive)),
+                  + shellQuoted(archive)),
         0);
 
     ZipReader reader(String(archive.string()));
@@ -103,7 +89,7 @@ TEST_F(ZipArchiveTest, FolderArchiveReadsBackAndPassesOtherTools)
     expectSameFiles(unpacked);
 
     fs::path byUnzip = m_root.path() / "byUnzip";
-    ASSERT_EQ(run("unzip -q " + quoted(archive) + " -d " + quoted(byUnzip)), 0);
+    ASSERT_EQ(runQuietly("unzip -q " + shellQuoted(archive) + " -d " + shellQuoted(byUnzip)), 0);
     expectSameFiles(byUnzip);
 }
 
@@ -113,19 +99,19 @@ TEST_F(ZipArchiveTest, PasswordProtectedArchivesWorkBothWays)
     String error;
     ASSERT_TRUE(ZipWriter::zipFolder(String(ours.string()), String(m_source.string()), "s3cret pass", {}, &error))
         << error.utf8();
-    EXPECT_EQ(run("unzip -P 's3cret pass' -t " + quoted(ours)), 0);
-    EXPECT_NE(run("unzip -P wrong -t " + quoted(ours)), 0);
-    EXPECT_EQ(run("/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); z.setpassword(b's3cret "
+    EXPECT_EQ(runQuietly("unzip -P 's3cret pass' -t " + shellQuoted(ours)), 0);
+    EXPECT_NE(runQuietly("unzip -P wrong -t " + shellQuoted(ours)), 0);
+    EXPECT_EQ(runQuietly("/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); z.setpassword(b's3cret "
                   "pass'); "
                   "sys.exit(z.read('top.txt') != b'top level\\n' or z.testzip() is not None)\" "
-                  + quoted(ours)),
+                  + shellQuoted(ours)),
         0);
 
     // Info-ZIP's own: from a file (check byte from the CRC) and from a pipe (from the time, with a
     // data descriptor).
     fs::path theirs = m_root.path() / "theirs.zip";
-    ASSERT_EQ(run("cd " + quoted(m_source) + " && zip -q -r -P 's3cret pass' " + quoted(theirs) + " ."), 0);
-    ASSERT_EQ(run("printf 'piped bytes' | zip -q -P 's3cret pass' " + quoted(theirs) + " -"), 0);
+    ASSERT_EQ(runQuietly("cd " + shellQuoted(m_source) + " && zip -q -r -P 's3cret pass' " + shellQuoted(theirs) + " ."), 0);
+    ASSERT_EQ(runQuietly("printf 'piped bytes' | zip -q -P 's3cret pass' " + shellQuoted(theirs) + " -"), 0);
 
     for (const auto& archive : { ours, theirs }) {
         SCOPED_TRACE(archive.filename().string());
@@ -190,7 +176,7 @@ TEST_F(ZipArchiveTest, EntriesLeavingTheDestinationRefuseTheWholeArchive)
     for (size_t index = 0; index < std::size(cases); ++index)
         script += "make(sys.argv[1] + '/hostile" + std::to_string(index) + ".zip', " + cases[index].entries + ")\n";
     writeFile(m_root.path() / "make.py", script);
-    ASSERT_EQ(run("/usr/bin/python3 " + quoted(m_root.path() / "make.py") + " " + quoted(m_root.path())), 0);
+    ASSERT_EQ(runQuietly("/usr/bin/python3 " + shellQuoted(m_root.path() / "make.py") + " " + shellQuoted(m_root.path())), 0);
 
     for (size_t index = 0; index < std::size(cases); ++index) {
         SCOPED_TRACE(cases[index].label);
