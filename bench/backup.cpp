@@ -232,9 +232,9 @@ int main(int argc, char** argv)
 {
     expectSameWork();
     OrvexBench::RatioTable table;
-    table.comparePeer("backup of 2,000 actions, 500 images, 1,000 saved files", "writeBackup/orvex/iterations:3/real_time",
-        "writeBackup/zip/iterations:3/real_time", 1.5);
-    table.comparePeer("restore of that backup", "restoreBackup/orvex/iterations:3/real_time",
-        "restoreBackup/unzip/iterations:3/real_time", 1.5);
+    table.comparePeer("backup of 2,000 actions, 500 images, 1,000 saved files", "writeBackup/orvex",
+        "writeBackup/zip", 1.5);
+    table.comparePeer("restore of that backup", "restoreBackup/orvex",
+        "restoreBackup/unzip", 1.5);
     return table.run(argc, argv);
 }

@@ -275,6 +275,9 @@ std::optional<Date> KPActionDataSource::storedModificationDate()
 bool KPActionDataSource::loadActionIndex(bool force)
 {
     EditScope scope(*this);
+    // What this edit changed is stored before the stored index is read back.
+    if (m_indexDirty && writeActionIndex())
+        writeModificationDate();
     auto suite = userDefaults();
     auto stored = storedModificationDate();
     if (!force && m_actionsByUID) {
@@ -405,14 +408,22 @@ void KPActionDataSource::storeActionIndex()
 void KPActionDataSource::storeActionIndexToUserDefaults()
 {
     std::lock_guard lock(m_lock);
+    // Inside an edit the index is written once, when the edit's changes are done: removing every action
+    // would otherwise write the whole index once per action.
+    if (m_editDepth && m_inTransaction) {
+        m_indexDirty = true;
+        return;
+    }
+    if (writeActionIndex())
+        writeModificationDate();
+}
+
+bool KPActionDataSource::writeActionIndex()
+{
+    m_indexDirty = false;
     auto suite = userDefaults();
-    if (!suite)
-        return;
-    auto data = KPJSONSerializer().serializeToNSData(m_actions, false, {});
-    if (!data)
-        return;
-    suite->setObject(data, indexKey);
-    writeModificationDate();
+    auto data = suite ? KPJSONSerializer().serializeToNSData(m_actions, false, {}) : nullptr;
+    return data && suite->setObject(data, indexKey);
 }
 
 bool KPActionDataSource::storeActionIndexToFile()
@@ -499,6 +510,8 @@ bool KPActionDataSource::performEdit(const std::function<void()>& body)
             reloadIfChanged();
             body();
             m_inTransaction = false;
+            if (m_indexDirty && writeActionIndex())
+                m_dateDirty = true;
             if (m_dateDirty)
                 writeModificationDate();
         });
@@ -509,6 +522,7 @@ bool KPActionDataSource::performEdit(const std::function<void()>& body)
     }
     m_inTransaction = false;
     m_dateDirty = false;
+    m_indexDirty = false;
     if (!committed) {
         // Nothing of the edit was kept: announce none of it and take the stored index again.
         m_pendingNotifications.resize(queued);

@@ -204,6 +204,7 @@ private:
     void notify(std::function<void(KPActionDataSource&)>);
     void forEachDelegate(const std::function<void(KPDataSourceDelegate&)>&);
     static Orvex::RefPtr<Orvex::Data> recordData(const KPActionBase&);
+    bool writeActionIndex();
     static Orvex::RefPtr<KPActionBase> loadFirstActionFromFile(const Orvex::String& path);
     static Orvex::String legacyRecordFile(const Orvex::String& uid);
     void importSampleEntry(
@@ -217,6 +218,7 @@ private:
     unsigned m_editDepth { 0 };
     bool m_inTransaction { false };
     bool m_dateDirty { false };
+    bool m_indexDirty { false };
     std::vector<std::function<void(KPActionDataSource&)>> m_pendingNotifications;
 
     int32_t m_maxSlot { -1 };

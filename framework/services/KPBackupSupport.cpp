@@ -60,9 +60,9 @@ void appendFailures(BackupFailures& failures, BackupFailures more)
 
 bool writeBackupJSON(const Value& value, const String& path, String* error)
 {
-    auto json = KPJSONSerializer().serializeToUTF8(value, false, {});
+    auto json = KPJSONSerializer().serializeToNSData(value, false, {});
     return json && FileSystem::createDirectory(PathText::deletingLastPathComponent(path), error)
-        && FileSystem::writeAtomically(path, *json, error);
+        && FileSystem::writeScratchFile(path, json->span(), error);
 }
 
 std::vector<RefPtr<KPActionBase>> backedUpObjects(BackupFailures& failures)
@@ -88,7 +88,7 @@ bool writeIconPNG(const Image& image, const String& path, String* error)
     if (!png)
         return false;
     return FileSystem::createDirectory(PathText::deletingLastPathComponent(path), error)
-        && FileSystem::writeAtomically(path, png->span(), error);
+        && FileSystem::writeScratchFile(path, png->span(), error);
 }
 
 // Hard links keep a large "Saved Data" cheap to back up; where the file system refuses one, a copy.
@@ -195,7 +195,9 @@ std::vector<String> KPBackupSupport::exportActions(const String& actionsFolder)
         failures.push_back(String("The list of actions could not be written"));
     for (const auto& object : backedUpObjects(failures)) {
         String name = format("%@.action", { object->uid() });
-        if (!Paths::isPlainFileName(name) || !store->storeAction(Value(object), Paths::join(actionsFolder, name)))
+        auto record = store->storeActionToData(Value(object));
+        if (!Paths::isPlainFileName(name) || !record
+            || !FileSystem::writeScratchFile(Paths::join(actionsFolder, name), record->span()))
             failures.push_back(format("The action \"%@\" could not be written", { object->displayName() }));
     }
     return failures;
@@ -309,7 +311,7 @@ bool KPBackupSupport::exportValueHolderImage(const KPImageValueHolder& holder, c
     if (!data)
         return true;
     return FileSystem::createDirectory(images)
-        && FileSystem::writeAtomically(Paths::join(images, PathText::lastPathComponent(file)), data->span());
+        && FileSystem::writeScratchFile(Paths::join(images, PathText::lastPathComponent(file)), data->span());
 }
 
 std::vector<String> KPBackupSupport::exportActionUsageStatistics(const String& folder)
