@@ -1,6 +1,11 @@
 # Third-party libraries, all from Debian packages (scripts/install-deps).
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+if(NOT ORVEX_FUZZ)
+    # The allocator of every executable (product, tests and benchmarks); the sanitizers of the fuzz
+    # build bring their own.
+    find_package(mimalloc 2.0 REQUIRED CONFIG)
+endif()
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
@@ -16,6 +21,9 @@ pkg_check_modules(GIF REQUIRED IMPORTED_TARGET libgif)
 pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
 pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+# Text of the screens (pango over cairo) and the desktop window of the host (SDL2).
+pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 if(ORVEX_BENCH AND NOT ORVEX_FUZZ)
     # Peers of the benchmarks only: JSON reading and writing, image decoding and resizing.
     pkg_check_modules(SIMDJSON REQUIRED IMPORTED_TARGET simdjson)

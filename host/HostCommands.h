@@ -15,6 +15,7 @@ int listCommand(const HostArguments&);
 int showCommand(const HostArguments&);
 int importCommand(const HostArguments&);
 int exportCommand(const HostArguments&);
+int snapshotCommand(const HostArguments&);
 
 namespace HostStore {
 

@@ -2,8 +2,12 @@
 
 #include "FrameworkInfo.h"
 #include "HostCommands.h"
+#include "HostOrvexSupport.h"
+#include "services/KPFrameworkStartup.h"
 #include "ui/TerminalPresenter.h"
+#include "ui/WindowPresenter.h"
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -20,17 +24,45 @@ static void printUsage(FILE* out)
                "  show UID|SHORTUID           show an action and the tasks of its workflows\n"
                "  import FILE.action|.actions add the actions of a file to the store\n"
                "  export UID|SHORTUID FILE    write an action to a file for sharing\n"
+               "  snapshot FILE.png [--device NAME] [--dark]\n"
+               "                              render a sample screen (task descriptions) to a PNG\n"
+               "  --headless                  show screens on the terminal even where a display is\n"
                "\n"
                "A data root without a store starts with the sample actions.\n"
                "\n"
                "Environment:\n"
                "  ORVEX_HOME       data root (default: $XDG_DATA_HOME/orvex or ~/.local/share/orvex)\n"
-               "  ORVEX_RESOURCES  folder of the framework's bundle data\n",
+               "  ORVEX_RESOURCES  folder of the framework's bundle data\n"
+               "  ORVEX_DEVICE     device profile of the screens (phone-320, phone-375, phone-414,\n"
+               "                   tablet-768, tablet-1024, …)\n",
         out);
 }
 
+namespace {
+
+// Screens reach a person through a window where a display is available, else through the terminal;
+// without either they are answered as in background runs.
+void installPresenter(bool headless)
+{
+    if (!headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))) {
+        if (auto window = Orvex::WindowPresenter::create()) {
+            Orvex::Presenter::setCurrent(window);
+            return;
+        }
+    }
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+        Orvex::Presenter::setCurrent(Orvex::TerminalPresenter::create());
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    bool headless = argc > 1 && std::strcmp(argv[1], "--headless") == 0;
+    if (headless) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
         printUsage(stderr);
         return 2;
@@ -44,9 +76,8 @@ int main(int argc, char** argv)
         printUsage(stdout);
         return 0;
     }
-    // Questions reach a person through the terminal; without one they are answered as in background runs.
-    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
-        Orvex::Presenter::setCurrent(Orvex::TerminalPresenter::create());
+    KPOrvexSupport::setOrvexSupport(Orvex::make<HostOrvexSupport>());
+    KPFrameworkStartup::start();
     HostArguments arguments(argv + 2, argv + argc);
     if (command == "list")
         return listCommand(arguments);
@@ -56,6 +87,9 @@ int main(int argc, char** argv)
         return importCommand(arguments);
     if (command == "export")
         return exportCommand(arguments);
+    if (command == "snapshot")
+        return snapshotCommand(arguments);
+    installPresenter(headless);
     std::fprintf(stderr, "orvex: unknown command '%s'\n", command.c_str());
     printUsage(stderr);
     return 2;

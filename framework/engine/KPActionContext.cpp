@@ -165,32 +165,6 @@ RefPtr<KPScopeChain> KPScopeChain::resolve(const KPActionContext& start)
     return chain;
 }
 
-void KPResolution::seed(const Array* callStack)
-{
-    if (!callStack)
-        return;
-    for (const auto& entry : callStack->items()) {
-        if (!entry.isString() || m_depth >= maximumDepth)
-            continue;
-        m_seeds.push_back(entry.string());
-    }
-    for (const auto& name : m_seeds)
-        m_names[m_depth++] = { name.units(), name.length() };
-}
-
-KPResolution::Entry::Entry(KPResolution& resolution, const String& name, const String& reference)
-    : m_resolution(resolution)
-{
-    bool circular = resolution.m_depth >= maximumDepth;
-    for (size_t i = 0; i < resolution.m_depth && !circular; ++i)
-        circular = std::u16string_view(resolution.m_names[i].units, resolution.m_names[i].length) == name.view();
-    if (circular) {
-        throw Exception(MACRO_VARIABLE_NOT_FOUND_EXCEPTION,
-            format("Circular reference occured for macro localInVariable: %@", { reference }));
-    }
-    resolution.m_names[resolution.m_depth++] = { name.units(), name.length() };
-}
-
 void KPActionContext::invalidateScopes()
 {
     s_scopeGeneration.fetch_add(1, std::memory_order_acq_rel);
@@ -425,16 +399,6 @@ Value KPActionContext::valueForDynamicVariable(const String& name, Array& contex
     return value;
 }
 
-Value KPActionContext::computeDynamicVariable(const String& name, size_t ownerPosition, KPResolution& resolution) const
-{
-    const auto& chain = resolution.chain();
-    // The stack starts with the context where the lookup began; computed variables of a run read it.
-    auto contextStack = Array::create();
-    for (size_t i = 0; i < ownerPosition; ++i)
-        contextStack->append(Value(&chain.mutableContext(i)));
-    return chain.context(ownerPosition).valueForDynamicVariable(name, *contextStack);
-}
-
 void KPActionContext::setValueForDynamicVariable(const String& name, const Value& value)
 {
     if (auto parent = parentContext())
@@ -656,7 +620,7 @@ Value KPActionContext::transformPlainValue(const Value& value)
     }
     if (auto* dictionary = value.asDictionary()) {
         RefPtr<Dictionary> map = dictionary->isMutable() ? RefPtr<Dictionary>(dictionary) : dictionary->mutableCopy();
-        auto entries = map->entries();
+        std::vector<Dictionary::Entry> entries = map->entries();
         for (const auto& [key, element] : entries) {
             Value transformed = transformPlainValue(element);
             if (transformed && transformed.object() != element.object())

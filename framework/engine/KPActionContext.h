@@ -21,25 +21,20 @@ class UserDefaults;
 class KPActionContextDictionary;
 class KPChoice;
 class KPMacroText;
+class KPContextSource;
 class KPResolution;
 class KPScopeChain;
 class KPVariableClass;
 class KPVariableReference;
 struct KPLocatedValue;
-struct KPMacro;
-struct KPMacroAlternative;
-struct KPReferenceIndex;
-struct KPReferencePath;
-struct KPReferenceSegment;
 
 // A scope of workflow variables. Contexts form a chain from the innermost scope outward (a run, the
 // action's "a:" names, the family's "f:" names, the process-wide "s:" names). A name is looked up in
 // the scopes that serve its prefix (see KPScopeChain), and assigned in the first of them.
 //
 // This class holds the variable store, dynamic (computed) variables, modification times, the dirty
-// flag and the stored form; the reference language (reading, macro expansion, assignment) lives in
-// KPActionContextReading.cpp, KPActionContextExpansion.cpp and KPActionContextWriting.cpp, over the
-// compiled forms of KPVariableReference and KPMacroText.
+// flag and the stored form. The reference language is KPReferenceEvaluator, which reads a chain through
+// KPContextSource (KPActionContextReading.cpp); assignments are KPActionContextWriting.cpp.
 //
 // Threads: a shared scope (local, family, system, and any plain context) guards its store with its
 // lock. A run's scope belongs to the thread that runs it (see KPRuntimeActionContext). Values are
@@ -227,7 +222,6 @@ public:
     virtual bool mayComputeVariables(ScopeKind) const;
 
 protected:
-    enum class ReadMode { Full, Display };
     // What a kind adds to the base listing before internal names are filtered out.
     virtual void addListedVariables(Orvex::Array&) const { }
     // Told after every assignment sent to this context, with the name as written.
@@ -247,38 +241,13 @@ protected:
     void setOwnValue(const Orvex::String& key, const Orvex::Value&);
 
 private:
-    friend class KPResolution;
+    friend class KPContextSource;
     friend class KPScopeChain;
-
-    // Reading (KPActionContextReading.cpp).
-    Orvex::Value readReference(const KPVariableReference&, const Orvex::Value& defaultValue, bool returnRawValue,
-        KPResolution&) const;
-    Orvex::Value readPath(
-        const KPReferencePath&, const Orvex::Value& defaultValue, bool returnRawValue, KPResolution&) const;
-    Orvex::Value readPlainVariable(const KPReferencePath&, bool returnRawValue, KPResolution&) const;
-    Orvex::Value readMacroAlternative(const KPMacroAlternative&, bool returnRawValue, KPResolution&) const;
-    Orvex::Value readSegment(const Orvex::Value&, const KPReferenceSegment&, const Orvex::String& timestampName,
-        bool returnRawValue, KPResolution&) const;
-    Orvex::Value readKey(const Orvex::Value& target, const Orvex::String& key, KPResolution&) const;
-    Orvex::Value indexValue(
-        const Orvex::Value& target, const KPReferenceIndex&, bool returnRawValue, KPResolution&) const;
-    Orvex::Value indexList(const Orvex::Array&, const KPReferenceIndex&, KPResolution&) const;
-    Orvex::Value indexMap(const Orvex::Dictionary&, const KPReferenceIndex&, KPResolution&) const;
-    Orvex::Value indexKey(const KPReferenceIndex&, KPResolution&) const;
-    // A variable found by its store key in the scopes the chain gives its kind; `owner` receives the
-    // context whose store held it.
-    Orvex::Value lookUp(const Orvex::String& name, const Orvex::String& key, ScopeKind, KPResolution&,
-        const KPActionContext** owner = nullptr) const;
-    Orvex::Value computeDynamicVariable(const Orvex::String& name, size_t ownerPosition, KPResolution&) const;
-
-    // Expansion (KPActionContextExpansion.cpp).
-    Orvex::String expand(const KPMacroText&, bool isAllowNull, bool urlEncode, KPResolution&) const;
-    Orvex::String expandOneMacro(const KPMacro&, bool isAllowNull, bool urlEncode, KPResolution&) const;
-    Orvex::String describe(const Orvex::Value&, const Orvex::String& format, KPResolution&) const;
 
     // Writing (KPActionContextWriting.cpp).
     void assign(const KPVariableReference&, const Orvex::Value&, KPResolution&);
-    void storeVariable(const Orvex::String& key, const Orvex::Value&);
+    // `owned`: the calling thread owns this scope (its own run), which it then changes without a lock.
+    void storeVariable(const Orvex::String& key, Orvex::Value, bool owned);
     void storeIndexed(const KPVariableReference&, const Orvex::Value&, KPActionContext* serving, KPResolution&);
     void storeDotted(const KPVariableReference&, const Orvex::Value&, KPResolution&);
     void noteStored(const Orvex::String& name);

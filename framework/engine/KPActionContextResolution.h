@@ -3,7 +3,9 @@
 // The state of one resolution against a context chain; shared by the KPActionContext source files only.
 
 #include "engine/KPActionContext.h"
+#include "engine/KPReferenceEvaluator.h"
 #include "engine/KPVariableReference.h"
+#include "engine/KPVariableSource.h"
 #include <optional>
 #include <string_view>
 
@@ -51,31 +53,19 @@ private:
     int m_serving[KPMacroSyntax::scopeKindCount];
 };
 
-// One read, expansion or assignment sent to a context: the names being resolved (a name met again
-// while it resolves is a circular reference) and the chain of the context where it began.
-class KPResolution {
+// A context chain as the reference language reads it: a name is looked up in the scopes the chain gives
+// its kind, computed variables are asked of the contexts that compute them, value holders load on
+// demand. It belongs to one read, expansion or assignment sent to the context where it starts.
+class KPContextSource final : public KPVariableSource {
 public:
-    // Deeper nesting of indirect names and macros fails like a circular reference.
-    static constexpr size_t maximumDepth = 48;
-
-    KPResolution(const KPActionContext& start, KPActionContext::ReadMode mode)
+    explicit KPContextSource(const KPActionContext& start)
         : m_start(start)
-        , m_mode(mode)
     {
     }
-    KPResolution(const KPResolution&) = delete;
-    KPResolution& operator=(const KPResolution&) = delete;
-
-    // The names an outside caller already has on its call stack.
-    void seed(const Orvex::Array* callStack);
-    // The list position a value names: its description read strictly as a whole number.
-    static std::optional<int64_t> positionOf(const Orvex::Value&);
+    KPContextSource(const KPContextSource&) = delete;
+    KPContextSource& operator=(const KPContextSource&) = delete;
 
     const KPActionContext& start() const { return m_start; }
-    bool isDisplay() const { return m_mode == KPActionContext::ReadMode::Display; }
-    KPActionContext::ReadMode mode() const { return m_mode; }
-    // Nothing is being resolved: the expansion is not inside another one.
-    bool isTopLevel() const { return m_depth == 0; }
     // The chain of the start. The thread that owns a run's scope uses the chain the run keeps (made
     // again when the scope generation moved); a reference to it stays valid until the next call.
     const KPScopeChain& chain()
@@ -93,33 +83,39 @@ public:
             m_ownsStart = m_start.m_ownedByOneThread && m_start.isOwnedByCurrentThread();
         return m_ownsStart;
     }
+    // The variable and the context whose store holds it (null for a computed variable).
+    Orvex::Value lookUp(const Orvex::String& name, const Orvex::String& key, ScopeKind, bool display,
+        const KPActionContext** owner);
 
-    // Puts a name on the stack for the time of its resolution; raises "MacroVariableNotFoundException"
-    // when the name is already there (with `reference` in the reason) or the stack is full.
-    class Entry {
-    public:
-        Entry(KPResolution&, const Orvex::String& name, const Orvex::String& reference);
-        ~Entry() { --m_resolution.m_depth; }
-        Entry(const Entry&) = delete;
-        Entry& operator=(const Entry&) = delete;
-
-    private:
-        KPResolution& m_resolution;
-    };
+    Orvex::Value valueOfVariable(const Orvex::String& name, const Orvex::String& key, ScopeKind kind, bool display) override
+    {
+        return lookUp(name, key, kind, display, nullptr);
+    }
+    bool computesVariable(const Orvex::String& name, ScopeKind) override;
+    int64_t timestampForVariable(const Orvex::String& name) override { return m_start.timestampForVariable(name); }
+    bool loadsOnDemand(const Orvex::Value&) override;
+    Orvex::Value loadedValue(const Orvex::Value&) override;
+    Orvex::Value literalValue(const Orvex::String& text) override;
 
 private:
+    Orvex::Value computedValue(const Orvex::String& name, size_t ownerPosition);
+
     const KPActionContext& m_start;
-    KPActionContext::ReadMode m_mode;
     int8_t m_ownsStart { -1 };
     Orvex::RefPtr<KPScopeChain> m_chain;
-    // Left uninitialised: only the first m_depth are ever read.
-    struct Name {
-        const char16_t* units;
-        size_t length;
-    };
-    Name m_names[maximumDepth];
-    size_t m_depth { 0 };
-    std::vector<Orvex::String> m_seeds;
+};
+
+// One read, expansion or assignment sent to a context: the chain it reads and the evaluator of the
+// reference language over it.
+class KPResolution {
+public:
+    explicit KPResolution(const KPActionContext& start, KPReferenceEvaluator::Mode mode = KPReferenceEvaluator::Mode::Full)
+        : source(start)
+        , evaluator(source, mode)
+    {
+    }
+    KPContextSource source;
+    KPReferenceEvaluator evaluator;
 };
 
 // A value reached from a variable for an assignment inside it. When every step from the variable is a

@@ -89,7 +89,7 @@ template<typename Change> bool KPActionContext::changeInStore(KPLocatedValue& lo
 void KPActionContext::setValueForVariable(const KPVariableReference& reference, const Value& value)
 {
     try {
-        KPResolution resolution(*this, ReadMode::Full);
+        KPResolution resolution(*this);
         assign(reference, value, resolution);
     } catch (const Exception& exception) {
         Log::exception(exception);
@@ -106,8 +106,8 @@ void KPActionContext::setValueForVariable(const String& name, const Value& value
 
 void KPActionContext::setValueForVariable(const String& name, const Value& value, Array& callStack)
 {
-    KPResolution resolution(*this, ReadMode::Full);
-    resolution.seed(&callStack);
+    KPResolution resolution(*this);
+    resolution.evaluator.seed(&callStack);
     assign(*KPVariableReference::compile(name), value, resolution);
 }
 
@@ -127,33 +127,36 @@ void KPActionContext::assign(const KPVariableReference& reference, const Value& 
         storeIndexed(reference, stored, nullptr, resolution);
         return;
     }
-    const auto& chain = resolution.chain();
-    const auto& computers = chain.computers(target.scope);
-    for (uint8_t i = 0; i < computers.count; ++i) {
-        if (chain.context(computers.at[i]).computesVariable(target.name)) {
-            setValueForDynamicVariable(target.name, value);
-            return;
-        }
+    if (resolution.source.computesVariable(target.name, target.scope)) {
+        setValueForDynamicVariable(target.name, value);
+        return;
     }
     // A name whose prefix no scope of the chain serves is not stored.
+    const auto& chain = resolution.source.chain();
     int serving = chain.serving(target.scope);
     if (serving < 0)
         return;
     KPActionContext& scope = chain.mutableContext(static_cast<size_t>(serving));
+    // An outer scope stays alive while it stores, whatever the store's values do to the chain.
+    RefPtr<KPActionContext> outer = &scope != this ? &scope : nullptr;
     if (target.kind == Kind::Indexed) {
         storeIndexed(reference, stored, &scope, resolution);
         return;
     }
-    scope.storeVariable(target.key, stored);
+    scope.storeVariable(target.key, std::move(stored), &scope == this && resolution.source.ownsStart());
     scope.noteStored(target.name);
 }
 
-void KPActionContext::storeVariable(const String& key, const Value& value)
+void KPActionContext::storeVariable(const String& key, Value value, bool owned)
 {
-    Value stored = storedForm(value, transformPlainValue(value));
-    Value previous = withStoreForWriting([&](KPVariableStore& store) { return store.exchange(key, stored); });
-    bindValueHolders(previous, nullptr);
-    bindValueHolders(stored, this);
+    if (value.isObject())
+        value = storedForm(value, transformPlainValue(value));
+    Value previous = owned ? m_store.exchange(key, value)
+                           : withStoreForWriting([&](KPVariableStore& store) { return store.exchange(key, value); });
+    if (previous.isObject())
+        bindValueHolders(previous, nullptr);
+    if (value.isObject())
+        bindValueHolders(value, this);
 }
 
 void KPActionContext::noteStored(const String& name)
@@ -169,7 +172,7 @@ void KPActionContext::locate(const KPVariableReference& reference, KPLocatedValu
     auto readAsItIs = [&] {
         located.nodes.clear();
         located.steps.clear();
-        located.value = readReference(reference, {}, true, resolution);
+        located.value = resolution.evaluator.read(reference, {}, true);
         located.state = located.value ? State::Opaque : State::Unset;
     };
     if (reference.isVoid() || reference.alternatives().size() != 1)
@@ -177,14 +180,10 @@ void KPActionContext::locate(const KPVariableReference& reference, KPLocatedValu
     const auto& path = reference.alternatives().front();
     if (path.isEmpty || path.indirect)
         return readAsItIs();
-    const auto& chain = resolution.chain();
-    const auto& computers = chain.computers(path.scope);
-    for (uint8_t i = 0; i < computers.count; ++i) {
-        if (chain.context(computers.at[i]).computesVariable(path.name))
-            return readAsItIs();
-    }
+    if (path.hasIndex && resolution.source.computesVariable(path.name, path.scope))
+        return readAsItIs();
     const KPActionContext* owner = nullptr;
-    Value root = lookUp(path.root, path.key, path.scope, resolution, &owner);
+    Value root = resolution.source.lookUp(path.root, path.key, path.scope, false, &owner);
     if (!root)
         return;
     if (!owner)
@@ -214,9 +213,9 @@ void KPActionContext::locate(const KPVariableReference& reference, KPLocatedValu
             if (index.isNumber) {
                 position = index.number;
             } else if (!index.isKeyValue) {
-                Value named = index.named ? readReference(*index.named, {}, false, resolution) : Value();
+                Value named = index.named ? resolution.evaluator.read(*index.named, {}, false) : Value();
                 if (named)
-                    position = KPResolution::positionOf(named);
+                    position = KPReferenceEvaluator::positionOf(named);
             } else {
                 return false;
             }
@@ -226,7 +225,7 @@ void KPActionContext::locate(const KPVariableReference& reference, KPLocatedValu
                 child = array->at(step.position);
             }
         } else if (auto* dictionary = node.asDictionary()) {
-            Value key = indexKey(index, resolution);
+            Value key = resolution.evaluator.indexKey(index);
             if (key) {
                 child = dictionary->get(key);
                 step.key = key;
@@ -280,7 +279,7 @@ void KPActionContext::storeIndexed(
     auto mapKey = [&]() -> Value {
         if (index.isLiteral)
             return index.literal;
-        Value named = index.named ? readReference(*index.named, {}, true, resolution) : Value();
+        Value named = index.named ? resolution.evaluator.read(*index.named, {}, true) : Value();
         if (!named)
             throw Exception(Exception::invalidArgument, format("No key for the map variable %@", { target.name }));
         return named.description();
@@ -289,12 +288,12 @@ void KPActionContext::storeIndexed(
         if (index.isNumber)
             return index.number;
         if (index.bracketedName) {
-            Value wanted = readReference(*index.bracketedName, {}, true, resolution);
+            Value wanted = resolution.evaluator.read(*index.bracketedName, {}, true);
             int32_t found = wanted ? list.indexOf(wanted) : -1;
             return found >= 0 ? std::optional<int64_t>(found) : std::nullopt;
         }
-        Value named = index.named ? readReference(*index.named, {}, true, resolution) : Value();
-        return named ? KPResolution::positionOf(named) : std::nullopt;
+        Value named = index.named ? resolution.evaluator.read(*index.named, {}, true) : Value();
+        return named ? KPReferenceEvaluator::positionOf(named) : std::nullopt;
     };
 
     for (int attempt = 0; attempt < maximumAttempts; ++attempt) {
@@ -370,10 +369,11 @@ void KPActionContext::storeIndexed(
         bindValueHolders(transformed, owner ? owner : this);
         if (owner)
             owner->noteStored(target.name);
-        if (owner != this)
+        if (target.isPath && owner != this)
             noteStored(target.name);
         return;
     }
+    throw Exception(VARIABLE_UPDATE_EXCEPTION, format("Unable to update variable: %@", { target.name }));
 }
 
 void KPActionContext::storeDotted(const KPVariableReference& reference, const Value& value, KPResolution& resolution)
@@ -412,4 +412,5 @@ void KPActionContext::storeDotted(const KPVariableReference& reference, const Va
         noteStored(target.name);
         return;
     }
+    throw Exception(VARIABLE_UPDATE_EXCEPTION, format("Unable to update variable: %@", { target.name }));
 }

@@ -9,6 +9,7 @@ namespace Orvex {
 class Dictionary;
 }
 
+class KPAction;
 class KPActionBase;
 
 // Run variables that callers of the performer set.
@@ -57,6 +58,11 @@ public:
     // The x-callback query for the other app: "x-source" = "Orvex", then "x-success", "x-error" and
     // "x-cancel" = the resume link with the hosts "resumeAction", "failAction" and "cancelAction".
     static Orvex::String sys_var_x_callback(const Orvex::String& uid);
+
+    // The clipboard's content for the action: the values of the first pasteboard type that the action
+    // accepts (else that the first task of its main workflow accepts), from every item, each as a data
+    // holder of that type; one value alone, several as a list; nil when no type fits.
+    static Orvex::Value clipboardDataForAction(const KPAction&);
 
 private:
     std::mutex m_queueLock;

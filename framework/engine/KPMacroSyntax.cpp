@@ -3,6 +3,7 @@
 #include "engine/KPActionContextConstants.h"
 #include "engine/KPVariableNames.h"
 #include "text/CharacterSets.h"
+#include <climits>
 
 using namespace Orvex;
 
@@ -76,6 +77,24 @@ String trim(const String& text)
     auto units = text.view();
     auto trimmed = trim(units);
     return text.substring(static_cast<size_t>(trimmed.data() - units.data()), trimmed.size());
+}
+
+std::optional<int32_t> wholeNumber(std::u16string_view units)
+{
+    bool negative = !units.empty() && units.front() == u'-';
+    auto digits = units.substr(negative ? 1 : 0);
+    if (digits.empty() || digits.size() > 10 || (digits.front() == u'0' && (digits.size() > 1 || negative)))
+        return std::nullopt;
+    int64_t value = 0;
+    for (char16_t unit : digits) {
+        if (unit < u'0' || unit > u'9')
+            return std::nullopt;
+        value = value * 10 + (unit - u'0');
+    }
+    value = negative ? -value : value;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return std::nullopt;
+    return static_cast<int32_t>(value);
 }
 
 bool isQuotedLiteral(std::u16string_view text)

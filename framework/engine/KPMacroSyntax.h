@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/String.h"
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,10 @@ Orvex::String canonicalName(const Orvex::String&);
 // Tabs and space separators removed at both ends; line breaks stay.
 Orvex::String trim(const Orvex::String&);
 std::u16string_view trim(std::u16string_view);
+
+// The whole number the text is written as exactly ("%d" of a 32-bit value: no sign "+", no leading
+// zero or blank, not "-0"), else nothing.
+std::optional<int32_t> wholeNumber(std::u16string_view);
 
 // At least two units, beginning and ending with a double quote.
 bool isQuotedLiteral(std::u16string_view);

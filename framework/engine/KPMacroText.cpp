@@ -1,8 +1,6 @@
 #include "engine/KPMacroText.h"
 
 #include "engine/KPActionContextConstants.h"
-#include "engine/KPTaskInitVariablesLiteral.h"
-#include "runtime/Exception.h"
 #include "utilities/NSStringExtended.h"
 
 using namespace Orvex;
@@ -21,12 +19,7 @@ KPMacro compileMacro(const String& macroText, KPVariableReference::Budget& budge
         const String& defaultText = pieces[1];
         macro.hasDefault = true;
         macro.defaultReference = KPVariableReference::compile(defaultText, budget);
-        try {
-            macro.defaultLiteral = KPTaskInitVariablesLiteral::objectForValue(defaultText, defaultText);
-        } catch (const Exception& exception) {
-            macro.defaultError = exception.name();
-            macro.defaultErrorReason = exception.reason();
-        }
+        macro.defaultText = defaultText;
     }
     if (int32_t percent = reference.find(u'%'); percent >= 0) {
         macro.format = reference.substring(static_cast<size_t>(percent));
@@ -36,7 +29,7 @@ KPMacro compileMacro(const String& macroText, KPVariableReference::Budget& budge
     macro.alternatives.reserve(alternatives.size());
     for (const auto& piece : alternatives) {
         String alternative = trim(piece);
-        if (alternative.startsWith("\"")) {
+        if (!alternative.isEmpty() && alternative[0] == u'"') {
             KPMacroAlternative literal;
             literal.isLiteral = true;
             literal.literal = NSStringExtended::unQuote(alternative);
@@ -55,6 +48,10 @@ RefPtr<KPMacroText> KPMacroText::compile(const String& text)
     auto compiled = make<KPMacroText>();
     compiled->m_text = text;
     auto units = text.view();
+    size_t count = 0;
+    forEachMacro(units, [&count](size_t, size_t) { ++count; });
+    compiled->m_macros.reserve(count);
+    compiled->m_pieces.reserve(2 * count + 1);
     uint32_t literalStart = 0;
     forEachMacro(units, [&](size_t start, size_t end) {
         if (start > literalStart)

@@ -10,11 +10,9 @@ struct KPMacro {
     Orvex::String format;
     bool hasDefault { false };
     // The default is the value of the variable the default text names, else the text read as a
-    // literal of the Set Variables task (which may be an error, raised only when the default is used).
+    // literal of the Set Variables task; both are read only when the default is used.
     Orvex::RefPtr<KPVariableReference> defaultReference;
-    Orvex::Value defaultLiteral;
-    Orvex::String defaultError;
-    Orvex::String defaultErrorReason;
+    Orvex::String defaultText;
 };
 
 // A text with macros, parsed once: the literal runs between the macros and the macros themselves.

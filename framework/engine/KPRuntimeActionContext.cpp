@@ -56,6 +56,7 @@ KPRuntimeActionContext::KPRuntimeActionContext(RefPtr<Object> action) : KPRuntim
         setValueForVariable(KPVariableNames::shared().actionUID, uid);
     std::lock_guard lock(m_runLock);
     m_changedVariables.clear();
+    m_lastChangedVariable = String();
 }
 
 void KPRuntimeActionContext::adoptByCurrentThread()
@@ -96,12 +97,15 @@ void KPRuntimeActionContext::didAssignVariable(const String& name)
 {
     // The run thread keeps the set alone; other threads assign only while the run waits for them.
     if (isOwnedByCurrentThread()) {
-        if (!m_changedVariables.contains(name))
-            m_changedVariables.insert(name);
+        if (name.impl() && name.impl() == m_lastChangedVariable.impl())
+            return;
+        m_changedVariables.insert(name);
+        m_lastChangedVariable = name;
         return;
     }
     std::lock_guard lock(m_runLock);
     m_changedVariables.insert(name);
+    m_lastChangedVariable = String();
 }
 
 RefPtr<Set> KPRuntimeActionContext::changedVariables() const
@@ -207,8 +211,9 @@ void KPRuntimeActionContext::pop()
 
 RefPtr<Array> KPRuntimeActionContext::callStack() const
 {
+    // A copy: calls push and pop frames while others read them.
     std::lock_guard lock(m_runLock);
-    return m_callStack ? m_callStack : Array::create();
+    return m_callStack ? m_callStack->copy() : Array::create(false);
 }
 
 void KPRuntimeActionContext::registerLinkedWorkflow(const String& workflowUID, uint64_t index)

@@ -37,7 +37,8 @@ public:
     // The calling thread becomes the run thread.
     void adoptByCurrentThread();
 
-    // Every name assigned through this context during the run, as written; null before the first.
+    // Every name assigned through this context during the run, as written; null before the first. Kept by
+    // the run thread: others read it when the run has ended or while it waits.
     Orvex::RefPtr<Orvex::Set> changedVariables() const;
     void addVariables(const Orvex::Dictionary&);
     // Collects the text in "$errors" and writes it to the system log.
@@ -60,6 +61,7 @@ public:
     // them exactly as saved.
     bool push(const Orvex::String& workflowUID, const Orvex::String& workflowDisplayName);
     void pop();
+    // The saved frames, newest first, as they are now.
     Orvex::RefPtr<Orvex::Array> callStack() const;
     void registerLinkedWorkflow(const Orvex::String& workflowUID, uint64_t index);
     uint64_t linkedWorkflowIndex(const Orvex::String& workflowUID) const;
@@ -98,6 +100,8 @@ private:
     Orvex::ConditionWait m_condition;
     std::atomic<int64_t> m_taskResult { Success };
     std::unordered_set<Orvex::String> m_changedVariables;
+    // The name recorded last: a loop assigns the same names again and again.
+    Orvex::String m_lastChangedVariable;
     std::unordered_map<Orvex::String, uint64_t> m_linkedWorkflowIndex;
     Orvex::RefPtr<Orvex::Array> m_callStack;
     std::atomic<bool> m_hibernateAction { false };

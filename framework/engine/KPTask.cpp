@@ -35,7 +35,10 @@ KPTask::KPTask() : m_uid(nextUUID())
 {
 }
 
-KPTask::~KPTask() = default;
+KPTask::~KPTask()
+{
+    dropReferences();
+}
 
 String KPTask::nextUUID()
 {
@@ -74,12 +77,14 @@ void KPTask::setLocalInVariable(String variable)
 {
     m_localInVariable = presentText(std::move(variable));
     clearCachedDescription();
+    dropReferences();
 }
 
 void KPTask::setLocalOutVariable(String variable)
 {
     m_localOutVariable = presentText(std::move(variable));
     clearCachedDescription();
+    dropReferences();
 }
 
 void KPTask::setDefaultValue(Value value)
@@ -88,6 +93,7 @@ void KPTask::setDefaultValue(Value value)
         value = Value();
     m_defaultValue = std::move(value);
     clearCachedDescription();
+    dropReferences();
 }
 
 KPTask& KPTask::setIn(String variable)

@@ -3,6 +3,7 @@
 #include "model/KPSerializable.h"
 #include "runtime/Object.h"
 #include "runtime/WeakPtr.h"
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -17,6 +18,7 @@ class Set;
 
 class KPAction;
 class KPActionContext;
+class KPTaskReferences;
 class KPTasks;
 class KPVariableClass;
 
@@ -216,6 +218,10 @@ public:
     virtual std::vector<Orvex::String> utis() const { return {}; }
     Orvex::String supportedUTI(const std::vector<Orvex::String>& types) const;
 
+    // The compiled forms of the input, output and default value fields, made on first use and dropped
+    // when one of them changes: what a run reads and writes through.
+    const KPTaskReferences& references() const;
+
     // Run-time input and output: these read and write the run's variables.
     virtual Orvex::Value valueForInVariable();
     Orvex::Value valueForVariable(const Orvex::String& name);
@@ -227,6 +233,9 @@ public:
     Orvex::Value prepareValueForOutVariable(const Orvex::Value&, const Orvex::String& outVariable);
 
 private:
+    void dropReferences();
+
+    mutable std::atomic<KPTaskReferences*> m_references { nullptr };
     mutable std::mutex m_taskUIDLock;
     mutable Orvex::String m_taskUID;
     Orvex::String m_description;

@@ -3,6 +3,7 @@
 #include "engine/KPTask.h"
 
 #include "engine/KPMacroSyntax.h"
+#include "engine/KPTaskReferences.h"
 #include "model/KPAction.h"
 #include "model/KPVariableClass.h"
 #include "runtime/Array.h"
@@ -292,6 +293,25 @@ String KPTask::supportedUTI(const std::vector<String>& types) const
             return type;
     }
     return {};
+}
+
+const KPTaskReferences& KPTask::references() const
+{
+    if (auto* made = m_references.load(std::memory_order_acquire))
+        return *made;
+    KPTaskReferences* compiled = KPTaskReferences::compile(m_localInVariable, m_localOutVariable, m_defaultValue).leakRef();
+    KPTaskReferences* expected = nullptr;
+    if (m_references.compare_exchange_strong(expected, compiled, std::memory_order_acq_rel))
+        return *compiled;
+    // Another thread made them first.
+    compiled->deref();
+    return *expected;
+}
+
+void KPTask::dropReferences()
+{
+    if (auto* made = m_references.exchange(nullptr, std::memory_order_acq_rel))
+        made->deref();
 }
 
 // The run-time half reads and writes the run's variables through the action context; until a run context

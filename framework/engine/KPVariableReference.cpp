@@ -1,7 +1,7 @@
 #include "engine/KPVariableReference.h"
 
 #include "engine/KPActionContextConstants.h"
-#include "utilities/NSStringExtended.h"
+#include "engine/KPVariableNames.h"
 
 using namespace Orvex;
 using namespace KPMacroSyntax;
@@ -11,14 +11,20 @@ namespace {
 // Stores read names written with "__" as names with ":".
 String storeKey(const String& name)
 {
-    return name.find(VAR_PREFIX_ALT) >= 0 ? name.replaceAll(VAR_PREFIX_ALT, VAR_PREFIX) : name;
+    return name.view().find(u"__") != std::u16string_view::npos ? name.replaceAll(VAR_PREFIX_ALT, VAR_PREFIX) : name;
 }
 
-String withoutOperators(String name)
+bool startsWithUnit(const String& text, char16_t unit)
 {
-    while (name.startsWith(OP_RAW_VALUE) || name.startsWith(OP_INDIRECT_ADDRESSING))
-        name = name.substring(1);
-    return name;
+    return !text.isEmpty() && text[0] == unit;
+}
+
+String withoutOperators(const String& name)
+{
+    size_t start = 0;
+    while (start < name.length() && (name[start] == u'~' || name[start] == u'*'))
+        ++start;
+    return name.substring(start);
 }
 
 // Whether the whole read of the text is the plain lookup of it: nothing that a whole read treats
@@ -40,7 +46,7 @@ bool readsPlainly(const String& text)
             break;
         }
     }
-    return !text.isEmpty() && text != VAR_VOID && text != VAR_OUT;
+    return !text.isEmpty() && text.view() != u"-" && text.view() != u"$out";
 }
 
 class Nesting {
@@ -64,7 +70,7 @@ void compilePlainName(KPReferencePath& path, const String& written, KPVariableRe
 {
     path.isEmpty = false;
     String plain = canonicalName(written);
-    if (plain.startsWith(OP_RAW_VALUE)) {
+    if (startsWithUnit(plain, u'~')) {
         plain = canonicalName(plain.substring(1));
         path.raw = true;
     }
@@ -84,9 +90,9 @@ KPReferenceIndex compileIndex(const String& text, KPVariableReference::Budget& b
 {
     KPReferenceIndex index;
     index.text = text;
-    if (Value number = NSStringExtended::parseInt(text)) {
+    if (auto number = wholeNumber(text.view())) {
         index.isNumber = true;
-        index.number = number.intValue();
+        index.number = *number;
     }
     if (isQuotedLiteral(text.view())) {
         index.isLiteral = true;
@@ -116,7 +122,7 @@ KPReferenceIndex compileIndex(const String& text, KPVariableReference::Budget& b
             }
         }
     }
-    if (text.length() >= 2 && text.startsWith("[") && text.endsWith("]"))
+    if (text.length() >= 2 && text[0] == u'[' && text[text.length() - 1] == u']')
         index.bracketedName = KPVariableReference::compile(text.substring(1, text.length() - 2), budget);
     return index;
 }
@@ -129,7 +135,7 @@ std::vector<KPReferenceSegment> compileSegments(
     for (size_t i = from; i < segments.size(); ++i) {
         KPReferenceSegment segment;
         segment.text = trim(segments[i]);
-        segment.isTimestamp = segment.text == "@timestamp";
+        segment.isTimestamp = segment.text.view() == u"@timestamp";
         if (hasIndex(segment.text.view())) {
             segment.hasIndex = true;
             segment.key = trim(variableForIndexedVariable(segment.text));
@@ -152,7 +158,7 @@ KPReferencePath compilePath(const String& alternative, KPVariableReference::Budg
     if (segments.empty())
         return path;
     String first = trim(segments[0]);
-    if (first.startsWith(OP_INDIRECT_ADDRESSING)) {
+    if (startsWithUnit(first, u'*')) {
         path.indirect = true;
         first = first.substring(1);
     }
@@ -212,11 +218,11 @@ RefPtr<KPVariableReference> KPVariableReference::compile(const String& text, Bud
     auto reference = make<KPVariableReference>();
     reference->m_text = text;
     String trimmed = trim(text);
-    if (trimmed.isNull() || trimmed == VAR_VOID) {
+    if (trimmed.isNull() || trimmed.view() == u"-") {
         reference->m_isVoid = true;
     } else {
-        if (trimmed == VAR_OUT)
-            trimmed = VAR_CURRENT;
+        if (trimmed.view() == u"$out")
+            trimmed = KPVariableNames::shared().current;
         if (trimmed.find(u'|') < 0) {
             reference->m_alternatives.push_back(compilePath(trimmed, budget));
         } else {
@@ -263,7 +269,12 @@ KPMacroAlternative KPVariableReference::compileMacroAlternative(const String& te
         first = trim(variableForIndexedVariable(first));
     }
     alternative.timestampName = withoutOperators(first);
-    alternative.head = compile(first, budget);
+    if (first.view() == u"-")
+        alternative.headIsVoid = true;
+    else if (first.find(u'|') >= 0)
+        alternative.headAlternatives = compile(first, budget);
+    else
+        alternative.head = compilePath(first, budget);
     alternative.segments = compileSegments(segments, 1, budget);
     return alternative;
 }
@@ -272,7 +283,7 @@ void KPVariableReference::compileTarget(KPVariableReference& reference, Budget& 
 {
     auto& target = reference.m_target;
     String name = canonicalName(trim(reference.m_text));
-    if (name.isEmpty() || name == VAR_VOID)
+    if (name.isEmpty() || name.view() == u"-")
         return;
     target.name = name;
     target.scope = scopeKindOf(name.view());

@@ -74,7 +74,11 @@ struct KPMacroAlternative {
     Orvex::String name;
     Orvex::Value defaultValue;
     bool isEmpty { true };
-    Orvex::RefPtr<KPVariableReference> head;
+    // The first segment, read whole: "-" reads the default, alternatives (only from callers that pass
+    // an alternative of their own) are a reference, anything else is one path.
+    bool headIsVoid { false };
+    KPReferencePath head;
+    Orvex::RefPtr<KPVariableReference> headAlternatives;
     bool hasIndex { false };
     KPReferenceIndex index;
     std::vector<KPReferenceSegment> segments;

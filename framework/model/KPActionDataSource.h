@@ -316,6 +316,9 @@ public:
     Orvex::Value loadActionFromData(const Orvex::Data*);
     Orvex::Value loadActionFromFile(const Orvex::String& path);
     Orvex::RefPtr<Orvex::Array> loadActionsFromFile(const Orvex::String& path);
+    // A document named by a link: a file URL's file, or a download over https; null for any other link
+    // (plain http is refused: a document read in the clear could have been changed on the way). Whether
+    // a file link may be read at all is the caller's decision.
     Orvex::Value loadActionFromURL(const Orvex::URL*);
     Orvex::RefPtr<Orvex::Array> loadActionsFromURL(const Orvex::URL*);
     // The resets of an import, applied in place.

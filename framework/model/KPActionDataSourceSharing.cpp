@@ -374,9 +374,13 @@ RefPtr<Array> KPActionDataSource::loadActionsFromURL(const URL* url)
     RefPtr<Data> data;
     if (url->isFileURL()) {
         data = FileSystem::readFile(url->path());
-    } else {
+    } else if (url->scheme().equalsIgnoringCase("https")) {
         auto result = URLLoader::sendSynchronousRequest(URLRequest(RefPtr<URL>(const_cast<URL*>(url))));
-        data = result.error ? nullptr : result.data;
+        bool answered = !result.error && (!result.response || !result.response->isHTTP()
+            || (result.response->statusCode() >= 200 && result.response->statusCode() < 300));
+        data = answered ? result.data : nullptr;
+    } else {
+        Log::write("Refused to load actions from '%@': only https links and files are read", { url->absoluteString() });
     }
     if (!data)
         return nullptr;

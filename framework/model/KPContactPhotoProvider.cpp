@@ -35,3 +35,8 @@ void KPContactPhotoProvider::setContactPhotos(RefPtr<KPContactPhotoProvider> pro
     std::lock_guard lock(shared.mutex);
     shared.provider = std::move(provider);
 }
+
+RefPtr<Image> KPContactPhotoProvider::imageForContact(const Value&) const
+{
+    return nullptr;
+}

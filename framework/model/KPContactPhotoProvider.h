@@ -21,5 +21,5 @@ public:
     // The contact a variable's value is (a contact) or holds (a contact value holder), else nil.
     virtual Orvex::Value contactForValue(const Orvex::Value&) const { return {}; }
     // The contact's photo, or null.
-    virtual Orvex::RefPtr<Orvex::Image> imageForContact(const Orvex::Value&) const { return nullptr; }
+    virtual Orvex::RefPtr<Orvex::Image> imageForContact(const Orvex::Value&) const;
 };

@@ -165,6 +165,9 @@ public:
     // this machine. None until set. Silent.
     Orvex::String appStoreHost() const;
     void setAppStoreHost(const Orvex::String&);
+    // The web host of the App Store's app pages (a deployment setting); null until one is set.
+    Orvex::String appStoreWebHost() const;
+    void setAppStoreWebHost(const Orvex::String&);
 
     // "popupLogAfterActionLaunch[<uid>]": whether the action's run log shows after each run. Switching
     // it off removes the key.

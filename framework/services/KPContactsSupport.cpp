@@ -14,12 +14,6 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPContactsSupport)
 
-namespace {
-
-constexpr int32_t intentsExtensionProjectType = 4;
-
-} // namespace
-
 RefPtr<AddressBook> KPContactsSupport::addressBook()
 {
     return AddressBook::shared();
@@ -68,7 +62,7 @@ String KPContactsSupport::subjectTitle(const Object* subject)
 
 void KPContactsSupport::showNoAccessMessage(const String& title, const String& message, const Block& failCompletion)
 {
-    if (KPOrvexSupport::orvexSupport()->projectType() == intentsExtensionProjectType || !Presenter::current()->canPresent()) {
+    if (KPOrvexSupport::orvexSupport()->projectType() == KPProjectTypeIntentsExtension || !Presenter::current()->canPresent()) {
         if (failCompletion)
             failCompletion();
         return;

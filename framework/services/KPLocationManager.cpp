@@ -13,6 +13,7 @@
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include "services/KPLocationTriggerRouter.h"
+#include "services/KPOrvexSupport.h"
 #include "services/KPSignificantChangeLocationManager.h"
 #include "time/TimeZone.h"
 #include "utilities/KPLocation.h"
@@ -271,7 +272,7 @@ String KPLocationManager::actionLinkForLocation(
 void KPLocationManager::handleRegionChange(const CircularRegion& region, bool enter)
 {
     auto router = KPLocationTriggerRouter::router();
-    if (router->projectType() != 0)
+    if (router->projectType() != KPProjectTypeApp)
         return;
     auto action = dynamic_cast<KPAction*>(KPActionDataSource::dataSource()->actionByUID(region.identifier).get());
     if (!action) {

@@ -31,7 +31,12 @@ void KPLocationTriggerRouter::setRouter(RefPtr<KPLocationTriggerRouter> router)
     installedRouter() = std::move(router);
 }
 
-int32_t KPLocationTriggerRouter::projectType() const
+int64_t KPLocationTriggerRouter::projectType() const
 {
     return KPOrvexSupport::orvexSupport()->projectType();
+}
+
+int64_t KPLocationTriggerRouter::applicationState() const
+{
+    return KPOrvexSupport::orvexSupport()->applicationState();
 }

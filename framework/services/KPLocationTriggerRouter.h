@@ -16,8 +16,8 @@ struct KPLocalNotification {
 // How a location trigger reaches the executable and the performer: which executable runs, whether it is
 // in the foreground, local notifications, the performer's background-run resources and its link queue.
 // The installed router answers from the host support and the performer; until one is installed the
-// executable's kind comes from the host support, and the process answers as an application in the
-// foreground that can neither notify nor queue links.
+// executable's kind and its state come from the host support, and the process can neither notify nor
+// queue links.
 class KPLocationTriggerRouter : public Orvex::RefCounted<KPLocationTriggerRouter> {
 public:
     virtual ~KPLocationTriggerRouter() = default;
@@ -26,10 +26,10 @@ public:
     // Null goes back to the plain router.
     static void setRouter(Orvex::RefPtr<KPLocationTriggerRouter>);
 
-    // 0 the host application; other executables ignore region changes.
-    virtual int32_t projectType() const;
+    // `KPProjectTypeApp` for the host application; other executables ignore region changes.
+    virtual int64_t projectType() const;
     // 0 active, 1 inactive, 2 in the background.
-    virtual int32_t applicationState() const { return 0; }
+    virtual int64_t applicationState() const;
     virtual void registerUserNotificationSettings() { }
     virtual void presentLocalNotificationNow(const KPLocalNotification&) { }
     virtual void initResourcesForBackgroundActionPerforming() { }

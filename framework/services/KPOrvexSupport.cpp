@@ -1,7 +1,9 @@
 #include "services/KPOrvexSupport.h"
 
+#include "image/Image.h"
 #include "runtime/ClassBuilder.h"
 #include "ui/Presenter.h"
+#include "ui/View.h"
 #include <mutex>
 
 using namespace Orvex;
@@ -29,6 +31,22 @@ void KPOrvexSupport::setOrvexSupport(RefPtr<KPOrvexSupport> support)
     s_support = std::move(support);
 }
 
+String KPOrvexSupport::projectTypeName(int64_t projectType)
+{
+    switch (projectType) {
+    case KPProjectTypeApp:
+        return "Orvex App";
+    case KPProjectTypeWidget:
+        return "Orvex Widget";
+    case KPProjectTypeActionExtension:
+        return "Orvex Extension";
+    case KPProjectTypeMessagesExtension:
+        return "iMessage Extension";
+    default:
+        return {};
+    }
+}
+
 RefPtr<ViewController> KPOrvexSupport::rootViewController() const
 {
     return Presenter::current()->rootViewController();
@@ -37,4 +55,25 @@ RefPtr<ViewController> KPOrvexSupport::rootViewController() const
 RefPtr<ViewController> KPOrvexSupport::topmostPresentedViewController() const
 {
     return ViewController::topmostPresented(rootViewController());
+}
+
+RefPtr<View> KPOrvexSupport::keyWindow() const
+{
+    return nullptr;
+}
+
+RefPtr<Color> KPOrvexSupport::defaultTintColor() const
+{
+    // The platform's system blue.
+    return Color::create(0.0, 122.0 / 255.0, 1.0);
+}
+
+RefPtr<Color> KPOrvexSupport::actionViewTextColor() const
+{
+    return Color::create(0, 0, 0);
+}
+
+RefPtr<Image> KPOrvexSupport::iconForTask(const KPTask&) const
+{
+    return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "image/GraphicsContext.h"
 
+#include "image/TextLayout.h"
+
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
@@ -262,6 +264,27 @@ void GraphicsContext::scaleBy(double x, double y)
         cairo_scale(m_state->cr, x, y);
 }
 
+void GraphicsContext::rotateBy(double radians)
+{
+    if (m_state)
+        cairo_rotate(m_state->cr, radians);
+}
+
+void GraphicsContext::concatenate(double a, double b, double c, double d, double tx, double ty)
+{
+    if (!m_state)
+        return;
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, a, b, c, d, tx, ty);
+    cairo_transform(m_state->cr, &matrix);
+}
+
+void GraphicsContext::setLineDash(const std::vector<double>& lengths, double phase)
+{
+    if (m_state)
+        cairo_set_dash(m_state->cr, lengths.data(), static_cast<int>(lengths.size()), phase);
+}
+
 void GraphicsContext::clearRect(Rect rect)
 {
     if (!m_state)
@@ -294,6 +317,13 @@ void GraphicsContext::fillRect(Rect rect)
         setSourceColor(cr, *m_state->current.fill);
         cairo_fill(cr);
     });
+}
+
+void GraphicsContext::fillRoundedRect(Rect rect, double cornerRadius)
+{
+    beginPath();
+    addRoundedRect(rect, cornerRadius);
+    fillPath();
 }
 
 void GraphicsContext::beginPath()
@@ -452,6 +482,73 @@ void GraphicsContext::drawImage(const Image& image, Rect rect)
     });
 }
 
+void GraphicsContext::drawText(const TextLayout& layout, Point origin)
+{
+    if (!m_state)
+        return;
+    cairo_new_path(m_state->cr);
+    paint([&](cairo_t* cr) { layout.draw(cr, origin); });
+}
+
+namespace {
+
+// One pass of a box blur along rows (or columns) of premultiplied pixels, from source to target.
+void boxBlur(const uint32_t* source, uint32_t* target, int length, int count, size_t along, size_t across, int radius)
+{
+    int window = 2 * radius + 1;
+    for (int line = 0; line < count; ++line) {
+        const uint32_t* in = source + across * line;
+        uint32_t* out = target + across * line;
+        uint32_t sums[4] = {};
+        auto add = [&](int index, int sign) {
+            uint32_t pixel = in[along * std::clamp(index, 0, length - 1)];
+            for (int channel = 0; channel < 4; ++channel)
+                sums[channel] += sign * ((pixel >> (channel * 8)) & 0xFF);
+        };
+        for (int index = -radius; index <= radius; ++index)
+            add(index, 1);
+        for (int index = 0; index < length; ++index) {
+            uint32_t pixel = 0;
+            for (int channel = 0; channel < 4; ++channel)
+                pixel |= ((sums[channel] + window / 2) / window) << (channel * 8);
+            out[along * index] = pixel;
+            add(index + radius + 1, 1);
+            add(index - radius, -1);
+        }
+    }
+}
+
+} // namespace
+
+void GraphicsContext::blur(Rect rect, double radius)
+{
+    if (!m_state || radius <= 0)
+        return;
+    cairo_surface_flush(m_state->surface.get());
+    Bitmap& bitmap = *m_state->bitmap;
+    int x0 = std::clamp(static_cast<int>(std::floor(rect.origin.x * m_scale)), 0, bitmap.width());
+    int y0 = std::clamp(static_cast<int>(std::floor(rect.origin.y * m_scale)), 0, bitmap.height());
+    int x1 = std::clamp(static_cast<int>(std::ceil((rect.origin.x + rect.size.width) * m_scale)), 0, bitmap.width());
+    int y1 = std::clamp(static_cast<int>(std::ceil((rect.origin.y + rect.size.height) * m_scale)), 0, bitmap.height());
+    int width = x1 - x0;
+    int height = y1 - y0;
+    if (width <= 0 || height <= 0)
+        return;
+    // Three box passes each way come close to a gaussian whose deviation is about half the radius.
+    int box = std::max(1, static_cast<int>(std::lround(radius * m_scale / 2)));
+    std::vector<uint32_t> area(static_cast<size_t>(width) * height);
+    std::vector<uint32_t> scratch(area.size());
+    for (int y = 0; y < height; ++y)
+        std::copy_n(bitmap.row(y0 + y) + x0, width, area.data() + static_cast<size_t>(y) * width);
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlur(area.data(), scratch.data(), width, height, 1, width, box);
+        boxBlur(scratch.data(), area.data(), height, width, width, 1, box);
+    }
+    for (int y = 0; y < height; ++y)
+        std::copy_n(area.data() + static_cast<size_t>(y) * width, width, bitmap.row(y0 + y) + x0);
+    cairo_surface_mark_dirty(m_state->surface.get());
+}
+
 void GraphicsContext::drawLinearGradient(Point start, Point end, const std::vector<GradientStop>& stops)
 {
     if (!m_state || stops.empty())
@@ -482,6 +579,35 @@ RefPtr<Bitmap> GraphicsContext::copyBitmap() const
 RefPtr<Image> GraphicsContext::makeImage() const
 {
     return Image::create(copyBitmap(), m_scale);
+}
+
+RefPtr<Image> GraphicsContext::takeImage()
+{
+    if (!m_state)
+        return nullptr;
+    cairo_surface_finish(m_state->surface.get());
+    RefPtr<Bitmap> bitmap = std::move(m_state->bitmap);
+    m_state.reset();
+    return Image::create(std::move(bitmap), m_scale);
+}
+
+const Bitmap* GraphicsContext::pixels() const
+{
+    if (!m_state)
+        return nullptr;
+    cairo_surface_flush(m_state->surface.get());
+    return m_state->bitmap.get();
+}
+
+std::optional<Size> GraphicsContext::deviceSize(Size size) const
+{
+    if (!m_state)
+        return std::nullopt;
+    cairo_matrix_t matrix;
+    cairo_get_matrix(m_state->cr, &matrix);
+    if (matrix.xy != 0 || matrix.yx != 0)
+        return std::nullopt;
+    return Size { std::abs(size.width * matrix.xx), std::abs(size.height * matrix.yy) };
 }
 
 } // namespace Orvex

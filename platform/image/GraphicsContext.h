@@ -2,6 +2,7 @@
 
 #include "image/Image.h"
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Orvex {
@@ -9,6 +10,8 @@ namespace Orvex {
 enum class BlendMode { Normal, Copy, SourceIn, SourceAtop, DestinationIn, DestinationOut, Clear, Multiply, Screen };
 enum class InterpolationQuality { Default, None, Low, Medium, High };
 enum class FillRule { NonZero, EvenOdd };
+
+class TextLayout;
 
 struct GradientStop {
     double location { 0 };
@@ -45,11 +48,17 @@ public:
     void setInterpolationQuality(InterpolationQuality);
     void translate(double x, double y);
     void scaleBy(double x, double y);
+    void rotateBy(double radians);
+    // Applies the matrix (x' = a x + c y + tx, y' = b x + d y + ty) to what is drawn from now on.
+    void concatenate(double a, double b, double c, double d, double tx, double ty);
+    // Dash lengths (on, off, …) in points for the strokes to come; empty for solid lines.
+    void setLineDash(const std::vector<double>& lengths, double phase = 0);
 
     // Makes the area transparent (black in an opaque context), within the current clip.
     void clearRect(Rect);
     void clear();
     void fillRect(Rect);
+    void fillRoundedRect(Rect, double cornerRadius);
 
     // The current path, built up by these calls and used up by fillPath, strokePath and clipToPath.
     void beginPath();
@@ -71,11 +80,23 @@ public:
 
     // The image stretched over the rectangle.
     void drawImage(const Image&, Rect);
+    // The text with the top left corner of its first line at the point.
+    void drawText(const TextLayout&, Point);
+    // Blurs what was drawn so far inside the rectangle (a gaussian of about the radius, in points).
+    void blur(Rect, double radius);
     // A gradient between two points over the whole clip, colours placed at their locations (0 to 1).
     void drawLinearGradient(Point start, Point end, const std::vector<GradientStop>&);
 
+    // The size in device pixels that a size in points covers under the current transform; nothing when
+    // the transform turns or skews it.
+    std::optional<Size> deviceSize(Size) const;
+
     // What was drawn, as an image of the context's scale, or null for an invalid context.
     RefPtr<Image> makeImage() const;
+    // The same without a copy of the pixels: the context is invalid afterwards.
+    RefPtr<Image> takeImage();
+    // The pixels drawn so far, for a caller that shows them at once; valid until the next drawing.
+    const Bitmap* pixels() const;
     // A copy of the pixels drawn so far (premultiplied, see Bitmap).
     RefPtr<Bitmap> copyBitmap() const;
 

@@ -3,6 +3,7 @@
 #include "loop/RunLoop.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Exception.h"
+#include "ui/AlertView.h"
 #include "ui/TextField.h"
 #include <algorithm>
 
@@ -64,6 +65,11 @@ void AlertController::addTextFieldWithConfigurationHandler(const TextFieldConfig
     if (configuration)
         configuration(*field);
     m_textFields.push_back(std::move(field));
+}
+
+void AlertController::loadView()
+{
+    setView(make<AlertView>(*this));
 }
 
 bool AlertController::selectAction(const AlertAction& action)

@@ -49,6 +49,9 @@ public:
     bool selectAction(const AlertAction&);
     RefPtr<AlertAction> selectedAction() const { return m_selectedAction; }
 
+protected:
+    void loadView() override;
+
 private:
     String m_message;
     Style m_style { Style::Alert };

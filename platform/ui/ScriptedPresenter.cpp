@@ -3,7 +3,9 @@
 #include "loop/RunLoop.h"
 #include "runtime/Log.h"
 #include "ui/AlertController.h"
+#include "ui/DeviceProfile.h"
 #include "ui/TextField.h"
+#include "ui/Window.h"
 #include <algorithm>
 
 namespace Orvex {
@@ -11,6 +13,13 @@ namespace Orvex {
 ScriptedPresenter::ScriptedPresenter()
 {
     makeRootViewController();
+    m_window = make<Window>(DeviceProfile::current().screenBounds());
+    m_window->setRootViewController(rootViewController());
+}
+
+RefPtr<Window> ScriptedPresenter::window() const
+{
+    return m_window;
 }
 
 void ScriptedPresenter::tapActionWithTitle(const String& title, std::vector<String> textFieldValues)

@@ -8,6 +8,7 @@
 namespace Orvex {
 
 class AlertController;
+class Window;
 
 // The presenter of tests: it shows every screen, records what was presented and dismissed, and
 // answers screens as a script says.
@@ -40,6 +41,8 @@ public:
     std::vector<RefPtr<AlertController>> presentedAlerts() const;
     RefPtr<AlertController> lastAlert() const;
     const std::vector<String>& failures() const { return m_failures; }
+    // The screen as a person would see it, the size of the device profile's, for a ScreenDriver.
+    RefPtr<Window> window() const;
 
     bool canPresent() const override { return true; }
     void didPresent(ViewController&) override;
@@ -67,6 +70,7 @@ private:
     // Shown and still waiting for an answer, oldest first.
     std::deque<RefPtr<ViewController>> m_unanswered;
     std::vector<String> m_failures;
+    RefPtr<Window> m_window;
 };
 
 } // namespace Orvex

@@ -1,27 +1,73 @@
 #pragma once
 
-#include "ui/View.h"
+#include "image/TextLayout.h"
+#include "ui/Control.h"
+#include "ui/TextRange.h"
 
 namespace Orvex {
 
-// A single line of editable text ("UITextField"). Secure entry hides what is typed wherever the
-// field is shown. Main thread only.
-class TextField final : public View {
-    ORVEX_OBJECT(TextField, View)
+class TextFieldDelegate;
+
+// A single line of editable text ("UITextField"). Tapping it makes it the window's first responder;
+// typing (`insertText`, `deleteBackward`, `pressReturn`, what the keyboard or a test driver calls)
+// replaces the selection, counted in UTF-16 units and never splitting a surrogate pair, asks the
+// delegate first and reports EditingChanged. Secure entry shows bullets. Main thread only.
+class TextField final : public Control {
+    ORVEX_OBJECT(TextField, Control)
 public:
     TextField() = default;
+    explicit TextField(Rect frame) : Control(frame) { }
 
     const String& text() const { return m_text; }
-    void setText(const String& text) { m_text = text; }
+    // Puts the caret at the end.
+    void setText(const String&);
     const String& placeholder() const { return m_placeholder; }
     void setPlaceholder(const String& placeholder) { m_placeholder = placeholder; }
     bool isSecureTextEntry() const { return m_isSecureTextEntry; }
     void setSecureTextEntry(bool secure) { m_isSecureTextEntry = secure; }
+    const Font& font() const { return m_font; }
+    void setFont(const Font& font) { m_font = font; }
+    // The platform's keyboard kinds (0 default … 10); shown keyboards are the host's business.
+    int64_t keyboardType() const { return m_keyboardType; }
+    void setKeyboardType(int64_t type) { m_keyboardType = type; }
+    RefPtr<View> inputAccessoryView() const { return m_inputAccessoryView; }
+    void setInputAccessoryView(RefPtr<View> view) { m_inputAccessoryView = std::move(view); }
+
+    // Not owned: the delegate outlives the field or is cleared first.
+    TextFieldDelegate* delegate() const { return m_delegate; }
+    void setDelegate(TextFieldDelegate* delegate) { m_delegate = delegate; }
+
+    TextRange selectedRange() const { return m_selection; }
+    // Clamped to the text and widened to whole surrogate pairs.
+    void setSelectedRange(TextRange);
+    bool isEditing() const { return isFirstResponder(); }
+
+    void insertText(const String&);
+    // Removes the selection, else the character before the caret.
+    void deleteBackward();
+    void pressReturn();
+
+    bool canBecomeFirstResponder() const override { return isEnabled(); }
+    Size sizeThatFits(Size) const override;
+    String accessibilityLabel() const override;
+
+protected:
+    void tapped(Point) override;
+    void didBecomeFirstResponder() override;
+    void didResignFirstResponder() override;
+    void drawRect(GraphicsContext&, Rect) override;
 
 private:
+    bool replace(TextRange, const String&);
+
     String m_text;
     String m_placeholder;
     bool m_isSecureTextEntry { false };
+    Font m_font { Font::named("System", 17) };
+    int64_t m_keyboardType { 0 };
+    RefPtr<View> m_inputAccessoryView;
+    TextFieldDelegate* m_delegate { nullptr };
+    TextRange m_selection;
 };
 
 } // namespace Orvex

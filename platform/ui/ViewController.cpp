@@ -2,8 +2,11 @@
 
 #include "loop/RunLoop.h"
 #include "runtime/ClassBuilder.h"
+#include "runtime/Exception.h"
 #include "runtime/Log.h"
+#include "ui/NavigationController.h"
 #include "ui/Presenter.h"
+#include "ui/Storyboard.h"
 #include "ui/View.h"
 #include <algorithm>
 
@@ -11,6 +14,8 @@ namespace Orvex {
 
 ORVEX_DEFINE_CLASS_NAMED(
     ViewController, "UIViewController", b.property<&ViewController::title, &ViewController::setTitle>("title"))
+
+ViewController::ViewController() = default;
 
 ViewController::~ViewController()
 {
@@ -25,7 +30,7 @@ RefPtr<View> ViewController::view()
     if (!m_view) {
         loadView();
         if (!m_view)
-            m_view = make<View>();
+            setView(make<View>());
         viewDidLoad();
     }
     return m_view;
@@ -33,12 +38,16 @@ RefPtr<View> ViewController::view()
 
 void ViewController::setView(RefPtr<View> view)
 {
+    if (m_view)
+        m_view->m_viewController.clear();
     m_view = std::move(view);
+    if (m_view)
+        m_view->m_viewController = this;
 }
 
 void ViewController::loadView()
 {
-    m_view = make<View>();
+    setView(make<View>());
 }
 
 void ViewController::addChildViewController(RefPtr<ViewController> child)
@@ -59,6 +68,37 @@ void ViewController::removeFromParentViewController()
     m_parent.clear();
     auto& siblings = parent->m_children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+}
+
+RefPtr<NavigationController> ViewController::navigationController() const
+{
+    for (RefPtr<ViewController> parent = parentViewController(); parent; parent = parent->parentViewController()) {
+        if (parent->isKindOf(NavigationController::staticClass()))
+            return static_cast<NavigationController*>(parent.get());
+    }
+    return nullptr;
+}
+
+RefPtr<Storyboard> ViewController::storyboard() const
+{
+    return m_storyboard;
+}
+
+void ViewController::setStoryboard(Storyboard* storyboard, const String& identifier)
+{
+    m_storyboard = storyboard;
+    m_storyboardIdentifier = identifier;
+}
+
+void ViewController::performSegueWithIdentifier(const String& identifier, const Value& sender)
+{
+    if (!m_storyboard)
+        throw Exception(Exception::invalidArgument,
+            "Receiver (" + className() + ") has no segue with identifier '" + identifier + "'");
+    RefPtr<ViewController> protect(this);
+    RefPtr<StoryboardSegue> segue = m_storyboard->segueFrom(*this, identifier);
+    prepareForSegue(*segue, sender);
+    segue->perform();
 }
 
 ViewController* ViewController::presentationHost()

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "runtime/Value.h"
 #include "ui/View.h"
 #include <functional>
 #include <vector>
 
 namespace Orvex {
+
+class NavigationController;
+class Storyboard;
+class StoryboardSegue;
 
 // A screen ("UIViewController"): its view, made on first use; its place among child controllers;
 // and the chain of controllers presented over one another.
@@ -19,7 +24,7 @@ class ViewController : public Object {
 public:
     using Completion = std::function<void()>;
 
-    ViewController() = default;
+    ViewController();
     ~ViewController() override;
 
     const String& title() const { return m_title; }
@@ -30,6 +35,8 @@ public:
     void setView(RefPtr<View>);
 
     RefPtr<ViewController> parentViewController() const { return m_parent.strongRef(); }
+    // The nearest navigation controller among the ancestors; null when none.
+    RefPtr<NavigationController> navigationController() const;
     const std::vector<RefPtr<ViewController>>& childViewControllers() const { return m_children; }
     // Takes the controller from its old parent first.
     void addChildViewController(RefPtr<ViewController>);
@@ -46,6 +53,15 @@ public:
     // On a presented controller that presents nothing: dismisses itself. With nothing to dismiss the
     // completion still runs.
     void dismissViewController(bool animated, Completion = {});
+
+    // The storyboard that made the controller and the identifier it was made by; null when made directly.
+    RefPtr<Storyboard> storyboard() const;
+    const String& storyboardIdentifier() const { return m_storyboardIdentifier; }
+    void setStoryboard(Storyboard*, const String& identifier);
+    // Makes the segue's destination, calls prepareForSegue, then shows it. Raises
+    // "NSInvalidArgumentException" for an identifier the storyboard has no segue for from this screen.
+    void performSegueWithIdentifier(const String&, const Value& sender);
+    virtual void prepareForSegue(StoryboardSegue&, const Value& sender) { }
 
     // The controller that a person sees from `root` on: presented controllers first, then a
     // navigation controller's top controller or a tab bar controller's selected one. Null for no root.
@@ -83,6 +99,8 @@ private:
     std::vector<RefPtr<ViewController>> m_children;
     RefPtr<ViewController> m_presented;
     WeakPtr<ViewController> m_presenting;
+    RefPtr<Storyboard> m_storyboard;
+    String m_storyboardIdentifier;
     bool m_isOnScreen { false };
 };
 

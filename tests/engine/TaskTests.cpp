@@ -1,5 +1,8 @@
 #include "EngineTestKinds.h"
+#include "engine/KPMacroText.h"
+#include "engine/KPTaskReferences.h"
 #include "engine/KPTasks.h"
+#include "engine/KPVariableReference.h"
 #include "model/KPJSONSerializer.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
@@ -419,6 +422,43 @@ TEST(TaskVariables, ClipboardTypes)
         (std::vector<String> { "public.image", "public.jpeg", "public.png", "public.tiff", "com.apple.uikit.image" }));
     EXPECT_EQ(KPTask::urlUTIs(), (std::vector<String> { "public.url", "public.text" }));
     EXPECT_TRUE(make<KPTask>()->supportedUTI(KPTask::textUTIs()).isNull());
+}
+
+// A task keeps its fields compiled: reads and writes of a run go through these without parsing text,
+// and changing a field makes them again.
+TEST(TaskVariables, CompiledFields)
+{
+    auto task = makeCrop();
+    task->setIn("photo").setOut(" +list::Array, (+)first , ~raw,plain::Text,*star").setDefault("Hi $(name)");
+    const auto& references = task->references();
+    EXPECT_EQ(&task->references(), &references);
+    EXPECT_EQ(references.input().text(), "photo");
+    struct Expected {
+        const char* name;
+        KPTaskReferences::OutputMode mode;
+    } expected[] = {
+        { "list", KPTaskReferences::OutputMode::Append },
+        { "first", KPTaskReferences::OutputMode::Prepend },
+        { "raw", KPTaskReferences::OutputMode::Replace },
+        { "plain", KPTaskReferences::OutputMode::Replace },
+        { "star", KPTaskReferences::OutputMode::Replace },
+    };
+    ASSERT_EQ(references.outputs().size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(references.outputs()[i].reference->text(), expected[i].name);
+        EXPECT_EQ(references.outputs()[i].mode, expected[i].mode);
+    }
+    ASSERT_TRUE(references.defaultText());
+    EXPECT_EQ(references.defaultText()->macros().size(), 1u);
+    EXPECT_FALSE(references.discardsOutput());
+
+    task->setLocalOutVariable("-");
+    task->setLocalInVariable("");
+    EXPECT_TRUE(task->references().discardsOutput());
+    EXPECT_TRUE(task->references().outputs().empty());
+    EXPECT_EQ(task->references().input().text(), "$current");
+    task->setDefaultValue(5);
+    EXPECT_FALSE(task->references().defaultText());
 }
 
 TEST(TaskStatement, StatementsArgumentsAndComments)

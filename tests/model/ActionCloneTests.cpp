@@ -341,8 +341,8 @@ TEST_F(ActionModel, AvailabilityAsksTheHostSupport)
     EXPECT_TRUE(action->isAvailable());
     EXPECT_TRUE(log.contains("Exception occurred: raised"));
 
-    // The plain host support opens everything.
+    // The plain host support opens nothing.
     KPOrvexSupport::setOrvexSupport(nullptr);
-    action->setTestURL("no://x");
-    EXPECT_TRUE(action->isAvailable());
+    action->setTestURL("yes://x");
+    EXPECT_FALSE(action->isAvailable());
 }

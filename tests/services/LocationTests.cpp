@@ -354,8 +354,8 @@ TEST_F(LocationTest, TracksReadFromNMEAAndPlainGPX)
 
 class RecordingRouter final : public KPLocationTriggerRouter {
 public:
-    int32_t projectType() const override { return project; }
-    int32_t applicationState() const override { return state; }
+    int64_t projectType() const override { return project; }
+    int64_t applicationState() const override { return state; }
     void registerUserNotificationSettings() override { events.push_back("register"); }
     void presentLocalNotificationNow(const KPLocalNotification& notification) override
     {
@@ -370,8 +370,8 @@ public:
         return true;
     }
 
-    int32_t project { 0 };
-    int32_t state { 0 };
+    int64_t project { 0 };
+    int64_t state { 0 };
     std::vector<std::string> events;
 };
 

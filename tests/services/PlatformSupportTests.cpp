@@ -145,11 +145,11 @@ TEST_F(FeedbackTest, EveryTypeWithASoundHasAFileThatPlays)
 
 class ExtensionSupport final : public KPOrvexSupport {
 public:
-    explicit ExtensionSupport(int32_t type) : m_type(type) { }
-    int32_t projectType() const override { return m_type; }
+    explicit ExtensionSupport(int64_t type) : m_type(type) { }
+    int64_t projectType() const override { return m_type; }
 
 private:
-    int32_t m_type;
+    int64_t m_type;
 };
 
 class TitledTask final : public KPTask {

@@ -405,9 +405,10 @@ TEST_F(Catalogue, DerivedListsKeepOnlyGroupsWithMatchingEntries)
     EXPECT_EQ(directory.getDirectoryEntries(KPActionDirectory::Installed), installed) << "kept";
     directory.resetInstalledDirectoryEntries();
     KPOrvexSupport::setOrvexSupport(nullptr);
+    // The plain host support opens nothing: both app actions are hidden, and their group with them.
     auto recomputed = directory.getDirectoryEntries(KPActionDirectory::Installed);
     EXPECT_NE(recomputed, installed);
-    EXPECT_EQ(recomputed->count(), 4u);
+    EXPECT_EQ(recomputed->count(), 3u);
     Clock::useSystemTime();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "loop/RunLoop.h"
+#include "runtime/Clock.h"
 #include "ui/ScriptedPresenter.h"
 #include "ui/ViewController.h"
 #include <gtest/gtest.h>
@@ -35,6 +36,26 @@ protected:
     Orvex::ViewController& root() { return *presenter->rootViewController(); }
 
     Orvex::RefPtr<Orvex::ScriptedPresenter> presenter;
+};
+
+// The same on the virtual clock, which `later` moves on before it serves the main loop.
+class VirtualTimeUITest : public ScriptedUITest {
+protected:
+    void SetUp() override
+    {
+        ScriptedUITest::SetUp();
+        Orvex::Clock::useVirtualTime(Orvex::Date(0));
+    }
+    void TearDown() override
+    {
+        ScriptedUITest::TearDown();
+        Orvex::Clock::useSystemTime();
+    }
+    void later(double seconds)
+    {
+        Orvex::Clock::advance(std::chrono::duration<double>(seconds));
+        drain();
+    }
 };
 
 // A controller that records its appearance callbacks as "<name> will appear" and so on.

@@ -1,0 +1,15 @@
+#include "services/KPFrameworkStartup.h"
+
+#include "net/URLProtocol.h"
+#include "services/KPAppDirectoryLookup.h"
+#include "services/KPContactPhotoLookup.h"
+#include "services/KPLocalStorageDataSourceURLProtocol.h"
+
+using namespace Orvex;
+
+void KPFrameworkStartup::start()
+{
+    KPAppDirectoryProvider::setAppDirectory(make<KPAppDirectoryLookup>());
+    KPContactPhotoProvider::setContactPhotos(make<KPContactPhotoLookup>());
+    URLProtocol::registerClass<KPLocalStorageDataSourceURLProtocol>();
+}

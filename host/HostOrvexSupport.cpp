@@ -1,0 +1,88 @@
+#include "HostOrvexSupport.h"
+
+#include "DesktopOpener.h"
+#include "HostCommands.h"
+#include "engine/KPActionPerformer.h"
+#include "engine/KPLocalActionContext.h"
+#include "model/KPAction.h"
+#include "model/KPActionDataSource.h"
+#include "net/URL.h"
+#include "runtime/Array.h"
+#include "runtime/ClassBuilder.h"
+#include "runtime/Dictionary.h"
+#include <cstdio>
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(HostOrvexSupport)
+
+namespace {
+
+// The action's own variable for a link value's key; null for keys the link or the engine reads and
+// for names of other scopes.
+String localVariableName(const String& key)
+{
+    if (key.isEmpty() || key.startsWith("$") || key.startsWith("orvex") || key.startsWith("x-") || key == "action_in")
+        return {};
+    if (key.startsWith("a:"))
+        return key.length() > 2 ? key : String();
+    if (key.contains(":") || key.contains("__"))
+        return {};
+    return String("a:") + key;
+}
+
+void applyVariables(KPAction& action, const Dictionary* variables)
+{
+    if (!variables || !action.actionContext())
+        return;
+    for (const auto& [key, value] : variables->entries()) {
+        String name = key.isString() ? localVariableName(key.string()) : String();
+        if (!name.isNull())
+            action.actionContext()->setValueForVariable(name, value);
+    }
+}
+
+void addToStore(const RefPtr<KPActionBase>& object, const Dictionary* variables)
+{
+    RefPtr<KPActionDataSource> store = HostStore::open();
+    if (!store || !object)
+        return;
+    if (auto* action = dynamic_cast<KPAction*>(object.get()))
+        applyVariables(*action, variables);
+    store->addAction(object, nullptr);
+    std::printf("Installed %s  %s\n", object->uid().utf8().c_str(), object->displayName().utf8().c_str());
+}
+
+} // namespace
+
+bool HostOrvexSupport::canOpenURL(const URL* url) const
+{
+    if (!url)
+        return false;
+    String scheme = url->scheme().lowercased();
+    if (scheme == "orvex")
+        return true;
+    if (DesktopOpener::openerPath())
+        return scheme == "file" || DesktopOpener::hasHandler(scheme);
+    return scheme == "http" || scheme == "https";
+}
+
+bool HostOrvexSupport::openURL(const URL* url)
+{
+    return url && DesktopOpener::open(url->absoluteString());
+}
+
+void HostOrvexSupport::installActions(const Array& actions, const Dictionary* variables)
+{
+    for (const Value& element : actions)
+        addToStore(element.asRef<KPActionBase>(), variables);
+}
+
+void HostOrvexSupport::installAction(const RefPtr<KPAction>& action, const Dictionary* variables, bool, bool perform)
+{
+    if (!action)
+        return;
+    addToStore(action, variables);
+    if (perform)
+        KPActionPerformer::actionPerformer()->queueAction(action, nullptr, nullptr, nullptr);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "services/KPOrvexSupport.h"
+
+// The host support of `orvex`, the command-line stand-in of the host application: links go to the
+// desktop's opener (or are printed), and actions imported from outside are added to the store.
+class HostOrvexSupport final : public KPOrvexSupport {
+    ORVEX_OBJECT(HostOrvexSupport, KPOrvexSupport)
+public:
+    HostOrvexSupport() = default;
+
+    // Links of the system's own scheme (the host routes them); with an opener, links whose scheme the
+    // desktop has a handler for; without one, web links, which are printed.
+    bool canOpenURL(const Orvex::URL*) const override;
+    bool openURL(const Orvex::URL*) override;
+
+    // Each action is added to the store; the values of the link that brought it become its own ("a:")
+    // variables, except the link's own keys and names of the engine ("$...", "orvex-...", "x-...") and
+    // other scopes.
+    void installActions(const Orvex::Array& actions, const Orvex::Dictionary* variables) override;
+    // Adds the action as above and, when asked, queues a run of it.
+    void installAction(
+        const Orvex::RefPtr<KPAction>&, const Orvex::Dictionary* variables, bool initialize, bool perform) override;
+};

@@ -1,0 +1,117 @@
+#include "ui/Button.h"
+
+#include "image/GraphicsContext.h"
+#include "image/Image.h"
+#include "runtime/ClassBuilder.h"
+#include <algorithm>
+
+namespace Orvex {
+
+ORVEX_DEFINE_CLASS_NAMED(Button, "UIButton")
+
+namespace {
+
+constexpr double spacing = 4;
+
+bool isSet(const String& value)
+{
+    return !value.isNull();
+}
+template<typename T> bool isSet(const RefPtr<T>& value)
+{
+    return value != nullptr;
+}
+
+} // namespace
+
+template<typename T> T Button::PerState<T>::get(ControlState state) const
+{
+    for (auto& [each, value] : others) {
+        if (each == state && isSet(value))
+            return value;
+    }
+    return normal;
+}
+
+template<typename T> void Button::PerState<T>::set(T value, ControlState state)
+{
+    if (state == ControlState::Normal) {
+        normal = std::move(value);
+        return;
+    }
+    for (auto& entry : others) {
+        if (entry.first == state) {
+            entry.second = std::move(value);
+            return;
+        }
+    }
+    others.emplace_back(state, std::move(value));
+}
+
+String Button::titleForState(ControlState state) const
+{
+    return m_titles.get(state);
+}
+void Button::setTitle(const String& title, ControlState state)
+{
+    m_titles.set(title, state);
+}
+RefPtr<Color> Button::titleColorForState(ControlState state) const
+{
+    return m_titleColors.get(state);
+}
+void Button::setTitleColor(RefPtr<Color> color, ControlState state)
+{
+    m_titleColors.set(std::move(color), state);
+}
+RefPtr<Image> Button::imageForState(ControlState state) const
+{
+    return m_images.get(state);
+}
+void Button::setImage(RefPtr<Image> image, ControlState state)
+{
+    m_images.set(std::move(image), state);
+}
+
+Size Button::sizeThatFits(Size) const
+{
+    String title = currentTitle();
+    RefPtr<Image> image = imageForState(state());
+    Size text = title.isEmpty() ? Size {} : TextLayout(title, m_font).size();
+    Size picture = image ? image->size() : Size {};
+    double gap = !title.isEmpty() && image ? spacing : 0;
+    return { text.width + picture.width + gap, std::max({ text.height, picture.height, 30.0 }) };
+}
+
+String Button::accessibilityLabel() const
+{
+    String label = View::accessibilityLabel();
+    return label.isNull() ? currentTitle() : label;
+}
+
+void Button::drawRect(GraphicsContext& context, Rect rect)
+{
+    String title = currentTitle();
+    RefPtr<Image> image = imageForState(state());
+    RefPtr<Color> color = titleColorForState(state());
+    if (!color) {
+        color = tintColor();
+        if (!isEnabled())
+            color = Color::create(color->red(), color->green(), color->blue(), color->alpha() * 0.35);
+        else if (isHighlighted())
+            color = Color::create(color->red(), color->green(), color->blue(), color->alpha() * 0.2);
+    }
+    TextLayout layout(title, m_font, color);
+    Size text = title.isEmpty() ? Size {} : layout.size();
+    Size picture = image ? image->size() : Size {};
+    double gap = !title.isEmpty() && image ? spacing : 0;
+    double x = rect.origin.x + (rect.size.width - text.width - picture.width - gap) / 2;
+    if (image) {
+        context.drawImage(*image, { { x, rect.origin.y + (rect.size.height - picture.height) / 2 }, picture });
+        x += picture.width + gap;
+    }
+    if (!title.isEmpty())
+        context.drawText(layout, { x, rect.origin.y + (rect.size.height - text.height) / 2 });
+}
+
+} // namespace Orvex

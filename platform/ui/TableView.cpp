@@ -1,0 +1,605 @@
+#include "ui/TableView.h"
+
+#include "image/GraphicsContext.h"
+#include "runtime/ClassBuilder.h"
+#include "runtime/Exception.h"
+#include "runtime/Format.h"
+#include "ui/ContextualAction.h"
+#include "ui/Label.h"
+#include "ui/TableViewCell.h"
+#include "ui/Touch.h"
+#include <algorithm>
+#include <cmath>
+
+namespace Orvex {
+
+ORVEX_DEFINE_CLASS_NAMED(TableView, "UITableView")
+
+namespace {
+
+template<typename Key, typename Value> Value* lookup(std::vector<std::pair<Key, Value>>& entries, const Key& key)
+{
+    for (auto& entry : entries) {
+        if (entry.first == key)
+            return &entry.second;
+    }
+    return nullptr;
+}
+
+[[noreturn]] void inconsistency(const String& reason)
+{
+    throw Exception("NSInternalInconsistencyException", reason);
+}
+
+size_t countIn(const std::vector<IndexPath>& paths, size_t section)
+{
+    return static_cast<size_t>(
+        std::count_if(paths.begin(), paths.end(), [&](auto& path) { return path.section == section; }));
+}
+
+} // namespace
+
+TableView::TableView() = default;
+
+TableView::TableView(Rect frame, Style style) : ScrollView(frame), m_style(style)
+{
+    m_separatorColor = Color::create(0.24, 0.24, 0.26, 0.29);
+}
+
+TableView::~TableView() = default;
+
+void TableView::setDataSource(TableViewDataSource* dataSource)
+{
+    m_dataSource = dataSource;
+    m_needsReload = true;
+    setNeedsLayout();
+}
+
+void TableView::setDelegate(TableViewDelegate* delegate)
+{
+    m_delegate = delegate;
+    ScrollView::setDelegate(delegate);
+    m_needsReload = true;
+    setNeedsLayout();
+}
+
+void TableView::setRowHeight(double height)
+{
+    m_rowHeight = height;
+    m_needsReload = true;
+    setNeedsLayout();
+}
+
+void TableView::setSectionHeaderHeight(double height)
+{
+    m_sectionHeaderHeight = height;
+    m_needsReload = true;
+    setNeedsLayout();
+}
+
+void TableView::registerCell(const String& identifier, CellFactory factory)
+{
+    if (CellFactory* existing = lookup(m_factories, identifier))
+        *existing = std::move(factory);
+    else
+        m_factories.emplace_back(identifier, std::move(factory));
+}
+
+RefPtr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const String& identifier)
+{
+    if (auto* pool = lookup(m_reusePool, identifier); pool && !pool->empty()) {
+        RefPtr<TableViewCell> cell = std::move(pool->back());
+        pool->pop_back();
+        cell->prepareForReuse();
+        return cell;
+    }
+    CellFactory* factory = lookup(m_factories, identifier);
+    if (!factory || !*factory)
+        return nullptr;
+    ++m_cellsMade;
+    return (*factory)();
+}
+
+void TableView::recycle(RefPtr<TableViewCell> cell)
+{
+    cell->removeFromSuperview();
+    String identifier = cell->reuseIdentifier();
+    if (identifier.isEmpty())
+        return;
+    if (auto* pool = lookup(m_reusePool, identifier))
+        pool->push_back(std::move(cell));
+    else
+        m_reusePool.emplace_back(identifier, std::vector<RefPtr<TableViewCell>> { std::move(cell) });
+}
+
+void TableView::dropVisibleCells()
+{
+    auto visible = std::move(m_visible);
+    m_visible.clear();
+    for (auto& entry : visible)
+        recycle(std::move(entry.second));
+}
+
+void TableView::reloadData()
+{
+    dropVisibleCells();
+    m_selected.clear();
+    m_needsReload = true;
+    setNeedsLayout();
+    rebuild();
+}
+
+void TableView::rebuild()
+{
+    m_needsReload = false;
+    m_sections.clear();
+    if (!m_dataSource) {
+        setContentSize({ bounds().size.width, 0 });
+        return;
+    }
+    size_t count = m_dataSource->numberOfSections(*this);
+    double y = 0;
+    bool variable = false;
+    if (m_delegate && count > 0 && m_dataSource->numberOfRowsInSection(*this, 0) > 0)
+        variable = m_delegate->heightForRowAtIndexPath(*this, { 0, 0 }).has_value();
+    for (size_t index = 0; index < count; ++index) {
+        Section section;
+        section.rows = m_dataSource->numberOfRowsInSection(*this, index);
+        section.header = m_dataSource->titleForHeaderInSection(*this, index);
+        section.headerHeight = section.header.isNull() ? (m_style == Style::Grouped ? 18 : 0) : m_sectionHeaderHeight;
+        section.top = y;
+        double height = 0;
+        if (variable) {
+            section.rowTops.reserve(section.rows);
+            for (size_t row = 0; row < section.rows; ++row) {
+                section.rowTops.push_back(height);
+                height += m_delegate->heightForRowAtIndexPath(*this, { index, row }).value_or(m_rowHeight);
+            }
+            section.rowTops.push_back(height);
+        } else
+            height = m_rowHeight * static_cast<double>(section.rows);
+        section.height = section.headerHeight + height;
+        y += section.height;
+        m_sections.push_back(std::move(section));
+    }
+    setContentSize({ bounds().size.width, y });
+}
+
+size_t TableView::numberOfRowsInSection(size_t section) const
+{
+    return section < m_sections.size() ? m_sections[section].rows : 0;
+}
+
+double TableView::topOfRow(const Section& section, size_t row) const
+{
+    return section.rowTops.empty() ? m_rowHeight * static_cast<double>(row) : section.rowTops[row];
+}
+
+double TableView::heightOfRow(const Section& section, size_t row) const
+{
+    return section.rowTops.empty() ? m_rowHeight : section.rowTops[row + 1] - section.rowTops[row];
+}
+
+Rect TableView::rectForRowAtIndexPath(IndexPath path) const
+{
+    if (path.section >= m_sections.size() || path.row >= m_sections[path.section].rows)
+        return {};
+    const Section& section = m_sections[path.section];
+    return { { 0, section.top + section.headerHeight + topOfRow(section, path.row) },
+        { bounds().size.width, heightOfRow(section, path.row) } };
+}
+
+Rect TableView::rectForHeaderInSection(size_t index) const
+{
+    if (index >= m_sections.size())
+        return {};
+    return { { 0, m_sections[index].top }, { bounds().size.width, m_sections[index].headerHeight } };
+}
+
+std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point point) const
+{
+    auto section = std::upper_bound(
+        m_sections.begin(), m_sections.end(), point.y, [](double y, auto& each) { return y < each.top; });
+    if (section == m_sections.begin() || point.x < 0 || point.x >= bounds().size.width)
+        return std::nullopt;
+    --section;
+    double y = point.y - section->top - section->headerHeight;
+    if (y < 0 || section->rows == 0)
+        return std::nullopt;
+    size_t row;
+    if (section->rowTops.empty())
+        row = static_cast<size_t>(y / m_rowHeight);
+    else
+        row = static_cast<size_t>(
+                  std::upper_bound(section->rowTops.begin(), section->rowTops.end(), y) - section->rowTops.begin())
+            - 1;
+    if (row >= section->rows)
+        return std::nullopt;
+    return IndexPath { static_cast<size_t>(section - m_sections.begin()), row };
+}
+
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() const
+{
+    std::vector<IndexPath> paths;
+    for (auto& entry : m_visible)
+        paths.push_back(entry.first);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+RefPtr<TableViewCell> TableView::cellForRowAtIndexPath(IndexPath path) const
+{
+    for (auto& entry : m_visible) {
+        if (entry.first == path)
+            return entry.second;
+    }
+    return nullptr;
+}
+
+std::vector<RefPtr<TableViewCell>> TableView::visibleCells() const
+{
+    std::vector<RefPtr<TableViewCell>> cells;
+    for (auto& path : indexPathsForVisibleRows())
+        cells.push_back(cellForRowAtIndexPath(path));
+    return cells;
+}
+
+void TableView::layoutSubviews()
+{
+    if (m_needsReload)
+        rebuild();
+    Rect visible = bounds();
+    double top = visible.origin.y;
+    double bottom = top + visible.size.height;
+    // Rows that left the visible band go back to the pool first, so that new rows can reuse them.
+    std::vector<std::pair<IndexPath, RefPtr<TableViewCell>>> kept;
+    for (auto& entry : m_visible) {
+        Rect rect = rectForRowAtIndexPath(entry.first);
+        if (rect.size.height > 0 && rect.origin.y < bottom && rect.origin.y + rect.size.height > top)
+            kept.push_back(std::move(entry));
+        else
+            recycle(std::move(entry.second));
+    }
+    m_visible = std::move(kept);
+    for (auto& header : m_headers)
+        header->removeFromSuperview();
+    size_t headerIndex = 0;
+    for (size_t sectionIndex = 0; sectionIndex < m_sections.size(); ++sectionIndex) {
+        const Section& section = m_sections[sectionIndex];
+        if (section.top >= bottom || section.top + section.height <= top)
+            continue;
+        if (!section.header.isNull() && section.top + section.headerHeight > top) {
+            if (headerIndex == m_headers.size()) {
+                auto label = make<Label>();
+                label->setFont(Font::named("System-Bold", 13));
+                label->setTextColor(Color::create(0.24, 0.24, 0.26, 0.6));
+                m_headers.push_back(label);
+            }
+            RefPtr<Label> label = m_headers[headerIndex++];
+            label->setText(m_style == Style::Grouped ? section.header.uppercased() : section.header);
+            label->setFrame({ { 16, section.top }, { bounds().size.width - 32, section.headerHeight } });
+            addSubview(label);
+        }
+        double rowsTop = section.top + section.headerHeight;
+        size_t first = 0;
+        if (section.rowTops.empty())
+            first = top > rowsTop ? static_cast<size_t>((top - rowsTop) / m_rowHeight) : 0;
+        else if (top > rowsTop)
+            first = static_cast<size_t>(std::upper_bound(section.rowTops.begin(), section.rowTops.end(), top - rowsTop)
+                        - section.rowTops.begin())
+                - 1;
+        for (size_t row = first; row < section.rows; ++row) {
+            IndexPath path { sectionIndex, row };
+            Rect rect = rectForRowAtIndexPath(path);
+            if (rect.origin.y >= bottom)
+                break;
+            RefPtr<TableViewCell> cell = cellForRowAtIndexPath(path);
+            if (!cell && m_dataSource) {
+                cell = m_dataSource->cellForRowAtIndexPath(*this, path);
+                if (!cell)
+                    continue;
+                cell->setSelected(std::find(m_selected.begin(), m_selected.end(), path) != m_selected.end());
+                m_visible.emplace_back(path, cell);
+                if (m_delegate)
+                    m_delegate->willDisplayCell(*this, *cell, path);
+            }
+            cell->setFrame(rect);
+            if (cell->superview().get() != this)
+                insertSubview(cell, 0);
+        }
+    }
+}
+
+void TableView::drawRect(GraphicsContext& context, Rect rect)
+{
+    if (!m_separatorColor)
+        return;
+    context.setFillColor(*m_separatorColor);
+    for (auto& entry : m_visible) {
+        Rect row = rectForRowAtIndexPath(entry.first);
+        bool last = entry.first.row + 1 == numberOfRowsInSection(entry.first.section);
+        double inset = last && m_style == Style::Grouped ? 0 : m_separatorInset.left;
+        context.fillRect({ { inset, row.origin.y + row.size.height - 0.5 },
+            { row.size.width - inset - m_separatorInset.right, 0.5 } });
+    }
+}
+
+void TableView::scrollToRowAtIndexPath(IndexPath path, ScrollPosition position, bool)
+{
+    Rect row = rectForRowAtIndexPath(path);
+    if (row.size.height <= 0)
+        return;
+    double visible = bounds().size.height;
+    switch (position) {
+    case ScrollPosition::None:
+        scrollRectToVisible(row);
+        return;
+    case ScrollPosition::Top:
+        setContentOffset({ contentOffset().x, row.origin.y });
+        return;
+    case ScrollPosition::Middle:
+        setContentOffset({ contentOffset().x, row.origin.y + row.size.height / 2 - visible / 2 });
+        return;
+    case ScrollPosition::Bottom:
+        setContentOffset({ contentOffset().x, row.origin.y + row.size.height - visible });
+        return;
+    }
+}
+
+std::optional<IndexPath> TableView::indexPathForSelectedRow() const
+{
+    if (m_selected.empty())
+        return std::nullopt;
+    return m_selected.front();
+}
+
+void TableView::selectRowAtIndexPath(std::optional<IndexPath> path, bool animated, ScrollPosition position)
+{
+    if (!path || !m_allowsMultipleSelection) {
+        for (auto& selected : m_selected) {
+            if (auto cell = cellForRowAtIndexPath(selected))
+                cell->setSelected(false);
+        }
+        m_selected.clear();
+    }
+    if (!path || path->section >= m_sections.size() || path->row >= m_sections[path->section].rows)
+        return;
+    if (std::find(m_selected.begin(), m_selected.end(), *path) == m_selected.end())
+        m_selected.push_back(*path);
+    if (auto cell = cellForRowAtIndexPath(*path))
+        cell->setSelected(true);
+    if (position != ScrollPosition::None)
+        scrollToRowAtIndexPath(*path, position, animated);
+}
+
+void TableView::deselectRowAtIndexPath(IndexPath path, bool)
+{
+    m_selected.erase(std::remove(m_selected.begin(), m_selected.end(), path), m_selected.end());
+    if (auto cell = cellForRowAtIndexPath(path))
+        cell->setSelected(false);
+}
+
+void TableView::tapRowAtIndexPath(IndexPath path)
+{
+    if (!m_allowsSelection)
+        return;
+    RefPtr<TableView> protect(this);
+    bool selected = std::find(m_selected.begin(), m_selected.end(), path) != m_selected.end();
+    if (m_allowsMultipleSelection && selected) {
+        deselectRowAtIndexPath(path, true);
+        if (m_delegate)
+            m_delegate->didDeselectRowAtIndexPath(*this, path);
+        return;
+    }
+    std::optional<IndexPath> target = m_delegate ? m_delegate->willSelectRowAtIndexPath(*this, path) : path;
+    if (!target)
+        return;
+    std::vector<IndexPath> previous = m_allowsMultipleSelection ? std::vector<IndexPath> {} : m_selected;
+    selectRowAtIndexPath(target, true, ScrollPosition::None);
+    if (!m_delegate)
+        return;
+    for (auto& old : previous) {
+        if (old != *target)
+            m_delegate->didDeselectRowAtIndexPath(*this, old);
+    }
+    m_delegate->didSelectRowAtIndexPath(*this, *target);
+}
+
+void TableView::touchesEnded(const Touch& touch)
+{
+    Point point = touch.locationInView(this);
+    std::optional<IndexPath> path = indexPathForRowAtPoint(point);
+    if (!path)
+        return;
+    RefPtr<TableViewCell> cell = cellForRowAtIndexPath(*path);
+    bool detail = cell
+        && (cell->accessoryType() == TableViewCell::AccessoryType::DetailDisclosureButton
+            || cell->accessoryType() == TableViewCell::AccessoryType::DetailButton)
+        && point.x >= bounds().size.width - cell->accessoryWidth();
+    if (detail) {
+        if (m_delegate)
+            m_delegate->accessoryButtonTappedForRowWithIndexPath(*this, *path);
+        return;
+    }
+    tapRowAtIndexPath(*path);
+}
+
+void TableView::beginUpdates()
+{
+    ++m_updateDepth;
+}
+
+void TableView::endUpdates()
+{
+    if (m_updateDepth == 0 || --m_updateDepth > 0)
+        return;
+    Pending pending = std::move(m_pending);
+    m_pending = {};
+    applyUpdates(pending);
+}
+
+void TableView::performBatchUpdates(const std::function<void()>& updates)
+{
+    beginUpdates();
+    try {
+        if (updates)
+            updates();
+    } catch (...) {
+        m_updateDepth = 0;
+        m_pending = {};
+        throw;
+    }
+    endUpdates();
+}
+
+template<typename T> void TableView::record(std::vector<T> Pending::*list, const std::vector<T>& items)
+{
+    beginUpdates();
+    auto& pending = m_pending.*list;
+    pending.insert(pending.end(), items.begin(), items.end());
+    endUpdates();
+}
+
+void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths)
+{
+    record(&Pending::inserted, paths);
+}
+
+void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths)
+{
+    record(&Pending::deleted, paths);
+}
+
+void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths)
+{
+    record(&Pending::reloaded, paths);
+}
+
+void TableView::moveRowAtIndexPath(IndexPath from, IndexPath to)
+{
+    beginUpdates();
+    m_pending.deleted.push_back(from);
+    m_pending.inserted.push_back(to);
+    endUpdates();
+}
+
+void TableView::insertSections(const std::vector<size_t>& sections)
+{
+    record(&Pending::insertedSections, sections);
+}
+
+void TableView::deleteSections(const std::vector<size_t>& sections)
+{
+    record(&Pending::deletedSections, sections);
+}
+
+void TableView::applyUpdates(const Pending& pending)
+{
+    if (m_needsReload)
+        rebuild();
+    std::vector<Section> before = m_sections;
+    size_t newCount = m_dataSource ? m_dataSource->numberOfSections(*this) : 0;
+    size_t expected = before.size() + pending.insertedSections.size() - pending.deletedSections.size();
+    if (newCount != expected) {
+        inconsistency(format(
+            "Invalid update: invalid number of sections. The number of sections contained in the table view after the "
+            "update (%lu) must be equal to the number of sections contained in the table view before the update (%lu), "
+            "plus or minus the number of sections inserted or deleted (%lu inserted, %lu deleted).",
+            { Value(static_cast<int64_t>(newCount)), Value(static_cast<int64_t>(before.size())),
+                Value(static_cast<int64_t>(pending.insertedSections.size())),
+                Value(static_cast<int64_t>(pending.deletedSections.size())) }));
+    }
+    // Old sections that stay, and the index each gets after the update.
+    std::vector<std::optional<size_t>> newIndex(before.size());
+    size_t next = 0;
+    for (size_t old = 0; old < before.size(); ++old) {
+        if (std::find(pending.deletedSections.begin(), pending.deletedSections.end(), old)
+            != pending.deletedSections.end())
+            continue;
+        while (std::find(pending.insertedSections.begin(), pending.insertedSections.end(), next)
+            != pending.insertedSections.end())
+            ++next;
+        newIndex[old] = next++;
+    }
+    for (size_t old = 0; old < before.size(); ++old) {
+        if (!newIndex[old])
+            continue;
+        size_t rows = m_dataSource->numberOfRowsInSection(*this, *newIndex[old]);
+        size_t inserted = countIn(pending.inserted, *newIndex[old]);
+        size_t deleted = countIn(pending.deleted, old);
+        if (rows + deleted != before[old].rows + inserted) {
+            inconsistency(format("Invalid update: invalid number of rows in section %lu. The number of rows contained "
+                                 "in an existing section after the update (%lu) must be equal to the number of rows "
+                                 "contained in that section before the update (%lu), plus or minus the number of rows "
+                                 "inserted or deleted from that section (%lu inserted, %lu deleted).",
+                { Value(static_cast<int64_t>(*newIndex[old])), Value(static_cast<int64_t>(rows)),
+                    Value(static_cast<int64_t>(before[old].rows)), Value(static_cast<int64_t>(inserted)),
+                    Value(static_cast<int64_t>(deleted)) }));
+        }
+    }
+    // Selected rows follow their rows: deletions by old paths first, then insertions by new paths.
+    std::vector<IndexPath> selected;
+    for (IndexPath path : m_selected) {
+        if (path.section >= newIndex.size() || !newIndex[path.section])
+            continue;
+        bool gone = std::find(pending.deleted.begin(), pending.deleted.end(), path) != pending.deleted.end();
+        if (gone)
+            continue;
+        size_t row = path.row
+            - static_cast<size_t>(std::count_if(pending.deleted.begin(), pending.deleted.end(),
+                [&](auto& each) { return each.section == path.section && each.row < path.row; }));
+        IndexPath moved { *newIndex[path.section], row };
+        std::vector<size_t> insertedRows;
+        for (auto& each : pending.inserted) {
+            if (each.section == moved.section)
+                insertedRows.push_back(each.row);
+        }
+        std::sort(insertedRows.begin(), insertedRows.end());
+        for (size_t insertedRow : insertedRows) {
+            if (insertedRow <= moved.row)
+                ++moved.row;
+        }
+        selected.push_back(moved);
+    }
+    m_selected = std::move(selected);
+    dropVisibleCells();
+    rebuild();
+    setContentOffset(contentOffset());
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+std::vector<String> TableView::sectionIndexTitles()
+{
+    return m_dataSource ? m_dataSource->sectionIndexTitles(*this) : std::vector<String> {};
+}
+
+void TableView::scrollToSectionIndexTitle(size_t index)
+{
+    auto titles = sectionIndexTitles();
+    if (index >= titles.size())
+        return;
+    if (m_needsReload)
+        rebuild();
+    size_t section = m_dataSource->sectionForSectionIndexTitle(*this, titles[index], index);
+    if (section < m_sections.size())
+        setContentOffset({ contentOffset().x, m_sections[section].top });
+}
+
+std::vector<RefPtr<ContextualAction>> TableView::trailingSwipeActions(IndexPath path)
+{
+    if (!m_delegate || (m_dataSource && !m_dataSource->canEditRowAtIndexPath(*this, path)))
+        return {};
+    return m_delegate->trailingSwipeActionsForRowAtIndexPath(*this, path);
+}
+
+bool TableView::performTrailingSwipeAction(IndexPath path, size_t index, std::function<void(bool)> completion)
+{
+    auto actions = trailingSwipeActions(path);
+    if (index >= actions.size())
+        return false;
+    actions[index]->perform(std::move(completion));
+    return true;
+}
+
+} // namespace Orvex

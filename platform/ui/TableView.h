@@ -1,0 +1,155 @@
+#pragma once
+
+#include "ui/IndexPath.h"
+#include "ui/ScrollView.h"
+#include "ui/TableViewDataSource.h"
+#include "ui/TableViewDelegate.h"
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace Orvex {
+
+class ContextualAction;
+class Label;
+class TableViewCell;
+
+// Rows in sections ("UITableView"), asked of a data source and laid out only where they are visible:
+// cells that scroll away go to a reuse pool per identifier and come back from
+// `dequeueReusableCellWithIdentifier`. A tap on a row selects it through the delegate (a tap on a
+// detail button reports the accessory instead). Updates between `beginUpdates` and `endUpdates` (or in
+// `performBatchUpdates`) name deleted rows by their old index paths and inserted ones by their new
+// ones; the table then checks the data source's new counts against them and raises
+// "NSInternalInconsistencyException" when they disagree, as the platform does. The data source and the
+// delegate are not owned. Main thread only.
+class TableView : public ScrollView {
+    ORVEX_OBJECT(TableView, ScrollView)
+public:
+    enum class Style : uint8_t { Plain, Grouped };
+    enum class ScrollPosition : uint8_t { None, Top, Middle, Bottom };
+    using CellFactory = std::function<RefPtr<TableViewCell>()>;
+
+    TableView();
+    explicit TableView(Rect, Style = Style::Plain);
+    ~TableView() override;
+
+    Style style() const { return m_style; }
+    TableViewDataSource* dataSource() const { return m_dataSource; }
+    void setDataSource(TableViewDataSource*);
+    TableViewDelegate* delegate() const { return m_delegate; }
+    void setDelegate(TableViewDelegate*);
+    double rowHeight() const { return m_rowHeight; }
+    void setRowHeight(double);
+    double sectionHeaderHeight() const { return m_sectionHeaderHeight; }
+    void setSectionHeaderHeight(double);
+    RefPtr<Color> separatorColor() const { return m_separatorColor; }
+    void setSeparatorColor(RefPtr<Color> color) { m_separatorColor = std::move(color); }
+    EdgeInsets separatorInset() const { return m_separatorInset; }
+    void setSeparatorInset(EdgeInsets inset) { m_separatorInset = inset; }
+
+    void registerCell(const String& reuseIdentifier, CellFactory);
+    // A cell that scrolled away, else a new one from the registered factory; null for neither.
+    RefPtr<TableViewCell> dequeueReusableCellWithIdentifier(const String&);
+    // Cells the registered factories have made so far.
+    size_t numberOfCellsMade() const { return m_cellsMade; }
+
+    void reloadData();
+    size_t numberOfSections() const { return m_sections.size(); }
+    size_t numberOfRowsInSection(size_t) const;
+    Rect rectForRowAtIndexPath(IndexPath) const;
+    Rect rectForHeaderInSection(size_t) const;
+    std::optional<IndexPath> indexPathForRowAtPoint(Point) const;
+    std::vector<IndexPath> indexPathsForVisibleRows() const;
+    // Visible rows only.
+    RefPtr<TableViewCell> cellForRowAtIndexPath(IndexPath) const;
+    std::vector<RefPtr<TableViewCell>> visibleCells() const;
+    void scrollToRowAtIndexPath(IndexPath, ScrollPosition, bool animated = false);
+
+    bool allowsSelection() const { return m_allowsSelection; }
+    void setAllowsSelection(bool allows) { m_allowsSelection = allows; }
+    bool allowsMultipleSelection() const { return m_allowsMultipleSelection; }
+    void setAllowsMultipleSelection(bool allows) { m_allowsMultipleSelection = allows; }
+    std::optional<IndexPath> indexPathForSelectedRow() const;
+    const std::vector<IndexPath>& indexPathsForSelectedRows() const { return m_selected; }
+    // Selects without asking or telling the delegate, as on the platform.
+    void selectRowAtIndexPath(std::optional<IndexPath>, bool animated, ScrollPosition);
+    void deselectRowAtIndexPath(IndexPath, bool animated);
+    // What a tap on the row does: asks, selects (or deselects in multiple selection) and tells.
+    void tapRowAtIndexPath(IndexPath);
+
+    bool isEditing() const { return m_isEditing; }
+    void setEditing(bool editing, bool animated = false) { m_isEditing = editing; }
+
+    void beginUpdates();
+    void endUpdates();
+    void performBatchUpdates(const std::function<void()>&);
+    void insertRowsAtIndexPaths(const std::vector<IndexPath>&);
+    void deleteRowsAtIndexPaths(const std::vector<IndexPath>&);
+    void reloadRowsAtIndexPaths(const std::vector<IndexPath>&);
+    void moveRowAtIndexPath(IndexPath from, IndexPath to);
+    void insertSections(const std::vector<size_t>&);
+    void deleteSections(const std::vector<size_t>&);
+
+    std::vector<String> sectionIndexTitles();
+    // Scrolls to the section that the index title stands for.
+    void scrollToSectionIndexTitle(size_t index);
+
+    std::vector<RefPtr<ContextualAction>> trailingSwipeActions(IndexPath);
+    // Swipes the row and taps its action; false when there is no such action.
+    bool performTrailingSwipeAction(IndexPath, size_t index, std::function<void(bool)> completion = {});
+
+    void touchesEnded(const Touch&) override;
+
+protected:
+    void layoutSubviews() override;
+    void drawRect(GraphicsContext&, Rect) override;
+
+private:
+    struct Section {
+        size_t rows { 0 };
+        String header;
+        double top { 0 };
+        double headerHeight { 0 };
+        // Row tops when the delegate gives heights; empty for uniform rows.
+        std::vector<double> rowTops;
+        double height { 0 };
+    };
+    struct Pending {
+        std::vector<IndexPath> inserted;
+        std::vector<IndexPath> deleted;
+        std::vector<IndexPath> reloaded;
+        std::vector<size_t> insertedSections;
+        std::vector<size_t> deletedSections;
+    };
+    void rebuild();
+    // Adds to one list of the pending update, as one update of its own outside a batch.
+    template<typename T> void record(std::vector<T> Pending::*list, const std::vector<T>&);
+    void applyUpdates(const Pending&);
+    double heightOfRow(const Section&, size_t row) const;
+    double topOfRow(const Section&, size_t row) const;
+    void recycle(RefPtr<TableViewCell>);
+    void dropVisibleCells();
+
+    Style m_style { Style::Plain };
+    TableViewDataSource* m_dataSource { nullptr };
+    TableViewDelegate* m_delegate { nullptr };
+    double m_rowHeight { 44 };
+    double m_sectionHeaderHeight { 28 };
+    RefPtr<Color> m_separatorColor;
+    EdgeInsets m_separatorInset { 0, 16, 0, 0 };
+    bool m_allowsSelection { true };
+    bool m_allowsMultipleSelection { false };
+    bool m_isEditing { false };
+    bool m_needsReload { true };
+    std::vector<Section> m_sections;
+    std::vector<std::pair<String, CellFactory>> m_factories;
+    std::vector<std::pair<String, std::vector<RefPtr<TableViewCell>>>> m_reusePool;
+    std::vector<std::pair<IndexPath, RefPtr<TableViewCell>>> m_visible;
+    std::vector<RefPtr<Label>> m_headers;
+    std::vector<IndexPath> m_selected;
+    size_t m_cellsMade { 0 };
+    int m_updateDepth { 0 };
+    Pending m_pending;
+};
+
+} // namespace Orvex

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ui/ContextualAction.h"
+#include "ui/IndexPath.h"
+#include "ui/ScrollViewDelegate.h"
+#include <optional>
+#include <vector>
+
+namespace Orvex {
+
+class TableView;
+class TableViewCell;
+
+// What a table asks and tells as rows are shown and chosen ("UITableViewDelegate"); every method is
+// optional. It hears the table's scrolling too.
+class TableViewDelegate : public ScrollViewDelegate {
+public:
+    // Nothing for the table's row height; answering for one row means answering for all.
+    virtual std::optional<double> heightForRowAtIndexPath(TableView&, IndexPath) { return std::nullopt; }
+    virtual void willDisplayCell(TableView&, TableViewCell&, IndexPath) { }
+    // The row to select instead, or nothing to veto the selection.
+    virtual std::optional<IndexPath> willSelectRowAtIndexPath(TableView&, IndexPath path) { return path; }
+    virtual void didSelectRowAtIndexPath(TableView&, IndexPath) { }
+    virtual void didDeselectRowAtIndexPath(TableView&, IndexPath) { }
+    virtual void accessoryButtonTappedForRowWithIndexPath(TableView&, IndexPath) { }
+    virtual std::vector<RefPtr<ContextualAction>> trailingSwipeActionsForRowAtIndexPath(TableView&, IndexPath)
+    {
+        return {};
+    }
+    // Where a row being moved lands when dropped at the proposed place.
+    virtual IndexPath targetIndexPathForMove(TableView&, IndexPath, IndexPath proposed) { return proposed; }
+};
+
+} // namespace Orvex

@@ -1,0 +1,158 @@
+#include "UITestSupport.h"
+#include "notify/NotificationCenter.h"
+#include "notify/NotificationObserver.h"
+#include "ui/Button.h"
+#include "ui/SegmentedControl.h"
+#include "ui/Stepper.h"
+#include "ui/Switch.h"
+#include "ui/TextField.h"
+#include "ui/TextFieldDelegate.h"
+#include "ui/Window.h"
+
+using namespace Orvex;
+using namespace OrvexTest;
+
+namespace {
+
+struct Screen {
+    RefPtr<Window> window = make<Window>(Rect { {}, { 320, 480 } });
+    Screen() { window->setRootViewController(make<ViewController>()); }
+    View& content() { return *window->rootViewController()->view(); }
+    template<typename T> RefPtr<T> add(RefPtr<T> view, Rect frame)
+    {
+        view->setFrame(frame);
+        content().addSubview(view);
+        window->update();
+        return view;
+    }
+};
+
+} // namespace
+
+TEST(ControlTest, ATapInsideSendsTouchUpInsideAndOutsideDoesNot)
+{
+    Screen screen;
+    auto button = screen.add(make<Button>(), { { 10, 10 }, { 100, 44 } });
+    button->setTitle("Save");
+    std::vector<uint32_t> events;
+    button->addTarget([&](Control&) { events.push_back(ControlEvent::TouchDown); }, ControlEvent::TouchDown);
+    button->addTarget([&](Control&) { events.push_back(ControlEvent::TouchUpInside); }, ControlEvent::TouchUpInside);
+    button->addTarget([&](Control&) { events.push_back(ControlEvent::TouchUpOutside); }, ControlEvent::TouchUpOutside);
+
+    screen.window->tap({ 50, 30 });
+    EXPECT_EQ(events, (std::vector<uint32_t> { ControlEvent::TouchDown, ControlEvent::TouchUpInside }));
+    events.clear();
+    screen.window->sendTouch(1, TouchPhase::Began, { 50, 30 });
+    EXPECT_TRUE(button->isHighlighted());
+    screen.window->sendTouch(1, TouchPhase::Moved, { 200, 300 });
+    EXPECT_FALSE(button->isHighlighted());
+    screen.window->sendTouch(1, TouchPhase::Ended, { 200, 300 });
+    EXPECT_EQ(events, (std::vector<uint32_t> { ControlEvent::TouchDown, ControlEvent::TouchUpOutside }));
+
+    events.clear();
+    button->setEnabled(false);
+    screen.window->tap({ 50, 30 });
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(button->accessibilityLabel(), String("Save"));
+    button->setTitle("Saving", ControlState::Disabled);
+    EXPECT_EQ(button->currentTitle(), String("Saving"));
+    EXPECT_EQ(button->titleForState(ControlState::Highlighted), String("Save"));
+}
+
+TEST(ControlTest, SwitchesSegmentsAndSteppersChangeTheirValueOnTaps)
+{
+    Screen screen;
+    int changes = 0;
+    auto count = [&](Control&) { ++changes; };
+    auto toggle = screen.add(make<Switch>(), { { 10, 10 }, { 51, 31 } });
+    toggle->addTarget(count, ControlEvent::ValueChanged);
+    screen.window->tap({ 30, 25 });
+    EXPECT_TRUE(toggle->isOn());
+
+    auto segments
+        = screen.add(make<SegmentedControl>(std::vector<String> { "A", "B", "C" }), { { 10, 60 }, { 300, 32 } });
+    segments->addTarget(count, ControlEvent::ValueChanged);
+    segments->setEnabled(false, 2);
+    screen.window->tap({ 150, 70 });
+    EXPECT_EQ(segments->selectedSegmentIndex(), 1);
+    screen.window->tap({ 150, 70 });
+    screen.window->tap({ 300, 70 });
+    EXPECT_EQ(segments->selectedSegmentIndex(), 1) << "same segment, then a disabled one";
+    segments->insertSegmentWithTitle("Z", 0);
+    EXPECT_EQ(segments->selectedSegmentIndex(), 2);
+    segments->removeSegmentAtIndex(2);
+    EXPECT_EQ(segments->selectedSegmentIndex(), SegmentedControl::noSegment);
+
+    auto stepper = screen.add(make<Stepper>(), { { 10, 120 }, { 94, 29 } });
+    stepper->addTarget(count, ControlEvent::ValueChanged);
+    stepper->setMaximumValue(2);
+    screen.window->tap({ 90, 130 });
+    screen.window->tap({ 90, 130 });
+    screen.window->tap({ 90, 130 });
+    EXPECT_EQ(stepper->value(), 2);
+    stepper->setWraps(true);
+    screen.window->tap({ 90, 130 });
+    EXPECT_EQ(stepper->value(), 0);
+    screen.window->tap({ 20, 130 });
+    EXPECT_EQ(stepper->value(), 2);
+    EXPECT_EQ(changes, 1 + 1 + 2 + 2);
+}
+
+namespace {
+
+class RefusingDigits final : public TextFieldDelegate {
+public:
+    bool shouldChangeCharacters(TextField&, TextRange, const String& text) override { return !text.contains("7"); }
+    bool shouldReturn(TextField&) override { return returns; }
+    void didBeginEditing(TextField&) override { calls.push_back("begin"); }
+    void didEndEditing(TextField&) override { calls.push_back("end"); }
+    bool returns { false };
+    std::vector<std::string> calls;
+};
+
+} // namespace
+
+TEST(TextFieldTest, TypingReplacesTheSelectionInUTF16Units)
+{
+    Screen screen;
+    auto field = screen.add(make<TextField>(), { { 10, 10 }, { 200, 34 } });
+    RefusingDigits delegate;
+    field->setDelegate(&delegate);
+    int edits = 0;
+    field->addTarget([&](Control&) { ++edits; }, ControlEvent::EditingChanged);
+    std::vector<String> keyboard;
+    auto shown = NotificationCenter::defaultCenter().addObserver(
+        "UIKeyboardWillShowNotification", [&](const Notification&) { keyboard.push_back("show"); });
+    auto hidden = NotificationCenter::defaultCenter().addObserver(
+        "UIKeyboardDidHideNotification", [&](const Notification&) { keyboard.push_back("hide"); });
+
+    screen.window->tap({ 50, 20 });
+    ASSERT_TRUE(field->isFirstResponder());
+    EXPECT_FALSE(screen.window->keyboardFrame().size.height == 0);
+    field->insertText(u"a\U0001F600b");
+    EXPECT_EQ(field->selectedRange(), (TextRange { 4, 0 }));
+    // A position inside the emoji's surrogate pair widens to the whole pair.
+    field->setSelectedRange({ 2, 1 });
+    EXPECT_EQ(field->selectedRange(), (TextRange { 1, 2 }));
+    field->insertText("c");
+    EXPECT_EQ(field->text(), String("acb"));
+    field->insertText("7");
+    EXPECT_EQ(field->text(), String("acb"));
+    field->setText(u"x\U0001F600");
+    field->deleteBackward();
+    EXPECT_EQ(field->text(), String("x"));
+    EXPECT_EQ(edits, 3);
+
+    bool returned = false;
+    field->addTarget([&](Control&) { returned = true; }, ControlEvent::PrimaryActionTriggered);
+    field->pressReturn();
+    EXPECT_FALSE(returned);
+    delegate.returns = true;
+    field->pressReturn();
+    EXPECT_TRUE(returned);
+
+    field->resignFirstResponder();
+    EXPECT_EQ(delegate.calls, (std::vector<std::string> { "begin", "end" }));
+    EXPECT_EQ(keyboard, (std::vector<String> { "show", "hide" }));
+    field->setDelegate(nullptr);
+}

@@ -1,0 +1,112 @@
+#include "UITestSupport.h"
+#include "runtime/Clock.h"
+#include "ui/Button.h"
+#include "ui/LongPressGestureRecognizer.h"
+#include "ui/PanGestureRecognizer.h"
+#include "ui/TapGestureRecognizer.h"
+#include "ui/ViewAnimation.h"
+#include "ui/Window.h"
+
+using namespace Orvex;
+using namespace OrvexTest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class GestureTest : public VirtualTimeUITest {
+protected:
+    void SetUp() override
+    {
+        VirtualTimeUITest::SetUp();
+        window->addSubview(area);
+        area->setFrame({ { 0, 0 }, { 200, 200 } });
+    }
+
+    RefPtr<Window> window = make<Window>(Rect { {}, { 200, 200 } });
+    RefPtr<View> area = make<View>();
+};
+
+using State = GestureRecognizer::State;
+
+} // namespace
+
+TEST_F(GestureTest, DoubleTapWinsOverASingleTapThatWaitsForItToFail)
+{
+    std::vector<std::string> fired;
+    auto single = make<TapGestureRecognizer>([&](GestureRecognizer&) { fired.push_back("single"); });
+    auto twice = make<TapGestureRecognizer>([&](GestureRecognizer&) { fired.push_back("double"); }, 2);
+    single->requireGestureRecognizerToFail(twice);
+    area->addGestureRecognizer(single);
+    area->addGestureRecognizer(twice);
+
+    window->tap({ 50, 50 });
+    EXPECT_TRUE(fired.empty());
+    later(0.1);
+    window->tap({ 52, 50 });
+    EXPECT_EQ(fired, (std::vector<std::string> { "double" }));
+
+    later(1);
+    fired.clear();
+    window->tap({ 50, 50 });
+    later(0.5);
+    EXPECT_EQ(fired, (std::vector<std::string> { "single" }));
+    EXPECT_EQ(single->locationInView(area.get()), (Point { 50, 50 }));
+}
+
+TEST_F(GestureTest, LongPressBeginsOnTheClockAndPanTracksTranslation)
+{
+    std::vector<State> pressStates;
+    auto press = make<LongPressGestureRecognizer>(
+        [&](GestureRecognizer& recognizer) { pressStates.push_back(recognizer.state()); });
+    area->addGestureRecognizer(press);
+    window->sendTouch(1, TouchPhase::Began, { 10, 10 });
+    later(0.4);
+    EXPECT_TRUE(pressStates.empty());
+    later(0.2);
+    window->sendTouch(1, TouchPhase::Moved, { 12, 10 });
+    window->sendTouch(1, TouchPhase::Ended, { 12, 10 });
+    EXPECT_EQ(pressStates, (std::vector<State> { State::Began, State::Changed, State::Ended }));
+    area->removeGestureRecognizer(*press);
+
+    // A button under a pan loses its touch once the pan begins.
+    auto button = make<Button>();
+    button->setFrame({ { 0, 0 }, { 100, 100 } });
+    area->addSubview(button);
+    int taps = 0;
+    int cancels = 0;
+    button->addTarget([&](Control&) { ++taps; }, ControlEvent::TouchUpInside);
+    button->addTarget([&](Control&) { ++cancels; }, ControlEvent::TouchCancel);
+    Point translation;
+    auto pan = make<PanGestureRecognizer>([&](GestureRecognizer& recognizer) {
+        translation = static_cast<PanGestureRecognizer&>(recognizer).translationInView(area.get());
+    });
+    area->addGestureRecognizer(pan);
+    window->sendTouch(2, TouchPhase::Began, { 20, 20 });
+    window->sendTouch(2, TouchPhase::Moved, { 24, 20 });
+    EXPECT_EQ(pan->state(), State::Possible);
+    window->sendTouch(2, TouchPhase::Moved, { 60, 50 });
+    window->sendTouch(2, TouchPhase::Ended, { 70, 50 });
+    EXPECT_EQ(pan->state(), State::Ended);
+    EXPECT_EQ(translation, (Point { 50, 30 }));
+    EXPECT_EQ(taps, 0);
+    EXPECT_EQ(cancels, 1);
+
+    // A tap too short to pan reaches the button.
+    window->tap({ 20, 20 });
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(GestureTest, AnimationsTakeTheirFinalValuesAndCompleteOnTheClock)
+{
+    std::vector<bool> completions;
+    ViewAnimation::animate(
+        0.25, [&] { area->setAlpha(0); }, [&](bool finished) { completions.push_back(finished); });
+    EXPECT_EQ(area->alpha(), 0);
+    later(0.2);
+    EXPECT_TRUE(completions.empty());
+    later(0.05);
+    EXPECT_EQ(completions, std::vector<bool> { true });
+    ViewAnimation::animate(0, {}, [&](bool finished) { completions.push_back(finished); });
+    drain();
+    EXPECT_EQ(completions.size(), 2u);
+}

@@ -1,0 +1,191 @@
+#include "UITestSupport.h"
+#include "runtime/Exception.h"
+#include "ui/ContextualAction.h"
+#include "ui/Label.h"
+#include "ui/TableView.h"
+#include "ui/TableViewCell.h"
+#include "ui/Window.h"
+
+using namespace Orvex;
+using namespace OrvexTest;
+
+namespace {
+
+// Sections of rows named "s.r", with headers, index titles and one swipe action per row.
+class Rows final : public TableViewDataSource, public TableViewDelegate {
+public:
+    explicit Rows(std::vector<size_t> counts) : counts(std::move(counts)) { }
+    size_t numberOfSections(TableView&) override { return counts.size(); }
+    size_t numberOfRowsInSection(TableView&, size_t section) override { return counts[section]; }
+    RefPtr<TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath path) override
+    {
+        auto cell = table.dequeueReusableCellWithIdentifier("row");
+        cell->textLabel().setText(String::fromUTF8(std::to_string(path.section) + "." + std::to_string(path.row)));
+        cell->setAccessoryType(
+            path.row == 0 ? TableViewCell::AccessoryType::DetailDisclosureButton : TableViewCell::AccessoryType::None);
+        return cell;
+    }
+    String titleForHeaderInSection(TableView&, size_t section) override
+    {
+        return String::fromUTF8("Section " + std::to_string(section));
+    }
+    std::vector<String> sectionIndexTitles(TableView&) override { return { "A", "B", "C" }; }
+    std::optional<double> heightForRowAtIndexPath(TableView&, IndexPath path) override
+    {
+        if (!variable)
+            return std::nullopt;
+        return path.row % 2 ? 60.0 : 30.0;
+    }
+    std::optional<IndexPath> willSelectRowAtIndexPath(TableView&, IndexPath path) override
+    {
+        if (path.row == 3)
+            return std::nullopt;
+        if (path.row == 4)
+            return IndexPath { path.section, 5 };
+        return path;
+    }
+    void didSelectRowAtIndexPath(TableView&, IndexPath path) override { events.push_back("select " + name(path)); }
+    void didDeselectRowAtIndexPath(TableView&, IndexPath path) override { events.push_back("deselect " + name(path)); }
+    void accessoryButtonTappedForRowWithIndexPath(TableView&, IndexPath path) override
+    {
+        events.push_back("accessory " + name(path));
+    }
+    std::vector<RefPtr<ContextualAction>> trailingSwipeActionsForRowAtIndexPath(TableView&, IndexPath path) override
+    {
+        return { ContextualAction::create(
+            ContextualAction::Style::Destructive, "Delete", [this, path](ContextualAction&, auto done) {
+                events.push_back("swipe " + name(path));
+                done(true);
+            }) };
+    }
+    static std::string name(IndexPath path) { return std::to_string(path.section) + "." + std::to_string(path.row); }
+
+    std::vector<size_t> counts;
+    bool variable { false };
+    std::vector<std::string> events;
+};
+
+RefPtr<TableView> makeTable(Rows& rows, Size size = { 320, 200 })
+{
+    auto table = make<TableView>(Rect { {}, size });
+    table->registerCell("row", [] { return make<TableViewCell>(TableViewCell::Style::Default, "row"); });
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    table->layoutIfNeeded();
+    return table;
+}
+
+std::vector<std::string> titles(const TableView& table)
+{
+    std::vector<std::string> names;
+    for (auto& cell : table.visibleCells())
+        names.push_back(cell->textLabel().text().utf8());
+    return names;
+}
+
+} // namespace
+
+TEST(TableViewTest, LaysOutVisibleRowsOnlyAndReusesCellsWhileScrolling)
+{
+    Rows rows({ 3, 100 });
+    auto table = makeTable(rows);
+    // Header 28, rows 44: section 0 takes 28 + 132, section 1 starts at 160.
+    EXPECT_EQ(table->contentSize().height, 28 + 3 * 44 + 28 + 100 * 44);
+    EXPECT_EQ(titles(*table), (std::vector<std::string> { "0.0", "0.1", "0.2", "1.0" }));
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 1, 2 }), (Rect { { 0, 160 + 28 + 88 }, { 320, 44 } }));
+    EXPECT_EQ(table->indexPathForRowAtPoint({ 10, 160 + 28 + 90 }), (IndexPath { 1, 2 }));
+    EXPECT_EQ(table->indexPathForRowAtPoint({ 10, 170 }), std::nullopt) << "a header";
+
+    for (int step = 0; step < 50; ++step) {
+        table->setContentOffset({ 0, table->contentOffset().y + 70 });
+        table->layoutIfNeeded();
+    }
+    EXPECT_LE(table->numberOfCellsMade(), 7u);
+    EXPECT_EQ(table->indexPathsForVisibleRows().front(), (IndexPath { 1, static_cast<size_t>((3500 - 188) / 44) }));
+    EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 0 }), nullptr);
+
+    rows.variable = true;
+    table->reloadData();
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 0, 2 }), (Rect { { 0, 28 + 30 + 60 }, { 320, 30 } }));
+    EXPECT_EQ(table->indexPathForRowAtPoint({ 5, 28 + 31 }), (IndexPath { 0, 1 }));
+}
+
+TEST(TableViewTest, TapsSelectThroughTheDelegate)
+{
+    Rows rows({ 10 });
+    auto window = make<Window>(Rect { {}, { 320, 480 } });
+    auto table = makeTable(rows, { 320, 480 });
+    window->addSubview(table);
+
+    window->tap({ 100, 28 + 44 + 20 });
+    window->tap({ 100, 28 + 2 * 44 + 20 });
+    window->tap({ 100, 28 + 3 * 44 + 20 });
+    window->tap({ 100, 28 + 4 * 44 + 20 });
+    window->tap({ 310, 28 + 20 });
+    EXPECT_EQ(rows.events,
+        (std::vector<std::string> {
+            "select 0.1", "deselect 0.1", "select 0.2", "deselect 0.2", "select 0.5", "accessory 0.0" }));
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath { 0, 5 }));
+    EXPECT_TRUE(table->cellForRowAtIndexPath({ 0, 5 })->isSelected());
+
+    rows.events.clear();
+    table->setAllowsMultipleSelection(true);
+    table->tapRowAtIndexPath({ 0, 6 });
+    table->tapRowAtIndexPath({ 0, 6 });
+    EXPECT_EQ(rows.events, (std::vector<std::string> { "select 0.6", "deselect 0.6" }));
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath> { { 0, 5 } }));
+}
+
+TEST(TableViewTest, BatchUpdatesAreCheckedAgainstTheDataSource)
+{
+    Rows rows({ 5, 2 });
+    auto table = makeTable(rows, { 320, 1000 });
+    table->selectRowAtIndexPath(IndexPath { 0, 3 }, false, TableView::ScrollPosition::None);
+
+    // Two deleted (by old paths), one inserted (by its new path) before the selected row.
+    rows.counts[0] = 4;
+    table->performBatchUpdates([&] {
+        table->deleteRowsAtIndexPaths({ { 0, 0 }, { 0, 1 } });
+        table->insertRowsAtIndexPaths({ { 0, 0 } });
+    });
+    EXPECT_EQ(table->numberOfRowsInSection(0), 4u);
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath> { { 0, 2 } }));
+
+    rows.counts[1] = 3;
+    try {
+        table->deleteRowsAtIndexPaths({ { 1, 0 } });
+        FAIL() << "no exception";
+    } catch (const Exception& exception) {
+        EXPECT_EQ(exception.name(), String("NSInternalInconsistencyException"));
+        EXPECT_TRUE(exception.reason().contains("invalid number of rows in section 1")) << exception.reason().utf8();
+        EXPECT_TRUE(exception.reason().contains(
+            "(3) must be equal to the number of rows contained in that section before the update (2)"))
+            << exception.reason().utf8();
+    }
+    // The table keeps what it showed before the refused update.
+    EXPECT_EQ(table->numberOfRowsInSection(1), 2u);
+    rows.counts[1] = 2;
+    rows.counts.push_back(1);
+    table->insertSections({ 2 });
+    EXPECT_EQ(table->numberOfSections(), 3u);
+    rows.counts.erase(rows.counts.begin());
+    EXPECT_THROW(table->deleteSections({ 0, 1 }), Exception);
+}
+
+TEST(TableViewTest, SwipeActionsAndIndexTitles)
+{
+    Rows rows({ 20, 20, 20 });
+    auto table = makeTable(rows);
+    bool done = false;
+    EXPECT_TRUE(table->performTrailingSwipeAction({ 1, 4 }, 0, [&](bool finished) { done = finished; }));
+    EXPECT_FALSE(table->performTrailingSwipeAction({ 1, 4 }, 1));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(rows.events, (std::vector<std::string> { "swipe 1.4" }));
+    EXPECT_EQ(table->trailingSwipeActions({ 0, 0 }).front()->backgroundColor()->red(), 1);
+
+    table->scrollToSectionIndexTitle(2);
+    EXPECT_EQ(table->contentOffset().y, table->rectForHeaderInSection(2).origin.y);
+    table->scrollToRowAtIndexPath({ 0, 10 }, TableView::ScrollPosition::Middle);
+    Rect row = table->rectForRowAtIndexPath({ 0, 10 });
+    EXPECT_EQ(table->contentOffset().y, row.origin.y + 22 - 100);
+}

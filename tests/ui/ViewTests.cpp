@@ -1,0 +1,349 @@
+#include "UITestSupport.h"
+#include "image/GraphicsContext.h"
+#include "image/Image.h"
+#include "image/Screen.h"
+#include "support/TestSupport.h"
+#include "ui/DeviceProfile.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+using namespace Orvex;
+using namespace OrvexTest;
+
+namespace {
+
+RefPtr<Color> red()
+{
+    return Color::create(1, 0, 0);
+}
+RefPtr<Color> blue()
+{
+    return Color::create(0, 0, 1);
+}
+
+PixelRGBA at(const Image& image, double x, double y)
+{
+    return image.bitmap().pixel(static_cast<int>(x * image.scale()), static_cast<int>(y * image.scale()));
+}
+
+bool near(Point a, Point b)
+{
+    return std::abs(a.x - b.x) < 1e-9 && std::abs(a.y - b.y) < 1e-9;
+}
+
+class CountingView final : public View {
+public:
+    int layouts { 0 };
+    RefPtr<View> child = make<View>();
+
+protected:
+    void layoutSubviews() override
+    {
+        ++layouts;
+        if (!child->superview())
+            addSubview(child);
+        child->setFrame({ { 0, 0 }, { bounds().size.width / 2, bounds().size.height } });
+    }
+};
+
+} // namespace
+
+TEST(ViewTest, FrameBoundsAndCenterFollowTheTransform)
+{
+    auto view = make<View>(Rect { { 10, 20 }, { 100, 50 } });
+    EXPECT_EQ(view->center(), (Point { 60, 45 }));
+    EXPECT_EQ(view->bounds(), (Rect { {}, { 100, 50 } }));
+
+    view->setTransform(AffineTransform::rotation(std::numbers::pi / 2));
+    Rect turned = view->frame();
+    EXPECT_NEAR(turned.origin.x, 35, 1e-9);
+    EXPECT_NEAR(turned.origin.y, -5, 1e-9);
+    EXPECT_NEAR(turned.size.width, 50, 1e-9);
+    EXPECT_NEAR(turned.size.height, 100, 1e-9);
+
+    view->setTransform(AffineTransform::scale(2, 2));
+    EXPECT_EQ(view->frame(), (Rect { { -40, -5 }, { 200, 100 } }));
+    EXPECT_EQ(view->bounds().size, (Size { 100, 50 }));
+}
+
+TEST(ViewTest, PointsConvertThroughScrolledAndScaledViews)
+{
+    auto root = make<View>(Rect { {}, { 400, 400 } });
+    auto scroller = make<View>(Rect { { 50, 50 }, { 200, 200 } });
+    scroller->setBounds({ { 0, 100 }, { 200, 200 } });
+    auto child = make<View>(Rect { { 10, 110 }, { 20, 20 } });
+    child->setTransform(AffineTransform::scale(2, 2));
+    auto sibling = make<View>(Rect { { 300, 300 }, { 50, 50 } });
+    root->addSubview(scroller);
+    scroller->addSubview(child);
+    root->addSubview(sibling);
+
+    // The child's centre (10, 10) sits at (20, 120) of the scroller, 20 points below its visible top.
+    EXPECT_TRUE(near(child->convertPointToView({ 10, 10 }, root.get()), { 70, 70 }));
+    EXPECT_TRUE(near(child->convertPointToView({ 0, 0 }, root.get()), { 50, 50 }));
+    EXPECT_TRUE(near(child->convertPointToView({ 0, 0 }, sibling.get()), { -250, -250 }));
+    EXPECT_TRUE(near(sibling->convertPointToView({ -250, -250 }, child.get()), { 0, 0 }));
+    EXPECT_TRUE(near(child->convertPointFromView({ 70, 70 }, nullptr), { 10, 10 }));
+    EXPECT_EQ(child->convertRectToView({ {}, { 20, 20 } }, root.get()), (Rect { { 50, 50 }, { 40, 40 } }));
+}
+
+TEST(ViewTest, HitTestingFindsTheFrontmostInteractiveView)
+{
+    auto root = make<View>(Rect { {}, { 100, 100 } });
+    auto back = make<View>(Rect { {}, { 100, 100 } });
+    auto front = make<View>(Rect { { 0, 0 }, { 50, 50 } });
+    auto inner = make<View>(Rect { { 10, 10 }, { 10, 10 } });
+    root->addSubview(back);
+    root->addSubview(front);
+    front->addSubview(inner);
+
+    EXPECT_EQ(root->hitTest({ 15, 15 }), inner);
+    EXPECT_EQ(root->hitTest({ 40, 40 }), front);
+    EXPECT_EQ(root->hitTest({ 80, 80 }), back);
+    EXPECT_EQ(root->hitTest({ 150, 10 }), nullptr);
+    inner->setHidden(true);
+    EXPECT_EQ(root->hitTest({ 15, 15 }), front);
+    front->setUserInteractionEnabled(false);
+    EXPECT_EQ(root->hitTest({ 15, 15 }), back);
+
+    // Order changes: below, above, front, back.
+    auto extra = make<View>();
+    root->insertSubviewBelow(extra, *front);
+    EXPECT_EQ(root->subviews(), (std::vector<RefPtr<View>> { back, extra, front }));
+    root->insertSubviewAbove(back, *front);
+    EXPECT_EQ(root->subviews(), (std::vector<RefPtr<View>> { extra, front, back }));
+    root->sendSubviewToBack(*back);
+    root->bringSubviewToFront(*extra);
+    EXPECT_EQ(root->subviews(), (std::vector<RefPtr<View>> { back, front, extra }));
+    root->insertSubview(extra, 0);
+    EXPECT_EQ(root->subviews().front(), extra);
+    // A view never becomes its own ancestor's subview.
+    inner->addSubview(root);
+    EXPECT_EQ(root->superview(), nullptr);
+}
+
+TEST(ViewTest, LayoutRunsOnceWhenNeededAndBeforeDrawing)
+{
+    auto view = make<CountingView>();
+    view->setFrame({ {}, { 100, 40 } });
+    view->layoutIfNeeded();
+    view->layoutIfNeeded();
+    EXPECT_EQ(view->layouts, 1);
+    EXPECT_EQ(view->child->frame().size, (Size { 50, 40 }));
+
+    view->setFrame({ {}, { 200, 40 } });
+    view->child->setBackgroundColor(red());
+    // Never on a screen, the view still lays out when it is drawn.
+    auto image = view->snapshot(1);
+    EXPECT_EQ(view->layouts, 2);
+    EXPECT_EQ(at(*image, 90, 20), (PixelRGBA { 255, 0, 0, 255 }));
+    EXPECT_EQ(at(*image, 110, 20).alpha, 0);
+}
+
+TEST(ViewTest, LayersDrawBackgroundClipBorderAlphaAndShadow)
+{
+    auto view = make<View>(Rect { {}, { 40, 40 } });
+    view->setBackgroundColor(blue());
+    view->setCornerRadius(10);
+    view->setBorderWidth(2);
+    view->setBorderColor(red());
+    view->setClipsToBounds(true);
+    auto child = make<View>(Rect { { 20, 20 }, { 40, 40 } });
+    child->setBackgroundColor(Color::create(0, 1, 0));
+    child->setAlpha(0.5);
+    view->addSubview(child);
+
+    auto image = view->snapshot(2);
+    ASSERT_EQ(image->pixelWidth(), 80);
+    EXPECT_EQ(at(*image, 0.5, 0.5).alpha, 0) << "rounded corner";
+    EXPECT_EQ(at(*image, 10, 10), (PixelRGBA { 0, 0, 255, 255 }));
+    EXPECT_EQ(at(*image, 20, 1), (PixelRGBA { 255, 0, 0, 255 })) << "border over the content";
+    PixelRGBA blended = at(*image, 30, 30);
+    EXPECT_NEAR(blended.green, 128, 2);
+    EXPECT_NEAR(blended.blue, 127, 2);
+    EXPECT_EQ(at(*image, 39.2, 39.2).alpha, 0) << "the child is clipped to the rounded bounds";
+
+    // A shadow darkens what lies beside the view; a hidden view draws nothing.
+    auto canvas = make<View>(Rect { {}, { 100, 100 } });
+    auto card = make<View>(Rect { { 20, 20 }, { 40, 40 } });
+    card->setBackgroundColor(Color::create(1, 1, 1));
+    card->setShadow({ Color::create(0, 0, 0), 0.5, { 0, 4 }, 4 });
+    canvas->addSubview(card);
+    auto hidden = make<View>(Rect { { 70, 70 }, { 20, 20 } });
+    hidden->setBackgroundColor(red());
+    hidden->setHidden(true);
+    canvas->addSubview(hidden);
+    auto shadowed = canvas->snapshot(1);
+    EXPECT_EQ(at(*shadowed, 40, 40), (PixelRGBA { 255, 255, 255, 255 }));
+    EXPECT_GT(at(*shadowed, 40, 62).alpha, 40);
+    EXPECT_EQ(at(*shadowed, 40, 10).alpha, 0);
+    EXPECT_EQ(at(*shadowed, 80, 80).alpha, 0);
+}
+
+TEST(ViewTest, SnapshotsAreWrittenAsPNGAtTheScreenScale)
+{
+    Screen::setMainScale(3);
+    auto view = make<View>(Rect { {}, { 10, 20 } });
+    view->setOpaque(true);
+    auto image = view->snapshot();
+    EXPECT_EQ(image->pixelWidth(), 30);
+    EXPECT_EQ(at(*image, 5, 5), (PixelRGBA { 0, 0, 0, 255 })) << "opaque snapshots start black";
+    Screen::setMainScale(2);
+
+    TemporaryDirectory folder;
+    String path = String::fromUTF8((folder.path() / "view.png").string());
+    EXPECT_TRUE(view->writePNG(path, 1));
+    String error;
+    auto empty = make<View>();
+    EXPECT_FALSE(empty->writePNG(path, 1, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(LabelTest, MeasuresWrapsTruncatesAndShrinks)
+{
+    auto label = make<Label>();
+    label->setText("A few words that need more than one line");
+    Size oneLine = label->intrinsicContentSize();
+    EXPECT_GT(oneLine.width, 200);
+    EXPECT_GT(oneLine.height, 15);
+    EXPECT_LT(oneLine.height, 30);
+
+    label->setNumberOfLines(0);
+    Size wrapped = label->sizeThatFits({ 100, 0 });
+    EXPECT_LE(wrapped.width, 100);
+    EXPECT_GT(wrapped.height, 3 * oneLine.height - 1);
+    label->setNumberOfLines(2);
+    EXPECT_NEAR(label->sizeThatFits({ 100, 0 }).height, 2 * oneLine.height, 2);
+
+    // A single line too wide for its bounds shrinks, but never below the minimum scale.
+    label->setNumberOfLines(1);
+    label->setFrame({ {}, { oneLine.width * 0.8, oneLine.height } });
+    EXPECT_EQ(label->fittingFontScale(), 1);
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.5);
+    double scale = label->fittingFontScale();
+    EXPECT_GT(scale, 0.7);
+    EXPECT_LT(scale, 0.81);
+    label->setMinimumScaleFactor(0.9);
+    EXPECT_EQ(label->fittingFontScale(), 0.9);
+
+    EXPECT_EQ(label->accessibilityLabel(), label->text());
+}
+
+TEST(LabelTest, DrawsTheSameTextTheSameWay)
+{
+    auto draw = [] {
+        auto label = make<Label>(Rect { {}, { 120, 60 } });
+        label->setText("Hello, world — wrapped text");
+        label->setNumberOfLines(0);
+        label->setTextAlignment(TextAlignment::Center);
+        label->setTextColor(blue());
+        return label->snapshot(2);
+    };
+    auto first = draw();
+    auto second = draw();
+    ASSERT_EQ(first->pixelWidth(), 240);
+    EXPECT_EQ(0,
+        std::memcmp(
+            first->bitmap().data(), second->bitmap().data(), first->bitmap().bytesPerRow() * first->pixelHeight()));
+    int inked = 0;
+    for (int y = 0; y < first->pixelHeight(); ++y) {
+        for (int x = 0; x < first->pixelWidth(); ++x)
+            inked += first->bitmap().pixel(x, y).alpha > 128;
+    }
+    EXPECT_GT(inked, 200);
+}
+
+// A window draws into the frame it drew before and keeps the layouts and image renditions of its
+// views: what it draws must still be what a fresh snapshot shows after the views change.
+TEST(ViewTest, FramesDrawnAgainShowWhatChangedAndNothingOld)
+{
+    auto screen = make<View>(Rect { {}, { 120, 80 } });
+    auto label = make<Label>(Rect { { 0, 0 }, { 120, 40 } });
+    label->setText("First text");
+    auto picture = make<ImageView>();
+    picture->setFrame({ { 0, 40 }, { 30, 30 } });
+    auto bitmap = Bitmap::create(40, 40);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x)
+            bitmap->setPixel(x, y, { static_cast<uint8_t>(x * 6), 0, 255, 255 });
+    }
+    picture->setImage(Image::create(bitmap, 1));
+    picture->setContentMode(ContentMode::ScaleAspectFill);
+    screen->addSubview(label);
+    screen->addSubview(picture);
+    GraphicsContext frame(screen->bounds().size, 2);
+    auto expectSameAsSnapshot = [&](const char* step) {
+        screen->drawHierarchy(frame);
+        auto fresh = screen->snapshot(2);
+        const Bitmap* drawn = frame.pixels();
+        ASSERT_TRUE(drawn && fresh);
+        EXPECT_EQ(0, std::memcmp(drawn->data(), fresh->bitmap().data(), drawn->bytesPerRow() * drawn->height()))
+            << step;
+    };
+    expectSameAsSnapshot("first frame");
+    label->setText("Second, longer text");
+    label->setFont(Font::named("System-Bold", 15));
+    expectSameAsSnapshot("new text and font");
+    picture->setFrame({ { 60, 40 }, { 40, 40 } });
+    expectSameAsSnapshot("image moved and grown over a transparent screen");
+    screen->setBackgroundColor(blue());
+    label->setTextColor(red());
+    expectSameAsSnapshot("opaque screen, new colour");
+}
+
+TEST(ImageViewTest, ContentModesPlaceTheImage)
+{
+    Rect bounds { {}, { 100, 50 } };
+    struct Case {
+        ContentMode mode;
+        Rect expected;
+    };
+    const Case cases[] = {
+        { ContentMode::ScaleToFill, bounds },
+        { ContentMode::ScaleAspectFit, { { 25, 0 }, { 50, 50 } } },
+        { ContentMode::ScaleAspectFill, { { 0, -25 }, { 100, 100 } } },
+        { ContentMode::Center, { { 40, 15 }, { 20, 20 } } },
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(ImageView::placement({ 20, 20 }, bounds, test.mode), test.expected) << static_cast<int>(test.mode);
+}
+
+TEST(DeviceProfileTest, ChoosingAProfileSetsTheScreenScale)
+{
+    ASSERT_TRUE(DeviceProfile::setCurrent("phone-414"));
+    EXPECT_EQ(Screen::mainScale(), 3);
+    EXPECT_EQ(DeviceProfile::current().screenSize, (Size { 414, 736 }));
+    EXPECT_FALSE(DeviceProfile::setCurrent("watch"));
+    EXPECT_EQ(DeviceProfile::current().name, String("phone-414"));
+    EXPECT_TRUE(DeviceProfile::named("phone-375-zoomed")->isZoomed());
+    EXPECT_EQ(DeviceProfile::named("tablet-768")->idiom, UserInterfaceIdiom::Pad);
+    DeviceProfile::setCurrent("phone-375");
+}
+
+TEST(GraphicsContextDrawingTest, DashesLeaveGapsAndBlurSpreads)
+{
+    GraphicsContext context({ 20, 10 }, 1);
+    context.setStrokeColor(*Color::create(0, 0, 0));
+    context.setLineWidth(2);
+    context.setLineDash({ 2, 2 });
+    context.beginPath();
+    context.moveTo({ 0, 5 });
+    context.lineTo({ 20, 5 });
+    context.strokePath();
+    auto dashed = context.makeImage();
+    EXPECT_EQ(at(*dashed, 1, 5).alpha, 255);
+    EXPECT_EQ(at(*dashed, 3, 5).alpha, 0);
+
+    GraphicsContext blurred({ 20, 20 }, 1);
+    blurred.setFillColor(*Color::create(0, 0, 0));
+    blurred.fillRect({ { 8, 8 }, { 4, 4 } });
+    blurred.blur({ {}, { 20, 20 } }, 4);
+    auto image = blurred.makeImage();
+    EXPECT_LT(at(*image, 10, 10).alpha, 255);
+    EXPECT_GT(at(*image, 6, 10).alpha, 0);
+    EXPECT_EQ(at(*image, 0, 0).alpha, 0);
+}
