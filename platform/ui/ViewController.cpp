@@ -4,7 +4,9 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Exception.h"
 #include "runtime/Log.h"
+#include "ui/BarButtonItem.h"
 #include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
 #include "ui/Presenter.h"
 #include "ui/Storyboard.h"
 #include "ui/View.h"
@@ -23,6 +25,29 @@ ViewController::~ViewController()
         child->m_parent.clear();
     if (m_presented)
         m_presented->m_presenting.clear();
+}
+
+void ViewController::setTitle(const String& title)
+{
+    m_title = title;
+    if (m_navigationItem)
+        m_navigationItem->setTitle(title);
+}
+
+NavigationItem& ViewController::navigationItem()
+{
+    if (!m_navigationItem) {
+        m_navigationItem = make<NavigationItem>();
+        m_navigationItem->setTitle(m_title);
+    }
+    return *m_navigationItem;
+}
+
+void ViewController::setToolbarItems(std::vector<RefPtr<BarButtonItem>> items, bool)
+{
+    m_toolbarItems = std::move(items);
+    if (RefPtr<NavigationController> navigation = navigationController())
+        navigation->barsDidChange();
 }
 
 RefPtr<View> ViewController::view()

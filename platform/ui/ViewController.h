@@ -7,7 +7,9 @@
 
 namespace Orvex {
 
+class BarButtonItem;
 class NavigationController;
+class NavigationItem;
 class Storyboard;
 class StoryboardSegue;
 
@@ -28,7 +30,13 @@ public:
     ~ViewController() override;
 
     const String& title() const { return m_title; }
-    void setTitle(const String& title) { m_title = title; }
+    // Titles the navigation item too.
+    void setTitle(const String&);
+    // What the navigation bar shows while this screen is on top of a stack; made on first use.
+    NavigationItem& navigationItem();
+    // What the stack's toolbar shows while this screen is on top.
+    const std::vector<RefPtr<BarButtonItem>>& toolbarItems() const { return m_toolbarItems; }
+    void setToolbarItems(std::vector<RefPtr<BarButtonItem>>, bool animated = false);
 
     RefPtr<View> view();
     bool isViewLoaded() const { return m_view != nullptr; }
@@ -94,6 +102,8 @@ private:
     const ViewController* presentationHost() const;
 
     String m_title;
+    RefPtr<NavigationItem> m_navigationItem;
+    std::vector<RefPtr<BarButtonItem>> m_toolbarItems;
     RefPtr<View> m_view;
     WeakPtr<ViewController> m_parent;
     std::vector<RefPtr<ViewController>> m_children;
