@@ -33,6 +33,7 @@ void Bar::drawRect(GraphicsContext& context, Rect)
 
 RefPtr<View> Bar::makeButton(BarButtonItem& item)
 {
+    item.setBar(this);
     if (RefPtr<View> custom = item.customView())
         return custom;
     auto button = make<Button>();

@@ -28,8 +28,9 @@ public:
 protected:
     explicit Bar(bool shadowAtBottom) : m_shadowAtBottom(shadowAtBottom) { }
     void drawRect(GraphicsContext&, Rect) override;
-    // A button for the item (its custom view when it has one); a tap on it taps the item.
-    static RefPtr<View> makeButton(BarButtonItem&);
+    // A button for the item (its custom view when it has one); a tap on it taps the item. The item
+    // tells this bar of its changes.
+    RefPtr<View> makeButton(BarButtonItem&);
 
 private:
     RefPtr<Image> m_backgroundImage;

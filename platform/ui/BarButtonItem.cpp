@@ -88,6 +88,35 @@ void BarButtonItem::setMenu(RefPtr<Menu> menu)
     m_menu = std::move(menu);
 }
 
+void BarButtonItem::setBar(View* bar)
+{
+    m_bar = bar;
+}
+
+static void relayout(const WeakPtr<View>& bar)
+{
+    if (RefPtr<View> view = bar.strongRef())
+        view->setNeedsLayout();
+}
+
+void BarButtonItem::setTitle(const String& title)
+{
+    m_title = title;
+    relayout(m_bar);
+}
+
+void BarButtonItem::setEnabled(bool enabled)
+{
+    m_isEnabled = enabled;
+    relayout(m_bar);
+}
+
+void BarButtonItem::setHidden(bool hidden)
+{
+    m_isHidden = hidden;
+    relayout(m_bar);
+}
+
 bool BarButtonItem::tap()
 {
     if (!m_isEnabled || m_isHidden || isSpace() || !m_action)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/Image.h"
+#include "runtime/WeakPtr.h"
 #include <functional>
 #include <optional>
 
@@ -30,7 +31,7 @@ public:
 
     // The system item's own title ("Cancel", "Done", "+" …) unless one was set.
     String title() const;
-    void setTitle(const String& title) { m_title = title; }
+    void setTitle(const String&);
     RefPtr<Image> image() const { return m_image; }
     void setImage(RefPtr<Image> image) { m_image = std::move(image); }
     Style style() const { return m_style; }
@@ -40,9 +41,9 @@ public:
     double width() const { return m_width; }
     void setWidth(double width) { m_width = width; }
     bool isEnabled() const { return m_isEnabled; }
-    void setEnabled(bool enabled) { m_isEnabled = enabled; }
+    void setEnabled(bool);
     bool isHidden() const { return m_isHidden; }
-    void setHidden(bool hidden) { m_isHidden = hidden; }
+    void setHidden(bool);
     RefPtr<Color> tintColor() const { return m_tintColor; }
     void setTintColor(RefPtr<Color> color) { m_tintColor = std::move(color); }
     int64_t tag() const { return m_tag; }
@@ -56,6 +57,8 @@ public:
     // What a tap on the item does: runs the action; false when the item takes no tap or only shows
     // its menu.
     bool tap();
+    // The bar that shows the item lays out again when its title or state changes.
+    void setBar(View*);
 
 private:
     String m_title;
@@ -70,6 +73,7 @@ private:
     RefPtr<Menu> m_menu;
     RefPtr<View> m_customView;
     Action m_action;
+    WeakPtr<View> m_bar;
 };
 
 } // namespace Orvex

@@ -61,6 +61,7 @@ void NavigationBar::layoutSubviews()
     double left = edge;
     if (!m_topItem->leftBarButtonItems().empty() || m_backTitle.isNull() || m_topItem->hidesBackButton()) {
         for (auto& item : m_topItem->leftBarButtonItems()) {
+            item->setBar(this);
             if (!item->isHidden())
                 left += place(makeButton(*item), left) + gap;
         }
@@ -79,6 +80,7 @@ void NavigationBar::layoutSubviews()
     }
     double right = bounds().size.width - edge;
     for (auto& item : m_topItem->rightBarButtonItems()) {
+        item->setBar(this);
         if (item->isHidden())
             continue;
         RefPtr<View> button = makeButton(*item);

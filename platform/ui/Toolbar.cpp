@@ -35,6 +35,7 @@ void Toolbar::layoutSubviews()
     double used = 2 * edge;
     size_t flexible = 0;
     for (auto& item : m_items) {
+        item->setBar(this);
         if (item->isHidden())
             continue;
         if (item->systemItem() == BarButtonItem::SystemItem::FlexibleSpace) {
