@@ -34,8 +34,10 @@ void Bar::drawRect(GraphicsContext& context, Rect)
 RefPtr<View> Bar::makeButton(BarButtonItem& item)
 {
     item.setBar(this);
-    if (RefPtr<View> custom = item.customView())
+    if (RefPtr<View> custom = item.customView()) {
+        item.setShownView(custom.get());
         return custom;
+    }
     auto button = make<Button>();
     button->setTitle(item.title());
     button->setImage(item.image());
@@ -46,6 +48,7 @@ RefPtr<View> Bar::makeButton(BarButtonItem& item)
     RefPtr<BarButtonItem> protect(&item);
     button->addTarget([protect](Control&) { protect->tap(); }, ControlEvent::TouchUpInside);
     button->sizeToFit();
+    item.setShownView(button.get());
     return button;
 }
 

@@ -59,6 +59,9 @@ public:
     bool tap();
     // The bar that shows the item lays out again when its title or state changes.
     void setBar(View*);
+    // The button that shows the item now, where popovers from the item point; null when none.
+    RefPtr<View> shownView() const { return m_shownView.strongRef(); }
+    void setShownView(View* view) { m_shownView = view; }
 
 private:
     String m_title;
@@ -74,6 +77,7 @@ private:
     RefPtr<View> m_customView;
     Action m_action;
     WeakPtr<View> m_bar;
+    WeakPtr<View> m_shownView;
 };
 
 } // namespace Orvex
