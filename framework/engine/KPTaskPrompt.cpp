@@ -255,6 +255,12 @@ void KPTaskPrompt::viewDidLayoutSubviews()
         m_contentView->setFrame({ {}, m_pnlContentHolder->bounds().size });
 }
 
+void KPTaskPrompt::viewWillTransitionToSize(Size size)
+{
+    view()->setFrame({ {}, size });
+    view()->setNeedsLayout();
+}
+
 void KPTaskPrompt::updateContentHolderBackgroundColor()
 {
     RefPtr<Color> color;

@@ -112,6 +112,8 @@ public:
     void viewDidDisappear(bool animated) override;
     // Places the card and the content (the view's layout calls it).
     void viewDidLayoutSubviews();
+    // The screen turned or was resized: the view takes the new size.
+    void viewWillTransitionToSize(Orvex::Size);
 
 protected:
     void loadView() override;

@@ -259,6 +259,11 @@ TEST_F(TaskPromptTest, KeyboardPushesTheCardUpAndItsHidingBringsItBack)
     prompt->view()->layoutIfNeeded();
     EXPECT_EQ(prompt->keyboardBounds(), Rect {});
     EXPECT_EQ(prompt->cardMargins(), (KPTaskPromptLayout::CardMargins { 23.5, 23.5, 16, 16 }));
+
+    // Turned to a landscape tablet's size: the card at its limits.
+    prompt->viewWillTransitionToSize({ 1024, 768 });
+    prompt->view()->layoutIfNeeded();
+    EXPECT_EQ(prompt->card()->frame(), (Rect { { 242, 74 }, { 540, 620 } }));
 }
 
 TEST_F(TaskPromptTest, BottomBarWithOneButtonHiddenGivesTheOtherTheWholeWidth)

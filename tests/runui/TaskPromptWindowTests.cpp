@@ -4,7 +4,6 @@
 #include "ui/WindowPresenter.h"
 #include <SDL.h>
 #include <chrono>
-#include <cstdlib>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -34,14 +33,11 @@ void clickAt(const WindowPresenter& presenter, View& view)
 
 TEST(TaskPromptWindow, APersonTypesIntoTheCardAndTapsOK)
 {
-    VirtualDisplay display;
-    if (display.name().empty())
+    VirtualDisplayPresenter display;
+    if (!display.isAvailable())
         GTEST_SKIP() << "Xvfb could not start (is the xvfb package installed?)";
-    setenv("DISPLAY", display.name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    RefPtr<WindowPresenter> presenter = WindowPresenter::create();
+    RefPtr<WindowPresenter> presenter = display.presenter();
     ASSERT_TRUE(presenter) << SDL_GetError();
-    Presenter::setCurrent(presenter);
 
     auto context = make<KPRuntimeActionContext>();
     auto delegate = make<RecordingPromptDelegate>();
@@ -66,8 +62,4 @@ TEST(TaskPromptWindow, APersonTypesIntoTheCardAndTapsOK)
     EXPECT_EQ(context->taskResult(), KPTaskPrompt::OK);
     EXPECT_EQ(delegate->answer, String("Ann"));
 
-    while (RunLoop::main().runOnce()) { }
-    Presenter::setCurrent(nullptr);
-    presenter = nullptr;
-    unsetenv("SDL_VIDEODRIVER");
 }

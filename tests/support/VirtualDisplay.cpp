@@ -1,7 +1,10 @@
 #include "support/VirtualDisplay.h"
 
+#include "loop/RunLoop.h"
+#include "ui/WindowPresenter.h"
 #include <SDL.h>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -47,6 +50,28 @@ VirtualDisplay::~VirtualDisplay()
         kill(m_pid, SIGTERM);
         waitpid(m_pid, nullptr, 0);
     }
+}
+
+VirtualDisplayPresenter::VirtualDisplayPresenter()
+{
+    if (!isAvailable())
+        return;
+    setenv("DISPLAY", m_display.name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    m_presenter = Orvex::WindowPresenter::create();
+    if (m_presenter)
+        Orvex::Presenter::setCurrent(m_presenter);
+}
+
+VirtualDisplayPresenter::~VirtualDisplayPresenter()
+{
+    if (!isAvailable())
+        return;
+    while (Orvex::RunLoop::main().runOnce()) { }
+    if (m_presenter)
+        Orvex::Presenter::setCurrent(nullptr);
+    m_presenter = nullptr;
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 void pushMouseClick(double x, double y, double scale)

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "core/RefPtr.h"
 #include <string>
 #include <sys/types.h>
+
+namespace Orvex {
+class WindowPresenter;
+}
 
 namespace OrvexTest {
 
@@ -22,6 +27,22 @@ public:
 private:
     pid_t m_pid { -1 };
     std::string m_display;
+};
+
+// A window presenter on a virtual display of its own, installed as the process's presenter while the
+// object lives. Without Xvfb `isAvailable` is false and the test skips; without a presenter (SDL could
+// not open the display) `presenter` is null.
+class VirtualDisplayPresenter {
+public:
+    VirtualDisplayPresenter();
+    ~VirtualDisplayPresenter();
+
+    bool isAvailable() const { return !m_display.name().empty(); }
+    const Orvex::RefPtr<Orvex::WindowPresenter>& presenter() const { return m_presenter; }
+
+private:
+    VirtualDisplay m_display;
+    Orvex::RefPtr<Orvex::WindowPresenter> m_presenter;
 };
 
 // A left click at a point of the window (in points) as the display delivers it: pressed and released.

@@ -24,14 +24,11 @@ TEST(WindowPresenterTest, WithoutADisplayThereIsNoWindowPresenter)
 
 TEST(WindowPresenterTest, AButtonTappedInAWindowOfAVirtualDisplay)
 {
-    VirtualDisplay display;
-    if (display.name().empty())
+    VirtualDisplayPresenter display;
+    if (!display.isAvailable())
         GTEST_SKIP() << "Xvfb could not start (is the xvfb package installed?)";
-    setenv("DISPLAY", display.name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    RefPtr<WindowPresenter> presenter = WindowPresenter::create();
+    RefPtr<WindowPresenter> presenter = display.presenter();
     ASSERT_TRUE(presenter) << SDL_GetError();
-    Presenter::setCurrent(presenter);
 
     auto screen = make<ViewController>();
     auto button = make<Button>(Rect { { 20, 20 }, { 200, 100 } });
@@ -57,8 +54,4 @@ TEST(WindowPresenterTest, AButtonTappedInAWindowOfAVirtualDisplay)
     EXPECT_EQ(presenter->pixelAt(static_cast<int>(30 * scale), static_cast<int>(30 * scale)), 0x0000FFFFu);
 
     presenter->rootViewController()->dismissViewController(false);
-    while (RunLoop::main().runOnce()) { }
-    Presenter::setCurrent(nullptr);
-    presenter = nullptr;
-    unsetenv("SDL_VIDEODRIVER");
 }
