@@ -7,11 +7,13 @@
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPSystemActionContext.h"
 #include "image/Image.h"
+#include "model/KPActionAccess.h"
 #include "model/KPSettings.h"
 #include "model/KPVariableClass.h"
 #include "net/URL.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
+#include "services/KPLocationManager.h"
 #include "tasks/media/KPTask_ApplyPhotoFilter.h"
 #include "tasks/media/KPTask_ChooseMedia.h"
 #include "tasks/media/KPTask_ChooseVideo.h"
@@ -36,6 +38,7 @@
 #include "utilities/KPValueHolder.h"
 #include "utilities/NSDictionaryExtended.h"
 #include "utilities/NSStringExtended.h"
+#include <algorithm>
 #include <unordered_map>
 
 using namespace Orvex;
@@ -110,6 +113,23 @@ Value nothing(const Request&)
     return {};
 }
 
+// The service's last fix; a run sees it only when its action was granted location access.
+Value currentLocation(const Request& request)
+{
+    if (request.run) {
+        RefPtr<Object> action = request.run->action();
+        Value granted = action ? Value(action).valueForKey("accessGranted") : Value();
+        RefPtr<Array> kinds = granted.asRef<Array>();
+        bool hasLocationAccess = kinds && std::any_of(kinds->begin(), kinds->end(), [](const Value& kind) {
+            return kind.isEqual(Value(static_cast<int64_t>(KPActionAccess::Location)));
+        });
+        if (!hasLocationAccess)
+            return {};
+    }
+    RefPtr<KPLocation> location = KPLocationManager::locationManager()->location();
+    return location ? Value(location) : Value();
+}
+
 template<int64_t mode> Value dateNow(const Request&)
 {
     return KPDate::date(mode);
@@ -117,12 +137,11 @@ template<int64_t mode> Value dateNow(const Request&)
 
 constexpr ClassAccessor none = nullptr;
 
-// This build has no location service, so "location" answers nothing.
 const Row rows[] = {
     { VAR_SYSTEM_DATE, none, &KPDate::staticClass, &dateNow<KPDate::DateOnly> },
     { VAR_SYSTEM_DATE_TIME, none, &KPDate::staticClass, &dateNow<KPDate::DateAndTime> },
     { VAR_SYSTEM_TIME, none, &KPDate::staticClass, &dateNow<KPDate::Time> },
-    { VAR_SYSTEM_LOCATION, none, &KPLocation::staticClass, &nothing },
+    { VAR_SYSTEM_LOCATION, none, &KPLocation::staticClass, &currentLocation },
     { VAR_SYSTEM_CLIPBOARD, none, &KPPasteboardWrapper::staticClass,
         [](const Request&) -> Value {
             return KPPasteboardWrapper::wrapperWithPasteboard(Pasteboard::generalPasteboard());

@@ -8,12 +8,18 @@
 #include "engine/KPSystemVariables.h"
 #include "image/Bitmap.h"
 #include "image/Image.h"
+#include "location/LocationManager.h"
+#include "location/ReplayLocationSource.h"
+#include "loop/RunLoop.h"
+#include "model/KPAction.h"
+#include "model/KPActionAccess.h"
 #include "model/KPAppDirectoryProvider.h"
 #include "model/KPSettings.h"
 #include "net/URL.h"
 #include "runtime/Array.h"
 #include "runtime/Clock.h"
 #include "runtime/Dictionary.h"
+#include "services/KPLocationManager.h"
 #include "support/TestSupport.h"
 #include "tasks/personal/KPTask_AddReminder.h"
 #include "types/TypeIdentifiers.h"
@@ -417,4 +423,39 @@ TEST_F(SystemVariables, ListingProvidersAndTypes)
     auto stored = KPSystemVariables::systemVariables();
     EXPECT_EQ(stored->count(), 6u);
     EXPECT_EQ(stored->get("s:savedParkings").description(), "Array of Location");
+}
+
+// "s:location" is the location service's last fix: outside a run, and in runs of actions granted
+// location access; other runs see nothing.
+TEST_F(SystemVariables, LocationIsTheServicesFixWhereAccessAllows)
+{
+    Clock::useVirtualTime(Date(700000000));
+    auto track = ReplayLocationSource::parseGPX(
+        "<gpx><trk><trkseg><trkpt lat=\"52.52\" lon=\"13.405\"><time>1992-03-07T08:26:40Z</time><hdop>2</hdop>"
+        "</trkpt></trkseg></trk></gpx>");
+    ASSERT_TRUE(track);
+    LocationManager::setSource(make<ReplayLocationSource>(*track));
+    auto manager = KPLocationManager::locationManager();
+    manager->resume();
+    for (int second = 0; second < 5 && !manager->location(); ++second) {
+        while (RunLoop::main().runOnce()) { }
+        Clock::advance(std::chrono::seconds(1));
+    }
+    RefPtr<KPLocation> fix = manager->location();
+    ASSERT_TRUE(fix);
+
+    EXPECT_EQ(KPSystemActionContext::instance()->valueForVariable("s:location"), Value(fix));
+
+    auto run = makeRun();
+    auto action = make<KPAction>();
+    run->setAction(action);
+    EXPECT_TRUE(run->valueForVariable("s:location").isNil());
+    action->setAccessGranted(Array::create({ Value(int64_t(KPActionAccess::Photos)) }));
+    EXPECT_TRUE(run->valueForVariable("s:location").isNil());
+    action->setAccessGranted(Array::create({ Value(int64_t(KPActionAccess::Location)) }));
+    EXPECT_EQ(run->valueForVariable("s:location"), Value(fix));
+
+    manager->suspend();
+    LocationManager::setSource(nullptr);
+    while (RunLoop::main().runOnce()) { }
 }
