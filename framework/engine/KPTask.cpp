@@ -238,26 +238,26 @@ namespace {
 
 // The stored keys, made once: a task list stores hundreds of records at a time.
 struct StoredKeys {
-    String classKey { "$class$" };
-    String uid { "uid" };
-    String title { "title" };
-    String formGroup { "formGroup" };
-    String formGroupDescription { "formGroupDescription" };
-    String localInVariable { "localInVariable" };
-    String localOutVariable { "localOutVariable" };
-    String defaultValue { "defaultValue" };
-    String alwaysPrompt { "alwaysPrompt" };
-    String mandatory { "mandatory" };
-    String description { "description" };
-    String condition { "condition" };
-    String hints { "hints" };
-    String includeInDecoration { "includeInDecoration" };
-    String disabled { "disabled" };
-    String stopActionOnFail { "stopActionOnFail" };
-    String stopActionOnCancel { "stopActionOnCancel" };
-    String showProgress { "showProgress" };
-    String preLog { "preLog" };
-    String postLog { "postLog" };
+    String classKey { String::constant("$class$") };
+    String uid { String::constant("uid") };
+    String title { String::constant("title") };
+    String formGroup { String::constant("formGroup") };
+    String formGroupDescription { String::constant("formGroupDescription") };
+    String localInVariable { String::constant("localInVariable") };
+    String localOutVariable { String::constant("localOutVariable") };
+    String defaultValue { String::constant("defaultValue") };
+    String alwaysPrompt { String::constant("alwaysPrompt") };
+    String mandatory { String::constant("mandatory") };
+    String description { String::constant("description") };
+    String condition { String::constant("condition") };
+    String hints { String::constant("hints") };
+    String includeInDecoration { String::constant("includeInDecoration") };
+    String disabled { String::constant("disabled") };
+    String stopActionOnFail { String::constant("stopActionOnFail") };
+    String stopActionOnCancel { String::constant("stopActionOnCancel") };
+    String showProgress { String::constant("showProgress") };
+    String preLog { String::constant("preLog") };
+    String postLog { String::constant("postLog") };
 };
 
 const StoredKeys& storedKeys()

@@ -5,6 +5,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Set.h"
+#include "runtime/StringTable.h"
 #include "runtime/WeakPtr.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
@@ -290,6 +291,42 @@ TEST(String, NullOrdersBeforeEmpty)
     EXPECT_EQ(null <=> String(), std::strong_ordering::equal);
     std::set<String> both { null, empty };
     EXPECT_EQ(both.size(), 2u);
+}
+
+TEST(String, ConstantsAreStaticAndSharedWithTheTable)
+{
+    String key = String::constant("uid");
+    ASSERT_TRUE(key.impl()->isStatic());
+    EXPECT_EQ(key.impl(), String::constant("uid").impl());
+    EXPECT_EQ(key.impl(), StringTable::latin1("uid", StringTable::Use::Key).impl());
+    EXPECT_TRUE(String::empty().impl()->isStatic());
+    // Too long for the table, or not ASCII: still static, and the same text as an ordinary String.
+    for (const char* text : { "a constant text too long for the table of short ones", "caf\xC3\xA9 \xE2\x80\xA6" }) {
+        String constant = String::constant(text);
+        EXPECT_TRUE(constant.impl()->isStatic());
+        EXPECT_EQ(constant, String(text));
+        EXPECT_EQ(constant.hash(), String(text).hash());
+    }
+}
+
+// Outside data picks the texts a reader offers the table; it must stop taking them at its bound.
+TEST(StringTable, TakesABoundedNumberOfTexts)
+{
+    size_t values = 0;
+    for (size_t i = 0; i < StringTable::maximumCount; ++i)
+        values += !StringTable::latin1("value " + std::to_string(i), StringTable::Use::Value).isNull();
+    EXPECT_LE(values, StringTable::maximumValueCount);
+    EXPECT_GT(values, StringTable::maximumValueCount / 2);
+    EXPECT_TRUE(StringTable::latin1("value 1", StringTable::Use::Value).impl()->isStatic());
+
+    size_t keys = 0;
+    for (size_t i = 0; i < StringTable::maximumCount; ++i)
+        keys += !StringTable::latin1("key " + std::to_string(i), StringTable::Use::Key).isNull();
+    EXPECT_LE(values + keys, StringTable::maximumCount);
+    EXPECT_GT(keys, 0u);
+    EXPECT_TRUE(StringTable::latin1(std::string(StringTable::maximumLength + 1, 'x'), StringTable::Use::Key).isNull());
+    // A full table still gives every constant a static text.
+    EXPECT_TRUE(String::constant("late constant").impl()->isStatic());
 }
 
 TEST(ValueModel, ContainersGrowAndShrinkPastTheirFirstBlock)
