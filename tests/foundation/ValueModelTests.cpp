@@ -258,8 +258,9 @@ TEST(ValueModel, IntegersAndDoublesAgreeOnEqualityAndHashBeyondDoublePrecision)
         SCOPED_TRACE(c.integer.description().utf8() + " / " + c.real.description().utf8());
         EXPECT_EQ(c.integer.isEqual(c.real), c.equal);
         EXPECT_EQ(c.real.isEqual(c.integer), c.equal);
-        if (c.equal)
+        if (c.equal) {
             EXPECT_EQ(c.integer.hash(), c.real.hash());
+        }
 
         // Lookups in hashed containers follow equality, however many entries there are.
         auto dictionary = Dictionary::create();
@@ -307,6 +308,24 @@ TEST(String, ConstantsAreStaticAndSharedWithTheTable)
         EXPECT_EQ(constant, String(text));
         EXPECT_EQ(constant.hash(), String(text).hash());
     }
+}
+
+// Texts that differ in one byte, at any length and position, are different texts of the table.
+TEST(StringTable, TellsApartTextsThatDifferInOneByte)
+{
+    for (size_t length = 1; length <= StringTable::maximumLength; ++length) {
+        std::string base(length, 'k');
+        String text = StringTable::latin1(base, StringTable::Use::Key);
+        ASSERT_EQ(text, String(base));
+        for (size_t at = 0; at < length; ++at) {
+            std::string other = base;
+            other[at] = static_cast<char>(0xE9);
+            String different = StringTable::latin1(other, StringTable::Use::Key);
+            ASSERT_EQ(different, String::fromLatin1(other)) << length << " " << at;
+            EXPECT_EQ(StringTable::latin1(base, StringTable::Use::Key).impl(), text.impl());
+        }
+    }
+    EXPECT_NE(StringTable::latin1("ab", StringTable::Use::Key), StringTable::latin1("abc", StringTable::Use::Key));
 }
 
 // Outside data picks the texts a reader offers the table; it must stop taking them at its bound.
