@@ -34,7 +34,11 @@ public:
     }
     void deref() const
     {
-        if (!isStatic() && m_refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        // The only holder frees without a locked instruction: nobody else can take a reference.
+        uint32_t count = m_refCount.load(std::memory_order_acquire);
+        if (count & staticFlag)
+            return;
+        if (count == 1 || m_refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
             destroy(this);
     }
     uint32_t refCount() const { return m_refCount.load(std::memory_order_relaxed) & ~staticFlag; }
