@@ -1,9 +1,10 @@
 // Reading and writing a 5 MB JSON document of action-like records, side by side with simdjson's DOM
 // parser (reading) and RapidJSON's Writer (writing) on the same text. Each side pays for all the work a
 // caller pays for: a read is parsing, one walk that uses every value, and releasing the document; both
-// run under the allocator the product's executables link, with its default settings. Before anything
-// is timed, both sides must give the same values (and writes the same document); the program prints
-// each ratio beside its target and exits non-zero when one is over.
+// run under the allocator the product's executables link, with the settings every one of them gets
+// (platform/core/AllocatorSettings.cpp) and nothing tuned for the benchmark. Before anything is timed,
+// both sides must give the same values (and writes the same document); the program prints each ratio
+// beside its target and exits non-zero when one is over.
 
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
