@@ -2,10 +2,60 @@
 
 #include "loop/RunLoop.h"
 #include "runtime/ClassBuilder.h"
+#include "runtime/WeakPtr.h"
 
 namespace Orvex {
 
 ORVEX_DEFINE_CLASS_NAMED(NavigationController, "UINavigationController")
+
+namespace {
+
+// Shows the top controller's view over the whole of the navigation controller's.
+class NavigationContainerView final : public View {
+public:
+    explicit NavigationContainerView(NavigationController& owner) : m_owner(&owner) { }
+
+    void showTop()
+    {
+        RefPtr<NavigationController> owner = m_owner.strongRef();
+        RefPtr<ViewController> top = owner ? owner->topViewController() : nullptr;
+        RefPtr<View> topView = top ? top->view() : nullptr;
+        for (auto& view : std::vector<RefPtr<View>>(subviews())) {
+            if (view != topView)
+                view->removeFromSuperview();
+        }
+        if (topView && topView->superview() != this)
+            addSubview(topView);
+        setNeedsLayout();
+    }
+
+protected:
+    void layoutSubviews() override
+    {
+        for (auto& view : subviews())
+            view->setFrame(bounds());
+    }
+
+private:
+    WeakPtr<NavigationController> m_owner;
+};
+
+} // namespace
+
+void NavigationController::loadView()
+{
+    auto container = make<NavigationContainerView>(*this);
+    setView(container);
+    container->showTop();
+}
+
+void NavigationController::showTopView()
+{
+    if (!isViewLoaded())
+        return;
+    if (auto* container = dynamic_cast<NavigationContainerView*>(view().get()))
+        container->showTop();
+}
 
 RefPtr<NavigationController> NavigationController::create(RefPtr<ViewController> rootViewController)
 {
@@ -39,6 +89,7 @@ void NavigationController::replaceTop(const std::vector<RefPtr<ViewController>>&
         childViewControllers().back()->removeFromParentViewController();
     for (auto& controller : stack)
         addChildViewController(controller);
+    showTopView();
     if (!shown)
         return;
     if (newTop)

@@ -27,9 +27,12 @@ public:
     std::vector<RefPtr<ViewController>> popToRootViewController(bool animated);
 
 protected:
+    // The top controller's view fills the navigation controller's.
+    void loadView() override;
     RefPtr<ViewController> visibleChildViewController() const override { return topViewController(); }
 
 private:
+    void showTopView();
     void replaceTop(const std::vector<RefPtr<ViewController>>& stack, bool animated);
 };
 
