@@ -1,19 +1,19 @@
 // Reading and writing a 5 MB JSON document of action-like records, side by side with simdjson's DOM
 // parser (reading) and RapidJSON's Writer (writing) on the same text. Each side pays for all the work a
 // caller pays for: a read is parsing, one walk that uses every value, and releasing the document; both
-// run under the allocator the product's executables link, with its default settings. Before anything
-// is timed, both sides must give the same values (and writes the same document); the program prints
-// each ratio beside its target and exits non-zero when one is over.
+// run under the allocator the product's executables link, with the settings every one of them gets
+// (platform/core/AllocatorSettings.cpp) and nothing tuned for the benchmark. Before anything is timed,
+// both sides must give the same values (and writes the same document); the program prints each ratio
+// beside its target and exits non-zero when one is over.
 
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "serialization/JSONReader.h"
 #include "serialization/JSONWriter.h"
+#include "support/BenchSupport.h"
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <map>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -188,12 +188,6 @@ const std::string& documentText()
     return text;
 }
 
-[[noreturn]] void abortBecause(const char* what)
-{
-    std::fprintf(stderr, "bench_json: %s\n", what);
-    std::exit(2);
-}
-
 // What the timed walks take from every value: both sides compute it the same way, so it also checks
 // that they walked the same document (string lengths differ, UTF-16 units against UTF-8 bytes).
 struct Digest {
@@ -329,30 +323,25 @@ void checkSameOutput()
     Value ours = JSONReader::read(text);
     simdjson::dom::parser parser;
     simdjson::dom::element theirs;
-    if (ours.isNil() || parser.parse(text).get(theirs))
-        abortBecause("a reader failed on the document");
-    if (!sameValue(ours, theirs))
-        abortBecause("JSONReader and simdjson read different values");
+    OrvexBench::expectSame("reading the document", !ours.isNil() && !parser.parse(text).get(theirs));
+    OrvexBench::expectSame("read values", sameValue(ours, theirs));
     Digest ourDigest, theirDigest;
     walk(ours, ourDigest);
     walk(theirs, theirDigest);
-    if (!ourDigest.sameShape(theirDigest))
-        abortBecause("the two walks saw different documents");
+    OrvexBench::expectSame("walks of the document", ourDigest.sameShape(theirDigest));
 
     auto ourText = JSONWriter::write(ours);
+    OrvexBench::expectSame("writing the document", ourText.has_value());
     rapidjson::Document document;
     document.Parse(text.c_str());
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     document.Accept(writer);
-    if (!ourText)
-        abortBecause("JSONWriter failed on the document");
     for (std::string_view written : { std::string_view(*ourText), std::string_view(buffer.GetString(), buffer.GetSize()) }) {
         simdjson::dom::parser again;
         simdjson::dom::element back;
         simdjson::padded_string padded(written.data(), written.size());
-        if (again.parse(padded).get(back) || !sameValue(ours, back))
-            abortBecause("JSONWriter and RapidJSON wrote different documents");
+        OrvexBench::expectSame("written documents", !again.parse(padded).get(back) && sameValue(ours, back));
     }
 }
 
@@ -418,55 +407,21 @@ void rapidJSONWrite(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * size);
 }
 
-// Prints the usual table and keeps each benchmark's real time per iteration for the ratios.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    // Prints the ratio beside its target; false when it is over the target.
-    bool printRatio(const char* label, const char* ours, const char* theirs, double target) const
-    {
-        auto a = m_times.find(ours);
-        auto b = m_times.find(theirs);
-        if (a == m_times.end() || b == m_times.end() || b->second <= 0)
-            return true;
-        double ratio = a->second / b->second;
-        bool met = ratio <= target;
-        std::printf("%-40s %6.2fx  (target: within %.0fx) %s\n", label, ratio, target, met ? "met" : "NOT MET");
-        return met;
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
-BENCHMARK(ourRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(simdjsonDOMRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ourWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(rapidJSONWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ourRead)->Name("read/orvex")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(simdjsonDOMRead)->Name("read/simdjsonDOM")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ourWrite)->Name("write/orvex")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(rapidJSONWrite)->Name("write/rapidJSON")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     std::printf("Document: %zu bytes\n", documentText().size());
     checkSameOutput();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    // Before mimalloc, one-block containers and static texts, this measurement gave 7.6-9x (0.68
+    OrvexBench::RatioTable table;
+    // Before mimalloc, one-block containers and static texts, the read measured 7.6-9x (0.68
     // allocations per value read).
-    bool met = reporter.printRatio("read: ours / simdjson DOM", "ourRead/real_time", "simdjsonDOMRead/real_time", 3);
-    met &= reporter.printRatio("write: ours / RapidJSON Writer", "ourWrite/real_time", "rapidJSONWrite/real_time", 2);
-    benchmark::Shutdown();
-    return met ? 0 : 1;
+    table.comparePeer("read 5 MB: ours / simdjson DOM", "read/orvex", "read/simdjsonDOM", 3);
+    table.comparePeer("write 5 MB: ours / RapidJSON Writer", "write/orvex", "write/rapidJSON", 2);
+    return table.run(argc, argv);
 }

@@ -11,6 +11,7 @@
 
 #include "engine/KPActionContextKeyValueHelper.h"
 #include "engine/KPActionContextKeyValueStringHelper.h"
+#include "engine/KPVariableNames.h"
 #include "model/KPActionIcon.h"
 #include "predicate/Predicate.h"
 #include "predicate/PredicateVariables.h"
@@ -74,20 +75,6 @@ private:
     KPActionContext& m_context;
     std::vector<String> m_names;
 };
-
-// The names that filters and choices assign, made once.
-struct ElementNames {
-    String element { VAR_ELEMENT };
-    String self { VAR_SELF };
-    String choiceValue { VAR_CHOICE_VALUE };
-    String choiceName { VAR_CHOICE_NAME };
-};
-
-const ElementNames& names()
-{
-    static const ElementNames made;
-    return made;
-}
 
 enum class Rewrite {
     // Conditions and filters: "$in", the scope prefixes, newlines and "\:".
@@ -264,8 +251,8 @@ RefPtr<Array> KPActionContext::filteredArray(Array& list, const String& expressi
         Value element = list[i];
         Value loaded = KPValueHolder::value(element);
         ElementVariables assigned(context);
-        assigned.assign(names().element, loaded);
-        assigned.assign(names().self, loaded);
+        assigned.assign(KPVariableNames::shared().element, loaded);
+        assigned.assign(KPVariableNames::shared().self, loaded);
         if (!predicate || hasMacros) {
             String text = context.preparePredicateExpression(expression);
             if (!predicate || text != parsedText) {
@@ -344,8 +331,8 @@ RefPtr<Array> KPActionContext::choicesForTask(const Value& task, const String& t
         String name = key.description();
         if (!nameExpression.isEmpty()) {
             ElementVariables assigned(*this);
-            assigned.assign(names().choiceValue, value);
-            assigned.assign(names().choiceName, key);
+            assigned.assign(KPVariableNames::shared().choiceValue, value);
+            assigned.assign(KPVariableNames::shared().choiceName, key);
             name = expandMacro(nameExpression);
         }
         if (name.isEmpty() && value.description().isEmpty())
@@ -371,9 +358,9 @@ RefPtr<KPChoice> KPActionContext::choiceForTask(const Value& task, const Value& 
         return choice;
 
     ElementVariables assigned(*this);
-    assigned.assign(names().choiceValue, dataSourceValue);
-    assigned.assign(names().element, dataSourceValue);
-    assigned.assign(names().self, dataSourceValue);
+    assigned.assign(KPVariableNames::shared().choiceValue, dataSourceValue);
+    assigned.assign(KPVariableNames::shared().element, dataSourceValue);
+    assigned.assign(KPVariableNames::shared().self, dataSourceValue);
     if (!nameExpression.isEmpty())
         choice->setName(expandMacro(nameExpression));
     if (!valueReference.isEmpty())

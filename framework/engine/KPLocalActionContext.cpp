@@ -23,7 +23,7 @@ namespace {
 
 const String& enabledWorkflowNames()
 {
-    static const String name("a:enabledWorkflowNames");
+    static const String name = String::constant("a:enabledWorkflowNames");
     return name;
 }
 

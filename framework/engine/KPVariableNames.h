@@ -2,8 +2,8 @@
 
 #include "runtime/String.h"
 
-// The reserved variable names as texts made once per process, so that reading or comparing one builds
-// no text. The spellings are those of KPActionContextConstants.h.
+// The reserved variable names as constant texts, made once per process, so that reading or comparing
+// one builds no text and copying one touches no count. The spellings are those of KPActionContextConstants.h.
 class KPVariableNames {
 public:
     static const KPVariableNames& shared();
@@ -17,6 +17,8 @@ public:
     const Orvex::String errors;
     const Orvex::String element;
     const Orvex::String self;
+    const Orvex::String choiceValue;
+    const Orvex::String choiceName;
     const Orvex::String nextTask;
     const Orvex::String currentTaskIndex;
     const Orvex::String actionPerformType;

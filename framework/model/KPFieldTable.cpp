@@ -52,7 +52,7 @@ const KPField* KPFieldTable::field(const String& key) const
 
 RefPtr<Dictionary> KPFieldTable::store(const Object& object, const Value& context)
 {
-    static const String classKey("$class$");
+    static const String classKey = String::constant("$class$");
     const KPFieldTable* table = of(object.classInfo());
     std::vector<Dictionary::Entry> entries;
     entries.reserve(1 + (table ? table->m_fields.size() : 0));

@@ -171,7 +171,7 @@ public:
         void commit()
         {
             Orvex::PropertyInfo property;
-            property.name = m_key;
+            property.name = Orvex::String::constant(m_key);
             property.typeEncoding = Traits::encoding();
             property.getter = m_readByKey ? m_readByKey : [](const Orvex::Value& self) { return readMember(*self.object()); };
             if (m_hasCustomSetter)
@@ -215,7 +215,7 @@ public:
     void transient(const char* key)
     {
         KPField field;
-        field.key = key;
+        field.key = Orvex::String::constant(key);
         field.flags = KPField::Transient;
         field.copy = [](const Orvex::Object& from, Orvex::Object& to) {
             static_cast<T&>(to).*Member = KPFieldTableDetail::copied(static_cast<const T&>(from).*Member);

@@ -141,7 +141,7 @@ public:
     {
         using Type = typename GetterTraits<decltype(Getter)>::Type;
         PropertyInfo info;
-        info.name = name;
+        info.name = String::constant(name);
         info.typeEncoding = encoding ? std::string(encoding) : ValueTraits<Type>::encoding();
         info.getter = [](const Value& self) -> Value {
             return ValueTraits<Type>::toValue((static_cast<const T*>(self.object())->*Getter)());

@@ -24,7 +24,7 @@ Registry& registry()
 }
 
 ClassInfo::ClassInfo(const char* name, const ClassInfo* superclass, Factory factory)
-    : m_name(name)
+    : m_name(String::constant(name))
     , m_superclass(superclass)
     , m_factory(factory)
 {

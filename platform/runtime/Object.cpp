@@ -18,6 +18,13 @@ Object::~Object()
 
 void Object::deref() const
 {
+    // The only holder of an object without weak references frees it without a locked instruction:
+    // nobody else can take a reference meanwhile. The count still reads zero while it is destroyed.
+    if (m_refCount.load(std::memory_order_acquire) == 1 && !m_weakLink.load(std::memory_order_acquire)) {
+        m_refCount.store(0, std::memory_order_relaxed);
+        delete this;
+        return;
+    }
     if (m_refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     // Weak references must not hand the object out once the count has reached zero.

@@ -1,5 +1,6 @@
 #include "runtime/String.h"
 
+#include "runtime/StringTable.h"
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -72,6 +73,14 @@ RefPtr<StringImpl> StringImpl::createStaticFromLatin1(std::string_view bytes)
 {
     StringImpl* impl = allocate(bytes.size(), staticFlag);
     widenLatin1(bytes, impl->characters());
+    return adoptRef(impl);
+}
+
+RefPtr<StringImpl> StringImpl::createStatic(std::u16string_view units)
+{
+    StringImpl* impl = allocate(units.size(), staticFlag);
+    if (!units.empty())
+        std::char_traits<char16_t>::copy(impl->characters(), units.data(), units.size());
     return adoptRef(impl);
 }
 
@@ -212,8 +221,21 @@ String::String(const char16_t* units)
 
 String String::empty()
 {
-    static const String instance { std::u16string() };
+    static const String instance = constant({});
     return instance;
+}
+
+String String::constant(std::string_view utf8)
+{
+    bool isASCII = std::all_of(utf8.begin(), utf8.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+    if (isASCII) {
+        // ASCII bytes are their own Latin-1 units. The table may be full or the text too long for it.
+        String shared = StringTable::latin1(utf8, StringTable::Use::Key);
+        if (!shared.isNull())
+            return shared;
+        return String(StringImpl::createStaticFromLatin1(utf8));
+    }
+    return String(StringImpl::createStatic(Unicode::utf8ToUTF16(utf8)));
 }
 
 String String::fromCodePoint(char32_t cp)

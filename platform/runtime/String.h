@@ -20,6 +20,7 @@ public:
     // One code unit per byte (U+0000 to U+00FF), written straight into the new buffer.
     static RefPtr<StringImpl> createFromLatin1(std::string_view bytes);
     static RefPtr<StringImpl> createStaticFromLatin1(std::string_view bytes);
+    static RefPtr<StringImpl> createStatic(std::u16string_view units);
     // `length` units to be written through `characters` before the buffer is shared.
     static RefPtr<StringImpl> createUninitialized(size_t length, char16_t*& characters);
 
@@ -33,7 +34,11 @@ public:
     }
     void deref() const
     {
-        if (!isStatic() && m_refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        // The only holder frees without a locked instruction: nobody else can take a reference.
+        uint32_t count = m_refCount.load(std::memory_order_acquire);
+        if (count & staticFlag)
+            return;
+        if (count == 1 || m_refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
             destroy(this);
     }
     uint32_t refCount() const { return m_refCount.load(std::memory_order_relaxed) & ~staticFlag; }
@@ -77,6 +82,11 @@ public:
     String(const char16_t* units);
 
     static String empty();
+    // The static text of a constant of the program (UTF-8): never freed, and copies of it touch no
+    // count. Made once and kept where it is used (a function-local static or a table of names), it is
+    // the one way this code holds constant texts; equal ASCII constants share the buffer that readers
+    // take from the StringTable.
+    static String constant(std::string_view utf8);
     static String fromUTF8(std::string_view utf8) { return String(utf8); }
     static String fromUTF16(std::u16string_view units) { return String(units); }
     // Each byte is one code unit; for ASCII this is the same text as the UTF-8 constructor makes.

@@ -4,6 +4,9 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Orvex {
 
@@ -16,8 +19,9 @@ constexpr size_t maximumProbes = 32;
 // Texts are only ever added: a reader that sees a slot filled sees the whole text behind it.
 std::array<std::atomic<StringImpl*>, slotCount> slots;
 std::mutex insertionMutex;
-size_t count;
-size_t valueCount;
+// Changed under the mutex only; read without it to turn texts away once the table is full.
+std::atomic<size_t> count;
+std::atomic<size_t> valueCount;
 
 size_t hashBytes(std::string_view bytes)
 {
@@ -47,10 +51,40 @@ size_t hashBytes(std::string_view bytes)
 
 bool equalLatin1(std::u16string_view units, std::string_view bytes)
 {
-    if (units.size() != bytes.size())
+    size_t length = bytes.size();
+    if (units.size() != length)
         return false;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (units[i] != static_cast<unsigned char>(bytes[i]))
+    const char* p = bytes.data();
+    const char16_t* q = units.data();
+#if defined(__SSE2__)
+    // Groups of bytes widened at once; a last, overlapping group covers the rest, so no load leaves
+    // either text.
+    const __m128i zero = _mm_setzero_si128();
+    if (length >= 8) {
+        auto sameGroup = [&](size_t at) {
+            __m128i widened = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at)), zero);
+            __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at));
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(widened, stored)) == 0xFFFF;
+        };
+        for (size_t at = 0; at + 8 < length; at += 8) {
+            if (!sameGroup(at))
+                return false;
+        }
+        return sameGroup(length - 8);
+    }
+    if (length >= 4) {
+        auto sameGroup = [&](size_t at) {
+            uint32_t word;
+            std::memcpy(&word, p + at, 4);
+            __m128i widened = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero);
+            __m128i stored = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + at));
+            return (_mm_movemask_epi8(_mm_cmpeq_epi16(widened, stored)) & 0xFF) == 0xFF;
+        };
+        return sameGroup(0) && sameGroup(length - 4);
+    }
+#endif
+    for (size_t i = 0; i < length; ++i) {
+        if (q[i] != static_cast<unsigned char>(p[i]))
             return false;
     }
     return true;
@@ -72,6 +106,32 @@ Probe probe(std::string_view bytes, size_t hash, size_t& index, StringImpl*& fou
     return Probe::Exhausted;
 }
 
+bool hasRoomFor(StringTable::Use use)
+{
+    return count.load(std::memory_order_relaxed) < StringTable::maximumCount
+        && (use == StringTable::Use::Key || valueCount.load(std::memory_order_relaxed) < StringTable::maximumValueCount);
+}
+
+// Adds the text unless another thread did, or the table has no room for it.
+[[gnu::noinline]] String insert(std::string_view bytes, size_t hash, StringTable::Use use)
+{
+    std::lock_guard lock(insertionMutex);
+    size_t index;
+    StringImpl* found;
+    Probe result = probe(bytes, hash, index, found);
+    if (result == Probe::Found)
+        return String::fromImpl(found);
+    if (result == Probe::Exhausted || !hasRoomFor(use))
+        return {};
+    // Static: never freed, so handing the reference to the table leaks nothing that could be reclaimed.
+    StringImpl* text = StringImpl::createStaticFromLatin1(bytes).leakRef();
+    slots[index].store(text, std::memory_order_release);
+    count.fetch_add(1, std::memory_order_relaxed);
+    if (use == StringTable::Use::Value)
+        valueCount.fetch_add(1, std::memory_order_relaxed);
+    return String::fromImpl(text);
+}
+
 } // namespace
 
 String StringTable::latin1(std::string_view bytes, Use use)
@@ -79,26 +139,17 @@ String StringTable::latin1(std::string_view bytes, Use use)
     if (bytes.size() > maximumLength)
         return {};
     size_t hash = hashBytes(bytes);
-    size_t index;
-    StringImpl* found;
-    Probe result = probe(bytes, hash, index, found);
-    if (result == Probe::Found)
-        return String::fromImpl(found);
-    if (result == Probe::Exhausted)
+    for (size_t probes = 0; probes < maximumProbes; ++probes) {
+        StringImpl* found = slots[(hash + probes) & (slotCount - 1)].load(std::memory_order_acquire);
+        if (!found)
+            break;
+        if (equalLatin1(found->view(), bytes))
+            return String::fromImpl(found);
+    }
+    // A full table answers without the lock, however many new texts a document brings.
+    if (!hasRoomFor(use))
         return {};
-    std::lock_guard lock(insertionMutex);
-    // Another thread may have added it, or taken the free slot, since the lookup.
-    result = probe(bytes, hash, index, found);
-    if (result == Probe::Found)
-        return String::fromImpl(found);
-    if (result == Probe::Exhausted || count >= maximumCount || (use == Use::Value && valueCount >= maximumValueCount))
-        return {};
-    // Static: never freed, so handing the reference to the table leaks nothing that could be reclaimed.
-    StringImpl* text = StringImpl::createStaticFromLatin1(bytes).leakRef();
-    slots[index].store(text, std::memory_order_release);
-    ++count;
-    valueCount += use == Use::Value;
-    return String::fromImpl(text);
+    return insert(bytes, hash, use);
 }
 
 } // namespace Orvex

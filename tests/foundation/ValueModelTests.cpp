@@ -5,6 +5,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Set.h"
+#include "runtime/StringTable.h"
 #include "runtime/WeakPtr.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
@@ -257,8 +258,9 @@ TEST(ValueModel, IntegersAndDoublesAgreeOnEqualityAndHashBeyondDoublePrecision)
         SCOPED_TRACE(c.integer.description().utf8() + " / " + c.real.description().utf8());
         EXPECT_EQ(c.integer.isEqual(c.real), c.equal);
         EXPECT_EQ(c.real.isEqual(c.integer), c.equal);
-        if (c.equal)
+        if (c.equal) {
             EXPECT_EQ(c.integer.hash(), c.real.hash());
+        }
 
         // Lookups in hashed containers follow equality, however many entries there are.
         auto dictionary = Dictionary::create();
@@ -290,6 +292,60 @@ TEST(String, NullOrdersBeforeEmpty)
     EXPECT_EQ(null <=> String(), std::strong_ordering::equal);
     std::set<String> both { null, empty };
     EXPECT_EQ(both.size(), 2u);
+}
+
+TEST(String, ConstantsAreStaticAndSharedWithTheTable)
+{
+    String key = String::constant("uid");
+    ASSERT_TRUE(key.impl()->isStatic());
+    EXPECT_EQ(key.impl(), String::constant("uid").impl());
+    EXPECT_EQ(key.impl(), StringTable::latin1("uid", StringTable::Use::Key).impl());
+    EXPECT_TRUE(String::empty().impl()->isStatic());
+    // Too long for the table, or not ASCII: still static, and the same text as an ordinary String.
+    for (const char* text : { "a constant text too long for the table of short ones", "caf\xC3\xA9 \xE2\x80\xA6" }) {
+        String constant = String::constant(text);
+        EXPECT_TRUE(constant.impl()->isStatic());
+        EXPECT_EQ(constant, String(text));
+        EXPECT_EQ(constant.hash(), String(text).hash());
+    }
+}
+
+// Texts that differ in one byte, at any length and position, are different texts of the table.
+TEST(StringTable, TellsApartTextsThatDifferInOneByte)
+{
+    for (size_t length = 1; length <= StringTable::maximumLength; ++length) {
+        std::string base(length, 'k');
+        String text = StringTable::latin1(base, StringTable::Use::Key);
+        ASSERT_EQ(text, String(base));
+        for (size_t at = 0; at < length; ++at) {
+            std::string other = base;
+            other[at] = static_cast<char>(0xE9);
+            String different = StringTable::latin1(other, StringTable::Use::Key);
+            ASSERT_EQ(different, String::fromLatin1(other)) << length << " " << at;
+            EXPECT_EQ(StringTable::latin1(base, StringTable::Use::Key).impl(), text.impl());
+        }
+    }
+    EXPECT_NE(StringTable::latin1("ab", StringTable::Use::Key), StringTable::latin1("abc", StringTable::Use::Key));
+}
+
+// Outside data picks the texts a reader offers the table; it must stop taking them at its bound.
+TEST(StringTable, TakesABoundedNumberOfTexts)
+{
+    size_t values = 0;
+    for (size_t i = 0; i < StringTable::maximumCount; ++i)
+        values += !StringTable::latin1("value " + std::to_string(i), StringTable::Use::Value).isNull();
+    EXPECT_LE(values, StringTable::maximumValueCount);
+    EXPECT_GT(values, StringTable::maximumValueCount / 2);
+    EXPECT_TRUE(StringTable::latin1("value 1", StringTable::Use::Value).impl()->isStatic());
+
+    size_t keys = 0;
+    for (size_t i = 0; i < StringTable::maximumCount; ++i)
+        keys += !StringTable::latin1("key " + std::to_string(i), StringTable::Use::Key).isNull();
+    EXPECT_LE(values + keys, StringTable::maximumCount);
+    EXPECT_GT(keys, 0u);
+    EXPECT_TRUE(StringTable::latin1(std::string(StringTable::maximumLength + 1, 'x'), StringTable::Use::Key).isNull());
+    // A full table still gives every constant a static text.
+    EXPECT_TRUE(String::constant("late constant").impl()->isStatic());
 }
 
 TEST(ValueModel, ContainersGrowAndShrinkPastTheirFirstBlock)
