@@ -1,5 +1,9 @@
 // Reading and writing a 5 MB JSON document of action-like records, side by side with simdjson's DOM
-// parser (reading) and RapidJSON's Writer (writing) on the same text, with the ratios printed at the end.
+// parser (reading) and RapidJSON's Writer (writing) on the same text. Each side pays for all the work a
+// caller pays for: a read is parsing, one walk that uses every value, and releasing the document; both
+// run under the allocator the product's executables link, with its default settings. Before anything
+// is timed, both sides must give the same values (and writes the same document); the program prints
+// each ratio beside its target and exits non-zero when one is over.
 
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
@@ -8,7 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
-#include <malloc.h>
+#include <cstring>
 #include <map>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -184,34 +188,203 @@ const std::string& documentText()
     return text;
 }
 
+[[noreturn]] void abortBecause(const char* what)
+{
+    std::fprintf(stderr, "bench_json: %s\n", what);
+    std::exit(2);
+}
+
+// What the timed walks take from every value: both sides compute it the same way, so it also checks
+// that they walked the same document (string lengths differ, UTF-16 units against UTF-8 bytes).
+struct Digest {
+    uint64_t values { 0 };
+    uint64_t containers { 0 };
+    uint64_t stringLength { 0 };
+    int64_t integers { 0 };
+    double reals { 0 };
+    bool sameShape(const Digest& other) const
+    {
+        return values == other.values && containers == other.containers && integers == other.integers
+            && reals == other.reals;
+    }
+};
+
+void walk(const Value& value, Digest& digest)
+{
+    ++digest.values;
+    switch (value.type()) {
+    case Value::Type::String:
+        digest.stringLength += value.stringView().size();
+        return;
+    case Value::Type::Boolean:
+    case Value::Type::Int32:
+    case Value::Type::Int64:
+        digest.integers += value.longLongValue();
+        return;
+    case Value::Type::Double:
+        digest.reals += value.doubleValue();
+        return;
+    case Value::Type::Object:
+        ++digest.containers;
+        if (const Dictionary* dictionary = value.asDictionary()) {
+            for (const auto& [key, element] : *dictionary) {
+                digest.stringLength += key.stringView().size();
+                walk(element, digest);
+            }
+        } else if (const Array* array = value.asArray()) {
+            for (const Value& element : *array)
+                walk(element, digest);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void walk(simdjson::dom::element element, Digest& digest)
+{
+    ++digest.values;
+    switch (element.type()) {
+    case simdjson::dom::element_type::STRING:
+        digest.stringLength += std::string_view(element).size();
+        return;
+    case simdjson::dom::element_type::BOOL:
+        digest.integers += bool(element);
+        return;
+    case simdjson::dom::element_type::INT64:
+        digest.integers += int64_t(element);
+        return;
+    case simdjson::dom::element_type::UINT64:
+        digest.integers += static_cast<int64_t>(uint64_t(element));
+        return;
+    case simdjson::dom::element_type::DOUBLE:
+        digest.reals += double(element);
+        return;
+    case simdjson::dom::element_type::OBJECT:
+        ++digest.containers;
+        for (auto [key, child] : simdjson::dom::object(element)) {
+            digest.stringLength += key.size();
+            walk(child, digest);
+        }
+        return;
+    case simdjson::dom::element_type::ARRAY:
+        ++digest.containers;
+        for (simdjson::dom::element child : simdjson::dom::array(element))
+            walk(child, digest);
+        return;
+    default:
+        return;
+    }
+}
+
+// Whether our value is the one simdjson read: the same kinds, numbers, texts and key order.
+bool sameValue(const Value& ours, simdjson::dom::element theirs)
+{
+    switch (theirs.type()) {
+    case simdjson::dom::element_type::NULL_VALUE:
+        return ours.isNull();
+    case simdjson::dom::element_type::BOOL:
+        return ours.isBoolean() && ours.boolValue() == bool(theirs);
+    case simdjson::dom::element_type::INT64:
+        return (ours.type() == Value::Type::Int32 || ours.type() == Value::Type::Int64)
+            && ours.longLongValue() == int64_t(theirs);
+    case simdjson::dom::element_type::UINT64:
+        return ours.type() == Value::Type::Double && ours.doubleValue() == static_cast<double>(uint64_t(theirs));
+    case simdjson::dom::element_type::DOUBLE:
+        return ours.type() == Value::Type::Double && ours.doubleValue() == double(theirs);
+    case simdjson::dom::element_type::STRING:
+        return ours.isString() && ours.string().utf8() == std::string_view(theirs);
+    case simdjson::dom::element_type::ARRAY: {
+        const Array* array = ours.asArray();
+        if (!array || array->count() != simdjson::dom::array(theirs).size())
+            return false;
+        size_t index = 0;
+        for (simdjson::dom::element child : simdjson::dom::array(theirs)) {
+            if (!sameValue((*array)[index++], child))
+                return false;
+        }
+        return true;
+    }
+    case simdjson::dom::element_type::OBJECT: {
+        const Dictionary* dictionary = ours.asDictionary();
+        if (!dictionary || dictionary->count() != simdjson::dom::object(theirs).size())
+            return false;
+        auto entry = dictionary->begin();
+        for (auto [key, child] : simdjson::dom::object(theirs)) {
+            if (entry->first.string().utf8() != key || !sameValue(entry->second, child))
+                return false;
+            ++entry;
+        }
+        return true;
+    }
+    }
+    return false;
+}
+
+// Checks, before anything is timed, that both readers give the same values and that both writers
+// write a text that reads back as the document.
+void checkSameOutput()
+{
+    const std::string& text = documentText();
+    Value ours = JSONReader::read(text);
+    simdjson::dom::parser parser;
+    simdjson::dom::element theirs;
+    if (ours.isNil() || parser.parse(text).get(theirs))
+        abortBecause("a reader failed on the document");
+    if (!sameValue(ours, theirs))
+        abortBecause("JSONReader and simdjson read different values");
+    Digest ourDigest, theirDigest;
+    walk(ours, ourDigest);
+    walk(theirs, theirDigest);
+    if (!ourDigest.sameShape(theirDigest))
+        abortBecause("the two walks saw different documents");
+
+    auto ourText = JSONWriter::write(ours);
+    rapidjson::Document document;
+    document.Parse(text.c_str());
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    if (!ourText)
+        abortBecause("JSONWriter failed on the document");
+    for (std::string_view written : { std::string_view(*ourText), std::string_view(buffer.GetString(), buffer.GetSize()) }) {
+        simdjson::dom::parser again;
+        simdjson::dom::element back;
+        simdjson::padded_string padded(written.data(), written.size());
+        if (again.parse(padded).get(back) || !sameValue(ours, back))
+            abortBecause("JSONWriter and RapidJSON wrote different documents");
+    }
+}
+
 void ourRead(benchmark::State& state)
 {
     const std::string& text = documentText();
     for (auto _ : state) {
-        Value value = JSONReader::read(text);
-        if (value.isNil())
-            state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(value);
-        // Freeing the values is not part of reading, nor is the work glibc defers from those frees
-        // to the next large allocation (merging the freed chunks), which one large request settles.
-        state.PauseTiming();
-        value = Value();
-        void* volatile settle = std::malloc(1 << 17);
-        std::free(settle);
-        state.ResumeTiming();
+        Digest digest;
+        {
+            Value value = JSONReader::read(text);
+            if (value.isNil())
+                state.SkipWithError("read failed");
+            walk(value, digest);
+        }
+        benchmark::DoNotOptimize(digest);
     }
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
-void simdjsonDOMParse(benchmark::State& state)
+void simdjsonDOMRead(benchmark::State& state)
 {
     simdjson::padded_string text(documentText());
+    // A caller keeps its parser, whose document is released by being reused for the next text: a
+    // fresh document per read would make simdjson fault in tens of megabytes that its users never pay.
     simdjson::dom::parser parser;
     for (auto _ : state) {
+        Digest digest;
         simdjson::dom::element root;
         if (parser.parse(text).get(root))
             state.SkipWithError("simdjson failed");
-        benchmark::DoNotOptimize(root);
+        walk(root, digest);
+        benchmark::DoNotOptimize(digest);
     }
     state.SetBytesProcessed(state.iterations() * text.size());
 }
@@ -256,15 +429,17 @@ public:
                 m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
         }
     }
-    void printRatio(const char* label, const char* ours, const char* theirs, double target) const
+    // Prints the ratio beside its target; false when it is over the target.
+    bool printRatio(const char* label, const char* ours, const char* theirs, double target) const
     {
         auto a = m_times.find(ours);
         auto b = m_times.find(theirs);
         if (a == m_times.end() || b == m_times.end() || b->second <= 0)
-            return;
+            return true;
         double ratio = a->second / b->second;
-        std::printf(
-            "%-40s %6.2fx  (target: within %.0fx) %s\n", label, ratio, target, ratio <= target ? "met" : "NOT MET");
+        bool met = ratio <= target;
+        std::printf("%-40s %6.2fx  (target: within %.0fx) %s\n", label, ratio, target, met ? "met" : "NOT MET");
+        return met;
     }
 
 private:
@@ -274,26 +449,24 @@ private:
 } // namespace
 
 BENCHMARK(ourRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(simdjsonDOMParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(simdjsonDOMRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ourWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(rapidJSONWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    // Keep freed memory in the process, as a long-running one does once warm: otherwise every
-    // iteration pays the kernel's page faults for the memory the previous one gave back, which on a
-    // virtual machine costs more than the parsing, while simdjson reuses its buffers.
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 1 << 26);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     std::printf("Document: %zu bytes\n", documentText().size());
+    checkSameOutput();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    reporter.printRatio("read: ours / simdjson DOM parse", "ourRead/real_time", "simdjsonDOMParse/real_time", 3);
-    reporter.printRatio("write: ours / RapidJSON Writer", "ourWrite/real_time", "rapidJSONWrite/real_time", 2);
+    // Before mimalloc, one-block containers and static texts, this measurement gave 7.6-9x (0.68
+    // allocations per value read).
+    bool met = reporter.printRatio("read: ours / simdjson DOM", "ourRead/real_time", "simdjsonDOMRead/real_time", 3);
+    met &= reporter.printRatio("write: ours / RapidJSON Writer", "ourWrite/real_time", "rapidJSONWrite/real_time", 2);
     benchmark::Shutdown();
-    return 0;
+    return met ? 0 : 1;
 }

@@ -1,6 +1,11 @@
 # Third-party libraries, all from Debian packages (scripts/install-deps).
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+if(NOT ORVEX_FUZZ)
+    # The allocator of every executable (product, tests and benchmarks); the sanitizers of the fuzz
+    # build bring their own.
+    find_package(mimalloc 2.0 REQUIRED CONFIG)
+endif()
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)

@@ -620,7 +620,7 @@ Value KPActionContext::transformPlainValue(const Value& value)
     }
     if (auto* dictionary = value.asDictionary()) {
         RefPtr<Dictionary> map = dictionary->isMutable() ? RefPtr<Dictionary>(dictionary) : dictionary->mutableCopy();
-        auto entries = map->entries();
+        std::vector<Dictionary::Entry> entries = map->entries();
         for (const auto& [key, element] : entries) {
             Value transformed = transformPlainValue(element);
             if (transformed && transformed.object() != element.object())

@@ -1,7 +1,9 @@
 #include "engine/KPTaskInitVariablesLiteral.h"
 
 #include "model/KPJSONSerializer.h"
+#include "runtime/NumberText.h"
 #include "utilities/NSStringExtended.h"
+#include <cfloat>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -42,8 +44,10 @@ static Value plainNumber(const String& text)
             return Value(static_cast<int32_t>(number));
         return Value(static_cast<int64_t>(number));
     }
-    double number = std::strtod(digits.c_str(), nullptr);
-    if (errno || !std::isfinite(number))
+    double number = NumberText::parseDouble(digits);
+    // Too many digits after the point read as zero or a subnormal, which the literal does not mean.
+    if (!std::isfinite(number) || (number == 0 && digits.find_first_of("123456789") != std::string::npos)
+        || (number != 0 && std::fabs(number) < DBL_MIN))
         return {};
     return Value(number);
 }

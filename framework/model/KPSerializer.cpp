@@ -11,6 +11,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "runtime/NumberText.h"
 #include "utilities/NSStringExtended.h"
 #include "utilities/UIColorExtended.h"
 #include <cmath>
@@ -320,8 +321,7 @@ Value KPSerializer::valueForString(const String& text)
         if (parts.size() != 2)
             return text;
         auto readFloat = [](const String& part) {
-            std::string utf8 = part.utf8();
-            float number = std::strtof(utf8.c_str(), nullptr);
+            float number = NumberText::parseFloat(part.utf8());
             return std::isfinite(number) ? number : 0.0f;
         };
         return GeometryValue::create(Point { readFloat(parts[0]), readFloat(parts[1]) });

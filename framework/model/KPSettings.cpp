@@ -11,6 +11,7 @@
 #include "runtime/Clock.h"
 #include "runtime/Color.h"
 #include "runtime/Format.h"
+#include "runtime/NumberText.h"
 #include "runtime/Set.h"
 #include "secrets/FileSecretStore.h"
 #include "utilities/UIColorExtended.h"
@@ -31,7 +32,7 @@ constexpr const char* recentColorsKey = "recentColors";
 
 double versionNumber(const String& version)
 {
-    return std::strtod(version.utf8().c_str(), nullptr);
+    return NumberText::parseDouble(version.utf8());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "runtime/ClassInfo.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "runtime/NumberText.h"
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -250,7 +251,18 @@ String descriptionWithFormat(const Value& number, const String& format)
             written = printInto(heap, stack, sizeof stack, spec, value, printed);
         }
     } else {
-        written = printInto(heap, stack, sizeof stack, spec, number.doubleValue(), printed);
+        NumberText::DoubleFormat format;
+        format.conversion = conversion.letter;
+        format.leftAlign = conversion.leftAlign;
+        format.plus = conversion.plus;
+        format.space = conversion.space;
+        format.alternate = conversion.alternate;
+        format.zeroPad = conversion.zeroPad;
+        format.width = conversion.width;
+        format.precision = conversion.precision;
+        heap = NumberText::formatDouble(number.doubleValue(), format);
+        printed = heap.data();
+        written = static_cast<int>(heap.size());
     }
     if (written < 0) {
         Log::write("Exception occurred: %@, %@", { String("Unable to format number"), format });

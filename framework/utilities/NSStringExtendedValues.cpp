@@ -2,6 +2,7 @@
 
 #include "model/KPJSONSerializer.h"
 #include "net/URL.h"
+#include "runtime/NumberText.h"
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -68,7 +69,7 @@ std::optional<double> leadingNumber(const String& text)
                 ++i;
         }
     }
-    double value = std::strtod(utf8.substr(start, i - start).c_str(), nullptr);
+    double value = NumberText::parseDouble(std::string_view(utf8).substr(start, i - start));
     if (!std::isfinite(value))
         return std::nullopt;
     return value;

@@ -11,6 +11,7 @@
 #include "runtime/Array.h"
 #include "runtime/Exception.h"
 #include "runtime/Log.h"
+#include "runtime/NumberText.h"
 #include "services/KPImageCache.h"
 #include "utilities/KPContact.h"
 #include "utilities/KPContactValueHolder.h"
@@ -97,7 +98,7 @@ double scaleFromFileName(const String& path)
     int32_t at = stem.reverseFind("@");
     if (at < 0 || !stem.endsWith("x"))
         return 1;
-    double scale = std::atof(stem.substring(at + 1, stem.length() - at - 2).utf8().c_str());
+    double scale = NumberText::parseDouble(stem.substring(at + 1, stem.length() - at - 2).utf8());
     return scale >= 1 ? scale : 1;
 }
 

@@ -1,11 +1,11 @@
 #include "crypto/UUID.h"
 
+#include "core/CurrentProcess.h"
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <random>
 #include <sys/random.h>
-#include <unistd.h>
 
 namespace Orvex::UUID {
 
@@ -43,7 +43,7 @@ UUID::Bytes randomBytes()
 {
     thread_local RandomPool pool;
     Bytes bytes;
-    pid_t current = getpid();
+    pid_t current = CurrentProcess::id();
     if (pool.owner != current || pool.used + bytes.size() > pool.bytes.size()) {
         fillFromKernel(pool.bytes.data(), pool.bytes.size());
         pool.used = 0;

@@ -581,4 +581,33 @@ RefPtr<Image> GraphicsContext::makeImage() const
     return Image::create(copyBitmap(), m_scale);
 }
 
+RefPtr<Image> GraphicsContext::takeImage()
+{
+    if (!m_state)
+        return nullptr;
+    cairo_surface_finish(m_state->surface.get());
+    RefPtr<Bitmap> bitmap = std::move(m_state->bitmap);
+    m_state.reset();
+    return Image::create(std::move(bitmap), m_scale);
+}
+
+const Bitmap* GraphicsContext::pixels() const
+{
+    if (!m_state)
+        return nullptr;
+    cairo_surface_flush(m_state->surface.get());
+    return m_state->bitmap.get();
+}
+
+std::optional<Size> GraphicsContext::deviceSize(Size size) const
+{
+    if (!m_state)
+        return std::nullopt;
+    cairo_matrix_t matrix;
+    cairo_get_matrix(m_state->cr, &matrix);
+    if (matrix.xy != 0 || matrix.yx != 0)
+        return std::nullopt;
+    return Size { std::abs(size.width * matrix.xx), std::abs(size.height * matrix.yy) };
+}
+
 } // namespace Orvex

@@ -2,6 +2,7 @@
 
 #include "image/Image.h"
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Orvex {
@@ -86,8 +87,16 @@ public:
     // A gradient between two points over the whole clip, colours placed at their locations (0 to 1).
     void drawLinearGradient(Point start, Point end, const std::vector<GradientStop>&);
 
+    // The size in device pixels that a size in points covers under the current transform; nothing when
+    // the transform turns or skews it.
+    std::optional<Size> deviceSize(Size) const;
+
     // What was drawn, as an image of the context's scale, or null for an invalid context.
     RefPtr<Image> makeImage() const;
+    // The same without a copy of the pixels: the context is invalid afterwards.
+    RefPtr<Image> takeImage();
+    // The pixels drawn so far, for a caller that shows them at once; valid until the next drawing.
+    const Bitmap* pixels() const;
     // A copy of the pixels drawn so far (premultiplied, see Bitmap).
     RefPtr<Bitmap> copyBitmap() const;
 

@@ -3,6 +3,7 @@
 #include "image/ImageCodecs.h"
 #include "runtime/Array.h"
 #include "runtime/Format.h"
+#include "runtime/NumberText.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -363,7 +364,7 @@ void addGPS(Exiv2::ExifData& exif, const Dictionary& gps)
                 if (parts.size() == 3) {
                     std::string text;
                     for (size_t i = 0; i < 3; ++i) {
-                        double number = std::atof(parts[i].utf8().c_str());
+                        double number = NumberText::parseDouble(parts[i].utf8());
                         text += (i ? " " : "") + std::to_string(std::llround(number * 100)) + "/100";
                     }
                     addDatum(exif, "Exif.GPSInfo.GPSTimeStamp", text, Exiv2::unsignedRational);

@@ -1,5 +1,6 @@
 #include "loop/RunLoop.h"
 
+#include "core/CurrentProcess.h"
 #include "loop/TimerState.h"
 #include "runtime/Clock.h"
 #include "runtime/Log.h"
@@ -88,10 +89,7 @@ RunLoop& RunLoop::current()
     return *currentRunLoop.loop;
 }
 
-bool RunLoop::isMainThread()
-{
-    return gettid() == getpid();
-}
+bool RunLoop::isMainThread() { return CurrentProcess::isMainThread(); }
 
 bool RunLoop::isCurrent() const
 {

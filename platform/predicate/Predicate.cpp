@@ -10,6 +10,7 @@
 #include "runtime/Format.h"
 #include "runtime/Set.h"
 #include <algorithm>
+#include <span>
 
 namespace Orvex {
 
@@ -102,23 +103,22 @@ private:
         if (comparison.quantifier == PredicateQuantifier::None)
             return PredicateOperators::apply(comparison, left, right);
 
-        static const std::vector<Value> none;
-        const std::vector<Value>* items = &none;
+        std::span<const Value> items;
         if (auto* array = left.asArray())
-            items = &array->items();
+            items = array->items();
         else if (auto* set = left.as<Set>())
-            items = &set->items();
+            items = set->items();
         else if (!left.isNil() && !left.isNull())
             throw Exception(Exception::invalidArgument,
                 format("The left side of ANY, ALL or NONE must be a list or a set, not %@", { left.className() }));
         auto holds = [&](const Value& item) { return PredicateOperators::apply(comparison, item, right); };
         switch (comparison.quantifier) {
         case PredicateQuantifier::Any:
-            return std::any_of(items->begin(), items->end(), holds);
+            return std::any_of(items.begin(), items.end(), holds);
         case PredicateQuantifier::All:
-            return std::all_of(items->begin(), items->end(), holds);
+            return std::all_of(items.begin(), items.end(), holds);
         default:
-            return std::none_of(items->begin(), items->end(), holds);
+            return std::none_of(items.begin(), items.end(), holds);
         }
     }
 

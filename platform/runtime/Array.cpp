@@ -23,17 +23,56 @@ ClassInfo& Array::mutableClass()
 
 static const ClassRegistrar s_registerArray(&Array::mutableClass);
 
+Array::Array(bool isMutable, size_t capacity)
+    : Object(ContainerKind::Array)
+    , m_items(reinterpret_cast<Value*>(this + 1), capacity)
+    , m_isMutable(isMutable)
+{
+}
+
+RefPtr<Array> Array::createWithCapacity(size_t capacity, bool isMutable)
+{
+    static_assert(sizeof(Array) % alignof(Value) == 0);
+    void* memory = ::operator new(sizeof(Array) + capacity * sizeof(Value));
+    return adoptRef(new (memory) Array(isMutable, capacity));
+}
+
+RefPtr<Array> Array::createByMoving(std::span<Value> items, bool isMutable)
+{
+    size_t count = 0;
+    for (const Value& item : items)
+        count += !item.isNil();
+    auto array = createWithCapacity(count, isMutable);
+    for (Value& item : items) {
+        if (!item.isNil())
+            array->m_items.emplace_back(std::move(item));
+    }
+    return array;
+}
+
 RefPtr<Array> Array::create(std::vector<Value> items, bool isMutable)
 {
-    auto array = make<Array>(isMutable);
-    std::erase_if(items, [](const Value& value) { return value.isNil(); });
-    array->m_items = std::move(items);
-    return array;
+    return createByMoving(items, isMutable);
 }
 
 RefPtr<Array> Array::create(std::initializer_list<Value> items, bool isMutable)
 {
-    return create(std::vector<Value>(items), isMutable);
+    size_t count = 0;
+    for (const Value& item : items)
+        count += !item.isNil();
+    auto array = createWithCapacity(count, isMutable);
+    for (const Value& item : items) {
+        if (!item.isNil())
+            array->m_items.emplace_back(item);
+    }
+    return array;
+}
+
+RefPtr<Array> Array::copyWithMutability(bool isMutable) const
+{
+    auto array = createWithCapacity(m_items.size(), isMutable);
+    array->m_items.assign(m_items);
+    return array;
 }
 
 int32_t Array::indexOf(const Value& value) const
@@ -54,7 +93,7 @@ void Array::append(Value value)
 void Array::insert(Value value, size_t index)
 {
     if (value)
-        m_items.insert(m_items.begin() + std::min(index, m_items.size()), std::move(value));
+        m_items.insert(m_items.begin() + (index < m_items.size() ? index : m_items.size()), std::move(value));
 }
 
 void Array::replace(size_t index, Value value)
@@ -75,16 +114,19 @@ void Array::remove(size_t index)
 
 void Array::removeValue(const Value& value)
 {
-    std::erase_if(m_items, [&](const Value& item) { return item.isEqual(value); });
+    size_t kept = 0;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].isEqual(value))
+            continue;
+        if (kept != i)
+            m_items[kept] = std::move(m_items[i]);
+        ++kept;
+    }
+    m_items.resize(kept);
 }
 
 void Array::appendAll(const Array& other)
 {
-    if (&other == this) {
-        auto copy = m_items;
-        m_items.insert(m_items.end(), copy.begin(), copy.end());
-        return;
-    }
     m_items.insert(m_items.end(), other.m_items.begin(), other.m_items.end());
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "runtime/ElementVector.h"
 #include "runtime/Value.h"
+#include <span>
 #include <vector>
 
 namespace Orvex {
@@ -12,6 +14,8 @@ public:
     static RefPtr<Array> create(bool isMutable = true) { return make<Array>(isMutable); }
     static RefPtr<Array> create(std::vector<Value> items, bool isMutable = true);
     static RefPtr<Array> create(std::initializer_list<Value> items, bool isMutable = true);
+    // The array of the values, moved out of the span (nil ones are left out), in one allocation.
+    static RefPtr<Array> createByMoving(std::span<Value> items, bool isMutable = true);
 
     static ClassInfo& staticClass();
     static ClassInfo& mutableClass();
@@ -25,9 +29,9 @@ public:
     const Value& operator[](size_t index) const { return m_items[index]; }
     Value first() const { return at(0); }
     Value last() const { return m_items.empty() ? Value() : m_items.back(); }
-    const std::vector<Value>& items() const { return m_items; }
-    std::vector<Value>::const_iterator begin() const { return m_items.begin(); }
-    std::vector<Value>::const_iterator end() const { return m_items.end(); }
+    const ElementVector<Value>& items() const { return m_items; }
+    const Value* begin() const { return m_items.begin(); }
+    const Value* end() const { return m_items.end(); }
     // Position of the first element equal to the value, or -1.
     int32_t indexOf(const Value&) const;
     bool contains(const Value& value) const { return indexOf(value) >= 0; }
@@ -40,22 +44,29 @@ public:
     void removeAll() { m_items.clear(); }
     void removeValue(const Value&);
     void appendAll(const Array&);
-    std::vector<Value>& mutableItems() { return m_items; }
+    ElementVector<Value>& mutableItems() { return m_items; }
 
-    RefPtr<Array> copy() const { return create(m_items, false); }
-    RefPtr<Array> mutableCopy() const { return create(m_items, true); }
+    RefPtr<Array> copy() const { return copyWithMutability(false); }
+    RefPtr<Array> mutableCopy() const { return copyWithMutability(true); }
 
     bool isEqual(const Object&) const override;
     size_t hash() const override { return m_items.size(); }
     String description() const override;
 
     explicit Array(bool isMutable)
-        : m_isMutable(isMutable)
+        : Object(ContainerKind::Array)
+        , m_isMutable(isMutable)
     {
     }
+    // Pairs with the allocation of the object and its elements' space in one block.
+    static void operator delete(void* memory) { ::operator delete(memory); }
 
 private:
-    std::vector<Value> m_items;
+    Array(bool isMutable, size_t capacity);
+    static RefPtr<Array> createWithCapacity(size_t capacity, bool isMutable);
+    RefPtr<Array> copyWithMutability(bool isMutable) const;
+
+    ElementVector<Value> m_items;
     bool m_isMutable;
 };
 

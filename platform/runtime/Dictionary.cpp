@@ -24,9 +24,23 @@ ClassInfo& Dictionary::mutableClass()
 
 static const ClassRegistrar s_registerDictionary(&Dictionary::mutableClass);
 
+Dictionary::Dictionary(bool isMutable, size_t capacity)
+    : Object(ContainerKind::Dictionary)
+    , m_entries(reinterpret_cast<Entry*>(this + 1), capacity)
+    , m_isMutable(isMutable)
+{
+}
+
+RefPtr<Dictionary> Dictionary::createWithCapacity(size_t capacity, bool isMutable)
+{
+    static_assert(sizeof(Dictionary) % alignof(Entry) == 0);
+    void* memory = ::operator new(sizeof(Dictionary) + capacity * sizeof(Entry));
+    return adoptRef(new (memory) Dictionary(isMutable, capacity));
+}
+
 RefPtr<Dictionary> Dictionary::create(std::initializer_list<Entry> entries, bool isMutable)
 {
-    auto dictionary = make<Dictionary>(isMutable);
+    auto dictionary = createWithCapacity(entries.size(), isMutable);
     for (const auto& [key, value] : entries)
         dictionary->set(key, value);
     return dictionary;
@@ -34,17 +48,33 @@ RefPtr<Dictionary> Dictionary::create(std::initializer_list<Entry> entries, bool
 
 RefPtr<Dictionary> Dictionary::create(std::vector<Entry> entries, bool isMutable)
 {
-    auto dictionary = make<Dictionary>(isMutable);
-    std::erase_if(entries, [](const Entry& entry) { return !entry.first || !entry.second; });
-    dictionary->m_entries = std::move(entries);
-    dictionary->mergeRepeatedKeys();
-    return dictionary;
+    return createByMoving(entries, isMutable);
 }
 
 RefPtr<Dictionary> Dictionary::createWithDistinctKeys(std::vector<Entry> entries, bool isMutable)
 {
-    auto dictionary = make<Dictionary>(isMutable);
-    dictionary->m_entries = std::move(entries);
+    return createWithDistinctKeysByMoving(entries, isMutable);
+}
+
+RefPtr<Dictionary> Dictionary::createByMoving(std::span<Entry> entries, bool isMutable)
+{
+    size_t count = 0;
+    for (const Entry& entry : entries)
+        count += entry.first && entry.second;
+    auto dictionary = createWithCapacity(count, isMutable);
+    for (Entry& entry : entries) {
+        if (entry.first && entry.second)
+            dictionary->m_entries.emplace_back(std::move(entry));
+    }
+    dictionary->mergeRepeatedKeys();
+    return dictionary;
+}
+
+RefPtr<Dictionary> Dictionary::createWithDistinctKeysByMoving(std::span<Entry> entries, bool isMutable)
+{
+    auto dictionary = createWithCapacity(entries.size(), isMutable);
+    for (Entry& entry : entries)
+        dictionary->m_entries.emplace_back(std::move(entry));
     dictionary->rebuildIndex();
     return dictionary;
 }
@@ -212,19 +242,16 @@ RefPtr<Array> Dictionary::allValues() const
     return values;
 }
 
-RefPtr<Dictionary> Dictionary::copy() const
-{
-    auto result = make<Dictionary>(false);
-    result->m_entries = m_entries;
-    result->rebuildIndex();
-    return result;
-}
+RefPtr<Dictionary> Dictionary::copy() const { return copyWithMutability(false); }
 
-RefPtr<Dictionary> Dictionary::mutableCopy() const
+RefPtr<Dictionary> Dictionary::mutableCopy() const { return copyWithMutability(true); }
+
+RefPtr<Dictionary> Dictionary::copyWithMutability(bool isMutable) const
 {
-    auto result = make<Dictionary>(true);
-    result->m_entries = m_entries;
-    result->rebuildIndex();
+    auto result = createWithCapacity(m_entries.size(), isMutable);
+    result->m_entries.assign(m_entries);
+    // The index is a copy too: the same entries at the same positions.
+    result->m_slots = m_slots;
     return result;
 }
 

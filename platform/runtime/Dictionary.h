@@ -1,6 +1,8 @@
 #pragma once
 
+#include "runtime/ElementVector.h"
 #include "runtime/Value.h"
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,9 @@ public:
     // The same for entries whose keys the caller has found to be distinct and, like the values, not nil;
     // it skips the search for repeated keys.
     static RefPtr<Dictionary> createWithDistinctKeys(std::vector<Entry> entries, bool isMutable = true);
+    // The two above, moving the entries out of the span, in one allocation.
+    static RefPtr<Dictionary> createByMoving(std::span<Entry> entries, bool isMutable = true);
+    static RefPtr<Dictionary> createWithDistinctKeysByMoving(std::span<Entry> entries, bool isMutable = true);
 
     static ClassInfo& staticClass();
     static ClassInfo& mutableClass();
@@ -38,9 +43,9 @@ public:
     void removeAll();
     void addEntries(const Dictionary&);
 
-    const std::vector<Entry>& entries() const { return m_entries; }
-    std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
-    std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
+    const ElementVector<Entry>& entries() const { return m_entries; }
+    const Entry* begin() const { return m_entries.begin(); }
+    const Entry* end() const { return m_entries.end(); }
     RefPtr<Array> allKeys() const;
     RefPtr<Array> allValues() const;
 
@@ -53,11 +58,17 @@ public:
     Value valueForUndefinedKey(const String& key) const override;
 
     explicit Dictionary(bool isMutable)
-        : m_isMutable(isMutable)
+        : Object(ContainerKind::Dictionary)
+        , m_isMutable(isMutable)
     {
     }
+    // Pairs with the allocation of the object and its entries' space in one block.
+    static void operator delete(void* memory) { ::operator delete(memory); }
 
 private:
+    Dictionary(bool isMutable, size_t capacity);
+    static RefPtr<Dictionary> createWithCapacity(size_t capacity, bool isMutable);
+    RefPtr<Dictionary> copyWithMutability(bool isMutable) const;
     static constexpr size_t indexThreshold = 8;
     int64_t find(const Value& key) const;
     int64_t findIndexed(const Value& key, size_t hash) const;
@@ -65,7 +76,7 @@ private:
     void rebuildIndex();
     void mergeRepeatedKeys();
 
-    std::vector<Entry> m_entries;
+    ElementVector<Entry> m_entries;
     // Open addressing over entry positions (position + 1; 0 is an empty slot), a power of two at least
     // twice the entry count; empty while the dictionary is small enough to search in place.
     std::vector<uint32_t> m_slots;

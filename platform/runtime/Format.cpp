@@ -1,6 +1,7 @@
 #include "runtime/Format.h"
 
 #include "core/ASCII.h"
+#include "runtime/NumberText.h"
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -80,6 +81,21 @@ String printC(const std::string& format, T value)
     if (written < 0)
         return String::empty();
     return String(std::string_view(buffer.data(), std::min<size_t>(written, buffer.size() - 1)));
+}
+
+NumberText::DoubleFormat doubleFormat(const Spec& spec)
+{
+    auto has = [&](char flag) { return spec.flags.find(flag) != std::string::npos; };
+    NumberText::DoubleFormat format;
+    format.conversion = static_cast<char>(spec.conversion);
+    format.leftAlign = has('-');
+    format.plus = has('+');
+    format.space = has(' ');
+    format.alternate = has('#');
+    format.zeroPad = has('0');
+    format.width = std::min(spec.width, maximumWidth);
+    format.precision = std::min(spec.precision, maximumPrecision);
+    return format;
 }
 
 int64_t signedArgument(const Value& value, const std::string& length)
@@ -239,7 +255,7 @@ String format(const String& formatText, std::span<const Value> arguments)
         case 'G':
         case 'a':
         case 'A':
-            out.append(printC(cSpec(spec, "", static_cast<char>(spec.conversion)), argument().doubleValue()));
+            out.append(String(NumberText::formatDouble(argument().doubleValue(), doubleFormat(spec))));
             break;
         case 'p': {
             Spec pointer = spec;

@@ -9,8 +9,11 @@ namespace Orvex {
 
 Object::~Object()
 {
-    if (WeakLink* link = m_weakLink.load(std::memory_order_acquire))
+    // A link made while the object was being destroyed was not cleared by deref().
+    if (WeakLink* link = m_weakLink.load(std::memory_order_acquire)) {
+        link->clear();
         link->deref();
+    }
 }
 
 void Object::deref() const
@@ -38,7 +41,8 @@ WeakLink& Object::weakLink() const
     WeakLink* link = m_weakLink.load(std::memory_order_acquire);
     if (link)
         return *link;
-    RefPtr<WeakLink> fresh = make<WeakLink>(const_cast<Object*>(this));
+    // Once the count has reached zero the object is being destroyed: its references start out cleared.
+    RefPtr<WeakLink> fresh = make<WeakLink>(refCount() ? const_cast<Object*>(this) : nullptr);
     WeakLink* expected = nullptr;
     if (m_weakLink.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel))
         return *fresh.leakRef();

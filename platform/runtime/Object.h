@@ -58,11 +58,21 @@ public:
 
     WeakLink& weakLink() const;
 
+    // The runtime's own containers, told apart without a walk up the class chain; their classes are
+    // final, so this answers the same as the kind tests.
+    enum class ContainerKind : uint8_t { None, Array, Dictionary, Set };
+    ContainerKind containerKind() const { return m_containerKind; }
+
 protected:
     Object() = default;
+    explicit Object(ContainerKind kind)
+        : m_containerKind(kind)
+    {
+    }
 
 private:
     mutable std::atomic<uint32_t> m_refCount { 1 };
+    const ContainerKind m_containerKind { ContainerKind::None };
     mutable std::atomic<WeakLink*> m_weakLink { nullptr };
 };
 

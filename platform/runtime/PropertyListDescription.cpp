@@ -91,21 +91,21 @@ String propertyListDescription(const Value& value, unsigned level)
         out.append(u'}');
         return out.toString();
     }
-    const std::vector<Value>* items = nullptr;
+    std::span<const Value> items;
     bool isSet = false;
     if (auto* array = value.asArray()) {
-        items = &array->items();
+        items = array->items();
     } else if (auto* set = value.as<Set>()) {
-        items = &set->items();
+        items = set->items();
         isSet = true;
     } else {
         return value.description();
     }
     out.append(isSet ? u"{(\n" : u"(\n");
-    for (size_t i = 0; i < items->size(); ++i) {
+    for (size_t i = 0; i < items.size(); ++i) {
         appendIndent(out, level + 1);
-        appendElement(out, (*items)[i], level + 1);
-        if (i + 1 < items->size())
+        appendElement(out, items[i], level + 1);
+        if (i + 1 < items.size())
             out.append(u',');
         out.append(u'\n');
     }

@@ -31,7 +31,8 @@ public:
     String description() const override;
 
     explicit Set(bool isMutable)
-        : m_isMutable(isMutable)
+        : Object(ContainerKind::Set)
+        , m_isMutable(isMutable)
     {
     }
 

@@ -2,40 +2,77 @@
 
 #include <algorithm>
 #include <atomic>
-#include <new>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 namespace Orvex {
 
+StringImpl* StringImpl::allocate(size_t length, uint32_t refCount)
+{
+    static_assert(sizeof(StringImpl) == 16 && sizeof(StringImpl) % alignof(char16_t) == 0);
+    if (length > std::numeric_limits<uint32_t>::max())
+        throw std::length_error("Text longer than 4G code units");
+    void* memory = ::operator new(sizeof(StringImpl) + length * sizeof(char16_t));
+    return new (memory) StringImpl(static_cast<uint32_t>(length), refCount);
+}
+
+void StringImpl::destroy(const StringImpl* impl)
+{
+    impl->~StringImpl();
+    ::operator delete(const_cast<StringImpl*>(impl));
+}
+
 RefPtr<StringImpl> StringImpl::createUninitialized(size_t length, char16_t*& characters)
 {
-    static_assert(sizeof(StringImpl) % alignof(char16_t) == 0);
-    void* memory = ::operator new(sizeof(StringImpl) + length * sizeof(char16_t));
-    auto* impl = new (memory) StringImpl(length);
+    StringImpl* impl = allocate(length, 1);
     characters = impl->characters();
     return adoptRef(impl);
 }
 
 RefPtr<StringImpl> StringImpl::create(std::u16string_view units)
 {
-    char16_t* characters;
-    RefPtr<StringImpl> impl = createUninitialized(units.size(), characters);
+    StringImpl* impl = allocate(units.size(), 1);
     if (!units.empty())
-        std::char_traits<char16_t>::copy(characters, units.data(), units.size());
-    return impl;
+        std::char_traits<char16_t>::copy(impl->characters(), units.data(), units.size());
+    return adoptRef(impl);
+}
+
+static void widenLatin1(std::string_view bytes, char16_t* units)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= bytes.size(); i += 16) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i + 8), _mm_unpackhi_epi8(chunk, zero));
+    }
+#endif
+    for (; i < bytes.size(); ++i)
+        units[i] = static_cast<unsigned char>(bytes[i]);
 }
 
 RefPtr<StringImpl> StringImpl::createFromLatin1(std::string_view bytes)
 {
-    char16_t* units;
-    RefPtr<StringImpl> impl = createUninitialized(bytes.size(), units);
-    for (size_t i = 0; i < bytes.size(); ++i)
-        units[i] = static_cast<unsigned char>(bytes[i]);
-    return impl;
+    StringImpl* impl = allocate(bytes.size(), 1);
+    widenLatin1(bytes, impl->characters());
+    return adoptRef(impl);
+}
+
+RefPtr<StringImpl> StringImpl::createStaticFromLatin1(std::string_view bytes)
+{
+    StringImpl* impl = allocate(bytes.size(), staticFlag);
+    widenLatin1(bytes, impl->characters());
+    return adoptRef(impl);
 }
 
 size_t StringImpl::hash() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/RefCounted.h"
+#include "core/RefPtr.h"
 #include <atomic>
 #include <compare>
 #include <cstdint>
@@ -10,30 +10,53 @@
 
 namespace Orvex {
 
-// The shared buffer behind a String: a lazily computed hash and the UTF-16 units, kept in one
-// allocation (the units follow the header), since texts are the most numerous objects of a record.
-class StringImpl final : public RefCounted<StringImpl> {
+// The shared buffer behind a String: the count, the length, a lazily computed hash and the UTF-16
+// units, kept in one allocation (the units follow the 16-byte header), since texts are the most
+// numerous objects of a record. A static buffer is never freed and its copies touch no count: texts
+// that a process keeps for good, such as record keys, are shared that way across threads for free.
+class StringImpl final {
 public:
     static RefPtr<StringImpl> create(std::u16string_view units);
     // One code unit per byte (U+0000 to U+00FF), written straight into the new buffer.
     static RefPtr<StringImpl> createFromLatin1(std::string_view bytes);
+    static RefPtr<StringImpl> createStaticFromLatin1(std::string_view bytes);
     // `length` units to be written through `characters` before the buffer is shared.
     static RefPtr<StringImpl> createUninitialized(size_t length, char16_t*& characters);
+
+    StringImpl(const StringImpl&) = delete;
+    StringImpl& operator=(const StringImpl&) = delete;
+
+    void ref() const
+    {
+        if (!isStatic())
+            m_refCount.fetch_add(1, std::memory_order_relaxed);
+    }
+    void deref() const
+    {
+        if (!isStatic() && m_refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            destroy(this);
+    }
+    uint32_t refCount() const { return m_refCount.load(std::memory_order_relaxed) & ~staticFlag; }
+    bool isStatic() const { return m_refCount.load(std::memory_order_relaxed) & staticFlag; }
+
     std::u16string_view view() const { return { characters(), m_length }; }
     size_t hash() const;
 
-    // Pairs with the sized allocation in create(); `delete` on the last reference comes here.
-    static void operator delete(void* memory) { ::operator delete(memory); }
-
 private:
-    explicit StringImpl(size_t length)
-        : m_length(length)
+    static constexpr uint32_t staticFlag = 1u << 31;
+
+    StringImpl(uint32_t length, uint32_t refCount)
+        : m_refCount(refCount)
+        , m_length(length)
     {
     }
+    static StringImpl* allocate(size_t length, uint32_t refCount);
+    static void destroy(const StringImpl*);
     const char16_t* characters() const { return reinterpret_cast<const char16_t*>(this + 1); }
     char16_t* characters() { return reinterpret_cast<char16_t*>(this + 1); }
 
-    size_t m_length;
+    mutable std::atomic<uint32_t> m_refCount;
+    uint32_t m_length;
     mutable std::atomic<size_t> m_hash { 0 };
 };
 
@@ -97,7 +120,13 @@ public:
     bool equalsIgnoringCase(const String& other) const;
 
     friend bool operator==(const String& a, const String& b) { return a.isNull() == b.isNull() && a.view() == b.view(); }
-    friend std::strong_ordering operator<=>(const String& a, const String& b) { return a.view() <=> b.view(); }
+    // The null String orders before every present one, the empty one included, as == tells them apart.
+    friend std::strong_ordering operator<=>(const String& a, const String& b)
+    {
+        if (a.isNull() || b.isNull())
+            return !a.isNull() <=> !b.isNull();
+        return a.view() <=> b.view();
+    }
     friend String operator+(const String& a, const String& b);
 
     StringImpl* impl() const { return m_impl.get(); }

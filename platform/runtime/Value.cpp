@@ -4,7 +4,9 @@
 #include "runtime/Dictionary.h"
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
+#include "runtime/NumberText.h"
 #include "runtime/Set.h"
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -79,29 +81,20 @@ Value Value::null()
     return value;
 }
 
-bool Value::isArray() const { return asArray(); }
+bool Value::isArray() const { return isObject() && m_payload.object->containerKind() == Object::ContainerKind::Array; }
 
-bool Value::isDictionary() const { return asDictionary(); }
-
-Array* Value::asArray() const
+bool Value::isDictionary() const
 {
-    Object* o = object();
-    return o && o->isKindOf(Array::staticClass()) ? static_cast<Array*>(o) : nullptr;
+    return isObject() && m_payload.object->containerKind() == Object::ContainerKind::Dictionary;
 }
 
-Dictionary* Value::asDictionary() const
-{
-    Object* o = object();
-    return o && o->isKindOf(Dictionary::staticClass()) ? static_cast<Dictionary*>(o) : nullptr;
-}
+Array* Value::asArray() const { return isArray() ? static_cast<Array*>(m_payload.object) : nullptr; }
+
+Dictionary* Value::asDictionary() const { return isDictionary() ? static_cast<Dictionary*>(m_payload.object) : nullptr; }
 
 String Value::string() const { return isString() ? String::fromImpl(m_payload.string) : String(); }
 
-static double leadingNumber(const String& text)
-{
-    std::string utf8 = text.utf8();
-    return std::strtod(utf8.c_str(), nullptr);
-}
+static double leadingNumber(const String& text) { return NumberText::parseDouble(text.utf8()); }
 
 double Value::doubleValue() const
 {
@@ -238,11 +231,28 @@ bool Value::conformsTo(const String& protocol) const
     return own && own->conformsTo(protocol);
 }
 
+// Whether a double holds exactly an integer of the 64-bit range, and which.
+static bool exactInteger(double value, int64_t& integer)
+{
+    // 2^63 itself is out of range; every double below it in magnitude converts without overflow.
+    if (!(value >= -9.2233720368547758e18 && value < 9.2233720368547758e18) || value != std::floor(value))
+        return false;
+    integer = static_cast<int64_t>(value);
+    return true;
+}
+
 bool Value::isEqual(const Value& other) const
 {
     if (isNumber() && other.isNumber()) {
         if (isInteger() && other.isInteger())
             return longLongValue() == other.longLongValue();
+        if (isInteger() || other.isInteger()) {
+            // Compared exactly: converting the integer to a double would make 2^53 + 1 equal 2^53.
+            const Value& integral = isInteger() ? *this : other;
+            int64_t fromDouble;
+            return exactInteger((isInteger() ? other : *this).doubleValue(), fromDouble)
+                && fromDouble == integral.longLongValue();
+        }
         return doubleValue() == other.doubleValue();
     }
     if (m_type != other.m_type)
@@ -265,10 +275,13 @@ bool Value::isEqual(const Value& other) const
 size_t Value::hash() const
 {
     if (isNumber()) {
-        double d = doubleValue();
         // Integral values hash alike whatever their kind, so that 1, 1.0 and YES land together.
-        if (isInteger() || (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e18))
-            return std::hash<int64_t>()(isInteger() ? longLongValue() : static_cast<int64_t>(d));
+        if (isInteger())
+            return std::hash<int64_t>()(longLongValue());
+        double d = doubleValue();
+        int64_t integer;
+        if (exactInteger(d, integer))
+            return std::hash<int64_t>()(integer);
         return std::hash<double>()(d);
     }
     switch (m_type) {
@@ -306,16 +319,15 @@ static String numberDescription(const Value& value)
         return String::number(value.longLongValue());
     case Value::Type::Float: {
         // A float prints with the digits a float holds, not those of its double widening.
+        float number = value.floatValue();
         char buffer[48];
-        std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value.floatValue()));
-        double shortest = std::strtod(buffer, nullptr);
+        std::to_chars_result written {};
         for (int precision = 1; precision <= 9; ++precision) {
-            std::snprintf(buffer, sizeof buffer, "%.*g", precision, static_cast<double>(value.floatValue()));
-            shortest = std::strtod(buffer, nullptr);
-            if (static_cast<float>(shortest) == value.floatValue())
+            written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(number), std::chars_format::general, precision);
+            if (static_cast<float>(NumberText::parseDouble({ buffer, written.ptr })) == number)
                 break;
         }
-        return String(buffer);
+        return String(std::string_view(buffer, written.ptr));
     }
     default:
         return String::number(value.doubleValue());
@@ -353,7 +365,7 @@ const PropertyInfo* Value::findProperty(const String& key) const
     return info ? info->findProperty(key) : nullptr;
 }
 
-static RefPtr<Array> collectValues(const std::vector<Value>& items, const String& key)
+static RefPtr<Array> collectValues(std::span<const Value> items, const String& key)
 {
     auto result = Array::create();
     for (const auto& item : items) {
@@ -361,25 +373,6 @@ static RefPtr<Array> collectValues(const std::vector<Value>& items, const String
         result->append(element ? element : Value::null());
     }
     return result;
-}
-
-enum class Container { None, Dictionary, Array, Set };
-
-// Which kind of container the class is, found in one walk up its superclasses.
-static Container containerKind(const ClassInfo& info)
-{
-    static const ClassInfo* const dictionaryClass = &Dictionary::staticClass();
-    static const ClassInfo* const arrayClass = &Array::staticClass();
-    static const ClassInfo* const setClass = &Set::staticClass();
-    for (const ClassInfo* ancestor = &info; ancestor; ancestor = ancestor->superclass()) {
-        if (ancestor == dictionaryClass)
-            return Container::Dictionary;
-        if (ancestor == arrayClass)
-            return Container::Array;
-        if (ancestor == setClass)
-            return Container::Set;
-    }
-    return Container::None;
 }
 
 Value Value::valueForKey(const String& key) const
@@ -391,20 +384,20 @@ Value Value::valueForKey(const String& key) const
         const ClassInfo& info = o->classInfo();
         // Containers answer with their contents; "@key" reaches the container's own properties.
         bool ownKey = key.length() > 1 && key[0] == '@';
-        switch (containerKind(info)) {
-        case Container::Dictionary:
+        switch (o->containerKind()) {
+        case Object::ContainerKind::Dictionary:
             if (!ownKey)
                 return static_cast<Dictionary*>(o)->get(key);
             break;
-        case Container::Array:
+        case Object::ContainerKind::Array:
             if (!ownKey)
                 return collectValues(static_cast<Array*>(o)->items(), key);
             break;
-        case Container::Set:
+        case Object::ContainerKind::Set:
             if (!ownKey)
                 return collectValues(static_cast<Set*>(o)->items(), key);
             break;
-        case Container::None:
+        case Object::ContainerKind::None:
             ownKey = false;
             break;
         }
@@ -457,7 +450,7 @@ static Value valueForKeyPathStep(const Value& target, std::u16string_view key)
 {
     if (Object* o = target.object()) {
         const ClassInfo& info = o->classInfo();
-        if (containerKind(info) == Container::None) {
+        if (o->containerKind() == Object::ContainerKind::None) {
             if (const PropertyInfo* property = info.findProperty(key))
                 return property->getter(target);
         }

@@ -7,6 +7,7 @@
 #include "runtime/String.h"
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 
 namespace Orvex {
 
@@ -47,9 +48,14 @@ public:
         : Value(static_cast<int64_t>(value))
     {
     }
+    // Beyond the 64-bit integers the value becomes the nearest double rather than wrapping negative.
     Value(uint64_t value)
-        : Value(static_cast<int64_t>(value))
+        : m_type(value <= static_cast<uint64_t>(INT64_MAX) ? Type::Int64 : Type::Double)
     {
+        if (m_type == Type::Int64)
+            m_payload.int64 = static_cast<int64_t>(value);
+        else
+            m_payload.float64 = static_cast<double>(value);
     }
     Value(float value)
         : m_type(Type::Float)
@@ -73,6 +79,10 @@ public:
     {
     }
     Value(Object* object);
+    // Any other pointer (a const object, a text of another width) would silently become a boolean.
+    template<typename T>
+        requires(!std::is_convertible_v<T*, Object*> && !std::is_same_v<std::remove_cv_t<T>, char>)
+    Value(T*) = delete;
     template<typename T>
     Value(const RefPtr<T>& object)
         : Value(static_cast<Object*>(object.get()))

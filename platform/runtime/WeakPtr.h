@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RefCounted.h"
 #include "runtime/Object.h"
 #include <mutex>
 

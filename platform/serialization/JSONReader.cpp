@@ -3,6 +3,8 @@
 #include "runtime/Array.h"
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
+#include "runtime/NumberText.h"
+#include "runtime/StringTable.h"
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -69,36 +71,6 @@ inline const char* skipPlainStringBytes(const char* p, const char* end)
     return p;
 }
 
-// Equality of two short byte runs of the same length without a library call.
-inline bool equalShortBytes(const char* a, const char* b, size_t length)
-{
-    auto load8 = [](const char* p) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        return word;
-    };
-    auto load4 = [](const char* p) {
-        uint32_t word;
-        std::memcpy(&word, p, 4);
-        return word;
-    };
-    if (length >= 8) {
-        size_t i = 0;
-        for (; i + 8 < length; i += 8) {
-            if (load8(a + i) != load8(b + i))
-                return false;
-        }
-        return load8(a + length - 8) == load8(b + length - 8);
-    }
-    if (length >= 4)
-        return load4(a) == load4(b) && load4(a + length - 4) == load4(b + length - 4);
-    for (size_t i = 0; i < length; ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
-}
-
 inline int hexValue(unsigned char c)
 {
     if (c >= '0' && c <= '9')
@@ -108,106 +80,6 @@ inline int hexValue(unsigned char c)
         return c - 'a' + 10;
     return -1;
 }
-
-// Shares one String among equal short texts of a document: record keys and class names repeat on
-// every record, and sharing saves their allocations and keeps their hashes computed once. The table
-// starts small (most documents are small) and stops taking new texts once it is full.
-class TextCache {
-public:
-    static constexpr size_t maximumLength = 32;
-
-    // The shared text for the bytes, made and remembered on first sight. `shared` tells whether it is
-    // the one text the cache gives for these bytes, so that two such texts differ exactly when they
-    // are different objects.
-    Value get(const char* bytes, size_t length, bool& shared)
-    {
-        shared = false;
-        uint32_t hash = hashBytes(bytes, length);
-        if (m_slots.empty())
-            m_slots.resize(initialSlotCount);
-        size_t mask = m_slots.size() - 1;
-        size_t i = hash & mask;
-        for (size_t probes = 0;; i = (i + 1) & mask, ++probes) {
-            // Long runs of one hash (a crafted document) stop sharing rather than slow every lookup.
-            if (probes == maximumProbes)
-                return widen(bytes, length);
-            Slot& slot = m_slots[i];
-            if (!slot.bytes)
-                break;
-            if (slot.hash == hash && slot.length == length && equalShortBytes(slot.bytes, bytes, length)) {
-                shared = true;
-                return slot.text;
-            }
-        }
-        Value text = widen(bytes, length);
-        if (m_used * 2 >= m_slots.size()) {
-            if (m_slots.size() >= maximumSlotCount)
-                return text;
-            grow();
-            mask = m_slots.size() - 1;
-            for (i = hash & mask; m_slots[i].bytes; i = (i + 1) & mask) { }
-        }
-        m_slots[i] = Slot { bytes, static_cast<uint32_t>(length), hash, text };
-        ++m_used;
-        shared = true;
-        return text;
-    }
-
-    static uint32_t hashBytes(const char* bytes, size_t length)
-    {
-        uint64_t hash = length * 0x9E3779B97F4A7C15ull;
-        auto mix = [&](uint64_t word) {
-            hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-            hash ^= hash >> 32;
-        };
-        for (; length >= 8; bytes += 8, length -= 8) {
-            uint64_t word;
-            std::memcpy(&word, bytes, 8);
-            mix(word);
-        }
-        if (length >= 4) {
-            uint32_t low, high;
-            std::memcpy(&low, bytes, 4);
-            std::memcpy(&high, bytes + length - 4, 4);
-            mix(low | static_cast<uint64_t>(high) << 32);
-        } else if (length) {
-            auto byte = [&](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])); };
-            mix(byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16);
-        }
-        return static_cast<uint32_t>(hash);
-    }
-
-    static String widen(const char* bytes, size_t length) { return String::fromLatin1({ bytes, length }); }
-
-private:
-    static constexpr size_t initialSlotCount = 64;
-    static constexpr size_t maximumSlotCount = 16384;
-    static constexpr size_t maximumProbes = 32;
-    struct Slot {
-        const char* bytes { nullptr };
-        uint32_t length { 0 };
-        uint32_t hash { 0 };
-        Value text;
-    };
-
-    void grow()
-    {
-        std::vector<Slot> old(m_slots.size() * 2);
-        old.swap(m_slots);
-        size_t mask = m_slots.size() - 1;
-        for (Slot& slot : old) {
-            if (!slot.bytes)
-                continue;
-            size_t i = slot.hash & mask;
-            while (m_slots[i].bytes)
-                i = (i + 1) & mask;
-            m_slots[i] = std::move(slot);
-        }
-    }
-
-    std::vector<Slot> m_slots;
-    size_t m_used { 0 };
-};
 
 class Parser {
 public:
@@ -343,10 +215,8 @@ private:
                 return failUnexpected();
             }
         }
-        std::vector<Value> items(
-            std::make_move_iterator(m_stack.begin() + base), std::make_move_iterator(m_stack.end()));
+        out = Array::createByMoving(std::span(m_stack).subspan(base), true);
         m_stack.resize(base);
-        out = Array::create(std::move(items), true);
         --m_depth;
         return true;
     }
@@ -370,7 +240,7 @@ private:
                     return failUnexpected();
                 if (*m_cursor != '"')
                     return fail(m_cursor, "Object key is not a string");
-                if (!parseString(key))
+                if (!parseString(key, true))
                     return false;
                 if (keysDistinct)
                     keysDistinct = m_textShared && isNewSharedKey(key, base);
@@ -397,16 +267,15 @@ private:
                 return failUnexpected();
             }
         }
-        std::vector<Dictionary::Entry> entries(
-            std::make_move_iterator(m_entries.begin() + base), std::make_move_iterator(m_entries.end()));
+        std::span<Dictionary::Entry> entries = std::span(m_entries).subspan(base);
+        out = keysDistinct ? Dictionary::createWithDistinctKeysByMoving(entries, true)
+                           : Dictionary::createByMoving(entries, true);
         m_entries.resize(base);
-        out = keysDistinct ? Dictionary::createWithDistinctKeys(std::move(entries), true)
-                           : Dictionary::create(std::move(entries), true);
         --m_depth;
         return true;
     }
 
-    // Whether a shared key differs from the open object's keys since `base`, all shared texts too.
+    // Whether a static key differs from the open object's keys since `base`, all static texts too.
     // Large objects are left to the dictionary's own check.
     bool isNewSharedKey(const Value& key, size_t base) const
     {
@@ -421,17 +290,19 @@ private:
         return true;
     }
 
-    bool parseString(Value& out)
+    bool parseString(Value& out, bool isKey = false)
     {
         const char* start = ++m_cursor;
         const char* p = skipPlainStringBytes(start, m_end);
         if (p < m_end && *p == '"') {
-            size_t length = p - start;
+            std::string_view bytes(start, p - start);
             m_cursor = p + 1;
-            if (length <= TextCache::maximumLength) {
-                out = m_texts.get(start, length, m_textShared);
+            if (bytes.size() <= StringTable::maximumLength) {
+                String text = StringTable::latin1(bytes, isKey ? StringTable::Use::Key : StringTable::Use::Value);
+                m_textShared = !text.isNull();
+                out = m_textShared ? Value(std::move(text)) : Value(String::fromLatin1(bytes));
             } else {
-                out = TextCache::widen(start, length);
+                out = String::fromLatin1(bytes);
                 m_textShared = false;
             }
             return true;
@@ -635,9 +506,8 @@ private:
         double value;
         auto result = std::from_chars(start, p, value);
         if (result.ec == std::errc::result_out_of_range) {
-            // Tell overflow from underflow; strtod gives infinity for one and zero or a subnormal for the other.
-            std::string text(start, p);
-            value = std::strtod(text.c_str(), nullptr);
+            // Tell overflow (infinity, refused below) from underflow (zero).
+            value = NumberText::parseDouble({ start, p });
         } else if (result.ec != std::errc() || result.ptr != p) {
             return fail(start, "Invalid number");
         }
@@ -659,8 +529,7 @@ private:
     std::vector<Value> m_stack;
     std::vector<Dictionary::Entry> m_entries;
     std::u16string m_scratch;
-    TextCache m_texts;
-    // Whether the last string read is the cache's shared text for its bytes.
+    // Whether the last string read is the one static text for its bytes.
     bool m_textShared { false };
 };
 

@@ -90,8 +90,8 @@ std::optional<std::string> format(Date date)
     if (fraction > 0) {
         std::string best;
         for (int precision = 1; precision <= 17; ++precision) {
-            std::snprintf(buffer, sizeof buffer, "%.*f", precision, fraction);
-            std::string_view fractionDigits(buffer + 2); // after "0."
+            char* end = std::to_chars(buffer, buffer + sizeof buffer, fraction, std::chars_format::fixed, precision).ptr;
+            std::string_view fractionDigits(buffer + 2, end); // after "0."
             if (buffer[0] != '0')
                 continue; // rounded up to the next second: more digits
             best = fractionDigits;

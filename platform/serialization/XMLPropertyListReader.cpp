@@ -5,6 +5,7 @@
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
+#include "runtime/NumberText.h"
 #include "serialization/PropertyListDate.h"
 #include <charconv>
 #include <climits>
@@ -242,9 +243,8 @@ private:
         auto result = std::from_chars(number.data(), end, value);
         bool complete = !number.empty() && result.ptr == end;
         if (complete && result.ec == std::errc::result_out_of_range) {
-            // Underflow reads as zero or a subnormal; overflow gives infinity, refused below.
-            std::string copy(number);
-            value = std::strtod(copy.c_str(), nullptr);
+            // Underflow reads as zero; overflow gives infinity, refused below.
+            value = NumberText::parseDouble(number);
         } else if (!complete || result.ec != std::errc()) {
             complete = false;
         }

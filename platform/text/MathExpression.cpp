@@ -1,5 +1,6 @@
 #include "text/MathExpression.h"
 
+#include "runtime/NumberText.h"
 #include <cmath>
 #include <functional>
 #include <unicode/uchar.h>
@@ -295,7 +296,7 @@ private:
             else
                 digits += exponent;
         }
-        return std::strtod(digits.c_str(), nullptr);
+        return NumberText::parseDouble(digits);
     }
 
     std::string identifier()

@@ -4,6 +4,7 @@
 #include "image/Image.h"
 #include "runtime/ClassBuilder.h"
 #include <algorithm>
+#include <cmath>
 
 namespace Orvex {
 
@@ -19,7 +20,26 @@ ImageView::ImageView(RefPtr<Image> image)
 void ImageView::setImage(RefPtr<Image> image)
 {
     m_image = std::move(image);
+    m_rendition = nullptr;
     setNeedsDisplay();
+}
+
+RefPtr<Image> ImageView::rendition(Size pixels)
+{
+    int width = static_cast<int>(std::lround(pixels.width));
+    int height = static_cast<int>(std::lround(pixels.height));
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    if (width == m_image->pixelWidth() && height == m_image->pixelHeight())
+        return m_image;
+    if (m_rendition && m_rendition->pixelWidth() == width && m_rendition->pixelHeight() == height)
+        return m_rendition;
+    GraphicsContext context({ static_cast<double>(width), static_cast<double>(height) }, 1);
+    context.setInterpolationQuality(InterpolationQuality::High);
+    context.setBlendMode(BlendMode::Copy);
+    context.drawImage(*m_image, { {}, { static_cast<double>(width), static_cast<double>(height) } });
+    m_rendition = context.takeImage();
+    return m_rendition;
 }
 
 Rect ImageView::placement(Size image, Rect bounds, ContentMode mode)
@@ -59,10 +79,14 @@ void ImageView::drawRect(GraphicsContext& context, Rect rect)
 {
     if (!m_image)
         return;
+    Rect placed = placement(m_image->size(), rect, m_contentMode);
+    std::optional<Size> pixels = context.deviceSize(placed.size);
+    RefPtr<Image> shown = pixels ? rendition(*pixels) : nullptr;
     context.saveState();
     context.clipToRect(rect);
-    context.setInterpolationQuality(InterpolationQuality::High);
-    context.drawImage(*m_image, placement(m_image->size(), rect, m_contentMode));
+    // A rendition of the pixels covered (to the nearest whole pixel) needs no filtering of its own.
+    context.setInterpolationQuality(shown ? InterpolationQuality::Low : InterpolationQuality::High);
+    context.drawImage(shown ? *shown : *m_image, placed);
     context.restoreState();
 }
 

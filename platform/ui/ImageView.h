@@ -32,8 +32,13 @@ protected:
     void drawRect(GraphicsContext&, Rect) override;
 
 private:
+    // The image resampled to the pixels it covers, kept while the image and that size stay: scaling
+    // with a good filter is costly, and a screen draws the same image view again and again.
+    RefPtr<Image> rendition(Size pixels);
+
     RefPtr<Image> m_image;
     ContentMode m_contentMode { ContentMode::ScaleToFill };
+    RefPtr<Image> m_rendition;
 };
 
 } // namespace Orvex

@@ -13,6 +13,7 @@ void Label::setText(const String& text)
 {
     m_text = text;
     m_attributedText = nullptr;
+    invalidateLayout();
     setNeedsDisplay();
 }
 
@@ -20,6 +21,7 @@ void Label::setAttributedText(RefPtr<AttributedString> text)
 {
     m_attributedText = std::move(text);
     m_text = m_attributedText ? m_attributedText->string() : String();
+    invalidateLayout();
     setNeedsDisplay();
 }
 
@@ -94,7 +96,18 @@ void Label::drawRect(GraphicsContext& context, Rect rect)
 {
     if (m_text.isEmpty())
         return;
-    TextLayout layout = makeLayout(rect.size.width, fittingFontScale());
+    // Layouts belong to the text context of the thread that made them.
+    static thread_local const char threadTag = 0;
+    std::unique_ptr<TextLayout> made;
+    if (!m_drawnLayout || m_drawnSize != rect.size || m_drawnThread != &threadTag) {
+        made = std::make_unique<TextLayout>(makeLayout(rect.size.width, fittingFontScale()));
+        if (!m_drawnLayout || m_drawnThread == &threadTag) {
+            m_drawnLayout = std::move(made);
+            m_drawnSize = rect.size;
+            m_drawnThread = &threadTag;
+        }
+    }
+    const TextLayout& layout = made ? *made : *m_drawnLayout;
     Size size = layout.size();
     double y = rect.origin.y + std::max(0.0, (rect.size.height - size.height) / 2);
     context.saveState();

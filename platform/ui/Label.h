@@ -3,6 +3,7 @@
 #include "image/TextLayout.h"
 #include "text/AttributedString.h"
 #include "ui/View.h"
+#include <memory>
 
 namespace Orvex {
 
@@ -21,20 +22,20 @@ public:
     // Replaces the plain text with the styled text's characters.
     void setAttributedText(RefPtr<AttributedString>);
     const Font& font() const { return m_font; }
-    void setFont(const Font& font) { m_font = font; }
+    void setFont(const Font& font) { m_font = font; invalidateLayout(); }
     // Black unless set.
     RefPtr<Color> textColor() const;
-    void setTextColor(RefPtr<Color> color) { m_textColor = std::move(color); }
+    void setTextColor(RefPtr<Color> color) { m_textColor = std::move(color); invalidateLayout(); }
     TextAlignment textAlignment() const { return m_alignment; }
-    void setTextAlignment(TextAlignment alignment) { m_alignment = alignment; }
+    void setTextAlignment(TextAlignment alignment) { m_alignment = alignment; invalidateLayout(); }
     LineBreakMode lineBreakMode() const { return m_lineBreakMode; }
-    void setLineBreakMode(LineBreakMode mode) { m_lineBreakMode = mode; }
+    void setLineBreakMode(LineBreakMode mode) { m_lineBreakMode = mode; invalidateLayout(); }
     int numberOfLines() const { return m_numberOfLines; }
-    void setNumberOfLines(int lines) { m_numberOfLines = lines; }
+    void setNumberOfLines(int lines) { m_numberOfLines = lines; invalidateLayout(); }
     bool adjustsFontSizeToFitWidth() const { return m_adjustsFontSize; }
-    void setAdjustsFontSizeToFitWidth(bool adjusts) { m_adjustsFontSize = adjusts; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts) { m_adjustsFontSize = adjusts; invalidateLayout(); }
     double minimumScaleFactor() const { return m_minimumScaleFactor; }
-    void setMinimumScaleFactor(double factor) { m_minimumScaleFactor = factor; }
+    void setMinimumScaleFactor(double factor) { m_minimumScaleFactor = factor; invalidateLayout(); }
 
     // The font scale the text is drawn at in the current bounds (1 unless shrunk to fit).
     double fittingFontScale() const;
@@ -48,6 +49,9 @@ protected:
 
 private:
     TextLayout makeLayout(std::optional<double> width, double fontScale) const;
+    // The layout drawn last, kept for the next drawing in the same size: a screen redraws its labels
+    // far more often than their text changes.
+    void invalidateLayout() { m_drawnLayout.reset(); }
 
     String m_text;
     RefPtr<AttributedString> m_attributedText;
@@ -58,6 +62,9 @@ private:
     int m_numberOfLines { 1 };
     bool m_adjustsFontSize { false };
     double m_minimumScaleFactor { 0 };
+    std::unique_ptr<TextLayout> m_drawnLayout;
+    Size m_drawnSize;
+    const void* m_drawnThread { nullptr };
 };
 
 } // namespace Orvex

@@ -58,6 +58,7 @@ void TableView::setDataSource(TableViewDataSource* dataSource)
 void TableView::setDelegate(TableViewDelegate* delegate)
 {
     m_delegate = delegate;
+    ScrollView::setDelegate(delegate);
     m_needsReload = true;
     setNeedsLayout();
 }

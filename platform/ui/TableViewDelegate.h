@@ -2,6 +2,7 @@
 
 #include "ui/ContextualAction.h"
 #include "ui/IndexPath.h"
+#include "ui/ScrollViewDelegate.h"
 #include <optional>
 #include <vector>
 
@@ -11,10 +12,9 @@ class TableView;
 class TableViewCell;
 
 // What a table asks and tells as rows are shown and chosen ("UITableViewDelegate"); every method is
-// optional.
-class TableViewDelegate {
+// optional. It hears the table's scrolling too.
+class TableViewDelegate : public ScrollViewDelegate {
 public:
-    virtual ~TableViewDelegate() = default;
     // Nothing for the table's row height; answering for one row means answering for all.
     virtual std::optional<double> heightForRowAtIndexPath(TableView&, IndexPath) { return std::nullopt; }
     virtual void willDisplayCell(TableView&, TableViewCell&, IndexPath) { }

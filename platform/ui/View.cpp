@@ -427,7 +427,17 @@ RefPtr<Image> View::snapshot(double scale)
     if (!context.isValid())
         return nullptr;
     renderLayer(context, m_alpha);
-    return context.makeImage();
+    return context.takeImage();
+}
+
+void View::drawHierarchy(GraphicsContext& context)
+{
+    layoutIfNeeded();
+    bool covers = m_alpha >= 1 && m_cornerRadius <= 0 && m_backgroundColor && m_backgroundColor->alpha() >= 1
+        && context.size() == m_bounds.size;
+    if (!covers)
+        context.clear();
+    renderLayer(context, m_alpha);
 }
 
 bool View::writePNG(const String& path, double scale, String* error)

@@ -150,6 +150,9 @@ public:
     // The view and its subviews as an image of its bounds at the scale (the main screen's when 0),
     // opaque when the view is.
     RefPtr<Image> snapshot(double scale = 0);
+    // Lays out, then draws the view and its subviews over what the context holds (a frame shown
+    // before): cleared first, unless the view's own opaque background covers it all anyway.
+    void drawHierarchy(GraphicsContext&);
     bool writePNG(const String& path, double scale = 0, String* error = nullptr);
 
 protected:

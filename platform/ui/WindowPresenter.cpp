@@ -1,5 +1,6 @@
 #include "ui/WindowPresenter.h"
 
+#include "image/GraphicsContext.h"
 #include "image/Image.h"
 #include "loop/RunLoop.h"
 #include "loop/Timer.h"
@@ -21,6 +22,8 @@ struct WindowPresenter::Private {
     bool isClosed { false };
     bool mouseDown { false };
     Timer pump;
+    // The frame drawn into at every round, kept while the window's size and scale stay.
+    std::unique_ptr<GraphicsContext> frame;
 };
 
 RefPtr<WindowPresenter> WindowPresenter::create()
@@ -82,14 +85,18 @@ void WindowPresenter::draw()
     SDL_Surface* surface = m_private->sdlWindow ? SDL_GetWindowSurface(m_private->sdlWindow) : nullptr;
     if (!surface)
         return;
-    m_private->window->update();
-    RefPtr<Image> image = m_private->window->snapshot(m_private->scale);
-    if (!image)
+    Window& window = *m_private->window;
+    window.update();
+    auto& frame = m_private->frame;
+    if (!frame || frame->size() != window.bounds().size || frame->scale() != m_private->scale)
+        frame = std::make_unique<GraphicsContext>(window.bounds().size, m_private->scale);
+    window.drawHierarchy(*frame);
+    const Bitmap* pixels = frame->pixels();
+    if (!pixels)
         return;
     // Our bitmaps are premultiplied ARGB words, what an opaque 32-bit surface takes as it is.
-    SDL_Surface* source
-        = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image->bitmap().data()), image->pixelWidth(),
-            image->pixelHeight(), 32, static_cast<int>(image->bitmap().bytesPerRow()), SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pixels->data()), pixels->width(),
+        pixels->height(), 32, static_cast<int>(pixels->bytesPerRow()), SDL_PIXELFORMAT_ARGB8888);
     if (!source)
         return;
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);

@@ -1,3 +1,4 @@
+#include "core/CurrentProcess.h"
 #include "loop/ConditionWait.h"
 #include "loop/Thread.h"
 #include "runtime/Exception.h"
@@ -5,6 +6,9 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace Orvex;
 using namespace std::chrono_literals;
@@ -126,4 +130,24 @@ TEST(ConditionWait, CancelEndsWaits)
     EXPECT_EQ(result, ConditionWait::Result::Cancelled);
     EXPECT_EQ(condition.count(), 0);
     EXPECT_EQ(condition.wait(5s), ConditionWait::Result::Cancelled);
+}
+
+TEST(CurrentProcess, IdAndMainThreadFollowFork)
+{
+    EXPECT_EQ(CurrentProcess::id(), getpid());
+    EXPECT_TRUE(CurrentProcess::isMainThread());
+    bool otherIsMain = true;
+    std::thread([&] { otherIsMain = CurrentProcess::isMainThread(); }).join();
+    EXPECT_FALSE(otherIsMain);
+
+    // Forked from a thread that has already been told it is not the main one: in the child it is.
+    int status = -1;
+    std::thread([&] {
+        EXPECT_FALSE(CurrentProcess::isMainThread());
+        pid_t child = fork();
+        if (child == 0)
+            _exit(CurrentProcess::id() == getpid() && CurrentProcess::isMainThread() ? 0 : 1);
+        waitpid(child, &status, 0);
+    }).join();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

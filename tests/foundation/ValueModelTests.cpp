@@ -8,7 +8,9 @@
 #include "runtime/WeakPtr.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
+#include <set>
 #include <thread>
+#include <type_traits>
 
 using namespace Orvex;
 
@@ -193,6 +195,137 @@ TEST(ValueModel, WeakReferencesClearWhenTheObjectDies)
         reader.join();
         EXPECT_FALSE(racing.strongRef());
     }
+}
+
+// A back reference taken while the object is being destroyed must not outlive it as a live link.
+class SelfObserver final : public Object {
+public:
+    explicit SelfObserver(WeakPtr<Object>& observer)
+        : m_observer(observer)
+    {
+    }
+    ~SelfObserver() override { m_observer = static_cast<const Object*>(this); }
+
+private:
+    WeakPtr<Object>& m_observer;
+};
+
+TEST(ValueModel, WeakReferenceTakenDuringDestructionIsCleared)
+{
+    WeakPtr<Object> observer;
+    make<SelfObserver>(observer);
+    // Objects made next may take the freed memory: the link must not hand one of them out.
+    WeakPtr<Object> unused;
+    std::vector<RefPtr<SelfObserver>> successors;
+    for (int i = 0; i < 8; ++i)
+        successors.push_back(make<SelfObserver>(unused));
+    EXPECT_FALSE(observer.strongRef());
+}
+
+TEST(ValueModel, PointersOtherThanObjectsDoNotBecomeBooleans)
+{
+    static_assert(std::is_constructible_v<Value, Array*>);
+    static_assert(std::is_constructible_v<Value, Object*>);
+    static_assert(std::is_constructible_v<Value, const char*>);
+    static_assert(!std::is_constructible_v<Value, const Array*>);
+    static_assert(!std::is_constructible_v<Value, const Object*>);
+    static_assert(!std::is_constructible_v<Value, const char16_t*>);
+    static_assert(!std::is_constructible_v<Value, int*>);
+    static_assert(!std::is_constructible_v<Value, void (*)()>);
+    Value text(static_cast<const char*>("YES"));
+    EXPECT_TRUE(text.isString());
+}
+
+TEST(ValueModel, IntegersAndDoublesAgreeOnEqualityAndHashBeyondDoublePrecision)
+{
+    constexpr int64_t twoTo53 = int64_t(1) << 53;
+    struct Case {
+        Value integer;
+        Value real;
+        bool equal;
+    } cases[] = {
+        { Value(twoTo53), Value(double(twoTo53)), true },
+        { Value(twoTo53 + 1), Value(double(twoTo53)), false },
+        { Value(int64_t(9100000000000000000)), Value(9.1e18), true },
+        { Value(INT64_MAX), Value(9.2233720368547758e18), false },
+        { Value(INT64_MIN), Value(-9.2233720368547758e18), true },
+        { Value(int32_t(16777217)), Value(16777216.0f), false },
+        { Value(int32_t(3)), Value(3.5), false },
+        { Value(true), Value(1.0), true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.integer.description().utf8() + " / " + c.real.description().utf8());
+        EXPECT_EQ(c.integer.isEqual(c.real), c.equal);
+        EXPECT_EQ(c.real.isEqual(c.integer), c.equal);
+        if (c.equal)
+            EXPECT_EQ(c.integer.hash(), c.real.hash());
+
+        // Lookups in hashed containers follow equality, however many entries there are.
+        auto dictionary = Dictionary::create();
+        for (int32_t i = 0; i < 20; ++i)
+            dictionary->set(Value(i + 1000), "filler");
+        dictionary->set(c.integer, "found");
+        EXPECT_EQ(dictionary->get(c.real).isNil(), !c.equal);
+        auto set = Set::create({ c.integer });
+        EXPECT_EQ(set->contains(c.real), c.equal);
+    }
+}
+
+TEST(ValueModel, UnsignedBeyondSignedRangeStaysPositive)
+{
+    EXPECT_EQ(Value(uint64_t(42)).type(), Value::Type::Int64);
+    EXPECT_EQ(Value(uint64_t(INT64_MAX)).longLongValue(), INT64_MAX);
+    Value largest(UINT64_MAX);
+    EXPECT_TRUE(largest.isFloatingPoint());
+    EXPECT_EQ(largest.doubleValue(), 18446744073709551615.0);
+}
+
+TEST(String, NullOrdersBeforeEmpty)
+{
+    String null;
+    String empty = String::empty();
+    EXPECT_NE(null, empty);
+    EXPECT_LT(null, empty);
+    EXPECT_LT(empty, String("a"));
+    EXPECT_EQ(null <=> String(), std::strong_ordering::equal);
+    std::set<String> both { null, empty };
+    EXPECT_EQ(both.size(), 2u);
+}
+
+TEST(ValueModel, ContainersGrowAndShrinkPastTheirFirstBlock)
+{
+    // Read containers start with room for exactly their elements.
+    auto array = Array::create({ "b", "c" });
+    array->insert("a", 0);
+    for (int32_t i = 0; i < 40; ++i)
+        array->append(Value(i));
+    array->insert(array->at(5), 1);
+    array->appendAll(*array);
+    ASSERT_EQ(array->count(), 88u);
+    EXPECT_EQ(array->at(0), Value("a"));
+    EXPECT_EQ(array->at(1), Value(int32_t(2)));
+    EXPECT_EQ(array->at(2), Value("b"));
+    EXPECT_EQ(array->at(44), Value("a"));
+    array->removeValue(Value("b"));
+    array->remove(0);
+    EXPECT_EQ(array->count(), 85u);
+    EXPECT_EQ(array->at(0), Value(int32_t(2)));
+    auto copy = array->copy();
+    EXPECT_FALSE(copy->isMutable());
+    EXPECT_TRUE(copy->isEqual(*array));
+
+    auto dictionary = Dictionary::create({ { "x", Value(int32_t(1)) } });
+    for (int32_t i = 0; i < 30; ++i)
+        dictionary->set(String::number(int64_t(i)), Value(i));
+    dictionary->remove("x");
+    ASSERT_EQ(dictionary->count(), 30u);
+    EXPECT_EQ(dictionary->entries().front().first, Value("0"));
+    EXPECT_EQ(dictionary->get("29"), Value(int32_t(29)));
+    auto mutableCopy = dictionary->mutableCopy();
+    mutableCopy->set("late", "entry");
+    EXPECT_EQ(mutableCopy->get("17"), Value(int32_t(17)));
+    EXPECT_EQ(mutableCopy->count(), 31u);
+    EXPECT_EQ(dictionary->count(), 30u);
 }
 
 TEST(Format, ConversionsAndObjects)

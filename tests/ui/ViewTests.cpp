@@ -257,6 +257,44 @@ TEST(LabelTest, DrawsTheSameTextTheSameWay)
     EXPECT_GT(inked, 200);
 }
 
+// A window draws into the frame it drew before and keeps the layouts and image renditions of its
+// views: what it draws must still be what a fresh snapshot shows after the views change.
+TEST(ViewTest, FramesDrawnAgainShowWhatChangedAndNothingOld)
+{
+    auto screen = make<View>(Rect { {}, { 120, 80 } });
+    auto label = make<Label>(Rect { { 0, 0 }, { 120, 40 } });
+    label->setText("First text");
+    auto picture = make<ImageView>();
+    picture->setFrame({ { 0, 40 }, { 30, 30 } });
+    auto bitmap = Bitmap::create(40, 40);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x)
+            bitmap->setPixel(x, y, { static_cast<uint8_t>(x * 6), 0, 255, 255 });
+    }
+    picture->setImage(Image::create(bitmap, 1));
+    picture->setContentMode(ContentMode::ScaleAspectFill);
+    screen->addSubview(label);
+    screen->addSubview(picture);
+    GraphicsContext frame(screen->bounds().size, 2);
+    auto expectSameAsSnapshot = [&](const char* step) {
+        screen->drawHierarchy(frame);
+        auto fresh = screen->snapshot(2);
+        const Bitmap* drawn = frame.pixels();
+        ASSERT_TRUE(drawn && fresh);
+        EXPECT_EQ(0, std::memcmp(drawn->data(), fresh->bitmap().data(), drawn->bytesPerRow() * drawn->height()))
+            << step;
+    };
+    expectSameAsSnapshot("first frame");
+    label->setText("Second, longer text");
+    label->setFont(Font::named("System-Bold", 15));
+    expectSameAsSnapshot("new text and font");
+    picture->setFrame({ { 60, 40 }, { 40, 40 } });
+    expectSameAsSnapshot("image moved and grown over a transparent screen");
+    screen->setBackgroundColor(blue());
+    label->setTextColor(red());
+    expectSameAsSnapshot("opaque screen, new colour");
+}
+
 TEST(ImageViewTest, ContentModesPlaceTheImage)
 {
     Rect bounds { {}, { 100, 50 } };

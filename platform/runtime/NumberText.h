@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace Orvex::NumberText {
+
+// Numbers read and written as the C locale does, whatever locale the process has set (a screen may
+// call setlocale): the decimal separator is always ".".
+
+// strtod's reading: leading white space, a sign, decimal or "0x" hexadecimal digits with an exponent,
+// "inf", "infinity" or "nan"; too large gives infinity, too small zero or a subnormal. `consumed`
+// (when given) is the count of bytes read, 0 when the text starts with no number (which reads as 0).
+double parseDouble(std::string_view text, size_t* consumed = nullptr);
+// The same, rounded once, straight to a float (strtof).
+float parseFloat(std::string_view text, size_t* consumed = nullptr);
+
+// One of printf's conversions of a double: "e", "E", "f", "F", "g", "G", "a" or "A", with its flags,
+// field width and precision (negative: not given).
+struct DoubleFormat {
+    char conversion { 'g' };
+    bool leftAlign { false };
+    bool plus { false };
+    bool space { false };
+    bool alternate { false };
+    bool zeroPad { false };
+    int width { -1 };
+    int precision { -1 };
+};
+std::string formatDouble(double, const DoubleFormat&);
+
+} // namespace Orvex::NumberText
