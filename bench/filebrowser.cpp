@@ -75,7 +75,8 @@ int main(int argc, char** argv)
     bool async = false;
     std::vector<String> byName = source(false)->list({}, async);
     OrvexBench::expectSame("every entry listed", byName.size() == fileCount + 20);
-    OrvexBench::expectSame("folders first", byName.front().endsWith("/folder-0") && byName.back().endsWith("/report-9999.csv"));
+    OrvexBench::expectSame(
+        "folders first", byName.front().endsWith("/folder-0") && byName.back().endsWith("/report-9999.csv"));
     auto level = make<KPFileTableViewController>();
     level->setDataSource(source(false));
     level->viewWillAppear(false);

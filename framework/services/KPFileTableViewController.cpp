@@ -13,6 +13,7 @@
 #include "runtime/Set.h"
 #include "runtime/WeakPtr.h"
 #include "services/KPBundleImage.h"
+#include "services/KPLayoutView.h"
 #include "services/KPFilePreviewController.h"
 #include "services/KPFileTableViewCell.h"
 #include "services/KPFileViewController.h"
@@ -81,23 +82,6 @@ struct FileSearchTerms {
 };
 
 } // namespace
-
-// The level's bars around its table: title and buttons at the top, the search field, and the
-// selection bar at the bottom.
-class KPFileTableViewController::LevelView final : public View {
-public:
-    explicit LevelView(KPFileTableViewController& owner) : m_owner(&owner) { }
-
-protected:
-    void layoutSubviews() override
-    {
-        if (RefPtr<KPFileTableViewController> owner = m_owner.strongRef())
-            owner->layoutLevel();
-    }
-
-private:
-    WeakPtr<KPFileTableViewController> m_owner;
-};
 
 KPFileTableViewController::KPFileTableViewController() = default;
 
@@ -187,7 +171,11 @@ TableView& KPFileTableViewController::tableView()
 
 void KPFileTableViewController::loadView()
 {
-    auto level = make<LevelView>(*this);
+    WeakPtr<KPFileTableViewController> weakOwner(RefPtr<KPFileTableViewController>(this));
+    auto level = make<KPLayoutView>([weakOwner] {
+        if (RefPtr<KPFileTableViewController> owner = weakOwner.strongRef())
+            owner->layoutLevel();
+    });
     level->setBackgroundColor(SystemColors::white());
     m_titleLabel = make<Label>();
     m_titleLabel->setTextAlignment(TextAlignment::Center);
@@ -526,6 +514,7 @@ void KPFileTableViewController::didSelectRowAtIndexPath(TableView& table, IndexP
     String file = m_files[path.row];
     if (m_dataSource->isFolder(file)) {
         m_selectedFolder = PathText::lastPathComponent(file);
+        registerScreens();
         auto next = RefPtr<KPFileTableViewController>(dynamic_cast<KPFileTableViewController*>(
             UIStoryboardOrvexFramework::utilityStoryboard()
                 ->instantiateViewControllerWithIdentifier("fileTableViewController")

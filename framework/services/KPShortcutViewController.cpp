@@ -8,6 +8,7 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/WeakPtr.h"
 #include "services/KPBundleImage.h"
+#include "services/KPLayoutView.h"
 #include "services/KPShortcut.h"
 #include "services/KPShortcutViewControllerDelegate.h"
 #include "services/KPWebViewController.h"
@@ -51,23 +52,9 @@ bool listHoldsName(const Array& list, const String& name)
 
 } // namespace
 
-// The bar with Cancel, the title, Done and Help over the name, the switches and the arguments.
-class KPShortcutViewController::ShortcutView final : public View {
-public:
-    explicit ShortcutView(KPShortcutViewController& owner) : m_owner(&owner) { }
-
-protected:
-    void layoutSubviews() override
-    {
-        if (RefPtr<KPShortcutViewController> owner = m_owner.strongRef())
-            owner->layoutScreen();
-    }
-
-private:
-    WeakPtr<KPShortcutViewController> m_owner;
-};
-
-KPShortcutViewController::KPShortcutViewController() : m_arguments(Array::create()) { }
+KPShortcutViewController::KPShortcutViewController() : m_arguments(Array::create())
+{
+}
 
 KPShortcutViewController::~KPShortcutViewController()
 {
@@ -82,7 +69,8 @@ RefPtr<KPShortcutViewController> KPShortcutViewController::newInstanceForAction(
         Storyboard::named("Main")->registerScreen(
             "siriShortcutViewController", [] { return make<KPShortcutViewController>(); });
     });
-    RefPtr<ViewController> made = Storyboard::named("Main")->instantiateViewControllerWithIdentifier("siriShortcutViewController");
+    RefPtr<ViewController> made
+        = Storyboard::named("Main")->instantiateViewControllerWithIdentifier("siriShortcutViewController");
     RefPtr<KPShortcutViewController> screen(dynamic_cast<KPShortcutViewController*>(made.get()));
     screen->setAction(std::move(action));
     screen->setAllowShortcutTypeChange(true);
@@ -138,7 +126,11 @@ Switch& KPShortcutViewController::xCallbackSwitch()
 
 void KPShortcutViewController::loadView()
 {
-    auto screen = make<ShortcutView>(*this);
+    WeakPtr<KPShortcutViewController> weakOwner(RefPtr<KPShortcutViewController>(this));
+    auto screen = make<KPLayoutView>([weakOwner] {
+        if (RefPtr<KPShortcutViewController> owner = weakOwner.strongRef())
+            owner->layoutScreen();
+    });
     screen->setBackgroundColor(SystemColors::white());
     WeakPtr<KPShortcutViewController> weakSelf(RefPtr<KPShortcutViewController>(this));
     auto action = [weakSelf](void (KPShortcutViewController::*method)()) {
@@ -203,8 +195,8 @@ void KPShortcutViewController::viewDidLoad()
     m_needsForm = true;
     if (RefPtr<Image> add = KPBundleImage::named("add"))
         m_addArgumentButton->setImage(UIImageExtended::imageWithTintColor(*add, *view()->tintColor()));
-    m_argumentsTable->registerCell(shortcutArgumentCell,
-        [] { return make<TableViewCell>(TableViewCell::Style::Value1, shortcutArgumentCell); });
+    m_argumentsTable->registerCell(
+        shortcutArgumentCell, [] { return make<TableViewCell>(TableViewCell::Style::Value1, shortcutArgumentCell); });
     m_argumentsTable->setDataSource(this);
 }
 
@@ -323,8 +315,8 @@ void KPShortcutViewController::updateCheckboxes()
     m_backgroundSwitch->setEnabled(m_siriSwitch->isOn());
     m_promptSwitch->setEnabled(!m_backgroundSwitch->isOn());
     m_xCallbackSwitch->setEnabled(!m_siriSwitch->isOn());
-    for (auto [label, toggle] : { std::pair { m_backgroundLabel, m_backgroundSwitch }, std::pair { m_promptLabel, m_promptSwitch },
-             std::pair { m_xCallbackLabel, m_xCallbackSwitch } })
+    for (auto [label, toggle] : { std::pair { m_backgroundLabel, m_backgroundSwitch },
+             std::pair { m_promptLabel, m_promptSwitch }, std::pair { m_xCallbackLabel, m_xCallbackSwitch } })
         label->setAlpha(toggle->isEnabled() ? 1 : 0.4);
 }
 
@@ -415,7 +407,8 @@ void KPShortcutViewController::closeImpl(bool finished)
     RefPtr<KPShortcutViewController> protect(this);
     auto tell = [protect, finished] {
         if (protect->m_delegate)
-            protect->m_delegate->shortcutViewControllerFinished(*protect, finished ? protect->shortcut().get() : nullptr);
+            protect->m_delegate->shortcutViewControllerFinished(
+                *protect, finished ? protect->shortcut().get() : nullptr);
     };
     RefPtr<NavigationController> navigation = navigationController();
     if (isFirstOfStack()) {
@@ -432,7 +425,8 @@ void KPShortcutViewController::closeImpl(bool finished)
 
 void KPShortcutViewController::showHelp()
 {
-    KPWebViewController::showWithLocalFile("introduction", "siri-shortcuts", RefPtr<ViewController>(this), false, nullptr);
+    KPWebViewController::showWithLocalFile(
+        "introduction", "siri-shortcuts", RefPtr<ViewController>(this), false, nullptr);
 }
 
 void KPShortcutViewController::addArgument()

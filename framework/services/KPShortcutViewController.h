@@ -82,7 +82,6 @@ protected:
     void loadView() override;
 
 private:
-    class ShortcutView;
     bool isFirstOfStack() const;
     // The way back of a pushed edit: saves without checks.
     void goBack();

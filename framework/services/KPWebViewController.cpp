@@ -7,6 +7,7 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Log.h"
 #include "runtime/WeakPtr.h"
+#include "services/KPLayoutView.h"
 #include "services/KPOrvexSupport.h"
 #include "services/KPWebViewControllerDelegate.h"
 #include "ui/AlertController.h"
@@ -49,22 +50,6 @@ bool isBundleHelpPage(const URL& url)
 }
 
 } // namespace
-
-// The bar with Cancel, the title and Done over the page, and the toolbar with back, forward and home.
-class KPWebViewController::ScreenView final : public View {
-public:
-    explicit ScreenView(KPWebViewController& owner) : m_owner(&owner) { }
-
-protected:
-    void layoutSubviews() override
-    {
-        if (RefPtr<KPWebViewController> owner = m_owner.strongRef())
-            owner->layoutScreen();
-    }
-
-private:
-    WeakPtr<KPWebViewController> m_owner;
-};
 
 KPWebViewController::KPWebViewController() = default;
 
@@ -204,7 +189,11 @@ bool KPWebViewController::isPushed() const
 
 void KPWebViewController::loadView()
 {
-    auto screen = make<ScreenView>(*this);
+    WeakPtr<KPWebViewController> weakOwner(RefPtr<KPWebViewController>(this));
+    auto screen = make<KPLayoutView>([weakOwner] {
+        if (RefPtr<KPWebViewController> owner = weakOwner.strongRef())
+            owner->layoutScreen();
+    });
     screen->setBackgroundColor(SystemColors::white());
     m_webView = make<WebView>(Rect { { 0, 0 }, { 375, 600 } });
     m_webView->setAccessibilityIdentifier("webView");

@@ -1,8 +1,8 @@
 #include "ScreensTestSupport.h"
 #include "defaults/UserDefaults.h"
 #include "engine/KPTask.h"
-#include "model/KPActionIcon.h"
 #include "model/KPAction.h"
+#include "model/KPActionIcon.h"
 #include "model/KPSerializer.h"
 #include "net/URL.h"
 #include "runtime/Array.h"
@@ -73,8 +73,8 @@ TEST(ShortcutLink, CarriesExpandedArgumentsAndTheBackgroundFlag)
 {
     auto action = makeShortcutAction();
     auto shortcut = make<KPShortcut>();
-    shortcut->setArguments(namedValues({ { "to", "$(a:who)" }, { "empty", "$(a:nothing)" }, { "", "unnamed" },
-        { "to", "Ann & Bob" } }));
+    shortcut->setArguments(
+        namedValues({ { "to", "$(a:who)" }, { "empty", "$(a:nothing)" }, { "", "unnamed" }, { "to", "Ann & Bob" } }));
     shortcut->setLaunchInBackground(true);
     EXPECT_EQ(shortcut->shortcutURLForAction(*action)->absoluteString(),
         "orvex://6F1C2B8E-0000-4000-8000-000000000001?orvex-ask=0&to=Ann%20%26%20Bob&orvex-background=1");
@@ -87,7 +87,8 @@ TEST(ShortcutLink, CarriesExpandedArgumentsAndTheBackgroundFlag)
 
     shortcut->setXCallbackURL(true);
     String link = shortcut->shortcutURLForAction(*action)->absoluteString();
-    EXPECT_TRUE(link.startsWith("orvex://x-callback-url/6F1C2B8E-0000-4000-8000-000000000001?x-source=")) << link.utf8();
+    EXPECT_TRUE(link.startsWith("orvex://x-callback-url/6F1C2B8E-0000-4000-8000-000000000001?x-source="))
+        << link.utf8();
     EXPECT_TRUE(link.endsWith("&to=World")) << link.utf8();
 }
 
@@ -99,8 +100,9 @@ TEST(ShortcutRecord, StoresInOrderAndComesBack)
     shortcut->setSiriShortcut(true);
     shortcut->setLaunchInBackground(true);
     RefPtr<Dictionary> record = shortcut->store({});
-    EXPECT_EQ(OrvexTest::keysOf(*record), (std::vector<String> { "$class$", "arguments", "name", "siriShortcut",
-                                               "promptToLaunch", "launchInBackground", "xCallbackURL" }));
+    EXPECT_EQ(OrvexTest::keysOf(*record),
+        (std::vector<String> {
+            "$class$", "arguments", "name", "siriShortcut", "promptToLaunch", "launchInBackground", "xCallbackURL" }));
 
     Value loaded = KPSerializer().deSerialize(Value(record));
     auto* copy = loaded.as<KPShortcut>();
@@ -113,7 +115,8 @@ TEST(ShortcutRecord, StoresInOrderAndComesBack)
 
     auto clone = shortcut->clone();
     auto* cloned = static_cast<KPShortcut*>(clone.get());
-    EXPECT_NE(cloned->arguments()->at(0).object(), shortcut->arguments()->at(0).object()) << "arguments are deep copies";
+    EXPECT_NE(cloned->arguments()->at(0).object(), shortcut->arguments()->at(0).object())
+        << "arguments are deep copies";
 }
 
 TEST_F(ShortcutScreen, RegistryRoundTripAndRemovalOfTheLastKey)
@@ -132,10 +135,12 @@ TEST_F(ShortcutScreen, RegistryRoundTripAndRemovalOfTheLastKey)
     voice->unregisterShortcut("morning");
     EXPECT_TRUE(suite->dictionaryForKey("voiceShortcutsForAction:action-1"));
     voice->unregisterShortcut("evening");
-    EXPECT_TRUE(suite->objectForKey("voiceShortcutsForAction:action-1").isNil()) << "the last key takes the entry along";
+    EXPECT_TRUE(suite->objectForKey("voiceShortcutsForAction:action-1").isNil())
+        << "the last key takes the entry along";
 
     voice->registerShortcut("morning", "A0000000-0000-4000-8000-000000000001");
-    KPSiriShortcutRegistry::voiceShortcutRegistryWithActionUID("action-2")->registerShortcut("x", "B0000000-0000-4000-8000-000000000001");
+    KPSiriShortcutRegistry::voiceShortcutRegistryWithActionUID("action-2")
+        ->registerShortcut("x", "B0000000-0000-4000-8000-000000000001");
     voice->unregisterAllShortcuts();
     EXPECT_TRUE(voice->shortcutUIDs().empty());
     EXPECT_EQ(KPSiriShortcutRegistry::voiceShortcutRegistryWithActionUID("action-2")->shortcutUIDs().size(), 1u);
@@ -170,8 +175,8 @@ TEST_F(ShortcutScreen, SwitchesStayInLine)
         State on;
         State enabled;
     } cases[] = {
-        { "voice off turns background off and allows x-callback", { false, true, true, false }, { false, false, true, false },
-            { true, false, true, true } },
+        { "voice off turns background off and allows x-callback", { false, true, true, false },
+            { false, false, true, false }, { true, false, true, true } },
         { "voice on turns x-callback off", { true, false, false, true }, { true, false, false, false },
             { true, true, true, false } },
         { "background with voice turns prompting off", { true, true, true, false }, { true, true, false, false },
@@ -243,8 +248,9 @@ TEST_F(ShortcutScreen, DoneChecksTheFormCancelReportsNothing)
     presenter->tapActionWithTitle("OK");
     screen->doDone();
     ASSERT_TRUE(runUntil([&] { return presenter->pendingAnswerCount() == 0; }));
-    EXPECT_EQ(presenter->lastAlert()->message(), "Shortcut for launching Action in background can not be created: "
-                                                 "Action does not offer Background or Siri Workflows");
+    EXPECT_EQ(presenter->lastAlert()->message(),
+        "Shortcut for launching Action in background can not be created: "
+        "Action does not offer Background or Siri Workflows");
     drain();
     EXPECT_EQ(delegate.calls, 0) << "the screen stays";
 
