@@ -13,11 +13,12 @@
 #include "runtime/Set.h"
 #include "runtime/WeakPtr.h"
 #include "services/KPBundleImage.h"
-#include "services/KPLayoutView.h"
 #include "services/KPFilePreviewController.h"
 #include "services/KPFileTableViewCell.h"
 #include "services/KPFileViewController.h"
 #include "services/KPFileViewControllerDelegate.h"
+#include "services/KPLayoutView.h"
+#include "services/KPScreenCalls.h"
 #include "text/FileNameSanitizer.h"
 #include "ui/AlertController.h"
 #include "ui/Appearance.h"
@@ -171,11 +172,7 @@ TableView& KPFileTableViewController::tableView()
 
 void KPFileTableViewController::loadView()
 {
-    WeakPtr<KPFileTableViewController> weakOwner(RefPtr<KPFileTableViewController>(this));
-    auto level = make<KPLayoutView>([weakOwner] {
-        if (RefPtr<KPFileTableViewController> owner = weakOwner.strongRef())
-            owner->layoutLevel();
-    });
+    auto level = make<KPLayoutView>(KPScreenCalls::weakCall(*this, &KPFileTableViewController::layoutLevel));
     level->setBackgroundColor(SystemColors::white());
     m_titleLabel = make<Label>();
     m_titleLabel->setTextAlignment(TextAlignment::Center);
@@ -205,15 +202,12 @@ void KPFileTableViewController::loadView()
 
     RefPtr<KPFileTableViewController> self(this);
     WeakPtr<KPFileTableViewController> weakSelf(self);
-    auto action = [weakSelf](void (KPFileTableViewController::*method)()) {
-        return [weakSelf, method](Control&) {
-            if (RefPtr<KPFileTableViewController> level = weakSelf.strongRef())
-                (level.get()->*method)();
-        };
-    };
-    m_doneButton->addTarget(action(&KPFileTableViewController::done), ControlEvent::TouchUpInside);
-    m_trashButton->addTarget(action(&KPFileTableViewController::doTrash), ControlEvent::TouchUpInside);
-    m_actionsButton->addTarget(action(&KPFileTableViewController::showActions), ControlEvent::TouchUpInside);
+    m_doneButton->addTarget(
+        KPScreenCalls::controlAction(*this, &KPFileTableViewController::done), ControlEvent::TouchUpInside);
+    m_trashButton->addTarget(
+        KPScreenCalls::controlAction(*this, &KPFileTableViewController::doTrash), ControlEvent::TouchUpInside);
+    m_actionsButton->addTarget(
+        KPScreenCalls::controlAction(*this, &KPFileTableViewController::showActions), ControlEvent::TouchUpInside);
     m_leftButton->addTarget(
         [weakSelf](Control&) {
             RefPtr<KPFileTableViewController> level = weakSelf.strongRef();
@@ -246,7 +240,8 @@ void KPFileTableViewController::updateBarButtons()
     m_doneButton->setTitle(m_doneButtonTitle.isEmpty() ? String("Done") : m_doneButtonTitle);
     // Deeper levels show the way back where the root has Cancel.
     bool root = isRootLevel();
-    m_leftButton->setTitle(root ? (m_cancelButtonTitle.isEmpty() ? String("Cancel") : m_cancelButtonTitle) : String("Back"));
+    m_leftButton->setTitle(
+        root ? (m_cancelButtonTitle.isEmpty() ? String("Cancel") : m_cancelButtonTitle) : String("Back"));
     m_leftButton->setAccessibilityIdentifier(root ? "cancel" : "back");
 }
 
@@ -284,8 +279,8 @@ void KPFileTableViewController::viewDidLoad()
         cell->textLabel().setText("Loading…");
         return cell;
     });
-    m_tableView->registerCell(folderCellIdentifier,
-        [] { return make<TableViewCell>(TableViewCell::Style::Default, folderCellIdentifier); });
+    m_tableView->registerCell(
+        folderCellIdentifier, [] { return make<TableViewCell>(TableViewCell::Style::Default, folderCellIdentifier); });
     m_tableView->registerCell(KPFileTableViewCell::reuseIdentifier, [] { return make<KPFileTableViewCell>(); });
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
@@ -606,36 +601,37 @@ void KPFileTableViewController::renameRow(const String& file)
     prompt->addTextFieldWithConfigurationHandler([currentName](TextField& field) { field.setText(currentName); });
     WeakPtr<KPFileTableViewController> weakSelf(RefPtr<KPFileTableViewController>(this));
     WeakPtr<AlertController> weakPrompt(prompt);
-    prompt->addAction(AlertAction::create("OK", AlertAction::Style::Default, [weakSelf, weakPrompt, file, currentName](AlertAction&) {
-        RefPtr<KPFileTableViewController> level = weakSelf.strongRef();
-        RefPtr<AlertController> alert = weakPrompt.strongRef();
-        if (!level || !alert || alert->textFields().empty())
-            return;
-        String newName = alert->textFields().front()->text();
-        if (newName.isEmpty() || newName == currentName)
-            return;
-        bool wasChosen = level->selectedFiles()->contains(Value(file));
-        String renamed = level->m_dataSource->renameFile(file, newName);
-        auto allAt = std::find(level->m_allFiles.begin(), level->m_allFiles.end(), file);
-        std::optional<size_t> allIndex;
-        if (allAt != level->m_allFiles.end())
-            allIndex = static_cast<size_t>(allAt - level->m_allFiles.begin());
-        std::optional<size_t> index = level->forgetFile(file);
-        if (renamed.isNull()) {
-            if (index)
-                level->m_tableView->deleteRowsAtIndexPaths({ { 0, *index } });
-        } else {
-            if (allIndex)
-                level->m_allFiles.insert(level->m_allFiles.begin() + static_cast<ptrdiff_t>(*allIndex), renamed);
-            if (index) {
-                level->m_files.insert(level->m_files.begin() + static_cast<ptrdiff_t>(*index), renamed);
-                if (wasChosen)
-                    level->selectedFiles()->add(Value(renamed));
-                level->m_tableView->reloadRowsAtIndexPaths({ { 0, *index } });
+    prompt->addAction(
+        AlertAction::create("OK", AlertAction::Style::Default, [weakSelf, weakPrompt, file, currentName](AlertAction&) {
+            RefPtr<KPFileTableViewController> level = weakSelf.strongRef();
+            RefPtr<AlertController> alert = weakPrompt.strongRef();
+            if (!level || !alert || alert->textFields().empty())
+                return;
+            String newName = alert->textFields().front()->text();
+            if (newName.isEmpty() || newName == currentName)
+                return;
+            bool wasChosen = level->selectedFiles()->contains(Value(file));
+            String renamed = level->m_dataSource->renameFile(file, newName);
+            auto allAt = std::find(level->m_allFiles.begin(), level->m_allFiles.end(), file);
+            std::optional<size_t> allIndex;
+            if (allAt != level->m_allFiles.end())
+                allIndex = static_cast<size_t>(allAt - level->m_allFiles.begin());
+            std::optional<size_t> index = level->forgetFile(file);
+            if (renamed.isNull()) {
+                if (index)
+                    level->m_tableView->deleteRowsAtIndexPaths({ { 0, *index } });
+            } else {
+                if (allIndex)
+                    level->m_allFiles.insert(level->m_allFiles.begin() + static_cast<ptrdiff_t>(*allIndex), renamed);
+                if (index) {
+                    level->m_files.insert(level->m_files.begin() + static_cast<ptrdiff_t>(*index), renamed);
+                    if (wasChosen)
+                        level->selectedFiles()->add(Value(renamed));
+                    level->m_tableView->reloadRowsAtIndexPaths({ { 0, *index } });
+                }
             }
-        }
-        level->selectionChanged();
-    }));
+            level->selectionChanged();
+        }));
     prompt->addAction(AlertAction::create("Cancel", AlertAction::Style::Cancel));
     presentViewController(prompt, true);
 }

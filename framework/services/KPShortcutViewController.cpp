@@ -9,6 +9,7 @@
 #include "runtime/WeakPtr.h"
 #include "services/KPBundleImage.h"
 #include "services/KPLayoutView.h"
+#include "services/KPScreenCalls.h"
 #include "services/KPShortcut.h"
 #include "services/KPShortcutViewControllerDelegate.h"
 #include "services/KPWebViewController.h"
@@ -126,24 +127,13 @@ Switch& KPShortcutViewController::xCallbackSwitch()
 
 void KPShortcutViewController::loadView()
 {
-    WeakPtr<KPShortcutViewController> weakOwner(RefPtr<KPShortcutViewController>(this));
-    auto screen = make<KPLayoutView>([weakOwner] {
-        if (RefPtr<KPShortcutViewController> owner = weakOwner.strongRef())
-            owner->layoutScreen();
-    });
+    auto screen = make<KPLayoutView>(KPScreenCalls::weakCall(*this, &KPShortcutViewController::layoutScreen));
     screen->setBackgroundColor(SystemColors::white());
-    WeakPtr<KPShortcutViewController> weakSelf(RefPtr<KPShortcutViewController>(this));
-    auto action = [weakSelf](void (KPShortcutViewController::*method)()) {
-        return [weakSelf, method](Control&) {
-            if (RefPtr<KPShortcutViewController> self = weakSelf.strongRef())
-                (self.get()->*method)();
-        };
-    };
     auto button = [&](const char* title, const char* identifier, void (KPShortcutViewController::*method)()) {
         auto made = make<Button>();
         made->setTitle(title);
         made->setAccessibilityIdentifier(identifier);
-        made->addTarget(action(method), ControlEvent::TouchUpInside);
+        made->addTarget(KPScreenCalls::controlAction(*this, method), ControlEvent::TouchUpInside);
         screen->addSubview(made);
         return made;
     };
@@ -156,7 +146,7 @@ void KPShortcutViewController::loadView()
     auto toggle = [&](const char* identifier, void (KPShortcutViewController::*method)()) {
         auto made = make<Switch>();
         made->setAccessibilityIdentifier(identifier);
-        made->addTarget(action(method), ControlEvent::ValueChanged);
+        made->addTarget(KPScreenCalls::controlAction(*this, method), ControlEvent::ValueChanged);
         screen->addSubview(made);
         return made;
     };
