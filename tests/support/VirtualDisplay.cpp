@@ -1,5 +1,6 @@
 #include "support/VirtualDisplay.h"
 
+#include <SDL.h>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -45,6 +46,18 @@ VirtualDisplay::~VirtualDisplay()
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
         waitpid(m_pid, nullptr, 0);
+    }
+}
+
+void pushMouseClick(double x, double y, double scale)
+{
+    for (Uint32 type : { SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP }) {
+        SDL_Event event {};
+        event.type = type;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = static_cast<int>(x * scale);
+        event.button.y = static_cast<int>(y * scale);
+        SDL_PushEvent(&event);
     }
 }
 

@@ -24,4 +24,7 @@ private:
     std::string m_display;
 };
 
+// A left click at a point of the window (in points) as the display delivers it: pressed and released.
+void pushMouseClick(double x, double y, double scale);
+
 } // namespace OrvexTest

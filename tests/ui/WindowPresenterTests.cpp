@@ -4,14 +4,7 @@
 #include "ui/Window.h"
 #include "ui/WindowPresenter.h"
 #include <SDL.h>
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -58,14 +51,7 @@ TEST(WindowPresenterTest, AButtonTappedInAWindowOfAVirtualDisplay)
     EXPECT_EQ(presenter->pixelAt(static_cast<int>(30 * scale), static_cast<int>(30 * scale)), 0xFF0000FFu);
 
     // A click as the display delivers it.
-    for (Uint32 type : { SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP }) {
-        SDL_Event event {};
-        event.type = type;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.x = static_cast<int>(100 * scale);
-        event.button.y = static_cast<int>(70 * scale);
-        SDL_PushEvent(&event);
-    }
+    pushMouseClick(100, 70, scale);
     presenter->pumpEvents();
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(presenter->pixelAt(static_cast<int>(30 * scale), static_cast<int>(30 * scale)), 0x0000FFFFu);
