@@ -3,6 +3,7 @@
 #include "fs/FileSystem.h"
 #include "fs/PathText.h"
 #include "fs/Paths.h"
+#include "image/Image.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Log.h"
 #include "services/KPFileViewController.h"

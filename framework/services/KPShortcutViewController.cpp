@@ -2,8 +2,10 @@
 
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
+#include "image/Image.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
+#include "net/URL.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/WeakPtr.h"
@@ -13,6 +15,7 @@
 #include "services/KPShortcut.h"
 #include "services/KPShortcutViewControllerDelegate.h"
 #include "services/KPWebViewController.h"
+#include "ui/AlertAction.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
 #include "ui/Label.h"

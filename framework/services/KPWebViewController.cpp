@@ -11,6 +11,7 @@
 #include "services/KPOrvexSupport.h"
 #include "services/KPScreenCalls.h"
 #include "services/KPWebViewControllerDelegate.h"
+#include "ui/AlertAction.h"
 #include "ui/AlertController.h"
 #include "ui/Appearance.h"
 #include "ui/Button.h"

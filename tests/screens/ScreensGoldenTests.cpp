@@ -1,4 +1,5 @@
 #include "ScreensTestSupport.h"
+#include "model/KPAction.h"
 #include "services/KPFileTableViewController.h"
 #include "services/KPShortcut.h"
 #include "services/KPShortcutViewController.h"
