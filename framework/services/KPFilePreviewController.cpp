@@ -2,9 +2,11 @@
 
 #include "fs/FileSystem.h"
 #include "fs/PathText.h"
+#include "image/Image.h"
 #include "image/ImageCodec.h"
 #include "net/URL.h"
 #include "runtime/ClassBuilder.h"
+#include "runtime/Data.h"
 #include "services/KPOrvexSupport.h"
 #include "text/PDFText.h"
 #include "text/UTF8.h"

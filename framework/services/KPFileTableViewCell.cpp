@@ -1,6 +1,7 @@
 #include "services/KPFileTableViewCell.h"
 
 #include "fs/PathText.h"
+#include "image/Image.h"
 #include "runtime/ClassBuilder.h"
 #include "services/KPBundleImage.h"
 #include "services/KPFileTableViewController.h"

@@ -3,12 +3,14 @@
 #include "fs/FileSystem.h"
 #include "fs/PathText.h"
 #include "fs/Paths.h"
+#include "image/Image.h"
 #include "loop/RunLoop.h"
 #include "model/KPActionDataSource.h"
 #include "net/URL.h"
 #include "net/URLLoader.h"
 #include "net/URLRequest.h"
 #include "runtime/ClassBuilder.h"
+#include "runtime/Data.h"
 #include "runtime/Log.h"
 #include "runtime/Set.h"
 #include "runtime/WeakPtr.h"
@@ -17,14 +19,20 @@
 #include "services/KPFileTableViewCell.h"
 #include "services/KPFileViewController.h"
 #include "services/KPFileViewControllerDelegate.h"
+#include "services/KPLayoutView.h"
+#include "services/KPScreenCalls.h"
 #include "text/FileNameSanitizer.h"
+#include "ui/AlertAction.h"
 #include "ui/AlertController.h"
 #include "ui/Appearance.h"
 #include "ui/Button.h"
+#include "ui/ContextualAction.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Storyboard.h"
 #include "ui/SystemColors.h"
 #include "ui/TableView.h"
+#include "ui/TableViewCell.h"
 #include "ui/TextField.h"
 #include "utilities/NSDateExtended.h"
 #include "utilities/UIColorExtended.h"
@@ -81,23 +89,6 @@ struct FileSearchTerms {
 };
 
 } // namespace
-
-// The level's bars around its table: title and buttons at the top, the search field, and the
-// selection bar at the bottom.
-class KPFileTableViewController::LevelView final : public View {
-public:
-    explicit LevelView(KPFileTableViewController& owner) : m_owner(&owner) { }
-
-protected:
-    void layoutSubviews() override
-    {
-        if (RefPtr<KPFileTableViewController> owner = m_owner.strongRef())
-            owner->layoutLevel();
-    }
-
-private:
-    WeakPtr<KPFileTableViewController> m_owner;
-};
 
 KPFileTableViewController::KPFileTableViewController() = default;
 
@@ -187,7 +178,7 @@ TableView& KPFileTableViewController::tableView()
 
 void KPFileTableViewController::loadView()
 {
-    auto level = make<LevelView>(*this);
+    auto level = make<KPLayoutView>(KPScreenCalls::weakCall(*this, &KPFileTableViewController::layoutLevel));
     level->setBackgroundColor(SystemColors::white());
     m_titleLabel = make<Label>();
     m_titleLabel->setTextAlignment(TextAlignment::Center);
@@ -217,15 +208,12 @@ void KPFileTableViewController::loadView()
 
     RefPtr<KPFileTableViewController> self(this);
     WeakPtr<KPFileTableViewController> weakSelf(self);
-    auto action = [weakSelf](void (KPFileTableViewController::*method)()) {
-        return [weakSelf, method](Control&) {
-            if (RefPtr<KPFileTableViewController> level = weakSelf.strongRef())
-                (level.get()->*method)();
-        };
-    };
-    m_doneButton->addTarget(action(&KPFileTableViewController::done), ControlEvent::TouchUpInside);
-    m_trashButton->addTarget(action(&KPFileTableViewController::doTrash), ControlEvent::TouchUpInside);
-    m_actionsButton->addTarget(action(&KPFileTableViewController::showActions), ControlEvent::TouchUpInside);
+    m_doneButton->addTarget(
+        KPScreenCalls::controlAction(*this, &KPFileTableViewController::done), ControlEvent::TouchUpInside);
+    m_trashButton->addTarget(
+        KPScreenCalls::controlAction(*this, &KPFileTableViewController::doTrash), ControlEvent::TouchUpInside);
+    m_actionsButton->addTarget(
+        KPScreenCalls::controlAction(*this, &KPFileTableViewController::showActions), ControlEvent::TouchUpInside);
     m_leftButton->addTarget(
         [weakSelf](Control&) {
             RefPtr<KPFileTableViewController> level = weakSelf.strongRef();
@@ -258,7 +246,8 @@ void KPFileTableViewController::updateBarButtons()
     m_doneButton->setTitle(m_doneButtonTitle.isEmpty() ? String("Done") : m_doneButtonTitle);
     // Deeper levels show the way back where the root has Cancel.
     bool root = isRootLevel();
-    m_leftButton->setTitle(root ? (m_cancelButtonTitle.isEmpty() ? String("Cancel") : m_cancelButtonTitle) : String("Back"));
+    m_leftButton->setTitle(
+        root ? (m_cancelButtonTitle.isEmpty() ? String("Cancel") : m_cancelButtonTitle) : String("Back"));
     m_leftButton->setAccessibilityIdentifier(root ? "cancel" : "back");
 }
 
@@ -296,8 +285,8 @@ void KPFileTableViewController::viewDidLoad()
         cell->textLabel().setText("Loading…");
         return cell;
     });
-    m_tableView->registerCell(folderCellIdentifier,
-        [] { return make<TableViewCell>(TableViewCell::Style::Default, folderCellIdentifier); });
+    m_tableView->registerCell(
+        folderCellIdentifier, [] { return make<TableViewCell>(TableViewCell::Style::Default, folderCellIdentifier); });
     m_tableView->registerCell(KPFileTableViewCell::reuseIdentifier, [] { return make<KPFileTableViewCell>(); });
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
@@ -526,6 +515,7 @@ void KPFileTableViewController::didSelectRowAtIndexPath(TableView& table, IndexP
     String file = m_files[path.row];
     if (m_dataSource->isFolder(file)) {
         m_selectedFolder = PathText::lastPathComponent(file);
+        registerScreens();
         auto next = RefPtr<KPFileTableViewController>(dynamic_cast<KPFileTableViewController*>(
             UIStoryboardOrvexFramework::utilityStoryboard()
                 ->instantiateViewControllerWithIdentifier("fileTableViewController")
@@ -617,36 +607,37 @@ void KPFileTableViewController::renameRow(const String& file)
     prompt->addTextFieldWithConfigurationHandler([currentName](TextField& field) { field.setText(currentName); });
     WeakPtr<KPFileTableViewController> weakSelf(RefPtr<KPFileTableViewController>(this));
     WeakPtr<AlertController> weakPrompt(prompt);
-    prompt->addAction(AlertAction::create("OK", AlertAction::Style::Default, [weakSelf, weakPrompt, file, currentName](AlertAction&) {
-        RefPtr<KPFileTableViewController> level = weakSelf.strongRef();
-        RefPtr<AlertController> alert = weakPrompt.strongRef();
-        if (!level || !alert || alert->textFields().empty())
-            return;
-        String newName = alert->textFields().front()->text();
-        if (newName.isEmpty() || newName == currentName)
-            return;
-        bool wasChosen = level->selectedFiles()->contains(Value(file));
-        String renamed = level->m_dataSource->renameFile(file, newName);
-        auto allAt = std::find(level->m_allFiles.begin(), level->m_allFiles.end(), file);
-        std::optional<size_t> allIndex;
-        if (allAt != level->m_allFiles.end())
-            allIndex = static_cast<size_t>(allAt - level->m_allFiles.begin());
-        std::optional<size_t> index = level->forgetFile(file);
-        if (renamed.isNull()) {
-            if (index)
-                level->m_tableView->deleteRowsAtIndexPaths({ { 0, *index } });
-        } else {
-            if (allIndex)
-                level->m_allFiles.insert(level->m_allFiles.begin() + static_cast<ptrdiff_t>(*allIndex), renamed);
-            if (index) {
-                level->m_files.insert(level->m_files.begin() + static_cast<ptrdiff_t>(*index), renamed);
-                if (wasChosen)
-                    level->selectedFiles()->add(Value(renamed));
-                level->m_tableView->reloadRowsAtIndexPaths({ { 0, *index } });
+    prompt->addAction(
+        AlertAction::create("OK", AlertAction::Style::Default, [weakSelf, weakPrompt, file, currentName](AlertAction&) {
+            RefPtr<KPFileTableViewController> level = weakSelf.strongRef();
+            RefPtr<AlertController> alert = weakPrompt.strongRef();
+            if (!level || !alert || alert->textFields().empty())
+                return;
+            String newName = alert->textFields().front()->text();
+            if (newName.isEmpty() || newName == currentName)
+                return;
+            bool wasChosen = level->selectedFiles()->contains(Value(file));
+            String renamed = level->m_dataSource->renameFile(file, newName);
+            auto allAt = std::find(level->m_allFiles.begin(), level->m_allFiles.end(), file);
+            std::optional<size_t> allIndex;
+            if (allAt != level->m_allFiles.end())
+                allIndex = static_cast<size_t>(allAt - level->m_allFiles.begin());
+            std::optional<size_t> index = level->forgetFile(file);
+            if (renamed.isNull()) {
+                if (index)
+                    level->m_tableView->deleteRowsAtIndexPaths({ { 0, *index } });
+            } else {
+                if (allIndex)
+                    level->m_allFiles.insert(level->m_allFiles.begin() + static_cast<ptrdiff_t>(*allIndex), renamed);
+                if (index) {
+                    level->m_files.insert(level->m_files.begin() + static_cast<ptrdiff_t>(*index), renamed);
+                    if (wasChosen)
+                        level->selectedFiles()->add(Value(renamed));
+                    level->m_tableView->reloadRowsAtIndexPaths({ { 0, *index } });
+                }
             }
-        }
-        level->selectionChanged();
-    }));
+            level->selectionChanged();
+        }));
     prompt->addAction(AlertAction::create("Cancel", AlertAction::Style::Cancel));
     presentViewController(prompt, true);
 }

@@ -137,7 +137,6 @@ private:
     Orvex::String m_cancelButtonTitle;
     Orvex::String m_previewCopyFolder;
 
-    class LevelView;
     Orvex::RefPtr<Orvex::TableView> m_tableView;
     Orvex::RefPtr<Orvex::Label> m_titleLabel;
     Orvex::RefPtr<Orvex::Label> m_promptLabel;

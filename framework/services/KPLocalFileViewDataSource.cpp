@@ -3,10 +3,13 @@
 #include "fs/FileSystem.h"
 #include "fs/PathText.h"
 #include "fs/Paths.h"
+#include "image/Image.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Log.h"
 #include "services/KPFileViewController.h"
 #include <algorithm>
+#include <cstring>
+#include <dirent.h>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -57,28 +60,18 @@ RefPtr<KPLocalFileViewDataSource> KPLocalFileViewDataSource::sourceWithRootPath(
     return make<KPLocalFileViewDataSource>(rootPath);
 }
 
-std::vector<String> KPLocalFileViewDataSource::sortedFiles(
-    std::vector<String> files, KPFileViewDataSource& source, bool sortByDate)
+namespace {
+
+struct FileSortKey {
+    String name;
+    double date { 0 };
+    bool isFolder { false };
+    size_t index { 0 };
+};
+
+std::vector<String> sortedByKeys(std::vector<String> files, std::vector<FileSortKey> keys, bool sortByDate)
 {
-    struct Key {
-        String name;
-        double date { 0 };
-        bool isFolder { false };
-        size_t index { 0 };
-    };
-    std::vector<Key> keys;
-    keys.reserve(files.size());
-    for (size_t i = 0; i < files.size(); ++i) {
-        Key key { PathText::lastPathComponent(files[i]), 0, false, i };
-        if (sortByDate) {
-            std::optional<Date> date = source.fileDate(files[i]);
-            key.date = date ? date->timeIntervalSinceReferenceDate() : 0;
-        } else {
-            key.isFolder = source.isFolder(files[i]);
-        }
-        keys.push_back(std::move(key));
-    }
-    std::stable_sort(keys.begin(), keys.end(), [sortByDate](const Key& a, const Key& b) {
+    std::stable_sort(keys.begin(), keys.end(), [sortByDate](const FileSortKey& a, const FileSortKey& b) {
         if (sortByDate) {
             if (a.date != b.date)
                 return a.date > b.date;
@@ -89,9 +82,29 @@ std::vector<String> KPLocalFileViewDataSource::sortedFiles(
     });
     std::vector<String> sorted;
     sorted.reserve(files.size());
-    for (const Key& key : keys)
+    for (const FileSortKey& key : keys)
         sorted.push_back(std::move(files[key.index]));
     return sorted;
+}
+
+} // namespace
+
+std::vector<String> KPLocalFileViewDataSource::sortedFiles(
+    std::vector<String> files, KPFileViewDataSource& source, bool sortByDate)
+{
+    std::vector<FileSortKey> keys;
+    keys.reserve(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        FileSortKey key { PathText::lastPathComponent(files[i]), 0, false, i };
+        if (sortByDate) {
+            std::optional<Date> date = source.fileDate(files[i]);
+            key.date = date ? date->timeIntervalSinceReferenceDate() : 0;
+        } else {
+            key.isFolder = source.isFolder(files[i]);
+        }
+        keys.push_back(std::move(key));
+    }
+    return sortedByKeys(std::move(files), std::move(keys), sortByDate);
 }
 
 bool KPLocalFileViewDataSource::isFolder(const String& file)
@@ -117,11 +130,31 @@ std::vector<String> KPLocalFileViewDataSource::list(const String& folder, bool& 
     async = false;
     String path = folder.isNull() ? m_rootPath : folder;
     std::vector<String> files;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entries(localFilePath(path), error), end; !error && entries != end;
-        entries.increment(error))
-        files.push_back(Paths::join(path, String::fromUTF8(entries->path().filename().string())));
-    return sortedFiles(std::move(files), *this, m_sortByDate);
+    std::vector<FileSortKey> keys;
+    DIR* directory = ::opendir(path.utf8().c_str());
+    if (!directory)
+        return files;
+    // The sort keys come from the listing itself (the entry's type; a stat relative to the folder for
+    // dates and links), which is what the shared rule would ask of this source file by file.
+    while (const struct dirent* entry = ::readdir(directory)) {
+        if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, ".."))
+            continue;
+        String name = String::fromUTF8(entry->d_name);
+        FileSortKey key { name, 0, entry->d_type == DT_DIR, files.size() };
+        if (m_sortByDate || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info;
+            if (::fstatat(::dirfd(directory), entry->d_name, &info, 0) == 0) {
+                key.isFolder = S_ISDIR(info.st_mode);
+                key.date = Date::fromUnixTime(static_cast<double>(info.st_mtim.tv_sec)
+                    + static_cast<double>(info.st_mtim.tv_nsec) / 1e9)
+                               .timeIntervalSinceReferenceDate();
+            }
+        }
+        files.push_back(Paths::join(path, name));
+        keys.push_back(std::move(key));
+    }
+    ::closedir(directory);
+    return sortedByKeys(std::move(files), std::move(keys), m_sortByDate);
 }
 
 RefPtr<Image> KPLocalFileViewDataSource::thumbnail(const String& file)

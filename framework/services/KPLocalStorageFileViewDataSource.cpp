@@ -1,5 +1,6 @@
 #include "services/KPLocalStorageFileViewDataSource.h"
 
+#include "image/Image.h"
 #include "net/URL.h"
 #include "runtime/ClassBuilder.h"
 #include "services/KPFileViewController.h"

@@ -7,8 +7,11 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Log.h"
 #include "runtime/WeakPtr.h"
+#include "services/KPLayoutView.h"
 #include "services/KPOrvexSupport.h"
+#include "services/KPScreenCalls.h"
 #include "services/KPWebViewControllerDelegate.h"
+#include "ui/AlertAction.h"
 #include "ui/AlertController.h"
 #include "ui/Appearance.h"
 #include "ui/Button.h"
@@ -37,8 +40,8 @@ bool isBundleHelpPage(const URL& url)
     if (!url.isFileURL())
         return false;
     std::error_code error;
-    std::filesystem::path help = std::filesystem::canonical(
-        std::filesystem::path(Paths::resourcesFolder().utf8()) / "Help", error);
+    std::filesystem::path help
+        = std::filesystem::canonical(std::filesystem::path(Paths::resourcesFolder().utf8()) / "Help", error);
     if (error)
         return false;
     std::filesystem::path page = std::filesystem::canonical(std::filesystem::path(url.path().utf8()), error);
@@ -49,22 +52,6 @@ bool isBundleHelpPage(const URL& url)
 }
 
 } // namespace
-
-// The bar with Cancel, the title and Done over the page, and the toolbar with back, forward and home.
-class KPWebViewController::ScreenView final : public View {
-public:
-    explicit ScreenView(KPWebViewController& owner) : m_owner(&owner) { }
-
-protected:
-    void layoutSubviews() override
-    {
-        if (RefPtr<KPWebViewController> owner = m_owner.strongRef())
-            owner->layoutScreen();
-    }
-
-private:
-    WeakPtr<KPWebViewController> m_owner;
-};
 
 KPWebViewController::KPWebViewController() = default;
 
@@ -204,7 +191,7 @@ bool KPWebViewController::isPushed() const
 
 void KPWebViewController::loadView()
 {
-    auto screen = make<ScreenView>(*this);
+    auto screen = make<KPLayoutView>(KPScreenCalls::weakCall(*this, &KPWebViewController::layoutScreen));
     screen->setBackgroundColor(SystemColors::white());
     m_webView = make<WebView>(Rect { { 0, 0 }, { 375, 600 } });
     m_webView->setAccessibilityIdentifier("webView");
@@ -229,17 +216,16 @@ void KPWebViewController::loadView()
     m_homeButton = button("Home", "home");
 
     WeakPtr<KPWebViewController> weakSelf(RefPtr<KPWebViewController>(this));
-    auto action = [weakSelf](void (KPWebViewController::*method)()) {
-        return [weakSelf, method](Control&) {
-            if (RefPtr<KPWebViewController> screen = weakSelf.strongRef())
-                (screen.get()->*method)();
-        };
-    };
-    m_cancelButton->addTarget(action(&KPWebViewController::cancel), ControlEvent::TouchUpInside);
-    m_doneButton->addTarget(action(&KPWebViewController::done), ControlEvent::TouchUpInside);
-    m_backButton->addTarget(action(&KPWebViewController::doBack), ControlEvent::TouchUpInside);
-    m_forwardButton->addTarget(action(&KPWebViewController::doForward), ControlEvent::TouchUpInside);
-    m_homeButton->addTarget(action(&KPWebViewController::doHome), ControlEvent::TouchUpInside);
+    m_cancelButton->addTarget(
+        KPScreenCalls::controlAction(*this, &KPWebViewController::cancel), ControlEvent::TouchUpInside);
+    m_doneButton->addTarget(
+        KPScreenCalls::controlAction(*this, &KPWebViewController::done), ControlEvent::TouchUpInside);
+    m_backButton->addTarget(
+        KPScreenCalls::controlAction(*this, &KPWebViewController::doBack), ControlEvent::TouchUpInside);
+    m_forwardButton->addTarget(
+        KPScreenCalls::controlAction(*this, &KPWebViewController::doForward), ControlEvent::TouchUpInside);
+    m_homeButton->addTarget(
+        KPScreenCalls::controlAction(*this, &KPWebViewController::doHome), ControlEvent::TouchUpInside);
     m_navigationBackButton->addTarget(
         [weakSelf](Control&) {
             RefPtr<KPWebViewController> screen = weakSelf.strongRef();

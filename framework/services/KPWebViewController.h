@@ -88,7 +88,6 @@ protected:
     void loadView() override;
 
 private:
-    class ScreenView;
     static Orvex::RefPtr<KPWebViewController> show(Orvex::RefPtr<KPWebViewController>, Orvex::RefPtr<Orvex::ViewController> parent,
         bool present);
     bool isPushed() const;

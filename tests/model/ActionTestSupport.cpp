@@ -117,7 +117,8 @@ RefPtr<KPAction> makeFullAction()
     action->setOutputArguments("x=$(a:who)&y = 2");
     action->setInputArgumentList(
         Array::create({ Value(opaqueRecord(R"({"$class$":"KPFutureArgument","name":"in"})")) }));
-    action->setShortcutList(Array::create({ Value(opaqueRecord(R"({"$class$":"KPShortcut","phrase":"Go"})")) }));
+    action->setShortcutList(Array::create({ Value(opaqueRecord(R"({"$class$":"KPShortcut","arguments":[],"name":"Go","siriShortcut":true,)"
+                                                                 R"("promptToLaunch":false,"launchInBackground":false,"xCallbackURL":false})")) }));
     action->setEnableLog(true);
     action->setMuteBreakpoints(true);
     action->setAccessGranted(Array::create({ 1, 7, "account-1" }));

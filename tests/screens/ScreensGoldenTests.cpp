@@ -1,5 +1,9 @@
 #include "ScreensTestSupport.h"
+#include "model/KPAction.h"
 #include "services/KPFileTableViewController.h"
+#include "services/KPShortcut.h"
+#include "services/KPShortcutViewController.h"
+#include "ui/NavigationController.h"
 #include "services/KPFileViewController.h"
 #include "services/KPLocalFileViewDataSource.h"
 #include "support/GoldenImage.h"
@@ -48,4 +52,18 @@ TEST_F(ScreensGolden, FileBrowser)
     level->tableView().tapRowAtIndexPath({ 0, 2 });
     drain();
     OrvexTest::expectMatchesGolden(*presenter->window(), "tests/screens/golden", "file-browser");
+}
+
+TEST_F(ScreensGolden, Shortcut)
+{
+    auto shortcut = make<KPShortcut>();
+    shortcut->setName("Morning Greeting");
+    shortcut->setSiriShortcut(true);
+    shortcut->setLaunchInBackground(true);
+    shortcut->setArguments(namedValues({ { "to", "$(a:who)" } }));
+    auto screen = KPShortcutViewController::newInstanceForAction(makeShortcutAction(1024));
+    screen->setShortcut(shortcut);
+    ASSERT_TRUE(root().presentViewController(NavigationController::create(screen), false));
+    drain();
+    OrvexTest::expectMatchesGolden(*presenter->window(), "tests/screens/golden", "shortcut");
 }

@@ -3,7 +3,15 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "ui/UITestSupport.h"
+#include "core/RefPtr.h"
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
+
+namespace Orvex {
+class Array;
+}
+class KPAction;
 #include <string>
 
 namespace ScreensTest {
@@ -25,5 +33,11 @@ private:
 void writeText(const std::filesystem::path&, const std::string& text);
 // Sets the file's modification time to the given Unix time.
 void setModified(const std::filesystem::path&, double unixTime);
+
+// A list of `KPNamedValue`.
+Orvex::RefPtr<Orvex::Array> namedValues(std::initializer_list<std::pair<const char*, const char*>>);
+// "Greet $(a:who)" with a:who = "World" and the declared inputs "to" and "count"; with a workflow type
+// (1024 Siri, 8 Background), a workflow of it declaring "count" and "mood".
+Orvex::RefPtr<KPAction> makeShortcutAction(int64_t workflowType = 0);
 
 } // namespace ScreensTest
