@@ -10,8 +10,8 @@ class WindowPresenter;
 
 namespace OrvexTest {
 
-// An X server in memory (Xvfb) on a display number of its own, stopped with the object. The name is
-// empty when it could not start; tests then skip.
+// An X server in memory (Xvfb) on a display number of its own, stopped with the object, or with the
+// test process when that ends first. `name()` is empty when Xvfb could not start.
 class VirtualDisplay {
 public:
     VirtualDisplay();
@@ -20,6 +20,9 @@ public:
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     const std::string& name() const { return m_display; }
+    // Leaves the server running until the process ends: a library that keeps its connection to the
+    // display (GTK) aborts when the server goes away under it.
+    void keepUntilExit() { m_pid = -1; }
 
 private:
     pid_t m_pid { -1 };

@@ -1,7 +1,6 @@
 #include "tasks/flow/KPTask_ControlFlow.h"
 
-#include "model/KPOpaqueRecord.h"
-#include "model/KPSerializer.h"
+#include "model/KPFieldTableBuilder.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
@@ -10,8 +9,9 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(
-    KPTask_ControlFlow, b.property<&KPTask_ControlFlow::blocks, &KPTask_ControlFlow::setBlocks>("blocks"))
+ORVEX_DEFINE_CLASS(KPTask_ControlFlow,
+    KPFieldTableBuilder table(b);
+    table.field<&KPTask_ControlFlow::m_blocks>("blocks").setter<&KPTask_ControlFlow::setBlocks>())
 
 KPTask_ControlFlow::KPTask_ControlFlow() : m_blocks(Array::create())
 {
@@ -189,30 +189,4 @@ String KPTask_ControlFlow::dslStatementForBlocks(
         text.append(KPTask::dslStatementForTasks(*blocks[k]->tasks(), indentLevel, comment));
     }
     return text.toString();
-}
-
-RefPtr<Dictionary> KPTask_ControlFlow::store(const Value& context) const
-{
-    auto record = KPTask::store(context);
-    record->set("blocks", KPSerializer().serialize(m_blocks, context));
-    return record;
-}
-
-RefPtr<Object> KPTask_ControlFlow::clone() const
-{
-    RefPtr<Object> copy = KPTask::clone();
-    auto* owner = dynamic_cast<KPTask_ControlFlow*>(copy.get());
-    if (!owner)
-        return copy;
-    auto blocks = Array::create();
-    for (const auto& element : *m_blocks) {
-        if (auto* block = element.as<KPTask_ControlFlowBlock>())
-            blocks->append(block->clone());
-        else if (auto* opaque = element.as<KPOpaqueRecord>())
-            blocks->append(opaque->clone());
-        else
-            blocks->append(element);
-    }
-    owner->setBlocks(std::move(blocks));
-    return copy;
 }

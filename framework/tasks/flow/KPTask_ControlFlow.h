@@ -70,9 +70,6 @@ public:
     // Performing the owner itself does nothing; its blocks follow it in the flat list.
     int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value&) override { return 0; }
 
-    Orvex::RefPtr<Orvex::Dictionary> store(const Orvex::Value& context) const override;
-    Orvex::RefPtr<Orvex::Object> clone() const override;
-
 private:
     Orvex::RefPtr<Orvex::Array> m_blocks;
 };
