@@ -3,6 +3,8 @@
 #include "engine/KPActionProgressImpl.h"
 #include "engine/KPProgressViewController.h"
 #include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTask.h"
+#include "engine/KPTaskProgressImpl.h"
 #include "ui/Label.h"
 #include "ui/ProgressView.h"
 #include "ui/TerminalPresenter.h"
@@ -191,4 +193,43 @@ TEST(ProgressViewController, FileCounterNamesTheFileInWork)
         screen->updateFileCount(c.count, c.done);
         EXPECT_EQ(screen->lblProgress()->text(), String(c.text)) << c.done << " of " << c.count << " done";
     }
+}
+
+TEST_F(PlaceholderTest, TaskReportsIntoTheLoopPanelUntilItShowsItsOwn)
+{
+    auto context = make<KPRuntimeActionContext>();
+    context->setPlaceholder(placeholder.get());
+    auto loop = context->addActionProgress();
+    loop->setTitle("Repeat with Each");
+    auto task = make<KPTask>();
+    task->setRuntimeContext(context);
+    auto progress = KPTaskProgressImpl::progressWithTask(task);
+    EXPECT_FALSE(progress->isDedicatedProgress());
+
+    // The loop's panel: the task's title as its subtitle, the task's progress in its bar.
+    progress->setTitle("Resize Image");
+    progress->setSubTitle("ignored");
+    progress->setProgress(0.5f);
+    drain();
+    auto loopPanel = loop->actionPerformerPlaceholderProgress();
+    EXPECT_EQ(loopPanel->progressTitle(), String("Repeat with Each"));
+    EXPECT_EQ(loopPanel->progressSubTitle(), String("Resize Image"));
+    EXPECT_EQ(loopPanel->progress(), 0.5f);
+    EXPECT_TRUE(progress->subTitle().isNull());
+    EXPECT_EQ(progress->title(), String("Resize Image"));
+
+    // Its own panel below the loop's; hiding takes only that one away.
+    progress->showWithProgress();
+    drain();
+    ASSERT_EQ(placeholder->actionProgressList().size(), 2u);
+    EXPECT_EQ(progress->actionProgress(), placeholder->lastActionProgress());
+    EXPECT_TRUE(progress->isDedicatedProgress());
+    progress->setTitle("Upload");
+    drain();
+    EXPECT_EQ(progress->actionProgress()->actionPerformerPlaceholderProgress()->progressTitle(), String("Upload"));
+    EXPECT_EQ(loopPanel->progressSubTitle(), String("Resize Image"));
+    progress->hide();
+    later(0.5);
+    EXPECT_EQ(placeholder->actionProgressList(), (std::vector<RefPtr<KPActionProgressImpl>> { loop }));
+    EXPECT_FALSE(progress->actionProgress());
 }
