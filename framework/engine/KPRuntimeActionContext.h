@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+class KPFlatWorkflow;
+
 // The context of one run of a workflow: the innermost scope (names without a prefix), whose parent is
 // the running action's local context. It also carries the run's bookkeeping: the last task's result,
 // the names assigned during the run, the frames of workflow calls, the wait/resume counter and the
@@ -88,6 +90,26 @@ public:
     void removeActionProgress(const Orvex::RefPtr<KPActionProgressImpl>&);
     Orvex::RefPtr<KPActionProgressImpl> lastActionProgress() const;
 
+    // "$nextTask" and "$currentTaskIndex" live in fields of their own: the run loop writes both at every
+    // step, and reading them by name (or assigning them) reaches the same fields. A task, the workflow
+    // end task or nothing; a task that is not in the run's flat list ends the run.
+    Orvex::Value nextTask() const;
+    void setNextTask(Orvex::Value task);
+    // The position of the task in progress; a parked run keeps it among its stored variables, where the
+    // run that resumes it reads it. Negative when unset.
+    int64_t currentTaskIndex() const;
+    void setCurrentTaskIndex(int64_t index);
+    // The flat list of the run in progress (null outside the loop), where block ends find the task that
+    // follows a structure without flattening the workflow again.
+    const KPFlatWorkflow* flatWorkflow() const { return m_flatWorkflow; }
+    void setFlatWorkflow(const KPFlatWorkflow* workflow) { m_flatWorkflow = workflow; }
+
+    bool computesVariable(const Orvex::String& name) const override;
+    bool mayComputeVariables(ScopeKind) const override;
+    Orvex::Value valueForDynamicVariable(const Orvex::String& name, Orvex::Array& contextStack) const override;
+    using KPActionContext::valueForDynamicVariable;
+    void setValueForDynamicVariable(const Orvex::String& name, const Orvex::Value& value) override;
+
     // The run's temporary folder "Temp/<$uid>", made when missing; null when "$uid" is no UUID.
     Orvex::String temporaryFolder() const;
     Orvex::String temporaryFileWithExtension(const Orvex::String& extension) const;
@@ -128,4 +150,7 @@ private:
     std::atomic<bool> m_launchingOrvex { false };
     Orvex::String m_failMessage;
     Orvex::RefPtr<Orvex::Dictionary> m_mutedBreakpoints;
+    Orvex::Value m_nextTask;
+    std::atomic<int64_t> m_currentTaskIndex { -1 };
+    const KPFlatWorkflow* m_flatWorkflow { nullptr };
 };

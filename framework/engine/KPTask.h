@@ -372,9 +372,21 @@ public:
     virtual void setValueForOutVariable(const Orvex::Value&);
     // Stores the value in the variables the field names and answers the value that becomes "$current".
     Orvex::Value prepareValueForOutVariable(const Orvex::Value&, const Orvex::String& outVariable);
+    // The variable's current value combined with a new one: a list gains it (or its elements) at the end
+    // or at the start, a map gains a map's entries, anything else is replaced; nothing stored here.
+    static Orvex::Value appendValueForVariable(const Orvex::String& name, const Orvex::Value&, KPActionContext&);
+    static Orvex::Value prependValueForVariable(const Orvex::String& name, const Orvex::Value&, KPActionContext&);
+    static Orvex::Value combineValues(const Orvex::Value& current, const Orvex::Value& added, bool prepend);
+
+    // Whether the task runs: NO for a disabled task, else its condition in the run context (an empty one
+    // holds). A condition that cannot be evaluated answers NO with the reason in `error`.
+    virtual bool checkCondition(KPActionContext&, Orvex::String* error);
+    bool checkCondition(const Orvex::String& condition, KPActionContext&, Orvex::String* error) const;
 
 protected:
     void setAttributedDescription(Orvex::RefPtr<Orvex::AttributedString>);
+    // Keeps the run context for the perform and answers it; null when the context is not a run's.
+    KPRuntimeActionContext* keepRunContext(const Orvex::RefPtr<KPActionContext>&);
 
 private:
     Orvex::ConditionWait& lockCondition();

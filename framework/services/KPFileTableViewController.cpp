@@ -21,6 +21,7 @@
 #include "ui/AlertController.h"
 #include "ui/Appearance.h"
 #include "ui/Button.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Storyboard.h"
 #include "ui/SystemColors.h"
