@@ -459,6 +459,12 @@ TEST(TaskVariables, CompiledFields)
     EXPECT_EQ(task->references().input().text(), "$current");
     task->setDefaultValue(5);
     EXPECT_FALSE(task->references().defaultText());
+
+    // Assignment by key, as loading and the editors do it, drops them too.
+    Value(task).setValueForKey("other", "localInVariable");
+    EXPECT_EQ(task->references().input().text(), "other");
+    Value(task).setValueForKey("Bye $(name)", "defaultValue");
+    EXPECT_TRUE(task->references().defaultText());
 }
 
 TEST(TaskStatement, StatementsArgumentsAndComments)
