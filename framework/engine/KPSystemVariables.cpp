@@ -108,11 +108,6 @@ Value alerts(const Request&)
     return map;
 }
 
-Value nothing(const Request&)
-{
-    return {};
-}
-
 // The service's last fix; a run sees it only when its action was granted location access.
 Value currentLocation(const Request& request)
 {

@@ -20,6 +20,7 @@
 #include "runtime/Clock.h"
 #include "runtime/Dictionary.h"
 #include "services/KPLocationManager.h"
+#include "utilities/KPLocation.h"
 #include "support/TestSupport.h"
 #include "tasks/personal/KPTask_AddReminder.h"
 #include "types/TypeIdentifiers.h"
