@@ -1,6 +1,8 @@
 #include "engine/KPRuntimeActionContext.h"
 
 #include "crypto/UUID.h"
+#include "engine/KPActionPerformerPlaceholder.h"
+#include "engine/KPActionProgressImpl.h"
 #include "engine/KPFamilyActionContext.h"
 #include "engine/KPMacroSyntax.h"
 #include "engine/KPVariableNames.h"
@@ -229,6 +231,36 @@ uint64_t KPRuntimeActionContext::linkedWorkflowIndex(const String& workflowUID) 
     return found == m_linkedWorkflowIndex.end() ? 0 : found->second;
 }
 
+RefPtr<KPActionPerformerPlaceholder> KPRuntimeActionContext::placeholder() const
+{
+    std::lock_guard lock(m_runLock);
+    return m_placeholder.strongRef();
+}
+
+void KPRuntimeActionContext::setPlaceholder(KPActionPerformerPlaceholder* placeholder)
+{
+    std::lock_guard lock(m_runLock);
+    m_placeholder = placeholder;
+}
+
+RefPtr<KPActionProgressImpl> KPRuntimeActionContext::addActionProgress()
+{
+    RefPtr<KPActionPerformerPlaceholder> shown = placeholder();
+    return shown ? shown->addActionProgress() : nullptr;
+}
+
+void KPRuntimeActionContext::removeActionProgress(const RefPtr<KPActionProgressImpl>& progress)
+{
+    if (RefPtr<KPActionPerformerPlaceholder> shown = placeholder())
+        shown->removeActionProgress(progress);
+}
+
+RefPtr<KPActionProgressImpl> KPRuntimeActionContext::lastActionProgress() const
+{
+    RefPtr<KPActionPerformerPlaceholder> shown = placeholder();
+    return shown ? shown->lastActionProgress() : nullptr;
+}
+
 void KPRuntimeActionContext::wait()
 {
     m_condition.wait();
@@ -237,6 +269,76 @@ void KPRuntimeActionContext::wait()
 void KPRuntimeActionContext::resume()
 {
     m_condition.resume();
+}
+
+Value KPRuntimeActionContext::nextTask() const
+{
+    if (isOwnedByCurrentThread())
+        return m_nextTask;
+    std::lock_guard lock(m_runLock);
+    return m_nextTask;
+}
+
+void KPRuntimeActionContext::setNextTask(Value task)
+{
+    // Other threads read it under the lock; the run thread writes it under the lock only when another
+    // thread may be reading, which it cannot tell, so every write takes the lock unless nothing changes.
+    if (isOwnedByCurrentThread() && !m_nextTask && !task)
+        return;
+    std::lock_guard lock(m_runLock);
+    m_nextTask = std::move(task);
+}
+
+int64_t KPRuntimeActionContext::currentTaskIndex() const
+{
+    int64_t index = m_currentTaskIndex.load(std::memory_order_relaxed);
+    if (index >= 0)
+        return index;
+    // A parked run read back from its file holds the position among its stored variables.
+    Value stored = ownValue(KPVariableNames::shared().currentTaskIndex);
+    return stored ? stored.longLongValue() : -1;
+}
+
+void KPRuntimeActionContext::setCurrentTaskIndex(int64_t index)
+{
+    m_currentTaskIndex.store(index < 0 ? -1 : index, std::memory_order_relaxed);
+}
+
+bool KPRuntimeActionContext::computesVariable(const String& name) const
+{
+    const auto& reserved = KPVariableNames::shared();
+    return name == reserved.nextTask || name == reserved.currentTaskIndex || KPActionContext::computesVariable(name);
+}
+
+bool KPRuntimeActionContext::mayComputeVariables(ScopeKind kind) const
+{
+    return kind == ScopeKind::Unprefixed || KPActionContext::mayComputeVariables(kind);
+}
+
+Value KPRuntimeActionContext::valueForDynamicVariable(const String& name, Array& contextStack) const
+{
+    const auto& reserved = KPVariableNames::shared();
+    if (name == reserved.nextTask)
+        return nextTask();
+    if (name == reserved.currentTaskIndex) {
+        int64_t index = currentTaskIndex();
+        return index < 0 ? Value() : Value(index);
+    }
+    return KPActionContext::valueForDynamicVariable(name, contextStack);
+}
+
+void KPRuntimeActionContext::setValueForDynamicVariable(const String& name, const Value& value)
+{
+    const auto& reserved = KPVariableNames::shared();
+    if (name == reserved.nextTask) {
+        setNextTask(value);
+        return;
+    }
+    if (name == reserved.currentTaskIndex) {
+        setCurrentTaskIndex(value ? value.longLongValue() : -1);
+        return;
+    }
+    KPActionContext::setValueForDynamicVariable(name, value);
 }
 
 String KPRuntimeActionContext::runUID() const
@@ -267,6 +369,13 @@ String KPRuntimeActionContext::temporaryFileWithExtension(const String& extensio
 RefPtr<Dictionary> KPRuntimeActionContext::store(const Value& context) const
 {
     auto record = KPActionContext::store(context);
+    // The position lives in a field during the run; the run that resumes a parked one reads it back.
+    if (int64_t index = m_currentTaskIndex.load(std::memory_order_relaxed); index >= 0) {
+        auto* stored = record->get("variables").asDictionary();
+        RefPtr<Dictionary> variables = stored ? stored->mutableCopy() : Dictionary::create();
+        variables->set(KPVariableNames::shared().currentTaskIndex, Value(index));
+        record->set("variables", variables);
+    }
     if (auto running = action())
         record->set("action", KPSerializer().serialize(running, {}));
     return record;

@@ -1,35 +1,78 @@
 #include "engine/KPTask.h"
 
 #include "crypto/UUID.h"
+#include "engine/KPLocalActionContext.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTaskWorker.h"
 #include "engine/KPTasks.h"
-#include "model/KPSerializer.h"
+#include "engine/KPURLHandler.h"
+#include "model/KPAction.h"
+#include "forms/KPPropertyEditor_Variable.h"
+#include "loop/ConditionWait.h"
+#include "loop/Thread.h"
+#include "model/KPFieldTableBuilder.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Set.h"
+#include "model/KPVariableClass.h"
+#include "text/AttributedString.h"
+#include "ui/Appearance.h"
+#include <atomic>
+#include <unordered_map>
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(
-    KPTask, b.property<&KPTask::uid, &KPTask::setUid>("uid"); b.property<&KPTask::title, &KPTask::setTitle>("title");
-    b.property<&KPTask::formGroup, &KPTask::setFormGroup>("formGroup");
-    b.property<&KPTask::formGroupDescription, &KPTask::setFormGroupDescription>("formGroupDescription");
-    b.property<&KPTask::localInVariable, &KPTask::setLocalInVariable>("localInVariable");
-    b.property<&KPTask::localOutVariable, &KPTask::setLocalOutVariable>("localOutVariable");
-    b.property<&KPTask::defaultValue, &KPTask::setDefaultValue>("defaultValue");
-    b.property<&KPTask::alwaysPrompt, &KPTask::setAlwaysPrompt>("alwaysPrompt");
-    b.property<&KPTask::mandatory, &KPTask::setMandatory>("mandatory");
-    b.property<&KPTask::description, &KPTask::setDescription>("description");
-    b.property<&KPTask::condition, &KPTask::setCondition>("condition");
-    b.property<&KPTask::hints, &KPTask::setHints>("hints");
-    b.property<&KPTask::includeInDecoration, &KPTask::setIncludeInDecoration>("includeInDecoration");
-    b.property<&KPTask::disabled, &KPTask::setDisabled>("disabled");
-    b.property<&KPTask::stopActionOnFail, &KPTask::setStopActionOnFail>("stopActionOnFail");
-    b.property<&KPTask::stopActionOnCancel, &KPTask::setStopActionOnCancel>("stopActionOnCancel");
-    b.property<&KPTask::showProgress, &KPTask::setShowProgress>("showProgress");
-    b.property<&KPTask::preLog, &KPTask::setPreLog>("preLog");
-    b.property<&KPTask::postLog, &KPTask::setPostLog>("postLog"); b.property<&KPTask::defaultTitle>("defaultTitle");
-    b.property<&KPTask::displayTitle>("displayTitle"); b.conforms(KPSerializableProtocols::serializable))
+// The stored form: these keys in this order, absent values left out.
+ORVEX_DEFINE_CLASS(KPTask,
+    KPFieldTableBuilder table(b);
+    table.field<&KPTask::m_uid>("uid");
+    table.field<&KPTask::m_title>("title").setter<&KPTask::setTitle>().expanded();
+    table.field<&KPTask::m_formGroup>("formGroup");
+    table.field<&KPTask::m_formGroupDescription>("formGroupDescription");
+    table.field<&KPTask::m_localInVariable>("localInVariable").setter<&KPTask::setLocalInVariable>().expanded();
+    table.field<&KPTask::m_localOutVariable>("localOutVariable").setter<&KPTask::setLocalOutVariable>().expanded();
+    table.field<&KPTask::m_defaultValue>("defaultValue").setter<&KPTask::setDefaultValue>().expanded();
+    table.field<&KPTask::m_alwaysPrompt>("alwaysPrompt").getter<&KPTask::alwaysPrompt>();
+    table.field<&KPTask::m_mandatory>("mandatory");
+    table.field<&KPTask::m_description>("description")
+        .getter<&KPTask::description>()
+        .setter<&KPTask::setDescription>()
+        .storedWhen<&KPTask::descriptionSet>();
+    table.field<&KPTask::m_condition>("condition").setter<&KPTask::setCondition>().expanded();
+    table.field<&KPTask::m_hints>("hints").expanded();
+    table.field<&KPTask::m_includeInDecoration>("includeInDecoration");
+    table.field<&KPTask::m_disabled>("disabled");
+    table.field<&KPTask::m_stopActionOnFail>("stopActionOnFail");
+    table.field<&KPTask::m_stopActionOnCancel>("stopActionOnCancel");
+    table.field<&KPTask::m_showProgress>("showProgress").getter<&KPTask::showProgress>();
+    table.field<&KPTask::m_preLog>("preLog").expanded();
+    table.field<&KPTask::m_postLog>("postLog").expanded();
+    table.transient<&KPTask::m_included>("included");
+
+    // The base form: title; input, output and default; the flags; the form group. Every row is advanced.
+    using Row = KPPropertyRecipe;
+    table.group();
+    table.describe(Row("title", "Title", KPEditors::text("text", 2), Row::Advanced));
+    table.group();
+    table.describe(Row("localInVariable", "Input", KPEditors::variable("variable", 7), Row::Advanced));
+    table.describe(Row("localOutVariable", "Output", KPEditors::custom([](Object& owner) {
+        auto editor = KPPropertyEditor_Variable::editorWithPrompt("variable");
+        editor->setDefaultVariableType(static_cast<KPTask&>(owner).primaryVariableType());
+        return editor;
+    }), Row::Advanced));
+    table.describe(Row("defaultValue", "Default", KPEditors::text("text", 2), Row::Advanced).ofClass("NSString"));
+    table.group();
+    table.describe(Row("mandatory", "Mandatory", KPEditors::boolean(), Row::Advanced).withDefault(false));
+    table.describe(Row("alwaysPrompt", "Always Prompt", KPEditors::boolean(), Row::Advanced).withDefault(false));
+    table.describe(Row("showProgress", "Show Progress", KPEditors::boolean(), Row::Advanced | Row::Hidden));
+    table.group("Form Group");
+    table.describe(Row("formGroup", "Name", KPEditors::text("text", 2), Row::Advanced | Row::Hidden));
+    table.describe(Row("formGroupDescription", "Description", KPEditors::note("text", 2), Row::Advanced | Row::Hidden));
+
+    b.property<&KPTask::defaultTitle>("defaultTitle");
+    b.property<&KPTask::displayTitle>("displayTitle");
+    b.conforms(KPSerializableProtocols::serializable))
 
 KPTask::KPTask() : m_uid(nextUUID())
 {
@@ -76,15 +119,13 @@ void KPTask::setTitle(String title)
 void KPTask::setLocalInVariable(String variable)
 {
     m_localInVariable = presentText(std::move(variable));
-    clearCachedDescription();
-    dropReferences();
+    fieldDidChange(KPField::Expanded);
 }
 
 void KPTask::setLocalOutVariable(String variable)
 {
     m_localOutVariable = presentText(std::move(variable));
-    clearCachedDescription();
-    dropReferences();
+    fieldDidChange(KPField::Expanded);
 }
 
 void KPTask::setDefaultValue(Value value)
@@ -92,8 +133,7 @@ void KPTask::setDefaultValue(Value value)
     if (value.isString() && value.string().isEmpty())
         value = Value();
     m_defaultValue = std::move(value);
-    clearCachedDescription();
-    dropReferences();
+    fieldDidChange(KPField::Expanded);
 }
 
 KPTask& KPTask::setIn(String variable)
@@ -112,13 +152,6 @@ KPTask& KPTask::setDefault(Value value)
 {
     setDefaultValue(std::move(value));
     return *this;
-}
-
-String KPTask::description() const
-{
-    if (!m_description.isNull())
-        return m_description;
-    return Object::description();
 }
 
 void KPTask::setDescription(String description)
@@ -144,6 +177,20 @@ bool KPTask::disabledInHierarchy() const
     return false;
 }
 
+void KPTask::setRuntimeContext(RefPtr<KPRuntimeActionContext> context)
+{
+    m_runtimeContext = std::move(context);
+}
+
+RefPtr<KPActionContext> KPTask::actionContext() const
+{
+    if (m_runtimeContext)
+        return m_runtimeContext;
+    auto* owner = m_action.strongRef().get();
+    auto* action = owner ? dynamic_cast<KPAction*>(owner) : nullptr;
+    return action ? RefPtr<KPActionContext>(action->actionContext()) : nullptr;
+}
+
 void KPTask::setAction(Object* action)
 {
     m_action = action;
@@ -157,14 +204,6 @@ void KPTask::setParentTask(KPTask* task)
 void KPTask::initializeNewTask(int64_t)
 {
     m_showProgress = true;
-}
-
-String KPTask::displayTitle() const
-{
-    // Macros in the title are expanded against the action's variables once the contexts exist.
-    if (!m_title.isEmpty())
-        return m_title;
-    return defaultTitle();
 }
 
 bool KPTask::hasValue(const Value& value) const
@@ -182,16 +221,168 @@ bool KPTask::hasValue(const Value& value) const
     return true;
 }
 
-int32_t KPTask::perform(const RefPtr<KPActionContext>&, const Value&)
+namespace {
+
+struct WorkerRegistry {
+    std::mutex lock;
+    std::unordered_map<const ClassInfo*, const ClassInfo*> workers;
+    std::atomic<bool> isEmpty { true };
+};
+
+WorkerRegistry& workerRegistry()
 {
-    // A kind without work of its own passes the previous result on; that result lives in the run
-    // context, which this step does not reach yet, so the base reports success.
-    return 0;
+    static WorkerRegistry registry;
+    return registry;
+}
+
+// Task classes that have a class named after them with "Worker" appended, found once: classes are all
+// registered before anything runs, and runs ask on every perform.
+const std::unordered_map<const ClassInfo*, const ClassInfo*>& namedWorkers()
+{
+    static const auto workers = [] {
+        std::unordered_map<const ClassInfo*, const ClassInfo*> found;
+        for (const ClassInfo* info : ClassInfo::allClasses()) {
+            if (!info->isSubclassOf(KPTask::staticClass()))
+                continue;
+            if (const ClassInfo* worker = ClassInfo::named(info->name() + "Worker"))
+                found.emplace(info, worker);
+        }
+        return found;
+    }();
+    return workers;
+}
+
+struct URLHandlerHold {
+    std::mutex lock;
+    KPURLHandler* handler { nullptr };
+    RefPtr<Object> keepAlive;
+};
+
+URLHandlerHold& urlHandlerHold()
+{
+    static URLHandlerHold hold;
+    return hold;
+}
+
+// The threads of one-task runs; finished ones are let go at the next start, the rest joined at exit.
+struct SingleTaskThreads {
+    std::mutex lock;
+    std::vector<std::unique_ptr<Thread>> threads;
+};
+
+SingleTaskThreads& singleTaskThreads()
+{
+    static SingleTaskThreads threads;
+    return threads;
+}
+
+} // namespace
+
+void KPTask::setURLHandler(KPURLHandler* handler)
+{
+    auto& hold = urlHandlerHold();
+    std::lock_guard lock(hold.lock);
+    hold.handler = handler;
+    hold.keepAlive = dynamic_cast<Object*>(handler);
+}
+
+KPURLHandler* KPTask::urlHandler()
+{
+    auto& hold = urlHandlerHold();
+    std::lock_guard lock(hold.lock);
+    return hold.handler;
+}
+
+void KPTask::registerTaskWorkerClass(const ClassInfo& workerClass, const ClassInfo& taskClass)
+{
+    auto& registry = workerRegistry();
+    std::lock_guard lock(registry.lock);
+    registry.workers[&taskClass] = &workerClass;
+    registry.isEmpty = false;
+}
+
+RefPtr<Object> KPTask::createTaskWorker(const KPTask& task)
+{
+    const ClassInfo* workerClass = nullptr;
+    auto& registry = workerRegistry();
+    if (!registry.isEmpty.load(std::memory_order_acquire)) {
+        std::lock_guard lock(registry.lock);
+        auto found = registry.workers.find(&task.classInfo());
+        if (found != registry.workers.end())
+            workerClass = found->second;
+    }
+    if (!workerClass) {
+        const auto& named = namedWorkers();
+        if (!named.empty()) {
+            auto found = named.find(&task.classInfo());
+            if (found != named.end())
+                workerClass = found->second;
+        }
+    }
+    RefPtr<Object> worker = workerClass ? workerClass->make() : nullptr;
+    return worker && dynamic_cast<KPTaskWorker*>(worker.get()) ? worker : nullptr;
+}
+
+int32_t KPTask::perform(const RefPtr<KPActionContext>& context, const Value& parent)
+{
+    RefPtr<KPRuntimeActionContext> runContext = context && context->isKindOf(KPRuntimeActionContext::staticClass())
+        ? RefPtr<KPRuntimeActionContext>(static_cast<KPRuntimeActionContext*>(context.get()))
+        : nullptr;
+    m_runtimeContext = runContext;
+    if (RefPtr<Object> worker = createTaskWorker(*this))
+        dynamic_cast<KPTaskWorker*>(worker.get())->performTask(*this, runContext, parent);
+    return runContext ? static_cast<int32_t>(runContext->taskResult()) : 0;
 }
 
 void KPTask::cleanupAfterPerform()
 {
+    m_runtimeContext = nullptr;
     m_completion = nullptr;
+}
+
+ConditionWait& KPTask::lockCondition()
+{
+    std::lock_guard lock(m_taskUIDLock);
+    if (!m_lockCondition)
+        m_lockCondition = std::make_unique<ConditionWait>();
+    return *m_lockCondition;
+}
+
+void KPTask::wait()
+{
+    lockCondition().wait();
+}
+
+void KPTask::resume()
+{
+    lockCondition().resume();
+}
+
+void KPTask::performSingleTask(const Value& parent, RefPtr<Dictionary> variables, SingleTaskCompletion completion)
+{
+    RefPtr<KPTask> task = this;
+    auto body = [task, parent, variables, completion = std::move(completion)] {
+        task->setProgressUserInterfaceStyle(Appearance::currentInterfaceStyle() == InterfaceStyle::Dark ? 2 : 1);
+        auto context = make<KPRuntimeActionContext>();
+        if (variables) {
+            for (const auto& [name, value] : *variables)
+                context->setValueForVariable(name.string(), value);
+        }
+        int32_t result = task->perform(context, parent);
+        context->setTaskResult(result);
+        if (completion)
+            completion(result, context);
+    };
+    auto& threads = singleTaskThreads();
+    std::lock_guard lock(threads.lock);
+    std::erase_if(threads.threads, [](const auto& thread) { return thread->isFinished(); });
+    threads.threads.push_back(std::make_unique<Thread>("singleTaskPerformer", std::move(body)));
+}
+
+RefPtr<Object> KPTask::createDynamicTaskEditorExtension(const Value&) const
+{
+    const ClassInfo* extension = ClassInfo::named(className() + "_EditorExtension");
+    return extension ? extension->make() : nullptr;
 }
 
 RefPtr<Set> KPTask::accessRequired() const
@@ -234,96 +425,12 @@ Value KPTask::valueForUndefinedKey(const String&) const
     return {};
 }
 
-namespace {
-
-// The stored keys, made once: a task list stores hundreds of records at a time.
-struct StoredKeys {
-    String classKey { "$class$" };
-    String uid { "uid" };
-    String title { "title" };
-    String formGroup { "formGroup" };
-    String formGroupDescription { "formGroupDescription" };
-    String localInVariable { "localInVariable" };
-    String localOutVariable { "localOutVariable" };
-    String defaultValue { "defaultValue" };
-    String alwaysPrompt { "alwaysPrompt" };
-    String mandatory { "mandatory" };
-    String description { "description" };
-    String condition { "condition" };
-    String hints { "hints" };
-    String includeInDecoration { "includeInDecoration" };
-    String disabled { "disabled" };
-    String stopActionOnFail { "stopActionOnFail" };
-    String stopActionOnCancel { "stopActionOnCancel" };
-    String showProgress { "showProgress" };
-    String preLog { "preLog" };
-    String postLog { "postLog" };
-};
-
-const StoredKeys& storedKeys()
-{
-    static const StoredKeys keys;
-    return keys;
-}
-
-} // namespace
-
 RefPtr<Dictionary> KPTask::store(const Value& context) const
 {
-    const StoredKeys& key = storedKeys();
-    std::vector<Dictionary::Entry> entries;
-    entries.reserve(21);
-    entries.emplace_back(key.classKey, className());
-    entries.emplace_back(key.uid, m_uid);
-    entries.emplace_back(key.title, m_title);
-    entries.emplace_back(key.formGroup, m_formGroup);
-    entries.emplace_back(key.formGroupDescription, m_formGroupDescription);
-    entries.emplace_back(key.localInVariable, m_localInVariable);
-    entries.emplace_back(key.localOutVariable, m_localOutVariable);
-    entries.emplace_back(key.defaultValue, KPSerializer().serialize(m_defaultValue, context));
-    entries.emplace_back(key.alwaysPrompt, alwaysPrompt());
-    entries.emplace_back(key.mandatory, m_mandatory);
-    if (m_descriptionSet)
-        entries.emplace_back(key.description, m_description);
-    entries.emplace_back(key.condition, m_condition);
-    entries.emplace_back(key.hints, m_hints);
-    entries.emplace_back(key.includeInDecoration, m_includeInDecoration);
-    entries.emplace_back(key.disabled, m_disabled);
-    entries.emplace_back(key.stopActionOnFail, m_stopActionOnFail);
-    entries.emplace_back(key.stopActionOnCancel, m_stopActionOnCancel);
-    entries.emplace_back(key.showProgress, showProgress());
-    entries.emplace_back(key.preLog, m_preLog);
-    entries.emplace_back(key.postLog, m_postLog);
-    // Absent values are left out.
-    return Dictionary::create(std::move(entries));
+    return KPFieldTable::store(*this, context);
 }
 
 RefPtr<Object> KPTask::clone() const
 {
-    RefPtr<Object> made = classInfo().make();
-    auto* copy = dynamic_cast<KPTask*>(made.get());
-    if (!copy)
-        return nullptr;
-    copy->m_uid = m_uid;
-    copy->m_title = m_title;
-    copy->m_localInVariable = m_localInVariable;
-    copy->m_localOutVariable = m_localOutVariable;
-    copy->m_defaultValue = m_defaultValue;
-    copy->m_alwaysPrompt = m_alwaysPrompt;
-    copy->m_mandatory = m_mandatory;
-    copy->m_condition = m_condition;
-    copy->m_hints = m_hints;
-    copy->m_includeInDecoration = m_includeInDecoration;
-    copy->m_disabled = m_disabled;
-    copy->m_formGroup = m_formGroup;
-    copy->m_formGroupDescription = m_formGroupDescription;
-    if (m_descriptionSet)
-        copy->setDescription(m_description);
-    copy->m_stopActionOnFail = m_stopActionOnFail;
-    copy->m_stopActionOnCancel = m_stopActionOnCancel;
-    copy->m_preLog = m_preLog;
-    copy->m_postLog = m_postLog;
-    copy->m_included = m_included;
-    copy->m_showProgress = m_showProgress;
-    return made;
+    return KPFieldTable::clone(*this);
 }

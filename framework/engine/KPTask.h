@@ -6,20 +6,31 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 namespace Orvex {
 class Array;
+class AttributedString;
+class ConditionWait;
 class ClassInfo;
+class Dictionary;
+class Image;
 class Set;
+class URL;
 } // namespace Orvex
 
 class KPAction;
 class KPActionContext;
+class KPAppDirectory;
+class KPPropertyDescriptor;
+class KPPropertyDescriptorGroup;
+class KPRuntimeActionContext;
 class KPTaskReferences;
 class KPTasks;
+class KPURLHandler;
 class KPVariableClass;
 
 // The text form of a task statement and its parts.
@@ -104,11 +115,58 @@ public:
     int64_t editorTasksType() const { return m_editorTasksType; }
     void setEditorTasksType(int64_t type) { m_editorTasksType = type; }
 
-    // The user-written description, or the cached one; descriptionSet tells which.
+    // The user-written description, else the computed one, cached until the input, output or default value
+    // (or any field of the kind) changes; descriptionSet tells which. Used on the main thread.
     Orvex::String description() const override;
     void setDescription(Orvex::String);
     bool descriptionSet() const { return m_descriptionSet; }
     void clearCachedDescription();
+    // The styled description: the cached one, else the plain description styled plainly. Kinds compose
+    // tagged markup from their settings and keep it with setAttributedDescription until a field changes.
+    virtual Orvex::RefPtr<Orvex::AttributedString> attributedDescription();
+    void resetAttributedDescription();
+    static Orvex::RefPtr<Orvex::AttributedString> attributedDescriptionForString(const Orvex::String& markup);
+    // Called by the setters of the table's fields: drops the descriptions computed from them and, for
+    // fields holding references or macros, the compiled references.
+    void fieldDidChange(uint16_t flags);
+
+    // The tagged markup of descriptions (see NSStringAttributed).
+    static Orvex::String taggedVariable(const Orvex::Value& name);
+    static Orvex::String taggedVariable(const Orvex::String& name, const Orvex::Value& defaultValue);
+    static Orvex::String taggedDateVariable(const Orvex::String& name, Orvex::Date defaultValue);
+    static Orvex::String taggedText(const Orvex::String&);
+    static Orvex::String taggedExpression(const Orvex::String&);
+    static Orvex::String taggedNumber(const Orvex::Value&);
+    static Orvex::String taggedProp(const Orvex::Value&);
+    static Orvex::String taggedType(const Orvex::Value&);
+    static Orvex::String taggedError(const Orvex::Value&);
+    static Orvex::String taggedNote(const Orvex::Value&);
+    static Orvex::String taggedFormatExpression(const Orvex::String&);
+    // "<" written "&lt;", so that an expression survives inside markup; and back, in styled text.
+    static Orvex::String encodeExpression(const Orvex::String&);
+    static Orvex::RefPtr<Orvex::AttributedString> decodeExpression(const Orvex::AttributedString&);
+    // The name, "=" and the default, or either alone.
+    static Orvex::String formatVariableDescription(const Orvex::String& name, const Orvex::String& defaultValue);
+    // The name as a variable with the default after it in parentheses, or the default alone; the default
+    // tagged as a number or as quoted text.
+    static Orvex::String taggedFormatVariableDescription(
+        const Orvex::String& name, const Orvex::String& defaultValue, bool isNumber);
+
+    // The editor form: groups of property descriptors, built by obtainPropertyDescriptors on first use.
+    const Orvex::RefPtr<Orvex::Array>& propertyDescriptors();
+    void setPropertyDescriptors(Orvex::RefPtr<Orvex::Array> groups);
+    // Builds the form of the class's table (its ancestors' steps first) and stores it; kinds with a form
+    // that depends on their settings call it and then edit the groups.
+    virtual void obtainPropertyDescriptors();
+    Orvex::RefPtr<KPPropertyDescriptor> propertyDescriptorByName(const Orvex::String& name);
+    virtual bool propertyDescriptorEnabled(const KPPropertyDescriptor&) const { return true; }
+    void appendPropertyDescriptors(const Orvex::Array& groups);
+    void insertPropertyDescriptors(const Orvex::Array& groups, size_t index);
+    void appendPropertyDescriptors(const Orvex::Array& descriptors, KPPropertyDescriptorGroup&);
+    void insertPropertyDescriptors(const Orvex::Array& descriptors, KPPropertyDescriptorGroup&, size_t index);
+    void removePropertyDescriptor(const KPPropertyDescriptor&, KPPropertyDescriptorGroup&);
+    // The name, "-" and this instance's taskUID: form field keys that stay apart between tasks.
+    Orvex::String composeUniquePropertyName(const Orvex::String& name) const;
 
     // The owning action (a KPAction) and the enclosing control-flow task, both weak.
     Orvex::RefPtr<Orvex::Object> action() const { return m_action.strongRef(); }
@@ -116,23 +174,103 @@ public:
     Orvex::RefPtr<KPTask> parentTask() const { return m_parentTask.strongRef(); }
     virtual void setParentTask(KPTask* task);
 
+    // The process's handler of links that tasks leave for after their runs; replaced by the last call. One
+    // that is an object is kept alive.
+    static void setURLHandler(KPURLHandler*);
+    static KPURLHandler* urlHandler();
+    // Workers: a worker class registered for a task class (replacing an earlier one), else the class named
+    // after the task's class with "Worker" appended. createTaskWorker answers a new worker (an object that
+    // adopts KPTaskWorker), or null.
+    static void registerTaskWorkerClass(const Orvex::ClassInfo& workerClass, const Orvex::ClassInfo& taskClass);
+    static Orvex::RefPtr<Orvex::Object> createTaskWorker(const KPTask&);
+
+    // The task's own wait/resume pair, for kinds that wait for a platform callback inside their perform: a
+    // resume that comes first is kept.
+    void wait();
+    void resume();
+
+    // Messages and questions. In background runs (perform type 4) and widget workflows a task shows
+    // nothing: messages go to the run log, and nothing waits. Where no screen can be shown at all, the
+    // waiting forms do not wait either: the message is logged the same way.
+    bool canShowMessage() const;
+    // Main thread; an empty title shows "Error".
+    void showMessageWithTitle(const Orvex::String& title, const Orvex::String& message, std::function<void()> completion = {});
+    // Run thread: shows the message and waits until it is dismissed.
+    void showMessageWithTitleAndWait(const Orvex::String& title, const Orvex::String& message);
+    // Main thread: shows the message and resumes the run context once it is dismissed.
+    void showMessageWithTitleAndResume(const Orvex::String& title, const Orvex::String& message);
+    // "Yes" (1) and "No" (4); the completion gets the button's bit on the main thread.
+    using QuestionCompletion = std::function<void(int32_t option)>;
+    void showQuestionWithTitle(const Orvex::String& title, const Orvex::String& message, QuestionCompletion);
+    // Run thread: asks and waits for the answer, the completion running before the run goes on. Answers
+    // NO, with a log line, when nothing could be asked.
+    bool showQuestionWithTitleAndWait(const Orvex::String& title, const Orvex::String& message, QuestionCompletion);
+    // Appends "MESSAGE('title'|'message)'" to postLog when the action's log is on.
+    void logMessage(const Orvex::String& message, const Orvex::String& title);
+    // The run's fail message becomes mandatoryMessage, shown titled with the display title.
+    void showMandatoryMessageAndWait();
+    void showMandatoryMessageAndResume();
+    void onConditionError(const Orvex::String& error);
+    // Adds to the list each access kind the task requires that its action was not granted; YES when none.
+    bool checkAccessGranted(Orvex::Array& missing) const;
+
+    // Opening a link (run thread). A link that can be opened is left for after the run: the task keeps a
+    // completion that hands it to the process's URL handler and answers 3. A link that cannot be opened
+    // gives the app-not-installed or "Unable to Open URL" message and 1 (3 when the user chose to get the
+    // app); no link gives 1 silently.
+    int32_t openURL(const Orvex::String& link, const Orvex::String& errorTitle);
+    int32_t showUnableToOpenURLMessage(const Orvex::URL&, const Orvex::String& errorTitle, bool useCompletion);
+    // A link whose app-directory entry is built in is asked of the host; any other link counts as openable.
+    // May raise where the host does.
+    bool canOpenURL(const Orvex::URL&) const;
+    static Orvex::RefPtr<KPAppDirectory> appDirectory();
+    // The uid of the app-directory entry of the link's scheme, or null.
+    static Orvex::String decorationAppUID(const Orvex::String& link);
+
+    // Runs the task alone on a new thread ("singleTaskPerformer") in a run context without an action that
+    // holds the given variables; the completion gets the result and the context on that thread.
+    using SingleTaskCompletion = std::function<void(int32_t result, const Orvex::RefPtr<KPRuntimeActionContext>&)>;
+    void performSingleTask(const Orvex::Value& parent, Orvex::RefPtr<Orvex::Dictionary> variables, SingleTaskCompletion);
+
+    // Editor hooks for outside editors; none in this system.
+    virtual Orvex::RefPtr<Orvex::Object> getTaskEditor() const { return nullptr; }
+    // A new instance of the class named after the task's class with "_EditorExtension" appended, or null.
+    Orvex::RefPtr<Orvex::Object> createDynamicTaskEditorExtension(const Orvex::Value&) const;
+
     // Work left by a task that suspended the run (result 3); called once after the run ends.
     const std::function<void()>& completion() const { return m_completion; }
     void setCompletion(std::function<void()> completion) { m_completion = std::move(completion); }
+
+    // The run context of the perform in progress, else null.
+    const Orvex::RefPtr<KPRuntimeActionContext>& runtimeContext() const { return m_runtimeContext; }
+    void setRuntimeContext(Orvex::RefPtr<KPRuntimeActionContext>);
+    // The run context while the task is performed, else the stored variable context of its action.
+    Orvex::RefPtr<KPActionContext> actionContext() const;
 
     // Hooks that task kinds override.
     virtual void initializeNewTask(int64_t tasksType);
     virtual bool isAvailable(int64_t tasksType) const { return true; }
     virtual Orvex::String defaultTitle() const { return {}; }
-    // The title shown for the task: its own title, else the kind's default title.
+    // The title shown for the task: its own title with its macros expanded in actionContext; without a
+    // title, one made from the output variable when the kind titles itself so; else the default title.
     virtual Orvex::String displayTitle() const;
+    virtual bool useDisplayTitleFromVariable() const { return false; }
+    // "a:photoCount" gives "Photo Count".
+    static Orvex::String displayTitleFromVariable(const Orvex::String& variable);
+    // "Convert Date" gives "convertDate".
+    static Orvex::String variableFromDisplayTitle(const Orvex::String& title);
     virtual bool hasValue(const Orvex::Value&) const;
-    // The run-time step. 0 success, 1 failure, 2 cancellation, 3 suspension, 4 finish as success.
+    // The run-time step. 0 success, 1 failure, 2 cancellation, 3 suspension, 4 finish as success. The base
+    // keeps the run context, hands the task to its worker when it has one, and answers the context's task
+    // result: a kind without work of its own passes the previous result on.
     virtual int32_t perform(const Orvex::RefPtr<KPActionContext>& context, const Orvex::Value& parent);
+    // Drops the run context and the completion; kinds that override it call it.
     virtual void cleanupAfterPerform();
     virtual bool isValid() const { return true; }
     virtual Orvex::RefPtr<Orvex::Set> accessRequired() const;
     virtual Orvex::String decorationAppUID() const { return {}; }
+    // The host support's icon for the task (none in the executables of this system).
+    virtual Orvex::RefPtr<Orvex::Image> icon() const;
     virtual Orvex::RefPtr<Orvex::Array> decorationAppUIDs() const;
     // Tasks that own blocks answer the block holding the task.
     virtual Orvex::RefPtr<KPTasks> subTasksForTask(const KPTask*) const;
@@ -152,6 +290,9 @@ public:
     virtual bool updateOrCreateRelatedTasks() { return false; }
     virtual bool hasUI() const { return true; }
     virtual bool canCancel() const { return false; }
+    // Told by the progress display when the user lets the task go on or cancels it.
+    virtual void progressContinued() { }
+    virtual void progressCancelled() { }
     // Outside a run a task answers nil for keys it does not declare.
     Orvex::Value valueForUndefinedKey(const Orvex::String& key) const override;
 
@@ -231,14 +372,36 @@ public:
     virtual void setValueForOutVariable(const Orvex::Value&);
     // Stores the value in the variables the field names and answers the value that becomes "$current".
     Orvex::Value prepareValueForOutVariable(const Orvex::Value&, const Orvex::String& outVariable);
+    // The variable's current value combined with a new one: a list gains it (or its elements) at the end
+    // or at the start, a map gains a map's entries, anything else is replaced; nothing stored here.
+    static Orvex::Value appendValueForVariable(const Orvex::String& name, const Orvex::Value&, KPActionContext&);
+    static Orvex::Value prependValueForVariable(const Orvex::String& name, const Orvex::Value&, KPActionContext&);
+    static Orvex::Value combineValues(const Orvex::Value& current, const Orvex::Value& added, bool prepend);
+
+    // Whether the task runs: NO for a disabled task, else its condition in the run context (an empty one
+    // holds). A condition that cannot be evaluated answers NO with the reason in `error`.
+    virtual bool checkCondition(KPActionContext&, Orvex::String* error);
+    bool checkCondition(const Orvex::String& condition, KPActionContext&, Orvex::String* error) const;
+
+protected:
+    void setAttributedDescription(Orvex::RefPtr<Orvex::AttributedString>);
+    // Keeps the run context for the perform and answers it; null when the context is not a run's.
+    KPRuntimeActionContext* keepRunContext(const Orvex::RefPtr<KPActionContext>&);
 
 private:
+    Orvex::ConditionWait& lockCondition();
     void dropReferences();
 
     mutable std::atomic<KPTaskReferences*> m_references { nullptr };
+    // Guards the identifier and the wait/resume pair, both made on first use.
     mutable std::mutex m_taskUIDLock;
     mutable Orvex::String m_taskUID;
-    Orvex::String m_description;
+    std::unique_ptr<Orvex::ConditionWait> m_lockCondition;
+    Orvex::RefPtr<KPRuntimeActionContext> m_runtimeContext;
+    Orvex::RefPtr<Orvex::Array> m_propertyDescriptors;
+    Orvex::RefPtr<Orvex::Dictionary> m_propertyDescriptorsByName;
+    Orvex::RefPtr<Orvex::AttributedString> m_attributedDescription;
+    mutable Orvex::String m_description;
     bool m_descriptionSet { false };
     bool m_includeInDecoration { true };
     bool m_disabled { false };

@@ -62,7 +62,8 @@ Value objectForValue(const String& text, const Value& defaultValue)
         return inner;
     }
     if ((literal.startsWith("[") && literal.endsWith("]")) || (literal.startsWith("{") && literal.endsWith("}")))
-        return KPJSONSerializer().deSerializeFromString(literal);
+        // Plain data: written values never rebuild stored objects ("$class$" records stay dictionaries).
+        return KPJSONSerializer().deSerializeFromUTF8(literal.utf8(), true);
     if (Value number = plainNumber(literal))
         return number;
     return defaultValue;

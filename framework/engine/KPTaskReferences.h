@@ -27,8 +27,10 @@ public:
     const std::vector<Output>& outputs() const { return m_outputs; }
     // The output field is "-": nothing is stored, not even "$current".
     bool discardsOutput() const { return m_discardsOutput; }
-    // The default value's macros; null when the default is not text.
+    // The default value's macros, and the same text read as one variable reference (for tasks whose
+    // output is not text); null when the default is not text.
     const KPMacroText* defaultText() const { return m_defaultText.get(); }
+    const KPVariableReference* defaultReference() const { return m_defaultReference.get(); }
 
     KPTaskReferences();
     ~KPTaskReferences();
@@ -38,4 +40,5 @@ private:
     std::vector<Output> m_outputs;
     bool m_discardsOutput { false };
     Orvex::RefPtr<KPMacroText> m_defaultText;
+    Orvex::RefPtr<KPVariableReference> m_defaultReference;
 };

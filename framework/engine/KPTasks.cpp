@@ -1,8 +1,10 @@
 #include "engine/KPTasks.h"
 
+#include "engine/KPLocalActionContext.h"
 #include "engine/KPTask.h"
+#include "model/KPAction.h"
 #include "model/KPOpaqueRecord.h"
-#include "model/KPSerializer.h"
+#include "model/KPFieldTableBuilder.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
@@ -14,19 +16,23 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPTasks, b.property<&KPTasks::tasks, &KPTasks::setTasks>("tasks");
-                   b.property<&KPTasks::uid, &KPTasks::setUid>("uid");
-                   b.property<&KPTasks::displayName, &KPTasks::setDisplayName>("displayName");
-                   b.property<&KPTasks::displayNameSuffix, &KPTasks::setDisplayNameSuffix>("displayNameSuffix");
-                   b.property<&KPTasks::tasksType, &KPTasks::setTasksType>("tasksType");
-                   b.property<&KPTasks::disabled, &KPTasks::setDisabled>("disabled");
-                   b.property<&KPTasks::networkPreference, &KPTasks::setNetworkPreference>("networkPreference");
-                   b.property<&KPTasks::priority, &KPTasks::setPriority>("priority");
-                   b.property<&KPTasks::includeInMenu, &KPTasks::setIncludeInMenu>("includeInMenu");
-                   b.property<&KPTasks::boundVariables, &KPTasks::setBoundVariables>("boundVariables");
-                   b.property<&KPTasks::arguments, &KPTasks::setArguments>("arguments");
-                   b.property<&KPTasks::outputArguments, &KPTasks::setOutputArguments>("outputArguments");
-                   b.conforms(KPSerializableProtocols::serializable))
+ORVEX_DEFINE_CLASS(KPTasks,
+    KPFieldTableBuilder table(b);
+    table.field<&KPTasks::m_tasks>("tasks").setter<&KPTasks::setTasks>().copyWith<&KPTasks::copyTasks>();
+    table.field<&KPTasks::m_uid>("uid").getter<&KPTasks::uid>();
+    table.field<&KPTasks::m_displayName>("displayName").expanded();
+    table.field<&KPTasks::m_displayNameSuffix>("displayNameSuffix");
+    table.field<&KPTasks::m_tasksType>("tasksType");
+    table.field<&KPTasks::m_disabled>("disabled");
+    table.field<&KPTasks::m_networkPreference>("networkPreference");
+    table.field<&KPTasks::m_priority>("priority");
+    table.field<&KPTasks::m_includeInMenu>("includeInMenu");
+    table.field<&KPTasks::m_boundVariables>("boundVariables");
+    table.field<&KPTasks::m_arguments>("arguments");
+    table.field<&KPTasks::m_outputArguments>("outputArguments");
+    b.conforms(KPSerializableProtocols::serializable))
+
+static int64_t positionOf(const Array& list, const KPTask* task);
 
 namespace {
 
@@ -44,27 +50,6 @@ const KPTask_ControlFlow* controlFlowOf(const KPTask& task)
     if (!task.isControlFlowTask() || !task.isKindOf(KPTask_ControlFlow::staticClass()))
         return nullptr;
     return static_cast<const KPTask_ControlFlow*>(&task);
-}
-
-// The platform's element-wise copy of an argument list: an element's clone when it has one, a copy of a
-// container, else the element itself.
-RefPtr<Array> cloneArguments(const RefPtr<Array>& list)
-{
-    if (!list)
-        return nullptr;
-    auto copy = Array::create();
-    for (const auto& element : *list) {
-        Object* object = element.object();
-        if (auto* cloneable = object ? dynamic_cast<const KPCloneable*>(object) : nullptr)
-            copy->append(cloneable->clone());
-        else if (auto* array = element.asArray())
-            copy->append(array->copy());
-        else if (auto* dictionary = element.asDictionary())
-            copy->append(dictionary->copy());
-        else
-            copy->append(element);
-    }
-    return copy;
 }
 
 } // namespace
@@ -111,6 +96,39 @@ String KPTasks::displayNameForTasksType(int64_t tasksType)
     }
 }
 
+RefPtr<KPTasks> KPTasks::rootTasksForTask(const KPTask& task)
+{
+    RefPtr<KPTask> top(const_cast<KPTask*>(&task));
+    while (RefPtr<KPTask> parent = top->parentTask())
+        top = parent;
+    RefPtr<Object> owner = task.action();
+    auto* action = owner ? dynamic_cast<KPAction*>(owner.get()) : nullptr;
+    if (!action)
+        return nullptr;
+    auto holds = [&](const RefPtr<KPTasks>& workflow) {
+        return workflow && positionOf(*workflow->tasks(), top.get()) >= 0;
+    };
+    if (auto main = action->runtimeTasks(); holds(main))
+        return main;
+    if (auto installation = action->initializationTasks(); holds(installation))
+        return installation;
+    if (RefPtr<Array> workflows = action->workflows()) {
+        for (const auto& element : *workflows) {
+            RefPtr<KPTasks> workflow = element.as<KPTasks>();
+            if (holds(workflow))
+                return workflow;
+        }
+    }
+    return nullptr;
+}
+
+RefPtr<KPTasks> KPTasks::tasksForTask(const KPTask& task)
+{
+    if (RefPtr<KPTask> parent = task.parentTask())
+        return parent->subTasksForTask(&task);
+    return rootTasksForTask(task);
+}
+
 RefPtr<KPTasks> KPTasks::workflowBeingEdited()
 {
     std::lock_guard lock(s_workflowBeingEditedLock);
@@ -121,6 +139,30 @@ void KPTasks::setWorkflowBeingEdited(RefPtr<KPTasks> workflow)
 {
     std::lock_guard lock(s_workflowBeingEditedLock);
     s_workflowBeingEdited = std::move(workflow);
+}
+
+String KPTasks::expandedDisplayName() const
+{
+    if (!m_displayName.isEmpty()) {
+        RefPtr<Object> owner = action();
+        auto* owningAction = owner ? dynamic_cast<KPAction*>(owner.get()) : nullptr;
+        RefPtr<KPLocalActionContext> context = owningAction ? owningAction->actionContext() : nullptr;
+        String expanded = context ? context->expandMacro(m_displayName) : m_displayName;
+        if (!expanded.isEmpty())
+            return expanded;
+    }
+    return displayNameForTasksType(m_tasksType);
+}
+
+bool KPTasks::isBoundToVariable(const String& name, const String& family) const
+{
+    RefPtr<Object> owner = action();
+    auto* owningAction = owner ? dynamic_cast<KPAction*>(owner.get()) : nullptr;
+    String actionFamily = owningAction ? owningAction->family() : String();
+    bool sameFamily = actionFamily.isEmpty() && family.isEmpty() ? true : actionFamily == family;
+    if (!sameFamily || !m_boundVariables)
+        return false;
+    return std::any_of(m_boundVariables->begin(), m_boundVariables->end(), [&](const Value& bound) { return bound.isEqual(name); });
 }
 
 String KPTasks::uid() const
@@ -374,6 +416,12 @@ bool KPTasks::hasBreakpoints() const
         list.begin(), list.end(), [&](const RefPtr<KPTask>& task) { return task->isKindOf(*breakpoint); });
 }
 
+void KPTasks::resetAllAttributedDescriptions() const
+{
+    for (const auto& task : flattenedTasks())
+        task->resetAttributedDescription();
+}
+
 String KPTasks::dslStatement() const
 {
     return KPTask::dslStatementForTasks(*m_tasks, 0, String());
@@ -381,51 +429,28 @@ String KPTasks::dslStatement() const
 
 RefPtr<Dictionary> KPTasks::store(const Value& context) const
 {
-    KPSerializer serializer;
-    auto record = Dictionary::create();
-    record->set("$class$", className());
-    record->set("tasks", serializer.serialize(m_tasks, context));
-    record->set("uid", uid());
-    record->set("displayName", m_displayName);
-    record->set("displayNameSuffix", m_displayNameSuffix);
-    record->set("tasksType", m_tasksType);
-    record->set("disabled", m_disabled);
-    record->set("networkPreference", m_networkPreference);
-    record->set("priority", m_priority);
-    record->set("includeInMenu", m_includeInMenu);
-    record->set("boundVariables", serializer.serialize(m_boundVariables, context));
-    record->set("arguments", serializer.serialize(m_arguments, context));
-    record->set("outputArguments", serializer.serialize(m_outputArguments, context));
-    return record;
+    return KPFieldTable::store(*this, context);
 }
 
 RefPtr<Object> KPTasks::clone() const
 {
-    RefPtr<Object> made = classInfo().make();
-    auto* copy = dynamic_cast<KPTasks*>(made.get());
-    if (!copy)
-        return nullptr;
-    copy->m_uid = m_uid;
-    for (const auto& element : *m_tasks) {
+    return KPFieldTable::clone(*this);
+}
+
+// The copy's tasks are clones, added so that they take the copy as their list; stored records of unknown
+// tasks are copied as they are.
+void KPTasks::copyTasks(const KPTasks& from, KPTasks& to)
+{
+    to.m_tasks->removeAll();
+    for (const auto& element : *from.m_tasks) {
         if (auto* task = element.as<KPTask>()) {
             RefPtr<Object> taskCopy = task->clone();
             if (auto* clonedTask = dynamic_cast<KPTask*>(taskCopy.get()))
-                copy->addTask(clonedTask);
+                to.addTask(clonedTask);
         } else if (auto* opaque = element.as<KPOpaqueRecord>()) {
-            copy->m_tasks->append(opaque->clone());
+            to.m_tasks->append(opaque->clone());
         } else {
-            copy->m_tasks->append(element);
+            to.m_tasks->append(element);
         }
     }
-    copy->m_displayName = m_displayName;
-    copy->m_displayNameSuffix = m_displayNameSuffix;
-    copy->m_tasksType = m_tasksType;
-    copy->m_disabled = m_disabled;
-    copy->m_networkPreference = m_networkPreference;
-    copy->m_priority = m_priority;
-    copy->m_includeInMenu = m_includeInMenu;
-    copy->m_boundVariables = m_boundVariables ? m_boundVariables->mutableCopy() : nullptr;
-    copy->m_arguments = cloneArguments(m_arguments);
-    copy->m_outputArguments = cloneArguments(m_outputArguments);
-    return made;
 }

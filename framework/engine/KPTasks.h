@@ -35,6 +35,11 @@ public:
 
     // The name of a workflow type, or null for a value without one.
     static Orvex::String displayNameForTasksType(int64_t tasksType);
+    // The top-level workflow of the task's action that holds the task's top ancestor: the main workflow,
+    // else the installation workflow, else the first of the other workflows; null when none does.
+    static Orvex::RefPtr<KPTasks> rootTasksForTask(const KPTask&);
+    // The list that holds the task directly: its parent's block, else its root workflow.
+    static Orvex::RefPtr<KPTasks> tasksForTask(const KPTask&);
     // The workflow open in the editor of this process.
     static Orvex::RefPtr<KPTasks> workflowBeingEdited();
     static void setWorkflowBeingEdited(Orvex::RefPtr<KPTasks>);
@@ -56,6 +61,8 @@ public:
     void setOutputArguments(Orvex::RefPtr<Orvex::Array> arguments) { m_outputArguments = std::move(arguments); }
     const Orvex::String& displayName() const { return m_displayName; }
     void setDisplayName(Orvex::String name) { m_displayName = std::move(name); }
+    // The display name with its macros expanded in the action's stored context, else the type's name.
+    Orvex::String expandedDisplayName() const;
     const Orvex::String& displayNameSuffix() const { return m_displayNameSuffix; }
     void setDisplayNameSuffix(Orvex::String suffix) { m_displayNameSuffix = std::move(suffix); }
     int64_t tasksType() const { return m_tasksType; }
@@ -68,6 +75,8 @@ public:
     void setPriority(int64_t priority) { m_priority = priority; }
     const Orvex::RefPtr<Orvex::Array>& boundVariables() const { return m_boundVariables; }
     void setBoundVariables(Orvex::RefPtr<Orvex::Array> names) { m_boundVariables = std::move(names); }
+    // The action belongs to the family (the same text, or both none) and the variable is bound.
+    bool isBoundToVariable(const Orvex::String& name, const Orvex::String& family) const;
 
     // The owning action (a KPAction), weak; setting it sets it on every task of the list.
     Orvex::RefPtr<Orvex::Object> action() const { return m_action.strongRef(); }
@@ -98,6 +107,8 @@ public:
     // The nearest earlier task that writes the variable ("input" and "$in": that produces a value).
     Orvex::RefPtr<KPTask> taskThatIntroducesVariable(const Orvex::String& name, const KPTask* task) const;
     bool hasBreakpoints() const;
+    // Drops the cached styled description of every task of the flattened list.
+    void resetAllAttributedDescriptions() const;
     Orvex::String dslStatement() const;
 
     Orvex::RefPtr<Orvex::Dictionary> store(const Orvex::Value& context) const override;
@@ -110,6 +121,7 @@ protected:
 private:
     // The stored list, taken as read; only the serializer assigns it.
     void setTasks(Orvex::RefPtr<Orvex::Array>);
+    static void copyTasks(const KPTasks& from, KPTasks& to);
     void adopt(KPTask&) const;
     void insertElement(Orvex::Value, int64_t index);
 

@@ -4,6 +4,7 @@
 #include "runtime/String.h"
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +25,13 @@ struct PropertyInfo {
     void (*setter)(const Value& self, const Value& value) = nullptr;
 
     bool isReadOnly() const { return !setter; }
+};
+
+// Data that a layer above the runtime attaches to a class while it is declared (the framework's table of
+// stored fields); owned by the class.
+class ClassExtension {
+public:
+    virtual ~ClassExtension() = default;
 };
 
 // The runtime description of a class: name, superclass, how to make a plain instance, declared
@@ -57,6 +65,10 @@ public:
     void addProtocol(const String& protocol);
     bool conformsTo(const String& protocol) const;
     const std::vector<String>& protocols() const { return m_protocols; }
+
+    // Set while the class is declared, read-only afterwards; a second call replaces the first.
+    void setExtension(std::unique_ptr<ClassExtension> extension) { m_extension = std::move(extension); }
+    const ClassExtension* extension() const { return m_extension.get(); }
 
     // Runs the class's declaration (properties, protocols) once. Re-entry from the same thread, as
     // happens when a class declares a property of its own type, returns at once.
@@ -94,6 +106,7 @@ private:
 
     std::unordered_map<String, const PropertyInfo*, NameHash, NameEqual> m_propertyIndex;
     std::vector<String> m_protocols;
+    std::unique_ptr<ClassExtension> m_extension;
     std::atomic<int> m_declared { Undeclared };
 };
 

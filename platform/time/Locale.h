@@ -17,5 +17,15 @@ String currentIdentifier();
 // The region of the user's locale ("DE" for "de_DE"), upper-cased; empty when the locale names none.
 String regionCode();
 
+// Every locale the platform has data for, as identifiers ("de_DE", "fr", "zh_Hant_TW"), each once, in no
+// particular order.
+std::vector<String> availableIdentifiers();
+// The language code of an identifier ("de" for "de_DE" or "de-DE").
+String languageCode(const String& identifier);
+// The names of an identifier's language and country, written in the language of `displayIdentifier`;
+// empty when the identifier has none.
+String displayLanguage(const String& identifier, const String& displayIdentifier);
+String displayCountry(const String& identifier, const String& displayIdentifier);
+
 } // namespace Locale
 } // namespace Orvex

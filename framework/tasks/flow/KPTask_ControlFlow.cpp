@@ -1,7 +1,10 @@
 #include "tasks/flow/KPTask_ControlFlow.h"
 
-#include "model/KPOpaqueRecord.h"
-#include "model/KPSerializer.h"
+#include "engine/KPFlatWorkflow.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTasks.h"
+#include "model/KPAction.h"
+#include "model/KPFieldTableBuilder.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
@@ -10,8 +13,9 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(
-    KPTask_ControlFlow, b.property<&KPTask_ControlFlow::blocks, &KPTask_ControlFlow::setBlocks>("blocks"))
+ORVEX_DEFINE_CLASS(KPTask_ControlFlow,
+    KPFieldTableBuilder table(b);
+    table.field<&KPTask_ControlFlow::m_blocks>("blocks").setter<&KPTask_ControlFlow::setBlocks>())
 
 KPTask_ControlFlow::KPTask_ControlFlow() : m_blocks(Array::create())
 {
@@ -121,15 +125,58 @@ RefPtr<KPTask_ControlFlow> KPTask_ControlFlow::controlFlowTaskForTask(const KPTa
 }
 
 RefPtr<KPTask> KPTask_ControlFlow::nextTaskForControlFlowBlockEnd(
-    KPTask_ControlFlowBlockEnd&, const RefPtr<KPActionContext>&)
+    KPTask_ControlFlowBlockEnd& blockEnd, const RefPtr<KPActionContext>& context)
 {
-    // The answer lies in the flat list of the workflow that the owning action runs; it is found through
-    // the action once the run machinery exists. Until then no owner continues a run.
-    return nullptr;
+    return nextTaskForControlFlowBlockEnd(blockEnd, *this, context);
+}
+
+RefPtr<KPTask> KPTask_ControlFlow::closingBlockEnd() const
+{
+    auto visible = visibleBlocks();
+    if (visible.empty() || visible.back()->tasks()->isEmpty())
+        return nullptr;
+    return visible.back()->tasks()->last().asRef<KPTask>();
+}
+
+RefPtr<KPTask> KPTask_ControlFlow::nextTaskForControlFlowBlockEnd(
+    const KPTask& blockEnd, const KPTask_ControlFlow& owner, const RefPtr<KPActionContext>& context)
+{
+    RefPtr<KPTask> closing = owner.closingBlockEnd();
+    if (!closing)
+        return workflowEndTask();
+    // The run's flat list answers at once when it holds the block end; otherwise the workflow that holds
+    // it is flattened as the action sees it.
+    auto* run = dynamic_cast<KPRuntimeActionContext*>(context.get());
+    if (const KPFlatWorkflow* flat = run ? run->flatWorkflow() : nullptr; flat && flat->indexOf(&blockEnd)) {
+        auto position = flat->indexOf(closing.get());
+        if (position && *position + 1 < flat->size())
+            return RefPtr<KPTask>(&flat->at(*position + 1));
+        return workflowEndTask();
+    }
+    auto owningAction = blockEnd.action();
+    auto* action = dynamic_cast<KPAction*>(owningAction.get());
+    auto workflow = action ? action->tasksForTask(&blockEnd) : nullptr;
+    if (!workflow)
+        return workflowEndTask();
+    auto list = workflow->flattenedTasks();
+    for (size_t i = 0; i + 1 < list.size(); ++i) {
+        if (list[i] == closing)
+            return list[i + 1];
+    }
+    return workflowEndTask();
+}
+
+RefPtr<KPTask> KPTask_ControlFlow::nextTaskAfterControlFlow(const RefPtr<KPActionContext>& context) const
+{
+    RefPtr<KPTask> closing = closingBlockEnd();
+    if (!closing)
+        return workflowEndTask();
+    return nextTaskForControlFlowBlockEnd(*closing, *this, context);
 }
 
 RefPtr<KPTask> KPTask_ControlFlow::workflowEndTask()
 {
+    // Made once even when two run threads ask at the same time (a function-local static).
     static const RefPtr<KPTask> endTask = [] {
         auto task = make<KPTask>();
         task->setTitle("Workflow End");
@@ -189,30 +236,4 @@ String KPTask_ControlFlow::dslStatementForBlocks(
         text.append(KPTask::dslStatementForTasks(*blocks[k]->tasks(), indentLevel, comment));
     }
     return text.toString();
-}
-
-RefPtr<Dictionary> KPTask_ControlFlow::store(const Value& context) const
-{
-    auto record = KPTask::store(context);
-    record->set("blocks", KPSerializer().serialize(m_blocks, context));
-    return record;
-}
-
-RefPtr<Object> KPTask_ControlFlow::clone() const
-{
-    RefPtr<Object> copy = KPTask::clone();
-    auto* owner = dynamic_cast<KPTask_ControlFlow*>(copy.get());
-    if (!owner)
-        return copy;
-    auto blocks = Array::create();
-    for (const auto& element : *m_blocks) {
-        if (auto* block = element.as<KPTask_ControlFlowBlock>())
-            blocks->append(block->clone());
-        else if (auto* opaque = element.as<KPOpaqueRecord>())
-            blocks->append(opaque->clone());
-        else
-            blocks->append(element);
-    }
-    owner->setBlocks(std::move(blocks));
-    return copy;
 }

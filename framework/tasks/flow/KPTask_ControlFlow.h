@@ -51,6 +51,14 @@ public:
     virtual void controlFlowBlockEndedWithTask(KPTask_ControlFlowBlockEnd&, const Orvex::RefPtr<KPActionContext>&) { }
     virtual Orvex::RefPtr<KPTask> nextTaskForControlFlowBlockEnd(
         KPTask_ControlFlowBlockEnd&, const Orvex::RefPtr<KPActionContext>&);
+    // The task that follows the owner's whole structure in the flat list of the workflow that holds the
+    // block end; the workflow end task when the structure is last or not in that list.
+    static Orvex::RefPtr<KPTask> nextTaskForControlFlowBlockEnd(
+        const KPTask& blockEnd, const KPTask_ControlFlow& owner, const Orvex::RefPtr<KPActionContext>&);
+    // The same from the owner's closing block end: how the run skips a disabled owner.
+    Orvex::RefPtr<KPTask> nextTaskAfterControlFlow(const Orvex::RefPtr<KPActionContext>&) const;
+    // The last task of the last visible block, or null.
+    Orvex::RefPtr<KPTask> closingBlockEnd() const;
     // The task that ends every run: titled "Workflow End", made once and never part of a list.
     static Orvex::RefPtr<KPTask> workflowEndTask();
 
@@ -69,9 +77,6 @@ public:
     bool shouldRenderInDetails() const override { return false; }
     // Performing the owner itself does nothing; its blocks follow it in the flat list.
     int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value&) override { return 0; }
-
-    Orvex::RefPtr<Orvex::Dictionary> store(const Orvex::Value& context) const override;
-    Orvex::RefPtr<Orvex::Object> clone() const override;
 
 private:
     Orvex::RefPtr<Orvex::Array> m_blocks;

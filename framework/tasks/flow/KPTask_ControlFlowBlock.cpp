@@ -1,14 +1,14 @@
 #include "tasks/flow/KPTask_ControlFlowBlock.h"
 
+#include "model/KPFieldTableBuilder.h"
 #include "runtime/Array.h"
-#include "runtime/ClassBuilder.h"
-#include "runtime/Dictionary.h"
 #include "tasks/flow/KPTask_ControlFlowBlockEnd.h"
 
 using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_ControlFlowBlock,
-    b.property<&KPTask_ControlFlowBlock::hidden, &KPTask_ControlFlowBlock::setHidden>("hidden"))
+    KPFieldTableBuilder table(b);
+    table.field<&KPTask_ControlFlowBlock::m_hidden>("hidden"))
 
 KPTask_ControlFlowBlock::KPTask_ControlFlowBlock()
 {
@@ -42,19 +42,4 @@ void KPTask_ControlFlowBlock::addNewTask(const RefPtr<KPTask>& task)
 String KPTask_ControlFlowBlock::dslStatementComment() const
 {
     return KPTask::dslStatementComment(displayName());
-}
-
-RefPtr<Dictionary> KPTask_ControlFlowBlock::store(const Value& context) const
-{
-    auto record = KPTasks::store(context);
-    record->set("hidden", m_hidden);
-    return record;
-}
-
-RefPtr<Object> KPTask_ControlFlowBlock::clone() const
-{
-    RefPtr<Object> copy = KPTasks::clone();
-    if (auto* block = dynamic_cast<KPTask_ControlFlowBlock*>(copy.get()))
-        block->m_hidden = m_hidden;
-    return copy;
 }

@@ -21,9 +21,6 @@ public:
     // " // " and the display name, or null without one.
     Orvex::String dslStatementComment() const;
 
-    Orvex::RefPtr<Orvex::Dictionary> store(const Orvex::Value& context) const override;
-    Orvex::RefPtr<Orvex::Object> clone() const override;
-
 private:
     bool m_hidden { false };
 };

@@ -1,14 +1,22 @@
 #include "tasks/flow/KPTask_ControlFlowBlockEnd.h"
 
+#include "engine/KPRuntimeActionContext.h"
 #include "runtime/ClassBuilder.h"
+#include "tasks/flow/KPTask_ControlFlow.h"
 
 using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_ControlFlowBlockEnd)
 
-int32_t KPTask_ControlFlowBlockEnd::perform(const RefPtr<KPActionContext>&, const Value&)
+int32_t KPTask_ControlFlowBlockEnd::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
-    // The jump to the owner's answer goes through the run's "$nextTask", which the run context carries;
-    // without one there is nowhere to go.
-    return 1;
+    auto* run = keepRunContext(context);
+    RefPtr<KPTask_ControlFlow> owner = KPTask_ControlFlow::controlFlowTaskForTask(*this);
+    if (!owner || !run)
+        return 1;
+    owner->controlFlowBlockEndedWithTask(*this, context);
+    RefPtr<KPTask> next = owner->nextTaskForControlFlowBlockEnd(*this, context);
+    run->setNextTask(Value(next));
+    // An owner that declines to go on (a loop whose user chose to stop) ends with a failure.
+    return next ? 0 : 1;
 }

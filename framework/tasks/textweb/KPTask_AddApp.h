@@ -13,7 +13,6 @@ public:
 
     const Orvex::String& appID() const { return m_appID; }
     Orvex::String defaultTitle() const override { return "Add App"; }
-    Orvex::RefPtr<Orvex::Object> clone() const override;
 
 private:
     Orvex::String m_appID;

@@ -1,0 +1,52 @@
+#include "engine/KPBuilders.h"
+
+#include "engine/KPLocalActionContext.h"
+#include "engine/KPTask.h"
+#include "engine/KPTasks.h"
+#include "model/KPAction.h"
+#include "model/KPActionIcon.h"
+#include "runtime/Color.h"
+#include "services/KPUtils.h"
+
+using namespace Orvex;
+
+namespace KPBuilders {
+
+RefPtr<KPAction> _action(const String& name, const Tasks& tasks)
+{
+    auto action = KPAction::actionWithUid(KPUtils::nextUIDAsString(), name, nullptr, -1);
+    action->setIncludeInFavorites(false);
+    RefPtr<KPTasks> workflow = action->runtimeTasks();
+    for (const auto& task : tasks)
+        workflow->addTask(task);
+    return action;
+}
+
+RefPtr<KPAction> _actionWithIconAndInitializationTasks(
+    const String& name, RefPtr<KPActionIcon> icon, const Tasks& tasks, const Tasks& initializationTasks)
+{
+    auto action = _action(name, tasks);
+    action->setActionIcon(std::move(icon));
+    if (!initializationTasks.empty()) {
+        auto installation = KPTasks::tasksWithTaskArray(initializationTasks);
+        installation->setTasksType(4);
+        action->setInitializationTasks(installation);
+    }
+    return action;
+}
+
+RefPtr<KPActionIcon> _icon(const String& fileName, RefPtr<Color> foregroundColor, RefPtr<Color> backgroundColor)
+{
+    auto icon = KPActionIcon::iconWithFileName<KPActionIcon>(fileName, KPActionIconTypeGlyph);
+    icon->setForegroundColor(std::move(foregroundColor));
+    icon->setBackgroundColor(std::move(backgroundColor));
+    return icon;
+}
+
+void _perform(const RefPtr<KPAction>& action)
+{
+    if (action)
+        action->perform();
+}
+
+} // namespace KPBuilders

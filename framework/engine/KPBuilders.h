@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/RefPtr.h"
+#include "runtime/String.h"
+#include <initializer_list>
+#include <vector>
+
+namespace Orvex {
+class Color;
+}
+
+class KPAction;
+class KPActionIcon;
+class KPTask;
+
+// The builder functions with which code (tests, bundled actions) assembles actions in the vocabulary of
+// the workflow text form:
+//
+//     using namespace KPBuilders;
+//     auto action = _action("Greet", { greeting, _if("$(hour) < 12", { morning }, { evening }) });
+//
+// Every task they make is a new task of its kind set up for the main workflow (type 1).
+namespace KPBuilders {
+
+// A list of tasks, written as a braced list of any task kinds.
+using Tasks = std::vector<Orvex::RefPtr<KPTask>>;
+
+// A new action with a new uid, the name, no icon, no slot and kept out of the favorites; the tasks make
+// up its main workflow, in order.
+Orvex::RefPtr<KPAction> _action(const Orvex::String& name, const Tasks& tasks);
+// _action, then the icon; a non-empty list of initialization tasks becomes its installation workflow.
+Orvex::RefPtr<KPAction> _actionWithIconAndInitializationTasks(const Orvex::String& name,
+    Orvex::RefPtr<KPActionIcon> icon, const Tasks& tasks, const Tasks& initializationTasks);
+// A glyph icon of the file name in the two colours.
+Orvex::RefPtr<KPActionIcon> _icon(
+    const Orvex::String& fileName, Orvex::RefPtr<Orvex::Color> foregroundColor, Orvex::RefPtr<Orvex::Color> backgroundColor);
+// Queues the action with the performer, without arguments, parent or delegate.
+void _perform(const Orvex::RefPtr<KPAction>&);
+
+} // namespace KPBuilders

@@ -1,0 +1,131 @@
+#include "FlowTestSupport.h"
+
+#include "engine/KPFlatWorkflow.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTasks.h"
+#include "loop/RunLoop.h"
+#include "loop/Thread.h"
+#include "engine/KPLocalActionContext.h"
+#include "model/KPAction.h"
+#include "runtime/ClassBuilder.h"
+#include "runtime/Dictionary.h"
+#include "ui/Presenter.h"
+#include <atomic>
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(FlowProbe)
+
+RefPtr<FlowProbe> FlowProbe::create(const char* title, int32_t result)
+{
+    auto probe = make<FlowProbe>();
+    probe->setTitle(title);
+    probe->m_result = result;
+    return probe;
+}
+
+RefPtr<FlowProbe> FlowProbe::create(const char* title, Step step)
+{
+    auto probe = create(title);
+    probe->m_step = std::move(step);
+    return probe;
+}
+
+int32_t FlowProbe::perform(const RefPtr<KPActionContext>& context, const Value&)
+{
+    auto* run = keepRunContext(context);
+    return m_step && run ? m_step(*run, *this) : m_result;
+}
+
+namespace OrvexTest {
+
+void RunRecorder::performStartedForTask(KPRuntimeActionContext&, KPTask& task)
+{
+    started.push_back(task.displayTitle());
+}
+
+void RunRecorder::performEndedForTask(KPRuntimeActionContext&, KPTask& task, int64_t result)
+{
+    ended.emplace_back(task.displayTitle(), result);
+}
+
+void RunRecorder::willPerformTask(KPRuntimeActionContext&, KPTask& task)
+{
+    performed.push_back(task.displayTitle());
+}
+
+void RunRecorder::taskFailed(KPRuntimeActionContext&, KPTask&, const String& message)
+{
+    failures.push_back(message);
+}
+
+void RunRecorder::saveSuspendedAction(KPRuntimeActionContext&, size_t index)
+{
+    parked.push_back(index);
+}
+
+Value RunResult::variable(const char* name) const
+{
+    return context->valueForVariable(String(name));
+}
+
+FlowTest::FlowTest() : m_environment("ORVEX_HOME", m_root.path().string())
+{
+    Presenter::setCurrent(nullptr);
+}
+
+FlowTest::~FlowTest()
+{
+    while (RunLoop::main().runOnce()) { }
+    Presenter::setCurrent(nullptr);
+}
+
+RefPtr<KPAction> FlowTest::makeAction(const std::vector<RefPtr<KPTask>>& tasks)
+{
+    return KPAction::actionWithUid("5C0B8C1E-6F1A-4E0B-9D55-0F5C3E7A9B11", "Flow Test", nullptr, 0, nullptr,
+        KPTasks::tasksWithTaskArray(tasks), nullptr);
+}
+
+std::unique_ptr<RunResult> FlowTest::run(const RefPtr<KPAction>& action, const Dictionary* arguments)
+{
+    auto result = std::make_unique<RunResult>();
+    result->context = KPRuntimeActionContext::initWithAction(action);
+    if (arguments)
+        result->context->addVariables(*arguments);
+    KPWorkflowRunner::prepareRunContext(*result->context, *action);
+    KPFlatWorkflow workflow(KPWorkflowRunner::tasksForRun(*action));
+    result->outcome = KPWorkflowRunner(*result->context, workflow, result->recorder).run();
+    return result;
+}
+
+std::unique_ptr<RunResult> FlowTest::run(const std::vector<RefPtr<KPTask>>& tasks)
+{
+    return run(makeAction(tasks));
+}
+
+std::unique_ptr<RunResult> FlowTest::runOnThread(const RefPtr<KPAction>& action)
+{
+    std::unique_ptr<RunResult> result;
+    std::atomic<bool> finished { false };
+    {
+        Thread thread("orvex.ActionPerformer", [&] {
+            result = run(action);
+            finished = true;
+            RunLoop::main().wake();
+        });
+        RunLoop::main().runUntil([&] { return finished.load(); }, std::chrono::seconds(20));
+        thread.join();
+    }
+    return result;
+}
+
+ScriptedPresenter& FlowTest::scripted()
+{
+    if (!m_presenter) {
+        m_presenter = ScriptedPresenter::create();
+        Presenter::setCurrent(m_presenter);
+    }
+    return *m_presenter;
+}
+
+} // namespace OrvexTest

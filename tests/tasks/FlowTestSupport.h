@@ -1,0 +1,80 @@
+#pragma once
+
+#include "support/TestSupport.h"
+#include "support/ScopedEnvironment.h"
+#include "engine/KPTask.h"
+#include "engine/KPWorkflowRunner.h"
+#include "engine/KPWorkflowRunnerClient.h"
+#include "runtime/Value.h"
+#include "ui/ScriptedPresenter.h"
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+class KPAction;
+class KPRuntimeActionContext;
+
+// A task that does what the test says: answers a fixed result, or runs a step of the test's own.
+class FlowProbe final : public KPTask {
+    ORVEX_OBJECT(FlowProbe, KPTask)
+public:
+    using Step = std::function<int32_t(KPRuntimeActionContext&, FlowProbe&)>;
+    static Orvex::RefPtr<FlowProbe> create(const char* title, int32_t result = 0);
+    static Orvex::RefPtr<FlowProbe> create(const char* title, Step);
+
+    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+
+private:
+    int32_t m_result { 0 };
+    Step m_step;
+};
+
+namespace OrvexTest {
+
+// Records what the loop tells its client.
+class RunRecorder final : public KPWorkflowRunnerClient {
+public:
+    void performStartedForTask(KPRuntimeActionContext&, KPTask&) override;
+    void performEndedForTask(KPRuntimeActionContext&, KPTask&, int64_t result) override;
+    void willPerformTask(KPRuntimeActionContext&, KPTask&) override;
+    void taskFailed(KPRuntimeActionContext&, KPTask&, const Orvex::String& message) override;
+    void saveSuspendedAction(KPRuntimeActionContext&, size_t index) override;
+
+    // Titles of the tasks performed, in order; titles and results of every task that ended.
+    std::vector<Orvex::String> performed;
+    std::vector<Orvex::String> started;
+    std::vector<std::pair<Orvex::String, int64_t>> ended;
+    std::vector<Orvex::String> failures;
+    std::vector<size_t> parked;
+};
+
+struct RunResult {
+    KPWorkflowRunner::Outcome outcome;
+    Orvex::RefPtr<KPRuntimeActionContext> context;
+    RunRecorder recorder;
+    Orvex::Value variable(const char* name) const;
+};
+
+// A data root of its own, the plain presenter (nothing can be shown) unless a test installs the scripted
+// one, and the process's interface style as it was.
+class FlowTest : public ::testing::Test {
+public:
+    FlowTest();
+    ~FlowTest() override;
+
+    static Orvex::RefPtr<KPAction> makeAction(const std::vector<Orvex::RefPtr<KPTask>>& tasks);
+    // Runs the action's main workflow through the loop on this thread, after the start steps.
+    static std::unique_ptr<RunResult> run(const Orvex::RefPtr<KPAction>&, const Orvex::Dictionary* arguments = nullptr);
+    static std::unique_ptr<RunResult> run(const std::vector<Orvex::RefPtr<KPTask>>& tasks);
+    // The same on a thread of its own, serving the main loop meanwhile, as a performer's run thread does.
+    static std::unique_ptr<RunResult> runOnThread(const Orvex::RefPtr<KPAction>&);
+    // Installs a scripted presenter for the rest of the test.
+    Orvex::ScriptedPresenter& scripted();
+
+protected:
+    TemporaryDirectory m_root;
+    ScopedEnvironment m_environment;
+    Orvex::RefPtr<Orvex::ScriptedPresenter> m_presenter;
+};
+
+} // namespace OrvexTest
