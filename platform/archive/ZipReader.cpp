@@ -68,20 +68,7 @@ public:
             ::close(m_fd);
     }
     explicit operator bool() const { return m_fd >= 0; }
-    bool write(std::span<const uint8_t> bytes)
-    {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t written = ::write(m_fd, bytes.data() + done, bytes.size() - done);
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            done += static_cast<size_t>(written);
-        }
-        return true;
-    }
+    bool write(std::span<const uint8_t> bytes) { return FileSystem::writeAll(m_fd, bytes); }
     bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
 
 private:

@@ -49,21 +49,6 @@ private:
     int m_fd;
 };
 
-bool writeAll(int fd, std::span<const uint8_t> bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // The process's umask, read without changing it (umask() would race with other threads).
 mode_t currentUmask()
 {
@@ -146,6 +131,21 @@ bool collectSubpaths(const fs::path& root, const fs::path& relative, std::vector
 }
 
 } // namespace
+
+bool writeAll(int fd, std::span<const uint8_t> bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
 
 static bool writeWithMode(const String& path, std::span<const uint8_t> bytes, std::optional<mode_t> wantedMode, String* error)
 {

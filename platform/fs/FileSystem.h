@@ -26,6 +26,9 @@ bool writeAtomically(const String& path, std::string_view bytes, unsigned mode, 
 // that is thrown away after use, where a crash costs nothing and a flush per file costs much.
 bool writeScratchFile(const String& path, std::span<const uint8_t> bytes, String* error = nullptr);
 
+// Writes every byte to the open descriptor, going on after interrupted writes; errno tells a failure.
+bool writeAll(int fd, std::span<const uint8_t> bytes);
+
 // The whole content of a file, or null.
 RefPtr<Data> readFile(const String& path, String* error = nullptr);
 

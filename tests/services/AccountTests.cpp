@@ -6,8 +6,10 @@
 #include "model/KPActionDataSource.h"
 #include "model/KPActionIcon.h"
 #include "model/KPSerializer.h"
+#include "net/URL.h"
 #include "notify/NotificationCenter.h"
 #include "runtime/Set.h"
+#include "services/KPAccountManager.h"
 #include "services/KPCustomAccount.h"
 #include "services/KPCustomAccountManager.h"
 #include "support/TestSupport.h"
@@ -217,6 +219,57 @@ TEST_F(AccountTest, SignInAndOutRunTheChosenActions)
     ASSERT_EQ(presenter->presentedAlerts().size(), 1u);
     EXPECT_EQ(presenter->presentedAlerts()[0]->title(), "Work Mail");
     EXPECT_EQ(presenter->presentedAlerts()[0]->message(), "Unable to find sign-out action");
+}
+
+// An account that takes the links of one host and notes every link it was offered.
+class LinkAccount final : public KPAccount {
+public:
+    LinkAccount(const char* id, const char* host) : m_host(host) { initWithId(id, "", {}, nullptr); }
+    bool handleOpenURL(const URL* url) override
+    {
+        offered.push_back(url->host().utf8());
+        return url->host() == m_host;
+    }
+    std::vector<std::string> offered;
+
+private:
+    String m_host;
+};
+
+TEST_F(AccountTest, LinksGoToTheFirstAccountThatTakesThem)
+{
+    KPAccountManager manager;
+    auto mail = make<LinkAccount>("mail", "mail.example");
+    auto files = make<LinkAccount>("files", "files.example");
+    ASSERT_TRUE(manager.addAccount(mail));
+    ASSERT_TRUE(manager.addAccount(files));
+    EXPECT_FALSE(manager.addAccount(make<LinkAccount>("mail", "other.example"))) << "one account an identifier";
+    EXPECT_EQ(manager.accountByID("files"), files);
+
+    struct Case {
+        const char* link;
+        bool taken;
+        std::vector<std::string> mailOffered;
+        std::vector<std::string> filesOffered;
+    } cases[] = {
+        { "orvex-oauth://mail.example/done?code=1", true, { "mail.example" }, {} },
+        { "orvex-oauth://files.example/done?code=2", true, { "files.example" }, { "files.example" } },
+        { "orvex-oauth://nobody.example/done", false, { "nobody.example" }, { "nobody.example" } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.link);
+        mail->offered.clear();
+        files->offered.clear();
+        EXPECT_EQ(manager.handleOpenURL(URL::create(testCase.link).get()), testCase.taken);
+        EXPECT_EQ(mail->offered, testCase.mailOffered);
+        EXPECT_EQ(files->offered, testCase.filesOffered);
+    }
+
+    manager.removeAccount(mail);
+    mail->offered.clear();
+    EXPECT_EQ(manager.accounts().size(), 1u);
+    EXPECT_TRUE(manager.handleOpenURL(URL::create("orvex-oauth://files.example/done").get()));
+    EXPECT_TRUE(mail->offered.empty()) << "a removed account is not asked again";
 }
 
 } // namespace
