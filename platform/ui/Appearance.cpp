@@ -1,5 +1,6 @@
 #include "ui/Appearance.h"
 
+#include "notify/NotificationCenter.h"
 #include <atomic>
 
 namespace Orvex::Appearance {
@@ -13,7 +14,9 @@ InterfaceStyle currentInterfaceStyle()
 
 void setCurrentInterfaceStyle(InterfaceStyle style)
 {
-    s_currentInterfaceStyle.store(style, std::memory_order_relaxed);
+    InterfaceStyle previous = s_currentInterfaceStyle.exchange(style, std::memory_order_relaxed);
+    if (previous != style)
+        NotificationCenter::defaultCenter().post(didChangeNotification, Value(static_cast<int64_t>(previous)));
 }
 
 } // namespace Orvex::Appearance

@@ -8,6 +8,10 @@ enum class InterfaceStyle { Light, Dark };
 
 namespace Appearance {
 
+// Posted on the setting thread (the main one) when the style changes, with the previous style's
+// number as the object; windows tell their views and screens (`traitCollectionDidChange`).
+constexpr const char* didChangeNotification = "OrvexInterfaceStyleDidChangeNotification";
+
 InterfaceStyle currentInterfaceStyle();
 void setCurrentInterfaceStyle(InterfaceStyle);
 

@@ -15,6 +15,8 @@ class Bar : public View {
     ORVEX_OBJECT(Bar, View)
 public:
     static constexpr double height = 44;
+    // Between neighbouring buttons.
+    static constexpr double buttonGap = 8;
 
     RefPtr<Image> backgroundImage() const { return m_backgroundImage; }
     void setBackgroundImage(RefPtr<Image> image) { m_backgroundImage = std::move(image); }

@@ -8,7 +8,7 @@ namespace Orvex {
 
 namespace {
 
-Value count(size_t value)
+Value countValue(size_t value)
 {
     return Value(static_cast<int64_t>(value));
 }
@@ -19,7 +19,7 @@ size_t countIn(const std::vector<IndexPath>& paths, size_t section)
         std::count_if(paths.begin(), paths.end(), [&](auto& path) { return path.section == section; }));
 }
 
-bool contains(const std::vector<size_t>& list, size_t value)
+bool containsSection(const std::vector<size_t>& list, size_t value)
 {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -35,15 +35,15 @@ std::vector<std::optional<size_t>> BatchUpdate::check(const std::vector<size_t>&
             format("Invalid update: invalid number of sections. The number of sections contained in the %@ after the "
                    "update (%lu) must be equal to the number of sections contained in the %@ before the update "
                    "(%lu), plus or minus the number of sections inserted or deleted (%lu inserted, %lu deleted).",
-                { Value(String(container)), count(sectionsAfter), Value(String(container)), count(countsBefore.size()),
-                    count(insertedSections.size()), count(deletedSections.size()) }));
+                { Value(String(container)), countValue(sectionsAfter), Value(String(container)), countValue(countsBefore.size()),
+                    countValue(insertedSections.size()), countValue(deletedSections.size()) }));
     }
     std::vector<std::optional<size_t>> newIndex(countsBefore.size());
     size_t next = 0;
     for (size_t old = 0; old < countsBefore.size(); ++old) {
-        if (contains(deletedSections, old))
+        if (containsSection(deletedSections, old))
             continue;
-        while (contains(insertedSections, next))
+        while (containsSection(insertedSections, next))
             ++next;
         newIndex[old] = next++;
     }
@@ -59,9 +59,9 @@ std::vector<std::optional<size_t>> BatchUpdate::check(const std::vector<size_t>&
                        "section after the update (%lu) must be equal to the number of %@ contained in that section "
                        "before the update (%lu), plus or minus the number of %@ inserted or deleted from that "
                        "section (%lu inserted, %lu deleted).",
-                    { Value(String(element)), count(*newIndex[old]), Value(String(element)), count(after),
-                        Value(String(element)), count(countsBefore[old]), Value(String(element)), count(added),
-                        count(removed) }));
+                    { Value(String(element)), countValue(*newIndex[old]), Value(String(element)), countValue(after),
+                        Value(String(element)), countValue(countsBefore[old]), Value(String(element)), countValue(added),
+                        countValue(removed) }));
         }
     }
     return newIndex;

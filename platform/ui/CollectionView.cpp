@@ -1,6 +1,7 @@
 #include "ui/CollectionView.h"
 
 #include "runtime/ClassBuilder.h"
+#include "ui/ContextMenuConfiguration.h"
 #include "ui/Touch.h"
 #include "ui/ViewAnimation.h"
 #include <algorithm>
@@ -309,6 +310,22 @@ void CollectionView::touchesEnded(const Touch& touch)
 {
     if (auto path = indexPathForItemAtPoint(touch.locationInView(this)))
         tapItemAtIndexPath(*path);
+}
+
+RefPtr<ContextMenuConfiguration> CollectionView::contextMenuConfigurationAtPoint(Point point)
+{
+    auto path = indexPathForItemAtPoint(point);
+    if (!path || !m_delegate)
+        return nullptr;
+    return m_delegate->contextMenuConfigurationForItemAtIndexPath(*this, *path, point);
+}
+
+void CollectionView::commitContextMenuPreview(ContextMenuConfiguration& configuration)
+{
+    auto animator = make<ContextMenuAnimator>();
+    if (m_delegate)
+        m_delegate->willPerformPreviewActionForMenuWithConfiguration(*this, configuration, *animator);
+    animator->finish();
 }
 
 void CollectionView::performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion)

@@ -78,6 +78,11 @@ public:
     void insertSections(const std::vector<size_t>&);
     void deleteSections(const std::vector<size_t>&);
 
+    // What a long press at the point shows: the delegate's configuration for the item there, if any.
+    RefPtr<ContextMenuConfiguration> contextMenuConfigurationAtPoint(Point);
+    // A tap on the preview of a shown menu.
+    void commitContextMenuPreview(ContextMenuConfiguration&);
+
     // What the layout calls when it must lay out again.
     void layoutWasInvalidated();
 

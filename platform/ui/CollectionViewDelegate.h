@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RefPtr.h"
+#include "ui/ContextMenuConfiguration.h"
 #include "ui/IndexPath.h"
 #include "ui/ScrollViewDelegate.h"
 #include <optional>
@@ -9,6 +11,7 @@ namespace Orvex {
 class CollectionView;
 class CollectionViewCell;
 class CollectionViewLayout;
+class ContextMenuAnimator;
 
 // What a collection asks and tells as items are shown and chosen ("UICollectionViewDelegate", with
 // the flow layout's item size question); every method is optional. It hears the scrolling too.
@@ -20,6 +23,16 @@ public:
     virtual void didDeselectItemAtIndexPath(CollectionView&, IndexPath) { }
     virtual void willDisplayCell(CollectionView&, CollectionViewCell&, IndexPath) { }
     virtual void didEndDisplayingCell(CollectionView&, CollectionViewCell&, IndexPath) { }
+    // What a long press on the item shows; null for no menu.
+    virtual RefPtr<ContextMenuConfiguration> contextMenuConfigurationForItemAtIndexPath(CollectionView&, IndexPath, Point)
+    {
+        return nullptr;
+    }
+    // The person tapped the menu's preview; completions added to the animator run once it is done.
+    virtual void willPerformPreviewActionForMenuWithConfiguration(
+        CollectionView&, ContextMenuConfiguration&, ContextMenuAnimator&)
+    {
+    }
     // Nothing for the flow layout's item size.
     virtual std::optional<Size> sizeForItemAtIndexPath(CollectionView&, CollectionViewLayout&, IndexPath)
     {

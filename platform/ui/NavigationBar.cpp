@@ -13,8 +13,8 @@ ORVEX_DEFINE_CLASS_NAMED(NavigationBar, "UINavigationBar")
 
 namespace {
 
-constexpr double edge = 8;
-constexpr double gap = 8;
+// Between the outer buttons and the bar's ends.
+constexpr double navigationBarEdge = 8;
 
 } // namespace
 
@@ -58,12 +58,12 @@ void NavigationBar::layoutSubviews()
         m_buttons.push_back(std::move(view));
         return size.width;
     };
-    double left = edge;
+    double left = navigationBarEdge;
     if (!m_topItem->leftBarButtonItems().empty() || m_backTitle.isNull() || m_topItem->hidesBackButton()) {
         for (auto& item : m_topItem->leftBarButtonItems()) {
             item->setBar(this);
             if (!item->isHidden())
-                left += place(makeButton(*item), left) + gap;
+                left += place(makeButton(*item), left) + buttonGap;
         }
     } else {
         auto back = make<Button>();
@@ -76,9 +76,9 @@ void NavigationBar::layoutSubviews()
             },
             ControlEvent::TouchUpInside);
         back->sizeToFit();
-        left += place(back, left) + gap;
+        left += place(back, left) + buttonGap;
     }
-    double right = bounds().size.width - edge;
+    double right = bounds().size.width - navigationBarEdge;
     for (auto& item : m_topItem->rightBarButtonItems()) {
         item->setBar(this);
         if (item->isHidden())
@@ -86,7 +86,7 @@ void NavigationBar::layoutSubviews()
         RefPtr<View> button = makeButton(*item);
         right -= button->frame().size.width;
         place(button, right);
-        right -= gap;
+        right -= buttonGap;
     }
     // The title is centred on the bar as far as the buttons leave room.
     double room = std::max(0.0, std::min(bounds().size.width / 2 - left, right - bounds().size.width / 2)) * 2;

@@ -12,8 +12,8 @@ ORVEX_DEFINE_CLASS_NAMED(PopoverPresentationController, "UIPopoverPresentationCo
 namespace {
 
 // Kept between a popover and the window's edges, and its size when the screen prefers none.
-constexpr double margin = 10;
-constexpr Size defaultSize { 320, 480 };
+constexpr double popoverMargin = 10;
+constexpr Size popoverDefaultSize { 320, 480 };
 
 } // namespace
 
@@ -58,14 +58,14 @@ Rect PopoverPresentationController::frameInWindowBounds(Rect bounds) const
     RefPtr<ViewController> presented = m_presented.strongRef();
     Size size = presented ? presented->preferredContentSize() : Size {};
     if (size.width <= 0 || size.height <= 0)
-        size = defaultSize;
-    size = { std::min(size.width, bounds.size.width - 2 * margin), std::min(size.height, bounds.size.height - 2 * margin) };
+        size = popoverDefaultSize;
+    size = { std::min(size.width, bounds.size.width - 2 * popoverMargin), std::min(size.height, bounds.size.height - 2 * popoverMargin) };
     Rect anchor = anchorInWindow();
-    double below = bounds.origin.y + bounds.size.height - margin - (anchor.origin.y + anchor.size.height);
+    double below = bounds.origin.y + bounds.size.height - popoverMargin - (anchor.origin.y + anchor.size.height);
     double y = below >= size.height ? anchor.origin.y + anchor.size.height
-                                    : std::max(bounds.origin.y + margin, anchor.origin.y - size.height);
+                                    : std::max(bounds.origin.y + popoverMargin, anchor.origin.y - size.height);
     double x = anchor.origin.x + anchor.size.width / 2 - size.width / 2;
-    x = std::clamp(x, bounds.origin.x + margin, bounds.origin.x + bounds.size.width - margin - size.width);
+    x = std::clamp(x, bounds.origin.x + popoverMargin, bounds.origin.x + bounds.size.width - popoverMargin - size.width);
     return { { x, y }, size };
 }
 

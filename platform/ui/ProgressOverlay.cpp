@@ -16,10 +16,10 @@ ORVEX_DEFINE_CLASS(ProgressOverlay)
 
 namespace {
 
-constexpr double indicatorSide = 37;
-constexpr double padding = 20;
-constexpr double spacing = 4;
-constexpr double minimumBezelSide = 100;
+constexpr double overlayIndicatorSide = 37;
+constexpr double overlayPadding = 20;
+constexpr double overlaySpacing = 4;
+constexpr double overlayMinimumBezelSide = 100;
 
 } // namespace
 
@@ -139,27 +139,27 @@ void ProgressOverlay::hideAfterDelay(bool animated, double seconds)
 
 Rect ProgressOverlay::bezelRect() const
 {
-    double width = minimumBezelSide;
-    double height = padding;
+    double width = overlayMinimumBezelSide;
+    double height = overlayPadding;
     bool indicator = m_mode != Mode::Text;
-    Size indicatorSize { indicatorSide, indicatorSide };
+    Size indicatorSize { overlayIndicatorSide, overlayIndicatorSide };
     if (m_mode == Mode::CustomView)
         indicatorSize = m_customView ? m_customView->frame().size : Size {};
     if (indicator) {
-        width = std::max(width, indicatorSize.width + 2 * padding);
+        width = std::max(width, indicatorSize.width + 2 * overlayPadding);
         height += indicatorSize.height;
     }
     double maximum = std::max(0.0, bounds().size.width - 40);
     for (Label* label : { m_label.get(), m_detailsLabel.get() }) {
         if (label->text().isEmpty())
             continue;
-        Size size = label->sizeThatFits({ maximum - 2 * padding, 0 });
-        width = std::max(width, std::min(maximum, size.width + 2 * padding));
-        height += spacing + size.height;
+        Size size = label->sizeThatFits({ maximum - 2 * overlayPadding, 0 });
+        width = std::max(width, std::min(maximum, size.width + 2 * overlayPadding));
+        height += overlaySpacing + size.height;
     }
     if (!m_button->isHidden())
-        height += spacing + m_button->sizeThatFits({}).height;
-    height = std::max(height + padding, minimumBezelSide);
+        height += overlaySpacing + m_button->sizeThatFits({}).height;
+    height = std::max(height + overlayPadding, overlayMinimumBezelSide);
     return { { (bounds().size.width - width) / 2, (bounds().size.height - height) / 2 }, { width, height } };
 }
 
@@ -168,17 +168,17 @@ Rect ProgressOverlay::progressRect() const
     Rect bezel = bezelRect();
     if (m_mode == Mode::Text)
         return {};
-    Size size { indicatorSide, indicatorSide };
+    Size size { overlayIndicatorSide, overlayIndicatorSide };
     if (m_mode == Mode::CustomView)
         size = m_customView ? m_customView->frame().size : Size {};
-    return { { bezel.origin.x + (bezel.size.width - size.width) / 2, bezel.origin.y + padding }, size };
+    return { { bezel.origin.x + (bezel.size.width - size.width) / 2, bezel.origin.y + overlayPadding }, size };
 }
 
 void ProgressOverlay::layoutSubviews()
 {
     Rect bezel = bezelRect();
     Rect indicator = progressRect();
-    double y = m_mode == Mode::Text ? bezel.origin.y + padding : indicator.origin.y + indicator.size.height;
+    double y = m_mode == Mode::Text ? bezel.origin.y + overlayPadding : indicator.origin.y + indicator.size.height;
     if (m_customView) {
         if (m_mode == Mode::CustomView) {
             m_customView->setFrame(indicator);
@@ -189,7 +189,7 @@ void ProgressOverlay::layoutSubviews()
         }
     }
     RefPtr<Color> color = contentColor();
-    double width = bezel.size.width - 2 * padding;
+    double width = bezel.size.width - 2 * overlayPadding;
     for (Label* label : { m_label.get(), m_detailsLabel.get() }) {
         label->setTextColor(color);
         if (label->text().isEmpty()) {
@@ -197,12 +197,12 @@ void ProgressOverlay::layoutSubviews()
             continue;
         }
         Size size = label->sizeThatFits({ width, 0 });
-        label->setFrame({ { bezel.origin.x + padding, y + spacing }, { width, size.height } });
-        y += spacing + size.height;
+        label->setFrame({ { bezel.origin.x + overlayPadding, y + overlaySpacing }, { width, size.height } });
+        y += overlaySpacing + size.height;
     }
     if (!m_button->isHidden()) {
         Size size = m_button->sizeThatFits({});
-        m_button->setFrame({ { bezel.origin.x + (bezel.size.width - size.width) / 2, y + spacing }, size });
+        m_button->setFrame({ { bezel.origin.x + (bezel.size.width - size.width) / 2, y + overlaySpacing }, size });
     }
 }
 
@@ -214,7 +214,7 @@ void ProgressOverlay::drawRect(GraphicsContext& context, Rect)
     Rect indicator = progressRect();
     RefPtr<Color> color = contentColor();
     Point centre { indicator.origin.x + indicator.size.width / 2, indicator.origin.y + indicator.size.height / 2 };
-    double radius = indicatorSide / 2 - 2;
+    double radius = overlayIndicatorSide / 2 - 2;
     switch (m_mode) {
     case Mode::Indeterminate:
         // Twelve spokes, fading round the circle.

@@ -4,6 +4,7 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
+#include "ui/ContextMenuConfiguration.h"
 #include "ui/ContextualAction.h"
 #include "ui/Label.h"
 #include "ui/TableViewCell.h"
@@ -354,6 +355,14 @@ void TableView::tapRowAtIndexPath(IndexPath path)
             m_delegate->didDeselectRowAtIndexPath(*this, old);
     }
     m_delegate->didSelectRowAtIndexPath(*this, *target);
+}
+
+RefPtr<ContextMenuConfiguration> TableView::contextMenuConfigurationAtPoint(Point point)
+{
+    auto path = indexPathForRowAtPoint(point);
+    if (!path || !m_delegate)
+        return nullptr;
+    return m_delegate->contextMenuConfigurationForRowAtIndexPath(*this, *path, point);
 }
 
 void TableView::touchesEnded(const Touch& touch)

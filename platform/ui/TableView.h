@@ -12,6 +12,7 @@
 
 namespace Orvex {
 
+class ContextMenuConfiguration;
 class ContextualAction;
 class Label;
 class TableViewCell;
@@ -99,6 +100,9 @@ public:
     std::vector<RefPtr<ContextualAction>> trailingSwipeActions(IndexPath);
     // Swipes the row and taps its action; false when there is no such action.
     bool performTrailingSwipeAction(IndexPath, size_t index, std::function<void(bool)> completion = {});
+
+    // What a long press at the point shows: the delegate's configuration for the row there, if any.
+    RefPtr<ContextMenuConfiguration> contextMenuConfigurationAtPoint(Point);
 
     void touchesEnded(const Touch&) override;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/ContextualAction.h"
+#include "ui/ContextMenuConfiguration.h"
 #include "ui/IndexPath.h"
 #include "ui/ScrollViewDelegate.h"
 #include <optional>
@@ -26,6 +27,11 @@ public:
     virtual std::vector<RefPtr<ContextualAction>> trailingSwipeActionsForRowAtIndexPath(TableView&, IndexPath)
     {
         return {};
+    }
+    // What a long press on the row shows; null for no menu.
+    virtual RefPtr<ContextMenuConfiguration> contextMenuConfigurationForRowAtIndexPath(TableView&, IndexPath, Point)
+    {
+        return nullptr;
     }
     // Where a row being moved lands when dropped at the proposed place.
     virtual IndexPath targetIndexPathForMove(TableView&, IndexPath, IndexPath proposed) { return proposed; }

@@ -9,8 +9,8 @@ ORVEX_DEFINE_CLASS_NAMED(Toolbar, "UIToolbar")
 
 namespace {
 
-constexpr double edge = 16;
-constexpr double gap = 8;
+// Between the outer buttons and the bar's ends.
+constexpr double toolbarEdge = 16;
 
 } // namespace
 
@@ -32,7 +32,7 @@ void Toolbar::layoutSubviews()
         button->removeFromSuperview();
     m_buttons.clear();
     std::vector<std::pair<BarButtonItem*, RefPtr<View>>> shown;
-    double used = 2 * edge;
+    double used = 2 * toolbarEdge;
     size_t flexible = 0;
     for (auto& item : m_items) {
         item->setBar(this);
@@ -49,11 +49,11 @@ void Toolbar::layoutSubviews()
             continue;
         }
         RefPtr<View> button = makeButton(*item);
-        used += button->frame().size.width + gap;
+        used += button->frame().size.width + buttonGap;
         shown.emplace_back(item.get(), std::move(button));
     }
     double share = flexible ? std::max(0.0, bounds().size.width - used) / static_cast<double>(flexible) : 0;
-    double x = edge;
+    double x = toolbarEdge;
     double height = bounds().size.height;
     for (auto& [item, button] : shown) {
         if (!button) {
@@ -64,7 +64,7 @@ void Toolbar::layoutSubviews()
         button->setFrame({ { x, (height - size.height) / 2 }, size });
         addSubview(button);
         m_buttons.push_back(button);
-        x += size.width + gap;
+        x += size.width + buttonGap;
     }
 }
 

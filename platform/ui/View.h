@@ -2,6 +2,7 @@
 
 #include "runtime/WeakPtr.h"
 #include "ui/AffineTransform.h"
+#include "ui/Appearance.h"
 #include <vector>
 
 namespace Orvex {
@@ -119,6 +120,8 @@ public:
     void setNeedsDisplay() { m_needsDisplay = true; }
     virtual Size sizeThatFits(Size) const;
     void sizeToFit();
+    // Told, with the style before, when the light or dark appearance changed; the view draws anew.
+    virtual void traitCollectionDidChange(InterfaceStyle) { }
     // noIntrinsicMetric for a dimension the content does not decide.
     virtual Size intrinsicContentSize() const { return { noIntrinsicMetric, noIntrinsicMetric }; }
 

@@ -116,6 +116,8 @@ public:
     virtual void viewDidAppear(bool animated) { }
     virtual void viewWillDisappear(bool animated) { }
     virtual void viewDidDisappear(bool animated) { }
+    // Told, with the style before, when the light or dark appearance changed.
+    virtual void traitCollectionDidChange(InterfaceStyle) { }
 
     // Between viewWillAppear and viewWillDisappear: presented, or the visible child of a container
     // on screen, or a presenter's root.

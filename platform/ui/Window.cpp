@@ -22,10 +22,47 @@ struct Window::Tracked {
     bool viewCancelled { false };
 };
 
-Window::Window() = default;
+Window::Window() : Window(Rect {})
+{
+}
 
 Window::Window(Rect frame) : View(frame)
 {
+    m_appearanceObserver = NotificationCenter::defaultCenter().addObserver(
+        Appearance::didChangeNotification, [this](const Notification& notification) {
+            appearanceDidChange(static_cast<InterfaceStyle>(notification.object().longLongValue()));
+        });
+}
+
+namespace {
+
+void tellViews(View& view, InterfaceStyle previous)
+{
+    view.setNeedsDisplay();
+    view.traitCollectionDidChange(previous);
+    auto subviews = view.subviews();
+    for (auto& subview : subviews)
+        tellViews(*subview, previous);
+}
+
+void tellControllers(ViewController& controller, InterfaceStyle previous)
+{
+    controller.traitCollectionDidChange(previous);
+    auto children = controller.childViewControllers();
+    for (auto& child : children)
+        tellControllers(*child, previous);
+}
+
+} // namespace
+
+void Window::appearanceDidChange(InterfaceStyle previous)
+{
+    RefPtr<Window> protect(this);
+    tellViews(*this, previous);
+    // The presented chain is in m_controllers already; each presents from its outermost ancestor.
+    auto controllers = m_controllers;
+    for (auto& controller : controllers)
+        tellControllers(*controller, previous);
 }
 
 Window::~Window() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notify/NotificationObserver.h"
 #include "ui/Touch.h"
 #include "ui/View.h"
 #include <map>
@@ -11,7 +12,8 @@ namespace Orvex {
 // every controller presented from the root is laid over it, top last. It turns touches into
 // `touchesBegan` … on the view hit and its gesture recognizers first, and keeps the first responder,
 // announcing the keyboard ("UIKeyboardWillShowNotification" … with the end frame under
-// "UIKeyboardFrameEndUserInfoKey") when a text input takes or leaves it. Main thread only.
+// "UIKeyboardFrameEndUserInfoKey") when a text input takes or leaves it. When the appearance changes,
+// its views and the screens it shows (children and presented ones too) hear of it. Main thread only.
 class Window final : public View {
     ORVEX_OBJECT(Window, View)
 public:
@@ -41,6 +43,7 @@ protected:
 private:
     struct Tracked;
     void postKeyboard(const char* will, const char* did, Rect frame);
+    void appearanceDidChange(InterfaceStyle previous);
 
     RefPtr<ViewController> m_rootViewController;
     std::vector<RefPtr<View>> m_controllerViews;
@@ -51,6 +54,7 @@ private:
     Point m_lastTapLocation;
     double m_lastTapTime { -1 };
     int m_tapCount { 0 };
+    NotificationObserver m_appearanceObserver;
 };
 
 } // namespace Orvex

@@ -2,6 +2,9 @@
 #include "runtime/Exception.h"
 #include "ui/CollectionView.h"
 #include "ui/CollectionViewFlowLayout.h"
+#include "ui/ContextMenuConfiguration.h"
+#include "ui/Menu.h"
+#include "ui/MenuAction.h"
 #include "ui/PagedFlowLayout.h"
 #include "ui/QuiltLayout.h"
 #include "ui/Window.h"
@@ -228,4 +231,53 @@ TEST_F(CollectionViewTest, BatchUpdatesAreCheckedAgainstTheCounts)
     items.count = 6;
     view->insertItemsAtIndexPaths({ { 0, 5 } });
     EXPECT_EQ(view->numberOfItemsInSection(0), 6u);
+}
+
+namespace {
+
+class MenuItems final : public CollectionViewDataSource, public CollectionViewDelegate {
+public:
+    size_t numberOfItemsInSection(CollectionView&, size_t) override { return 4; }
+    RefPtr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& view, IndexPath path) override
+    {
+        return view.dequeueReusableCellWithReuseIdentifier("actionCell", path);
+    }
+    RefPtr<ContextMenuConfiguration> contextMenuConfigurationForItemAtIndexPath(CollectionView&, IndexPath path, Point) override
+    {
+        if (path.row == 3)
+            return nullptr;
+        previewed = path.row;
+        return make<ContextMenuConfiguration>(Value(static_cast<int64_t>(path.row)), nullptr,
+            [](auto&) { return Menu::create({}, { MenuAction::create("Share", nullptr, "share", {}) }); });
+    }
+    void willPerformPreviewActionForMenuWithConfiguration(
+        CollectionView&, ContextMenuConfiguration&, ContextMenuAnimator& animator) override
+    {
+        animator.addCompletion([this] { performed.push_back(previewed); });
+    }
+
+    size_t previewed { SIZE_MAX };
+    std::vector<size_t> performed;
+};
+
+} // namespace
+
+TEST_F(CollectionViewTest, ContextMenusComeFromTheDelegateAndCommitAfterwards)
+{
+    MenuItems menus;
+    auto flow = make<CollectionViewFlowLayout>();
+    flow->setItemSize({ 100, 100 });
+    flow->setMinimumInteritemSpacing(0);
+    auto view = make<CollectionView>(Rect { {}, { 400, 100 } }, flow);
+    view->registerCell("actionCell", [] { return make<CollectionViewCell>(); });
+    view->setDataSource(&menus);
+    view->setDelegate(&menus);
+    EXPECT_FALSE(view->contextMenuConfigurationAtPoint({ 350, 50 })) << "the delegate gives none for the last";
+    auto configuration = view->contextMenuConfigurationAtPoint({ 150, 50 });
+    ASSERT_TRUE(configuration);
+    EXPECT_EQ(configuration->makeMenu()->children().front()->title(), String("Share"));
+    view->commitContextMenuPreview(*configuration);
+    EXPECT_TRUE(menus.performed.empty()) << "completions wait for the main loop";
+    drain();
+    EXPECT_EQ(menus.performed, std::vector<size_t> { 1 });
 }

@@ -98,3 +98,41 @@ TEST_F(PresentationTest, PopoversFromBarButtonsAndSheetsOnTablets)
     ASSERT_TRUE(DeviceProfile::setCurrent("tablet-768"));
     EXPECT_EQ(sheet->presentedFrameInWindowBounds(pad), (Rect { { 114, 202 }, { 540, 620 } }));
 }
+
+namespace {
+
+class StyleWatcher final : public ViewController {
+public:
+    void traitCollectionDidChange(InterfaceStyle previous) override { heard.push_back(previous); }
+    std::vector<InterfaceStyle> heard;
+};
+
+class StyleView final : public View {
+public:
+    void traitCollectionDidChange(InterfaceStyle previous) override { heard.push_back(previous); }
+    std::vector<InterfaceStyle> heard;
+};
+
+} // namespace
+
+TEST_F(PresentationTest, AppearanceChangesReachViewsAndScreensShown)
+{
+    auto child = make<StyleWatcher>();
+    auto navigation = NavigationController::create(child);
+    auto presented = make<StyleWatcher>();
+    auto view = make<StyleView>();
+    presented->view()->addSubview(view);
+    ASSERT_TRUE(root().presentViewController(navigation, false));
+    drain();
+    ASSERT_TRUE(navigation->presentViewController(presented, false));
+    drain();
+    presenter->window()->update();
+
+    Appearance::setCurrentInterfaceStyle(InterfaceStyle::Dark);
+    Appearance::setCurrentInterfaceStyle(InterfaceStyle::Dark);
+    Appearance::setCurrentInterfaceStyle(InterfaceStyle::Light);
+    std::vector<InterfaceStyle> expected { InterfaceStyle::Light, InterfaceStyle::Dark };
+    EXPECT_EQ(child->heard, expected) << "a child inside a presented stack; unchanged styles tell nothing";
+    EXPECT_EQ(presented->heard, expected);
+    EXPECT_EQ(view->heard, expected);
+}
