@@ -1,5 +1,6 @@
 #include "services/KPFileTableViewController.h"
 
+#include "engine/KPControllerRootView.h"
 #include "fs/FileSystem.h"
 #include "fs/PathText.h"
 #include "fs/Paths.h"
@@ -19,7 +20,6 @@
 #include "services/KPFileTableViewCell.h"
 #include "services/KPFileViewController.h"
 #include "services/KPFileViewControllerDelegate.h"
-#include "services/KPLayoutView.h"
 #include "services/KPScreenCalls.h"
 #include "text/FileNameSanitizer.h"
 #include "ui/AlertAction.h"
@@ -178,7 +178,7 @@ TableView& KPFileTableViewController::tableView()
 
 void KPFileTableViewController::loadView()
 {
-    auto level = make<KPLayoutView>(KPScreenCalls::weakCall(*this, &KPFileTableViewController::layoutLevel));
+    auto level = make<KPControllerRootView>(KPScreenCalls::weakCall(*this, &KPFileTableViewController::layoutLevel));
     level->setBackgroundColor(SystemColors::white());
     m_titleLabel = make<Label>();
     m_titleLabel->setTextAlignment(TextAlignment::Center);

@@ -1,5 +1,6 @@
 #include "services/KPShortcutViewController.h"
 
+#include "engine/KPControllerRootView.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
 #include "image/Image.h"
@@ -10,7 +11,6 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/WeakPtr.h"
 #include "services/KPBundleImage.h"
-#include "services/KPLayoutView.h"
 #include "services/KPScreenCalls.h"
 #include "services/KPShortcut.h"
 #include "services/KPShortcutViewControllerDelegate.h"
@@ -130,7 +130,7 @@ Switch& KPShortcutViewController::xCallbackSwitch()
 
 void KPShortcutViewController::loadView()
 {
-    auto screen = make<KPLayoutView>(KPScreenCalls::weakCall(*this, &KPShortcutViewController::layoutScreen));
+    auto screen = make<KPControllerRootView>(KPScreenCalls::weakCall(*this, &KPShortcutViewController::layoutScreen));
     screen->setBackgroundColor(SystemColors::white());
     auto button = [&](const char* title, const char* identifier, void (KPShortcutViewController::*method)()) {
         auto made = make<Button>();
@@ -202,6 +202,9 @@ bool KPShortcutViewController::isFirstOfStack() const
 void KPShortcutViewController::viewWillAppear(bool)
 {
     view();
+    // The screen draws its own bar with its own back button.
+    if (RefPtr<NavigationController> navigation = navigationController())
+        navigation->setNavigationBarHidden(true);
     // An existing shortcut pushed onto another screen's stack is left by the way back, which saves it.
     bool pushedEdit = !isFirstOfStack() && !m_isNew;
     m_cancelButton->setHidden(pushedEdit);

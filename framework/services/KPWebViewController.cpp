@@ -1,5 +1,6 @@
 #include "services/KPWebViewController.h"
 
+#include "engine/KPControllerRootView.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
 #include "loop/RunLoop.h"
@@ -7,7 +8,6 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Log.h"
 #include "runtime/WeakPtr.h"
-#include "services/KPLayoutView.h"
 #include "services/KPOrvexSupport.h"
 #include "services/KPScreenCalls.h"
 #include "services/KPWebViewControllerDelegate.h"
@@ -191,7 +191,7 @@ bool KPWebViewController::isPushed() const
 
 void KPWebViewController::loadView()
 {
-    auto screen = make<KPLayoutView>(KPScreenCalls::weakCall(*this, &KPWebViewController::layoutScreen));
+    auto screen = make<KPControllerRootView>(KPScreenCalls::weakCall(*this, &KPWebViewController::layoutScreen));
     screen->setBackgroundColor(SystemColors::white());
     m_webView = make<WebView>(Rect { { 0, 0 }, { 375, 600 } });
     m_webView->setAccessibilityIdentifier("webView");
