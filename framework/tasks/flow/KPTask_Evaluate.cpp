@@ -18,6 +18,7 @@ ORVEX_DEFINE_CLASS(KPTask_Evaluate)
 // The expression parsed once, with a reader for each variable it names.
 struct KPTask_Evaluate::Compiled {
     String source;
+    bool isBlank { true };
     MathExpression expression;
     std::vector<RefPtr<KPVariableReference>> references;
     std::vector<RefPtr<KPMacroText>> macros;
@@ -82,6 +83,7 @@ std::unique_ptr<KPTask_Evaluate::Compiled> compile(const String& source)
 {
     auto compiled = std::make_unique<KPTask_Evaluate::Compiled>();
     compiled->source = source;
+    compiled->isBlank = source.trimmed().isEmpty();
     compiled->expression = MathExpression::compile(source.replaceAll("\n", " ").view(), true);
     for (const auto& variable : compiled->expression.variables()) {
         String name = variable.isMacro ? plainMacroName(variable.name) : variable.name;
@@ -101,7 +103,7 @@ const KPTask_Evaluate::Compiled& KPTask_Evaluate::compiled()
 {
     const Value& expression = defaultValue();
     String source = expression.isString() ? expression.string() : (expression ? expression.description() : String::empty());
-    if (!m_compiled || m_compiled->source != source)
+    if (!m_compiled || (m_compiled->source.impl() != source.impl() && m_compiled->source != source))
         m_compiled = compile(source);
     return *m_compiled;
 }
@@ -114,7 +116,7 @@ int32_t KPTask_Evaluate::perform(const RefPtr<KPActionContext>& context, const V
     try {
         const Compiled* program = &compiled();
         std::unique_ptr<Compiled> fromInput;
-        if (program->source.trimmed().isEmpty()) {
+        if (program->isBlank) {
             Value input = valueForInVariable();
             String text = input.isString() ? input.string() : (input ? input.description() : String());
             if (text.trimmed().isEmpty()) {
