@@ -36,5 +36,10 @@ pkg_check_modules(PSL REQUIRED IMPORTED_TARGET libpsl)
 # The calendar store (iCalendar) and the media library (audio tags).
 pkg_check_modules(LIBICAL REQUIRED IMPORTED_TARGET libical)
 pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
+# The desktop's location service and its sound server.
+pkg_check_modules(GEOCLUE REQUIRED IMPORTED_TARGET libgeoclue-2.0)
+pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
 # Text of PDF documents.
 pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
+# Web pages (platform/web/WebView.cpp only).
+pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1)

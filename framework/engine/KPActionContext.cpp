@@ -35,8 +35,6 @@ constexpr const char* actionContextSuite = "group.61lanterns.orvex.actionContext
 // Deeper nesting is not walked when binding holders or iterating.
 constexpr unsigned maximumNesting = 64;
 
-std::atomic<uint64_t> s_scopeGeneration { 1 };
-
 uint8_t kindBit(KPMacroSyntax::ScopeKind kind)
 {
     return static_cast<uint8_t>(1u << static_cast<unsigned>(kind));
@@ -170,16 +168,9 @@ void KPActionContext::invalidateScopes()
     s_scopeGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
-uint64_t KPActionContext::scopeGeneration()
+void KPActionContext::resolveOwnedScopeChain() const
 {
-    return s_scopeGeneration.load(std::memory_order_acquire);
-}
-
-const KPScopeChain& KPActionContext::ownedScopeChain() const
-{
-    if (!m_chain || m_chain->generation() != scopeGeneration())
-        m_chain = KPScopeChain::resolve(*this);
-    return *m_chain;
+    m_chain = KPScopeChain::resolve(*this);
 }
 
 RefPtr<KPScopeChain> KPActionContext::scopeChain() const
@@ -224,11 +215,6 @@ KPActionContext::~KPActionContext() = default;
 void KPActionContext::setOwnerThread(std::thread::id thread)
 {
     m_ownerThread.store(thread, std::memory_order_release);
-}
-
-bool KPActionContext::isOwnedByCurrentThread() const
-{
-    return m_ownerThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
 RefPtr<KPActionContext> KPActionContext::variablesOwner() const

@@ -211,7 +211,7 @@ public:
     // Something that decides which scopes serve a name changed (a parent, a family, the system context,
     // a provider): every context resolves its chain again at its next lookup.
     static void invalidateScopes();
-    static uint64_t scopeGeneration();
+    static uint64_t scopeGeneration() { return s_scopeGeneration.load(std::memory_order_acquire); }
 
     // The scope that stores assignments of names with the kind's prefix.
     virtual ScopeKind servedScope() const { return ScopeKind::Unprefixed; }
@@ -232,7 +232,10 @@ protected:
     struct OwnedByOneThread { };
     explicit KPActionContext(OwnedByOneThread);
     void setOwnerThread(std::thread::id);
-    bool isOwnedByCurrentThread() const;
+    bool isOwnedByCurrentThread() const
+    {
+        return m_ownerThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
     // A family keeps its variables in another context's store (variablesOwner).
     void setRedirectsStore() { m_redirectsStore = true; }
     std::recursive_mutex& variablesLock() const { return m_variablesLock; }
@@ -258,13 +261,16 @@ private:
 
     // The resolved chain from this context outward, made again when the scope generation moved.
     Orvex::RefPtr<KPScopeChain> scopeChain() const;
-    // The same kept by a run's scope for the thread that owns it.
-    const KPScopeChain& ownedScopeChain() const;
+    // The same kept by a run's scope for the thread that owns it (inline in KPActionContextResolution.h).
+    inline const KPScopeChain& ownedScopeChain() const;
+    void resolveOwnedScopeChain() const;
 
     // Runs the function on the store that holds this scope's variables, under its lock unless this
     // thread owns it.
     template<typename Function> auto withStore(const Function&) const;
     template<typename Function> auto withStoreForWriting(const Function&);
+
+    static inline std::atomic<uint64_t> s_scopeGeneration { 1 };
 
     mutable std::recursive_mutex m_variablesLock;
     KPVariableStore m_store;

@@ -53,6 +53,13 @@ private:
     int m_serving[KPMacroSyntax::scopeKindCount];
 };
 
+const KPScopeChain& KPActionContext::ownedScopeChain() const
+{
+    if (!m_chain || m_chain->generation() != scopeGeneration()) [[unlikely]]
+        resolveOwnedScopeChain();
+    return *m_chain;
+}
+
 // A context chain as the reference language reads it: a name is looked up in the scopes the chain gives
 // its kind, computed variables are asked of the contexts that compute them, value holders load on
 // demand. It belongs to one read, expansion or assignment sent to the context where it starts.

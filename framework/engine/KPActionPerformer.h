@@ -7,6 +7,7 @@
 
 namespace Orvex {
 class Dictionary;
+class URL;
 }
 
 class KPAction;
@@ -58,6 +59,9 @@ public:
     // The x-callback query for the other app: "x-source" = "Orvex", then "x-success", "x-error" and
     // "x-cancel" = the resume link with the hosts "resumeAction", "failAction" and "cancelAction".
     static Orvex::String sys_var_x_callback(const Orvex::String& uid);
+    // A link that calls a parked run back: its text, lower-cased and percent-decoded, holds
+    // "orvex://resumeaction" anywhere, so an x-callback link whose reply is such a link counts too.
+    static bool isResumeActionURL(const Orvex::URL&);
 
     // The clipboard's content for the action: the values of the first pasteboard type that the action
     // accepts (else that the first task of its main workflow accepts), from every item, each as a data

@@ -2,9 +2,11 @@
 
 #include "crypto/UUID.h"
 #include "model/KPActionBase.h"
+#include "net/URL.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
 #include "utilities/NSDictionaryExtended.h"
+#include "utilities/NSStringExtended.h"
 #include <cstdlib>
 
 using namespace Orvex;
@@ -76,4 +78,11 @@ String KPActionPerformer::sys_var_x_callback(const String& uid)
         { "x-cancel", sessionLink("cancelAction", uid) },
     });
     return NSDictionaryExtended::join(*parameters, "=", "&", true);
+}
+
+bool KPActionPerformer::isResumeActionURL(const URL& url)
+{
+    // A text whose escapes do not decode is no resume link.
+    String decoded = NSStringExtended::urlDecode(url.absoluteString().lowercased());
+    return !decoded.isNull() && decoded.contains("orvex://resumeaction");
 }

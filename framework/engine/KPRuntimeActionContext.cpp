@@ -1,6 +1,8 @@
 #include "engine/KPRuntimeActionContext.h"
 
 #include "crypto/UUID.h"
+#include "engine/KPActionPerformerPlaceholder.h"
+#include "engine/KPActionProgressImpl.h"
 #include "engine/KPFamilyActionContext.h"
 #include "engine/KPMacroSyntax.h"
 #include "engine/KPVariableNames.h"
@@ -229,6 +231,36 @@ uint64_t KPRuntimeActionContext::linkedWorkflowIndex(const String& workflowUID) 
     std::lock_guard lock(m_runLock);
     auto found = m_linkedWorkflowIndex.find(workflowUID);
     return found == m_linkedWorkflowIndex.end() ? 0 : found->second;
+}
+
+RefPtr<KPActionPerformerPlaceholder> KPRuntimeActionContext::placeholder() const
+{
+    std::lock_guard lock(m_runLock);
+    return m_placeholder.strongRef();
+}
+
+void KPRuntimeActionContext::setPlaceholder(KPActionPerformerPlaceholder* placeholder)
+{
+    std::lock_guard lock(m_runLock);
+    m_placeholder = placeholder;
+}
+
+RefPtr<KPActionProgressImpl> KPRuntimeActionContext::addActionProgress()
+{
+    RefPtr<KPActionPerformerPlaceholder> shown = placeholder();
+    return shown ? shown->addActionProgress() : nullptr;
+}
+
+void KPRuntimeActionContext::removeActionProgress(const RefPtr<KPActionProgressImpl>& progress)
+{
+    if (RefPtr<KPActionPerformerPlaceholder> shown = placeholder())
+        shown->removeActionProgress(progress);
+}
+
+RefPtr<KPActionProgressImpl> KPRuntimeActionContext::lastActionProgress() const
+{
+    RefPtr<KPActionPerformerPlaceholder> shown = placeholder();
+    return shown ? shown->lastActionProgress() : nullptr;
 }
 
 void KPRuntimeActionContext::wait()

@@ -2,10 +2,11 @@
 
 #include "engine/KPActionContext.h"
 #include "loop/ConditionWait.h"
+#include "runtime/WeakPtr.h"
 #include <unordered_map>
+#include <unordered_set>
 
 class KPFlatWorkflow;
-#include <unordered_set>
 
 // The context of one run of a workflow: the innermost scope (names without a prefix), whose parent is
 // the running action's local context. It also carries the run's bookkeeping: the last task's result,
@@ -13,14 +14,18 @@ class KPFlatWorkflow;
 // flags that decide whether a suspended run is parked in "Actions/<$uid>.runtimeContext".
 //
 // The running action is held as an object read by key ("uid", "actionContext") and stored through its
-// own record, so that this scope does not depend on the action model. The progress placeholder and
-// the alert shown while waiting belong to the performer and are not part of this class yet.
+// own record, so that this scope does not depend on the action model. An interactive run knows the
+// placeholder that covers the screen it came from and forwards the progress panel operations to it;
+// the alert shown while waiting belongs to the performer and is not part of this class yet.
 //
 // Threads: the variables belong to the run thread (the thread that made the context, until the run
 // loop calls adoptByCurrentThread), which reads them without a lock. Writes take the store's lock, and
 // so do reads from other threads, so the main thread may look at a running workflow's variables; it
 // changes them only while the run waits for it (wait and resume hand the run over). The other fields
 // have locks or atomics of their own.
+class KPActionPerformerPlaceholder;
+class KPActionProgressImpl;
+
 class KPRuntimeActionContext final : public KPActionContext {
     ORVEX_OBJECT(KPRuntimeActionContext, KPActionContext)
 public:
@@ -71,8 +76,19 @@ public:
     // Blocks the run thread until the screen that asked the user calls resume (once per wait).
     void wait();
     void resume();
-    // The counter behind wait and resume, for Presenter::presentAndWait.
+    // The counter that wait and resume work on, for waits with a bound (Presenter::presentAndWait);
+    // cancelling it ends the run's waits.
     Orvex::ConditionWait& condition() { return m_condition; }
+
+    // The placeholder of an interactive run while it is up; null for background runs and runs that go
+    // without one. The performer owns it; the context does not keep it alive.
+    Orvex::RefPtr<KPActionPerformerPlaceholder> placeholder() const;
+    void setPlaceholder(KPActionPerformerPlaceholder*);
+    // The placeholder's progress panels (main thread); without a placeholder they do nothing and report
+    // no panel.
+    Orvex::RefPtr<KPActionProgressImpl> addActionProgress();
+    void removeActionProgress(const Orvex::RefPtr<KPActionProgressImpl>&);
+    Orvex::RefPtr<KPActionProgressImpl> lastActionProgress() const;
 
     // "$nextTask" and "$currentTaskIndex" live in fields of their own: the run loop writes both at every
     // step, and reading them by name (or assigning them) reaches the same fields. A task, the workflow
@@ -121,6 +137,7 @@ private:
 
     mutable std::mutex m_runLock;
     Orvex::RefPtr<Orvex::Object> m_action;
+    Orvex::WeakPtr<KPActionPerformerPlaceholder> m_placeholder;
     Orvex::ConditionWait m_condition;
     std::atomic<int64_t> m_taskResult { Success };
     std::unordered_set<Orvex::String> m_changedVariables;

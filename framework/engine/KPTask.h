@@ -17,11 +17,14 @@ class AttributedString;
 class ConditionWait;
 class ClassInfo;
 class Dictionary;
+class Image;
 class Set;
+class URL;
 } // namespace Orvex
 
 class KPAction;
 class KPActionContext;
+class KPAppDirectory;
 class KPPropertyDescriptor;
 class KPPropertyDescriptorGroup;
 class KPRuntimeActionContext;
@@ -211,6 +214,19 @@ public:
     // Adds to the list each access kind the task requires that its action was not granted; YES when none.
     bool checkAccessGranted(Orvex::Array& missing) const;
 
+    // Opening a link (run thread). A link that can be opened is left for after the run: the task keeps a
+    // completion that hands it to the process's URL handler and answers 3. A link that cannot be opened
+    // gives the app-not-installed or "Unable to Open URL" message and 1 (3 when the user chose to get the
+    // app); no link gives 1 silently.
+    int32_t openURL(const Orvex::String& link, const Orvex::String& errorTitle);
+    int32_t showUnableToOpenURLMessage(const Orvex::URL&, const Orvex::String& errorTitle, bool useCompletion);
+    // A link whose app-directory entry is built in is asked of the host; any other link counts as openable.
+    // May raise where the host does.
+    bool canOpenURL(const Orvex::URL&) const;
+    static Orvex::RefPtr<KPAppDirectory> appDirectory();
+    // The uid of the app-directory entry of the link's scheme, or null.
+    static Orvex::String decorationAppUID(const Orvex::String& link);
+
     // Runs the task alone on a new thread ("singleTaskPerformer") in a run context without an action that
     // holds the given variables; the completion gets the result and the context on that thread.
     using SingleTaskCompletion = std::function<void(int32_t result, const Orvex::RefPtr<KPRuntimeActionContext>&)>;
@@ -253,6 +269,8 @@ public:
     virtual bool isValid() const { return true; }
     virtual Orvex::RefPtr<Orvex::Set> accessRequired() const;
     virtual Orvex::String decorationAppUID() const { return {}; }
+    // The host support's icon for the task (none in the executables of this system).
+    virtual Orvex::RefPtr<Orvex::Image> icon() const;
     virtual Orvex::RefPtr<Orvex::Array> decorationAppUIDs() const;
     // Tasks that own blocks answer the block holding the task.
     virtual Orvex::RefPtr<KPTasks> subTasksForTask(const KPTask*) const;
@@ -272,6 +290,9 @@ public:
     virtual bool updateOrCreateRelatedTasks() { return false; }
     virtual bool hasUI() const { return true; }
     virtual bool canCancel() const { return false; }
+    // Told by the progress display when the user lets the task go on or cancels it.
+    virtual void progressContinued() { }
+    virtual void progressCancelled() { }
     // Outside a run a task answers nil for keys it does not declare.
     Orvex::Value valueForUndefinedKey(const Orvex::String& key) const override;
 

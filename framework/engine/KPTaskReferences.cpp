@@ -19,7 +19,7 @@ RefPtr<KPTaskReferences> KPTaskReferences::compile(const String& inVariable, con
     if (!references->m_discardsOutput && !outVariable.isEmpty()) {
         for (const auto& piece : outVariable.split(",")) {
             // The name is the text before "::" (a declared type), then without its mark.
-            auto entry = KPMacroSyntax::trim(piece).view();
+            auto entry = KPMacroSyntax::trim(piece.view());
             if (size_t type = entry.find(u"::"); type != std::u16string_view::npos)
                 entry = KPMacroSyntax::trim(entry.substr(0, type));
             OutputMode mode = OutputMode::Replace;

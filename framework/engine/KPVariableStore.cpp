@@ -1,6 +1,7 @@
 #include "engine/KPVariableStore.h"
 
 #include "runtime/Dictionary.h"
+#include <cstring>
 
 using namespace Orvex;
 
@@ -11,28 +12,42 @@ KPVariableStore::KPVariableStore(bool tracksChanges)
 
 KPVariableStore::~KPVariableStore() = default;
 
+namespace {
+
+// Equality of names that hash alike: one buffer, or the same units compared as bytes (the per-unit
+// comparison of u16string_view does not vectorise).
+bool sameName(const String& a, const String& b)
+{
+    if (a.impl() == b.impl())
+        return true;
+    auto first = a.view();
+    auto second = b.view();
+    return first.size() == second.size() && !std::memcmp(first.data(), second.data(), first.size() * sizeof(char16_t));
+}
+
+// The first slot probed for a hash. Text hashes always have their lowest bit set (zero means "not
+// computed"), so the slot is taken from the bits above it; otherwise only every second slot would
+// start a probe and names would cluster.
+size_t firstSlot(size_t hash, size_t mask)
+{
+    return (hash >> 1) & mask;
+}
+
+} // namespace
+
 int64_t KPVariableStore::findEntry(const String& name, size_t hash) const
 {
     if (m_slots.empty())
         return -1;
     size_t mask = m_slots.size() - 1;
-    for (size_t probe = hash & mask;; probe = (probe + 1) & mask) {
+    for (size_t probe = firstSlot(hash, mask);; probe = (probe + 1) & mask) {
         uint32_t slot = m_slots[probe];
         if (!slot)
             return -1;
         const Entry& entry = m_entries[slot - 1];
-        if (entry.hash == hash && (entry.name.impl() == name.impl() || entry.name.view() == name.view()))
+        if (entry.hash == hash && sameName(entry.name, name))
             return slot - 1;
     }
-}
-
-const Value* KPVariableStore::find(const String& name) const
-{
-    int64_t found = findEntry(name, name.hash());
-    if (found < 0)
-        return nullptr;
-    const Value& value = m_entries[static_cast<size_t>(found)].value;
-    return value ? &value : nullptr;
 }
 
 Value KPVariableStore::get(const String& name) const
@@ -92,7 +107,7 @@ void KPVariableStore::compactIfSparse()
 void KPVariableStore::insertIntoIndex(size_t entry)
 {
     size_t mask = m_slots.size() - 1;
-    size_t probe = m_entries[entry].hash & mask;
+    size_t probe = firstSlot(m_entries[entry].hash, mask);
     while (m_slots[probe])
         probe = (probe + 1) & mask;
     m_slots[probe] = static_cast<uint32_t>(entry + 1);

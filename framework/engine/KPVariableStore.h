@@ -23,7 +23,14 @@ public:
     KPVariableStore& operator=(const KPVariableStore&) = delete;
 
     // The value, or null when the name is not set.
-    const Orvex::Value* find(const Orvex::String& name) const;
+    const Orvex::Value* find(const Orvex::String& name) const
+    {
+        int64_t found = findEntry(name, name.hash());
+        if (found < 0)
+            return nullptr;
+        const Orvex::Value& value = m_entries[static_cast<size_t>(found)].value;
+        return value ? &value : nullptr;
+    }
     Orvex::Value get(const Orvex::String& name) const;
     // Setting nil removes the name.
     void set(const Orvex::String& name, Orvex::Value value) { exchange(name, std::move(value)); }

@@ -13,8 +13,10 @@
 #include "model/KPActionEntry.h"
 #include "model/KPActionFolder.h"
 #include "model/KPActionIcon.h"
+#include "model/KPAppDirectoryProvider.h"
 #include "model/KPCustomActionIcon.h"
 #include "model/KPDataSourceDelegate.h"
+#include "model/KPFavoritesProvider.h"
 #include "model/KPIconDataSource.h"
 #include "model/KPJSONSerializer.h"
 #include "model/KPRecentColor.h"
@@ -26,6 +28,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "utilities/KPImageValueHolder.h"
 #include "utilities/UIColorExtended.h"
 #include <algorithm>
 #include <filesystem>
@@ -166,10 +169,29 @@ void KPActionDataSource::migrateToUserDefaults()
 {
     KPSystemActionContext::reset();
     KPFamilyActionContext::reset();
+    // The reset instance comes from the suite: a "system.context" put back by a restore is taken in here,
+    // as the first instance of a process takes it in.
+    if (auto legacy = KPSystemActionContext::loadFromFile()) {
+        legacy->setDirty(true);
+        legacy->markAllVariablesChanged();
+        legacy->storeToUserDefaults();
+        FileSystem::removeItem(KPSystemActionContext::systemContextFile());
+        KPSystemActionContext::reset();
+    }
+    // Only a legacy layout to import replaces the image files: without one they belong to the stored actions.
+    if (needsMigrationToUserDefaults())
+        KPImageValueHolder::removeAllAssets();
+    String legacyImages = Paths::join(Paths::documentsFolder(), "Images");
+    if (FileSystem::isDirectory(legacyImages) && KPImageValueHolder::importAssetsFromFolder(legacyImages))
+        FileSystem::removeItem(legacyImages);
+    KPAppDirectoryProvider::appDirectory()->load();
     KPFamilyActionContext::loadFamilyContextsFromFolder();
     if (auto icons = KPIconDataSource::iconDataSource())
         icons->reloadAppIcons();
-    dataSource()->load();
+    auto store = dataSource();
+    store->load();
+    store->reloadImageValueHolders();
+    KPFavoritesProvider::favorites()->reloadUsages();
 }
 
 void KPActionDataSource::load()
@@ -253,6 +275,9 @@ std::optional<Date> KPActionDataSource::storedModificationDate()
 bool KPActionDataSource::loadActionIndex(bool force)
 {
     EditScope scope(*this);
+    // What this edit changed is stored before the stored index is read back.
+    if (m_indexDirty && writeActionIndex())
+        writeModificationDate();
     auto suite = userDefaults();
     auto stored = storedModificationDate();
     if (!force && m_actionsByUID) {
@@ -383,14 +408,22 @@ void KPActionDataSource::storeActionIndex()
 void KPActionDataSource::storeActionIndexToUserDefaults()
 {
     std::lock_guard lock(m_lock);
+    // Inside an edit the index is written once, when the edit's changes are done: removing every action
+    // would otherwise write the whole index once per action.
+    if (m_editDepth && m_inTransaction) {
+        m_indexDirty = true;
+        return;
+    }
+    if (writeActionIndex())
+        writeModificationDate();
+}
+
+bool KPActionDataSource::writeActionIndex()
+{
+    m_indexDirty = false;
     auto suite = userDefaults();
-    if (!suite)
-        return;
-    auto data = KPJSONSerializer().serializeToNSData(m_actions, false, {});
-    if (!data)
-        return;
-    suite->setObject(data, indexKey);
-    writeModificationDate();
+    auto data = suite ? KPJSONSerializer().serializeToNSData(m_actions, false, {}) : nullptr;
+    return data && suite->setObject(data, indexKey);
 }
 
 bool KPActionDataSource::storeActionIndexToFile()
@@ -477,6 +510,8 @@ bool KPActionDataSource::performEdit(const std::function<void()>& body)
             reloadIfChanged();
             body();
             m_inTransaction = false;
+            if (m_indexDirty && writeActionIndex())
+                m_dateDirty = true;
             if (m_dateDirty)
                 writeModificationDate();
         });
@@ -487,6 +522,7 @@ bool KPActionDataSource::performEdit(const std::function<void()>& body)
     }
     m_inTransaction = false;
     m_dateDirty = false;
+    m_indexDirty = false;
     if (!committed) {
         // Nothing of the edit was kept: announce none of it and take the stored index again.
         m_pendingNotifications.resize(queued);

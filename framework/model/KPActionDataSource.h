@@ -4,8 +4,8 @@
 #include "runtime/Date.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Object.h"
-#include "runtime/String.h"
 #include "runtime/Set.h"
+#include "runtime/String.h"
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -25,6 +25,7 @@ class KPActionEntry;
 class KPActionFolder;
 class KPActionIcon;
 class KPDataSourceDelegate;
+class KPImageValueHolder;
 class KPSettings;
 class KPTask;
 class KPTasks;
@@ -63,7 +64,10 @@ public:
     static Orvex::String actionIndexFile();
     // The documents folder "Actions" of the legacy layout.
     static Orvex::String legacyActionsFolder();
-    // Reloads the shared store and what depends on it after legacy files were put into the documents folder.
+    // Reloads the shared store and what depends on it after legacy files were put into the documents folder
+    // (a restore, an upgrade): the contexts, the image files (replaced by the documents' "Images" when a
+    // legacy index is there), the app directory, family contexts, icons, actions, the image holders of
+    // the loaded actions and the usage records.
     static void migrateToUserDefaults();
 
     void load();
@@ -200,6 +204,7 @@ private:
     void notify(std::function<void(KPActionDataSource&)>);
     void forEachDelegate(const std::function<void(KPDataSourceDelegate&)>&);
     static Orvex::RefPtr<Orvex::Data> recordData(const KPActionBase&);
+    bool writeActionIndex();
     static Orvex::RefPtr<KPActionBase> loadFirstActionFromFile(const Orvex::String& path);
     static Orvex::String legacyRecordFile(const Orvex::String& uid);
     void importSampleEntry(
@@ -213,6 +218,7 @@ private:
     unsigned m_editDepth { 0 };
     bool m_inTransaction { false };
     bool m_dateDirty { false };
+    bool m_indexDirty { false };
     std::vector<std::function<void(KPActionDataSource&)>> m_pendingNotifications;
 
     int32_t m_maxSlot { -1 };
@@ -278,6 +284,8 @@ public:
     static void removeUnusedDownloadedFiles(const Orvex::String& folder, const Orvex::Set& usedDownloadedFiles);
     // Makes every image holder in the stored actions' variables load its image again.
     void reloadImageValueHolders();
+    // The image holders among the values of the stored actions' context chains, lists included.
+    std::vector<Orvex::RefPtr<KPImageValueHolder>> imageValueHolders();
 
     // Copy, paste and share files.
     //

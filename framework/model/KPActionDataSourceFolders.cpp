@@ -624,6 +624,13 @@ void KPActionDataSource::removeTemporaryFiles()
 
 void KPActionDataSource::reloadImageValueHolders()
 {
+    // Reloaded outside the contexts' locks: a reload reads the images store.
+    for (const auto& holder : imageValueHolders())
+        holder->resetAndReload();
+}
+
+std::vector<RefPtr<KPImageValueHolder>> KPActionDataSource::imageValueHolders()
+{
     std::vector<RefPtr<KPImageValueHolder>> holders;
     auto collect = [&](const Value& value) {
         if (auto* holder = value.as<KPImageValueHolder>()) {
@@ -636,7 +643,5 @@ void KPActionDataSource::reloadImageValueHolders()
         }
     };
     visitStoredValues(storedObjectsOrNone(*this), collect);
-    // Reloaded outside the contexts' locks: a reload reads the images store.
-    for (const auto& holder : holders)
-        holder->resetAndReload();
+    return holders;
 }

@@ -1,5 +1,11 @@
 #include "model/KPAppDirectoryProvider.h"
 
+#include "defaults/UserDefaults.h"
+#include "fs/FileSystem.h"
+#include "fs/Paths.h"
+#include "model/KPActionDataSource.h"
+#include "runtime/Data.h"
+#include "runtime/Log.h"
 #include <mutex>
 
 using namespace Orvex;
@@ -40,4 +46,29 @@ String KPAppDirectoryProvider::nameForURLTemplate(const String& urlTemplate) con
     int32_t colon = urlTemplate.find(u':');
     Value entry = entryByURLScheme(colon < 0 ? urlTemplate : urlTemplate.substring(0, colon));
     return entry ? name(entry) : String();
+}
+
+bool KPAppDirectoryProvider::storeUserAppDirectory(const String& folder) const
+{
+    auto suite = KPActionDataSource::userDefaults();
+    auto data = suite ? suite->dataForKey(userAppDirectoryKey) : nullptr;
+    if (!data)
+        return true;
+    String path = Paths::join(folder, userAppDirectoryFile);
+    String error;
+    if (FileSystem::createDirectory(folder, &error) && FileSystem::writeAtomically(path, data->span(), &error))
+        return true;
+    Log::write("Unable to save the user's app directory: %@", { error });
+    return false;
+}
+
+void KPAppDirectoryProvider::load()
+{
+    String legacy = Paths::join(KPActionDataSource::legacyActionsFolder(), userAppDirectoryFile);
+    if (!FileSystem::fileExists(legacy))
+        return;
+    auto suite = KPActionDataSource::userDefaults();
+    auto data = FileSystem::readFile(legacy);
+    if (suite && data && suite->setObject(data, userAppDirectoryKey))
+        FileSystem::removeItem(legacy);
 }

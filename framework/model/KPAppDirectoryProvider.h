@@ -7,7 +7,8 @@
 // How icons and the names of apps in option tables reach the app directory (the apps a user can open
 // from actions), which the host support owns. Entries are that directory's objects; their fields are
 // read through the provider. Until a host support installs its directory, this base answers as a
-// directory without entries.
+// directory without entries, and backs up and restores the user's entries in their stored form (JSON data
+// under "$userAppDirectory" of the action store's suite, formerly the file "user.appDirectory").
 class KPAppDirectoryProvider : public Orvex::RefCounted<KPAppDirectoryProvider> {
 public:
     virtual ~KPAppDirectoryProvider() = default;
@@ -33,4 +34,16 @@ public:
 
     // The name of the entry for a link template's scheme (the text before its first ":"), or null.
     Orvex::String nameForURLTemplate(const Orvex::String& urlTemplate) const;
+
+    // Backup and restore. Writes the user's entries as "user.appDirectory" into the folder; answers
+    // whether nothing failed.
+    virtual bool storeUserAppDirectory(const Orvex::String& folder) const;
+    // Forgets the user's entries in memory; the next load replaces them.
+    virtual void removeUserAppDirectoryEntries() { }
+    // Reads the directory again, taking a "user.appDirectory" left in the documents folder's "Actions"
+    // into storage first.
+    virtual void load();
+
+    static constexpr const char* userAppDirectoryKey = "$userAppDirectory";
+    static constexpr const char* userAppDirectoryFile = "user.appDirectory";
 };

@@ -589,6 +589,22 @@ void KPSettings::setSearchEngineHosts(const RefPtr<Dictionary>& hosts)
 {
     m_userDefaults->setObject(hosts, "searchEngineHosts");
 }
+String KPSettings::locationReplayFile() const
+{
+    return text("locationReplayFile");
+}
+void KPSettings::setLocationReplayFile(const String& path)
+{
+    m_userDefaults->setObject(path, "locationReplayFile");
+}
+String KPSettings::appStoreHost() const
+{
+    return text("appStoreHost");
+}
+void KPSettings::setAppStoreHost(const String& host)
+{
+    m_userDefaults->setObject(host, "appStoreHost");
+}
 String KPSettings::appStoreWebHost() const
 {
     return text("appStoreWebHost");

@@ -157,6 +157,14 @@ public:
     // was set.
     Orvex::RefPtr<Orvex::Dictionary> searchEngineHosts() const;
     void setSearchEngineHosts(const Orvex::RefPtr<Orvex::Dictionary>&);
+    // A GPX or NMEA track that the location service plays instead of asking the desktop's location
+    // service (headless machines, demonstrations); read when the service first starts. Silent.
+    Orvex::String locationReplayFile() const;
+    void setLocationReplayFile(const Orvex::String&);
+    // The App Store search service: a host (reached over https) or a base link; cleartext http only to
+    // this machine. None until set. Silent.
+    Orvex::String appStoreHost() const;
+    void setAppStoreHost(const Orvex::String&);
     // The web host of the App Store's app pages (a deployment setting); null until one is set.
     Orvex::String appStoreWebHost() const;
     void setAppStoreWebHost(const Orvex::String&);

@@ -1,7 +1,14 @@
 #include "services/KPContactsSupport.h"
 
 #include "contacts/AddressBook.h"
+#include "loop/RunLoop.h"
+#include "privacy/PrivacyAccess.h"
 #include "runtime/ClassBuilder.h"
+#include "runtime/Exception.h"
+#include "services/KPOrvexSupport.h"
+#include "ui/AlertController.h"
+#include "ui/Presenter.h"
+#include "utilities/UIAlertControllerExtended.h"
 
 using namespace Orvex;
 
@@ -10,4 +17,60 @@ ORVEX_DEFINE_CLASS(KPContactsSupport)
 RefPtr<AddressBook> KPContactsSupport::addressBook()
 {
     return AddressBook::shared();
+}
+
+void KPContactsSupport::accessContacts(const Object* subject, const Block& completion, const Block& failCompletion)
+{
+    using PrivacyAccess::Status;
+    switch (PrivacyAccess::status(PrivacyAccess::Kind::Contacts)) {
+    case Status::Denied:
+    case Status::Restricted:
+        showNoContactsAccessMessage(subject, failCompletion);
+        return;
+    case Status::Authorized:
+        if (completion)
+            completion();
+        return;
+    case Status::NotDetermined:
+        break;
+    }
+    RefPtr<const Object> protectedSubject(subject);
+    PrivacyAccess::requestAccess(PrivacyAccess::Kind::Contacts, [&](bool granted) {
+        if (!granted)
+            showNoContactsAccessMessage(protectedSubject.get(), failCompletion);
+        else if (completion)
+            completion();
+    });
+}
+
+void KPContactsSupport::showNoContactsAccessMessage(const Object* subject, const Block& failCompletion)
+{
+    String title = subjectTitle(subject);
+    showNoAccessMessage(title.isEmpty() ? String("Contacts") : title, noContactsAccessMessage(), failCompletion);
+}
+
+String KPContactsSupport::subjectTitle(const Object* subject)
+{
+    if (!subject)
+        return {};
+    try {
+        return Value(const_cast<Object*>(subject)).valueForKey("title").string();
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
+void KPContactsSupport::showNoAccessMessage(const String& title, const String& message, const Block& failCompletion)
+{
+    if (KPOrvexSupport::orvexSupport()->projectType() == KPProjectTypeIntentsExtension || !Presenter::current()->canPresent()) {
+        if (failCompletion)
+            failCompletion();
+        return;
+    }
+    RunLoop::main().post([title, message, failCompletion] {
+        UIAlertControllerExtended::showWithTitle(title, message, [failCompletion](AlertController&, int32_t) {
+            if (failCompletion)
+                failCompletion();
+        });
+    });
 }

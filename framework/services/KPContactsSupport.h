@@ -1,18 +1,37 @@
 #pragma once
 
 #include "runtime/Object.h"
+#include <functional>
 
 namespace Orvex {
 class AddressBook;
 }
 
-// The process's access to the contacts store's older, record-number interface.
-//
-// Only the address book is here so far; the host-support issue completes this class in place.
+inline constexpr const char* MSG_NO_ACCESS_TO_CONTACTS = "No access to Contacts. You should allow it in Settings.";
+
+// The process's access to the contacts store: the older, record-number interface, and the check that
+// the person lets this program read contacts, with the message when not.
 class KPContactsSupport final : public Orvex::Object {
     ORVEX_OBJECT(KPContactsSupport, Orvex::Object)
 public:
+    using Block = std::function<void()>;
+
     // The address book of the current data root. It keeps no state of its own, so every thread may
-    // share it.
+    // share it and none has one to release.
     static Orvex::RefPtr<Orvex::AddressBook> addressBook();
+
+    // Runs the completion when contacts may be read (at once when that was decided before), else shows
+    // the no-access message. The subject's "title" titles the message.
+    static void accessContacts(const Orvex::Object* subject, const Block& completion, const Block& failCompletion);
+    static Orvex::String noContactsAccessMessage() { return MSG_NO_ACCESS_TO_CONTACTS; }
+    // On the main loop, an alert titled with the subject's title ("Contacts" when it has none); the fail
+    // block runs when it is dismissed. Where no alert can be shown (the intents extension, a process
+    // without screens) the fail block runs at once.
+    static void showNoContactsAccessMessage(const Orvex::Object* subject, const Block& failCompletion);
+
+    // The subject's "title", or null.
+    static Orvex::String subjectTitle(const Orvex::Object* subject);
+    // The no-access alert of the contacts and calendar stores.
+    static void showNoAccessMessage(
+        const Orvex::String& title, const Orvex::String& message, const Block& failCompletion);
 };

@@ -2,6 +2,7 @@
 
 #include "image/Image.h"
 #include "runtime/ClassBuilder.h"
+#include "ui/DeviceProfile.h"
 #include "ui/Presenter.h"
 #include "ui/View.h"
 #include <mutex>
@@ -60,6 +61,18 @@ RefPtr<ViewController> KPOrvexSupport::topmostPresentedViewController() const
 RefPtr<View> KPOrvexSupport::keyWindow() const
 {
     return nullptr;
+}
+
+int64_t KPOrvexSupport::interfaceOrientation() const
+{
+    Size screen = DeviceProfile::current().screenSize;
+    return screen.width < screen.height ? 1 : 3;
+}
+
+bool KPOrvexSupport::isInterfaceOrientationLandscape() const
+{
+    int64_t orientation = interfaceOrientation();
+    return orientation == 3 || orientation == 4;
 }
 
 RefPtr<Color> KPOrvexSupport::defaultTintColor() const

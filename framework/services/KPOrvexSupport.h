@@ -98,6 +98,9 @@ public:
     virtual Orvex::RefPtr<Orvex::Color> actionViewTextColor() const;
     virtual Orvex::RefPtr<Orvex::Image> iconForTask(const KPTask&) const;
     virtual double statusbarHeight() const { return 20; }
+    // 1 (portrait) when the main screen is narrower than tall, else 3 (landscape).
+    virtual int64_t interfaceOrientation() const;
+    bool isInterfaceOrientationLandscape() const;
 
     virtual int64_t projectType() const { return KPProjectTypeApp; }
     virtual int64_t messagesAppPresentationStyle() const { return 0; }

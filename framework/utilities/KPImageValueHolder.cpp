@@ -789,6 +789,30 @@ void KPImageValueHolder::removeAllAssets()
         FileSystem::removeItem(entry);
 }
 
+bool KPImageValueHolder::importAssetsFromFolder(const String& source)
+{
+    String folder = imageFolder();
+    auto entries = FileSystem::subpathsOfDirectory(source);
+    if (folder.isNull() || !entries)
+        return false;
+    KPImageFolderLock lock(KPImageFolderLock::Mode::Exclusive);
+    bool allMoved = true;
+    for (const auto& name : *entries) {
+        String from = Paths::join(source, name);
+        if (name.contains("/") || FileSystem::isDirectory(from))
+            continue;
+        String to = Paths::join(folder, name);
+        String error;
+        if (FileSystem::fileExists(to))
+            FileSystem::removeItem(to);
+        if (!FileSystem::moveItem(from, to, &error)) {
+            Log::write("Unable to import image: %@", { error });
+            allMoved = false;
+        }
+    }
+    return allMoved;
+}
+
 bool KPImageValueHolder::retainAssets(const std::vector<String>& names)
 {
     return retainAssets([&] { return std::optional<std::vector<String>>(names); });

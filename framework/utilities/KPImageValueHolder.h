@@ -112,6 +112,9 @@ public:
     static Orvex::RefPtr<Orvex::UserDefaults> userDefaults();
     // Deletes every entry of the images folder.
     static void removeAllAssets();
+    // Moves the image files directly in the folder (a restored backup's "Images") into the images folder,
+    // replacing files of the same names; answers whether every file was moved.
+    static bool importAssetsFromFolder(const Orvex::String& folder);
     // Deletes the image files that no name covers: a file is kept when its path less its extension
     // begins with a name less its extension (an empty name covers nothing). The names are gathered by
     // `reloadNames` while the images lock is held exclusively, so the caller reloads what it knows of

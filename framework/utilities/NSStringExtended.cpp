@@ -243,7 +243,8 @@ String unQuote(const String& text)
 {
     if (text.isNull())
         return {};
-    auto units = trim(text).view();
+    String trimmed = trim(text);
+    auto units = trimmed.view();
     if (!units.empty() && units.front() == u'"')
         units.remove_prefix(1);
     if (!units.empty() && units.back() == u'"')

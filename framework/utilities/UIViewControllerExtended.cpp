@@ -4,7 +4,9 @@
 #include "runtime/Dictionary.h"
 #include "runtime/Exception.h"
 #include "runtime/Log.h"
+#include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
 #include "ui/StoryboardSegue.h"
 #include "utilities/KPLocalURLNavigation.h"
 
@@ -49,6 +51,17 @@ KPLocalURLNavigation* keeper(const ViewController& controller)
 }
 
 } // namespace
+
+RefPtr<Label> setupTitleViewWithLabel(ViewController& controller)
+{
+    auto label = make<Label>();
+    label->setTextAlignment(TextAlignment::Center);
+    label->setFont(Font::named("System-Bold", label->font().pointSize));
+    label->setText(controller.title());
+    label->sizeToFit();
+    controller.navigationItem().setTitleView(label);
+    return label;
+}
 
 void presentViewController(ViewController& receiver, RefPtr<ViewController> controller)
 {

@@ -6,12 +6,17 @@
 namespace Orvex {
 class ClassInfo;
 class Dictionary;
+class Label;
 class StoryboardSegue;
 class ViewController;
 } // namespace Orvex
 
 // Additions to view controllers that the screens of every subsystem use. Main thread only.
 namespace UIViewControllerExtended {
+
+// A new label in the navigation item's title view: the controller's title, centred, in the bold
+// system font of a label's default size, sized to fit.
+Orvex::RefPtr<Orvex::Label> setupTitleViewWithLabel(Orvex::ViewController&);
 
 // Presents the controller on the receiver, animated, without completion.
 void presentViewController(Orvex::ViewController& receiver, Orvex::RefPtr<Orvex::ViewController>);

@@ -16,6 +16,21 @@ RefPtr<Image> convertViewToImageThreadSafe(View& view)
     return view.snapshot(Screen::mainScale());
 }
 
+void setTranslucentBackgroundForView(View& receiver, View& other, bool isLight)
+{
+    RefPtr<Image> snapshot = convertViewToImageThreadSafe(other);
+    if (!snapshot)
+        return;
+    Size size = snapshot->size();
+    GraphicsContext context(size, snapshot->scale());
+    context.drawImage(*snapshot, { {}, size });
+    // The platform's light and dark effects: a wide blur under a whitish or blackish tint.
+    context.blur({ {}, size }, isLight ? 30 : 20);
+    context.setFillColor(*(isLight ? Color::create(1, 1, 1, 0.3) : Color::create(0.11, 0.11, 0.11, 0.73)));
+    context.fillRect({ {}, size });
+    receiver.setBackgroundPatternImage(context.takeImage());
+}
+
 RefPtr<Image> convertViewToImage(View& view)
 {
     Rect rect = view.bounds();

@@ -23,6 +23,9 @@ Orvex::RefPtr<Orvex::Image> convertViewToImageThreadSafe(Orvex::View&);
 Orvex::RefPtr<Orvex::Image> convertViewToImage(Orvex::View&);
 // The rectangle of the view at the main screen's scale, after pending layout.
 Orvex::RefPtr<Orvex::Image> convertViewToImage(Orvex::View&, const Orvex::Rect&);
+// The receiver's background becomes a pattern of the other view's snapshot under a light or dark
+// blur: a light or dark veil over what lies behind.
+void setTranslucentBackgroundForView(Orvex::View& receiver, Orvex::View& other, bool isLight);
 // From the last subview to the first.
 void removeAllSubViews(Orvex::View&);
 void enableControls(const std::vector<Orvex::RefPtr<Orvex::Control>>&, bool enabled);

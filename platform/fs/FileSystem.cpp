@@ -227,6 +227,15 @@ RefPtr<Data> readFile(const String& path, String* error)
     return Data::create(std::move(bytes), false);
 }
 
+bool writeScratchFile(const String& path, std::span<const uint8_t> bytes, String* error)
+{
+    std::string name = path.utf8();
+    FileDescriptor fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd || !writeAll(fd.get(), bytes) || !fd.close())
+        return fail(error, "write", path, errno);
+    return true;
+}
+
 bool appendToFile(const String& path, std::span<const uint8_t> bytes, String* error)
 {
     std::string name = path.utf8();

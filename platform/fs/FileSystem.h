@@ -22,6 +22,10 @@ bool writeAtomically(const String& path, std::string_view bytes, String* error =
 // may read).
 bool writeAtomically(const String& path, std::string_view bytes, unsigned mode, String* error = nullptr);
 
+// Writes the bytes over the file in place, without flushing them to disk: for scratch files in a folder
+// that is thrown away after use, where a crash costs nothing and a flush per file costs much.
+bool writeScratchFile(const String& path, std::span<const uint8_t> bytes, String* error = nullptr);
+
 // The whole content of a file, or null.
 RefPtr<Data> readFile(const String& path, String* error = nullptr);
 

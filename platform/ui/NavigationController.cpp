@@ -2,7 +2,11 @@
 
 #include "loop/RunLoop.h"
 #include "runtime/ClassBuilder.h"
-#include "runtime/WeakPtr.h"
+#include "ui/BarButtonItem.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationItem.h"
+#include "ui/Toolbar.h"
+#include <algorithm>
 
 namespace Orvex {
 
@@ -10,51 +14,105 @@ ORVEX_DEFINE_CLASS_NAMED(NavigationController, "UINavigationController")
 
 namespace {
 
-// Shows the top controller's view over the whole of the navigation controller's.
-class NavigationContainerView final : public View {
+// The navigation controller's view, which lays out the stack whenever it lays out.
+class NavigationStackView final : public View {
+    ORVEX_OBJECT(NavigationStackView, View)
 public:
-    explicit NavigationContainerView(NavigationController& owner) : m_owner(&owner) { }
-
-    void showTop()
-    {
-        RefPtr<NavigationController> owner = m_owner.strongRef();
-        RefPtr<ViewController> top = owner ? owner->topViewController() : nullptr;
-        RefPtr<View> topView = top ? top->view() : nullptr;
-        for (auto& view : std::vector<RefPtr<View>>(subviews())) {
-            if (view != topView)
-                view->removeFromSuperview();
-        }
-        if (topView && topView->superview() != this)
-            addSubview(topView);
-        setNeedsLayout();
-    }
+    explicit NavigationStackView(NavigationController& controller) : m_controller(&controller) { }
 
 protected:
     void layoutSubviews() override
     {
-        for (auto& view : subviews())
-            view->setFrame(bounds());
+        if (RefPtr<NavigationController> controller = m_controller.strongRef())
+            controller->layoutStack();
     }
 
 private:
-    WeakPtr<NavigationController> m_owner;
+    WeakPtr<NavigationController> m_controller;
 };
 
 } // namespace
 
-void NavigationController::loadView()
+ORVEX_DEFINE_CLASS(NavigationStackView)
+
+NavigationController::NavigationController()
+    : m_navigationBar(make<NavigationBar>())
+    , m_toolbar(make<Toolbar>())
 {
-    auto container = make<NavigationContainerView>(*this);
-    setView(container);
-    container->showTop();
+    m_navigationBar->backTapped = [this] { popViewController(true); };
 }
 
-void NavigationController::showTopView()
+NavigationController::~NavigationController()
+{
+    m_navigationBar->backTapped = nullptr;
+}
+
+void NavigationController::loadView()
+{
+    setView(make<NavigationStackView>(*this));
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool)
+{
+    m_isNavigationBarHidden = hidden;
+    barsDidChange();
+}
+
+void NavigationController::setToolbarHidden(bool hidden, bool)
+{
+    m_isToolbarHidden = hidden;
+    barsDidChange();
+}
+
+void NavigationController::barsDidChange()
 {
     if (!isViewLoaded())
         return;
-    if (auto* container = dynamic_cast<NavigationContainerView*>(view().get()))
-        container->showTop();
+    view()->setNeedsLayout();
+    view()->layoutIfNeeded();
+}
+
+void NavigationController::layoutStack()
+{
+    RefPtr<View> container = view();
+    RefPtr<ViewController> top = topViewController();
+    RefPtr<View> shown = top ? top->view() : nullptr;
+    if (m_shownView != shown) {
+        if (m_shownView && m_shownView->superview() == container)
+            m_shownView->removeFromSuperview();
+        m_shownView = shown;
+        if (shown)
+            container->insertSubview(shown, 0);
+    }
+    Rect bounds = container->bounds();
+    EdgeInsets safe = container->safeAreaInsets();
+    double contentTop = bounds.origin.y;
+    double bottom = bounds.origin.y + bounds.size.height;
+    if (m_isNavigationBarHidden) {
+        m_navigationBar->removeFromSuperview();
+    } else {
+        auto& stack = childViewControllers();
+        String backTitle;
+        if (stack.size() > 1) {
+            auto& below = stack[stack.size() - 2];
+            backTitle = below->navigationItem().title().isEmpty() ? String("Back") : below->navigationItem().title();
+        }
+        m_navigationBar->setItems(top ? RefPtr<NavigationItem>(&top->navigationItem()) : nullptr, backTitle);
+        contentTop += safe.top;
+        m_navigationBar->setFrame({ { bounds.origin.x, contentTop }, { bounds.size.width, Bar::height } });
+        contentTop += Bar::height;
+        container->addSubview(m_navigationBar);
+    }
+    if (m_isToolbarHidden) {
+        m_toolbar->removeFromSuperview();
+    } else {
+        m_toolbar->setItems(top ? top->toolbarItems() : std::vector<RefPtr<BarButtonItem>> {});
+        bottom -= safe.bottom + Bar::height;
+        m_toolbar->setFrame({ { bounds.origin.x, bottom }, { bounds.size.width, Bar::height } });
+        container->addSubview(m_toolbar);
+    }
+    if (shown)
+        shown->setFrame({ { bounds.origin.x, contentTop }, { bounds.size.width, std::max(0.0, bottom - contentTop) } });
 }
 
 RefPtr<NavigationController> NavigationController::create(RefPtr<ViewController> rootViewController)
@@ -89,7 +147,7 @@ void NavigationController::replaceTop(const std::vector<RefPtr<ViewController>>&
         childViewControllers().back()->removeFromParentViewController();
     for (auto& controller : stack)
         addChildViewController(controller);
-    showTopView();
+    barsDidChange();
     if (!shown)
         return;
     if (newTop)

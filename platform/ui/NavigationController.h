@@ -4,12 +4,18 @@
 
 namespace Orvex {
 
+class NavigationBar;
+class Toolbar;
+
 // A stack of screens, the top one shown ("UINavigationController"). The stacked controllers are its
-// child controllers, bottom first. Main thread only.
+// child controllers, bottom first. Its view shows the top screen's view between the navigation bar
+// (the top screen's navigation item, with a back button to the one below) and, unless hidden, the
+// toolbar of the top screen's toolbar items. Main thread only.
 class NavigationController : public ViewController {
     ORVEX_OBJECT(NavigationController, ViewController)
 public:
-    NavigationController() = default;
+    NavigationController();
+    ~NavigationController() override;
     static RefPtr<NavigationController> create(RefPtr<ViewController> rootViewController);
 
     const std::vector<RefPtr<ViewController>>& viewControllers() const { return childViewControllers(); }
@@ -26,14 +32,29 @@ public:
     // The controllers popped, bottom first.
     std::vector<RefPtr<ViewController>> popToRootViewController(bool animated);
 
+    NavigationBar& navigationBar() { return *m_navigationBar; }
+    Toolbar& toolbar() { return *m_toolbar; }
+    bool isNavigationBarHidden() const { return m_isNavigationBarHidden; }
+    void setNavigationBarHidden(bool hidden, bool animated = false);
+    bool isToolbarHidden() const { return m_isToolbarHidden; }
+    void setToolbarHidden(bool hidden, bool animated = false);
+    // Shows the top screen's items again; screens call it when they change them.
+    void barsDidChange();
+    // Places the bars and the top screen's view in the navigation controller's view.
+    void layoutStack();
+
 protected:
-    // The top controller's view fills the navigation controller's.
-    void loadView() override;
     RefPtr<ViewController> visibleChildViewController() const override { return topViewController(); }
+    void loadView() override;
 
 private:
-    void showTopView();
     void replaceTop(const std::vector<RefPtr<ViewController>>& stack, bool animated);
+
+    RefPtr<NavigationBar> m_navigationBar;
+    RefPtr<Toolbar> m_toolbar;
+    RefPtr<View> m_shownView;
+    bool m_isNavigationBarHidden { false };
+    bool m_isToolbarHidden { true };
 };
 
 } // namespace Orvex

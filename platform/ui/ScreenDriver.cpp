@@ -3,6 +3,7 @@
 #include "loop/RunLoop.h"
 #include "ui/ScrollView.h"
 #include "ui/TextField.h"
+#include "ui/TextView.h"
 
 namespace Orvex {
 
@@ -83,9 +84,12 @@ bool ScreenDriver::tapIdentifier(const String& identifier)
 bool ScreenDriver::type(const String& text)
 {
     RefPtr<View> responder = m_window->firstResponder();
-    if (!responder || !responder->isKindOf(TextField::staticClass()))
+    if (responder && responder->isKindOf(TextField::staticClass()))
+        static_cast<TextField&>(*responder).insertText(text);
+    else if (responder && responder->isKindOf(TextView::staticClass()))
+        static_cast<TextView&>(*responder).insertText(text);
+    else
         return false;
-    static_cast<TextField&>(*responder).insertText(text);
     drainMainLoop();
     return true;
 }

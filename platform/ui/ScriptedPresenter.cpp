@@ -4,6 +4,7 @@
 #include "runtime/Log.h"
 #include "ui/AlertController.h"
 #include "ui/DeviceProfile.h"
+#include "ui/PromptScreen.h"
 #include "ui/TextField.h"
 #include "ui/Window.h"
 #include <algorithm>
@@ -44,7 +45,8 @@ void ScriptedPresenter::answerScreen(std::function<void(ViewController&)> functi
 
 bool ScriptedPresenter::fits(const Answer& answer, const ViewController& screen)
 {
-    return answer.kind == Answer::Kind::Screen || screen.isKindOf(AlertController::staticClass());
+    return answer.kind == Answer::Kind::Screen || screen.isKindOf(AlertController::staticClass())
+        || dynamic_cast<const PromptScreen*>(&screen);
 }
 
 void ScriptedPresenter::enqueue(Answer answer)
@@ -97,6 +99,14 @@ void ScriptedPresenter::apply(const Answer& answer, ViewController& screen)
         answer.screen(screen);
         return;
     }
+    if (auto* prompt = dynamic_cast<PromptScreen*>(&screen)) {
+        if (!prompt->isReadyForAnswer() && screen.presentingViewController()) {
+            schedule(answer, &screen);
+            return;
+        }
+        applyToPrompt(answer, *prompt);
+        return;
+    }
     auto* alert = screen.isKindOf(AlertController::staticClass()) ? static_cast<AlertController*>(&screen) : nullptr;
     if (!alert) {
         fail("expected an alert, got " + screen.className());
@@ -141,6 +151,46 @@ void ScriptedPresenter::apply(const Answer& answer, ViewController& screen)
         fields[index]->setText(answer.textFieldValues[index]);
     if (!alert->selectAction(*action))
         fail("the action \"" + action->title() + "\" of the alert \"" + alert->title() + "\" cannot be chosen");
+}
+
+void ScriptedPresenter::applyToPrompt(const Answer& answer, PromptScreen& prompt)
+{
+    String title = prompt.promptTitle();
+    std::vector<PromptScreen::Field> fields = prompt.promptFields();
+    if (answer.textFieldValues.size() > fields.size()) {
+        fail("more text field values than the prompt \"" + title + "\" has fields");
+        return;
+    }
+    std::vector<PromptScreen::Button> buttons = prompt.promptButtons();
+    auto withRole = [&](PromptScreen::ButtonRole role) {
+        return static_cast<size_t>(std::find_if(buttons.begin(), buttons.end(), [&](auto& each) {
+            return each.role == role;
+        }) - buttons.begin());
+    };
+    size_t index = buttons.size();
+    switch (answer.kind) {
+    case Answer::Kind::Title:
+        index = static_cast<size_t>(std::find_if(buttons.begin(), buttons.end(), [&](auto& each) {
+            return each.title == answer.title;
+        }) - buttons.begin());
+        break;
+    case Answer::Kind::Index:
+        index = answer.index;
+        break;
+    case Answer::Kind::Prompt:
+        index = withRole(answer.ok ? PromptScreen::ButtonRole::Confirm : PromptScreen::ButtonRole::Cancel);
+        break;
+    case Answer::Kind::Screen:
+        break;
+    }
+    if (index >= buttons.size()) {
+        fail("the prompt \"" + title + "\" has no such button");
+        return;
+    }
+    for (size_t field = 0; field < answer.textFieldValues.size(); ++field)
+        fields[field].setValue(answer.textFieldValues[field]);
+    if (!prompt.choosePromptButton(index))
+        fail("the button \"" + buttons[index].title + "\" of the prompt \"" + title + "\" cannot be chosen");
 }
 
 std::vector<RefPtr<AlertController>> ScriptedPresenter::presentedAlerts() const

@@ -8,13 +8,14 @@
 namespace Orvex {
 
 class AlertController;
+class PromptScreen;
 class Window;
 
 // The presenter of tests: it shows every screen, records what was presented and dismissed, and
 // answers screens as a script says.
 //
 // Answers are used in order: the next one goes to the next screen it fits (the button answers fit
-// alerts only; `answerScreen` fits any screen). Each is applied on the main loop after the screen
+// alerts and prompt screens, PromptScreen.h; `answerScreen` fits any screen). Each is applied on the main loop after the screen
 // was presented, never inside `presentViewController`; an answer queued while a screen it fits is
 // shown unanswered goes to that screen. Tests therefore run the main loop (`RunLoop::main().runUntil`)
 // until what they wait for has happened. An answer that does not fit its screen (no such button, not
@@ -28,7 +29,7 @@ public:
     void tapActionWithTitle(const String& title, std::vector<String> textFieldValues = {});
     void tapActionAtIndex(size_t index, std::vector<String> textFieldValues = {});
     // A prompt: types the values, then chooses "OK" (else the first action that is not cancel-style)
-    // or the cancel-style action.
+    // or the cancel-style action; on a prompt screen, its confirming or cancelling button.
     void answerPrompt(bool ok, std::vector<String> textFieldValues = {});
     // Any screen: the function does what the person would.
     void answerScreen(std::function<void(ViewController&)>);
@@ -62,6 +63,7 @@ private:
     void enqueue(Answer);
     void schedule(Answer, RefPtr<ViewController>);
     void apply(const Answer&, ViewController&);
+    void applyToPrompt(const Answer&, PromptScreen&);
     void fail(const String&);
 
     std::deque<Answer> m_answers;

@@ -15,30 +15,6 @@ namespace Orvex {
 
 ORVEX_DEFINE_CLASS_NAMED(TableView, "UITableView")
 
-namespace {
-
-template<typename Key, typename Value> Value* lookup(std::vector<std::pair<Key, Value>>& entries, const Key& key)
-{
-    for (auto& entry : entries) {
-        if (entry.first == key)
-            return &entry.second;
-    }
-    return nullptr;
-}
-
-[[noreturn]] void inconsistency(const String& reason)
-{
-    throw Exception("NSInternalInconsistencyException", reason);
-}
-
-size_t countIn(const std::vector<IndexPath>& paths, size_t section)
-{
-    return static_cast<size_t>(
-        std::count_if(paths.begin(), paths.end(), [&](auto& path) { return path.section == section; }));
-}
-
-} // namespace
-
 TableView::TableView() = default;
 
 TableView::TableView(Rect frame, Style style) : ScrollView(frame), m_style(style)
@@ -79,37 +55,12 @@ void TableView::setSectionHeaderHeight(double height)
 
 void TableView::registerCell(const String& identifier, CellFactory factory)
 {
-    if (CellFactory* existing = lookup(m_factories, identifier))
-        *existing = std::move(factory);
-    else
-        m_factories.emplace_back(identifier, std::move(factory));
+    m_reusePool.registerFactory(identifier, std::move(factory));
 }
 
 RefPtr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const String& identifier)
 {
-    if (auto* pool = lookup(m_reusePool, identifier); pool && !pool->empty()) {
-        RefPtr<TableViewCell> cell = std::move(pool->back());
-        pool->pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    CellFactory* factory = lookup(m_factories, identifier);
-    if (!factory || !*factory)
-        return nullptr;
-    ++m_cellsMade;
-    return (*factory)();
-}
-
-void TableView::recycle(RefPtr<TableViewCell> cell)
-{
-    cell->removeFromSuperview();
-    String identifier = cell->reuseIdentifier();
-    if (identifier.isEmpty())
-        return;
-    if (auto* pool = lookup(m_reusePool, identifier))
-        pool->push_back(std::move(cell));
-    else
-        m_reusePool.emplace_back(identifier, std::vector<RefPtr<TableViewCell>> { std::move(cell) });
+    return m_reusePool.dequeue(identifier);
 }
 
 void TableView::dropVisibleCells()
@@ -117,7 +68,7 @@ void TableView::dropVisibleCells()
     auto visible = std::move(m_visible);
     m_visible.clear();
     for (auto& entry : visible)
-        recycle(std::move(entry.second));
+        m_reusePool.recycle(std::move(entry.second));
 }
 
 void TableView::reloadData()
@@ -258,7 +209,7 @@ void TableView::layoutSubviews()
         if (rect.size.height > 0 && rect.origin.y < bottom && rect.origin.y + rect.size.height > top)
             kept.push_back(std::move(entry));
         else
-            recycle(std::move(entry.second));
+            m_reusePool.recycle(std::move(entry.second));
     }
     m_visible = std::move(kept);
     for (auto& header : m_headers)
@@ -433,7 +384,7 @@ void TableView::endUpdates()
 {
     if (m_updateDepth == 0 || --m_updateDepth > 0)
         return;
-    Pending pending = std::move(m_pending);
+    BatchUpdate pending = std::move(m_pending);
     m_pending = {};
     applyUpdates(pending);
 }
@@ -452,7 +403,7 @@ void TableView::performBatchUpdates(const std::function<void()>& updates)
     endUpdates();
 }
 
-template<typename T> void TableView::record(std::vector<T> Pending::*list, const std::vector<T>& items)
+template<typename T> void TableView::record(std::vector<T> BatchUpdate::*list, const std::vector<T>& items)
 {
     beginUpdates();
     auto& pending = m_pending.*list;
@@ -462,17 +413,17 @@ template<typename T> void TableView::record(std::vector<T> Pending::*list, const
 
 void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths)
 {
-    record(&Pending::inserted, paths);
+    record(&BatchUpdate::inserted, paths);
 }
 
 void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths)
 {
-    record(&Pending::deleted, paths);
+    record(&BatchUpdate::deleted, paths);
 }
 
 void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths)
 {
-    record(&Pending::reloaded, paths);
+    record(&BatchUpdate::reloaded, paths);
 }
 
 void TableView::moveRowAtIndexPath(IndexPath from, IndexPath to)
@@ -485,81 +436,30 @@ void TableView::moveRowAtIndexPath(IndexPath from, IndexPath to)
 
 void TableView::insertSections(const std::vector<size_t>& sections)
 {
-    record(&Pending::insertedSections, sections);
+    record(&BatchUpdate::insertedSections, sections);
 }
 
 void TableView::deleteSections(const std::vector<size_t>& sections)
 {
-    record(&Pending::deletedSections, sections);
+    record(&BatchUpdate::deletedSections, sections);
 }
 
-void TableView::applyUpdates(const Pending& pending)
+void TableView::applyUpdates(const BatchUpdate& pending)
 {
     if (m_needsReload)
         rebuild();
-    std::vector<Section> before = m_sections;
-    size_t newCount = m_dataSource ? m_dataSource->numberOfSections(*this) : 0;
-    size_t expected = before.size() + pending.insertedSections.size() - pending.deletedSections.size();
-    if (newCount != expected) {
-        inconsistency(format(
-            "Invalid update: invalid number of sections. The number of sections contained in the table view after the "
-            "update (%lu) must be equal to the number of sections contained in the table view before the update (%lu), "
-            "plus or minus the number of sections inserted or deleted (%lu inserted, %lu deleted).",
-            { Value(static_cast<int64_t>(newCount)), Value(static_cast<int64_t>(before.size())),
-                Value(static_cast<int64_t>(pending.insertedSections.size())),
-                Value(static_cast<int64_t>(pending.deletedSections.size())) }));
-    }
-    // Old sections that stay, and the index each gets after the update.
-    std::vector<std::optional<size_t>> newIndex(before.size());
-    size_t next = 0;
-    for (size_t old = 0; old < before.size(); ++old) {
-        if (std::find(pending.deletedSections.begin(), pending.deletedSections.end(), old)
-            != pending.deletedSections.end())
-            continue;
-        while (std::find(pending.insertedSections.begin(), pending.insertedSections.end(), next)
-            != pending.insertedSections.end())
-            ++next;
-        newIndex[old] = next++;
-    }
-    for (size_t old = 0; old < before.size(); ++old) {
-        if (!newIndex[old])
-            continue;
-        size_t rows = m_dataSource->numberOfRowsInSection(*this, *newIndex[old]);
-        size_t inserted = countIn(pending.inserted, *newIndex[old]);
-        size_t deleted = countIn(pending.deleted, old);
-        if (rows + deleted != before[old].rows + inserted) {
-            inconsistency(format("Invalid update: invalid number of rows in section %lu. The number of rows contained "
-                                 "in an existing section after the update (%lu) must be equal to the number of rows "
-                                 "contained in that section before the update (%lu), plus or minus the number of rows "
-                                 "inserted or deleted from that section (%lu inserted, %lu deleted).",
-                { Value(static_cast<int64_t>(*newIndex[old])), Value(static_cast<int64_t>(rows)),
-                    Value(static_cast<int64_t>(before[old].rows)), Value(static_cast<int64_t>(inserted)),
-                    Value(static_cast<int64_t>(deleted)) }));
-        }
-    }
-    // Selected rows follow their rows: deletions by old paths first, then insertions by new paths.
+    std::vector<size_t> before;
+    for (auto& section : m_sections)
+        before.push_back(section.rows);
+    size_t sectionsAfter = m_dataSource ? m_dataSource->numberOfSections(*this) : 0;
+    auto newIndex = pending.check(
+        before, sectionsAfter, [&](size_t section) { return m_dataSource->numberOfRowsInSection(*this, section); },
+        "table view", "rows");
+    // Selected rows follow their rows.
     std::vector<IndexPath> selected;
     for (IndexPath path : m_selected) {
-        if (path.section >= newIndex.size() || !newIndex[path.section])
-            continue;
-        bool gone = std::find(pending.deleted.begin(), pending.deleted.end(), path) != pending.deleted.end();
-        if (gone)
-            continue;
-        size_t row = path.row
-            - static_cast<size_t>(std::count_if(pending.deleted.begin(), pending.deleted.end(),
-                [&](auto& each) { return each.section == path.section && each.row < path.row; }));
-        IndexPath moved { *newIndex[path.section], row };
-        std::vector<size_t> insertedRows;
-        for (auto& each : pending.inserted) {
-            if (each.section == moved.section)
-                insertedRows.push_back(each.row);
-        }
-        std::sort(insertedRows.begin(), insertedRows.end());
-        for (size_t insertedRow : insertedRows) {
-            if (insertedRow <= moved.row)
-                ++moved.row;
-        }
-        selected.push_back(moved);
+        if (auto moved = pending.follow(path, newIndex))
+            selected.push_back(*moved);
     }
     m_selected = std::move(selected);
     dropVisibleCells();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ui/BatchUpdate.h"
 #include "ui/IndexPath.h"
+#include "ui/ReusePool.h"
 #include "ui/ScrollView.h"
 #include "ui/TableViewDataSource.h"
 #include "ui/TableViewDelegate.h"
@@ -27,7 +29,7 @@ class TableView : public ScrollView {
 public:
     enum class Style : uint8_t { Plain, Grouped };
     enum class ScrollPosition : uint8_t { None, Top, Middle, Bottom };
-    using CellFactory = std::function<RefPtr<TableViewCell>()>;
+    using CellFactory = ReusePool<TableViewCell>::Factory;
 
     TableView();
     explicit TableView(Rect, Style = Style::Plain);
@@ -51,7 +53,7 @@ public:
     // A cell that scrolled away, else a new one from the registered factory; null for neither.
     RefPtr<TableViewCell> dequeueReusableCellWithIdentifier(const String&);
     // Cells the registered factories have made so far.
-    size_t numberOfCellsMade() const { return m_cellsMade; }
+    size_t numberOfCellsMade() const { return m_reusePool.cellsMade(); }
 
     void reloadData();
     size_t numberOfSections() const { return m_sections.size(); }
@@ -114,20 +116,12 @@ private:
         std::vector<double> rowTops;
         double height { 0 };
     };
-    struct Pending {
-        std::vector<IndexPath> inserted;
-        std::vector<IndexPath> deleted;
-        std::vector<IndexPath> reloaded;
-        std::vector<size_t> insertedSections;
-        std::vector<size_t> deletedSections;
-    };
     void rebuild();
     // Adds to one list of the pending update, as one update of its own outside a batch.
-    template<typename T> void record(std::vector<T> Pending::*list, const std::vector<T>&);
-    void applyUpdates(const Pending&);
+    template<typename T> void record(std::vector<T> BatchUpdate::*list, const std::vector<T>&);
+    void applyUpdates(const BatchUpdate&);
     double heightOfRow(const Section&, size_t row) const;
     double topOfRow(const Section&, size_t row) const;
-    void recycle(RefPtr<TableViewCell>);
     void dropVisibleCells();
 
     Style m_style { Style::Plain };
@@ -142,14 +136,12 @@ private:
     bool m_isEditing { false };
     bool m_needsReload { true };
     std::vector<Section> m_sections;
-    std::vector<std::pair<String, CellFactory>> m_factories;
-    std::vector<std::pair<String, std::vector<RefPtr<TableViewCell>>>> m_reusePool;
+    ReusePool<TableViewCell> m_reusePool;
     std::vector<std::pair<IndexPath, RefPtr<TableViewCell>>> m_visible;
     std::vector<RefPtr<Label>> m_headers;
     std::vector<IndexPath> m_selected;
-    size_t m_cellsMade { 0 };
     int m_updateDepth { 0 };
-    Pending m_pending;
+    BatchUpdate m_pending;
 };
 
 } // namespace Orvex

@@ -2,14 +2,34 @@
 
 #include "loop/RunLoop.h"
 #include "ui/AlertController.h"
+#include "ui/PromptScreen.h"
 #include "ui/TextField.h"
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <optional>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace Orvex {
+
+// An alert or a prompt screen as the terminal asks it.
+struct TerminalQuestion {
+    struct Choice {
+        std::string title;
+        bool isCancel { false };
+        bool isDestructive { false };
+        bool isEnabled { true };
+    };
+    std::string title;
+    std::vector<std::string> lines;
+    std::vector<PromptScreen::Field> fields;
+    std::vector<Choice> choices;
+    // Taken by an empty answer when there are several choices.
+    std::optional<size_t> preferred;
+    std::function<bool(size_t)> choose;
+};
 
 namespace {
 
@@ -47,29 +67,76 @@ std::string trimmed(const std::string& text)
     return text.substr(start, end - start + 1);
 }
 
-RefPtr<AlertAction> fallbackAction(const AlertController& alert)
+TerminalQuestion questionForAlert(AlertController& alert)
 {
-    if (RefPtr<AlertAction> cancel = alert.cancelAction())
-        return cancel;
+    TerminalQuestion question;
+    question.title = alert.title().utf8();
+    if (!alert.message().isEmpty())
+        question.lines.push_back(alert.message().utf8());
+    for (auto& field : alert.textFields()) {
+        question.fields.push_back({ field->placeholder(), field->text(), field->isSecureTextEntry(),
+            [field](const String& value) { field->setText(value); } });
+    }
     auto& actions = alert.actions();
-    auto found = std::find_if(actions.rbegin(), actions.rend(),
-        [](auto& action) { return action->style() != AlertAction::Style::Destructive && action->isEnabled(); });
-    return found == actions.rend() ? nullptr : *found;
+    for (size_t index = 0; index < actions.size(); ++index) {
+        auto& action = *actions[index];
+        question.choices.push_back({ action.title().utf8(), action.style() == AlertAction::Style::Cancel,
+            action.style() == AlertAction::Style::Destructive, action.isEnabled() });
+        if (alert.preferredAction() == &action)
+            question.preferred = index;
+    }
+    question.choose = [alert = RefPtr<AlertController>(&alert)](size_t index) {
+        return alert->selectAction(*alert->actions()[index]);
+    };
+    return question;
 }
 
-RefPtr<AlertAction> actionForAnswer(const AlertController& alert, const std::string& answer)
+TerminalQuestion questionForPrompt(ViewController& controller, PromptScreen& prompt)
 {
-    auto& actions = alert.actions();
+    TerminalQuestion question;
+    question.title = prompt.promptTitle().utf8();
+    for (auto& line : prompt.promptLines())
+        question.lines.push_back(line.utf8());
+    question.fields = prompt.promptFields();
+    auto buttons = prompt.promptButtons();
+    for (size_t index = 0; index < buttons.size(); ++index) {
+        question.choices.push_back({ buttons[index].title.utf8(), buttons[index].role == PromptScreen::ButtonRole::Cancel,
+            false, buttons[index].isEnabled });
+        if (buttons[index].role == PromptScreen::ButtonRole::Confirm)
+            question.preferred = index;
+    }
+    question.choose = [screen = RefPtr<ViewController>(&controller), &prompt](size_t index) {
+        return prompt.choosePromptButton(index);
+    };
+    return question;
+}
+
+std::optional<size_t> fallbackChoice(const TerminalQuestion& question)
+{
+    auto& choices = question.choices;
+    auto cancel = std::find_if(choices.begin(), choices.end(), [](auto& choice) { return choice.isCancel; });
+    if (cancel != choices.end())
+        return static_cast<size_t>(cancel - choices.begin());
+    for (size_t index = choices.size(); index-- > 0;) {
+        if (!choices[index].isDestructive && choices[index].isEnabled)
+            return index;
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> choiceForAnswer(const TerminalQuestion& question, const std::string& answer)
+{
+    auto& choices = question.choices;
     if (answer.empty())
-        return actions.size() == 1 ? actions.front() : alert.preferredAction();
+        return choices.size() == 1 ? std::optional<size_t>(0) : question.preferred;
     if (std::all_of(answer.begin(), answer.end(), [](char c) { return c >= '0' && c <= '9'; }) && answer.size() < 6) {
         size_t number = std::stoul(answer);
-        return number >= 1 && number <= actions.size() ? actions[number - 1] : nullptr;
+        return number >= 1 && number <= choices.size() ? std::optional<size_t>(number - 1) : std::nullopt;
     }
     String title = String::fromUTF8(answer);
-    auto found = std::find_if(
-        actions.begin(), actions.end(), [&](auto& action) { return action->title().equalsIgnoringCase(title); });
-    return found == actions.end() ? nullptr : *found;
+    auto found = std::find_if(choices.begin(), choices.end(),
+        [&](auto& choice) { return String::fromUTF8(choice.title).equalsIgnoringCase(title); });
+    return found == choices.end() ? std::nullopt : std::optional<size_t>(found - choices.begin());
 }
 
 } // namespace
@@ -81,14 +148,14 @@ TerminalPresenter::TerminalPresenter(int inputFd, int outputFd) : m_input(inputF
 
 bool TerminalPresenter::canPresent(const ViewController& controller) const
 {
-    return controller.isKindOf(AlertController::staticClass());
+    return controller.isKindOf(AlertController::staticClass()) || dynamic_cast<const PromptScreen*>(&controller);
 }
 
 void TerminalPresenter::didPresent(ViewController& controller)
 {
-    if (!controller.isKindOf(AlertController::staticClass()))
+    if (!canPresent(controller))
         return;
-    m_waiting.push_back(static_cast<AlertController*>(&controller));
+    m_waiting.push_back(&controller);
     RunLoop::main().post([self = RefPtr<TerminalPresenter>(this)] { self->converse(); });
 }
 
@@ -112,15 +179,25 @@ void TerminalPresenter::converse()
         return;
     m_isConversing = true;
     while (!m_waiting.empty()) {
-        RefPtr<AlertController> alert = std::move(m_waiting.front());
+        RefPtr<ViewController> screen = m_waiting.front();
+        if (auto* prompt = dynamic_cast<PromptScreen*>(screen.get());
+            prompt && !prompt->isReadyForAnswer() && screen->presentingViewController()) {
+            // Asked again once the screen has filled itself in.
+            RunLoop::main().post([self = RefPtr<TerminalPresenter>(this)] { self->converse(); });
+            break;
+        }
         m_waiting.pop_front();
-        if (alert->presentingViewController())
-            converse(*alert);
+        if (!screen->presentingViewController())
+            continue;
+        if (auto* prompt = dynamic_cast<PromptScreen*>(screen.get()))
+            converse(*screen, questionForPrompt(*screen, *prompt));
+        else
+            converse(*screen, questionForAlert(static_cast<AlertController&>(*screen)));
     }
     m_isConversing = false;
 }
 
-TerminalPresenter::LineStatus TerminalPresenter::readLine(const AlertController& alert, bool secure, std::string& line)
+TerminalPresenter::LineStatus TerminalPresenter::readLine(const ViewController& screen, bool secure, std::string& line)
 {
     EchoOff echoOff(m_input, secure);
     while (true) {
@@ -138,7 +215,7 @@ TerminalPresenter::LineStatus TerminalPresenter::readLine(const AlertController&
             line = std::exchange(m_buffer, {});
             return LineStatus::Read;
         }
-        if (!alert.presentingViewController())
+        if (!screen.presentingViewController())
             return LineStatus::Closed;
         pollfd input { m_input, POLLIN, 0 };
         int ready = poll(&input, 1, 50);
@@ -162,61 +239,62 @@ TerminalPresenter::LineStatus TerminalPresenter::readLine(const AlertController&
     }
 }
 
-void TerminalPresenter::converse(AlertController& alert)
+void TerminalPresenter::converse(const ViewController& screen, const TerminalQuestion& question)
 {
     std::string text = "\n";
-    if (!alert.title().isEmpty())
-        text += alert.title().utf8() + "\n";
-    if (!alert.message().isEmpty())
-        text += alert.message().utf8() + "\n";
+    if (!question.title.empty())
+        text += question.title + "\n";
+    for (auto& line : question.lines) {
+        if (!line.empty())
+            text += line + "\n";
+    }
     write(text);
 
-    auto& fields = alert.textFields();
+    auto& fields = question.fields;
     for (size_t index = 0; index < fields.size(); ++index) {
-        TextField& field = *fields[index];
-        std::string label = field.placeholder().isEmpty() ? std::string("Text") : field.placeholder().utf8();
-        if (fields.size() > 1 && field.placeholder().isEmpty())
+        const PromptScreen::Field& field = fields[index];
+        std::string label = field.label.isEmpty() ? std::string("Text") : field.label.utf8();
+        if (fields.size() > 1 && field.label.isEmpty())
             label += " " + std::to_string(index + 1);
-        if (!field.text().isEmpty() && !field.isSecureTextEntry())
-            label += " [" + field.text().utf8() + "]";
+        if (!field.value.isEmpty() && !field.isSecure)
+            label += " [" + field.value.utf8() + "]";
         write(label + ": ");
         std::string line;
-        LineStatus status = readLine(alert, field.isSecureTextEntry(), line);
+        LineStatus status = readLine(screen, field.isSecure, line);
         if (status == LineStatus::Closed)
             return;
         if (status == LineStatus::Read && !line.empty())
-            field.setText(String::fromUTF8(line));
+            field.setValue(String::fromUTF8(line));
     }
 
-    auto& actions = alert.actions();
-    if (actions.empty())
+    auto& choices = question.choices;
+    if (choices.empty())
         return;
-    if (actions.size() > 1) {
+    if (choices.size() > 1) {
         std::string list;
-        for (size_t index = 0; index < actions.size(); ++index)
-            list += "  " + std::to_string(index + 1) + ") " + actions[index]->title().utf8() + "\n";
+        for (size_t index = 0; index < choices.size(); ++index)
+            list += "  " + std::to_string(index + 1) + ") " + choices[index].title + "\n";
         write(list);
     }
     while (true) {
-        if (actions.size() == 1)
-            write("[" + actions.front()->title().utf8() + "] ");
+        if (choices.size() == 1)
+            write("[" + choices.front().title + "] ");
         else
-            write("Choose 1-" + std::to_string(actions.size()) + ": ");
+            write("Choose 1-" + std::to_string(choices.size()) + ": ");
         std::string line;
-        LineStatus status = readLine(alert, false, line);
+        LineStatus status = readLine(screen, false, line);
         if (status == LineStatus::Closed)
             return;
-        RefPtr<AlertAction> action
-            = status == LineStatus::EndOfInput ? fallbackAction(alert) : actionForAnswer(alert, trimmed(line));
         if (status == LineStatus::EndOfInput) {
             write("\n");
-            if (action)
-                alert.selectAction(*action);
+            if (auto choice = fallbackChoice(question))
+                question.choose(*choice);
             return;
         }
-        if (action && alert.selectAction(*action))
+        std::optional<size_t> choice = choiceForAnswer(question, trimmed(line));
+        if (choice && question.choose(*choice))
             return;
-        write(action ? "That button cannot be chosen now.\n" : "Please answer with a number or a button title.\n");
+        write(choice ? "That button cannot be chosen now.\n" : "Please answer with a number or a button title.\n");
     }
 }
 

@@ -8,9 +8,11 @@
 namespace Orvex {
 
 class AlertController;
+struct TerminalQuestion;
 
-// The presenter of the command-line host on a terminal: it shows alerts as text and reads the answer
-// (the values of the text fields, then the number or title of a button); it cannot show other screens.
+// The presenter of the command-line host on a terminal: it shows alerts and prompt screens
+// (PromptScreen.h) as text and reads the answer (the values of the fields, then the number or title of
+// a button); it cannot show other screens.
 //
 // The conversation runs on the main loop, one alert at a time, after the alert was presented; while it
 // waits for a line the main loop goes on serving other work, and an alert dismissed meanwhile ends it.
@@ -32,13 +34,13 @@ public:
 private:
     enum class LineStatus : uint8_t { Read, EndOfInput, Closed };
     void converse();
-    void converse(AlertController&);
-    LineStatus readLine(const AlertController&, bool secure, std::string& line);
+    void converse(const ViewController&, const TerminalQuestion&);
+    LineStatus readLine(const ViewController&, bool secure, std::string& line);
     void write(const std::string&) const;
 
     int m_input;
     int m_output;
-    std::deque<RefPtr<AlertController>> m_waiting;
+    std::deque<RefPtr<ViewController>> m_waiting;
     bool m_isConversing { false };
     std::string m_buffer;
     bool m_atEnd { false };

@@ -2,6 +2,7 @@
 
 #include "image/GraphicsContext.h"
 #include "runtime/ClassBuilder.h"
+#include "ui/TextEditing.h"
 #include "ui/TextFieldDelegate.h"
 #include <algorithm>
 
@@ -10,24 +11,6 @@ namespace Orvex {
 ORVEX_DEFINE_CLASS_NAMED(TextField, "UITextField", b.property<&TextField::text, &TextField::setText>("text");
                          b.property<&TextField::placeholder, &TextField::setPlaceholder>("placeholder");
                          b.property<&TextField::isSecureTextEntry, &TextField::setSecureTextEntry>("secureTextEntry"))
-
-namespace {
-
-bool isTrailingSurrogate(char16_t unit)
-{
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-// Moves a position off the middle of a surrogate pair, backwards or forwards.
-size_t snap(const String& text, size_t position, bool forward)
-{
-    position = std::min(position, text.length());
-    if (position > 0 && position < text.length() && isTrailingSurrogate(text[position]))
-        return forward ? position + 1 : position - 1;
-    return position;
-}
-
-} // namespace
 
 void TextField::setText(const String& text)
 {
@@ -38,9 +21,7 @@ void TextField::setText(const String& text)
 
 void TextField::setSelectedRange(TextRange range)
 {
-    size_t start = snap(m_text, range.location, false);
-    size_t end = snap(m_text, std::max(range.location, std::min(range.end(), m_text.length())), true);
-    m_selection = { start, std::max(start, end) - start };
+    m_selection = TextEditing::clampSelection(m_text, range);
 }
 
 bool TextField::replace(TextRange range, const String& replacement)
@@ -61,14 +42,8 @@ void TextField::insertText(const String& text)
 
 void TextField::deleteBackward()
 {
-    TextRange range = m_selection;
-    if (range.length == 0) {
-        if (range.location == 0)
-            return;
-        size_t start = snap(m_text, range.location - 1, false);
-        range = { start, range.location - start };
-    }
-    replace(range, String::empty());
+    if (auto range = TextEditing::deletionRange(m_text, m_selection))
+        replace(*range, String::empty());
 }
 
 void TextField::pressReturn()

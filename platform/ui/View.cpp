@@ -371,6 +371,17 @@ void View::render(GraphicsContext& context, double inheritedAlpha)
     context.restoreState();
 }
 
+RefPtr<Image> View::backgroundPatternImage() const
+{
+    return m_backgroundPattern;
+}
+
+void View::setBackgroundPatternImage(RefPtr<Image> image)
+{
+    m_backgroundPattern = std::move(image);
+    setNeedsDisplay();
+}
+
 void View::renderLayer(GraphicsContext& context, double alpha)
 {
     Rect box { {}, m_bounds.size };
@@ -383,6 +394,19 @@ void View::renderLayer(GraphicsContext& context, double alpha)
         else
             context.addRect(box);
         context.fillPath();
+    }
+    if (m_backgroundPattern && m_backgroundPattern->size().width > 0 && m_backgroundPattern->size().height > 0) {
+        Size tile = m_backgroundPattern->size();
+        context.saveState();
+        if (m_cornerRadius > 0)
+            context.clipToRoundedRect(box, m_cornerRadius);
+        else
+            context.clipToRect(box);
+        for (double y = 0; y < box.size.height; y += tile.height) {
+            for (double x = 0; x < box.size.width; x += tile.width)
+                context.drawImage(*m_backgroundPattern, { { x, y }, tile });
+        }
+        context.restoreState();
     }
     context.saveState();
     if (m_clipsToBounds) {

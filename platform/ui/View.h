@@ -66,6 +66,9 @@ public:
 
     RefPtr<Color> backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(RefPtr<Color> color) { m_backgroundColor = std::move(color); }
+    // An image tiled over the background colour from the top left corner (a pattern colour).
+    RefPtr<Image> backgroundPatternImage() const;
+    void setBackgroundPatternImage(RefPtr<Image>);
     // The view's own tint, else its superview's, else the system blue.
     RefPtr<Color> tintColor() const;
     void setTintColor(RefPtr<Color> color) { m_tintColor = std::move(color); }
@@ -190,6 +193,7 @@ private:
     String m_accessibilityIdentifier;
     String m_accessibilityLabel;
     RefPtr<Color> m_backgroundColor;
+    RefPtr<Image> m_backgroundPattern;
     RefPtr<Color> m_tintColor;
     EdgeInsets m_safeAreaInsets;
     double m_cornerRadius { 0 };

@@ -4,7 +4,11 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Exception.h"
 #include "runtime/Log.h"
+#include "ui/BarButtonItem.h"
 #include "ui/NavigationController.h"
+#include "ui/DeviceProfile.h"
+#include "ui/NavigationItem.h"
+#include "ui/PopoverPresentationController.h"
 #include "ui/Presenter.h"
 #include "ui/Storyboard.h"
 #include "ui/View.h"
@@ -23,6 +27,55 @@ ViewController::~ViewController()
         child->m_parent.clear();
     if (m_presented)
         m_presented->m_presenting.clear();
+}
+
+void ViewController::setModalPresentationStyle(ModalPresentationStyle style)
+{
+    m_presentationStyle = style;
+    if (style == ModalPresentationStyle::Popover && !m_popover)
+        m_popover = make<PopoverPresentationController>(*this);
+    else if (style != ModalPresentationStyle::Popover)
+        m_popover = nullptr;
+}
+
+Rect ViewController::presentedFrameInWindowBounds(Rect bounds) const
+{
+    if (m_popover && m_popover->showsAsPopover())
+        return m_popover->frameInWindowBounds(bounds);
+    bool sheet = m_presentationStyle == ModalPresentationStyle::FormSheet
+        || m_presentationStyle == ModalPresentationStyle::PageSheet;
+    if (!sheet || DeviceProfile::current().idiom != UserInterfaceIdiom::Pad)
+        return bounds;
+    // The platform's sheet sizes on a tablet, unless the screen prefers its own.
+    Size size = m_presentationStyle == ModalPresentationStyle::FormSheet ? Size { 540, 620 } : Size { 704, bounds.size.height - 40 };
+    if (m_preferredContentSize.width > 0 && m_preferredContentSize.height > 0)
+        size = m_preferredContentSize;
+    size = { std::min(size.width, bounds.size.width), std::min(size.height, bounds.size.height) };
+    return { { bounds.origin.x + (bounds.size.width - size.width) / 2, bounds.origin.y + (bounds.size.height - size.height) / 2 },
+        size };
+}
+
+void ViewController::setTitle(const String& title)
+{
+    m_title = title;
+    if (m_navigationItem)
+        m_navigationItem->setTitle(title);
+}
+
+NavigationItem& ViewController::navigationItem()
+{
+    if (!m_navigationItem) {
+        m_navigationItem = make<NavigationItem>();
+        m_navigationItem->setTitle(m_title);
+    }
+    return *m_navigationItem;
+}
+
+void ViewController::setToolbarItems(std::vector<RefPtr<BarButtonItem>> items, bool)
+{
+    m_toolbarItems = std::move(items);
+    if (RefPtr<NavigationController> navigation = navigationController())
+        navigation->barsDidChange();
 }
 
 RefPtr<View> ViewController::view()

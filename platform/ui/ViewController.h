@@ -7,9 +7,27 @@
 
 namespace Orvex {
 
+class BarButtonItem;
 class NavigationController;
+class NavigationItem;
+class PopoverPresentationController;
 class Storyboard;
 class StoryboardSegue;
+
+// How a presented screen covers the one under it, in the platform's values
+// ("UIModalPresentationStyle", "UIModalTransitionStyle").
+enum class ModalPresentationStyle : int8_t {
+    Automatic = -2,
+    None = -1,
+    FullScreen = 0,
+    PageSheet = 1,
+    FormSheet = 2,
+    CurrentContext = 3,
+    OverFullScreen = 5,
+    OverCurrentContext = 6,
+    Popover = 7,
+};
+enum class ModalTransitionStyle : uint8_t { CoverVertical = 0, FlipHorizontal = 1, CrossDissolve = 2 };
 
 // A screen ("UIViewController"): its view, made on first use; its place among child controllers;
 // and the chain of controllers presented over one another.
@@ -28,7 +46,31 @@ public:
     ~ViewController() override;
 
     const String& title() const { return m_title; }
-    void setTitle(const String& title) { m_title = title; }
+    // Titles the navigation item too.
+    void setTitle(const String&);
+    // What the navigation bar shows while this screen is on top of a stack; made on first use.
+    NavigationItem& navigationItem();
+    // What the stack's toolbar shows while this screen is on top.
+    const std::vector<RefPtr<BarButtonItem>>& toolbarItems() const { return m_toolbarItems; }
+    void setToolbarItems(std::vector<RefPtr<BarButtonItem>>, bool animated = false);
+
+    ModalPresentationStyle modalPresentationStyle() const { return m_presentationStyle; }
+    void setModalPresentationStyle(ModalPresentationStyle);
+    ModalTransitionStyle modalTransitionStyle() const { return m_transitionStyle; }
+    void setModalTransitionStyle(ModalTransitionStyle style) { m_transitionStyle = style; }
+    // A sheet that a person cannot swipe away.
+    bool isModalInPresentation() const { return m_isModalInPresentation; }
+    void setModalInPresentation(bool modal) { m_isModalInPresentation = modal; }
+    bool definesPresentationContext() const { return m_definesPresentationContext; }
+    void setDefinesPresentationContext(bool defines) { m_definesPresentationContext = defines; }
+    // The size a popover or form sheet gives the screen; zero for the default.
+    Size preferredContentSize() const { return m_preferredContentSize; }
+    void setPreferredContentSize(Size size) { m_preferredContentSize = size; }
+    // Present while the style is Popover.
+    PopoverPresentationController* popoverPresentationController() const { return m_popover.get(); }
+    // Where this screen's view goes when presented in a window of these bounds: the whole window,
+    // a centred sheet on a tablet, or a popover by its anchor.
+    Rect presentedFrameInWindowBounds(Rect) const;
 
     RefPtr<View> view();
     bool isViewLoaded() const { return m_view != nullptr; }
@@ -94,6 +136,14 @@ private:
     const ViewController* presentationHost() const;
 
     String m_title;
+    ModalPresentationStyle m_presentationStyle { ModalPresentationStyle::Automatic };
+    ModalTransitionStyle m_transitionStyle { ModalTransitionStyle::CoverVertical };
+    bool m_isModalInPresentation { false };
+    bool m_definesPresentationContext { false };
+    Size m_preferredContentSize;
+    RefPtr<PopoverPresentationController> m_popover;
+    RefPtr<NavigationItem> m_navigationItem;
+    std::vector<RefPtr<BarButtonItem>> m_toolbarItems;
     RefPtr<View> m_view;
     WeakPtr<ViewController> m_parent;
     std::vector<RefPtr<ViewController>> m_children;

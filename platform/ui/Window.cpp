@@ -6,6 +6,7 @@
 #include "runtime/Dictionary.h"
 #include "ui/DeviceProfile.h"
 #include "ui/GestureRecognizer.h"
+#include "ui/PopoverPresentationController.h"
 #include "ui/Touch.h"
 #include "ui/ViewController.h"
 #include <algorithm>
@@ -46,9 +47,11 @@ void Window::setRootViewController(RefPtr<ViewController> controller)
 void Window::update()
 {
     std::vector<RefPtr<View>> stack;
+    std::vector<RefPtr<ViewController>> controllers;
     for (RefPtr<ViewController> controller = m_rootViewController; controller;
          controller = controller->presentedViewController()) {
         stack.push_back(controller->view());
+        controllers.push_back(controller);
         // A controller answers what its outermost ancestor presents; the chain goes on from that.
         if (controller->presentedViewController() == controller)
             break;
@@ -64,13 +67,17 @@ void Window::update()
         m_controllerViews = std::move(stack);
         setNeedsLayout();
     }
+    m_controllers = std::move(controllers);
     layoutIfNeeded();
 }
 
 void Window::layoutSubviews()
 {
-    for (auto& view : m_controllerViews)
-        view->setFrame(bounds());
+    for (size_t index = 0; index < m_controllerViews.size(); ++index) {
+        bool presented = index > 0 && index < m_controllers.size();
+        m_controllerViews[index]->setFrame(
+            presented ? m_controllers[index]->presentedFrameInWindowBounds(bounds()) : bounds());
+    }
 }
 
 Rect Window::keyboardFrame() const
@@ -116,6 +123,18 @@ void Window::sendTouch(uint64_t identifier, TouchPhase phase, Point location)
     std::shared_ptr<Tracked> tracked;
     if (phase == TouchPhase::Began) {
         update();
+        // A touch outside a popover dismisses it and goes no further.
+        if (m_controllers.size() > 1) {
+            auto& top = m_controllers.back();
+            PopoverPresentationController* popover = top->popoverPresentationController();
+            Rect frame = top->view()->frame();
+            bool inside = location.x >= frame.origin.x && location.x < frame.origin.x + frame.size.width
+                && location.y >= frame.origin.y && location.y < frame.origin.y + frame.size.height;
+            if (popover && popover->showsAsPopover() && !inside) {
+                popover->dismissFromOutsideTap();
+                return;
+            }
+        }
         tracked = std::make_shared<Tracked>();
         RefPtr<View> hit = hitTest(location);
         if (!hit)

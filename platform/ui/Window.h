@@ -44,6 +44,8 @@ private:
 
     RefPtr<ViewController> m_rootViewController;
     std::vector<RefPtr<View>> m_controllerViews;
+    // The controllers of those views, root first.
+    std::vector<RefPtr<ViewController>> m_controllers;
     WeakPtr<View> m_firstResponder;
     std::map<uint64_t, std::shared_ptr<Tracked>> m_touches;
     Point m_lastTapLocation;

@@ -1,5 +1,5 @@
 // The task base: the perform contract with workers, the wait/resume pair, messages and questions while a
-// run waits (and where nothing can be shown), the access check and the one-task run.
+// run waits (and where nothing can be shown), the access check, the one-task run and opening links.
 
 #include "engine/KPLocalActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
@@ -11,15 +11,23 @@
 #include "loop/Thread.h"
 #include "model/KPAction.h"
 #include "model/KPActionIcon.h"
+#include "model/KPSettings.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
+#include "net/URL.h"
+#include "runtime/Exception.h"
 #include "runtime/Set.h"
+#include "services/KPAppDirectory.h"
+#include "services/KPOrvexSupport.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "ui/AlertController.h"
 #include "ui/UITestSupport.h"
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -259,4 +267,176 @@ TEST_F(TaskBase, TheURLHandlerIsTheLastInstalled)
     EXPECT_EQ(KPTask::urlHandler(), &second);
     KPTask::setURLHandler(nullptr);
     EXPECT_FALSE(KPTask::urlHandler());
+}
+
+namespace {
+
+// The host of these tests: an executable kind of choice, links of built-in apps that cannot be opened
+// ("boom" raises), and the links it was asked to open.
+class LinkHost final : public KPOrvexSupport {
+public:
+    int64_t projectType() const override { return kind; }
+    bool canOpenURL(const URL* url) const override
+    {
+        if (url && url->scheme() == "boom")
+            throw Exception("NSInvalidArgumentException", "cannot test the link");
+        return false;
+    }
+    bool openURL(const URL* url) override
+    {
+        opened.push_back(url ? url->absoluteString() : String());
+        return true;
+    }
+
+    int64_t kind { KPProjectTypeApp };
+    std::vector<String> opened;
+};
+
+class TaskLinks : public TaskBase {
+protected:
+    void SetUp() override
+    {
+        TaskBase::SetUp();
+        std::filesystem::path folder = m_resources.path() / "App Data" / "Action Directory";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "main.appDirectory") << R"([
+            { "$class$": "KPAppDirectoryEntry", "uid": "maps", "name": "Maps", "urlScheme": "maps, boom" },
+            { "$class$": "KPAppDirectoryEntry", "uid": "mail", "name": "Mail", "urlScheme": "mailto", "system": true }
+        ])";
+        m_environment.set("ORVEX_RESOURCES", m_resources.path().string());
+        KPAppDirectory::releaseAppDirectory();
+        host = make<LinkHost>();
+        KPOrvexSupport::setOrvexSupport(host);
+        task = taskInAction();
+        task->setRuntimeContext(runContext());
+    }
+    void TearDown() override
+    {
+        KPOrvexSupport::setOrvexSupport(nullptr);
+        KPAppDirectory::releaseAppDirectory();
+        TaskBase::TearDown();
+    }
+
+    int32_t openOnRunThread(const String& link)
+    {
+        int32_t result = -1;
+        onRunThread([&] { result = task->openURL(link, "Open Maps"); });
+        return result;
+    }
+
+    RefPtr<LinkHost> host;
+    RefPtr<KPTask> task;
+
+private:
+    OrvexTest::TemporaryDirectory m_resources;
+    OrvexTest::ScopedEnvironment m_environment;
+};
+
+} // namespace
+
+TEST_F(TaskLinks, OpenableLinksWaitForTheEndOfTheRun)
+{
+    struct Case {
+        const char* link;
+        int64_t kind;
+        bool hibernate;
+        bool launching;
+    };
+    const Case cases[] = {
+        { "  ORVEX://run?x=1 ", KPProjectTypeApp, false, true },
+        { "other://x-callback-url/do?x-success=somewhere", KPProjectTypeApp, true, false },
+        { "other://x-callback-url/do?x-success=somewhere", KPProjectTypeActionExtension, false, false },
+        { "https://example.com/?next=orvex%3A%2F%2FResumeAction%3Forvex-session%3D1", KPProjectTypeApp, true, false },
+        { "https://example.com/?x-source=Orvex", KPProjectTypeApp, false, false },
+    };
+    struct Handler final : KPURLHandler {
+        void openURL(const String& link, KPTask* task, const String& errorTitle) override
+        {
+            opened = link + " " + (task ? task->taskFunctionName() : String("none")) + " " + errorTitle;
+        }
+        String opened;
+    } handler;
+    KPTask::setURLHandler(&handler);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.link);
+        host->kind = test.kind;
+        auto context = runContext();
+        task->setRuntimeContext(context);
+        task->setCompletion({});
+        EXPECT_EQ(task->openURL(test.link, "Open"), 3);
+        EXPECT_EQ(context->hibernateAction(), test.hibernate);
+        EXPECT_EQ(context->launchingOrvex(), test.launching);
+        ASSERT_TRUE(task->completion());
+        task->completion()();
+        EXPECT_EQ(handler.opened, String(test.link).trimmed() + " task Open");
+    }
+    KPTask::setURLHandler(nullptr);
+    task->completion()();
+
+    task->setCompletion({});
+    EXPECT_EQ(task->openURL("", "Open"), 1);
+    EXPECT_FALSE(task->completion());
+    EXPECT_FALSE(presenter->lastAlert());
+}
+
+TEST_F(TaskLinks, LinksOfMissingAppsAreExplained)
+{
+    // A built-in app the host cannot open is offered for download; "Yes" opens its store page after the run.
+    KPSettings::getInstance().setAppStoreWebHost("apps.example.com");
+    presenter->tapActionWithTitle("Yes");
+    EXPECT_EQ(openOnRunThread("maps://route"), 3);
+    ASSERT_TRUE(presenter->lastAlert());
+    EXPECT_EQ(presenter->lastAlert()->title(), "Open Maps");
+    EXPECT_EQ(presenter->lastAlert()->message(), "'Maps' app is not installed.\n\nWould like to download it from AppStore?");
+    ASSERT_TRUE(task->completion());
+    EXPECT_TRUE(host->opened.empty());
+    task->completion()();
+    EXPECT_TRUE(runUntil([&] { return !host->opened.empty(); }));
+    EXPECT_EQ(host->opened, std::vector<String> { "https://apps.example.com/app/idmaps" });
+
+    task->setCompletion({});
+    presenter->tapActionWithTitle("No");
+    EXPECT_EQ(openOnRunThread("maps://route"), 1);
+    EXPECT_FALSE(task->completion());
+
+    struct Case {
+        const char* link;
+        const char* title;
+        const char* message;
+    };
+    const Case explained[] = {
+        { "mailto:someone@example.com", "Open Maps", "'Mail' app is not installed." },
+        { "boom://now", "Error", "cannot test the link" },
+    };
+    for (const auto& test : explained) {
+        presenter->tapActionWithTitle("OK");
+        EXPECT_EQ(openOnRunThread(test.link), 1) << test.link;
+        ASSERT_TRUE(presenter->lastAlert());
+        EXPECT_EQ(presenter->lastAlert()->title(), test.title);
+        EXPECT_EQ(presenter->lastAlert()->message(), test.message);
+    }
+
+    // Without an entry the link itself is shown; without the completion the store page opens at once.
+    presenter->tapActionWithTitle("OK");
+    int32_t result = -1;
+    onRunThread([&] { result = task->showUnableToOpenURLMessage(*URL::create("unknown://thing"), "Open", true); });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(presenter->lastAlert()->title(), "Unable to Open URL");
+    EXPECT_EQ(presenter->lastAlert()->message(), "unknown://thing");
+    host->opened.clear();
+    task->setCompletion({});
+    presenter->tapActionWithTitle("Yes");
+    onRunThread([&] { result = task->showUnableToOpenURLMessage(*URL::create("maps://route"), "Open", false); });
+    EXPECT_EQ(result, 3);
+    EXPECT_FALSE(task->completion());
+    EXPECT_TRUE(runUntil([&] { return !host->opened.empty(); }));
+}
+
+TEST_F(TaskLinks, AppDirectoryAnswers)
+{
+    EXPECT_EQ(KPTask::decorationAppUID("maps://route"), "maps");
+    EXPECT_TRUE(KPTask::decorationAppUID("unknown://thing").isNull());
+    EXPECT_TRUE(task->canOpenURL(*URL::create("unknown://thing")));
+    EXPECT_FALSE(task->canOpenURL(*URL::create("maps://route")));
+    EXPECT_FALSE(task->icon());
 }

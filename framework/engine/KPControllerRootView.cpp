@@ -1,0 +1,5 @@
+#include "engine/KPControllerRootView.h"
+
+#include "runtime/ClassBuilder.h"
+
+ORVEX_DEFINE_CLASS(KPControllerRootView)

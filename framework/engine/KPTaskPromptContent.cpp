@@ -1,0 +1,62 @@
+#include "engine/KPTaskPromptContent.h"
+
+#include "ui/Label.h"
+#include "ui/TextField.h"
+
+using namespace Orvex;
+
+namespace KPTaskPromptContent {
+
+namespace {
+
+struct ContentKind {
+    const ClassInfo& viewClass;
+    void (*describe)(View&, Description&);
+};
+
+void describeLabel(View& view, Description& description)
+{
+    description.lines.push_back(static_cast<Label&>(view).text());
+}
+
+void describeTextField(View& view, Description& description)
+{
+    RefPtr<TextField> field(&static_cast<TextField&>(view));
+    description.fields.push_back({ field->placeholder(), field->text(), field->isSecureTextEntry(),
+        [field](const String& value) { field->setText(value); } });
+}
+
+// Most specific classes first: the first row whose class the view is a kind of describes it.
+const std::vector<ContentKind>& contentKinds()
+{
+    static const std::vector<ContentKind> kinds {
+        { TextField::staticClass(), describeTextField },
+        { Label::staticClass(), describeLabel },
+    };
+    return kinds;
+}
+
+void describeInto(View& view, Description& description)
+{
+    if (view.isHidden())
+        return;
+    for (const ContentKind& kind : contentKinds()) {
+        if (view.isKindOf(kind.viewClass)) {
+            kind.describe(view, description);
+            return;
+        }
+    }
+    for (const RefPtr<View>& subview : view.subviews())
+        describeInto(*subview, description);
+}
+
+} // namespace
+
+Description describe(View& content)
+{
+    Description description;
+    describeInto(content, description);
+    return description;
+}
+
+} // namespace KPTaskPromptContent

@@ -1,0 +1,77 @@
+#include "services/KPContextMenuAction.h"
+
+#include "image/Image.h"
+#include "runtime/ClassBuilder.h"
+#include "services/KPContextMenuActionGroup.h"
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPContextMenuAction)
+
+KPContextMenuAction::KPContextMenuAction(const String& title, RefPtr<Image> image, int64_t style, Handler handler)
+    : m_style(style)
+    , m_image(std::move(image))
+    , m_title(title)
+    , m_handler(std::move(handler))
+{
+}
+
+KPContextMenuAction::~KPContextMenuAction() = default;
+
+RefPtr<KPContextMenuAction> KPContextMenuAction::actionWithTitle(const String& title, Handler handler)
+{
+    return make<KPContextMenuAction>(title, nullptr, Default, std::move(handler));
+}
+
+RefPtr<KPContextMenuAction> KPContextMenuAction::actionWithTitle(const String& title, int64_t style, Handler handler)
+{
+    return make<KPContextMenuAction>(title, nullptr, style, std::move(handler));
+}
+
+RefPtr<KPContextMenuAction> KPContextMenuAction::actionWithTitle(
+    const String& title, RefPtr<Image> image, int64_t style, Handler handler)
+{
+    return make<KPContextMenuAction>(title, std::move(image), style, std::move(handler));
+}
+
+RefPtr<KPContextMenuAction> KPContextMenuAction::noAction()
+{
+    static const RefPtr<KPContextMenuAction> marker = make<KPContextMenuAction>("None", nullptr, Default, Handler());
+    return marker;
+}
+
+bool KPContextMenuAction::isNoAction() const
+{
+    return this == noAction().get();
+}
+
+RefPtr<KPContextMenuActionGroup> KPContextMenuAction::parent() const
+{
+    return m_parent.strongRef();
+}
+
+void KPContextMenuAction::setParent(KPContextMenuActionGroup* group)
+{
+    m_parent = group;
+}
+
+void KPContextMenuAction::perform()
+{
+    if (m_handler)
+        m_handler(*this);
+}
+
+int64_t KPContextMenuAction::previewActionStyle() const
+{
+    return m_style == Destructive ? Destructive : Default;
+}
+
+int64_t KPContextMenuAction::alertActionStyle() const
+{
+    return m_style == Cancel || m_style == Destructive ? m_style : Default;
+}
+
+int64_t KPContextMenuAction::uiMenuElementAttributes() const
+{
+    return m_style == Destructive ? Destructive : 0;
+}

@@ -1,0 +1,51 @@
+#include "services/KPNavigationController.h"
+
+#include "runtime/ClassBuilder.h"
+#include "runtime/Log.h"
+#include "services/KPIMessageFixTransitioningDelegate.h"
+#include "services/KPOrvexSupport.h"
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPNavigationController)
+
+KPNavigationController::KPNavigationController()
+{
+    if (KPOrvexSupport::orvexSupport()->projectType() == KPProjectTypeMessagesExtension)
+        m_transitioningDelegate = make<KPIMessageFixTransitioningDelegate>();
+}
+
+KPNavigationController::~KPNavigationController() = default;
+
+RefPtr<KPNavigationController> KPNavigationController::initWithRootViewController(RefPtr<ViewController> root)
+{
+    auto navigation = make<KPNavigationController>();
+    if (root)
+        navigation->setViewControllers({ std::move(root) }, false);
+    return navigation;
+}
+
+KPNavigationController::PresentationStyle KPNavigationController::presentationStyleFor(
+    int64_t projectType, UserInterfaceIdiom idiom)
+{
+    if (projectType == KPProjectTypeMessagesExtension)
+        return Custom;
+    return idiom == UserInterfaceIdiom::Pad ? FormSheet : FullScreen;
+}
+
+bool KPNavigationController::presentViewController(
+    RefPtr<ViewController> controller, RefPtr<ViewController> parent, bool animated, Completion completion)
+{
+    if (!parent)
+        parent = KPOrvexSupport::orvexSupport()->rootViewController();
+    if (!parent) {
+        Log::write("No screen to present \"%@\" from", { controller ? controller->title() : String() });
+        return false;
+    }
+    RefPtr<KPNavigationController> navigation = initWithRootViewController(std::move(controller));
+    PresentationStyle style
+        = presentationStyleFor(KPOrvexSupport::orvexSupport()->projectType(), DeviceProfile::current().idiom);
+    navigation->setModalPresentationStyle(style);
+    navigation->setModalInPresentation(style == FormSheet);
+    return parent->presentViewController(navigation, animated, std::move(completion));
+}

@@ -1,0 +1,345 @@
+#include "archive/ZipReader.h"
+
+#include "archive/ZipCrypto.h"
+#include "archive/ZipEntryName.h"
+#include "fs/FileSystem.h"
+#include "runtime/Format.h"
+#include "text/UTF8.h"
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unzip.h>
+#include <zlib.h>
+
+namespace Orvex {
+
+namespace {
+
+constexpr size_t readerChunkSize = 256 * 1024;
+constexpr uLong encryptedFlag = 0x1;
+constexpr uLong dataDescriptorFlag = 0x8;
+constexpr uLong readerUTF8NameFlag = 0x800;
+constexpr uLong unixArchiverHost = 3;
+
+bool failReading(String* error, const String& message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+bool failReadingErrno(String* error, const char* action, const String& path)
+{
+    return failReading(error, format("Unable to %s \"%@\": %s", { String(action), path, String(std::strerror(errno)) }));
+}
+
+String decodeEntryName(const std::string& bytes, uLong flags)
+{
+    if ((flags & readerUTF8NameFlag) || UTF8::isValid(bytes))
+        return String::fromUTF8(bytes);
+    return String::fromLatin1(bytes);
+}
+
+String resolvedRealPath(const String& path)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(path.utf8().c_str(), resolved))
+        return {};
+    return String(resolved);
+}
+
+class ZipOutputFile {
+public:
+    explicit ZipOutputFile(const String& path)
+        : m_fd(::open(path.utf8().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666))
+    {
+    }
+    ZipOutputFile(const ZipOutputFile&) = delete;
+    ZipOutputFile& operator=(const ZipOutputFile&) = delete;
+    ~ZipOutputFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    explicit operator bool() const { return m_fd >= 0; }
+    bool write(std::span<const uint8_t> bytes)
+    {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t written = ::write(m_fd, bytes.data() + done, bytes.size() - done);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            done += static_cast<size_t>(written);
+        }
+        return true;
+    }
+    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+struct ZipReader::Archive {
+    unzFile file { nullptr };
+    struct Position {
+        unz64_file_pos position;
+        unz_file_info64 info;
+    };
+    std::vector<Position> positions;
+    std::vector<uint8_t> raw = std::vector<uint8_t>(readerChunkSize);
+    std::vector<uint8_t> plain = std::vector<uint8_t>(readerChunkSize);
+
+    ~Archive()
+    {
+        if (file)
+            unzClose(file);
+    }
+};
+
+ZipReader::ZipReader(String archivePath) : m_path(std::move(archivePath))
+{
+}
+
+ZipReader::~ZipReader() = default;
+
+void ZipReader::setPassword(const String& password)
+{
+    m_password = password.isNull() ? std::string() : password.utf8();
+}
+
+bool ZipReader::open(String* error)
+{
+    auto archive = std::make_unique<Archive>();
+    archive->file = unzOpen64(m_path.utf8().c_str());
+    if (!archive->file) {
+        if (!FileSystem::fileExists(m_path))
+            return failReading(error, format("No archive at \"%@\"", { m_path }));
+        return failReading(error, format("\"%@\" is not a ZIP archive", { m_path }));
+    }
+    std::vector<Entry> entries;
+    int status = unzGoToFirstFile(archive->file);
+    while (status == UNZ_OK) {
+        Archive::Position position {};
+        std::vector<char> name(65536);
+        if (unzGetCurrentFileInfo64(archive->file, &position.info, name.data(), name.size(), nullptr, 0, nullptr, 0)
+                != UNZ_OK
+            || unzGetFilePos64(archive->file, &position.position) != UNZ_OK)
+            return failReading(error, format("The directory of \"%@\" is damaged", { m_path }));
+        Entry entry;
+        entry.name = decodeEntryName(std::string(name.data(), position.info.size_filename), position.info.flag);
+        entry.size = position.info.uncompressed_size;
+        entry.isEncrypted = position.info.flag & encryptedFlag;
+        mode_t mode = static_cast<mode_t>(position.info.external_fa >> 16);
+        bool unixMode = (position.info.version >> 8) == unixArchiverHost && (mode & S_IFMT);
+        entry.isFolder = entry.name.endsWith("/") || (unixMode && S_ISDIR(mode))
+            || (!unixMode && (position.info.external_fa & 0x10));
+        entry.isSymbolicLink = unixMode && S_ISLNK(mode);
+        entries.push_back(std::move(entry));
+        archive->positions.push_back(position);
+        status = unzGoToNextFile(archive->file);
+    }
+    if (status != UNZ_END_OF_LIST_OF_FILE)
+        return failReading(error, format("The directory of \"%@\" is damaged", { m_path }));
+    m_archive = std::move(archive);
+    m_entries = std::move(entries);
+    return true;
+}
+
+bool ZipReader::checkEntries(String* error) const
+{
+    for (const auto& entry : m_entries) {
+        if (!ZipEntryName::isSafe(entry.name))
+            return failReading(
+                error, format("The archive entry \"%@\" would be written outside the destination", { entry.name }));
+        if (entry.isSymbolicLink)
+            return failReading(error, format("The archive entry \"%@\" is a symbolic link", { entry.name }));
+    }
+    return true;
+}
+
+bool ZipReader::readEntry(size_t index, const std::function<bool(std::span<const uint8_t>)>& sink, String* error)
+{
+    if (!m_archive || index >= m_entries.size())
+        return failReading(error, format("No entry %d in \"%@\"", { static_cast<int64_t>(index), m_path }));
+    const Entry& entry = m_entries[index];
+    auto& position = m_archive->positions[index];
+    const auto& info = position.info;
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
+        return failReading(error, format("\"%@\" is compressed with an unsupported method", { entry.name }));
+    if (entry.isEncrypted && m_password.empty())
+        return failReading(error, format("\"%@\" is encrypted; a password is needed", { entry.name }));
+    if (unzGoToFilePos64(m_archive->file, &position.position) != UNZ_OK)
+        return failReading(error, format("The directory of \"%@\" is damaged", { m_path }));
+    int method = 0;
+    int level = 0;
+    if (unzOpenCurrentFile2(m_archive->file, &method, &level, 1) != UNZ_OK)
+        return failReading(error, format("Unable to read \"%@\"", { entry.name }));
+    struct CurrentFile {
+        unzFile file;
+        ~CurrentFile() { unzCloseCurrentFile(file); }
+    } current { m_archive->file };
+
+    auto readRaw = [&](uint8_t* buffer, size_t length) -> int {
+        return unzReadCurrentFile(m_archive->file, buffer, static_cast<unsigned>(length));
+    };
+    auto damaged = [&] { return failReading(error, format("\"%@\" is damaged in the archive", { entry.name })); };
+
+    std::optional<ZipCrypto> cipher;
+    if (entry.isEncrypted) {
+        std::array<uint8_t, ZipCrypto::headerLength> header;
+        if (readRaw(header.data(), header.size()) != static_cast<int>(header.size()))
+            return damaged();
+        cipher.emplace(m_password);
+        uint8_t checkByte = (info.flag & dataDescriptorFlag) ? static_cast<uint8_t>(info.dosDate >> 8)
+                                                             : static_cast<uint8_t>(info.crc >> 24);
+        if (!cipher->checkHeader(header, checkByte))
+            return failReading(error, format("Wrong password for \"%@\"", { entry.name }));
+    }
+
+    z_stream stream {};
+    bool inflating = info.compression_method == Z_DEFLATED;
+    if (inflating && inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return failReading(error, String("Unable to start decompressing"));
+    struct StreamEnd {
+        z_stream* stream;
+        ~StreamEnd()
+        {
+            if (stream)
+                inflateEnd(stream);
+        }
+    } streamEnd { inflating ? &stream : nullptr };
+
+    uLong crc = crc32(0, nullptr, 0);
+    uint64_t size = 0;
+    bool ended = !inflating;
+    auto deliver = [&](const uint8_t* bytes, size_t length) {
+        crc = crc32(crc, bytes, static_cast<uInt>(length));
+        size += length;
+        return size <= info.uncompressed_size && sink({ bytes, length });
+    };
+    auto& raw = m_archive->raw;
+    auto& plain = m_archive->plain;
+    auto deliverFailed = [&] {
+        return size > info.uncompressed_size ? damaged()
+                                             : failReading(error, format("Unable to write \"%@\"", { entry.name }));
+    };
+    while (!(inflating && ended)) {
+        int got = readRaw(raw.data(), raw.size());
+        if (got < 0)
+            return damaged();
+        if (got == 0)
+            break;
+        if (cipher)
+            cipher->decrypt({ raw.data(), static_cast<size_t>(got) });
+        if (!inflating) {
+            if (!deliver(raw.data(), static_cast<size_t>(got)))
+                return deliverFailed();
+            continue;
+        }
+        stream.next_in = raw.data();
+        stream.avail_in = static_cast<uInt>(got);
+        do {
+            stream.next_out = plain.data();
+            stream.avail_out = static_cast<uInt>(plain.size());
+            int result = inflate(&stream, Z_NO_FLUSH);
+            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+                return damaged();
+            size_t produced = plain.size() - stream.avail_out;
+            if (produced && !deliver(plain.data(), produced))
+                return deliverFailed();
+            if (result == Z_STREAM_END) {
+                ended = true;
+                break;
+            }
+        } while (stream.avail_out == 0);
+    }
+    if (!ended || size != info.uncompressed_size || crc != info.crc)
+        return damaged();
+    return true;
+}
+
+bool ZipReader::test(String* error)
+{
+    for (size_t index = 0; index < m_entries.size(); ++index) {
+        if (m_entries[index].isFolder)
+            continue;
+        if (!readEntry(
+                index, [](std::span<const uint8_t>) { return true; }, error))
+            return false;
+    }
+    return true;
+}
+
+bool ZipReader::extractTo(const String& destination, const Callbacks& callbacks, String* error)
+{
+    if (!m_archive)
+        return failReading(error, format("Archive \"%@\" is not open", { m_path }));
+    if (!checkEntries(error))
+        return false;
+    if (!FileSystem::createDirectory(destination, error))
+        return false;
+    String root = resolvedRealPath(destination);
+    if (root.isNull())
+        return failReadingErrno(error, "open", destination);
+    std::set<String> checkedFolders;
+    // A folder is made, then resolved: a link that stood in the destination must not lead out of it.
+    auto makeFolder = [&](const String& folder) {
+        if (checkedFolders.contains(folder))
+            return true;
+        if (!FileSystem::createDirectory(folder, error))
+            return false;
+        String resolved = resolvedRealPath(folder);
+        if (resolved.isNull() || (resolved != root && !resolved.startsWith(root + "/")))
+            return failReading(error, format("\"%@\" lies outside the destination", { folder }));
+        checkedFolders.insert(folder);
+        return true;
+    };
+
+    if (callbacks.willStart)
+        callbacks.willStart(m_entries.size());
+    for (size_t index = 0; index < m_entries.size(); ++index) {
+        const Entry& entry = m_entries[index];
+        String relative = entry.name.replaceAll("\\", "/");
+        std::vector<String> components;
+        for (const auto& component : relative.split("/")) {
+            if (!component.isEmpty() && component != ".")
+                components.push_back(component);
+        }
+        if (components.empty())
+            continue;
+        String folder = root;
+        size_t folderDepth = entry.isFolder ? components.size() : components.size() - 1;
+        for (size_t depth = 0; depth < folderDepth; ++depth)
+            folder = folder + "/" + components[depth];
+        if (!makeFolder(folder))
+            return false;
+        if (entry.isFolder)
+            continue;
+        String path = folder + "/" + components.back();
+        ZipOutputFile output(path);
+        if (!output)
+            return failReadingErrno(error, "write", path);
+        bool written = true;
+        if (!readEntry(
+                index, [&](std::span<const uint8_t> bytes) { return written = output.write(bytes); }, error))
+            return written ? false : failReadingErrno(error, "write", path);
+        if (!output.close())
+            return failReadingErrno(error, "write", path);
+        if (callbacks.didWriteFile)
+            callbacks.didWriteFile(path);
+    }
+    return true;
+}
+
+} // namespace Orvex

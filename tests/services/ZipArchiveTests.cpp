@@ -1,0 +1,217 @@
+#include "archive/ZipReader.h"
+#include "archive/ZipWriter.h"
+#include "ServicesTestSupport.h"
+#include "support/TestSupport.h"
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace Orvex;
+namespace fs = std::filesystem;
+using namespace ServicesTest;
+using OrvexTest::readFile;
+
+namespace {
+
+std::string shellQuoted(const fs::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+// Random bytes do not compress, text does: both paths of the deflater are exercised.
+std::string sampleBytes(size_t length, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(length, '\0');
+    for (auto& byte : bytes)
+        byte = static_cast<char>(random());
+    return bytes;
+}
+
+class ZipArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_source = m_root.path() / "source";
+        writeFile(m_source / "top.txt", "top level\n");
+        writeFile(m_source / "Actions" / "index.actions", std::string(5000, 'a') + "\n");
+        writeFile(m_source / "Saved Data" / "Grüße ✓.txt", "unicode name\n");
+        writeFile(m_source / "Images" / "random.bin", sampleBytes(700 * 1024, 7));
+        writeFile(m_source / "empty.txt", "");
+        fs::create_directories(m_source / "Empty Folder");
+    }
+
+    // Every file below the source, with its bytes, as the reader unpacked it into the folder.
+    void expectSameFiles(const fs::path& unpacked)
+    {
+        for (const auto& entry : fs::recursive_directory_iterator(m_source)) {
+            auto relative = fs::relative(entry.path(), m_source);
+            EXPECT_TRUE(fs::exists(unpacked / relative)) << relative;
+            if (entry.is_regular_file()) {
+                EXPECT_EQ(readFile(entry.path()), readFile(unpacked / relative)) << relative;
+            }
+        }
+    }
+
+    OrvexTest::TemporaryDirectory m_root;
+    fs::path m_source;
+};
+
+TEST_F(ZipArchiveTest, FolderArchiveReadsBackAndPassesOtherTools)
+{
+    fs::path archive = m_root.path() / "out" / "backup.zip";
+    std::vector<size_t> progress;
+    String error;
+    ASSERT_TRUE(ZipWriter::zipFolder(
+        String(archive.string()), String(m_source.string()), {},
+        [&](size_t done, size_t total) { progress.push_back(done * 100 + total); }, &error))
+        << error.utf8();
+    EXPECT_EQ(progress, (std::vector<size_t> { 105, 205, 305, 405, 505 }));
+    EXPECT_EQ(std::distance(fs::directory_iterator(archive.parent_path()), {}), 1) << "no partial file stays";
+
+    EXPECT_EQ(runQuietly("unzip -t " + shellQuoted(archive)), 0);
+    EXPECT_EQ(runQuietly("/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                  "sys.exit(z.testzip() is not None or 'Saved Data/Grüße ✓.txt' not in z.namelist())\" "
+                  + shellQuoted(archive)),
+        0);
+
+    ZipReader reader(String(archive.string()));
+    ASSERT_TRUE(reader.open(&error)) << error.utf8();
+    size_t announced = 0;
+    std::vector<String> written;
+    fs::path unpacked = m_root.path() / "unpacked";
+    ASSERT_TRUE(reader.extractTo(String(unpacked.string()),
+        { [&](size_t count) { announced = count; }, [&](const String& path) { written.push_back(path); } }, &error))
+        << error.utf8();
+    EXPECT_EQ(announced, 6u);
+    EXPECT_EQ(written.size(), 5u);
+    expectSameFiles(unpacked);
+
+    fs::path byUnzip = m_root.path() / "byUnzip";
+    ASSERT_EQ(runQuietly("unzip -q " + shellQuoted(archive) + " -d " + shellQuoted(byUnzip)), 0);
+    expectSameFiles(byUnzip);
+}
+
+TEST_F(ZipArchiveTest, PasswordProtectedArchivesWorkBothWays)
+{
+    fs::path ours = m_root.path() / "ours.zip";
+    String error;
+    ASSERT_TRUE(ZipWriter::zipFolder(String(ours.string()), String(m_source.string()), "s3cret pass", {}, &error))
+        << error.utf8();
+    EXPECT_EQ(runQuietly("unzip -P 's3cret pass' -t " + shellQuoted(ours)), 0);
+    EXPECT_NE(runQuietly("unzip -P wrong -t " + shellQuoted(ours)), 0);
+    EXPECT_EQ(runQuietly("/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); z.setpassword(b's3cret "
+                  "pass'); "
+                  "sys.exit(z.read('top.txt') != b'top level\\n' or z.testzip() is not None)\" "
+                  + shellQuoted(ours)),
+        0);
+
+    // Info-ZIP's own: from a file (check byte from the CRC) and from a pipe (from the time, with a
+    // data descriptor).
+    fs::path theirs = m_root.path() / "theirs.zip";
+    ASSERT_EQ(runQuietly("cd " + shellQuoted(m_source) + " && zip -q -r -P 's3cret pass' " + shellQuoted(theirs) + " ."), 0);
+    ASSERT_EQ(runQuietly("printf 'piped bytes' | zip -q -P 's3cret pass' " + shellQuoted(theirs) + " -"), 0);
+
+    for (const auto& archive : { ours, theirs }) {
+        SCOPED_TRACE(archive.filename().string());
+        fs::path unpacked = m_root.path() / ("unpacked-" + archive.stem().string());
+        ZipReader reader(String(archive.string()));
+        ASSERT_TRUE(reader.open(&error)) << error.utf8();
+        EXPECT_FALSE(reader.extractTo(String(unpacked.string()), {}, &error));
+        EXPECT_TRUE(error.contains("a password is needed")) << error.utf8();
+        reader.setPassword("wrong");
+        EXPECT_FALSE(reader.extractTo(String(unpacked.string()), {}, &error));
+        reader.setPassword("s3cret pass");
+        ASSERT_TRUE(reader.extractTo(String(unpacked.string()), {}, &error)) << error.utf8();
+        expectSameFiles(unpacked);
+    }
+    EXPECT_EQ(readFile(m_root.path() / "unpacked-theirs" / "-"), "piped bytes");
+}
+
+TEST_F(ZipArchiveTest, DamagedArchivesAreReported)
+{
+    fs::path archive = m_root.path() / "a.zip";
+    ASSERT_TRUE(ZipWriter::zipFolder(String(archive.string()), String(m_source.string())));
+    std::string bytes = readFile(archive);
+    // A byte in the middle of the random file's compressed data.
+    bytes[bytes.size() / 2] ^= 0x55;
+    writeFile(archive, bytes);
+
+    String error;
+    ZipReader reader(String(archive.string()));
+    ASSERT_TRUE(reader.open(&error)) << error.utf8();
+    EXPECT_FALSE(reader.test(&error));
+    EXPECT_TRUE(error.contains("random.bin")) << error.utf8();
+
+    fs::path notZip = m_root.path() / "not.zip";
+    writeFile(notZip, "plain text");
+    ZipReader other(String(notZip.string()));
+    EXPECT_FALSE(other.open(&error));
+    EXPECT_TRUE(error.contains("is not a ZIP archive")) << error.utf8();
+}
+
+// Hostile archives are made by Python's zipfile, which writes whatever names and modes it is given.
+TEST_F(ZipArchiveTest, EntriesLeavingTheDestinationRefuseTheWholeArchive)
+{
+    struct Case {
+        const char* label;
+        const char* entries; // Python list of (name, mode) pairs
+    };
+    const Case cases[] = {
+        { "parent", "[('fine.txt', 0o100644), ('../escaped.txt', 0o100644)]" },
+        { "nested parent", "[('a/../../escaped.txt', 0o100644)]" },
+        { "absolute", "[('/tmp/orvex-escaped.txt', 0o100644)]" },
+        { "backslash", "[('..\\\\escaped.txt', 0o100644)]" },
+        { "symbolic link", "[('link', 0o120777), ('link/escaped.txt', 0o100644)]" },
+    };
+    std::string script = "import sys, zipfile\n"
+                         "def make(path, entries):\n"
+                         "    with zipfile.ZipFile(path, 'w') as z:\n"
+                         "        for name, mode in entries:\n"
+                         "            info = zipfile.ZipInfo(name)\n"
+                         "            info.create_system = 3\n"
+                         "            info.external_attr = mode << 16\n"
+                         "            z.writestr(info, '..' if mode >> 12 == 0o12 else 'payload')\n";
+    for (size_t index = 0; index < std::size(cases); ++index)
+        script += "make(sys.argv[1] + '/hostile" + std::to_string(index) + ".zip', " + cases[index].entries + ")\n";
+    writeFile(m_root.path() / "make.py", script);
+    ASSERT_EQ(runQuietly("/usr/bin/python3 " + shellQuoted(m_root.path() / "make.py") + " " + shellQuoted(m_root.path())), 0);
+
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        SCOPED_TRACE(cases[index].label);
+        fs::path archive = m_root.path() / ("hostile" + std::to_string(index) + ".zip");
+        fs::path destination = m_root.path() / "stage" / "inner";
+        String error;
+        ZipReader reader(String(archive.string()));
+        ASSERT_TRUE(reader.open(&error)) << error.utf8();
+        EXPECT_FALSE(reader.extractTo(String(destination.string()), {}, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(fs::exists(destination)) << "nothing is written";
+        EXPECT_FALSE(fs::exists(m_root.path() / "stage" / "escaped.txt"));
+        EXPECT_FALSE(fs::exists("/tmp/orvex-escaped.txt"));
+    }
+}
+
+TEST_F(ZipArchiveTest, ALinkAlreadyInTheDestinationIsNotFollowed)
+{
+    fs::path archive = m_root.path() / "a.zip";
+    fs::path payload = m_root.path() / "payload";
+    writeFile(payload / "Images" / "x.txt", "inside");
+    ASSERT_TRUE(ZipWriter::zipFolder(String(archive.string()), String(payload.string())));
+
+    fs::path destination = m_root.path() / "destination";
+    fs::path outside = m_root.path() / "outside";
+    fs::create_directories(destination);
+    fs::create_directories(outside);
+    fs::create_directory_symlink(outside, destination / "Images");
+
+    String error;
+    ZipReader reader(String(archive.string()));
+    ASSERT_TRUE(reader.open(&error)) << error.utf8();
+    EXPECT_FALSE(reader.extractTo(String(destination.string()), {}, &error));
+    EXPECT_TRUE(error.contains("outside the destination")) << error.utf8();
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
+} // namespace
