@@ -1,6 +1,7 @@
 #include "tasks/flow/KPTask_While.h"
 
 #include "engine/KPRuntimeActionContext.h"
+#include "engine/KPVariableReference.h"
 #include "model/KPFieldTableBuilder.h"
 #include "text/AttributedString.h"
 #include "runtime/Format.h"
