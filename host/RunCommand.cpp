@@ -13,6 +13,7 @@
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
 #include "serialization/JSONWriter.h"
+#include "services/KPLogSupport.h"
 #include <atomic>
 #include <cstdio>
 
@@ -161,6 +162,11 @@ int runCommand(const HostArguments& arguments)
     performer->setActive(false);
 
     printValue(watcher->current);
+    if (action->enableLog()) {
+        String log = KPLogSupport::actionLogContents(action->uid());
+        if (!log.isEmpty())
+            std::printf("%s\n", log.utf8().c_str());
+    }
     switch (watcher->result) {
     case KPRuntimeActionContext::Success:
     case KPRuntimeActionContext::StoppedAsSuccess:

@@ -122,8 +122,17 @@ private:
     class RunClient;
     void performActionInContextImpl(const Orvex::RefPtr<KPRuntimeActionContext>&, const Orvex::RefPtr<Orvex::Object>& delegate,
         const Orvex::RefPtr<Orvex::Object>& parent);
-    void runEnded(KPRuntimeActionContext&, KPActionPerformerDelegate* delegate, int64_t result, KPTask* suspendedTask);
+    void runEnded(KPRuntimeActionContext&, KPActionPerformerDelegate* delegate, int64_t result, KPTask* suspendedTask, bool parked,
+        const Orvex::String& logKey, const Orvex::String& displayName);
     void dismissPlaceholder(KPRuntimeActionContext&);
+    // The run log (only for actions that keep one): the key is "orvex-root-action-uid" when another
+    // action started the run, else the action's uid.
+    static Orvex::String logKey(KPRuntimeActionContext&, const KPAction&);
+    static void logActionLaunch(KPRuntimeActionContext&, const Orvex::String& key);
+    static void logTask(KPTask&, KPRuntimeActionContext&, const Orvex::String& key, bool before);
+    static void logTaskFailed(KPTask&, KPRuntimeActionContext&, const Orvex::String& key, const Orvex::String& message);
+    static void logActionPerformEnded(KPRuntimeActionContext&, int64_t result, bool parked, const Orvex::String& key,
+        const Orvex::String& displayName);
     void performEnded(KPRuntimeActionContext&, KPActionPerformerDelegate* delegate, int64_t result);
     void removeTemporaryFiles(KPRuntimeActionContext&);
     void saveSuspendedAction(KPRuntimeActionContext&, size_t index);

@@ -40,10 +40,18 @@ using namespace Orvex;
 // What the loop tells the performer: task callbacks go to the run's own delegate, then to the list.
 class KPActionPerformer::RunClient final : public KPWorkflowRunnerClient {
 public:
-    RunClient(KPActionPerformer& performer, KPActionPerformerDelegate* delegate)
+    RunClient(KPActionPerformer& performer, KPActionPerformerDelegate* delegate, String logKey)
         : m_performer(performer)
         , m_delegate(delegate)
+        , m_logKey(std::move(logKey))
     {
+    }
+
+    void willPerformTask(KPRuntimeActionContext& context, KPTask& task) override { logTask(task, context, m_logKey, true); }
+    void didPerformTask(KPRuntimeActionContext& context, KPTask& task) override { logTask(task, context, m_logKey, false); }
+    void taskFailed(KPRuntimeActionContext& context, KPTask& task, const String& message) override
+    {
+        logTaskFailed(task, context, m_logKey, message);
     }
 
     void performStartedForTask(KPRuntimeActionContext& context, KPTask& task) override
@@ -72,6 +80,7 @@ public:
 private:
     KPActionPerformer& m_performer;
     KPActionPerformerDelegate* m_delegate;
+    String m_logKey;
 };
 
 namespace {
@@ -228,6 +237,9 @@ void KPActionPerformer::performActionInContextImpl(
     RefPtr<KPAction> action = runActionOf(*context);
     int64_t result = KPRuntimeActionContext::Success;
     RefPtr<KPTask> suspendedTask;
+    bool parked = false;
+    String key = action ? logKey(*context, *action) : String();
+    String displayName = action ? action->displayName() : String();
     try {
         {
             std::lock_guard lock(m_runLock);
@@ -239,6 +251,7 @@ void KPActionPerformer::performActionInContextImpl(
         if (delegate)
             delegate->performStarted(context.get());
         performStarted(context.get());
+        logActionLaunch(*context, key);
         if (promptToLaunch(*context)) {
             RefPtr<KPTasks> workflow = action->isKindOf(KPInitializationAction::staticClass()) ? action->initializationTasks() : action->runtimeTasks();
             String missing = workflow ? unavailableTask(*workflow) : String();
@@ -249,9 +262,10 @@ void KPActionPerformer::performActionInContextImpl(
                 result = KPRuntimeActionContext::Failed;
             } else {
                 KPFlatWorkflow flat(KPWorkflowRunner::tasksForRun(*action));
-                RunClient client(*this, delegate);
+                RunClient client(*this, delegate, key);
                 auto outcome = KPWorkflowRunner(*context, flat, client).run(Value(parent));
                 result = outcome.result;
+                parked = outcome.hibernated;
                 if (result == KPRuntimeActionContext::Suspended && outcome.index < flat.size())
                     suspendedTask = &flat.at(outcome.index);
             }
@@ -264,15 +278,17 @@ void KPActionPerformer::performActionInContextImpl(
         Log::exception(exception);
         result = KPRuntimeActionContext::Failed;
     }
-    runEnded(*context, delegate, result, suspendedTask.get());
+    runEnded(*context, delegate, result, suspendedTask.get(), parked, key, displayName);
 }
 
-void KPActionPerformer::runEnded(KPRuntimeActionContext& context, KPActionPerformerDelegate* delegate, int64_t result, KPTask* suspendedTask)
+void KPActionPerformer::runEnded(KPRuntimeActionContext& context, KPActionPerformerDelegate* delegate, int64_t result,
+    KPTask* suspendedTask, bool parked, const String& key, const String& displayName)
 {
     // Whatever fails here, the queue's flag is released, or no later run would start.
     try {
         dismissPlaceholder(context);
         performEnded(context, delegate, result);
+        logActionPerformEnded(context, result, parked, key, displayName);
     } catch (const Exception& exception) {
         Log::exception(exception);
     } catch (const std::exception& exception) {

@@ -15,6 +15,7 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Exception.h"
+#include "services/KPLogSupport.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "ui/AlertController.h"
@@ -165,6 +166,10 @@ public:
         m_performer->setActive(true);
         EXPECT_TRUE(m_performer->queueAction(action, std::move(arguments), nullptr, delegate));
         EXPECT_TRUE(RunLoop::main().runUntil([&] { return delegate->ended(); }, std::chrono::seconds(20)));
+        // The end log and the release of the queue follow the delegates' callbacks.
+        for (int i = 0; i < 2000 && m_performer->queue().performInProgress(); ++i)
+            RunLoop::main().runFor(std::chrono::milliseconds(10));
+        EXPECT_FALSE(m_performer->queue().performInProgress());
         return delegate;
     }
 
@@ -341,7 +346,7 @@ TEST_F(Performer, AnActionNamingATaskThisBuildLacksFailsAtOnceNamingIt)
     action->runtimeTasks()->tasks()->append(Value(record));
     auto own = run(action);
     EXPECT_EQ(own->result(), 1);
-    EXPECT_NE(own->failMessage().find("EnterText"), String::npos) << own->failMessage().utf8();
+    EXPECT_TRUE(own->failMessage().contains("EnterText")) << own->failMessage().utf8();
     auto lines = m_journal.lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), String("own task first")), 0);
 }
@@ -371,7 +376,7 @@ TEST_F(Performer, TheLaunchQuestionGatesActionsFromOutside)
         EXPECT_EQ(ran, c.runs) << c.button;
         auto alert = presenter->lastAlert();
         ASSERT_TRUE(alert);
-        EXPECT_NE(alert->message().find("imported from another app"), String::npos);
+        EXPECT_TRUE(alert->message().contains("imported from another app"));
     }
     EXPECT_TRUE(presenter->failures().empty());
 }
@@ -385,4 +390,55 @@ TEST_F(Performer, TheBundledSampleAddsUpItsSquares)
     auto own = run(RefPtr<KPAction>(static_cast<KPAction*>(sample.get())));
     EXPECT_EQ(own->result(), 0);
     EXPECT_EQ(own->current(), Value("The squares of 1 to 5 add up to 55, more than 50."));
+}
+
+TEST_F(Performer, RunLogLinesInTheirFormsWithArgumentValuesLeftOut)
+{
+    auto first = PerformerProbe::create("First");
+    first->setPreLog("before $(secret)");
+    first->setPostLog("after");
+    auto failing = PerformerProbe::create("Second", 1);
+    failing->setStopActionOnFail(true);
+    auto action = makeAction(uidA, { first, failing });
+    action->setEnableLog(true);
+    KPLogSupport::actionLog(uidA, "from an earlier run");
+    auto own = run(action, Dictionary::create({ { String("secret"), Value("hunter2") } }));
+    EXPECT_EQ(own->result(), 1);
+    String name = action->displayName();
+    String expected = "----------\nLAUNCH [" + name + ":" + action->runtimeTasks()->expandedDisplayName()
+        + "] secret=***\nPERFORM > [First] before hunter2\nPERFORM < [First] after\nFAIL [Second] \nFAIL [" + name
+        + "]\n----------";
+    EXPECT_EQ(KPLogSupport::actionLogContents(uidA), expected);
+
+    // Without a log a failure writes nothing, so nothing piles up that no run would clear.
+    action->setEnableLog(false);
+    KPLogSupport::clearActionLog(uidA);
+    run(action);
+    EXPECT_TRUE(KPLogSupport::actionLogContents(uidA).isEmpty());
+}
+
+TEST_F(Performer, ALogKeepsItsNewestWholeLinesAndGoesWithItsAction)
+{
+    String line = String(std::string(199, 'x'));
+    for (int i = 0; i < 400; ++i)
+        KPLogSupport::actionLog(uidB, String::number(int64_t(i)) + line);
+    String log = KPLogSupport::actionLogContents(uidB);
+    EXPECT_LE(log.length(), KPLogSupport::maximumLogLength);
+    // The oldest line kept is whole: a number, then the line.
+    int32_t firstEnd = log.find(u'\n');
+    ASSERT_GT(firstEnd, 0);
+    String oldest = log.substring(0, size_t(firstEnd));
+    EXPECT_TRUE(oldest.endsWith(line));
+    std::string number = oldest.substring(0, oldest.length() - line.length()).utf8();
+    EXPECT_FALSE(number.empty());
+    EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << oldest.utf8();
+    EXPECT_TRUE(log.endsWith("399" + line));
+
+    auto store = KPActionDataSource::dataSource();
+    store->installSampleActions();
+    RefPtr<KPActionBase> sample = store->actionByShortUID("squares");
+    ASSERT_TRUE(sample);
+    KPLogSupport::actionLog(sample->uid(), "a line");
+    store->removeAction(sample, nullptr);
+    EXPECT_TRUE(KPLogSupport::actionLogContents(sample->uid()).isEmpty());
 }
