@@ -16,6 +16,7 @@ int showCommand(const HostArguments&);
 int importCommand(const HostArguments&);
 int exportCommand(const HostArguments&);
 int snapshotCommand(const HostArguments&);
+int runCommand(const HostArguments&);
 
 namespace HostStore {
 

@@ -24,6 +24,8 @@ static void printUsage(FILE* out)
                "  show UID|SHORTUID           show an action and the tasks of its workflows\n"
                "  import FILE.action|.actions add the actions of a file to the store\n"
                "  export UID|SHORTUID FILE    write an action to a file for sharing\n"
+               "  run UID|SHORTUID [--workflow UID|NAME] [--arg KEY=VALUE]... [--input TEXT|@FILE]\n"
+               "      [--background] [--yes]  run an action and print its result\n"
                "  snapshot FILE.png [--device NAME] [--dark]\n"
                "                              render a sample screen (task descriptions) to a PNG\n"
                "  --headless                  show screens on the terminal even where a display is\n"
@@ -89,6 +91,10 @@ int main(int argc, char** argv)
         return exportCommand(arguments);
     if (command == "snapshot")
         return snapshotCommand(arguments);
+    if (command == "run") {
+        installPresenter(headless);
+        return runCommand(arguments);
+    }
     installPresenter(headless);
     std::fprintf(stderr, "orvex: unknown command '%s'\n", command.c_str());
     printUsage(stderr);

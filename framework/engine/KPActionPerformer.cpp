@@ -1,11 +1,32 @@
 #include "engine/KPActionPerformer.h"
 
+#include "engine/KPActionPerformerQueue.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "loop/RunLoop.h"
+#include "loop/Thread.h"
+#include "net/URL.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
+#include "services/KPOrvexSupport.h"
+#include <algorithm>
+#include <array>
 
 using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPActionPerformer, b.conforms(KPActionPerformerDelegate::protocolName))
+
+KPActionPerformer::KPActionPerformer()
+    : m_queue(KPActionPerformerQueue::queueWithActionPerformer(this))
+{
+}
+
+KPActionPerformer::~KPActionPerformer()
+{
+    m_queue->setActive(false);
+    std::lock_guard lock(m_runLock);
+    m_performingThread.reset();
+    m_retiredThreads.clear();
+}
 
 RefPtr<KPActionPerformer> KPActionPerformer::actionPerformer()
 {
@@ -13,18 +34,152 @@ RefPtr<KPActionPerformer> KPActionPerformer::actionPerformer()
     return performer;
 }
 
+void KPActionPerformer::setActive(bool active)
+{
+    if (!active)
+        m_queue->removeAllQueuedActions();
+    m_queue->setActive(active);
+}
+
+bool KPActionPerformer::active() const
+{
+    return m_queue->active();
+}
+
+void KPActionPerformer::addDelegate(const RefPtr<Object>& delegate)
+{
+    if (!delegate)
+        return;
+    std::lock_guard lock(m_delegatesLock);
+    m_delegates.push_back(delegate);
+}
+
+void KPActionPerformer::removeDelegate(const Object* delegate)
+{
+    std::lock_guard lock(m_delegatesLock);
+    std::erase_if(m_delegates, [&](const auto& member) { return member.get() == delegate; });
+}
+
+std::vector<RefPtr<Object>> KPActionPerformer::delegateSnapshot() const
+{
+    std::lock_guard lock(m_delegatesLock);
+    return m_delegates;
+}
+
+void KPActionPerformer::performStarted(KPRuntimeActionContext* context)
+{
+    for (const auto& member : delegateSnapshot()) {
+        if (auto* delegate = dynamic_cast<KPActionPerformerDelegate*>(member.get()))
+            delegate->performStarted(context);
+    }
+}
+
+void KPActionPerformer::performEnded(KPRuntimeActionContext* context, int64_t result)
+{
+    for (const auto& member : delegateSnapshot()) {
+        if (auto* delegate = dynamic_cast<KPActionPerformerDelegate*>(member.get()))
+            delegate->performEnded(context, result);
+    }
+}
+
+void KPActionPerformer::performStartedForTask(KPRuntimeActionContext* context, KPTask* task)
+{
+    for (const auto& member : delegateSnapshot()) {
+        if (auto* delegate = dynamic_cast<KPActionPerformerDelegate*>(member.get()))
+            delegate->performStartedForTask(context, task);
+    }
+}
+
+void KPActionPerformer::performEndedForTask(KPRuntimeActionContext* context, KPTask* task, int64_t result)
+{
+    for (const auto& member : delegateSnapshot()) {
+        if (auto* delegate = dynamic_cast<KPActionPerformerDelegate*>(member.get()))
+            delegate->performEndedForTask(context, task, result);
+    }
+}
+
+bool KPActionPerformer::accessGranted(KPRuntimeActionContext* context)
+{
+    for (const auto& member : delegateSnapshot()) {
+        auto* delegate = dynamic_cast<KPActionPerformerDelegate*>(member.get());
+        if (delegate && !delegate->accessGranted(context))
+            return false;
+    }
+    return true;
+}
+
 bool KPActionPerformer::queueAction(const RefPtr<Object>& action, RefPtr<Dictionary> arguments,
     const RefPtr<Object>& parent, const RefPtr<Object>& delegate)
 {
-    if (!action)
+    return m_queue->queueAction(action, std::move(arguments), parent, delegate);
+}
+
+bool KPActionPerformer::queueActionURL(const RefPtr<URL>& url)
+{
+    if (!url)
         return false;
-    std::lock_guard lock(m_queueLock);
-    m_queuedRuns.push_back({ action, std::move(arguments), parent, delegate });
-    return true;
+    auto support = KPOrvexSupport::orvexSupport();
+    if (support && support->handleLocalURL(url.get()))
+        return true;
+    return m_queue->queueActionURL(url);
+}
+
+bool KPActionPerformer::scheduleActionContext(const RefPtr<KPRuntimeActionContext>& context)
+{
+    return m_queue->queueActionContext(context);
+}
+
+void KPActionPerformer::performActionForURL(const RefPtr<URL>& url)
+{
+    auto support = KPOrvexSupport::orvexSupport();
+    if (support && url)
+        support->handleOpenURL(url.get());
+    m_queue->setPerformInProgress(false);
 }
 
 std::vector<KPActionPerformer::QueuedRun> KPActionPerformer::takeQueuedRuns()
 {
-    std::lock_guard lock(m_queueLock);
-    return std::exchange(m_queuedRuns, {});
+    std::vector<QueuedRun> runs;
+    for (const auto& entry : m_queue->takeAllQueuedActions()) {
+        if (entry->action())
+            runs.push_back({ entry->action(), entry->arguments(), entry->parent(), entry->delegate() });
+    }
+    return runs;
+}
+
+namespace {
+
+// Names that only the engine sets: the run's identity and position, how it was started, and what
+// steers its end. A run's arguments never carry them.
+constexpr std::array engineOwnedNames {
+    "$uid", "$currentTaskIndex", "$nextTask", "$action", "$actionEditor",
+};
+// Names that callers inside the process set on purpose but outside input must not.
+constexpr std::array callerOwnedNames {
+    "$actionPerformType", "orvex-root-action-uid", "$trackUsage", "noPerformEndedFeedback",
+    "orvex-scheduledDate", "$glance",
+};
+
+bool isOneOf(const String& name, const auto& names)
+{
+    return std::any_of(names.begin(), names.end(), [&](const char* reserved) { return name == reserved; });
+}
+
+} // namespace
+
+bool KPActionPerformer::isReservedRunVariable(const String& name)
+{
+    return isOneOf(name, engineOwnedNames) || isOneOf(name, callerOwnedNames);
+}
+
+RefPtr<Dictionary> KPActionPerformer::argumentsFromOutside(const Dictionary* arguments)
+{
+    auto filtered = Dictionary::create();
+    if (!arguments)
+        return filtered;
+    for (const auto& [key, value] : *arguments) {
+        if (!key.isString() || !isReservedRunVariable(key.string()))
+            filtered->set(key, value);
+    }
+    return filtered;
 }

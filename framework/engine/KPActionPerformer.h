@@ -2,36 +2,83 @@
 
 #include "engine/KPActionPerformerDelegate.h"
 #include "runtime/Object.h"
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace Orvex {
 class Dictionary;
+class Thread;
 class URL;
 }
 
 class KPAction;
 class KPActionBase;
+class KPActionPerformerQueue;
+class KPRuntimeActionContext;
 
 // Run variables that callers of the performer set.
 inline constexpr const char* VAR_ACTION_PERFORM_TYPE = "$actionPerformType";
 inline constexpr const char* VAR_TIP_NO_PERFORM_ENDED_FEEDBACK = "noPerformEndedFeedback";
 
-// The process's one action performer: whoever wants an action run queues it here.
-//
-// Only the queueing entry point exists so far: the run queue, the run threads and the run end come with
-// the engine issue, which completes this class in place. Until then a queued run is kept, in order,
-// for whoever takes it (takeQueuedRuns), and nothing runs.
+// The process's one action performer: whoever wants an action run queues it here. It owns the run
+// queue, starts each run on a thread of its own ("orvex.ActionPerformer") and wraps the run loop
+// (KPWorkflowRunner) with the start and end of a run: delegates, the launch question, the stored
+// action's update, temporary files and parking. Nothing runs until setActive(true); until then queued
+// runs wait in the queue (takeQueuedRuns hands them to whoever wants them instead).
 class KPActionPerformer final : public Orvex::Object, public KPActionPerformerDelegate {
     ORVEX_OBJECT(KPActionPerformer, Orvex::Object)
 public:
-    KPActionPerformer() = default;
+    KPActionPerformer();
+    ~KPActionPerformer() override;
     static Orvex::RefPtr<KPActionPerformer> actionPerformer();
 
+    // NO first drops every queued run; then starts or stops the queue's thread.
+    void setActive(bool);
+    bool active() const;
+    KPActionPerformerQueue& queue() const { return *m_queue; }
+
+    // The performer's own delegate list; the same object may be added twice.
+    void addDelegate(const Orvex::RefPtr<Orvex::Object>&);
+    void removeDelegate(const Orvex::Object*);
+
     // Queues one run of the action with its arguments, parent view controller and delegate (an object
-    // adopting KPActionPerformerDelegate, or null); YES when queued.
+    // adopting KPActionPerformerDelegate, or null); YES when queued, NO when an equal run already waits.
     bool queueAction(const Orvex::RefPtr<Orvex::Object>& action, Orvex::RefPtr<Orvex::Dictionary> arguments,
         const Orvex::RefPtr<Orvex::Object>& parent, const Orvex::RefPtr<Orvex::Object>& delegate);
+    // The host support may take the link; otherwise it waits in the queue for the router.
+    bool queueActionURL(const Orvex::RefPtr<Orvex::URL>&);
+    // Resumes a parked run.
+    bool scheduleActionContext(const Orvex::RefPtr<KPRuntimeActionContext>&);
+
+    // The variables a run takes from arguments that came from outside (links, the command line): names
+    // that steer the engine itself are dropped.
+    static Orvex::RefPtr<Orvex::Dictionary> argumentsFromOutside(const Orvex::Dictionary*);
+    static bool isReservedRunVariable(const Orvex::String& name);
+
+    // Called by the queue's thread: prepares a run of the action and starts its run thread.
+    void performAction(const Orvex::RefPtr<Orvex::Object>& action, const Orvex::RefPtr<Orvex::Object>& delegate,
+        const Orvex::RefPtr<Orvex::Object>& parent, const Orvex::RefPtr<Orvex::Dictionary>& arguments);
+    // Starts the run thread of a prepared or resumed run.
+    void performActionInContext(const Orvex::RefPtr<KPRuntimeActionContext>&, const Orvex::RefPtr<Orvex::Object>& delegate,
+        const Orvex::RefPtr<Orvex::Object>& parent);
+    // A link that the queue hands out, on the main thread. Until the router takes links, the host support
+    // may open it; the queue's hand-out flag is cleared either way.
+    void performActionForURL(const Orvex::RefPtr<Orvex::URL>&);
+
+    bool performInProgress() const { return m_performInProgress.load(); }
+    Orvex::String performingActionUID() const;
+    Orvex::String nextContextUID();
+    // Stops the run in progress after its current task.
+    void cancelPerformingAction();
+
+    // Delegate callbacks: each goes to a snapshot of the delegate list, in order.
+    void performStarted(KPRuntimeActionContext*) override;
+    void performEnded(KPRuntimeActionContext*, int64_t result) override;
+    void performStartedForTask(KPRuntimeActionContext*, KPTask*) override;
+    void performEndedForTask(KPRuntimeActionContext*, KPTask*, int64_t result) override;
+    bool accessGranted(KPRuntimeActionContext*) override;
 
     struct QueuedRun {
         Orvex::RefPtr<Orvex::Object> action;
@@ -68,7 +115,40 @@ public:
     // holder of that type; one value alone, several as a list; nil when no type fits.
     static Orvex::Value clipboardDataForAction(const KPAction&);
 
+    // The launch question for actions that came from outside; YES to run. Run thread.
+    bool promptToLaunch(KPRuntimeActionContext&);
+
 private:
-    std::mutex m_queueLock;
-    std::vector<QueuedRun> m_queuedRuns;
+    class RunClient;
+    void performActionInContextImpl(const Orvex::RefPtr<KPRuntimeActionContext>&, const Orvex::RefPtr<Orvex::Object>& delegate,
+        const Orvex::RefPtr<Orvex::Object>& parent);
+    void runEnded(KPRuntimeActionContext&, KPActionPerformerDelegate* delegate, int64_t result, KPTask* suspendedTask, bool parked,
+        const Orvex::String& logKey, const Orvex::String& displayName);
+    void dismissPlaceholder(KPRuntimeActionContext&);
+    // The run log (only for actions that keep one): the key is "orvex-root-action-uid" when another
+    // action started the run, else the action's uid.
+    static Orvex::String logKey(KPRuntimeActionContext&, const KPAction&);
+    static void logActionLaunch(KPRuntimeActionContext&, const Orvex::String& key);
+    static void logTask(KPTask&, KPRuntimeActionContext&, const Orvex::String& key, bool before);
+    static void logTaskFailed(KPTask&, KPRuntimeActionContext&, const Orvex::String& key, const Orvex::String& message);
+    static void logActionPerformEnded(KPRuntimeActionContext&, int64_t result, bool parked, const Orvex::String& key,
+        const Orvex::String& displayName);
+    void performEnded(KPRuntimeActionContext&, KPActionPerformerDelegate* delegate, int64_t result);
+    void removeTemporaryFiles(KPRuntimeActionContext&);
+    void saveSuspendedAction(KPRuntimeActionContext&, size_t index);
+    void setPerformInProgress(bool);
+    std::vector<Orvex::RefPtr<Orvex::Object>> delegateSnapshot() const;
+    template<typename Call> void forEachDelegate(KPActionPerformerDelegate* own, Call&&);
+
+    Orvex::RefPtr<KPActionPerformerQueue> m_queue;
+    mutable std::mutex m_delegatesLock;
+    std::vector<Orvex::RefPtr<Orvex::Object>> m_delegates;
+    std::atomic<bool> m_performInProgress { false };
+    std::atomic<int32_t> m_contextUID { 0 };
+    mutable std::mutex m_runLock;
+    Orvex::String m_performingActionUID;
+    Orvex::String m_performingActionDisplayName;
+    std::unique_ptr<Orvex::Thread> m_performingThread;
+    // Run threads replaced before they were done with their last end steps; joined once finished.
+    std::vector<std::unique_ptr<Orvex::Thread>> m_retiredThreads;
 };

@@ -3,6 +3,8 @@
 #include "engine/KPActionPerformerPlaceholder_Progress.h"
 #include "loop/RunLoop.h"
 #include "runtime/ClassBuilder.h"
+#include "ui/Label.h"
+#include "ui/ProgressView.h"
 
 using namespace Orvex;
 

@@ -7,6 +7,11 @@
 #include "model/KPActionIcon.h"
 #include "runtime/Color.h"
 #include "services/KPUtils.h"
+#include "tasks/flow/KPTask_Break.h"
+#include "tasks/flow/KPTask_ForEach.h"
+#include "tasks/flow/KPTask_If.h"
+#include "tasks/flow/KPTask_Stop.h"
+#include "tasks/flow/KPTask_While.h"
 
 using namespace Orvex;
 
@@ -47,6 +52,41 @@ void _perform(const RefPtr<KPAction>& action)
 {
     if (action)
         action->perform();
+}
+
+RefPtr<KPTask> _if(const String& expression, const Tasks& ifTasks, const Tasks& elseTasks)
+{
+    return KPTask_If::ifWithExpression(expression, ifTasks, elseTasks);
+}
+
+RefPtr<KPTask> _while(const String& expression, const Tasks& tasks)
+{
+    return KPTask_While::whileWithExpression(expression, tasks);
+}
+
+RefPtr<KPTask> _forEach(const String& loopVariable, const String& inVariable, const Tasks& tasks)
+{
+    return KPTask_ForEach::forEachWithLoopVariable(loopVariable, inVariable, tasks);
+}
+
+RefPtr<KPTask> _break()
+{
+    return KPTask::newTask<KPTask_Break>(1);
+}
+
+RefPtr<KPTask> _stop()
+{
+    return KPTask_Stop::stopWithType(KPTask_Stop::Finish);
+}
+
+RefPtr<KPTask> _cancel()
+{
+    return KPTask_Stop::stopWithType(KPTask_Stop::Cancel);
+}
+
+RefPtr<KPTask> _fail()
+{
+    return KPTask_Stop::stopWithType(KPTask_Stop::Fail);
 }
 
 } // namespace KPBuilders

@@ -37,4 +37,14 @@ Orvex::RefPtr<KPActionIcon> _icon(
 // Queues the action with the performer, without arguments, parent or delegate.
 void _perform(const Orvex::RefPtr<KPAction>&);
 
+// Flow tasks: IF with its blocks (an empty ELSE list leaves the ELSE block empty but shown), the loops,
+// BREAK out of the innermost loop, and the three kinds of STOP.
+Orvex::RefPtr<KPTask> _if(const Orvex::String& expression, const Tasks& ifTasks, const Tasks& elseTasks = {});
+Orvex::RefPtr<KPTask> _while(const Orvex::String& expression, const Tasks& tasks);
+Orvex::RefPtr<KPTask> _forEach(const Orvex::String& loopVariable, const Orvex::String& inVariable, const Tasks& tasks);
+Orvex::RefPtr<KPTask> _break();
+Orvex::RefPtr<KPTask> _stop();
+Orvex::RefPtr<KPTask> _cancel();
+Orvex::RefPtr<KPTask> _fail();
+
 } // namespace KPBuilders

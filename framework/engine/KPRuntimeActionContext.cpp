@@ -58,7 +58,7 @@ KPRuntimeActionContext::KPRuntimeActionContext(RefPtr<Object> action) : KPRuntim
         setValueForVariable(KPVariableNames::shared().actionUID, uid);
     std::lock_guard lock(m_runLock);
     m_changedVariables.clear();
-    m_lastChangedVariable = String();
+    m_lastChangedVariables[0] = m_lastChangedVariables[1] = String();
 }
 
 void KPRuntimeActionContext::adoptByCurrentThread()
@@ -99,15 +99,17 @@ void KPRuntimeActionContext::didAssignVariable(const String& name)
 {
     // The run thread keeps the set alone; other threads assign only while the run waits for them.
     if (isOwnedByCurrentThread()) {
-        if (name.impl() && name.impl() == m_lastChangedVariable.impl())
+        // Tasks compile their names apart, so equal names often have different texts behind them.
+        if (!name.isNull() && (name == m_lastChangedVariables[0] || name == m_lastChangedVariables[1]))
             return;
         m_changedVariables.insert(name);
-        m_lastChangedVariable = name;
+        m_lastChangedVariables[1] = std::move(m_lastChangedVariables[0]);
+        m_lastChangedVariables[0] = name;
         return;
     }
     std::lock_guard lock(m_runLock);
     m_changedVariables.insert(name);
-    m_lastChangedVariable = String();
+    m_lastChangedVariables[0] = m_lastChangedVariables[1] = String();
 }
 
 RefPtr<Set> KPRuntimeActionContext::changedVariables() const
@@ -307,6 +309,8 @@ void KPRuntimeActionContext::setCurrentTaskIndex(int64_t index)
 bool KPRuntimeActionContext::computesVariable(const String& name) const
 {
     const auto& reserved = KPVariableNames::shared();
+    if (name.isEmpty() || name[0] != u'$')
+        return KPActionContext::computesVariable(name);
     return name == reserved.nextTask || name == reserved.currentTaskIndex || KPActionContext::computesVariable(name);
 }
 

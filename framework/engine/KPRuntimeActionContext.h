@@ -141,8 +141,8 @@ private:
     Orvex::ConditionWait m_condition;
     std::atomic<int64_t> m_taskResult { Success };
     std::unordered_set<Orvex::String> m_changedVariables;
-    // The name recorded last: a loop assigns the same names again and again.
-    Orvex::String m_lastChangedVariable;
+    // The two names assigned last: a step that writes its output and "$current" adds nothing new.
+    Orvex::String m_lastChangedVariables[2];
     std::unordered_map<Orvex::String, uint64_t> m_linkedWorkflowIndex;
     Orvex::RefPtr<Orvex::Array> m_callStack;
     std::atomic<bool> m_hibernateAction { false };

@@ -82,6 +82,7 @@ KPWorkflowRunner::Outcome KPWorkflowRunner::run(const Value& parent)
     size_t index = start < 0 ? 0 : static_cast<size_t>(start);
     Step step;
     step.parent = parent;
+    const Object* endTask = KPTask_ControlFlow::workflowEndTask().get();
     while (index < count) {
         step.index = index;
         step.task = &m_workflow.at(index);
@@ -119,7 +120,7 @@ KPWorkflowRunner::Outcome KPWorkflowRunner::run(const Value& parent)
             break;
 
         Value next = context.nextTask();
-        if (m_client.isCancelled() || next.object() == KPTask_ControlFlow::workflowEndTask().get()) {
+        if (m_client.isCancelled() || next.object() == endTask) {
             index = count;
         } else if (!next) {
             ++index;

@@ -1,5 +1,6 @@
 #include "model/KPActionDataSource.h"
 
+#include "services/KPLogSupport.h"
 #include "crypto/UUID.h"
 #include "defaults/UserDefaults.h"
 #include "engine/KPFamilyActionContext.h"
@@ -1023,6 +1024,7 @@ void KPActionDataSource::removeAction(const RefPtr<KPActionBase>& object, const 
                 else
                     removeStoredActionByUID(child->actionUID());
                 forgetShortUID(child->actionShortUID(), child->actionUID());
+                KPLogSupport::clearActionLog(child->actionUID());
                 RefPtr<Object> removed = childAction;
                 notify([removed](KPActionDataSource& store) { store.actionRemoved(removed); });
             }
@@ -1030,6 +1032,7 @@ void KPActionDataSource::removeAction(const RefPtr<KPActionBase>& object, const 
         auto [holder, target] = detachEntry(entry, folder, uid, object->shortUID());
         calculateMaxSlotForEntry(target);
         removeStoredAction(object);
+        KPLogSupport::clearActionLog(uid);
         storeActionIndexToUserDefaults();
         setNewAction(uid, false);
         notify([object](KPActionDataSource& store) { store.actionRemoved(object); });

@@ -52,58 +52,6 @@ int64_t positionOf(const Array& list, const KPTasks* workflow)
     return -1;
 }
 
-// Forwards every callback of an installation run to the caller's delegate and marks the action
-// initialised when the run succeeded, so that a failed or cancelled installation runs again.
-class InstallationRunDelegate final : public Object, public KPActionPerformerDelegate {
-public:
-    InstallationRunDelegate(KPAction* action, RefPtr<Object> delegate)
-        : m_action(action)
-        , m_delegate(std::move(delegate))
-    {
-    }
-
-    void performStarted(KPRuntimeActionContext* context) override
-    {
-        if (auto* delegate = inner())
-            delegate->performStarted(context);
-    }
-    void performEnded(KPRuntimeActionContext* context, int64_t result) override
-    {
-        if (result == 0) {
-            if (auto action = m_action.strongRef())
-                action->setInitialized(true);
-        }
-        if (auto* delegate = inner())
-            delegate->performEnded(context, result);
-    }
-    void performStartedForTask(KPRuntimeActionContext* context, KPTask* task) override
-    {
-        if (auto* delegate = inner())
-            delegate->performStartedForTask(context, task);
-    }
-    void performEndedForTask(KPRuntimeActionContext* context, KPTask* task, int64_t result) override
-    {
-        if (auto* delegate = inner())
-            delegate->performEndedForTask(context, task, result);
-    }
-    bool accessGranted(KPRuntimeActionContext* context) override
-    {
-        auto* delegate = inner();
-        return delegate ? delegate->accessGranted(context) : true;
-    }
-    void performEndedCompletion(KPRuntimeActionContext* context, int64_t result) override
-    {
-        if (auto* delegate = inner())
-            delegate->performEndedCompletion(context, result);
-    }
-
-private:
-    KPActionPerformerDelegate* inner() const { return dynamic_cast<KPActionPerformerDelegate*>(m_delegate.get()); }
-
-    WeakPtr<KPAction> m_action;
-    RefPtr<Object> m_delegate;
-};
-
 } // namespace
 
 // Finding workflows.
@@ -345,7 +293,9 @@ void KPAction::performInitializationTasks(
     temporary->setGlance(m_glance);
     temporary->setEnableLog(m_enableLog);
     temporary->setWorkflows(menuWorkflowCopies());
-    queue(temporary, std::move(variables), parent, make<InstallationRunDelegate>(this, delegate));
+    // The action counts as installed once its installation run is asked for, whatever that run's outcome.
+    setInitialized(true);
+    queue(temporary, std::move(variables), parent, delegate);
 }
 
 void KPAction::performInitTaskAtIndex(

@@ -85,17 +85,39 @@ double factorial(double n)
     return std::tgamma(n + 1);
 }
 
+
+enum class OpKind : uint8_t { Number, Variable, Negate, Add, Subtract, Multiply, Divide, Modulo, Power, Factorial, Call };
+
+} // namespace
+
+struct MathExpression::Op {
+    OpKind kind;
+    uint32_t index { 0 }; // variable slot or function, for Variable and Call
+    uint32_t count { 0 }; // arguments of a Call
+    double number { 0 };
+};
+
+namespace {
+
+using Op = MathExpression::Op;
+
+// Parses into a postfix program; evaluating the program needs no text.
 class ExpressionParser {
 public:
-    explicit ExpressionParser(std::u16string_view text) : m_text(text) { }
-
-    double parse()
+    ExpressionParser(std::u16string_view text, bool allowsVariables, std::vector<Op>& program, std::vector<MathExpression::Variable>& variables)
+        : m_text(text)
+        , m_allowsVariables(allowsVariables)
+        , m_program(program)
+        , m_variables(variables)
     {
-        double value = expression();
+    }
+
+    void parse()
+    {
+        expression();
         skipSpace();
         if (m_position < m_text.size())
             unexpected();
-        return value;
     }
 
 private:
@@ -108,6 +130,8 @@ private:
         ~DepthGuard() { --m_parser.m_depth; }
         ExpressionParser& m_parser;
     };
+
+    void emit(OpKind kind) { m_program.push_back({ kind, 0, 0, 0 }); }
 
     void skipSpace()
     {
@@ -150,20 +174,22 @@ private:
             + std::to_string(m_position) };
     }
 
-    double expression()
+    void expression()
     {
         DepthGuard guard(*this);
-        double value = term();
+        term();
         while (true) {
             char16_t c = peek();
             if (c == '+') {
                 ++m_position;
-                value += term();
+                term();
+                emit(OpKind::Add);
             } else if (c == '-' || c == 0x2212) {
                 ++m_position;
-                value -= term();
+                term();
+                emit(OpKind::Subtract);
             } else {
-                return value;
+                return;
             }
         }
     }
@@ -172,72 +198,92 @@ private:
     bool startsImplicitOperand()
     {
         char16_t c = peek();
-        return c == '(' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == 0x03C0;
+        return c == '(' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == 0x03C0 || (c == '$' && m_allowsVariables);
     }
 
-    double term()
+    void term()
     {
-        double value = unary();
+        unary();
         while (true) {
             char16_t c = peek();
             if (c == '*' && m_position + 1 < m_text.size() && m_text[m_position + 1] == '*')
-                return value; // "**" belongs to the power level, which has already taken it
+                return; // "**" belongs to the power level, which has already taken it
             if (c == '*' || c == 0x00D7) {
                 ++m_position;
-                value *= unary();
+                unary();
+                emit(OpKind::Multiply);
             } else if (c == '/' || c == 0x00F7) {
                 ++m_position;
-                value /= unary();
+                unary();
+                emit(OpKind::Divide);
             } else if (c == '%') {
                 ++m_position;
-                value = std::fmod(value, unary());
+                unary();
+                emit(OpKind::Modulo);
             } else if (startsImplicitOperand()) {
-                value *= unary(); // implicit multiplication: "2pi", "3(4+5)"
+                unary(); // implicit multiplication: "2pi", "3(4+5)"
+                emit(OpKind::Multiply);
             } else {
-                return value;
+                return;
             }
         }
     }
 
-    double unary()
+    void unary()
     {
         DepthGuard guard(*this);
         char16_t c = peek();
         if (c == '-' || c == 0x2212) {
             ++m_position;
-            return -unary();
+            unary();
+            emit(OpKind::Negate);
+            return;
         }
         if (c == '+') {
             ++m_position;
-            return unary();
+            unary();
+            return;
         }
-        return power();
+        power();
     }
 
-    double power()
+    void power()
     {
-        double base = postfix();
+        postfix();
         char16_t c = peek();
         if (c == '^') {
             ++m_position;
-            return std::pow(base, unary());
+            unary();
+            emit(OpKind::Power);
+            return;
         }
         if (c == '*' && m_position + 1 < m_text.size() && m_text[m_position + 1] == '*') {
             m_position += 2;
-            return std::pow(base, unary());
+            unary();
+            emit(OpKind::Power);
         }
-        return base;
     }
 
-    double postfix()
+    void postfix()
     {
-        double value = primary();
+        primary();
         while (peek() == '!') {
             // "!=" is not an operator here; a lone "!" is the factorial.
             ++m_position;
-            value = factorial(value);
+            emit(OpKind::Factorial);
         }
-        return value;
+    }
+
+    void pushNumber(double value) { m_program.push_back({ OpKind::Number, 0, 0, value }); }
+
+    void pushVariable(MathExpression::Variable variable)
+    {
+        uint32_t slot = 0;
+        while (slot < m_variables.size() && !(m_variables[slot].name == variable.name && m_variables[slot].isMacro == variable.isMacro))
+            ++slot;
+        if (slot == m_variables.size())
+            m_variables.push_back(std::move(variable));
+        m_program.push_back({ OpKind::Variable, slot, 0, 0 });
     }
 
     double number()
@@ -304,7 +350,7 @@ private:
         std::string name;
         while (m_position < m_text.size()) {
             char16_t c = m_text[m_position];
-            bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
             bool digit = c >= '0' && c <= '9';
             if (!letter && !(digit && !name.empty()))
                 break;
@@ -314,89 +360,214 @@ private:
         return name;
     }
 
-    double primary()
+    // "$(...)" up to its matching ")": a macro whose value is bound at evaluation, never spliced into
+    // the expression's text.
+    void macro()
+    {
+        size_t start = m_position;
+        m_position += 2;
+        int depth = 1;
+        while (m_position < m_text.size() && depth) {
+            char16_t c = m_text[m_position++];
+            if (c == '(')
+                ++depth;
+            else if (c == ')')
+                --depth;
+        }
+        if (depth)
+            throw Failure { "Missing ')' at position " + std::to_string(m_position) };
+        pushVariable({ String(m_text.substr(start, m_position - start)), true });
+    }
+
+    void primary()
     {
         DepthGuard guard(*this);
         char16_t c = peek();
         if (c == '(') {
             ++m_position;
-            double value = expression();
+            expression();
             if (!accept(')'))
                 throw Failure { "Missing ')' at position " + std::to_string(m_position) };
-            return value;
+            return;
         }
         if ((c >= '0' && c <= '9') || c == '.')
-            return number();
+            return pushNumber(number());
         if (c == 0x03C0) {
             ++m_position;
-            return M_PI;
+            return pushNumber(M_PI);
         }
-        if (c == '$')
-            throw Failure { "Variables are not supported (position " + std::to_string(m_position) + ")" };
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+        if (c == '$') {
+            if (!m_allowsVariables)
+                throw Failure { "Variables are not supported (position " + std::to_string(m_position) + ")" };
+            if (m_position + 1 < m_text.size() && m_text[m_position + 1] == '(')
+                return macro();
+            ++m_position;
+            std::string name = identifier();
+            if (name.empty())
+                unexpected();
+            return pushVariable({ String("$" + name), false });
+        }
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c == '_' && m_allowsVariables)) {
             size_t start = m_position;
             std::string name = identifier();
             std::string lower;
             for (char ch : name)
                 lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
-            if (peek() == '(')
-                return call(lower, name, start);
+            if (peek() == '(') {
+                if (const Function* function = functionNamed(lower))
+                    return call(*function, name);
+                if (!m_allowsVariables)
+                    throw Failure { "Unknown function '" + name + "' at position " + std::to_string(start) };
+            }
             if (lower == "pi")
-                return M_PI;
+                return pushNumber(M_PI);
             if (lower == "e")
-                return M_E;
+                return pushNumber(M_E);
+            // A name the evaluator does not know, function or not, is a variable.
+            if (m_allowsVariables)
+                return pushVariable({ String(name), false });
             throw Failure { "Unknown name '" + name + "' at position " + std::to_string(start) };
         }
         unexpected();
     }
 
-    double call(const std::string& lower, const std::string& name, size_t start)
+    static const Function* functionNamed(const std::string& lower)
     {
-        const Function* function = nullptr;
         for (const auto& candidate : functions) {
             if (lower == candidate.name)
-                function = &candidate;
+                return &candidate;
         }
-        if (!function)
-            throw Failure { "Unknown function '" + name + "' at position " + std::to_string(start) };
+        return nullptr;
+    }
+
+    void call(const Function& function, const std::string& name)
+    {
         ++m_position; // "("
-        std::vector<double> arguments;
+        size_t count = 0;
         if (!accept(')')) {
             do {
-                if (arguments.size() >= maximumArguments)
+                if (count >= maximumArguments)
                     throw Failure { "Too many arguments for '" + name + "'" };
-                arguments.push_back(expression());
+                expression();
+                ++count;
             } while (accept(','));
             if (!accept(')'))
                 throw Failure { "Missing ')' at position " + std::to_string(m_position) };
         }
-        int count = static_cast<int>(arguments.size());
-        if (count < function->minimumArguments
-            || (function->maximumArguments >= 0 && count > function->maximumArguments)) {
-            std::string expected = function->minimumArguments == function->maximumArguments
-                ? std::to_string(function->minimumArguments)
-                : "at least " + std::to_string(function->minimumArguments);
+        int arguments = static_cast<int>(count);
+        if (arguments < function.minimumArguments
+            || (function.maximumArguments >= 0 && arguments > function.maximumArguments)) {
+            std::string expected = function.minimumArguments == function.maximumArguments
+                ? std::to_string(function.minimumArguments)
+                : "at least " + std::to_string(function.minimumArguments);
             throw Failure { "Function '" + name + "' takes " + expected + " argument"
-                + (function->minimumArguments == 1 && function->maximumArguments == 1 ? "" : "s") };
+                + (function.minimumArguments == 1 && function.maximumArguments == 1 ? "" : "s") };
         }
-        return function->apply(arguments);
+        m_program.push_back({ OpKind::Call, static_cast<uint32_t>(&function - functions), static_cast<uint32_t>(count), 0 });
     }
 
     std::u16string_view m_text;
+    bool m_allowsVariables;
+    std::vector<Op>& m_program;
+    std::vector<MathExpression::Variable>& m_variables;
     size_t m_position { 0 };
     int m_depth { 0 };
 };
 
 } // namespace
 
+MathExpression::MathExpression() = default;
+MathExpression::~MathExpression() = default;
+MathExpression::MathExpression(MathExpression&&) noexcept = default;
+MathExpression& MathExpression::operator=(MathExpression&&) noexcept = default;
+
+MathExpression MathExpression::compile(std::u16string_view expression, bool allowsVariables)
+{
+    MathExpression compiled;
+    try {
+        ExpressionParser parser(expression, allowsVariables, compiled.m_program, compiled.m_variables);
+        parser.parse();
+    } catch (const Failure& failure) {
+        compiled.m_program.clear();
+        compiled.m_variables.clear();
+        compiled.m_error = String(failure.message);
+    }
+    return compiled;
+}
+
+MathExpression::Result MathExpression::run(const VariableValues* values) const
+{
+    if (!m_error.isNull())
+        return { std::nullopt, m_error };
+    // Small programs keep their stack on the stack.
+    double inline_[32];
+    std::vector<double> heap;
+    double* stack = inline_;
+    if (m_program.size() > std::size(inline_)) {
+        heap.resize(m_program.size());
+        stack = heap.data();
+    }
+    size_t top = 0;
+    std::vector<double> arguments;
+    for (const Op& op : m_program) {
+        switch (op.kind) {
+        case OpKind::Number:
+            stack[top++] = op.number;
+            break;
+        case OpKind::Variable: {
+            MathExpression::VariableValue value = values ? values->valueOf(op.index, m_variables[op.index]) : MathExpression::VariableValue {};
+            if (!value.number)
+                return { std::nullopt, value.error.isNull() ? String("No number for '" + m_variables[op.index].name.utf8() + "'") : value.error };
+            stack[top++] = *value.number;
+            break;
+        }
+        case OpKind::Negate:
+            stack[top - 1] = -stack[top - 1];
+            break;
+        case OpKind::Factorial:
+            stack[top - 1] = factorial(stack[top - 1]);
+            break;
+        case OpKind::Call: {
+            const Function& function = functions[op.index];
+            top -= op.count;
+            arguments.assign(stack + top, stack + top + op.count);
+            stack[top++] = function.apply(arguments);
+            break;
+        }
+        default: {
+            double right = stack[--top];
+            double& left = stack[top - 1];
+            switch (op.kind) {
+            case OpKind::Add:
+                left += right;
+                break;
+            case OpKind::Subtract:
+                left -= right;
+                break;
+            case OpKind::Multiply:
+                left *= right;
+                break;
+            case OpKind::Divide:
+                left /= right;
+                break;
+            case OpKind::Modulo:
+                left = std::fmod(left, right);
+                break;
+            case OpKind::Power:
+                left = std::pow(left, right);
+                break;
+            default:
+                break;
+            }
+        }
+        }
+    }
+    return { top ? std::optional<double>(stack[top - 1]) : std::nullopt, top ? String() : String("Unexpected end of expression") };
+}
+
 MathExpression::Result MathExpression::evaluate(std::u16string_view expression)
 {
-    try {
-        ExpressionParser parser(expression);
-        return { parser.parse(), {} };
-    } catch (const Failure& failure) {
-        return { std::nullopt, String(failure.message) };
-    }
+    return compile(expression, false).run(nullptr);
 }
 
 } // namespace Orvex

@@ -1,0 +1,309 @@
+#include "engine/KPActionPerformerQueue.h"
+
+#include "engine/KPActionPerformer.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTasks.h"
+#include "loop/RunLoop.h"
+#include "loop/Thread.h"
+#include "model/KPAction.h"
+#include "net/URL.h"
+#include "runtime/ClassBuilder.h"
+#include "runtime/Dictionary.h"
+#include "runtime/Exception.h"
+#include "runtime/Log.h"
+#include "services/KPOrvexSupport.h"
+#include "ui/ViewController.h"
+#include "ui/Window.h"
+#include <algorithm>
+#include <condition_variable>
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPActionPerformerQueue)
+
+// The wait of one activation of the queue's thread; a new activation gets a new one, so a thread that
+// is leaving never sees the next activation's state.
+struct KPActionPerformerQueue::ThreadState {
+    std::mutex lock;
+    std::condition_variable condition;
+    bool cancelled { false };
+};
+
+namespace {
+
+std::mutex s_networkLock;
+KPActionPerformerQueue::NetworkStatusProvider s_networkStatus;
+
+constexpr auto pollInterval = std::chrono::seconds(1);
+constexpr auto longWait = std::chrono::seconds(5);
+
+}
+
+RefPtr<KPActionPerformerQueue> KPActionPerformerQueue::queueWithActionPerformer(KPActionPerformer* performer)
+{
+    auto queue = make<KPActionPerformerQueue>();
+    queue->m_actionPerformer = performer;
+    return queue;
+}
+
+KPActionPerformerQueue::~KPActionPerformerQueue()
+{
+    setActive(false);
+    m_retiredThread.reset();
+}
+
+bool KPActionPerformerQueue::hasEqualEntry(const Entry& entry) const
+{
+    return std::any_of(m_actionsQueue.begin(), m_actionsQueue.end(), [&](const auto& queued) { return queued->isEqual(entry); });
+}
+
+bool KPActionPerformerQueue::queueAction(
+    RefPtr<Object> action, RefPtr<Dictionary> arguments, RefPtr<Object> parent, RefPtr<Object> delegate)
+{
+    if (!action)
+        return false;
+    auto entry = Entry::entryWithAction(std::move(action), std::move(arguments), std::move(parent), std::move(delegate));
+    bool background = entry->isBackground();
+    {
+        std::lock_guard lock(m_listLock);
+        auto queued = std::find_if(m_actionsQueue.begin(), m_actionsQueue.end(), [&](const auto& e) { return e->isEqual(*entry); });
+        if (queued != m_actionsQueue.end()) {
+            bool changed = background && (*queued)->isBackground() && (*queued)->networkPreference() != entry->networkPreference();
+            if (changed)
+                (*queued)->workflow()->setNetworkPreference(entry->networkPreference());
+            if (!changed)
+                return false;
+        } else {
+            auto position = background ? m_actionsQueue.end()
+                                       : std::find_if(m_actionsQueue.begin(), m_actionsQueue.end(), [](const auto& e) { return e->isBackground(); });
+            m_actionsQueue.insert(position, std::move(entry));
+            background = false;
+        }
+    }
+    notify();
+    // A refused background request that only changed the queued one's network preference still answers NO.
+    return !background;
+}
+
+bool KPActionPerformerQueue::queueActionURL(RefPtr<URL> url)
+{
+    return url && queueActionEntry(Entry::entryWithUrl(std::move(url)));
+}
+
+bool KPActionPerformerQueue::queueActionContext(RefPtr<KPRuntimeActionContext> context)
+{
+    return context && queueActionEntry(Entry::entryWithContext(std::move(context)));
+}
+
+bool KPActionPerformerQueue::queueActionEntry(RefPtr<Entry> entry)
+{
+    {
+        std::lock_guard lock(m_listLock);
+        if (hasEqualEntry(*entry))
+            return false;
+        bool background = entry->isBackground();
+        int64_t priority = entry->priority();
+        auto position = std::find_if(m_actionsQueue.begin(), m_actionsQueue.end(),
+            [&](const auto& e) { return e->isBackground() && (!background || e->priority() < priority); });
+        m_actionsQueue.insert(position, std::move(entry));
+    }
+    notify();
+    return true;
+}
+
+void KPActionPerformerQueue::removeQueuedAction(const String& uid)
+{
+    std::lock_guard lock(m_listLock);
+    auto found = std::find_if(m_actionsQueue.begin(), m_actionsQueue.end(), [&](const auto& e) {
+        auto* action = dynamic_cast<KPAction*>(e->action().get());
+        return action && action->uid() == uid;
+    });
+    if (found != m_actionsQueue.end())
+        m_actionsQueue.erase(found);
+}
+
+void KPActionPerformerQueue::removeAllQueuedActions()
+{
+    std::lock_guard lock(m_listLock);
+    m_actionsQueue.clear();
+}
+
+std::vector<RefPtr<KPActionPerformerQueueEntry>> KPActionPerformerQueue::takeAllQueuedActions()
+{
+    std::lock_guard lock(m_listLock);
+    return std::exchange(m_actionsQueue, {});
+}
+
+bool KPActionPerformerQueue::empty() const
+{
+    std::lock_guard lock(m_listLock);
+    return m_actionsQueue.empty();
+}
+
+size_t KPActionPerformerQueue::count() const
+{
+    std::lock_guard lock(m_listLock);
+    return m_actionsQueue.size();
+}
+
+RefPtr<KPActionPerformerQueueEntry> KPActionPerformerQueue::popQueuedAction()
+{
+    std::lock_guard lock(m_listLock);
+    auto found = std::find_if(m_actionsQueue.begin(), m_actionsQueue.end(), [&](const auto& e) { return canPerformQueuedAction(*e); });
+    if (found == m_actionsQueue.end())
+        return nullptr;
+    auto entry = std::move(*found);
+    m_actionsQueue.erase(found);
+    return entry;
+}
+
+bool KPActionPerformerQueue::canPerformQueuedAction(const Entry& entry) const
+{
+    if (performInProgress())
+        return false;
+    if (entry.isBackground()) {
+        switch (entry.networkPreference()) {
+        case 2:
+            return networkStatus() != 0;
+        case 1:
+            return networkStatus() == 2;
+        default:
+            return true;
+        }
+    }
+    return !isUIShown();
+}
+
+void KPActionPerformerQueue::setNetworkStatusProvider(NetworkStatusProvider provider)
+{
+    std::lock_guard lock(s_networkLock);
+    s_networkStatus = std::move(provider);
+}
+
+int64_t KPActionPerformerQueue::networkStatus() const
+{
+    std::lock_guard lock(s_networkLock);
+    return s_networkStatus ? s_networkStatus() : 2;
+}
+
+bool KPActionPerformerQueue::isAlertShown() const
+{
+    auto support = KPOrvexSupport::orvexSupport();
+    auto window = support ? support->keyWindow() : nullptr;
+    return window && !dynamic_cast<Window*>(window.get());
+}
+
+bool KPActionPerformerQueue::isUIShown() const
+{
+    auto support = KPOrvexSupport::orvexSupport();
+    auto topmost = support ? support->topmostPresentedViewController() : nullptr;
+    // The root screen itself is not in the way; only what is presented over it.
+    if (!topmost || topmost == support->rootViewController())
+        return isAlertShown();
+    auto* hints = dynamic_cast<const KPActionPerformerHints*>(topmost.get());
+    if (hints && hints->allowActionPerformerPerformAction())
+        return isAlertShown();
+    return true;
+}
+
+bool KPActionPerformerQueue::hasLongWaitingForegroundActions() const
+{
+    std::lock_guard lock(m_listLock);
+    auto found = std::find_if(m_actionsQueue.begin(), m_actionsQueue.end(), [](const auto& e) { return e->isMainWorkflow(); });
+    return found != m_actionsQueue.end() && Entry::Clock::now() - (*found)->date() >= longWait;
+}
+
+void KPActionPerformerQueue::setActive(bool active)
+{
+    std::unique_ptr<Thread> leaving;
+    {
+        std::lock_guard lock(m_activationLock);
+        if (active == m_active.load())
+            return;
+        m_active = active;
+        if (active) {
+            m_state = std::make_shared<ThreadState>();
+            m_thread = std::make_unique<Thread>("orvex.actionPerformer.queue", [this, state = m_state] { execute(state); });
+            return;
+        }
+        {
+            std::lock_guard stateLock(m_state->lock);
+            m_state->cancelled = true;
+        }
+        m_state->condition.notify_all();
+        m_state.reset();
+        leaving = std::move(m_thread);
+    }
+    // The thread cannot wait for itself: kept until the queue goes, it leaves its loop at its next check.
+    if (leaving && m_threadId.load() == std::this_thread::get_id()) {
+        std::lock_guard lock(m_activationLock);
+        m_retiredThread = std::move(leaving);
+    }
+}
+
+void KPActionPerformerQueue::setPerformInProgress(bool inProgress)
+{
+    if (m_performInProgress.exchange(inProgress) == inProgress)
+        return;
+    if (!inProgress)
+        notify();
+}
+
+void KPActionPerformerQueue::notify()
+{
+    std::shared_ptr<ThreadState> state;
+    {
+        std::lock_guard lock(m_activationLock);
+        state = m_state;
+    }
+    if (!state)
+        return;
+    {
+        std::lock_guard lock(state->lock);
+    }
+    state->condition.notify_all();
+}
+
+void KPActionPerformerQueue::execute(const std::shared_ptr<ThreadState>& state)
+{
+    m_threadId = std::this_thread::get_id();
+    for (;;) {
+        {
+            std::unique_lock lock(state->lock);
+            state->condition.wait(lock, [&] { return state->cancelled || (!performInProgress() && !empty()); });
+            if (state->cancelled)
+                return;
+        }
+        auto entry = popQueuedAction();
+        if (!entry) {
+            // Requests wait, but none may start now: look again in a second, or sooner when woken.
+            std::unique_lock lock(state->lock);
+            state->condition.wait_for(lock, pollInterval, [&] { return state->cancelled; });
+            continue;
+        }
+        setPerformInProgress(true);
+        try {
+            handOut(*entry);
+        } catch (const Exception& exception) {
+            Log::write("Exception occurred: %@, %@", { exception.reason(), exception.name() });
+            setPerformInProgress(false);
+        } catch (const std::exception& exception) {
+            Log::write("Exception occurred: %@, %@", { String(exception.what()), String() });
+            setPerformInProgress(false);
+        }
+    }
+}
+
+void KPActionPerformerQueue::handOut(const Entry& entry)
+{
+    if (entry.url()) {
+        RefPtr<KPActionPerformer> performer = m_actionPerformer;
+        RunLoop::main().post([performer, url = entry.url()] { performer->performActionForURL(url); });
+        return;
+    }
+    if (entry.context()) {
+        m_actionPerformer->performActionInContext(entry.context(), nullptr, nullptr);
+        return;
+    }
+    m_actionPerformer->performAction(entry.action(), entry.delegate(), entry.parent(), entry.arguments());
+}

@@ -1,0 +1,419 @@
+// The start and end of a run around the run loop, on the run's own thread.
+
+#include "engine/KPActionPerformer.h"
+
+#include "crypto/UUID.h"
+#include "engine/KPActionPerformerPlaceholder.h"
+#include "engine/KPActionPerformerQueue.h"
+#include "engine/KPFlatWorkflow.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTask.h"
+#include "engine/KPTasks.h"
+#include "engine/KPVariableNames.h"
+#include "engine/KPWorkflowRunner.h"
+#include "engine/KPWorkflowRunnerClient.h"
+#include "fs/FileSystem.h"
+#include "glance/KPGlance.h"
+#include "loop/RunLoop.h"
+#include "loop/Thread.h"
+#include "model/KPAction.h"
+#include "model/KPActionDataSource.h"
+#include "model/KPInitializationAction.h"
+#include "model/KPOpaqueRecord.h"
+#include "model/KPRuntimeAction.h"
+#include "runtime/Array.h"
+#include "runtime/Dictionary.h"
+#include "runtime/Exception.h"
+#include "runtime/Format.h"
+#include "runtime/Log.h"
+#include "services/KPOrvexSupport.h"
+#include "tasks/flow/KPTask_ControlFlow.h"
+#include "ui/AlertController.h"
+#include "ui/Presenter.h"
+#include "ui/ViewAnimation.h"
+#include "ui/ViewController.h"
+#include "utilities/UIAlertControllerExtended.h"
+#include <chrono>
+
+using namespace Orvex;
+
+// What the loop tells the performer: task callbacks go to the run's own delegate, then to the list.
+class KPActionPerformer::RunClient final : public KPWorkflowRunnerClient {
+public:
+    RunClient(KPActionPerformer& performer, KPActionPerformerDelegate* delegate, String logKey)
+        : m_performer(performer)
+        , m_delegate(delegate)
+        , m_logKey(std::move(logKey))
+    {
+    }
+
+    void willPerformTask(KPRuntimeActionContext& context, KPTask& task) override { logTask(task, context, m_logKey, true); }
+    void didPerformTask(KPRuntimeActionContext& context, KPTask& task) override { logTask(task, context, m_logKey, false); }
+    void taskFailed(KPRuntimeActionContext& context, KPTask& task, const String& message) override
+    {
+        logTaskFailed(task, context, m_logKey, message);
+    }
+
+    void performStartedForTask(KPRuntimeActionContext& context, KPTask& task) override
+    {
+        if (m_delegate)
+            m_delegate->performStartedForTask(&context, &task);
+        m_performer.performStartedForTask(&context, &task);
+    }
+    void performEndedForTask(KPRuntimeActionContext& context, KPTask& task, int64_t result) override
+    {
+        if (m_delegate)
+            m_delegate->performEndedForTask(&context, &task, result);
+        m_performer.performEndedForTask(&context, &task, result);
+    }
+    void saveSuspendedAction(KPRuntimeActionContext& context, size_t index) override
+    {
+        m_performer.saveSuspendedAction(context, index);
+    }
+    bool showsAccessMessages() override
+    {
+        auto support = KPOrvexSupport::orvexSupport();
+        int64_t type = support ? support->projectType() : 0;
+        return type != 1 && type != 4;
+    }
+
+private:
+    KPActionPerformer& m_performer;
+    KPActionPerformerDelegate* m_delegate;
+    String m_logKey;
+};
+
+namespace {
+
+KPAction* runActionOf(const KPRuntimeActionContext& context)
+{
+    return dynamic_cast<KPAction*>(context.action().get());
+}
+
+// A stored task whose class this build cannot make is kept as a record and would be skipped silently:
+// the run refuses to start instead, naming it.
+String unavailableTask(const KPTasks& workflow)
+{
+    for (const auto& element : *workflow.tasks()) {
+        if (auto* record = element.as<KPOpaqueRecord>()) {
+            String name = record->recordClassName();
+            return name.startsWith("KPTask_") ? name.substring(7) : name;
+        }
+        auto* task = element.as<KPTask>();
+        if (!task || !task->isControlFlowTask() || !task->isKindOf(KPTask_ControlFlow::staticClass()))
+            continue;
+        auto& owner = static_cast<KPTask_ControlFlow&>(*task);
+        if (!owner.blocks())
+            continue;
+        for (const auto& block : *owner.blocks()) {
+            auto* tasks = block.as<KPTasks>();
+            String missing = tasks ? unavailableTask(*tasks) : String();
+            if (!missing.isNull())
+                return missing;
+        }
+    }
+    return {};
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+String KPActionPerformer::nextContextUID()
+{
+    return String::number(int64_t(++m_contextUID));
+}
+
+String KPActionPerformer::performingActionUID() const
+{
+    std::lock_guard lock(m_runLock);
+    return m_performingActionUID;
+}
+
+void KPActionPerformer::cancelPerformingAction()
+{
+    std::lock_guard lock(m_runLock);
+    if (m_performingThread)
+        m_performingThread->cancel();
+}
+
+void KPActionPerformer::performAction(
+    const RefPtr<Object>& action, const RefPtr<Object>& delegate, const RefPtr<Object>& parent, const RefPtr<Dictionary>& arguments)
+{
+    auto* given = dynamic_cast<KPAction*>(action.get());
+    if (!given) {
+        m_queue->setPerformInProgress(false);
+        return;
+    }
+    // A stored action runs as a clone: nothing the run changes reaches the store but through its end.
+    bool temporary = given->isKindOf(KPInitializationAction::staticClass()) || given->isKindOf(KPRuntimeAction::staticClass());
+    RefPtr<KPAction> runAction = temporary ? RefPtr<KPAction>(given) : RefPtr<KPAction>(static_cast<KPAction*>(given->clone().get()));
+
+    const auto& names = KPVariableNames::shared();
+    Value workflowUID = arguments ? arguments->get("orvex-workflow") : Value();
+    if (workflowUID.isString() && !workflowUID.string().isEmpty()) {
+        auto workflow = given->workflowByUID(workflowUID.string());
+        if (workflow && runAction->runtimeTasks()) {
+            std::vector<RefPtr<KPTask>> tasks;
+            for (const auto& element : *workflow->tasks()) {
+                if (auto* task = element.as<KPTask>())
+                    tasks.emplace_back(task);
+            }
+            runAction->runtimeTasks()->replaceTasks(tasks);
+        }
+    }
+
+    auto context = KPRuntimeActionContext::initWithAction(runAction);
+    if (arguments) {
+        // The run's identity and position belong to the engine, whoever queued the run.
+        auto variables = Dictionary::create();
+        for (const auto& [key, value] : *arguments) {
+            if (!key.isString() || (key.string() != names.uid && key.string() != names.currentTaskIndex
+                    && key.string() != names.nextTask && key.string() != names.actionEditor && key.string() != "$action"))
+                variables->set(key, value);
+        }
+        context->addVariables(*variables);
+    }
+    context->setValueForVariable(names.glance, Value(runAction->glance()));
+    if (!UUID::isUUIDShaped(context->valueForVariable(names.uid).string()))
+        context->setValueForVariable(names.uid, UUID::createString());
+    performActionInContext(context, delegate, parent);
+}
+
+void KPActionPerformer::performActionInContext(
+    const RefPtr<KPRuntimeActionContext>& context, const RefPtr<Object>& delegate, const RefPtr<Object>& parent)
+{
+    auto* action = context ? runActionOf(*context) : nullptr;
+    if (!action) {
+        m_queue->setPerformInProgress(false);
+        return;
+    }
+    RefPtr<KPActionPerformer> protector(this);
+    auto start = [protector, context, delegate](RefPtr<Object> runParent) {
+        std::unique_ptr<Thread> finished;
+        std::lock_guard lock(protector->m_runLock);
+        // Runs never overlap, so the previous run thread has passed its end; it is joined once done.
+        finished = std::move(protector->m_performingThread);
+        protector->m_performingThread = std::make_unique<Thread>("orvex.ActionPerformer",
+            [protector, context, delegate, runParent] { protector->performActionInContextImpl(context, delegate, runParent); });
+        if (finished && !finished->isFinished())
+            protector->m_retiredThreads.push_back(std::move(finished));
+        std::erase_if(protector->m_retiredThreads, [](const auto& thread) { return thread->isFinished(); });
+    };
+    auto presenter = Presenter::current();
+    if (action->skipActionPerformerPlaceHolder() || !presenter || !presenter->canPresent()) {
+        start(nullptr);
+        return;
+    }
+    RunLoop::main().post([context, parent, start] {
+        auto controller = RefPtr<ViewController>(dynamic_cast<ViewController*>(parent.get()));
+        KPActionPerformerPlaceholder::presentForRun(controller, context, [context, start] {
+            start(RefPtr<Object>(context->placeholder().get()));
+        });
+    });
+}
+
+void KPActionPerformer::setPerformInProgress(bool inProgress)
+{
+    if (m_performInProgress.load() == inProgress)
+        return;
+    if (!inProgress) {
+        std::lock_guard lock(m_runLock);
+        m_performingActionUID = {};
+        m_performingActionDisplayName = {};
+    }
+    m_performInProgress = inProgress;
+}
+
+void KPActionPerformer::performActionInContextImpl(
+    const RefPtr<KPRuntimeActionContext>& context, const RefPtr<Object>& delegateObject, const RefPtr<Object>& parent)
+{
+    auto started = std::chrono::steady_clock::now();
+    auto* delegate = dynamic_cast<KPActionPerformerDelegate*>(delegateObject.get());
+    context->adoptByCurrentThread();
+    RefPtr<KPAction> action = runActionOf(*context);
+    int64_t result = KPRuntimeActionContext::Success;
+    RefPtr<KPTask> suspendedTask;
+    bool parked = false;
+    String key = action ? logKey(*context, *action) : String();
+    String displayName = action ? action->displayName() : String();
+    try {
+        {
+            std::lock_guard lock(m_runLock);
+            m_performingActionUID = action->uid();
+            m_performingActionDisplayName = action->displayName();
+        }
+        KPWorkflowRunner::prepareRunContext(*context, *action);
+        setPerformInProgress(true);
+        if (delegate)
+            delegate->performStarted(context.get());
+        performStarted(context.get());
+        logActionLaunch(*context, key);
+        if (promptToLaunch(*context)) {
+            RefPtr<KPTasks> workflow = action->isKindOf(KPInitializationAction::staticClass()) ? action->initializationTasks() : action->runtimeTasks();
+            String missing = workflow ? unavailableTask(*workflow) : String();
+            if (!missing.isNull()) {
+                String message = format("The task \"%@\" is not available in this version of Orvex.", { missing });
+                context->setFailMessage(message);
+                Log::write(message);
+                result = KPRuntimeActionContext::Failed;
+            } else {
+                KPFlatWorkflow flat(KPWorkflowRunner::tasksForRun(*action));
+                RunClient client(*this, delegate, key);
+                auto outcome = KPWorkflowRunner(*context, flat, client).run(Value(parent));
+                result = outcome.result;
+                parked = outcome.hibernated;
+                if (result == KPRuntimeActionContext::Suspended && outcome.index < flat.size())
+                    suspendedTask = &flat.at(outcome.index);
+            }
+            Log::write("Perform time for '%@' action: %@", { action->displayName(), Value(secondsSince(started)) });
+        }
+    } catch (const Exception& exception) {
+        Log::exception(exception);
+        result = KPRuntimeActionContext::Failed;
+    } catch (const std::exception& exception) {
+        Log::exception(exception);
+        result = KPRuntimeActionContext::Failed;
+    }
+    runEnded(*context, delegate, result, suspendedTask.get(), parked, key, displayName);
+}
+
+void KPActionPerformer::runEnded(KPRuntimeActionContext& context, KPActionPerformerDelegate* delegate, int64_t result,
+    KPTask* suspendedTask, bool parked, const String& key, const String& displayName)
+{
+    // Whatever fails here, the queue's flag is released, or no later run would start.
+    try {
+        dismissPlaceholder(context);
+        performEnded(context, delegate, result);
+        logActionPerformEnded(context, result, parked, key, displayName);
+    } catch (const Exception& exception) {
+        Log::exception(exception);
+    } catch (const std::exception& exception) {
+        Log::exception(exception);
+    }
+    m_queue->setPerformInProgress(false);
+    setPerformInProgress(false);
+    if (suspendedTask) {
+        // The suspending task finishes its work (a link to open) once the run has ended.
+        auto completion = suspendedTask->completion();
+        suspendedTask->setCompletion(nullptr);
+        suspendedTask->cleanupAfterPerform();
+        if (completion)
+            completion();
+        if (delegate)
+            delegate->performEndedCompletion(&context, result);
+    }
+    context.setAction(nullptr);
+}
+
+void KPActionPerformer::dismissPlaceholder(KPRuntimeActionContext& context)
+{
+    RefPtr<KPActionPerformerPlaceholder> placeholder = context.placeholder();
+    if (!placeholder)
+        return;
+    RefPtr<KPRuntimeActionContext> run(&context);
+    RunLoop::main().post([placeholder, run] {
+        auto resume = [run] { run->resume(); };
+        ViewAnimation::animate(KPActionPerformerPlaceholder::presentationDuration, [&] {
+            // A screen a task left open goes first, then the placeholder.
+            if (auto presented = placeholder->presentedViewController()) {
+                presented->dismissViewController(true, [placeholder, resume] { placeholder->dismissViewController(true, resume); });
+                return;
+            }
+            placeholder->dismissViewController(true, resume);
+        });
+    });
+    // Bounded: a main loop that nobody serves any more must not hold the run's end for ever.
+    if (context.condition().wait(std::chrono::seconds(10)) != ConditionWait::Result::Resumed)
+        Log::write("The run's placeholder was not dismissed in time");
+    context.setPlaceholder(nullptr);
+}
+
+void KPActionPerformer::performEnded(KPRuntimeActionContext& context, KPActionPerformerDelegate* delegate, int64_t result)
+{
+    auto* action = runActionOf(context);
+    const auto& names = KPVariableNames::shared();
+    if (action) {
+        auto store = KPActionDataSource::dataSource();
+        RefPtr<KPActionBase> found = store->actionByUID(action->uid());
+        auto* stored = dynamic_cast<KPAction*>(found.get());
+        if (stored && !store->isSystemAction(stored)) {
+            if (action->isKindOf(KPInitializationAction::staticClass()))
+                stored->setInitialized(true);
+            else
+                store->setNewAction(stored->uid(), false);
+            if ((result == 0 || result == 3) && context.valueForVariable("orvex-scheduledDate"))
+                stored->incScheduledTimesCount();
+            stored->calculateDecorationAppUIDs();
+            if (auto* glance = context.valueForVariable(names.glance).as<KPGlance>()) {
+                stored->setGlance(RefPtr<KPGlance>(glance));
+                glance->setAction(stored);
+            }
+            store->updateAction(found, store->actionFolderForAction(stored).get());
+        }
+    }
+    if (result != KPRuntimeActionContext::Suspended)
+        removeTemporaryFiles(context);
+    context.performEnded();
+    if (delegate)
+        delegate->performEnded(&context, result);
+    performEnded(&context, result);
+}
+
+void KPActionPerformer::removeTemporaryFiles(KPRuntimeActionContext& context)
+{
+    // Only a UUID names a folder: "$uid" of ".." must remove nothing.
+    String uid = context.valueForVariable(KPVariableNames::shared().uid).string();
+    if (!UUID::isUUIDShaped(uid))
+        return;
+    String path = KPActionDataSource::temporaryFolderForUUID(uid);
+    if (!path.isEmpty())
+        FileSystem::removeItem(path);
+}
+
+void KPActionPerformer::saveSuspendedAction(KPRuntimeActionContext& context, size_t index)
+{
+    const auto& names = KPVariableNames::shared();
+    context.setCurrentTaskIndex(int64_t(index) + 1);
+    context.setValueForVariable(names.actionEditor, Value());
+    context.storeToFile();
+}
+
+bool KPActionPerformer::promptToLaunch(KPRuntimeActionContext& context)
+{
+    auto* action = runActionOf(context);
+    if (!action || !action->promptToLaunch())
+        return true;
+    bool background = false;
+    if (auto workflows = action->allWorkflows()) {
+        for (const auto& element : *workflows) {
+            if (auto* workflow = element.as<KPTasks>(); workflow && workflow->tasksType() == 8)
+                background = true;
+        }
+    }
+    String message = format("The action was either imported from another app or downloaded from the Internet.\n\n%@ Would you like to launch it?",
+        { String(background ? "This action also may run in background.\n\n" : "") });
+    String title = action->displayName();
+    std::atomic<int32_t> answer { 0 };
+    auto outcome = Presenter::presentAndWait(context.condition(), [&](Presenter::Done done) -> RefPtr<ViewController> {
+        return UIAlertControllerExtended::showQuestionWithTitle(title, message,
+            [&answer, done](AlertController&, int32_t option) {
+                answer = option;
+                done();
+            },
+            UIAlertControllerExtended::OptionYes | UIAlertControllerExtended::OptionNo);
+    });
+    if (outcome == Presenter::Outcome::CannotPresent) {
+        // Nobody can answer: the run does not start, and says why.
+        context.setFailMessage(format("The action \"%@\" asks before it is launched and nobody can answer here.", { title }));
+        Log::write(context.failMessage());
+        return false;
+    }
+    if (outcome != Presenter::Outcome::Done || answer.load() != UIAlertControllerExtended::OptionYes)
+        return false;
+    KPActionDataSource::dataSource()->updateActionWithUID(action->uid(), [](KPAction& stored) { stored.setPromptToLaunch(false); });
+    return true;
+}

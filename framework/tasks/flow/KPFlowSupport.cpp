@@ -1,0 +1,81 @@
+#include "tasks/flow/KPFlowSupport.h"
+
+#include "engine/KPTask.h"
+#include "text/AttributedString.h"
+#include "runtime/Array.h"
+#include "runtime/Format.h"
+#include "tasks/flow/KPTask_ControlFlow.h"
+#include "tasks/flow/KPTask_ControlFlowBlock.h"
+#include "tasks/flow/KPTask_ControlFlowBlockEnd.h"
+#include "loop/Thread.h"
+#include "runtime/Clock.h"
+#include <thread>
+
+using namespace Orvex;
+
+namespace KPFlowSupport {
+
+RefPtr<KPTask_ControlFlowBlockEnd> blockEnd(const String& title)
+{
+    auto end = make<KPTask_ControlFlowBlockEnd>();
+    if (!title.isNull())
+        end->setTitle(title);
+    return end;
+}
+
+RefPtr<KPTask_ControlFlowBlock> emptyBlock()
+{
+    auto block = make<KPTask_ControlFlowBlock>();
+    block->addTask(blockEnd({}));
+    return block;
+}
+
+void prependTasks(KPTask_ControlFlowBlock& block, const std::vector<RefPtr<KPTask>>& tasks, int64_t index)
+{
+    for (auto task = tasks.rbegin(); task != tasks.rend(); ++task)
+        block.insertTask(*task, index);
+}
+
+void linkBlocks(KPTask_ControlFlow& owner)
+{
+    auto action = owner.action();
+    for (size_t i = 0; owner.blocks() && i < owner.blocks()->count(); ++i) {
+        if (auto block = owner.blockAtIndex(i)) {
+            block->setAction(action.get());
+            block->setParentTask(&owner);
+        }
+    }
+}
+
+RefPtr<KPTask> firstTask(const RefPtr<KPTask_ControlFlowBlock>& block)
+{
+    if (!block || block->tasks()->isEmpty())
+        return nullptr;
+    return block->tasks()->at(0).asRef<KPTask>();
+}
+
+RefPtr<AttributedString> styledCondition(const String& condition, const String& label)
+{
+    String shown = condition.isEmpty() ? KPTask::taggedError(Value(String("UNSPECIFIED"))) : KPTask::taggedExpression(KPTask::encodeExpression(condition));
+    String markup = format("(%@)", { shown });
+    if (!label.isEmpty())
+        markup = format("%@ : %@", { markup, KPTask::taggedProp(Value(label)) });
+    auto styled = KPTask::attributedDescriptionForString(markup);
+    return styled ? KPTask::decodeExpression(*styled) : nullptr;
+}
+
+} // namespace KPFlowSupport
+
+bool KPFlowSupport::sleep(double seconds)
+{
+    using namespace std::chrono;
+    auto deadline = Clock::monotonicNow() + duration_cast<steady_clock::duration>(duration<double>(seconds));
+    while (Clock::monotonicNow() < deadline) {
+        if (Thread::isCurrentCancelled())
+            return false;
+        // Short real steps: virtual time moves only when a test advances it, and cancellation is seen soon.
+        auto left = deadline - Clock::monotonicNow();
+        std::this_thread::sleep_for(Clock::isVirtual() ? milliseconds(1) : std::min<steady_clock::duration>(left, milliseconds(50)));
+    }
+    return true;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/RefPtr.h"
+#include "runtime/String.h"
+#include <vector>
+
+namespace Orvex {
+class AttributedString;
+}
+
+class KPTask;
+class KPTask_ControlFlow;
+class KPTask_ControlFlowBlock;
+class KPTask_ControlFlowBlockEnd;
+
+// What the flow tasks share when they build their blocks and describe their conditions.
+namespace KPFlowSupport {
+
+// A block end titled for the editor's entry that adds a task to its block.
+Orvex::RefPtr<KPTask_ControlFlowBlockEnd> blockEnd(const Orvex::String& title);
+// A new block holding only an untitled block end.
+Orvex::RefPtr<KPTask_ControlFlowBlock> emptyBlock();
+// Inserts the tasks at the position in reverse order, so that they keep their order there.
+void prependTasks(KPTask_ControlFlowBlock&, const std::vector<Orvex::RefPtr<KPTask>>&, int64_t index);
+// Gives every block the owner's action and the owner as parent.
+void linkBlocks(KPTask_ControlFlow&);
+// The first task of the block, or null.
+Orvex::RefPtr<KPTask> firstTask(const Orvex::RefPtr<KPTask_ControlFlowBlock>&);
+// "(condition)" with the condition as a tagged expression ("UNSPECIFIED" as an error when empty), then
+// " : label" with the label as a property when there is one.
+Orvex::RefPtr<Orvex::AttributedString> styledCondition(const Orvex::String& condition, const Orvex::String& label);
+
+} // namespace KPFlowSupport
+
+namespace KPFlowSupport {
+
+// Blocks the calling thread for the time on the process clock (virtual time in tests); a cancelled run
+// thread wakes early. Answers NO when it was cancelled.
+bool sleep(double seconds);
+
+} // namespace KPFlowSupport

@@ -1,0 +1,54 @@
+#include "tasks/flow/KPTask_Break.h"
+
+#include "engine/KPActionContext.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "model/KPFieldTableBuilder.h"
+#include "text/AttributedString.h"
+#include "runtime/Set.h"
+#include "tasks/flow/KPTask_Loop.h"
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPTask_Break,
+    KPFieldTableBuilder table(b);
+    table.field<&KPTask_Break::m_label>("label").setter<&KPTask_Break::setLabel>())
+
+void KPTask_Break::setLabel(String label)
+{
+    m_label = std::move(label);
+    fieldDidChange(0);
+}
+
+RefPtr<KPTask_Loop> KPTask_Break::loopForTask(const KPTask& task, const String& label)
+{
+    for (RefPtr<KPTask> ancestor = task.parentTask(); ancestor; ancestor = ancestor->parentTask()) {
+        auto* loop = dynamic_cast<KPTask_Loop*>(ancestor.get());
+        if (loop && (label.isEmpty() || loop->label().equalsIgnoringCase(label)))
+            return RefPtr<KPTask_Loop>(loop);
+    }
+    return nullptr;
+}
+
+int32_t KPTask_Break::perform(const RefPtr<KPActionContext>& context, const Value&)
+{
+    auto* run = keepRunContext(context);
+    RefPtr<KPTask_Loop> loop = loopForTask(*this, m_label);
+    RefPtr<KPTask> closing = loop ? loop->closingBlockEnd() : nullptr;
+    if (!run || !closing)
+        return 0;
+    RefPtr<KPTask> next = KPTask_ControlFlow::nextTaskForControlFlowBlockEnd(*closing, *loop, context);
+    loop->loopFinished(*run);
+    run->setNextTask(Value(next));
+    return 0;
+}
+
+bool KPTask_Break::takesInput() const
+{
+    auto names = KPActionContext::listVariablesForMacro(m_label);
+    return names && (names->contains(Value(String("$in"))) || names->contains(Value(String("input"))));
+}
+
+RefPtr<AttributedString> KPTask_Break::attributedDescription()
+{
+    return attributedDescriptionForString(m_label.isEmpty() ? String::empty() : taggedProp(Value(m_label)));
+}

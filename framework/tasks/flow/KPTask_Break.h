@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/KPTask.h"
+
+class KPTask_Loop;
+
+// BREAK: leaves the innermost loop around it, or the enclosing loop whose label matches (any case), and
+// goes on after that loop. Outside such a loop it does nothing.
+class KPTask_Break final : public KPTask {
+    ORVEX_OBJECT(KPTask_Break, KPTask)
+public:
+    KPTask_Break() = default;
+
+    const Orvex::String& label() const { return m_label; }
+    void setLabel(Orvex::String);
+    static Orvex::RefPtr<KPTask_Loop> loopForTask(const KPTask&, const Orvex::String& label);
+
+    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+
+    Orvex::String defaultTitle() const override { return "BREAK"; }
+    Orvex::String taskFunctionName() const override { return "break"; }
+    bool isVoidTaskFunction() const override { return true; }
+    bool isParameterLessTaskFunction() const override { return true; }
+    bool takesInput() const override;
+    bool isControlFlowTask() const override { return true; }
+    bool shouldRenderInDetails() const override { return false; }
+    Orvex::String description() const override { return m_label.isNull() ? Orvex::String::empty() : m_label; }
+    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+
+private:
+    Orvex::String m_label;
+};

@@ -1,0 +1,26 @@
+#include "tasks/flow/KPTask_Comment.h"
+
+#include "runtime/ClassBuilder.h"
+#include "text/AttributedString.h"
+#include "runtime/Format.h"
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPTask_Comment)
+
+bool KPTask_Comment::isValid() const
+{
+    return defaultValue() && !defaultValue().description().isEmpty();
+}
+
+String KPTask_Comment::description() const
+{
+    String text = defaultValue() ? defaultValue().description() : String();
+    return text.isEmpty() ? String("//") : text;
+}
+
+RefPtr<AttributedString> KPTask_Comment::attributedDescription()
+{
+    String text = defaultValue() ? defaultValue().description() : String();
+    return attributedDescriptionForString(text.isEmpty() ? String("//") : format("<i>%@</i>", { text }));
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "engine/KPTask.h"
+
+// Comment: a note in the workflow (its default value); a run passes it with 0 and changes nothing.
+class KPTask_Comment final : public KPTask {
+    ORVEX_OBJECT(KPTask_Comment, KPTask)
+public:
+    KPTask_Comment() = default;
+
+    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value&) override { return 0; }
+    Orvex::String defaultTitle() const override { return "Comment"; }
+    Orvex::String taskFunctionName() const override { return "//"; }
+    bool isVoidTaskFunction() const override { return true; }
+    bool takesInput() const override { return false; }
+    bool isValid() const override;
+    Orvex::String description() const override;
+    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+};

@@ -1,0 +1,162 @@
+#include "tasks/flow/KPTask_Evaluate.h"
+
+#include "engine/KPActionContext.h"
+#include "engine/KPMacroText.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPVariableReference.h"
+#include "model/KPFieldTableBuilder.h"
+#include "model/KPVariableClass.h"
+#include "runtime/Exception.h"
+#include "runtime/Format.h"
+#include "runtime/NumberText.h"
+#include "text/MathExpression.h"
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPTask_Evaluate)
+
+// The expression parsed once, with a reader for each variable it names.
+struct KPTask_Evaluate::Compiled {
+    String source;
+    bool isBlank { true };
+    MathExpression expression;
+    std::vector<RefPtr<KPVariableReference>> references;
+    std::vector<RefPtr<KPMacroText>> macros;
+};
+
+namespace {
+
+// A plain name inside "$(...)", which reads as a reference; anything else (defaults, choices, formats)
+// is expanded as a macro.
+String plainMacroName(const String& macro)
+{
+    String inner = macro.substring(2, macro.length() - 3);
+    for (char16_t c : inner.view()) {
+        if (c == '=' || c == '|' || c == '?' || c == '(' || c == ')' || c == '%' || c == '@')
+            return {};
+    }
+    return inner;
+}
+
+MathExpression::VariableValue numberOf(const Value& value, const String& name)
+{
+    if (value.isNumber())
+        return { value.doubleValue(), {} };
+    if (value.isString()) {
+        String text = value.string().trimmed();
+        std::string digits = text.utf8();
+        size_t consumed = 0;
+        double number = digits.empty() ? 0 : NumberText::parseDouble(digits, &consumed);
+        if (!digits.empty() && consumed == digits.size())
+            return { number, {} };
+        return { std::nullopt, format("'%@' is not a number: %@", { name, value.string() }) };
+    }
+    if (!value)
+        return { std::nullopt, format("'%@' has no value", { name }) };
+    return { std::nullopt, format("'%@' is not a number", { name }) };
+}
+
+class BoundVariables final : public MathExpression::VariableValues {
+public:
+    BoundVariables(KPActionContext& context, const std::vector<RefPtr<KPVariableReference>>& references,
+        const std::vector<RefPtr<KPMacroText>>& macros)
+        : m_context(context)
+        , m_references(references)
+        , m_macros(macros)
+    {
+    }
+
+    MathExpression::VariableValue valueOf(size_t slot, const MathExpression::Variable& variable) const override
+    {
+        if (m_references[slot])
+            return numberOf(m_context.valueForVariable(*m_references[slot], {}, false), variable.name);
+        return numberOf(Value(m_context.expandMacro(*m_macros[slot], true)), variable.name);
+    }
+
+private:
+    KPActionContext& m_context;
+    const std::vector<RefPtr<KPVariableReference>>& m_references;
+    const std::vector<RefPtr<KPMacroText>>& m_macros;
+};
+
+std::unique_ptr<KPTask_Evaluate::Compiled> compile(const String& source)
+{
+    auto compiled = std::make_unique<KPTask_Evaluate::Compiled>();
+    compiled->source = source;
+    compiled->isBlank = source.trimmed().isEmpty();
+    compiled->expression = MathExpression::compile(source.replaceAll("\n", " ").view(), true);
+    for (const auto& variable : compiled->expression.variables()) {
+        String name = variable.isMacro ? plainMacroName(variable.name) : variable.name;
+        compiled->references.push_back(name.isEmpty() ? nullptr : KPVariableReference::compile(name));
+        compiled->macros.push_back(name.isEmpty() ? KPMacroText::compile(variable.name) : nullptr);
+    }
+    return compiled;
+}
+
+} // namespace
+
+KPTask_Evaluate::KPTask_Evaluate() = default;
+
+KPTask_Evaluate::~KPTask_Evaluate() = default;
+
+const KPTask_Evaluate::Compiled& KPTask_Evaluate::compiled()
+{
+    const Value& expression = defaultValue();
+    String source = expression.isString() ? expression.string() : (expression ? expression.description() : String::empty());
+    if (!m_compiled || (m_compiled->source.impl() != source.impl() && m_compiled->source != source))
+        m_compiled = compile(source);
+    return *m_compiled;
+}
+
+int32_t KPTask_Evaluate::perform(const RefPtr<KPActionContext>& context, const Value&)
+{
+    auto* run = keepRunContext(context);
+    if (!run)
+        return 1;
+    try {
+        const Compiled* program = &compiled();
+        std::unique_ptr<Compiled> fromInput;
+        if (program->isBlank) {
+            Value input = valueForInVariable();
+            String text = input.isString() ? input.string() : (input ? input.description() : String());
+            if (text.trimmed().isEmpty()) {
+                if (!mandatory())
+                    return 0;
+                showMandatoryMessageAndWait();
+                return 1;
+            }
+            fromInput = compile(text);
+            program = fromInput.get();
+        }
+        BoundVariables variables(*run, program->references, program->macros);
+        auto result = program->expression.run(&variables);
+        if (!result.value) {
+            showMessageWithTitleAndWait("Unable to evaluate expression", result.error);
+            return 1;
+        }
+        setValueForOutVariable(Value(*result.value));
+        return 0;
+    } catch (const Exception&) {
+        return 1;
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
+
+RefPtr<KPVariableClass> KPTask_Evaluate::primaryVariableType() const
+{
+    return KPVariableClass::variableClass(&Classes::NSNumber());
+}
+
+bool KPTask_Evaluate::takesInput() const
+{
+    if (!defaultValue() || defaultValue().description().isEmpty())
+        return true;
+    return takesInputInText(defaultValue().description());
+}
+
+String KPTask_Evaluate::description() const
+{
+    String expression = defaultValue() ? defaultValue().description() : String::empty();
+    return format("%@=%@(%@)", { outVariable(), taskFunctionName(), expression });
+}

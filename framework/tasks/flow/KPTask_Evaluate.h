@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/KPTask.h"
+#include <memory>
+
+namespace Orvex {
+class MathExpression;
+}
+
+// Evaluate: computes a math expression (the task's default value) over the run's variables, or its
+// input as an expression when it has none. Variables and macros are bound as numbers at every run;
+// the expression is parsed once until it changes.
+class KPTask_Evaluate final : public KPTask {
+    ORVEX_OBJECT(KPTask_Evaluate, KPTask)
+public:
+    KPTask_Evaluate();
+    ~KPTask_Evaluate() override;
+
+    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    // The expression is no default for the input.
+    Orvex::Value expandDefaultValue(bool) override { return {}; }
+
+    Orvex::String defaultTitle() const override { return "Evaluate"; }
+    Orvex::String taskFunctionName() const override { return "evaluate"; }
+    Orvex::RefPtr<KPVariableClass> primaryVariableType() const override;
+    bool takesInput() const override;
+    Orvex::String description() const override;
+
+    // The parsed expression with its readers; public for the file's helpers.
+    struct Compiled;
+
+private:
+    const Compiled& compiled();
+
+    std::unique_ptr<Compiled> m_compiled;
+};

@@ -1,0 +1,126 @@
+#include "tasks/flow/KPTask_ForEach.h"
+
+#include "engine/KPActionContext.h"
+#include "engine/KPTaskReferences.h"
+#include "engine/KPVariableNames.h"
+#include "engine/KPVariableReference.h"
+#include "model/KPFieldTableBuilder.h"
+#include "text/AttributedString.h"
+#include "runtime/Array.h"
+#include "runtime/Format.h"
+#include "tasks/flow/KPFlowSupport.h"
+#include "tasks/flow/KPTask_ControlFlowBlock.h"
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPTask_ForEach,
+    KPFieldTableBuilder table(b);
+    table.field<&KPTask_ForEach::m_loopVariable>("loopVariable").setter<&KPTask_ForEach::setLoopVariable>())
+
+RefPtr<KPTask_ForEach> KPTask_ForEach::forEachWithLoopVariable(
+    const String& loopVariable, const String& inVariable, const std::vector<RefPtr<KPTask>>& tasks)
+{
+    auto task = KPTask::newTask<KPTask_ForEach>(1);
+    KPFlowSupport::prependTasks(*task->blockAtIndex(0), tasks, 0);
+    task->setLoopVariable(loopVariable);
+    task->setLocalInVariable(inVariable);
+    return task;
+}
+
+void KPTask_ForEach::setLoopVariable(String variable)
+{
+    m_loopVariable = std::move(variable);
+    m_loopVariableTarget = nullptr;
+    fieldDidChange(0);
+}
+
+String KPTask_ForEach::smartLoopVariable() const
+{
+    return m_loopVariable.isEmpty() ? String("element") : m_loopVariable;
+}
+
+String KPTask_ForEach::loopUpperContextVariable() const
+{
+    return format("%@-%@-upperContextVariable", { String(VAR_LOOP_PREFIX), uid() });
+}
+
+const KPVariableReference& KPTask_ForEach::loopVariableTarget()
+{
+    if (!m_loopVariableTarget)
+        m_loopVariableTarget = KPVariableReference::compile(smartLoopVariable());
+    return *m_loopVariableTarget;
+}
+
+const Array* KPTask_ForEach::loopArray(KPActionContext& context)
+{
+    if (!m_loopArrayRead) {
+        m_loopArrayRead = true;
+        Value value = context.valueForVariable(references().input(), {}, false);
+        if (auto* array = value.asArray())
+            m_loopArray = array;
+        else if (value)
+            m_loopArray = Array::create({ value });
+    }
+    return m_loopArray.get();
+}
+
+int64_t KPTask_ForEach::loopCount(KPActionContext& context)
+{
+    auto* array = loopArray(context);
+    return array ? static_cast<int64_t>(array->count()) : 0;
+}
+
+bool KPTask_ForEach::checkLoopCondition(KPActionContext& context)
+{
+    return static_cast<int64_t>(loopIndex(context)) < loopCount(context);
+}
+
+void KPTask_ForEach::loopRepeat(KPActionContext& context)
+{
+    auto* array = loopArray(context);
+    Value element = array ? array->at(loopIndex(context)) : Value();
+    context.setValueForVariable(loopVariableTarget(), element);
+    static const RefPtr<KPVariableReference> current = KPVariableReference::compile(KPVariableNames::shared().current);
+    context.setValueForVariable(*current, element);
+}
+
+void KPTask_ForEach::loopStarted(KPActionContext& context)
+{
+    m_loopArray = nullptr;
+    m_loopArrayRead = false;
+    if (Value earlier = context.valueForVariable(loopVariableTarget(), {}, true))
+        context.setValueForVariable(loopVariableReference(m_savedValueReference, "upperContextVariable"), earlier);
+}
+
+void KPTask_ForEach::loopFinished(KPActionContext& context)
+{
+    KPTask_Loop::loopFinished(context);
+    const auto& saved = loopVariableReference(m_savedValueReference, "upperContextVariable");
+    if (Value earlier = context.valueForVariable(saved, {}, true)) {
+        context.setValueForVariable(loopVariableTarget(), earlier);
+        context.setValueForVariable(saved, Value());
+    }
+    m_loopArray = nullptr;
+    m_loopArrayRead = false;
+}
+
+std::vector<String> KPTask_ForEach::listVariables(KPActionContext* context) const
+{
+    auto names = KPTask_Loop::listVariables(context);
+    names.push_back(smartLoopVariable());
+    return names;
+}
+
+String KPTask_ForEach::description() const
+{
+    String loop = format("(%@ in %@)", { smartLoopVariable(), inVariable() });
+    return label().isEmpty() ? loop : format("%@ : %@", { loop, label() });
+}
+
+RefPtr<AttributedString> KPTask_ForEach::attributedDescription()
+{
+    String markup = format("(%@ in %@)", { taggedVariable(Value(smartLoopVariable())), taggedVariable(Value(inVariable())) });
+    if (!label().isEmpty())
+        markup = format("%@ : %@", { markup, taggedProp(Value(label())) });
+    return attributedDescriptionForString(markup);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/KPTask.h"
+#include <memory>
+
+namespace Orvex {
+class Array;
+}
+
+class KPNamedValue;
+struct KPInitVariablesProgram;
+
+// Set Variables: a list of statements, each giving one or more variables a value read from the small
+// value language (references, choices between variables, macros, quoted text, JSON, numbers). The
+// statements run in order, so a later one sees what an earlier one set.
+class KPTask_InitVariables final : public KPTask {
+    ORVEX_OBJECT(KPTask_InitVariables, KPTask)
+public:
+    KPTask_InitVariables();
+    ~KPTask_InitVariables() override;
+    // A task whose older text form holds the statements, one "targets = value" a line.
+    static Orvex::RefPtr<KPTask_InitVariables> taskWithVariables(const Orvex::String& text);
+
+    // The statements; an empty list is filled from the older text form once.
+    Orvex::RefPtr<Orvex::Array> statements() const;
+    void setStatements(Orvex::RefPtr<Orvex::Array>);
+
+    // The value of a right-hand side in the context, or nothing.
+    static Orvex::Value objectForValue(const Orvex::String& text, KPActionContext&);
+    // The literal read from the text, or the default when the text is no literal.
+    static Orvex::Value objectForValue(const Orvex::String& text, const Orvex::Value& defaultValue);
+    static bool isNumber(const Orvex::Value&);
+
+    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+
+    Orvex::String defaultTitle() const override { return "Set Variables"; }
+    Orvex::String taskFunctionName() const override { return "setVariables"; }
+    bool isValid() const override;
+    bool takesInput() const override;
+    std::vector<Orvex::String> listVariables(KPActionContext*) const override;
+    static std::vector<Orvex::String> listVariablesForStatement(const KPNamedValue&);
+    Orvex::String description() const override;
+    std::vector<Orvex::String> dslStatementArguments() const override;
+
+private:
+    const KPInitVariablesProgram& program();
+
+    mutable Orvex::RefPtr<Orvex::Array> m_statements;
+    std::unique_ptr<KPInitVariablesProgram> m_program;
+};

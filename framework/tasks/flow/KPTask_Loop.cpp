@@ -1,0 +1,124 @@
+#include "tasks/flow/KPTask_Loop.h"
+
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPVariableReference.h"
+#include "model/KPAction.h"
+#include "model/KPFieldTableBuilder.h"
+#include "runtime/Format.h"
+#include "runtime/Log.h"
+#include "tasks/flow/KPFlowSupport.h"
+#include "tasks/flow/KPTask_ControlFlowBlock.h"
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPTask_Loop,
+    KPFieldTableBuilder table(b);
+    table.field<&KPTask_Loop::m_label>("label").setter<&KPTask_Loop::setLabel>();
+    table.field<&KPTask_Loop::m_progressTitle>("progressTitle").expanded())
+
+void KPTask_Loop::initializeNewTask(int64_t tasksType)
+{
+    KPTask_ControlFlow::initializeNewTask(tasksType);
+    setBlocks(Array::create({ Value(KPFlowSupport::emptyBlock()) }));
+    KPFlowSupport::linkBlocks(*this);
+}
+
+void KPTask_Loop::setLabel(String label)
+{
+    m_label = std::move(label);
+    fieldDidChange(0);
+}
+
+String KPTask_Loop::loopIndexVariable() const
+{
+    return format("%@-%@-index", { String(VAR_LOOP_PREFIX), uid() });
+}
+
+const KPVariableReference& KPTask_Loop::loopVariableReference(RefPtr<KPVariableReference>& slot, const char* suffix) const
+{
+    // The uid is fixed for a run (runs work on copies), so the name is compiled once.
+    if (!slot)
+        slot = KPVariableReference::compile(format("%@-%@-%@", { String(VAR_LOOP_PREFIX), uid(), String(suffix) }));
+    return *slot;
+}
+
+uint64_t KPTask_Loop::loopIndex(KPActionContext& context) const
+{
+    Value index = context.valueForVariable(loopVariableReference(m_indexReference, "index"), {}, true);
+    return index.isNumber() ? static_cast<uint64_t>(index.longLongValue()) : 0;
+}
+
+void KPTask_Loop::setLoopIndex(uint64_t index, KPActionContext& context)
+{
+    const auto& reference = loopVariableReference(m_indexReference, "index");
+    context.setValueForVariable(reference, index ? Value(static_cast<int64_t>(index)) : Value());
+}
+
+void KPTask_Loop::incRepeatCount(KPActionContext& context)
+{
+    ++m_repeatCount;
+    setLoopIndex(loopIndex(context) + 1, context);
+}
+
+void KPTask_Loop::loopFinished(KPActionContext& context)
+{
+    setLoopIndex(0, context);
+}
+
+RefPtr<KPTask> KPTask_Loop::getNextTask(KPActionContext& context)
+{
+    if (checkLoopCondition(context)) {
+        auto blocks = visibleBlocks();
+        RefPtr<KPTask> first = blocks.empty() ? nullptr : KPFlowSupport::firstTask(blocks.front());
+        loopRepeat(context);
+        incRepeatCount(context);
+        return first;
+    }
+    RefPtr<KPTask> closing = closingBlockEnd();
+    RefPtr<KPTask> after = closing ? nextTaskForControlFlowBlockEnd(*closing, *this, runtimeContext()) : workflowEndTask();
+    loopFinished(context);
+    return after;
+}
+
+bool KPTask_Loop::checkIndefiniteLoop()
+{
+    if (m_repeatCount < indefiniteLoopRepeatCount)
+        return true;
+    auto owner = action();
+    auto* owningAction = dynamic_cast<KPAction*>(owner.get());
+    String message = format("It seems '%@%@' loop is repeating indefinitely. Would you like it to continue?",
+        { taskFunctionName(), description() });
+    int32_t answer = 4;
+    // Where nobody can answer, the question counts as answered "No": the loop does not wait for ever.
+    if (!showQuestionWithTitleAndWait(owningAction ? owningAction->displayName() : String(), message, [&answer](int32_t option) { answer = option; }))
+        answer = 4;
+    if (answer != 1)
+        return false;
+    m_repeatCount = 0;
+    return true;
+}
+
+RefPtr<KPTask> KPTask_Loop::nextTaskForControlFlowBlockEnd(KPTask_ControlFlowBlockEnd&, const RefPtr<KPActionContext>& context)
+{
+    auto* run = keepRunContext(context);
+    RefPtr<KPTask> next = run && checkIndefiniteLoop() ? getNextTask(*run) : nullptr;
+    // The loop's own perform forgets the context in its clean-up; a block end's question must too.
+    setRuntimeContext(nullptr);
+    return next;
+}
+
+int32_t KPTask_Loop::perform(const RefPtr<KPActionContext>& context, const Value&)
+{
+    auto* run = keepRunContext(context);
+    if (!run)
+        return 1;
+    loopStarted(*run);
+    run->setNextTask(Value(getNextTask(*run)));
+    return 0;
+}
+
+void KPTask_Loop::cleanupAfterPerform()
+{
+    m_repeatCount = 0;
+    KPTask_ControlFlow::cleanupAfterPerform();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "tasks/flow/KPTask_ControlFlow.h"
+
+class KPVariableReference;
+
+// The loop prefix of the run variables that hold a loop's index and, for For Each, the loop variable's
+// value from before the loop.
+inline constexpr const char* VAR_LOOP_PREFIX = "$loop";
+
+// The shared part of While and For Each: one block, the index run variable named after the loop's uid,
+// the decision at entry and at every block end, and the guard that asks whether a loop that has repeated
+// 10,001 times should go on.
+class KPTask_Loop : public KPTask_ControlFlow {
+    ORVEX_OBJECT(KPTask_Loop, KPTask_ControlFlow)
+public:
+    KPTask_Loop() = default;
+
+    static constexpr int64_t indefiniteLoopRepeatCount = 10001;
+
+    const Orvex::String& label() const { return m_label; }
+    void setLabel(Orvex::String);
+    const Orvex::String& progressTitle() const { return m_progressTitle; }
+    void setProgressTitle(Orvex::String title) { m_progressTitle = std::move(title); }
+
+    // "$loop-<uid>-index": the index of the pass in progress, absent (0) outside the loop's body.
+    Orvex::String loopIndexVariable() const;
+    uint64_t loopIndex(KPActionContext&) const;
+    void setLoopIndex(uint64_t, KPActionContext&);
+    void incRepeatCount(KPActionContext&);
+    int64_t repeatCount() const { return m_repeatCount; }
+
+    virtual int64_t loopCount(KPActionContext&) { return -1; }
+    virtual bool checkLoopCondition(KPActionContext&) { return false; }
+    virtual void loopRepeat(KPActionContext&) { }
+    virtual void loopStarted(KPActionContext&) { }
+    virtual void loopFinished(KPActionContext&);
+    // The first task of the body for another pass, else the task after the loop.
+    Orvex::RefPtr<KPTask> getNextTask(KPActionContext&);
+    // The guard: YES while the loop may go on.
+    bool checkIndefiniteLoop();
+
+    void initializeNewTask(int64_t tasksType) override;
+    Orvex::RefPtr<KPTask> nextTaskForControlFlowBlockEnd(
+        KPTask_ControlFlowBlockEnd&, const Orvex::RefPtr<KPActionContext>&) override;
+    using KPTask_ControlFlow::nextTaskForControlFlowBlockEnd;
+    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    void cleanupAfterPerform() override;
+    bool isLoopTask() const override { return true; }
+
+protected:
+    // The compiled reference of a run variable named after the loop, made once per name.
+    const KPVariableReference& loopVariableReference(Orvex::RefPtr<KPVariableReference>&, const char* suffix) const;
+
+private:
+    Orvex::String m_label;
+    Orvex::String m_progressTitle;
+    int64_t m_repeatCount { 0 };
+    mutable Orvex::RefPtr<KPVariableReference> m_indexReference;
+};

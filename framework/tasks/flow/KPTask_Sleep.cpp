@@ -1,0 +1,13 @@
+#include "tasks/flow/KPTask_Sleep.h"
+
+#include "runtime/ClassBuilder.h"
+#include "tasks/flow/KPFlowSupport.h"
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPTask_Sleep)
+
+int32_t KPTask_Sleep::perform(const RefPtr<KPActionContext>&, const Value&)
+{
+    return KPFlowSupport::sleep(interval) ? 0 : 2;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "engine/KPTask.h"
+
+// Sleep: pauses the run for ten seconds.
+class KPTask_Sleep final : public KPTask {
+    ORVEX_OBJECT(KPTask_Sleep, KPTask)
+public:
+    KPTask_Sleep() = default;
+    static constexpr double interval = 10;
+
+    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    Orvex::String defaultTitle() const override { return "Sleep"; }
+    Orvex::String taskFunctionName() const override { return "sleep"; }
+};

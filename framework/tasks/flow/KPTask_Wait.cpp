@@ -1,0 +1,65 @@
+#include "tasks/flow/KPTask_Wait.h"
+
+#include "engine/KPRuntimeActionContext.h"
+#include "model/KPFieldTableBuilder.h"
+#include "text/AttributedString.h"
+#include "runtime/Format.h"
+#include "tasks/flow/KPFlowSupport.h"
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPTask_Wait,
+    KPFieldTableBuilder table(b);
+    table.field<&KPTask_Wait::m_timeInterval>("timeInterval").setter<&KPTask_Wait::setTimeInterval>())
+
+void KPTask_Wait::setTimeInterval(double interval)
+{
+    m_timeInterval = interval;
+    fieldDidChange(0);
+}
+
+void KPTask_Wait::initializeNewTask(int64_t tasksType)
+{
+    KPTask::initializeNewTask(tasksType);
+    setTimeInterval(0.5);
+}
+
+void KPTask_Wait::progressCancelled()
+{
+    if (auto context = runtimeContext())
+        context->setTaskResult(2);
+    m_continued = true;
+}
+
+int32_t KPTask_Wait::perform(const RefPtr<KPActionContext>& context, const Value&)
+{
+    auto* run = keepRunContext(context);
+    if (!run)
+        return 1;
+    run->setTaskResult(0);
+    const double interval = m_timeInterval;
+    if (interval <= 1) {
+        if (!KPFlowSupport::sleep(interval))
+            return 2;
+        return 0;
+    }
+    // The bar fills in the interval, in steps of half a second; a tap or a cancel ends it within a step.
+    m_continued = false;
+    double progress = 0;
+    while (!m_continued && progress < 1) {
+        if (!KPFlowSupport::sleep(m_timeInterval / (2 * interval)))
+            return 2;
+        progress += 1 / (2 * interval);
+    }
+    return static_cast<int32_t>(run->taskResult());
+}
+
+String KPTask_Wait::description() const
+{
+    return format("Wait for %0.2f seconds", { Value(m_timeInterval) });
+}
+
+RefPtr<AttributedString> KPTask_Wait::attributedDescription()
+{
+    return attributedDescriptionForString(format("Wait for %@ seconds", { taggedProp(Value(format("%0.2f", { Value(m_timeInterval) }))) }));
+}

@@ -1,0 +1,78 @@
+#include "tasks/flow/KPTask_While.h"
+
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPVariableReference.h"
+#include "model/KPFieldTableBuilder.h"
+#include "text/AttributedString.h"
+#include "runtime/Format.h"
+#include "tasks/flow/KPFlowSupport.h"
+#include "tasks/flow/KPTask_ControlFlowBlock.h"
+#include "utilities/NSStringExtended.h"
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPTask_While,
+    KPFieldTableBuilder table(b);
+    table.field<&KPTask_While::m_expression>("expression").setter<&KPTask_While::setExpression>().expanded())
+
+RefPtr<KPTask_While> KPTask_While::whileWithExpression(const String& expression, const std::vector<RefPtr<KPTask>>& tasks)
+{
+    auto task = KPTask::newTask<KPTask_While>(1);
+    task->setExpression(expression);
+    KPFlowSupport::prependTasks(*task->blockAtIndex(0), tasks, 0);
+    return task;
+}
+
+void KPTask_While::setExpression(String expression)
+{
+    m_expression = std::move(expression);
+    fieldDidChange(KPField::Expanded);
+}
+
+bool KPTask_While::checkLoopCondition(KPActionContext& context)
+{
+    auto* run = dynamic_cast<KPRuntimeActionContext*>(&context);
+    if (run)
+        run->setTaskResult(0);
+    if (m_expression.equalsIgnoringCase("true") || m_expression.equalsIgnoringCase("yes"))
+        return true;
+    String error;
+    bool holds = checkCondition(m_expression, context, &error);
+    if (!error.isNull()) {
+        if (run)
+            run->setTaskResult(1);
+        onConditionError(error);
+        return false;
+    }
+    return holds;
+}
+
+int32_t KPTask_While::perform(const RefPtr<KPActionContext>& context, const Value& parent)
+{
+    auto* run = keepRunContext(context);
+    if (!run)
+        return 1;
+    if (m_expression.isEmpty()) {
+        showMessageWithTitleAndWait(displayTitle(), "Condition must be specified");
+        return 1;
+    }
+    KPTask_Loop::perform(context, parent);
+    return static_cast<int32_t>(run->taskResult());
+}
+
+String KPTask_While::description() const
+{
+    String condition = m_expression.isNull() ? String::empty() : m_expression;
+    return label().isEmpty() ? format("(%@)", { condition }) : format("(%@) : %@", { condition, label() });
+}
+
+RefPtr<AttributedString> KPTask_While::attributedDescription()
+{
+    return KPFlowSupport::styledCondition(m_expression, label());
+}
+
+String KPTask_While::dslStatementWithIndentLevel(size_t indentLevel) const
+{
+    return dslStatement({ Value(NSStringExtended::escapeAndQuote(m_expression.isNull() ? String::empty() : m_expression)),
+        Value(dslStatementForBlocks({ blockAtIndex(0) }, indentLevel)) });
+}

@@ -1,0 +1,444 @@
+#include "crypto/UUID.h"
+#include "engine/KPActionPerformer.h"
+#include "engine/KPActionPerformerQueue.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTasks.h"
+#include "engine/KPVariableNames.h"
+#include "fs/Paths.h"
+#include "loop/RunLoop.h"
+#include "engine/KPLocalActionContext.h"
+#include "model/KPAction.h"
+#include "model/KPActionIcon.h"
+#include "model/KPActionDataSource.h"
+#include "model/KPOpaqueRecord.h"
+#include "runtime/Array.h"
+#include "runtime/ClassBuilder.h"
+#include "runtime/Dictionary.h"
+#include "runtime/Exception.h"
+#include "services/KPLogSupport.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TestSupport.h"
+#include "ui/AlertController.h"
+#include "ui/Presenter.h"
+#include "ui/ScriptedPresenter.h"
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace Orvex;
+
+namespace {
+
+// A task that answers a fixed result, or runs the test's own step.
+class PerformerProbe final : public KPTask {
+    ORVEX_OBJECT(PerformerProbe, KPTask)
+public:
+    using Step = std::function<int32_t(KPRuntimeActionContext&)>;
+    static RefPtr<PerformerProbe> create(const char* title, int32_t result = 0, Step step = {})
+    {
+        auto probe = make<PerformerProbe>();
+        probe->setTitle(title);
+        probe->m_result = result;
+        probe->m_step = std::move(step);
+        return probe;
+    }
+    int32_t perform(const RefPtr<KPActionContext>& context, const Value&) override
+    {
+        auto* run = keepRunContext(context);
+        return m_step && run ? m_step(*run) : m_result;
+    }
+    // Runs of stored actions work on clones; the probe's result and step go with it.
+    RefPtr<Object> clone() const override
+    {
+        RefPtr<Object> copy = KPTask::clone();
+        auto* probe = static_cast<PerformerProbe*>(copy.get());
+        probe->m_result = m_result;
+        probe->m_step = m_step;
+        return copy;
+    }
+
+private:
+    int32_t m_result { 0 };
+    Step m_step;
+};
+
+// Writes every callback it gets, tagged with its own name, into a shared journal.
+class Journal final {
+public:
+    void add(String line)
+    {
+        std::lock_guard lock(m_lock);
+        m_lines.push_back(std::move(line));
+    }
+    std::vector<String> lines() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_lines;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<String> m_lines;
+};
+
+class JournalDelegate final : public Object, public KPActionPerformerDelegate {
+    ORVEX_OBJECT(JournalDelegate, Object)
+public:
+    static RefPtr<JournalDelegate> create(const char* name, Journal& journal)
+    {
+        auto delegate = make<JournalDelegate>();
+        delegate->m_name = name;
+        delegate->m_journal = &journal;
+        return delegate;
+    }
+    void performStarted(KPRuntimeActionContext*) override
+    {
+        m_journal->add(m_name + " started");
+        if (m_throwOnStart)
+            throw Exception("TestException", "thrown by a delegate");
+    }
+    void performEnded(KPRuntimeActionContext* context, int64_t result) override
+    {
+        m_taskResult = context->taskResult();
+        m_failMessage = context->failMessage();
+        m_uid = context->valueForVariable(KPVariableNames::shared().uid).string();
+        m_current = context->valueForVariable(KPVariableNames::shared().current);
+        m_journal->add(m_name + " ended " + String::number(result));
+        m_result = result;
+        m_ended = true;
+        RunLoop::main().wake();
+    }
+    void performStartedForTask(KPRuntimeActionContext*, KPTask* task) override { m_journal->add(m_name + " task " + task->displayTitle()); }
+
+    bool ended() const { return m_ended.load(); }
+    int64_t result() const { return m_result; }
+    int64_t taskResult() const { return m_taskResult; }
+    const String& failMessage() const { return m_failMessage; }
+    const String& uid() const { return m_uid; }
+    const Value& current() const { return m_current; }
+    bool m_throwOnStart { false };
+
+private:
+    String m_name;
+    Journal* m_journal { nullptr };
+    std::atomic<bool> m_ended { false };
+    int64_t m_result { -1 };
+    int64_t m_taskResult { -1 };
+    String m_failMessage;
+    String m_uid;
+    Value m_current;
+};
+
+RefPtr<KPAction> makeAction(const char* uid, std::vector<RefPtr<KPTask>> tasks, int64_t type = 1)
+{
+    auto workflow = KPTasks::tasksWithTaskArray(tasks);
+    workflow->setTasksType(type);
+    return KPAction::actionWithUid(uid, String("Action ") + uid, nullptr, 0, nullptr, workflow, nullptr);
+}
+
+constexpr const char* uidA = "0A2F7C44-1D3B-4E55-8F60-7A8B9C0D1E2F";
+constexpr const char* uidB = "1B3E8D55-2E4C-4F66-9A71-8B9CAD1E2F30";
+constexpr const char* uidC = "2C4F9E66-3F5D-4A77-8B82-9CADBE2F3041";
+
+class Performer : public ::testing::Test {
+public:
+    Performer()
+        : m_environment("ORVEX_HOME", m_root.path().string())
+    {
+        Presenter::setCurrent(nullptr);
+        m_performer = make<KPActionPerformer>();
+    }
+    ~Performer() override
+    {
+        m_performer->setActive(false);
+        m_performer = nullptr;
+        while (RunLoop::main().runOnce()) { }
+        Presenter::setCurrent(nullptr);
+    }
+
+    // Queues the run on an active performer and serves the main loop until it has ended.
+    RefPtr<JournalDelegate> run(const RefPtr<KPAction>& action, RefPtr<Dictionary> arguments = nullptr)
+    {
+        auto delegate = JournalDelegate::create("own", m_journal);
+        m_performer->setActive(true);
+        EXPECT_TRUE(m_performer->queueAction(action, std::move(arguments), nullptr, delegate));
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return delegate->ended(); }, std::chrono::seconds(20)));
+        // The end log and the release of the queue follow the delegates' callbacks.
+        for (int i = 0; i < 2000 && m_performer->queue().performInProgress(); ++i)
+            RunLoop::main().runFor(std::chrono::milliseconds(10));
+        EXPECT_FALSE(m_performer->queue().performInProgress());
+        return delegate;
+    }
+
+protected:
+    OrvexTest::TemporaryDirectory m_root;
+    OrvexTest::ScopedEnvironment m_environment;
+    RefPtr<KPActionPerformer> m_performer;
+    Journal m_journal;
+};
+
+std::vector<String> actionUIDs(KPActionPerformerQueue& queue)
+{
+    std::vector<String> uids;
+    for (const auto& entry : queue.takeAllQueuedActions())
+        uids.push_back(entry->action() ? static_cast<KPAction*>(entry->action().get())->uid() : String("context"));
+    return uids;
+}
+
+} // namespace
+
+ORVEX_DEFINE_CLASS(PerformerProbe)
+ORVEX_DEFINE_CLASS(JournalDelegate, b.conforms(KPActionPerformerDelegate::protocolName))
+
+TEST_F(Performer, QueueOrdersForegroundBeforeBackgroundAndRefusesEqualRequests)
+{
+    auto& queue = m_performer->queue();
+    auto f1 = makeAction(uidA, {});
+    auto b1 = makeAction(uidB, {}, 8);
+    auto b2 = makeAction(uidC, {}, 8);
+    b2->runtimeTasks()->setPriority(3);
+    EXPECT_TRUE(queue.queueAction(b1, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(queue.queueAction(f1, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(queue.queueAction(b2, nullptr, nullptr, nullptr));
+    auto f2 = makeAction("3D5A0F77-4A6E-4B88-9C93-ADBECF304152", {});
+    EXPECT_TRUE(queue.queueAction(f2, nullptr, nullptr, nullptr));
+    // The same action with equal arguments waits once; other arguments make another request.
+    EXPECT_FALSE(queue.queueAction(f1, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(queue.queueAction(f1, Dictionary::create({ { String("x"), Value("1") } }), nullptr, nullptr));
+    EXPECT_EQ(actionUIDs(queue), (std::vector<String> { uidA, "3D5A0F77-4A6E-4B88-9C93-ADBECF304152", uidA, uidB, uidC }));
+
+    // A background request asked again with another network preference updates the waiting one.
+    b1->runtimeTasks()->setNetworkPreference(1);
+    EXPECT_TRUE(queue.queueAction(b1, nullptr, nullptr, nullptr));
+    auto again = makeAction(uidB, {}, 8);
+    again->runtimeTasks()->setNetworkPreference(2);
+    EXPECT_FALSE(queue.queueAction(again, nullptr, nullptr, nullptr));
+    EXPECT_EQ(b1->runtimeTasks()->networkPreference(), 2);
+
+    queue.removeQueuedAction(uidB);
+    EXPECT_TRUE(queue.empty());
+}
+
+TEST_F(Performer, QueueWaitsForTheNetworkABackgroundRunAsksFor)
+{
+    auto& queue = m_performer->queue();
+    int64_t status = 0;
+    KPActionPerformerQueue::setNetworkStatusProvider([&] { return status; });
+    auto background = makeAction(uidB, {}, 8);
+    background->runtimeTasks()->setNetworkPreference(2);
+    auto foreground = makeAction(uidA, {});
+    queue.queueAction(background, nullptr, nullptr, nullptr);
+    queue.queueAction(foreground, nullptr, nullptr, nullptr);
+    // Without a connection the foreground run, queued after it, goes first.
+    auto first = queue.popQueuedAction();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->action(), RefPtr<Object>(foreground));
+    EXPECT_FALSE(queue.popQueuedAction());
+    status = 1;
+    EXPECT_TRUE(queue.popQueuedAction());
+    KPActionPerformerQueue::setNetworkStatusProvider(nullptr);
+}
+
+TEST_F(Performer, TwoParkedRunsAreTwoRequests)
+{
+    auto& queue = m_performer->queue();
+    auto first = KPRuntimeActionContext::initWithAction(makeAction(uidA, {}));
+    auto second = KPRuntimeActionContext::initWithAction(makeAction(uidA, {}));
+    first->setValueForVariable(KPVariableNames::shared().uid, String(uidB));
+    second->setValueForVariable(KPVariableNames::shared().uid, String(uidC));
+    EXPECT_TRUE(queue.queueActionContext(first));
+    EXPECT_TRUE(queue.queueActionContext(second));
+    // The same parked run twice is one request.
+    EXPECT_FALSE(queue.queueActionContext(first));
+    EXPECT_EQ(queue.count(), 2u);
+}
+
+TEST_F(Performer, RunEndsWithTheLoopsResultAndTellsDelegatesInOrder)
+{
+    struct Case {
+        int32_t taskResult;
+        int64_t ended;
+        bool laterTaskRuns;
+    } cases[] = {
+        { 0, 0, true },
+        { 1, 1, false },
+        { 2, 2, false },
+        { 4, 0, false },
+    };
+    auto listed = JournalDelegate::create("list", m_journal);
+    m_performer->addDelegate(listed);
+    for (const auto& c : cases) {
+        auto first = PerformerProbe::create("first", c.taskResult);
+        first->setStopActionOnFail(true);
+        first->setStopActionOnCancel(true);
+        auto action = makeAction(uidA, { first, PerformerProbe::create("second") });
+        auto own = run(action);
+        EXPECT_EQ(own->result(), c.ended) << c.taskResult;
+        EXPECT_EQ(own->taskResult(), c.taskResult) << c.taskResult;
+        std::vector<String> expected { "own started", "list started", "own task first", "list task first" };
+        if (c.laterTaskRuns)
+            expected.insert(expected.end(), { "own task second", "list task second" });
+        expected.insert(expected.end(), { "own ended " + String::number(c.ended), "list ended " + String::number(c.ended) });
+        auto lines = m_journal.lines();
+        // The list delegate may still be writing its end line when the own delegate's has woken the test.
+        RunLoop::main().runUntil([&] { return m_journal.lines().size() >= expected.size(); }, std::chrono::seconds(5));
+        lines = m_journal.lines();
+        std::vector<String> lastRun(lines.end() - std::min(lines.size(), expected.size()), lines.end());
+        EXPECT_EQ(lastRun, expected) << c.taskResult;
+        EXPECT_FALSE(m_performer->queue().performInProgress());
+    }
+    m_performer->removeDelegate(listed.get());
+}
+
+TEST_F(Performer, ReservedNamesFromOutsideAreDroppedAndTheTemporaryFolderComesFromAUUID)
+{
+    auto outside = Dictionary::create({ { String("$uid"), Value("..") }, { String("$actionPerformType"), Value(int64_t(4)) },
+        { String("orvex-root-action-uid"), Value("x") }, { String("$trackUsage"), Value(false) },
+        { String("noPerformEndedFeedback"), Value("YES") }, { String("$currentTaskIndex"), Value(int64_t(3)) },
+        { String("name"), Value("kept") } });
+    auto kept = KPActionPerformer::argumentsFromOutside(outside.get());
+    EXPECT_EQ(kept->count(), 1u);
+    EXPECT_EQ(kept->get(String("name")), Value("kept"));
+
+    // Even a caller inside the process cannot name the run's folder or position.
+    std::filesystem::path temp = m_root.path() / "Documents" / "Temp";
+    std::filesystem::create_directories(temp);
+    std::filesystem::path sentinel = m_root.path() / "Documents" / "keep.txt";
+    std::ofstream(sentinel) << "keep";
+    String sawUID;
+    auto probe = PerformerProbe::create("probe", 0, [&](KPRuntimeActionContext& context) {
+        sawUID = context.valueForVariable(KPVariableNames::shared().uid).string();
+        context.temporaryFolder();
+        return 0;
+    });
+    auto own = run(makeAction(uidA, { PerformerProbe::create("skipped?"), probe }),
+        Dictionary::create({ { String("$uid"), Value("..") }, { String("$currentTaskIndex"), Value(int64_t(1)) } }));
+    EXPECT_EQ(own->result(), 0);
+    EXPECT_TRUE(UUID::isUUIDShaped(sawUID));
+    EXPECT_TRUE(std::filesystem::exists(sentinel));
+    EXPECT_TRUE(std::filesystem::exists(temp));
+    EXPECT_FALSE(std::filesystem::exists(temp / sawUID.utf8()));
+}
+
+TEST_F(Performer, TheQueueGoesOnAfterARunThatCouldNotStartOrThrew)
+{
+    m_performer->setActive(true);
+    // Not an action: nothing runs, and the hand-out flag is released.
+    EXPECT_TRUE(m_performer->queueAction(Dictionary::create(), nullptr, nullptr, nullptr));
+    auto throwing = JournalDelegate::create("thrower", m_journal);
+    throwing->m_throwOnStart = true;
+    EXPECT_TRUE(m_performer->queueAction(makeAction(uidB, { PerformerProbe::create("never") }), nullptr, nullptr, throwing));
+    auto own = run(makeAction(uidA, { PerformerProbe::create("runs") }));
+    EXPECT_EQ(own->result(), 0);
+    ASSERT_TRUE(throwing->ended());
+    EXPECT_EQ(throwing->result(), 1);
+    auto lines = m_journal.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), String("thrower task never")), 0);
+}
+
+TEST_F(Performer, AnActionNamingATaskThisBuildLacksFailsAtOnceNamingIt)
+{
+    auto action = makeAction(uidA, { PerformerProbe::create("first") });
+    auto record = KPOpaqueRecord::create(*Dictionary::create({ { String("$class$"), Value("KPTask_EnterText") } }));
+    action->runtimeTasks()->tasks()->append(Value(record));
+    auto own = run(action);
+    EXPECT_EQ(own->result(), 1);
+    EXPECT_TRUE(own->failMessage().contains("EnterText")) << own->failMessage().utf8();
+    auto lines = m_journal.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), String("own task first")), 0);
+}
+
+TEST_F(Performer, TheLaunchQuestionGatesActionsFromOutside)
+{
+    // Nobody can answer: the run does not start and says why, instead of waiting.
+    auto action = makeAction(uidA, { PerformerProbe::create("task") });
+    action->setPromptToLaunch(true);
+    auto unanswered = run(action);
+    EXPECT_EQ(unanswered->result(), 0);
+    EXPECT_FALSE(unanswered->failMessage().isEmpty());
+
+    auto presenter = ScriptedPresenter::create();
+    Presenter::setCurrent(presenter);
+    struct Case {
+        const char* button;
+        bool runs;
+    } cases[] = { { "No", false }, { "Yes", true } };
+    for (const auto& c : cases) {
+        size_t before = m_journal.lines().size();
+        presenter->tapActionWithTitle(c.button);
+        auto own = run(action);
+        EXPECT_EQ(own->result(), 0);
+        auto lines = m_journal.lines();
+        bool ran = std::count(lines.begin() + before, lines.end(), String("own task task")) == 1;
+        EXPECT_EQ(ran, c.runs) << c.button;
+        auto alert = presenter->lastAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_TRUE(alert->message().contains("imported from another app"));
+    }
+    EXPECT_TRUE(presenter->failures().empty());
+}
+
+TEST_F(Performer, TheBundledSampleAddsUpItsSquares)
+{
+    auto store = KPActionDataSource::dataSource();
+    store->installSampleActions();
+    RefPtr<KPActionBase> sample = store->actionByShortUID("squares");
+    ASSERT_TRUE(sample);
+    auto own = run(RefPtr<KPAction>(static_cast<KPAction*>(sample.get())));
+    EXPECT_EQ(own->result(), 0);
+    EXPECT_EQ(own->current(), Value("The squares of 1 to 5 add up to 55, more than 50."));
+}
+
+TEST_F(Performer, RunLogLinesInTheirFormsWithArgumentValuesLeftOut)
+{
+    auto first = PerformerProbe::create("First");
+    first->setPreLog("before $(secret)");
+    first->setPostLog("after");
+    auto failing = PerformerProbe::create("Second", 1);
+    failing->setStopActionOnFail(true);
+    auto action = makeAction(uidA, { first, failing });
+    action->setEnableLog(true);
+    KPLogSupport::actionLog(uidA, "from an earlier run");
+    auto own = run(action, Dictionary::create({ { String("secret"), Value("hunter2") } }));
+    EXPECT_EQ(own->result(), 1);
+    String name = action->displayName();
+    String expected = "----------\nLAUNCH [" + name + ":" + action->runtimeTasks()->expandedDisplayName()
+        + "] secret=***\nPERFORM > [First] before hunter2\nPERFORM < [First] after\nFAIL [Second] \nFAIL [" + name
+        + "]\n----------";
+    EXPECT_EQ(KPLogSupport::actionLogContents(uidA), expected);
+
+    // Without a log a failure writes nothing, so nothing piles up that no run would clear.
+    action->setEnableLog(false);
+    KPLogSupport::clearActionLog(uidA);
+    run(action);
+    EXPECT_TRUE(KPLogSupport::actionLogContents(uidA).isEmpty());
+}
+
+TEST_F(Performer, ALogKeepsItsNewestWholeLinesAndGoesWithItsAction)
+{
+    String line = String(std::string(199, 'x'));
+    for (int i = 0; i < 400; ++i)
+        KPLogSupport::actionLog(uidB, String::number(int64_t(i)) + line);
+    String log = KPLogSupport::actionLogContents(uidB);
+    EXPECT_LE(log.length(), KPLogSupport::maximumLogLength);
+    // The oldest line kept is whole: a number, then the line.
+    int32_t firstEnd = log.find(u'\n');
+    ASSERT_GT(firstEnd, 0);
+    String oldest = log.substring(0, size_t(firstEnd));
+    EXPECT_TRUE(oldest.endsWith(line));
+    std::string number = oldest.substring(0, oldest.length() - line.length()).utf8();
+    EXPECT_FALSE(number.empty());
+    EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << oldest.utf8();
+    EXPECT_TRUE(log.endsWith("399" + line));
+
+    auto store = KPActionDataSource::dataSource();
+    store->installSampleActions();
+    RefPtr<KPActionBase> sample = store->actionByShortUID("squares");
+    ASSERT_TRUE(sample);
+    KPLogSupport::actionLog(sample->uid(), "a line");
+    store->removeAction(sample, nullptr);
+    EXPECT_TRUE(KPLogSupport::actionLogContents(sample->uid()).isEmpty());
+}
