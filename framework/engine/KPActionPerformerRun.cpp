@@ -171,8 +171,7 @@ void KPActionPerformer::performAction(
         // The run's identity and position belong to the engine, whoever queued the run.
         auto variables = Dictionary::create();
         for (const auto& [key, value] : *arguments) {
-            if (!key.isString() || (key.string() != names.uid && key.string() != names.currentTaskIndex
-                    && key.string() != names.nextTask && key.string() != names.actionEditor && key.string() != "$action"))
+            if (!key.isString() || !isEngineOwnedRunVariable(key.string()))
                 variables->set(key, value);
         }
         context->addVariables(*variables);
