@@ -368,8 +368,9 @@ void KPActionPerformer::removeTemporaryFiles(KPRuntimeActionContext& context)
     String uid = context.valueForVariable(KPVariableNames::shared().uid).string();
     if (!UUID::isUUIDShaped(uid))
         return;
-    String path = KPActionDataSource::temporaryFolderForUUID(uid);
-    if (!path.isEmpty())
+    // The path only: making the folder to remove it again would cost every run two file-system calls.
+    String path = KPActionDataSource::temporaryFolder(false, uid);
+    if (!path.isEmpty() && FileSystem::fileExists(path))
         FileSystem::removeItem(path);
 }
 
