@@ -167,6 +167,11 @@ bool isOneOf(const String& name, const auto& names)
 
 } // namespace
 
+bool KPActionPerformer::isEngineOwnedRunVariable(const String& name)
+{
+    return isOneOf(name, engineOwnedNames);
+}
+
 bool KPActionPerformer::isReservedRunVariable(const String& name)
 {
     return isOneOf(name, engineOwnedNames) || isOneOf(name, callerOwnedNames);

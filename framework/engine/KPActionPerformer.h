@@ -56,6 +56,8 @@ public:
     // that steer the engine itself are dropped.
     static Orvex::RefPtr<Orvex::Dictionary> argumentsFromOutside(const Orvex::Dictionary*);
     static bool isReservedRunVariable(const Orvex::String& name);
+    // The run's identity and position: never taken from a run's arguments, whoever queued it.
+    static bool isEngineOwnedRunVariable(const Orvex::String& name);
 
     // Called by the queue's thread: prepares a run of the action and starts its run thread.
     void performAction(const Orvex::RefPtr<Orvex::Object>& action, const Orvex::RefPtr<Orvex::Object>& delegate,

@@ -171,8 +171,7 @@ void KPActionPerformer::performAction(
         // The run's identity and position belong to the engine, whoever queued the run.
         auto variables = Dictionary::create();
         for (const auto& [key, value] : *arguments) {
-            if (!key.isString() || (key.string() != names.uid && key.string() != names.currentTaskIndex
-                    && key.string() != names.nextTask && key.string() != names.actionEditor && key.string() != "$action"))
+            if (!key.isString() || !isEngineOwnedRunVariable(key.string()))
                 variables->set(key, value);
         }
         context->addVariables(*variables);
@@ -369,8 +368,9 @@ void KPActionPerformer::removeTemporaryFiles(KPRuntimeActionContext& context)
     String uid = context.valueForVariable(KPVariableNames::shared().uid).string();
     if (!UUID::isUUIDShaped(uid))
         return;
-    String path = KPActionDataSource::temporaryFolderForUUID(uid);
-    if (!path.isEmpty())
+    // The path only: making the folder to remove it again would cost every run two file-system calls.
+    String path = KPActionDataSource::temporaryFolder(false, uid);
+    if (!path.isEmpty() && FileSystem::fileExists(path))
         FileSystem::removeItem(path);
 }
 
