@@ -196,28 +196,17 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point point)
 
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const
 {
-    std::vector<IndexPath> paths;
-    for (auto& entry : m_visible)
-        paths.push_back(entry.first);
-    std::sort(paths.begin(), paths.end());
-    return paths;
+    return visibleIndexPaths(m_visible);
 }
 
 RefPtr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(IndexPath path) const
 {
-    for (auto& entry : m_visible) {
-        if (entry.first == path)
-            return entry.second;
-    }
-    return nullptr;
+    return visibleCellAt(m_visible, path);
 }
 
 std::vector<RefPtr<CollectionViewCell>> CollectionView::visibleCells() const
 {
-    std::vector<RefPtr<CollectionViewCell>> cells;
-    for (auto& path : indexPathsForVisibleItems())
-        cells.push_back(cellForItemAtIndexPath(path));
-    return cells;
+    return visibleCellsInOrder(m_visible);
 }
 
 void CollectionView::scrollToItemAtIndexPath(IndexPath path, ScrollPosition position, bool animated)

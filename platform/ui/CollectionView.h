@@ -7,6 +7,7 @@
 #include "ui/CollectionViewLayout.h"
 #include "ui/ReusePool.h"
 #include "ui/ScrollView.h"
+#include "ui/VisibleCells.h"
 
 namespace Orvex {
 
@@ -102,7 +103,7 @@ private:
     CollectionViewDataSource* m_dataSource { nullptr };
     CollectionViewDelegate* m_delegate { nullptr };
     ReusePool<CollectionViewCell> m_reusePool;
-    std::vector<std::pair<IndexPath, RefPtr<CollectionViewCell>>> m_visible;
+    VisibleCells<CollectionViewCell> m_visible;
     std::vector<IndexPath> m_selected;
     std::vector<size_t> m_counts;
     bool m_needsCount { true };

@@ -172,28 +172,17 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point point) const
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() const
 {
-    std::vector<IndexPath> paths;
-    for (auto& entry : m_visible)
-        paths.push_back(entry.first);
-    std::sort(paths.begin(), paths.end());
-    return paths;
+    return visibleIndexPaths(m_visible);
 }
 
 RefPtr<TableViewCell> TableView::cellForRowAtIndexPath(IndexPath path) const
 {
-    for (auto& entry : m_visible) {
-        if (entry.first == path)
-            return entry.second;
-    }
-    return nullptr;
+    return visibleCellAt(m_visible, path);
 }
 
 std::vector<RefPtr<TableViewCell>> TableView::visibleCells() const
 {
-    std::vector<RefPtr<TableViewCell>> cells;
-    for (auto& path : indexPathsForVisibleRows())
-        cells.push_back(cellForRowAtIndexPath(path));
-    return cells;
+    return visibleCellsInOrder(m_visible);
 }
 
 void TableView::layoutSubviews()

@@ -6,6 +6,7 @@
 #include "ui/ScrollView.h"
 #include "ui/TableViewDataSource.h"
 #include "ui/TableViewDelegate.h"
+#include "ui/VisibleCells.h"
 #include <functional>
 #include <optional>
 #include <vector>
@@ -141,7 +142,7 @@ private:
     bool m_needsReload { true };
     std::vector<Section> m_sections;
     ReusePool<TableViewCell> m_reusePool;
-    std::vector<std::pair<IndexPath, RefPtr<TableViewCell>>> m_visible;
+    VisibleCells<TableViewCell> m_visible;
     std::vector<RefPtr<Label>> m_headers;
     std::vector<IndexPath> m_selected;
     int m_updateDepth { 0 };
