@@ -170,28 +170,24 @@ Prepared& sharedChain()
     return *prepared;
 }
 
-void reportSteps(benchmark::State& state, Prepared& prepared, int64_t stepsBefore)
+// Runs the prepared loop once an iteration and reports the steps of a run beside the time.
+void runLoop(benchmark::State& state, Prepared& prepared)
 {
-    state.counters["steps/run"] = static_cast<double>(prepared.client.steps - stepsBefore) / static_cast<double>(state.iterations());
+    int64_t before = prepared.client.steps;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(prepared.run());
+    state.counters["steps/run"] = static_cast<double>(prepared.client.steps - before) / static_cast<double>(state.iterations());
 }
 
 void loopDispatch(benchmark::State& state)
 {
-    auto& prepared = sharedEmptyLoop();
-    int64_t before = prepared.client.steps;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(prepared.run());
-    reportSteps(state, prepared, before);
+    runLoop(state, sharedEmptyLoop());
 }
 BENCHMARK(loopDispatch)->Unit(benchmark::kMillisecond);
 
 void loopWithSetVariablesAndIf(benchmark::State& state)
 {
-    auto& prepared = sharedWorkingLoop();
-    int64_t before = prepared.client.steps;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(prepared.run());
-    reportSteps(state, prepared, before);
+    runLoop(state, sharedWorkingLoop());
 }
 BENCHMARK(loopWithSetVariablesAndIf)->Unit(benchmark::kMillisecond);
 

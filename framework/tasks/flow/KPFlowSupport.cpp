@@ -79,3 +79,11 @@ bool KPFlowSupport::sleep(double seconds)
     }
     return true;
 }
+
+bool KPFlowSupport::requireCondition(KPTask& task, const String& condition)
+{
+    if (!condition.isEmpty())
+        return true;
+    task.showMessageWithTitleAndWait(task.displayTitle(), "Condition must be specified");
+    return false;
+}

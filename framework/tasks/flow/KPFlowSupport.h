@@ -34,6 +34,8 @@ Orvex::RefPtr<Orvex::AttributedString> styledCondition(const Orvex::String& cond
 
 namespace KPFlowSupport {
 
+// NO after showing "Condition must be specified" when the task's condition is empty.
+bool requireCondition(KPTask&, const Orvex::String& condition);
 // Blocks the calling thread for the time on the process clock (virtual time in tests); a cancelled run
 // thread wakes early. Answers NO when it was cancelled.
 bool sleep(double seconds);

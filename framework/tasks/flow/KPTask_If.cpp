@@ -78,12 +78,8 @@ RefPtr<KPTask_ControlFlowBlock> KPTask_If::elseBlock() const
 int32_t KPTask_If::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
-    if (!run)
+    if (!run || !KPFlowSupport::requireCondition(*this, m_expression))
         return 1;
-    if (m_expression.isEmpty()) {
-        showMessageWithTitleAndWait(displayTitle(), "Condition must be specified");
-        return 1;
-    }
     String error;
     bool holds = checkCondition(m_expression, *run, &error);
     if (!error.isNull()) {

@@ -50,12 +50,8 @@ bool KPTask_While::checkLoopCondition(KPActionContext& context)
 int32_t KPTask_While::perform(const RefPtr<KPActionContext>& context, const Value& parent)
 {
     auto* run = keepRunContext(context);
-    if (!run)
+    if (!run || !KPFlowSupport::requireCondition(*this, m_expression))
         return 1;
-    if (m_expression.isEmpty()) {
-        showMessageWithTitleAndWait(displayTitle(), "Condition must be specified");
-        return 1;
-    }
     KPTask_Loop::perform(context, parent);
     return static_cast<int32_t>(run->taskResult());
 }
