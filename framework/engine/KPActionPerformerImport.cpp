@@ -18,6 +18,7 @@
 #include "services/KPUtils.h"
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
+#include "utilities/KPDataValueHolder.h"
 #include "utilities/NSURLExtended.h"
 #include "utilities/UIAlertControllerExtended.h"
 
@@ -77,7 +78,10 @@ void KPActionPerformer::importActionsFromSharedData(const RefPtr<KPSharedData>& 
     auto items = sharedData ? sharedData->items() : std::vector<RefPtr<KPSharedDataItem>> {};
     if (items.empty() || !isActionDocumentType(items.front()->type()))
         return;
-    RefPtr<Array> actions = KPActionDataSource::loadActionsFromData(items.front()->data().as<Data>());
+    // The inbox holds files as data holders of their bytes.
+    const Value& content = items.front()->data();
+    RefPtr<Data> bytes = content.as<KPDataValueHolder>() ? content.as<KPDataValueHolder>()->data() : RefPtr<Data>(content.as<Data>());
+    RefPtr<Array> actions = KPActionDataSource::loadActionsFromData(bytes.get());
     if (!actions || !actions->count()) {
         releaseQueue();
         return;
