@@ -296,6 +296,7 @@ void KPActionPerformer::runEnded(KPRuntimeActionContext& context, KPActionPerfor
     try {
         dismissPlaceholder(context);
         performEnded(context, delegate, result);
+        handleXCallbackURL(context, result);
         logActionPerformEnded(context, result, parked, key, displayName);
     } catch (const Exception& exception) {
         Log::exception(exception);
