@@ -61,6 +61,19 @@ void FormEditorTest::present(RefPtr<KPForm> shown)
     layout();
 }
 
+std::optional<IndexPath> FormEditorTest::pathOf(const char* propertyName) const
+{
+    const Array& groups = *editor->visiblePropertyDescriptors();
+    for (size_t section = 0; section < groups.count(); ++section) {
+        const Array& descriptors = *groups.at(section).as<KPPropertyDescriptorGroup>()->propertyDescriptors();
+        for (size_t row = 0; row < descriptors.count(); ++row) {
+            if (descriptors.at(row).as<KPPropertyDescriptor>()->name() == String(propertyName))
+                return IndexPath { section, row };
+        }
+    }
+    return std::nullopt;
+}
+
 void FormEditorTest::layout()
 {
     presenter->window()->update();

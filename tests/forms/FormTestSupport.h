@@ -38,10 +38,15 @@ protected:
     void present(Orvex::RefPtr<KPForm>);
     // Lays the table out so that the visible rows have cells.
     void layout();
+    // Where the property's row is among the shown groups.
+    std::optional<Orvex::IndexPath> pathOf(const char* propertyName) const;
+    // The property's row, scrolled into view.
     template<typename Row> Row& row(const char* propertyName)
     {
-        auto path = editor->indexPathForPropertyName(propertyName);
+        auto path = pathOf(propertyName);
         EXPECT_TRUE(path) << propertyName;
+        if (path)
+            editor->tableView().scrollToRowAtIndexPath(*path, Orvex::TableView::ScrollPosition::None);
         layout();
         auto cell = editor->tableView().cellForRowAtIndexPath(path.value_or(Orvex::IndexPath {}));
         auto* typed = dynamic_cast<Row*>(cell.get());
