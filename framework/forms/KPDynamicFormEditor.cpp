@@ -300,6 +300,7 @@ void KPDynamicFormEditor::focus(const String& propertyName, int attemptsLeft)
                 tableView().scrollToRowAtIndexPath({ section, row }, TableView::ScrollPosition::None);
         }
     }
+    tableView().layoutIfNeeded();
     RunLoop::main().post([weakSelf = WeakPtr<KPDynamicFormEditor>(this), propertyName, attemptsLeft] {
         if (RefPtr<KPDynamicFormEditor> self = weakSelf.strongRef())
             self->focus(propertyName, attemptsLeft - 1);
