@@ -78,7 +78,9 @@ void KPSupplementalKeyboardRow::setItems(std::vector<Value> items)
         }
         ++unselectedActions;
     }
-    scrollToItemAtIndexPath({ 0, firstShown }, ScrollPosition::Left, false);
+    // The key's left edge at the row's left edge, within the inset and the scrolling range.
+    if (auto attributes = layoutAttributesForItemAtIndexPath({ 0, firstShown }))
+        setContentOffset({ attributes->frame.origin.x - contentInset().left, contentOffset().y }, false);
 }
 
 void KPSupplementalKeyboardRow::replaceItem(Value item, size_t index)
