@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/KPSupplementalKeyboardKeyAction.h"
 #include "runtime/Value.h"
 #include "runtime/WeakPtr.h"
 #include "ui/IndexPath.h"
@@ -14,7 +15,6 @@ class Label;
 
 class KPKeyboardButton;
 class KPKeyboardCell;
-class KPSupplementalKeyboardKeyAction;
 class KPSupplementalKeyboardRow;
 class KPVariableKeyboardEditor;
 

@@ -20,6 +20,7 @@
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
 #include "ui/DeviceProfile.h"
+#include "ui/Label.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/SystemColors.h"
 #include "ui/ViewController.h"

@@ -61,6 +61,11 @@ public:
     Orvex::RefPtr<KPWebViewController> showHelpForVariable(
         bool container, const KPVariableClass*, Orvex::RefPtr<Orvex::ViewController> parent);
 
+    // The bundle help page's entry for the property (the row whose id it is: name, type, description),
+    // shown through the "property-template" page; null, and nothing shown, without the help page.
+    Orvex::RefPtr<KPWebViewController> showHelpForProperty(const Orvex::String& helpPage, const Orvex::String& propertyID,
+        Orvex::RefPtr<Orvex::ViewController> parent, bool present);
+
     void startShowPropertiesPopupTimer();
     void stopShowPropertiesPopupTimer() { m_showPropertiesPopupTimer = {}; }
     void startShowTypesPopupTimer();

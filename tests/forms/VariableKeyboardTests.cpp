@@ -1,5 +1,5 @@
 #include "forms/KPVariableKeyboard.h"
-#include "forms/KPVariableKeyboardEditor.h"
+#include "KeyboardTestSupport.h"
 #include "forms/KPVariableKeyboardFilter.h"
 #include "loop/RunLoop.h"
 #include "model/KPVariableClass.h"
@@ -14,59 +14,6 @@ using namespace Orvex;
 namespace Filter = KPVariableKeyboardFilter;
 
 namespace {
-
-// An editor screen that answers from fixed tables and records what the bar asks it to show.
-class FakeKeyboardEditor final : public KPVariableKeyboardEditor {
-public:
-    int64_t type { KPVariableKeyboardType::Variables };
-    bool allowSwitch { true };
-    bool throwOnType { false };
-    bool substitutes { false };
-    int propertyQuestions { 0 };
-    struct Popup {
-        std::string prefix;
-        std::vector<String> variables;
-        RefPtr<KPVariableClass> variableClass;
-        std::string title;
-    };
-    std::vector<Popup> popups;
-    std::vector<RefPtr<KPVariableClass>> chooserClasses;
-
-    int64_t keyboardType(View&, const String&, const String&) override
-    {
-        if (throwOnType)
-            throw Exception("NSInternalInconsistencyException", "the screen failed");
-        return type;
-    }
-    bool allowSwitchKeyboardType(View&) override { return allowSwitch; }
-    std::vector<String> variableProperties(const String& text, String* variable, RefPtr<KPVariableClass>* variableType) override
-    {
-        ++propertyQuestions;
-        String root = Filter::rootVariable(text);
-        if (root == "list" || (root == "guess" && substitutes && propertyQuestions > 1)) {
-            *variable = root;
-            *variableType = make<KPVariableClass>(&Array::staticClass(), &Classes::NSString());
-            return { "count", "first", "last", "random", "sorted", "reversed" };
-        }
-        if (!root.isNull())
-            *variable = root;
-        return {};
-    }
-    RefPtr<KPVariableClass> substituteVariableClass(const KPVariableClass*, const String&) override
-    {
-        return substitutes ? make<KPVariableClass>(nullptr, &Classes::NSString()) : nullptr;
-    }
-    RefPtr<KPVariableClass> variableClass(View&) override { return make<KPVariableClass>(nullptr, &Classes::NSNumber()); }
-    void showVariablesPopup(const String& prefix, const std::vector<String>& variables, RefPtr<KPVariableClass> variableClass,
-        const String& title, View&, Rect) override
-    {
-        popups.push_back({ prefix.utf8(), variables, std::move(variableClass), title.utf8() });
-    }
-    void showVariableClassPopup(RefPtr<KPVariableClass> variableClass, const String&, View&, Rect) override
-    {
-        chooserClasses.push_back(std::move(variableClass));
-    }
-};
 
 class VariableKeyboardTest : public testing::Test {
 protected:
@@ -95,7 +42,7 @@ protected:
     std::string fieldText() const { return field->text().utf8(); }
 
     OrvexTest::VirtualClock clock { Date(800000000) };
-    FakeKeyboardEditor editor;
+    OrvexTest::FakeKeyboardEditor editor;
     RefPtr<KPVariableKeyboard> keyboard = make<KPVariableKeyboard>();
     RefPtr<TextField> field = make<TextField>();
 };
