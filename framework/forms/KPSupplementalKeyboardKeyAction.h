@@ -1,15 +1,15 @@
 #pragma once
 
+#include "image/Image.h"
+#include "runtime/Color.h"
 #include "runtime/Object.h"
 #include "runtime/String.h"
 #include <functional>
 #include <vector>
 
 namespace Orvex {
-class Color;
-class Image;
 class Label;
-} // namespace Orvex
+}
 
 class KPKeyboardButton;
 class KPSupplementalKeyboardRow;
