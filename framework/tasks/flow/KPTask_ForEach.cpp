@@ -88,6 +88,7 @@ void KPTask_ForEach::loopStarted(KPActionContext& context)
 {
     m_loopArray = nullptr;
     m_loopArrayRead = false;
+    KPTask_Loop::loopStarted(context);
     if (Value earlier = context.valueForVariable(loopVariableTarget(), {}, true))
         context.setValueForVariable(loopVariableReference(m_savedValueReference, "upperContextVariable"), earlier);
 }
