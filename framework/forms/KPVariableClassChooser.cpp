@@ -6,6 +6,7 @@
 #include "forms/KPVariableClassChooserDelegate.h"
 #include "forms/KPVariableClassChooser_CollectionCell.h"
 #include "forms/KPVariableKeyboard.h"
+#include "model/KPAction.h"
 #include "model/KPVariableClass.h"
 #include "net/URL.h"
 #include "runtime/Array.h"
@@ -13,6 +14,7 @@
 #include "runtime/Dictionary.h"
 #include "services/KPWebViewController.h"
 #include "ui/BarButtonItem.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
@@ -261,6 +263,11 @@ RefPtr<TableViewCell> KPVariableClassChooser::cellForRowAtIndexPath(TableView& t
     InterfaceStyle style = Appearance::currentInterfaceStyle();
     cell->textLabel().setText(KPVariableClass::variableClassName(info));
     cell->textLabel().setTextColor(isDefault ? table.tintColor() : SystemColors::label(style));
+    // Under a collection badge the icon is drawn plain, else in the view's tint.
+    RefPtr<Color> tint = m_variableClass->collectionClass()
+        ? (style == InterfaceStyle::Dark ? SystemColors::white() : SystemColors::black())
+        : table.tintColor();
+    cell->imageView().setImage(KPAction::iconForVariableClass(info, m_variableClass->collectionClass(), tint.get()));
     if (!cell->accessoryView())
         cell->setAccessoryView(KPAccessoryButton::helpButton(*cell->tintColor()));
     return cell;

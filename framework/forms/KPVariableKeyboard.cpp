@@ -28,6 +28,7 @@
 #include "utilities/UIViewExtended.h"
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
+#include <algorithm>
 #include <unordered_set>
 
 using namespace Orvex;
@@ -490,9 +491,31 @@ String KPVariableKeyboard::itemDisplayTitle(const Value& item) const
     return Filter::removeCommandVariablePrefix(item.description());
 }
 
-RefPtr<Image> KPVariableKeyboard::itemIcon(const Value&) const
+RefPtr<Image> KPVariableKeyboard::iconForVariable(const String& name, const Color& tint)
 {
-    return nullptr;
+    RefPtr<KPVariableClass> type = variableType(name);
+    return type ? KPAction::iconForVariableType(*type, &tint) : nullptr;
+}
+
+RefPtr<Color> KPVariableKeyboard::iconTintColor()
+{
+    return variableKeyboardIsDark() ? SystemColors::label(InterfaceStyle::Dark) : SystemColors::black();
+}
+
+RefPtr<Image> KPVariableKeyboard::itemIcon(const Value& value) const
+{
+    String item = value.description();
+    RefPtr<Color> tint = iconTintColor();
+    if (Filter::isCommand(item)) {
+        if (isCommandKey(item, Command::help) && m_variableType)
+            return KPAction::iconForVariableType(*m_variableType, tint.get());
+        return nullptr;
+    }
+    if (std::find(m_allProperties.begin(), m_allProperties.end(), item) != m_allProperties.end()) {
+        RefPtr<KPVariableClass> type = KPAction::propertyClass(item, m_variableType.get());
+        return type ? KPAction::iconForVariableType(*type, tint.get()) : nullptr;
+    }
+    return const_cast<KPVariableKeyboard&>(*this).iconForVariable(item, *tint);
 }
 
 void KPVariableKeyboard::setupButton(KPKeyboardButton& button, IndexPath path, KPSupplementalKeyboardRow& row)

@@ -6,6 +6,7 @@
 #include "forms/KPKeyboardPopover.h"
 #include "forms/KPVariableKeyboard.h"
 #include "forms/KPVariablesPopupChooseHelpViewController.h"
+#include "model/KPAction.h"
 #include "model/KPVariableClass.h"
 #include "net/URL.h"
 #include "runtime/ClassBuilder.h"
@@ -119,6 +120,15 @@ RefPtr<TableViewCell> KPVariablesPopupViewController::cellForRowAtIndexPath(Tabl
     RefPtr<TableViewCell> cell = table.dequeueReusableCellWithIdentifier(cellIdentifier);
     const String& name = m_variables[path.row];
     cell->textLabel().setText(name);
+    RefPtr<Color> tint = KPVariableKeyboard::iconTintColor();
+    RefPtr<Image> icon;
+    if (m_dataType) {
+        if (RefPtr<KPVariableClass> type = KPAction::propertyClass(name, m_dataType.get()))
+            icon = KPAction::iconForVariableType(*type, tint.get());
+    } else if (m_variableKeyboard) {
+        icon = m_variableKeyboard->iconForVariable(name, *tint);
+    }
+    cell->imageView().setImage(icon);
     if (!cell->accessoryView())
         cell->setAccessoryView(KPAccessoryButton::helpButton(*cell->tintColor()));
     return cell;

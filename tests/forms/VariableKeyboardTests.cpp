@@ -207,6 +207,7 @@ TEST_F(VariableKeyboardTest, AFailingScreenLeavesTheKeysAsTheyWere)
 TEST_F(VariableKeyboardTest, ASubstituteClassIsAskedForOnce)
 {
     editor.substitutes = true;
+    editor.propertyQuestions = 0;
     String variable;
     RefPtr<KPVariableClass> type;
     auto properties = keyboard->variableProperties("guess.", &variable, &type);
