@@ -481,7 +481,7 @@ RefPtr<KPWebViewController> KPVariableKeyboard::showHelpForVariable(
     if (!info)
         info = &Object::staticClass();
     String page = KPHelpSupport::helpFileForType(info->name());
-    if (page.isNull())
+    if (KPWebViewController::helpPagePath(page).isNull())
         page = "type-unknown";
     return KPWebViewController::showWithLocalFile(page, String(), std::move(parent), false, nullptr);
 }

@@ -69,6 +69,8 @@ public:
     // shown through the "property-template" page; null, and nothing shown, without the help page.
     Orvex::RefPtr<KPWebViewController> showHelpForProperty(const Orvex::String& helpPage, const Orvex::String& propertyID,
         Orvex::RefPtr<Orvex::ViewController> parent, bool present);
+    // The page that shows: the "property-template" page filled with the entry; null without the help page.
+    static Orvex::String propertyHelpHTML(const Orvex::String& helpPage, const Orvex::String& propertyID);
 
     void startShowPropertiesPopupTimer();
     void stopShowPropertiesPopupTimer() { m_showPropertiesPopupTimer = {}; }
