@@ -66,6 +66,13 @@ bool variableKeyboardIsDark()
     return Appearance::currentInterfaceStyle() == InterfaceStyle::Dark;
 }
 
+// The built-in names of the run, made once: each key asks while it is dressed.
+const Set& builtInVariableNames()
+{
+    static const RefPtr<Set> names = KPActionContext::systemVariables();
+    return *names;
+}
+
 bool isCommandKey(const String& item, const char16_t* key)
 {
     return Filter::removeCommandVariablePrefix(item).view() == std::u16string_view(key);
@@ -553,7 +560,7 @@ void KPVariableKeyboard::setupButton(KPKeyboardButton& button, IndexPath path, K
     } else if (isCommand) {
         light = rgb(168.0 / 255, 179.0 / 255, 188.0 / 255);
         darkBackground = rgb(0.38, 0.38, 0.38);
-    } else if (KPActionContext::systemVariables()->contains(Value(item))) {
+    } else if (builtInVariableNames().contains(Value(item))) {
         light = UIColorExtended::colorWithHexString("F0F0F0");
         darkTitle = rgb(0.7, 0.7, 1);
     }
