@@ -28,6 +28,8 @@ public:
     void setSecureTextEntry(bool secure) { m_isSecureTextEntry = secure; }
     const Font& font() const { return m_font; }
     void setFont(const Font& font) { m_font = font; }
+    TextAlignment textAlignment() const { return m_alignment; }
+    void setTextAlignment(TextAlignment alignment) { m_alignment = alignment; }
     // The platform's keyboard kinds (0 default … 10); shown keyboards are the host's business.
     int64_t keyboardType() const { return m_keyboardType; }
     void setKeyboardType(int64_t type) { m_keyboardType = type; }
@@ -65,6 +67,7 @@ private:
     String m_placeholder;
     bool m_isSecureTextEntry { false };
     Font m_font { Font::named("System", 17) };
+    TextAlignment m_alignment { TextAlignment::Left };
     int64_t m_keyboardType { 0 };
     RefPtr<View> m_inputAccessoryView;
     TextFieldDelegate* m_delegate { nullptr };
