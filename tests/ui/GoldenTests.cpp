@@ -45,11 +45,18 @@ protected:
     {
         OrvexTest::expectMatchesGolden(window, "tests/ui/golden", name);
     }
+    // The presenter's window on a white background.
+    RefPtr<Window> whiteWindow()
+    {
+        RefPtr<Window> window = presenter->window();
+        window->setBackgroundColor(Color::create(1, 1, 1));
+        return window;
+    }
 };
 
 TEST_F(GoldenTest, Alert)
 {
-    presenter->window()->setBackgroundColor(Color::create(1, 1, 1));
+    whiteWindow();
     UIAlertControllerExtended::showQuestionWithTitle(
         "Condition Error", "For task \"If\": no value\n\nContinue action \"Feed\"?", {}, 1 | 4 | 16);
     drain();
@@ -58,8 +65,7 @@ TEST_F(GoldenTest, Alert)
 
 TEST_F(GoldenTest, StyledDescriptions)
 {
-    auto window = presenter->window();
-    window->setBackgroundColor(Color::create(1, 1, 1));
+    auto window = whiteWindow();
     auto label = make<Label>(Rect { { 16, 40 }, { 343, 300 } });
     label->setNumberOfLines(0);
     label->setAttributedText(NSStringAttributed::attributedStringForString(
@@ -144,8 +150,7 @@ public:
 
 TEST_F(GoldenTest, Collections)
 {
-    auto window = presenter->window();
-    window->setBackgroundColor(Color::create(1, 1, 1));
+    auto window = whiteWindow();
     GoldenTiles tiles;
     auto quilt = make<QuiltLayout>();
     quilt->setBlockPixels({ 115, 115 });
@@ -184,8 +189,7 @@ TEST_F(GoldenTest, Bars)
 
 TEST_F(GoldenTest, Popovers)
 {
-    auto window = presenter->window();
-    window->setBackgroundColor(Color::create(1, 1, 1));
+    auto window = whiteWindow();
     auto anchor = make<Button>(Rect { { 24, 80 }, { 140, 44 } });
     anchor->setTitle("Choose Icon");
     anchor->setBackgroundColor(Color::create(0.9, 0.9, 0.92));
@@ -215,8 +219,7 @@ TEST_F(GoldenTest, Popovers)
 
 TEST_F(GoldenTest, ProgressOverlay)
 {
-    auto window = presenter->window();
-    window->setBackgroundColor(Color::create(1, 1, 1));
+    auto window = whiteWindow();
     auto behind = make<Label>(Rect { { 16, 60 }, { 343, 24 } });
     behind->setText("Backing up 240 actions");
     root().view()->addSubview(behind);
@@ -232,8 +235,7 @@ TEST_F(GoldenTest, ProgressOverlay)
 
 TEST_F(GoldenTest, TokenFields)
 {
-    auto window = presenter->window();
-    window->setBackgroundColor(Color::create(1, 1, 1));
+    auto window = whiteWindow();
     auto recipients = make<TokenField>(Rect { { 16, 40 }, { 343, 44 } });
     recipients->setTokens({ { "Ann", "Ann <ann@example.org>" }, { "Bob", "Bob <bob@example.org>" },
         { "Cyrus Oyelaran-Whitfield", "Cyrus <cyrus@example.org>" }, { "Dee", "Dee <dee@example.org>" } });
