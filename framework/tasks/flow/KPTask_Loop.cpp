@@ -12,6 +12,9 @@
 #include "tasks/flow/KPFlowSupport.h"
 #include "tasks/flow/KPTask_ControlFlowBlock.h"
 
+KPTask_Loop::KPTask_Loop() = default;
+KPTask_Loop::~KPTask_Loop() = default;
+
 using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_Loop,
