@@ -22,6 +22,7 @@ class KPActionContext;
 class KPActionPerformerQueue;
 class KPRuntimeActionContext;
 class KPSharedData;
+class KPTask;
 
 // Run variables that callers of the performer set.
 inline constexpr const char* VAR_ACTION_PERFORM_TYPE = "$actionPerformType";
@@ -190,8 +191,19 @@ public:
     // The launch question for actions that came from outside; YES to run. Run thread.
     bool promptToLaunch(KPRuntimeActionContext&);
 
+    // Before the first task, on the run's own copy of the action: tasks that stand for other tasks are
+    // replaced by copies of them (NO, after telling the user, when one cannot be found or includes
+    // itself), then the action's other workflows are appended behind a STOP as callable copies.
+    bool includeActions(KPRuntimeActionContext&);
+    bool linkWorkflows(KPRuntimeActionContext&);
+    // A task failed or was cancelled and the run goes on: inside a called copy, the run returns to its
+    // caller.
+    void maybeEndLinkedWorkflowForTask(KPTask&, KPRuntimeActionContext&);
+
 private:
     class RunClient;
+    static KPAction* runActionOf(const KPRuntimeActionContext&);
+    void failPreparation(KPRuntimeActionContext&, const KPAction&, const Orvex::String& message);
     void performActionInContextImpl(const Orvex::RefPtr<KPRuntimeActionContext>&, const Orvex::RefPtr<Orvex::Object>& delegate,
         const Orvex::RefPtr<Orvex::Object>& parent);
     void runEnded(KPRuntimeActionContext&, KPActionPerformerDelegate* delegate, int64_t result, KPTask* suspendedTask, bool parked,
