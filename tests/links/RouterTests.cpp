@@ -6,7 +6,10 @@
 #include "fs/FileSystem.h"
 #include "model/KPActionFolder.h"
 #include "model/KPSettings.h"
+#include "runtime/ClassBuilder.h"
 #include "runtime/Data.h"
+#include "services/KPAccount.h"
+#include "services/KPCustomAccountManager.h"
 #include "ui/Pasteboard.h"
 #include "utilities/KPDataValueHolder.h"
 #include "utilities/NSURLExtended.h"
@@ -17,6 +20,20 @@ using LinksTest::RouterTest;
 namespace {
 
 constexpr const char* lampUID = "3A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9";
+
+// An account waiting for the answer of its sign-in page, which comes back as a link.
+class SigningInAccount final : public KPAccount {
+    ORVEX_OBJECT(SigningInAccount, KPAccount)
+public:
+    bool handleOpenURL(const URL* url) override
+    {
+        if (!url->absoluteString().contains("signin-answer"))
+            return false;
+        answers.push_back(url->absoluteString());
+        return true;
+    }
+    std::vector<String> answers;
+};
 
 class Router : public RouterTest {
 public:
@@ -56,6 +73,8 @@ protected:
 };
 
 } // namespace
+
+ORVEX_DEFINE_CLASS(SigningInAccount)
 
 TEST_F(Router, ActionLinksAskUnlessTheLinkSaysNot)
 {
@@ -312,4 +331,19 @@ TEST_F(Router, FileLinksOfOtherDocumentsGoToTheOpenWithAction)
     auto* holder = arguments->get("$openWithActionUserInfo").as<KPDataValueHolder>();
     ASSERT_TRUE(holder);
     EXPECT_EQ(holder->uti(), "com.adobe.pdf");
+}
+
+TEST_F(Router, LinksThatNameNoActionReachTheAccountWaitingForThem)
+{
+    auto account = make<SigningInAccount>();
+    account->setId("signin-test");
+    auto manager = KPCustomAccountManager::customInstance();
+    manager->addAccount(account);
+    route("orvex://signin-answer?code=1");
+    route("https://example.org/signin-answer?code=2");
+    // An action link is the action's, whatever an account would make of it.
+    route("orvex://lamp?orvex-ask=0&signin-answer=3");
+    manager->removeAccount(account);
+    EXPECT_EQ(account->answers, (std::vector<String> { "orvex://signin-answer?code=1", "https://example.org/signin-answer?code=2" }));
+    EXPECT_EQ(onlyRun().first, lampUID);
 }
