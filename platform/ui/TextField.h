@@ -11,8 +11,9 @@ class TextFieldDelegate;
 // A single line of editable text ("UITextField"). Tapping it makes it the window's first responder;
 // typing (`insertText`, `deleteBackward`, `pressReturn`, what the keyboard or a test driver calls)
 // replaces the selection, counted in UTF-16 units and never splitting a surrogate pair, asks the
-// delegate first and reports EditingChanged. Secure entry shows bullets. Main thread only.
-class TextField final : public Control {
+// delegate first and reports EditingChanged. Secure entry shows bullets. Main thread only. Fields that
+// hold more than text (a token field's) override the editing calls.
+class TextField : public Control {
     ORVEX_OBJECT(TextField, Control)
 public:
     TextField() = default;
@@ -44,9 +45,9 @@ public:
     void setSelectedRange(TextRange);
     bool isEditing() const { return isFirstResponder(); }
 
-    void insertText(const String&);
+    virtual void insertText(const String&);
     // Removes the selection, else the character before the caret.
-    void deleteBackward();
+    virtual void deleteBackward();
     void pressReturn();
 
     bool canBecomeFirstResponder() const override { return isEnabled(); }
