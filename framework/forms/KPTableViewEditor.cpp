@@ -1,5 +1,9 @@
 #include "forms/KPTableViewEditor.h"
 
+#include "forms/KPSupplementalKeyboard.h"
+#include "forms/KPVariableClassChooser.h"
+#include "forms/KPVariableKeyboard.h"
+#include "forms/KPVariablesPopupViewController.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "model/KPVariableClass.h"
@@ -18,6 +22,7 @@ ORVEX_DEFINE_CLASS(KPTableViewEditor)
 namespace {
 
 constexpr auto caretPollInterval = std::chrono::milliseconds(500);
+constexpr auto textChangedDelay = std::chrono::milliseconds(100);
 
 template<typename Entries>
 auto* tagEntry(Entries& entries, int64_t tag)
@@ -42,7 +47,12 @@ KPTableViewEditor::KPTableViewEditor(TableView::Style style)
 {
 }
 
-KPTableViewEditor::~KPTableViewEditor() = default;
+KPTableViewEditor::~KPTableViewEditor()
+{
+    // The bar keeps a plain pointer to its screen.
+    if (m_supplementalKeyboard && m_supplementalKeyboard->tableViewEditor() == this)
+        m_supplementalKeyboard->setTableViewEditor(nullptr);
+}
 
 void KPTableViewEditor::save()
 {
@@ -58,6 +68,24 @@ void KPTableViewEditor::viewDidLoad()
     m_textFieldTags = prepareTextFieldTags();
     m_textComponentKeyboardTypes = prepareTextComponentKeyboardTypes();
     m_textComponentDefaultVariableClasses = prepareTextComponentDefaultVariableClasses();
+    m_supplementalKeyboard = createSupplementalKeyboard();
+    if (m_supplementalKeyboard)
+        m_supplementalKeyboard->setTableViewEditor(this);
+    updateVariableKeyboardBackgroundColor();
+}
+
+RefPtr<KPSupplementalKeyboard> KPTableViewEditor::createSupplementalKeyboard()
+{
+    return make<KPVariableKeyboard>();
+}
+
+void KPTableViewEditor::updateVariableKeyboardBackgroundColor()
+{
+    if (!m_supplementalKeyboard)
+        return;
+    m_supplementalKeyboard->setBackgroundColor(Appearance::currentInterfaceStyle() == InterfaceStyle::Dark
+            ? Color::create(0.1, 0.1, 0.1, 0.8)
+            : Color::create(209.0 / 255, 213.0 / 255, 217.0 / 255, 1));
 }
 
 void KPTableViewEditor::viewDidAppear(bool animated)
@@ -86,6 +114,9 @@ void KPTableViewEditor::traitCollectionDidChange(InterfaceStyle previous)
     m_textFieldSelBackground = nullptr;
     if (RefPtr<View> bound = boundTextComponent())
         bound->resignFirstResponder();
+    updateVariableKeyboardBackgroundColor();
+    if (m_supplementalKeyboard && m_supplementalKeyboard->textComponent())
+        reloadSupplementalKeyboardItems(*m_supplementalKeyboard->textComponent());
     tableView().reloadData();
 }
 
@@ -122,8 +153,17 @@ bool KPTableViewEditor::shouldReturn(TextField& field)
 
 bool KPTableViewEditor::shouldChangeCharacters(TextField&, TextRange, const String&)
 {
-    // The bar refilters 0.1 s after each keystroke, once it is attached.
+    askBarToRefilter();
     return true;
+}
+
+void KPTableViewEditor::askBarToRefilter()
+{
+    // Each keystroke asks once, after the text has changed; earlier asks are not cancelled.
+    RunLoop::main().postAfter(textChangedDelay, [bar = WeakPtr<KPSupplementalKeyboard>(m_supplementalKeyboard.get())] {
+        if (RefPtr<KPSupplementalKeyboard> keyboard = bar.strongRef())
+            keyboard->textChanged();
+    });
 }
 
 void KPTableViewEditor::textViewDidBeginEditing(TextView& textView)
@@ -138,6 +178,7 @@ void KPTableViewEditor::textViewDidEndEditing(TextView& textView)
 
 bool KPTableViewEditor::shouldChangeTextInRange(TextView&, TextRange, const String&)
 {
+    askBarToRefilter();
     return true;
 }
 
@@ -162,9 +203,18 @@ void KPTableViewEditor::textComponentDidBeginEditing(View& component)
     if (keyboardType(component) == 0) {
         stopChangeCaretPositionTimer();
         m_boundComponent = nullptr;
+        if (m_supplementalKeyboard) {
+            m_supplementalKeyboard->setTableViewEditor(nullptr);
+            m_supplementalKeyboard->setTextComponent(nullptr);
+        }
         return;
     }
     m_boundComponent = &component;
+    if (m_supplementalKeyboard) {
+        m_supplementalKeyboard->setTableViewEditor(this);
+        m_supplementalKeyboard->setTextComponent(RefPtr<View>(&component));
+        reloadSupplementalKeyboardItems(component);
+    }
     m_selectedTextRange = selectedTextRange(&component);
     startCaretPoll();
 }
@@ -175,6 +225,8 @@ void KPTableViewEditor::textComponentDidEndEditing(View& component)
         component.setBackgroundColor(nullptr);
     if (m_boundComponent.strongRef().get() == &component)
         m_boundComponent = nullptr;
+    if (m_supplementalKeyboard && m_supplementalKeyboard->textComponent().get() == &component)
+        m_supplementalKeyboard->setTextComponent(nullptr);
     stopChangeCaretPositionTimer();
 }
 
@@ -192,8 +244,9 @@ void KPTableViewEditor::updateCaretPosition()
     TextRange range = selectedTextRange(boundTextComponent().get());
     if (range == m_selectedTextRange)
         return;
-    // The bar hears of the move once it is attached; the range is kept for it meanwhile.
     m_selectedTextRange = range;
+    if (m_supplementalKeyboard)
+        m_supplementalKeyboard->caretPositionChanged();
 }
 
 void KPTableViewEditor::stopChangeCaretPositionTimer()
@@ -234,7 +287,7 @@ int64_t KPTableViewEditor::keyboardType(const View& component) const
     return entry ? entry->second : 0;
 }
 
-RefPtr<KPVariableClass> KPTableViewEditor::variableClass(const View& component) const
+RefPtr<KPVariableClass> KPTableViewEditor::variableClass(View& component)
 {
     auto* entry = tagEntry(m_textComponentDefaultVariableClasses, component.tag());
     return entry ? entry->second : nullptr;
@@ -250,9 +303,50 @@ std::vector<String> KPTableViewEditor::getSupplementalKeyboardItems(View& compon
     return KPAction::sortVariables(listVariables(component));
 }
 
-std::vector<String> KPTableViewEditor::variableProperties(const String&, String&, RefPtr<KPVariableClass>&)
+void KPTableViewEditor::reloadSupplementalKeyboardItems(View& component)
+{
+    if (!m_supplementalKeyboard)
+        return;
+    std::vector<Value> items;
+    for (String& name : getSupplementalKeyboardItems(component))
+        items.emplace_back(std::move(name));
+    m_supplementalKeyboard->setItems(std::move(items));
+}
+
+std::vector<String> KPTableViewEditor::variableProperties(const String&, String*, RefPtr<KPVariableClass>*)
 {
     return {};
+}
+
+RefPtr<KPVariableClass> KPTableViewEditor::substituteVariableClass(const KPVariableClass*, const String&)
+{
+    return nullptr;
+}
+
+void KPTableViewEditor::showVariablesPopup(const String& prefix, const std::vector<String>& variables,
+    RefPtr<KPVariableClass> variableClass, const String& title, View& sourceView, Rect sourceRect)
+{
+    auto* keyboard = dynamic_cast<KPVariableKeyboard*>(m_supplementalKeyboard.get());
+    if (!keyboard)
+        return;
+    KPVariablesPopupViewController::present(*this, prefix, variables, std::move(variableClass), title, *keyboard, sourceView, sourceRect, this);
+}
+
+void KPTableViewEditor::showVariableClassPopup(RefPtr<KPVariableClass> variableClass, const String& title, View& sourceView, Rect sourceRect)
+{
+    RefPtr<KPVariableKeyboard> keyboard(dynamic_cast<KPVariableKeyboard*>(m_supplementalKeyboard.get()));
+    KPVariableClassChooser::present(*this, this, std::move(variableClass), title, std::move(keyboard), sourceView, sourceRect, this);
+}
+
+void KPTableViewEditor::variableClassChooser(KPVariableClassChooser& chooser, bool finished)
+{
+    if (chooser.variableClass())
+        variableClassChooserFinished(*chooser.variableClass(), finished);
+}
+
+std::optional<ModalPresentationStyle> KPTableViewEditor::adaptivePresentationStyleForPresentationController(PopoverPresentationController&)
+{
+    return ModalPresentationStyle::None;
 }
 
 KPTableViewEditor::VariableClasses KPTableViewEditor::prepareTextComponentDefaultVariableClasses()
@@ -261,11 +355,6 @@ KPTableViewEditor::VariableClasses KPTableViewEditor::prepareTextComponentDefaul
 }
 
 RefPtr<KPVariableClass> KPTableViewEditor::variableType(const String&)
-{
-    return nullptr;
-}
-
-RefPtr<KPVariableClass> KPTableViewEditor::substituteVariableClass(const String&)
 {
     return nullptr;
 }

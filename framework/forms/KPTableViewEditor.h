@@ -1,6 +1,9 @@
 #pragma once
 
+#include "forms/KPVariableClassChooserDelegate.h"
+#include "forms/KPVariableKeyboardEditor.h"
 #include "loop/Timer.h"
+#include "ui/PopoverPresentationController.h"
 #include "ui/TableViewController.h"
 #include "ui/TextFieldDelegate.h"
 #include "ui/TextViewDelegate.h"
@@ -13,21 +16,26 @@ class TextField;
 class TextView;
 } // namespace Orvex
 
+class KPSupplementalKeyboard;
 class KPVariableClass;
 
 // The base of every editor screen: a table whose rows hold text fields and text views (text components),
 // with one life for all of them: fill the form from the model (`toForm`), let the person edit, check
 // (`canClose`), write back (`fromForm`) and close. It tracks whether an edit changed anything (`dirty`),
 // moves focus to the next tagged component on Return, switches a text field's alignment while it is
-// edited, and keeps the keyboard bar of the edited component told of caret moves (polled every 0.5 s)
-// and of text changes (0.1 s after each).
+// edited, and owns the keyboard bar (by default the variable keyboard): the bar is attached to the edited
+// component when its keyboard type is not 0 and is told of caret moves (polled every 0.5 s) and of text
+// changes (0.1 s after each); the screen presents the bar's variables popup and type chooser.
 //
 // Text components are known by their view tags: `textFieldTags` is the order of Return navigation and
 // the keyboard types (0: no bar; 1 variables; 2 macro text; 5 the screen's own keys; 6 type declarations;
 // 7 read-only variable names) are kept per tag. Main thread only.
 class KPTableViewEditor : public Orvex::TableViewController
     , public Orvex::TextFieldDelegate
-    , public Orvex::TextViewDelegate {
+    , public Orvex::TextViewDelegate
+    , public KPVariableKeyboardEditor
+    , public KPVariableClassChooserDelegate
+    , public Orvex::PopoverPresentationControllerDelegate {
     ORVEX_OBJECT(KPTableViewEditor, Orvex::TableViewController)
 public:
     using KeyboardTypes = std::vector<std::pair<int64_t, int64_t>>;
@@ -71,20 +79,34 @@ public:
 
     // The keyboard type of the component's tag, 0 when it has none.
     int64_t keyboardType(const Orvex::View& component) const;
-    Orvex::RefPtr<KPVariableClass> variableClass(const Orvex::View& component) const;
+    Orvex::RefPtr<KPVariableClass> variableClass(Orvex::View& component) override;
     // Whether the bar may switch between variables and macro text for the component.
-    virtual bool allowSwitchKeyboardType(Orvex::View&) { return false; }
-    // The type that applies while the bar is in its automatic mode.
-    virtual int64_t keyboardType(Orvex::View& component, const Orvex::String& variable, const Orvex::String& textAtCaret);
+    bool allowSwitchKeyboardType(Orvex::View&) override { return false; }
+    // The type that applies while the bar is in its automatic mode: the component's own.
+    int64_t keyboardType(Orvex::View& component, const Orvex::String& variable, const Orvex::String& textAtCaret) override;
     // The variable names offered for a component, and what the bar lists: those names sorted.
     virtual std::vector<Orvex::String> listVariables(Orvex::View&) { return {}; }
     virtual std::vector<Orvex::String> getSupplementalKeyboardItems(Orvex::View&);
-    // For a variable expression: the property names that may follow it, with the resolved variable and
-    // its class through the two out-arguments (left untouched by the base).
-    virtual std::vector<Orvex::String> variableProperties(
-        const Orvex::String& expression, Orvex::String& returnVariable, Orvex::RefPtr<KPVariableClass>& returnVariableType);
+    void reloadSupplementalKeyboardItems(Orvex::View&);
+    // The base knows no properties, variable types or stand-in classes.
+    std::vector<Orvex::String> variableProperties(const Orvex::String& expression, Orvex::String* returnVariable,
+        Orvex::RefPtr<KPVariableClass>* returnVariableType) override;
     virtual Orvex::RefPtr<KPVariableClass> variableType(const Orvex::String&);
-    virtual Orvex::RefPtr<KPVariableClass> substituteVariableClass(const Orvex::String&);
+    Orvex::RefPtr<KPVariableClass> substituteVariableClass(const KPVariableClass*, const Orvex::String& variable) override;
+
+    // The keyboard bar, made once when the view loads.
+    const Orvex::RefPtr<KPSupplementalKeyboard>& supplementalKeyboard() const { return m_supplementalKeyboard; }
+    virtual Orvex::RefPtr<KPSupplementalKeyboard> createSupplementalKeyboard();
+    // Dark grey, slightly translucent, in the dark appearance; light grey otherwise.
+    void updateVariableKeyboardBackgroundColor();
+    void showVariablesPopup(const Orvex::String& prefix, const std::vector<Orvex::String>& variables,
+        Orvex::RefPtr<KPVariableClass>, const Orvex::String& title, Orvex::View& sourceView, Orvex::Rect sourceRect) override;
+    void showVariableClassPopup(
+        Orvex::RefPtr<KPVariableClass>, const Orvex::String& title, Orvex::View& sourceView, Orvex::Rect sourceRect) override;
+    void variableClassChooser(KPVariableClassChooser&, bool finished) override;
+    // Popovers stay popovers on phones.
+    std::optional<Orvex::ModalPresentationStyle> adaptivePresentationStyleForPresentationController(
+        Orvex::PopoverPresentationController&) override;
 
     // Whether the edited component gets the editing background and text fields switch alignment.
     virtual bool shouldAdjustTextComponentStyle() const { return true; }
@@ -126,10 +148,12 @@ private:
     void beginTextEditing(Orvex::View&, const Orvex::String& text);
     void endTextEditing(Orvex::View&, const Orvex::String& text);
     void startCaretPoll();
+    void askBarToRefilter();
 
     std::vector<int64_t> m_textFieldTags;
     KeyboardTypes m_textComponentKeyboardTypes;
     VariableClasses m_textComponentDefaultVariableClasses;
+    Orvex::RefPtr<KPSupplementalKeyboard> m_supplementalKeyboard;
     Orvex::Timer m_changeCaretPositionTimer;
     Orvex::TextRange m_selectedTextRange;
     Orvex::String m_oldText;

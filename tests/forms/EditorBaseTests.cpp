@@ -1,3 +1,4 @@
+#include "forms/KPSupplementalKeyboard.h"
 #include "forms/KPTableViewEditor.h"
 #include "model/KPVariableClass.h"
 #include "runtime/Dictionary.h"
@@ -10,6 +11,15 @@
 using namespace Orvex;
 
 namespace {
+
+// A bar that counts what its screen tells it.
+class RecordingBar final : public KPSupplementalKeyboard {
+public:
+    void textChanged() override { ++textChanges; }
+    void caretPositionChanged() override { ++caretMoves; }
+    int textChanges { 0 };
+    int caretMoves { 0 };
+};
 
 // An editor whose table holds text fields tagged 1 to 4 (keyboard types 2, 0, 1, 1) and a text view
 // tagged 5, and which records its edit cycle.
@@ -25,6 +35,9 @@ public:
     void fromForm() override { steps.push_back("fromForm"); }
     void close() override { steps.push_back("close"); }
     bool shouldManageTextChange() const override { return manageTextChange; }
+    RefPtr<KPSupplementalKeyboard> createSupplementalKeyboard() override { return make<RecordingBar>(); }
+    std::vector<String> listVariables(View&) override { return { "b", "a" }; }
+    RecordingBar& bar() { return static_cast<RecordingBar&>(*supplementalKeyboard()); }
 
     void viewDidLoad() override
     {
@@ -195,4 +208,35 @@ TEST_F(EditorBase, ANavigationQueryFocusesTheTaggedFieldWhenTheScreenAppears)
     ASSERT_TRUE(root().presentViewController(editor, false));
     drain();
     EXPECT_FALSE(presenter->window()->firstResponder());
+}
+
+TEST_F(EditorBase, TheBarFollowsTheEditedComponentAndRefiltersAfterEachKeystroke)
+{
+    field(1).becomeFirstResponder();
+    EXPECT_EQ(field(1).inputAccessoryView().get(), editor->supplementalKeyboard().get());
+    EXPECT_EQ(editor->bar().tableViewEditor(), static_cast<KPVariableKeyboardEditor*>(editor.get()));
+    EXPECT_EQ(editor->bar().items(), (std::vector<Value> { "a", "b" }));
+
+    field(1).insertText("x");
+    later(0.05);
+    field(1).insertText("y");
+    field(1).insertText("z");
+    EXPECT_EQ(editor->bar().textChanges, 0);
+    later(0.06);
+    EXPECT_EQ(editor->bar().textChanges, 1);
+    later(0.1);
+    EXPECT_EQ(editor->bar().textChanges, 3);
+
+    // The poll sees the caret that typing moved once; an unchanged selection tells the bar nothing.
+    later(0.5);
+    EXPECT_EQ(editor->bar().caretMoves, 1);
+    later(0.5);
+    EXPECT_EQ(editor->bar().caretMoves, 1);
+    field(1).setSelectedRange({ 0, 0 });
+    later(0.5);
+    EXPECT_EQ(editor->bar().caretMoves, 2);
+
+    field(2).becomeFirstResponder();
+    EXPECT_FALSE(editor->bar().textComponent());
+    EXPECT_FALSE(editor->bar().tableViewEditor());
 }

@@ -111,7 +111,10 @@ TEST_F(VariableKeyboardTest, CommandKeysEditTheText)
         std::u16string text;
         std::u16string expected;
         size_t expectedCaret;
+        TextRange selection { static_cast<size_t>(-1), 0 };
     } cases[] {
+        { "index over a selection: the caret between the brackets", KPVariableKeyboardType::Variables, Filter::Command::index,
+            u"abc", u"a[]c", 2, { 1, 1 } },
         { "index in Variables", KPVariableKeyboardType::Variables, Filter::Command::index, u"list", u"list[]", 5 },
         { "index in Macro", KPVariableKeyboardType::Macro, Filter::Command::index, u"$(list", u"$(list[]", 7 },
         { "property", KPVariableKeyboardType::Variables, Filter::Command::property, u"list", u"list.", 5 },
@@ -126,6 +129,8 @@ TEST_F(VariableKeyboardTest, CommandKeysEditTheText)
         SCOPED_TRACE(test.title);
         editor.type = test.type;
         type(String(test.text));
+        if (test.selection.location != static_cast<size_t>(-1))
+            field->setSelectedRange(test.selection);
         keyboard->setTextComponentText(Filter::prefixedCommandVariable(String(test.command)), false);
         EXPECT_EQ(field->text(), String(test.expected));
         EXPECT_EQ(field->selectedRange().location, test.expectedCaret);
