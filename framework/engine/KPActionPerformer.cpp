@@ -49,16 +49,21 @@ void KPActionPerformer::addDelegate(const RefPtr<Object>& delegate)
         return;
     std::lock_guard lock(m_delegatesLock);
     m_delegates.push_back(delegate);
+    m_hasDelegates = true;
 }
 
 void KPActionPerformer::removeDelegate(const Object* delegate)
 {
     std::lock_guard lock(m_delegatesLock);
     std::erase_if(m_delegates, [&](const auto& member) { return member.get() == delegate; });
+    m_hasDelegates = !m_delegates.empty();
 }
 
 std::vector<RefPtr<Object>> KPActionPerformer::delegateSnapshot() const
 {
+    // Asked twice a task: an empty list costs no lock.
+    if (!m_hasDelegates.load(std::memory_order_acquire))
+        return {};
     std::lock_guard lock(m_delegatesLock);
     return m_delegates;
 }

@@ -210,6 +210,7 @@ private:
     Orvex::RefPtr<KPActionPerformerQueue> m_queue;
     mutable std::mutex m_delegatesLock;
     std::vector<Orvex::RefPtr<Orvex::Object>> m_delegates;
+    std::atomic<bool> m_hasDelegates { false };
     std::atomic<bool> m_performInProgress { false };
     std::atomic<int64_t> m_actionPerformType { 0 };
     mutable std::mutex m_schedulerLock;
