@@ -1,17 +1,27 @@
-// The performer around the run loop. Target: a one-task action queued and run to its end in under
-// 100 µs of engine overhead (queue hand-out, run thread, start and end steps), one run after the other.
+// The performer around the run loop. Targets: a one-task action queued and run to its end in under
+// 100 µs of engine overhead (queue hand-out, run thread, start and end steps), one run after the other,
+// with the p50 and p99 of each run's time from queue to end reported beside the mean; and the
+// 100,000-step dispatch workflow of the flow benchmark run through the whole performer within 1.2x of
+// the bare loop.
 
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerDelegate.h"
+#include "engine/KPFlatWorkflow.h"
+#include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
+#include "engine/KPWorkflowRunner.h"
+#include "engine/KPWorkflowRunnerClient.h"
+#include "engine/KPLocalActionContext.h"
 #include "model/KPAction.h"
 #include "model/KPActionIcon.h"
-#include "engine/KPLocalActionContext.h"
 #include "runtime/ClassBuilder.h"
+#include "runtime/Dictionary.h"
 #include "support/BenchSupport.h"
+#include "support/FlowWorkload.h"
 #include "support/TemporaryFolder.h"
-#include "tasks/flow/KPTask_Comment.h"
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -19,6 +29,8 @@
 using namespace Orvex;
 
 namespace {
+
+constexpr int64_t itemCount = 10000;
 
 OrvexBench::TemporaryFolder& dataRoot()
 {
@@ -29,25 +41,37 @@ OrvexBench::TemporaryFolder& dataRoot()
 // Wakes the benchmark when a run has ended.
 class EndSignal final : public Object, public KPActionPerformerDelegate {
 public:
-    void performEnded(KPRuntimeActionContext*, int64_t) override
+    void performEnded(KPRuntimeActionContext*, int64_t result) override
     {
         {
             std::lock_guard lock(m_lock);
             ++m_ended;
+            m_lastResult = result;
         }
         m_condition.notify_one();
     }
-    void waitFor(int64_t count)
+    int64_t waitFor(int64_t count)
     {
         std::unique_lock lock(m_lock);
         m_condition.wait(lock, [&] { return m_ended >= count; });
+        return m_lastResult;
     }
 
 private:
     std::mutex m_lock;
     std::condition_variable m_condition;
     int64_t m_ended { 0 };
+    int64_t m_lastResult { -1 };
 };
+
+double percentile(std::vector<double>& samples, double fraction)
+{
+    if (samples.empty())
+        return 0;
+    size_t index = std::min(samples.size() - 1, size_t(fraction * double(samples.size())));
+    std::nth_element(samples.begin(), samples.begin() + std::ptrdiff_t(index), samples.end());
+    return samples[index];
+}
 
 void BM_QueueAndRunOneTaskAction(benchmark::State& state)
 {
@@ -58,14 +82,61 @@ void BM_QueueAndRunOneTaskAction(benchmark::State& state)
     auto signal = make<EndSignal>();
     performer->setActive(true);
     int64_t runs = 0;
+    std::vector<double> latencies;
+    latencies.reserve(size_t(state.max_iterations));
     for (auto _ : state) {
+        auto queued = std::chrono::steady_clock::now();
         performer->queueAction(action, nullptr, nullptr, signal);
         signal->waitFor(++runs);
+        latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - queued).count());
     }
     performer->setActive(false);
     state.SetItemsProcessed(runs);
+    state.counters["p50_us"] = percentile(latencies, 0.50);
+    state.counters["p99_us"] = percentile(latencies, 0.99);
 }
-BENCHMARK(BM_QueueAndRunOneTaskAction)->Iterations(10000);
+BENCHMARK(BM_QueueAndRunOneTaskAction)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+
+RefPtr<KPAction> dispatchAction()
+{
+    return KPAction::actionWithUid("3C8B2E4F-6A1D-4B7E-9F20-1A2B3C4D5E6F", "Dispatch", nullptr, 0, nullptr,
+        KPTasks::tasksWithTaskArray(OrvexBench::dispatchLoopTasks()), nullptr);
+}
+
+// The same workflow as the flow benchmark's dispatch loop, on the bare loop: the peer.
+void BM_DispatchLoopBare(benchmark::State& state)
+{
+    setenv("ORVEX_HOME", dataRoot().path().c_str(), 1);
+    auto action = dispatchAction();
+    KPFlatWorkflow workflow(KPWorkflowRunner::tasksForRun(*action));
+    auto context = KPRuntimeActionContext::initWithAction(action);
+    KPWorkflowRunner::prepareRunContext(*context, *action);
+    context->setValueForVariable(String("items"), Value(OrvexBench::numberList(itemCount)));
+    KPWorkflowRunnerClient client;
+    for (auto _ : state) {
+        context->setCurrentTaskIndex(0);
+        benchmark::DoNotOptimize(KPWorkflowRunner(*context, workflow, client).run().result);
+    }
+}
+BENCHMARK(BM_DispatchLoopBare)->Unit(benchmark::kMillisecond);
+
+// The same workflow queued and run through the performer: clone, run thread, delegates, logs, end steps.
+void BM_DispatchLoopThroughThePerformer(benchmark::State& state)
+{
+    setenv("ORVEX_HOME", dataRoot().path().c_str(), 1);
+    auto action = dispatchAction();
+    auto performer = make<KPActionPerformer>();
+    auto signal = make<EndSignal>();
+    performer->setActive(true);
+    auto items = OrvexBench::numberList(itemCount);
+    int64_t runs = 0;
+    for (auto _ : state) {
+        performer->queueAction(action, Dictionary::create({ { String("items"), Value(items) } }), nullptr, signal);
+        benchmark::DoNotOptimize(signal->waitFor(++runs));
+    }
+    performer->setActive(false);
+}
+BENCHMARK(BM_DispatchLoopThroughThePerformer)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -73,5 +144,7 @@ int main(int argc, char** argv)
 {
     OrvexBench::RatioTable table;
     table.compareLimit("queue and run a one-task action", "BM_QueueAndRunOneTaskAction", 100e-6);
+    table.comparePeer("100,000 steps through the performer, against the bare loop", "BM_DispatchLoopThroughThePerformer",
+        "BM_DispatchLoopBare", 1.2);
     return table.run(argc, argv);
 }

@@ -15,6 +15,7 @@
 #include "model/KPActionIcon.h"
 #include "runtime/Array.h"
 #include "support/BenchSupport.h"
+#include "support/FlowWorkload.h"
 #include "support/TemporaryFolder.h"
 #include "tasks/flow/KPTask_Comment.h"
 #include "tasks/flow/KPTask_ControlFlowBlock.h"
@@ -102,29 +103,10 @@ struct Prepared {
     }
 };
 
-RefPtr<KPTask> comment()
-{
-    auto task = KPTask::newTask<KPTask_Comment>(1);
-    task->setDefaultValue(Value("note"));
-    return task;
-}
-
-RefPtr<Array> items(int64_t count)
-{
-    auto list = Array::create();
-    for (int64_t i = 0; i < count; ++i)
-        list->append(Value(i));
-    return list;
-}
-
-// A For Each whose body of nine steps does nothing of its own: ten steps a pass with the loop's block end.
 std::unique_ptr<Prepared> emptyLoop(int64_t count)
 {
-    std::vector<RefPtr<KPTask>> body;
-    for (int i = 0; i < 9; ++i)
-        body.push_back(comment());
-    auto prepared = std::make_unique<Prepared>(std::vector<RefPtr<KPTask>> { KPTask_ForEach::forEachWithLoopVariable("item", "items", body) });
-    prepared->context->setValueForVariable(String("items"), Value(items(count)));
+    auto prepared = std::make_unique<Prepared>(OrvexBench::dispatchLoopTasks());
+    prepared->context->setValueForVariable(String("items"), Value(OrvexBench::numberList(count)));
     return prepared;
 }
 
@@ -133,10 +115,10 @@ std::unique_ptr<Prepared> workingLoop(int64_t count)
 {
     auto set = KPTask::newTask<KPTask_InitVariables>(1);
     set->setStatements(Array::create({ Value(KPNamedValue::valueWithName("last", "item")) }));
-    auto branch = KPTask_If::ifWithExpression("$item >= 0", { comment(), comment() }, { comment() });
+    auto branch = KPTask_If::ifWithExpression("$item >= 0", { OrvexBench::commentTask(), OrvexBench::commentTask() }, { OrvexBench::commentTask() });
     auto prepared = std::make_unique<Prepared>(std::vector<RefPtr<KPTask>> {
-        KPTask_ForEach::forEachWithLoopVariable("item", "items", { set, branch, comment(), comment(), comment(), comment() }) });
-    prepared->context->setValueForVariable(String("items"), Value(items(count)));
+        KPTask_ForEach::forEachWithLoopVariable("item", "items", { set, branch, OrvexBench::commentTask(), OrvexBench::commentTask(), OrvexBench::commentTask(), OrvexBench::commentTask() }) });
+    prepared->context->setValueForVariable(String("items"), Value(OrvexBench::numberList(count)));
     return prepared;
 }
 

@@ -1,6 +1,8 @@
 #include "engine/KPActionPerformer.h"
 
 #include "engine/KPActionPerformerQueue.h"
+#include "engine/KPActionPerformerScheduler.h"
+#include "engine/KPProgressDisplay.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "loop/RunLoop.h"
 #include "loop/Thread.h"
@@ -23,6 +25,8 @@ KPActionPerformer::KPActionPerformer()
 KPActionPerformer::~KPActionPerformer()
 {
     m_queue->setActive(false);
+    if (hasScheduler())
+        scheduler().setActive(false);
     std::lock_guard lock(m_runLock);
     m_performingThread.reset();
     m_retiredThreads.clear();
@@ -32,13 +36,6 @@ RefPtr<KPActionPerformer> KPActionPerformer::actionPerformer()
 {
     static const RefPtr<KPActionPerformer> performer = make<KPActionPerformer>();
     return performer;
-}
-
-void KPActionPerformer::setActive(bool active)
-{
-    if (!active)
-        m_queue->removeAllQueuedActions();
-    m_queue->setActive(active);
 }
 
 bool KPActionPerformer::active() const
@@ -52,16 +49,21 @@ void KPActionPerformer::addDelegate(const RefPtr<Object>& delegate)
         return;
     std::lock_guard lock(m_delegatesLock);
     m_delegates.push_back(delegate);
+    m_hasDelegates = true;
 }
 
 void KPActionPerformer::removeDelegate(const Object* delegate)
 {
     std::lock_guard lock(m_delegatesLock);
     std::erase_if(m_delegates, [&](const auto& member) { return member.get() == delegate; });
+    m_hasDelegates = !m_delegates.empty();
 }
 
 std::vector<RefPtr<Object>> KPActionPerformer::delegateSnapshot() const
 {
+    // Asked twice a task: an empty list costs no lock.
+    if (!m_hasDelegates.load(std::memory_order_acquire))
+        return {};
     std::lock_guard lock(m_delegatesLock);
     return m_delegates;
 }

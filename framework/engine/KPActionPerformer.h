@@ -1,11 +1,14 @@
 #pragma once
 
 #include "engine/KPActionPerformerDelegate.h"
+#include "loop/Timer.h"
+#include "runtime/Date.h"
 #include "runtime/Object.h"
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace Orvex {
@@ -20,6 +23,11 @@ class KPAction;
 class KPActionBase;
 class KPActionContext;
 class KPActionPerformerQueue;
+class KPActionPerformerScheduler;
+class KPProgressDisplay;
+namespace Orvex {
+class AlertController;
+}
 class KPRuntimeActionContext;
 class KPSharedData;
 class KPTask;
@@ -40,10 +48,28 @@ public:
     ~KPActionPerformer() override;
     static Orvex::RefPtr<KPActionPerformer> actionPerformer();
 
-    // NO first drops every queued run; then starts or stops the queue's thread.
+    // NO first drops every queued run; then starts or stops the queue's thread, and the scheduler's
+    // (but in the action and intents extensions, which run nothing in the background).
     void setActive(bool);
     bool active() const;
     KPActionPerformerQueue& queue() const { return *m_queue; }
+    // Made and loaded on first use.
+    KPActionPerformerScheduler& scheduler();
+    void resumeScheduler();
+    void forcePerformActionInBackground(const KPAction&);
+    void forcePerformActionInBackground(const KPAction&, Orvex::RefPtr<Orvex::Dictionary> arguments);
+    // The action open in the host's editor: the scheduler never runs it.
+    Orvex::String editedActionUID() const;
+    void setEditedActionUID(const Orvex::String&);
+    Orvex::String skipActionUID();
+    void setSkipActionUID(const Orvex::String&);
+
+    // Users of the background resources (the location monitor while the host is in the background): the
+    // first starts the queue, the last stops it and writes everything out.
+    void initResourcesForBackgroundActionPerforming();
+    void releaseResourcesForBackgroundActionPerforming();
+    void resetResourcesForBackgroundActionPerformingCounter();
+    int32_t resourcesForBackgroundActionPerformingCounter() const;
 
     // The performer's own delegate list; the same object may be added twice.
     void addDelegate(const Orvex::RefPtr<Orvex::Object>&);
@@ -55,6 +81,11 @@ public:
         const Orvex::RefPtr<Orvex::Object>& parent, const Orvex::RefPtr<Orvex::Object>& delegate);
     // The host support may take the link; otherwise it waits in the queue for the router.
     bool queueActionURL(const Orvex::RefPtr<Orvex::URL>&);
+    // Runs the workflow that "orvex-workflow" names, when the action has it, else the action.
+    bool queueActionWithCustomWorkflow(const Orvex::RefPtr<Orvex::Object>& action, Orvex::RefPtr<Orvex::Dictionary> arguments,
+        const Orvex::RefPtr<Orvex::Object>& parent, const Orvex::RefPtr<Orvex::Object>& delegate);
+    // Queues the system action that sets the action's location trigger.
+    void setLocationForAction(const KPAction&);
     // Resumes a parked run.
     bool scheduleActionContext(const Orvex::RefPtr<KPRuntimeActionContext>&);
 
@@ -190,6 +221,23 @@ public:
 
     // The launch question for actions that came from outside; YES to run. Run thread.
     bool promptToLaunch(KPRuntimeActionContext&);
+    // Asks for the accesses the action needs and has not been granted; a denial does not stop the run
+    // (the tasks that need them fail). Run thread.
+    void checkActionAccessGranted(KPRuntimeActionContext&, KPActionPerformerDelegate* delegate);
+
+    // The guard of background runs (main thread): after 15 s the offer to stop the run, and while it
+    // runs a warning when a foreground run waits behind it.
+    void startGuardTimer();
+    void stopGuardTimer();
+    void promptToTerminateBackgroundAction();
+    void terminateBackgroundAction(const Orvex::String& uid);
+    void startBackgroundWarningTimer();
+    void stopBackgroundWarningTimer();
+    void showBackgroundWarning();
+    void hideBackgroundWarning();
+    static constexpr double guardInterval = 15.0;
+    static constexpr double backgroundWarningInterval = 1.0;
+    Orvex::RefPtr<Orvex::AlertController> terminateBackgroundActionAlertController() const;
 
     // Before the first task, on the run's own copy of the action: tasks that stand for other tasks are
     // replaced by copies of them (NO, after telling the user, when one cannot be found or includes
@@ -218,6 +266,9 @@ private:
     static void logActionPerformEnded(KPRuntimeActionContext&, int64_t result, bool parked, const Orvex::String& key,
         const Orvex::String& displayName);
     void performEnded(KPRuntimeActionContext&, KPActionPerformerDelegate* delegate, int64_t result);
+    void registerActionUsage(KPRuntimeActionContext&);
+    void showProgress(int64_t result, KPRuntimeActionContext&);
+    void popupLog(const KPAction&, const Orvex::String& key);
     void removeTemporaryFiles(KPRuntimeActionContext&);
     void saveSuspendedAction(KPRuntimeActionContext&, size_t index);
     void setPerformInProgress(bool);
@@ -229,17 +280,33 @@ private:
     void resumeActionForURL(const Orvex::URL&, const char* status);
     // Opens a reply in the caller's app after asking, or hands a link of our own scheme to the host.
     void returnToCaller(const Orvex::RefPtr<Orvex::URL>& reply, const Orvex::String& callerName, bool reportFailure);
+    void setPerformingTask(KPTask*);
+    bool hasScheduler() const;
     std::vector<Orvex::RefPtr<Orvex::Object>> delegateSnapshot() const;
     template<typename Call> void forEachDelegate(KPActionPerformerDelegate* own, Call&&);
 
     Orvex::RefPtr<KPActionPerformerQueue> m_queue;
     mutable std::mutex m_delegatesLock;
     std::vector<Orvex::RefPtr<Orvex::Object>> m_delegates;
+    std::atomic<bool> m_hasDelegates { false };
     std::atomic<bool> m_performInProgress { false };
+    std::atomic<int64_t> m_actionPerformType { 0 };
+    mutable std::mutex m_schedulerLock;
+    Orvex::RefPtr<KPActionPerformerScheduler> m_scheduler;
+    Orvex::String m_editedActionUID;
+    std::mutex m_resourcesLock;
+    int32_t m_resourcesForBackgroundActionPerformingCounter { 0 };
+    // Main thread: the guard's timers and question, the feedback display.
+    Orvex::Timer m_guardTimer;
+    Orvex::Timer m_backgroundWarningTimer;
+    Orvex::RefPtr<Orvex::AlertController> m_terminateBackgroundActionAlertController;
+    Orvex::RefPtr<KPProgressDisplay> m_progress;
     std::atomic<int32_t> m_contextUID { 0 };
     mutable std::mutex m_runLock;
     Orvex::String m_performingActionUID;
     Orvex::String m_performingActionDisplayName;
+    Orvex::RefPtr<KPTask> m_performingTask;
+    std::optional<Orvex::Date> m_performStartedDate;
     std::unique_ptr<Orvex::Thread> m_performingThread;
     // Run threads replaced before they were done with their last end steps; joined once finished.
     std::vector<std::unique_ptr<Orvex::Thread>> m_retiredThreads;

@@ -71,12 +71,13 @@ void KPActionPerformer::logActionLaunch(KPRuntimeActionContext& context, const S
 void KPActionPerformer::logTask(KPTask& task, KPRuntimeActionContext& context, const String& key, bool before)
 {
     const auto& names = KPVariableNames::shared();
+    Value collected = context.valueForVariable(names.errors);
     if (loggingAction(context)) {
         String text = before ? task.preLog() : task.postLog();
         if (!text.isEmpty())
             text = context.expandMacro(text, true);
         if (!before) {
-            if (auto* errors = context.valueForVariable(names.errors).as<Array>(); errors && !errors->isEmpty()) {
+            if (auto* errors = collected.as<Array>(); errors && !errors->isEmpty()) {
                 StringBuilder joined;
                 for (const auto& error : *errors) {
                     if (!joined.isEmpty())
@@ -89,7 +90,9 @@ void KPActionPerformer::logTask(KPTask& task, KPRuntimeActionContext& context, c
         if (!text.isEmpty())
             KPLogSupport::actionLog(key, format("%@ [%@] %@", { String(before ? "PERFORM >" : "PERFORM <"), task.displayTitle(), text }));
     }
-    context.setValueForVariable(names.errors, Value());
+    // Cleared only when set: an assignment at every step would cost the loop a write and a changed name.
+    if (collected)
+        context.setValueForVariable(names.errors, Value());
 }
 
 void KPActionPerformer::logTaskFailed(KPTask& task, KPRuntimeActionContext& context, const String& key, const String& message)

@@ -8,6 +8,7 @@
 #include "model/KPAction.h"
 #include "net/URL.h"
 #include "runtime/ClassBuilder.h"
+#include "runtime/Clock.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Exception.h"
 #include "runtime/Log.h"
@@ -210,7 +211,7 @@ bool KPActionPerformerQueue::hasLongWaitingForegroundActions() const
 {
     std::lock_guard lock(m_listLock);
     auto found = std::find_if(m_actionsQueue.begin(), m_actionsQueue.end(), [](const auto& e) { return e->isMainWorkflow(); });
-    return found != m_actionsQueue.end() && Entry::Clock::now() - (*found)->date() >= longWait;
+    return found != m_actionsQueue.end() && Orvex::Clock::monotonicNow() - (*found)->date() >= longWait;
 }
 
 void KPActionPerformerQueue::setActive(bool active)

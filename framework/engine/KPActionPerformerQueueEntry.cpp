@@ -6,6 +6,7 @@
 #include "model/KPAction.h"
 #include "net/URL.h"
 #include "runtime/ClassBuilder.h"
+#include "runtime/Clock.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
 
@@ -21,7 +22,7 @@ RefPtr<KPActionPerformerQueueEntry> KPActionPerformerQueueEntry::entryWithAction
     entry->m_arguments = std::move(arguments);
     entry->m_parent = std::move(parent);
     entry->m_delegate = std::move(delegate);
-    entry->m_date = Clock::now();
+    entry->m_date = Orvex::Clock::monotonicNow();
     return entry;
 }
 

@@ -17,6 +17,7 @@ class KPTasks;
 class KPActionPerformerQueueEntry final : public Orvex::Object {
     ORVEX_OBJECT(KPActionPerformerQueueEntry, Orvex::Object)
 public:
+    // The process clock's monotonic time, so that tests on virtual time see how long a run waited.
     using Clock = std::chrono::steady_clock;
 
     KPActionPerformerQueueEntry() = default;

@@ -5,7 +5,9 @@
 #include "crypto/UUID.h"
 #include "engine/KPActionPerformerPlaceholder.h"
 #include "engine/KPActionPerformerQueue.h"
+#include "engine/KPActionPerformerScheduler.h"
 #include "engine/KPFlatWorkflow.h"
+#include "engine/KPInUseRegistry.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTask.h"
 #include "engine/KPTasks.h"
@@ -21,6 +23,7 @@
 #include "model/KPInitializationAction.h"
 #include "model/KPOpaqueRecord.h"
 #include "model/KPRuntimeAction.h"
+#include "model/KPSettings.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Exception.h"
@@ -47,8 +50,16 @@ public:
     {
     }
 
-    void willPerformTask(KPRuntimeActionContext& context, KPTask& task) override { logTask(task, context, m_logKey, true); }
-    void didPerformTask(KPRuntimeActionContext& context, KPTask& task) override { logTask(task, context, m_logKey, false); }
+    void willPerformTask(KPRuntimeActionContext& context, KPTask& task) override
+    {
+        logTask(task, context, m_logKey, true);
+        m_performer.setPerformingTask(&task);
+    }
+    void didPerformTask(KPRuntimeActionContext& context, KPTask& task) override
+    {
+        m_performer.setPerformingTask(nullptr);
+        logTask(task, context, m_logKey, false);
+    }
     void taskFailed(KPRuntimeActionContext& context, KPTask& task, const String& message) override
     {
         logTaskFailed(task, context, m_logKey, message);
@@ -219,24 +230,14 @@ void KPActionPerformer::performActionInContext(
     });
 }
 
-void KPActionPerformer::setPerformInProgress(bool inProgress)
-{
-    if (m_performInProgress.load() == inProgress)
-        return;
-    if (!inProgress) {
-        std::lock_guard lock(m_runLock);
-        m_performingActionUID = {};
-        m_performingActionDisplayName = {};
-    }
-    m_performInProgress = inProgress;
-}
-
 void KPActionPerformer::performActionInContextImpl(
     const RefPtr<KPRuntimeActionContext>& context, const RefPtr<Object>& delegateObject, const RefPtr<Object>& parent)
 {
     auto started = std::chrono::steady_clock::now();
     auto* delegate = dynamic_cast<KPActionPerformerDelegate*>(delegateObject.get());
     context->adoptByCurrentThread();
+    // The store's clean-up keeps what the run holds (its folder, its variables' values) while it runs.
+    auto inUse = KPInUseRegistry::shared().registerRun(context);
     RefPtr<KPAction> action = runActionOf(*context);
     int64_t result = KPRuntimeActionContext::Success;
     RefPtr<KPTask> suspendedTask;
@@ -250,12 +251,14 @@ void KPActionPerformer::performActionInContextImpl(
             m_performingActionDisplayName = action->displayName();
         }
         KPWorkflowRunner::prepareRunContext(*context, *action);
+        m_actionPerformType = context->actionPerformType();
         setPerformInProgress(true);
         if (delegate)
             delegate->performStarted(context.get());
         performStarted(context.get());
         logActionLaunch(*context, key);
         if (promptToLaunch(*context)) {
+            checkActionAccessGranted(*context, delegate);
             RefPtr<KPTasks> workflow = action->isKindOf(KPInitializationAction::staticClass()) ? action->initializationTasks() : action->runtimeTasks();
             String missing;
             if (!includeActions(*context))
@@ -293,11 +296,17 @@ void KPActionPerformer::runEnded(KPRuntimeActionContext& context, KPActionPerfor
     KPTask* suspendedTask, bool parked, const String& key, const String& displayName)
 {
     // Whatever fails here, the queue's flag is released, or no later run would start.
+    RefPtr<KPAction> action = runActionOf(context);
     try {
         dismissPlaceholder(context);
         performEnded(context, delegate, result);
         handleXCallbackURL(context, result);
         logActionPerformEnded(context, result, parked, key, displayName);
+        registerActionUsage(context);
+        Value noFeedback = context.valueForVariable(VAR_TIP_NO_PERFORM_ENDED_FEEDBACK);
+        bool feedback = result != KPRuntimeActionContext::Suspended && !(noFeedback.isString() && noFeedback.string().equalsIgnoringCase("YES"));
+        if (feedback && action && !KPActionDataSource::dataSource()->isSystemAction(action.get()))
+            showProgress(result, context);
     } catch (const Exception& exception) {
         Log::exception(exception);
     } catch (const std::exception& exception) {
@@ -305,6 +314,8 @@ void KPActionPerformer::runEnded(KPRuntimeActionContext& context, KPActionPerfor
     }
     m_queue->setPerformInProgress(false);
     setPerformInProgress(false);
+    if (action)
+        popupLog(*action, key);
     if (suspendedTask) {
         // The suspending task finishes its work (a link to open) once the run has ended.
         auto completion = suspendedTask->completion();
@@ -345,10 +356,10 @@ void KPActionPerformer::performEnded(KPRuntimeActionContext& context, KPActionPe
 {
     auto* action = runActionOf(context);
     const auto& names = KPVariableNames::shared();
+    RefPtr<KPActionBase> found = action ? KPActionDataSource::dataSource()->actionByUID(action->uid()) : nullptr;
+    auto* stored = dynamic_cast<KPAction*>(found.get());
     if (action) {
         auto store = KPActionDataSource::dataSource();
-        RefPtr<KPActionBase> found = store->actionByUID(action->uid());
-        auto* stored = dynamic_cast<KPAction*>(found.get());
         if (stored && !store->isSystemAction(stored)) {
             if (action->isKindOf(KPInitializationAction::staticClass()))
                 stored->setInitialized(true);
@@ -370,6 +381,10 @@ void KPActionPerformer::performEnded(KPRuntimeActionContext& context, KPActionPe
     if (delegate)
         delegate->performEnded(&context, result);
     performEnded(&context, result);
+    if (hasScheduler()) {
+        if (auto changed = context.changedVariables())
+            scheduler().maybeResumeBackgroundActions(*changed, stored ? stored->family() : String());
+    }
 }
 
 void KPActionPerformer::removeTemporaryFiles(KPRuntimeActionContext& context)
@@ -390,6 +405,7 @@ void KPActionPerformer::saveSuspendedAction(KPRuntimeActionContext& context, siz
     context.setCurrentTaskIndex(int64_t(index) + 1);
     context.setValueForVariable(names.actionEditor, Value());
     context.storeToFile();
+    KPSettings::getInstance().setLastActionUUID(context.valueForVariable(names.uid).string());
 }
 
 bool KPActionPerformer::promptToLaunch(KPRuntimeActionContext& context)

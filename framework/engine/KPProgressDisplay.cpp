@@ -67,3 +67,45 @@ void KPProgressDisplay::setState(State state)
     std::lock_guard lock(m_lock);
     m_state = state;
 }
+
+namespace {
+
+struct InstalledProgressDisplays {
+    std::mutex lock;
+    RefPtr<KPProgressDisplay> shared;
+    KPProgressDisplay::Factory factory;
+};
+
+InstalledProgressDisplays& installedProgressDisplays()
+{
+    static InstalledProgressDisplays displays;
+    return displays;
+}
+
+} // namespace
+
+RefPtr<KPProgressDisplay> KPProgressDisplay::sharedInstance()
+{
+    auto& displays = installedProgressDisplays();
+    std::lock_guard lock(displays.lock);
+    return displays.shared;
+}
+
+RefPtr<KPProgressDisplay> KPProgressDisplay::create()
+{
+    auto& displays = installedProgressDisplays();
+    Factory factory;
+    {
+        std::lock_guard lock(displays.lock);
+        factory = displays.factory;
+    }
+    return factory ? factory() : nullptr;
+}
+
+void KPProgressDisplay::install(RefPtr<KPProgressDisplay> shared, Factory factory)
+{
+    auto& displays = installedProgressDisplays();
+    std::lock_guard lock(displays.lock);
+    displays.shared = std::move(shared);
+    displays.factory = std::move(factory);
+}

@@ -2,11 +2,12 @@
 
 #include "engine/KPBasicProgress.h"
 #include "runtime/Object.h"
+#include <functional>
 #include <mutex>
 
-// The progress display a job reports to: its texts and whether it is shown, done, failed or hidden.
-// This one keeps them and draws nothing, which is all a process without screens needs; a display
-// drawn on screen derives from it. Any thread may call it.
+// The progress display a job or the performer reports to: its texts and whether it is shown, done,
+// failed or hidden. This one keeps them and draws nothing, which is all a process without screens
+// needs; a display drawn on screen derives from it. Any thread may call it.
 class KPProgressDisplay : public Orvex::Object, public KPBasicProgress {
     ORVEX_OBJECT(KPProgressDisplay, Orvex::Object)
 public:
@@ -29,6 +30,14 @@ public:
     virtual void done() { setState(State::Done); }
     virtual void failed() { setState(State::Failed); }
     State state() const;
+
+    // What the performer shows of runs (the waiting warning, the feedback at a run's end) goes to the
+    // shared display and to new displays from the factory; both are null until a screen subsystem
+    // installs them, and then nothing is shown.
+    using Factory = std::function<Orvex::RefPtr<KPProgressDisplay>()>;
+    static Orvex::RefPtr<KPProgressDisplay> sharedInstance();
+    static Orvex::RefPtr<KPProgressDisplay> create();
+    static void install(Orvex::RefPtr<KPProgressDisplay> shared, Factory);
 
 private:
     void setState(State);

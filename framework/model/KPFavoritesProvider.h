@@ -29,6 +29,10 @@ public:
     // taken.
     virtual void reloadUsages();
 
+    // One use of the action, for the launcher's ordering; the launcher's provider records it (the base,
+    // which does not know the records' form, does nothing).
+    virtual void registerActionUsage(const Orvex::String& /* uid */) { }
+
     virtual Orvex::RefPtr<Orvex::Array> pinnedFavorites() const;
     virtual void setPinnedFavorites(const Orvex::RefPtr<Orvex::Array>&);
 };

@@ -16,9 +16,16 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Exception.h"
+#include "runtime/Set.h"
 #include "services/KPLogSupport.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
+#include "support/VirtualClock.h"
+#include "engine/KPProgressDisplay.h"
+#include "loop/Thread.h"
+#include "runtime/Clock.h"
+#include "model/KPFavoritesProvider.h"
+#include "model/KPSettings.h"
 #include "tasks/flow/KPTask_If.h"
 #include "ui/AlertController.h"
 #include "ui/Presenter.h"
@@ -65,6 +72,20 @@ public:
 private:
     int32_t m_result { 0 };
     Step m_step;
+};
+
+// Needs the reminders access (kind 3).
+class AccessProbe final : public KPTask {
+    ORVEX_OBJECT(AccessProbe, KPTask)
+public:
+    RefPtr<Set> accessRequired() const override { return Set::create({ Value(int64_t(3)) }, false); }
+};
+
+// Counts the uses the performer registers.
+class CountingFavorites final : public KPFavoritesProvider {
+public:
+    void registerActionUsage(const String& uid) override { uses.push_back(uid); }
+    std::vector<String> uses;
 };
 
 // Stands for the tasks it is given (a copy each time, as an included action's workflow is), or for
@@ -178,7 +199,9 @@ public:
     const String& failMessage() const { return m_failMessage; }
     const String& uid() const { return m_uid; }
     const Value& current() const { return m_current; }
+    bool accessGranted(KPRuntimeActionContext*) override { return m_grants; }
     bool m_throwOnStart { false };
+    bool m_grants { true };
 
 private:
     String m_name;
@@ -252,6 +275,7 @@ std::vector<String> actionUIDs(KPActionPerformerQueue& queue)
 ORVEX_DEFINE_CLASS(PerformerProbe)
 ORVEX_DEFINE_CLASS(IncludeProbe, b.conforms(KPIncludeTasks::protocolName))
 ORVEX_DEFINE_CLASS(CallProbe)
+ORVEX_DEFINE_CLASS(AccessProbe)
 ORVEX_DEFINE_CLASS(JournalDelegate, b.conforms(KPActionPerformerDelegate::protocolName))
 
 TEST_F(Performer, QueueOrdersForegroundBeforeBackgroundAndRefusesEqualRequests)
@@ -601,4 +625,200 @@ TEST_F(Performer, OtherWorkflowsRunOnlyWhenCalledAndAFailureInsideOneReturnsToTh
         // The stored action gains nothing.
         EXPECT_EQ(action->runtimeTasks()->tasks()->count(), c.main.size()) << c.name;
     }
+}
+
+namespace {
+
+// Records what the performer shows, for the shared display and for each display it makes.
+class RecordingDisplay final : public KPProgressDisplay {
+public:
+    void setTitle(const String& title) override { add("title " + title); }
+    void setSubTitle(const String& subtitle) override { add("subtitle " + subtitle); }
+    void show() override { add("show"); }
+    void hide() override { add("hide"); }
+    void done() override { add("done"); }
+    void failed() override { add("failed"); }
+    std::vector<String> calls() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_calls;
+    }
+
+private:
+    void add(String call)
+    {
+        std::lock_guard lock(m_lock);
+        m_calls.push_back(std::move(call));
+    }
+    mutable std::mutex m_lock;
+    std::vector<String> m_calls;
+};
+
+class InstalledDisplays {
+public:
+    InstalledDisplays()
+    {
+        KPProgressDisplay::install(shared, [this] { return made; });
+    }
+    ~InstalledDisplays() { KPProgressDisplay::install(nullptr, nullptr); }
+    RefPtr<RecordingDisplay> shared = make<RecordingDisplay>();
+    RefPtr<RecordingDisplay> made = make<RecordingDisplay>();
+};
+
+} // namespace
+
+TEST_F(Performer, TheGuardWarnsOfWaitingRunsAndOffersToStopALongBackgroundRun)
+{
+    OrvexTest::VirtualClock clock(OrvexTest::utc(2026, 3, 10, 12, 0, 0));
+    InstalledDisplays displays;
+    auto presenter = ScriptedPresenter::create();
+    Presenter::setCurrent(presenter);
+    std::atomic<bool> holding { false };
+    auto hold = PerformerProbe::create("hold", 0, [&](KPRuntimeActionContext&) {
+        holding = true;
+        RunLoop::main().wake();
+        // Held until the guard stops the run (with a real bound, so a fault cannot hang the suite).
+        for (int i = 0; i < 20000 && !Thread::isCurrentCancelled(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+    });
+    auto background = makeAction(uidA, { hold, PerformerProbe::create("after the hold") });
+    auto backgroundWorkflow = KPTasks::tasksWithTaskArray({ PerformerProbe::create("scheduled") });
+    backgroundWorkflow->setTasksType(8);
+    background->setWorkflows(Array::create({ Value(backgroundWorkflow) }));
+    background->setSkipActionPerformerPlaceHolder(true);
+    auto store = KPActionDataSource::dataSource();
+    store->addAction(background, nullptr);
+    auto foreground = makeAction(uidB, { PerformerProbe::create("foreground") });
+    foreground->setSkipActionPerformerPlaceHolder(true);
+
+    auto backgroundDelegate = JournalDelegate::create("background", m_journal);
+    auto foregroundDelegate = JournalDelegate::create("foreground", m_journal);
+    m_performer->setActive(true);
+    ASSERT_TRUE(m_performer->queueAction(background, Dictionary::create({ { String("$actionPerformType"), Value(int64_t(4)) } }), nullptr, backgroundDelegate));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return holding.load(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(m_performer->queueAction(foreground, nullptr, nullptr, foregroundDelegate));
+    RunLoop::main().runOnce();
+
+    // The foreground run has waited 5 s: the warning comes with the next tick of the 1 s timer.
+    Clock::advance(std::chrono::seconds(5));
+    RunLoop::main().runOnce();
+    EXPECT_EQ(displays.shared->calls(), (std::vector<String> { "title " + background->displayName(), "subtitle Waiting for background action...", "show" }));
+
+    // 15 s after the start: the offer to stop it; "No" asks again 15 s later.
+    presenter->tapActionWithTitle("No");
+    Clock::advance(std::chrono::seconds(10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return presenter->lastAlert() && !m_performer->terminateBackgroundActionAlertController(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(presenter->lastAlert()->message().contains("running in background for quite a long time"));
+    EXPECT_FALSE(backgroundDelegate->ended());
+    presenter->tapActionWithTitle("Yes");
+    // The foreground run waits until the alert that follows is closed.
+    presenter->tapActionWithTitle("OK");
+    Clock::advance(std::chrono::seconds(15));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return backgroundDelegate->ended() && foregroundDelegate->ended(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(presenter->lastAlert()->message().contains("has been disallowed to run in background"));
+
+    // Stopped after the task in progress; the action's background workflow is switched off.
+    auto lines = m_journal.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), String("background task after the hold")), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), String("foreground task foreground")), 1);
+    RefPtr<KPActionBase> stored = store->actionByUID(uidA);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(static_cast<KPAction*>(stored.get())->backgroundWorkflow()->disabled());
+    // The end of the background run hid the warning; only the foreground run gave end feedback.
+    // Bounded in real time: the virtual clock does not move on its own.
+    for (int i = 0; i < 500 && (displays.made->calls().size() < 2 || displays.shared->calls().back() != "hide"); ++i) {
+        RunLoop::main().runOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(displays.shared->calls().back(), String("hide"));
+    EXPECT_EQ(displays.made->calls(), (std::vector<String> { "show", "done" }));
+}
+
+TEST_F(Performer, TheAccessAlertGrantsForGoodOrForThisRunOnly)
+{
+    auto presenter = ScriptedPresenter::create();
+    Presenter::setCurrent(presenter);
+    auto store = KPActionDataSource::dataSource();
+    struct Case {
+        const char* button;
+        bool delegateAgrees;
+        bool grantedInStore;
+        int64_t result;
+    } cases[] = {
+        { "Deny", true, false, 1 },
+        { "Grant", false, false, 0 },
+        { "Grant", true, true, 0 },
+    };
+    for (const auto& c : cases) {
+        auto action = makeAction(uidA, { make<AccessProbe>() });
+        action->setSkipActionPerformerPlaceHolder(true);
+        store->addAction(action, nullptr);
+        auto delegate = JournalDelegate::create("own", m_journal);
+        delegate->m_grants = c.delegateAgrees;
+        size_t before = presenter->presentedAlerts().size();
+        presenter->tapActionWithTitle(c.button);
+        // Without the access the task fails, telling why.
+        if (c.result == 1)
+            presenter->tapActionWithTitle("OK");
+        m_performer->setActive(true);
+        ASSERT_TRUE(m_performer->queueAction(action, nullptr, nullptr, delegate));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->ended(); }, std::chrono::seconds(20)));
+        auto alerts = presenter->presentedAlerts();
+        ASSERT_GT(alerts.size(), before);
+        EXPECT_TRUE(alerts[before]->message().startsWith("The action requires access for the following services:\n")) << c.button;
+        EXPECT_EQ(delegate->result(), c.result) << c.button;
+        RefPtr<KPActionBase> stored = store->actionByUID(uidA);
+        auto granted = static_cast<KPAction*>(stored.get())->accessGranted();
+        EXPECT_EQ(granted && granted->count() > 0, c.grantedInStore) << c.button << c.delegateAgrees;
+        store->removeAction(stored, nullptr);
+        RunLoop::main().runUntil([&] { return !m_performer->queue().performInProgress(); }, std::chrono::seconds(5));
+    }
+    EXPECT_TRUE(presenter->failures().empty());
+}
+
+TEST_F(Performer, UsageCountsFinishedRunsAndFailedOnesOnlyWhenAsked)
+{
+    auto favorites = make<CountingFavorites>();
+    KPFavoritesProvider::setFavorites(favorites);
+    struct Case {
+        const char* name;
+        int32_t taskResult;
+        bool countFailed;
+        Value trackUsage;
+        bool counted;
+    } cases[] = {
+        { "success", 0, false, Value(), true },
+        { "finished by a stop", 4, false, Value(), true },
+        { "failed", 1, false, Value(), false },
+        { "failed, counted", 1, true, Value(), true },
+        { "not tracked", 0, false, Value(false), false },
+    };
+    for (const auto& c : cases) {
+        KPSettings::getInstance().setCountFailedActions(c.countFailed);
+        favorites->uses.clear();
+        auto arguments = Dictionary::create();
+        if (c.trackUsage)
+            arguments->set("$trackUsage", c.trackUsage);
+        run(makeAction(uidA, { PerformerProbe::create("task", c.taskResult) }), arguments);
+        EXPECT_EQ(favorites->uses.size(), c.counted ? 1u : 0u) << c.name;
+    }
+    KPSettings::getInstance().setCountFailedActions(false);
+    KPFavoritesProvider::setFavorites(nullptr);
+}
+
+TEST_F(Performer, AParkedRunIsTheLastActionAndKeepsItsPosition)
+{
+    auto park = PerformerProbe::create("park", 3, [](KPRuntimeActionContext& context) {
+        context.setHibernateAction(true);
+        return 3;
+    });
+    auto own = run(makeAction(uidA, { park, PerformerProbe::create("later") }));
+    EXPECT_EQ(own->result(), 3);
+    ASSERT_TRUE(UUID::isUUIDShaped(own->uid()));
+    EXPECT_EQ(KPSettings::getInstance().lastActionUUID(), own->uid());
+    auto parked = KPRuntimeActionContext::loadFromFile(own->uid());
+    ASSERT_TRUE(parked);
+    EXPECT_EQ(parked->currentTaskIndex(), 1);
+    EXPECT_FALSE(parked->valueForVariable("$actionEditor"));
 }
