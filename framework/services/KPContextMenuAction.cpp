@@ -3,6 +3,7 @@
 #include "image/Image.h"
 #include "runtime/ClassBuilder.h"
 #include "services/KPContextMenuActionGroup.h"
+#include "ui/MenuAction.h"
 
 using namespace Orvex;
 
@@ -74,4 +75,26 @@ int64_t KPContextMenuAction::alertActionStyle() const
 int64_t KPContextMenuAction::uiMenuElementAttributes() const
 {
     return m_style == Destructive ? Destructive : 0;
+}
+
+namespace {
+
+RefPtr<MenuAction> menuActionFor(KPContextMenuAction& entry, RefPtr<Image> image, const String& identifier, uint8_t attributes)
+{
+    auto action = MenuAction::create(entry.title(), std::move(image), identifier,
+        [entry = RefPtr<KPContextMenuAction>(&entry)](MenuAction&) { entry->perform(); });
+    action->setAttributes(attributes);
+    return action;
+}
+
+} // namespace
+
+RefPtr<MenuElement> KPContextMenuAction::previewAction()
+{
+    return menuActionFor(*this, nullptr, String(), previewActionStyle() == Destructive ? MenuAction::Destructive : 0);
+}
+
+RefPtr<MenuElement> KPContextMenuAction::uiMenuElement()
+{
+    return menuActionFor(*this, m_image, m_title, uiMenuElementAttributes() == Destructive ? MenuAction::Destructive : 0);
 }

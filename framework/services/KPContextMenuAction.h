@@ -6,13 +6,14 @@
 
 namespace Orvex {
 class Image;
-}
+class MenuElement;
+} // namespace Orvex
 
 class KPContextMenuActionGroup;
 
 // One titled entry of a context menu. A tree of entries and groups is shown as an action sheet
-// (KPContextMenuController) or another menu form; the shared `noAction` marker stands where an entry
-// does not apply and is left out by every form.
+// (KPContextMenuController), as preview actions or as a system menu (the toolkit's menus); the shared
+// `noAction` marker stands where an entry does not apply and is left out by every form.
 class KPContextMenuAction : public Orvex::Object {
     ORVEX_OBJECT(KPContextMenuAction, Orvex::Object)
 public:
@@ -44,6 +45,13 @@ public:
     int64_t previewActionStyle() const;
     int64_t alertActionStyle() const;
     int64_t uiMenuElementAttributes() const;
+
+    // The entry among a preview's actions: a menu action with the title and the preview style (a
+    // destructive one is marked so) that calls the handler; a group answers its preview group.
+    virtual Orvex::RefPtr<Orvex::MenuElement> previewAction();
+    // The entry in a system menu: a menu action with the title (also its identifier), the image and the
+    // menu attributes that calls the handler; a group answers its menu.
+    virtual Orvex::RefPtr<Orvex::MenuElement> uiMenuElement();
 
 private:
     int64_t m_style { Default };

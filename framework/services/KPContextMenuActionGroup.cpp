@@ -2,6 +2,7 @@
 
 #include "image/Image.h"
 #include "runtime/ClassBuilder.h"
+#include "ui/Menu.h"
 
 using namespace Orvex;
 
@@ -41,4 +42,26 @@ std::vector<RefPtr<KPContextMenuAction>> KPContextMenuActionGroup::shownActions(
             shown.push_back(action);
     }
     return shown;
+}
+
+RefPtr<Menu> KPContextMenuActionGroup::previewActionGroup()
+{
+    std::vector<RefPtr<MenuElement>> children;
+    for (auto& member : shownActions())
+        children.push_back(member->previewAction());
+    return Menu::create(title(), std::move(children));
+}
+
+RefPtr<MenuElement> KPContextMenuActionGroup::previewAction()
+{
+    return previewActionGroup();
+}
+
+RefPtr<MenuElement> KPContextMenuActionGroup::uiMenuElement()
+{
+    std::vector<RefPtr<MenuElement>> children;
+    for (auto& member : shownActions())
+        children.push_back(member->uiMenuElement());
+    return make<Menu>(parent() ? title() : String(), image(), String(), displaysInline() ? Menu::DisplayInline : 0,
+        std::move(children));
 }

@@ -3,17 +3,19 @@
 #include "runtime/Format.h"
 #include "services/KPContextMenuActionGroup.h"
 #include "ui/AlertController.h"
+#include "ui/BarButtonItem.h"
+#include "ui/PopoverPresentationController.h"
 
 using namespace Orvex;
 
 RefPtr<AlertController> KPContextMenuController::show(const RefPtr<KPContextMenuActionGroup>& group,
-    const RefPtr<Object>& buttonItem, const RefPtr<ViewController>& controller)
+    const RefPtr<BarButtonItem>& buttonItem, const RefPtr<ViewController>& controller)
 {
     return show(group, buttonItem, controller, String());
 }
 
 RefPtr<AlertController> KPContextMenuController::show(const RefPtr<KPContextMenuActionGroup>& group,
-    const RefPtr<Object>& buttonItem, const RefPtr<ViewController>& controller, const String& contextTitle)
+    const RefPtr<BarButtonItem>& buttonItem, const RefPtr<ViewController>& controller, const String& contextTitle)
 {
     if (!group || !controller)
         return nullptr;
@@ -33,6 +35,12 @@ RefPtr<AlertController> KPContextMenuController::show(const RefPtr<KPContextMenu
         sheet->addAction(AlertAction::create(member->title(), style, [member](AlertAction&) { member->perform(); }));
     }
     sheet->addAction(AlertAction::create("Cancel", AlertAction::Style::Cancel));
+    if (buttonItem) {
+        sheet->setModalPresentationStyle(ModalPresentationStyle::Popover);
+        PopoverPresentationController* popover = sheet->popoverPresentationController();
+        popover->setBarButtonItem(buttonItem);
+        popover->setDelegate(dynamic_cast<PopoverPresentationControllerDelegate*>(controller.get()));
+    }
     if (!controller->presentViewController(sheet, true))
         return nullptr;
     return sheet;

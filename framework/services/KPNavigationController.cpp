@@ -25,12 +25,11 @@ RefPtr<KPNavigationController> KPNavigationController::initWithRootViewControlle
     return navigation;
 }
 
-KPNavigationController::PresentationStyle KPNavigationController::presentationStyleFor(
-    int64_t projectType, UserInterfaceIdiom idiom)
+ModalPresentationStyle KPNavigationController::presentationStyleFor(int64_t projectType, UserInterfaceIdiom idiom)
 {
     if (projectType == KPProjectTypeMessagesExtension)
-        return Custom;
-    return idiom == UserInterfaceIdiom::Pad ? FormSheet : FullScreen;
+        return ModalPresentationStyle::Custom;
+    return idiom == UserInterfaceIdiom::Pad ? ModalPresentationStyle::FormSheet : ModalPresentationStyle::FullScreen;
 }
 
 bool KPNavigationController::presentViewController(
@@ -43,9 +42,9 @@ bool KPNavigationController::presentViewController(
         return false;
     }
     RefPtr<KPNavigationController> navigation = initWithRootViewController(std::move(controller));
-    PresentationStyle style
+    ModalPresentationStyle style
         = presentationStyleFor(KPOrvexSupport::orvexSupport()->projectType(), DeviceProfile::current().idiom);
     navigation->setModalPresentationStyle(style);
-    navigation->setModalInPresentation(style == FormSheet);
+    navigation->setModalInPresentation(style == ModalPresentationStyle::FormSheet);
     return parent->presentViewController(navigation, animated, std::move(completion));
 }

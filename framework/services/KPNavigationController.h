@@ -12,9 +12,6 @@ class KPIMessageFixTransitioningDelegate;
 class KPNavigationController final : public Orvex::NavigationController {
     ORVEX_OBJECT(KPNavigationController, Orvex::NavigationController)
 public:
-    // The platform's presentation styles used here.
-    enum PresentationStyle : int64_t { FullScreen = 0, FormSheet = 2, Custom = 4 };
-
     KPNavigationController();
     ~KPNavigationController() override;
     static Orvex::RefPtr<KPNavigationController> initWithRootViewController(Orvex::RefPtr<Orvex::ViewController>);
@@ -25,17 +22,10 @@ public:
         bool animated, Completion = {});
 
     // How a framework screen is presented in the executable of that project type on that device.
-    static PresentationStyle presentationStyleFor(int64_t projectType, Orvex::UserInterfaceIdiom);
+    static Orvex::ModalPresentationStyle presentationStyleFor(int64_t projectType, Orvex::UserInterfaceIdiom);
 
     Orvex::RefPtr<KPIMessageFixTransitioningDelegate> transitioningDelegate() const { return m_transitioningDelegate; }
-    PresentationStyle modalPresentationStyle() const { return m_modalPresentationStyle; }
-    void setModalPresentationStyle(PresentationStyle style) { m_modalPresentationStyle = style; }
-    // A sheet that a swipe does not dismiss.
-    bool isModalInPresentation() const { return m_isModalInPresentation; }
-    void setModalInPresentation(bool modal) { m_isModalInPresentation = modal; }
 
 private:
     Orvex::RefPtr<KPIMessageFixTransitioningDelegate> m_transitioningDelegate;
-    PresentationStyle m_modalPresentationStyle { FullScreen };
-    bool m_isModalInPresentation { false };
 };

@@ -23,6 +23,8 @@ enum class ModalPresentationStyle : int8_t {
     PageSheet = 1,
     FormSheet = 2,
     CurrentContext = 3,
+    // Laid out by the screen's own presentation controller.
+    Custom = 4,
     OverFullScreen = 5,
     OverCurrentContext = 6,
     Popover = 7,

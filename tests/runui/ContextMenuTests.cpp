@@ -2,6 +2,11 @@
 #include "services/KPContextMenuController.h"
 #include "services/KPInlineContextMenuActionGroup.h"
 #include "ui/AlertController.h"
+#include "ui/BarButtonItem.h"
+#include "ui/DeviceProfile.h"
+#include "ui/Menu.h"
+#include "ui/MenuAction.h"
+#include "ui/PopoverPresentationController.h"
 #include "ui/UITestSupport.h"
 
 using namespace Orvex;
@@ -98,4 +103,88 @@ TEST(ContextMenuStyles, EachFormGetsTheStyleItKnows)
         EXPECT_EQ(action->alertActionStyle(), c.alert);
         EXPECT_EQ(action->uiMenuElementAttributes(), c.menuAttributes);
     }
+}
+
+TEST(ContextMenuForms, PreviewActionsAndSystemMenusFollowTheTree)
+{
+    std::vector<std::string> chosen;
+    auto record = [&](KPContextMenuAction& action) { chosen.push_back(action.title().utf8()); };
+    auto nested = KPContextMenuActionGroup::actionGroupWithTitle("Share", { KPContextMenuAction::actionWithTitle("Copy", record) });
+    auto inlined = KPInlineContextMenuActionGroup::actionGroupWithTitle("Order", { KPContextMenuAction::actionWithTitle("Up", nullptr) });
+    auto top = KPContextMenuActionGroup::actionGroupWithTitle("List",
+        { KPContextMenuAction::actionWithTitle("Rename", record), KPContextMenuAction::noAction(),
+            KPContextMenuAction::actionWithTitle("Delete", KPContextMenuAction::Destructive, record), nested, inlined });
+
+    // A top-level menu has no title; nested ones have theirs, and an inline group says so.
+    auto menu = top->uiMenuElement();
+    ASSERT_TRUE(menu && menu->isKindOf(Menu::staticClass()));
+    auto& shown = static_cast<Menu&>(*menu);
+    EXPECT_TRUE(shown.title().isEmpty());
+    ASSERT_EQ(shown.children().size(), 4u);
+    EXPECT_EQ(shown.children()[0]->identifier(), String("Rename"));
+    EXPECT_EQ(static_cast<MenuAction&>(*shown.children()[1]).attributes(), MenuAction::Destructive);
+    EXPECT_EQ(static_cast<MenuAction&>(*shown.children()[0]).attributes(), 0);
+    EXPECT_EQ(shown.children()[2]->title(), String("Share"));
+    EXPECT_EQ(static_cast<Menu&>(*shown.children()[2]).options(), 0);
+    EXPECT_EQ(static_cast<Menu&>(*shown.children()[3]).options(), Menu::DisplayInline);
+    EXPECT_EQ(nested->uiMenuElement()->title(), String("Share"));
+
+    // Choosing reaches the handlers; an entry without one does nothing.
+    auto copy = shown.elementAtTitlePath({ "Share", "Copy" });
+    ASSERT_TRUE(copy);
+    static_cast<MenuAction&>(*copy).perform();
+    // An inline group's members stand in the menu's own list.
+    auto up = shown.elementAtTitlePath({ "Up" });
+    ASSERT_TRUE(up);
+    static_cast<MenuAction&>(*up).perform();
+    EXPECT_EQ(chosen, (std::vector<std::string> { "Copy" }));
+
+    // The preview group: titled, with the members' preview actions and nested groups.
+    auto preview = top->previewActionGroup();
+    EXPECT_EQ(preview->title(), String("List"));
+    ASSERT_EQ(preview->children().size(), 4u);
+    EXPECT_TRUE(preview->children()[0]->identifier().isEmpty());
+    EXPECT_EQ(static_cast<MenuAction&>(*preview->children()[1]).attributes(), MenuAction::Destructive);
+    static_cast<MenuAction&>(*preview->children()[1]).perform();
+    EXPECT_EQ(chosen.back(), "Delete");
+    EXPECT_EQ(preview->children()[2]->title(), String("Share"));
+
+    // Only the marker: an empty preview group and an empty menu.
+    auto empty = KPContextMenuActionGroup::actionGroupWithTitle("Empty", { KPContextMenuAction::noAction() });
+    EXPECT_TRUE(empty->previewActionGroup()->children().empty());
+    EXPECT_TRUE(static_cast<Menu&>(*empty->uiMenuElement()).children().empty());
+}
+
+namespace {
+
+class PopoverListening final : public ViewController, public PopoverPresentationControllerDelegate { };
+
+} // namespace
+
+TEST_F(ContextMenuTest, WithABarButtonItemTheSheetIsAPopoverAnchoredThere)
+{
+    ASSERT_TRUE(DeviceProfile::setCurrent("tablet-1024"));
+    struct Restore {
+        ~Restore() { DeviceProfile::setCurrent("phone-375"); }
+    } restore;
+    auto controller = make<PopoverListening>();
+    ASSERT_TRUE(root().presentViewController(controller, false));
+    drain();
+    auto item = BarButtonItem::withTitle("Menu", BarButtonItem::Style::Plain, nullptr);
+    auto group = KPContextMenuActionGroup::actionGroupWithTitle("A", { KPContextMenuAction::actionWithTitle("B", nullptr) });
+
+    auto sheet = KPContextMenuController::show(group, item, controller);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->modalPresentationStyle(), ModalPresentationStyle::Popover);
+    ASSERT_TRUE(sheet->popoverPresentationController());
+    EXPECT_EQ(sheet->popoverPresentationController()->barButtonItem(), item);
+    EXPECT_EQ(sheet->popoverPresentationController()->delegate(), static_cast<PopoverPresentationControllerDelegate*>(controller.get()));
+    EXPECT_TRUE(sheet->popoverPresentationController()->showsAsPopover());
+    sheet->selectAction(*sheet->actions().back());
+    drain();
+
+    // Without an item the sheet is presented as sheets are.
+    sheet = KPContextMenuController::show(group, nullptr, controller);
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->popoverPresentationController());
 }

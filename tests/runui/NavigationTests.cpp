@@ -35,16 +35,18 @@ TEST_F(NavigationTest, PresentationFollowsTheExecutableAndTheDevice)
     struct Case {
         int64_t projectType;
         const char* device;
-        KPNavigationController::PresentationStyle style;
+        ModalPresentationStyle style;
         bool modalInPresentation;
         bool fixesMessagesBars;
+        // Where the toolkit puts the screen in a window of 1024 × 768.
+        Size shown;
     };
     const Case cases[] = {
-        { KPProjectTypeApp, "phone-375", KPNavigationController::FullScreen, false, false },
-        { KPProjectTypeApp, "tablet-768", KPNavigationController::FormSheet, true, false },
-        { KPProjectTypeActionExtension, "tablet-1024", KPNavigationController::FormSheet, true, false },
-        { KPProjectTypeMessagesExtension, "phone-375", KPNavigationController::Custom, false, true },
-        { KPProjectTypeMessagesExtension, "tablet-768", KPNavigationController::Custom, false, true },
+        { KPProjectTypeApp, "phone-375", ModalPresentationStyle::FullScreen, false, false, { 1024, 768 } },
+        { KPProjectTypeApp, "tablet-768", ModalPresentationStyle::FormSheet, true, false, { 540, 620 } },
+        { KPProjectTypeActionExtension, "tablet-1024", ModalPresentationStyle::FormSheet, true, false, { 540, 620 } },
+        { KPProjectTypeMessagesExtension, "phone-375", ModalPresentationStyle::Custom, false, true, { 1024, 768 } },
+        { KPProjectTypeMessagesExtension, "tablet-768", ModalPresentationStyle::Custom, false, true, { 1024, 768 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.projectType << " " << c.device);
@@ -59,6 +61,7 @@ TEST_F(NavigationTest, PresentationFollowsTheExecutableAndTheDevice)
         EXPECT_EQ(framework.modalPresentationStyle(), c.style);
         EXPECT_EQ(framework.isModalInPresentation(), c.modalInPresentation);
         EXPECT_EQ(framework.transitioningDelegate() != nullptr, c.fixesMessagesBars);
+        EXPECT_EQ(framework.presentedFrameInWindowBounds({ {}, { 1024, 768 } }).size, c.shown);
         root().dismissViewController(false);
         drain();
     }
