@@ -17,6 +17,7 @@ int importCommand(const HostArguments&);
 int exportCommand(const HostArguments&);
 int snapshotCommand(const HostArguments&);
 int runCommand(const HostArguments&);
+int openCommand(const HostArguments&);
 
 namespace HostStore {
 

@@ -110,7 +110,9 @@ void TableView::rebuild()
             section.rowTops.push_back(height);
         } else
             height = m_rowHeight * static_cast<double>(section.rows);
-        section.height = section.headerHeight + height;
+        section.footer = m_delegate ? m_delegate->viewForFooterInSection(*this, index) : nullptr;
+        section.footerHeight = m_delegate ? m_delegate->heightForFooterInSection(*this, index).value_or(0) : 0;
+        section.height = section.headerHeight + height + section.footerHeight;
         y += section.height;
         m_sections.push_back(std::move(section));
     }
@@ -204,6 +206,10 @@ void TableView::layoutSubviews()
     m_visible = std::move(kept);
     for (auto& header : m_headers)
         header->removeFromSuperview();
+    for (const auto& section : m_sections) {
+        if (section.footer && section.footer->superview().get() == this)
+            section.footer->removeFromSuperview();
+    }
     size_t headerIndex = 0;
     for (size_t sectionIndex = 0; sectionIndex < m_sections.size(); ++sectionIndex) {
         const Section& section = m_sections[sectionIndex];
@@ -222,6 +228,11 @@ void TableView::layoutSubviews()
             addSubview(label);
         }
         double rowsTop = section.top + section.headerHeight;
+        if (section.footer) {
+            double footerTop = section.top + section.height - section.footerHeight;
+            section.footer->setFrame({ { 0, footerTop }, { bounds().size.width, section.footerHeight } });
+            addSubview(section.footer);
+        }
         size_t first = 0;
         if (section.rowTops.empty())
             first = top > rowsTop ? static_cast<size_t>((top - rowsTop) / m_rowHeight) : 0;

@@ -117,6 +117,8 @@ private:
         String header;
         double top { 0 };
         double headerHeight { 0 };
+        RefPtr<View> footer;
+        double footerHeight { 0 };
         // Row tops when the delegate gives heights; empty for uniform rows.
         std::vector<double> rowTops;
         double height { 0 };

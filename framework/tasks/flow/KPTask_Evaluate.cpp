@@ -102,6 +102,9 @@ KPTask_Evaluate::~KPTask_Evaluate() = default;
 const KPTask_Evaluate::Compiled& KPTask_Evaluate::compiled()
 {
     const Value& expression = defaultValue();
+    // The same text as last time, recognised without taking a reference to it.
+    if (m_compiled && expression.isString() && m_compiled->source.view().data() == expression.stringView().data())
+        return *m_compiled;
     String source = expression.isString() ? expression.string() : (expression ? expression.description() : String::empty());
     if (!m_compiled || (m_compiled->source.impl() != source.impl() && m_compiled->source != source))
         m_compiled = compile(source);
