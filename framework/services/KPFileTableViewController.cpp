@@ -25,15 +25,20 @@
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
 #include "ui/Appearance.h"
+#include "ui/BarButtonItem.h"
 #include "ui/Button.h"
 #include "ui/ContextualAction.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
+#include "ui/SearchBar.h"
 #include "ui/Storyboard.h"
 #include "ui/SystemColors.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
 #include "ui/TextField.h"
+#include "ui/Toolbar.h"
 #include "utilities/NSDateExtended.h"
 #include "utilities/UIColorExtended.h"
 #include "utilities/UIImageExtended.h"
@@ -49,8 +54,6 @@ namespace {
 
 constexpr const char* progressCellIdentifier = "progressCell";
 constexpr const char* folderCellIdentifier = "folderCell";
-constexpr double fileBarHeight = 44;
-constexpr double fileSearchHeight = 40;
 
 // The parts of a search text and whether a file needs all of them.
 struct FileSearchTerms {
@@ -180,60 +183,49 @@ void KPFileTableViewController::loadView()
 {
     auto level = make<KPControllerRootView>(KPScreenCalls::weakCall(*this, &KPFileTableViewController::layoutLevel));
     level->setBackgroundColor(SystemColors::white());
-    m_titleLabel = make<Label>();
-    m_titleLabel->setTextAlignment(TextAlignment::Center);
-    m_titleLabel->setFont(Font::named("System Bold", 17));
-    m_titleLabel->setAccessibilityIdentifier("title");
     m_promptLabel = make<Label>();
     m_promptLabel->setTextAlignment(TextAlignment::Center);
     m_promptLabel->setFont(Font::named("System", 13));
     m_promptLabel->setTextColor(SystemColors::gray());
     m_promptLabel->setText(m_prompt);
-    m_leftButton = make<Button>();
-    m_doneButton = make<Button>();
-    m_doneButton->setAccessibilityIdentifier("done");
-    m_searchField = make<TextField>();
-    m_searchField->setPlaceholder("Search");
-    m_searchField->setAccessibilityIdentifier("search");
     m_tableView = make<TableView>();
-    m_trashButton = make<Button>();
-    m_trashButton->setTitle("Delete");
-    m_trashButton->setAccessibilityIdentifier("trash");
-    m_counterLabel = make<Label>();
-    m_counterLabel->setTextAlignment(TextAlignment::Center);
-    m_counterLabel->setAccessibilityIdentifier("counter");
-    m_actionsButton = make<Button>();
-    m_actionsButton->setTitle("Actions");
-    m_actionsButton->setAccessibilityIdentifier("actions");
+    m_searchController = make<SearchController>();
+    m_searchController->setSearchResultsUpdater(this);
+    m_searchController->setObscuresBackgroundDuringPresentation(false);
+    m_searchController->searchBar().setPlaceholder("Search");
+    m_searchController->searchBar().setAccessibilityIdentifier("search");
+    navigationItem().setSearchController(m_searchController);
 
     RefPtr<KPFileTableViewController> self(this);
     WeakPtr<KPFileTableViewController> weakSelf(self);
-    m_doneButton->addTarget(
-        KPScreenCalls::controlAction(*this, &KPFileTableViewController::done), ControlEvent::TouchUpInside);
-    m_trashButton->addTarget(
-        KPScreenCalls::controlAction(*this, &KPFileTableViewController::doTrash), ControlEvent::TouchUpInside);
-    m_actionsButton->addTarget(
-        KPScreenCalls::controlAction(*this, &KPFileTableViewController::showActions), ControlEvent::TouchUpInside);
-    m_leftButton->addTarget(
-        [weakSelf](Control&) {
-            RefPtr<KPFileTableViewController> level = weakSelf.strongRef();
-            if (!level)
-                return;
-            if (level->isRootLevel())
-                level->cancel();
-            else if (RefPtr<NavigationController> navigation = level->navigationController())
-                navigation->popViewController(true);
-        },
-        ControlEvent::TouchUpInside);
-    m_searchField->addTarget(
-        [weakSelf](Control& field) {
-            if (RefPtr<KPFileTableViewController> level = weakSelf.strongRef())
-                level->setSearchText(static_cast<TextField&>(field).text());
-        },
-        ControlEvent::EditingChanged);
+    auto itemAction = [this](void (KPFileTableViewController::*method)()) {
+        return KPScreenCalls::senderAction(*this, method);
+    };
+    auto item = [](const char* title, const char* identifier, BarButtonItem::Style style, BarButtonItem::Action action) {
+        auto made = BarButtonItem::withTitle(title, style, std::move(action));
+        made->setAccessibilityIdentifier(identifier);
+        return made;
+    };
+    m_doneItem = item("Done", "done", BarButtonItem::Style::Done, itemAction(&KPFileTableViewController::done));
+    m_leftItem = item("Cancel", "cancel", BarButtonItem::Style::Plain, [weakSelf](BarButtonItem&) {
+        RefPtr<KPFileTableViewController> level = weakSelf.strongRef();
+        if (!level)
+            return;
+        if (level->isRootLevel())
+            level->cancel();
+        else if (RefPtr<NavigationController> navigation = level->navigationController())
+            navigation->popViewController(true);
+    });
+    m_trashItem = item("Delete", "trash", BarButtonItem::Style::Plain, itemAction(&KPFileTableViewController::doTrash));
+    m_actionsItem = item("Actions", "actions", BarButtonItem::Style::Plain, itemAction(&KPFileTableViewController::showActions));
+    m_counterLabel = make<Label>();
+    m_counterLabel->setTextAlignment(TextAlignment::Center);
+    m_counterLabel->setAccessibilityIdentifier("counter");
+    auto space = [] { return BarButtonItem::withSystemItem(BarButtonItem::SystemItem::FlexibleSpace, {}); };
+    setToolbarItems({ m_trashItem, space(), BarButtonItem::withCustomView(m_counterLabel), space(), m_actionsItem });
 
-    for (const RefPtr<View>& part : std::initializer_list<RefPtr<View>> { m_titleLabel, m_promptLabel, m_leftButton,
-             m_doneButton, m_searchField, m_tableView, m_trashButton, m_counterLabel, m_actionsButton })
+    for (const RefPtr<View>& part : std::initializer_list<RefPtr<View>> {
+             m_promptLabel, RefPtr<View>(&m_searchController->searchBar()), m_tableView })
         level->addSubview(part);
     setView(level);
     updateBarButtons();
@@ -241,14 +233,17 @@ void KPFileTableViewController::loadView()
 
 void KPFileTableViewController::updateBarButtons()
 {
-    if (!m_doneButton)
+    if (!m_doneItem)
         return;
-    m_doneButton->setTitle(m_doneButtonTitle.isEmpty() ? String("Done") : m_doneButtonTitle);
+    m_doneItem->setTitle(m_doneButtonTitle.isEmpty() ? String("Done") : m_doneButtonTitle);
     // Deeper levels show the way back where the root has Cancel.
     bool root = isRootLevel();
-    m_leftButton->setTitle(
+    m_leftItem->setTitle(
         root ? (m_cancelButtonTitle.isEmpty() ? String("Cancel") : m_cancelButtonTitle) : String("Back"));
-    m_leftButton->setAccessibilityIdentifier(root ? "cancel" : "back");
+    m_leftItem->setAccessibilityIdentifier(root ? "cancel" : "back");
+    // New objects make the bar lay the buttons out again with their identifiers.
+    navigationItem().setLeftBarButtonItems({ m_leftItem });
+    navigationItem().setRightBarButtonItems({ m_doneItem });
 }
 
 void KPFileTableViewController::layoutLevel()
@@ -256,7 +251,6 @@ void KPFileTableViewController::layoutLevel()
     Rect area = view()->bounds();
     double width = area.size.width;
     double top = view()->safeAreaInsets().top;
-    double bottom = area.size.height - view()->safeAreaInsets().bottom;
     if (!m_prompt.isEmpty()) {
         m_promptLabel->setHidden(false);
         m_promptLabel->setFrame({ { 0, top }, { width, 20 } });
@@ -264,17 +258,12 @@ void KPFileTableViewController::layoutLevel()
     } else {
         m_promptLabel->setHidden(true);
     }
-    m_leftButton->setFrame({ { 8, top }, { 80, fileBarHeight } });
-    m_doneButton->setFrame({ { width - 88, top }, { 80, fileBarHeight } });
-    m_titleLabel->setFrame({ { 92, top }, { std::max(0.0, width - 184), fileBarHeight } });
-    top += fileBarHeight;
-    m_searchField->setFrame({ { 12, top + 4 }, { width - 24, fileSearchHeight - 8 } });
-    top += fileSearchHeight;
-    double barTop = bottom - fileBarHeight;
-    m_tableView->setFrame({ { 0, top }, { width, std::max(0.0, barTop - top) } });
-    m_trashButton->setFrame({ { 8, barTop }, { 80, fileBarHeight } });
-    m_actionsButton->setFrame({ { width - 88, barTop }, { 80, fileBarHeight } });
-    m_counterLabel->setFrame({ { 92, barTop }, { std::max(0.0, width - 184), fileBarHeight } });
+    SearchBar& searchBar = m_searchController->searchBar();
+    double searchHeight = searchBar.sizeThatFits({ width, 0 }).height;
+    searchBar.setFrame({ { 0, top }, { width, searchHeight } });
+    top += searchHeight;
+    double bottom = area.size.height - view()->safeAreaInsets().bottom;
+    m_tableView->setFrame({ { 0, top }, { width, std::max(0.0, bottom - top) } });
 }
 
 void KPFileTableViewController::viewDidLoad()
@@ -290,8 +279,8 @@ void KPFileTableViewController::viewDidLoad()
     m_tableView->registerCell(KPFileTableViewCell::reuseIdentifier, [] { return make<KPFileTableViewCell>(); });
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
-    m_trashButton->setHidden(!canDeleteFiles());
-    m_trashButton->setEnabled(false);
+    m_trashItem->setHidden(!canDeleteFiles());
+    m_trashItem->setEnabled(false);
 }
 
 void KPFileTableViewController::viewWillAppear(bool)
@@ -365,6 +354,13 @@ void KPFileTableViewController::dataChanged(const String& folder)
     });
 }
 
+void KPFileTableViewController::updateSearchResultsForSearchController(SearchController& controller)
+{
+    String text = controller.searchBar().text();
+    if (text != m_searchText)
+        setSearchText(text);
+}
+
 void KPFileTableViewController::setSearchText(const String& text)
 {
     m_searchText = text;
@@ -400,8 +396,6 @@ void KPFileTableViewController::updateTitle(const String& text)
     if (title.isEmpty())
         return;
     setTitle(title);
-    if (m_titleLabel)
-        m_titleLabel->setText(title);
 }
 
 RefPtr<Image> KPFileTableViewController::iconForFolder()
@@ -462,10 +456,13 @@ String KPFileTableViewController::selectionCounterText()
 
 void KPFileTableViewController::selectionChanged()
 {
-    if (!m_trashButton)
+    if (!m_trashItem)
         return;
-    m_trashButton->setEnabled(selectedFiles()->count() > 0);
+    m_trashItem->setEnabled(selectedFiles()->count() > 0);
     m_counterLabel->setText(selectionCounterText());
+    m_counterLabel->sizeToFit();
+    if (RefPtr<NavigationController> navigation = navigationController())
+        navigation->toolbar().setNeedsLayout();
 }
 
 size_t KPFileTableViewController::numberOfRowsInSection(TableView&, size_t)

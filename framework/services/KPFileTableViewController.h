@@ -1,18 +1,18 @@
 #pragma once
 
 #include "services/KPFileViewDataSource.h"
+#include "ui/SearchController.h"
 #include "ui/TableViewDataSource.h"
 #include "ui/TableViewDelegate.h"
 #include "ui/ViewController.h"
 #include <vector>
 
 namespace Orvex {
-class Button;
+class BarButtonItem;
 class Image;
 class Label;
 class Set;
 class TableView;
-class TextField;
 } // namespace Orvex
 
 class KPFileViewController;
@@ -27,7 +27,8 @@ class KPFileViewControllerDelegate;
 class KPFileTableViewController final : public Orvex::ViewController,
                                         public KPFileViewDataSourceDelegate,
                                         public Orvex::TableViewDataSource,
-                                        public Orvex::TableViewDelegate {
+                                        public Orvex::TableViewDelegate,
+                                        public Orvex::SearchResultsUpdating {
     ORVEX_OBJECT(KPFileTableViewController, Orvex::ViewController)
 public:
     KPFileTableViewController();
@@ -62,6 +63,7 @@ public:
     const Orvex::String& searchText() const { return m_searchText; }
     // What the search bar does on every change.
     void setSearchText(const Orvex::String&);
+    void updateSearchResultsForSearchController(Orvex::SearchController&) override;
 
     void selectAll();
     void selectNone();
@@ -138,12 +140,12 @@ private:
     Orvex::String m_previewCopyFolder;
 
     Orvex::RefPtr<Orvex::TableView> m_tableView;
-    Orvex::RefPtr<Orvex::Label> m_titleLabel;
+    // The navigation bar has no room for a prompt: it heads the level.
     Orvex::RefPtr<Orvex::Label> m_promptLabel;
-    Orvex::RefPtr<Orvex::Button> m_leftButton;
-    Orvex::RefPtr<Orvex::Button> m_doneButton;
-    Orvex::RefPtr<Orvex::TextField> m_searchField;
-    Orvex::RefPtr<Orvex::Button> m_trashButton;
+    Orvex::RefPtr<Orvex::SearchController> m_searchController;
+    Orvex::RefPtr<Orvex::BarButtonItem> m_leftItem;
+    Orvex::RefPtr<Orvex::BarButtonItem> m_doneItem;
+    Orvex::RefPtr<Orvex::BarButtonItem> m_trashItem;
     Orvex::RefPtr<Orvex::Label> m_counterLabel;
-    Orvex::RefPtr<Orvex::Button> m_actionsButton;
+    Orvex::RefPtr<Orvex::BarButtonItem> m_actionsItem;
 };

@@ -18,8 +18,8 @@ class KPFileViewDataSource;
 class KPFileViewController final : public Orvex::NavigationController {
     ORVEX_OBJECT(KPFileViewController, Orvex::NavigationController)
 public:
-    // The levels draw their own bars, so the stack's navigation bar stays hidden.
-    KPFileViewController() { setNavigationBarHidden(true); }
+    // Each level fills the stack's navigation bar and toolbar.
+    KPFileViewController() { setToolbarHidden(false); }
     // The browser of the "Utility" storyboard, its root level included.
     static Orvex::RefPtr<KPFileViewController> newInstance();
 

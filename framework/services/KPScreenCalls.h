@@ -23,4 +23,10 @@ template<typename Screen> Orvex::Control::Action controlAction(Screen& screen, v
     return [call = weakCall(screen, method)](Orvex::Control&) { call(); };
 }
 
+// An action whose sender is not needed, such as a bar button item's.
+template<typename Screen> auto senderAction(Screen& screen, void (Screen::*method)())
+{
+    return [call = weakCall(screen, method)](auto&) { call(); };
+}
+
 } // namespace KPScreenCalls

@@ -17,9 +17,11 @@
 #include "services/KPWebViewController.h"
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
+#include "ui/BarButtonItem.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
 #include "ui/Storyboard.h"
 #include "ui/Switch.h"
 #include "ui/SystemColors.h"
@@ -38,7 +40,6 @@ ORVEX_DEFINE_CLASS(KPShortcutViewController)
 
 namespace {
 
-constexpr double shortcutBarHeight = 44;
 constexpr double shortcutRowHeight = 44;
 constexpr const char* shortcutArgumentCell = "argumentCell";
 // The workflow types a background shortcut can start.
@@ -153,13 +154,16 @@ void KPShortcutViewController::loadView()
         screen->addSubview(made);
         return made;
     };
-    m_titleLabel = label("");
-    m_titleLabel->setTextAlignment(TextAlignment::Center);
-    m_titleLabel->setFont(Font::named("System Bold", 17));
-    m_cancelButton = button("Cancel", "cancel", &KPShortcutViewController::doCancel);
-    m_doneButton = button("Done", "done", &KPShortcutViewController::doDone);
-    m_backButton = button("Back", "back", &KPShortcutViewController::goBack);
-    m_helpButton = button("Help", "help", &KPShortcutViewController::doHelp);
+    auto item = [&](const char* title, const char* identifier, BarButtonItem::Style style,
+                    void (KPShortcutViewController::*method)()) {
+        auto made = BarButtonItem::withTitle(title, style, KPScreenCalls::senderAction(*this, method));
+        made->setAccessibilityIdentifier(identifier);
+        return made;
+    };
+    m_cancelItem = item("Cancel", "cancel", BarButtonItem::Style::Plain, &KPShortcutViewController::doCancel);
+    m_doneItem = item("Done", "done", BarButtonItem::Style::Done, &KPShortcutViewController::doDone);
+    m_backItem = item("Back", "back", BarButtonItem::Style::Plain, &KPShortcutViewController::goBack);
+    setToolbarItems({ item("Help", "help", BarButtonItem::Style::Plain, &KPShortcutViewController::doHelp) });
     m_nameField = make<TextField>();
     m_nameField->setPlaceholder("Name");
     m_nameField->setAccessibilityIdentifier("name");
@@ -202,14 +206,20 @@ bool KPShortcutViewController::isFirstOfStack() const
 void KPShortcutViewController::viewWillAppear(bool)
 {
     view();
-    // The screen draws its own bar with its own back button.
-    if (RefPtr<NavigationController> navigation = navigationController())
-        navigation->setNavigationBarHidden(true);
-    // An existing shortcut pushed onto another screen's stack is left by the way back, which saves it.
-    bool pushedEdit = !isFirstOfStack() && !m_isNew;
-    m_cancelButton->setHidden(pushedEdit);
-    m_doneButton->setHidden(pushedEdit);
-    m_backButton->setHidden(!pushedEdit);
+    if (RefPtr<NavigationController> navigation = navigationController()) {
+        navigation->setNavigationBarHidden(false);
+        if (!m_stackToolbarHidden)
+            m_stackToolbarHidden = navigation->isToolbarHidden();
+        navigation->setToolbarHidden(false);
+    }
+    // An existing shortcut pushed onto another screen's stack is left by its own way back, which saves it.
+    if (!isFirstOfStack() && !m_isNew) {
+        navigationItem().setLeftBarButtonItems({ m_backItem });
+        navigationItem().setRightBarButtonItems({});
+    } else {
+        navigationItem().setLeftBarButtonItems({ m_cancelItem });
+        navigationItem().setRightBarButtonItems({ m_doneItem });
+    }
     if (m_needsForm) {
         m_needsForm = false;
         toForm();
@@ -217,16 +227,20 @@ void KPShortcutViewController::viewWillAppear(bool)
     view()->setNeedsLayout();
 }
 
+void KPShortcutViewController::viewWillDisappear(bool)
+{
+    // The screen below gets the stack's toolbar back as it had it.
+    RefPtr<NavigationController> navigation = navigationController();
+    if (navigation && m_stackToolbarHidden)
+        navigation->setToolbarHidden(*m_stackToolbarHidden);
+    m_stackToolbarHidden.reset();
+}
+
 void KPShortcutViewController::layoutScreen()
 {
     Rect area = view()->bounds();
     double width = area.size.width;
-    double top = view()->safeAreaInsets().top;
-    m_cancelButton->setFrame({ { 8, top }, { 80, shortcutBarHeight } });
-    m_backButton->setFrame({ { 8, top }, { 80, shortcutBarHeight } });
-    m_doneButton->setFrame({ { width - 88, top }, { 80, shortcutBarHeight } });
-    m_titleLabel->setFrame({ { 92, top }, { std::max(0.0, width - 184), shortcutBarHeight } });
-    top += shortcutBarHeight + 8;
+    double top = view()->safeAreaInsets().top + 8;
     m_nameField->setFrame({ { 16, top }, { width - 32, 36 } });
     top += 44;
     auto row = [&](Label& label, Switch& toggle, bool shown) {
@@ -248,9 +262,8 @@ void KPShortcutViewController::layoutScreen()
     m_argumentsLabel->setFrame({ { 16, top }, { width - 80, shortcutRowHeight } });
     m_addArgumentButton->setFrame({ { width - 52, top + 6 }, { 32, 32 } });
     top += shortcutRowHeight;
-    double bottom = area.size.height - view()->safeAreaInsets().bottom - shortcutBarHeight;
+    double bottom = area.size.height - view()->safeAreaInsets().bottom;
     m_argumentsTable->setFrame({ { 0, top }, { width, std::max(0.0, bottom - top) } });
-    m_helpButton->setFrame({ { 8, bottom }, { 80, shortcutBarHeight } });
 }
 
 void KPShortcutViewController::toForm()
@@ -261,7 +274,6 @@ void KPShortcutViewController::toForm()
         name = KPRuntimeActionContext::initWithAction(m_action)->expandMacro(m_action->name());
     nameField().setText(name);
     setTitle(m_isNew ? "New Shortcut" : "Shortcut");
-    m_titleLabel->setText(title());
     if (RefPtr<NavigationController> navigation = navigationController())
         navigation->setTitle(title());
     m_siriSwitch->setOn(edited->siriShortcut());

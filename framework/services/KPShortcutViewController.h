@@ -3,9 +3,11 @@
 #include "runtime/Value.h"
 #include "ui/TableViewDataSource.h"
 #include "ui/ViewController.h"
+#include <optional>
 
 namespace Orvex {
 class Array;
+class BarButtonItem;
 class Button;
 class Label;
 class Switch;
@@ -74,6 +76,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool) override;
+    void viewWillDisappear(bool) override;
 
     size_t numberOfRowsInSection(Orvex::TableView&, size_t) override;
     Orvex::RefPtr<Orvex::TableViewCell> cellForRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
@@ -101,11 +104,11 @@ private:
     bool m_closed { false };
     Orvex::RefPtr<Orvex::Array> m_arguments;
 
-    Orvex::RefPtr<Orvex::Label> m_titleLabel;
-    Orvex::RefPtr<Orvex::Button> m_cancelButton;
-    Orvex::RefPtr<Orvex::Button> m_doneButton;
-    Orvex::RefPtr<Orvex::Button> m_backButton;
-    Orvex::RefPtr<Orvex::Button> m_helpButton;
+    Orvex::RefPtr<Orvex::BarButtonItem> m_cancelItem;
+    Orvex::RefPtr<Orvex::BarButtonItem> m_doneItem;
+    Orvex::RefPtr<Orvex::BarButtonItem> m_backItem;
+    // Whether the stack showed its toolbar before this screen came on top.
+    std::optional<bool> m_stackToolbarHidden;
     Orvex::RefPtr<Orvex::TextField> m_nameField;
     Orvex::RefPtr<Orvex::Label> m_siriLabel;
     Orvex::RefPtr<Orvex::Switch> m_siriSwitch;

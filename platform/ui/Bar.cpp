@@ -45,6 +45,8 @@ RefPtr<View> Bar::makeButton(BarButtonItem& item)
     if (item.tintColor())
         button->setTintColor(item.tintColor());
     button->setEnabled(item.isEnabled());
+    if (!item.accessibilityIdentifier().isNull())
+        button->setAccessibilityIdentifier(item.accessibilityIdentifier());
     RefPtr<BarButtonItem> protect(&item);
     button->addTarget([protect](Control&) { protect->tap(); }, ControlEvent::TouchUpInside);
     button->sizeToFit();

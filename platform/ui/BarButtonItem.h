@@ -48,6 +48,9 @@ public:
     void setTintColor(RefPtr<Color> color) { m_tintColor = std::move(color); }
     int64_t tag() const { return m_tag; }
     void setTag(int64_t tag) { m_tag = tag; }
+    // Given to the button that shows the item, so that tests and assistive tools find it.
+    const String& accessibilityIdentifier() const { return m_accessibilityIdentifier; }
+    void setAccessibilityIdentifier(const String& identifier) { m_accessibilityIdentifier = identifier; }
     RefPtr<Menu> menu() const;
     void setMenu(RefPtr<Menu>);
     RefPtr<View> customView() const;
@@ -73,6 +76,7 @@ private:
     bool m_isHidden { false };
     RefPtr<Color> m_tintColor;
     int64_t m_tag { 0 };
+    String m_accessibilityIdentifier;
     RefPtr<Menu> m_menu;
     RefPtr<View> m_customView;
     Action m_action;

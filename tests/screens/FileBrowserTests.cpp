@@ -13,6 +13,7 @@
 #include "services/KPLocalStorageFileViewDataSource.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
+#include "ui/Label.h"
 #include "ui/ScreenDriver.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
@@ -225,14 +226,20 @@ TEST_F(FileBrowser, SelectAllNoneAndInvertWorkOnTheShownFiles)
 TEST_F(FileBrowser, CounterShowsCountAndSummedSize)
 {
     auto level = openTree();
-    auto& trash = static_cast<Button&>(*find("trash").get());
-    EXPECT_FALSE(trash.isHidden());
-    EXPECT_FALSE(trash.isEnabled());
+    // The toolbar makes its buttons again as its items change.
+    auto trashEnabled = [&] {
+        presenter->window()->update();
+        RefPtr<View> trash = find("trash");
+        return trash && static_cast<Button&>(*trash).isEnabled();
+    };
+    ASSERT_TRUE(find("trash"));
+    EXPECT_FALSE(trashEnabled());
     EXPECT_EQ(level->selectionCounterText(), "");
 
     tap(*level, "beta.log");
     EXPECT_EQ(level->selectionCounterText(), "1 | 0.0B");
-    EXPECT_TRUE(trash.isEnabled());
+    EXPECT_TRUE(trashEnabled());
+    EXPECT_EQ(static_cast<Label&>(*find("counter")).text(), "1 | 0.0B");
     tap(*level, "alpha.txt");
     tap(*level, "gamma.txt");
     EXPECT_EQ(level->selectionCounterText(), "3 | 11.00 B");

@@ -277,12 +277,14 @@ TEST_F(ShortcutScreen, APushedEditSavesOnTheWayBack)
     ScreenDriver driver(presenter->window());
     EXPECT_FALSE(driver.findByIdentifier("done"));
     EXPECT_FALSE(driver.findByIdentifier("cancel"));
+    EXPECT_TRUE(driver.findByIdentifier("help")) << "in the stack's toolbar";
     screen->nameField().setText("New");
     ASSERT_TRUE(driver.tapIdentifier("back"));
     ASSERT_TRUE(runUntil([&] { return delegate.calls == 1; }));
     EXPECT_EQ(delegate.finished, existing);
     EXPECT_EQ(existing->name(), "New");
     EXPECT_EQ(stack->topViewController(), stack->viewControllers().front());
+    EXPECT_TRUE(stack->isToolbarHidden()) << "the screen below has the stack as it was";
 }
 
 TEST_F(ShortcutScreen, AddingAnArgumentNeedsANameAndAValue)

@@ -13,6 +13,7 @@
 #include "ui/Window.h"
 #include "utilities/UIWebViewExtended.h"
 #include "web/WebView.h"
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -291,21 +292,37 @@ TEST_F(WebScreen, AFailingScriptShowsItsError)
     EXPECT_TRUE(waitFor([&] { return screen->title() == "One"; })) << "the page stays";
 }
 
-TEST(WebViewWithoutDisplay, SaysPagesCannotBeShown)
+TEST(WebViewWithoutEngine, SaysPagesCannotBeShown)
 {
-    if (!std::getenv("ORVEX_TEST_WEB_WITHOUT_DISPLAY")) {
-        // GTK starts once per process, so the check runs in a fresh one without a display.
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY ORVEX_TEST_WEB_WITHOUT_DISPLAY=1 "
-            + std::filesystem::read_symlink("/proc/self/exe").string()
-            + " --gtest_filter=WebViewWithoutDisplay.SaysPagesCannotBeShown 2>&1; echo exit=$?";
-        std::string output = OrvexTest::commandOutput(command);
-        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
-        EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    // The engine starts once per process, so each case runs in a fresh one.
+    struct Case {
+        const char* name;
+        const char* environment;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "no display", "-u DISPLAY -u WAYLAND_DISPLAY", "There is no display to show web pages on." },
+        { "no web module", "DISPLAY=:99 ORVEX_WEB_MODULE=/nonexistent/liborvex-web.so", "The web engine is not installed." },
+    };
+    const char* running = std::getenv("ORVEX_TEST_WEB_CASE");
+    if (!running) {
+        for (const auto& testCase : cases) {
+            SCOPED_TRACE(testCase.name);
+            std::string command = std::string("env ") + testCase.environment + " ORVEX_TEST_WEB_CASE='" + testCase.name
+                + "' " + std::filesystem::read_symlink("/proc/self/exe").string()
+                + " --gtest_filter=WebViewWithoutEngine.SaysPagesCannotBeShown 2>&1; echo exit=$?";
+            std::string output = OrvexTest::commandOutput(command);
+            EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+            EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+        }
         return;
     }
+    const Case& testCase = *std::ranges::find_if(cases, [&](const Case& known) { return std::string(known.name) == running; });
     String reason;
     EXPECT_FALSE(WebView::canShowPages(&reason));
-    EXPECT_EQ(reason, "There is no display to show web pages on.");
+    EXPECT_EQ(reason, testCase.reason);
+    // Nothing of the web engine was loaded into the process.
+    EXPECT_EQ(OrvexTest::readFile("/proc/self/maps").find("webkit"), std::string::npos);
     auto presenter = ScriptedPresenter::create();
     Presenter::setCurrent(presenter);
     EXPECT_FALSE(KPWebViewController::showWithURL("https://example.invalid/", presenter->rootViewController(), true, nullptr, "Page"));
