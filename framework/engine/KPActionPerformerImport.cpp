@@ -7,6 +7,7 @@
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "model/KPActionDirectory.h"
+#include "model/KPActionDirectoryEntry_Action.h"
 #include "net/URL.h"
 #include "runtime/Array.h"
 #include "runtime/Data.h"
