@@ -17,6 +17,7 @@ int importCommand(const HostArguments&);
 int exportCommand(const HostArguments&);
 int snapshotCommand(const HostArguments&);
 int runCommand(const HostArguments&);
+int openCommand(const HostArguments&);
 
 // The whole command line of `orvex` (the executable's name first): picks the presenter, starts the
 // framework and runs the command. Programs that add to the framework first (test hosts) call it too.

@@ -26,6 +26,8 @@ void printUsage(FILE* out)
                "  export UID|SHORTUID FILE    write an action to a file for sharing\n"
                "  run UID|SHORTUID [--workflow UID|NAME] [--arg KEY=VALUE]... [--input TEXT|@FILE]\n"
                "      [--background] [--yes]  run an action and print its result\n"
+               "  open URL|FILE [--yes]       route an \"orvex\" link, or open an .action/.actions or backup\n"
+               "                              file; --yes answers every question with Yes\n"
                "  snapshot FILE.png [--device NAME] [--dark]\n"
                "                              render a sample screen (task descriptions) to a PNG\n"
                "  --headless                  show screens on the terminal even where a display is\n"
@@ -94,6 +96,10 @@ int hostMain(int argc, char** argv)
     if (command == "run") {
         installPresenter(headless);
         return runCommand(arguments);
+    }
+    if (command == "open") {
+        installPresenter(headless);
+        return openCommand(arguments);
     }
     installPresenter(headless);
     std::fprintf(stderr, "orvex: unknown command '%s'\n", command.c_str());

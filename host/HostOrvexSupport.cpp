@@ -67,6 +67,11 @@ bool HostOrvexSupport::canOpenURL(const URL* url) const
     return scheme == "http" || scheme == "https";
 }
 
+bool HostOrvexSupport::handleOpenURL(const URL* url)
+{
+    return url && KPActionPerformer::actionPerformer()->queueActionURL(RefPtr<URL>(const_cast<URL*>(url)));
+}
+
 bool HostOrvexSupport::openURL(const URL* url)
 {
     return url && DesktopOpener::open(url->absoluteString());

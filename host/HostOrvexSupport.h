@@ -12,6 +12,8 @@ public:
     // Links of the system's own scheme (the host routes them); with an opener, links whose scheme the
     // desktop has a handler for; without one, web links, which are printed.
     bool canOpenURL(const Orvex::URL*) const override;
+    // Replies of our own scheme go to the performer's router like any other link.
+    bool handleOpenURL(const Orvex::URL*) override;
     bool openURL(const Orvex::URL*) override;
 
     // Each action is added to the store; the values of the link that brought it become its own ("a:")

@@ -1,11 +1,14 @@
 #!/usr/bin/python3
-# Draws the framework's glyph set and the built-in app icons into resources/App Data.
+# Draws the framework's glyph set and the built-in app icons into resources/App Data, and the type
+# icons of variables into resources/Images.
 # The PNG files are committed; run this again (Debian package python3-cairo) only to change them:
 #   /usr/bin/python3 scripts/make-icons.py
 #
 # Glyphs: black shapes on transparent, 30 x 30 points, at 1x, 2x and 3x ("769-male.png",
 # "769-male@2x.png", ...). Each has a plain (outlined) and a "-selected" (filled) form.
 # App icons: 120 x 120 pixels, named by the app uid.
+# Type icons: black shapes on transparent, 28 x 28 points at 2x ("notepad@2x.png"); the collection
+# badges ("type-list", "type-map") are 34 points wide, brackets drawn round the element's icon.
 import math
 import os
 import sys
@@ -13,6 +16,7 @@ import sys
 import cairo
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "App Data")
+IMAGES_ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "Images")
 
 
 def rounded_rect(cr, x, y, w, h, r):
@@ -516,6 +520,290 @@ def draw_app_icon(path, colours, name):
     surface.write_to_png(path)
 
 
+
+def photo_frame(cr):
+    rounded_rect(cr, 3, 6, 24, 18, 2.5)
+
+
+def photo_scene(cr):
+    poly(cr, [(5, 22), (12, 13), (17, 19), (20, 16), (25, 22)])
+    circle(cr, 21, 11, 2)
+
+
+def clipboard(cr):
+    rounded_rect(cr, 6, 5, 18, 23, 2)
+
+
+def clipboard_clip(cr):
+    rounded_rect(cr, 11, 2.5, 8, 5, 1.5)
+    for y in (13, 18, 23):
+        cr.rectangle(10, y - 1, 10, 1.6)
+
+
+def day_text(text):
+    def draw(cr):
+        cr.rectangle(4, 10, 22, 2)
+        cr.select_font_face("DejaVu Sans", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+        cr.set_font_size(10)
+        extents = cr.text_extents(text)
+        cr.move_to(15 - extents.width / 2 - extents.x_bearing, 23.5)
+        cr.text_path(text)
+    return draw
+
+
+def map_pin_hole(cr):
+    circle(cr, 15, 11, 3.5)
+
+
+def keyhole(cr):
+    circle(cr, 15, 15, 12)
+
+
+def keyhole_slot(cr):
+    circle(cr, 15, 12, 3.5)
+    poly(cr, [(13, 13), (17, 13), (18.5, 22), (11.5, 22)])
+
+
+def parcel(cr):
+    poly(cr, [(15, 3), (27, 8.5), (27, 22), (15, 27.5), (3, 22), (3, 8.5)])
+
+
+def parcel_edges(cr):
+    cr.set_line_width(1.5)
+    poly(cr, [(3, 8.5), (15, 14), (27, 8.5)], close=False)
+    cr.move_to(15, 14)
+    cr.line_to(15, 27.5)
+
+
+def note_square(cr):
+    rounded_rect(cr, 3, 3, 24, 24, 4)
+
+
+def note_in_square(cr):
+    circle(cr, 12, 20.5, 3)
+    poly(cr, [(14, 20.5), (14, 8), (21, 6.5), (21, 10), (16, 11), (16, 20.5)])
+
+
+def notes_stacked(cr):
+    rounded_rect(cr, 7, 7, 20, 20, 3.5)
+    cr.move_to(3, 22)
+    cr.line_to(3, 6)
+    cr.arc(6, 6, 3, math.pi, 3 * math.pi / 2)
+    cr.line_to(22, 3)
+
+
+def note_in_stack(cr):
+    circle(cr, 14, 21.5, 2.5)
+    poly(cr, [(15.5, 21.5), (15.5, 11), (22, 9.5), (22, 12.5), (17, 13.5), (17, 21.5)])
+
+
+def query_note(cr):
+    circle(cr, 8, 21, 3)
+    poly(cr, [(10, 21), (10, 6), (16, 4.5), (16, 8), (12, 9), (12, 21)])
+
+
+def query_lens(cr):
+    cr.set_line_width(2.5)
+    cr.new_sub_path()
+    cr.arc(20, 17, 5, 0, 2 * math.pi)
+    cr.move_to(23.5, 20.5)
+    cr.line_to(27.5, 24.5)
+
+
+def feed(cr):
+    circle(cr, 7, 23, 3)
+
+
+def feed_arcs(cr):
+    cr.set_line_width(3)
+    cr.arc(5, 25, 10, -math.pi / 2, 0)
+    cr.new_sub_path()
+    cr.arc(5, 25, 18, -math.pi / 2, 0)
+
+
+def qr(cr):
+    for x, y in ((3, 3), (18, 3), (3, 18)):
+        cr.rectangle(x, y, 9, 9)
+        cr.rectangle(x + 2.5, y + 2.5, 4, 4)
+    for x, y in ((18, 18), (23, 18), (18, 23), (23, 23), (14, 14), (14, 3), (3, 14), (20.5, 20.5)):
+        cr.rectangle(x, y, 4, 4)
+    cr.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
+
+
+def calculator(cr):
+    rounded_rect(cr, 6, 3, 18, 24, 2.5)
+
+
+def calculator_keys(cr):
+    cr.rectangle(9, 6, 12, 5)
+    for x in (9, 13.5, 18):
+        for y in (14, 18.5, 23):
+            cr.rectangle(x, y - 1, 3, 3)
+
+
+def palette(cr):
+    cr.move_to(15, 3)
+    cr.curve_to(23, 3, 28, 8, 28, 14)
+    cr.curve_to(28, 19, 24, 20, 21, 19.5)
+    cr.curve_to(18, 19, 17, 22, 18, 24)
+    cr.curve_to(19, 27, 17, 28, 15, 28)
+    cr.curve_to(8, 28, 2, 22, 2, 15)
+    cr.curve_to(2, 8, 8, 3, 15, 3)
+    cr.close_path()
+
+
+def palette_wells(cr):
+    for x, y in ((9, 11), (15, 7.5), (21, 11), (8, 18)):
+        circle(cr, x, y, 2.2)
+
+
+def radio_waves(cr):
+    circle(cr, 15, 15, 3)
+
+
+def radio_arcs(cr):
+    cr.set_line_width(2.5)
+    for r in (7, 12):
+        for start in (-math.pi / 4, 3 * math.pi / 4):
+            cr.new_sub_path()
+            cr.arc(15, 15, r, start, start + math.pi / 2)
+
+
+def tagged_photo(cr):
+    rounded_rect(cr, 3, 4, 20, 16, 2.5)
+
+
+def photo_tag(cr):
+    poly(cr, [(16, 17), (24, 17), (28, 21.5), (24, 26), (16, 26)])
+    poly(cr, [(5, 18), (10, 11), (14, 16)])
+
+
+def eye(cr):
+    cr.move_to(2, 15)
+    cr.curve_to(8, 6, 22, 6, 28, 15)
+    cr.curve_to(22, 24, 8, 24, 2, 15)
+    cr.close_path()
+
+
+def eye_pupil(cr):
+    circle(cr, 15, 15, 4.5)
+
+
+def beaker(cr):
+    poly(cr, [(11, 3), (19, 3), (19, 11), (26, 25), (24.5, 27), (5.5, 27), (4, 25), (11, 11)])
+
+
+def beaker_fill(cr):
+    poly(cr, [(8, 19), (22, 19), (25, 25.5), (5, 25.5)])
+
+
+def two_bubbles(cr):
+    rounded_rect(cr, 2, 3, 18, 13, 3.5)
+    poly(cr, [(6, 15), (6, 20), (11, 15)])
+    rounded_rect(cr, 12, 12, 16, 11, 3.5)
+    poly(cr, [(24, 22), (24, 27), (19, 22)])
+
+
+def wand(cr):
+    poly(cr, [(4, 24), (17, 11), (19.5, 13.5), (6.5, 26.5)])
+    points = []
+    for i in range(8):
+        r = 5 if i % 2 == 0 else 1.8
+        a = -math.pi / 2 + i * math.pi / 4
+        points.append((22 + r * math.cos(a), 7 + r * math.sin(a)))
+    poly(cr, points)
+
+
+def brackets(left, right):
+    def draw(cr):
+        cr.set_line_width(2.5)
+        for points in (left, right):
+            cr.move_to(*points[0])
+            for point in points[1:]:
+                cr.line_to(*point)
+    return draw
+
+
+def square_brackets(cr):
+    brackets([(7, 3), (3, 3), (3, 31), (7, 31)], [(27, 3), (31, 3), (31, 31), (27, 31)])(cr)
+
+
+def curly_brackets(cr):
+    cr.set_line_width(2.5)
+    for side in (-1, 1):
+        x = 17 + side * 12
+        cr.move_to(x - side * 4, 3)
+        cr.curve_to(x, 3, x, 5, x, 9)
+        cr.line_to(x, 13)
+        cr.curve_to(x, 16, x + side * 1, 17, x + side * 3, 17)
+        cr.curve_to(x + side * 1, 17, x, 18, x, 21)
+        cr.line_to(x, 25)
+        cr.curve_to(x, 29, x, 31, x - side * 4, 31)
+
+
+# name, size in points, shapes as (draw, how): "fill", "stroke" (2 pt lines) or "clear" (cut out).
+IMAGES = [
+    ("notepad", 28, [(document, "stroke"), (document_lines, "fill")]),
+    ("location-pin", 28, [(map_pin, "fill"), (map_pin_hole, "clear")]),
+    ("home", 28, [(home, "fill")]),
+    ("contact", 28, [(male, "fill")]),
+    ("phone", 28, [(phone, "fill"), (phone_screen, "clear")]),
+    ("envelope", 28, [(envelope, "stroke"), (envelope_flap, "stroke")]),
+    ("chat", 28, [(chat, "fill")]),
+    ("globe", 28, [(globe, "stroke"), (globe_lines, "stroke")]),
+    ("photo", 28, [(photo_frame, "stroke"), (photo_scene, "fill")]),
+    ("paste", 28, [(clipboard, "stroke"), (clipboard_clip, "fill")]),
+    ("date", 28, [(calendar, "stroke"), (day_text("31"), "fill")]),
+    ("calendar", 28, [(calendar, "stroke"), (calendar_marks, "fill")]),
+    ("checkmark", 28, [(checkmark, "fill")]),
+    ("keyhole", 28, [(keyhole, "fill"), (keyhole_slot, "clear")]),
+    ("box", 28, [(parcel, "stroke"), (parcel_edges, "stroke")]),
+    ("settings", 28, [(gear, "fill"), (gear_hole, "clear")]),
+    ("media-item", 28, [(note_square, "fill"), (note_in_square, "clear")]),
+    ("media-item-collection", 28, [(notes_stacked, "stroke"), (note_in_stack, "fill")]),
+    ("media-query", 28, [(query_note, "fill"), (query_lens, "stroke")]),
+    ("rss", 28, [(feed, "fill"), (feed_arcs, "stroke")]),
+    ("clock", 28, [(clock, "stroke"), (clock_hands, "stroke")]),
+    ("qrcode", 28, [(qr, "fill")]),
+    ("calculator", 28, [(calculator, "fill"), (calculator_keys, "clear")]),
+    ("palette", 28, [(palette, "fill"), (palette_wells, "clear")]),
+    ("stack-2", 28, [(stack(2), "stroke")]),
+    ("rf", 28, [(radio_waves, "fill"), (radio_arcs, "stroke")]),
+    ("photo-classification-result", 28, [(tagged_photo, "stroke"), (photo_tag, "fill")]),
+    ("glance", 28, [(eye, "stroke"), (eye_pupil, "fill")]),
+    ("beaker", 28, [(beaker, "stroke"), (beaker_fill, "fill")]),
+    ("chat-bubbles", 28, [(two_bubbles, "fill")]),
+    ("magic-wand", 28, [(wand, "fill")]),
+    ("type-list", 34, [(square_brackets, "stroke")]),
+    ("type-map", 34, [(curly_brackets, "stroke")]),
+]
+
+
+def draw_image(path, size, shapes):
+    scale = 2
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, size * scale, size * scale)
+    cr = cairo.Context(surface)
+    cr.scale(scale, scale)
+    # The shapes are drawn in a 30-point box; badges in a box of their own size.
+    if size < 30:
+        cr.scale(size / 30, size / 30)
+    cr.set_line_join(cairo.LINE_JOIN_ROUND)
+    cr.set_line_cap(cairo.LINE_CAP_ROUND)
+    for shape, how in shapes:
+        cr.new_path()
+        cr.set_line_width(2)
+        cr.set_fill_rule(cairo.FILL_RULE_WINDING)
+        cr.set_operator(cairo.OPERATOR_CLEAR if how == "clear" else cairo.OPERATOR_OVER)
+        cr.set_source_rgba(0, 0, 0, 1)
+        shape(cr)
+        if how == "stroke" or cr.get_line_width() != 2:
+            cr.stroke()
+        else:
+            cr.fill()
+    cr.set_operator(cairo.OPERATOR_OVER)
+    surface.write_to_png(path)
+
+
 def main():
     glyphs = os.path.join(ROOT, "Glyphs")
     icons = os.path.join(ROOT, "Icons")
@@ -528,6 +816,8 @@ def main():
                 draw_glyph(os.path.join(glyphs, base + suffix + ".png"), scale, outlines, marks, cut, selected)
     for uid, colours, name in APP_ICONS:
         draw_app_icon(os.path.join(icons, uid + ".png"), colours, name)
+    for name, size, shapes in IMAGES:
+        draw_image(os.path.join(IMAGES_ROOT, name + "@2x.png"), size, shapes)
     return 0
 
 

@@ -326,21 +326,23 @@ void KPActionContext::addDynamicVariable(Value provider, const String& name)
         if (!m_dynamicVariables)
             m_dynamicVariables = Dictionary::create();
         m_dynamicVariables->set(name, std::move(provider));
-        m_dynamicKinds |= kindBit(KPMacroSyntax::scopeKindOf(name.view()));
+        m_dynamicKinds.fetch_or(kindBit(KPMacroSyntax::scopeKindOf(name.view())), std::memory_order_release);
     }
     invalidateScopes();
 }
 
 bool KPActionContext::computesVariable(const String& name) const
 {
+    // Providers are never removed, so a context without any needs no lock to say so.
+    if (!m_dynamicKinds.load(std::memory_order_acquire))
+        return false;
     std::lock_guard lock(m_stateLock);
     return m_dynamicVariables && m_dynamicVariables->contains(name);
 }
 
 bool KPActionContext::mayComputeVariables(ScopeKind kind) const
 {
-    std::lock_guard lock(m_stateLock);
-    return m_dynamicKinds & kindBit(kind);
+    return m_dynamicKinds.load(std::memory_order_acquire) & kindBit(kind);
 }
 
 bool KPActionContext::isDynamicVariable(const String& name) const

@@ -279,7 +279,8 @@ private:
     std::atomic<std::thread::id> m_ownerThread;
     mutable std::mutex m_stateLock;
     Orvex::RefPtr<Orvex::Dictionary> m_dynamicVariables;
-    uint8_t m_dynamicKinds { 0 };
+    // Written under m_stateLock, read without it: most contexts compute nothing, and every lookup asks.
+    std::atomic<uint8_t> m_dynamicKinds { 0 };
     Orvex::RefPtr<Orvex::Dictionary> m_variableTimestamps;
     Orvex::RefPtr<KPActionContext> m_parentContext;
     mutable Orvex::RefPtr<KPScopeChain> m_chain;

@@ -129,14 +129,6 @@ bool KPActionPerformer::scheduleActionContext(const RefPtr<KPRuntimeActionContex
     return m_queue->queueActionContext(context);
 }
 
-void KPActionPerformer::performActionForURL(const RefPtr<URL>& url)
-{
-    auto support = KPOrvexSupport::orvexSupport();
-    if (support && url)
-        support->handleOpenURL(url.get());
-    m_queue->setPerformInProgress(false);
-}
-
 std::vector<KPActionPerformer::QueuedRun> KPActionPerformer::takeQueuedRuns()
 {
     std::vector<QueuedRun> runs;

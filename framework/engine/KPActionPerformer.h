@@ -3,11 +3,14 @@
 #include "engine/KPActionPerformerDelegate.h"
 #include "runtime/Object.h"
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 namespace Orvex {
+class Array;
+class Date;
 class Dictionary;
 class Thread;
 class URL;
@@ -15,8 +18,11 @@ class URL;
 
 class KPAction;
 class KPActionBase;
+class KPActionContext;
 class KPActionPerformerQueue;
 class KPRuntimeActionContext;
+class KPSharedData;
+class KPTask;
 
 // Run variables that callers of the performer set.
 inline constexpr const char* VAR_ACTION_PERFORM_TYPE = "$actionPerformType";
@@ -65,9 +71,52 @@ public:
     // Starts the run thread of a prepared or resumed run.
     void performActionInContext(const Orvex::RefPtr<KPRuntimeActionContext>&, const Orvex::RefPtr<Orvex::Object>& delegate,
         const Orvex::RefPtr<Orvex::Object>& parent);
-    // A link that the queue hands out, on the main thread. Until the router takes links, the host support
-    // may open it; the queue's hand-out flag is cleared either way.
+    // The router: what a link that the queue hands out means, on the main thread. Every route releases the
+    // queue's hand-out flag, at once or once its question is answered; a question that cannot be shown
+    // counts as declined, so no route leaves the queue waiting.
     void performActionForURL(const Orvex::RefPtr<Orvex::URL>&);
+    // Asks before the run unless the arguments say not to, then queues it.
+    void performActionWithPrompt(const Orvex::RefPtr<KPAction>&, const Orvex::RefPtr<Orvex::Dictionary>& arguments);
+    void promptToLaunchAction(
+        const Orvex::RefPtr<KPAction>&, const Orvex::String& message, const Orvex::RefPtr<Orvex::Dictionary>& arguments);
+    // YES when "orvex-ask" or "$ask" is "0" or "no" in any letter case.
+    static bool notAsk(const Orvex::Dictionary*);
+    // Resume a parked run named by "orvex-session"; the run sees "x-status" "x-success", "x-error" or
+    // "x-cancel". Always asked when the setting says so: the caller cannot skip the question.
+    void resumeActionForURL(const Orvex::RefPtr<Orvex::URL>&);
+    void failActionForURL(const Orvex::RefPtr<Orvex::URL>&);
+    void cancelActionForURL(const Orvex::RefPtr<Orvex::URL>&);
+    // The link's own "x-error", with "x-status" = "x-error", for a link that named nothing to run.
+    void failedToPerformActionForURL(const Orvex::URL&);
+    void enableWidget();
+    void updateTextExpanderSnippetsFor(const Orvex::URL*);
+    void resumeLocationManager(const Orvex::URL*);
+
+    // Imports: the document named by an https "orvex-url", a document handed to the program, the share
+    // inbox's action document. Each asks before anything is installed.
+    void importActionForURL(const Orvex::RefPtr<Orvex::URL>&);
+    void importActionsForURL(const Orvex::RefPtr<Orvex::URL>&);
+    void importActionsFromSharedData(const Orvex::RefPtr<KPSharedData>&);
+    void importActions(const Orvex::RefPtr<Orvex::Array>& actions, const Orvex::RefPtr<Orvex::Dictionary>& query);
+    void installActionWithPrompt(const Orvex::RefPtr<KPAction>&, const Orvex::RefPtr<Orvex::Dictionary>& query,
+        const Orvex::String& title, bool includeAddToMyActions);
+    void installActionWithPrompt(const Orvex::RefPtr<KPAction>&, const Orvex::RefPtr<Orvex::Dictionary>& query);
+
+    // The share inbox, open-with and paste routes.
+    using Completion = std::function<void()>;
+    void openSharedDataWithPrompt(Completion = {});
+    void openSharedData();
+    void saveSharedData(const Orvex::RefPtr<KPSharedData>&, Completion = {});
+    // Queues the built-in open-with action on the URL (a file as a data value).
+    void handleOpenURL(const Orvex::RefPtr<Orvex::URL>&);
+    void pasteActionForURL(const Orvex::RefPtr<Orvex::URL>&);
+    void paste();
+
+    // The x-callback reply of a run that ended with the result: "x-success" with the outputs packed into
+    // its query for 0 and 4, "x-error" for 1, "x-cancel" for 2, none otherwise.
+    Orvex::String xCallbackURL(KPRuntimeActionContext&, int64_t result) const;
+    // Sends the reply, on the run's thread; opening and asking happen on the main thread.
+    void handleXCallbackURL(KPRuntimeActionContext&, int64_t result);
 
     bool performInProgress() const { return m_performInProgress.load(); }
     Orvex::String performingActionUID() const;
@@ -98,6 +147,18 @@ public:
     static Orvex::String universalActionLink(const KPActionBase&, int32_t ask);
     static Orvex::String actionLinkXCallback(const KPActionBase&, const Orvex::String& host);
     static Orvex::String actionLinkXCallback(const KPActionBase&);
+    static Orvex::String universalActionLinkXCallback(const KPActionBase&);
+    // The date is written with the short date formatter.
+    static Orvex::String scheduledActionLink(const KPActionBase&, const Orvex::Date&, int32_t ask);
+    // The location's title comes from the location data descriptor.
+    static Orvex::String actionLink(const KPAction&, const Orvex::RefPtr<Orvex::Object>& location, bool enter, int32_t ask);
+    Orvex::RefPtr<Orvex::URL> urlForActionUID(const Orvex::String& uid) const;
+    Orvex::RefPtr<Orvex::URL> urlForActionUID(const Orvex::String& uid, const Orvex::String& actionIN) const;
+    static Orvex::RefPtr<Orvex::URL> openSharedDataURL();
+    static Orvex::RefPtr<Orvex::URL> updateTextExpanderSnippetsURL();
+    static Orvex::RefPtr<Orvex::URL> resumeLocationManagerURL();
+    // Short date and short time of the current locale, made on first use.
+    static Orvex::String shortDate(const Orvex::Date&);
     // The https base of web links, a deployment setting ($ORVEX_WEB_LINK_BASE); its path ends in "action/".
     static Orvex::String webLinkBase();
 
@@ -108,6 +169,16 @@ public:
     // The x-callback query for the other app: "x-source" = "Orvex", then "x-success", "x-error" and
     // "x-cancel" = the resume link with the hosts "resumeAction", "failAction" and "cancelAction".
     static Orvex::String sys_var_x_callback(const Orvex::String& uid);
+    // "app_name" = "Orvex", "url" = the resume link.
+    static Orvex::RefPtr<Orvex::Dictionary> refererAppLink(const Orvex::String& uid);
+    // A user's argument text ("k=v" pieces split at line breaks and "&", each expanded in the context) as
+    // query text: pieces with exactly one "=" and a non-empty key and value; null for an empty text.
+    static Orvex::String argumentsAsQueryString(const Orvex::String& text, KPActionContext*, bool urlEncode);
+    // The x-callback variables of a run.
+    static Orvex::String xSource(KPActionContext&);
+    static Orvex::String xSuccess(KPActionContext&);
+    static Orvex::String xError(KPActionContext&);
+    static Orvex::String xCancel(KPActionContext&);
     // A link that calls a parked run back: its text, lower-cased and percent-decoded, holds
     // "orvex://resumeaction" anywhere, so an x-callback link whose reply is such a link counts too.
     static bool isResumeActionURL(const Orvex::URL&);
@@ -120,8 +191,19 @@ public:
     // The launch question for actions that came from outside; YES to run. Run thread.
     bool promptToLaunch(KPRuntimeActionContext&);
 
+    // Before the first task, on the run's own copy of the action: tasks that stand for other tasks are
+    // replaced by copies of them (NO, after telling the user, when one cannot be found or includes
+    // itself), then the action's other workflows are appended behind a STOP as callable copies.
+    bool includeActions(KPRuntimeActionContext&);
+    bool linkWorkflows(KPRuntimeActionContext&);
+    // A task failed or was cancelled and the run goes on: inside a called copy, the run returns to its
+    // caller.
+    void maybeEndLinkedWorkflowForTask(KPTask&, KPRuntimeActionContext&);
+
 private:
     class RunClient;
+    static KPAction* runActionOf(const KPRuntimeActionContext&);
+    void failPreparation(KPRuntimeActionContext&, const KPAction&, const Orvex::String& message);
     void performActionInContextImpl(const Orvex::RefPtr<KPRuntimeActionContext>&, const Orvex::RefPtr<Orvex::Object>& delegate,
         const Orvex::RefPtr<Orvex::Object>& parent);
     void runEnded(KPRuntimeActionContext&, KPActionPerformerDelegate* delegate, int64_t result, KPTask* suspendedTask, bool parked,
@@ -139,6 +221,14 @@ private:
     void removeTemporaryFiles(KPRuntimeActionContext&);
     void saveSuspendedAction(KPRuntimeActionContext&, size_t index);
     void setPerformInProgress(bool);
+    void releaseQueue();
+    // The stored action or folder with the uid, else with the short identifier.
+    static Orvex::RefPtr<KPActionBase> storedObjectNamed(const Orvex::String& identifier);
+    // The import question; `accepted` runs once the actions went to the host support.
+    void askToImport(const Orvex::RefPtr<Orvex::Array>& actions, const Orvex::RefPtr<Orvex::Dictionary>& query, Completion accepted);
+    void resumeActionForURL(const Orvex::URL&, const char* status);
+    // Opens a reply in the caller's app after asking, or hands a link of our own scheme to the host.
+    void returnToCaller(const Orvex::RefPtr<Orvex::URL>& reply, const Orvex::String& callerName, bool reportFailure);
     std::vector<Orvex::RefPtr<Orvex::Object>> delegateSnapshot() const;
     template<typename Call> void forEachDelegate(KPActionPerformerDelegate* own, Call&&);
 

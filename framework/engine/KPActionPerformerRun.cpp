@@ -70,6 +70,10 @@ public:
     {
         m_performer.saveSuspendedAction(context, index);
     }
+    void runContinuesAfterTask(KPRuntimeActionContext& context, KPTask& task) override
+    {
+        m_performer.maybeEndLinkedWorkflowForTask(task, context);
+    }
     bool showsAccessMessages() override
     {
         auto support = KPOrvexSupport::orvexSupport();
@@ -83,12 +87,12 @@ private:
     String m_logKey;
 };
 
-namespace {
-
-KPAction* runActionOf(const KPRuntimeActionContext& context)
+KPAction* KPActionPerformer::runActionOf(const KPRuntimeActionContext& context)
 {
     return dynamic_cast<KPAction*>(context.action().get());
 }
+
+namespace {
 
 // A stored task whose class this build cannot make is kept as a record and would be skipped silently:
 // the run refuses to start instead, naming it.
@@ -253,13 +257,18 @@ void KPActionPerformer::performActionInContextImpl(
         logActionLaunch(*context, key);
         if (promptToLaunch(*context)) {
             RefPtr<KPTasks> workflow = action->isKindOf(KPInitializationAction::staticClass()) ? action->initializationTasks() : action->runtimeTasks();
-            String missing = workflow ? unavailableTask(*workflow) : String();
+            String missing;
+            if (!includeActions(*context))
+                result = KPRuntimeActionContext::Failed;
+            else if (workflow)
+                missing = unavailableTask(*workflow);
             if (!missing.isNull()) {
                 String message = format("The task \"%@\" is not available in this version of Orvex.", { missing });
                 context->setFailMessage(message);
                 Log::write(message);
                 result = KPRuntimeActionContext::Failed;
-            } else {
+            } else if (result != KPRuntimeActionContext::Failed) {
+                linkWorkflows(*context);
                 KPFlatWorkflow flat(KPWorkflowRunner::tasksForRun(*action));
                 RunClient client(*this, delegate, key);
                 auto outcome = KPWorkflowRunner(*context, flat, client).run(Value(parent));
@@ -287,6 +296,7 @@ void KPActionPerformer::runEnded(KPRuntimeActionContext& context, KPActionPerfor
     try {
         dismissPlaceholder(context);
         performEnded(context, delegate, result);
+        handleXCallbackURL(context, result);
         logActionPerformEnded(context, result, parked, key, displayName);
     } catch (const Exception& exception) {
         Log::exception(exception);

@@ -172,6 +172,11 @@ bool KPRuntimeActionContext::push(const String& workflowUID, const String& workf
     const auto& reserved = KPVariableNames::shared();
     std::lock_guard whole(variablesLock());
     auto frame = variables();
+    // The position lives in a field; the return goes on after the calling task, so the frame keeps it.
+    if (int64_t index = m_currentTaskIndex.load(std::memory_order_relaxed); index >= 0) {
+        frame = frame->mutableCopy();
+        frame->set(reserved.currentTaskIndex, Value(index));
+    }
     {
         std::lock_guard lock(m_runLock);
         size_t frames = 0;

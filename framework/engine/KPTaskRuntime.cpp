@@ -134,7 +134,9 @@ Value withoutEmptyList(const Value& value)
 
 void KPTask::setValueForOutVariable(const Value& value)
 {
-    auto context = actionContext();
+    // During a run the task holds its context, so the common case takes no reference of its own.
+    RefPtr<KPActionContext> held = m_runtimeContext ? nullptr : actionContext();
+    KPActionContext* context = m_runtimeContext ? m_runtimeContext.get() : held.get();
     if (!context)
         return;
     const auto& compiled = references();

@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace Orvex {
+class ClassInfo;
+class Color;
+class Image;
 class Set;
 }
 
@@ -197,6 +200,14 @@ public:
     static Orvex::String variableTypeForString(const Orvex::String&);
     static Orvex::RefPtr<KPVariableClass> variableTypeForTypeString(const Orvex::String&);
     static std::vector<Orvex::String> sortVariables(std::vector<Orvex::String>);
+    // The icons of variable types, from the bundle's images: the element class's icon, tinted when a
+    // colour is given, under the "type-list" or "type-map" badge for a collection (the badge untinted).
+    static Orvex::RefPtr<Orvex::Image> iconForVariableType(const KPVariableClass&, const Orvex::Color* tint);
+    static Orvex::RefPtr<Orvex::Image> iconForVariableClass(
+        const Orvex::ClassInfo* elementClass, const Orvex::ClassInfo* containerClass, const Orvex::Color* tint);
+    // The icon of the first class of the table that the class is or inherits from ("magic-wand" for
+    // any other class, or none); kept for the class once found.
+    static Orvex::RefPtr<Orvex::Image> iconForVariableClass(const Orvex::ClassInfo*);
     // The sorted names of the arguments and of what the workflows write: every name of the given workflow
     // when allOfWorkflow is set, else scoped names only; with includeContextVariables also the workflow's
     // arguments and the names of the context chain, of which only scoped ones stay unless allOfWorkflow.

@@ -100,6 +100,7 @@ void KPSettings::registerDefaults()
         { "glancePreviewSize", int32_t(1) },
         { "glancePreviewShowWallpaper", true },
         { "feedbackMode", int32_t(1) },
+        { "supportEmail", "support@61lanterns.com" },
     });
     m_userDefaults->registerDefaults(*defaults);
 }
@@ -524,6 +525,14 @@ String KPSettings::authorEmail() const
 void KPSettings::setAuthorEmail(const String& value)
 {
     setNotifyingText(value, authorEmail(), "author.email");
+}
+String KPSettings::supportEmail() const
+{
+    return text("supportEmail");
+}
+void KPSettings::setSupportEmail(const String& value)
+{
+    setNotifyingText(value, supportEmail(), "supportEmail");
 }
 int64_t KPSettings::variablesPopupStyle() const
 {

@@ -138,6 +138,9 @@ public:
     void setAuthorName(const Orvex::String&);
     Orvex::String authorEmail() const;
     void setAuthorEmail(const Orvex::String&);
+    // Where help pages send people who find no answer.
+    Orvex::String supportEmail() const;
+    void setSupportEmail(const Orvex::String&);
     int64_t variablesPopupStyle() const;
     void setVariablesPopupStyle(int64_t);
     Orvex::String lastActionUUID() const;

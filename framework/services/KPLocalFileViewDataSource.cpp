@@ -12,6 +12,8 @@
 #include <dirent.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 
 using namespace Orvex;
 
@@ -31,6 +33,12 @@ struct FileStat {
     Date modified;
 };
 
+Date modificationDate(const struct stat& info)
+{
+    return Date::fromUnixTime(
+        static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9);
+}
+
 FileStat statLocalFile(const String& path)
 {
     struct stat info;
@@ -40,8 +48,7 @@ FileStat statLocalFile(const String& path)
     result.exists = true;
     result.isFolder = S_ISDIR(info.st_mode);
     result.size = static_cast<int64_t>(info.st_size);
-    result.modified = Date::fromUnixTime(
-        static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9);
+    result.modified = modificationDate(info);
     return result;
 }
 
@@ -125,6 +132,46 @@ std::optional<Date> KPLocalFileViewDataSource::fileDate(const String& file)
     return info.modified;
 }
 
+namespace {
+
+// Fills in the type and date of every key from one stat relative to the open folder. A stat is one
+// system call, which costs a few microseconds on a virtual machine, nearly all of a dated listing's time:
+// large folders spread them over a few threads.
+void statEntries(int folder, const std::string& names, const std::vector<size_t>& nameStarts,
+    const std::vector<size_t>& toStat, std::vector<FileSortKey>& keys)
+{
+    auto statRange = [&](size_t begin, size_t end) {
+        for (size_t at = begin; at < end; ++at) {
+            size_t index = toStat[at];
+            struct stat info;
+            if (::fstatat(folder, names.data() + nameStarts[index], &info, 0) == 0) {
+                keys[index].isFolder = S_ISDIR(info.st_mode);
+                keys[index].date = modificationDate(info).timeIntervalSinceReferenceDate();
+            }
+        }
+    };
+    constexpr size_t entriesPerThread = 1024;
+    size_t threadCount = std::min<size_t>({ 4, std::max(1u, std::thread::hardware_concurrency()),
+        (toStat.size() + entriesPerThread - 1) / entriesPerThread });
+    if (threadCount <= 1) {
+        statRange(0, toStat.size());
+        return;
+    }
+    size_t chunk = (toStat.size() + threadCount - 1) / threadCount;
+    std::vector<std::jthread> helpers;
+    size_t handedOut = chunk;
+    try {
+        for (; handedOut < toStat.size(); handedOut += chunk)
+            helpers.emplace_back(statRange, handedOut, std::min(toStat.size(), handedOut + chunk));
+    } catch (const std::system_error&) {
+        // No thread to be had: this one does the rest.
+    }
+    statRange(0, chunk);
+    statRange(handedOut, toStat.size());
+}
+
+} // namespace
+
 std::vector<String> KPLocalFileViewDataSource::list(const String& folder, bool& async)
 {
     async = false;
@@ -135,25 +182,27 @@ std::vector<String> KPLocalFileViewDataSource::list(const String& folder, bool& 
     if (!directory)
         return files;
     // The sort keys come from the listing itself (the entry's type; a stat relative to the folder for
-    // dates and links), which is what the shared rule would ask of this source file by file.
+    // dates and links), which is what the shared rule would ask of this source file by file. Names wait
+    // for their stat in one buffer.
+    std::string names;
+    std::vector<size_t> nameStarts;
+    std::vector<size_t> toStat;
     while (const struct dirent* entry = ::readdir(directory)) {
         if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, ".."))
             continue;
-        String name = String::fromUTF8(entry->d_name);
-        FileSortKey key { name, 0, entry->d_type == DT_DIR, files.size() };
-        if (m_sortByDate || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat info;
-            if (::fstatat(::dirfd(directory), entry->d_name, &info, 0) == 0) {
-                key.isFolder = S_ISDIR(info.st_mode);
-                key.date = Date::fromUnixTime(static_cast<double>(info.st_mtim.tv_sec)
-                    + static_cast<double>(info.st_mtim.tv_nsec) / 1e9)
-                               .timeIntervalSinceReferenceDate();
-            }
-        }
-        files.push_back(Paths::join(path, name));
-        keys.push_back(std::move(key));
+        keys.push_back({ {}, 0, entry->d_type == DT_DIR, keys.size() });
+        nameStarts.push_back(names.size());
+        names.append(entry->d_name, std::strlen(entry->d_name) + 1);
+        if (m_sortByDate || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+            toStat.push_back(keys.size() - 1);
     }
+    statEntries(::dirfd(directory), names, nameStarts, toStat, keys);
     ::closedir(directory);
+    files.reserve(keys.size());
+    for (auto& key : keys) {
+        key.name = String::fromUTF8(names.data() + nameStarts[key.index]);
+        files.push_back(Paths::join(path, key.name));
+    }
     return sortedByKeys(std::move(files), std::move(keys), m_sortByDate);
 }
 

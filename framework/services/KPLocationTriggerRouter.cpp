@@ -1,5 +1,7 @@
 #include "services/KPLocationTriggerRouter.h"
 
+#include "engine/KPActionPerformer.h"
+#include "net/URL.h"
 #include "services/KPOrvexSupport.h"
 #include <mutex>
 
@@ -39,4 +41,10 @@ int64_t KPLocationTriggerRouter::projectType() const
 int64_t KPLocationTriggerRouter::applicationState() const
 {
     return KPOrvexSupport::orvexSupport()->applicationState();
+}
+
+bool KPLocationTriggerRouter::queueActionURL(const String& link)
+{
+    RefPtr<URL> url = URL::create(link);
+    return url && KPActionPerformer::actionPerformer()->queueActionURL(url);
 }

@@ -15,9 +15,8 @@ struct KPLocalNotification {
 
 // How a location trigger reaches the executable and the performer: which executable runs, whether it is
 // in the foreground, local notifications, the performer's background-run resources and its link queue.
-// The installed router answers from the host support and the performer; until one is installed the
-// executable's kind and its state come from the host support, and the process can neither notify nor
-// queue links.
+// The plain router takes the executable's kind and its state from the host support and queues links
+// with the process's performer; it cannot notify. An executable that can installs its own.
 class KPLocationTriggerRouter : public Orvex::RefCounted<KPLocationTriggerRouter> {
 public:
     virtual ~KPLocationTriggerRouter() = default;
@@ -34,6 +33,6 @@ public:
     virtual void presentLocalNotificationNow(const KPLocalNotification&) { }
     virtual void initResourcesForBackgroundActionPerforming() { }
     virtual void releaseResourcesForBackgroundActionPerforming() { }
-    // Answers whether the link was queued.
-    virtual bool queueActionURL(const Orvex::String&) { return false; }
+    // Answers whether the link was queued (or taken by the host support).
+    virtual bool queueActionURL(const Orvex::String&);
 };

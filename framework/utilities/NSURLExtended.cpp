@@ -133,6 +133,11 @@ RefPtr<Dictionary> fragmentDictionary(const URL& url)
     return queryDictionary(url.fragment());
 }
 
+String encodeQueryComponent(const String& text)
+{
+    return text.isNull() ? text : encodedForQuery(Value(text));
+}
+
 String encodeValue(const String& text)
 {
     return String(packedValuePrefix) + NSStringExtended::base64Encode(text.isNull() ? String::empty() : text);

@@ -33,6 +33,9 @@ RefPtr<Orvex::Dictionary> decodedQueryDictionary(const URL&);
 // The URL's fragment read without unpacking.
 RefPtr<Orvex::Dictionary> fragmentDictionary(const URL&);
 
+// The text as one query key or value: everything but A-Z, a-z, 0-9 and "-._~" percent-encoded, so "&",
+// "=", "+" and "#" cannot end or split the entry.
+String encodeQueryComponent(const String&);
 // "$$$BASE64$$$:" and the Base64 of the text's UTF-8 bytes.
 String encodeValue(const String&);
 // A packed text unpacked (every prefix removed, the rest Base64-decoded as UTF-8); any other text as it is.

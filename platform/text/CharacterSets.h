@@ -14,6 +14,8 @@ bool isWhitespaceOrNewline(char32_t);
 bool isControl(char32_t);
 // General category Nd.
 bool isDecimalDigit(char32_t);
+// Letters, marks and numbers (general categories L*, M* and N*), the platform's alphanumeric set.
+bool isAlphanumeric(char32_t);
 
 } // namespace CharacterSets
 } // namespace Orvex

@@ -34,4 +34,28 @@ RefPtr<Color> tertiaryLabel(InterfaceStyle style)
     return Color::create(60.0 / 255, 60.0 / 255, 67.0 / 255, 0.3);
 }
 
+RefPtr<Color> label(InterfaceStyle style)
+{
+    return style == InterfaceStyle::Dark ? white() : black();
+}
+
+RefPtr<Color> systemBackground(InterfaceStyle style)
+{
+    return style == InterfaceStyle::Dark ? black() : white();
+}
+
+RefPtr<Color> secondarySystemBackground(InterfaceStyle style)
+{
+    if (style == InterfaceStyle::Dark)
+        return Color::create(28.0 / 255, 28.0 / 255, 30.0 / 255, 1);
+    return Color::create(242.0 / 255, 242.0 / 255, 247.0 / 255, 1);
+}
+
+RefPtr<Color> tertiarySystemBackground(InterfaceStyle style)
+{
+    if (style == InterfaceStyle::Dark)
+        return Color::create(44.0 / 255, 44.0 / 255, 46.0 / 255, 1);
+    return white();
+}
+
 } // namespace Orvex::SystemColors

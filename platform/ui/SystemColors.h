@@ -16,6 +16,12 @@ RefPtr<Color> gray();
 RefPtr<Color> lightGray();
 // Text of the third rank (placeholders, badges): a translucent grey that suits the appearance.
 RefPtr<Color> tertiaryLabel(InterfaceStyle);
+// Text of the first rank: black in light appearance, white in dark.
+RefPtr<Color> label(InterfaceStyle);
+// The backgrounds of screens and of what is grouped on them, by rank.
+RefPtr<Color> systemBackground(InterfaceStyle);
+RefPtr<Color> secondarySystemBackground(InterfaceStyle);
+RefPtr<Color> tertiarySystemBackground(InterfaceStyle);
 
 } // namespace SystemColors
 } // namespace Orvex

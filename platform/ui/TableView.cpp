@@ -84,6 +84,7 @@ void TableView::reloadData()
 void TableView::rebuild()
 {
     m_needsReload = false;
+    m_builtWidth = bounds().size.width;
     m_sections.clear();
     if (!m_dataSource) {
         setContentSize({ bounds().size.width, 0 });
@@ -110,7 +111,9 @@ void TableView::rebuild()
             section.rowTops.push_back(height);
         } else
             height = m_rowHeight * static_cast<double>(section.rows);
-        section.height = section.headerHeight + height;
+        section.footer = m_delegate ? m_delegate->viewForFooterInSection(*this, index) : nullptr;
+        section.footerHeight = m_delegate ? m_delegate->heightForFooterInSection(*this, index).value_or(0) : 0;
+        section.height = section.headerHeight + height + section.footerHeight;
         y += section.height;
         m_sections.push_back(std::move(section));
     }
@@ -187,7 +190,8 @@ std::vector<RefPtr<TableViewCell>> TableView::visibleCells() const
 
 void TableView::layoutSubviews()
 {
-    if (m_needsReload)
+    // Heights a delegate gives may depend on the width (wrapped footers), so a new width measures again.
+    if (m_needsReload || bounds().size.width != m_builtWidth)
         rebuild();
     Rect visible = bounds();
     double top = visible.origin.y;
@@ -204,6 +208,10 @@ void TableView::layoutSubviews()
     m_visible = std::move(kept);
     for (auto& header : m_headers)
         header->removeFromSuperview();
+    for (const auto& section : m_sections) {
+        if (section.footer && section.footer->superview().get() == this)
+            section.footer->removeFromSuperview();
+    }
     size_t headerIndex = 0;
     for (size_t sectionIndex = 0; sectionIndex < m_sections.size(); ++sectionIndex) {
         const Section& section = m_sections[sectionIndex];
@@ -222,6 +230,11 @@ void TableView::layoutSubviews()
             addSubview(label);
         }
         double rowsTop = section.top + section.headerHeight;
+        if (section.footer) {
+            double footerTop = section.top + section.height - section.footerHeight;
+            section.footer->setFrame({ { 0, footerTop }, { bounds().size.width, section.footerHeight } });
+            addSubview(section.footer);
+        }
         size_t first = 0;
         if (section.rowTops.empty())
             first = top > rowsTop ? static_cast<size_t>((top - rowsTop) / m_rowHeight) : 0;

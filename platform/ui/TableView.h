@@ -117,6 +117,8 @@ private:
         String header;
         double top { 0 };
         double headerHeight { 0 };
+        RefPtr<View> footer;
+        double footerHeight { 0 };
         // Row tops when the delegate gives heights; empty for uniform rows.
         std::vector<double> rowTops;
         double height { 0 };
@@ -140,6 +142,7 @@ private:
     bool m_allowsMultipleSelection { false };
     bool m_isEditing { false };
     bool m_needsReload { true };
+    double m_builtWidth { 0 };
     std::vector<Section> m_sections;
     ReusePool<TableViewCell> m_reusePool;
     VisibleCells<TableViewCell> m_visible;

@@ -11,6 +11,7 @@ namespace Orvex {
 
 class TableView;
 class TableViewCell;
+class View;
 
 // What a table asks and tells as rows are shown and chosen ("UITableViewDelegate"); every method is
 // optional. It hears the table's scrolling too.
@@ -18,6 +19,9 @@ class TableViewDelegate : public ScrollViewDelegate {
 public:
     // Nothing for the table's row height; answering for one row means answering for all.
     virtual std::optional<double> heightForRowAtIndexPath(TableView&, IndexPath) { return std::nullopt; }
+    // A section's footer view and its height; without a height the section has no footer.
+    virtual RefPtr<View> viewForFooterInSection(TableView&, size_t) { return nullptr; }
+    virtual std::optional<double> heightForFooterInSection(TableView&, size_t) { return std::nullopt; }
     virtual void willDisplayCell(TableView&, TableViewCell&, IndexPath) { }
     // The row to select instead, or nothing to veto the selection.
     virtual std::optional<IndexPath> willSelectRowAtIndexPath(TableView&, IndexPath path) { return path; }

@@ -99,6 +99,7 @@ void TextField::drawRect(GraphicsContext& context, Rect rect)
         return;
     TextLayout layout(shown, m_font, color);
     layout.setWidth(rect.size.width);
+    layout.setAlignment(m_alignment);
     layout.setLineBreakMode(LineBreakMode::Clip);
     Size size = layout.size();
     context.drawText(layout, { rect.origin.x, rect.origin.y + (rect.size.height - size.height) / 2 });

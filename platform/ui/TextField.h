@@ -11,8 +11,9 @@ class TextFieldDelegate;
 // A single line of editable text ("UITextField"). Tapping it makes it the window's first responder;
 // typing (`insertText`, `deleteBackward`, `pressReturn`, what the keyboard or a test driver calls)
 // replaces the selection, counted in UTF-16 units and never splitting a surrogate pair, asks the
-// delegate first and reports EditingChanged. Secure entry shows bullets. Main thread only.
-class TextField final : public Control {
+// delegate first and reports EditingChanged. Secure entry shows bullets. Main thread only. Fields that
+// hold more than text (a token field's) override the editing calls.
+class TextField : public Control {
     ORVEX_OBJECT(TextField, Control)
 public:
     TextField() = default;
@@ -27,6 +28,8 @@ public:
     void setSecureTextEntry(bool secure) { m_isSecureTextEntry = secure; }
     const Font& font() const { return m_font; }
     void setFont(const Font& font) { m_font = font; }
+    TextAlignment textAlignment() const { return m_alignment; }
+    void setTextAlignment(TextAlignment alignment) { m_alignment = alignment; }
     // The platform's keyboard kinds (0 default … 10); shown keyboards are the host's business.
     int64_t keyboardType() const { return m_keyboardType; }
     void setKeyboardType(int64_t type) { m_keyboardType = type; }
@@ -42,9 +45,9 @@ public:
     void setSelectedRange(TextRange);
     bool isEditing() const { return isFirstResponder(); }
 
-    void insertText(const String&);
+    virtual void insertText(const String&);
     // Removes the selection, else the character before the caret.
-    void deleteBackward();
+    virtual void deleteBackward();
     void pressReturn();
 
     bool canBecomeFirstResponder() const override { return isEnabled(); }
@@ -64,6 +67,7 @@ private:
     String m_placeholder;
     bool m_isSecureTextEntry { false };
     Font m_font { Font::named("System", 17) };
+    TextAlignment m_alignment { TextAlignment::Left };
     int64_t m_keyboardType { 0 };
     RefPtr<View> m_inputAccessoryView;
     TextFieldDelegate* m_delegate { nullptr };

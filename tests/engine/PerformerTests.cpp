@@ -1,6 +1,7 @@
 #include "crypto/UUID.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerQueue.h"
+#include "engine/KPIncludeTasks.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
 #include "engine/KPVariableNames.h"
@@ -18,6 +19,7 @@
 #include "services/KPLogSupport.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
+#include "tasks/flow/KPTask_If.h"
 #include "ui/AlertController.h"
 #include "ui/Presenter.h"
 #include "ui/ScriptedPresenter.h"
@@ -63,6 +65,63 @@ public:
 private:
     int32_t m_result { 0 };
     Step m_step;
+};
+
+// Stands for the tasks it is given (a copy each time, as an included action's workflow is), or for
+// nothing when it has none.
+class IncludeProbe final : public KPTask, public KPIncludeTasks {
+    ORVEX_OBJECT(IncludeProbe, KPTask)
+public:
+    using Source = std::function<RefPtr<KPTasks>()>;
+    static RefPtr<IncludeProbe> create(const char* title, Source source)
+    {
+        auto probe = make<IncludeProbe>();
+        probe->setTitle(title);
+        probe->m_source = std::move(source);
+        return probe;
+    }
+    RefPtr<KPTasks> includeTasks(KPRuntimeActionContext&) override { return m_source ? m_source() : nullptr; }
+    String includeTasksTitle(KPRuntimeActionContext&) override { return title(); }
+    RefPtr<Object> clone() const override
+    {
+        RefPtr<Object> copy = KPTask::clone();
+        static_cast<IncludeProbe*>(copy.get())->m_source = m_source;
+        return copy;
+    }
+
+private:
+    Source m_source;
+};
+
+// Calls a workflow of the run as the Call Workflow task does: a new frame, then a jump to its copy.
+class CallProbe final : public KPTask {
+    ORVEX_OBJECT(CallProbe, KPTask)
+public:
+    static RefPtr<CallProbe> create(const char* workflowUID)
+    {
+        auto probe = make<CallProbe>();
+        probe->setTitle("call");
+        probe->m_workflowUID = workflowUID;
+        return probe;
+    }
+    int32_t perform(const RefPtr<KPActionContext>& context, const Value&) override
+    {
+        auto* run = keepRunContext(context);
+        if (!run || !run->push(m_workflowUID, m_workflowUID))
+            return 1;
+        auto root = KPTasks::rootTasksForTask(*this);
+        run->setNextTask(root->tasks()->at(run->linkedWorkflowIndex(m_workflowUID)));
+        return 0;
+    }
+    RefPtr<Object> clone() const override
+    {
+        RefPtr<Object> copy = KPTask::clone();
+        static_cast<CallProbe*>(copy.get())->m_workflowUID = m_workflowUID;
+        return copy;
+    }
+
+private:
+    String m_workflowUID;
 };
 
 // Writes every callback it gets, tagged with its own name, into a shared journal.
@@ -191,6 +250,8 @@ std::vector<String> actionUIDs(KPActionPerformerQueue& queue)
 } // namespace
 
 ORVEX_DEFINE_CLASS(PerformerProbe)
+ORVEX_DEFINE_CLASS(IncludeProbe, b.conforms(KPIncludeTasks::protocolName))
+ORVEX_DEFINE_CLASS(CallProbe)
 ORVEX_DEFINE_CLASS(JournalDelegate, b.conforms(KPActionPerformerDelegate::protocolName))
 
 TEST_F(Performer, QueueOrdersForegroundBeforeBackgroundAndRefusesEqualRequests)
@@ -441,4 +502,103 @@ TEST_F(Performer, ALogKeepsItsNewestWholeLinesAndGoesWithItsAction)
     KPLogSupport::actionLog(sample->uid(), "a line");
     store->removeAction(sample, nullptr);
     EXPECT_TRUE(KPLogSupport::actionLogContents(sample->uid()).isEmpty());
+}
+
+namespace {
+
+std::vector<String> tasksRun(const std::vector<String>& lines, size_t from)
+{
+    std::vector<String> tasks;
+    for (size_t i = from; i < lines.size(); ++i) {
+        if (lines[i].startsWith("own task "))
+            tasks.push_back(lines[i].substring(9));
+    }
+    return tasks;
+}
+
+} // namespace
+
+TEST_F(Performer, IncludedTasksReplaceTheirIncludeWhereItStandsAndNestedIncludesExpandToo)
+{
+    auto inner = [] { return KPTasks::tasksWithTaskArray({ PerformerProbe::create("inner") }); };
+    auto outer = [inner] {
+        return KPTasks::tasksWithTaskArray({ PerformerProbe::create("outer"), IncludeProbe::create("Inner", inner) });
+    };
+    auto inIf = KPTask_If::ifWithExpression("1 == 1", { IncludeProbe::create("Outer", outer) }, {});
+    auto empty = IncludeProbe::create("Empty", [] { return KPTasks::tasksWithTaskArray({}); });
+    auto action = makeAction(uidA, { PerformerProbe::create("first"), inIf, empty, PerformerProbe::create("last") });
+    auto store = KPActionDataSource::dataSource();
+    store->addAction(action, nullptr);
+    size_t before = m_journal.lines().size();
+    auto own = run(action);
+    EXPECT_EQ(own->result(), 0);
+    auto ran = tasksRun(m_journal.lines(), before);
+    // The If and its block end, the wrappers' ends and the empty include (left in place) run as tasks too.
+    std::vector<String> named;
+    std::copy_if(ran.begin(), ran.end(), std::back_inserter(named), [](const String& title) {
+        return title == "first" || title == "outer" || title == "inner" || title == "last" || title == "Empty";
+    });
+    EXPECT_EQ(named, (std::vector<String> { "first", "outer", "inner", "Empty", "last" }));
+    // The run worked on its own copy: the stored action still holds its includes.
+    RefPtr<KPActionBase> stored = store->actionByUID(uidA);
+    ASSERT_TRUE(stored);
+    auto tasks = static_cast<KPAction*>(stored.get())->runtimeTasks()->flattenedTasks();
+    EXPECT_EQ(std::count_if(tasks.begin(), tasks.end(), [](const auto& task) { return task->isKindOf(IncludeProbe::staticClass()); }), 2);
+}
+
+TEST_F(Performer, AnIncludeThatFindsNothingOrIncludesItselfFailsTheRunBeforeAnyTask)
+{
+    struct Case {
+        const char* name;
+        std::function<RefPtr<KPTask>()> include;
+        const char* message;
+    };
+    // Includes itself through a second action, without end unless the engine sees the cycle.
+    std::function<RefPtr<KPTasks>()> selfB;
+    std::function<RefPtr<KPTasks>()> selfA = [&] { return KPTasks::tasksWithTaskArray({ IncludeProbe::create("B", selfB) }); };
+    selfB = [&] { return KPTasks::tasksWithTaskArray({ PerformerProbe::create("b"), IncludeProbe::create("A", selfA) }); };
+    Case cases[] = {
+        { "missing", [] { return IncludeProbe::create("Gone", nullptr); }, "Unable to include tasks from: 'Gone'" },
+        { "itself", [&] { return IncludeProbe::create("A", selfA); }, "Unable to include tasks from: 'A'. It includes itself." },
+    };
+    for (const auto& c : cases) {
+        size_t before = m_journal.lines().size();
+        auto own = run(makeAction(uidA, { PerformerProbe::create("first"), c.include() }));
+        EXPECT_EQ(own->result(), 1) << c.name;
+        EXPECT_EQ(own->failMessage(), String(c.message)) << c.name;
+        EXPECT_TRUE(tasksRun(m_journal.lines(), before).empty()) << c.name;
+    }
+}
+
+TEST_F(Performer, OtherWorkflowsRunOnlyWhenCalledAndAFailureInsideOneReturnsToTheCaller)
+{
+    auto failing = PerformerProbe::create("called fails", 1);
+    failing->setStopActionOnFail(false);
+    auto called = KPTasks::tasksWithTaskArray({ failing, PerformerProbe::create("after the failure") });
+    called->setTasksType(2);
+    called->setUid("called");
+    called->setDisplayName("Called");
+    auto other = KPTasks::tasksWithTaskArray({ PerformerProbe::create("never called") });
+    other->setTasksType(2);
+    other->setUid("other");
+
+    struct Case {
+        const char* name;
+        std::vector<RefPtr<KPTask>> main;
+        std::vector<String> expected;
+    } cases[] = {
+        { "not called", { PerformerProbe::create("main") }, { "main", "STOP" } },
+        { "called", { CallProbe::create("called"), PerformerProbe::create("back") },
+            { "call", "Called", "called fails", "}", "back", "STOP" } },
+    };
+    for (auto& c : cases) {
+        auto action = makeAction(uidA, c.main);
+        action->setWorkflows(Array::create({ Value(called), Value(other) }));
+        size_t before = m_journal.lines().size();
+        auto own = run(action);
+        EXPECT_EQ(own->result(), 0) << c.name;
+        EXPECT_EQ(tasksRun(m_journal.lines(), before), c.expected) << c.name;
+        // The stored action gains nothing.
+        EXPECT_EQ(action->runtimeTasks()->tasks()->count(), c.main.size()) << c.name;
+    }
 }

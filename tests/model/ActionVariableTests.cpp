@@ -2,10 +2,12 @@
 #include "ModelTestClasses.h"
 #include "engine/KPLocalActionContext.h"
 #include "engine/KPTasks.h"
+#include "image/Image.h"
 #include "model/KPActionIcon.h"
 #include "model/KPVariableClass.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Set.h"
+#include "services/KPBundleImage.h"
 #include "tasks/flow/KPTask_ControlFlow.h"
 #include "tasks/flow/KPTask_ControlFlowBlock.h"
 #include <gtest/gtest.h>
@@ -446,4 +448,100 @@ TEST_F(ActionVariables, AcceptedInputs)
     EXPECT_FALSE(action->isAvailableForUTIs({}));
     EXPECT_EQ(action->supportedUTI({ "public.url", "public.plain-text" }), "public.plain-text");
     EXPECT_EQ(action->acceptableUTIs().size(), 16u);
+}
+
+namespace {
+
+bool samePixels(const Image& a, const Image& b)
+{
+    const Bitmap& x = a.bitmap();
+    const Bitmap& y = b.bitmap();
+    return x.width() == y.width() && x.height() == y.height()
+        && std::equal(x.data(), x.data() + x.bytesPerRow() * x.height(), y.data());
+}
+
+} // namespace
+
+TEST(ActionTypeIcons, EveryClassFindsItsBundleImage)
+{
+    registerValueClasses();
+    struct Case {
+        const ClassInfo* type;
+        const char* image;
+    } cases[] = {
+        { classNamed("NSString"), "notepad" },
+        { classNamed("KPLocation"), "location-pin" },
+        { classNamed("KPAddress"), "home" },
+        { classNamed("KPContact"), "contact" },
+        { classNamed("KPContactValueHolder"), "contact" },
+        { classNamed("KPContactPhone"), "phone" },
+        { classNamed("KPContactEmail"), "envelope" },
+        { classNamed("KPContactInstantMessage"), "chat" },
+        { classNamed("KPContactURL"), "globe" },
+        { classNamed("NSURL"), "globe" },
+        { classNamed("UIImage"), "photo" },
+        { classNamed("KPImageValueHolder"), "photo" },
+        { classNamed("KPPasteboardWrapper"), "paste" },
+        { classNamed("NSDate"), "date" },
+        { classNamed("KPDate"), "date" },
+        { classNamed("EKCalendar"), "calendar" },
+        { classNamed("KPCalendarImpl"), "calendar" },
+        { classNamed("EKEvent"), "calendar" },
+        { classNamed("KPEventValueHolder"), "calendar" },
+        { classNamed("EKReminder"), "checkmark" },
+        { classNamed("KPReminderValueHolder"), "checkmark" },
+        { classNamed("HTMLElement"), "file-type-html" },
+        { classNamed("KPCustomAccount"), "keyhole" },
+        { classNamed("NSData"), "box" },
+        { classNamed("KPDataValueHolder"), "box" },
+        { classNamed("DeviceInformation"), "settings" },
+        { classNamed("MPMediaItem"), "media-item" },
+        { classNamed("MPMediaItemCollection"), "media-item-collection" },
+        { classNamed("MPMediaQuery"), "media-query" },
+        { classNamed("KPMediaQuery"), "media-query" },
+        { classNamed("FeedItem"), "rss" },
+        { classNamed("NSTimeZone"), "clock" },
+        { classNamed("KPBarCode"), "qrcode" },
+        { classNamed("NSNumber"), "calculator" },
+        { classNamed("UIColor"), "palette" },
+        { classNamed("KPGroup"), "stack-2" },
+        { classNamed("KPNFCPayload"), "rf" },
+        { classNamed("KPPhotoClassificationResult"), "photo-classification-result" },
+        { classNamed("KPGlance"), "glance" },
+        { classNamed("KPChatMessage"), "chat" },
+        { classNamed("KPObjectFactory"), "beaker" },
+        { classNamed("KPChatConversation"), "chat-bubbles" },
+        // A subclass takes its superclass's row; anything else, or no class, the wand.
+        { classNamed("IconTestPhoneKind", classNamed("KPContactPhone")), "phone" },
+        { classNamed("IconTestUnlistedKind"), "magic-wand" },
+        { nullptr, "magic-wand" },
+    };
+    for (const auto& c : cases) {
+        RefPtr<Image> expected = KPBundleImage::named(c.image);
+        ASSERT_TRUE(expected) << c.image << " is missing from the bundle";
+        EXPECT_EQ(KPAction::iconForVariableClass(c.type), expected) << (c.type ? c.type->name().utf8() : "none");
+    }
+}
+
+TEST(ActionTypeIcons, TintedIconsUnderUntintedCollectionBadges)
+{
+    registerValueClasses();
+    const ClassInfo* contact = classNamed("KPContact");
+    auto red = Color::create(1, 0, 0);
+    RefPtr<Image> single = KPAction::iconForVariableType(*KPVariableClass::variableClass(nullptr, contact), red.get());
+    ASSERT_TRUE(single);
+    // The figure's head, in the middle of the top half, takes the tint.
+    EXPECT_EQ(single->bitmap().pixel(single->pixelWidth() / 2, single->pixelHeight() / 3), (PixelRGBA { 255, 0, 0, 255 }));
+    EXPECT_TRUE(samePixels(*single, *KPAction::iconForVariableClass(contact, nullptr, red.get())));
+
+    RefPtr<Image> list = KPAction::iconForVariableType(*KPVariableClass::variableClass(classNamed("NSArray"), contact), red.get());
+    RefPtr<Image> map = KPAction::iconForVariableType(*KPVariableClass::variableClass(classNamed("NSDictionary"), contact), red.get());
+    RefPtr<Image> mutableMap = KPAction::iconForVariableClass(contact, classNamed("NSMutableDictionary"), red.get());
+    ASSERT_TRUE(list && map && mutableMap);
+    // On the badge's larger canvas, the icon centred keeps its tint and the brackets stay black.
+    EXPECT_EQ(list->size().width, KPBundleImage::named("type-list")->size().width);
+    EXPECT_EQ(list->bitmap().pixel(list->pixelWidth() / 2, list->pixelHeight() / 3), (PixelRGBA { 255, 0, 0, 255 }));
+    EXPECT_EQ(list->bitmap().pixel(6, list->pixelHeight() / 2), (PixelRGBA { 0, 0, 0, 255 }));
+    EXPECT_FALSE(samePixels(*list, *map));
+    EXPECT_TRUE(samePixels(*list, *mutableMap)) << "only the dictionary class itself takes the map badge";
 }

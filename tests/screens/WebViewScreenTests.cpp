@@ -11,6 +11,7 @@
 #include "ui/NavigationController.h"
 #include "ui/ScreenDriver.h"
 #include "ui/Window.h"
+#include "utilities/UIWebViewExtended.h"
 #include "web/WebView.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -47,10 +48,15 @@ public:
         ++failed;
         m_screen.didFailNavigation(view, error);
     }
-    void didChangeTitle(WebView& view) override { m_screen.didChangeTitle(view); }
+    void didChangeTitle(WebView& view) override
+    {
+        titles.push_back(view.title().utf8());
+        m_screen.didChangeTitle(view);
+    }
 
     int finished { 0 };
     int failed { 0 };
+    std::vector<std::string> titles;
 
 private:
     KPWebViewController& m_screen;
@@ -142,6 +148,25 @@ TEST_F(WebScreen, ScriptRunsAfterEveryLoadOrOnlyTheFirst)
         screen->cancel();
         drain();
     }
+}
+
+TEST_F(WebScreen, APageThatRenamesItselfRetitlesTheScreen)
+{
+    auto screen = present([&](KPWebViewController& made) { made.setUrl(String(page("one.html"))); });
+    ASSERT_TRUE(waitFor([&] { return screen->title() == "One"; }));
+    // Long after the load finished, a script of the page changes its title.
+    evaluate(*screen, "setTimeout(function () { document.title = 'Renamed'; }, 50); 'queued'");
+    EXPECT_TRUE(waitFor([&] { return screen->title() == "Renamed"; }));
+    EXPECT_EQ(counter->titles.back(), "Renamed");
+    EXPECT_EQ(counter->finished, 1) << "no load told it";
+
+    std::optional<String> title;
+    UIWebViewExtended::documentTitle(screen->webView(), [&](const String& text) { title = text; });
+    ASSERT_TRUE(waitFor([&] { return title.has_value(); }));
+    EXPECT_EQ(*title, String("Renamed"));
+    counter.reset();
+    screen->cancel();
+    drain();
 }
 
 TEST_F(WebScreen, BackForwardAndHomeFollowTheHistory)

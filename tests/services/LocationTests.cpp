@@ -1,4 +1,6 @@
 #include "engine/KPActionPerformer.h"
+#include "engine/KPActionPerformerQueue.h"
+#include "engine/KPActionPerformerQueueEntry.h"
 #include "engine/KPTasks.h"
 #include "location/GeoClueLocationSource.h"
 #include "location/ReplayLocationSource.h"
@@ -7,6 +9,7 @@
 #include "model/KPActionDataSource.h"
 #include "model/KPActionIcon.h"
 #include "model/KPSettings.h"
+#include "net/URL.h"
 #include "notify/NotificationCenter.h"
 #include "runtime/Clock.h"
 #include "services/KPLocationManager.h"
@@ -14,6 +17,7 @@
 #include "services/KPSignificantChangeLocationManager.h"
 #include "support/TestSupport.h"
 #include "utilities/KPLocation.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
@@ -364,10 +368,11 @@ public:
     }
     void initResourcesForBackgroundActionPerforming() override { events.push_back("init"); }
     void releaseResourcesForBackgroundActionPerforming() override { events.push_back("release"); }
+    // Recorded, then queued with the performer as the plain router does.
     bool queueActionURL(const String& link) override
     {
         events.push_back("link " + link.utf8());
-        return true;
+        return KPLocationTriggerRouter::queueActionURL(link);
     }
 
     int64_t project { 0 };
@@ -387,7 +392,7 @@ TEST_F(LocationTest, RegionChangesRouteByExecutableAndState)
         bool withWorkflow;
         const char* launchPrompt;
         std::vector<std::string> expected;
-        size_t queuedRuns;
+        size_t queuedRuns; // and links queued, one for each "link" event
     };
     const std::string link
         = std::string("link orvex://") + triggerUID + "?orvex-ask=1&orvex_location_enter=1&orvex_location=";
@@ -434,15 +439,27 @@ TEST_F(LocationTest, RegionChangesRouteByExecutableAndState)
         manager().startMonitoringRegionForAction(*action);
         runUntil(11);
 
-        auto runs = KPActionPerformer::actionPerformer()->takeQueuedRuns();
+        std::vector<RefPtr<KPActionPerformerQueueEntry>> runs;
+        std::vector<std::string> links;
+        for (auto& entry : KPActionPerformer::actionPerformer()->queue().takeAllQueuedActions()) {
+            if (entry->url())
+                links.push_back("link " + entry->url()->absoluteString().utf8());
+            else
+                runs.push_back(entry);
+        }
         if (testCase.expected.size() > 1 && testCase.expected.back() == "release") {
             ASSERT_EQ(runs.size(), 1u);
-            dynamic_cast<KPActionPerformerDelegate*>(runs[0].delegate.get())->performEnded(nullptr, 0);
+            dynamic_cast<KPActionPerformerDelegate*>(runs[0]->delegate().get())->performEnded(nullptr, 0);
         }
         std::vector<std::string> events = router->events;
         for (auto& event : events) {
-            if (event.starts_with(link))
+            if (event.starts_with(link)) {
+                EXPECT_EQ(links, std::vector<std::string> { event }) << "queued with the performer";
                 event = link;
+            }
+        }
+        if (!std::ranges::count(events, link)) {
+            EXPECT_TRUE(links.empty());
         }
         EXPECT_EQ(events, testCase.expected);
         EXPECT_EQ(runs.size(), testCase.queuedRuns);

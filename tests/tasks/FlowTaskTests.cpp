@@ -6,6 +6,7 @@
 #include "runtime/Clock.h"
 #include "runtime/Dictionary.h"
 #include "tasks/flow/KPTask_Break.h"
+#include "tasks/flow/KPTask_Comment.h"
 #include "tasks/flow/KPTask_ControlFlowBlock.h"
 #include "tasks/flow/KPTask_Evaluate.h"
 #include "tasks/flow/KPTask_ForEach.h"
@@ -424,6 +425,19 @@ TEST_F(FlowTasks, EvaluateBindsValuesInsteadOfSplicingThem)
         EXPECT_EQ(run->outcome.result, c.result);
         EXPECT_EQ(run->variable("out"), c.expected);
     }
+}
+
+TEST_F(FlowTasks, EvaluateReadsKeysItDoesNotDeclareAsZero)
+{
+    auto task = evaluate("$(n) + 1", "out");
+    Value target(static_cast<Object*>(task.get()));
+    Value unknown = target.valueForKey("noSuchKey");
+    EXPECT_TRUE(unknown.isNumber());
+    EXPECT_EQ(unknown, Value(0));
+    // Declared keys keep their values, and other tasks keep the base's nil.
+    EXPECT_EQ(target.valueForKey("defaultValue"), Value("$(n) + 1"));
+    auto comment = KPTask::newTask<KPTask_Comment>(1);
+    EXPECT_TRUE(Value(static_cast<Object*>(comment.get())).valueForKey("noSuchKey").isNil());
 }
 
 TEST_F(FlowTasks, OutputMarksAndInputPassing)

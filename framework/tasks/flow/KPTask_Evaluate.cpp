@@ -13,7 +13,10 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPTask_Evaluate)
+ORVEX_DEFINE_CLASS(KPTask_Evaluate,
+    KPFieldTableBuilder table(b);
+    table.hide({ "localInVariable", "alwaysPrompt" });
+    table.redescribe(KPPropertyRecipe("defaultValue", "Expression", KPEditors::note("'input' if left blank", 2)).ofClass("NSString")))
 
 // The expression parsed once, with a reader for each variable it names.
 struct KPTask_Evaluate::Compiled {
@@ -102,6 +105,9 @@ KPTask_Evaluate::~KPTask_Evaluate() = default;
 const KPTask_Evaluate::Compiled& KPTask_Evaluate::compiled()
 {
     const Value& expression = defaultValue();
+    // The same text as last time, recognised without taking a reference to it.
+    if (m_compiled && expression.isString() && m_compiled->source.view().data() == expression.stringView().data())
+        return *m_compiled;
     String source = expression.isString() ? expression.string() : (expression ? expression.description() : String::empty());
     if (!m_compiled || (m_compiled->source.impl() != source.impl() && m_compiled->source != source))
         m_compiled = compile(source);

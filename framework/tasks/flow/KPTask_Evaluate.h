@@ -25,6 +25,8 @@ public:
     Orvex::RefPtr<KPVariableClass> primaryVariableType() const override;
     bool takesInput() const override;
     Orvex::String description() const override;
+    // Keys the task does not declare read as the number 0, not as a run variable.
+    Orvex::Value valueForUndefinedKey(const Orvex::String&) const override { return Orvex::Value(int32_t(0)); }
 
     // The parsed expression with its readers; public for the file's helpers.
     struct Compiled;

@@ -17,7 +17,8 @@ using namespace Orvex;
 ORVEX_DEFINE_CLASS(KPTask_Loop,
     KPFieldTableBuilder table(b);
     table.field<&KPTask_Loop::m_label>("label").setter<&KPTask_Loop::setLabel>();
-    table.field<&KPTask_Loop::m_progressTitle>("progressTitle").expanded())
+    table.field<&KPTask_Loop::m_progressTitle>("progressTitle").expanded();
+    table.hide({ "title", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" }))
 
 void KPTask_Loop::initializeNewTask(int64_t tasksType)
 {

@@ -11,7 +11,11 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_Wait,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_Wait::m_timeInterval>("timeInterval").setter<&KPTask_Wait::setTimeInterval>())
+    table.field<&KPTask_Wait::m_timeInterval>("timeInterval").setter<&KPTask_Wait::setTimeInterval>();
+    table.hide({ "localInVariable", "localOutVariable", "alwaysPrompt", "mandatory", "defaultValue" });
+    table.show({ "showProgress" });
+    table.group();
+    table.describe(KPPropertyRecipe("timeInterval", "Time Interval", KPEditors::stepper(0.5, 60, 0.25, "%0.2f"))))
 
 void KPTask_Wait::setTimeInterval(double interval)
 {

@@ -1,0 +1,372 @@
+// The router of "orvex" and "file" links that the run queue hands out, on the main thread.
+
+#include "engine/KPActionPerformer.h"
+
+#include "engine/KPActionPerformerQueue.h"
+#include "engine/KPLinkQuestion.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "model/KPAction.h"
+#include "model/KPActionDataSource.h"
+#include "model/KPActionDirectory.h"
+#include "model/KPActionDirectoryEntry_Action.h"
+#include "loop/RunLoop.h"
+#include "model/KPSettings.h"
+#include "net/URL.h"
+#include "runtime/Dictionary.h"
+#include "runtime/Format.h"
+#include "services/KPBackupSupport.h"
+#include "services/KPCustomAccountManager.h"
+#include "services/KPLocationManager.h"
+#include "services/KPTextExpanderSupport.h"
+#include "utilities/NSStringExtended.h"
+#include "utilities/NSURLExtended.h"
+#include "utilities/UIAlertControllerExtended.h"
+#include <array>
+
+using namespace Orvex;
+
+namespace {
+
+enum class Command : uint8_t {
+    ResumeAction,
+    FailAction,
+    CancelAction,
+    Paste,
+    EnableWidget,
+    OpenSharedData,
+    ImportAction,
+    ImportActions,
+    UpdateSnippets,
+    ResumeLocationManager,
+    XCallbackURL,
+    None,
+};
+
+// Compared lower-cased, in this order; the first match wins.
+constexpr std::array<const char*, size_t(Command::None)> commandHosts {
+    "resumeaction", "failaction", "cancelaction", "paste", "enablewidget", "openshareddata", "importaction",
+    "importactions", "$updatetextexpandersnippets", "$resumelocationmanager", "x-callback-url",
+};
+
+Command commandForHost(const String& host)
+{
+    String lowered = host.lowercased();
+    for (size_t index = 0; index < commandHosts.size(); ++index) {
+        if (lowered == commandHosts[index])
+            return Command(index);
+    }
+    return Command::None;
+}
+
+bool isNoAnswer(const Value& value)
+{
+    return value.isString() && (value.string() == "0" || value.string().equalsIgnoringCase("no"));
+}
+
+RefPtr<KPAction> catalogueAction(const String& identifier)
+{
+    auto directory = KPActionDirectory::actionDirectory();
+    RefPtr<KPAction> action;
+    if (auto entry = directory->actionDirectoryEntryForShortUID(identifier))
+        action = entry->createAction();
+    if (!action) {
+        if (auto entry = directory->actionDirectoryEntryForUID(identifier))
+            action = entry->createAction();
+    }
+    return action;
+}
+
+// The session a resume link names: "orvex-session", else a value that reads "orvex-session=<uid>" once
+// decoded (callers that packed the whole entry into one value).
+String sessionOf(const Dictionary& entries)
+{
+    Value named = entries.get("orvex-session");
+    String session = named.isString() ? named.string() : String();
+    if (named.isNil()) {
+        for (const auto& [key, value] : entries) {
+            if (!value.isString() || !value.string().startsWith("orvex-session"))
+                continue;
+            String decoded = NSStringExtended::urlDecode(value.string());
+            if (decoded.isNull())
+                continue;
+            std::vector<String> pieces;
+            size_t start = 0;
+            auto units = decoded.view();
+            for (size_t index = 0; index <= units.size(); ++index) {
+                if (index == units.size() || units[index] == u'=' || units[index] == u'+') {
+                    pieces.push_back(decoded.substring(start, index - start));
+                    start = index + 1;
+                }
+            }
+            if (pieces.size() > 1)
+                session = pieces[1];
+        }
+    }
+    return session.isNull() ? String::empty() : session.trimmed();
+}
+
+} // namespace
+
+RefPtr<KPActionBase> KPActionPerformer::storedObjectNamed(const String& identifier)
+{
+    if (identifier.isEmpty())
+        return nullptr;
+    auto store = KPActionDataSource::dataSource();
+    RefPtr<KPActionBase> found = store->actionByUID(identifier);
+    return found ? found : store->actionByShortUID(identifier);
+}
+
+void KPActionPerformer::releaseQueue()
+{
+    m_queue->setPerformInProgress(false);
+}
+
+bool KPActionPerformer::notAsk(const Dictionary* arguments)
+{
+    return arguments && (isNoAnswer(arguments->get("orvex-ask")) || isNoAnswer(arguments->get("$ask")));
+}
+
+void KPActionPerformer::performActionForURL(const RefPtr<URL>& url)
+{
+    if (!url) {
+        releaseQueue();
+        return;
+    }
+    String scheme = url->scheme().lowercased();
+    if (scheme == "file") {
+        if (KPActionDataSource::isActionURL(url.get())) {
+            importActionsForURL(url);
+            return;
+        }
+        if (NSStringExtended::utiForPath(url->absoluteString()).equalsIgnoringCase(UTI_BACKUP))
+            KPBackupSupport::restoreBackup(Value(url));
+        else
+            handleOpenURL(url);
+        releaseQueue();
+        return;
+    }
+    if (scheme != "orvex") {
+        // A sign-in's answer may come back to the account that waits for it.
+        KPCustomAccountManager::customInstance()->handleOpenURL(url.get());
+        releaseQueue();
+        return;
+    }
+
+    Command command = commandForHost(url->host());
+    switch (command) {
+    case Command::ResumeAction:
+        resumeActionForURL(*url, "x-success");
+        return;
+    case Command::FailAction:
+        failActionForURL(url);
+        return;
+    case Command::CancelAction:
+        cancelActionForURL(url);
+        return;
+    case Command::Paste:
+        pasteActionForURL(url);
+        return;
+    case Command::EnableWidget:
+        enableWidget();
+        return;
+    case Command::OpenSharedData:
+        openSharedDataWithPrompt();
+        return;
+    case Command::ImportAction:
+    case Command::ImportActions:
+        importActionForURL(url);
+        return;
+    case Command::UpdateSnippets:
+        updateTextExpanderSnippetsFor(url.get());
+        return;
+    case Command::ResumeLocationManager:
+        resumeLocationManager(url.get());
+        return;
+    case Command::XCallbackURL:
+    case Command::None:
+        break;
+    }
+
+    String identifier = command == Command::XCallbackURL ? url->lastPathComponent() : url->host();
+    RefPtr<Dictionary> arguments = NSURLExtended::decodedQueryDictionary(*url);
+    if (!arguments)
+        arguments = Dictionary::create();
+    RefPtr<KPActionBase> stored = storedObjectNamed(identifier);
+    if (RefPtr<KPAction> action = dynamic_cast<KPAction*>(stored.get())) {
+        Value input = arguments->get("action_in");
+        if (input.isString() && input.string() == "clipboard") {
+            Value clipboard = clipboardDataForAction(*action);
+            if (clipboard.isNil()) {
+                arguments->remove("action_in");
+            } else {
+                arguments->set("action_in", clipboard);
+                arguments->set("$in", clipboard);
+            }
+        } else if (!input.isNil()) {
+            arguments->set("$in", input);
+        }
+        performActionWithPrompt(action, arguments);
+        return;
+    }
+    if (!stored) {
+        if (KPCustomAccountManager::customInstance()->handleOpenURL(url.get())) {
+            releaseQueue();
+            return;
+        }
+        if (RefPtr<KPAction> action = catalogueAction(identifier)) {
+            installActionWithPrompt(action, arguments, "Launch/Install Action", false);
+            return;
+        }
+    }
+    failedToPerformActionForURL(*url);
+    releaseQueue();
+}
+
+void KPActionPerformer::performActionWithPrompt(const RefPtr<KPAction>& action, const RefPtr<Dictionary>& arguments)
+{
+    auto& settings = KPSettings::getInstance();
+    String message;
+    bool ask = !notAsk(arguments.get());
+    Value scheduledDate = arguments ? arguments->get("orvex-scheduledDate") : Value();
+    Value location = arguments ? arguments->get("orvex_location") : Value();
+    const String& prompt = action->launchPrompt();
+    if (!ask) {
+    } else if (!scheduledDate.isNil()) {
+        ask = settings.promptToLaunchScheduledActions();
+        message = prompt.isEmpty()
+            ? format("Do you want to launch action \"%@\" scheduled for %@?", { action->displayName(), scheduledDate })
+            : format("Do you want to %@ scheduled for %@?", { prompt, scheduledDate });
+    } else if (!location.isNil()) {
+        ask = settings.promptToLaunchActionsForLocation();
+        message = prompt.isEmpty()
+            ? format("Do you want to launch action \"%@\" for location \"%@\"?", { action->displayName(), location })
+            : format("Do you want to %@ for location \"%@\"?", { prompt, location });
+    } else {
+        message = format("Do you want to launch action: \"%@\"?", { action->displayName() });
+    }
+    if (!ask) {
+        queueAction(action, argumentsFromOutside(arguments.get()), nullptr, nullptr);
+        releaseQueue();
+        return;
+    }
+    promptToLaunchAction(action, message, arguments);
+}
+
+void KPActionPerformer::promptToLaunchAction(const RefPtr<KPAction>& action, const String& message, const RefPtr<Dictionary>& arguments)
+{
+    RefPtr<KPActionPerformer> protector(this);
+    KPLinkQuestion::ask("Launch Action", message, UIAlertControllerExtended::OptionYes | UIAlertControllerExtended::OptionNo,
+        [protector, action, arguments](int32_t option) {
+            if (option == UIAlertControllerExtended::OptionYes)
+                protector->queueAction(action, argumentsFromOutside(arguments.get()), nullptr, nullptr);
+            protector->releaseQueue();
+        });
+}
+
+void KPActionPerformer::resumeActionForURL(const RefPtr<URL>& url)
+{
+    if (url)
+        resumeActionForURL(*url, "x-success");
+    else
+        releaseQueue();
+}
+
+void KPActionPerformer::failActionForURL(const RefPtr<URL>& url)
+{
+    if (url)
+        resumeActionForURL(*url, "x-error");
+    else
+        releaseQueue();
+}
+
+void KPActionPerformer::cancelActionForURL(const RefPtr<URL>& url)
+{
+    if (url)
+        resumeActionForURL(*url, "x-cancel");
+    else
+        releaseQueue();
+}
+
+void KPActionPerformer::resumeActionForURL(const URL& url, const char* status)
+{
+    auto entries = NSURLExtended::queryDictionary(url);
+    if (!entries)
+        entries = Dictionary::create();
+    if (auto fragment = NSURLExtended::fragmentDictionary(url)) {
+        for (const auto& [key, value] : *fragment)
+            entries->set(key, value);
+    }
+    // The router says how the other app answered, whatever the link carries.
+    entries->set("x-status", status);
+
+    // Only a run that the link names by its uid resumes: another app cannot pick up the last parked run.
+    String session = sessionOf(*entries);
+    RefPtr<KPRuntimeActionContext> context = session.isEmpty() ? nullptr : KPRuntimeActionContext::loadFromFile(session);
+    auto* action = context ? dynamic_cast<KPAction*>(context->action().get()) : nullptr;
+    if (!action) {
+        releaseQueue();
+        return;
+    }
+    KPRuntimeActionContext::deleteFile(session);
+    action->setResumedAction(true);
+    for (const auto& [key, value] : *entries) {
+        // The caller's entries are the answer's values; names of the engine ("$…") stay the run's own.
+        if (!key.isString() || key.string().startsWith("$") || isReservedRunVariable(key.string()))
+            continue;
+        context->setValueForVariable(key.string(), value.isString() ? Value(NSURLExtended::decodeValue(value.string())) : value);
+    }
+    releaseQueue();
+    if (!KPSettings::getInstance().promptToResumeActions()) {
+        scheduleActionContext(context);
+        return;
+    }
+    RefPtr<KPActionPerformer> protector(this);
+    KPLinkQuestion::ask("Resume Action", format("Do you want to resume action: \"%@\"?", { action->displayName() }),
+        UIAlertControllerExtended::OptionYes | UIAlertControllerExtended::OptionNo, [protector, context](int32_t option) {
+            if (option == UIAlertControllerExtended::OptionYes)
+                protector->scheduleActionContext(context);
+        });
+}
+
+void KPActionPerformer::failedToPerformActionForURL(const URL& url)
+{
+    auto entries = NSURLExtended::queryDictionary(url);
+    Value target = entries ? entries->get("x-error") : Value();
+    if (!target.isString() || target.string().isEmpty())
+        return;
+    RefPtr<URL> reply = URL::create(target.string());
+    if (!reply)
+        return;
+    reply = NSURLExtended::urlByAddingQuery(*reply, *Dictionary::create({ { "x-status", "x-error" } }));
+    String caller = entries->get("x-source").string();
+    RefPtr<KPActionPerformer> protector(this);
+    RunLoop::main().post([protector, reply, caller] { protector->returnToCaller(reply, caller, false); });
+}
+
+void KPActionPerformer::enableWidget()
+{
+    auto& settings = KPSettings::getInstance();
+    if (!settings.widgetEnabled()) {
+        settings.setWidgetEnabled(true);
+        UIAlertControllerExtended::showWithTitle("Orvex", "Widget is enabled now.");
+    }
+    releaseQueue();
+}
+
+void KPActionPerformer::updateTextExpanderSnippetsFor(const URL*)
+{
+    KPLinkQuestion::ask("Update TextExpander Snippets", "Would you like to update TextExpander snippets now?",
+        UIAlertControllerExtended::OptionYes | UIAlertControllerExtended::OptionNo, [](int32_t option) {
+            // No snippet application exists to fetch from; declining turns expansion off.
+            if (option == UIAlertControllerExtended::OptionNo)
+                KPTextExpanderSupport::setTextExpanderEnabled(false);
+        });
+    releaseQueue();
+}
+
+void KPActionPerformer::resumeLocationManager(const URL*)
+{
+    if (auto manager = KPLocationManager::locationManager())
+        manager->resume();
+    releaseQueue();
+}

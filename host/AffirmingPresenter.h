@@ -1,0 +1,14 @@
+#pragma once
+
+#include "ui/Presenter.h"
+
+// The presenter of `orvex open --yes`: every question is answered "Yes" (else "OK", else "Launch") as a
+// person would, and the answer is written to the standard error. Other screens are shown and left alone.
+class AffirmingPresenter final : public Orvex::Presenter {
+public:
+    static Orvex::RefPtr<AffirmingPresenter> create() { return Orvex::make<AffirmingPresenter>(); }
+    AffirmingPresenter();
+
+    bool canPresent() const override { return true; }
+    void didPresent(Orvex::ViewController&) override;
+};

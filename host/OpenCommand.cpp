@@ -1,0 +1,72 @@
+#include "HostCommands.h"
+
+#include "AffirmingPresenter.h"
+#include "engine/KPActionPerformer.h"
+#include "engine/KPActionPerformerQueue.h"
+#include "loop/RunLoop.h"
+#include "net/URL.h"
+#include <chrono>
+#include <filesystem>
+
+using namespace Orvex;
+
+namespace {
+
+const char* openUsage = "usage: orvex open URL|FILE [--yes]";
+
+// The queue has nothing waiting or under way, and the main loop nothing to do.
+bool openSettled(KPActionPerformer& performer)
+{
+    auto& queue = performer.queue();
+    return queue.empty() && !queue.performInProgress() && !performer.performInProgress();
+}
+
+} // namespace
+
+int openCommand(const HostArguments& arguments)
+{
+    std::string target;
+    bool yes = false;
+    for (const std::string& argument : arguments) {
+        if (argument == "--yes")
+            yes = true;
+        else if (argument.starts_with("--") || !target.empty())
+            return HostStore::fail(2, openUsage);
+        else
+            target = argument;
+    }
+    if (target.empty())
+        return HostStore::fail(2, openUsage);
+    RefPtr<URL> url;
+    std::error_code error;
+    if (target.find("://") == std::string::npos && std::filesystem::exists(target, error))
+        url = URL::fileURLWithPath(String(std::filesystem::absolute(target).string()));
+    else
+        url = URL::create(String(target));
+    if (!url || url->scheme().isEmpty())
+        return HostStore::fail(2, "'" + target + "' is not a link or a file");
+    if (!HostStore::open())
+        return HostStore::fail(1, "the action store cannot be opened");
+    if (yes)
+        Presenter::setCurrent(AffirmingPresenter::create());
+
+    auto performer = KPActionPerformer::actionPerformer();
+    bool actionsDocument = url->isFileURL() && url->pathExtension().lowercased() == "actions";
+    if (actionsDocument) {
+        // The router hands documents of several actions to the open-with action; the host imports them,
+        // asking first, as it does single action documents.
+        performer->queue().setPerformInProgress(true);
+        performer->importActionsForURL(url);
+    }
+    performer->setActive(true);
+    if (!actionsDocument)
+        performer->queueActionURL(url);
+    // Done once the link, the runs it started and the replies they sent have all been handled: the
+    // queue idle across a few turns of the main loop (a reply may queue one more link).
+    for (int idleTurns = 0; idleTurns < 3;) {
+        RunLoop::main().runFor(std::chrono::milliseconds(50));
+        idleTurns = openSettled(*performer) ? idleTurns + 1 : 0;
+    }
+    performer->setActive(false);
+    return 0;
+}
