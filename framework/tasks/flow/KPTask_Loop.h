@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/KPActionProgressImpl.h"
 #include "tasks/flow/KPTask_ControlFlow.h"
 
+class KPActionProgressImpl;
 class KPRuntimeActionContext;
 class KPVariableReference;
 
