@@ -14,6 +14,9 @@
 
 using namespace Orvex;
 
+KPTask_Loop::KPTask_Loop() = default;
+KPTask_Loop::~KPTask_Loop() = default;
+
 ORVEX_DEFINE_CLASS(KPTask_Loop,
     KPFieldTableBuilder table(b);
     table.field<&KPTask_Loop::m_label>("label").setter<&KPTask_Loop::setLabel>();
