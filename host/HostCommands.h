@@ -19,6 +19,10 @@ int snapshotCommand(const HostArguments&);
 int runCommand(const HostArguments&);
 int openCommand(const HostArguments&);
 
+// The whole command line of `orvex` (the executable's name first): picks the presenter, starts the
+// framework and runs the command. Programs that add to the framework first (test hosts) call it too.
+int hostMain(int argc, char** argv);
+
 namespace HostStore {
 
 // The process's store. A data root that has never held a store starts with the sample actions.

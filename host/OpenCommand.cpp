@@ -51,8 +51,16 @@ int openCommand(const HostArguments& arguments)
         Presenter::setCurrent(AffirmingPresenter::create());
 
     auto performer = KPActionPerformer::actionPerformer();
+    bool actionsDocument = url->isFileURL() && url->pathExtension().lowercased() == "actions";
+    if (actionsDocument) {
+        // The router hands documents of several actions to the open-with action; the host imports them,
+        // asking first, as it does single action documents.
+        performer->queue().setPerformInProgress(true);
+        performer->importActionsForURL(url);
+    }
     performer->setActive(true);
-    performer->queueActionURL(url);
+    if (!actionsDocument)
+        performer->queueActionURL(url);
     // Done once the link, the runs it started and the replies they sent have all been handled: the
     // queue idle across a few turns of the main loop (a reply may queue one more link).
     for (int idleTurns = 0; idleTurns < 3;) {

@@ -122,7 +122,10 @@ RefPtr<KPActionProgressImpl> KPActionPerformerPlaceholder::addActionProgress()
 {
     RefPtr<KPActionPerformerPlaceholder_Progress> panel = KPActionPerformerPlaceholder_Progress::newInstance();
     auto progress = KPActionProgressImpl::progressWithProgressViewController(panel);
-    m_actionProgressList.push_back(progress);
+    {
+        std::lock_guard lock(m_listLock);
+        m_actionProgressList.push_back(progress);
+    }
     RefPtr<View> panelView = panel->view();
     panelView->setAlpha(0);
     view()->addSubview(panelView);
@@ -135,7 +138,10 @@ void KPActionPerformerPlaceholder::removeActionProgress(const RefPtr<KPActionPro
 {
     if (!progress)
         return;
-    std::erase(m_actionProgressList, progress);
+    {
+        std::lock_guard lock(m_listLock);
+        std::erase(m_actionProgressList, progress);
+    }
     RefPtr<View> panelView = progress->actionPerformerPlaceholderProgress()->view();
     WeakPtr<KPActionPerformerPlaceholder> weakSelf(this);
     ViewAnimation::animate(panelFadeDuration, [panelView] { panelView->setAlpha(0); },
@@ -150,7 +156,14 @@ void KPActionPerformerPlaceholder::removeActionProgress(const RefPtr<KPActionPro
 
 RefPtr<KPActionProgressImpl> KPActionPerformerPlaceholder::lastActionProgress() const
 {
+    std::lock_guard lock(m_listLock);
     return m_actionProgressList.empty() ? nullptr : m_actionProgressList.back();
+}
+
+std::vector<RefPtr<KPActionProgressImpl>> KPActionPerformerPlaceholder::actionProgressList() const
+{
+    std::lock_guard lock(m_listLock);
+    return m_actionProgressList;
 }
 
 void KPActionPerformerPlaceholder::rotationWillBegin()

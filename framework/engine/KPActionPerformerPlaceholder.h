@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/ViewController.h"
+#include <mutex>
 #include <vector>
 
 class KPActionProgressImpl;
@@ -42,9 +43,10 @@ public:
     Orvex::RefPtr<KPActionProgressImpl> addActionProgress();
     // Takes the panel off the stack at once and its view away once faded out; the others close the gap.
     void removeActionProgress(const Orvex::RefPtr<KPActionProgressImpl>&);
-    // The newest panel still on the stack; null when none.
+    // The newest panel still on the stack; null when none. Run threads ask it while the main thread
+    // changes the stack, so it is read under the list's lock, as is the copy of the list.
     Orvex::RefPtr<KPActionProgressImpl> lastActionProgress() const;
-    const std::vector<Orvex::RefPtr<KPActionProgressImpl>>& actionProgressList() const { return m_actionProgressList; }
+    std::vector<Orvex::RefPtr<KPActionProgressImpl>> actionProgressList() const;
 
     // Rotation: the view darkens while one is under way and takes its colour back once the screen has
     // turned back to the orientation the run started in.
@@ -62,5 +64,7 @@ private:
     int64_t m_interfaceOrientation { 1 };
     Orvex::RefPtr<Orvex::Color> m_savedBackground;
     bool m_hasSavedBackground { false };
+    // Changed on the main thread only, under the lock.
     std::vector<Orvex::RefPtr<KPActionProgressImpl>> m_actionProgressList;
+    mutable std::mutex m_listLock;
 };

@@ -3,6 +3,7 @@
 #include "crypto/UUID.h"
 #include "engine/KPLocalActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTaskProgress.h"
 #include "engine/KPTaskWorker.h"
 #include "engine/KPTasks.h"
 #include "engine/KPURLHandler.h"
@@ -338,6 +339,25 @@ void KPTask::cleanupAfterPerform()
 {
     m_runtimeContext = nullptr;
     m_completion = nullptr;
+    RefPtr<KPTaskProgress> display;
+    {
+        std::lock_guard lock(m_progressLock);
+        display = std::move(m_progress);
+    }
+    // A spinner lent to a screen goes back with the perform; an overlay hides itself through the task.
+    if (display)
+        display->clearInlaidView();
+}
+
+RefPtr<KPTaskProgress> KPTask::progress()
+{
+    std::lock_guard lock(m_progressLock);
+    if (m_progress)
+        return m_progress;
+    if (!showProgress() || !canShowMessage())
+        return nullptr;
+    m_progress = KPTaskProgress::progressWithUserInterfaceStyle(m_progressUserInterfaceStyle, this);
+    return m_progress;
 }
 
 ConditionWait& KPTask::lockCondition()

@@ -28,6 +28,7 @@ class KPAppDirectory;
 class KPPropertyDescriptor;
 class KPPropertyDescriptorGroup;
 class KPRuntimeActionContext;
+class KPTaskProgress;
 class KPTaskReferences;
 class KPTasks;
 class KPURLHandler;
@@ -293,6 +294,10 @@ public:
     // Told by the progress display when the user lets the task go on or cancels it.
     virtual void progressContinued() { }
     virtual void progressCancelled() { }
+    // The task's progress display, made on first use during a perform in a run that can show one: none in
+    // background runs, in widget workflows or with "showProgress" off. The clean-up after the perform
+    // drops it.
+    Orvex::RefPtr<KPTaskProgress> progress();
     // Outside a run a task answers nil for keys it does not declare.
     Orvex::Value valueForUndefinedKey(const Orvex::String& key) const override;
 
@@ -427,4 +432,6 @@ private:
     Orvex::String m_postLog;
     int64_t m_editorTasksType { 0 };
     std::function<void()> m_completion;
+    Orvex::RefPtr<KPTaskProgress> m_progress;
+    std::mutex m_progressLock;
 };

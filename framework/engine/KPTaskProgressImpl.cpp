@@ -3,12 +3,13 @@
 #include "engine/KPActionProgressImpl.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTask.h"
+#include "engine/KPTaskProgress.h"
 #include "loop/RunLoop.h"
 #include "runtime/ClassBuilder.h"
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPTaskProgressImpl, b.conforms(KPBasicProgress::protocolName))
+ORVEX_DEFINE_CLASS(KPTaskProgressImpl, b.conforms(KPBasicProgress::protocolName); b.conforms(KPTaskProgressProtocol::protocolName))
 
 KPTaskProgressImpl::KPTaskProgressImpl(RefPtr<KPTask> task) : m_task(std::move(task)) { }
 
@@ -25,32 +26,55 @@ RefPtr<KPActionProgressImpl> KPTaskProgressImpl::actionProgress() const
     return m_actionProgress;
 }
 
-RefPtr<KPActionProgressImpl> KPTaskProgressImpl::basicProgress() const
+KPTaskProgressImpl::Target KPTaskProgressImpl::target() const
 {
     if (RefPtr<KPActionProgressImpl> own = actionProgress())
-        return own;
+        return { own, own.get(), true };
     RefPtr<KPRuntimeActionContext> context = m_task ? m_task->runtimeContext() : nullptr;
-    return context ? context->lastActionProgress() : nullptr;
+    if (RefPtr<KPActionProgressImpl> shared = context ? context->lastActionProgress() : nullptr)
+        return { shared, shared.get(), false };
+    if (RefPtr<KPTaskProgress> display = m_task ? m_task->progress() : nullptr)
+        return { display, display.get(), true };
+    return {};
+}
+
+RefPtr<Object> KPTaskProgressImpl::basicProgress() const
+{
+    return target().holder;
 }
 
 bool KPTaskProgressImpl::isDedicatedProgress() const
 {
-    RefPtr<KPActionProgressImpl> own = actionProgress();
-    return !basicProgress() || basicProgress() == own;
+    return target().dedicated;
+}
+
+bool KPTaskProgressImpl::runHasPanel() const
+{
+    RefPtr<KPRuntimeActionContext> context = m_task ? m_task->runtimeContext() : nullptr;
+    return context && context->lastActionProgress();
 }
 
 void KPTaskProgressImpl::show()
 {
-    // Inside a placeholder the run's panels show the progress; the display outside comes with the overlay.
+    RunLoop::main().post([self = RefPtr<KPTaskProgressImpl>(this)] {
+        if (self->runHasPanel())
+            return;
+        if (RefPtr<KPTaskProgress> display = self->m_task ? self->m_task->progress() : nullptr)
+            display->show();
+    });
 }
 
 void KPTaskProgressImpl::showWithProgress()
 {
     RunLoop::main().post([self = RefPtr<KPTaskProgressImpl>(this)] {
-        RefPtr<KPRuntimeActionContext> context = self->m_task ? self->m_task->runtimeContext() : nullptr;
-        if (!context || !context->lastActionProgress() || self->actionProgress())
+        if (self->actionProgress())
             return;
-        RefPtr<KPActionProgressImpl> panel = context->addActionProgress();
+        if (!self->runHasPanel()) {
+            if (RefPtr<KPTaskProgress> display = self->m_task ? self->m_task->progress() : nullptr)
+                display->show();
+            return;
+        }
+        RefPtr<KPActionProgressImpl> panel = self->m_task->runtimeContext()->addActionProgress();
         std::lock_guard lock(self->m_lock);
         self->m_actionProgress = std::move(panel);
     });
@@ -65,63 +89,68 @@ void KPTaskProgressImpl::hide()
             panel = std::exchange(self->m_actionProgress, nullptr);
         }
         RefPtr<KPRuntimeActionContext> context = self->m_task ? self->m_task->runtimeContext() : nullptr;
-        if (panel && context)
-            context->removeActionProgress(panel);
+        if (panel) {
+            if (context)
+                context->removeActionProgress(panel);
+            return;
+        }
+        if (RefPtr<KPTaskProgress> display = self->m_task ? self->m_task->progress() : nullptr)
+            display->hide();
     });
 }
 
 String KPTaskProgressImpl::title() const
 {
-    RefPtr<KPActionProgressImpl> progress = basicProgress();
-    if (!progress)
+    Target to = target();
+    if (!to.progress)
         return {};
-    return isDedicatedProgress() ? progress->title() : progress->subTitle();
+    return to.dedicated ? to.progress->title() : to.progress->subTitle();
 }
 
 void KPTaskProgressImpl::setTitle(const String& title)
 {
-    RefPtr<KPActionProgressImpl> progress = basicProgress();
-    if (!progress)
+    Target to = target();
+    if (!to.progress)
         return;
-    if (isDedicatedProgress())
-        progress->setTitle(title);
+    if (to.dedicated)
+        to.progress->setTitle(title);
     else
-        progress->setSubTitle(title);
+        to.progress->setSubTitle(title);
 }
 
 String KPTaskProgressImpl::subTitle() const
 {
-    RefPtr<KPActionProgressImpl> progress = basicProgress();
-    return progress && isDedicatedProgress() ? progress->subTitle() : String();
+    Target to = target();
+    return to.progress && to.dedicated ? to.progress->subTitle() : String();
 }
 
 void KPTaskProgressImpl::setSubTitle(const String& subTitle)
 {
-    RefPtr<KPActionProgressImpl> progress = basicProgress();
-    if (progress && isDedicatedProgress())
-        progress->setSubTitle(subTitle);
+    Target to = target();
+    if (to.progress && to.dedicated)
+        to.progress->setSubTitle(subTitle);
 }
 
 String KPTaskProgressImpl::progressText() const
 {
-    RefPtr<KPActionProgressImpl> progress = basicProgress();
-    return progress ? progress->progressText() : String();
+    Target to = target();
+    return to.progress ? to.progress->progressText() : String();
 }
 
 void KPTaskProgressImpl::setProgressText(const String& text)
 {
-    if (RefPtr<KPActionProgressImpl> progress = basicProgress())
-        progress->setProgressText(text);
+    if (Target to = target(); to.progress)
+        to.progress->setProgressText(text);
 }
 
 float KPTaskProgressImpl::progress() const
 {
-    RefPtr<KPActionProgressImpl> progress = basicProgress();
-    return progress ? progress->progress() : 0;
+    Target to = target();
+    return to.progress ? to.progress->progress() : 0;
 }
 
 void KPTaskProgressImpl::setProgress(float value)
 {
-    if (RefPtr<KPActionProgressImpl> progress = basicProgress())
-        progress->setProgress(value);
+    if (Target to = target(); to.progress)
+        to.progress->setProgress(value);
 }

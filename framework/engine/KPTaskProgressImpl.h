@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/KPBasicProgress.h"
+#include "engine/KPTaskProgressProtocol.h"
 #include "runtime/Object.h"
 #include <mutex>
 
@@ -8,13 +8,10 @@ class KPActionProgressImpl;
 class KPTask;
 
 // Lets one task report progress without knowing where it runs: into a panel of its own, into the panel
-// of the run (a loop around it), or, with no placeholder, into the task's progress display. A shared
-// panel takes the task's title as its subtitle and keeps its own subtitle. Show and hide happen in
-// main-loop steps, so run threads use it freely.
-//
-// The task's progress display comes with the progress overlay; until then a task outside a placeholder
-// reports to nothing and `show` shows nothing.
-class KPTaskProgressImpl final : public Orvex::Object, public KPBasicProgress {
+// of the run (a loop around it), or, with no panel, into the task's progress display (`KPTask::progress`).
+// A shared panel takes the task's title as its subtitle and keeps its own subtitle. Show and hide happen
+// in main-loop steps, so run threads use it freely.
+class KPTaskProgressImpl final : public Orvex::Object, public KPTaskProgressProtocol {
     ORVEX_OBJECT(KPTaskProgressImpl, Orvex::Object)
 public:
     explicit KPTaskProgressImpl(Orvex::RefPtr<KPTask>);
@@ -25,12 +22,14 @@ public:
     // The panel added by showWithProgress; null before and after.
     Orvex::RefPtr<KPActionProgressImpl> actionProgress() const;
 
-    void show();
-    void showWithProgress();
-    void hide();
+    void show() override;
+    void showWithProgress() override;
+    void hide() override;
 
-    // The own panel, else the run's newest panel; null when there is neither.
-    Orvex::RefPtr<KPActionProgressImpl> basicProgress() const;
+    // The own panel, else the run's newest panel, else the task's progress display; null when there is
+    // none of them.
+    Orvex::RefPtr<Orvex::Object> basicProgress() const;
+    // NO while reporting into a panel that belongs to someone else.
     bool isDedicatedProgress() const;
 
     Orvex::String title() const override;
@@ -43,6 +42,14 @@ public:
     void setProgress(float) override;
 
 private:
+    struct Target {
+        Orvex::RefPtr<Orvex::Object> holder;
+        KPBasicProgress* progress { nullptr };
+        bool dedicated { true };
+    };
+    Target target() const;
+    bool runHasPanel() const;
+
     Orvex::RefPtr<KPTask> m_task;
     mutable std::mutex m_lock;
     Orvex::RefPtr<KPActionProgressImpl> m_actionProgress;

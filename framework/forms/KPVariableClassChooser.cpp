@@ -2,9 +2,11 @@
 
 #include "engine/KPUtilityStoryboard.h"
 #include "forms/KPAccessoryButton.h"
+#include "forms/KPKeyboardPopover.h"
 #include "forms/KPVariableClassChooserDelegate.h"
 #include "forms/KPVariableClassChooser_CollectionCell.h"
 #include "forms/KPVariableKeyboard.h"
+#include "model/KPAction.h"
 #include "model/KPVariableClass.h"
 #include "net/URL.h"
 #include "runtime/Array.h"
@@ -12,12 +14,15 @@
 #include "runtime/Dictionary.h"
 #include "services/KPWebViewController.h"
 #include "ui/BarButtonItem.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/SegmentedControl.h"
 #include "ui/SystemColors.h"
 #include "ui/TableViewCell.h"
+#include <algorithm>
+#include <functional>
 
 using namespace Orvex;
 
@@ -43,6 +48,28 @@ const ClassInfo* collectionClassOfSegment(int64_t segment)
         return &Dictionary::staticClass();
     return nullptr;
 }
+
+// The chooser's table keeps the head above its first row, as wide as itself.
+class VariableClassChooserTable final : public TableView {
+public:
+    RefPtr<View> head;
+    // Runs after each layout; answers whether it scrolled, so the rows are laid out again.
+    std::function<bool()> didLayout;
+
+protected:
+    void layoutSubviews() override
+    {
+        TableView::layoutSubviews();
+        if (didLayout && didLayout())
+            TableView::layoutSubviews();
+        if (!head)
+            return;
+        // Pinned under the top edge of the content, as a plain table's section header is.
+        double height = KPVariableClassChooser_CollectionCell::height;
+        head->setFrame({ { 0, bounds().origin.y + adjustedContentInset().top - height }, { bounds().size.width, height } });
+        bringSubviewToFront(*head);
+    }
+};
 
 } // namespace
 
@@ -73,18 +100,8 @@ RefPtr<KPVariableClassChooser> KPVariableClassChooser::present(ViewController& p
     if (!title.isNull())
         chooser->setTitle(title);
     chooser->setVariableKeyboard(std::move(keyboard));
-    chooser->setModalPresentationStyle(ModalPresentationStyle::Popover);
     chooser->setPreferredContentSize(contentSize());
-    auto navigation = NavigationController::create(chooser);
-    navigation->setModalPresentationStyle(ModalPresentationStyle::Popover);
-    navigation->setPreferredContentSize(chooser->preferredContentSize());
-    if (PopoverPresentationController* popover = navigation->popoverPresentationController()) {
-        popover->setSourceView(&sourceView);
-        popover->setSourceRect(sourceRect);
-        popover->setPermittedArrowDirections(PopoverPresentationController::Down);
-        popover->setDelegate(popoverDelegate);
-    }
-    if (!presenter.presentViewController(navigation, true))
+    if (!KPKeyboardPopover::present(presenter, chooser, sourceView, sourceRect, popoverDelegate))
         return nullptr;
     return chooser;
 }
@@ -109,6 +126,7 @@ KPVariableClassChooser_CollectionCell& KPVariableClassChooser::collectionCell()
 {
     if (!m_collectionCell) {
         m_collectionCell = make<KPVariableClassChooser_CollectionCell>();
+        m_collectionCell->setBackgroundColor(SystemColors::systemBackground(Appearance::currentInterfaceStyle()));
         WeakPtr<KPVariableClassChooser> weak(this);
         auto help = KPAccessoryButton::helpButton(*SystemColors::black());
         help->removeAllTargets();
@@ -125,10 +143,26 @@ KPVariableClassChooser_CollectionCell& KPVariableClassChooser::collectionCell()
     return *m_collectionCell;
 }
 
+void KPVariableClassChooser::loadView()
+{
+    auto table = make<VariableClassChooserTable>();
+    table->head = RefPtr<View>(&collectionCell());
+    WeakPtr<KPVariableClassChooser> weak(this);
+    table->didLayout = [weak] {
+        auto chooser = weak.strongRef();
+        if (!chooser || !chooser->m_needsScrollToSelectedClass)
+            return false;
+        chooser->scrollToSelectedClass();
+        return !chooser->m_needsScrollToSelectedClass;
+    };
+    setView(table);
+}
+
 void KPVariableClassChooser::viewDidLoad()
 {
     TableViewController::viewDidLoad();
     TableView& table = tableView();
+    table.setBackgroundColor(SystemColors::systemBackground(Appearance::currentInterfaceStyle()));
     table.setRowHeight(rowHeight);
     table.registerCell(cellIdentifier, [] { return make<TableViewCell>(TableViewCell::Style::Default, String(cellIdentifier)); });
     table.setDataSource(this);
@@ -137,9 +171,7 @@ void KPVariableClassChooser::viewDidLoad()
     KPVariableClassChooser_CollectionCell& head = collectionCell();
     double headHeight = KPVariableClassChooser_CollectionCell::height;
     table.setContentInset({ headHeight, 0, 0, 0 });
-    head.setFrame({ { 0, -headHeight }, { table.bounds().size.width > 0 ? table.bounds().size.width : width, headHeight } });
     table.addSubview(RefPtr<View>(&head));
-    table.setContentOffset({ 0, -headHeight });
     navigationItem().setRightBarButtonItems({});
     updateCollectionCell();
 }
@@ -152,9 +184,19 @@ void KPVariableClassChooser::viewWillAppear(bool animated)
     scrollToSelectedClass();
 }
 
+void KPVariableClassChooser::viewDidAppear(bool animated)
+{
+    TableViewController::viewDidAppear(animated);
+    scrollToSelectedClass();
+}
+
 void KPVariableClassChooser::traitCollectionDidChange(InterfaceStyle previous)
 {
     TableViewController::traitCollectionDidChange(previous);
+    RefPtr<Color> background = SystemColors::systemBackground(Appearance::currentInterfaceStyle());
+    collectionCell().setBackgroundColor(background);
+    if (isViewLoaded())
+        tableView().setBackgroundColor(background);
     reload();
 }
 
@@ -175,8 +217,6 @@ void KPVariableClassChooser::updateCollectionCell()
     segments.setSelectedSegmentIndex(collectionSegment(m_variableClass->collectionClass()));
     head.collectionTypeChanged();
     updateSelectedSegmentTintColor(segments);
-    if (isViewLoaded())
-        head.setFrame({ head.frame().origin, { tableView().bounds().size.width, KPVariableClassChooser_CollectionCell::height } });
 }
 
 void KPVariableClassChooser::updateSelectedSegmentTintColor(SegmentedControl& segments)
@@ -190,14 +230,23 @@ void KPVariableClassChooser::updateSelectedSegmentTintColor(SegmentedControl& se
 
 void KPVariableClassChooser::scrollToSelectedClass()
 {
+    m_needsScrollToSelectedClass = true;
     if (!isViewLoaded() || !m_variableClass)
         return;
-    for (size_t row = 0; row < m_classes.size(); ++row) {
-        if (m_classes[row] == m_variableClass->elementClass()) {
-            tableView().scrollToRowAtIndexPath({ 0, row }, TableView::ScrollPosition::Middle, true);
-            return;
-        }
+    TableView& table = tableView();
+    EdgeInsets inset = table.adjustedContentInset();
+    double visible = table.bounds().size.height - inset.top - inset.bottom;
+    if (visible <= 0)
+        return;
+    m_needsScrollToSelectedClass = false;
+    auto found = std::find(m_classes.begin(), m_classes.end(), m_variableClass->elementClass());
+    if (found == m_classes.end()) {
+        table.setContentOffset(table.minimumContentOffset(), true);
+        return;
     }
+    // The chosen class's row in the middle of what the head and the bars leave visible.
+    Rect row = table.rectForRowAtIndexPath({ 0, static_cast<size_t>(found - m_classes.begin()) });
+    table.setContentOffset({ table.contentOffset().x, row.origin.y + row.size.height / 2 - inset.top - visible / 2 }, true);
 }
 
 void KPVariableClassChooser::collectionTypeChanged(SegmentedControl& segments)
@@ -214,6 +263,11 @@ RefPtr<TableViewCell> KPVariableClassChooser::cellForRowAtIndexPath(TableView& t
     InterfaceStyle style = Appearance::currentInterfaceStyle();
     cell->textLabel().setText(KPVariableClass::variableClassName(info));
     cell->textLabel().setTextColor(isDefault ? table.tintColor() : SystemColors::label(style));
+    // Under a collection badge the icon is drawn plain, else in the view's tint.
+    RefPtr<Color> tint = m_variableClass->collectionClass()
+        ? (style == InterfaceStyle::Dark ? SystemColors::white() : SystemColors::black())
+        : table.tintColor();
+    cell->imageView().setImage(KPAction::iconForVariableClass(info, m_variableClass->collectionClass(), tint.get()));
     if (!cell->accessoryView())
         cell->setAccessoryView(KPAccessoryButton::helpButton(*cell->tintColor()));
     return cell;

@@ -54,6 +54,7 @@ public:
     const std::vector<const Orvex::ClassInfo*>& classes() const { return m_classes; }
     KPVariableClassChooser_CollectionCell& collectionCell();
 
+    // The chosen element class's row to the middle, now or once the list knows its size.
     void scrollToSelectedClass();
     void collectionTypeChanged(Orvex::SegmentedControl&);
     void updateSelectedSegmentTintColor(Orvex::SegmentedControl&);
@@ -64,12 +65,16 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void traitCollectionDidChange(Orvex::InterfaceStyle) override;
 
     size_t numberOfRowsInSection(Orvex::TableView&, size_t) override { return m_classes.size(); }
     Orvex::RefPtr<Orvex::TableViewCell> cellForRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
     void didSelectRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
     void accessoryButtonTappedForRowWithIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
+
+protected:
+    void loadView() override;
 
 private:
     void finish(bool finished);
@@ -82,4 +87,5 @@ private:
     Orvex::RefPtr<KPVariableKeyboard> m_variableKeyboard;
     std::vector<const Orvex::ClassInfo*> m_classes;
     Orvex::RefPtr<KPVariableClassChooser_CollectionCell> m_collectionCell;
+    bool m_needsScrollToSelectedClass { false };
 };

@@ -28,6 +28,7 @@
 #include "utilities/UIViewExtended.h"
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
+#include <algorithm>
 #include <unordered_set>
 
 using namespace Orvex;
@@ -63,6 +64,13 @@ constexpr double minimumPopoverScreenHeight = 568;
 bool variableKeyboardIsDark()
 {
     return Appearance::currentInterfaceStyle() == InterfaceStyle::Dark;
+}
+
+// The built-in names of the run, made once: each key asks while it is dressed.
+const Set& builtInVariableNames()
+{
+    static const RefPtr<Set> names = KPActionContext::systemVariables();
+    return *names;
 }
 
 bool isCommandKey(const String& item, const char16_t* key)
@@ -480,7 +488,7 @@ RefPtr<KPWebViewController> KPVariableKeyboard::showHelpForVariable(
     if (!info)
         info = &Object::staticClass();
     String page = KPHelpSupport::helpFileForType(info->name());
-    if (page.isNull())
+    if (KPWebViewController::helpPagePath(page).isNull())
         page = "type-unknown";
     return KPWebViewController::showWithLocalFile(page, String(), std::move(parent), false, nullptr);
 }
@@ -490,9 +498,31 @@ String KPVariableKeyboard::itemDisplayTitle(const Value& item) const
     return Filter::removeCommandVariablePrefix(item.description());
 }
 
-RefPtr<Image> KPVariableKeyboard::itemIcon(const Value&) const
+RefPtr<Image> KPVariableKeyboard::iconForVariable(const String& name, const Color& tint)
 {
-    return nullptr;
+    RefPtr<KPVariableClass> type = variableType(name);
+    return type ? KPAction::iconForVariableType(*type, &tint) : nullptr;
+}
+
+RefPtr<Color> KPVariableKeyboard::iconTintColor()
+{
+    return variableKeyboardIsDark() ? SystemColors::label(InterfaceStyle::Dark) : SystemColors::black();
+}
+
+RefPtr<Image> KPVariableKeyboard::itemIcon(const Value& value) const
+{
+    String item = value.description();
+    RefPtr<Color> tint = iconTintColor();
+    if (Filter::isCommand(item)) {
+        if (isCommandKey(item, Command::help) && m_variableType)
+            return KPAction::iconForVariableType(*m_variableType, tint.get());
+        return nullptr;
+    }
+    if (std::find(m_allProperties.begin(), m_allProperties.end(), item) != m_allProperties.end()) {
+        RefPtr<KPVariableClass> type = KPAction::propertyClass(item, m_variableType.get());
+        return type ? KPAction::iconForVariableType(*type, tint.get()) : nullptr;
+    }
+    return const_cast<KPVariableKeyboard&>(*this).iconForVariable(item, *tint);
 }
 
 void KPVariableKeyboard::setupButton(KPKeyboardButton& button, IndexPath path, KPSupplementalKeyboardRow& row)
@@ -530,7 +560,7 @@ void KPVariableKeyboard::setupButton(KPKeyboardButton& button, IndexPath path, K
     } else if (isCommand) {
         light = rgb(168.0 / 255, 179.0 / 255, 188.0 / 255);
         darkBackground = rgb(0.38, 0.38, 0.38);
-    } else if (KPActionContext::systemVariables()->contains(Value(item))) {
+    } else if (builtInVariableNames().contains(Value(item))) {
         light = UIColorExtended::colorWithHexString("F0F0F0");
         darkTitle = rgb(0.7, 0.7, 1);
     }

@@ -42,6 +42,10 @@ public:
     std::vector<Orvex::String> variableProperties(const Orvex::String& text, Orvex::String* returnVariable,
         Orvex::RefPtr<KPVariableClass>* returnVariableType);
     Orvex::RefPtr<KPVariableClass> variableType(const Orvex::String& name);
+    // The icon of the variable's class; null when the screen knows no class for it.
+    Orvex::RefPtr<Orvex::Image> iconForVariable(const Orvex::String& name, const Orvex::Color& tint);
+    // Black, or the label colour in dark appearance.
+    static Orvex::RefPtr<Orvex::Color> iconTintColor();
     // Group keys need room for a popover: a screen at least 568 pt high.
     static bool usePopover();
     // The text before the caret; null when the component's text is empty.
@@ -65,6 +69,8 @@ public:
     // shown through the "property-template" page; null, and nothing shown, without the help page.
     Orvex::RefPtr<KPWebViewController> showHelpForProperty(const Orvex::String& helpPage, const Orvex::String& propertyID,
         Orvex::RefPtr<Orvex::ViewController> parent, bool present);
+    // The page that shows: the "property-template" page filled with the entry; null without the help page.
+    static Orvex::String propertyHelpHTML(const Orvex::String& helpPage, const Orvex::String& propertyID);
 
     void startShowPropertiesPopupTimer();
     void stopShowPropertiesPopupTimer() { m_showPropertiesPopupTimer = {}; }

@@ -50,14 +50,33 @@ String innerHTML(xmlDoc* document, xmlNode* element)
     return String(std::string_view(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get())));
 }
 
-String plainText(xmlNode* element)
+// The cell's text without its markup, escaped again to stand in the page's title.
+String plainTextAsHTML(xmlNode* element)
 {
     xmlChar* content = xmlNodeGetContent(element);
     if (!content)
         return {};
-    String text(reinterpret_cast<const char*>(content));
+    std::string text;
+    for (const char* unit = reinterpret_cast<const char*>(content); *unit; ++unit) {
+        switch (*unit) {
+        case '&':
+            text += "&amp;";
+            break;
+        case '<':
+            text += "&lt;";
+            break;
+        case '>':
+            text += "&gt;";
+            break;
+        case '"':
+            text += "&quot;";
+            break;
+        default:
+            text += *unit;
+        }
+    }
     xmlFree(content);
-    return text.trimmed();
+    return String(text).trimmed();
 }
 
 } // namespace
@@ -65,14 +84,23 @@ String plainText(xmlNode* element)
 RefPtr<KPWebViewController> KPVariableKeyboard::showHelpForProperty(
     const String& helpPage, const String& propertyID, RefPtr<ViewController> parent, bool present)
 {
+    String html = propertyHelpHTML(helpPage, propertyID);
+    if (html.isNull())
+        return nullptr;
+    RefPtr<URL> base = URL::fileURLWithPath(PathText::deletingLastPathComponent(KPWebViewController::helpPagePath(helpPage)), true);
+    return KPWebViewController::showWithHtmlString(html, base, std::move(parent), present, nullptr, String());
+}
+
+String KPVariableKeyboard::propertyHelpHTML(const String& helpPage, const String& propertyID)
+{
     String pagePath = KPWebViewController::helpPagePath(helpPage);
     String templatePath = KPWebViewController::helpPagePath("property-template");
     if (pagePath.isNull() || templatePath.isNull())
-        return nullptr;
+        return {};
     RefPtr<Data> page = FileSystem::readFile(pagePath);
     RefPtr<Data> pageTemplate = FileSystem::readFile(templatePath);
     if (!page || !pageTemplate)
-        return nullptr;
+        return {};
     std::string_view bytes = page->asStringView();
     std::unique_ptr<xmlDoc, HTMLDocumentDeleter> document(htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()),
         pagePath.utf8().c_str(), "UTF-8", HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
@@ -86,7 +114,7 @@ RefPtr<KPWebViewController> KPVariableKeyboard::showHelpForProperty(
         }
     }
     String name = cells.empty() ? propertyID : innerHTML(document.get(), cells[0]);
-    String title = cells.empty() ? String() : plainText(cells[0]);
+    String title = cells.empty() ? String() : plainTextAsHTML(cells[0]);
     String type = cells.size() > 1 ? innerHTML(document.get(), cells[1]) : String("-");
     String description = cells.size() > 2 ? innerHTML(document.get(), cells[2])
                                           : String("Oops! There's no help for that property. You may contact <a href=\"mailto:")
@@ -97,7 +125,5 @@ RefPtr<KPWebViewController> KPVariableKeyboard::showHelpForProperty(
     context->setValueForVariable("propertyType", type);
     context->setValueForVariable("propertyDescription", description);
     context->setValueForVariable("title", title);
-    String html = context->expandMacro(String(pageTemplate->asStringView()), true);
-    RefPtr<URL> base = URL::fileURLWithPath(PathText::deletingLastPathComponent(pagePath), true);
-    return KPWebViewController::showWithHtmlString(html, base, std::move(parent), present, nullptr, String());
+    return context->expandMacro(String(pageTemplate->asStringView()), true);
 }

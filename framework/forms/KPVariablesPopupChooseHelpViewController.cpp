@@ -2,7 +2,10 @@
 
 #include "engine/KPUtilityStoryboard.h"
 #include "forms/KPVariablesPopupViewController.h"
+#include "forms/KPVariableKeyboard.h"
+#include "model/KPAction.h"
 #include "model/KPVariableClass.h"
+#include "utilities/UIImageExtended.h"
 #include "runtime/ClassBuilder.h"
 #include "services/KPBundleImage.h"
 #include "services/KPWebViewController.h"
@@ -47,7 +50,15 @@ RefPtr<TableViewCell> KPVariablesPopupChooseHelpViewController::cellForRowAtInde
     RefPtr<TableViewCell> cell = table.dequeueReusableCellWithIdentifier(cellIdentifier);
     bool collection = path.row == 0;
     cell->textLabel().setText(m_variableType ? (collection ? m_variableType->collectionClassTitle() : m_variableType->elementClassTitle()) : String());
-    cell->imageView().setImage(collection ? KPBundleImage::named("box") : nullptr);
+    RefPtr<Color> tint = KPVariableKeyboard::iconTintColor();
+    RefPtr<Image> image;
+    if (collection) {
+        if (RefPtr<Image> box = KPBundleImage::named("box"))
+            image = UIImageExtended::imageWithTintColor(*box, *tint);
+    } else if (m_variableType) {
+        image = KPAction::iconForVariableClass(m_variableType->elementClass(), nullptr, tint.get());
+    }
+    cell->imageView().setImage(image);
     return cell;
 }
 

@@ -3,8 +3,10 @@
 #include "engine/KPActionContext.h"
 #include "engine/KPUtilityStoryboard.h"
 #include "forms/KPAccessoryButton.h"
+#include "forms/KPKeyboardPopover.h"
 #include "forms/KPVariableKeyboard.h"
 #include "forms/KPVariablesPopupChooseHelpViewController.h"
+#include "model/KPAction.h"
 #include "model/KPVariableClass.h"
 #include "net/URL.h"
 #include "runtime/ClassBuilder.h"
@@ -63,17 +65,8 @@ RefPtr<KPVariablesPopupViewController> KPVariablesPopupViewController::present(V
     popup->setDataType(variableClass);
     popup->setVariables(variablesOfScope(prefix, variables));
     popup->setPreferredContentSize(contentSizeForRows(popup->variables().size()));
-    popup->setModalPresentationStyle(ModalPresentationStyle::Popover);
-    auto navigation = NavigationController::create(popup);
-    navigation->setModalPresentationStyle(ModalPresentationStyle::Popover);
-    navigation->setPreferredContentSize(popup->preferredContentSize());
-    if (PopoverPresentationController* popover = navigation->popoverPresentationController()) {
-        popover->setSourceView(&sourceView);
-        popover->setSourceRect(popoverSourceRect(sourceRect, presenter.view()->bounds()));
-        popover->setPermittedArrowDirections(PopoverPresentationController::Down);
-        popover->setDelegate(delegate);
-    }
-    if (!presenter.presentViewController(navigation, true))
+    Rect source = popoverSourceRect(sourceRect, presenter.view()->bounds());
+    if (!KPKeyboardPopover::present(presenter, popup, sourceView, source, delegate))
         return nullptr;
     return popup;
 }
@@ -94,6 +87,7 @@ void KPVariablesPopupViewController::viewDidLoad()
 {
     TableViewController::viewDidLoad();
     TableView& table = tableView();
+    table.setBackgroundColor(SystemColors::systemBackground(Appearance::currentInterfaceStyle()));
     table.setRowHeight(rowHeight);
     table.registerCell(cellIdentifier, [] { return make<TableViewCell>(TableViewCell::Style::Default, String(cellIdentifier)); });
     table.setDataSource(this);
@@ -115,8 +109,10 @@ void KPVariablesPopupViewController::viewWillAppear(bool animated)
 void KPVariablesPopupViewController::traitCollectionDidChange(InterfaceStyle previous)
 {
     TableViewController::traitCollectionDidChange(previous);
-    if (isViewLoaded())
-        tableView().reloadData();
+    if (!isViewLoaded())
+        return;
+    tableView().setBackgroundColor(SystemColors::systemBackground(Appearance::currentInterfaceStyle()));
+    tableView().reloadData();
 }
 
 RefPtr<TableViewCell> KPVariablesPopupViewController::cellForRowAtIndexPath(TableView& table, IndexPath path)
@@ -124,6 +120,15 @@ RefPtr<TableViewCell> KPVariablesPopupViewController::cellForRowAtIndexPath(Tabl
     RefPtr<TableViewCell> cell = table.dequeueReusableCellWithIdentifier(cellIdentifier);
     const String& name = m_variables[path.row];
     cell->textLabel().setText(name);
+    RefPtr<Color> tint = KPVariableKeyboard::iconTintColor();
+    RefPtr<Image> icon;
+    if (m_dataType) {
+        if (RefPtr<KPVariableClass> type = KPAction::propertyClass(name, m_dataType.get()))
+            icon = KPAction::iconForVariableType(*type, tint.get());
+    } else if (m_variableKeyboard) {
+        icon = m_variableKeyboard->iconForVariable(name, *tint);
+    }
+    cell->imageView().setImage(icon);
     if (!cell->accessoryView())
         cell->setAccessoryView(KPAccessoryButton::helpButton(*cell->tintColor()));
     return cell;

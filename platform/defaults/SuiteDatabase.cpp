@@ -188,9 +188,12 @@ SuiteDatabase::Status SuiteDatabase::configure()
         return status;
 
     // NORMAL keeps every commit safe from corruption and from a crash of the process; only a power
-    // loss can undo the last commits before the next checkpoint (which synchronize forces).
+    // loss can undo the last commits before the next checkpoint (which synchronize forces). A
+    // checkpoint, made by the commit that fills the log, syncs twice and copies the log's pages: at
+    // 4,000 pages (16 MB) rather than SQLite's 1,000, small writes pay for a quarter as many.
     const char* setup = "PRAGMA journal_mode = WAL;"
                         "PRAGMA synchronous = NORMAL;"
+                        "PRAGMA wal_autocheckpoint = 4000;"
                         "CREATE TABLE IF NOT EXISTS defaults ("
                         " id INTEGER PRIMARY KEY,"
                         " key TEXT NOT NULL UNIQUE,"

@@ -123,15 +123,8 @@ bool UserDefaults::perform(
             logFailure(action, key);
             return false;
         }
-        Status status = isWrite ? database.begin() : Status::Ok;
-        if (status == Status::Ok)
-            status = operation(database);
-        if (isWrite) {
-            if (status == Status::Ok)
-                status = database.commit();
-            else
-                database.rollback();
-        }
+        // Each operation is one statement, which SQLite commits (or rolls back) as its own transaction.
+        Status status = operation(database);
         if (status == Status::Ok) {
             if (isWrite)
                 m_unsynchronized = true;

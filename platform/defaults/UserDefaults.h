@@ -81,8 +81,7 @@ public:
 
 private:
     using Status = SuiteDatabase::Status;
-    // Runs one operation on the file; a write is wrapped in its own transaction unless a transaction
-    // is open. A damaged file is moved aside and the operation tried once more on the fresh one.
+    // Runs one operation (a single statement) on the file, its own transaction unless one is open. A damaged file is moved aside and the operation tried once more on the fresh one.
     bool perform(bool isWrite, const char* action, const String& key, const std::function<Status(SuiteDatabase&)>&);
     void logFailure(const char* action, const String& key);
     Value decodeStored(const String& key, const std::string& bytes);

@@ -3,6 +3,7 @@
 #include "image/GraphicsContext.h"
 #include "loop/RunLoop.h"
 #include "runtime/ClassBuilder.h"
+#include "ui/ActivityIndicatorView.h"
 #include "ui/Appearance.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -217,16 +218,7 @@ void ProgressOverlay::drawRect(GraphicsContext& context, Rect)
     double radius = overlayIndicatorSide / 2 - 2;
     switch (m_mode) {
     case Mode::Indeterminate:
-        // Twelve spokes, fading round the circle.
-        context.setLineWidth(3);
-        for (int spoke = 0; spoke < 12; ++spoke) {
-            double angle = spoke * std::numbers::pi / 6;
-            context.setStrokeColor(*Color::create(color->red(), color->green(), color->blue(), color->alpha() * (spoke + 1) / 12));
-            context.beginPath();
-            context.moveTo({ centre.x + std::cos(angle) * radius / 2, centre.y + std::sin(angle) * radius / 2 });
-            context.lineTo({ centre.x + std::cos(angle) * radius, centre.y + std::sin(angle) * radius });
-            context.strokePath();
-        }
+        ActivityIndicatorView::drawSpokes(context, centre, radius, 3, *color);
         break;
     case Mode::Determinate:
     case Mode::DeterminateHorizontalBar:

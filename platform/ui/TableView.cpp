@@ -84,6 +84,7 @@ void TableView::reloadData()
 void TableView::rebuild()
 {
     m_needsReload = false;
+    m_builtWidth = bounds().size.width;
     m_sections.clear();
     if (!m_dataSource) {
         setContentSize({ bounds().size.width, 0 });
@@ -189,7 +190,8 @@ std::vector<RefPtr<TableViewCell>> TableView::visibleCells() const
 
 void TableView::layoutSubviews()
 {
-    if (m_needsReload)
+    // Heights a delegate gives may depend on the width (wrapped footers), so a new width measures again.
+    if (m_needsReload || bounds().size.width != m_builtWidth)
         rebuild();
     Rect visible = bounds();
     double top = visible.origin.y;

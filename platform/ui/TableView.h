@@ -142,6 +142,7 @@ private:
     bool m_allowsMultipleSelection { false };
     bool m_isEditing { false };
     bool m_needsReload { true };
+    double m_builtWidth { 0 };
     std::vector<Section> m_sections;
     ReusePool<TableViewCell> m_reusePool;
     VisibleCells<TableViewCell> m_visible;

@@ -7,6 +7,7 @@
 #include "runtime/Log.h"
 #include "ui/DeviceProfile.h"
 #include "ui/TextField.h"
+#include "ui/TextView.h"
 #include "ui/Window.h"
 #include <SDL.h>
 #include <algorithm>
@@ -151,6 +152,16 @@ bool WindowPresenter::pumpEvents()
         case SDL_TEXTINPUT:
         case SDL_KEYDOWN: {
             RefPtr<View> responder = window.firstResponder();
+            if (responder && responder->isKindOf(TextView::staticClass())) {
+                auto& textView = static_cast<TextView&>(*responder);
+                if (event.type == SDL_TEXTINPUT)
+                    textView.insertText(String::fromUTF8(event.text.text));
+                else if (event.key.keysym.sym == SDLK_BACKSPACE)
+                    textView.deleteBackward();
+                else if (event.key.keysym.sym == SDLK_RETURN)
+                    textView.insertText("\n");
+                break;
+            }
             if (!responder || !responder->isKindOf(TextField::staticClass()))
                 break;
             auto& field = static_cast<TextField&>(*responder);

@@ -1,3 +1,6 @@
+#include "forms/KPKeyboardButton.h"
+#include "forms/KPKeyboardCell.h"
+#include "forms/KPSupplementalKeyboardRow.h"
 #include "forms/KPVariableKeyboard.h"
 #include "KeyboardTestSupport.h"
 #include "forms/KPVariableKeyboardFilter.h"
@@ -207,6 +210,7 @@ TEST_F(VariableKeyboardTest, AFailingScreenLeavesTheKeysAsTheyWere)
 TEST_F(VariableKeyboardTest, ASubstituteClassIsAskedForOnce)
 {
     editor.substitutes = true;
+    editor.propertyQuestions = 0;
     String variable;
     RefPtr<KPVariableClass> type;
     auto properties = keyboard->variableProperties("guess.", &variable, &type);
@@ -214,4 +218,57 @@ TEST_F(VariableKeyboardTest, ASubstituteClassIsAskedForOnce)
     EXPECT_EQ(properties.size(), 6u);
     ASSERT_TRUE(type);
     EXPECT_EQ(variable, "guess");
+}
+
+TEST_F(VariableKeyboardTest, KeyColoursByScopeAndKind)
+{
+    struct ColourCase {
+        String item;
+        double light[3];
+        double dark[3];
+    } cases[] {
+        { Filter::prefixedCommandVariable(Filter::Command::help), { 0.5, 1, 0.5 }, { 0.1, 0.5, 0.1 } },
+        { Filter::prefixedCommandVariable(Filter::Command::system), { 0.7, 0.7, 1 }, { 0.23, 0.23, 0.23 } },
+        { "s:clipboard", { 0.7, 0.7, 1 }, { 0.23, 0.23, 0.23 } },
+        { "a__count", { 1, 1, 0.7 }, { 0.23, 0.23, 0.23 } },
+        { "f:shared", { 1, 0.7, 1 }, { 0.23, 0.23, 0.23 } },
+        { Filter::prefixedCommandVariable(Filter::Command::runtime), { 1, 1, 1 }, { 0.23, 0.23, 0.23 } },
+        { Filter::prefixedCommandVariable(Filter::Command::properties), { 1, 1, 1 }, { 0.23, 0.23, 0.3 } },
+        { Filter::prefixedCommandVariable(Filter::Command::typeDelimiter), { 168 / 255.0, 179 / 255.0, 188 / 255.0 }, { 0.38, 0.38, 0.38 } },
+        { "$current", { 0xF0 / 255.0, 0xF0 / 255.0, 0xF0 / 255.0 }, { 0.23, 0.23, 0.23 } },
+        { "plain", { 1, 1, 1 }, { 0.23, 0.23, 0.23 } },
+    };
+    for (InterfaceStyle style : { InterfaceStyle::Light, InterfaceStyle::Dark }) {
+        Appearance::setCurrentInterfaceStyle(style);
+        for (auto& test : cases) {
+            SCOPED_TRACE(test.item.utf8() + (style == InterfaceStyle::Dark ? " dark" : " light"));
+            keyboard->KPSupplementalKeyboard::setItems({ Value(test.item) });
+            auto& cell = keyboard->measuringCell();
+            cell.reset();
+            keyboard->setupButton(cell.button(), { 0, 0 }, keyboard->firstKeyboardRow());
+            auto background = cell.button().backgroundColor();
+            const double* expected = style == InterfaceStyle::Dark ? test.dark : test.light;
+            EXPECT_NEAR(background->red(), expected[0], 1e-3);
+            EXPECT_NEAR(background->green(), expected[1], 1e-3);
+            EXPECT_NEAR(background->blue(), expected[2], 1e-3);
+        }
+    }
+    Appearance::setCurrentInterfaceStyle(InterfaceStyle::Light);
+}
+
+TEST_F(VariableKeyboardTest, TheHelpKeyOpensTheTypeChooserWhenTheTypeIsUnknown)
+{
+    type("mystery");
+    EXPECT_FALSE(keyboard->variableType());
+    keyboard->setTextComponentText(Filter::prefixedCommandVariable(Filter::Command::help), false);
+    ASSERT_EQ(editor.chooserClasses.size(), 1u);
+    EXPECT_EQ(editor.chooserClasses[0]->elementClass(), &Classes::NSString());
+
+    // A long tap with a class the screen can stand in for asks for the type too.
+    type("list");
+    ASSERT_TRUE(keyboard->variableType());
+    editor.substitutes = true;
+    keyboard->setTextComponentText(Filter::prefixedCommandVariable(Filter::Command::help), true);
+    ASSERT_EQ(editor.chooserClasses.size(), 2u);
+    EXPECT_EQ(editor.chooserClasses[1]->collectionClass(), &Array::staticClass());
 }

@@ -11,7 +11,10 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_Break,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_Break::m_label>("label").setter<&KPTask_Break::setLabel>())
+    table.field<&KPTask_Break::m_label>("label").setter<&KPTask_Break::setLabel>();
+    table.hide({ "localInVariable", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" });
+    table.inGroup(1);
+    table.describe(KPPropertyRecipe("label", "Loop", KPEditors::text("label", 0))))
 
 void KPTask_Break::setLabel(String label)
 {

@@ -1,12 +1,16 @@
 #include "tasks/flow/KPTask_Comment.h"
 
+#include "model/KPFieldTableBuilder.h"
 #include "runtime/ClassBuilder.h"
 #include "text/AttributedString.h"
 #include "runtime/Format.h"
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPTask_Comment)
+ORVEX_DEFINE_CLASS(KPTask_Comment,
+    KPFieldTableBuilder table(b);
+    table.hide({ "localInVariable", "localOutVariable", "mandatory", "alwaysPrompt" });
+    table.redescribe(KPPropertyRecipe("defaultValue", "Comment", KPEditors::note(nullptr, 0)).ofClass("NSString")))
 
 bool KPTask_Comment::isValid() const
 {

@@ -13,7 +13,10 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPTask_Evaluate)
+ORVEX_DEFINE_CLASS(KPTask_Evaluate,
+    KPFieldTableBuilder table(b);
+    table.hide({ "localInVariable", "alwaysPrompt" });
+    table.redescribe(KPPropertyRecipe("defaultValue", "Expression", KPEditors::note("'input' if left blank", 2)).ofClass("NSString")))
 
 // The expression parsed once, with a reader for each variable it names.
 struct KPTask_Evaluate::Compiled {

@@ -15,7 +15,13 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_ForEach,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_ForEach::m_loopVariable>("loopVariable").setter<&KPTask_ForEach::setLoopVariable>())
+    table.field<&KPTask_ForEach::m_loopVariable>("loopVariable").setter<&KPTask_ForEach::setLoopVariable>();
+    table.inGroup(1);
+    table.describe(KPPropertyRecipe("loopVariable", "Loop", KPEditors::text("variable", 0)));
+    table.describe(KPPropertyRecipe("label", "Label", KPEditors::text("text", 0)));
+    table.show({ "showProgress" });
+    table.group("Progress");
+    table.describe(KPPropertyRecipe("progressTitle", "Title", KPEditors::text(nullptr, 2))))
 
 RefPtr<KPTask_ForEach> KPTask_ForEach::forEachWithLoopVariable(
     const String& loopVariable, const String& inVariable, const std::vector<RefPtr<KPTask>>& tasks)
@@ -88,6 +94,7 @@ void KPTask_ForEach::loopStarted(KPActionContext& context)
 {
     m_loopArray = nullptr;
     m_loopArrayRead = false;
+    KPTask_Loop::loopStarted(context);
     if (Value earlier = context.valueForVariable(loopVariableTarget(), {}, true))
         context.setValueForVariable(loopVariableReference(m_savedValueReference, "upperContextVariable"), earlier);
 }

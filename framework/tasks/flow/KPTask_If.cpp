@@ -16,7 +16,11 @@ using namespace Orvex;
 ORVEX_DEFINE_CLASS(KPTask_If,
     KPFieldTableBuilder table(b);
     table.field<&KPTask_If::m_expression>("expression").setter<&KPTask_If::setExpression>().expanded();
-    table.field<&KPTask_If::m_showElseBlock>("showElseBlock").setter<&KPTask_If::setShowElseBlock>())
+    table.field<&KPTask_If::m_showElseBlock>("showElseBlock").setter<&KPTask_If::setShowElseBlock>();
+    table.hide({ "title", "localInVariable", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" });
+    table.inGroup(1);
+    table.describe(KPPropertyRecipe("expression", "Condition", KPEditors::note("expression", 1).allowSwitchKeyboardType(), KPPropertyRecipe::Mandatory));
+    table.describe(KPPropertyRecipe("showElseBlock", "Show ELSE", KPEditors::boolean())))
 
 RefPtr<KPTask_If> KPTask_If::ifWithExpression(
     const String& expression, const std::vector<RefPtr<KPTask>>& ifTasks, const std::vector<RefPtr<KPTask>>& elseTasks)

@@ -8,7 +8,9 @@
 #include "engine/KPVariableReference.h"
 #include "model/KPAction.h"
 #include "model/KPFieldTableBuilder.h"
+#include "model/KPVariableClass.h"
 #include "runtime/Array.h"
+#include "runtime/Dictionary.h"
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
@@ -20,7 +22,12 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_InitVariables,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_InitVariables::m_statements>("statements").getter<&KPTask_InitVariables::statements>().setter<&KPTask_InitVariables::setStatements>())
+    table.field<&KPTask_InitVariables::m_statements>("statements").getter<&KPTask_InitVariables::statements>().setter<&KPTask_InitVariables::setStatements>();
+    table.hide({ "localInVariable", "localOutVariable", "alwaysPrompt", "mandatory" });
+    table.redescribe(KPPropertyRecipe("defaultValue", "Default", KPEditors::note("text", 4).allowSwitchKeyboardType(),
+        KPPropertyRecipe::Advanced | KPPropertyRecipe::Hidden).ofClass("NSString"));
+    table.group();
+    table.describe(KPPropertyRecipe("statements", "Variables", KPEditors::embeddedList(24))))
 
 // The statements compiled for runs: each target's reference and mark, each value's lookups and macros.
 struct KPInitVariablesProgram {
@@ -278,6 +285,55 @@ std::vector<String> KPTask_InitVariables::listVariables(KPActionContext* context
     }
     std::erase(names, String("$noAnimation"));
     return names;
+}
+
+RefPtr<KPVariableClass> KPTask_InitVariables::variableType(const String& name) const
+{
+    // The type of one variable may depend on another's; the editor asks again later.
+    if (m_scanningTypes)
+        return nullptr;
+    m_scanningTypes = true;
+    RefPtr<KPVariableClass> answer;
+    try {
+        for (const auto& entry : *statements()) {
+            auto* statement = entry.as<KPNamedValue>();
+            if (!statement)
+                continue;
+            String value = statement->value().isNull() ? String::empty() : statement->value().trimmed();
+            bool typedByValue = false;
+            for (const auto& piece : (statement->name().isNull() ? String::empty() : statement->name()).split(",")) {
+                String target = KPTask::cleanLocalOutVariable(piece.trimmed()).trimmed();
+                String targetName = KPAction::variableNameForString(target).trimmed();
+                if (targetName.isEmpty())
+                    targetName = "input";
+                if (targetName != name || value == targetName)
+                    continue;
+                String declared = KPAction::variableTypeForString(target);
+                if (!declared.isNull()) {
+                    answer = KPAction::variableTypeForTypeString(declared);
+                    break;
+                }
+                if (value.startsWith("\"") && value.endsWith("\""))
+                    answer = KPVariableClass::variableClass(&Classes::NSString());
+                else if (value.startsWith("[") && value.endsWith("]"))
+                    answer = KPVariableClass::variableClass(&Array::staticClass());
+                else if (value.startsWith("{") && value.endsWith("}"))
+                    answer = KPVariableClass::variableClass(&Dictionary::staticClass());
+                else if (isNumber(Value(value)))
+                    answer = KPVariableClass::variableClass(&Classes::NSNumber());
+                else
+                    answer = KPVariableClass::variableClass(nullptr);
+                typedByValue = true;
+                break;
+            }
+            if (typedByValue)
+                break;
+        }
+    } catch (const Exception& exception) {
+        Log::exception(exception);
+    }
+    m_scanningTypes = false;
+    return answer;
 }
 
 String KPTask_InitVariables::description() const

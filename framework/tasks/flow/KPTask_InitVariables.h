@@ -39,6 +39,11 @@ public:
     bool takesInput() const override;
     std::vector<Orvex::String> listVariables(KPActionContext*) const override;
     static std::vector<Orvex::String> listVariablesForStatement(const KPNamedValue&);
+    // The type the statements give a variable, for the editor: the last declared type ("name::Type") of
+    // the statements before the first one that assigns the name without a declaration, which types it by
+    // its value (quoted text, a list or map of texts, a number, else any object). A call made while the
+    // statements are scanned answers none.
+    Orvex::RefPtr<KPVariableClass> variableType(const Orvex::String& name) const override;
     Orvex::String description() const override;
     std::vector<Orvex::String> dslStatementArguments() const override;
 
@@ -47,4 +52,5 @@ private:
 
     mutable Orvex::RefPtr<Orvex::Array> m_statements;
     std::unique_ptr<KPInitVariablesProgram> m_program;
+    mutable bool m_scanningTypes { false };
 };

@@ -1,10 +1,13 @@
 #include "tasks/flow/KPTask_Loop.h"
 
+#include "engine/KPActionPerformerPlaceholder.h"
+#include "engine/KPActionProgressImpl.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPVariableReference.h"
 #include "model/KPAction.h"
 #include "model/KPFieldTableBuilder.h"
 #include "runtime/Format.h"
+#include "loop/RunLoop.h"
 #include "runtime/Log.h"
 #include "tasks/flow/KPFlowSupport.h"
 #include "tasks/flow/KPTask_ControlFlowBlock.h"
@@ -14,7 +17,8 @@ using namespace Orvex;
 ORVEX_DEFINE_CLASS(KPTask_Loop,
     KPFieldTableBuilder table(b);
     table.field<&KPTask_Loop::m_label>("label").setter<&KPTask_Loop::setLabel>();
-    table.field<&KPTask_Loop::m_progressTitle>("progressTitle").expanded())
+    table.field<&KPTask_Loop::m_progressTitle>("progressTitle").expanded();
+    table.hide({ "title", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" }))
 
 void KPTask_Loop::initializeNewTask(int64_t tasksType)
 {
@@ -52,6 +56,45 @@ void KPTask_Loop::setLoopIndex(uint64_t index, KPActionContext& context)
 {
     const auto& reference = loopVariableReference(m_indexReference, "index");
     context.setValueForVariable(reference, index ? Value(static_cast<int64_t>(index)) : Value());
+    if (auto* run = m_showsLoopProgress ? dynamic_cast<KPRuntimeActionContext*>(&context) : nullptr)
+        updateLoopProgress(*run, index);
+}
+
+String KPTask_Loop::formatLoopProgress(uint64_t index, int64_t loopCount)
+{
+    return format("%d of %d", { Value(static_cast<int64_t>(index)), Value(loopCount) });
+}
+
+void KPTask_Loop::updateLoopProgress(KPRuntimeActionContext& run, uint64_t index)
+{
+    // Only a loop that knows its length (For Each) fills the bar; a While's panel shows its title only.
+    int64_t count = loopCount(run);
+    if (count < 0)
+        return;
+    float fraction = count ? static_cast<float>(index) / static_cast<float>(count) : 0;
+    RunLoop::main().post([loop = RefPtr<KPTask_Loop>(this), fraction, text = formatLoopProgress(index, count)] {
+        if (!loop->m_loopProgress)
+            return;
+        loop->m_loopProgress->setProgress(fraction);
+        loop->m_loopProgress->setProgressText(text);
+    });
+}
+
+void KPTask_Loop::loopStarted(KPActionContext& context)
+{
+    auto* run = dynamic_cast<KPRuntimeActionContext*>(&context);
+    m_showsLoopProgress = run && showProgress() && run->placeholder();
+    if (!m_showsLoopProgress)
+        return;
+    String title = context.expandMacro(m_progressTitle, true);
+    RunLoop::main().post([loop = RefPtr<KPTask_Loop>(this), run = RefPtr<KPRuntimeActionContext>(run), title] {
+        // A loop entered again while its panel is up keeps that one panel.
+        if (!loop->m_loopProgress)
+            loop->m_loopProgress = run->addActionProgress();
+        if (loop->m_loopProgress)
+            loop->m_loopProgress->setTitle(title);
+    });
+    updateLoopProgress(*run, loopIndex(context));
 }
 
 void KPTask_Loop::incRepeatCount(KPActionContext& context)
@@ -63,6 +106,13 @@ void KPTask_Loop::incRepeatCount(KPActionContext& context)
 void KPTask_Loop::loopFinished(KPActionContext& context)
 {
     setLoopIndex(0, context);
+    auto* run = dynamic_cast<KPRuntimeActionContext*>(&context);
+    if (!std::exchange(m_showsLoopProgress, false) || !run)
+        return;
+    RunLoop::main().post([loop = RefPtr<KPTask_Loop>(this), run = RefPtr<KPRuntimeActionContext>(run)] {
+        if (RefPtr<KPActionProgressImpl> panel = std::exchange(loop->m_loopProgress, nullptr))
+            run->removeActionProgress(panel);
+    });
 }
 
 RefPtr<KPTask> KPTask_Loop::getNextTask(KPActionContext& context)

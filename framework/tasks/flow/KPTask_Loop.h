@@ -2,6 +2,8 @@
 
 #include "tasks/flow/KPTask_ControlFlow.h"
 
+class KPActionProgressImpl;
+class KPRuntimeActionContext;
 class KPVariableReference;
 
 // The loop prefix of the run variables that hold a loop's index and, for For Each, the loop variable's
@@ -33,8 +35,11 @@ public:
     virtual int64_t loopCount(KPActionContext&) { return -1; }
     virtual bool checkLoopCondition(KPActionContext&) { return false; }
     virtual void loopRepeat(KPActionContext&) { }
-    virtual void loopStarted(KPActionContext&) { }
+    // The base shows the loop's panel on the run's placeholder (with "showProgress" on) and takes it away.
+    virtual void loopStarted(KPActionContext&);
     virtual void loopFinished(KPActionContext&);
+    // "3 of 10".
+    static Orvex::String formatLoopProgress(uint64_t index, int64_t loopCount);
     // The first task of the body for another pass, else the task after the loop.
     Orvex::RefPtr<KPTask> getNextTask(KPActionContext&);
     // The guard: YES while the loop may go on.
@@ -53,8 +58,16 @@ protected:
     const KPVariableReference& loopVariableReference(Orvex::RefPtr<KPVariableReference>&, const char* suffix) const;
 
 private:
+    // Hands the panel's change to the main loop, which alone touches the panel.
+    void updateLoopProgress(KPRuntimeActionContext&, uint64_t index);
+
     Orvex::String m_label;
     Orvex::String m_progressTitle;
     int64_t m_repeatCount { 0 };
     mutable Orvex::RefPtr<KPVariableReference> m_indexReference;
+    // Whether this pass of the run shows a panel; kept on the run thread, so runs without a placeholder
+    // post nothing per pass.
+    bool m_showsLoopProgress { false };
+    // Main thread only.
+    Orvex::RefPtr<KPActionProgressImpl> m_loopProgress;
 };

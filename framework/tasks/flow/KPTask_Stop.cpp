@@ -1,15 +1,30 @@
 #include "tasks/flow/KPTask_Stop.h"
 
+#include "forms/KPBasicChoiceModel.h"
 #include "model/KPFieldTableBuilder.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 
 using namespace Orvex;
 
+namespace {
+
+struct StopKindsModel {
+    RefPtr<KPPropertyEditor_ChoiceModel> operator()() const
+    {
+        return KPBasicChoiceModel::modelWithValues(KPTask_Stop::stopActionTypeValues(), KPTask_Stop::stopActionTypeNames());
+    }
+};
+
+} // namespace
+
 ORVEX_DEFINE_CLASS(KPTask_Stop,
     KPFieldTableBuilder table(b);
     table.field<&KPTask_Stop::m_cancelAction>("cancelAction");
-    table.field<&KPTask_Stop::m_stopActionType>("stopActionType").setter<&KPTask_Stop::setStopActionType>())
+    table.field<&KPTask_Stop::m_stopActionType>("stopActionType").setter<&KPTask_Stop::setStopActionType>();
+    table.hide({ "localInVariable", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" });
+    table.inGroup(1);
+    table.describe(KPPropertyRecipe("stopActionType", "Activity", KPEditors::choice(StopKindsModel {}, 1)).ofClass("NSNumber")))
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "tasks/flow/KPTask_Wait.h"
 
 #include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTaskProgress.h"
 #include "model/KPFieldTableBuilder.h"
 #include "text/AttributedString.h"
 #include "runtime/Format.h"
@@ -10,7 +11,11 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_Wait,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_Wait::m_timeInterval>("timeInterval").setter<&KPTask_Wait::setTimeInterval>())
+    table.field<&KPTask_Wait::m_timeInterval>("timeInterval").setter<&KPTask_Wait::setTimeInterval>();
+    table.hide({ "localInVariable", "localOutVariable", "alwaysPrompt", "mandatory", "defaultValue" });
+    table.show({ "showProgress" });
+    table.group();
+    table.describe(KPPropertyRecipe("timeInterval", "Time Interval", KPEditors::stepper(0.5, 60, 0.25, "%0.2f"))))
 
 void KPTask_Wait::setTimeInterval(double interval)
 {
@@ -45,13 +50,27 @@ int32_t KPTask_Wait::perform(const RefPtr<KPActionContext>& context, const Value
     }
     // The bar fills in the interval, in steps of half a second; a tap or a cancel ends it within a step.
     m_continued = false;
-    double progress = 0;
-    while (!m_continued && progress < 1) {
-        if (!KPFlowSupport::sleep(m_timeInterval / (2 * interval)))
-            return 2;
-        progress += 1 / (2 * interval);
+    RefPtr<KPTaskProgress> display = progress();
+    if (display) {
+        display->show();
+        display->setTitle(title().isEmpty() ? String("Waiting...") : title());
+        display->setSubTitle("tap to continue");
+        display->setProgress(0);
     }
-    return static_cast<int32_t>(run->taskResult());
+    double fraction = 0;
+    bool stopped = false;
+    while (!m_continued && fraction < 1) {
+        if (display)
+            display->setProgress(static_cast<float>(fraction));
+        if (!KPFlowSupport::sleep(m_timeInterval / (2 * interval))) {
+            stopped = true;
+            break;
+        }
+        fraction += 1 / (2 * interval);
+    }
+    if (display)
+        display->hide();
+    return stopped ? 2 : static_cast<int32_t>(run->taskResult());
 }
 
 String KPTask_Wait::description() const

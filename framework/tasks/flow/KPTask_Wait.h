@@ -16,8 +16,8 @@ public:
     void initializeNewTask(int64_t tasksType) override;
     int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     // Called from the main thread by the progress display.
-    void progressContinued() { m_continued = true; }
-    void progressCancelled();
+    void progressContinued() override { m_continued = true; }
+    void progressCancelled() override;
 
     Orvex::String defaultTitle() const override { return "Wait"; }
     Orvex::String taskFunctionName() const override { return "Wait"; }

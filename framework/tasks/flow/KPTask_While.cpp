@@ -13,7 +13,11 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_While,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_While::m_expression>("expression").setter<&KPTask_While::setExpression>().expanded())
+    table.field<&KPTask_While::m_expression>("expression").setter<&KPTask_While::setExpression>().expanded();
+    table.hide({ "localInVariable" });
+    table.inGroup(1);
+    table.describe(KPPropertyRecipe("expression", "Condition", KPEditors::note("expression", 1).allowSwitchKeyboardType(), KPPropertyRecipe::Mandatory));
+    table.describe(KPPropertyRecipe("label", "Label", KPEditors::text("text", 0))))
 
 RefPtr<KPTask_While> KPTask_While::whileWithExpression(const String& expression, const std::vector<RefPtr<KPTask>>& tasks)
 {
