@@ -3,6 +3,7 @@
 #include "loop/ConditionWait.h"
 #include "net/URLError.h"
 #include "runtime/Object.h"
+#include "runtime/Value.h"
 #include <atomic>
 #include <functional>
 #include <mutex>

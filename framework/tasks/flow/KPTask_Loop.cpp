@@ -20,6 +20,10 @@ ORVEX_DEFINE_CLASS(KPTask_Loop,
     table.field<&KPTask_Loop::m_progressTitle>("progressTitle").expanded();
     table.hide({ "title", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" }))
 
+KPTask_Loop::KPTask_Loop() = default;
+
+KPTask_Loop::~KPTask_Loop() = default;
+
 void KPTask_Loop::initializeNewTask(int64_t tasksType)
 {
     KPTask_ControlFlow::initializeNewTask(tasksType);

@@ -16,7 +16,9 @@ inline constexpr const char* VAR_LOOP_PREFIX = "$loop";
 class KPTask_Loop : public KPTask_ControlFlow {
     ORVEX_OBJECT(KPTask_Loop, KPTask_ControlFlow)
 public:
-    KPTask_Loop() = default;
+    // Out of line: the loop's panel is a complete type only there.
+    KPTask_Loop();
+    ~KPTask_Loop() override;
 
     static constexpr int64_t indefiniteLoopRepeatCount = 10001;
 
