@@ -1,6 +1,7 @@
 #include "FrameworkInfo.h"
 #include "HostCommands.h"
 #include "HostOrvexSupport.h"
+#include "engine/KPScreenProgressDisplay.h"
 #include "services/KPFrameworkStartup.h"
 #include "ui/TerminalPresenter.h"
 #include "ui/WindowPresenter.h"
@@ -49,6 +50,7 @@ void installPresenter(bool headless)
     if (!headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))) {
         if (auto window = Orvex::WindowPresenter::create()) {
             Orvex::Presenter::setCurrent(window);
+            KPScreenProgressDisplay::install();
             // The window takes clicks and typing and is drawn only while it is pumped on the main loop.
             window->run();
             return;

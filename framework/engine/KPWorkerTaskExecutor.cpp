@@ -27,8 +27,11 @@ void KPWorkerTaskExecutor::executeTask(
         task->setCompletionBlock(std::move(completion));
     if (error)
         task->setErrorBlock(std::move(error));
-    if (!task->progress())
-        task->setProgress(make<KPProgressDisplay>());
+    if (!task->progress()) {
+        // The installed display where screens exist, else one that only keeps the job's texts and state.
+        auto display = KPProgressDisplay::create();
+        task->setProgress(display ? display : make<KPProgressDisplay>());
+    }
     // The thread holds the job until it ends; nothing here keeps it afterwards. A job may wait for the
     // main thread, which must not wait for it in turn, so the thread is not joined.
     std::thread([executor = RefPtr<KPWorkerTaskExecutor>(this), task] {

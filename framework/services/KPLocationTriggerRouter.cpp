@@ -43,6 +43,16 @@ int64_t KPLocationTriggerRouter::applicationState() const
     return KPOrvexSupport::orvexSupport()->applicationState();
 }
 
+void KPLocationTriggerRouter::initResourcesForBackgroundActionPerforming()
+{
+    KPActionPerformer::actionPerformer()->initResourcesForBackgroundActionPerforming();
+}
+
+void KPLocationTriggerRouter::releaseResourcesForBackgroundActionPerforming()
+{
+    KPActionPerformer::actionPerformer()->releaseResourcesForBackgroundActionPerforming();
+}
+
 bool KPLocationTriggerRouter::queueActionURL(const String& link)
 {
     RefPtr<URL> url = URL::create(link);

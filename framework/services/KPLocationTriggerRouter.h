@@ -15,8 +15,8 @@ struct KPLocalNotification {
 
 // How a location trigger reaches the executable and the performer: which executable runs, whether it is
 // in the foreground, local notifications, the performer's background-run resources and its link queue.
-// The plain router takes the executable's kind and its state from the host support and queues links
-// with the process's performer; it cannot notify. An executable that can installs its own.
+// The plain router takes the executable's kind and its state from the host support, and holds the
+// resources and queues links with the process's performer; it cannot notify. An executable that can installs its own.
 class KPLocationTriggerRouter : public Orvex::RefCounted<KPLocationTriggerRouter> {
 public:
     virtual ~KPLocationTriggerRouter() = default;
@@ -31,8 +31,9 @@ public:
     virtual int64_t applicationState() const;
     virtual void registerUserNotificationSettings() { }
     virtual void presentLocalNotificationNow(const KPLocalNotification&) { }
-    virtual void initResourcesForBackgroundActionPerforming() { }
-    virtual void releaseResourcesForBackgroundActionPerforming() { }
+    // The plain router holds the process's performer's background resources for the run.
+    virtual void initResourcesForBackgroundActionPerforming();
+    virtual void releaseResourcesForBackgroundActionPerforming();
     // Answers whether the link was queued (or taken by the host support).
     virtual bool queueActionURL(const Orvex::String&);
 };

@@ -4,6 +4,7 @@
 #include "engine/KPInlaidViewHost.h"
 #include "engine/KPProgress.h"
 #include "engine/KPRuntimeActionContext.h"
+#include "engine/KPScreenProgressDisplay.h"
 #include "engine/KPTaskProgress.h"
 #include "engine/KPTaskProgressImpl.h"
 #include "engine/KPTasks.h"
@@ -157,6 +158,28 @@ TEST_F(ProgressDisplayTest, DoneAndFailedShowTheirMarkAtOnceForTheirTime)
         EXPECT_TRUE(overlay->isHidden());
         EXPECT_FALSE(overlay->superview());
     }
+}
+
+// What the performer and worker tasks report through the installed display reaches the overlay.
+TEST_F(ProgressDisplayTest, TheInstalledScreenDisplayShowsWhatItIsToldOnTheOverlay)
+{
+    KPScreenProgressDisplay::install();
+    RefPtr<KPProgressDisplay> display = KPProgressDisplay::create();
+    KPProgressDisplay::install(nullptr, nullptr);
+    ASSERT_TRUE(display);
+    EXPECT_NE(display.get(), KPProgressDisplay::sharedInstance().get());
+
+    display->setTitle("Sum of Squares");
+    display->show();
+    display->failed();
+    drain();
+    EXPECT_EQ(display->state(), KPProgressDisplay::State::Failed);
+    EXPECT_EQ(display->title(), String("Sum of Squares"));
+    ASSERT_EQ(overlays().size(), 1u);
+    EXPECT_FALSE(overlays()[0]->isHidden());
+    EXPECT_EQ(overlays()[0]->label().text(), String("Failed"));
+    later(0.75);
+    EXPECT_FALSE(anyVisible());
 }
 
 TEST_F(ProgressDisplayTest, PopupsShowAtOnceAndMessagesCallBackOnceAsTheyHide)

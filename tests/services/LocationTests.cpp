@@ -468,6 +468,19 @@ TEST_F(LocationTest, RegionChangesRouteByExecutableAndState)
     }
 }
 
+TEST_F(LocationTest, ThePlainRouterHoldsThePerformersBackgroundResourcesForARun)
+{
+    KPLocationTriggerRouter::setRouter(nullptr);
+    LocationManager::setSource(replay({ { 0, 52.5, 13.4, 200, 0 } }));
+    auto performer = KPActionPerformer::actionPerformer();
+    int32_t before = performer->resourcesForBackgroundActionPerformingCounter();
+    auto router = KPLocationTriggerRouter::router();
+    router->initResourcesForBackgroundActionPerforming();
+    EXPECT_EQ(performer->resourcesForBackgroundActionPerformingCounter(), before + 1);
+    router->releaseResourcesForBackgroundActionPerforming();
+    EXPECT_EQ(performer->resourcesForBackgroundActionPerformingCounter(), before);
+}
+
 TEST_F(LocationTest, RegionOfAnUnknownActionIsLoggedAndMonitoredRegionsPersist)
 {
     KPActionDataSource::dataSource()->removeAllActions();
