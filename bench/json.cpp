@@ -420,7 +420,8 @@ int main(int argc, char** argv)
     checkSameOutput();
     OrvexBench::RatioTable table;
     // Before mimalloc, one-block containers and static texts, the read measured 7.6-9x (0.68
-    // allocations per value read).
+    // allocations per value read); before short escaped and non-ASCII texts came from the static-text
+    // table too, a median of 4.1x in CPU time under load (2.3-4.4x).
     table.comparePeer("read 5 MB: ours / simdjson DOM", "read/orvex", "read/simdjsonDOM", 3);
     table.comparePeer("write 5 MB: ours / RapidJSON Writer", "write/orvex", "write/rapidJSON", 2);
     return table.run(argc, argv);

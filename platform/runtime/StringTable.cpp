@@ -93,14 +93,15 @@ bool equalLatin1(std::u16string_view units, std::string_view bytes)
 enum class Probe { Found, Free, Exhausted };
 
 // The slot that holds the text, or the free slot where it would go.
-Probe probe(std::string_view bytes, size_t hash, size_t& index, StringImpl*& found)
+template<typename Matches>
+Probe probe(size_t hash, const Matches& matches, size_t& index, StringImpl*& found)
 {
     for (size_t probes = 0; probes < maximumProbes; ++probes) {
         index = (hash + probes) & (slotCount - 1);
         found = slots[index].load(std::memory_order_acquire);
         if (!found)
             return Probe::Free;
-        if (equalLatin1(found->view(), bytes))
+        if (matches(found->view()))
             return Probe::Found;
     }
     return Probe::Exhausted;
@@ -113,23 +114,40 @@ bool hasRoomFor(StringTable::Use use)
 }
 
 // Adds the text unless another thread did, or the table has no room for it.
-[[gnu::noinline]] String insert(std::string_view bytes, size_t hash, StringTable::Use use)
+template<typename Matches, typename Make>
+[[gnu::noinline]] String insert(size_t hash, StringTable::Use use, const Matches& matches, const Make& make)
 {
     std::lock_guard lock(insertionMutex);
     size_t index;
     StringImpl* found;
-    Probe result = probe(bytes, hash, index, found);
+    Probe result = probe(hash, matches, index, found);
     if (result == Probe::Found)
         return String::fromImpl(found);
     if (result == Probe::Exhausted || !hasRoomFor(use))
         return {};
     // Static: never freed, so handing the reference to the table leaks nothing that could be reclaimed.
-    StringImpl* text = StringImpl::createStaticFromLatin1(bytes).leakRef();
+    StringImpl* text = make().leakRef();
     slots[index].store(text, std::memory_order_release);
     count.fetch_add(1, std::memory_order_relaxed);
     if (use == StringTable::Use::Value)
         valueCount.fetch_add(1, std::memory_order_relaxed);
     return String::fromImpl(text);
+}
+
+template<typename Matches, typename Make>
+String lookUp(size_t hash, StringTable::Use use, const Matches& matches, const Make& make)
+{
+    for (size_t probes = 0; probes < maximumProbes; ++probes) {
+        StringImpl* found = slots[(hash + probes) & (slotCount - 1)].load(std::memory_order_acquire);
+        if (!found)
+            break;
+        if (matches(found->view()))
+            return String::fromImpl(found);
+    }
+    // A full table answers without the lock, however many new texts a document brings.
+    if (!hasRoomFor(use))
+        return {};
+    return insert(hash, use, matches, make);
 }
 
 } // namespace
@@ -138,18 +156,28 @@ String StringTable::latin1(std::string_view bytes, Use use)
 {
     if (bytes.size() > maximumLength)
         return {};
-    size_t hash = hashBytes(bytes);
-    for (size_t probes = 0; probes < maximumProbes; ++probes) {
-        StringImpl* found = slots[(hash + probes) & (slotCount - 1)].load(std::memory_order_acquire);
-        if (!found)
-            break;
-        if (equalLatin1(found->view(), bytes))
-            return String::fromImpl(found);
-    }
-    // A full table answers without the lock, however many new texts a document brings.
-    if (!hasRoomFor(use))
+    return lookUp(
+        hashBytes(bytes), use, [bytes](std::u16string_view units) { return equalLatin1(units, bytes); },
+        [bytes] { return StringImpl::createStaticFromLatin1(bytes); });
+}
+
+String StringTable::units(std::u16string_view units, Use use)
+{
+    if (units.size() > maximumLength)
         return {};
-    return insert(bytes, hash, use);
+    // A text within Latin-1 has one static text whichever way it arrives, so that equal static texts
+    // are always the same one.
+    char bytes[maximumLength];
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (units[i] > 0xFF) {
+            std::string_view raw(reinterpret_cast<const char*>(units.data()), units.size() * sizeof(char16_t));
+            return lookUp(
+                hashBytes(raw), use, [units](std::u16string_view stored) { return stored == units; },
+                [units] { return StringImpl::createStatic(units); });
+        }
+        bytes[i] = static_cast<char>(units[i]);
+    }
+    return latin1({ bytes, units.size() }, use);
 }
 
 } // namespace Orvex

@@ -21,6 +21,8 @@ public:
     // The static text of these Latin-1 bytes (at most `maximumLength`), added on first sight while the
     // table has room for this use; a null String otherwise.
     static String latin1(std::string_view bytes, Use);
+    // The same for UTF-16 text (at most `maximumLength` units), which may reach beyond Latin-1.
+    static String units(std::u16string_view, Use);
 };
 
 } // namespace Orvex

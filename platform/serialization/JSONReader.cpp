@@ -309,11 +309,11 @@ private:
         }
         if (p >= m_end)
             return fail(m_end, "Unterminated string");
-        return parseStringSlowly(out, start, p);
+        return parseStringSlowly(out, start, p, isKey);
     }
 
     // Strings with escapes or non-ASCII text; `plainEnd` is where the plain ASCII prefix stops.
-    bool parseStringSlowly(Value& out, const char* start, const char* plainEnd)
+    bool parseStringSlowly(Value& out, const char* start, const char* plainEnd, bool isKey)
     {
         std::u16string& units = m_scratch;
         units.clear();
@@ -343,6 +343,15 @@ private:
             run = skipPlainStringBytes(p, m_end);
         }
         m_cursor = p + 1;
+        // Short texts in other scripts, or with escapes, repeat as much as plain ones.
+        if (units.size() <= StringTable::maximumLength) {
+            String text = StringTable::units(units, isKey ? StringTable::Use::Key : StringTable::Use::Value);
+            m_textShared = !text.isNull();
+            if (m_textShared) {
+                out = Value(std::move(text));
+                return true;
+            }
+        }
         out = Value(String(std::u16string_view(units)));
         m_textShared = false;
         return true;

@@ -328,6 +328,19 @@ TEST(StringTable, TellsApartTextsThatDifferInOneByte)
     EXPECT_NE(StringTable::latin1("ab", StringTable::Use::Key), StringTable::latin1("abc", StringTable::Use::Key));
 }
 
+// Decoded texts meet the same static texts as bytes do: one static text for each text, beyond Latin-1 too.
+TEST(StringTable, GivesOneStaticTextWhateverTheForm)
+{
+    EXPECT_EQ(StringTable::units(u"caf\u00e9", StringTable::Use::Key).impl(),
+        StringTable::latin1("caf\xE9", StringTable::Use::Key).impl());
+    String wide = StringTable::units(u"\u65e5\u672c", StringTable::Use::Key);
+    ASSERT_EQ(wide, String("\xE6\x97\xA5\xE6\x9C\xAC"));
+    EXPECT_TRUE(wide.impl()->isStatic());
+    EXPECT_EQ(StringTable::units(u"\u65e5\u672c", StringTable::Use::Value).impl(), wide.impl());
+    EXPECT_NE(StringTable::units(u"\u65e5\u672d", StringTable::Use::Key), wide);
+    EXPECT_TRUE(StringTable::units(std::u16string(StringTable::maximumLength + 1, u'\u65e5'), StringTable::Use::Key).isNull());
+}
+
 // Outside data picks the texts a reader offers the table; it must stop taking them at its bound.
 TEST(StringTable, TakesABoundedNumberOfTexts)
 {
