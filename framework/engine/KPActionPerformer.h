@@ -299,6 +299,9 @@ private:
     // Main thread: the guard's timers and question, the feedback display.
     Orvex::Timer m_guardTimer;
     Orvex::Timer m_backgroundWarningTimer;
+    // Main thread: whether the guard watches the run in progress. Its end is known by this, not by the
+    // perform type, which the next run may already have set.
+    bool m_guarding { false };
     Orvex::RefPtr<Orvex::AlertController> m_terminateBackgroundActionAlertController;
     Orvex::RefPtr<KPProgressDisplay> m_progress;
     std::atomic<int32_t> m_contextUID { 0 };

@@ -173,13 +173,16 @@ void KPActionPerformer::setPerformInProgress(bool inProgress)
     RunLoop::main().post([protector, inProgress, guarded] {
         if (auto support = KPOrvexSupport::orvexSupport())
             support->setNetworkActivityIndicatorVisible(inProgress);
-        if (!guarded)
-            return;
         if (inProgress) {
+            if (!guarded)
+                return;
+            protector->m_guarding = true;
             protector->startGuardTimer();
             protector->startBackgroundWarningTimer();
             return;
         }
+        if (!std::exchange(protector->m_guarding, false))
+            return;
         if (auto alert = std::move(protector->m_terminateBackgroundActionAlertController))
             alert->dismissViewController(true, nullptr);
         protector->stopBackgroundWarningTimer();

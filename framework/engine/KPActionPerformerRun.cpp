@@ -312,8 +312,9 @@ void KPActionPerformer::runEnded(KPRuntimeActionContext& context, KPActionPerfor
     } catch (const std::exception& exception) {
         Log::exception(exception);
     }
-    m_queue->setPerformInProgress(false);
+    // The run's own end first: once the queue is free the next run may start and set its perform type.
     setPerformInProgress(false);
+    m_queue->setPerformInProgress(false);
     if (action)
         popupLog(*action, key);
     if (suspendedTask) {
