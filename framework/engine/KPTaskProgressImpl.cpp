@@ -154,3 +154,8 @@ void KPTaskProgressImpl::setProgress(float value)
     if (Target to = target(); to.progress)
         to.progress->setProgress(value);
 }
+
+RefPtr<KPTask> KPTaskProgressImpl::task() const
+{
+    return m_task;
+}

@@ -18,7 +18,7 @@ public:
     ~KPTaskProgressImpl() override;
     static Orvex::RefPtr<KPTaskProgressImpl> progressWithTask(Orvex::RefPtr<KPTask>);
 
-    Orvex::RefPtr<KPTask> task() const { return m_task; }
+    Orvex::RefPtr<KPTask> task() const;
     // The panel added by showWithProgress; null before and after.
     Orvex::RefPtr<KPActionProgressImpl> actionProgress() const;
 

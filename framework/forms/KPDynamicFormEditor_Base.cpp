@@ -72,3 +72,8 @@ void KPDynamicFormEditor_Base::layoutSubviews()
     TableViewCell::layoutSubviews();
     m_titleLabel->setFrame({ { 16, 0 }, { valueFrame().origin.x - 24, 44 } });
 }
+
+RefPtr<KPDynamicFormEditor> KPDynamicFormEditor_Base::editor() const
+{
+    return m_editor.strongRef();
+}

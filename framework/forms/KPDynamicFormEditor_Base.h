@@ -22,7 +22,7 @@ public:
     ~KPDynamicFormEditor_Base() override;
 
     KPPropertyDescriptor* propertyDescriptor() const { return m_propertyDescriptor.get(); }
-    Orvex::RefPtr<KPDynamicFormEditor> editor() const { return m_editor.strongRef(); }
+    Orvex::RefPtr<KPDynamicFormEditor> editor() const;
 
     // Becomes the change delegate of the descriptor's editor and fills the row; kinds call it first.
     virtual void toForm(KPDynamicFormEditor&, KPPropertyDescriptor&, Orvex::IndexPath);

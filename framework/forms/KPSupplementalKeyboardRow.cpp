@@ -231,3 +231,8 @@ void KPSupplementalKeyboardRow::itemTapped(const Value& item, bool longTap)
     if (keyboard)
         keyboard->setTextComponentText(item.description(), longTap);
 }
+
+RefPtr<KPSupplementalKeyboard> KPSupplementalKeyboardRow::supplementalKeyboard() const
+{
+    return m_supplementalKeyboard.strongRef();
+}

@@ -23,7 +23,7 @@ public:
     explicit KPSupplementalKeyboardRow(KPSupplementalKeyboard&);
     ~KPSupplementalKeyboardRow() override;
 
-    Orvex::RefPtr<KPSupplementalKeyboard> supplementalKeyboard() const { return m_supplementalKeyboard.strongRef(); }
+    Orvex::RefPtr<KPSupplementalKeyboard> supplementalKeyboard() const;
     const std::vector<Orvex::Value>& items() const { return m_items; }
     // Reloads and scrolls to the first key that is not an unselected key action before the selected one.
     void setItems(std::vector<Orvex::Value>);

@@ -322,3 +322,18 @@ void KPVariableClassChooser::finish(bool finished)
             delegate->variableClassChooser(*protect, finished);
     });
 }
+
+RefPtr<KPVariableClass> KPVariableClassChooser::defaultVariableClass() const
+{
+    return m_defaultVariableClass;
+}
+
+RefPtr<KPVariableClass> KPVariableClassChooser::variableClass() const
+{
+    return m_variableClass;
+}
+
+RefPtr<KPVariableKeyboard> KPVariableClassChooser::variableKeyboard() const
+{
+    return m_variableKeyboard;
+}

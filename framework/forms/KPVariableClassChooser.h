@@ -40,14 +40,14 @@ public:
         Orvex::RefPtr<KPVariableClass>, const Orvex::String& title, Orvex::RefPtr<KPVariableKeyboard>, Orvex::View& sourceView,
         Orvex::Rect sourceRect, Orvex::PopoverPresentationControllerDelegate*);
 
-    Orvex::RefPtr<KPVariableClass> defaultVariableClass() const { return m_defaultVariableClass; }
+    Orvex::RefPtr<KPVariableClass> defaultVariableClass() const;
     // The class being chosen: a copy of the given one's classes (plain objects for none).
-    Orvex::RefPtr<KPVariableClass> variableClass() const { return m_variableClass; }
+    Orvex::RefPtr<KPVariableClass> variableClass() const;
     void setVariableClass(Orvex::RefPtr<KPVariableClass>);
     // Not owned: the screen that opened the chooser outlives it.
     KPVariableClassChooserDelegate* variableClassChooserDelegate() const { return m_delegate; }
     void setVariableClassChooserDelegate(KPVariableClassChooserDelegate* delegate) { m_delegate = delegate; }
-    Orvex::RefPtr<KPVariableKeyboard> variableKeyboard() const { return m_variableKeyboard; }
+    Orvex::RefPtr<KPVariableKeyboard> variableKeyboard() const;
     void setVariableKeyboard(Orvex::RefPtr<KPVariableKeyboard>);
 
     // The classes listed, one row each.

@@ -567,3 +567,13 @@ void KPVariableKeyboard::setupButton(KPKeyboardButton& button, IndexPath path, K
     button.setBackgroundColor(dark ? darkBackground : light);
     button.setTitleColor(dark ? darkTitle : SystemColors::black());
 }
+
+RefPtr<KPVariableClass> KPVariableKeyboard::variableType() const
+{
+    return m_variableType;
+}
+
+void KPVariableKeyboard::setVariableType(RefPtr<KPVariableClass> type)
+{
+    m_variableType = std::move(type);
+}

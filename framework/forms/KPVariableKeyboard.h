@@ -85,8 +85,8 @@ public:
     void setAllowSwitchKeyboardType(bool allow) { m_allowSwitchKeyboardType = allow; }
     Orvex::RefPtr<KPAction> action() const;
     void setAction(const Orvex::RefPtr<KPAction>&);
-    Orvex::RefPtr<KPVariableClass> variableType() const { return m_variableType; }
-    void setVariableType(Orvex::RefPtr<KPVariableClass> type) { m_variableType = std::move(type); }
+    Orvex::RefPtr<KPVariableClass> variableType() const;
+    void setVariableType(Orvex::RefPtr<KPVariableClass> type);
     const Orvex::String& variable() const { return m_variable; }
     void setVariable(const Orvex::String& variable) { m_variable = variable; }
 

@@ -67,3 +67,13 @@ void KPVariablesPopupChooseHelpViewController::didSelectRowAtIndexPath(TableView
     if (RefPtr<KPVariablesPopupViewController> popup = variablesPopupViewController())
         popup->showHelpForVariable(m_variable, m_variableType.get(), path.row == 0);
 }
+
+RefPtr<KPVariableClass> KPVariablesPopupChooseHelpViewController::variableType() const
+{
+    return m_variableType;
+}
+
+RefPtr<KPVariablesPopupViewController> KPVariablesPopupChooseHelpViewController::variablesPopupViewController() const
+{
+    return m_popup.strongRef();
+}

@@ -25,8 +25,8 @@ public:
         const Orvex::String& variable, Orvex::RefPtr<KPVariableClass>, KPVariablesPopupViewController* parent);
 
     const Orvex::String& variable() const { return m_variable; }
-    Orvex::RefPtr<KPVariableClass> variableType() const { return m_variableType; }
-    Orvex::RefPtr<KPVariablesPopupViewController> variablesPopupViewController() const { return m_popup.strongRef(); }
+    Orvex::RefPtr<KPVariableClass> variableType() const;
+    Orvex::RefPtr<KPVariablesPopupViewController> variablesPopupViewController() const;
 
     void viewDidLoad() override;
     void traitCollectionDidChange(Orvex::InterfaceStyle) override;

@@ -223,3 +223,18 @@ void KPVariablesPopupViewController::dressHelpPage(KPWebViewController& page)
             popup->done();
     }));
 }
+
+RefPtr<KPVariableKeyboard> KPVariablesPopupViewController::variableKeyboard() const
+{
+    return m_variableKeyboard;
+}
+
+RefPtr<KPVariableClass> KPVariablesPopupViewController::dataType() const
+{
+    return m_dataType;
+}
+
+void KPVariablesPopupViewController::setDataType(RefPtr<KPVariableClass> type)
+{
+    m_dataType = std::move(type);
+}

@@ -46,11 +46,11 @@ public:
     std::optional<Orvex::IndexPath> indexPath() const { return m_indexPath; }
     const std::vector<Orvex::String>& variables() const { return m_variables; }
     void setVariables(std::vector<Orvex::String>);
-    Orvex::RefPtr<KPVariableKeyboard> variableKeyboard() const { return m_variableKeyboard; }
+    Orvex::RefPtr<KPVariableKeyboard> variableKeyboard() const;
     void setVariableKeyboard(Orvex::RefPtr<KPVariableKeyboard>);
     // Set when the rows are the properties of a variable of this class.
-    Orvex::RefPtr<KPVariableClass> dataType() const { return m_dataType; }
-    void setDataType(Orvex::RefPtr<KPVariableClass> type) { m_dataType = std::move(type); }
+    Orvex::RefPtr<KPVariableClass> dataType() const;
+    void setDataType(Orvex::RefPtr<KPVariableClass> type);
 
     // Dismissed, nothing inserted.
     void close();

@@ -2,6 +2,7 @@
 
 #include "core/RefPtr.h"
 #include "runtime/Color.h"
+#include "ui/View.h"
 
 namespace Orvex {
 

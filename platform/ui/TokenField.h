@@ -1,5 +1,6 @@
 #pragma once
 
+#include "text/TextAttributes.h"
 #include "ui/Control.h"
 #include "ui/TextRange.h"
 #include <optional>
