@@ -455,3 +455,8 @@ void KPActionPerformerScheduler::setSkipActionUID(const String& uid)
     std::lock_guard lock(m_stateLock);
     m_skipActionUID = uid;
 }
+
+RefPtr<KPAction> KPActionPerformerSchedulerDelegate::actionByUID(KPActionPerformerScheduler&, const String&)
+{
+    return nullptr;
+}

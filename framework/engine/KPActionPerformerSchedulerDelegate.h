@@ -1,11 +1,8 @@
 #pragma once
 
 #include "core/RefPtr.h"
+#include "runtime/Dictionary.h"
 #include "runtime/String.h"
-
-namespace Orvex {
-class Dictionary;
-}
 
 class KPAction;
 class KPActionPerformerScheduler;
@@ -19,6 +16,6 @@ public:
 
     // NO keeps the action from running.
     virtual bool shouldPerformAction(KPActionPerformerScheduler&, KPAction&) = 0;
-    virtual Orvex::RefPtr<KPAction> actionByUID(KPActionPerformerScheduler&, const Orvex::String&) { return nullptr; }
+    virtual Orvex::RefPtr<KPAction> actionByUID(KPActionPerformerScheduler&, const Orvex::String&);
     virtual Orvex::RefPtr<Orvex::Dictionary> argumentsForAction(KPActionPerformerScheduler&, KPAction&) { return nullptr; }
 };

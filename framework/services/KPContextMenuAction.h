@@ -1,5 +1,6 @@
 #pragma once
 
+#include "image/Image.h"
 #include "runtime/Object.h"
 #include "runtime/WeakPtr.h"
 #include <functional>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/KPIMessageFixTransitioningDelegate.h"
 #include "ui/DeviceProfile.h"
 #include "ui/NavigationController.h"
 

@@ -67,6 +67,21 @@ KPShortcutViewController::~KPShortcutViewController()
         m_argumentsTable->setDataSource(nullptr);
 }
 
+RefPtr<KPAction> KPShortcutViewController::action() const
+{
+    return m_action;
+}
+
+void KPShortcutViewController::setAction(RefPtr<KPAction> action)
+{
+    m_action = std::move(action);
+}
+
+void KPShortcutViewController::setShortcut(RefPtr<KPShortcut> shortcut)
+{
+    m_shortcut = std::move(shortcut);
+}
+
 RefPtr<KPShortcutViewController> KPShortcutViewController::newInstanceForAction(RefPtr<KPAction> action)
 {
     static std::once_flag once;

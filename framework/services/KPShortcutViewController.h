@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/Array.h"
 #include "runtime/Value.h"
 #include "ui/TableViewDataSource.h"
 #include "ui/ViewController.h"
@@ -33,11 +34,11 @@ public:
     // The screen of the host's main storyboard, for the action, with shortcut type changes allowed.
     static Orvex::RefPtr<KPShortcutViewController> newInstanceForAction(Orvex::RefPtr<KPAction>);
 
-    Orvex::RefPtr<KPAction> action() const { return m_action; }
-    void setAction(Orvex::RefPtr<KPAction> action) { m_action = std::move(action); }
+    Orvex::RefPtr<KPAction> action() const;
+    void setAction(Orvex::RefPtr<KPAction>);
     // A new empty shortcut when read before one was set.
     Orvex::RefPtr<KPShortcut> shortcut();
-    void setShortcut(Orvex::RefPtr<KPShortcut> shortcut) { m_shortcut = std::move(shortcut); }
+    void setShortcut(Orvex::RefPtr<KPShortcut>);
     bool allowShortcutTypeChange() const { return m_allowShortcutTypeChange; }
     void setAllowShortcutTypeChange(bool);
     bool isNew() const { return m_isNew; }

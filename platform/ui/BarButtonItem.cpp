@@ -11,6 +11,16 @@ ORVEX_DEFINE_CLASS_NAMED(BarButtonItem, "UIBarButtonItem", b.property<&BarButton
 BarButtonItem::BarButtonItem() = default;
 BarButtonItem::~BarButtonItem() = default;
 
+RefPtr<View> BarButtonItem::shownView() const
+{
+    return m_shownView.strongRef();
+}
+
+void BarButtonItem::setShownView(View* view)
+{
+    m_shownView = view;
+}
+
 RefPtr<BarButtonItem> BarButtonItem::withTitle(const String& title, Style style, Action action)
 {
     auto item = make<BarButtonItem>();

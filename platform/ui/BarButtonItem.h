@@ -63,8 +63,8 @@ public:
     // The bar that shows the item lays out again when its title or state changes.
     void setBar(View*);
     // The button that shows the item now, where popovers from the item point; null when none.
-    RefPtr<View> shownView() const { return m_shownView.strongRef(); }
-    void setShownView(View* view) { m_shownView = view; }
+    RefPtr<View> shownView() const;
+    void setShownView(View*);
 
 private:
     String m_title;

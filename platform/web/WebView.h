@@ -1,5 +1,6 @@
 #pragma once
 
+#include "image/Image.h"
 #include "runtime/Value.h"
 #include "ui/View.h"
 #include <functional>
