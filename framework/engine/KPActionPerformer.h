@@ -261,7 +261,11 @@ private:
     // action started the run, else the action's uid.
     static Orvex::String logKey(KPRuntimeActionContext&, const KPAction&);
     static void logActionLaunch(KPRuntimeActionContext&, const Orvex::String& key);
-    static void logTask(KPTask&, KPRuntimeActionContext&, const Orvex::String& key, bool before);
+    // `logging` is the run's action when it keeps a log, else null; `errorsMayBeSet` false skips the
+    // read of "$errors" when nothing can have set them since the last clearing.
+    static void logTask(KPTask&, KPRuntimeActionContext&, const Orvex::String& key, bool before, KPAction* logging,
+        bool errorsMayBeSet);
+    static KPAction* loggingAction(KPRuntimeActionContext&);
     static void logTaskFailed(KPTask&, KPRuntimeActionContext&, const Orvex::String& key, const Orvex::String& message);
     static void logActionPerformEnded(KPRuntimeActionContext&, int64_t result, bool parked, const Orvex::String& key,
         const Orvex::String& displayName);

@@ -18,12 +18,6 @@ namespace {
 
 constexpr const char* separator = "----------";
 
-KPAction* loggingAction(KPRuntimeActionContext& context)
-{
-    auto* action = dynamic_cast<KPAction*>(context.action().get());
-    return action && action->enableLog() ? action : nullptr;
-}
-
 String workflowName(const KPAction& action)
 {
     RefPtr<KPTasks> workflow = action.runtimeTasks() ? action.runtimeTasks() : action.initializationTasks();
@@ -31,6 +25,12 @@ String workflowName(const KPAction& action)
 }
 
 } // namespace
+
+KPAction* KPActionPerformer::loggingAction(KPRuntimeActionContext& context)
+{
+    auto* action = dynamic_cast<KPAction*>(context.action().get());
+    return action && action->enableLog() ? action : nullptr;
+}
 
 String KPActionPerformer::logKey(KPRuntimeActionContext& context, const KPAction& action)
 {
@@ -68,11 +68,12 @@ void KPActionPerformer::logActionLaunch(KPRuntimeActionContext& context, const S
     KPLogSupport::actionLog(key, format("LAUNCH [%@:%@] %@", { action->displayName(), workflowName(*action), arguments.toString() }));
 }
 
-void KPActionPerformer::logTask(KPTask& task, KPRuntimeActionContext& context, const String& key, bool before)
+void KPActionPerformer::logTask(
+    KPTask& task, KPRuntimeActionContext& context, const String& key, bool before, KPAction* logging, bool errorsMayBeSet)
 {
     const auto& names = KPVariableNames::shared();
-    Value collected = context.valueForVariable(names.errors);
-    if (loggingAction(context)) {
+    Value collected = errorsMayBeSet ? context.valueForVariable(names.errors) : Value();
+    if (logging) {
         String text = before ? task.preLog() : task.postLog();
         if (!text.isEmpty())
             text = context.expandMacro(text, true);

@@ -43,22 +43,29 @@ using namespace Orvex;
 // What the loop tells the performer: task callbacks go to the run's own delegate, then to the list.
 class KPActionPerformer::RunClient final : public KPWorkflowRunnerClient {
 public:
-    RunClient(KPActionPerformer& performer, KPActionPerformerDelegate* delegate, String logKey)
+    RunClient(KPActionPerformer& performer, KPActionPerformerDelegate* delegate, String logKey,
+        KPRuntimeActionContext& context)
         : m_performer(performer)
         , m_delegate(delegate)
         , m_logKey(std::move(logKey))
+        , m_loggingAction(loggingAction(context))
     {
     }
 
+    // The run's action and its log switch are fixed for the run: looked up once, not twice a step.
+    // "$errors" is cleared after each task, so the next task's start reads it again only when that task's
+    // predecessor did not come back (an exception) or nothing has cleared it yet.
     void willPerformTask(KPRuntimeActionContext& context, KPTask& task) override
     {
-        logTask(task, context, m_logKey, true);
+        logTask(task, context, m_logKey, true, m_loggingAction.get(), !m_errorsCleared);
+        m_errorsCleared = false;
         m_performer.setPerformingTask(&task);
     }
     void didPerformTask(KPRuntimeActionContext& context, KPTask& task) override
     {
         m_performer.setPerformingTask(nullptr);
-        logTask(task, context, m_logKey, false);
+        logTask(task, context, m_logKey, false, m_loggingAction.get(), true);
+        m_errorsCleared = true;
     }
     void taskFailed(KPRuntimeActionContext& context, KPTask& task, const String& message) override
     {
@@ -96,6 +103,8 @@ private:
     KPActionPerformer& m_performer;
     KPActionPerformerDelegate* m_delegate;
     String m_logKey;
+    Orvex::RefPtr<KPAction> m_loggingAction;
+    bool m_errorsCleared { false };
 };
 
 KPAction* KPActionPerformer::runActionOf(const KPRuntimeActionContext& context)
@@ -273,7 +282,7 @@ void KPActionPerformer::performActionInContextImpl(
             } else if (result != KPRuntimeActionContext::Failed) {
                 linkWorkflows(*context);
                 KPFlatWorkflow flat(KPWorkflowRunner::tasksForRun(*action));
-                RunClient client(*this, delegate, key);
+                RunClient client(*this, delegate, key, *context);
                 auto outcome = KPWorkflowRunner(*context, flat, client).run(Value(parent));
                 result = outcome.result;
                 parked = outcome.hibernated;

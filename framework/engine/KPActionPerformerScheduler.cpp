@@ -401,7 +401,9 @@ void KPActionPerformerScheduler::reLoad()
         m_actionIDs.clear();
         m_actionPerformDates.clear();
         m_hasActions = false;
-        for (const auto& element : *KPActionDataSource::dataSource()->allActionEntries()) {
+        // Held here: a range-for over the dereferenced temporary would walk a freed array.
+        auto entries = KPActionDataSource::dataSource()->allActionEntries();
+        for (const auto& element : *entries) {
             auto* entry = element.as<KPActionEntry>();
             RefPtr<KPActionBase> base = entry ? entry->action() : nullptr;
             if (auto* action = dynamic_cast<KPAction*>(base.get()))

@@ -331,7 +331,9 @@ std::optional<std::vector<RefPtr<KPActionBase>>> storedObjects(KPActionDataSourc
     }
     std::vector<RefPtr<KPActionBase>> objects;
     auto entries = store.allActionEntries(true);
-    for (const auto& element : entries ? *entries : *Array::create()) {
+    if (!entries)
+        entries = Array::create();
+    for (const auto& element : *entries) {
         auto* entry = element.as<KPActionEntry>();
         auto object = entry ? entry->action() : nullptr;
         if (!object) {
@@ -501,7 +503,9 @@ String KPActionDataSource::makeCopyOfFile(const String& path, const String& fold
 void KPActionDataSource::clearCachedData()
 {
     if (auto entries = actionEntries()) {
-        for (const auto& element : *entries->copy()) {
+        // The copy is held: a range-for over the dereferenced temporary would walk a freed array.
+        auto snapshot = entries->copy();
+        for (const auto& element : *snapshot) {
             if (auto* entry = element.as<KPActionEntry>())
                 entry->clearCachedData();
         }
