@@ -1041,6 +1041,8 @@ void KPActionDataSource::removeAction(const RefPtr<KPActionBase>& object, const 
 
 void KPActionDataSource::removeAllActions()
 {
+    // Each removal clears the action's log; held here, the logs suite opens its database once, not per action.
+    auto logs = KPLogSupport::userDefaults();
     performEdit([&] {
         auto topLevel = m_actions->copy();
         for (const auto& element : *topLevel) {
