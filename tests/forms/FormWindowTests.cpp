@@ -21,25 +21,6 @@ using namespace OrvexTest;
 
 namespace {
 
-// Serves the window and the main loop as the host does, until the condition holds or 5 s passed.
-bool serveFormWindowUntil(WindowPresenter& presenter, const std::function<bool()>& condition)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        presenter.pumpEvents();
-        RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-void clickCentre(const WindowPresenter& presenter, View& view)
-{
-    Rect frame = view.convertRectToView(view.bounds(), nullptr);
-    pushMouseClick(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2, presenter.scale());
-}
-
 void typeText(const char* text)
 {
     SDL_Event typed {};
@@ -86,7 +67,7 @@ TEST(FormWindow, APersonFillsThreePropertiesByTapsAndTypingAndTheTasksGetThem)
     editor->setDelegate(delegate);
     editor->setForm(form);
     ASSERT_TRUE(presenter->rootViewController()->presentViewController(NavigationController::create(editor), true));
-    ASSERT_TRUE(serveFormWindowUntil(*presenter, [&] { return editor->tableView().visibleCells().size() == 3; }));
+    ASSERT_TRUE(serveWindowUntil(*presenter, [&] { return editor->tableView().visibleCells().size() == 3; }));
 
     const char* typed[] = { "Checks the mail", "outer", "Mail waiting" };
     for (size_t index = 0; index < members.size(); ++index) {
@@ -100,9 +81,9 @@ TEST(FormWindow, APersonFillsThreePropertiesByTapsAndTypingAndTheTasksGetThem)
             component = &text->textField();
         ASSERT_TRUE(component);
         clickCentre(*presenter, *component);
-        ASSERT_TRUE(serveFormWindowUntil(*presenter, [&] { return component->isFirstResponder(); }));
+        ASSERT_TRUE(serveWindowUntil(*presenter, [&] { return component->isFirstResponder(); }));
         typeText(typed[index]);
-        ASSERT_TRUE(serveFormWindowUntil(*presenter, [&] {
+        ASSERT_TRUE(serveWindowUntil(*presenter, [&] {
             auto* field = dynamic_cast<TextField*>(component.get());
             auto* view = dynamic_cast<TextView*>(component.get());
             return (field ? field->text() : view->text()) == String(typed[index]);
@@ -112,7 +93,7 @@ TEST(FormWindow, APersonFillsThreePropertiesByTapsAndTypingAndTheTasksGetThem)
     RefPtr<View> save = ScreenDriver(presenter->window()).findByLabel("Save");
     ASSERT_TRUE(save);
     clickCentre(*presenter, *save);
-    ASSERT_TRUE(serveFormWindowUntil(*presenter, [&] { return delegate->success.has_value(); }));
+    ASSERT_TRUE(serveWindowUntil(*presenter, [&] { return delegate->success.has_value(); }));
     EXPECT_TRUE(*delegate->success);
 
     // What a member does when the form is committed: its fields' values go back to its own properties.

@@ -1,6 +1,7 @@
 #include "support/VirtualDisplay.h"
 
 #include "loop/RunLoop.h"
+#include "ui/View.h"
 #include "ui/WindowPresenter.h"
 #include <SDL.h>
 #include <chrono>
@@ -84,6 +85,24 @@ void pushMouseClick(double x, double y, double scale)
         event.button.y = static_cast<int>(y * scale);
         SDL_PushEvent(&event);
     }
+}
+
+void clickCentre(const Orvex::WindowPresenter& presenter, Orvex::View& view)
+{
+    Orvex::Rect frame = view.convertRectToView(view.bounds(), nullptr);
+    pushMouseClick(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2, presenter.scale());
+}
+
+bool serveWindowUntil(Orvex::WindowPresenter& presenter, const std::function<bool()>& condition)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        presenter.pumpEvents();
+        Orvex::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 } // namespace OrvexTest

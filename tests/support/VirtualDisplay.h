@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/RefPtr.h"
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
 namespace Orvex {
+class View;
 class WindowPresenter;
 }
 
@@ -47,5 +49,9 @@ private:
 
 // A left click at a point of the window (in points) as the display delivers it: pressed and released.
 void pushMouseClick(double x, double y, double scale);
+// A click at the centre of a shown view.
+void clickCentre(const Orvex::WindowPresenter&, Orvex::View&);
+// Serves the window and the main loop as the host does, until the condition holds or 5 s passed.
+bool serveWindowUntil(Orvex::WindowPresenter&, const std::function<bool()>& condition);
 
 } // namespace OrvexTest
