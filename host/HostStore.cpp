@@ -20,16 +20,6 @@ RefPtr<KPActionDataSource> open()
     return store;
 }
 
-RefPtr<KPActionBase> find(KPActionDataSource& store, const std::string& identifier)
-{
-    String text = String::fromUTF8(identifier);
-    if (text.isEmpty())
-        return nullptr;
-    if (RefPtr<KPActionBase> action = store.actionByUID(text))
-        return action;
-    return store.actionByShortUID(text);
-}
-
 int fail(int status, const std::string& message)
 {
     std::fprintf(stderr, "orvex: %s\n", message.c_str());
@@ -44,7 +34,7 @@ Found openAndFind(const std::string& identifier)
         found.status = fail(1, "the action store cannot be opened");
         return found;
     }
-    found.object = find(*found.store, identifier);
+    found.object = found.store->actionByUIDOrShortUID(String::fromUTF8(identifier));
     if (!found.object)
         found.status = fail(1, "no action with the uid or short uid '" + identifier + "'");
     return found;

@@ -277,8 +277,6 @@ private:
     void saveSuspendedAction(KPRuntimeActionContext&, size_t index);
     void setPerformInProgress(bool);
     void releaseQueue();
-    // The stored action or folder with the uid, else with the short identifier.
-    static Orvex::RefPtr<KPActionBase> storedObjectNamed(const Orvex::String& identifier);
     // The import question; `accepted` runs once the actions went to the host support.
     void askToImport(const Orvex::RefPtr<Orvex::Array>& actions, const Orvex::RefPtr<Orvex::Dictionary>& query, Completion accepted);
     void resumeActionForURL(const Orvex::URL&, const char* status);

@@ -107,15 +107,6 @@ String sessionOf(const Dictionary& entries)
 
 } // namespace
 
-RefPtr<KPActionBase> KPActionPerformer::storedObjectNamed(const String& identifier)
-{
-    if (identifier.isEmpty())
-        return nullptr;
-    auto store = KPActionDataSource::dataSource();
-    RefPtr<KPActionBase> found = store->actionByUID(identifier);
-    return found ? found : store->actionByShortUID(identifier);
-}
-
 void KPActionPerformer::releaseQueue()
 {
     m_queue->setPerformInProgress(false);
@@ -191,7 +182,7 @@ void KPActionPerformer::performActionForURL(const RefPtr<URL>& url)
     RefPtr<Dictionary> arguments = NSURLExtended::decodedQueryDictionary(*url);
     if (!arguments)
         arguments = Dictionary::create();
-    RefPtr<KPActionBase> stored = storedObjectNamed(identifier);
+    RefPtr<KPActionBase> stored = KPActionDataSource::dataSource()->actionByUIDOrShortUID(identifier);
     if (RefPtr<KPAction> action = dynamic_cast<KPAction*>(stored.get())) {
         Value input = arguments->get("action_in");
         if (input.isString() && input.string() == "clipboard") {

@@ -108,7 +108,7 @@ void KPActionPerformer::pasteActionForURL(const RefPtr<URL>& url)
 {
     auto query = NSURLExtended::queryDictionary(*url);
     Value named = query ? query->get("orvex-action") : Value();
-    RefPtr<KPActionBase> found = named.isString() ? storedObjectNamed(named.string()) : nullptr;
+    RefPtr<KPActionBase> found = named.isString() ? KPActionDataSource::dataSource()->actionByUIDOrShortUID(named.string()) : nullptr;
     RefPtr<KPAction> action(dynamic_cast<KPAction*>(found.get()));
     if (!action) {
         paste();

@@ -721,6 +721,14 @@ RefPtr<KPActionBase> KPActionDataSource::actionByUID(const String& uid)
     return nullptr;
 }
 
+RefPtr<KPActionBase> KPActionDataSource::actionByUIDOrShortUID(const String& identifier)
+{
+    if (identifier.isEmpty())
+        return nullptr;
+    RefPtr<KPActionBase> found = actionByUID(identifier);
+    return found ? found : actionByShortUID(identifier);
+}
+
 RefPtr<KPActionBase> KPActionDataSource::actionByShortUID(const String& shortUID)
 {
     std::lock_guard lock(m_lock);

@@ -102,6 +102,8 @@ public:
     Orvex::RefPtr<KPActionEntry> actionEntryByFolder(const KPActionBase* folder);
     Orvex::RefPtr<KPActionBase> actionByUID(const Orvex::String& uid);
     Orvex::RefPtr<KPActionBase> actionByShortUID(const Orvex::String& shortUID);
+    // How links and the host name an action or folder: by uid, else by short uid.
+    Orvex::RefPtr<KPActionBase> actionByUIDOrShortUID(const Orvex::String& identifier);
     Orvex::RefPtr<KPActionBase> actionByNfcTagID(const Orvex::String& tagID);
     Orvex::RefPtr<Orvex::Dictionary> actionsBySlot();
     Orvex::RefPtr<KPActionBase> actionBySlot(int32_t slot, const KPActionBase* folder);
