@@ -362,6 +362,49 @@ TEST_F(ProgressDisplayTest, TasksHaveADisplayOnlyWhereOneCanBeShown)
     }
 }
 
+// A task that fails or throws between `show` and `hide` leaves its overlay up; the end of its perform takes
+// it down (it would catch every touch for good), but lets an outcome it showed run its course.
+TEST_F(ProgressDisplayTest, TheEndOfAPerformTakesDownWhatTheTaskLeftUp)
+{
+    struct Case {
+        const char* name;
+        double shownFor;
+        bool done;
+        bool visibleAfterCleanup;
+    };
+    const Case cases[] = {
+        { "left up", 1.5, false, false },
+        { "still in its grace time", 0.5, false, false },
+        { "showing its outcome", 1.5, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = make<CountingTask>(true);
+        task->setRuntimeContext(make<KPRuntimeActionContext>());
+        RefPtr<KPTaskProgress> display = task->progress();
+        ASSERT_TRUE(display);
+        int polled = 0;
+        std::thread([&] {
+            display->show();
+            display->startProgressUpdateTimer([&] { ++polled; });
+        }).join();
+        later(c.shownFor);
+        if (c.done)
+            display->done();
+        RefPtr<ProgressOverlay> overlay = display->progressHUD();
+        ASSERT_TRUE(overlay);
+        std::thread([&] { task->cleanupAfterPerform(); }).join();
+        display = nullptr;
+        drain();
+        EXPECT_EQ(!overlay->isHidden(), c.visibleAfterCleanup);
+        int polledBefore = polled;
+        later(2);
+        EXPECT_TRUE(overlay->isHidden());
+        EXPECT_FALSE(overlay->superview());
+        EXPECT_EQ(polled, polledBefore);
+    }
+}
+
 TEST_F(ProgressDisplayTest, TaskAdapterOutsideAPlaceholderUsesTheTasksDisplay)
 {
     auto task = make<CountingTask>(false);
