@@ -12,6 +12,7 @@
 #include "model/KPAction.h"
 #include "model/KPActionIcon.h"
 #include "model/KPSettings.h"
+#include "runtime/WeakPtr.h"
 #include "ui/ActivityIndicatorView.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -402,6 +403,35 @@ TEST_F(ProgressDisplayTest, TheEndOfAPerformTakesDownWhatTheTaskLeftUp)
         EXPECT_TRUE(overlay->isHidden());
         EXPECT_FALSE(overlay->superview());
         EXPECT_EQ(polled, polledBefore);
+    }
+}
+
+// A task that reports through the adapter and ends at once: its perform is over before the main loop
+// carries out what it asked, which must neither bring up an overlay nobody takes down nor give the
+// finished task a display that holds it for good.
+TEST_F(ProgressDisplayTest, TaskAdapterCallsJustBeforeThePerformEndsLeaveNothingBehind)
+{
+    using Call = void (KPTaskProgressImpl::*)();
+    const std::pair<const char*, std::vector<Call>> cases[] = {
+        { "show", { &KPTaskProgressImpl::show } },
+        { "show with progress", { &KPTaskProgressImpl::showWithProgress } },
+        { "show and hide", { &KPTaskProgressImpl::show, &KPTaskProgressImpl::hide } },
+    };
+    for (const auto& [name, calls] : cases) {
+        SCOPED_TRACE(name);
+        auto task = make<CountingTask>(false);
+        task->setRuntimeContext(make<KPRuntimeActionContext>());
+        WeakPtr<KPTask> weakTask(task.get());
+        std::thread([&] {
+            auto adapter = KPTaskProgressImpl::progressWithTask(task);
+            for (Call call : calls)
+                (adapter.get()->*call)();
+            task->cleanupAfterPerform();
+        }).join();
+        task = nullptr;
+        later(2);
+        EXPECT_FALSE(anyVisible());
+        EXPECT_FALSE(weakTask.strongRef());
     }
 }
 
