@@ -23,6 +23,7 @@ class KPAction;
 class KPActionBase;
 class KPActionContext;
 class KPActionPerformerQueue;
+class KPActionPerformerRunThread;
 class KPActionPerformerScheduler;
 class KPProgressDisplay;
 namespace Orvex {
@@ -37,7 +38,7 @@ inline constexpr const char* VAR_ACTION_PERFORM_TYPE = "$actionPerformType";
 inline constexpr const char* VAR_TIP_NO_PERFORM_ENDED_FEEDBACK = "noPerformEndedFeedback";
 
 // The process's one action performer: whoever wants an action run queues it here. It owns the run
-// queue, starts each run on a thread of its own ("orvex.ActionPerformer") and wraps the run loop
+// queue, starts each run on its run thread ("orvex.ActionPerformer", kept between runs) and wraps the run loop
 // (KPWorkflowRunner) with the start and end of a run: delegates, the launch question, the stored
 // action's update, temporary files and parking. Nothing runs until setActive(true); until then queued
 // runs wait in the queue (takeQueuedRuns hands them to whoever wants them instead).
@@ -312,7 +313,6 @@ private:
     Orvex::String m_performingActionDisplayName;
     Orvex::RefPtr<KPTask> m_performingTask;
     std::optional<Orvex::Date> m_performStartedDate;
-    std::unique_ptr<Orvex::Thread> m_performingThread;
-    // Run threads replaced before they were done with their last end steps; joined once finished.
-    std::vector<std::unique_ptr<Orvex::Thread>> m_retiredThreads;
+    // Made by the first run.
+    std::unique_ptr<KPActionPerformerRunThread> m_runThread;
 };
