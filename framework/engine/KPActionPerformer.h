@@ -13,6 +13,7 @@
 
 namespace Orvex {
 class Array;
+class ClassInfo;
 class Date;
 class Dictionary;
 class Thread;
@@ -262,10 +263,10 @@ private:
     // action started the run, else the action's uid.
     static Orvex::String logKey(KPRuntimeActionContext&, const KPAction&);
     static void logActionLaunch(KPRuntimeActionContext&, const Orvex::String& key);
-    // `logging` is the run's action when it keeps a log, else null; `errorsMayBeSet` false skips the
-    // read of "$errors" when nothing can have set them since the last clearing.
+    // `logging` is the run's action when it keeps a log, else null. With `takeErrors`, "$errors" is read
+    // (when the run context says it may hold something) and cleared; without, it is left as it is.
     static void logTask(KPTask&, KPRuntimeActionContext&, const Orvex::String& key, bool before, KPAction* logging,
-        bool errorsMayBeSet);
+        bool takeErrors);
     static KPAction* loggingAction(KPRuntimeActionContext&);
     static void logTaskFailed(KPTask&, KPRuntimeActionContext&, const Orvex::String& key, const Orvex::String& message);
     static void logActionPerformEnded(KPRuntimeActionContext&, int64_t result, bool parked, const Orvex::String& key,
@@ -311,7 +312,9 @@ private:
     mutable std::mutex m_runLock;
     Orvex::String m_performingActionUID;
     Orvex::String m_performingActionDisplayName;
-    Orvex::RefPtr<KPTask> m_performingTask;
+    // The class of the task in progress, which is all the guard asks of it: written at every step
+    // without a lock (classes live as long as the process).
+    std::atomic<const Orvex::ClassInfo*> m_performingTaskClass { nullptr };
     std::optional<Orvex::Date> m_performStartedDate;
     // Made by the first run.
     std::unique_ptr<KPActionPerformerRunThread> m_runThread;

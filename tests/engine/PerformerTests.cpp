@@ -567,6 +567,41 @@ TEST_F(Performer, RunLogLinesInTheirFormsWithArgumentValuesLeftOut)
     EXPECT_TRUE(KPLogSupport::actionLogContents(uidA).isEmpty());
 }
 
+// Errors a task records, or assigns to "$errors" by name, follow its line once; errors that came with
+// the run's arguments are dropped before the first task.
+TEST_F(Performer, RecordedErrorsFollowTheLineOfTheTaskThatRecordedThem)
+{
+    auto probe = [](const char* title, std::function<void(KPRuntimeActionContext&)> step) {
+        auto task = PerformerProbe::create(title, 0, [step](KPRuntimeActionContext& context) {
+            step(context);
+            return 0;
+        });
+        task->setPostLog("after");
+        return task;
+    };
+    auto action = makeAction(uidA, {
+        probe("records", [](KPRuntimeActionContext& context) {
+            context.logError("first problem");
+            context.logError("second problem");
+        }),
+        probe("quiet", [](KPRuntimeActionContext&) { }),
+        probe("assigns", [](KPRuntimeActionContext& context) {
+            context.setValueForVariable(String("$errors"), Value(Array::create({ Value("set by name") })));
+        }),
+        probe("quiet again", [](KPRuntimeActionContext&) { }),
+    });
+    action->setEnableLog(true);
+    auto own = run(action, Dictionary::create({ { String("$errors"), Value(Array::create({ Value("from outside") })) } }));
+    EXPECT_EQ(own->result(), 0);
+    std::vector<String> performed;
+    for (const auto& line : KPLogSupport::actionLogContents(uidA).split("PERFORM < ")) {
+        if (line.startsWith("["))
+            performed.push_back(line.split("\nFINISH").front());
+    }
+    EXPECT_EQ(performed, (std::vector<String> { "[records] after\nfirst problem,\nsecond problem\n", "[quiet] after\n",
+                             "[assigns] after\nset by name\n", "[quiet again] after" }));
+}
+
 TEST_F(Performer, ALogKeepsItsNewestWholeLinesAndGoesWithItsAction)
 {
     String line = String(std::string(199, 'x'));
