@@ -264,7 +264,7 @@ void KPActionDataSource::migrateLegacyIndex()
     String folder = legacyActionsFolder();
     for (const auto& uid : migrated) {
         String file = legacyRecordFile(folder, uid);
-        if (!file.isNull() && FileSystem::fileExists(file))
+        if (!file.isNull())
             FileSystem::removeItem(file, &error);
     }
 }
