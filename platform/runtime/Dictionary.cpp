@@ -144,7 +144,12 @@ const Dictionary::Index& Dictionary::index() const
     return *expected;
 }
 
-void Dictionary::dropIndex() { std::unique_ptr<Index>(m_index.exchange(nullptr, std::memory_order_relaxed)); }
+void Dictionary::dropIndex()
+{
+    // Most dictionaries never had one: no locked exchange for them.
+    if (m_index.load(std::memory_order_relaxed))
+        std::unique_ptr<Index>(m_index.exchange(nullptr, std::memory_order_relaxed));
+}
 
 void Dictionary::mergeRepeatedKeys()
 {

@@ -229,6 +229,8 @@ private:
         size_t base = m_entries.size();
         // Whether the keys so far are known to be distinct without comparing their texts.
         bool keysDistinct = true;
+        // A bit for each static key read so far, chosen by its address: a key whose bit is clear is new.
+        uint64_t keyBits = 0;
         skipWhitespace();
         if (m_cursor < m_end && *m_cursor == '}') {
             ++m_cursor;
@@ -243,7 +245,7 @@ private:
                 if (!parseKey(key, m_entries.size() - base))
                     return false;
                 if (keysDistinct)
-                    keysDistinct = m_textShared && isNewSharedKey(key, base);
+                    keysDistinct = m_textShared && isNewSharedKey(key, base, keyBits);
                 skipWhitespace();
                 if (m_cursor >= m_end)
                     return failUnexpected();
@@ -277,12 +279,17 @@ private:
 
     // Whether a static key differs from the open object's keys since `base`, all static texts too.
     // Large objects are left to the dictionary's own check.
-    bool isNewSharedKey(const Value& key, size_t base) const
+    bool isNewSharedKey(const Value& key, size_t base, uint64_t& keyBits) const
     {
         static constexpr size_t maximumCompared = 16;
         if (m_entries.size() - base >= maximumCompared)
             return false;
         const char16_t* units = key.stringView().data();
+        uint64_t bit = uint64_t(1) << ((reinterpret_cast<uintptr_t>(units) * 0x9E3779B97F4A7C15ull) >> 58);
+        bool seenBit = keyBits & bit;
+        keyBits |= bit;
+        if (!seenBit)
+            return true;
         for (size_t i = base; i < m_entries.size(); ++i) {
             if (m_entries[i].first.stringView().data() == units)
                 return false;
