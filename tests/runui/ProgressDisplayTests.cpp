@@ -19,6 +19,7 @@
 #include "ui/ProgressOverlay.h"
 #include "ui/UITestSupport.h"
 #include "ui/Window.h"
+#include <atomic>
 #include <thread>
 
 using namespace Orvex;
@@ -277,6 +278,29 @@ TEST_F(ProgressDisplayTest, AnInlaidHostGetsASpinnerInsteadOfAnOverlay)
     display->setInlaidViewHost(other);
     EXPECT_NE(display->inlaidProgressView(), spinner);
     EXPECT_EQ(host->calls, (std::vector<std::string> { "set", "clear", "clear" }));
+}
+
+// A screen changes the host while a run thread shows and hides (the sanitizer run watches the host).
+TEST_F(ProgressDisplayTest, TheHostMayChangeWhileARunThreadShowsAndHides)
+{
+    auto display = KPProgress::progressWithUserInterfaceStyle(0);
+    auto host = make<RecordingHost>();
+    std::atomic<bool> stop { false };
+    std::thread run([&] {
+        while (!stop) {
+            display->show();
+            display->hide();
+        }
+    });
+    for (int turn = 0; turn < 200; ++turn)
+        display->setInlaidViewHost(turn % 2 ? RefPtr<Object>() : RefPtr<Object>(host));
+    stop = true;
+    run.join();
+    display->setInlaidViewHost(nullptr);
+    display->hide();
+    later(2);
+    EXPECT_FALSE(host->inlaidView());
+    EXPECT_FALSE(anyVisible());
 }
 
 TEST_F(ProgressDisplayTest, TaskDisplayOffersCancelOnlyForCancellableTasksAndPassesTapsOn)
