@@ -91,6 +91,9 @@ RefPtr<ProgressOverlay> KPProgress::makeOverlay()
 
 void KPProgress::follow(RefPtr<ProgressOverlay> overlay)
 {
+    // The display follows only the newest overlay; one it leaves while still wanted would stay up for good.
+    if (m_progressHUD && m_progressHUD != overlay && !m_finishing)
+        m_progressHUD->hide(true);
     m_progressHUD = std::move(overlay);
     m_finishing = false;
     mirror();

@@ -130,6 +130,39 @@ TEST_F(ProgressDisplayTest, AnOverlayHiddenWithinItsGraceTimeIsNeverSeen)
     EXPECT_TRUE(overlays().empty());
 }
 
+// The display follows only its newest overlay: one it stops following while still wanted would stay up
+// for good, catching every touch. One that shows an outcome runs its course.
+TEST_F(ProgressDisplayTest, ANewOverlayTakesTheLastOneDownUnlessItShowsItsOutcome)
+{
+    auto display = KPProgress::progressWithUserInterfaceStyle(0);
+    display->show();
+    later(1.5);
+    display->show();
+    later(1.5);
+    display->hide();
+    later(2);
+    EXPECT_FALSE(anyVisible());
+    EXPECT_TRUE(overlays().empty());
+
+    display->show();
+    display->done();
+    display->show();
+    later(0.5);
+    ASSERT_EQ(overlays().size(), 2u);
+    EXPECT_EQ(overlays()[0]->label().text(), String("Done"));
+    EXPECT_FALSE(overlays()[0]->isHidden());
+    display->hide();
+    later(1);
+    EXPECT_TRUE(overlays().empty());
+
+    // A popup after a show is a new overlay too.
+    display->show();
+    later(1.5);
+    display->popup("Saved", "");
+    later(1.5);
+    EXPECT_FALSE(anyVisible());
+}
+
 TEST_F(ProgressDisplayTest, DoneAndFailedShowTheirMarkAtOnceForTheirTime)
 {
     struct Case {
