@@ -215,6 +215,19 @@ TEST_F(ProgressDisplayTest, TheInstalledScreenDisplayShowsWhatItIsToldOnTheOverl
     EXPECT_EQ(overlays()[0]->label().text(), String("Failed"));
     later(0.75);
     EXPECT_FALSE(anyVisible());
+
+    // Texts given before `show`, as the performer's waiting warning gives them, are on the new overlay.
+    RefPtr<KPProgressDisplay> warning = make<KPScreenProgressDisplay>(KPProgress::progressWithUserInterfaceStyle(0));
+    warning->setTitle("Sum of Squares");
+    warning->setSubTitle("Waiting for background action...");
+    warning->show();
+    later(1);
+    ASSERT_EQ(overlays().size(), 1u);
+    EXPECT_FALSE(overlays()[0]->isHidden());
+    EXPECT_EQ(overlays()[0]->label().text(), String("Sum of Squares"));
+    EXPECT_EQ(overlays()[0]->detailsLabel().text(), String("Waiting for background action..."));
+    warning->hide();
+    drain();
 }
 
 TEST_F(ProgressDisplayTest, PopupsShowAtOnceAndMessagesCallBackOnceAsTheyHide)
