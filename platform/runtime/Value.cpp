@@ -81,13 +81,6 @@ Value Value::null()
     return value;
 }
 
-bool Value::isArray() const { return isObject() && m_payload.object->containerKind() == Object::ContainerKind::Array; }
-
-bool Value::isDictionary() const
-{
-    return isObject() && m_payload.object->containerKind() == Object::ContainerKind::Dictionary;
-}
-
 Array* Value::asArray() const { return isArray() ? static_cast<Array*>(m_payload.object) : nullptr; }
 
 Dictionary* Value::asDictionary() const { return isDictionary() ? static_cast<Dictionary*>(m_payload.object) : nullptr; }

@@ -8,6 +8,7 @@
 #include "runtime/StringTable.h"
 #include "runtime/WeakPtr.h"
 #include "support/TestSupport.h"
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <set>
@@ -129,6 +130,29 @@ TEST(ValueModel, DictionaryKeepsInsertionOrderAndIndexesLargeOnes)
     EXPECT_TRUE(Value(copy).isEqual(Value(dictionary)));
     EXPECT_EQ(copy->className(), "NSDictionary");
     EXPECT_EQ(dictionary->className(), "NSMutableDictionary");
+}
+
+TEST(ValueModel, LargeDictionarySearchedFirstOnSeveralThreadsAtOnce)
+{
+    // The first search of a large dictionary makes its index; threads that search together share one.
+    for (int round = 0; round < 20; ++round) {
+        std::vector<Dictionary::Entry> entries;
+        for (int i = 0; i < 64; ++i)
+            entries.emplace_back(String::number(int64_t(i)), int32_t(i));
+        auto dictionary = Dictionary::createWithDistinctKeys(entries, false);
+        std::atomic<int> found { 0 };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&] {
+                for (int i = 0; i < 64; ++i)
+                    found += dictionary->get(String::number(int64_t(i))) == Value(int32_t(i));
+                found += dictionary->get("absent").isNil();
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        ASSERT_EQ(found.load(), 4 * 65);
+    }
 }
 
 TEST(ValueModel, ClassRegistryAndKindTests)
