@@ -92,6 +92,7 @@ RefPtr<ProgressOverlay> KPProgress::makeOverlay()
 void KPProgress::follow(RefPtr<ProgressOverlay> overlay)
 {
     m_progressHUD = std::move(overlay);
+    m_finishing = false;
     mirror();
 }
 
@@ -156,8 +157,20 @@ void KPProgress::hide()
 void KPProgress::hideAfterDelay(double seconds)
 {
     onMain([seconds](KPProgress& self) {
-        if (self.m_progressHUD)
-            self.m_progressHUD->hideAfterDelay(true, seconds);
+        if (!self.m_progressHUD)
+            return;
+        self.m_progressHUD->hideAfterDelay(true, seconds);
+        self.m_finishing = true;
+    });
+}
+
+void KPProgress::hideUnlessFinishing()
+{
+    clearInlaidView();
+    onMain([](KPProgress& self) {
+        self.stopProgressUpdateTimer();
+        if (self.m_progressHUD && !self.m_finishing)
+            self.m_progressHUD->hide(true);
     });
 }
 
@@ -202,6 +215,7 @@ void KPProgress::popup(const String& title, const String& subTitle, bool failedL
     overlay->label().setText(title);
     overlay->detailsLabel().setText(subTitle);
     follow(overlay);
+    m_finishing = true;
     if (failedLook)
         setupFailed();
     else
@@ -241,6 +255,7 @@ void KPProgress::done()
         overlay->setGraceTime(0);
         overlay->show(true);
         overlay->hideAfterDelay(true, doneDuration);
+        self.m_finishing = true;
         self.mirror();
     });
 }
@@ -256,6 +271,7 @@ void KPProgress::failed()
         overlay->setGraceTime(0);
         overlay->show(true);
         overlay->hideAfterDelay(true, failedDuration);
+        self.m_finishing = true;
         self.mirror();
     });
 }

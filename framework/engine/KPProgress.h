@@ -53,6 +53,10 @@ public:
     void hide();
     void hideAfterDelay(double seconds);
     bool hidden() const;
+    // For an owner that lets the display go: takes the spinner out of the host, stops the update timer
+    // and hides an overlay that is still wanted, unless its end is already on the way (done, failed, a
+    // popup or a delayed hide), which it leaves to run its course.
+    void hideUnlessFinishing();
 
     void popup(const Orvex::String& title, const Orvex::String& subTitle);
     void popupMessage(const Orvex::String& title, const Orvex::String& subTitle, Completion);
@@ -118,6 +122,8 @@ private:
     std::function<void()> m_progressHUDCompletionBlock;
     Orvex::RefPtr<KPInlaidProgressView> m_inlaidProgressView;
     Orvex::WeakPtr<Orvex::Object> m_inlaidViewHost;
+    // Main thread: the current overlay's end has been asked for (it hides by itself).
+    bool m_finishing { false };
 
     // What the getters answer, copied from the overlay on the main thread whenever it changes.
     mutable std::mutex m_lock;

@@ -1049,27 +1049,60 @@ void KPActionDataSource::removeAction(const RefPtr<KPActionBase>& object, const 
 
 void KPActionDataSource::removeAllActions()
 {
-    // Each removal clears the action's log; held here, the logs suite opens its database once, not per action.
+    // The index is emptied whole and written once: taking each entry out of its list would walk the
+    // lists and recount the slots once per action.
     auto logs = KPLogSupport::userDefaults();
     performEdit([&] {
-        auto topLevel = m_actions->copy();
-        for (const auto& element : *topLevel) {
+        // Children before their folder, the order single removals tell them in.
+        std::vector<RefPtr<KPActionEntry>> entries;
+        for (const auto& element : *m_actions) {
             auto entry = element.asRef<KPActionEntry>();
-            auto action = entry ? entry->action() : nullptr;
-            if (action)
-                removeAction(action, nullptr);
-            else if (entry) {
-                // A record that is gone still leaves its entry behind otherwise.
-                RefPtr<KPActionBase> placeholder;
-                if (entry->actionEntries())
-                    placeholder = make<KPActionFolder>();
-                else
-                    placeholder = make<KPActionBase>();
-                placeholder->initWithUid(entry->actionUID());
-                placeholder->setShortUID(entry->actionShortUID());
-                removeAction(placeholder, nullptr);
+            if (!entry)
+                continue;
+            if (auto children = entry->actionEntries()) {
+                for (const auto& child : *children) {
+                    if (auto childEntry = child.asRef<KPActionEntry>())
+                        entries.push_back(childEntry);
+                }
             }
+            entries.push_back(entry);
         }
+        std::vector<RefPtr<KPActionBase>> removed;
+        removed.reserve(entries.size());
+        bool removedAll = false;
+        auto removeEach = [&] {
+            for (const auto& entry : entries) {
+                auto object = entry->action();
+                if (object) {
+                    removeStoredAction(object);
+                } else {
+                    // A record that is gone is still told of, as what its entry says it was.
+                    if (entry->actionEntries())
+                        object = make<KPActionFolder>();
+                    else
+                        object = make<KPActionBase>();
+                    object->initWithUid(entry->actionUID());
+                    object->setShortUID(entry->actionShortUID());
+                    removeStoredActionByUID(entry->actionUID());
+                }
+                KPLogSupport::clearActionLog(entry->actionUID());
+                setNewAction(entry->actionUID(), false);
+                removed.push_back(std::move(object));
+            }
+            removedAll = true;
+        };
+        // One transaction of the logs suite for every log cleared; one that cannot start clears them singly.
+        if (!logs->performTransaction(removeEach) && !removedAll)
+            removeEach();
+        m_actions->removeAll();
+        m_actionsByUID->removeAll();
+        if (m_actionsByShortUID)
+            m_actionsByShortUID->removeAll();
+        clearTopLevelSlotMap();
+        calculateMaxSlotForEntry(nullptr);
+        storeActionIndexToUserDefaults();
+        for (auto& object : removed)
+            notify([object = std::move(object)](KPActionDataSource& store) { store.actionRemoved(object); });
     });
 }
 

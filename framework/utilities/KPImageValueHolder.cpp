@@ -625,6 +625,11 @@ void KPImageValueHolder::resetAndReload()
     value();
 }
 
+bool KPImageValueHolder::hasLoadedImage() const
+{
+    return !KPValueHolder::value().isNil();
+}
+
 void KPImageValueHolder::reset()
 {
     KPValueHolder::reset();

@@ -88,6 +88,8 @@ public:
     void setImage(Orvex::RefPtr<Orvex::Image>);
     void clearCachedImage();
     void resetAndReload();
+    // Whether an image is decoded and held.
+    bool hasLoadedImage() const;
     void reset() override;
     void removeAssets() override;
 

@@ -12,6 +12,7 @@
 #include "model/KPAction.h"
 #include "model/KPActionIcon.h"
 #include "model/KPSettings.h"
+#include "runtime/WeakPtr.h"
 #include "ui/ActivityIndicatorView.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -359,6 +360,78 @@ TEST_F(ProgressDisplayTest, TasksHaveADisplayOnlyWhereOneCanBeShown)
             EXPECT_EQ(display->task(), task);
         task->cleanupAfterPerform();
         drain();
+    }
+}
+
+// A task that fails or throws between `show` and `hide` leaves its overlay up; the end of its perform takes
+// it down (it would catch every touch for good), but lets an outcome it showed run its course.
+TEST_F(ProgressDisplayTest, TheEndOfAPerformTakesDownWhatTheTaskLeftUp)
+{
+    struct Case {
+        const char* name;
+        double shownFor;
+        bool done;
+        bool visibleAfterCleanup;
+    };
+    const Case cases[] = {
+        { "left up", 1.5, false, false },
+        { "still in its grace time", 0.5, false, false },
+        { "showing its outcome", 1.5, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = make<CountingTask>(true);
+        task->setRuntimeContext(make<KPRuntimeActionContext>());
+        RefPtr<KPTaskProgress> display = task->progress();
+        ASSERT_TRUE(display);
+        int polled = 0;
+        std::thread([&] {
+            display->show();
+            display->startProgressUpdateTimer([&] { ++polled; });
+        }).join();
+        later(c.shownFor);
+        if (c.done)
+            display->done();
+        RefPtr<ProgressOverlay> overlay = display->progressHUD();
+        ASSERT_TRUE(overlay);
+        std::thread([&] { task->cleanupAfterPerform(); }).join();
+        display = nullptr;
+        drain();
+        EXPECT_EQ(!overlay->isHidden(), c.visibleAfterCleanup);
+        int polledBefore = polled;
+        later(2);
+        EXPECT_TRUE(overlay->isHidden());
+        EXPECT_FALSE(overlay->superview());
+        EXPECT_EQ(polled, polledBefore);
+    }
+}
+
+// A task that reports through the adapter and ends at once: its perform is over before the main loop
+// carries out what it asked, which must neither bring up an overlay nobody takes down nor give the
+// finished task a display that holds it for good.
+TEST_F(ProgressDisplayTest, TaskAdapterCallsJustBeforeThePerformEndsLeaveNothingBehind)
+{
+    using Call = void (KPTaskProgressImpl::*)();
+    const std::pair<const char*, std::vector<Call>> cases[] = {
+        { "show", { &KPTaskProgressImpl::show } },
+        { "show with progress", { &KPTaskProgressImpl::showWithProgress } },
+        { "show and hide", { &KPTaskProgressImpl::show, &KPTaskProgressImpl::hide } },
+    };
+    for (const auto& [name, calls] : cases) {
+        SCOPED_TRACE(name);
+        auto task = make<CountingTask>(false);
+        task->setRuntimeContext(make<KPRuntimeActionContext>());
+        WeakPtr<KPTask> weakTask(task.get());
+        std::thread([&] {
+            auto adapter = KPTaskProgressImpl::progressWithTask(task);
+            for (Call call : calls)
+                (adapter.get()->*call)();
+            task->cleanupAfterPerform();
+        }).join();
+        task = nullptr;
+        later(2);
+        EXPECT_FALSE(anyVisible());
+        EXPECT_FALSE(weakTask.strongRef());
     }
 }
 
