@@ -1,6 +1,7 @@
 // The allocator's settings for every process that loads the platform layer, applied before main.
 #if defined(ORVEX_MIMALLOC)
 #include <algorithm>
+#include <cstdlib>
 #include <mimalloc.h>
 #include <sys/mman.h>
 #include <sys/sysinfo.h>
@@ -22,6 +23,12 @@ namespace {
 void useHugePagesOnMainThread()
 {
     if (getpid() != gettid())
+        return;
+    // Under a sanitizer's allocator, malloc is not mimalloc's and a heap of mimalloc's would go unused.
+    void* probe = std::malloc(1);
+    bool mallocIsMimalloc = mi_is_in_heap_region(probe);
+    std::free(probe);
+    if (!mallocIsMimalloc)
         return;
     struct sysinfo machine { };
     if (sysinfo(&machine) != 0)
