@@ -85,8 +85,9 @@ public:
     bool cancelButtonHidden() const;
     void setCancelButtonHidden(bool);
 
-    // The host is held weakly; the display gives it a spinner of its own on `show`.
-    Orvex::RefPtr<Orvex::Object> inlaidViewHost() const { return m_inlaidViewHost.strongRef(); }
+    // The host is held weakly; the display gives it a spinner of its own on `show`. Set on the main thread
+    // while run threads show and hide, which read it under the lock.
+    Orvex::RefPtr<Orvex::Object> inlaidViewHost() const;
     void setInlaidViewHost(const Orvex::RefPtr<Orvex::Object>&);
     Orvex::RefPtr<KPInlaidProgressView> inlaidProgressView() const;
     // Takes the spinner out of the host, in a main-loop step.
@@ -121,12 +122,12 @@ private:
     Orvex::Timer m_progressUpdateTimer;
     std::function<void()> m_progressHUDCompletionBlock;
     Orvex::RefPtr<KPInlaidProgressView> m_inlaidProgressView;
-    Orvex::WeakPtr<Orvex::Object> m_inlaidViewHost;
     // Main thread: the current overlay's end has been asked for (it hides by itself).
     bool m_finishing { false };
 
-    // What the getters answer, copied from the overlay on the main thread whenever it changes.
+    // What the getters answer, copied from the overlay on the main thread whenever it changes; and the host.
     mutable std::mutex m_lock;
+    Orvex::WeakPtr<Orvex::Object> m_inlaidViewHost;
     Orvex::String m_title;
     Orvex::String m_subTitle;
     float m_progress { 0 };

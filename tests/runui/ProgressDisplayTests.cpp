@@ -19,6 +19,7 @@
 #include "ui/ProgressOverlay.h"
 #include "ui/UITestSupport.h"
 #include "ui/Window.h"
+#include <atomic>
 #include <thread>
 
 using namespace Orvex;
@@ -129,6 +130,39 @@ TEST_F(ProgressDisplayTest, AnOverlayHiddenWithinItsGraceTimeIsNeverSeen)
     EXPECT_TRUE(overlays().empty());
 }
 
+// The display follows only its newest overlay: one it stops following while still wanted would stay up
+// for good, catching every touch. One that shows an outcome runs its course.
+TEST_F(ProgressDisplayTest, ANewOverlayTakesTheLastOneDownUnlessItShowsItsOutcome)
+{
+    auto display = KPProgress::progressWithUserInterfaceStyle(0);
+    display->show();
+    later(1.5);
+    display->show();
+    later(1.5);
+    display->hide();
+    later(2);
+    EXPECT_FALSE(anyVisible());
+    EXPECT_TRUE(overlays().empty());
+
+    display->show();
+    display->done();
+    display->show();
+    later(0.5);
+    ASSERT_EQ(overlays().size(), 2u);
+    EXPECT_EQ(overlays()[0]->label().text(), String("Done"));
+    EXPECT_FALSE(overlays()[0]->isHidden());
+    display->hide();
+    later(1);
+    EXPECT_TRUE(overlays().empty());
+
+    // A popup after a show is a new overlay too.
+    display->show();
+    later(1.5);
+    display->popup("Saved", "");
+    later(1.5);
+    EXPECT_FALSE(anyVisible());
+}
+
 TEST_F(ProgressDisplayTest, DoneAndFailedShowTheirMarkAtOnceForTheirTime)
 {
     struct Case {
@@ -181,6 +215,19 @@ TEST_F(ProgressDisplayTest, TheInstalledScreenDisplayShowsWhatItIsToldOnTheOverl
     EXPECT_EQ(overlays()[0]->label().text(), String("Failed"));
     later(0.75);
     EXPECT_FALSE(anyVisible());
+
+    // Texts given before `show`, as the performer's waiting warning gives them, are on the new overlay.
+    RefPtr<KPProgressDisplay> warning = make<KPScreenProgressDisplay>(KPProgress::progressWithUserInterfaceStyle(0));
+    warning->setTitle("Sum of Squares");
+    warning->setSubTitle("Waiting for background action...");
+    warning->show();
+    later(1);
+    ASSERT_EQ(overlays().size(), 1u);
+    EXPECT_FALSE(overlays()[0]->isHidden());
+    EXPECT_EQ(overlays()[0]->label().text(), String("Sum of Squares"));
+    EXPECT_EQ(overlays()[0]->detailsLabel().text(), String("Waiting for background action..."));
+    warning->hide();
+    drain();
 }
 
 TEST_F(ProgressDisplayTest, PopupsShowAtOnceAndMessagesCallBackOnceAsTheyHide)
@@ -277,6 +324,29 @@ TEST_F(ProgressDisplayTest, AnInlaidHostGetsASpinnerInsteadOfAnOverlay)
     display->setInlaidViewHost(other);
     EXPECT_NE(display->inlaidProgressView(), spinner);
     EXPECT_EQ(host->calls, (std::vector<std::string> { "set", "clear", "clear" }));
+}
+
+// A screen changes the host while a run thread shows and hides (the sanitizer run watches the host).
+TEST_F(ProgressDisplayTest, TheHostMayChangeWhileARunThreadShowsAndHides)
+{
+    auto display = KPProgress::progressWithUserInterfaceStyle(0);
+    auto host = make<RecordingHost>();
+    std::atomic<bool> stop { false };
+    std::thread run([&] {
+        while (!stop) {
+            display->show();
+            display->hide();
+        }
+    });
+    for (int turn = 0; turn < 200; ++turn)
+        display->setInlaidViewHost(turn % 2 ? RefPtr<Object>() : RefPtr<Object>(host));
+    stop = true;
+    run.join();
+    display->setInlaidViewHost(nullptr);
+    display->hide();
+    later(2);
+    EXPECT_FALSE(host->inlaidView());
+    EXPECT_FALSE(anyVisible());
 }
 
 TEST_F(ProgressDisplayTest, TaskDisplayOffersCancelOnlyForCancellableTasksAndPassesTapsOn)
