@@ -37,24 +37,30 @@ RefPtr<KPClassHolder> KPSafeSetValue::classHolderForClassName(std::string_view t
     return nullptr;
 }
 
+const KPSafeSetValue::PropertyTypes& KPSafeSetValue::propertyTypes(const ClassInfo& info)
+{
+    std::lock_guard lock(m_propertyTypeMapLock);
+    auto found = m_propertyTypeMap.find(&info);
+    if (found == m_propertyTypeMap.end()) {
+        PropertyTypes types;
+        // The root's properties come first, so a subclass's redeclaration replaces its superclass's.
+        for (const PropertyInfo* property : propertiesForClass(info)) {
+            if (auto holder = classHolderForClassName(property->typeEncoding))
+                types[property->name] = std::move(holder);
+        }
+        found = m_propertyTypeMap.emplace(&info, std::move(types)).first;
+    }
+    return found->second;
+}
+
 RefPtr<KPClassHolder> KPSafeSetValue::propertyClass(const String& name, const Value& object)
 {
     const ClassInfo* info = object.classInfo();
     if (!info)
         return nullptr;
-    std::lock_guard lock(m_propertyTypeMapLock);
-    auto found = m_propertyTypeMap.find(info->name());
-    if (found == m_propertyTypeMap.end()) {
-        PropertyTypes types;
-        // The root's properties come first, so a subclass's redeclaration replaces its superclass's.
-        for (const PropertyInfo* property : propertiesForClass(*info)) {
-            if (auto holder = classHolderForClassName(property->typeEncoding))
-                types[property->name] = std::move(holder);
-        }
-        found = m_propertyTypeMap.emplace(info->name(), std::move(types)).first;
-    }
-    auto holder = found->second.find(name);
-    return holder == found->second.end() ? nullptr : holder->second;
+    const PropertyTypes& types = propertyTypes(*info);
+    auto holder = types.find(name);
+    return holder == types.end() ? nullptr : holder->second;
 }
 
 static bool conformsToAll(const Value& value, const std::vector<String>& protocols)

@@ -12,12 +12,20 @@ class Value;
 }
 
 // Checks a value against the declared type of the property it is about to be assigned to, for
-// assignments that come from user-built workflows. Keeps, per class name, the parsed types of every
+// assignments that come from user-built workflows. Keeps, per class, the parsed types of every
 // declared property of the class and its superclasses; safe to use from several run threads at once.
 class KPSafeSetValue final : public Orvex::Object {
     ORVEX_OBJECT(KPSafeSetValue, Orvex::Object)
 public:
+    // Property name to parsed type, for the properties whose type can be checked.
+    using PropertyTypes = std::unordered_map<Orvex::String, Orvex::RefPtr<KPClassHolder>>;
+
     static KPSafeSetValue& instance();
+
+    // The parsed types of the class's properties, made at the first call for the class. The table
+    // stays as it is for the life of the process, so it can be read without a lock: a caller checking
+    // every property of an object takes the lock once.
+    const PropertyTypes& propertyTypes(const Orvex::ClassInfo&);
 
     // The parsed type of the property of that name on the object's class, or null when the class has
     // no such property or one whose type cannot be checked (untyped objects, structures).
@@ -35,9 +43,8 @@ public:
     KPSafeSetValue();
 
 private:
-    using PropertyTypes = std::unordered_map<Orvex::String, Orvex::RefPtr<KPClassHolder>>;
-
     std::mutex m_propertyTypeMapLock;
-    std::unordered_map<Orvex::String, PropertyTypes> m_propertyTypeMap;
+    // Node-based, and nothing is ever removed: a table handed out stays where it is.
+    std::unordered_map<const Orvex::ClassInfo*, PropertyTypes> m_propertyTypeMap;
     const std::unordered_set<std::string_view> m_numberClassNames;
 };

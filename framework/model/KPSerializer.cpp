@@ -195,22 +195,30 @@ Value KPSerializer::deSerializeObject(const Value& value) const
     if (serializable->loadsWholeRecord()) {
         serializable->load(*record);
     } else {
+        // Looked up once per record rather than once per field.
+        const ClassInfo& targetClass = instance->classInfo();
+        const auto& types = KPSafeSetValue::instance().propertyTypes(targetClass);
+        bool isContainer = target.asDictionary() || target.asArray();
         for (const auto& [keyValue, entry] : *record) {
             String key = keyValue.string();
             if (key.isNull() || key == classKey)
                 continue;
             Value element = deSerialize(entry);
             try {
-                const PropertyInfo* property = target.findProperty(key);
+                const PropertyInfo* property = targetClass.findProperty(key);
                 if (property && element) {
-                    auto holder = KPSafeSetValue::instance().propertyClass(key, target);
-                    if (holder && !KPSafeSetValue::canSafeSetValue(element, *holder)) {
+                    auto holder = types.find(key);
+                    if (holder != types.end() && !KPSafeSetValue::canSafeSetValue(element, *holder->second)) {
                         throw Exception(Exception::invalidArgument,
                             format("Invalid type for key %@ of %@: expecting %@, got %@",
-                                { key, className, holder->string(), element.className() }));
+                                { key, className, holder->second->string(), element.className() }));
                     }
                 }
-                target.setValueForKey(element, key);
+                // The property found above is the one key-value coding would find again.
+                if (property && property->setter && !isContainer)
+                    property->setter(target, element);
+                else
+                    target.setValueForKey(element, key);
             } catch (const Exception& exception) {
                 Log::exception(exception);
                 serializable->loadValue(element, key);
