@@ -9,6 +9,7 @@
 #include "runtime/WeakPtr.h"
 #include "support/TestSupport.h"
 #include <atomic>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>
@@ -100,6 +101,12 @@ TEST(ValueModel, Descriptions)
     EXPECT_EQ(Value().description(), "(null)");
     EXPECT_EQ(Value::null().description(), "<null>");
     EXPECT_EQ(Value(Date(0)).description(), "2001-01-01 00:00:00 +0000");
+    // Dates beyond the calendar's reach, or no number at all, read as their interval, the same each time.
+    for (double interval : { 1e18, -1e300, std::nan("") }) {
+        String first = Value(Date(interval)).description();
+        EXPECT_EQ(first, String::number(interval));
+        EXPECT_EQ(Value(Date(interval)).description(), first);
+    }
     auto array = Array::create({ "a", "b c", int32_t(1) });
     EXPECT_EQ(Value(array).description(), "(\n    a,\n    \"b c\",\n    1\n)");
     auto dictionary = Dictionary::create({ { "k", "v" }, { "list", Array::create({ "x" }) } });
