@@ -190,18 +190,12 @@ private:
         switch (*m_cursor) {
         case '"':
             return parseString(slot());
-        case '{': {
-            Value object;
-            if (!parseObject(object))
-                return false;
-            slot() = std::move(object);
-            return true;
-        }
+        case '{':
         case '[': {
-            Value array;
-            if (!parseArray(array))
+            Value container;
+            if (!(*m_cursor == '{' ? parseObject(container) : parseArray(container)))
                 return false;
-            slot() = std::move(array);
+            slot() = std::move(container);
             return true;
         }
         case 't':
