@@ -421,7 +421,10 @@ int main(int argc, char** argv)
     OrvexBench::RatioTable table;
     // Before mimalloc, one-block containers and static texts, the read measured 7.6-9x (0.68
     // allocations per value read); before short escaped and non-ASCII texts came from the static-text
-    // table too, a median of 4.1x in CPU time under load (2.3-4.4x).
+    // table too, a median of 4.1x in CPU time under load (2.3-4.4x). Before the reader expected a
+    // record's keys and short texts where the previous record had them and read values in place, and
+    // before dictionaries made their index on first search, a median of 3.43x (1.72-4.03x; our read
+    // 21.5 ms of CPU); after, 2.57x (1.89-2.96x; 16.2 ms), ten runs of each, interleaved, under load.
     table.comparePeer("read 5 MB: ours / simdjson DOM", "read/orvex", "read/simdjsonDOM", 3);
     table.comparePeer("write 5 MB: ours / RapidJSON Writer", "write/orvex", "write/rapidJSON", 2);
     return table.run(argc, argv);

@@ -81,6 +81,42 @@ inline int hexValue(unsigned char c)
     return -1;
 }
 
+// Whether the first `length` bytes (at most StringTable::maximumLength) are the same; inline, as most
+// texts compared are a few bytes long.
+inline bool sameShortBytes(const char* a, const char* b, size_t length)
+{
+    auto word = [](const char* p) {
+        uint64_t value;
+        std::memcpy(&value, p, 8);
+        return value;
+    };
+    if (length >= 8) {
+        for (size_t at = 0; at + 8 < length; at += 8) {
+            if (word(a + at) != word(b + at))
+                return false;
+        }
+        return word(a + length - 8) == word(b + length - 8);
+    }
+    for (size_t i = 0; i < length; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// A static text read before and its bytes in the input.
+struct TextHint {
+    std::string_view bytes;
+    StringImpl* text { nullptr };
+};
+
+struct EntryHints {
+    TextHint key;
+    TextHint value;
+};
+
+constexpr size_t hintedPositions = 16;
+
 class Parser {
 public:
     Parser(std::string_view input, const JSONReader::Options& options)
@@ -135,7 +171,7 @@ private:
             return fail(m_cursor, m_begin == m_end ? "Empty input" : "No value in input");
         if (m_requireContainer && *m_cursor != '[' && *m_cursor != '{')
             return fail(m_cursor, "Top-level value is neither an array nor an object");
-        if (!parseValue(result))
+        if (!parseValue([&]() -> Value& { return result; }))
             return false;
         skipWhitespace();
         if (m_cursor != m_end)
@@ -143,26 +179,34 @@ private:
         return true;
     }
 
-    bool parseValue(Value& out)
+    // Reads a value into the place that `slot()` answers. Elements and entries are read in place on
+    // the stacks below; an array or an object read meanwhile may move the stacks, so the place is asked
+    // for once the value is made.
+    template<typename Slot>
+    bool parseValue(const Slot& slot)
     {
         if (m_cursor >= m_end)
             return failUnexpected();
         switch (*m_cursor) {
         case '"':
-            return parseString(out);
+            return parseString(slot());
         case '{':
-            return parseObject(out);
-        case '[':
-            return parseArray(out);
+        case '[': {
+            Value container;
+            if (!(*m_cursor == '{' ? parseObject(container) : parseArray(container)))
+                return false;
+            slot() = std::move(container);
+            return true;
+        }
         case 't':
-            return parseLiteral("true", 4, Value(true), out);
+            return parseLiteral("true", 4, Value(true), slot());
         case 'f':
-            return parseLiteral("false", 5, Value(false), out);
+            return parseLiteral("false", 5, Value(false), slot());
         case 'n':
-            return parseLiteral("null", 4, Value::null(), out);
+            return parseLiteral("null", 4, Value::null(), slot());
         default:
             if (*m_cursor == '-' || (*m_cursor >= '0' && *m_cursor <= '9'))
-                return parseNumber(out);
+                return parseNumber(slot());
             return failUnexpected();
         }
     }
@@ -198,11 +242,11 @@ private:
             ++m_cursor;
         } else {
             while (true) {
-                Value element;
                 skipWhitespace();
-                if (!parseValue(element))
+                size_t index = m_stack.size();
+                m_stack.emplace_back();
+                if (!parseValue([this, index]() -> Value& { return m_stack[index]; }))
                     return false;
-                m_stack.push_back(std::move(element));
                 skipWhitespace();
                 if (m_cursor < m_end && *m_cursor == ',') {
                     ++m_cursor;
@@ -236,16 +280,18 @@ private:
             ++m_cursor;
         } else {
             while (true) {
-                Value key;
                 skipWhitespace();
                 if (m_cursor >= m_end)
                     return failUnexpected();
                 if (*m_cursor != '"')
                     return fail(m_cursor, "Object key is not a string");
-                if (!parseKey(key, m_entries.size() - base))
+                size_t index = m_entries.size();
+                Value& key = m_entries.emplace_back().first;
+                EntryHints* hints = hintsAt(index - base);
+                if (!parseHintedString(key, hints ? &hints->key : nullptr, true))
                     return false;
                 if (keysDistinct)
-                    keysDistinct = m_textShared && isNewSharedKey(key, base, keyBits);
+                    keysDistinct = m_textShared && isNewSharedKey(key, base, index, keyBits);
                 skipWhitespace();
                 if (m_cursor >= m_end)
                     return failUnexpected();
@@ -253,10 +299,13 @@ private:
                     return fail(m_cursor, "Expected ':' after an object key");
                 ++m_cursor;
                 skipWhitespace();
-                Value value;
-                if (!parseValue(value))
+                // A text is read in place: reading one moves nothing.
+                if (hints && m_cursor < m_end && *m_cursor == '"') {
+                    if (!parseHintedString(m_entries[index].second, &hints->value, false))
+                        return false;
+                } else if (!parseValue([this, index]() -> Value& { return m_entries[index].second; })) {
                     return false;
-                m_entries.emplace_back(std::move(key), std::move(value));
+                }
                 skipWhitespace();
                 if (m_cursor < m_end && *m_cursor == ',') {
                     ++m_cursor;
@@ -277,12 +326,12 @@ private:
         return true;
     }
 
-    // Whether a static key differs from the open object's keys since `base`, all static texts too.
-    // Large objects are left to the dictionary's own check.
-    bool isNewSharedKey(const Value& key, size_t base, uint64_t& keyBits) const
+    // Whether a static key differs from the open object's keys from `base` to `end`, all static texts
+    // too. Large objects are left to the dictionary's own check.
+    bool isNewSharedKey(const Value& key, size_t base, size_t end, uint64_t& keyBits) const
     {
         static constexpr size_t maximumCompared = 16;
-        if (m_entries.size() - base >= maximumCompared)
+        if (end - base >= maximumCompared)
             return false;
         const char16_t* units = key.stringView().data();
         uint64_t bit = uint64_t(1) << ((reinterpret_cast<uintptr_t>(units) * 0x9E3779B97F4A7C15ull) >> 58);
@@ -290,38 +339,44 @@ private:
         keyBits |= bit;
         if (!seenBit)
             return true;
-        for (size_t i = base; i < m_entries.size(); ++i) {
+        for (size_t i = base; i < end; ++i) {
             if (m_entries[i].first.stringView().data() == units)
                 return false;
         }
         return true;
     }
 
-    // Records of one kind repeat their keys in the same order, so the key at a position of an object
-    // is most often the one read at that position and depth before: when the bytes are the same, so
-    // is its static text, found without hashing or searching the table.
-    bool parseKey(Value& out, size_t position)
+    // Records of one kind repeat their keys in the same order, and many of their texts, so the key or
+    // text at a position of an object is most often the one read at that position and depth before:
+    // when the bytes are the same, so is its static text, found without hashing or searching the table.
+    EntryHints* hintsAt(size_t position)
     {
         static constexpr size_t hintedDepths = 16;
-        static constexpr size_t hintedPositions = 16;
         if (m_depth > hintedDepths || position >= hintedPositions)
-            return parseString(out, true);
-        if (m_keyHints.empty())
-            m_keyHints.resize(hintedDepths * hintedPositions);
-        KeyHint& hint = m_keyHints[(m_depth - 1) * hintedPositions + position];
+            return nullptr;
+        if (m_hints.empty())
+            m_hints.resize(hintedDepths * hintedPositions);
+        return &m_hints[(m_depth - 1) * hintedPositions + position];
+    }
+
+    bool parseHintedString(Value& out, TextHint* hint, bool isKey)
+    {
+        if (!hint)
+            return parseString(out, isKey);
         const char* start = m_cursor + 1;
-        if (hint.text && static_cast<size_t>(m_end - start) > hint.bytes.size() && start[hint.bytes.size()] == '"'
-            && !std::memcmp(start, hint.bytes.data(), hint.bytes.size())) {
-            out = Value(String::fromImpl(hint.text));
-            m_cursor = start + hint.bytes.size() + 1;
+        size_t length = hint->bytes.size();
+        if (hint->text && static_cast<size_t>(m_end - start) > length && start[length] == '"'
+            && sameShortBytes(start, hint->bytes.data(), length)) {
+            out = Value(String::fromImpl(hint->text));
+            m_cursor = start + length + 1;
             m_textShared = true;
             return true;
         }
-        if (!parseString(out, true))
+        if (!parseString(out, isKey))
             return false;
-        // Only a key without escapes or non-ASCII bytes: for those, equal bytes mean an equal text.
+        // Only a text without escapes or non-ASCII bytes: for those, equal bytes mean an equal text.
         if (m_textShared && m_lastStringWasPlain)
-            hint = { std::string_view(start, m_cursor - 1 - start), out.string().impl() };
+            *hint = { std::string_view(start, m_cursor - 1 - start), out.string().impl() };
         return true;
     }
 
@@ -578,12 +633,8 @@ private:
     bool m_textShared { false };
     // Whether it was plain ASCII, without escapes.
     bool m_lastStringWasPlain { false };
-    // A static key read before and its bytes in the input, by depth and position in its object.
-    struct KeyHint {
-        std::string_view bytes;
-        StringImpl* text { nullptr };
-    };
-    std::vector<KeyHint> m_keyHints;
+    // The key and the text value at each depth (up to 16) and position of an object, read before.
+    std::vector<EntryHints> m_hints;
 };
 
 } // namespace

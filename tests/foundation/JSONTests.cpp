@@ -157,21 +157,28 @@ TEST(JSON, RepeatedKeysMergeHoweverTheirTextIsWritten)
     }
 }
 
-TEST(JSON, KeysInTheSamePlaceOfSuccessiveRecordsReadAsWritten)
+TEST(JSON, TextsInTheSamePlaceOfSuccessiveRecordsReadAsWritten)
 {
-    // The reader expects a record's keys to repeat the previous record's; each of these differs.
-    Value value = readJSON(
-        R"([{"ab":1},{"a":2},{"abc":3},{"ab\u0063":4},{"a\"":5},{"a\u0062":6},{"ab":7},{"x":{"ab":8}}])");
+    // The reader expects a record's keys and texts to repeat the previous record's; each of these differs
+    // from the one before, some only past its first bytes or by an escape.
+    const char* written[] = { "ab", "a", "abc", "ab\\u0063", "a\\\"", "a\\u0062", "ab", "abcdefghijk", "abcdefghijl",
+        "abcdefgh", "abcdefghi" };
+    const char* read[] = { "ab", "a", "abc", "abc", "a\"", "ab", "ab", "abcdefghijk", "abcdefghijl", "abcdefgh", "abcdefghi" };
+    std::string text = "[";
+    for (const char* record : written)
+        text += std::string("{\"") + record + "\":\"" + record + "\"},";
+    text += "{\"x\":{\"ab\":8}}]";
+    Value value = readJSON(text);
     auto* records = value.asArray();
     ASSERT_TRUE(records);
-    const char* keys[] = { "ab", "a", "abc", "abc", "a\"", "ab", "ab", "x" };
-    ASSERT_EQ(records->count(), std::size(keys));
-    for (size_t i = 0; i < records->count(); ++i) {
-        SCOPED_TRACE(i);
+    ASSERT_EQ(records->count(), std::size(read) + 1);
+    for (size_t i = 0; i < std::size(read); ++i) {
+        SCOPED_TRACE(read[i]);
         auto* record = records->at(i).asDictionary();
         ASSERT_TRUE(record);
         ASSERT_EQ(record->count(), 1u);
-        EXPECT_EQ(record->entries()[0].first, Value(keys[i]));
+        EXPECT_EQ(record->entries()[0].first, Value(read[i]));
+        EXPECT_EQ(record->entries()[0].second, Value(read[i]));
     }
     EXPECT_EQ(records->last().asDictionary()->get("x").asDictionary()->get("ab"), Value(int32_t(8)));
 }
