@@ -536,8 +536,9 @@ bool KPBackupSupport::doRestore(const Step& step, String* error)
     }
     KPActionDataSource::migrateToUserDefaults();
     importSettings(documents);
+    // Only scratch files are left there: nobody need wait for them to go.
     if (!keepAside)
-        FileSystem::removeItem(aside);
+        FileSystem::removeItemInBackground(aside);
     NotificationCenter::defaultCenter().post(NOTIFICATION_BACKUP_RESTORED);
     if (!restored && error)
         *error = stepError.isEmpty() ? String("The backup could not be put in place") : stepError;

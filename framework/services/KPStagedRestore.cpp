@@ -110,7 +110,7 @@ KPStagedRestore::KPStagedRestore(String folder, size_t actionCount)
 
 KPStagedRestore::~KPStagedRestore()
 {
-    FileSystem::removeItem(m_folder);
+    FileSystem::removeItemInBackground(m_folder);
 }
 
 RefPtr<KPStagedRestore> KPStagedRestore::stage(const String& archivePath, const String& password, String* error)
