@@ -166,10 +166,7 @@ bool orvexRestore()
     if (!staged)
         return false;
     String documentsFolder = Paths::documentsFolder();
-    return KPBackupSupport::doRestore([&](String* stepError) {
-        std::vector<String> moved;
-        return KPStagedRestore::moveLayout(staged->folder(), documentsFolder, {}, moved, stepError);
-    });
+    return KPBackupSupport::doRestore([&](String* stepError) { return staged->moveIn(documentsFolder, stepError); });
 }
 
 bool unzipRestore()

@@ -33,6 +33,8 @@
 #include "utilities/UIColorExtended.h"
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <unordered_map>
 
 using namespace Orvex;
 
@@ -99,6 +101,10 @@ public:
 
 private:
     KPActionDataSource& m_store;
+};
+
+struct KPActionDataSource::ReadLegacyRecords {
+    std::unordered_map<String, Value> byUID;
 };
 
 KPActionDataSource::KPActionDataSource() : m_actions(Array::create())
@@ -172,6 +178,19 @@ String KPActionDataSource::legacyRecordFile(const String& folder, const String& 
     return Paths::join(folder, format("%@.action", { uid }));
 }
 
+void KPActionDataSource::offerReadLegacyRecords(const Dictionary* records)
+{
+    auto offered = std::make_unique<ReadLegacyRecords>();
+    if (records) {
+        for (const auto& [uid, record] : *records) {
+            if (uid.isString())
+                offered->byUID.emplace(uid.string(), record);
+        }
+    }
+    std::lock_guard lock(m_legacyLock);
+    m_readLegacyRecords = offered->byUID.empty() ? nullptr : std::move(offered);
+}
+
 void KPActionDataSource::migrateToUserDefaults()
 {
     KPSystemActionContext::reset();
@@ -205,14 +224,15 @@ void KPActionDataSource::load()
 {
     EditScope scope(*this);
     try {
-        if (!needsMigrationToUserDefaults()) {
+        if (!needsMigrationToUserDefaults())
             loadActionIndex(true);
-            return;
-        }
-        migrateLegacyIndex();
+        else
+            migrateLegacyIndex();
     } catch (const Exception& exception) {
         Log::exception(exception);
     }
+    // Records read ahead are good for this load only: later the files may have changed.
+    offerReadLegacyRecords(nullptr);
 }
 
 // Moves the legacy index and records into the suite. The legacy entries join what the suite holds
@@ -560,10 +580,24 @@ RefPtr<KPActionBase> KPActionDataSource::loadAction(const String& uid)
     // Which legacy record files exist is learnt once per index load: asking the file system for each
     // record would cost as much as reading the record.
     String legacyFile;
+    Value alreadyRead;
     {
         std::lock_guard lock(m_legacyLock);
-        if (m_legacyRecordUIDs && !uid.isNull() && m_legacyRecordUIDs->contains(uid))
+        if (m_legacyRecordUIDs && !uid.isNull() && m_legacyRecordUIDs->contains(uid)) {
             legacyFile = legacyRecordFile(m_legacyFolder, uid);
+            // Each record read ahead is handed out once: two entries must never share an action.
+            if (m_readLegacyRecords) {
+                if (auto found = m_readLegacyRecords->byUID.find(uid); found != m_readLegacyRecords->byUID.end()) {
+                    alreadyRead = std::move(found->second);
+                    m_readLegacyRecords->byUID.erase(found);
+                }
+            }
+        }
+    }
+    if (alreadyRead) {
+        auto list = loadActionsFromValue(alreadyRead);
+        if (auto read = list ? list->first().asRef<KPActionBase>() : nullptr)
+            return read;
     }
     if (!legacyFile.isNull()) {
         if (auto fromFile = loadFirstActionFromFile(legacyFile))
@@ -596,6 +630,11 @@ RefPtr<Array> KPActionDataSource::loadActionsFromData(const Data* data)
         Log::exception(exception);
         return nullptr;
     }
+    return loadActionsFromValue(read);
+}
+
+RefPtr<Array> KPActionDataSource::loadActionsFromValue(const Value& read)
+{
     if (!read)
         return nullptr;
     if (auto* action = read.as<KPAction>()) {

@@ -8,6 +8,7 @@
 #include "runtime/String.h"
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -89,6 +90,10 @@ public:
     Orvex::RefPtr<Orvex::Array> loadActionsFromUserDefaults(const Orvex::String& key);
     // One record or a list of records as a list (actions get their load hook); null when nothing was read.
     static Orvex::RefPtr<Orvex::Array> loadActionsFromData(const Orvex::Data*);
+    // Records already read from the legacy files just put into the documents folder, keyed by the uid
+    // their file is named by: the next `load` takes each once instead of reading its file again, and
+    // forgets the rest. Null forgets them.
+    void offerReadLegacyRecords(const Orvex::Dictionary*);
     void removeStoredAction(const Orvex::RefPtr<KPActionBase>&);
     void removeStoredActionByUID(const Orvex::String& uid);
     void installBundledFamilyContexts();
@@ -208,6 +213,7 @@ private:
     static Orvex::RefPtr<Orvex::Data> recordData(const KPActionBase&);
     bool writeActionIndex();
     static Orvex::RefPtr<KPActionBase> loadFirstActionFromFile(const Orvex::String& path);
+    static Orvex::RefPtr<Orvex::Array> loadActionsFromValue(const Orvex::Value&);
     static Orvex::String legacyRecordFile(const Orvex::String& uid);
     static Orvex::String legacyRecordFile(const Orvex::String& folder, const Orvex::String& uid);
     void removeStoredAction(const Orvex::RefPtr<KPActionBase>&, const Orvex::String& legacyFolder);
@@ -236,6 +242,8 @@ private:
     // The uids of the legacy record files found at the last index load, and the folder they were in.
     Orvex::RefPtr<Orvex::Dictionary> m_legacyRecordUIDs;
     Orvex::String m_legacyFolder;
+    struct ReadLegacyRecords;
+    std::unique_ptr<ReadLegacyRecords> m_readLegacyRecords;
     Orvex::RefPtr<Orvex::Set> m_families;
     std::vector<DelegateHold> m_delegates;
     std::optional<Orvex::Date> m_modificationDate;

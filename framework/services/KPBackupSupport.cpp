@@ -484,17 +484,7 @@ bool KPBackupSupport::restoreArchive(const String& archivePath, const String& pa
     bool restored = false;
     String swapError;
     RunLoop::performOnMainAndWait([&] {
-        restored = doRestore(
-            [&](String* stepError) {
-                std::vector<String> moved;
-                // What the move replaces in "Saved Data" is put back should it fail half way.
-                String aside = Paths::join(staged->folder(), ".replaced");
-                if (KPStagedRestore::moveLayout(staged->folder(), documents, aside, moved, stepError))
-                    return true;
-                KPStagedRestore::undoMove(documents, aside, moved);
-                return false;
-            },
-            &swapError);
+        restored = doRestore([&](String* stepError) { return staged->moveIn(documents, stepError); }, &swapError);
     });
     if (!restored && error)
         *error = swapError;
@@ -546,8 +536,9 @@ bool KPBackupSupport::doRestore(const Step& step, String* error)
     }
     KPActionDataSource::migrateToUserDefaults();
     importSettings(documents);
+    // Only scratch files are left there: nobody need wait for them to go.
     if (!keepAside)
-        FileSystem::removeItem(aside);
+        FileSystem::removeItemInBackground(aside);
     NotificationCenter::defaultCenter().post(NOTIFICATION_BACKUP_RESTORED);
     if (!restored && error)
         *error = stepError.isEmpty() ? String("The backup could not be put in place") : stepError;

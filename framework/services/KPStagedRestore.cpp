@@ -10,6 +10,7 @@
 #include "model/KPJSONSerializer.h"
 #include "runtime/Array.h"
 #include "runtime/Data.h"
+#include "runtime/Dictionary.h"
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "serialization/JSONReader.h"
@@ -109,7 +110,7 @@ KPStagedRestore::KPStagedRestore(String folder, size_t actionCount)
 
 KPStagedRestore::~KPStagedRestore()
 {
-    FileSystem::removeItem(m_folder);
+    FileSystem::removeItemInBackground(m_folder);
 }
 
 RefPtr<KPStagedRestore> KPStagedRestore::stage(const String& archivePath, const String& password, String* error)
@@ -126,13 +127,29 @@ RefPtr<KPStagedRestore> KPStagedRestore::stage(const String& archivePath, const 
     // Owned from here on: every failure below removes the staging folder.
     size_t actionCount = 0;
     auto staged = make<KPStagedRestore>(folder, actionCount);
-    if (!reader.extractTo(folder, {}, error) || !checkLayout(folder, &actionCount, error))
+    auto records = Dictionary::create();
+    if (!reader.extractTo(folder, {}, error) || !checkLayout(folder, &actionCount, error, records.get()))
         return nullptr;
     staged->m_actionCount = actionCount;
+    staged->m_records = std::move(records);
     return staged;
 }
 
-bool KPStagedRestore::checkLayout(const String& folder, size_t* actionCount, String* error)
+bool KPStagedRestore::moveIn(const String& documentsFolder, String* error)
+{
+    std::vector<String> moved;
+    // What the move replaces (in "Saved Data") is put back should it fail half way.
+    String aside = Paths::join(m_folder, ".replaced");
+    if (!moveLayout(m_folder, documentsFolder, aside, moved, error)) {
+        undoMove(documentsFolder, aside, moved);
+        return false;
+    }
+    KPActionDataSource::dataSource()->offerReadLegacyRecords(m_records.get());
+    m_records = nullptr;
+    return true;
+}
+
+bool KPStagedRestore::checkLayout(const String& folder, size_t* actionCount, String* error, Dictionary* records)
 {
     String actions = Paths::join(folder, stagedActionsFolder);
     String indexPath = Paths::join(actions, stagedIndexFile);
@@ -143,14 +160,18 @@ bool KPStagedRestore::checkLayout(const String& folder, size_t* actionCount, Str
     if (!index)
         return failStaging(error, String("The backup's list of actions cannot be read"));
 
-    std::set<String> records;
+    std::set<String> recordUIDs;
     for (const auto& file : stagedFilesIn(actions)) {
         String path = Paths::join(actions, file);
         String extension = PathText::pathExtension(file);
         if (extension == "action") {
-            if (!readStagedRecord(path).as<KPActionBase>())
+            Value record = readStagedRecord(path);
+            if (!record.as<KPActionBase>())
                 return failStaging(error, format("The backed up action \"%@\" cannot be read", { file }));
-            records.insert(PathText::deletingPathExtension(file).uppercased());
+            String uid = PathText::deletingPathExtension(file);
+            if (records)
+                records->set(uid, record);
+            recordUIDs.insert(uid.uppercased());
         } else if (extension == "context" || extension == "familyContext") {
             if (!readStagedRecord(path).as<Object>())
                 return failStaging(error, format("The backed up variables \"%@\" cannot be read", { file }));
@@ -164,7 +185,7 @@ bool KPStagedRestore::checkLayout(const String& folder, size_t* actionCount, Str
         auto* entry = entries[position].as<KPActionEntry>();
         if (!entry)
             return failStaging(error, String("The backup's list of actions cannot be read"));
-        if (!records.contains(entry->actionUID().uppercased()))
+        if (!recordUIDs.contains(entry->actionUID().uppercased()))
             return failStaging(error, format("The backup lacks the action \"%@\"", { entry->actionUID() }));
         ++count;
         if (auto children = entry->actionEntries()) {

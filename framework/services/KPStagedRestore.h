@@ -4,6 +4,10 @@
 #include "runtime/String.h"
 #include <vector>
 
+namespace Orvex {
+class Dictionary;
+}
+
 // A backup archive unpacked into a staging folder (the documents folder's "Temp") and checked before
 // anything of the user's is touched; the folder goes with the object.
 //
@@ -23,8 +27,15 @@ public:
     size_t actionCount() const { return m_actionCount; }
 
     // Whether a folder holds a backup that reads back: an index whose every entry has a record, and
-    // records, contexts, app directory, settings and usage files that all parse.
-    static bool checkLayout(const Orvex::String& folder, size_t* actionCount, Orvex::String* error);
+    // records, contexts, app directory, settings and usage files that all parse. The records read are
+    // put into `records` (when given) under the uid their file is named by.
+    static bool checkLayout(const Orvex::String& folder, size_t* actionCount, Orvex::String* error,
+        Orvex::Dictionary* records = nullptr);
+
+    // Moves the backup into the documents folder. Files it replaces are set aside in the staging folder
+    // and put back should the move fail half way; once it succeeded, the records read while checking go
+    // to the store's next migration, so that it need not read them again.
+    bool moveIn(const Orvex::String& documentsFolder, Orvex::String* error);
 
     // Moves the layout's files from one folder into another, replacing files of the same names. Files it
     // replaces go into `aside` under the same relative paths (when given); the paths it wrote (a whole
@@ -40,4 +51,5 @@ private:
 
     Orvex::String m_folder;
     size_t m_actionCount { 0 };
+    Orvex::RefPtr<Orvex::Dictionary> m_records;
 };

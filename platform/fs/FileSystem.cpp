@@ -1,14 +1,19 @@
 #include "fs/FileSystem.h"
 
+#include "loop/Thread.h"
 #include "runtime/Format.h"
+#include "runtime/Log.h"
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -290,6 +295,70 @@ bool removeItem(const String& path, String* error)
     if (code)
         return fail(error, "remove", path, code);
     return true;
+}
+
+namespace {
+
+// One thread at a time works through the queue, started when something is queued while none runs.
+class BackgroundRemovals final {
+public:
+    ~BackgroundRemovals()
+    {
+        std::unique_ptr<Thread> thread;
+        {
+            std::lock_guard guard(m_lock);
+            thread = std::move(m_thread);
+        }
+        // The thread finishes the queue; cancelling does not cut it short.
+        if (thread)
+            thread->join();
+    }
+
+    void add(String path)
+    {
+        std::lock_guard guard(m_lock);
+        m_pending.push_back(std::move(path));
+        if (m_running)
+            return;
+        // A thread that stopped running has left the lock for good: joining it here cannot wait on us.
+        if (m_thread)
+            m_thread->join();
+        m_running = true;
+        m_thread = std::make_unique<Thread>("Remove files", [this] { run(); });
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            String path;
+            {
+                std::lock_guard guard(m_lock);
+                if (m_pending.empty()) {
+                    m_running = false;
+                    return;
+                }
+                path = std::move(m_pending.front());
+                m_pending.pop_front();
+            }
+            String error;
+            if (!removeItem(path, &error))
+                Log::write("Unable to remove a scratch folder: %@", { error });
+        }
+    }
+
+    std::mutex m_lock;
+    std::deque<String> m_pending;
+    std::unique_ptr<Thread> m_thread;
+    bool m_running { false };
+};
+
+} // namespace
+
+void removeItemInBackground(const String& path)
+{
+    static BackgroundRemovals removals;
+    removals.add(path);
 }
 
 bool fileExists(const String& path)

@@ -45,6 +45,9 @@ std::optional<std::vector<String>> subpathsOfDirectory(const String& path, Strin
 
 // Removes a file, or a folder with everything in it. Symbolic links are removed, not followed.
 bool removeItem(const String& path, String* error = nullptr);
+// The same on a background thread, in the order asked, for scratch folders nobody waits for; failures
+// are logged. The process waits at exit for the removals asked for.
+void removeItemInBackground(const String& path);
 
 bool fileExists(const String& path);
 bool isDirectory(const String& path);

@@ -120,10 +120,25 @@ TEST(FileSystem, RecursiveListingAndRemoval)
     EXPECT_FALSE(FileSystem::subpathsOfDirectory(pathIn(folder, "none"), &error));
     EXPECT_FALSE(error.isEmpty());
 
+    // A file, and a link by itself.
+    ASSERT_TRUE(FileSystem::removeItem(String((root / "z.txt").string())));
+    ASSERT_TRUE(FileSystem::removeItem(String((root / "link").string())));
+    EXPECT_FALSE(fs::exists(root / "z.txt"));
+    EXPECT_FALSE(fs::is_symlink(root / "link"));
+    EXPECT_TRUE(fs::exists(folder.path() / "outside" / "keep"));
+    fs::create_directory_symlink(folder.path() / "outside", root / "link");
+
     ASSERT_TRUE(FileSystem::removeItem(String(root.string())));
     EXPECT_FALSE(fs::exists(root));
     EXPECT_TRUE(fs::exists(folder.path() / "outside" / "keep"));
     EXPECT_FALSE(FileSystem::removeItem(String(root.string()), &error));
+
+    fs::path scratch = folder.path() / "Temp";
+    fs::create_directories(scratch / "a" / "b");
+    FileSystem::writeAtomically(String((scratch / "a" / "b" / "f").string()), std::string_view("f"));
+    FileSystem::removeItemInBackground(String(scratch.string()));
+    EXPECT_TRUE(OrvexTest::waitUntil([&] { return !fs::exists(scratch); }));
+    EXPECT_TRUE(fs::exists(folder.path() / "outside" / "keep"));
 }
 
 TEST(FileSystem, ModificationDates)

@@ -816,6 +816,36 @@ TEST_F(ActionStore, ALegacyActionsFolderMigratesBesideWhatIsStored)
     EXPECT_EQ(entryNames(*reloaded), entryNames(*store));
 }
 
+// A restore hands over the records it read while checking the backup: the migration takes them instead
+// of reading the files again, each once, and what it did not take is not handed out later.
+TEST_F(ActionStore, RecordsReadAheadServeOneLoadOnly)
+{
+    auto first = makeAction("first");
+    auto second = makeAction("second", {}, 1);
+    fs::path actions = fs::path(Paths::documentsFolder().utf8()) / "Actions";
+    auto writeLegacy = [&](const RefPtr<KPAction>& action) {
+        writeJSON(actions / "index.actions", Array::create({ KPActionEntry::entryWithAction(action, nullptr, nullptr) }));
+        writeJSON(actions / (action->uid().utf8() + ".action"), Value(action));
+    };
+    writeLegacy(first);
+    auto readAhead = [](const RefPtr<KPAction>& action, const char* name) {
+        auto copy = action->cloneWithUID(action->uid());
+        copy->setName(name);
+        return Value(copy);
+    };
+    auto offered = Dictionary::create(
+        { { first->uid(), readAhead(first, "read ahead") }, { second->uid(), readAhead(second, "stale") } });
+
+    auto store = make<KPActionDataSource>();
+    store->offerReadLegacyRecords(offered.get());
+    store->load();
+    EXPECT_EQ(entryNames(*store), std::vector<std::string> { "read ahead" });
+
+    writeLegacy(second);
+    store->load();
+    EXPECT_EQ(entryNames(*store), (std::vector<std::string> { "read ahead", "second" }));
+}
+
 TEST_F(ActionStore, TheIndexFileRoundTripsForBackups)
 {
     auto store = loadedStore();
