@@ -121,6 +121,10 @@ public:
     void cancelActionForURL(const Orvex::RefPtr<Orvex::URL>&);
     // The link's own "x-error", with "x-status" = "x-error", for a link that named nothing to run.
     void failedToPerformActionForURL(const Orvex::URL&);
+    // Posted on the main thread when the router turns a link down: it names no action, parked run or
+    // document that can be used, or has a scheme nobody takes. The object is the link; "reason" in the
+    // user info says why, for those that report it (the host's `open`).
+    static constexpr const char* linkRefusedNotification = "KPActionPerformerLinkRefused";
     void enableWidget();
     void updateTextExpanderSnippetsFor(const Orvex::URL*);
     void resumeLocationManager(const Orvex::URL*);
@@ -279,6 +283,7 @@ private:
     void saveSuspendedAction(KPRuntimeActionContext&, size_t index);
     void setPerformInProgress(bool);
     void releaseQueue();
+    static void refuseLink(const Orvex::URL&, const Orvex::String& reason);
     // The import question; `accepted` runs once the actions went to the host support.
     void askToImport(const Orvex::RefPtr<Orvex::Array>& actions, const Orvex::RefPtr<Orvex::Dictionary>& query, Completion accepted);
     void resumeActionForURL(const Orvex::URL&, const char* status);

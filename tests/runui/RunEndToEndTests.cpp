@@ -101,10 +101,17 @@ TerminalOutcome runAtTerminal(const fs::path& home, const std::vector<std::strin
         outcome.output.append(buffer, static_cast<size_t>(count));
     }
     close(terminal);
+    // The terminal closes as the program exits, a moment before it can be waited for; give it ten
+    // seconds to finish before it counts as hung.
     int status = 0;
-    if (waitpid(child, &status, WNOHANG) == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
