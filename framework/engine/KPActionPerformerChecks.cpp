@@ -66,8 +66,9 @@ void KPActionPerformer::checkActionAccessGranted(KPRuntimeActionContext& context
     String message = format("The action requires access for the following services:\n%@", { joinedAccessNames(*missing) });
     RefPtr<KPAction> runAction(action);
     RefPtr<KPRuntimeActionContext> run(&context);
-    // Nobody to answer: nothing is granted, and the tasks that need an access fail.
-    Presenter::presentAndWait(context.condition(), [&](Presenter::Done done) -> RefPtr<ViewController> {
+    // Nobody to answer: nothing is granted, and the tasks that need an access fail. Copies: a cancelled
+    // run stops waiting while the main loop may be showing the alert.
+    Presenter::presentAndWait(context.condition(), [title, message, runAction, run, delegate](Presenter::Done done) -> RefPtr<ViewController> {
         auto alert = AlertController::create(title, message, AlertController::Style::Alert);
         alert->addAction(AlertAction::create("Deny", AlertAction::Style::Default, [done](AlertAction&) { done(); }));
         alert->addAction(AlertAction::create("Grant", AlertAction::Style::Default, [done, runAction, run, delegate](AlertAction&) {
