@@ -64,7 +64,7 @@ void KPActionPerformer::removeDelegate(const Object* delegate)
 std::vector<RefPtr<Object>> KPActionPerformer::delegateSnapshot() const
 {
     // Asked twice a task: an empty list costs no lock.
-    if (!m_hasDelegates.load(std::memory_order_acquire))
+    if (!hasDelegates())
         return {};
     std::lock_guard lock(m_delegatesLock);
     return m_delegates;

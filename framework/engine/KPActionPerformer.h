@@ -291,6 +291,7 @@ private:
     void returnToCaller(const Orvex::RefPtr<Orvex::URL>& reply, const Orvex::String& callerName, bool reportFailure);
     void setPerformingTask(KPTask*);
     bool hasScheduler() const;
+    bool hasDelegates() const { return m_hasDelegates.load(std::memory_order_acquire); }
     std::vector<Orvex::RefPtr<Orvex::Object>> delegateSnapshot() const;
     template<typename Call> void forEachDelegate(KPActionPerformerDelegate* own, Call&&);
 

@@ -54,17 +54,20 @@ public:
 
     // The run's action and its log switch are fixed for the run: looked up once, not twice a step.
     // "$errors" is cleared after each task, so the next task's start reads it again only when that task's
-    // predecessor did not come back (an exception) or nothing has cleared it yet.
+    // predecessor did not come back (an exception) or nothing has cleared it yet. Without a log and
+    // with no errors to take, a step goes by without a call.
     void willPerformTask(KPRuntimeActionContext& context, KPTask& task) override
     {
-        logTask(task, context, m_logKey, true, m_loggingAction.get(), !m_errorsCleared);
+        if (m_loggingAction || (!m_errorsCleared && context.errorsMayBeSet()))
+            logTask(task, context, m_logKey, true, m_loggingAction.get(), !m_errorsCleared);
         m_errorsCleared = false;
         m_performer.setPerformingTask(&task);
     }
     void didPerformTask(KPRuntimeActionContext& context, KPTask& task) override
     {
         m_performer.setPerformingTask(nullptr);
-        logTask(task, context, m_logKey, false, m_loggingAction.get(), true);
+        if (m_loggingAction || context.errorsMayBeSet())
+            logTask(task, context, m_logKey, false, m_loggingAction.get(), true);
         m_errorsCleared = true;
     }
     void taskFailed(KPRuntimeActionContext& context, KPTask& task, const String& message) override
@@ -72,17 +75,20 @@ public:
         logTaskFailed(task, context, m_logKey, message);
     }
 
+    // Twice a step: an empty delegate list costs no call.
     void performStartedForTask(KPRuntimeActionContext& context, KPTask& task) override
     {
         if (m_delegate)
             m_delegate->performStartedForTask(&context, &task);
-        m_performer.performStartedForTask(&context, &task);
+        if (m_performer.hasDelegates())
+            m_performer.performStartedForTask(&context, &task);
     }
     void performEndedForTask(KPRuntimeActionContext& context, KPTask& task, int64_t result) override
     {
         if (m_delegate)
             m_delegate->performEndedForTask(&context, &task, result);
-        m_performer.performEndedForTask(&context, &task, result);
+        if (m_performer.hasDelegates())
+            m_performer.performEndedForTask(&context, &task, result);
     }
     void saveSuspendedAction(KPRuntimeActionContext& context, size_t index) override
     {

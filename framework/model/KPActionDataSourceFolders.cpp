@@ -46,6 +46,13 @@ String folderOrNull(const String& path, bool ensure)
     return ensure ? KPActionDataSource::ensurePathExists(path) : path;
 }
 
+// "Temp" in the documents folder; a path that is only looked at makes no folder (each run's end asks
+// for one).
+String temporaryRoot(bool ensure)
+{
+    return Paths::join(ensure ? KPActionDataSource::documentsFolder() : Paths::documentsFolderPath(), "Temp");
+}
+
 // The path with symbolic links, "." and ".." resolved and no trailing slash; the parts that do not
 // exist are normalised as text. Relative texts are not paths of ours and come back empty.
 std::string canonicalPath(const String& path)
@@ -437,7 +444,7 @@ String KPActionDataSource::temporaryFolder()
 
 String KPActionDataSource::temporaryFolder(bool ensure)
 {
-    return folderOrNull(Paths::join(documentsFolder(), "Temp"), ensure);
+    return folderOrNull(temporaryRoot(ensure), ensure);
 }
 
 String KPActionDataSource::temporaryFolderForUUID(const String& uuid)
@@ -447,7 +454,7 @@ String KPActionDataSource::temporaryFolderForUUID(const String& uuid)
 
 String KPActionDataSource::temporaryFolder(bool ensure, const String& uuid)
 {
-    String folder = Paths::join(documentsFolder(), "Temp");
+    String folder = temporaryRoot(ensure);
     if (!uuid.isEmpty()) {
         if (!Paths::isPlainFileName(uuid))
             return {};

@@ -99,7 +99,12 @@ String applicationFolder()
 
 String documentsFolder()
 {
-    return ensureFolder(join(applicationFolder(), "Documents"));
+    return ensureFolder(documentsFolderPath());
+}
+
+String documentsFolderPath()
+{
+    return join(applicationFolder(), "Documents");
 }
 
 String resourcesFolder()

@@ -33,6 +33,8 @@ String applicationFolder();
 
 // The executable's documents folder, made when missing. Not shared between executables.
 String documentsFolder();
+// Its path alone, for callers that only look: nothing is made.
+String documentsFolderPath();
 
 // The framework's bundle resources: $ORVEX_RESOURCES, else share/orvex/resources beside the folder
 // of the installed library (or of the executable that links the platform layer statically).

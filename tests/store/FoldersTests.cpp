@@ -152,6 +152,14 @@ TEST_F(StoreFolders, FolderTable)
         KPActionDataSource::actionsFolder(String(other.path().string())).utf8(), (other.path() / "Actions").string());
     EXPECT_TRUE(fs::is_directory(other.path() / "Actions"));
     EXPECT_TRUE(KPActionDataSource::systemActionsFolder().endsWith("App Data/System Actions"));
+
+    // A temporary path that is only looked at makes nothing, not even the documents folder around it.
+    fs::path fresh = other.path() / "fresh";
+    OrvexTest::ScopedEnvironment elsewhere("ORVEX_HOME", fresh.string());
+    EXPECT_EQ(KPActionDataSource::temporaryFolder(false, "R3").utf8(),
+        (fresh / "Applications" / Paths::executableName().utf8() / "Documents" / "Temp" / "R3").string());
+    KPActionDataSource::temporaryFolder(false);
+    EXPECT_FALSE(fs::exists(fresh));
 }
 
 TEST_F(StoreFolders, NamesThatAreNoFileNamesGiveNothing)
