@@ -37,6 +37,7 @@
 #include "ui/ViewController.h"
 #include "utilities/UIAlertControllerExtended.h"
 #include <chrono>
+#include <memory>
 
 using namespace Orvex;
 
@@ -436,11 +437,13 @@ bool KPActionPerformer::promptToLaunch(KPRuntimeActionContext& context)
     String message = format("The action was either imported from another app or downloaded from the Internet.\n\n%@ Would you like to launch it?",
         { String(background ? "This action also may run in background.\n\n" : "") });
     String title = action->displayName();
-    std::atomic<int32_t> answer { 0 };
-    auto outcome = Presenter::presentAndWait(context.condition(), [&](Presenter::Done done) -> RefPtr<ViewController> {
+    // Copies and a shared answer: a cancelled run stops waiting while the main loop may be showing the
+    // question, and a person may still answer it afterwards.
+    auto answer = std::make_shared<std::atomic<int32_t>>(0);
+    auto outcome = Presenter::presentAndWait(context.condition(), [title, message, answer](Presenter::Done done) -> RefPtr<ViewController> {
         return UIAlertControllerExtended::showQuestionWithTitle(title, message,
-            [&answer, done](AlertController&, int32_t option) {
-                answer = option;
+            [answer, done](AlertController&, int32_t option) {
+                *answer = option;
                 done();
             },
             UIAlertControllerExtended::OptionYes | UIAlertControllerExtended::OptionNo);
@@ -451,7 +454,7 @@ bool KPActionPerformer::promptToLaunch(KPRuntimeActionContext& context)
         Log::write(context.failMessage());
         return false;
     }
-    if (outcome != Presenter::Outcome::Done || answer.load() != UIAlertControllerExtended::OptionYes)
+    if (outcome != Presenter::Outcome::Done || answer->load() != UIAlertControllerExtended::OptionYes)
         return false;
     KPActionDataSource::dataSource()->updateActionWithUID(action->uid(), [](KPAction& stored) { stored.setPromptToLaunch(false); });
     return true;
