@@ -5,6 +5,8 @@
 #include "engine/KPActionPerformerQueue.h"
 #include "loop/RunLoop.h"
 #include "net/URL.h"
+#include "notify/NotificationCenter.h"
+#include "runtime/Dictionary.h"
 #include <chrono>
 #include <filesystem>
 
@@ -50,6 +52,15 @@ int openCommand(const HostArguments& arguments)
     if (yes)
         Presenter::setCurrent(AffirmingPresenter::create());
 
+    // The router tells why it turned the link down; the first reason is the one reported.
+    std::string refusal;
+    auto observer = NotificationCenter::defaultCenter().addObserver(KPActionPerformer::linkRefusedNotification,
+        [&refusal](const Notification& note) {
+            Value reason = note.userInfo() ? note.userInfo()->get("reason") : Value();
+            if (refusal.empty())
+                refusal = reason.isString() && !reason.string().isEmpty() ? reason.string().utf8() : "the link was refused";
+        });
+
     auto performer = KPActionPerformer::actionPerformer();
     bool actionsDocument = url->isFileURL() && url->pathExtension().lowercased() == "actions";
     if (actionsDocument) {
@@ -68,5 +79,7 @@ int openCommand(const HostArguments& arguments)
         idleTurns = openSettled(*performer) ? idleTurns + 1 : 0;
     }
     performer->setActive(false);
+    if (!refusal.empty())
+        return HostStore::fail(1, refusal);
     return 0;
 }

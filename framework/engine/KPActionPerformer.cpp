@@ -1,11 +1,11 @@
 #include "engine/KPActionPerformer.h"
 
 #include "engine/KPActionPerformerQueue.h"
+#include "engine/KPActionPerformerRunThread.h"
 #include "engine/KPActionPerformerScheduler.h"
 #include "engine/KPProgressDisplay.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "loop/RunLoop.h"
-#include "loop/Thread.h"
 #include "net/URL.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
@@ -27,9 +27,11 @@ KPActionPerformer::~KPActionPerformer()
     m_queue->setActive(false);
     if (hasScheduler())
         scheduler().setActive(false);
-    std::lock_guard lock(m_runLock);
-    m_performingThread.reset();
-    m_retiredThreads.clear();
+    std::unique_ptr<KPActionPerformerRunThread> runThread;
+    {
+        std::lock_guard lock(m_runLock);
+        runThread = std::move(m_runThread);
+    }
 }
 
 RefPtr<KPActionPerformer> KPActionPerformer::actionPerformer()

@@ -13,6 +13,7 @@
 
 namespace Orvex {
 class Array;
+class ClassInfo;
 class Date;
 class Dictionary;
 class Thread;
@@ -23,6 +24,7 @@ class KPAction;
 class KPActionBase;
 class KPActionContext;
 class KPActionPerformerQueue;
+class KPActionPerformerRunThread;
 class KPActionPerformerScheduler;
 class KPProgressDisplay;
 namespace Orvex {
@@ -37,7 +39,7 @@ inline constexpr const char* VAR_ACTION_PERFORM_TYPE = "$actionPerformType";
 inline constexpr const char* VAR_TIP_NO_PERFORM_ENDED_FEEDBACK = "noPerformEndedFeedback";
 
 // The process's one action performer: whoever wants an action run queues it here. It owns the run
-// queue, starts each run on a thread of its own ("orvex.ActionPerformer") and wraps the run loop
+// queue, starts each run on its run thread ("orvex.ActionPerformer", kept between runs) and wraps the run loop
 // (KPWorkflowRunner) with the start and end of a run: delegates, the launch question, the stored
 // action's update, temporary files and parking. Nothing runs until setActive(true); until then queued
 // runs wait in the queue (takeQueuedRuns hands them to whoever wants them instead).
@@ -119,6 +121,10 @@ public:
     void cancelActionForURL(const Orvex::RefPtr<Orvex::URL>&);
     // The link's own "x-error", with "x-status" = "x-error", for a link that named nothing to run.
     void failedToPerformActionForURL(const Orvex::URL&);
+    // Posted on the main thread when the router turns a link down: it names no action, parked run or
+    // document that can be used, or has a scheme nobody takes. The object is the link; "reason" in the
+    // user info says why, for those that report it (the host's `open`).
+    static constexpr const char* linkRefusedNotification = "KPActionPerformerLinkRefused";
     void enableWidget();
     void updateTextExpanderSnippetsFor(const Orvex::URL*);
     void resumeLocationManager(const Orvex::URL*);
@@ -261,10 +267,10 @@ private:
     // action started the run, else the action's uid.
     static Orvex::String logKey(KPRuntimeActionContext&, const KPAction&);
     static void logActionLaunch(KPRuntimeActionContext&, const Orvex::String& key);
-    // `logging` is the run's action when it keeps a log, else null; `errorsMayBeSet` false skips the
-    // read of "$errors" when nothing can have set them since the last clearing.
+    // `logging` is the run's action when it keeps a log, else null. With `takeErrors`, "$errors" is read
+    // (when the run context says it may hold something) and cleared; without, it is left as it is.
     static void logTask(KPTask&, KPRuntimeActionContext&, const Orvex::String& key, bool before, KPAction* logging,
-        bool errorsMayBeSet);
+        bool takeErrors);
     static KPAction* loggingAction(KPRuntimeActionContext&);
     static void logTaskFailed(KPTask&, KPRuntimeActionContext&, const Orvex::String& key, const Orvex::String& message);
     static void logActionPerformEnded(KPRuntimeActionContext&, int64_t result, bool parked, const Orvex::String& key,
@@ -277,6 +283,7 @@ private:
     void saveSuspendedAction(KPRuntimeActionContext&, size_t index);
     void setPerformInProgress(bool);
     void releaseQueue();
+    static void refuseLink(const Orvex::URL&, const Orvex::String& reason);
     // The import question; `accepted` runs once the actions went to the host support.
     void askToImport(const Orvex::RefPtr<Orvex::Array>& actions, const Orvex::RefPtr<Orvex::Dictionary>& query, Completion accepted);
     void resumeActionForURL(const Orvex::URL&, const char* status);
@@ -310,9 +317,10 @@ private:
     mutable std::mutex m_runLock;
     Orvex::String m_performingActionUID;
     Orvex::String m_performingActionDisplayName;
-    Orvex::RefPtr<KPTask> m_performingTask;
+    // The class of the task in progress, which is all the guard asks of it: written at every step
+    // without a lock (classes live as long as the process).
+    std::atomic<const Orvex::ClassInfo*> m_performingTaskClass { nullptr };
     std::optional<Orvex::Date> m_performStartedDate;
-    std::unique_ptr<Orvex::Thread> m_performingThread;
-    // Run threads replaced before they were done with their last end steps; joined once finished.
-    std::vector<std::unique_ptr<Orvex::Thread>> m_retiredThreads;
+    // Made by the first run.
+    std::unique_ptr<KPActionPerformerRunThread> m_runThread;
 };

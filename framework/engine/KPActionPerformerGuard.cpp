@@ -144,8 +144,7 @@ int32_t KPActionPerformer::resourcesForBackgroundActionPerformingCounter() const
 
 void KPActionPerformer::setPerformingTask(KPTask* task)
 {
-    std::lock_guard lock(m_runLock);
-    m_performingTask = task;
+    m_performingTaskClass.store(task ? &task->classInfo() : nullptr, std::memory_order_release);
 }
 
 void KPActionPerformer::setPerformInProgress(bool inProgress)
@@ -165,7 +164,7 @@ void KPActionPerformer::setPerformInProgress(bool inProgress)
         std::lock_guard lock(m_runLock);
         m_performingActionUID = {};
         m_performingActionDisplayName = {};
-        m_performingTask = nullptr;
+        m_performingTaskClass.store(nullptr, std::memory_order_release);
         m_performStartedDate.reset();
     }
     bool guarded = m_actionPerformType.load() == 4 && currentProjectType() != KPProjectTypeIntentsExtension;
@@ -213,13 +212,13 @@ void KPActionPerformer::promptToTerminateBackgroundAction()
 {
     String uid;
     String name;
-    bool atBreakpoint = false;
     {
         std::lock_guard lock(m_runLock);
         uid = m_performingActionUID;
         name = m_performingActionDisplayName;
-        atBreakpoint = m_performingTask && m_performingTask->className() == "KPTask_Breakpoint";
     }
+    auto* taskClass = m_performingTaskClass.load(std::memory_order_acquire);
+    bool atBreakpoint = taskClass && taskClass->name() == "KPTask_Breakpoint";
     if (uid.isEmpty()) {
         setPerformInProgress(false);
         return;

@@ -47,6 +47,7 @@ void KPActionPerformer::importActionForURL(const RefPtr<URL>& url)
     auto query = NSURLExtended::queryDictionary(*url);
     Value address = query ? query->get("orvex-url") : Value();
     if (!address.isString() || address.string().isEmpty()) {
+        refuseLink(*url, "the link names no document to import (\"orvex-url\")");
         releaseQueue();
         return;
     }
@@ -60,7 +61,9 @@ void KPActionPerformer::importActionForURL(const RefPtr<URL>& url)
         importActions(actions, query);
         return;
     }
-    UIAlertControllerExtended::showWithTitle("Import Actions", format("Unable to import actions from URL: %@", { url->absoluteString() }));
+    String message = format("Unable to import actions from URL: %@", { url->absoluteString() });
+    refuseLink(*url, message);
+    UIAlertControllerExtended::showWithTitle("Import Actions", message);
     releaseQueue();
 }
 
@@ -68,6 +71,8 @@ void KPActionPerformer::importActionsForURL(const RefPtr<URL>& url)
 {
     RefPtr<Array> actions = url ? KPActionDataSource::dataSource()->loadActionsFromURL(url.get()) : nullptr;
     if (!actions || !actions->count()) {
+        if (url)
+            refuseLink(*url, format("no actions could be read from %@", { url->isFileURL() ? url->path() : url->absoluteString() }));
         releaseQueue();
         return;
     }

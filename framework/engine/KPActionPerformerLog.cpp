@@ -69,10 +69,10 @@ void KPActionPerformer::logActionLaunch(KPRuntimeActionContext& context, const S
 }
 
 void KPActionPerformer::logTask(
-    KPTask& task, KPRuntimeActionContext& context, const String& key, bool before, KPAction* logging, bool errorsMayBeSet)
+    KPTask& task, KPRuntimeActionContext& context, const String& key, bool before, KPAction* logging, bool takeErrors)
 {
     const auto& names = KPVariableNames::shared();
-    Value collected = errorsMayBeSet ? context.valueForVariable(names.errors) : Value();
+    Value collected = takeErrors && context.errorsMayBeSet() ? context.valueForVariable(names.errors) : Value();
     if (logging) {
         String text = before ? task.preLog() : task.postLog();
         if (!text.isEmpty())
@@ -94,6 +94,8 @@ void KPActionPerformer::logTask(
     // Cleared only when set: an assignment at every step would cost the loop a write and a changed name.
     if (collected)
         context.setValueForVariable(names.errors, Value());
+    if (takeErrors)
+        context.didTakeErrors();
 }
 
 void KPActionPerformer::logTaskFailed(KPTask& task, KPRuntimeActionContext& context, const String& key, const String& message)

@@ -12,6 +12,7 @@
 #include "loop/RunLoop.h"
 #include "model/KPSettings.h"
 #include "net/URL.h"
+#include "notify/NotificationCenter.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
 #include "services/KPBackupSupport.h"
@@ -112,6 +113,12 @@ void KPActionPerformer::releaseQueue()
     m_queue->setPerformInProgress(false);
 }
 
+void KPActionPerformer::refuseLink(const URL& url, const String& reason)
+{
+    NotificationCenter::defaultCenter().post(linkRefusedNotification, Value(const_cast<URL*>(&url)),
+        Dictionary::create({ { "reason", reason } }));
+}
+
 bool KPActionPerformer::notAsk(const Dictionary* arguments)
 {
     return arguments && (isNoAnswer(arguments->get("orvex-ask")) || isNoAnswer(arguments->get("$ask")));
@@ -138,7 +145,8 @@ void KPActionPerformer::performActionForURL(const RefPtr<URL>& url)
     }
     if (scheme != "orvex") {
         // A sign-in's answer may come back to the account that waits for it.
-        KPCustomAccountManager::customInstance()->handleOpenURL(url.get());
+        if (!KPCustomAccountManager::customInstance()->handleOpenURL(url.get()))
+            refuseLink(*url, format("links of the scheme '%@' are not handled", { url->scheme() }));
         releaseQueue();
         return;
     }
@@ -209,6 +217,7 @@ void KPActionPerformer::performActionForURL(const RefPtr<URL>& url)
             return;
         }
     }
+    refuseLink(*url, stored ? format("'%@' is a folder, not an action", { identifier }) : format("there is no action '%@'", { identifier }));
     failedToPerformActionForURL(*url);
     releaseQueue();
 }
@@ -295,6 +304,7 @@ void KPActionPerformer::resumeActionForURL(const URL& url, const char* status)
     RefPtr<KPRuntimeActionContext> context = session.isEmpty() ? nullptr : KPRuntimeActionContext::loadFromFile(session);
     auto* action = context ? dynamic_cast<KPAction*>(context->action().get()) : nullptr;
     if (!action) {
+        refuseLink(url, session.isEmpty() ? String("the link names no parked run") : format("there is no parked run '%@'", { session }));
         releaseQueue();
         return;
     }

@@ -5,6 +5,7 @@
 #include "crypto/UUID.h"
 #include "engine/KPActionPerformerPlaceholder.h"
 #include "engine/KPActionPerformerQueue.h"
+#include "engine/KPActionPerformerRunThread.h"
 #include "engine/KPActionPerformerScheduler.h"
 #include "engine/KPFlatWorkflow.h"
 #include "engine/KPInUseRegistry.h"
@@ -17,7 +18,6 @@
 #include "fs/FileSystem.h"
 #include "glance/KPGlance.h"
 #include "loop/RunLoop.h"
-#include "loop/Thread.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "model/KPInitializationAction.h"
@@ -160,8 +160,8 @@ String KPActionPerformer::performingActionUID() const
 void KPActionPerformer::cancelPerformingAction()
 {
     std::lock_guard lock(m_runLock);
-    if (m_performingThread)
-        m_performingThread->cancel();
+    if (m_runThread)
+        m_runThread->cancelLastRun();
 }
 
 void KPActionPerformer::performAction(
@@ -216,15 +216,12 @@ void KPActionPerformer::performActionInContext(
     }
     RefPtr<KPActionPerformer> protector(this);
     auto start = [protector, context, delegate](RefPtr<Object> runParent) {
-        std::unique_ptr<Thread> finished;
         std::lock_guard lock(protector->m_runLock);
-        // Runs never overlap, so the previous run thread has passed its end; it is joined once done.
-        finished = std::move(protector->m_performingThread);
-        protector->m_performingThread = std::make_unique<Thread>("orvex.ActionPerformer",
+        if (!protector->m_runThread)
+            protector->m_runThread = std::make_unique<KPActionPerformerRunThread>();
+        // The run before may still take its last end steps: this one starts once they are done.
+        protector->m_runThread->run(
             [protector, context, delegate, runParent] { protector->performActionInContextImpl(context, delegate, runParent); });
-        if (finished && !finished->isFinished())
-            protector->m_retiredThreads.push_back(std::move(finished));
-        std::erase_if(protector->m_retiredThreads, [](const auto& thread) { return thread->isFinished(); });
     };
     auto presenter = Presenter::current();
     if (action->skipActionPerformerPlaceHolder() || !presenter || !presenter->canPresent()) {

@@ -162,7 +162,8 @@ void KPActionPerformer::failPreparation(KPRuntimeActionContext& context, const K
     if (context.actionPerformType() == 4)
         return;
     String title = action.displayName();
-    Presenter::presentAndWait(context.condition(), [&](Presenter::Done done) -> RefPtr<ViewController> {
+    // Copies: a cancelled run stops waiting while the main loop may be showing the alert.
+    Presenter::presentAndWait(context.condition(), [title, message](Presenter::Done done) -> RefPtr<ViewController> {
         auto alert = UIAlertControllerExtended::showWithTitle(title, message, [done](AlertController&, int32_t) { done(); });
         return alert && alert->presentingViewController() ? RefPtr<ViewController>(alert) : nullptr;
     });

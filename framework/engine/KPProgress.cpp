@@ -53,7 +53,7 @@ void KPProgress::onMain(std::function<void(KPProgress&)> step)
 
 void KPProgress::withHost(const std::function<void(KPInlaidViewHost&)>& body) const
 {
-    RefPtr<Object> object = m_inlaidViewHost.strongRef();
+    RefPtr<Object> object = inlaidViewHost();
     if (auto* host = dynamic_cast<KPInlaidViewHost*>(object.get()))
         body(*host);
 }
@@ -91,13 +91,17 @@ RefPtr<ProgressOverlay> KPProgress::makeOverlay()
 
 void KPProgress::follow(RefPtr<ProgressOverlay> overlay)
 {
+    // The display follows only the newest overlay; one it leaves while still wanted would stay up for good.
+    if (m_progressHUD && m_progressHUD != overlay && !m_finishing)
+        m_progressHUD->hide(true);
     m_progressHUD = std::move(overlay);
+    m_finishing = false;
     mirror();
 }
 
 void KPProgress::show()
 {
-    if (m_inlaidViewHost.strongRef()) {
+    if (inlaidViewHost()) {
         onMain([](KPProgress& self) {
             RefPtr<KPInlaidProgressView> spinner = self.m_inlaidProgressView;
             self.withHost([&spinner](KPInlaidViewHost& host) {
@@ -142,7 +146,7 @@ void KPProgress::clearInlaidView()
 
 void KPProgress::hide()
 {
-    if (m_inlaidViewHost.strongRef()) {
+    if (inlaidViewHost()) {
         clearInlaidView();
         return;
     }
@@ -156,8 +160,20 @@ void KPProgress::hide()
 void KPProgress::hideAfterDelay(double seconds)
 {
     onMain([seconds](KPProgress& self) {
-        if (self.m_progressHUD)
-            self.m_progressHUD->hideAfterDelay(true, seconds);
+        if (!self.m_progressHUD)
+            return;
+        self.m_progressHUD->hideAfterDelay(true, seconds);
+        self.m_finishing = true;
+    });
+}
+
+void KPProgress::hideUnlessFinishing()
+{
+    clearInlaidView();
+    onMain([](KPProgress& self) {
+        self.stopProgressUpdateTimer();
+        if (self.m_progressHUD && !self.m_finishing)
+            self.m_progressHUD->hide(true);
     });
 }
 
@@ -202,6 +218,7 @@ void KPProgress::popup(const String& title, const String& subTitle, bool failedL
     overlay->label().setText(title);
     overlay->detailsLabel().setText(subTitle);
     follow(overlay);
+    m_finishing = true;
     if (failedLook)
         setupFailed();
     else
@@ -241,6 +258,7 @@ void KPProgress::done()
         overlay->setGraceTime(0);
         overlay->show(true);
         overlay->hideAfterDelay(true, doneDuration);
+        self.m_finishing = true;
         self.mirror();
     });
 }
@@ -256,6 +274,7 @@ void KPProgress::failed()
         overlay->setGraceTime(0);
         overlay->show(true);
         overlay->hideAfterDelay(true, failedDuration);
+        self.m_finishing = true;
         self.mirror();
     });
 }
@@ -355,6 +374,12 @@ void KPProgress::setCancelButtonHidden(bool hidden)
     m_progressHUD->setNeedsLayout();
 }
 
+RefPtr<Object> KPProgress::inlaidViewHost() const
+{
+    std::lock_guard lock(m_lock);
+    return m_inlaidViewHost.strongRef();
+}
+
 RefPtr<KPInlaidProgressView> KPProgress::inlaidProgressView() const
 {
     return m_inlaidProgressView;
@@ -362,11 +387,14 @@ RefPtr<KPInlaidProgressView> KPProgress::inlaidProgressView() const
 
 void KPProgress::setInlaidViewHost(const RefPtr<Object>& newHost)
 {
-    if (newHost == m_inlaidViewHost.strongRef())
+    if (newHost == inlaidViewHost())
         return;
     withHost([](KPInlaidViewHost& current) { current.setInlaidView(nullptr); });
     m_inlaidProgressView = nullptr;
-    m_inlaidViewHost = newHost.get();
+    {
+        std::lock_guard lock(m_lock);
+        m_inlaidViewHost = newHost.get();
+    }
     if (!dynamic_cast<KPInlaidViewHost*>(newHost.get()))
         return;
     Size size = dynamic_cast<KPInlaidViewHost&>(*newHost).inlaidViewSize();

@@ -53,6 +53,10 @@ public:
     void hide();
     void hideAfterDelay(double seconds);
     bool hidden() const;
+    // For an owner that lets the display go: takes the spinner out of the host, stops the update timer
+    // and hides an overlay that is still wanted, unless its end is already on the way (done, failed, a
+    // popup or a delayed hide), which it leaves to run its course.
+    void hideUnlessFinishing();
 
     void popup(const Orvex::String& title, const Orvex::String& subTitle);
     void popupMessage(const Orvex::String& title, const Orvex::String& subTitle, Completion);
@@ -81,8 +85,9 @@ public:
     bool cancelButtonHidden() const;
     void setCancelButtonHidden(bool);
 
-    // The host is held weakly; the display gives it a spinner of its own on `show`.
-    Orvex::RefPtr<Orvex::Object> inlaidViewHost() const { return m_inlaidViewHost.strongRef(); }
+    // The host is held weakly; the display gives it a spinner of its own on `show`. Set on the main thread
+    // while run threads show and hide, which read it under the lock.
+    Orvex::RefPtr<Orvex::Object> inlaidViewHost() const;
     void setInlaidViewHost(const Orvex::RefPtr<Orvex::Object>&);
     Orvex::RefPtr<KPInlaidProgressView> inlaidProgressView() const;
     // Takes the spinner out of the host, in a main-loop step.
@@ -117,10 +122,12 @@ private:
     Orvex::Timer m_progressUpdateTimer;
     std::function<void()> m_progressHUDCompletionBlock;
     Orvex::RefPtr<KPInlaidProgressView> m_inlaidProgressView;
-    Orvex::WeakPtr<Orvex::Object> m_inlaidViewHost;
+    // Main thread: the current overlay's end has been asked for (it hides by itself).
+    bool m_finishing { false };
 
-    // What the getters answer, copied from the overlay on the main thread whenever it changes.
+    // What the getters answer, copied from the overlay on the main thread whenever it changes; and the host.
     mutable std::mutex m_lock;
+    Orvex::WeakPtr<Orvex::Object> m_inlaidViewHost;
     Orvex::String m_title;
     Orvex::String m_subTitle;
     float m_progress { 0 };

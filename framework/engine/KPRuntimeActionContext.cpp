@@ -97,6 +97,9 @@ int64_t KPRuntimeActionContext::actionPerformType() const
 
 void KPRuntimeActionContext::didAssignVariable(const String& name)
 {
+    // Its items or keys too: "$errors[0]" or "$errors.x" change it as well.
+    if (name.startsWith(KPVariableNames::shared().errors))
+        m_errorsMayBeSet.store(true, std::memory_order_relaxed);
     // The run thread keeps the set alone; other threads assign only while the run waits for them.
     if (isOwnedByCurrentThread()) {
         // Tasks compile their names apart, so equal names often have different texts behind them.

@@ -50,6 +50,11 @@ public:
     void addVariables(const Orvex::Dictionary&);
     // Collects the text in "$errors" and writes it to the system log.
     void logError(const Orvex::String& text) override;
+    // Whether "$errors" may hold something, so that whoever takes the errors after each task reads the
+    // variable only then. Raised by every assignment of the name (logError's among them) and for a new
+    // or restored context; lowered by didTakeErrors once "$errors" is read and cleared.
+    bool errorsMayBeSet() const { return m_errorsMayBeSet.load(std::memory_order_relaxed); }
+    void didTakeErrors() { m_errorsMayBeSet.store(false, std::memory_order_relaxed); }
 
     int64_t taskResult() const { return m_taskResult.load(); }
     void setTaskResult(int64_t result) { m_taskResult.store(result); }
@@ -148,6 +153,7 @@ private:
     std::atomic<bool> m_hibernateAction { false };
     std::atomic<bool> m_finishAction { false };
     std::atomic<bool> m_launchingOrvex { false };
+    std::atomic<bool> m_errorsMayBeSet { true };
     Orvex::String m_failMessage;
     Orvex::RefPtr<Orvex::Dictionary> m_mutedBreakpoints;
     Orvex::Value m_nextTask;

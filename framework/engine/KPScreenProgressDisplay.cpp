@@ -41,7 +41,10 @@ void KPScreenProgressDisplay::setProgress(float progress)
 void KPScreenProgressDisplay::show()
 {
     KPProgressDisplay::show();
+    // Each show is a new overlay: it gets the texts this display keeps, also those given before it.
     m_progress->show();
+    m_progress->setTitle(title());
+    m_progress->setSubTitle(subTitle());
 }
 
 void KPScreenProgressDisplay::hide()

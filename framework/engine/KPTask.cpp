@@ -344,9 +344,10 @@ void KPTask::cleanupAfterPerform()
         std::lock_guard lock(m_progressLock);
         display = std::move(m_progress);
     }
-    // A spinner lent to a screen goes back with the perform; an overlay hides itself through the task.
+    // A spinner lent to a screen goes back with the perform, and so does an overlay the task left up
+    // (it failed or threw before hiding it): nothing could take it down later, and it catches every touch.
     if (display)
-        display->clearInlaidView();
+        display->hideUnlessFinishing();
 }
 
 RefPtr<KPTaskProgress> KPTask::progress()

@@ -48,33 +48,36 @@ bool KPTaskProgressImpl::isDedicatedProgress() const
     return target().dedicated;
 }
 
-bool KPTaskProgressImpl::runHasPanel() const
+KPTaskProgressImpl::Owned KPTaskProgressImpl::owned() const
 {
-    RefPtr<KPRuntimeActionContext> context = m_task ? m_task->runtimeContext() : nullptr;
-    return context && context->lastActionProgress();
+    if (!m_task)
+        return {};
+    return { m_task->runtimeContext(), m_task->progress() };
 }
 
+// The steps work on what the task holds when it asks: its perform may end, and let both go, before they
+// run, and asking the finished task would give it a display that nothing takes down or lets go.
 void KPTaskProgressImpl::show()
 {
-    RunLoop::main().post([self = RefPtr<KPTaskProgressImpl>(this)] {
-        if (self->runHasPanel())
+    RunLoop::main().post([owned = owned()] {
+        if (owned.context && owned.context->lastActionProgress())
             return;
-        if (RefPtr<KPTaskProgress> display = self->m_task ? self->m_task->progress() : nullptr)
-            display->show();
+        if (owned.display)
+            owned.display->show();
     });
 }
 
 void KPTaskProgressImpl::showWithProgress()
 {
-    RunLoop::main().post([self = RefPtr<KPTaskProgressImpl>(this)] {
+    RunLoop::main().post([self = RefPtr<KPTaskProgressImpl>(this), owned = owned()] {
         if (self->actionProgress())
             return;
-        if (!self->runHasPanel()) {
-            if (RefPtr<KPTaskProgress> display = self->m_task ? self->m_task->progress() : nullptr)
-                display->show();
+        if (!owned.context || !owned.context->lastActionProgress()) {
+            if (owned.display)
+                owned.display->show();
             return;
         }
-        RefPtr<KPActionProgressImpl> panel = self->m_task->runtimeContext()->addActionProgress();
+        RefPtr<KPActionProgressImpl> panel = owned.context->addActionProgress();
         std::lock_guard lock(self->m_lock);
         self->m_actionProgress = std::move(panel);
     });
@@ -82,20 +85,19 @@ void KPTaskProgressImpl::showWithProgress()
 
 void KPTaskProgressImpl::hide()
 {
-    RunLoop::main().post([self = RefPtr<KPTaskProgressImpl>(this)] {
+    RunLoop::main().post([self = RefPtr<KPTaskProgressImpl>(this), owned = owned()] {
         RefPtr<KPActionProgressImpl> panel;
         {
             std::lock_guard lock(self->m_lock);
             panel = std::exchange(self->m_actionProgress, nullptr);
         }
-        RefPtr<KPRuntimeActionContext> context = self->m_task ? self->m_task->runtimeContext() : nullptr;
         if (panel) {
-            if (context)
-                context->removeActionProgress(panel);
+            if (owned.context)
+                owned.context->removeActionProgress(panel);
             return;
         }
-        if (RefPtr<KPTaskProgress> display = self->m_task ? self->m_task->progress() : nullptr)
-            display->hide();
+        if (owned.display)
+            owned.display->hide();
     });
 }
 

@@ -5,7 +5,9 @@
 #include <mutex>
 
 class KPActionProgressImpl;
+class KPRuntimeActionContext;
 class KPTask;
+class KPTaskProgress;
 
 // Lets one task report progress without knowing where it runs: into a panel of its own, into the panel
 // of the run (a loop around it), or, with no panel, into the task's progress display (`KPTask::progress`).
@@ -48,7 +50,12 @@ private:
         bool dedicated { true };
     };
     Target target() const;
-    bool runHasPanel() const;
+    // The task's run context and progress display, as the task holds them now.
+    struct Owned {
+        Orvex::RefPtr<KPRuntimeActionContext> context;
+        Orvex::RefPtr<KPTaskProgress> display;
+    };
+    Owned owned() const;
 
     Orvex::RefPtr<KPTask> m_task;
     mutable std::mutex m_lock;

@@ -61,12 +61,18 @@ void KPWorkerTaskExecutor::taskFinished(KPWorkerTask& task)
     }
     try {
         RefPtr<KPWorkerTask> protectedTask(&task);
+        // The outcome is delivered once: the blocks leave the job, so that what they hold of the owner
+        // (which may keep the job) goes once they ran.
+        auto completion = task.completionBlock();
+        auto error = task.errorBlock();
+        task.setCompletionBlock({});
+        task.setErrorBlock({});
         if (result == KPWorkerTask::resultSuccess || result == KPWorkerTask::resultCancelled) {
-            if (auto completion = task.completionBlock())
-                RunLoop::main().post([protectedTask, completion] { completion(*protectedTask); });
+            if (completion)
+                RunLoop::main().post([protectedTask, completion = std::move(completion)] { completion(*protectedTask); });
         } else if (result == KPWorkerTask::resultError) {
-            if (auto error = task.errorBlock())
-                RunLoop::main().post([protectedTask, error] { error(*protectedTask, protectedTask->error()); });
+            if (error)
+                RunLoop::main().post([protectedTask, error = std::move(error)] { error(*protectedTask, protectedTask->error()); });
         }
     } catch (const Exception& exception) {
         Log::exception(exception);

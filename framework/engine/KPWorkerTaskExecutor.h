@@ -17,6 +17,6 @@ public:
     // Shows the job's display.
     void taskStarted(KPWorkerTask&);
     // Marks the display done (result 0) or hides it, hands the outcome to the matching block on the main
-    // queue and cleans the job up.
+    // queue (the job lets go of both blocks) and cleans the job up.
     void taskFinished(KPWorkerTask&);
 };

@@ -161,9 +161,15 @@ bool KPActionDataSource::needsMigrationToUserDefaults()
 
 String KPActionDataSource::legacyRecordFile(const String& uid)
 {
+    return legacyRecordFile(legacyActionsFolder(), uid);
+}
+
+// The folder is asked for once per walk over many records: finding it makes sure it exists.
+String KPActionDataSource::legacyRecordFile(const String& folder, const String& uid)
+{
     if (!isUsableUID(uid))
         return {};
-    return Paths::join(legacyActionsFolder(), format("%@.action", { uid }));
+    return Paths::join(folder, format("%@.action", { uid }));
 }
 
 void KPActionDataSource::migrateToUserDefaults()
@@ -255,9 +261,10 @@ void KPActionDataSource::migrateLegacyIndex()
         return;
     String error;
     FileSystem::removeItem(actionIndexFile(), &error);
+    String folder = legacyActionsFolder();
     for (const auto& uid : migrated) {
-        String file = legacyRecordFile(uid);
-        if (!file.isNull() && FileSystem::fileExists(file))
+        String file = legacyRecordFile(folder, uid);
+        if (!file.isNull())
             FileSystem::removeItem(file, &error);
     }
 }
@@ -298,8 +305,9 @@ bool KPActionDataSource::loadActionIndex(bool force)
 void KPActionDataSource::resetIndex()
 {
     RefPtr<Dictionary> legacyRecords;
+    String legacyFolder = legacyActionsFolder();
     std::error_code error;
-    for (std::filesystem::directory_iterator each(legacyActionsFolder().utf8(), error), end; !error && each != end;
+    for (std::filesystem::directory_iterator each(legacyFolder.utf8(), error), end; !error && each != end;
          each.increment(error)) {
         String name(each->path().filename().string());
         if (PathText::pathExtension(name) != "action")
@@ -311,6 +319,7 @@ void KPActionDataSource::resetIndex()
     {
         std::lock_guard legacyLock(m_legacyLock);
         m_legacyRecordUIDs = legacyRecords;
+        m_legacyFolder = legacyFolder;
     }
     m_actions = Array::create();
     m_actionsByUID = Dictionary::create();
@@ -550,13 +559,14 @@ RefPtr<KPActionBase> KPActionDataSource::loadAction(const String& uid)
 {
     // Which legacy record files exist is learnt once per index load: asking the file system for each
     // record would cost as much as reading the record.
-    bool hasLegacyFile = false;
+    String legacyFile;
     {
         std::lock_guard lock(m_legacyLock);
-        hasLegacyFile = m_legacyRecordUIDs && !uid.isNull() && m_legacyRecordUIDs->contains(uid);
+        if (m_legacyRecordUIDs && !uid.isNull() && m_legacyRecordUIDs->contains(uid))
+            legacyFile = legacyRecordFile(m_legacyFolder, uid);
     }
-    if (hasLegacyFile) {
-        if (auto fromFile = loadFirstActionFromFile(legacyRecordFile(uid)))
+    if (!legacyFile.isNull()) {
+        if (auto fromFile = loadFirstActionFromFile(legacyFile))
             return fromFile;
     }
     return loadActionFromUserDefaults(uid);
@@ -613,6 +623,11 @@ RefPtr<Array> KPActionDataSource::loadActionsFromData(const Data* data)
 
 void KPActionDataSource::removeStoredAction(const RefPtr<KPActionBase>& object)
 {
+    removeStoredAction(object, legacyActionsFolder());
+}
+
+void KPActionDataSource::removeStoredAction(const RefPtr<KPActionBase>& object, const String& legacyFolder)
+{
     if (!object)
         return;
     if (isUsableUID(object->uid())) {
@@ -623,14 +638,19 @@ void KPActionDataSource::removeStoredAction(const RefPtr<KPActionBase>& object)
                 context->removeAllAssets();
         }
     }
-    removeStoredActionByUID(object->uid());
+    removeStoredActionByUID(object->uid(), legacyFolder);
 }
 
 void KPActionDataSource::removeStoredActionByUID(const String& uid)
 {
+    removeStoredActionByUID(uid, legacyActionsFolder());
+}
+
+void KPActionDataSource::removeStoredActionByUID(const String& uid, const String& legacyFolder)
+{
     if (isEmptyText(uid))
         return;
-    String file = legacyRecordFile(uid);
+    String file = legacyRecordFile(legacyFolder, uid);
     if (!file.isNull() && FileSystem::fileExists(file)) {
         String error;
         if (!FileSystem::removeItem(file, &error))
@@ -1049,27 +1069,61 @@ void KPActionDataSource::removeAction(const RefPtr<KPActionBase>& object, const 
 
 void KPActionDataSource::removeAllActions()
 {
-    // Each removal clears the action's log; held here, the logs suite opens its database once, not per action.
+    // The index is emptied whole and written once: taking each entry out of its list would walk the
+    // lists and recount the slots once per action.
     auto logs = KPLogSupport::userDefaults();
     performEdit([&] {
-        auto topLevel = m_actions->copy();
-        for (const auto& element : *topLevel) {
+        // Children before their folder, the order single removals tell them in.
+        std::vector<RefPtr<KPActionEntry>> entries;
+        for (const auto& element : *m_actions) {
             auto entry = element.asRef<KPActionEntry>();
-            auto action = entry ? entry->action() : nullptr;
-            if (action)
-                removeAction(action, nullptr);
-            else if (entry) {
-                // A record that is gone still leaves its entry behind otherwise.
-                RefPtr<KPActionBase> placeholder;
-                if (entry->actionEntries())
-                    placeholder = make<KPActionFolder>();
-                else
-                    placeholder = make<KPActionBase>();
-                placeholder->initWithUid(entry->actionUID());
-                placeholder->setShortUID(entry->actionShortUID());
-                removeAction(placeholder, nullptr);
+            if (!entry)
+                continue;
+            if (auto children = entry->actionEntries()) {
+                for (const auto& child : *children) {
+                    if (auto childEntry = child.asRef<KPActionEntry>())
+                        entries.push_back(childEntry);
+                }
             }
+            entries.push_back(entry);
         }
+        std::vector<RefPtr<KPActionBase>> removed;
+        removed.reserve(entries.size());
+        String legacyFolder = legacyActionsFolder();
+        bool removedAll = false;
+        auto removeEach = [&] {
+            for (const auto& entry : entries) {
+                auto object = entry->action();
+                if (object) {
+                    removeStoredAction(object, legacyFolder);
+                } else {
+                    // A record that is gone is still told of, as what its entry says it was.
+                    if (entry->actionEntries())
+                        object = make<KPActionFolder>();
+                    else
+                        object = make<KPActionBase>();
+                    object->initWithUid(entry->actionUID());
+                    object->setShortUID(entry->actionShortUID());
+                    removeStoredActionByUID(entry->actionUID(), legacyFolder);
+                }
+                KPLogSupport::clearActionLog(entry->actionUID());
+                setNewAction(entry->actionUID(), false);
+                removed.push_back(std::move(object));
+            }
+            removedAll = true;
+        };
+        // One transaction of the logs suite for every log cleared; one that cannot start clears them singly.
+        if (!logs->performTransaction(removeEach) && !removedAll)
+            removeEach();
+        m_actions->removeAll();
+        m_actionsByUID->removeAll();
+        if (m_actionsByShortUID)
+            m_actionsByShortUID->removeAll();
+        clearTopLevelSlotMap();
+        calculateMaxSlotForEntry(nullptr);
+        storeActionIndexToUserDefaults();
+        for (auto& object : removed)
+            notify([object = std::move(object)](KPActionDataSource& store) { store.actionRemoved(object); });
     });
 }
 

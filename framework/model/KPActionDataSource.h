@@ -209,6 +209,9 @@ private:
     bool writeActionIndex();
     static Orvex::RefPtr<KPActionBase> loadFirstActionFromFile(const Orvex::String& path);
     static Orvex::String legacyRecordFile(const Orvex::String& uid);
+    static Orvex::String legacyRecordFile(const Orvex::String& folder, const Orvex::String& uid);
+    void removeStoredAction(const Orvex::RefPtr<KPActionBase>&, const Orvex::String& legacyFolder);
+    void removeStoredActionByUID(const Orvex::String& uid, const Orvex::String& legacyFolder);
     void importSampleEntry(
         const Orvex::RefPtr<KPActionEntry>&, const Orvex::String& folder, const KPActionBase* target);
 
@@ -230,8 +233,9 @@ private:
     Orvex::RefPtr<Orvex::Dictionary> m_actionsByShortUID;
     Orvex::RefPtr<Orvex::Dictionary> m_systemActionsByUID;
     Orvex::RefPtr<Orvex::Dictionary> m_newActionsByUID;
-    // The uids of the legacy record files found at the last index load.
+    // The uids of the legacy record files found at the last index load, and the folder they were in.
     Orvex::RefPtr<Orvex::Dictionary> m_legacyRecordUIDs;
+    Orvex::String m_legacyFolder;
     Orvex::RefPtr<Orvex::Set> m_families;
     std::vector<DelegateHold> m_delegates;
     std::optional<Orvex::Date> m_modificationDate;

@@ -628,9 +628,12 @@ void KPActionDataSource::removeTemporaryFiles()
 
 void KPActionDataSource::reloadImageValueHolders()
 {
-    // Reloaded outside the contexts' locks: a reload reads the images store.
-    for (const auto& holder : imageValueHolders())
-        holder->resetAndReload();
+    // Reloaded outside the contexts' locks: a reload reads the images store. A holder that decoded nothing
+    // has nothing stale to drop and decodes the new file when first asked.
+    for (const auto& holder : imageValueHolders()) {
+        if (holder->hasLoadedImage())
+            holder->resetAndReload();
+    }
 }
 
 std::vector<RefPtr<KPImageValueHolder>> KPActionDataSource::imageValueHolders()

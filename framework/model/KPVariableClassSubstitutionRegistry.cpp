@@ -66,10 +66,11 @@ RefPtr<KPVariableClass> entry(const RefPtr<Dictionary>& outer, const String& key
     return inner ? inner->get(variable).asRef<KPVariableClass>() : nullptr;
 }
 
-void removeKeysStartingWith(const RefPtr<Dictionary>& map, const String& prefix)
+// Answers whether any key was removed.
+bool removeKeysStartingWith(const RefPtr<Dictionary>& map, const String& prefix)
 {
     if (!map)
-        return;
+        return false;
     std::vector<Value> doomed;
     for (const auto& [key, value] : *map) {
         if (key.isString() && key.string().startsWith(prefix))
@@ -77,6 +78,7 @@ void removeKeysStartingWith(const RefPtr<Dictionary>& map, const String& prefix)
     }
     for (const auto& key : doomed)
         map->remove(key);
+    return !doomed.empty();
 }
 
 bool isAction(const Object& object)
@@ -244,13 +246,16 @@ void Registry::unRegisterSubstituteVariableClassForAction(const String& actionUI
 
 void Registry::forget(const String& actionUID)
 {
-    if (!actionUID.isEmpty()) {
-        if (m_actionSubstitution)
-            m_actionSubstitution->remove(actionUID);
-        removeKeysStartingWith(m_workflowSubstitution, actionUID);
-        removeKeysStartingWith(m_taskSubstitution, actionUID);
-    }
-    storeToUserDefaults();
+    if (actionUID.isEmpty())
+        return;
+    bool changed = m_actionSubstitution && m_actionSubstitution->contains(actionUID);
+    if (changed)
+        m_actionSubstitution->remove(actionUID);
+    changed |= removeKeysStartingWith(m_workflowSubstitution, actionUID);
+    changed |= removeKeysStartingWith(m_taskSubstitution, actionUID);
+    // Removing every action tells of each one: most had nothing here, and the map is written whole.
+    if (changed)
+        storeToUserDefaults();
 }
 
 void Registry::clear()

@@ -169,6 +169,13 @@ void KPBackupSupport::backup()
 
 std::vector<String> KPBackupSupport::exportAllActionsAndData(const String& folder)
 {
+    BackupFailures failures = exportAllButImages(folder);
+    appendFailures(failures, exportValueHolderImages(folder));
+    return failures;
+}
+
+std::vector<String> KPBackupSupport::exportAllButImages(const String& folder)
+{
     BackupFailures failures;
     String actions = Paths::join(folder, "Actions");
     String error;
@@ -180,7 +187,6 @@ std::vector<String> KPBackupSupport::exportAllActionsAndData(const String& folde
     appendFailures(failures, exportUserAppDirectory(actions));
     appendFailures(failures, exportUserAppIcons(folder));
     appendFailures(failures, exportActionIconsIcons(folder));
-    appendFailures(failures, exportValueHolderImages(folder));
     appendFailures(failures, exportActionUsageStatistics(folder));
     appendFailures(failures, exportSettings(folder));
     return failures;
@@ -499,7 +505,11 @@ bool KPBackupSupport::doRestore(const Step& step, String* error)
 {
     String documents = Paths::documentsFolder();
     String aside = KPActionDataSource::newTemporaryFolder(true);
-    BackupFailures failures = aside.isNull() ? BackupFailures { String("no room") } : exportAllActionsAndData(aside);
+    BackupFailures failures = aside.isNull() ? BackupFailures { String("no room") } : exportAllButImages(aside);
+    // The stored images are all replaced: set aside whole by a rename where the file system allows it,
+    // else linked or copied one by one.
+    if (failures.empty() && !KPImageValueHolder::moveAllAssetsTo(Paths::join(aside, FOLDER_IMAGES)))
+        failures = exportValueHolderImages(aside);
     if (!failures.empty()) {
         if (!aside.isNull())
             FileSystem::removeItem(aside);
@@ -524,15 +534,20 @@ bool KPBackupSupport::doRestore(const Step& step, String* error)
         Log::exception(exception);
         stepError = exception.reason();
     }
+    bool keepAside = false;
     if (!restored) {
         std::vector<String> moved;
         String putBackError;
-        if (!KPStagedRestore::moveLayout(aside, documents, {}, moved, &putBackError))
-            Log::write("Unable to put the actions back after a failed restore: %@", { putBackError });
+        // What could not be put back stays where it was set aside.
+        keepAside = !KPStagedRestore::moveLayout(aside, documents, {}, moved, &putBackError);
+        if (keepAside)
+            Log::write("Unable to put the actions back after a failed restore: %@; they are kept in \"%@\"",
+                { putBackError, aside });
     }
     KPActionDataSource::migrateToUserDefaults();
     importSettings(documents);
-    FileSystem::removeItem(aside);
+    if (!keepAside)
+        FileSystem::removeItem(aside);
     NotificationCenter::defaultCenter().post(NOTIFICATION_BACKUP_RESTORED);
     if (!restored && error)
         *error = stepError.isEmpty() ? String("The backup could not be put in place") : stepError;

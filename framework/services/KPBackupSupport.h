@@ -37,6 +37,8 @@ public:
 
     // The layout above, "Saved Data" aside; each answers the failures, one message each.
     static std::vector<Orvex::String> exportAllActionsAndData(const Orvex::String& folder);
+    // The same without the images held in variables.
+    static std::vector<Orvex::String> exportAllButImages(const Orvex::String& folder);
     static std::vector<Orvex::String> exportActions(const Orvex::String& actionsFolder);
     static std::vector<Orvex::String> exportSystemActionContext(const Orvex::String& actionsFolder);
     static std::vector<Orvex::String> exportFamilyActionContexts(const Orvex::String& actionsFolder);

@@ -13,6 +13,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "serialization/JSONReader.h"
+#include <filesystem>
 #include <set>
 
 using namespace Orvex;
@@ -84,6 +85,18 @@ std::vector<String> layoutFiles(const String& folder)
             files.push_back(Paths::join(stagedSavedDataFolder, entry));
     }
     return files;
+}
+
+// Whether the folder holds plain files only, so that moving it whole moves just the layout's files.
+bool holdsPlainFilesOnly(const String& folder)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator each(folder.utf8(), error);
+    for (std::filesystem::directory_iterator end; !error && each != end; each.increment(error)) {
+        if (!each->is_regular_file(error) || each->is_symlink(error))
+            return false;
+    }
+    return !error;
 }
 
 } // namespace
@@ -174,15 +187,31 @@ bool KPStagedRestore::checkLayout(const String& folder, size_t* actionCount, Str
 bool KPStagedRestore::moveLayout(
     const String& from, const String& to, const String& aside, std::vector<String>& moved, String* error)
 {
+    std::set<String> madeFolders;
+    auto makeFolder = [&](const String& folder) {
+        if (madeFolders.contains(folder))
+            return true;
+        if (!FileSystem::createDirectory(folder, error))
+            return false;
+        madeFolders.insert(folder);
+        return true;
+    };
+    // A folder the target lacks moves in one rename instead of file by file; the rename never replaces.
+    for (const char* name : layoutFlatFolders) {
+        String source = Paths::join(from, name);
+        String target = Paths::join(to, name);
+        if (FileSystem::isDirectory(source) && !FileSystem::fileExists(target) && holdsPlainFilesOnly(source)
+            && makeFolder(to) && FileSystem::moveItem(source, target))
+            moved.push_back(target);
+    }
     for (const auto& relative : layoutFiles(from)) {
         String source = Paths::join(from, relative);
         String target = Paths::join(to, relative);
-        if (!FileSystem::createDirectory(PathText::deletingLastPathComponent(target), error))
+        if (!makeFolder(PathText::deletingLastPathComponent(target)))
             return false;
         if (FileSystem::fileExists(target)) {
             String kept = Paths::join(aside, relative);
-            bool keptAside = !aside.isNull()
-                && FileSystem::createDirectory(PathText::deletingLastPathComponent(kept), error)
+            bool keptAside = !aside.isNull() && makeFolder(PathText::deletingLastPathComponent(kept))
                 && FileSystem::moveItem(target, kept, error);
             if (!keptAside && (!aside.isNull() || !FileSystem::removeItem(target, error)))
                 return false;

@@ -27,8 +27,8 @@ public:
     static bool checkLayout(const Orvex::String& folder, size_t* actionCount, Orvex::String* error);
 
     // Moves the layout's files from one folder into another, replacing files of the same names. Files it
-    // replaces go into `aside` under the same relative paths (when given); the paths it wrote are added
-    // to `moved`. Stops at the first failure.
+    // replaces go into `aside` under the same relative paths (when given); the paths it wrote (a whole
+    // folder where the target had none) are added to `moved`. Stops at the first failure.
     static bool moveLayout(const Orvex::String& from, const Orvex::String& to, const Orvex::String& aside,
         std::vector<Orvex::String>& moved, Orvex::String* error);
     // Undoes a move that failed half way: the moved files are deleted and the ones set aside put back.

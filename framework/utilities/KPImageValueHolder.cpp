@@ -20,6 +20,8 @@
 #include "utilities/UIImageExtended.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 
 using namespace Orvex;
@@ -625,6 +627,11 @@ void KPImageValueHolder::resetAndReload()
     value();
 }
 
+bool KPImageValueHolder::hasLoadedImage() const
+{
+    return !KPValueHolder::value().isNil();
+}
+
 void KPImageValueHolder::reset()
 {
     KPValueHolder::reset();
@@ -787,6 +794,15 @@ void KPImageValueHolder::removeAllAssets()
         entries.push_back(String(entry.path().string()));
     for (const auto& entry : entries)
         FileSystem::removeItem(entry);
+}
+
+bool KPImageValueHolder::moveAllAssetsTo(const String& path)
+{
+    String folder = imageFolder();
+    if (folder.isNull())
+        return false;
+    KPImageFolderLock lock(KPImageFolderLock::Mode::Exclusive);
+    return ::renameat2(AT_FDCWD, folder.utf8().c_str(), AT_FDCWD, path.utf8().c_str(), RENAME_NOREPLACE) == 0;
 }
 
 bool KPImageValueHolder::importAssetsFromFolder(const String& source)

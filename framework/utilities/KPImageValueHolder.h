@@ -88,6 +88,8 @@ public:
     void setImage(Orvex::RefPtr<Orvex::Image>);
     void clearCachedImage();
     void resetAndReload();
+    // Whether an image is decoded and held.
+    bool hasLoadedImage() const;
     void reset() override;
     void removeAssets() override;
 
@@ -112,6 +114,9 @@ public:
     static Orvex::RefPtr<Orvex::UserDefaults> userDefaults();
     // Deletes every entry of the images folder.
     static void removeAllAssets();
+    // Moves the images folder, whole, to that path, which must not exist yet; a fresh folder is made on
+    // next use. Answers NO, the folder left in place, where the file system cannot move it.
+    static bool moveAllAssetsTo(const Orvex::String& path);
     // Moves the image files directly in the folder (a restored backup's "Images") into the images folder,
     // replacing files of the same names; answers whether every file was moved.
     static bool importAssetsFromFolder(const Orvex::String& folder);

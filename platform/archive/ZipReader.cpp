@@ -3,13 +3,17 @@
 #include "archive/ZipCrypto.h"
 #include "archive/ZipEntryName.h"
 #include "fs/FileSystem.h"
+#include "loop/Thread.h"
 #include "runtime/Format.h"
 #include "text/UTF8.h"
 #include <cerrno>
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -26,6 +30,9 @@ constexpr uLong encryptedFlag = 0x1;
 constexpr uLong dataDescriptorFlag = 0x8;
 constexpr uLong readerUTF8NameFlag = 0x800;
 constexpr uLong unixArchiverHost = 3;
+constexpr size_t maximumExtractThreads = 4;
+// Fewer files than this per thread are not worth a thread.
+constexpr size_t filesPerExtractThread = 64;
 
 bool failReading(String* error, const String& message)
 {
@@ -77,21 +84,29 @@ private:
 
 } // namespace
 
-struct ZipReader::Archive {
+// One open handle on the archive with its buffers; each thread that reads entries has its own.
+struct ZipReader::Handle {
     unzFile file { nullptr };
+    std::vector<uint8_t> raw = std::vector<uint8_t>(readerChunkSize);
+    std::vector<uint8_t> plain = std::vector<uint8_t>(readerChunkSize);
+
+    Handle() = default;
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle()
+    {
+        if (file)
+            unzClose(file);
+    }
+};
+
+struct ZipReader::Archive {
+    Handle handle;
     struct Position {
         unz64_file_pos position;
         unz_file_info64 info;
     };
     std::vector<Position> positions;
-    std::vector<uint8_t> raw = std::vector<uint8_t>(readerChunkSize);
-    std::vector<uint8_t> plain = std::vector<uint8_t>(readerChunkSize);
-
-    ~Archive()
-    {
-        if (file)
-            unzClose(file);
-    }
 };
 
 ZipReader::ZipReader(String archivePath) : m_path(std::move(archivePath))
@@ -108,20 +123,19 @@ void ZipReader::setPassword(const String& password)
 bool ZipReader::open(String* error)
 {
     auto archive = std::make_unique<Archive>();
-    archive->file = unzOpen64(m_path.utf8().c_str());
-    if (!archive->file) {
+    unzFile file = archive->handle.file = unzOpen64(m_path.utf8().c_str());
+    if (!file) {
         if (!FileSystem::fileExists(m_path))
             return failReading(error, format("No archive at \"%@\"", { m_path }));
         return failReading(error, format("\"%@\" is not a ZIP archive", { m_path }));
     }
     std::vector<Entry> entries;
-    int status = unzGoToFirstFile(archive->file);
+    int status = unzGoToFirstFile(file);
     while (status == UNZ_OK) {
         Archive::Position position {};
         std::vector<char> name(65536);
-        if (unzGetCurrentFileInfo64(archive->file, &position.info, name.data(), name.size(), nullptr, 0, nullptr, 0)
-                != UNZ_OK
-            || unzGetFilePos64(archive->file, &position.position) != UNZ_OK)
+        if (unzGetCurrentFileInfo64(file, &position.info, name.data(), name.size(), nullptr, 0, nullptr, 0) != UNZ_OK
+            || unzGetFilePos64(file, &position.position) != UNZ_OK)
             return failReading(error, format("The directory of \"%@\" is damaged", { m_path }));
         Entry entry;
         entry.name = decodeEntryName(std::string(name.data(), position.info.size_filename), position.info.flag);
@@ -134,7 +148,7 @@ bool ZipReader::open(String* error)
         entry.isSymbolicLink = unixMode && S_ISLNK(mode);
         entries.push_back(std::move(entry));
         archive->positions.push_back(position);
-        status = unzGoToNextFile(archive->file);
+        status = unzGoToNextFile(file);
     }
     if (status != UNZ_END_OF_LIST_OF_FILE)
         return failReading(error, format("The directory of \"%@\" is damaged", { m_path }));
@@ -159,6 +173,12 @@ bool ZipReader::readEntry(size_t index, const std::function<bool(std::span<const
 {
     if (!m_archive || index >= m_entries.size())
         return failReading(error, format("No entry %d in \"%@\"", { static_cast<int64_t>(index), m_path }));
+    return readEntry(m_archive->handle, index, sink, error);
+}
+
+bool ZipReader::readEntry(
+    Handle& handle, size_t index, const std::function<bool(std::span<const uint8_t>)>& sink, String* error) const
+{
     const Entry& entry = m_entries[index];
     auto& position = m_archive->positions[index];
     const auto& info = position.info;
@@ -166,19 +186,19 @@ bool ZipReader::readEntry(size_t index, const std::function<bool(std::span<const
         return failReading(error, format("\"%@\" is compressed with an unsupported method", { entry.name }));
     if (entry.isEncrypted && m_password.empty())
         return failReading(error, format("\"%@\" is encrypted; a password is needed", { entry.name }));
-    if (unzGoToFilePos64(m_archive->file, &position.position) != UNZ_OK)
+    if (unzGoToFilePos64(handle.file, &position.position) != UNZ_OK)
         return failReading(error, format("The directory of \"%@\" is damaged", { m_path }));
     int method = 0;
     int level = 0;
-    if (unzOpenCurrentFile2(m_archive->file, &method, &level, 1) != UNZ_OK)
+    if (unzOpenCurrentFile2(handle.file, &method, &level, 1) != UNZ_OK)
         return failReading(error, format("Unable to read \"%@\"", { entry.name }));
     struct CurrentFile {
         unzFile file;
         ~CurrentFile() { unzCloseCurrentFile(file); }
-    } current { m_archive->file };
+    } current { handle.file };
 
     auto readRaw = [&](uint8_t* buffer, size_t length) -> int {
-        return unzReadCurrentFile(m_archive->file, buffer, static_cast<unsigned>(length));
+        return unzReadCurrentFile(handle.file, buffer, static_cast<unsigned>(length));
     };
     auto damaged = [&] { return failReading(error, format("\"%@\" is damaged in the archive", { entry.name })); };
 
@@ -215,8 +235,8 @@ bool ZipReader::readEntry(size_t index, const std::function<bool(std::span<const
         size += length;
         return size <= info.uncompressed_size && sink({ bytes, length });
     };
-    auto& raw = m_archive->raw;
-    auto& plain = m_archive->plain;
+    auto& raw = handle.raw;
+    auto& plain = handle.plain;
     auto deliverFailed = [&] {
         return size > info.uncompressed_size ? damaged()
                                              : failReading(error, format("Unable to write \"%@\"", { entry.name }));
@@ -295,6 +315,8 @@ bool ZipReader::extractTo(const String& destination, const Callbacks& callbacks,
 
     if (callbacks.willStart)
         callbacks.willStart(m_entries.size());
+    // Every folder is made and checked before the first file is written.
+    std::vector<FileJob> files;
     for (size_t index = 0; index < m_entries.size(); ++index) {
         const Entry& entry = m_entries[index];
         String relative = entry.name.replaceAll("\\", "/");
@@ -311,21 +333,81 @@ bool ZipReader::extractTo(const String& destination, const Callbacks& callbacks,
             folder = folder + "/" + components[depth];
         if (!makeFolder(folder))
             return false;
-        if (entry.isFolder)
-            continue;
-        String path = folder + "/" + components.back();
-        ZipOutputFile output(path);
-        if (!output)
-            return failReadingErrno(error, "write", path);
-        bool written = true;
-        if (!readEntry(
-                index, [&](std::span<const uint8_t> bytes) { return written = output.write(bytes); }, error))
-            return written ? false : failReadingErrno(error, "write", path);
-        if (!output.close())
-            return failReadingErrno(error, "write", path);
-        if (callbacks.didWriteFile)
-            callbacks.didWriteFile(path);
+        if (!entry.isFolder)
+            files.push_back({ index, folder + "/" + components.back() });
     }
+    return writeFiles(files, callbacks, error);
+}
+
+bool ZipReader::writeFile(Handle& handle, const FileJob& job, String* error) const
+{
+    ZipOutputFile output(job.path);
+    if (!output)
+        return failReadingErrno(error, "write", job.path);
+    bool written = true;
+    if (!readEntry(
+            handle, job.index, [&](std::span<const uint8_t> bytes) { return written = output.write(bytes); }, error))
+        return written ? false : failReadingErrno(error, "write", job.path);
+    if (!output.close())
+        return failReadingErrno(error, "write", job.path);
+    return true;
+}
+
+// Large archives are written by a few threads, each with its own handle on the archive. An archive that
+// names one file twice is written in order, so that the last entry wins as it would alone.
+bool ZipReader::writeFiles(const std::vector<FileJob>& files, const Callbacks& callbacks, String* error)
+{
+    std::set<String> paths;
+    bool repeats = false;
+    for (const auto& job : files)
+        repeats = repeats || !paths.insert(job.path).second;
+    size_t workers = std::min<size_t>({ maximumExtractThreads, std::max(1u, std::thread::hardware_concurrency()),
+        files.size() / filesPerExtractThread });
+    if (repeats || workers < 2) {
+        for (const auto& job : files) {
+            if (!writeFile(m_archive->handle, job, error))
+                return false;
+            if (callbacks.didWriteFile)
+                callbacks.didWriteFile(job.path);
+        }
+        return true;
+    }
+
+    std::atomic<size_t> next { 0 };
+    std::atomic<bool> failed { false };
+    std::mutex lock;
+    String firstError;
+    auto work = [&](Handle& handle) {
+        for (size_t position = next++; position < files.size() && !failed; position = next++) {
+            String jobError;
+            bool ok = writeFile(handle, files[position], &jobError);
+            std::lock_guard guard(lock);
+            if (!ok) {
+                if (!failed.exchange(true))
+                    firstError = jobError;
+                return;
+            }
+            if (callbacks.didWriteFile)
+                callbacks.didWriteFile(files[position].path);
+        }
+    };
+    std::vector<std::unique_ptr<Handle>> handles;
+    for (size_t worker = 1; worker < workers; ++worker) {
+        auto handle = std::make_unique<Handle>();
+        handle->file = unzOpen64(m_path.utf8().c_str());
+        if (handle->file)
+            handles.push_back(std::move(handle));
+    }
+    {
+        std::vector<std::unique_ptr<Thread>> threads;
+        for (auto& handle : handles)
+            threads.push_back(std::make_unique<Thread>("Unzip", [&work, &handle] { work(*handle); }));
+        work(m_archive->handle);
+        for (auto& thread : threads)
+            thread->join();
+    }
+    if (failed)
+        return failReading(error, firstError);
     return true;
 }
 

@@ -29,7 +29,8 @@ public:
     struct Callbacks {
         // Once, before the first entry, with the number of entries.
         std::function<void(size_t entryCount)> willStart;
-        // After each file was written, with its path.
+        // After each file was written, with its path; large archives are written by several threads, and
+        // the call comes from the one that wrote the file, one call at a time.
         std::function<void(const String& path)> didWriteFile;
     };
 
@@ -56,6 +57,15 @@ public:
 
 private:
     struct Archive;
+    struct Handle;
+    struct FileJob {
+        size_t index { 0 };
+        String path;
+    };
+    bool readEntry(Handle&, size_t index, const std::function<bool(std::span<const uint8_t>)>& sink, String* error) const;
+    bool writeFile(Handle&, const FileJob&, String* error) const;
+    bool writeFiles(const std::vector<FileJob>&, const Callbacks&, String* error);
+
     std::unique_ptr<Archive> m_archive;
     std::vector<Entry> m_entries;
     String m_path;

@@ -277,10 +277,15 @@ std::optional<std::vector<String>> subpathsOfDirectory(const String& path, Strin
 
 bool removeItem(const String& path, String* error)
 {
-    std::error_code code;
-    fs::path item(path.utf8());
-    if (!fs::exists(fs::symlink_status(item, code)))
+    std::string name = path.utf8();
+    struct stat info { };
+    if (::lstat(name.c_str(), &info) != 0)
         return fail(error, "remove", path, ENOENT);
+    // A file or link goes in one call: removals of many files are common and the tree walk costs more.
+    if (!S_ISDIR(info.st_mode))
+        return ::unlink(name.c_str()) == 0 || fail(error, "remove", path, errno);
+    std::error_code code;
+    fs::path item(name);
     fs::remove_all(item, code);
     if (code)
         return fail(error, "remove", path, code);

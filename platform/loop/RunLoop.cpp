@@ -89,6 +89,12 @@ RunLoop& RunLoop::current()
     return *currentRunLoop.loop;
 }
 
+void RunLoop::resetCurrent()
+{
+    if (auto loop = std::move(currentRunLoop.loop))
+        loop->shutDown();
+}
+
 bool RunLoop::isMainThread() { return CurrentProcess::isMainThread(); }
 
 bool RunLoop::isCurrent() const

@@ -29,6 +29,10 @@ public:
     static RunLoop& main();
     // The loop of the calling thread (the main loop on the main thread), made on first use.
     static RunLoop& current();
+    // Shuts the calling thread's loop down as the thread's end would (never the main loop): what is
+    // posted or scheduled on it is dropped, and current() makes a new one. For a thread kept to run
+    // one piece of work after another, so no piece finds what the last one left.
+    static void resetCurrent();
     static bool isMainThread();
     // Runs the function on the main thread and returns when it is done, passing on what it throws.
     // On the main thread the function runs at once. The main thread must be running its loop.

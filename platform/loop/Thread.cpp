@@ -1,6 +1,7 @@
 #include "loop/Thread.h"
 
 #include "core/RefCounted.h"
+#include "loop/CancelFlag.h"
 #include "runtime/Log.h"
 #include <atomic>
 #include <pthread.h>
@@ -21,6 +22,7 @@ namespace {
 
 thread_local String currentFullName;
 thread_local RefPtr<ThreadState> currentState;
+thread_local RefPtr<CancelFlag> currentWorkFlag;
 
 // The system keeps 15 bytes; cut at a character boundary so the name stays valid UTF-8.
 std::string systemName(const String& name)
@@ -105,7 +107,13 @@ void Thread::setCurrentName(const String& name)
 
 bool Thread::isCurrentCancelled()
 {
-    return currentState && currentState->isCancelled.load(std::memory_order_acquire);
+    return (currentState && currentState->isCancelled.load(std::memory_order_acquire))
+        || (currentWorkFlag && currentWorkFlag->isCancelled());
+}
+
+void Thread::setCurrentCancelFlag(RefPtr<CancelFlag> flag)
+{
+    currentWorkFlag = std::move(flag);
 }
 
 } // namespace Orvex

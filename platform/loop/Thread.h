@@ -7,12 +7,13 @@
 
 namespace Orvex {
 
+class CancelFlag;
 class ThreadState;
 
 // A named thread that runs one body. The full name is kept for logs and currentName(); the system
 // name, which Linux limits to 15 bytes, is the truncated form debuggers show. Cancelling only raises
 // a flag that the body checks (Thread::isCurrentCancelled()). Destroying the object cancels and
-// joins the thread.
+// joins the thread. A body that runs many pieces of work may give each a cancel flag of its own.
 class Thread {
 public:
     Thread(String name, std::function<void()> body);
@@ -30,8 +31,11 @@ public:
     // system name.
     static String currentName();
     static void setCurrentName(const String&);
-    // The cancel flag of the Thread running the caller; NO on threads not made by Thread.
+    // The cancel flag of the Thread running the caller, or of the piece of work it runs now; NO on
+    // threads not made by Thread and running no such piece.
     static bool isCurrentCancelled();
+    // The flag of the piece of work the calling thread runs from now on; null when it runs none.
+    static void setCurrentCancelFlag(RefPtr<CancelFlag>);
 
 private:
     RefPtr<ThreadState> m_state;

@@ -3,6 +3,7 @@
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/PropertyListDescription.h"
+#include <memory>
 
 namespace Orvex {
 
@@ -75,7 +76,6 @@ RefPtr<Dictionary> Dictionary::createWithDistinctKeysByMoving(std::span<Entry> e
     auto dictionary = createWithCapacity(entries.size(), isMutable);
     for (Entry& entry : entries)
         dictionary->m_entries.emplace_back(std::move(entry));
-    dictionary->rebuildIndex();
     return dictionary;
 }
 
@@ -87,25 +87,68 @@ static size_t slotCountFor(size_t entries)
     return slots;
 }
 
-int64_t Dictionary::findIndexed(const Value& key, size_t hash) const
-{
-    size_t mask = m_slots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        uint32_t slot = m_slots[i];
-        if (!slot)
-            return -1;
-        if (m_entries[slot - 1].first.isEqual(key))
-            return slot - 1;
+// Open addressing over entry positions (position + 1; 0 is an empty slot), a power of two at least twice
+// the entry count.
+class Dictionary::Index {
+public:
+    explicit Index(size_t entryCount)
+        : m_mask(slotCountFor(entryCount) - 1)
+        , m_slots(std::make_unique<uint32_t[]>(m_mask + 1))
+    {
     }
+
+    static std::unique_ptr<Index> build(const ElementVector<Entry>& entries)
+    {
+        auto index = std::make_unique<Index>(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            index->insert(i, entries[i].first.hash());
+        return index;
+    }
+
+    bool hasRoomFor(size_t entryCount) const { return entryCount * 2 <= m_mask + 1; }
+
+    int64_t find(const ElementVector<Entry>& entries, const Value& key, size_t hash) const
+    {
+        for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            uint32_t slot = m_slots[i];
+            if (!slot)
+                return -1;
+            if (entries[slot - 1].first.isEqual(key))
+                return slot - 1;
+        }
+    }
+
+    void insert(size_t entry, size_t hash)
+    {
+        size_t i = hash & m_mask;
+        while (m_slots[i])
+            i = (i + 1) & m_mask;
+        m_slots[i] = static_cast<uint32_t>(entry + 1);
+    }
+
+private:
+    size_t m_mask;
+    std::unique_ptr<uint32_t[]> m_slots;
+};
+
+Dictionary::~Dictionary() { dropIndex(); }
+
+const Dictionary::Index& Dictionary::index() const
+{
+    if (const Index* existing = m_index.load(std::memory_order_acquire))
+        return *existing;
+    auto made = Index::build(m_entries);
+    Index* expected = nullptr;
+    if (m_index.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
+        return *made.release();
+    return *expected;
 }
 
-void Dictionary::insertIntoIndex(size_t entry, size_t hash)
+void Dictionary::dropIndex()
 {
-    size_t mask = m_slots.size() - 1;
-    size_t i = hash & mask;
-    while (m_slots[i])
-        i = (i + 1) & mask;
-    m_slots[i] = static_cast<uint32_t>(entry + 1);
+    // Most dictionaries never had one: no locked exchange for them.
+    if (m_index.load(std::memory_order_relaxed))
+        std::unique_ptr<Index>(m_index.exchange(nullptr, std::memory_order_relaxed));
 }
 
 void Dictionary::mergeRepeatedKeys()
@@ -132,30 +175,30 @@ void Dictionary::mergeRepeatedKeys()
             }
         }
         m_entries.resize(kept);
-        m_slots.clear();
         return;
     }
-    m_slots.assign(slotCountFor(m_entries.size()), 0);
+    // The index over the entries kept so far finds the repeats, and then serves searches.
+    auto index = std::make_unique<Index>(m_entries.size());
     for (size_t i = 0; i < m_entries.size(); ++i) {
         size_t hash = m_entries[i].first.hash();
-        int64_t existing = findIndexed(m_entries[i].first, hash);
+        int64_t existing = index->find(m_entries, m_entries[i].first, hash);
         if (existing >= 0) {
             m_entries[existing].second = std::move(m_entries[i].second);
             continue;
         }
         size_t position = kept;
         keep(i);
-        insertIntoIndex(position, hash);
+        index->insert(position, hash);
     }
     m_entries.resize(kept);
-    if (kept <= indexThreshold)
-        m_slots.clear();
+    if (kept > indexThreshold)
+        m_index.store(index.release(), std::memory_order_release);
 }
 
 int64_t Dictionary::find(const Value& key) const
 {
-    if (!m_slots.empty())
-        return findIndexed(key, key.hash());
+    if (m_entries.size() > indexThreshold)
+        return index().find(m_entries, key, key.hash());
     for (size_t i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i].first.isEqual(key))
             return static_cast<int64_t>(i);
@@ -183,12 +226,13 @@ void Dictionary::set(const Value& key, Value value)
         return;
     }
     m_entries.emplace_back(key, std::move(value));
-    if (m_entries.size() <= indexThreshold)
-        return;
-    if (m_slots.empty() || m_entries.size() * 2 > m_slots.size())
-        rebuildIndex();
-    else
-        insertIntoIndex(m_entries.size() - 1, key.hash());
+    // A full index is made again, larger, by the next search.
+    if (Index* index = m_index.load(std::memory_order_relaxed)) {
+        if (index->hasRoomFor(m_entries.size()))
+            index->insert(m_entries.size() - 1, key.hash());
+        else
+            dropIndex();
+    }
 }
 
 void Dictionary::remove(const Value& key)
@@ -197,14 +241,13 @@ void Dictionary::remove(const Value& key)
     if (position < 0)
         return;
     m_entries.erase(m_entries.begin() + position);
-    if (!m_slots.empty())
-        rebuildIndex();
+    dropIndex();
 }
 
 void Dictionary::removeAll()
 {
     m_entries.clear();
-    m_slots.clear();
+    dropIndex();
 }
 
 void Dictionary::addEntries(const Dictionary& other)
@@ -213,17 +256,6 @@ void Dictionary::addEntries(const Dictionary& other)
         return;
     for (const auto& [key, value] : other.m_entries)
         set(key, value);
-}
-
-void Dictionary::rebuildIndex()
-{
-    if (m_entries.size() <= indexThreshold) {
-        m_slots.clear();
-        return;
-    }
-    m_slots.assign(slotCountFor(m_entries.size()), 0);
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        insertIntoIndex(i, m_entries[i].first.hash());
 }
 
 RefPtr<Array> Dictionary::allKeys() const
@@ -250,8 +282,6 @@ RefPtr<Dictionary> Dictionary::copyWithMutability(bool isMutable) const
 {
     auto result = createWithCapacity(m_entries.size(), isMutable);
     result->m_entries.assign(m_entries);
-    // The index is a copy too: the same entries at the same positions.
-    result->m_slots = m_slots;
     return result;
 }
 

@@ -10,7 +10,8 @@ namespace Orvex {
 
 // The platform's dictionary ("NSDictionary" / "NSMutableDictionary"), keeping its keys in insertion
 // order: stored records, queries and joins rely on "the dictionary's own key order". Small
-// dictionaries are searched in place; larger ones keep a hash index.
+// dictionaries are searched in place; larger ones keep a hash index, made by their first search so that
+// a dictionary that is only walked, copied or written never pays for it.
 class Dictionary final : public Object {
 public:
     using Entry = std::pair<Value, Value>;
@@ -62,24 +63,27 @@ public:
         , m_isMutable(isMutable)
     {
     }
+    ~Dictionary() override;
     // Pairs with the allocation of the object and its entries' space in one block.
     static void operator delete(void* memory) { ::operator delete(memory); }
 
 private:
+    class Index;
+
     Dictionary(bool isMutable, size_t capacity);
     static RefPtr<Dictionary> createWithCapacity(size_t capacity, bool isMutable);
     RefPtr<Dictionary> copyWithMutability(bool isMutable) const;
     static constexpr size_t indexThreshold = 8;
     int64_t find(const Value& key) const;
-    int64_t findIndexed(const Value& key, size_t hash) const;
-    void insertIntoIndex(size_t entry, size_t hash);
-    void rebuildIndex();
+    const Index& index() const;
+    void dropIndex();
     void mergeRepeatedKeys();
 
     ElementVector<Entry> m_entries;
-    // Open addressing over entry positions (position + 1; 0 is an empty slot), a power of two at least
-    // twice the entry count; empty while the dictionary is small enough to search in place.
-    std::vector<uint32_t> m_slots;
+    // Null until a dictionary over the threshold is first searched. Searches may run on several threads
+    // at once, so the first one publishes it atomically; changes drop or extend it, as only one thread
+    // changes a dictionary while nobody reads it.
+    mutable std::atomic<Index*> m_index { nullptr };
     bool m_isMutable;
 };
 

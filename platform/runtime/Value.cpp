@@ -81,13 +81,6 @@ Value Value::null()
     return value;
 }
 
-bool Value::isArray() const { return isObject() && m_payload.object->containerKind() == Object::ContainerKind::Array; }
-
-bool Value::isDictionary() const
-{
-    return isObject() && m_payload.object->containerKind() == Object::ContainerKind::Dictionary;
-}
-
 Array* Value::asArray() const { return isArray() ? static_cast<Array*>(m_payload.object) : nullptr; }
 
 Dictionary* Value::asDictionary() const { return isDictionary() ? static_cast<Dictionary*>(m_payload.object) : nullptr; }
@@ -300,10 +293,16 @@ size_t Value::hash() const
 
 static String dateDescription(double interval)
 {
+    // The calendar reaches about two billion years either way; beyond that, or for no number at all, the
+    // date is told by its interval (a cast or a failed conversion would make up a different text each time).
+    constexpr double calendarReach = 6.7e16;
     double unix = interval + Date::intervalBetween1970AndReferenceDate;
+    if (!(std::fabs(unix) < calendarReach))
+        return String::number(interval);
     time_t seconds = static_cast<time_t>(std::floor(unix));
-    struct tm parts;
-    gmtime_r(&seconds, &parts);
+    struct tm parts {};
+    if (!gmtime_r(&seconds, &parts))
+        return String::number(interval);
     char buffer[64];
     strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S +0000", &parts);
     return String(buffer);

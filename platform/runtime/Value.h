@@ -108,19 +108,14 @@ public:
     Value& operator=(Value&& other) noexcept
     {
         if (this != &other) {
-            if (m_type == Type::String || m_type == Type::Object)
-                release();
+            releaseIfCounted();
             m_type = other.m_type;
             m_payload = other.m_payload;
             other.m_type = Type::Nil;
         }
         return *this;
     }
-    ~Value()
-    {
-        if (m_type == Type::String || m_type == Type::Object)
-            release();
-    }
+    ~Value() { releaseIfCounted(); }
 
     static Value null();
 
@@ -135,8 +130,11 @@ public:
     bool isString() const { return m_type == Type::String; }
     bool isDate() const { return m_type == Type::Date; }
     bool isObject() const { return m_type == Type::Object; }
-    bool isArray() const;
-    bool isDictionary() const;
+    bool isArray() const { return isObject() && m_payload.object->containerKind() == Object::ContainerKind::Array; }
+    bool isDictionary() const
+    {
+        return isObject() && m_payload.object->containerKind() == Object::ContainerKind::Dictionary;
+    }
 
     // The platform's number accessors: any number converts, a text is read by its leading number,
     // anything else gives zero or NO.
@@ -196,6 +194,12 @@ public:
     const PropertyInfo* findProperty(const String& key) const;
 
 private:
+    // Static texts, most keys of a read document among them, hold no count: letting one go needs no call.
+    void releaseIfCounted()
+    {
+        if (m_type == Type::Object || (m_type == Type::String && !m_payload.string->isStatic()))
+            release();
+    }
     void release();
     void retain() const;
 

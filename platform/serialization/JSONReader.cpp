@@ -229,6 +229,8 @@ private:
         size_t base = m_entries.size();
         // Whether the keys so far are known to be distinct without comparing their texts.
         bool keysDistinct = true;
+        // A bit for each static key read so far, chosen by its address: a key whose bit is clear is new.
+        uint64_t keyBits = 0;
         skipWhitespace();
         if (m_cursor < m_end && *m_cursor == '}') {
             ++m_cursor;
@@ -240,10 +242,10 @@ private:
                     return failUnexpected();
                 if (*m_cursor != '"')
                     return fail(m_cursor, "Object key is not a string");
-                if (!parseString(key, true))
+                if (!parseKey(key, m_entries.size() - base))
                     return false;
                 if (keysDistinct)
-                    keysDistinct = m_textShared && isNewSharedKey(key, base);
+                    keysDistinct = m_textShared && isNewSharedKey(key, base, keyBits);
                 skipWhitespace();
                 if (m_cursor >= m_end)
                     return failUnexpected();
@@ -277,12 +279,17 @@ private:
 
     // Whether a static key differs from the open object's keys since `base`, all static texts too.
     // Large objects are left to the dictionary's own check.
-    bool isNewSharedKey(const Value& key, size_t base) const
+    bool isNewSharedKey(const Value& key, size_t base, uint64_t& keyBits) const
     {
         static constexpr size_t maximumCompared = 16;
         if (m_entries.size() - base >= maximumCompared)
             return false;
         const char16_t* units = key.stringView().data();
+        uint64_t bit = uint64_t(1) << ((reinterpret_cast<uintptr_t>(units) * 0x9E3779B97F4A7C15ull) >> 58);
+        bool seenBit = keyBits & bit;
+        keyBits |= bit;
+        if (!seenBit)
+            return true;
         for (size_t i = base; i < m_entries.size(); ++i) {
             if (m_entries[i].first.stringView().data() == units)
                 return false;
@@ -290,11 +297,40 @@ private:
         return true;
     }
 
+    // Records of one kind repeat their keys in the same order, so the key at a position of an object
+    // is most often the one read at that position and depth before: when the bytes are the same, so
+    // is its static text, found without hashing or searching the table.
+    bool parseKey(Value& out, size_t position)
+    {
+        static constexpr size_t hintedDepths = 16;
+        static constexpr size_t hintedPositions = 16;
+        if (m_depth > hintedDepths || position >= hintedPositions)
+            return parseString(out, true);
+        if (m_keyHints.empty())
+            m_keyHints.resize(hintedDepths * hintedPositions);
+        KeyHint& hint = m_keyHints[(m_depth - 1) * hintedPositions + position];
+        const char* start = m_cursor + 1;
+        if (hint.text && static_cast<size_t>(m_end - start) > hint.bytes.size() && start[hint.bytes.size()] == '"'
+            && !std::memcmp(start, hint.bytes.data(), hint.bytes.size())) {
+            out = Value(String::fromImpl(hint.text));
+            m_cursor = start + hint.bytes.size() + 1;
+            m_textShared = true;
+            return true;
+        }
+        if (!parseString(out, true))
+            return false;
+        // Only a key without escapes or non-ASCII bytes: for those, equal bytes mean an equal text.
+        if (m_textShared && m_lastStringWasPlain)
+            hint = { std::string_view(start, m_cursor - 1 - start), out.string().impl() };
+        return true;
+    }
+
     bool parseString(Value& out, bool isKey = false)
     {
         const char* start = ++m_cursor;
         const char* p = skipPlainStringBytes(start, m_end);
-        if (p < m_end && *p == '"') {
+        m_lastStringWasPlain = p < m_end && *p == '"';
+        if (m_lastStringWasPlain) {
             std::string_view bytes(start, p - start);
             m_cursor = p + 1;
             if (bytes.size() <= StringTable::maximumLength) {
@@ -540,6 +576,14 @@ private:
     std::u16string m_scratch;
     // Whether the last string read is the one static text for its bytes.
     bool m_textShared { false };
+    // Whether it was plain ASCII, without escapes.
+    bool m_lastStringWasPlain { false };
+    // A static key read before and its bytes in the input, by depth and position in its object.
+    struct KeyHint {
+        std::string_view bytes;
+        StringImpl* text { nullptr };
+    };
+    std::vector<KeyHint> m_keyHints;
 };
 
 } // namespace

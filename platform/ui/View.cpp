@@ -126,6 +126,16 @@ void View::removeFromSuperview()
     if (!superview)
         return;
     RefPtr<View> protect(this);
+    // The first responder leaving the window ends its editing while it is still in place, so that what
+    // was typed into it is reported; the window would otherwise keep a responder nobody can resign.
+    if (RefPtr<Window> window = this->window()) {
+        if (RefPtr<View> responder = window->firstResponder(); responder && responder->isDescendantOfView(*this)) {
+            window->makeFirstResponder(nullptr);
+            superview = m_superview.strongRef();
+            if (!superview)
+                return;
+        }
+    }
     m_superview.clear();
     auto& siblings = superview->m_subviews;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());

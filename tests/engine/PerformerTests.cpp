@@ -36,6 +36,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <pthread.h>
+#include <thread>
 
 using namespace Orvex;
 
@@ -262,6 +264,17 @@ protected:
     Journal m_journal;
 };
 
+size_t currentStackSize()
+{
+    pthread_attr_t attributes;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        pthread_attr_getstacksize(&attributes, &size);
+        pthread_attr_destroy(&attributes);
+    }
+    return size;
+}
+
 std::vector<String> actionUIDs(KPActionPerformerQueue& queue)
 {
     std::vector<String> uids;
@@ -376,6 +389,58 @@ TEST_F(Performer, RunEndsWithTheLoopsResultAndTellsDelegatesInOrder)
         EXPECT_FALSE(m_performer->queue().performInProgress());
     }
     m_performer->removeDelegate(listed.get());
+}
+
+// Runs share one kept thread, yet each starts as on a thread of its own: the thread's name and
+// stack, no cancel meant for the run before, nothing the run before left on the thread's run loop.
+TEST_F(Performer, EachRunStartsCleanOnTheKeptRunThread)
+{
+    struct Seen {
+        std::thread::id thread;
+        String name;
+        size_t stackSize { 0 };
+        bool cancelled { false };
+    };
+    auto look = [](Seen& seen) {
+        seen.thread = std::this_thread::get_id();
+        seen.name = Thread::currentName();
+        seen.cancelled = Thread::isCurrentCancelled();
+        seen.stackSize = currentStackSize();
+    };
+    Seen first;
+    Seen second;
+    std::atomic<bool> leftoverRan { false };
+    auto spoil = PerformerProbe::create("spoil", 0, [&](KPRuntimeActionContext&) {
+        look(first);
+        RunLoop::current().post([&] { leftoverRan = true; });
+        Thread::setCurrentName("renamed by a task");
+        m_performer->cancelPerformingAction();
+        return 0;
+    });
+    auto own = run(makeAction(uidA, { spoil, PerformerProbe::create("after the cancel") }));
+    EXPECT_EQ(own->result(), 0);
+    auto lines = m_journal.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), String("own task after the cancel")), 0);
+
+    auto check = PerformerProbe::create("check", 0, [&](KPRuntimeActionContext&) {
+        look(second);
+        RunLoop::current().runOnce();
+        return 0;
+    });
+    own = run(makeAction(uidB, { check, PerformerProbe::create("last") }));
+    EXPECT_EQ(own->result(), 0);
+    lines = m_journal.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), String("own task last")), 1);
+    EXPECT_EQ(second.thread, first.thread);
+    EXPECT_EQ(first.name, String("orvex.ActionPerformer"));
+    EXPECT_EQ(second.name, String("orvex.ActionPerformer"));
+    EXPECT_FALSE(first.cancelled);
+    EXPECT_FALSE(second.cancelled);
+    EXPECT_FALSE(leftoverRan.load());
+    size_t plainStackSize = 0;
+    std::thread([&] { plainStackSize = currentStackSize(); }).join();
+    EXPECT_EQ(first.stackSize, plainStackSize);
+    EXPECT_EQ(second.stackSize, plainStackSize);
 }
 
 TEST_F(Performer, ReservedNamesFromOutsideAreDroppedAndTheTemporaryFolderComesFromAUUID)
@@ -500,6 +565,41 @@ TEST_F(Performer, RunLogLinesInTheirFormsWithArgumentValuesLeftOut)
     KPLogSupport::clearActionLog(uidA);
     run(action);
     EXPECT_TRUE(KPLogSupport::actionLogContents(uidA).isEmpty());
+}
+
+// Errors a task records, or assigns to "$errors" by name, follow its line once; errors that came with
+// the run's arguments are dropped before the first task.
+TEST_F(Performer, RecordedErrorsFollowTheLineOfTheTaskThatRecordedThem)
+{
+    auto probe = [](const char* title, std::function<void(KPRuntimeActionContext&)> step) {
+        auto task = PerformerProbe::create(title, 0, [step](KPRuntimeActionContext& context) {
+            step(context);
+            return 0;
+        });
+        task->setPostLog("after");
+        return task;
+    };
+    auto action = makeAction(uidA, {
+        probe("records", [](KPRuntimeActionContext& context) {
+            context.logError("first problem");
+            context.logError("second problem");
+        }),
+        probe("quiet", [](KPRuntimeActionContext&) { }),
+        probe("assigns", [](KPRuntimeActionContext& context) {
+            context.setValueForVariable(String("$errors"), Value(Array::create({ Value("set by name") })));
+        }),
+        probe("quiet again", [](KPRuntimeActionContext&) { }),
+    });
+    action->setEnableLog(true);
+    auto own = run(action, Dictionary::create({ { String("$errors"), Value(Array::create({ Value("from outside") })) } }));
+    EXPECT_EQ(own->result(), 0);
+    std::vector<String> performed;
+    for (const auto& line : KPLogSupport::actionLogContents(uidA).split("PERFORM < ")) {
+        if (line.startsWith("["))
+            performed.push_back(line.split("\nFINISH").front());
+    }
+    EXPECT_EQ(performed, (std::vector<String> { "[records] after\nfirst problem,\nsecond problem\n", "[quiet] after\n",
+                             "[assigns] after\nset by name\n", "[quiet again] after" }));
 }
 
 TEST_F(Performer, ALogKeepsItsNewestWholeLinesAndGoesWithItsAction)

@@ -2,6 +2,7 @@
 #include "engine/KPWorkerTaskExecutor.h"
 #include "loop/RunLoop.h"
 #include "runtime/Exception.h"
+#include "runtime/WeakPtr.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 
@@ -107,6 +108,30 @@ TEST(WorkerTask, BlocksAndDisplaySetEarlierStay)
     ASSERT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(), [&] { return completed; }));
     EXPECT_EQ(job->progress(), display);
     EXPECT_EQ(display->state(), KPProgressDisplay::State::Done);
+}
+
+// An owner that keeps its job and whose blocks keep the owner, as a screen's do: once the outcome was
+// delivered, nothing of the job holds the owner any more.
+TEST(WorkerTask, TheBlocksLetTheOwnerGoOnceTheOutcomeWasDelivered)
+{
+    struct Owner final : Object {
+        RefPtr<ScriptedJob> job;
+        bool heard { false };
+    };
+    for (int32_t result : { KPWorkerTask::resultSuccess, KPWorkerTask::resultError }) {
+        SCOPED_TRACE(result);
+        auto owner = make<Owner>();
+        WeakPtr<Object> weakOwner(owner.get());
+        owner->job = make<ScriptedJob>([result](KPWorkerTask& job) { job.setResult(result); });
+        KPWorkerTaskExecutor::workerTaskExecutor()->executeTask(
+            owner->job, [owner](KPWorkerTask&) { owner->heard = true; }, [owner](KPWorkerTask&, const URLError&) { owner->heard = true; });
+        ASSERT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(), [&] { return owner->heard && owner->job->cleanups.load() == 1; }));
+        owner = nullptr;
+        EXPECT_TRUE(OrvexTest::waitUntil([&] {
+            RunLoop::main().runOnce();
+            return !weakOwner.strongRef();
+        }));
+    }
 }
 
 } // namespace

@@ -52,6 +52,22 @@ TEST_F(FormFaults, RowTagsStayUniqueInSectionsOfMoreThanAHundredRows)
     EXPECT_TRUE(row<KPDynamicFormEditor_Text>("long100").textField().isFirstResponder());
 }
 
+// The row being edited scrolls away and its cell goes back to the table for other rows: what was typed
+// in it is still what the form gets.
+TEST_F(FormFaults, TextTypedInARowThatScrollsAwayIsSaved)
+{
+    present(formOf({ manyRows("Long", "long", 60) }));
+    auto& field = row<KPDynamicFormEditor_Text>("long0").textField();
+    ASSERT_TRUE(field.becomeFirstResponder());
+    field.insertText("typed");
+    row<KPDynamicFormEditor_Text>("long59");
+    row<KPDynamicFormEditor_Text>("long30");
+    editor->doSave();
+    ASSERT_TRUE(runUntil([&] { return delegate->success.has_value(); }));
+    EXPECT_EQ(formValue("long0"), Value("typed"));
+    EXPECT_TRUE(formValue("long30").isNil());
+}
+
 TEST_F(FormFaults, FocusingARowFarBelowScrollsToItAndFocusesIt)
 {
     present(formOf({ manyRows("Long", "long", 200) }));

@@ -248,3 +248,39 @@ TEST_F(FormRows, AnEmbeddedListOfAChoiceEditorIsReadOnlyAndListsTheChoices)
     EXPECT_TRUE(listRow.addButton().isHidden());
     EXPECT_EQ(listRow.shownItems(), (std::vector<String> { "One", "Two" }));
 }
+
+// A stored value of another kind than the row shows (a record from an older version, a value a task put
+// there): the row shows it without harm, and saving without touching it gives the value back as it was.
+TEST_F(FormRows, AStoredValueOfAnotherKindIsShownAndGoesBackUntouched)
+{
+    const Value odd[] = { Value("not a number"), Value(1e300), Value(-1e300), Value(Array::create({ "a", "b" })),
+        Value(Dictionary::create({ { "k", "v" } })), Value(Date(1e18)) };
+    for (const Value& stored : odd) {
+        SCOPED_TRACE(stored.description().utf8());
+        auto shown = form({ group("", {
+                                          text("text", "Text"),
+                                          property("count", "Count", KPPropertyEditor_Stepper::stepperWithMinValue(0, 10, 0.5, "%0.2f"),
+                                              &Classes::NSNumber()),
+                                          property("flag", "Flag", KPPropertyEditor_Boolean::booleanWithInvertValue(false), &Classes::NSNumber()),
+                                          property("when", "When", KPPropertyEditor_Date::dateWithDatePickerMode(1), nullptr),
+                                          property("timer", "Timer", KPPropertyEditor_Date::dateWithDatePickerMode(3), nullptr),
+                                          property("colour", "Colour", colours(1), &Classes::NSString()),
+                                      }) });
+        for (const char* key : { "text", "count", "flag", "when", "timer", "colour" })
+            Value(shown).setValueForKey(stored, key);
+        present(shown);
+        for (const char* key : { "when", "timer" }) {
+            auto path = pathOf(key);
+            ASSERT_TRUE(path);
+            editor->setCellExpanded(*path, true);
+        }
+        drain();
+        layout();
+        editor->doSave();
+        ASSERT_TRUE(runUntil([&] { return delegate->success.has_value(); }));
+        // A text row holds text: it gives the value back as its text.
+        EXPECT_EQ(formValue("text"), Value(stored.description()));
+        for (const char* key : { "count", "flag", "when", "timer", "colour" })
+            EXPECT_TRUE(formValue(key).isEqual(stored)) << key;
+    }
+}

@@ -157,6 +157,25 @@ TEST(JSON, RepeatedKeysMergeHoweverTheirTextIsWritten)
     }
 }
 
+TEST(JSON, KeysInTheSamePlaceOfSuccessiveRecordsReadAsWritten)
+{
+    // The reader expects a record's keys to repeat the previous record's; each of these differs.
+    Value value = readJSON(
+        R"([{"ab":1},{"a":2},{"abc":3},{"ab\u0063":4},{"a\"":5},{"a\u0062":6},{"ab":7},{"x":{"ab":8}}])");
+    auto* records = value.asArray();
+    ASSERT_TRUE(records);
+    const char* keys[] = { "ab", "a", "abc", "abc", "a\"", "ab", "ab", "x" };
+    ASSERT_EQ(records->count(), std::size(keys));
+    for (size_t i = 0; i < records->count(); ++i) {
+        SCOPED_TRACE(i);
+        auto* record = records->at(i).asDictionary();
+        ASSERT_TRUE(record);
+        ASSERT_EQ(record->count(), 1u);
+        EXPECT_EQ(record->entries()[0].first, Value(keys[i]));
+    }
+    EXPECT_EQ(records->last().asDictionary()->get("x").asDictionary()->get("ab"), Value(int32_t(8)));
+}
+
 TEST(JSON, ManyShortTextsReadBackRight)
 {
     // More distinct short texts than the reader shares, each repeated, as keys and as values.

@@ -8,6 +8,8 @@
 #include "runtime/StringTable.h"
 #include "runtime/WeakPtr.h"
 #include "support/TestSupport.h"
+#include <atomic>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>
@@ -99,6 +101,12 @@ TEST(ValueModel, Descriptions)
     EXPECT_EQ(Value().description(), "(null)");
     EXPECT_EQ(Value::null().description(), "<null>");
     EXPECT_EQ(Value(Date(0)).description(), "2001-01-01 00:00:00 +0000");
+    // Dates beyond the calendar's reach, or no number at all, read as their interval, the same each time.
+    for (double interval : { 1e18, -1e300, std::nan("") }) {
+        String first = Value(Date(interval)).description();
+        EXPECT_EQ(first, String::number(interval));
+        EXPECT_EQ(Value(Date(interval)).description(), first);
+    }
     auto array = Array::create({ "a", "b c", int32_t(1) });
     EXPECT_EQ(Value(array).description(), "(\n    a,\n    \"b c\",\n    1\n)");
     auto dictionary = Dictionary::create({ { "k", "v" }, { "list", Array::create({ "x" }) } });
@@ -122,6 +130,29 @@ TEST(ValueModel, DictionaryKeepsInsertionOrderAndIndexesLargeOnes)
     EXPECT_TRUE(Value(copy).isEqual(Value(dictionary)));
     EXPECT_EQ(copy->className(), "NSDictionary");
     EXPECT_EQ(dictionary->className(), "NSMutableDictionary");
+}
+
+TEST(ValueModel, LargeDictionarySearchedFirstOnSeveralThreadsAtOnce)
+{
+    // The first search of a large dictionary makes its index; threads that search together share one.
+    for (int round = 0; round < 20; ++round) {
+        std::vector<Dictionary::Entry> entries;
+        for (int i = 0; i < 64; ++i)
+            entries.emplace_back(String::number(int64_t(i)), int32_t(i));
+        auto dictionary = Dictionary::createWithDistinctKeys(entries, false);
+        std::atomic<int> found { 0 };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&] {
+                for (int i = 0; i < 64; ++i)
+                    found += dictionary->get(String::number(int64_t(i))) == Value(int32_t(i));
+                found += dictionary->get("absent").isNil();
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        ASSERT_EQ(found.load(), 4 * 65);
+    }
 }
 
 TEST(ValueModel, ClassRegistryAndKindTests)

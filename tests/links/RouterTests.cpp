@@ -6,6 +6,7 @@
 #include "fs/FileSystem.h"
 #include "model/KPActionFolder.h"
 #include "model/KPSettings.h"
+#include "notify/NotificationCenter.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Data.h"
 #include "services/KPAccount.h"
@@ -339,6 +340,10 @@ TEST_F(Router, LinksThatNameNoActionReachTheAccountWaitingForThem)
     account->setId("signin-test");
     auto manager = KPCustomAccountManager::customInstance();
     manager->addAccount(account);
+    // A link an account takes is not one the router turned down.
+    std::vector<String> refused;
+    auto observer = NotificationCenter::defaultCenter().addObserver(KPActionPerformer::linkRefusedNotification,
+        [&refused](const Notification& note) { refused.push_back(note.userInfo()->get("reason").string()); });
     route("orvex://signin-answer?code=1");
     route("https://example.org/signin-answer?code=2");
     // An action link is the action's, whatever an account would make of it.
@@ -346,4 +351,7 @@ TEST_F(Router, LinksThatNameNoActionReachTheAccountWaitingForThem)
     manager->removeAccount(account);
     EXPECT_EQ(account->answers, (std::vector<String> { "orvex://signin-answer?code=1", "https://example.org/signin-answer?code=2" }));
     EXPECT_EQ(onlyRun().first, lampUID);
+    EXPECT_TRUE(refused.empty());
+    route("orvex://signin-answer?code=4");
+    EXPECT_EQ(refused, (std::vector<String> { "there is no action 'signin-answer'" }));
 }

@@ -12,12 +12,14 @@
 #include "model/KPAction.h"
 #include "model/KPActionIcon.h"
 #include "model/KPSettings.h"
+#include "runtime/WeakPtr.h"
 #include "ui/ActivityIndicatorView.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/UITestSupport.h"
 #include "ui/Window.h"
+#include <atomic>
 #include <thread>
 
 using namespace Orvex;
@@ -128,6 +130,39 @@ TEST_F(ProgressDisplayTest, AnOverlayHiddenWithinItsGraceTimeIsNeverSeen)
     EXPECT_TRUE(overlays().empty());
 }
 
+// The display follows only its newest overlay: one it stops following while still wanted would stay up
+// for good, catching every touch. One that shows an outcome runs its course.
+TEST_F(ProgressDisplayTest, ANewOverlayTakesTheLastOneDownUnlessItShowsItsOutcome)
+{
+    auto display = KPProgress::progressWithUserInterfaceStyle(0);
+    display->show();
+    later(1.5);
+    display->show();
+    later(1.5);
+    display->hide();
+    later(2);
+    EXPECT_FALSE(anyVisible());
+    EXPECT_TRUE(overlays().empty());
+
+    display->show();
+    display->done();
+    display->show();
+    later(0.5);
+    ASSERT_EQ(overlays().size(), 2u);
+    EXPECT_EQ(overlays()[0]->label().text(), String("Done"));
+    EXPECT_FALSE(overlays()[0]->isHidden());
+    display->hide();
+    later(1);
+    EXPECT_TRUE(overlays().empty());
+
+    // A popup after a show is a new overlay too.
+    display->show();
+    later(1.5);
+    display->popup("Saved", "");
+    later(1.5);
+    EXPECT_FALSE(anyVisible());
+}
+
 TEST_F(ProgressDisplayTest, DoneAndFailedShowTheirMarkAtOnceForTheirTime)
 {
     struct Case {
@@ -180,6 +215,19 @@ TEST_F(ProgressDisplayTest, TheInstalledScreenDisplayShowsWhatItIsToldOnTheOverl
     EXPECT_EQ(overlays()[0]->label().text(), String("Failed"));
     later(0.75);
     EXPECT_FALSE(anyVisible());
+
+    // Texts given before `show`, as the performer's waiting warning gives them, are on the new overlay.
+    RefPtr<KPProgressDisplay> warning = make<KPScreenProgressDisplay>(KPProgress::progressWithUserInterfaceStyle(0));
+    warning->setTitle("Sum of Squares");
+    warning->setSubTitle("Waiting for background action...");
+    warning->show();
+    later(1);
+    ASSERT_EQ(overlays().size(), 1u);
+    EXPECT_FALSE(overlays()[0]->isHidden());
+    EXPECT_EQ(overlays()[0]->label().text(), String("Sum of Squares"));
+    EXPECT_EQ(overlays()[0]->detailsLabel().text(), String("Waiting for background action..."));
+    warning->hide();
+    drain();
 }
 
 TEST_F(ProgressDisplayTest, PopupsShowAtOnceAndMessagesCallBackOnceAsTheyHide)
@@ -278,6 +326,29 @@ TEST_F(ProgressDisplayTest, AnInlaidHostGetsASpinnerInsteadOfAnOverlay)
     EXPECT_EQ(host->calls, (std::vector<std::string> { "set", "clear", "clear" }));
 }
 
+// A screen changes the host while a run thread shows and hides (the sanitizer run watches the host).
+TEST_F(ProgressDisplayTest, TheHostMayChangeWhileARunThreadShowsAndHides)
+{
+    auto display = KPProgress::progressWithUserInterfaceStyle(0);
+    auto host = make<RecordingHost>();
+    std::atomic<bool> stop { false };
+    std::thread run([&] {
+        while (!stop) {
+            display->show();
+            display->hide();
+        }
+    });
+    for (int turn = 0; turn < 200; ++turn)
+        display->setInlaidViewHost(turn % 2 ? RefPtr<Object>() : RefPtr<Object>(host));
+    stop = true;
+    run.join();
+    display->setInlaidViewHost(nullptr);
+    display->hide();
+    later(2);
+    EXPECT_FALSE(host->inlaidView());
+    EXPECT_FALSE(anyVisible());
+}
+
 TEST_F(ProgressDisplayTest, TaskDisplayOffersCancelOnlyForCancellableTasksAndPassesTapsOn)
 {
     KPSettings::getInstance().setFeedbackMode(1);
@@ -359,6 +430,78 @@ TEST_F(ProgressDisplayTest, TasksHaveADisplayOnlyWhereOneCanBeShown)
             EXPECT_EQ(display->task(), task);
         task->cleanupAfterPerform();
         drain();
+    }
+}
+
+// A task that fails or throws between `show` and `hide` leaves its overlay up; the end of its perform takes
+// it down (it would catch every touch for good), but lets an outcome it showed run its course.
+TEST_F(ProgressDisplayTest, TheEndOfAPerformTakesDownWhatTheTaskLeftUp)
+{
+    struct Case {
+        const char* name;
+        double shownFor;
+        bool done;
+        bool visibleAfterCleanup;
+    };
+    const Case cases[] = {
+        { "left up", 1.5, false, false },
+        { "still in its grace time", 0.5, false, false },
+        { "showing its outcome", 1.5, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = make<CountingTask>(true);
+        task->setRuntimeContext(make<KPRuntimeActionContext>());
+        RefPtr<KPTaskProgress> display = task->progress();
+        ASSERT_TRUE(display);
+        int polled = 0;
+        std::thread([&] {
+            display->show();
+            display->startProgressUpdateTimer([&] { ++polled; });
+        }).join();
+        later(c.shownFor);
+        if (c.done)
+            display->done();
+        RefPtr<ProgressOverlay> overlay = display->progressHUD();
+        ASSERT_TRUE(overlay);
+        std::thread([&] { task->cleanupAfterPerform(); }).join();
+        display = nullptr;
+        drain();
+        EXPECT_EQ(!overlay->isHidden(), c.visibleAfterCleanup);
+        int polledBefore = polled;
+        later(2);
+        EXPECT_TRUE(overlay->isHidden());
+        EXPECT_FALSE(overlay->superview());
+        EXPECT_EQ(polled, polledBefore);
+    }
+}
+
+// A task that reports through the adapter and ends at once: its perform is over before the main loop
+// carries out what it asked, which must neither bring up an overlay nobody takes down nor give the
+// finished task a display that holds it for good.
+TEST_F(ProgressDisplayTest, TaskAdapterCallsJustBeforeThePerformEndsLeaveNothingBehind)
+{
+    using Call = void (KPTaskProgressImpl::*)();
+    const std::pair<const char*, std::vector<Call>> cases[] = {
+        { "show", { &KPTaskProgressImpl::show } },
+        { "show with progress", { &KPTaskProgressImpl::showWithProgress } },
+        { "show and hide", { &KPTaskProgressImpl::show, &KPTaskProgressImpl::hide } },
+    };
+    for (const auto& [name, calls] : cases) {
+        SCOPED_TRACE(name);
+        auto task = make<CountingTask>(false);
+        task->setRuntimeContext(make<KPRuntimeActionContext>());
+        WeakPtr<KPTask> weakTask(task.get());
+        std::thread([&] {
+            auto adapter = KPTaskProgressImpl::progressWithTask(task);
+            for (Call call : calls)
+                (adapter.get()->*call)();
+            task->cleanupAfterPerform();
+        }).join();
+        task = nullptr;
+        later(2);
+        EXPECT_FALSE(anyVisible());
+        EXPECT_FALSE(weakTask.strongRef());
     }
 }
 

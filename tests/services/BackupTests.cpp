@@ -21,6 +21,7 @@
 #include "notify/NotificationCenter.h"
 #include "runtime/Data.h"
 #include "services/KPBackupSupport.h"
+#include "services/KPStagedRestore.h"
 #include "ServicesTestSupport.h"
 #include "support/TestSupport.h"
 #include "ui/AlertController.h"
@@ -343,6 +344,33 @@ TEST_F(BackupTest, AFailedSwapPutsTheFormerStateBack)
     ASSERT_TRUE(photo && photo->image());
     EXPECT_EQ(KPFavoritesProvider::favorites()->pinnedFavorites()->count(), 1u);
     EXPECT_TRUE(UserDefaults::suite(KPFavoritesProvider::statisticsSuite)->dataForKey(String("actionUsage.") + uidA));
+}
+
+TEST_F(BackupTest, AMoveThatFailsHalfWayIsUndone)
+{
+    fs::path staged = m_home.path() / "staged";
+    fs::path target = m_home.path() / "target";
+    fs::path aside = m_home.path() / "aside";
+    writeFile(staged / "Images" / "photo.jpg", "new photo");
+    writeFile(staged / "Actions" / "index.actions", "[]");
+    writeFile(staged / "Saved Data" / "notes.txt", "their notes");
+    writeFile(staged / "Saved Data" / "Trips" / "route.gpx", "<gpx/>");
+    writeFile(target / "Actions" / "home.familyContext", "{}");
+    writeFile(target / "Saved Data" / "notes.txt", "my notes");
+    // A file where the backup has a folder: the move cannot go on.
+    writeFile(target / "Saved Data" / "Trips", "not a folder");
+    auto before = relativeFiles(target);
+
+    std::vector<String> moved;
+    String error;
+    EXPECT_FALSE(KPStagedRestore::moveLayout(
+        String(staged.string()), String(target.string()), String(aside.string()), moved, &error));
+    EXPECT_FALSE(error.isEmpty());
+    KPStagedRestore::undoMove(String(target.string()), String(aside.string()), moved);
+    EXPECT_EQ(relativeFiles(target), before);
+    EXPECT_FALSE(fs::exists(target / "Images"));
+    EXPECT_EQ(readFile(target / "Saved Data" / "notes.txt"), "my notes");
+    EXPECT_EQ(readFile(target / "Saved Data" / "Trips"), "not a folder");
 }
 
 TEST_F(BackupTest, BackupQueuesTheBuiltInActionAndReportsWhatItMissed)

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
 
 using namespace Orvex;
 namespace fs = std::filesystem;
@@ -149,6 +150,53 @@ TEST_F(ZipArchiveTest, DamagedArchivesAreReported)
     ZipReader other(String(notZip.string()));
     EXPECT_FALSE(other.open(&error));
     EXPECT_TRUE(error.contains("is not a ZIP archive")) << error.utf8();
+}
+
+// Enough files that several threads unpack them: every file arrives whole, each is announced once, a
+// damaged one fails the whole unpacking, and of two entries of one name the last wins.
+TEST_F(ZipArchiveTest, LargeArchivesUnpackWhole)
+{
+    for (int index = 0; index < 400; ++index) {
+        writeFile(m_source / ("Folder " + std::to_string(index % 7)) / ("file " + std::to_string(index) + ".txt"),
+            "file " + std::to_string(index) + "\n" + sampleBytes(size_t(index) * 13, unsigned(index)));
+    }
+    fs::path archive = m_root.path() / "large.zip";
+    String error;
+    ASSERT_TRUE(ZipWriter::zipFolder(String(archive.string()), String(m_source.string()), "pass", {}, &error))
+        << error.utf8();
+    ZipReader reader(String(archive.string()));
+    reader.setPassword("pass");
+    ASSERT_TRUE(reader.open(&error)) << error.utf8();
+    std::set<std::string> written;
+    size_t announcements = 0;
+    fs::path unpacked = m_root.path() / "unpacked";
+    ASSERT_TRUE(reader.extractTo(String(unpacked.string()),
+        { {}, [&](const String& path) { ++announcements, written.insert(path.utf8()); } }, &error))
+        << error.utf8();
+    EXPECT_EQ(written.size(), 405u);
+    EXPECT_EQ(announcements, 405u);
+    expectSameFiles(unpacked);
+
+    std::string bytes = readFile(archive);
+    bytes[bytes.size() / 2] ^= 0x55;
+    writeFile(archive, bytes);
+    ZipReader damaged(String(archive.string()));
+    damaged.setPassword("pass");
+    ASSERT_TRUE(damaged.open(&error)) << error.utf8();
+    EXPECT_FALSE(damaged.extractTo(String((m_root.path() / "damaged").string()), {}, &error));
+    EXPECT_TRUE(error.contains("is damaged in the archive")) << error.utf8();
+
+    fs::path repeated = m_root.path() / "repeated.zip";
+    ASSERT_EQ(runQuietly("/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1], 'w'); "
+                         "z.writestr('same.txt', 'old'); [z.writestr('f%d.txt' % i, str(i)) for i in range(300)]; "
+                         "z.writestr('same.txt', 'new'); z.close()\" "
+            + shellQuoted(repeated)),
+        0);
+    ZipReader twice(String(repeated.string()));
+    ASSERT_TRUE(twice.open(&error)) << error.utf8();
+    ASSERT_TRUE(twice.extractTo(String((m_root.path() / "twice").string()), {}, &error)) << error.utf8();
+    EXPECT_EQ(readFile(m_root.path() / "twice" / "same.txt"), "new");
+    EXPECT_EQ(readFile(m_root.path() / "twice" / "f299.txt"), "299");
 }
 
 // Hostile archives are made by Python's zipfile, which writes whatever names and modes it is given.

@@ -15,6 +15,7 @@
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Set.h"
+#include "services/KPLogSupport.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include <chrono>
@@ -540,6 +541,45 @@ TEST_F(ActionStore, RemovingAFolderAnnouncesEachChildThenTheFolder)
     EXPECT_EQ(recorder.events, std::vector<std::string> { "removed kept" });
     EXPECT_EQ(store->actionEntries()->count(), 0u);
     store->removeDelegate(&recorder);
+}
+
+TEST_F(ActionStore, RemovingEveryActionLeavesNothingOfAny)
+{
+    auto store = loadedStore();
+    auto folder = makeFolder("folder", 0);
+    store->addAction(folder, nullptr);
+    auto child = makeAction("child", "kid", 0);
+    store->addAction(child, folder.get());
+    auto plain = makeAction("plain", "top", 1);
+    store->addAction(plain, nullptr);
+    store->setNewAction(plain->uid(), true);
+    auto lost = makeAction("lost", {}, 2);
+    store->addAction(lost, nullptr);
+    auto suite = KPActionDataSource::userDefaults();
+    // Its record gone behind the store's back: the entry still goes, and is still told of.
+    suite->removeObjectForKey(lost->uid());
+    for (const auto& action : { child, plain })
+        KPLogSupport::actionLog(action->uid(), "a line");
+    auto reader = loadedStore();
+    Recorder recorder;
+    reader->addDelegate(&recorder);
+
+    reader->removeAllActions();
+    EXPECT_EQ(recorder.events,
+        (std::vector<std::string> { "removed child", "removed folder", "removed plain", "removed " }));
+    EXPECT_EQ(reader->actionEntries()->count(), 0u);
+    EXPECT_FALSE(reader->actionByShortUID("kid"));
+    EXPECT_FALSE(reader->actionByShortUID("top"));
+    EXPECT_FALSE(reader->isNewAction(plain->uid()));
+    for (const auto& action : { folder->uid(), child->uid(), plain->uid(), lost->uid() })
+        EXPECT_FALSE(suite->objectForKey(action)) << action.utf8();
+    for (const auto& action : { child, plain })
+        EXPECT_TRUE(KPLogSupport::userDefaults()->stringForKey(action->uid()).isEmpty());
+    EXPECT_EQ(loadedStore()->actionEntries()->count(), 0u);
+    auto fresh = makeAction("fresh", "kid", 0);
+    reader->addAction(fresh, nullptr);
+    EXPECT_EQ(fresh->shortUID(), "kid");
+    reader->removeDelegate(&recorder);
 }
 
 TEST_F(ActionStore, DelegatesAreCalledOnACopyWithoutTheStoreLock)

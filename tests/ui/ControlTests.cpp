@@ -112,6 +112,31 @@ public:
 
 } // namespace
 
+// A field being edited leaves the window with its container (a table cell going back to its pool, a
+// screen going away): its editing ends while it is still in place, and the window keeps no responder.
+TEST(TextFieldTest, LeavingTheWindowEndsEditing)
+{
+    Screen screen;
+    auto cell = screen.add(make<View>(), { { 0, 0 }, { 320, 44 } });
+    auto field = make<TextField>();
+    field->setFrame({ { 10, 5 }, { 200, 34 } });
+    cell->addSubview(field);
+    RefusingDigits delegate;
+    field->setDelegate(&delegate);
+    bool inPlaceAtEnd = false;
+    field->addTarget([&](Control&) { inPlaceAtEnd = field->window() != nullptr; }, ControlEvent::EditingDidEnd);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    cell->removeFromSuperview();
+    EXPECT_EQ(delegate.calls, (std::vector<std::string> { "begin", "end" }));
+    EXPECT_TRUE(inPlaceAtEnd);
+    EXPECT_FALSE(screen.window->firstResponder());
+    // Leaving again, or leaving without editing, tells nothing more.
+    screen.content().addSubview(cell);
+    cell->removeFromSuperview();
+    EXPECT_EQ(delegate.calls.size(), 2u);
+    field->setDelegate(nullptr);
+}
+
 TEST(TextFieldTest, TypingReplacesTheSelectionInUTF16Units)
 {
     Screen screen;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/RefPtr.h"
+#include <functional>
+#include <memory>
+
+namespace Orvex {
+class CancelFlag;
+class Thread;
+}
+
+// The thread the performer's runs go on ("orvex.ActionPerformer"), kept from one run to the next so
+// that a run costs no thread start. Each run starts on a clean thread: a cancel flag of its own, no run
+// loop left by the run before, the thread's own name. A run handed in while another goes on waits for
+// it. Destroying this cancels the run in progress and those waiting (each still runs to its end) and
+// joins the thread; from a run itself it lets the thread finish on its own.
+class KPActionPerformerRunThread {
+public:
+    KPActionPerformerRunThread();
+    KPActionPerformerRunThread(const KPActionPerformerRunThread&) = delete;
+    KPActionPerformerRunThread& operator=(const KPActionPerformerRunThread&) = delete;
+    ~KPActionPerformerRunThread();
+
+    void run(std::function<void()>);
+    // Cancels the run handed in last, whether it goes on, waits or has ended.
+    void cancelLastRun();
+
+private:
+    struct State;
+    Orvex::RefPtr<State> m_state;
+    std::unique_ptr<Orvex::Thread> m_thread;
+};
