@@ -242,13 +242,13 @@ bool KPVariableKeyboard::switchKeyboardType(const String& item)
 {
     if (!m_allowSwitchKeyboardType)
         return false;
-    std::u16string_view key = Filter::removeCommandVariablePrefix(item).view();
+    String key = Filter::removeCommandVariablePrefix(item);
     int64_t mode;
-    if (key == u"(A)")
+    if (key.view() == u"(A)")
         mode = KPVariableKeyboardType::Macro;
-    else if (key == u"$()")
+    else if (key.view() == u"$()")
         mode = KPVariableKeyboardType::Variables;
-    else if (key == u"(V)")
+    else if (key.view() == u"(V)")
         mode = KPVariableKeyboardType::Automatic;
     else
         return false;

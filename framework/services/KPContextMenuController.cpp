@@ -1,6 +1,7 @@
 #include "services/KPContextMenuController.h"
 
 #include "runtime/Format.h"
+#include "runtime/WeakPtr.h"
 #include "services/KPContextMenuActionGroup.h"
 #include "ui/AlertController.h"
 #include "ui/BarButtonItem.h"
@@ -28,8 +29,12 @@ RefPtr<AlertController> KPContextMenuController::show(const RefPtr<KPContextMenu
             style = AlertAction::Style::Default;
         if (member->isKindOf(KPContextMenuActionGroup::staticClass())) {
             RefPtr<KPContextMenuActionGroup> subgroup(static_cast<KPContextMenuActionGroup*>(member.get()));
+            // The presenting screen holds the sheet while it is up, so the sheet holds it weakly.
             sheet->addAction(AlertAction::create(format("%@ ❯", { member->title() }), style,
-                [subgroup, buttonItem, controller, title](AlertAction&) { show(subgroup, buttonItem, controller, title); }));
+                [subgroup, buttonItem, presenting = WeakPtr<ViewController>(controller), title](AlertAction&) {
+                    if (auto controller = presenting.strongRef())
+                        show(subgroup, buttonItem, controller, title);
+                }));
             continue;
         }
         sheet->addAction(AlertAction::create(member->title(), style, [member](AlertAction&) { member->perform(); }));

@@ -9,6 +9,7 @@
 #include "serialization/JSONReader.h"
 #include "serialization/JSONWriter.h"
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -22,8 +23,9 @@ class LocationHub {
 public:
     static LocationHub& shared()
     {
-        static LocationHub hub;
-        return hub;
+        // Never destroyed: managers held by other singletons remove themselves during exit.
+        static LocationHub* hub = std::make_unique<LocationHub>().release();
+        return *hub;
     }
 
     RefPtr<LocationSource> source()

@@ -21,6 +21,7 @@ struct Waiting {
     ConditionWait* wait { nullptr };
     // Main thread only.
     RefPtr<ViewController> screen;
+    bool answered { false };
 
     bool finish()
     {
@@ -42,13 +43,22 @@ void show(const std::shared_ptr<Waiting>& waiting, const Presenter::Show& show)
 {
     if (waiting->finished)
         return;
-    RefPtr<ViewController> screen = show([waiting] { waiting->finish(); });
+    // The screen keeps its Done, so Done holds the waiting weakly and the screen is let go on the main
+    // thread once answered: otherwise each of them would keep the other alive.
+    RefPtr<ViewController> screen = show([weak = std::weak_ptr(waiting)] {
+        if (auto waiting = weak.lock()) {
+            waiting->finish();
+            waiting->answered = true;
+            waiting->screen = nullptr;
+        }
+    });
     if (!screen) {
         waiting->presentedNothing = true;
         waiting->finish();
         return;
     }
-    waiting->screen = std::move(screen);
+    if (!waiting->answered)
+        waiting->screen = std::move(screen);
 }
 
 } // namespace
@@ -101,7 +111,10 @@ Presenter::Outcome Presenter::presentAndWait(ConditionWait& wait, Show showScree
             if (result == ConditionWait::Result::TimedOut)
                 wait.wait();
         } else {
-            RunLoop::main().post([waiting] { dismissIfShown(waiting->screen); });
+            RunLoop::main().post([waiting] {
+                dismissIfShown(waiting->screen);
+                waiting->screen = nullptr;
+            });
             return result == ConditionWait::Result::Cancelled ? Outcome::Cancelled : Outcome::TimedOut;
         }
     }

@@ -44,7 +44,7 @@ public:
     virtual void didDismiss(ViewController&) { }
 
     // Shows a screen for a thread that must wait for its answer, and blocks that thread until the
-    // screen calls `Done`. From a run thread, `show` is posted to the main loop and the thread waits on
+    // screen calls `Done` (on the main thread). From a run thread, `show` is posted to the main loop and the thread waits on
     // the given counter (its run context's); on the main thread, `show` runs at once and the main loop
     // runs nested meanwhile. CannotPresent comes at once when the current presenter cannot present, and
     // when `show` presented nothing. A wait that is cancelled or times out dismisses the screen.

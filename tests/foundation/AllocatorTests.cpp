@@ -12,6 +12,9 @@
 // C library's allocator back under every executable.
 TEST(Allocator, MallocAndNewComeFromMimalloc)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's own allocator serves this build";
+#endif
     void* block = std::malloc(48);
     auto object = std::make_unique<std::string>(100, 'x');
     EXPECT_TRUE(mi_is_in_heap_region(block));

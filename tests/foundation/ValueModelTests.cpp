@@ -332,12 +332,14 @@ TEST(String, ConstantsAreStaticAndSharedWithTheTable)
     EXPECT_EQ(key.impl(), String::constant("uid").impl());
     EXPECT_EQ(key.impl(), StringTable::latin1("uid", StringTable::Use::Key).impl());
     EXPECT_TRUE(String::empty().impl()->isStatic());
-    // Too long for the table, or not ASCII: still static, and the same text as an ordinary String.
-    for (const char* text : { "a constant text too long for the table of short ones", "caf\xC3\xA9 \xE2\x80\xA6" }) {
-        String constant = String::constant(text);
-        EXPECT_TRUE(constant.impl()->isStatic());
-        EXPECT_EQ(constant, String(text));
-        EXPECT_EQ(constant.hash(), String(text).hash());
+    // Too long for the table, or not ASCII: still static, and the same text as an ordinary String. Kept
+    // for the process's life, as every constant is (nothing frees a static text).
+    static constexpr const char* texts[] = { "a constant text too long for the table of short ones", "caf\xC3\xA9 \xE2\x80\xA6" };
+    static const String constants[] = { String::constant(texts[0]), String::constant(texts[1]) };
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        EXPECT_TRUE(constants[i].impl()->isStatic());
+        EXPECT_EQ(constants[i], String(texts[i]));
+        EXPECT_EQ(constants[i].hash(), String(texts[i]).hash());
     }
 }
 

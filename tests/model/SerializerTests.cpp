@@ -254,9 +254,10 @@ TEST(Serializer, RecordsFromOutsideAreGuarded)
 
 TEST(Serializer, UnknownClassesSurviveALoadStoreCycle)
 {
+    // The unknown class is logged once per process, so no other test of this executable may name it.
     OrvexTest::LogCapture log;
     const char* json
-        = R"json({"$class$":"TestRecord","name":"owner","count":1,"items":[{"$class$":"KPTask_FromTheFuture","speed":9,"when":"NSDate(5.000000)","nested":{"$class$":"AlsoUnknown","k":[1,2]}},"plain"],"anything":{"$class$":"Mystery","v":true}})json";
+        = R"json({"$class$":"TestRecord","name":"owner","count":1,"items":[{"$class$":"KPTask_OfALaterVersion","speed":9,"when":"NSDate(5.000000)","nested":{"$class$":"AlsoUnknown","k":[1,2]}},"plain"],"anything":{"$class$":"Mystery","v":true}})json";
     KPJSONSerializer serializer;
     Value loaded = serializer.deSerializeFromString(json);
     auto* record = loaded.as<TestRecord>();
@@ -264,7 +265,7 @@ TEST(Serializer, UnknownClassesSurviveALoadStoreCycle)
     ASSERT_EQ(record->items()->count(), 2u);
     auto* opaque = record->items()->at(0).as<KPOpaqueRecord>();
     ASSERT_TRUE(opaque);
-    EXPECT_EQ(opaque->recordClassName(), "KPTask_FromTheFuture");
-    EXPECT_TRUE(log.contains("KPTask_FromTheFuture"));
+    EXPECT_EQ(opaque->recordClassName(), "KPTask_OfALaterVersion");
+    EXPECT_TRUE(log.contains("KPTask_OfALaterVersion"));
     EXPECT_EQ(serializer.serializeToString(loaded, false), String(json));
 }

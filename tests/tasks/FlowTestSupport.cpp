@@ -86,6 +86,12 @@ RefPtr<KPAction> FlowTest::makeAction(const std::vector<RefPtr<KPTask>>& tasks)
         KPTasks::tasksWithTaskArray(tasks), nullptr);
 }
 
+RunResult::~RunResult()
+{
+    if (context)
+        context->setAction(nullptr);
+}
+
 std::unique_ptr<RunResult> FlowTest::run(const RefPtr<KPAction>& action, const Dictionary* arguments)
 {
     auto result = std::make_unique<RunResult>();

@@ -49,6 +49,9 @@ public:
 };
 
 struct RunResult {
+    // Ends the run as the performer does: the context lets go of the action, whose tasks may still hold
+    // the context (a suspended task does).
+    ~RunResult();
     KPWorkflowRunner::Outcome outcome;
     Orvex::RefPtr<KPRuntimeActionContext> context;
     RunRecorder recorder;

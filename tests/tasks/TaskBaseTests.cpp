@@ -75,6 +75,9 @@ protected:
     }
     void TearDown() override
     {
+        // Ends the runs as the performer does: a task that kept its run context is let go with the action.
+        for (const auto& context : m_contexts)
+            context->setAction(nullptr);
         KPSystemActionContext::reset();
         unsetenv("ORVEX_HOME");
         ScriptedUITest::TearDown();
@@ -101,6 +104,7 @@ protected:
     {
         auto context = KPRuntimeActionContext::initWithAction(action);
         context->setValueForVariable("$actionPerformType", performType);
+        m_contexts.push_back(context);
         return context;
     }
 
@@ -122,6 +126,7 @@ protected:
 
 private:
     OrvexTest::TemporaryDirectory m_root;
+    std::vector<RefPtr<KPRuntimeActionContext>> m_contexts;
 };
 
 } // namespace

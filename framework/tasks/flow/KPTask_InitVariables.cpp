@@ -189,7 +189,8 @@ const KPInitVariablesProgram& KPTask_InitVariables::program()
 {
     if (!m_program) {
         auto compiled = std::make_unique<Program>();
-        for (const auto& entry : *statements()) {
+        auto list = statements();
+        for (const auto& entry : *list) {
             if (auto* statement = entry.as<KPNamedValue>())
                 compiled->statements.push_back(compileStatement(statement->name(), statement->value()));
         }
@@ -252,7 +253,8 @@ bool KPTask_InitVariables::isValid() const
 
 bool KPTask_InitVariables::takesInput() const
 {
-    for (const auto& entry : *statements()) {
+    auto list = statements();
+    for (const auto& entry : *list) {
         auto* statement = entry.as<KPNamedValue>();
         if (!statement)
             continue;
@@ -277,7 +279,8 @@ std::vector<String> KPTask_InitVariables::listVariablesForStatement(const KPName
 std::vector<String> KPTask_InitVariables::listVariables(KPActionContext* context) const
 {
     auto names = KPTask::listVariables(context);
-    for (const auto& entry : *statements()) {
+    auto list = statements();
+    for (const auto& entry : *list) {
         if (auto* statement = entry.as<KPNamedValue>()) {
             auto targets = listVariablesForStatement(*statement);
             names.insert(names.end(), targets.begin(), targets.end());
@@ -295,7 +298,8 @@ RefPtr<KPVariableClass> KPTask_InitVariables::variableType(const String& name) c
     m_scanningTypes = true;
     RefPtr<KPVariableClass> answer;
     try {
-        for (const auto& entry : *statements()) {
+        auto list = statements();
+        for (const auto& entry : *list) {
             auto* statement = entry.as<KPNamedValue>();
             if (!statement)
                 continue;
@@ -360,7 +364,8 @@ String KPTask_InitVariables::description() const
 std::vector<String> KPTask_InitVariables::dslStatementArguments() const
 {
     auto arguments = KPTask::dslStatementArguments();
-    for (const auto& entry : *statements()) {
+    auto list = statements();
+    for (const auto& entry : *list) {
         auto* statement = entry.as<KPNamedValue>();
         if (!statement)
             continue;

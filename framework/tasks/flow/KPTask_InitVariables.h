@@ -21,7 +21,8 @@ public:
     // A task whose older text form holds the statements, one "targets = value" a line.
     static Orvex::RefPtr<KPTask_InitVariables> taskWithVariables(const Orvex::String& text);
 
-    // The statements; an empty list is filled from the older text form once.
+    // The statements; an empty list is filled from the older text form once. Without either, a new empty
+    // list that nothing else holds: keep the answer while iterating it.
     Orvex::RefPtr<Orvex::Array> statements() const;
     void setStatements(Orvex::RefPtr<Orvex::Array>);
 
