@@ -176,8 +176,8 @@ public:
         const char* displayName { nullptr };
         const char* description { nullptr };
         size_t index { 0 };
-        std::vector<KPPropertyRecipe> recipes;
-        std::vector<const char*> names;
+        std::vector<KPPropertyRecipe> recipes {};
+        std::vector<const char*> names {};
     };
 
     // A new group at the end; the rows that follow go into it.

@@ -31,15 +31,6 @@ auto* tagEntry(Entries& entries, int64_t tag)
     return found == entries.end() ? nullptr : &*found;
 }
 
-String textOfComponent(const View& component)
-{
-    if (auto* field = dynamic_cast<const TextField*>(&component))
-        return field->text();
-    if (auto* view = dynamic_cast<const TextView*>(&component))
-        return view->text();
-    return {};
-}
-
 } // namespace
 
 KPTableViewEditor::KPTableViewEditor(TableView::Style style)

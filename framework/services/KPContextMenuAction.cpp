@@ -69,12 +69,12 @@ int64_t KPContextMenuAction::previewActionStyle() const
 
 int64_t KPContextMenuAction::alertActionStyle() const
 {
-    return m_style == Cancel || m_style == Destructive ? m_style : Default;
+    return m_style == Cancel || m_style == Destructive ? m_style : int64_t(Default);
 }
 
 int64_t KPContextMenuAction::uiMenuElementAttributes() const
 {
-    return m_style == Destructive ? Destructive : 0;
+    return m_style == Destructive ? int64_t(Destructive) : 0;
 }
 
 namespace {

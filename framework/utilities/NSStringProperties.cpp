@@ -29,10 +29,6 @@ Value wrapStringResult(Value value)
 {
     return value;
 }
-Value wrap(uint32_t number)
-{
-    return Value(int64_t(number));
-}
 
 template<auto Operation> Value stringGetter(const Value& self)
 {

@@ -97,8 +97,9 @@ TEST_F(Router, ActionLinksAskUnlessTheLinkSaysNot)
             m_presenter->tapActionWithTitle("Yes");
         route(c.link);
         EXPECT_EQ(m_presenter->presentedAlerts().size(), alerts + (c.asks ? 1 : 0)) << c.link;
-        if (c.asks)
+        if (c.asks) {
             EXPECT_EQ(lastAlertMessage(), "Do you want to launch action: \"Lamp\"?") << c.link;
+        }
         auto [uid, arguments] = onlyRun();
         EXPECT_EQ(uid, lampUID) << c.link;
     }

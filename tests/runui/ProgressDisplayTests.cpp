@@ -426,8 +426,9 @@ TEST_F(ProgressDisplayTest, TasksHaveADisplayOnlyWhereOneCanBeShown)
         RefPtr<KPTaskProgress> display = task->progress();
         EXPECT_EQ(static_cast<bool>(display), c.expected);
         EXPECT_EQ(task->progress(), display);
-        if (display)
+        if (display) {
             EXPECT_EQ(display->task(), task);
+        }
         task->cleanupAfterPerform();
         drain();
     }
