@@ -48,6 +48,10 @@ void* operator new(size_t size)
     throw std::bad_alloc();
 }
 
+// The replacement new above takes its memory from malloc, so free is the matching release; the compiler
+// only sees a delete handing a new's pointer to free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* memory) noexcept
 {
     if (memory)
@@ -61,6 +65,7 @@ void operator delete(void* memory, size_t) noexcept
         s_live.fetch_sub(1, std::memory_order_relaxed);
     std::free(memory);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 

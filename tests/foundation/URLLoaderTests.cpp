@@ -64,6 +64,9 @@ public:
         m_server.set_keep_alive_max_count(1);
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // The server's stop does nothing until it runs: a test quicker than the thread would leave it
+        // listening for ever.
+        OrvexTest::waitUntil([this] { return m_server.is_running(); });
     }
 
     ~LoopbackServer()

@@ -350,6 +350,10 @@ TEST(LocationValue, FailedGeocodingIsTriedTwiceMore)
     auto location = KPLocation::locationWithLatitude(10, 20, {}, 0);
     location->obtainAddress();
     EXPECT_TRUE(waitUntil([&] { return geocoder->calls == 1; }));
+    // The geocoder's thread schedules the retry just after the failed call returns, reading the clock
+    // then: give it that moment before the clock moves, or the retry is counted from the moved clock.
+    auto letTheRetryBeScheduled = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+    letTheRetryBeScheduled();
     for (int expected = 2; expected <= 4; ++expected) {
         Clock::advance(std::chrono::seconds(29));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -357,6 +361,7 @@ TEST(LocationValue, FailedGeocodingIsTriedTwiceMore)
         Clock::advance(std::chrono::seconds(2));
         if (expected <= 3) {
             EXPECT_TRUE(waitUntil([&] { return geocoder->calls == expected; }));
+            letTheRetryBeScheduled();
         }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
