@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 using namespace Orvex;
 
@@ -689,7 +690,7 @@ void KPActionDataSource::removeStoredActionByUID(const String& uid, const String
 {
     if (isEmptyText(uid))
         return;
-    String file = legacyRecordFile(legacyFolder, uid);
+    String file = legacyFolder.isNull() ? String() : legacyRecordFile(legacyFolder, uid);
     if (!file.isNull() && FileSystem::fileExists(file)) {
         String error;
         if (!FileSystem::removeItem(file, &error))
@@ -1128,13 +1129,23 @@ void KPActionDataSource::removeAllActions()
         }
         std::vector<RefPtr<KPActionBase>> removed;
         removed.reserve(entries.size());
+        // Which records have a legacy file is read from the folder once rather than asked per record.
         String legacyFolder = legacyActionsFolder();
+        std::unordered_set<String> legacyUIDs;
+        std::error_code listError;
+        for (std::filesystem::directory_iterator each(legacyFolder.utf8(), listError), end; !listError && each != end;
+             each.increment(listError)) {
+            String name(each->path().filename().string());
+            if (PathText::pathExtension(name) == "action")
+                legacyUIDs.insert(PathText::deletingPathExtension(name));
+        }
+        auto legacyFolderOf = [&](const String& uid) { return legacyUIDs.contains(uid) ? legacyFolder : String(); };
         bool removedAll = false;
         auto removeEach = [&] {
             for (const auto& entry : entries) {
                 auto object = entry->action();
                 if (object) {
-                    removeStoredAction(object, legacyFolder);
+                    removeStoredAction(object, legacyFolderOf(object->uid()));
                 } else {
                     // A record that is gone is still told of, as what its entry says it was.
                     if (entry->actionEntries())
@@ -1143,7 +1154,7 @@ void KPActionDataSource::removeAllActions()
                         object = make<KPActionBase>();
                     object->initWithUid(entry->actionUID());
                     object->setShortUID(entry->actionShortUID());
-                    removeStoredActionByUID(entry->actionUID(), legacyFolder);
+                    removeStoredActionByUID(entry->actionUID(), legacyFolderOf(entry->actionUID()));
                 }
                 KPLogSupport::clearActionLog(entry->actionUID());
                 setNewAction(entry->actionUID(), false);
