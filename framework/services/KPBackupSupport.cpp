@@ -538,10 +538,10 @@ bool KPBackupSupport::doRestore(const Step& step, String* error)
     }
     bool keepAside = false;
     if (!restored) {
-        std::vector<String> moved;
+        std::vector<KPStagedRestore::Move> moves;
         String putBackError;
         bool storeBack = KPActionDataSource::userDefaults()->replaceWithCopy(storeCopy);
-        bool filesBack = KPStagedRestore::moveLayout(aside, documents, {}, moved, &putBackError);
+        bool filesBack = KPStagedRestore::moveLayout(aside, documents, moves, &putBackError);
         if (!storeBack)
             putBackError = "the store could not be put back from its copy";
         // What could not be put back stays where it was set aside.

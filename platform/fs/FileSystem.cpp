@@ -440,4 +440,16 @@ bool moveItem(const String& from, const String& to, String* error)
     return removeItem(from, error);
 }
 
+bool exchangeItems(const String& first, const String& second, String* error)
+{
+    if (::renameat2(AT_FDCWD, first.utf8().c_str(), AT_FDCWD, second.utf8().c_str(), RENAME_EXCHANGE) == 0)
+        return true;
+    return fail(error, "swap", first, errno);
+}
+
+bool removeEmptyDirectory(const String& path)
+{
+    return ::rmdir(path.utf8().c_str()) == 0;
+}
+
 } // namespace Orvex::FileSystem
