@@ -280,14 +280,37 @@ void KPActionDataSource::migrateLegacyIndex()
     });
     if (!committed)
         return;
+    String folder = legacyActionsFolder();
+    if (setAsideMigratedFolder(folder, migrated))
+        return;
     String error;
     FileSystem::removeItem(actionIndexFile(), &error);
-    String folder = legacyActionsFolder();
     for (const auto& uid : migrated) {
         String file = legacyRecordFile(folder, uid);
         if (!file.isNull())
             FileSystem::removeItem(file, &error);
     }
+}
+
+// A folder that holds only the index and records now in the suite goes in one rename rather than file by
+// file: a crash then leaves either the whole legacy layout, to be migrated again, or none of it.
+bool KPActionDataSource::setAsideMigratedFolder(const String& folder, const std::vector<String>& migrated)
+{
+    std::unordered_set<std::string> names { legacyIndexFileName };
+    for (const auto& uid : migrated)
+        names.insert(uid.utf8() + ".action");
+    std::error_code error;
+    for (std::filesystem::directory_iterator each(folder.utf8(), error), end; !error && each != end;
+         each.increment(error)) {
+        if (!each->is_regular_file(error) || !names.contains(each->path().filename().string()))
+            return false;
+    }
+    String scratch = error ? String() : newTemporaryFolder(true);
+    if (scratch.isNull() || !FileSystem::moveItem(folder, Paths::join(scratch, "Actions")))
+        return false;
+    FileSystem::createDirectory(folder);
+    FileSystem::removeItemInBackground(scratch);
+    return true;
 }
 
 bool KPActionDataSource::loadActionIndex()

@@ -350,7 +350,8 @@ private:
                 m_pending.pop_front();
             }
             String error;
-            if (!removeItem(path, &error))
+            // One already gone (its whole root removed meanwhile) is no failure.
+            if (!removeItem(path, &error) && fileExists(path))
                 Log::write("Unable to remove a scratch folder: %@", { error });
         }
     }
