@@ -145,11 +145,14 @@ TEST_F(ZipArchiveTest, DamagedArchivesAreReported)
     EXPECT_FALSE(reader.test(&error));
     EXPECT_TRUE(error.contains("random.bin")) << error.utf8();
 
-    fs::path notZip = m_root.path() / "not.zip";
-    writeFile(notZip, "plain text");
-    ZipReader other(String(notZip.string()));
-    EXPECT_FALSE(other.open(&error));
-    EXPECT_TRUE(error.contains("is not a ZIP archive")) << error.utf8();
+    // Not an archive at all, and one whose end (its directory) is cut off.
+    for (const std::string& content : { std::string("plain text"), bytes.substr(0, bytes.size() - 30) }) {
+        fs::path notZip = m_root.path() / "not.zip";
+        writeFile(notZip, content);
+        ZipReader other(String(notZip.string()));
+        EXPECT_FALSE(other.open(&error));
+        EXPECT_TRUE(error.contains("is not a ZIP archive")) << error.utf8();
+    }
 }
 
 // Enough files that several threads unpack them: every file arrives whole, each is announced once, a
