@@ -39,6 +39,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,19 @@ constexpr const char* restoreActionFile = "orvexRestore.action";
 constexpr const char* restoreTaskClass = "KPTask_RestoreBackup";
 // In the folder a restore sets the current state aside in; no backup holds a file of that name.
 constexpr const char* savedStoreFile = "actionDataSource.sqlite";
+
+// The legacy index and record files in the folder: an import reads them in place of the suite's records.
+std::set<String> legacyActionFiles(const String& folder)
+{
+    std::set<String> names;
+    auto entries = FileSystem::subpathsOfDirectory(folder);
+    for (const auto& entry : entries ? *entries : std::vector<String>()) {
+        String extension = PathText::pathExtension(entry);
+        if (!entry.contains("/") && (extension == "action" || extension == "actions"))
+            names.insert(entry);
+    }
+    return names;
+}
 
 void appendFailures(BackupFailures& failures, BackupFailures more)
 {
@@ -520,6 +534,8 @@ bool KPBackupSupport::doRestore(const Step& step, String* error)
         return false;
     }
 
+    String legacyFolder = KPActionDataSource::legacyActionsFolder();
+    std::set<String> legacyBefore = legacyActionFiles(legacyFolder);
     KPActionDataSource::dataSource()->removeAllActions();
     // All actions are gone, so no region is watched any more.
     KPLocationManager::locationManager()->stopMonitoringRegionForAllActions();
@@ -541,6 +557,12 @@ bool KPBackupSupport::doRestore(const Step& step, String* error)
         std::vector<KPStagedRestore::Move> moves;
         String putBackError;
         bool storeBack = KPActionDataSource::userDefaults()->replaceWithCopy(storeCopy);
+        // Legacy files the failed step left would be imported, or read in place of the copy's records.
+        String leftovers = Paths::join(aside, "Left by the restore");
+        for (const auto& name : legacyActionFiles(legacyFolder)) {
+            if (!legacyBefore.contains(name) && FileSystem::createDirectory(leftovers))
+                FileSystem::moveItem(Paths::join(legacyFolder, name), Paths::join(leftovers, name));
+        }
         bool filesBack = KPStagedRestore::moveLayout(aside, documents, moves, &putBackError);
         if (!storeBack)
             putBackError = "the store could not be put back from its copy";

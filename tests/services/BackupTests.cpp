@@ -327,9 +327,13 @@ TEST_F(BackupTest, AFailedSwapPutsTheFormerStateBack)
     String error;
     bool restored = KPBackupSupport::doRestore(
         [](String* stepError) {
-            // Half of a layout arrives, then the disk gives up.
-            FileSystem::writeAtomically(
-                Paths::join(KPActionDataSource::legacyActionsFolder(), "stray.action"), std::string_view("{}"));
+            // Half of a layout arrives (an index and a record of one of the actions), then the disk gives up.
+            auto store = KPActionDataSource::dataSource();
+            String folder = KPActionDataSource::legacyActionsFolder();
+            auto impostor = KPAction::actionWithUid(uidA, "Impostor", nullptr, -1);
+            auto index = Array::create({ KPActionEntry::entryWithAction(impostor, nullptr, nullptr) });
+            store->storeAction(Value(impostor), Paths::join(folder, String(uidA) + ".action"));
+            store->storeActions(*index, Paths::join(folder, "index.actions"));
             *stepError = "No space left on device";
             return false;
         },
@@ -339,9 +343,11 @@ TEST_F(BackupTest, AFailedSwapPutsTheFormerStateBack)
     EXPECT_EQ(uidsInStore(), (std::set<std::string> { uidA, uidB, uidC, uidF }));
     auto alpha = dynamic_cast<KPAction*>(KPActionDataSource::dataSource()->actionByUID(uidA).get());
     ASSERT_TRUE(alpha);
+    EXPECT_EQ(alpha->name(), "Alpha");
     EXPECT_EQ(alpha->actionContext()->valueForVariable("a:count"), Value(3));
     auto* photo = alpha->actionContext()->valueForVariable("a:photo").as<KPImageValueHolder>();
     ASSERT_TRUE(photo && photo->image());
+    EXPECT_FALSE(fs::exists(documents() / "Actions" / (std::string(uidA) + ".action")));
     EXPECT_EQ(KPFavoritesProvider::favorites()->pinnedFavorites()->count(), 1u);
     EXPECT_TRUE(UserDefaults::suite(KPFavoritesProvider::statisticsSuite)->dataForKey(String("actionUsage.") + uidA));
 }
