@@ -62,6 +62,20 @@ bool isUsableUID(const String& uid)
     return !isEmptyText(uid) && Paths::isPlainFileName(uid) && !uid.startsWith(".");
 }
 
+// The uids named by the legacy record files in the folder.
+std::vector<String> legacyRecordUIDsIn(const String& folder)
+{
+    std::vector<String> uids;
+    std::error_code error;
+    for (std::filesystem::directory_iterator each(folder.utf8(), error), end; !error && each != end;
+         each.increment(error)) {
+        String name(each->path().filename().string());
+        if (PathText::pathExtension(name) == "action")
+            uids.push_back(PathText::deletingPathExtension(name));
+    }
+    return uids;
+}
+
 std::optional<Date> dateFromStoredText(const Value& stored)
 {
     if (!stored.isString())
@@ -350,15 +364,10 @@ void KPActionDataSource::resetIndex()
 {
     RefPtr<Dictionary> legacyRecords;
     String legacyFolder = legacyActionsFolder();
-    std::error_code error;
-    for (std::filesystem::directory_iterator each(legacyFolder.utf8(), error), end; !error && each != end;
-         each.increment(error)) {
-        String name(each->path().filename().string());
-        if (PathText::pathExtension(name) != "action")
-            continue;
+    for (const auto& uid : legacyRecordUIDsIn(legacyFolder)) {
         if (!legacyRecords)
             legacyRecords = Dictionary::create();
-        legacyRecords->set(PathText::deletingPathExtension(name), true);
+        legacyRecords->set(uid, true);
     }
     {
         std::lock_guard legacyLock(m_legacyLock);
@@ -1154,14 +1163,8 @@ void KPActionDataSource::removeAllActions()
         removed.reserve(entries.size());
         // Which records have a legacy file is read from the folder once rather than asked per record.
         String legacyFolder = legacyActionsFolder();
-        std::unordered_set<String> legacyUIDs;
-        std::error_code listError;
-        for (std::filesystem::directory_iterator each(legacyFolder.utf8(), listError), end; !listError && each != end;
-             each.increment(listError)) {
-            String name(each->path().filename().string());
-            if (PathText::pathExtension(name) == "action")
-                legacyUIDs.insert(PathText::deletingPathExtension(name));
-        }
+        auto listed = legacyRecordUIDsIn(legacyFolder);
+        std::unordered_set<String> legacyUIDs(listed.begin(), listed.end());
         auto legacyFolderOf = [&](const String& uid) { return legacyUIDs.contains(uid) ? legacyFolder : String(); };
         bool removedAll = false;
         auto removeEach = [&] {

@@ -14,8 +14,13 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "serialization/JSONReader.h"
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <filesystem>
+#include <memory>
 #include <set>
+#include <sys/stat.h>
 
 using namespace Orvex;
 
@@ -62,18 +67,46 @@ struct ListedEntry {
     std::filesystem::file_type type;
 };
 
-// A folder's entries with their kinds as the listing tells them, without a call per entry; links are
-// not followed.
+std::filesystem::file_type typeOf(const struct dirent& entry, const std::string& folder)
+{
+    using std::filesystem::file_type;
+    switch (entry.d_type) {
+    case DT_REG:
+        return file_type::regular;
+    case DT_DIR:
+        return file_type::directory;
+    case DT_LNK:
+        return file_type::symlink;
+    case DT_UNKNOWN: {
+        struct stat info { };
+        if (::lstat((folder + "/" + entry.d_name).c_str(), &info) != 0)
+            return file_type::not_found;
+        return S_ISREG(info.st_mode) ? file_type::regular
+            : S_ISDIR(info.st_mode)  ? file_type::directory
+            : S_ISLNK(info.st_mode)  ? file_type::symlink
+                                     : file_type::unknown;
+    }
+    default:
+        return file_type::unknown;
+    }
+}
+
+// A folder's entries with their kinds as the listing tells them, without a call per entry where the
+// file system gives kinds; links are not followed.
 std::optional<std::vector<ListedEntry>> listFolder(const String& folder)
 {
+    std::string path = folder.utf8();
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(path.c_str()), ::closedir);
+    if (!directory)
+        return std::nullopt;
     std::vector<ListedEntry> entries;
-    std::error_code error;
-    for (std::filesystem::directory_iterator each(folder.utf8(), error), end; !error && each != end;
-         each.increment(error)) {
-        std::error_code typeError;
-        entries.push_back({ String(each->path().filename().string()), each->symlink_status(typeError).type() });
+    errno = 0;
+    while (const struct dirent* entry = ::readdir(directory.get())) {
+        if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
+            entries.push_back({ String(entry->d_name), typeOf(*entry, path) });
+        errno = 0;
     }
-    if (error)
+    if (errno)
         return std::nullopt;
     return entries;
 }
