@@ -13,23 +13,6 @@
 
 namespace Orvex {
 
-Value::Value(const String& string)
-{
-    if (StringImpl* impl = string.impl()) {
-        impl->ref();
-        m_type = Type::String;
-        m_payload.string = impl;
-    }
-}
-
-Value::Value(String&& string)
-{
-    if (StringImpl* impl = string.m_impl.leakRef()) {
-        m_type = Type::String;
-        m_payload.string = impl;
-    }
-}
-
 Value::Value(Object* object)
 {
     if (object) {

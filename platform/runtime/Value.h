@@ -72,8 +72,21 @@ public:
     {
         m_payload.float64 = date.timeIntervalSinceReferenceDate();
     }
-    Value(const String& string);
-    Value(String&& string);
+    Value(const String& string)
+    {
+        if (StringImpl* impl = string.impl()) {
+            impl->ref();
+            m_type = Type::String;
+            m_payload.string = impl;
+        }
+    }
+    Value(String&& string)
+    {
+        if (StringImpl* impl = string.m_impl.leakRef()) {
+            m_type = Type::String;
+            m_payload.string = impl;
+        }
+    }
     Value(const char* utf8)
         : Value(String(utf8))
     {

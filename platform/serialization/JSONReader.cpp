@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <span>
 #include <string>
 #include <vector>
 #if defined(__SSE2__)
@@ -104,6 +106,56 @@ inline bool sameShortBytes(const char* a, const char* b, size_t length)
     return true;
 }
 
+// The double of a well-formed JSON number with a fraction or an exponent, when it has at most 15
+// significant digits and a power of ten up to 10^22: both are exact in a double, so one multiplication
+// or division rounds to the same value a full conversion gives. Most decimals in documents are such.
+bool readShortDecimal(const char* p, const char* end, double& value)
+{
+    static constexpr double powersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
+        1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+    constexpr int maximumDigits = 15;
+    constexpr int maximumPower = 22;
+    bool negative = *p == '-';
+    p += negative;
+    uint64_t mantissa = 0;
+    int significantDigits = 0;
+    int exponent = 0;
+    auto isDigit = [&] { return p < end && *p >= '0' && *p <= '9'; };
+    auto addDigit = [&] {
+        significantDigits += mantissa || *p != '0';
+        mantissa = mantissa * 10 + (*p++ - '0');
+        return significantDigits <= maximumDigits;
+    };
+    while (isDigit()) {
+        if (!addDigit())
+            return false;
+    }
+    if (p < end && *p == '.') {
+        for (++p; isDigit(); --exponent) {
+            if (!addDigit())
+                return false;
+        }
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool negativeExponent = *p == '-';
+        p += *p == '-' || *p == '+';
+        int written = 0;
+        for (; isDigit(); ++p) {
+            written = written * 10 + (*p - '0');
+            if (written > 1000)
+                return false;
+        }
+        exponent += negativeExponent ? -written : written;
+    }
+    if (exponent < -maximumPower || exponent > maximumPower)
+        return false;
+    double magnitude = static_cast<double>(mantissa);
+    magnitude = exponent < 0 ? magnitude / powersOfTen[-exponent] : magnitude * powersOfTen[exponent];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // A static text read before and its bytes in the input.
 struct TextHint {
     std::string_view bytes;
@@ -116,6 +168,53 @@ struct EntryHints {
 };
 
 constexpr size_t hintedPositions = 16;
+
+// The elements or entries of the open containers, innermost last. A container that closes moves its
+// own out, which leaves them nil, so they are dropped without a destructor call each.
+template<typename T>
+class OpenElements {
+public:
+    OpenElements() = default;
+    OpenElements(const OpenElements&) = delete;
+    OpenElements& operator=(const OpenElements&) = delete;
+    ~OpenElements()
+    {
+        for (size_t i = 0; i < m_size; ++i)
+            m_data[i].~T();
+        ::operator delete(m_data);
+    }
+
+    size_t size() const { return m_size; }
+    T& operator[](size_t index) { return m_data[index]; }
+    const T& operator[](size_t index) const { return m_data[index]; }
+    T& emplaceBack()
+    {
+        if (m_size == m_capacity)
+            grow();
+        return *new (m_data + m_size++) T();
+    }
+    std::span<T> from(size_t base) { return { m_data + base, m_size - base }; }
+    // Forgets the elements from `base` on, which a container has moved out.
+    void dropMovedFrom(size_t base) { m_size = base; }
+
+private:
+    void grow()
+    {
+        size_t capacity = m_capacity ? m_capacity * 2 : 64;
+        T* data = static_cast<T*>(::operator new(capacity * sizeof(T)));
+        for (size_t i = 0; i < m_size; ++i) {
+            new (data + i) T(std::move(m_data[i]));
+            m_data[i].~T();
+        }
+        ::operator delete(m_data);
+        m_data = data;
+        m_capacity = capacity;
+    }
+
+    T* m_data { nullptr };
+    size_t m_size { 0 };
+    size_t m_capacity { 0 };
+};
 
 class Parser {
 public:
@@ -244,7 +343,7 @@ private:
             while (true) {
                 skipWhitespace();
                 size_t index = m_stack.size();
-                m_stack.emplace_back();
+                m_stack.emplaceBack();
                 if (!parseValue([this, index]() -> Value& { return m_stack[index]; }))
                     return false;
                 skipWhitespace();
@@ -259,8 +358,8 @@ private:
                 return failUnexpected();
             }
         }
-        out = Array::createByMoving(std::span(m_stack).subspan(base), true);
-        m_stack.resize(base);
+        out = Array::createByMoving(m_stack.from(base), true);
+        m_stack.dropMovedFrom(base);
         --m_depth;
         return true;
     }
@@ -286,7 +385,7 @@ private:
                 if (*m_cursor != '"')
                     return fail(m_cursor, "Object key is not a string");
                 size_t index = m_entries.size();
-                Value& key = m_entries.emplace_back().first;
+                Value& key = m_entries.emplaceBack().first;
                 EntryHints* hints = hintsAt(index - base);
                 if (!parseHintedString(key, hints ? &hints->key : nullptr, true))
                     return false;
@@ -318,10 +417,10 @@ private:
                 return failUnexpected();
             }
         }
-        std::span<Dictionary::Entry> entries = std::span(m_entries).subspan(base);
+        std::span<Dictionary::Entry> entries = m_entries.from(base);
         out = keysDistinct ? Dictionary::createWithDistinctKeysByMoving(entries, true)
                            : Dictionary::createByMoving(entries, true);
-        m_entries.resize(base);
+        m_entries.dropMovedFrom(base);
         --m_depth;
         return true;
     }
@@ -604,6 +703,10 @@ private:
             }
         }
         double value;
+        if (!isInteger && readShortDecimal(start, p, value)) {
+            out = Value(value);
+            return true;
+        }
         auto result = std::from_chars(start, p, value);
         if (result.ec == std::errc::result_out_of_range) {
             // Tell overflow (infinity, refused below) from underflow (zero).
@@ -626,8 +729,8 @@ private:
     const char* m_errorAt { nullptr };
     const char* m_errorMessage { "" };
     // Elements of the open arrays and entries of the open objects, innermost last.
-    std::vector<Value> m_stack;
-    std::vector<Dictionary::Entry> m_entries;
+    OpenElements<Value> m_stack;
+    OpenElements<Dictionary::Entry> m_entries;
     std::u16string m_scratch;
     // Whether the last string read is the one static text for its bytes.
     bool m_textShared { false };
