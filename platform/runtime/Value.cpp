@@ -13,34 +13,19 @@
 
 namespace Orvex {
 
-Value::Value(const String& string)
-{
-    if (StringImpl* impl = string.impl()) {
-        impl->ref();
-        m_type = Type::String;
-        m_payload.string = impl;
-    }
-}
-
-Value::Value(String&& string)
-{
-    if (StringImpl* impl = string.m_impl.leakRef()) {
-        m_type = Type::String;
-        m_payload.string = impl;
-    }
-}
-
 Value::Value(Object* object)
 {
     if (object) {
         object->ref();
         m_type = Type::Object;
+        m_counted = true;
         m_payload.object = object;
     }
 }
 
 Value::Value(const Value& other)
     : m_type(other.m_type)
+    , m_counted(other.m_counted)
     , m_payload(other.m_payload)
 {
     retain();
@@ -50,8 +35,9 @@ Value& Value::operator=(const Value& other)
 {
     if (this != &other) {
         other.retain();
-        release();
+        releaseIfCounted();
         m_type = other.m_type;
+        m_counted = other.m_counted;
         m_payload = other.m_payload;
     }
     return *this;
@@ -59,6 +45,8 @@ Value& Value::operator=(const Value& other)
 
 void Value::retain() const
 {
+    if (!m_counted)
+        return;
     if (m_type == Type::String)
         m_payload.string->ref();
     else if (m_type == Type::Object)
@@ -72,7 +60,10 @@ void Value::release()
     else if (m_type == Type::Object)
         m_payload.object->deref();
     m_type = Type::Nil;
+    m_counted = false;
 }
+
+static_assert(sizeof(Value) == 16, "a value is a 16-byte handle");
 
 Value Value::null()
 {

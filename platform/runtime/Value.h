@@ -72,8 +72,23 @@ public:
     {
         m_payload.float64 = date.timeIntervalSinceReferenceDate();
     }
-    Value(const String& string);
-    Value(String&& string);
+    Value(const String& string)
+    {
+        if (StringImpl* impl = string.impl()) {
+            impl->ref();
+            m_type = Type::String;
+            m_counted = !impl->isStatic();
+            m_payload.string = impl;
+        }
+    }
+    [[gnu::always_inline]] Value(String&& string)
+    {
+        if (StringImpl* impl = string.m_impl.leakRef()) {
+            m_type = Type::String;
+            m_counted = !impl->isStatic();
+            m_payload.string = impl;
+        }
+    }
     Value(const char* utf8)
         : Value(String(utf8))
     {
@@ -93,6 +108,7 @@ public:
     {
         if (Object* raw = object.leakRef()) {
             m_type = Type::Object;
+            m_counted = true;
             m_payload.object = raw;
         }
     }
@@ -100,18 +116,23 @@ public:
     Value(const Value&);
     Value(Value&& other) noexcept
         : m_type(other.m_type)
+        , m_counted(other.m_counted)
         , m_payload(other.m_payload)
     {
         other.m_type = Type::Nil;
+        other.m_counted = false;
     }
     Value& operator=(const Value&);
-    Value& operator=(Value&& other) noexcept
+    // Inline everywhere: readers and containers move values by the million.
+    [[gnu::always_inline]] Value& operator=(Value&& other) noexcept
     {
         if (this != &other) {
             releaseIfCounted();
             m_type = other.m_type;
+            m_counted = other.m_counted;
             m_payload = other.m_payload;
             other.m_type = Type::Nil;
+            other.m_counted = false;
         }
         return *this;
     }
@@ -194,16 +215,18 @@ public:
     const PropertyInfo* findProperty(const String& key) const;
 
 private:
-    // Static texts, most keys of a read document among them, hold no count: letting one go needs no call.
     void releaseIfCounted()
     {
-        if (m_type == Type::Object || (m_type == Type::String && !m_payload.string->isStatic()))
+        if (m_counted)
             release();
     }
     void release();
     void retain() const;
 
     Type m_type { Type::Nil };
+    // Whether this holds a count on an object or a text. Static texts, most keys of a read document
+    // among them, hold none: copying or letting one go touches neither the text nor a count.
+    bool m_counted { false };
     union Payload {
         bool boolean;
         int32_t int32;

@@ -5,10 +5,15 @@
 #include "runtime/Dictionary.h"
 #include "runtime/NumberText.h"
 #include "runtime/StringTable.h"
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <span>
 #include <string>
 #include <vector>
 #if defined(__SSE2__)
@@ -104,6 +109,42 @@ inline bool sameShortBytes(const char* a, const char* b, size_t length)
     return true;
 }
 
+// The code units of a text being decoded, written in place; the room stays from one text to the next.
+class UnitBuffer {
+public:
+    void clear() { m_size = 0; }
+    size_t size() const { return m_size; }
+    std::u16string_view view() const { return { m_data.get(), m_size }; }
+    void append(char16_t unit) { *extend(1) = unit; }
+    // Room for `count` more units at the end, which the caller writes.
+    char16_t* extend(size_t count)
+    {
+        if (m_capacity - m_size < count)
+            grow(count);
+        char16_t* at = m_data.get() + m_size;
+        m_size += count;
+        return at;
+    }
+
+private:
+    void grow(size_t count)
+    {
+        size_t capacity = std::max(m_capacity * 2, m_size + count + 64);
+        auto data = std::make_unique_for_overwrite<char16_t[]>(capacity);
+        std::copy_n(m_data.get(), m_size, data.get());
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+
+    std::unique_ptr<char16_t[]> m_data;
+    size_t m_size { 0 };
+    size_t m_capacity { 0 };
+};
+
+// Powers of ten that a double holds exactly.
+constexpr double exactPowersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14,
+    1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+
 // A static text read before and its bytes in the input.
 struct TextHint {
     std::string_view bytes;
@@ -116,6 +157,53 @@ struct EntryHints {
 };
 
 constexpr size_t hintedPositions = 16;
+
+// The elements or entries of the open containers, innermost last. A container that closes moves its
+// own out, which leaves them nil, so they are dropped without a destructor call each.
+template<typename T>
+class OpenElements {
+public:
+    OpenElements() = default;
+    OpenElements(const OpenElements&) = delete;
+    OpenElements& operator=(const OpenElements&) = delete;
+    ~OpenElements()
+    {
+        for (size_t i = 0; i < m_size; ++i)
+            m_data[i].~T();
+        ::operator delete(m_data);
+    }
+
+    size_t size() const { return m_size; }
+    T& operator[](size_t index) { return m_data[index]; }
+    const T& operator[](size_t index) const { return m_data[index]; }
+    T& emplaceBack()
+    {
+        if (m_size == m_capacity)
+            grow();
+        return *new (m_data + m_size++) T();
+    }
+    std::span<T> from(size_t base) { return { m_data + base, m_size - base }; }
+    // Forgets the elements from `base` on, which a container has moved out.
+    void dropMovedFrom(size_t base) { m_size = base; }
+
+private:
+    void grow()
+    {
+        size_t capacity = m_capacity ? m_capacity * 2 : 64;
+        T* data = static_cast<T*>(::operator new(capacity * sizeof(T)));
+        for (size_t i = 0; i < m_size; ++i) {
+            new (data + i) T(std::move(m_data[i]));
+            m_data[i].~T();
+        }
+        ::operator delete(m_data);
+        m_data = data;
+        m_capacity = capacity;
+    }
+
+    T* m_data { nullptr };
+    size_t m_size { 0 };
+    size_t m_capacity { 0 };
+};
 
 class Parser {
 public:
@@ -244,7 +332,7 @@ private:
             while (true) {
                 skipWhitespace();
                 size_t index = m_stack.size();
-                m_stack.emplace_back();
+                m_stack.emplaceBack();
                 if (!parseValue([this, index]() -> Value& { return m_stack[index]; }))
                     return false;
                 skipWhitespace();
@@ -259,8 +347,8 @@ private:
                 return failUnexpected();
             }
         }
-        out = Array::createByMoving(std::span(m_stack).subspan(base), true);
-        m_stack.resize(base);
+        out = Array::createByMoving(m_stack.from(base), true);
+        m_stack.dropMovedFrom(base);
         --m_depth;
         return true;
     }
@@ -286,7 +374,7 @@ private:
                 if (*m_cursor != '"')
                     return fail(m_cursor, "Object key is not a string");
                 size_t index = m_entries.size();
-                Value& key = m_entries.emplace_back().first;
+                Value& key = m_entries.emplaceBack().first;
                 EntryHints* hints = hintsAt(index - base);
                 if (!parseHintedString(key, hints ? &hints->key : nullptr, true))
                     return false;
@@ -318,10 +406,10 @@ private:
                 return failUnexpected();
             }
         }
-        std::span<Dictionary::Entry> entries = std::span(m_entries).subspan(base);
+        std::span<Dictionary::Entry> entries = m_entries.from(base);
         out = keysDistinct ? Dictionary::createWithDistinctKeysByMoving(entries, true)
                            : Dictionary::createByMoving(entries, true);
-        m_entries.resize(base);
+        m_entries.dropMovedFrom(base);
         --m_depth;
         return true;
     }
@@ -406,16 +494,15 @@ private:
     // Strings with escapes or non-ASCII text; `plainEnd` is where the plain ASCII prefix stops.
     bool parseStringSlowly(Value& out, const char* start, const char* plainEnd, bool isKey)
     {
-        std::u16string& units = m_scratch;
+        UnitBuffer& units = m_scratch;
         units.clear();
         const char* p = start;
         const char* run = plainEnd;
         while (true) {
             if (size_t count = run - p) {
-                size_t at = units.size();
-                units.resize(at + count);
+                char16_t* at = units.extend(count);
                 for (size_t i = 0; i < count; ++i)
-                    units[at + i] = static_cast<unsigned char>(p[i]);
+                    at[i] = static_cast<unsigned char>(p[i]);
                 p = run;
             }
             if (p >= m_end)
@@ -436,19 +523,19 @@ private:
         m_cursor = p + 1;
         // Short texts in other scripts, or with escapes, repeat as much as plain ones.
         if (units.size() <= StringTable::maximumLength) {
-            String text = StringTable::units(units, isKey ? StringTable::Use::Key : StringTable::Use::Value);
+            String text = StringTable::units(units.view(), isKey ? StringTable::Use::Key : StringTable::Use::Value);
             m_textShared = !text.isNull();
             if (m_textShared) {
                 out = Value(std::move(text));
                 return true;
             }
         }
-        out = Value(String(std::u16string_view(units)));
+        out = Value(String(units.view()));
         m_textShared = false;
         return true;
     }
 
-    bool parseEscape(const char*& p, std::u16string& units)
+    bool parseEscape(const char*& p, UnitBuffer& units)
     {
         const char* escape = p;
         if (m_end - p < 2)
@@ -457,28 +544,28 @@ private:
         p += 2;
         switch (kind) {
         case '"':
-            units.push_back(u'"');
+            units.append(u'"');
             return true;
         case '\\':
-            units.push_back(u'\\');
+            units.append(u'\\');
             return true;
         case '/':
-            units.push_back(u'/');
+            units.append(u'/');
             return true;
         case 'b':
-            units.push_back(u'\b');
+            units.append(u'\b');
             return true;
         case 'f':
-            units.push_back(u'\f');
+            units.append(u'\f');
             return true;
         case 'n':
-            units.push_back(u'\n');
+            units.append(u'\n');
             return true;
         case 'r':
-            units.push_back(u'\r');
+            units.append(u'\r');
             return true;
         case 't':
-            units.push_back(u'\t');
+            units.append(u'\t');
             return true;
         case 'u': {
             if (m_end - p < 4)
@@ -493,7 +580,7 @@ private:
             p += 4;
             // A surrogate pair arrives as two escapes that land side by side; a lone surrogate stays a
             // lone code unit, which UTF-16 text can hold.
-            units.push_back(static_cast<char16_t>(unit));
+            units.append(static_cast<char16_t>(unit));
             return true;
         }
         default:
@@ -503,7 +590,7 @@ private:
 
     // Appends the code point of the multi-byte sequence at p (RFC 3629: no overlong forms, no
     // surrogates, nothing above U+10FFFF) and advances p past it.
-    bool decodeUTF8(const char*& p, std::u16string& units)
+    bool decodeUTF8(const char*& p, UnitBuffer& units)
     {
         auto byte = [&](size_t i) -> unsigned { return p + i < m_end ? static_cast<unsigned char>(p[i]) : 0; };
         auto isContinuation = [](unsigned b) { return (b & 0xC0) == 0x80; };
@@ -512,7 +599,7 @@ private:
             unsigned c1 = byte(1);
             if (!isContinuation(c1))
                 return false;
-            units.push_back(static_cast<char16_t>(((c & 0x1F) << 6) | (c1 & 0x3F)));
+            units.append(static_cast<char16_t>(((c & 0x1F) << 6) | (c1 & 0x3F)));
             p += 2;
             return true;
         }
@@ -523,7 +610,7 @@ private:
             unsigned high = c == 0xED ? 0x9F : 0xBF;
             if (c1 < low || c1 > high || !isContinuation(c2))
                 return false;
-            units.push_back(static_cast<char16_t>(((c & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F)));
+            units.append(static_cast<char16_t>(((c & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F)));
             p += 3;
             return true;
         }
@@ -536,60 +623,75 @@ private:
             if (c1 < low || c1 > high || !isContinuation(c2) || !isContinuation(c3))
                 return false;
             char32_t cp = ((c & 0x07) << 18) | ((c1 & 0x3F) << 12) | ((c2 & 0x3F) << 6) | (c3 & 0x3F);
-            Unicode::appendUTF16(units, cp);
+            // Four bytes always encode a code point beyond U+FFFF: a surrogate pair.
+            char16_t* pair = units.extend(2);
+            pair[0] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            pair[1] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
             p += 4;
             return true;
         }
         return false;
     }
 
+    // Reads the digits once, gathering them as an integer, which gives the value itself for most numbers.
     bool parseNumber(Value& out)
     {
         const char* start = m_cursor;
         const char* p = m_cursor;
-        auto isDigit = [&](const char* q) { return q < m_end && *q >= '0' && *q <= '9'; };
-        bool negative = *p == '-';
-        if (negative)
+        auto isDigit = [&] { return p < m_end && *p >= '0' && *p <= '9'; };
+        uint64_t mantissa = 0;
+        // Counted from the first digit that is not zero; only the first 19 are gathered.
+        int significantDigits = 0;
+        auto takeDigit = [&] {
+            significantDigits += mantissa || *p != '0';
+            if (significantDigits <= 19)
+                mantissa = mantissa * 10 + (*p - '0');
             ++p;
-        if (!isDigit(p))
+        };
+        bool negative = *p == '-';
+        p += negative;
+        if (!isDigit())
             return fail(p, "Invalid number");
         if (*p == '0') {
             ++p;
-            if (isDigit(p))
+            if (isDigit())
                 return fail(p, "Invalid number: leading zero");
         } else {
-            while (isDigit(p))
-                ++p;
+            while (isDigit())
+                takeDigit();
         }
         const char* integerEnd = p;
         bool isInteger = true;
+        int exponent = 0;
         if (p < m_end && *p == '.') {
             ++p;
-            if (!isDigit(p))
+            if (!isDigit())
                 return fail(p, "Invalid number: no digit after the decimal point");
-            while (isDigit(p))
-                ++p;
+            for (; isDigit(); --exponent)
+                takeDigit();
             isInteger = false;
         }
+        bool hugeExponent = false;
         if (p < m_end && (*p == 'e' || *p == 'E')) {
             ++p;
+            bool negativeExponent = p < m_end && *p == '-';
             if (p < m_end && (*p == '+' || *p == '-'))
                 ++p;
-            if (!isDigit(p))
+            if (!isDigit())
                 return fail(p, "Invalid number: no digit in the exponent");
-            while (isDigit(p))
-                ++p;
+            int written = 0;
+            for (; isDigit(); ++p) {
+                written = written * 10 + (*p - '0');
+                hugeExponent |= written > 100000;
+                written = std::min(written, 100000);
+            }
+            exponent += negativeExponent ? -written : written;
             isInteger = false;
         }
         m_cursor = p;
         if (isInteger) {
-            const char* digits = start + negative;
-            size_t count = integerEnd - digits;
-            if (count <= 18) {
-                int64_t magnitude = 0;
-                for (const char* q = digits; q < integerEnd; ++q)
-                    magnitude = magnitude * 10 + (*q - '0');
-                int64_t value = negative ? -magnitude : magnitude;
+            if (significantDigits <= 18) {
+                int64_t value = negative ? -static_cast<int64_t>(mantissa) : static_cast<int64_t>(mantissa);
                 if (value >= INT32_MIN && value <= INT32_MAX)
                     out = Value(static_cast<int32_t>(value));
                 else
@@ -602,6 +704,15 @@ private:
                 out = Value(value);
                 return true;
             }
+        }
+        // With at most 15 significant digits and a power of ten up to 10^22, both are exact in a double,
+        // so one multiplication or division rounds to the value a full conversion gives.
+        constexpr int maximumExactPower = std::size(exactPowersOfTen) - 1;
+        if (significantDigits <= 15 && !hugeExponent && exponent >= -maximumExactPower && exponent <= maximumExactPower) {
+            double magnitude = static_cast<double>(mantissa);
+            magnitude = exponent < 0 ? magnitude / exactPowersOfTen[-exponent] : magnitude * exactPowersOfTen[exponent];
+            out = Value(negative ? -magnitude : magnitude);
+            return true;
         }
         double value;
         auto result = std::from_chars(start, p, value);
@@ -626,9 +737,9 @@ private:
     const char* m_errorAt { nullptr };
     const char* m_errorMessage { "" };
     // Elements of the open arrays and entries of the open objects, innermost last.
-    std::vector<Value> m_stack;
-    std::vector<Dictionary::Entry> m_entries;
-    std::u16string m_scratch;
+    OpenElements<Value> m_stack;
+    OpenElements<Dictionary::Entry> m_entries;
+    UnitBuffer m_scratch;
     // Whether the last string read is the one static text for its bytes.
     bool m_textShared { false };
     // Whether it was plain ASCII, without escapes.

@@ -5,7 +5,9 @@
 #include "serialization/JSONReader.h"
 #include "serialization/JSONWriter.h"
 #include "support/TestSupport.h"
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace Orvex;
@@ -87,6 +89,39 @@ TEST(JSON, NumbersKeepTheirKindThroughText)
             EXPECT_EQ(back, w.value);
     }
     EXPECT_TRUE(std::signbit(readJSON("-0.0").doubleValue()));
+}
+
+// Short decimals take a quicker path than long ones; both must give the double a full conversion gives.
+TEST(JSON, DecimalsReadAsTheNearestDouble)
+{
+    auto expectExact = [](const std::string& text) {
+        SCOPED_TRACE(text);
+        double expected = 0;
+        ASSERT_EQ(std::from_chars(text.data(), text.data() + text.size(), expected).ec, std::errc());
+        Value value = readJSON(text);
+        ASSERT_EQ(value.type(), Value::Type::Double);
+        double read = value.doubleValue();
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << read << " against " << expected;
+    };
+    for (const char* text : { "0.1", "-0.0", "0e5", "9.5", "123456789012345.6", "12345678901234.56", "1e22", "1e23",
+             "1e-22", "1e-23", "-4.35e+21", "0.000000000000000000001234", "999999999999999e22", "999999999999999e-22",
+             "9007199254740993.0", "1.7976931348623157e308", "4.9e-324", "2.2250738585072011e-308", "3.14159E0",
+             "0.30000000000000004", "7e-0", "1E+000000000000000000002" })
+        expectExact(text);
+    // Random decimals of up to 17 digits with exponents in and beyond the quick range.
+    uint64_t state = 42;
+    auto next = [&] { return state = state * 6364136223846793005ull + 1442695040888963407ull; };
+    for (int i = 0; i < 20000; ++i) {
+        uint64_t digits = next() >> (11 + next() % 50);
+        int exponent = static_cast<int>(next() % 61) - 30;
+        std::string text = std::to_string(digits);
+        size_t point = next() % text.size();
+        if (point)
+            text.insert(point, ".");
+        else
+            text += ".0";
+        expectExact((i % 2 ? "-" : "") + text + "e" + std::to_string(exponent));
+    }
 }
 
 TEST(JSON, ObjectsKeepKeyOrderAndTheLastOfRepeatedKeys)

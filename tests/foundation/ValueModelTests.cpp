@@ -522,3 +522,39 @@ TEST(ValueModel, TextHandedOverWithoutCopies)
     EXPECT_EQ(value.stringView(), std::u16string_view(u"abc"));
     EXPECT_TRUE(Value(int32_t(1)).stringView().empty());
 }
+
+// Values hold a count on counted texts and on objects, and none on static texts, whichever way they are
+// copied, moved and assigned over one another.
+TEST(ValueModel, CountsFollowCopiesMovesAndAssignments)
+{
+    String counted("a counted text");
+    String constant = String::constant("a constant text");
+    RefPtr<Array> object = Array::create();
+    ASSERT_FALSE(counted.impl()->isStatic());
+    auto counts = [&] { return std::pair(counted.impl()->refCount(), object->refCount()); };
+    using Counts = std::pair<uint32_t, uint32_t>;
+    {
+        Value text(counted), array(object.get()), fixed(constant);
+        EXPECT_EQ(counts(), Counts(2, 2));
+        Value textCopy = text, arrayCopy = array, fixedCopy = fixed;
+        EXPECT_EQ(counts(), Counts(3, 3));
+        Value moved = std::move(textCopy);
+        EXPECT_TRUE(textCopy.isNil());
+        EXPECT_EQ(counts(), Counts(3, 3));
+        moved = array; // a text replaced by a copy of an object
+        EXPECT_EQ(counts(), Counts(2, 4));
+        arrayCopy = std::move(text); // an object replaced by a moved text
+        EXPECT_EQ(counts(), Counts(2, 3));
+        fixedCopy = arrayCopy; // a static text replaced by a counted one
+        EXPECT_EQ(counts(), Counts(3, 3));
+        arrayCopy = fixed; // and back
+        EXPECT_EQ(counts(), Counts(2, 3));
+        fixedCopy = static_cast<const Value&>(fixedCopy);
+        moved = std::move(moved);
+        EXPECT_EQ(counts(), Counts(2, 3));
+        EXPECT_EQ(fixedCopy.string(), counted);
+        EXPECT_EQ(arrayCopy.string(), constant);
+    }
+    EXPECT_EQ(counts(), Counts(1, 1));
+    EXPECT_TRUE(constant.impl()->isStatic());
+}
