@@ -1,6 +1,5 @@
 #include "model/KPActionDataSource.h"
 
-#include "services/KPLogSupport.h"
 #include "crypto/UUID.h"
 #include "defaults/UserDefaults.h"
 #include "engine/KPFamilyActionContext.h"
@@ -29,6 +28,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "services/KPLogSupport.h"
 #include "utilities/KPImageValueHolder.h"
 #include "utilities/UIColorExtended.h"
 #include <algorithm>

@@ -288,8 +288,10 @@ bool KPStagedRestore::moveLayout(const String& from, const String& to, std::vect
         if (!FileSystem::isDirectory(source) || !holdsPlainFilesOnly(source, withFolders))
             return;
         bool overEmptyFolder = FileSystem::removeEmptyDirectory(target);
-        if ((overEmptyFolder || !FileSystem::fileExists(target)) && makeFolder(to) && FileSystem::moveItem(source, target))
-            moves.push_back({ overEmptyFolder ? Move::Kind::MovedOverEmptyFolder : Move::Kind::Moved, source, target, {} });
+        if ((overEmptyFolder || !FileSystem::fileExists(target)) && makeFolder(to)
+            && FileSystem::moveItem(source, target))
+            moves.push_back(
+                { overEmptyFolder ? Move::Kind::MovedOverEmptyFolder : Move::Kind::Moved, source, target, {} });
         else if (overEmptyFolder)
             FileSystem::createDirectory(target);
     };

@@ -4,16 +4,16 @@
 #include "archive/ZipEntryName.h"
 #include "fs/FileSystem.h"
 #include "fs/PathText.h"
-#include "runtime/Format.h"
 #include "loop/Thread.h"
+#include "runtime/Format.h"
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -124,7 +124,10 @@ struct ZipWriter::CompressedFile {
 // One per thread: its compression state is reused from file to file.
 class ZipWriter::Compressor {
 public:
-    Compressor() { m_ready = deflateInit2(&m_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+    Compressor()
+    {
+        m_ready = deflateInit2(&m_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
     Compressor(const Compressor&) = delete;
     Compressor& operator=(const Compressor&) = delete;
     ~Compressor()
@@ -362,7 +365,8 @@ bool ZipWriter::appendCompressed(const String& entryName, const CompressedFile& 
     if (!openEntry(entryName.utf8(), file.modified, file.mode, file.size, error))
         return false;
     if ((!file.bytes.empty()
-            && zipWriteInFileInZip(m_archive->file, file.bytes.data(), static_cast<unsigned>(file.bytes.size())) != ZIP_OK)
+            && zipWriteInFileInZip(m_archive->file, file.bytes.data(), static_cast<unsigned>(file.bytes.size()))
+                != ZIP_OK)
         || zipCloseFileInZipRaw64(m_archive->file, file.size, file.crc) != ZIP_OK)
         return failWriting(error, format("Unable to write \"%@\" into the archive", { entryName }));
     return true;
@@ -405,7 +409,8 @@ bool ZipWriter::addFiles(
             size_t index = 0;
             {
                 std::unique_lock guard(lock);
-                changed.wait(guard, [&] { return stopping || next >= files.size() || next < appended + compressWindow; });
+                changed.wait(
+                    guard, [&] { return stopping || next >= files.size() || next < appended + compressWindow; });
                 if (stopping || next >= files.size())
                     return;
                 index = next++;

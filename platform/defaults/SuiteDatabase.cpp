@@ -387,7 +387,8 @@ SuiteDatabase::Status SuiteDatabase::copyTo(const std::string& path)
     }
     sqlite3* copy = nullptr;
     Status status = Status::Failed;
-    int code = sqlite3_open_v2(path.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int code = sqlite3_open_v2(
+        path.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code == SQLITE_OK)
         code = sqlite3_exec(copy, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     // The pages are copied as they are: far cheaper than reading and writing every value.

@@ -334,8 +334,9 @@ bool UserDefaults::replaceWithCopy(const String& path)
 {
     std::lock_guard lock(m_mutex);
     std::string source = path.utf8();
-    return !m_transactionDepth
-        && perform(true, "replace", String(), [&](SuiteDatabase& database) { return database.replaceWithCopy(source); });
+    return !m_transactionDepth && perform(true, "replace", String(), [&](SuiteDatabase& database) {
+        return database.replaceWithCopy(source);
+    });
 }
 
 bool UserDefaults::performTransaction(const std::function<void()>& body)

@@ -168,7 +168,8 @@ TEST_F(ZipArchiveTest, LargeArchivesUnpackWhole)
     fs::path archive = m_root.path() / "large.zip";
     String error;
     size_t progressCalls = 0;
-    ASSERT_TRUE(ZipWriter::zipFolder(String(archive.string()), String(m_source.string()), "pass",
+    ASSERT_TRUE(ZipWriter::zipFolder(
+        String(archive.string()), String(m_source.string()), "pass",
         [&](size_t done, size_t total) { progressCalls += done == progressCalls + 1 && total == 406; }, &error))
         << error.utf8();
     EXPECT_EQ(progressCalls, 406u);
