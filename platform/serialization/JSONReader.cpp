@@ -127,7 +127,8 @@ public:
     }
 
 private:
-    void grow(size_t count)
+    // Out of line, so that extending stays small enough to inline.
+    [[gnu::noinline]] void grow(size_t count)
     {
         size_t capacity = std::max(m_capacity * 2, m_size + count + 64);
         auto data = std::make_unique_for_overwrite<char16_t[]>(capacity);
