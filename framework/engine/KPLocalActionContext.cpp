@@ -125,7 +125,7 @@ String KPLocalActionContext::dataCacheFolder() const
     // The uid comes from a stored record: only a UUID may become a folder name.
     if (!uid.isString() || !UUID::isUUIDShaped(uid.string()))
         return {};
-    return Paths::join(Paths::join(Paths::documentsFolder(), "Data Cache"), uid.string());
+    return Paths::join(Paths::join(Paths::documentsFolderPath(), "Data Cache"), uid.string());
 }
 
 void KPLocalActionContext::removeAllAssets()

@@ -1,5 +1,6 @@
 #include "engine/KPProgressDisplay.h"
 
+#include "core/InstalledInstance.h"
 #include "runtime/ClassBuilder.h"
 
 using namespace Orvex;
@@ -70,42 +71,37 @@ void KPProgressDisplay::setState(State state)
 
 namespace {
 
-struct InstalledProgressDisplays {
-    std::mutex lock;
-    RefPtr<KPProgressDisplay> shared;
-    KPProgressDisplay::Factory factory;
+// The shared display and the factory are installed together, so that no reader sees one without the
+// other.
+class InstalledDisplays final : public RefCounted<InstalledDisplays> {
+public:
+    InstalledDisplays(RefPtr<KPProgressDisplay> shared, KPProgressDisplay::Factory factory)
+        : shared(std::move(shared))
+        , factory(std::move(factory))
+    {
+    }
+
+    const RefPtr<KPProgressDisplay> shared;
+    const KPProgressDisplay::Factory factory;
 };
 
-InstalledProgressDisplays& installedProgressDisplays()
-{
-    static InstalledProgressDisplays displays;
-    return displays;
-}
+constinit InstalledInstance<InstalledDisplays> s_displays;
 
 } // namespace
 
 RefPtr<KPProgressDisplay> KPProgressDisplay::sharedInstance()
 {
-    auto& displays = installedProgressDisplays();
-    std::lock_guard lock(displays.lock);
-    return displays.shared;
+    auto displays = s_displays.get();
+    return displays ? displays->shared : nullptr;
 }
 
 RefPtr<KPProgressDisplay> KPProgressDisplay::create()
 {
-    auto& displays = installedProgressDisplays();
-    Factory factory;
-    {
-        std::lock_guard lock(displays.lock);
-        factory = displays.factory;
-    }
-    return factory ? factory() : nullptr;
+    auto displays = s_displays.get();
+    return displays && displays->factory ? displays->factory() : nullptr;
 }
 
 void KPProgressDisplay::install(RefPtr<KPProgressDisplay> shared, Factory factory)
 {
-    auto& displays = installedProgressDisplays();
-    std::lock_guard lock(displays.lock);
-    displays.shared = std::move(shared);
-    displays.factory = std::move(factory);
+    s_displays.install(shared || factory ? make<InstalledDisplays>(std::move(shared), std::move(factory)) : nullptr);
 }

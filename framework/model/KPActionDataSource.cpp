@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 using namespace Orvex;
 
@@ -59,6 +60,20 @@ bool isEmptyText(const String& text)
 bool isUsableUID(const String& uid)
 {
     return !isEmptyText(uid) && Paths::isPlainFileName(uid) && !uid.startsWith(".");
+}
+
+// The uids named by the legacy record files in the folder.
+std::vector<String> legacyRecordUIDsIn(const String& folder)
+{
+    std::vector<String> uids;
+    std::error_code error;
+    for (std::filesystem::directory_iterator each(folder.utf8(), error), end; !error && each != end;
+         each.increment(error)) {
+        String name(each->path().filename().string());
+        if (PathText::pathExtension(name) == "action")
+            uids.push_back(PathText::deletingPathExtension(name));
+    }
+    return uids;
 }
 
 std::optional<Date> dateFromStoredText(const Value& stored)
@@ -279,14 +294,37 @@ void KPActionDataSource::migrateLegacyIndex()
     });
     if (!committed)
         return;
+    String folder = legacyActionsFolder();
+    if (setAsideMigratedFolder(folder, migrated))
+        return;
     String error;
     FileSystem::removeItem(actionIndexFile(), &error);
-    String folder = legacyActionsFolder();
     for (const auto& uid : migrated) {
         String file = legacyRecordFile(folder, uid);
         if (!file.isNull())
             FileSystem::removeItem(file, &error);
     }
+}
+
+// A folder that holds only the index and records now in the suite goes in one rename rather than file by
+// file: a crash then leaves either the whole legacy layout, to be migrated again, or none of it.
+bool KPActionDataSource::setAsideMigratedFolder(const String& folder, const std::vector<String>& migrated)
+{
+    std::unordered_set<std::string> names { legacyIndexFileName };
+    for (const auto& uid : migrated)
+        names.insert(uid.utf8() + ".action");
+    std::error_code error;
+    for (std::filesystem::directory_iterator each(folder.utf8(), error), end; !error && each != end;
+         each.increment(error)) {
+        if (!each->is_regular_file(error) || !names.contains(each->path().filename().string()))
+            return false;
+    }
+    String scratch = error ? String() : newTemporaryFolder(true);
+    if (scratch.isNull() || !FileSystem::moveItem(folder, Paths::join(scratch, "Actions")))
+        return false;
+    FileSystem::createDirectory(folder);
+    FileSystem::removeItemInBackground(scratch);
+    return true;
 }
 
 bool KPActionDataSource::loadActionIndex()
@@ -326,15 +364,10 @@ void KPActionDataSource::resetIndex()
 {
     RefPtr<Dictionary> legacyRecords;
     String legacyFolder = legacyActionsFolder();
-    std::error_code error;
-    for (std::filesystem::directory_iterator each(legacyFolder.utf8(), error), end; !error && each != end;
-         each.increment(error)) {
-        String name(each->path().filename().string());
-        if (PathText::pathExtension(name) != "action")
-            continue;
+    for (const auto& uid : legacyRecordUIDsIn(legacyFolder)) {
         if (!legacyRecords)
             legacyRecords = Dictionary::create();
-        legacyRecords->set(PathText::deletingPathExtension(name), true);
+        legacyRecords->set(uid, true);
     }
     {
         std::lock_guard legacyLock(m_legacyLock);
@@ -689,7 +722,7 @@ void KPActionDataSource::removeStoredActionByUID(const String& uid, const String
 {
     if (isEmptyText(uid))
         return;
-    String file = legacyRecordFile(legacyFolder, uid);
+    String file = legacyFolder.isNull() ? String() : legacyRecordFile(legacyFolder, uid);
     if (!file.isNull() && FileSystem::fileExists(file)) {
         String error;
         if (!FileSystem::removeItem(file, &error))
@@ -1128,13 +1161,17 @@ void KPActionDataSource::removeAllActions()
         }
         std::vector<RefPtr<KPActionBase>> removed;
         removed.reserve(entries.size());
+        // Which records have a legacy file is read from the folder once rather than asked per record.
         String legacyFolder = legacyActionsFolder();
+        auto listed = legacyRecordUIDsIn(legacyFolder);
+        std::unordered_set<String> legacyUIDs(listed.begin(), listed.end());
+        auto legacyFolderOf = [&](const String& uid) { return legacyUIDs.contains(uid) ? legacyFolder : String(); };
         bool removedAll = false;
         auto removeEach = [&] {
             for (const auto& entry : entries) {
                 auto object = entry->action();
                 if (object) {
-                    removeStoredAction(object, legacyFolder);
+                    removeStoredAction(object, legacyFolderOf(object->uid()));
                 } else {
                     // A record that is gone is still told of, as what its entry says it was.
                     if (entry->actionEntries())
@@ -1143,7 +1180,7 @@ void KPActionDataSource::removeAllActions()
                         object = make<KPActionBase>();
                     object->initWithUid(entry->actionUID());
                     object->setShortUID(entry->actionShortUID());
-                    removeStoredActionByUID(entry->actionUID(), legacyFolder);
+                    removeStoredActionByUID(entry->actionUID(), legacyFolderOf(entry->actionUID()));
                 }
                 KPLogSupport::clearActionLog(entry->actionUID());
                 setNewAction(entry->actionUID(), false);

@@ -216,8 +216,10 @@ private:
     static Orvex::RefPtr<Orvex::Array> loadActionsFromValue(const Orvex::Value&);
     static Orvex::String legacyRecordFile(const Orvex::String& uid);
     static Orvex::String legacyRecordFile(const Orvex::String& folder, const Orvex::String& uid);
+    // A null folder: the record is known to have no legacy file.
     void removeStoredAction(const Orvex::RefPtr<KPActionBase>&, const Orvex::String& legacyFolder);
     void removeStoredActionByUID(const Orvex::String& uid, const Orvex::String& legacyFolder);
+    static bool setAsideMigratedFolder(const Orvex::String& folder, const std::vector<Orvex::String>& migrated);
     void importSampleEntry(
         const Orvex::RefPtr<KPActionEntry>&, const Orvex::String& folder, const KPActionBase* target);
 

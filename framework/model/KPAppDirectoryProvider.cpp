@@ -1,44 +1,29 @@
 #include "model/KPAppDirectoryProvider.h"
 
+#include "core/InstalledInstance.h"
 #include "defaults/UserDefaults.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
 #include "model/KPActionDataSource.h"
 #include "runtime/Data.h"
 #include "runtime/Log.h"
-#include <mutex>
 
 using namespace Orvex;
 
 namespace {
 
-struct Installed {
-    std::mutex mutex;
-    RefPtr<KPAppDirectoryProvider> directory;
-};
-
-Installed& installed()
-{
-    static Installed instance;
-    return instance;
-}
+constinit InstalledInstance<KPAppDirectoryProvider, KPAppDirectoryProvider> s_appDirectory;
 
 } // namespace
 
 RefPtr<KPAppDirectoryProvider> KPAppDirectoryProvider::appDirectory()
 {
-    auto& shared = installed();
-    std::lock_guard lock(shared.mutex);
-    if (!shared.directory)
-        shared.directory = make<KPAppDirectoryProvider>();
-    return shared.directory;
+    return s_appDirectory.get();
 }
 
 void KPAppDirectoryProvider::setAppDirectory(RefPtr<KPAppDirectoryProvider> directory)
 {
-    auto& shared = installed();
-    std::lock_guard lock(shared.mutex);
-    shared.directory = std::move(directory);
+    s_appDirectory.install(std::move(directory));
 }
 
 String KPAppDirectoryProvider::nameForURLTemplate(const String& urlTemplate) const

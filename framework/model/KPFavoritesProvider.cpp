@@ -1,5 +1,6 @@
 #include "model/KPFavoritesProvider.h"
 
+#include "core/InstalledInstance.h"
 #include "defaults/UserDefaults.h"
 #include "fs/FileSystem.h"
 #include "fs/PathText.h"
@@ -7,7 +8,6 @@
 #include "runtime/Data.h"
 #include "runtime/Log.h"
 #include "serialization/JSONWriter.h"
-#include <mutex>
 
 using namespace Orvex;
 
@@ -16,12 +16,7 @@ namespace {
 constexpr const char* usageStatisticsFolder = "Statistics";
 constexpr const char* actionUsageExtension = "actionUsage";
 
-std::mutex favoritesProviderLock;
-RefPtr<KPFavoritesProvider>& installedFavoritesProvider()
-{
-    static RefPtr<KPFavoritesProvider> provider;
-    return provider;
-}
+constinit InstalledInstance<KPFavoritesProvider, KPFavoritesProvider> s_favorites;
 
 RefPtr<Data> storedUsageData(const Value& stored)
 {
@@ -35,17 +30,12 @@ RefPtr<Data> storedUsageData(const Value& stored)
 
 RefPtr<KPFavoritesProvider> KPFavoritesProvider::favorites()
 {
-    std::lock_guard lock(favoritesProviderLock);
-    auto& provider = installedFavoritesProvider();
-    if (!provider)
-        provider = make<KPFavoritesProvider>();
-    return provider;
+    return s_favorites.get();
 }
 
 void KPFavoritesProvider::setFavorites(RefPtr<KPFavoritesProvider> provider)
 {
-    std::lock_guard lock(favoritesProviderLock);
-    installedFavoritesProvider() = std::move(provider);
+    s_favorites.install(std::move(provider));
 }
 
 bool KPFavoritesProvider::exportActionUsagesToFolder(const String& folder)

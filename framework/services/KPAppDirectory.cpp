@@ -1,5 +1,6 @@
 #include "services/KPAppDirectory.h"
 
+#include "core/InstalledInstance.h"
 #include "defaults/UserDefaults.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
@@ -26,8 +27,7 @@ namespace {
 
 using Entries = std::vector<RefPtr<KPAppDirectoryEntry>>;
 
-std::mutex s_instanceLock;
-RefPtr<KPAppDirectory> s_instance;
+constinit InstalledInstance<KPAppDirectory, KPAppDirectory> s_appDirectory;
 
 Entries readEntries(const Data* data, bool builtIn)
 {
@@ -65,16 +65,12 @@ String iconPath(const KPAppDirectoryEntry& entry)
 
 RefPtr<KPAppDirectory> KPAppDirectory::appDirectory()
 {
-    std::lock_guard lock(s_instanceLock);
-    if (!s_instance)
-        s_instance = make<KPAppDirectory>();
-    return s_instance;
+    return s_appDirectory.get();
 }
 
 void KPAppDirectory::releaseAppDirectory()
 {
-    std::lock_guard lock(s_instanceLock);
-    s_instance = nullptr;
+    s_appDirectory.install(nullptr);
 }
 
 String KPAppDirectory::mainAppDirectoryPath()

@@ -52,6 +52,8 @@ constexpr const char* backupSavedDataFolder = "Saved Data";
 constexpr const char* backupActionFile = "orvexBackup.action";
 constexpr const char* restoreActionFile = "orvexRestore.action";
 constexpr const char* restoreTaskClass = "KPTask_RestoreBackup";
+// In the folder a restore sets the current state aside in; no backup holds a file of that name.
+constexpr const char* savedStoreFile = "actionDataSource.sqlite";
 
 void appendFailures(BackupFailures& failures, BackupFailures more)
 {
@@ -169,19 +171,23 @@ void KPBackupSupport::backup()
 
 std::vector<String> KPBackupSupport::exportAllActionsAndData(const String& folder)
 {
-    BackupFailures failures = exportAllButImages(folder);
+    String actions = Paths::join(folder, "Actions");
+    String error;
+    if (!FileSystem::createDirectory(actions, &error))
+        return { error };
+    BackupFailures failures = exportActions(actions);
+    appendFailures(failures, exportAllButActionsAndImages(folder));
     appendFailures(failures, exportValueHolderImages(folder));
     return failures;
 }
 
-std::vector<String> KPBackupSupport::exportAllButImages(const String& folder)
+std::vector<String> KPBackupSupport::exportAllButActionsAndImages(const String& folder)
 {
     BackupFailures failures;
     String actions = Paths::join(folder, "Actions");
     String error;
     if (!FileSystem::createDirectory(actions, &error))
         return { error };
-    appendFailures(failures, exportActions(actions));
     appendFailures(failures, exportSystemActionContext(actions));
     appendFailures(failures, exportFamilyActionContexts(actions));
     appendFailures(failures, exportUserAppDirectory(actions));
@@ -495,7 +501,13 @@ bool KPBackupSupport::doRestore(const Step& step, String* error)
 {
     String documents = Paths::documentsFolder();
     String aside = KPActionDataSource::newTemporaryFolder(true);
-    BackupFailures failures = aside.isNull() ? BackupFailures { String("no room") } : exportAllButImages(aside);
+    BackupFailures failures
+        = aside.isNull() ? BackupFailures { String("no room") } : exportAllButActionsAndImages(aside);
+    // The store's suite (index, records, the user's apps) is copied whole rather than written out
+    // record by record.
+    String storeCopy = Paths::join(aside, savedStoreFile);
+    if (failures.empty() && !KPActionDataSource::userDefaults()->copyTo(storeCopy))
+        failures.push_back(String("The actions could not be copied"));
     // The stored images are all replaced: set aside whole by a rename where the file system allows it,
     // else linked or copied one by one.
     if (failures.empty() && !KPImageValueHolder::moveAllAssetsTo(Paths::join(aside, FOLDER_IMAGES)))
@@ -526,10 +538,14 @@ bool KPBackupSupport::doRestore(const Step& step, String* error)
     }
     bool keepAside = false;
     if (!restored) {
-        std::vector<String> moved;
+        std::vector<KPStagedRestore::Move> moves;
         String putBackError;
+        bool storeBack = KPActionDataSource::userDefaults()->replaceWithCopy(storeCopy);
+        bool filesBack = KPStagedRestore::moveLayout(aside, documents, moves, &putBackError);
+        if (!storeBack)
+            putBackError = "the store could not be put back from its copy";
         // What could not be put back stays where it was set aside.
-        keepAside = !KPStagedRestore::moveLayout(aside, documents, {}, moved, &putBackError);
+        keepAside = !storeBack || !filesBack;
         if (keepAside)
             Log::write("Unable to put the actions back after a failed restore: %@; they are kept in \"%@\"",
                 { putBackError, aside });

@@ -26,7 +26,7 @@ inline constexpr const char* NOTIFICATION_BACKUP_RESTORED = "notificationBackupR
 // A restore never touches the user's data before it knows the archive is good and the person agreed:
 // the archive is unpacked into a staging folder (entries that would leave it, and links, refuse the whole
 // archive), its records are read back, the person is asked, and only then are the stores emptied and the
-// staged files moved in and imported. Should moving them fail, the state exported just before is put
+// staged files moved in and imported. Should moving them fail, the state set aside just before is put
 // back instead. Every failure comes back with its reason.
 class KPBackupSupport final {
 public:
@@ -37,8 +37,8 @@ public:
 
     // The layout above, "Saved Data" aside; each answers the failures, one message each.
     static std::vector<Orvex::String> exportAllActionsAndData(const Orvex::String& folder);
-    // The same without the images held in variables.
-    static std::vector<Orvex::String> exportAllButImages(const Orvex::String& folder);
+    // The same without the actions (index and records) and the images held in variables.
+    static std::vector<Orvex::String> exportAllButActionsAndImages(const Orvex::String& folder);
     static std::vector<Orvex::String> exportActions(const Orvex::String& actionsFolder);
     static std::vector<Orvex::String> exportSystemActionContext(const Orvex::String& actionsFolder);
     static std::vector<Orvex::String> exportFamilyActionContexts(const Orvex::String& actionsFolder);
@@ -78,9 +78,10 @@ public:
     // the user's changed and `error` says why.
     static bool restoreArchive(
         const Orvex::String& archivePath, const Orvex::String& password = {}, Orvex::String* error = nullptr);
-    // Replaces the user's state with what `step` puts into the documents folder: exports the current
-    // state aside, empties the stores, runs the step, imports what the documents folder then holds (the
-    // state exported aside when the step failed), and posts "notificationBackupRestored". Main thread.
+    // Replaces the user's state with what `step` puts into the documents folder: sets the current state
+    // aside (the store's suite as a copy, the rest exported), empties the stores, runs the step, imports
+    // what the documents folder then holds (the state set aside when the step failed), and posts
+    // "notificationBackupRestored". Main thread.
     using Step = std::function<bool(Orvex::String* error)>;
     static bool doRestore(const Step&, Orvex::String* error = nullptr);
 };

@@ -1,36 +1,26 @@
 #include "services/KPLocationTriggerRouter.h"
 
+#include "core/InstalledInstance.h"
 #include "engine/KPActionPerformer.h"
 #include "net/URL.h"
 #include "services/KPOrvexSupport.h"
-#include <mutex>
 
 using namespace Orvex;
 
 namespace {
 
-std::mutex triggerRouterLock;
-RefPtr<KPLocationTriggerRouter>& installedRouter()
-{
-    static RefPtr<KPLocationTriggerRouter> router;
-    return router;
-}
+constinit InstalledInstance<KPLocationTriggerRouter, KPLocationTriggerRouter> s_router;
 
 } // namespace
 
 RefPtr<KPLocationTriggerRouter> KPLocationTriggerRouter::router()
 {
-    std::lock_guard lock(triggerRouterLock);
-    auto& router = installedRouter();
-    if (!router)
-        router = make<KPLocationTriggerRouter>();
-    return router;
+    return s_router.get();
 }
 
 void KPLocationTriggerRouter::setRouter(RefPtr<KPLocationTriggerRouter> router)
 {
-    std::lock_guard lock(triggerRouterLock);
-    installedRouter() = std::move(router);
+    s_router.install(std::move(router));
 }
 
 int64_t KPLocationTriggerRouter::projectType() const

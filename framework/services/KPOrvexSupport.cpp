@@ -1,11 +1,11 @@
 #include "services/KPOrvexSupport.h"
 
+#include "core/InstalledInstance.h"
 #include "image/Image.h"
 #include "runtime/ClassBuilder.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Presenter.h"
 #include "ui/View.h"
-#include <mutex>
 
 using namespace Orvex;
 
@@ -13,23 +13,18 @@ ORVEX_DEFINE_CLASS(KPOrvexSupport)
 
 namespace {
 
-std::mutex s_supportLock;
-RefPtr<KPOrvexSupport> s_support;
+constinit InstalledInstance<KPOrvexSupport, KPOrvexSupport> s_support;
 
 } // namespace
 
 RefPtr<KPOrvexSupport> KPOrvexSupport::orvexSupport()
 {
-    std::lock_guard lock(s_supportLock);
-    if (!s_support)
-        s_support = make<KPOrvexSupport>();
-    return s_support;
+    return s_support.get();
 }
 
 void KPOrvexSupport::setOrvexSupport(RefPtr<KPOrvexSupport> support)
 {
-    std::lock_guard lock(s_supportLock);
-    s_support = std::move(support);
+    s_support.install(std::move(support));
 }
 
 String KPOrvexSupport::projectTypeName(int64_t projectType)

@@ -14,8 +14,13 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "serialization/JSONReader.h"
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <filesystem>
+#include <memory>
 #include <set>
+#include <sys/stat.h>
 
 using namespace Orvex;
 
@@ -57,15 +62,75 @@ bool isStagedJSON(const String& path, bool requireObject)
     return requireObject ? value.isDictionary() : !value.isNil();
 }
 
+struct ListedEntry {
+    String name;
+    std::filesystem::file_type type;
+};
+
+std::filesystem::file_type typeOf(const struct dirent& entry, const std::string& folder)
+{
+    using std::filesystem::file_type;
+    switch (entry.d_type) {
+    case DT_REG:
+        return file_type::regular;
+    case DT_DIR:
+        return file_type::directory;
+    case DT_LNK:
+        return file_type::symlink;
+    case DT_UNKNOWN: {
+        struct stat info { };
+        if (::lstat((folder + "/" + entry.d_name).c_str(), &info) != 0)
+            return file_type::not_found;
+        return S_ISREG(info.st_mode) ? file_type::regular
+            : S_ISDIR(info.st_mode)  ? file_type::directory
+            : S_ISLNK(info.st_mode)  ? file_type::symlink
+                                     : file_type::unknown;
+    }
+    default:
+        return file_type::unknown;
+    }
+}
+
+// A folder's entries with their kinds as the listing tells them, without a call per entry where the
+// file system gives kinds; links are not followed.
+std::optional<std::vector<ListedEntry>> listFolder(const String& folder)
+{
+    std::string path = folder.utf8();
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(path.c_str()), ::closedir);
+    if (!directory)
+        return std::nullopt;
+    std::vector<ListedEntry> entries;
+    errno = 0;
+    while (const struct dirent* entry = ::readdir(directory.get())) {
+        if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
+            entries.push_back({ String(entry->d_name), typeOf(*entry, path) });
+        errno = 0;
+    }
+    if (errno)
+        return std::nullopt;
+    return entries;
+}
+
 std::vector<String> stagedFilesIn(const String& folder)
 {
     std::vector<String> files;
-    auto entries = FileSystem::subpathsOfDirectory(folder);
-    for (const auto& entry : entries ? *entries : std::vector<String>()) {
-        if (!entry.contains("/") && !FileSystem::isDirectory(Paths::join(folder, entry)))
-            files.push_back(entry);
+    auto entries = listFolder(folder);
+    for (const auto& entry : entries ? *entries : std::vector<ListedEntry>()) {
+        if (entry.type == std::filesystem::file_type::regular)
+            files.push_back(entry.name);
     }
     return files;
+}
+
+void collectFiles(const String& folder, const String& relative, std::vector<String>& files)
+{
+    auto entries = listFolder(folder);
+    for (const auto& entry : entries ? *entries : std::vector<ListedEntry>()) {
+        if (entry.type == std::filesystem::file_type::regular)
+            files.push_back(Paths::join(relative, entry.name));
+        else if (entry.type == std::filesystem::file_type::directory)
+            collectFiles(Paths::join(folder, entry.name), Paths::join(relative, entry.name), files);
+    }
 }
 
 // The relative paths of the layout's files below the folder.
@@ -76,28 +141,29 @@ std::vector<String> layoutFiles(const String& folder)
         for (const auto& file : stagedFilesIn(Paths::join(folder, name)))
             files.push_back(Paths::join(name, file));
     }
-    if (FileSystem::fileExists(Paths::join(folder, stagedSettingsFile))
-        && !FileSystem::isDirectory(Paths::join(folder, stagedSettingsFile)))
-        files.push_back(stagedSettingsFile);
-    String saved = Paths::join(folder, stagedSavedDataFolder);
-    auto entries = FileSystem::isDirectory(saved) ? FileSystem::subpathsOfDirectory(saved) : std::nullopt;
-    for (const auto& entry : entries ? *entries : std::vector<String>()) {
-        if (!FileSystem::isDirectory(Paths::join(saved, entry)))
-            files.push_back(Paths::join(stagedSavedDataFolder, entry));
+    for (const auto& file : stagedFilesIn(folder)) {
+        if (file == stagedSettingsFile)
+            files.push_back(file);
     }
+    collectFiles(Paths::join(folder, stagedSavedDataFolder), stagedSavedDataFolder, files);
     return files;
 }
 
-// Whether the folder holds plain files only, so that moving it whole moves just the layout's files.
-bool holdsPlainFilesOnly(const String& folder)
+// Whether the folder holds plain files only (in folders of them, when allowed), so that moving it
+// whole moves just the layout's files.
+bool holdsPlainFilesOnly(const String& folder, bool inFolders)
 {
-    std::error_code error;
-    std::filesystem::directory_iterator each(folder.utf8(), error);
-    for (std::filesystem::directory_iterator end; !error && each != end; each.increment(error)) {
-        if (!each->is_regular_file(error) || each->is_symlink(error))
+    auto entries = listFolder(folder);
+    if (!entries)
+        return false;
+    for (const auto& entry : *entries) {
+        if (entry.type == std::filesystem::file_type::regular)
+            continue;
+        if (!inFolders || entry.type != std::filesystem::file_type::directory
+            || !holdsPlainFilesOnly(Paths::join(folder, entry.name), true))
             return false;
     }
-    return !error;
+    return true;
 }
 
 } // namespace
@@ -137,11 +203,9 @@ RefPtr<KPStagedRestore> KPStagedRestore::stage(const String& archivePath, const 
 
 bool KPStagedRestore::moveIn(const String& documentsFolder, String* error)
 {
-    std::vector<String> moved;
-    // What the move replaces (in "Saved Data") is put back should it fail half way.
-    String aside = Paths::join(m_folder, ".replaced");
-    if (!moveLayout(m_folder, documentsFolder, aside, moved, error)) {
-        undoMove(documentsFolder, aside, moved);
+    std::vector<Move> moves;
+    if (!moveLayout(m_folder, documentsFolder, moves, error)) {
+        undoMove(moves);
         return false;
     }
     KPActionDataSource::dataSource()->offerReadLegacyRecords(m_records.get());
@@ -205,8 +269,7 @@ bool KPStagedRestore::checkLayout(const String& folder, size_t* actionCount, Str
     return true;
 }
 
-bool KPStagedRestore::moveLayout(
-    const String& from, const String& to, const String& aside, std::vector<String>& moved, String* error)
+bool KPStagedRestore::moveLayout(const String& from, const String& to, std::vector<Move>& moves, String* error)
 {
     std::set<String> madeFolders;
     auto makeFolder = [&](const String& folder) {
@@ -217,39 +280,63 @@ bool KPStagedRestore::moveLayout(
         madeFolders.insert(folder);
         return true;
     };
-    // A folder the target lacks moves in one rename instead of file by file; the rename never replaces.
-    for (const char* name : layoutFlatFolders) {
+    // A folder the target lacks, or holds empty, moves in one rename instead of file by file; the rename
+    // never replaces.
+    auto moveWhole = [&](const char* name, bool withFolders) {
         String source = Paths::join(from, name);
         String target = Paths::join(to, name);
-        if (FileSystem::isDirectory(source) && !FileSystem::fileExists(target) && holdsPlainFilesOnly(source)
-            && makeFolder(to) && FileSystem::moveItem(source, target))
-            moved.push_back(target);
-    }
+        if (!FileSystem::isDirectory(source) || !holdsPlainFilesOnly(source, withFolders))
+            return;
+        bool overEmptyFolder = FileSystem::removeEmptyDirectory(target);
+        if ((overEmptyFolder || !FileSystem::fileExists(target)) && makeFolder(to) && FileSystem::moveItem(source, target))
+            moves.push_back({ overEmptyFolder ? Move::Kind::MovedOverEmptyFolder : Move::Kind::Moved, source, target, {} });
+        else if (overEmptyFolder)
+            FileSystem::createDirectory(target);
+    };
+    for (const char* name : layoutFlatFolders)
+        moveWhole(name, false);
+    moveWhole(stagedSavedDataFolder, true);
+
     for (const auto& relative : layoutFiles(from)) {
         String source = Paths::join(from, relative);
         String target = Paths::join(to, relative);
         if (!makeFolder(PathText::deletingLastPathComponent(target)))
             return false;
-        if (FileSystem::fileExists(target)) {
-            String kept = Paths::join(aside, relative);
-            bool keptAside = !aside.isNull() && makeFolder(PathText::deletingLastPathComponent(kept))
-                && FileSystem::moveItem(target, kept, error);
-            if (!keptAside && (!aside.isNull() || !FileSystem::removeItem(target, error)))
-                return false;
+        if (FileSystem::exchangeItems(source, target)) {
+            moves.push_back({ Move::Kind::Swapped, source, target, {} });
+            continue;
         }
-        if (!FileSystem::moveItem(source, target, error))
+        if (FileSystem::fileExists(target)) {
+            // The file system cannot swap: the file replaced is moved aside first.
+            String kept = Paths::join(Paths::join(from, ".replaced"), relative);
+            if (!makeFolder(PathText::deletingLastPathComponent(kept)) || !FileSystem::moveItem(target, kept, error))
+                return false;
+            moves.push_back({ Move::Kind::SetAside, source, target, kept });
+        } else {
+            moves.push_back({ Move::Kind::Moved, source, target, {} });
+        }
+        if (!FileSystem::moveItem(source, target, error)) {
+            if (moves.back().kind == Move::Kind::Moved)
+                moves.pop_back();
             return false;
-        moved.push_back(target);
+        }
     }
     return true;
 }
 
-void KPStagedRestore::undoMove(const String& to, const String& aside, const std::vector<String>& moved)
+void KPStagedRestore::undoMove(const std::vector<Move>& moves)
 {
-    for (const auto& path : moved)
-        FileSystem::removeItem(path);
-    if (aside.isNull())
-        return;
-    std::vector<String> ignored;
-    moveLayout(aside, to, {}, ignored, nullptr);
+    for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
+        if (move->kind == Move::Kind::Swapped) {
+            FileSystem::exchangeItems(move->source, move->target);
+            continue;
+        }
+        // A set-aside whose new file never arrived has nothing at the target.
+        if (FileSystem::fileExists(move->target) && !FileSystem::moveItem(move->target, move->source))
+            FileSystem::removeItem(move->target);
+        if (move->kind == Move::Kind::MovedOverEmptyFolder)
+            FileSystem::createDirectory(move->target);
+        else if (move->kind == Move::Kind::SetAside)
+            FileSystem::moveItem(move->aside, move->target);
+    }
 }

@@ -32,18 +32,31 @@ public:
     static bool checkLayout(const Orvex::String& folder, size_t* actionCount, Orvex::String* error,
         Orvex::Dictionary* records = nullptr);
 
-    // Moves the backup into the documents folder. Files it replaces are set aside in the staging folder
-    // and put back should the move fail half way; once it succeeded, the records read while checking go
+    // Moves the backup into the documents folder. Files it replaces go into the staging folder and are
+    // put back should the move fail half way; once it succeeded, the records read while checking go
     // to the store's next migration, so that it need not read them again.
     bool moveIn(const Orvex::String& documentsFolder, Orvex::String* error);
 
-    // Moves the layout's files from one folder into another, replacing files of the same names. Files it
-    // replaces go into `aside` under the same relative paths (when given); the paths it wrote (a whole
-    // folder where the target had none) are added to `moved`. Stops at the first failure.
-    static bool moveLayout(const Orvex::String& from, const Orvex::String& to, const Orvex::String& aside,
-        std::vector<Orvex::String>& moved, Orvex::String* error);
-    // Undoes a move that failed half way: the moved files are deleted and the ones set aside put back.
-    static void undoMove(const Orvex::String& to, const Orvex::String& aside, const std::vector<Orvex::String>& moved);
+    // One step of a move, so that it can be taken back.
+    struct Move {
+        enum class Kind {
+            Moved, // nothing stood at the target
+            MovedOverEmptyFolder, // a folder moved whole where the target had an empty one
+            Swapped, // the file replaced went to the source's path
+            SetAside, // the file replaced went to `aside`, where the file system cannot swap
+        };
+        Kind kind { Kind::Moved };
+        Orvex::String source;
+        Orvex::String target;
+        Orvex::String aside;
+    };
+    // Moves the layout's files from one folder into another, replacing files of the same names: each
+    // file replaced goes to the path the new one came from. A folder the target lacks, or holds empty,
+    // moves whole. The steps taken are added to `moves`. Stops at the first failure.
+    static bool moveLayout(
+        const Orvex::String& from, const Orvex::String& to, std::vector<Move>& moves, Orvex::String* error);
+    // Takes back the steps of a move, the last first, so that both folders are as they were.
+    static void undoMove(const std::vector<Move>&);
 
 private:
     KPStagedRestore(Orvex::String folder, size_t actionCount);

@@ -812,6 +812,17 @@ bool KPImageValueHolder::importAssetsFromFolder(const String& source)
     if (folder.isNull() || !entries)
         return false;
     KPImageFolderLock lock(KPImageFolderLock::Mode::Exclusive);
+    // Into an empty images folder (as a restore leaves it) a folder of plain files moves in one rename.
+    bool plainFilesOnly = true;
+    std::error_code listError;
+    for (std::filesystem::directory_iterator each(source.utf8(), listError), end; !listError && each != end;
+         each.increment(listError))
+        plainFilesOnly = plainFilesOnly && each->is_regular_file(listError) && !each->is_symlink(listError);
+    if (plainFilesOnly && !listError && FileSystem::removeEmptyDirectory(folder)) {
+        if (FileSystem::moveItem(source, folder))
+            return true;
+        FileSystem::createDirectory(folder);
+    }
     bool allMoved = true;
     for (const auto& name : *entries) {
         String from = Paths::join(source, name);

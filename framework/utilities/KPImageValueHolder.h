@@ -118,7 +118,8 @@ public:
     // next use. Answers NO, the folder left in place, where the file system cannot move it.
     static bool moveAllAssetsTo(const Orvex::String& path);
     // Moves the image files directly in the folder (a restored backup's "Images") into the images folder,
-    // replacing files of the same names; answers whether every file was moved.
+    // replacing files of the same names; answers whether every file was moved. Into an empty images
+    // folder the folder itself moves, when it holds nothing but files.
     static bool importAssetsFromFolder(const Orvex::String& folder);
     // Deletes the image files that no name covers: a file is kept when its path less its extension
     // begins with a name less its extension (an empty name covers nothing). The names are gathered by

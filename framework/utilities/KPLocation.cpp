@@ -302,8 +302,13 @@ void KPLocation::obtainAddress()
             // The geocoder answers on a thread of its own that runs its run loop for the life of the
             // process, so a retry scheduled there always comes.
             if (protectedThis->m_failedGeocodingRequests++ < retriesAfterFailure) {
-                RunLoop::current().postAfter(
-                    RunLoop::Seconds(retryDelaySeconds), [protectedThis] { protectedThis->obtainAddress(); });
+                RunLoop::current().postAfter(RunLoop::Seconds(retryDelaySeconds), [protectedThis] {
+                    protectedThis->m_addressRetryPending = false;
+                    protectedThis->obtainAddress();
+                });
+                // Set once the retry's time is fixed; the retry itself cannot start before, as it runs
+                // on this thread.
+                protectedThis->m_addressRetryPending = true;
             }
             return;
         }

@@ -101,6 +101,8 @@ public:
     // Asks the reverse geocoder for the address of the point; a failed request is tried again twice,
     // 30 seconds apart.
     void obtainAddress();
+    // Whether a failed request's retry is scheduled and has not started yet.
+    bool isAddressRetryPending() const { return m_addressRetryPending; }
 
     Orvex::RefPtr<Orvex::Dictionary> store(const Orvex::Value& context) const override;
     Orvex::RefPtr<Orvex::Object> clone() const override;
@@ -123,4 +125,5 @@ private:
     mutable std::mutex m_addressLock;
     Orvex::RefPtr<KPAddress> m_address;
     std::atomic<int32_t> m_failedGeocodingRequests { 0 };
+    std::atomic<bool> m_addressRetryPending { false };
 };

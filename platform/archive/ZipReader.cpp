@@ -82,6 +82,130 @@ private:
     int m_fd;
 };
 
+// The archive read through a buffer with positioned reads: minizip seeks before nearly every read, and
+// through stdio each seek and each small read is a call into the kernel.
+struct BufferedArchive {
+    static constexpr size_t capacity = 64 * 1024;
+    int fd { -1 };
+    uint64_t size { 0 };
+    uint64_t position { 0 };
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(capacity);
+    uint64_t bufferStart { 0 };
+    size_t bufferLength { 0 };
+    bool failed { false };
+
+    ~BufferedArchive()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // Fills the caller's bytes from the buffer, refilling it from the file; a read as large as the
+    // buffer goes to the caller directly.
+    size_t read(uint8_t* target, size_t length)
+    {
+        size_t done = 0;
+        while (done < length) {
+            if (position >= bufferStart && position < bufferStart + bufferLength) {
+                size_t offset = static_cast<size_t>(position - bufferStart);
+                size_t count = std::min(length - done, bufferLength - offset);
+                std::memcpy(target + done, buffer.data() + offset, count);
+                done += count;
+                position += count;
+                continue;
+            }
+            bool direct = length - done >= capacity;
+            uint8_t* into = direct ? target + done : buffer.data();
+            ssize_t got = ::pread(fd, into, direct ? length - done : capacity, static_cast<off_t>(position));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                failed = true;
+            if (got <= 0)
+                break;
+            if (direct) {
+                done += static_cast<size_t>(got);
+                position += static_cast<uint64_t>(got);
+            } else {
+                bufferStart = position;
+                bufferLength = static_cast<size_t>(got);
+            }
+        }
+        return done;
+    }
+};
+
+voidpf ZCALLBACK openBufferedArchive(voidpf, const void* path, int mode)
+{
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
+        return nullptr;
+    auto archive = std::make_unique<BufferedArchive>();
+    archive->fd = ::open(static_cast<const char*>(path), O_RDONLY | O_CLOEXEC);
+    struct stat info { };
+    if (archive->fd < 0 || ::fstat(archive->fd, &info) != 0)
+        return nullptr;
+    archive->size = static_cast<uint64_t>(info.st_size);
+    // minizip owns the handle until it closes it.
+    return archive.release();
+}
+
+uLong ZCALLBACK readBufferedArchive(voidpf, voidpf stream, void* buffer, uLong length)
+{
+    return static_cast<uLong>(static_cast<BufferedArchive*>(stream)->read(static_cast<uint8_t*>(buffer), length));
+}
+
+uLong ZCALLBACK writeBufferedArchive(voidpf, voidpf, const void*, uLong)
+{
+    return 0;
+}
+
+ZPOS64_T ZCALLBACK tellBufferedArchive(voidpf, voidpf stream)
+{
+    return static_cast<BufferedArchive*>(stream)->position;
+}
+
+long ZCALLBACK seekBufferedArchive(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* archive = static_cast<BufferedArchive*>(stream);
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET:
+        archive->position = offset;
+        return 0;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        archive->position += offset;
+        return 0;
+    case ZLIB_FILEFUNC_SEEK_END:
+        archive->position = archive->size + offset;
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+int ZCALLBACK closeBufferedArchive(voidpf, voidpf stream)
+{
+    std::unique_ptr<BufferedArchive> archive(static_cast<BufferedArchive*>(stream));
+    return 0;
+}
+
+int ZCALLBACK failedBufferedArchive(voidpf, voidpf stream)
+{
+    return static_cast<BufferedArchive*>(stream)->failed ? 1 : 0;
+}
+
+unzFile openArchive(const String& path)
+{
+    zlib_filefunc64_def functions {};
+    functions.zopen64_file = openBufferedArchive;
+    functions.zread_file = readBufferedArchive;
+    functions.zwrite_file = writeBufferedArchive;
+    functions.ztell64_file = tellBufferedArchive;
+    functions.zseek64_file = seekBufferedArchive;
+    functions.zclose_file = closeBufferedArchive;
+    functions.zerror_file = failedBufferedArchive;
+    return unzOpen2_64(path.utf8().c_str(), &functions);
+}
+
 } // namespace
 
 // One open handle on the archive with its buffers; each thread that reads entries has its own.
@@ -123,7 +247,7 @@ void ZipReader::setPassword(const String& password)
 bool ZipReader::open(String* error)
 {
     auto archive = std::make_unique<Archive>();
-    unzFile file = archive->handle.file = unzOpen64(m_path.utf8().c_str());
+    unzFile file = archive->handle.file = openArchive(m_path);
     if (!file) {
         if (!FileSystem::fileExists(m_path))
             return failReading(error, format("No archive at \"%@\"", { m_path }));
@@ -394,7 +518,7 @@ bool ZipReader::writeFiles(const std::vector<FileJob>& files, const Callbacks& c
     std::vector<std::unique_ptr<Handle>> handles;
     for (size_t worker = 1; worker < workers; ++worker) {
         auto handle = std::make_unique<Handle>();
-        handle->file = unzOpen64(m_path.utf8().c_str());
+        handle->file = openArchive(m_path);
         if (handle->file)
             handles.push_back(std::move(handle));
     }

@@ -5,7 +5,11 @@
 #include "fs/FileSystem.h"
 #include "fs/PathText.h"
 #include "runtime/Format.h"
+#include "loop/Thread.h"
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -21,6 +25,13 @@ namespace Orvex {
 namespace {
 
 constexpr size_t writerChunkSize = 256 * 1024;
+constexpr size_t maximumCompressThreads = 4;
+// Fewer files than this per thread are not worth a thread.
+constexpr size_t filesPerCompressThread = 32;
+// Files up to this size are compressed whole in memory, several at once; larger ones stream.
+constexpr uint64_t inMemoryFileLimit = 1024 * 1024;
+// How many files may be compressed ahead of the one being appended, which bounds the memory held.
+constexpr size_t compressWindow = 64;
 constexpr uLong unixMadeBy = (3 << 8) | 20;
 constexpr uLong writerUTF8NameFlag = 0x800;
 constexpr uint64_t zip64Threshold = 0xffffffffULL;
@@ -97,6 +108,88 @@ uLong entryNameFlags(const std::string& name)
 }
 
 } // namespace
+
+// A file read, compressed and (with a password) encrypted away from the archive, ready to be appended.
+struct ZipWriter::CompressedFile {
+    // Too large to hold: added from the file as it is appended.
+    bool streams { false };
+    String error;
+    int64_t modified { 0 };
+    unsigned mode { 0 };
+    uint64_t size { 0 };
+    uLong crc { 0 };
+    std::vector<uint8_t> bytes;
+};
+
+// One per thread: its compression state is reused from file to file.
+class ZipWriter::Compressor {
+public:
+    Compressor() { m_ready = deflateInit2(&m_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+    ~Compressor()
+    {
+        if (m_ready)
+            deflateEnd(&m_stream);
+    }
+
+    void compress(const String& path, const std::string& password, CompressedFile& file);
+
+private:
+    z_stream m_stream {};
+    bool m_ready { false };
+    std::vector<uint8_t> m_plain;
+};
+
+void ZipWriter::Compressor::compress(const String& path, const std::string& password, CompressedFile& file)
+{
+    auto fail = [&](const String& message) { file.error = message; };
+    auto failErrno = [&] { fail(format("Unable to read \"%@\": %s", { path, String(std::strerror(errno)) })); };
+    ZipInputFile input(path);
+    struct stat status { };
+    if (!input || ::fstat(input.fd(), &status) != 0)
+        return failErrno();
+    if (!S_ISREG(status.st_mode))
+        return fail(format("\"%@\" is not a file", { path }));
+    file.modified = status.st_mtime;
+    file.mode = status.st_mode;
+    if (static_cast<uint64_t>(status.st_size) > inMemoryFileLimit) {
+        file.streams = true;
+        return;
+    }
+    // Read to its end, whatever size it has by now.
+    size_t length = 0;
+    m_plain.resize(std::max<size_t>(static_cast<size_t>(status.st_size) + 1, 4096));
+    for (;;) {
+        if (length == m_plain.size())
+            m_plain.resize(m_plain.size() * 2);
+        ssize_t got = input.read(m_plain.data() + length, m_plain.size() - length);
+        if (got < 0)
+            return failErrno();
+        if (got == 0)
+            break;
+        length += static_cast<size_t>(got);
+    }
+    file.size = length;
+    file.crc = crc32_z(crc32(0, nullptr, 0), m_plain.data(), length);
+    if (!m_ready || deflateReset(&m_stream) != Z_OK)
+        return fail(String("Unable to start compressing"));
+    size_t header = password.empty() ? 0 : ZipCrypto::headerLength;
+    file.bytes.resize(header + deflateBound(&m_stream, static_cast<uLong>(length)));
+    m_stream.next_in = m_plain.data();
+    m_stream.avail_in = static_cast<uInt>(length);
+    m_stream.next_out = file.bytes.data() + header;
+    m_stream.avail_out = static_cast<uInt>(file.bytes.size() - header);
+    if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+        return fail(format("Unable to compress \"%@\"", { path }));
+    file.bytes.resize(header + m_stream.total_out);
+    if (!password.empty()) {
+        ZipCrypto cipher(password);
+        auto encryptedHeader = cipher.makeHeader(static_cast<uint8_t>(file.crc >> 24));
+        std::copy(encryptedHeader.begin(), encryptedHeader.end(), file.bytes.begin());
+        cipher.encrypt({ file.bytes.data() + header, file.bytes.size() - header });
+    }
+}
 
 struct ZipWriter::Archive {
     zipFile file { nullptr };
@@ -192,15 +285,8 @@ bool ZipWriter::addFile(const String& path, const String& entryName, String* err
             return failWritingErrno(error, "read", path);
     }
 
-    std::string name = entryName.utf8();
-    uLong flags = entryNameFlags(name) | (m_password.empty() ? 0 : 1);
-    zip_fileinfo info = zipFileInfo(status.st_mtime, status.st_mode);
-    int zip64 = static_cast<uint64_t>(status.st_size) >= zip64Threshold ? 1 : 0;
-    if (zipOpenNewFileInZip4_64(m_archive->file, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-            Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, unixMadeBy, flags,
-            zip64)
-        != ZIP_OK)
-        return failWriting(error, format("Unable to add \"%@\" to the archive", { entryName }));
+    if (!openEntry(entryName.utf8(), status.st_mtime, status.st_mode, static_cast<uint64_t>(status.st_size), error))
+        return false;
 
     std::optional<ZipCrypto> cipher;
     auto writeRaw = [&](uint8_t* bytes, size_t length) {
@@ -257,19 +343,118 @@ bool ZipWriter::addFile(const String& path, const String& entryName, String* err
     return true;
 }
 
+// The entry is written raw: its bytes come compressed (and encrypted) already.
+bool ZipWriter::openEntry(const std::string& name, int64_t modified, unsigned mode, uint64_t size, String* error)
+{
+    uLong flags = entryNameFlags(name) | (m_password.empty() ? 0 : 1);
+    zip_fileinfo info = zipFileInfo(static_cast<time_t>(modified), static_cast<mode_t>(mode));
+    int zip64 = size >= zip64Threshold ? 1 : 0;
+    if (zipOpenNewFileInZip4_64(m_archive->file, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+            Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, unixMadeBy, flags,
+            zip64)
+        != ZIP_OK)
+        return failWriting(error, format("Unable to add \"%@\" to the archive", { String(name) }));
+    return true;
+}
+
+bool ZipWriter::appendCompressed(const String& entryName, const CompressedFile& file, String* error)
+{
+    if (!openEntry(entryName.utf8(), file.modified, file.mode, file.size, error))
+        return false;
+    if ((!file.bytes.empty()
+            && zipWriteInFileInZip(m_archive->file, file.bytes.data(), static_cast<unsigned>(file.bytes.size())) != ZIP_OK)
+        || zipCloseFileInZipRaw64(m_archive->file, file.size, file.crc) != ZIP_OK)
+        return failWriting(error, format("Unable to write \"%@\" into the archive", { entryName }));
+    return true;
+}
+
 bool ZipWriter::addFiles(
     const std::vector<String>& files, const String& baseFolder, const Progress& progress, String* error)
 {
+    if (!m_archive)
+        return failWriting(error, format("Archive \"%@\" is not open", { m_path }));
     String base = baseFolder.endsWith("/") ? baseFolder : baseFolder + "/";
-    size_t done = 0;
     for (const auto& file : files) {
         if (!file.startsWith(base))
             return failWriting(error, format("\"%@\" is not inside \"%@\"", { file, baseFolder }));
-        if (!addFile(file, file.substring(base.length()), error))
-            return false;
-        if (progress)
-            progress(++done, files.size());
     }
+    auto entryName = [&](size_t index) { return files[index].substring(base.length()); };
+    size_t workers = std::min<size_t>({ maximumCompressThreads, std::max(1u, std::thread::hardware_concurrency()),
+        files.size() / filesPerCompressThread });
+    if (workers < 2) {
+        for (size_t index = 0; index < files.size(); ++index) {
+            if (!addFile(files[index], entryName(index), error))
+                return false;
+            if (progress)
+                progress(index + 1, files.size());
+        }
+        return true;
+    }
+
+    // Worker threads compress the files in order, a window ahead of this thread, which appends them.
+    std::vector<CompressedFile> compressed(files.size());
+    std::vector<char> ready(files.size(), 0);
+    std::mutex lock;
+    std::condition_variable changed;
+    size_t next = 0;
+    size_t appended = 0;
+    bool stopping = false;
+    auto work = [&] {
+        Compressor compressor;
+        for (;;) {
+            size_t index = 0;
+            {
+                std::unique_lock guard(lock);
+                changed.wait(guard, [&] { return stopping || next >= files.size() || next < appended + compressWindow; });
+                if (stopping || next >= files.size())
+                    return;
+                index = next++;
+            }
+            CompressedFile file;
+            compressor.compress(files[index], m_password, file);
+            {
+                std::lock_guard guard(lock);
+                compressed[index] = std::move(file);
+                ready[index] = 1;
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::unique_ptr<Thread>> threads;
+    for (size_t worker = 0; worker < workers; ++worker)
+        threads.push_back(std::make_unique<Thread>("Zip", work));
+    auto stop = [&] {
+        {
+            std::lock_guard guard(lock);
+            stopping = true;
+        }
+        changed.notify_all();
+        for (auto& thread : threads)
+            thread->join();
+    };
+    for (size_t index = 0; index < files.size(); ++index) {
+        CompressedFile file;
+        {
+            std::unique_lock guard(lock);
+            changed.wait(guard, [&] { return ready[index] != 0; });
+            file = std::move(compressed[index]);
+        }
+        bool added = !file.error.isEmpty() ? failWriting(error, file.error)
+            : file.streams                 ? addFile(files[index], entryName(index), error)
+                                           : appendCompressed(entryName(index), file, error);
+        if (!added) {
+            stop();
+            return false;
+        }
+        {
+            std::lock_guard guard(lock);
+            appended = index + 1;
+        }
+        changed.notify_all();
+        if (progress)
+            progress(index + 1, files.size());
+    }
+    stop();
     return true;
 }
 
@@ -307,7 +492,7 @@ bool ZipWriter::zipFolder(
         if (::lstat(path.utf8().c_str(), &status) != 0)
             return failWritingErrno(error, "read", path);
         if (S_ISREG(status.st_mode))
-            files.push_back(relative);
+            files.push_back(path);
         else if (S_ISDIR(status.st_mode)) {
             bool hasChildren = index + 1 < entries->size() && (*entries)[index + 1].startsWith(relative + "/");
             if (!hasChildren)
@@ -318,14 +503,8 @@ bool ZipWriter::zipFolder(
     writer.setPassword(password);
     if (!writer.open(error))
         return false;
-    size_t done = 0;
-    for (const auto& relative : files) {
-        String path = folder.endsWith("/") ? folder + relative : folder + "/" + relative;
-        if (!writer.addFile(path, relative, error))
-            return false;
-        if (progress)
-            progress(++done, files.size());
-    }
+    if (!writer.addFiles(files, folder, progress, error))
+        return false;
     for (const auto& relative : emptyFolders) {
         if (!writer.addFolderEntry(relative, error))
             return false;

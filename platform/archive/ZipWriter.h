@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/String.h"
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,7 +32,8 @@ public:
     bool addFile(const String& path, String* error = nullptr);
     bool addFile(const String& path, const String& entryName, String* error = nullptr);
     bool addFolderEntry(const String& entryName, String* error = nullptr);
-    // Adds each file under its path relative to the base folder; a file outside it is an error.
+    // Adds each file under its path relative to the base folder; a file outside it is an error. Many
+    // small files are compressed on several threads and appended in the order given.
     bool addFiles(
         const std::vector<String>& files, const String& baseFolder, const Progress& = {}, String* error = nullptr);
     // Finishes the archive and moves it to its path.
@@ -43,6 +45,11 @@ public:
 
 private:
     struct Archive;
+    struct CompressedFile;
+    class Compressor;
+    bool openEntry(const std::string& name, int64_t modified, unsigned mode, uint64_t size, String* error);
+    bool appendCompressed(const String& entryName, const CompressedFile&, String* error);
+
     std::unique_ptr<Archive> m_archive;
     String m_path;
     String m_partialPath;

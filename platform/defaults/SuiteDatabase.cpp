@@ -379,6 +379,69 @@ SuiteDatabase::Status SuiteDatabase::checkpoint()
     return check(sqlite3_wal_checkpoint_v2(m_database, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr));
 }
 
+SuiteDatabase::Status SuiteDatabase::copyTo(const std::string& path)
+{
+    if (!m_database) {
+        m_lastError = "the suite's file could not be opened";
+        return Status::Failed;
+    }
+    sqlite3* copy = nullptr;
+    Status status = Status::Failed;
+    int code = sqlite3_open_v2(path.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (code == SQLITE_OK)
+        code = sqlite3_exec(copy, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    // The pages are copied as they are: far cheaper than reading and writing every value.
+    sqlite3_backup* backup = code == SQLITE_OK ? sqlite3_backup_init(copy, "main", m_database, "main") : nullptr;
+    if (backup) {
+        code = sqlite3_backup_step(backup, -1);
+        int finished = sqlite3_backup_finish(backup);
+        if (code == SQLITE_DONE && finished == SQLITE_OK)
+            status = Status::Ok;
+        else
+            m_lastError = String(sqlite3_errstr(code == SQLITE_DONE ? finished : code));
+    } else {
+        m_lastError = copy ? String(sqlite3_errmsg(copy)) : String(sqlite3_errstr(code));
+    }
+    sqlite3_close_v2(copy);
+    return status;
+}
+
+SuiteDatabase::Status SuiteDatabase::replaceWithCopy(const std::string& path)
+{
+    if (!m_database) {
+        m_lastError = "the suite's file could not be opened";
+        return Status::Failed;
+    }
+    // Attaching a missing file would make an empty one.
+    if (!pathExists(path)) {
+        m_lastError = "the copy is missing";
+        return Status::Failed;
+    }
+    sqlite3_stmt* attach = nullptr;
+    Status status = check(sqlite3_prepare_v2(m_database, "ATTACH DATABASE ?1 AS saved", -1, &attach, nullptr));
+    if (status == Status::Ok) {
+        sqlite3_bind_text(attach, 1, path.c_str(), static_cast<int>(path.size()), SQLITE_STATIC);
+        status = check(sqlite3_step(attach));
+    }
+    sqlite3_finalize(attach);
+    if (status == Status::Ok) {
+        status = begin();
+        if (status == Status::Ok) {
+            status = check(sqlite3_exec(m_database,
+                "DELETE FROM main.defaults;"
+                "INSERT INTO main.defaults (id, key, value) SELECT id, key, value FROM saved.defaults;",
+                nullptr, nullptr, nullptr));
+            if (status == Status::Ok)
+                status = commit();
+            else
+                rollback();
+        }
+        sqlite3_exec(m_database, "DETACH DATABASE saved", nullptr, nullptr, nullptr);
+    }
+    // A damaged copy must not get the suite's own file moved aside.
+    return status == Status::Damaged ? Status::Failed : status;
+}
+
 int SuiteDatabase::busyHandler(void* context, int attempt)
 {
     // SQLite's own busy timeout sleeps at least a millisecond, which makes writers of several

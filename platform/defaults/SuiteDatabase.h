@@ -52,6 +52,14 @@ public:
     // Copies the write-ahead log into the database file and syncs both.
     Status checkpoint();
 
+    // Writes a copy of every key and value to a new file at the path, unsynced: a scratch copy that
+    // replaceWithCopy takes back. Call outside transactions. Never answers Damaged, so that a copy that
+    // fails moves nothing aside.
+    Status copyTo(const std::string& path);
+    // Replaces every key and value with those of such a copy, in one transaction. Call outside
+    // transactions; never answers Damaged.
+    Status replaceWithCopy(const std::string& path);
+
 private:
     bool open();
     bool openLocked();

@@ -322,6 +322,22 @@ bool UserDefaults::synchronize()
     return true;
 }
 
+bool UserDefaults::copyTo(const String& path)
+{
+    std::lock_guard lock(m_mutex);
+    std::string target = path.utf8();
+    return !m_transactionDepth
+        && perform(false, "copy", String(), [&](SuiteDatabase& database) { return database.copyTo(target); });
+}
+
+bool UserDefaults::replaceWithCopy(const String& path)
+{
+    std::lock_guard lock(m_mutex);
+    std::string source = path.utf8();
+    return !m_transactionDepth
+        && perform(true, "replace", String(), [&](SuiteDatabase& database) { return database.replaceWithCopy(source); });
+}
+
 bool UserDefaults::performTransaction(const std::function<void()>& body)
 {
     std::lock_guard lock(m_mutex);

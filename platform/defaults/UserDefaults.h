@@ -73,6 +73,12 @@ public:
     // see them.
     bool synchronize();
 
+    // Writes a copy of the whole suite to a new file, which replaceWithCopy can take back. Not inside
+    // performTransaction.
+    bool copyTo(const String& path);
+    // Makes the suite hold exactly what the copy holds, in one write. Not inside performTransaction.
+    bool replaceWithCopy(const String& path);
+
     // Runs the body under one write transaction of the suite: no other thread or process writes in
     // between, so a value read in it can be changed safely. The calls of this object inside the body
     // take part; nested calls join the outer transaction. Answers whether everything was committed; when

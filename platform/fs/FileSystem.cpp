@@ -259,8 +259,13 @@ bool createDirectory(const String& path, String* error)
 {
     if (path.isEmpty())
         return fail(error, "create the directory", path, ENOENT);
+    std::string name = path.utf8();
+    // Most folders asked for exist already: one call answers that.
+    struct stat info { };
+    if (::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return true;
     std::error_code code;
-    fs::path folder(path.utf8());
+    fs::path folder(name);
     fs::create_directories(folder, code);
     if (code)
         return fail(error, "create the directory", path, code);
@@ -283,12 +288,15 @@ std::optional<std::vector<String>> subpathsOfDirectory(const String& path, Strin
 bool removeItem(const String& path, String* error)
 {
     std::string name = path.utf8();
+    // A file or link goes in one call: removals of many files are common and the tree walk costs more.
+    if (::unlink(name.c_str()) == 0)
+        return true;
+    int unlinkError = errno;
     struct stat info { };
     if (::lstat(name.c_str(), &info) != 0)
         return fail(error, "remove", path, ENOENT);
-    // A file or link goes in one call: removals of many files are common and the tree walk costs more.
     if (!S_ISDIR(info.st_mode))
-        return ::unlink(name.c_str()) == 0 || fail(error, "remove", path, errno);
+        return fail(error, "remove", path, unlinkError);
     std::error_code code;
     fs::path item(name);
     fs::remove_all(item, code);
@@ -342,7 +350,8 @@ private:
                 m_pending.pop_front();
             }
             String error;
-            if (!removeItem(path, &error))
+            // One already gone (its whole root removed meanwhile) is no failure.
+            if (!removeItem(path, &error) && fileExists(path))
                 Log::write("Unable to remove a scratch folder: %@", { error });
         }
     }
@@ -430,6 +439,18 @@ bool moveItem(const String& from, const String& to, String* error)
     if (!copyItem(from, to, error))
         return false;
     return removeItem(from, error);
+}
+
+bool exchangeItems(const String& first, const String& second, String* error)
+{
+    if (::renameat2(AT_FDCWD, first.utf8().c_str(), AT_FDCWD, second.utf8().c_str(), RENAME_EXCHANGE) == 0)
+        return true;
+    return fail(error, "swap", first, errno);
+}
+
+bool removeEmptyDirectory(const String& path)
+{
+    return ::rmdir(path.utf8().c_str()) == 0;
 }
 
 } // namespace Orvex::FileSystem

@@ -59,6 +59,11 @@ bool setModificationDate(const String& path, Date, String* error = nullptr);
 bool copyItem(const String& from, const String& to, String* error = nullptr);
 // Moves a file or folder, across file systems too. Fails when something already exists at the destination.
 bool moveItem(const String& from, const String& to, String* error = nullptr);
+// Swaps what two paths name, in one step. Fails when either is missing, they lie on different file
+// systems, or the file system cannot swap.
+bool exchangeItems(const String& first, const String& second, String* error = nullptr);
+// Removes a folder only when it is empty.
+bool removeEmptyDirectory(const String& path);
 
 } // namespace FileSystem
 } // namespace Orvex

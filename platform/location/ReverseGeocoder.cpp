@@ -1,5 +1,6 @@
 #include "location/ReverseGeocoder.h"
 
+#include "core/InstalledInstance.h"
 #include "loop/RunLoop.h"
 #include "loop/Thread.h"
 #include "runtime/Exception.h"
@@ -54,30 +55,18 @@ Worker& worker()
     return instance;
 }
 
-std::mutex& providerMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-RefPtr<ReverseGeocodingProvider>& installedProvider()
-{
-    static RefPtr<ReverseGeocodingProvider> provider;
-    return provider;
-}
+constinit InstalledInstance<ReverseGeocodingProvider> s_provider;
 
 } // namespace
 
 void setProvider(RefPtr<ReverseGeocodingProvider> provider)
 {
-    std::lock_guard lock(providerMutex());
-    installedProvider() = std::move(provider);
+    s_provider.install(std::move(provider));
 }
 
 RefPtr<ReverseGeocodingProvider> provider()
 {
-    std::lock_guard lock(providerMutex());
-    return installedProvider();
+    return s_provider.get();
 }
 
 void reverseGeocode(GeoCoordinate coordinate, Completion completion)

@@ -1,17 +1,16 @@
 #include "ui/Presenter.h"
 
+#include "core/InstalledInstance.h"
 #include "loop/ConditionWait.h"
 #include "loop/RunLoop.h"
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 namespace Orvex {
 
 namespace {
 
-std::mutex s_currentLock;
-RefPtr<Presenter> s_current;
+constinit InstalledInstance<Presenter, Presenter> s_current;
 
 // What the waiting thread and the screen share. `finished` is set once, by whichever comes first: the
 // screen's answer (which then resumes the waiter) or the waiter giving up.
@@ -67,16 +66,12 @@ Presenter::~Presenter() = default;
 
 RefPtr<Presenter> Presenter::current()
 {
-    std::lock_guard lock(s_currentLock);
-    if (!s_current)
-        s_current = make<Presenter>();
-    return s_current;
+    return s_current.get();
 }
 
 void Presenter::setCurrent(RefPtr<Presenter> presenter)
 {
-    std::lock_guard lock(s_currentLock);
-    s_current = std::move(presenter);
+    s_current.install(std::move(presenter));
 }
 
 void Presenter::makeRootViewController()

@@ -1,11 +1,11 @@
 #include "net/URLLoader.h"
 #include "net/URLProtocol.h"
+#include "support/LoopbackHTTPServer.h"
 #include "support/TestSupport.h"
 #include <arpa/inet.h>
 #include <condition_variable>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -21,25 +21,26 @@ class LoopbackServer {
 public:
     LoopbackServer()
     {
-        m_server.Get("/hello", [](const httplib::Request&, httplib::Response& response) {
+        auto& server = m_http.server();
+        server.Get("/hello", [](const httplib::Request&, httplib::Response& response) {
             response.set_header("X-Test", "yes");
             response.set_content("Hello", "Text/Plain; charset=\"UTF-8\"");
         });
-        m_server.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+        server.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
             response.status = 404;
             response.set_content("nope", "text/plain");
         });
-        m_server.Get(
+        server.Get(
             "/redirect", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/hello"); });
-        m_server.Get("/download", [](const httplib::Request&, httplib::Response& response) {
+        server.Get("/download", [](const httplib::Request&, httplib::Response& response) {
             response.set_header("Content-Disposition", "attachment; filename=\"../../report 1.pdf\"");
             response.set_content("%PDF", "application/pdf");
         });
-        m_server.Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
+        server.Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
             stall();
             response.set_content("late", "text/plain");
         });
-        m_server.Get("/stream", [this](const httplib::Request&, httplib::Response& response) {
+        server.Get("/stream", [this](const httplib::Request&, httplib::Response& response) {
             // Not a text type, which the server would compress and so hold back until the end.
             response.set_chunked_content_provider("application/octet-stream", [this](size_t, httplib::DataSink& sink) {
                 for (const char* piece : { "one,", "two,", "three" }) {
@@ -52,31 +53,24 @@ public:
                 return true;
             });
         });
-        m_server.Post("/echo", [](const httplib::Request& request, httplib::Response& response) {
+        server.Post("/echo", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content(request.method + "|" + request.body + "|" + request.get_header_value("X-Custom") + "|"
                     + request.get_header_value("Content-Type") + "|" + request.get_header_value("User-Agent"),
                 "text/plain");
         });
-        m_server.Delete("/echo", [](const httplib::Request& request, httplib::Response& response) {
+        server.Delete("/echo", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content(request.method, "text/plain");
         });
-        // One request per connection: no idle keep-alive connection holds up the server's stop.
-        m_server.set_keep_alive_max_count(1);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        // The server's stop does nothing until it runs: a test quicker than the thread would leave it
-        // listening for ever.
-        OrvexTest::waitUntil([this] { return m_server.is_running(); });
+        m_http.start();
     }
 
     ~LoopbackServer()
     {
         release();
-        m_server.stop();
-        m_thread.join();
+        m_http.stop();
     }
 
-    String url(const char* path) const { return "http://127.0.0.1:" + String::number(int64_t(m_port)) + path; }
+    String url(const char* path) const { return m_http.base() + path; }
     void release()
     {
         std::lock_guard lock(m_mutex);
@@ -92,13 +86,11 @@ private:
         m_condition.wait_for(lock, 2s, [this] { return m_released; });
     }
 
-    httplib::Server m_server;
-    int m_port { 0 };
-    std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_condition;
     bool m_released { false };
     std::atomic<bool> m_stallAfterFirstChunk { false };
+    OrvexTest::LoopbackHTTPServer m_http;
 };
 
 URLRequest requestFor(const String& text, double timeout = 10)

@@ -371,6 +371,33 @@ TEST_F(UserDefaultsTest, TransactionsCommitTogetherOrNotAtAll)
     EXPECT_TRUE(defaults->setInteger(3, "index")) << "usable after a rollback";
 }
 
+TEST_F(UserDefaultsTest, ACopyTakenBackGivesExactlyTheCopiedSuite)
+{
+    auto defaults = UserDefaults::suite(suiteName);
+    defaults->setObject("unchanged", "kept");
+    defaults->setInteger(1, "changed");
+    defaults->setObject("removed", "gone");
+    fs::path copy = m_root.path() / "copy.sqlite";
+    ASSERT_TRUE(defaults->copyTo(String(copy.string())));
+
+    defaults->setInteger(2, "changed");
+    defaults->removeObjectForKey("gone");
+    defaults->setObject("new", "added later");
+    EXPECT_FALSE(defaults->replaceWithCopy(String((m_root.path() / "missing.sqlite").string())));
+    EXPECT_FALSE(fs::exists(m_root.path() / "missing.sqlite"));
+    EXPECT_EQ(defaults->integerForKey("changed"), 2) << "a failed take-back changes nothing";
+    EXPECT_TRUE(defaults->performTransaction([&] {
+        EXPECT_FALSE(defaults->copyTo(String(copy.string()))) << "not inside a transaction";
+        EXPECT_FALSE(defaults->replaceWithCopy(String(copy.string())));
+    }));
+
+    ASSERT_TRUE(defaults->replaceWithCopy(String(copy.string())));
+    EXPECT_EQ(defaults->allKeys(), (std::vector<String> { "kept", "changed", "gone" }));
+    EXPECT_EQ(defaults->integerForKey("changed"), 1);
+    EXPECT_EQ(defaults->stringForKey("gone"), String("removed"));
+    EXPECT_TRUE(defaults->setObject("usable", "after")) << "writes go on after the take-back";
+}
+
 TEST_F(UserDefaultsTest, TwoProcessesWriteOneSuiteAndLoseNothing)
 {
     constexpr int count = 5000;

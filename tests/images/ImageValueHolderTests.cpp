@@ -6,6 +6,7 @@
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
 #include "types/TypeIdentifiers.h"
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -403,4 +404,37 @@ TEST_F(ImageValueHolderTest, UploadEncodingCarriesTheMetadata)
     EXPECT_EQ(ImageCodec::formatOf(KPImageValueHolder::imageData(*image, metadata.get(), nullptr, nullptr, 3)->span()),
         ImageFormat::HEIF);
     EXPECT_EQ(ImageCodec::formatOf(KPImageValueHolder::imageData(*image, 2)->span()), ImageFormat::GIF);
+}
+
+// A restored backup's images join the images folder: one of the same name is replaced, the others
+// stay; into an empty folder they all arrive and the restored folder is gone.
+TEST_F(ImageValueHolderTest, ImportedImagesReplaceOnlyFilesOfTheirNames)
+{
+    namespace fs = std::filesystem;
+    fs::path images(imageFolder().utf8());
+    fs::path restored = fs::path(imageFolder().utf8()).parent_path() / "restored";
+    auto writeBytes = [](const fs::path& path, const char* bytes) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << bytes;
+    };
+    auto readBytes = [](const fs::path& path) {
+        std::ifstream stream(path);
+        return std::string(std::istreambuf_iterator<char>(stream), {});
+    };
+    for (bool emptyBefore : { true, false }) {
+        SCOPED_TRACE(emptyBefore ? "empty images folder" : "images folder with files");
+        fs::remove_all(images);
+        fs::create_directories(images);
+        if (!emptyBefore) {
+            writeBytes(images / "same.png", "old");
+            writeBytes(images / "kept.png", "kept");
+        }
+        writeBytes(restored / "same.png", "new");
+        writeBytes(restored / "other.jpg", "other");
+        EXPECT_TRUE(KPImageValueHolder::importAssetsFromFolder(String(restored.string())));
+        EXPECT_EQ(readBytes(images / "same.png"), "new");
+        EXPECT_EQ(readBytes(images / "other.jpg"), "other");
+        EXPECT_EQ(fs::exists(images / "kept.png"), !emptyBefore);
+        fs::remove_all(restored);
+    }
 }

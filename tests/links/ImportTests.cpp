@@ -11,12 +11,11 @@
 #include "runtime/Array.h"
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
+#include "support/LoopbackHTTPServer.h"
 #include "ui/Pasteboard.h"
 #include "utilities/KPDataValueHolder.h"
 #include <atomic>
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <thread>
 
 using namespace Orvex;
 
@@ -29,33 +28,21 @@ class DocumentServer {
 public:
     DocumentServer()
     {
-        m_server.Get("/hello.action", [this](const httplib::Request&, httplib::Response& response) {
+        m_http.server().Get("/hello.action", [this](const httplib::Request&, httplib::Response& response) {
             ++m_requests;
             response.set_content(sharedAction, "application/json");
         });
-        m_server.set_keep_alive_max_count(1);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        // The server's stop does nothing until it runs: a test quicker than the thread would leave it
-        // listening for ever.
-        OrvexTest::waitUntil([this] { return m_server.is_running(); });
-    }
-    ~DocumentServer()
-    {
-        m_server.stop();
-        m_thread.join();
+        m_http.start();
     }
     String url(const char* scheme) const
     {
-        return String(scheme) + "://127.0.0.1:" + String::number(int64_t(m_port)) + "/hello.action";
+        return String(scheme) + "://127.0.0.1:" + String::number(int64_t(m_http.port())) + "/hello.action";
     }
     int requests() const { return m_requests; }
 
 private:
-    httplib::Server m_server;
-    int m_port { 0 };
-    std::thread m_thread;
     std::atomic<int> m_requests { 0 };
+    OrvexTest::LoopbackHTTPServer m_http;
 };
 
 class TextTask final : public KPTask {

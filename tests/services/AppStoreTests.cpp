@@ -18,12 +18,11 @@
 #include "services/KPAppStoreService.h"
 #include "services/KPRefreshAppIconWorkerTask.h"
 #include "utilities/KPImageValueHolder.h"
+#include "support/LoopbackHTTPServer.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 using namespace Orvex;
 
@@ -66,9 +65,10 @@ public:
                 response.set_content(body, "application/json");
             };
         };
-        m_server.Post("/search", handler("search.json"));
-        m_server.Post("/lookup", handler("lookup.json"));
-        m_server.Get("/images/(.*)", [this](const httplib::Request& request, httplib::Response& response) {
+        auto& server = m_http.server();
+        server.Post("/search", handler("search.json"));
+        server.Post("/lookup", handler("lookup.json"));
+        server.Get("/images/(.*)", [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(m_mutex);
             ++m_imageRequests;
             auto found = m_images.find(request.matches[1]);
@@ -78,23 +78,11 @@ public:
             }
             response.set_content(found->second, "image/png");
         });
-        m_server.set_keep_alive_max_count(1);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        // The server's stop does nothing until it runs: a test quicker than the thread would leave it
-        // listening for ever.
-        OrvexTest::waitUntil([this] { return m_server.is_running(); });
+        m_http.start();
     }
-    ~AppStoreServer() { stop(); }
 
-    void stop()
-    {
-        if (!m_thread.joinable())
-            return;
-        m_server.stop();
-        m_thread.join();
-    }
-    String base() const { return "http://127.0.0.1:" + String::number(int64_t(m_port)); }
+    void stop() { m_http.stop(); }
+    String base() const { return m_http.base(); }
     std::vector<Request> requests()
     {
         std::lock_guard lock(m_mutex);
@@ -135,14 +123,12 @@ public:
     }
 
 private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port { 0 };
     std::mutex m_mutex;
     std::vector<Request> m_requests;
     std::function<std::string(std::string)> m_filter;
     std::map<std::string, std::string> m_images;
     int m_imageRequests { 0 };
+    OrvexTest::LoopbackHTTPServer m_http;
 };
 
 class AppStoreTest : public ::testing::Test {

@@ -350,7 +350,6 @@ TEST_F(BackupTest, AMoveThatFailsHalfWayIsUndone)
 {
     fs::path staged = m_home.path() / "staged";
     fs::path target = m_home.path() / "target";
-    fs::path aside = m_home.path() / "aside";
     writeFile(staged / "Images" / "photo.jpg", "new photo");
     writeFile(staged / "Actions" / "index.actions", "[]");
     writeFile(staged / "Saved Data" / "notes.txt", "their notes");
@@ -360,17 +359,55 @@ TEST_F(BackupTest, AMoveThatFailsHalfWayIsUndone)
     // A file where the backup has a folder: the move cannot go on.
     writeFile(target / "Saved Data" / "Trips", "not a folder");
     auto before = relativeFiles(target);
+    auto stagedBefore = relativeFiles(staged);
 
-    std::vector<String> moved;
+    std::vector<KPStagedRestore::Move> moves;
     String error;
-    EXPECT_FALSE(KPStagedRestore::moveLayout(
-        String(staged.string()), String(target.string()), String(aside.string()), moved, &error));
+    EXPECT_FALSE(KPStagedRestore::moveLayout(String(staged.string()), String(target.string()), moves, &error));
     EXPECT_FALSE(error.isEmpty());
-    KPStagedRestore::undoMove(String(target.string()), String(aside.string()), moved);
+    KPStagedRestore::undoMove(moves);
     EXPECT_EQ(relativeFiles(target), before);
     EXPECT_FALSE(fs::exists(target / "Images"));
     EXPECT_EQ(readFile(target / "Saved Data" / "notes.txt"), "my notes");
     EXPECT_EQ(readFile(target / "Saved Data" / "Trips"), "not a folder");
+    EXPECT_EQ(relativeFiles(staged), stagedBefore);
+    EXPECT_EQ(readFile(staged / "Saved Data" / "notes.txt"), "their notes");
+}
+
+// Folders the target lacks or holds empty move whole, files it has are swapped with the staged ones,
+// files only it has stay; taking the move back gives both folders as they were.
+TEST_F(BackupTest, AMoveReplacesOnlyWhatTheBackupHoldsAndIsTakenBackWhole)
+{
+    fs::path staged = m_home.path() / "staged";
+    fs::path target = m_home.path() / "target";
+    writeFile(staged / "Actions" / "index.actions", "[]");
+    writeFile(staged / "Actions" / (std::string(uidA) + ".action"), "{}");
+    writeFile(staged / "Saved Data" / "notes.txt", "their notes");
+    writeFile(staged / "Saved Data" / "Trips" / "route.gpx", "<gpx/>");
+    writeFile(staged / "settings.data", "{}");
+    writeFile(staged / "elsewhere.txt", "not part of the layout");
+    fs::create_directories(target / "Actions");
+    writeFile(target / "Saved Data" / "notes.txt", "my notes");
+    writeFile(target / "Saved Data" / "mine.txt", "only mine");
+    auto before = relativeFiles(target);
+
+    std::vector<KPStagedRestore::Move> moves;
+    String error;
+    ASSERT_TRUE(KPStagedRestore::moveLayout(String(staged.string()), String(target.string()), moves, &error))
+        << error.utf8();
+    EXPECT_EQ(relativeFiles(target),
+        (std::set<std::string> { "Actions/index.actions", "Actions/" + std::string(uidA) + ".action",
+            "Saved Data/notes.txt", "Saved Data/mine.txt", "Saved Data/Trips/route.gpx", "settings.data" }));
+    EXPECT_EQ(readFile(target / "Saved Data" / "notes.txt"), "their notes");
+    EXPECT_EQ(readFile(staged / "Saved Data" / "notes.txt"), "my notes") << "the file replaced is kept";
+    EXPECT_TRUE(fs::exists(staged / "elsewhere.txt"));
+
+    KPStagedRestore::undoMove(moves);
+    EXPECT_EQ(relativeFiles(target), before);
+    EXPECT_TRUE(fs::is_directory(target / "Actions"));
+    EXPECT_EQ(readFile(target / "Saved Data" / "notes.txt"), "my notes");
+    EXPECT_EQ(readFile(staged / "Saved Data" / "notes.txt"), "their notes");
+    EXPECT_EQ(readFile(staged / "Saved Data" / "Trips" / "route.gpx"), "<gpx/>");
 }
 
 TEST_F(BackupTest, BackupQueuesTheBuiltInActionAndReportsWhatItMissed)

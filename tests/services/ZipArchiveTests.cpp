@@ -145,25 +145,34 @@ TEST_F(ZipArchiveTest, DamagedArchivesAreReported)
     EXPECT_FALSE(reader.test(&error));
     EXPECT_TRUE(error.contains("random.bin")) << error.utf8();
 
-    fs::path notZip = m_root.path() / "not.zip";
-    writeFile(notZip, "plain text");
-    ZipReader other(String(notZip.string()));
-    EXPECT_FALSE(other.open(&error));
-    EXPECT_TRUE(error.contains("is not a ZIP archive")) << error.utf8();
+    // Not an archive at all, and one whose end (its directory) is cut off.
+    for (const std::string& content : { std::string("plain text"), bytes.substr(0, bytes.size() - 30) }) {
+        fs::path notZip = m_root.path() / "not.zip";
+        writeFile(notZip, content);
+        ZipReader other(String(notZip.string()));
+        EXPECT_FALSE(other.open(&error));
+        EXPECT_TRUE(error.contains("is not a ZIP archive")) << error.utf8();
+    }
 }
 
-// Enough files that several threads unpack them: every file arrives whole, each is announced once, a
-// damaged one fails the whole unpacking, and of two entries of one name the last wins.
+// Enough files that several threads pack and unpack them: every file arrives whole and in the order
+// given (one too large to hold in memory among them), each is announced once, a damaged one fails the
+// whole unpacking, and of two entries of one name the last wins.
 TEST_F(ZipArchiveTest, LargeArchivesUnpackWhole)
 {
     for (int index = 0; index < 400; ++index) {
         writeFile(m_source / ("Folder " + std::to_string(index % 7)) / ("file " + std::to_string(index) + ".txt"),
             "file " + std::to_string(index) + "\n" + sampleBytes(size_t(index) * 13, unsigned(index)));
     }
+    writeFile(m_source / "Folder 3" / "large.bin", sampleBytes(1536 * 1024, 3));
     fs::path archive = m_root.path() / "large.zip";
     String error;
-    ASSERT_TRUE(ZipWriter::zipFolder(String(archive.string()), String(m_source.string()), "pass", {}, &error))
+    size_t progressCalls = 0;
+    ASSERT_TRUE(ZipWriter::zipFolder(String(archive.string()), String(m_source.string()), "pass",
+        [&](size_t done, size_t total) { progressCalls += done == progressCalls + 1 && total == 406; }, &error))
         << error.utf8();
+    EXPECT_EQ(progressCalls, 406u);
+    EXPECT_EQ(runQuietly("unzip -t -P pass " + shellQuoted(archive)), 0);
     ZipReader reader(String(archive.string()));
     reader.setPassword("pass");
     ASSERT_TRUE(reader.open(&error)) << error.utf8();
@@ -173,8 +182,8 @@ TEST_F(ZipArchiveTest, LargeArchivesUnpackWhole)
     ASSERT_TRUE(reader.extractTo(String(unpacked.string()),
         { {}, [&](const String& path) { ++announcements, written.insert(path.utf8()); } }, &error))
         << error.utf8();
-    EXPECT_EQ(written.size(), 405u);
-    EXPECT_EQ(announcements, 405u);
+    EXPECT_EQ(written.size(), 406u);
+    EXPECT_EQ(announcements, 406u);
     expectSameFiles(unpacked);
 
     std::string bytes = readFile(archive);
@@ -197,6 +206,28 @@ TEST_F(ZipArchiveTest, LargeArchivesUnpackWhole)
     ASSERT_TRUE(twice.extractTo(String((m_root.path() / "twice").string()), {}, &error)) << error.utf8();
     EXPECT_EQ(readFile(m_root.path() / "twice" / "same.txt"), "new");
     EXPECT_EQ(readFile(m_root.path() / "twice" / "f299.txt"), "299");
+}
+
+// A file that cannot be read fails the archive with its name, whichever thread read it, and leaves no
+// archive behind.
+TEST_F(ZipArchiveTest, AnUnreadableFileAmongManyFailsTheArchive)
+{
+    std::vector<String> files;
+    for (int index = 0; index < 200; ++index) {
+        fs::path file = m_source / "many" / ("file " + std::to_string(index) + ".txt");
+        writeFile(file, "file " + std::to_string(index));
+        files.push_back(String(file.string()));
+    }
+    fs::remove(m_source / "many" / "file 150.txt");
+    fs::path archive = m_root.path() / "out" / "many.zip";
+    {
+        ZipWriter writer(String(archive.string()));
+        String error;
+        ASSERT_TRUE(writer.open(&error)) << error.utf8();
+        EXPECT_FALSE(writer.addFiles(files, String(m_source.string()), {}, &error));
+        EXPECT_TRUE(error.contains("file 150.txt")) << error.utf8();
+    }
+    EXPECT_TRUE(fs::is_empty(archive.parent_path())) << "the abandoned archive is gone";
 }
 
 // Hostile archives are made by Python's zipfile, which writes whatever names and modes it is given.

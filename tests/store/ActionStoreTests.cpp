@@ -811,9 +811,30 @@ TEST_F(ActionStore, ALegacyActionsFolderMigratesBesideWhatIsStored)
         EXPECT_FALSE(fs::exists(actions / (object->uid().utf8() + ".action")));
         EXPECT_TRUE(KPActionDataSource::userDefaults()->dataForKey(object->uid())) << object->name().utf8();
     }
+    EXPECT_TRUE(fs::is_directory(actions) && fs::is_empty(actions));
     auto reloaded = loadedStore();
     EXPECT_EQ(reloaded->actionByShortUID("CHILD")->name(), "legacy child");
     EXPECT_EQ(entryNames(*reloaded), entryNames(*store));
+}
+
+// Files the migration did not take (a record that does not read, another kind of file) stay where they
+// are, and only the migrated records go.
+TEST_F(ActionStore, ALegacyFolderKeepsWhatTheMigrationDidNotTake)
+{
+    auto action = makeAction("legacy");
+    fs::path actions = fs::path(Paths::documentsFolder().utf8()) / "Actions";
+    const std::string broken = "0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0.action";
+    writeJSON(actions / "index.actions", Array::create({ KPActionEntry::entryWithAction(action, nullptr, nullptr) }));
+    writeJSON(actions / (action->uid().utf8() + ".action"), Value(action));
+    std::ofstream(actions / broken) << "not a record";
+    std::ofstream(actions / "home.familyContext") << "{}";
+
+    auto store = loadedStore();
+    EXPECT_EQ(entryNames(*store), std::vector<std::string> { "legacy" });
+    EXPECT_FALSE(fs::exists(actions / "index.actions"));
+    EXPECT_FALSE(fs::exists(actions / (action->uid().utf8() + ".action")));
+    EXPECT_TRUE(fs::exists(actions / broken));
+    EXPECT_TRUE(fs::exists(actions / "home.familyContext"));
 }
 
 // A restore hands over the records it read while checking the backup: the migration takes them instead

@@ -6,6 +6,7 @@
 #include "runtime/Array.h"
 #include "runtime/Clock.h"
 #include "support/TestSupport.h"
+#include "support/VirtualClock.h"
 #include "time/TimeZone.h"
 #include "utilities/KPAddress.h"
 #include "utilities/KPDate.h"
@@ -309,13 +310,6 @@ private:
     bool m_succeed;
 };
 
-template<typename Condition> bool waitUntil(Condition condition)
-{
-    for (int i = 0; i < 500 && !condition(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return condition();
-}
-
 } // namespace
 
 TEST(LocationValue, ReverseGeocodingNotifiesOnTheMainThread)
@@ -346,27 +340,29 @@ TEST(LocationValue, FailedGeocodingIsTriedTwiceMore)
 {
     auto geocoder = make<ScriptedGeocoder>(false);
     ReverseGeocoder::setProvider(geocoder);
-    Clock::useVirtualTime(Date(1000));
+    OrvexTest::VirtualClock clock(Date(1000));
     auto location = KPLocation::locationWithLatitude(10, 20, {}, 0);
     location->obtainAddress();
-    EXPECT_TRUE(waitUntil([&] { return geocoder->calls == 1; }));
-    // The geocoder's thread schedules the retry just after the failed call returns, reading the clock
-    // then: give it that moment before the clock moves, or the retry is counted from the moved clock.
-    auto letTheRetryBeScheduled = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
-    letTheRetryBeScheduled();
+    // The geocoder's thread reads the clock when it schedules a retry, just after the failed call
+    // returns: the clock moves only once the retry is scheduled, or the retry counts from the moved clock.
+    auto retryScheduledAfter = [&](int calls) {
+        return OrvexTest::waitUntil([&] { return geocoder->calls == calls && location->isAddressRetryPending(); });
+    };
+    EXPECT_TRUE(retryScheduledAfter(1));
     for (int expected = 2; expected <= 4; ++expected) {
         Clock::advance(std::chrono::seconds(29));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(geocoder->calls, expected - 1);
         Clock::advance(std::chrono::seconds(2));
-        if (expected <= 3) {
-            EXPECT_TRUE(waitUntil([&] { return geocoder->calls == expected; }));
-            letTheRetryBeScheduled();
+        if (expected < 3) {
+            EXPECT_TRUE(retryScheduledAfter(expected));
+        } else if (expected == 3) {
+            EXPECT_TRUE(OrvexTest::waitUntil([&] { return geocoder->calls == expected; }));
         }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(geocoder->calls, 3);
+    EXPECT_FALSE(location->isAddressRetryPending());
     EXPECT_FALSE(location->address());
-    Clock::useSystemTime();
     ReverseGeocoder::setProvider(nullptr);
 }
