@@ -449,6 +449,10 @@ int main(int argc, char** argv)
     // record's keys and short texts where the previous record had them and read values in place, and
     // before dictionaries made their index on first search, a median of 3.43x (1.72-4.03x; our read
     // 21.5 ms of CPU); after, 2.57x (1.89-2.96x; 16.2 ms), ten runs of each, interleaved, under load.
+    // Those runs could move between CPUs. With both sides on one CPU, before values knew whether they
+    // hold a count, before the reader took hinted texts inline and read numbers in one pass: a median
+    // of 3.44x (3.25-4.24x; 152 million instructions a read); after, 2.89x (2.63-3.28x; 121 million),
+    // nine pairs of runs, old and new back to back on the same CPU, load 4-9.
     table.comparePeer("read 5 MB: ours / simdjson DOM", "read/orvex", "read/simdjsonDOM", 3);
     table.comparePeer("write 5 MB: ours / RapidJSON Writer", "write/orvex", "write/rapidJSON", 2);
     return table.run(argc, argv);

@@ -74,8 +74,7 @@ RefPtr<Dictionary> Dictionary::createByMoving(std::span<Entry> entries, bool isM
 RefPtr<Dictionary> Dictionary::createWithDistinctKeysByMoving(std::span<Entry> entries, bool isMutable)
 {
     auto dictionary = createWithCapacity(entries.size(), isMutable);
-    for (Entry& entry : entries)
-        dictionary->m_entries.emplace_back(std::move(entry));
+    dictionary->m_entries.appendByMoving(entries);
     return dictionary;
 }
 

@@ -101,6 +101,14 @@ public:
         }
         return *new (m_data + m_size++) T(std::forward<Args>(args)...);
     }
+    // Appends the elements, moved out of the span, which must not be our own.
+    void appendByMoving(std::span<T> elements)
+    {
+        reserve(m_size + elements.size());
+        for (T& element : elements)
+            new (m_data + m_size + (&element - elements.data())) T(std::move(element));
+        m_size += static_cast<uint32_t>(elements.size());
+    }
     void push_back(const T& element) { emplace_back(element); }
     void push_back(T&& element) { emplace_back(std::move(element)); }
     void pop_back() { m_data[--m_size].~T(); }

@@ -127,7 +127,8 @@ public:
     }
 
 private:
-    void grow(size_t count)
+    // Out of line, so that extending stays small enough to inline.
+    [[gnu::noinline]] void grow(size_t count)
     {
         size_t capacity = std::max(m_capacity * 2, m_size + count + 64);
         auto data = std::make_unique_for_overwrite<char16_t[]>(capacity);
@@ -447,7 +448,8 @@ private:
         return &m_hints[(m_depth - 1) * hintedPositions + position];
     }
 
-    bool parseHintedString(Value& out, TextHint* hint, bool isKey)
+    // Inline where keys are read, since most are the text hinted: only the other texts cost a call.
+    [[gnu::always_inline]] bool parseHintedString(Value& out, TextHint* hint, bool isKey)
     {
         if (!hint)
             return parseString(out, isKey);
@@ -460,11 +462,17 @@ private:
             m_textShared = true;
             return true;
         }
+        return parseStringAndHint(out, *hint, isKey);
+    }
+
+    bool parseStringAndHint(Value& out, TextHint& hint, bool isKey)
+    {
+        const char* start = m_cursor + 1;
         if (!parseString(out, isKey))
             return false;
         // Only a text without escapes or non-ASCII bytes: for those, equal bytes mean an equal text.
         if (m_textShared && m_lastStringWasPlain)
-            *hint = { std::string_view(start, m_cursor - 1 - start), out.string().impl() };
+            hint = { std::string_view(start, m_cursor - 1 - start), out.string().impl() };
         return true;
     }
 
