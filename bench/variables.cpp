@@ -143,14 +143,25 @@ void readFoundInRun(benchmark::State& state)
 }
 BENCHMARK(readFoundInRun)->Arg(0)->Arg(1);
 
-void readMissingEverywhere(benchmark::State& state)
+// A plain name is looked up in the run's own scope, so its miss stays flat as the chain grows.
+void readMissing(benchmark::State& state)
 {
     auto& run = *(state.range(0) ? fullChain() : runOnlyChain()).run;
-    auto reference = KPVariableReference::compile("$nextTask");
+    auto reference = KPVariableReference::compile("missing");
     for (auto _ : state)
         benchmark::DoNotOptimize(run.valueForVariable(*reference));
 }
-BENCHMARK(readMissingEverywhere)->Arg(0)->Arg(1);
+BENCHMARK(readMissing)->Arg(0)->Arg(1);
+
+// A prefix no scope serves is looked up in every scope of the chain: the longest miss there is.
+void readMissingEveryScope(benchmark::State& state)
+{
+    auto& run = *fullChain().run;
+    auto reference = KPVariableReference::compile("q:missing");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(run.valueForVariable(*reference));
+}
+BENCHMARK(readMissingEveryScope);
 
 void writeRunVariable(benchmark::State& state)
 {
@@ -198,14 +209,18 @@ int main(int argc, char** argv)
     auto& run = *fullChain().run;
 
     auto found = KPVariableReference::compile("name");
-    auto missing = KPVariableReference::compile("$nextTask");
+    auto missing = KPVariableReference::compile("missing");
+    auto missingEverywhere = KPVariableReference::compile("q:missing");
     auto written = KPVariableReference::compile("$currentTaskIndex");
     OrvexBench::expectSame("the read found in the run", run.valueForVariable(*found) == Value("Ada"));
     OrvexBench::expectSame("the read that misses", !run.valueForVariable(*missing));
+    OrvexBench::expectSame("the read that misses every scope", !run.valueForVariable(*missingEverywhere));
     OrvexBench::expectSame("no allocation reading a run variable",
         allocationsOf([&] { benchmark::DoNotOptimize(run.valueForVariable(*found)); }) == 0);
-    OrvexBench::expectSame("no allocation missing every scope",
+    OrvexBench::expectSame("no allocation missing",
         allocationsOf([&] { benchmark::DoNotOptimize(run.valueForVariable(*missing)); }) == 0);
+    OrvexBench::expectSame("no allocation missing every scope",
+        allocationsOf([&] { benchmark::DoNotOptimize(run.valueForVariable(*missingEverywhere)); }) == 0);
     OrvexBench::expectSame("no allocation writing a run variable",
         allocationsOf([&] { run.setValueForVariable(*written, Value(int64_t(3))); }) == 0);
 
@@ -221,10 +236,10 @@ int main(int argc, char** argv)
     OrvexBench::RatioTable table;
     table.compareLimit("a read found in the run, run alone", "readFoundInRun/0", 50e-9);
     table.compareLimit("a read found in the run, whole chain", "readFoundInRun/1", 50e-9);
-    table.compareLimit("a read that misses, run alone", "readMissingEverywhere/0", 150e-9);
-    table.compareLimit("a read that misses every scope of the chain", "readMissingEverywhere/1", 150e-9);
-    table.comparePeer("a miss with the whole chain against the run alone", "readMissingEverywhere/1",
-        "readMissingEverywhere/0", 1.5);
+    table.compareLimit("a read that misses, run alone", "readMissing/0", 150e-9);
+    table.compareLimit("a read that misses, whole chain", "readMissing/1", 150e-9);
+    table.comparePeer("a miss with the whole chain against the run alone", "readMissing/1", "readMissing/0", 1.5);
+    table.compareLimit("a read that misses every scope of the chain", "readMissingEveryScope", 150e-9);
     table.compareLimit("a write of a run variable", "writeRunVariable", 100e-9);
     table.compareLimit("10 KB with 500 macros, parsed once", "expandParsedText", 1e-3);
     table.compareLimit("10 KB with 500 macros, parsed and expanded", "expandText", 1e-3);
