@@ -56,6 +56,9 @@ std::string mappingFlags(const void* address)
 // pages, and mimalloc still knows that memory as its own.
 TEST(Allocator, MainThreadHeapIsAdvisedForHugePages)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's own allocator serves this build";
+#endif
     auto block = std::make_unique<char[]>(4096);
     EXPECT_TRUE(mi_is_in_heap_region(block.get()));
     EXPECT_NE(mappingFlags(block.get()).find(" hg"), std::string::npos) << mappingFlags(block.get());
