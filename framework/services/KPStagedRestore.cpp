@@ -14,13 +14,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "serialization/JSONReader.h"
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
-#include <filesystem>
-#include <memory>
 #include <set>
-#include <sys/stat.h>
 
 using namespace Orvex;
 
@@ -62,61 +56,12 @@ bool isStagedJSON(const String& path, bool requireObject)
     return requireObject ? value.isDictionary() : !value.isNil();
 }
 
-struct ListedEntry {
-    String name;
-    std::filesystem::file_type type;
-};
-
-std::filesystem::file_type typeOf(const struct dirent& entry, const std::string& folder)
-{
-    using std::filesystem::file_type;
-    switch (entry.d_type) {
-    case DT_REG:
-        return file_type::regular;
-    case DT_DIR:
-        return file_type::directory;
-    case DT_LNK:
-        return file_type::symlink;
-    case DT_UNKNOWN: {
-        struct stat info { };
-        if (::lstat((folder + "/" + entry.d_name).c_str(), &info) != 0)
-            return file_type::not_found;
-        return S_ISREG(info.st_mode) ? file_type::regular
-            : S_ISDIR(info.st_mode)  ? file_type::directory
-            : S_ISLNK(info.st_mode)  ? file_type::symlink
-                                     : file_type::unknown;
-    }
-    default:
-        return file_type::unknown;
-    }
-}
-
-// A folder's entries with their kinds as the listing tells them, without a call per entry where the
-// file system gives kinds; links are not followed.
-std::optional<std::vector<ListedEntry>> listFolder(const String& folder)
-{
-    std::string path = folder.utf8();
-    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(path.c_str()), ::closedir);
-    if (!directory)
-        return std::nullopt;
-    std::vector<ListedEntry> entries;
-    errno = 0;
-    while (const struct dirent* entry = ::readdir(directory.get())) {
-        if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
-            entries.push_back({ String(entry->d_name), typeOf(*entry, path) });
-        errno = 0;
-    }
-    if (errno)
-        return std::nullopt;
-    return entries;
-}
-
 std::vector<String> stagedFilesIn(const String& folder)
 {
     std::vector<String> files;
-    auto entries = listFolder(folder);
-    for (const auto& entry : entries ? *entries : std::vector<ListedEntry>()) {
-        if (entry.type == std::filesystem::file_type::regular)
+    auto entries = FileSystem::contentsOfDirectory(folder);
+    for (const auto& entry : entries ? *entries : std::vector<FileSystem::DirectoryEntry>()) {
+        if (entry.kind == FileSystem::EntryKind::File)
             files.push_back(entry.name);
     }
     return files;
@@ -124,11 +69,11 @@ std::vector<String> stagedFilesIn(const String& folder)
 
 void collectFiles(const String& folder, const String& relative, std::vector<String>& files)
 {
-    auto entries = listFolder(folder);
-    for (const auto& entry : entries ? *entries : std::vector<ListedEntry>()) {
-        if (entry.type == std::filesystem::file_type::regular)
+    auto entries = FileSystem::contentsOfDirectory(folder);
+    for (const auto& entry : entries ? *entries : std::vector<FileSystem::DirectoryEntry>()) {
+        if (entry.kind == FileSystem::EntryKind::File)
             files.push_back(Paths::join(relative, entry.name));
-        else if (entry.type == std::filesystem::file_type::directory)
+        else if (entry.kind == FileSystem::EntryKind::Folder)
             collectFiles(Paths::join(folder, entry.name), Paths::join(relative, entry.name), files);
     }
 }
@@ -153,13 +98,13 @@ std::vector<String> layoutFiles(const String& folder)
 // whole moves just the layout's files.
 bool holdsPlainFilesOnly(const String& folder, bool inFolders)
 {
-    auto entries = listFolder(folder);
+    auto entries = FileSystem::contentsOfDirectory(folder);
     if (!entries)
         return false;
     for (const auto& entry : *entries) {
-        if (entry.type == std::filesystem::file_type::regular)
+        if (entry.kind == FileSystem::EntryKind::File)
             continue;
-        if (!inFolders || entry.type != std::filesystem::file_type::directory
+        if (!inFolders || entry.kind != FileSystem::EntryKind::Folder
             || !holdsPlainFilesOnly(Paths::join(folder, entry.name), true))
             return false;
     }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -283,6 +284,55 @@ std::optional<std::vector<String>> subpathsOfDirectory(const String& path, Strin
         return std::nullopt;
     }
     return out;
+}
+
+namespace {
+
+EntryKind kindOf(const struct dirent& entry, const std::string& folder)
+{
+    switch (entry.d_type) {
+    case DT_REG:
+        return EntryKind::File;
+    case DT_DIR:
+        return EntryKind::Folder;
+    case DT_LNK:
+        return EntryKind::Link;
+    case DT_UNKNOWN: {
+        struct stat info { };
+        if (::lstat((folder + "/" + entry.d_name).c_str(), &info) != 0)
+            return EntryKind::Other;
+        return S_ISREG(info.st_mode) ? EntryKind::File
+            : S_ISDIR(info.st_mode)  ? EntryKind::Folder
+            : S_ISLNK(info.st_mode)  ? EntryKind::Link
+                                     : EntryKind::Other;
+    }
+    default:
+        return EntryKind::Other;
+    }
+}
+
+} // namespace
+
+std::optional<std::vector<DirectoryEntry>> contentsOfDirectory(const String& path, String* error)
+{
+    std::string folder = path.utf8();
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
+    if (!directory) {
+        fail(error, "list", path, errno);
+        return std::nullopt;
+    }
+    std::vector<DirectoryEntry> entries;
+    errno = 0;
+    while (const struct dirent* entry = ::readdir(directory.get())) {
+        if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
+            entries.push_back({ String(entry->d_name), kindOf(*entry, folder) });
+        errno = 0;
+    }
+    if (errno) {
+        fail(error, "list", path, errno);
+        return std::nullopt;
+    }
+    return entries;
 }
 
 bool removeItem(const String& path, String* error)

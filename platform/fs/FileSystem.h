@@ -43,6 +43,16 @@ bool createDirectory(const String& path, String* error = nullptr);
 // to it; a folder comes before its contents and names are in order within a folder.
 std::optional<std::vector<String>> subpathsOfDirectory(const String& path, String* error = nullptr);
 
+// What an entry of a folder is; a link is not followed.
+enum class EntryKind : uint8_t { File, Folder, Link, Other };
+struct DirectoryEntry {
+    String name;
+    EntryKind kind { EntryKind::Other };
+};
+// The folder's own entries (not "." and ".."), unsorted, with their kinds as the listing gives them:
+// no call per entry where the file system tells kinds.
+std::optional<std::vector<DirectoryEntry>> contentsOfDirectory(const String& path, String* error = nullptr);
+
 // Removes a file, or a folder with everything in it. Symbolic links are removed, not followed.
 bool removeItem(const String& path, String* error = nullptr);
 // The same on a background thread, in the order asked, for scratch folders nobody waits for; failures

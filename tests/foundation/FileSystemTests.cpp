@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 #include <thread>
 
@@ -118,6 +119,20 @@ TEST(FileSystem, RecursiveListingAndRemoval)
 
     String error;
     EXPECT_FALSE(FileSystem::subpathsOfDirectory(pathIn(folder, "none"), &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    // One level, with each entry's kind; the link is not followed.
+    auto entries = FileSystem::contentsOfDirectory(String(root.string()));
+    ASSERT_TRUE(entries);
+    std::map<String, FileSystem::EntryKind> kinds;
+    for (const auto& entry : *entries)
+        kinds[entry.name] = entry.kind;
+    using Kind = FileSystem::EntryKind;
+    std::map<String, Kind> expectedKinds { { "a", Kind::Folder }, { "b", Kind::Folder }, { "link", Kind::Link },
+        { "z.txt", Kind::File } };
+    EXPECT_EQ(kinds, expectedKinds);
+    error = String();
+    EXPECT_FALSE(FileSystem::contentsOfDirectory(pathIn(folder, "none"), &error));
     EXPECT_FALSE(error.isEmpty());
 
     // A file, and a link by itself.
