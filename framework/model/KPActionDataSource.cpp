@@ -586,6 +586,14 @@ bool KPActionDataSource::performEdit(const std::function<void()>& body)
     m_inTransaction = false;
     m_dateDirty = false;
     m_indexDirty = false;
+    // The marks live in the process's own defaults, outside the transaction: written once the edit is
+    // kept, forgotten with it otherwise.
+    if (std::exchange(m_newActionMarksDirty, false)) {
+        if (committed && m_newActionsByUID)
+            UserDefaults::standardUserDefaults()->setObject(m_newActionsByUID, newActionsKey);
+        else
+            m_newActionsByUID = nullptr;
+    }
     if (!committed) {
         // Nothing of the edit was kept: announce none of it and take the stored index again.
         m_pendingNotifications.resize(queued);
@@ -1519,6 +1527,12 @@ void KPActionDataSource::setNewAction(const String& uid, bool newAction)
         marks->set(uid, true);
     else
         marks->remove(uid);
+    // Inside an edit the marks are written once, when it is kept: an import of many actions would
+    // otherwise write them all once per action.
+    if (m_editDepth && m_inTransaction) {
+        m_newActionMarksDirty = true;
+        return;
+    }
     UserDefaults::standardUserDefaults()->setObject(marks, newActionsKey);
 }
 

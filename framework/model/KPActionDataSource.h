@@ -232,6 +232,7 @@ private:
     bool m_inTransaction { false };
     bool m_dateDirty { false };
     bool m_indexDirty { false };
+    bool m_newActionMarksDirty { false };
     std::vector<std::function<void(KPActionDataSource&)>> m_pendingNotifications;
 
     int32_t m_maxSlot { -1 };
