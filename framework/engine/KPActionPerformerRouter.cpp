@@ -136,9 +136,11 @@ void KPActionPerformer::performActionForURL(const RefPtr<URL>& url)
             importActionsForURL(url);
             return;
         }
-        if (NSStringExtended::utiForPath(url->absoluteString()).equalsIgnoringCase(UTI_BACKUP))
-            KPBackupSupport::restoreBackup(Value(url));
-        else
+        if (NSStringExtended::utiForPath(url->absoluteString()).equalsIgnoringCase(UTI_BACKUP)) {
+            String reason;
+            if (!KPBackupSupport::restoreBackup(Value(url), &reason))
+                refuseLink(*url, reason);
+        } else
             handleOpenURL(url);
         releaseQueue();
         return;

@@ -463,11 +463,14 @@ bool KPBackupSupport::writeArchive(
 
 // MARK: Restore
 
-void KPBackupSupport::restoreBackup(const Value& archives)
+bool KPBackupSupport::restoreBackup(const Value& archives, String* error)
 {
     auto action = getRestoreBackupAction();
-    if (!action)
-        return;
+    if (!action) {
+        if (error)
+            *error = "backups cannot be restored here: there is no task to restore them";
+        return false;
+    }
     RefPtr<Dictionary> arguments;
     if (archives) {
         RefPtr<Array> list = archives.asArray();
@@ -475,8 +478,12 @@ void KPBackupSupport::restoreBackup(const Value& archives)
             list = Array::create({ archives });
         arguments = Dictionary::create({ { "action_in", list }, { "$in", list } });
     }
-    KPActionPerformer::actionPerformer()->queueAction(
-        action, arguments, nullptr, make<KPActionPerformerDelegateCompletion>());
+    if (KPActionPerformer::actionPerformer()->queueAction(
+            action, arguments, nullptr, make<KPActionPerformerDelegateCompletion>()))
+        return true;
+    if (error)
+        *error = "the restore could not be queued";
+    return false;
 }
 
 RefPtr<KPAction> KPBackupSupport::getRestoreBackupAction()
@@ -498,9 +505,9 @@ RefPtr<KPAction> KPBackupSupport::getRestoreBackupAction()
 bool KPBackupSupport::restoreArchive(const String& archivePath, const String& password, String* error)
 {
     auto staged = KPStagedRestore::stage(archivePath, password, error);
-    if (!staged || !confirmRestore(archivePath, staged->actionCount(), error))
-        return false;
     String documents = Paths::documentsFolder();
+    if (!staged || !staged->canMoveIn(documents, error) || !confirmRestore(archivePath, staged->actionCount(), error))
+        return false;
     bool restored = false;
     String swapError;
     RunLoop::performOnMainAndWait([&] {
