@@ -330,10 +330,14 @@ TEST_F(BackupTest, ARefusedRestoreChangesNothing)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.label);
         size_t alertsBefore = m_presenter->presentedAlerts().size();
+        // A case refused before the question has nobody to ask, so that reaching it fails at once.
         if (testCase.answer)
             m_presenter->tapActionWithTitle(testCase.answer);
+        else
+            Presenter::setCurrent(nullptr);
         String error;
         EXPECT_FALSE(KPBackupSupport::restoreArchive(String(testCase.archive.string()), {}, &error));
+        Presenter::setCurrent(m_presenter);
         EXPECT_TRUE(error.contains(testCase.reason)) << error.utf8();
         EXPECT_EQ(m_presenter->presentedAlerts().size(), alertsBefore + (testCase.answer ? 1 : 0));
 
@@ -373,13 +377,14 @@ TEST_F(BackupTest, ARestoreNeverWritesThroughALinkInTheDataRoot)
         fs::rename(folder, kept);
         fs::create_directories(elsewhere);
         fs::create_directory_symlink(elsewhere, folder);
-        size_t alertsBefore = m_presenter->presentedAlerts().size();
 
+        // Refused before the question: nobody is there to answer it.
+        Presenter::setCurrent(nullptr);
         String error;
         EXPECT_FALSE(KPBackupSupport::restoreArchive(String(archive.string()), {}, &error));
+        Presenter::setCurrent(m_presenter);
         EXPECT_TRUE(error.contains("through the link")) << error.utf8();
         EXPECT_TRUE(error.contains(String(folder.string()))) << error.utf8();
-        EXPECT_EQ(m_presenter->presentedAlerts().size(), alertsBefore) << "refused before asking";
         EXPECT_TRUE(OrvexTest::waitUntil([&] { return fs::is_empty(elsewhere); }));
         EXPECT_EQ(uidsInStore(), (std::set<std::string> { uidA, uidB, uidC, uidF }));
 
