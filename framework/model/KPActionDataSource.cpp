@@ -998,7 +998,11 @@ void KPActionDataSource::addAction(const RefPtr<KPActionBase>& object, const KPA
             entry->setActionShortUID(object->shortUID());
             m_actionsByShortUID->set(upper(object->shortUID()), entry);
         }
-        calculateMaxSlotForEntry(target);
+        // A known highest slot of the top level only grows with the new entry: adding many stays linear.
+        if (!target && m_maxSlot != -1)
+            m_maxSlot = std::max(m_maxSlot, entry->actionSlot());
+        else
+            calculateMaxSlotForEntry(target);
         storeActionToUserDefaults(object);
         storeActionIndexToUserDefaults();
         if (dynamic_cast<KPAction*>(object.get())) {
@@ -1289,6 +1293,7 @@ void KPActionDataSource::applyReordering(const RefPtr<Dictionary>& reordering, c
             if (entry.get() != given)
                 given->setActionSlot(slot);
         }
+        calculateMaxSlotForEntry(folderEntry(folder));
         storeActionIndexToUserDefaults();
     });
 }
@@ -1346,9 +1351,12 @@ void KPActionDataSource::calculateMaxSlotForEntry(KPActionEntry* folder)
 {
     RefPtr<Array> level = folder ? folder->actionEntries() : m_actions;
     int32_t highest = 0;
-    for (const auto& element : level ? level->items() : std::vector<Value>()) {
-        if (auto* entry = element.as<KPActionEntry>())
-            highest = std::max(highest, entry->actionSlot());
+    // Every addition asks: the level is read in place, not copied.
+    if (level) {
+        for (const auto& element : *level) {
+            if (auto* entry = element.as<KPActionEntry>())
+                highest = std::max(highest, entry->actionSlot());
+        }
     }
     if (folder)
         folder->setMaxSlot(highest);
