@@ -1013,6 +1013,16 @@ void KPActionDataSource::addAction(const RefPtr<KPActionBase>& object, const KPA
     });
 }
 
+bool KPActionDataSource::addActions(const Array& objects, const KPActionBase* folder)
+{
+    return performEdit([&] {
+        for (const Value& element : objects) {
+            if (auto object = element.asRef<KPActionBase>())
+                addAction(object, folder);
+        }
+    });
+}
+
 String KPActionDataSource::makeUniqueShortUID(const String& text)
 {
     if (text.isNull())

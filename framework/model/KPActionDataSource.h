@@ -118,6 +118,9 @@ public:
 
     // Editing.
     void addAction(const Orvex::RefPtr<KPActionBase>&, const KPActionBase* folder);
+    // Every action or folder of the list (other elements are passed over) in one edit: all are stored,
+    // or none when the edit fails. Answers whether they were.
+    bool addActions(const Orvex::Array&, const KPActionBase* folder);
     void updateAction(const Orvex::RefPtr<KPActionBase>&, const KPActionBase* folder);
     void removeAction(const Orvex::RefPtr<KPActionBase>&, const KPActionBase* folder);
     void moveAction(const Orvex::RefPtr<KPActionBase>&, int32_t slot, const KPActionBase* folder);

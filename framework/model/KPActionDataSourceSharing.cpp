@@ -512,15 +512,13 @@ RefPtr<Array> KPActionDataSource::importActionsFromFile(const String& path, bool
     // One edit: the records, the index and the date are written in one transaction, so that the file
     // comes in whole or not at all, and the index is written once rather than once per action.
     auto added = Array::create();
+    for (const Value& element : *list) {
+        if (element.as<KPActionBase>())
+            added->append(element);
+    }
     bool committed = performEdit([&] {
-        prepareImportedActions(*list, keepFamily);
-        for (const Value& element : *list) {
-            auto object = element.asRef<KPActionBase>();
-            if (!object)
-                continue;
-            addAction(object, nullptr);
-            added->append(object);
-        }
+        prepareImportedActions(*added, keepFamily);
+        addActions(*added, nullptr);
     });
     return committed ? added : nullptr;
 }

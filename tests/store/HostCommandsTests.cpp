@@ -323,49 +323,62 @@ TEST_F(HostCommands, AKilledImportLeavesNothingOrEverything)
 {
     // The actions came in one transaction each: an import killed half way left part of the file.
     constexpr size_t count = 2000;
-    makeEmptyStore();
     fs::path file = scratch() / "many.actions";
     std::ofstream(file) << manyActions(count);
-
-    OrvexTest::ScopedEnvironment environment("ORVEX_HOME", home().c_str());
-    auto suite = UserDefaults::suite("group.61lanterns.orvex.actionDataSource");
-    auto storedCount = [&]() -> size_t {
-        auto data = suite->dataForKey("actionDataSource_index");
-        auto index = data ? KPJSONSerializer().deSerializeFromNSData(data.get()).asRef<Array>() : nullptr;
-        return index ? index->count() : 0;
+    const std::vector<std::vector<std::string>> commands = {
+        { "import", file.string() },
+        { "open", file.string(), "--yes" },
     };
+    for (const auto& arguments : commands) {
+        SCOPED_TRACE(arguments[0]);
+        fs::remove_all(home());
+        fs::create_directories(home());
+        makeEmptyStore();
+        OrvexTest::ScopedEnvironment environment("ORVEX_HOME", home().c_str());
+        auto suite = UserDefaults::suite("group.61lanterns.orvex.actionDataSource");
+        auto storedCount = [&]() -> size_t {
+            auto data = suite->dataForKey("actionDataSource_index");
+            auto index = data ? KPJSONSerializer().deSerializeFromNSData(data.get()).asRef<Array>() : nullptr;
+            return index ? index->count() : 0;
+        };
 
-    std::string resources = "ORVEX_RESOURCES=" + Paths::resourcesFolder().utf8();
-    std::string homeVariable = "ORVEX_HOME=" + home().string();
-    std::vector<char*> environmentList { resources.data(), homeVariable.data(), nullptr };
-    std::string programPath = program().string();
-    std::string command = "import";
-    std::string path = file.string();
-    char* argv[] = { programPath.data(), command.data(), path.data(), nullptr };
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = -1;
-    int spawned = posix_spawn(&child, programPath.c_str(), &quiet, nullptr, argv, environmentList.data());
-    posix_spawn_file_actions_destroy(&quiet);
-    ASSERT_EQ(spawned, 0);
-    // Killed as soon as the store shows any of the file, or left to end.
-    bool exited = false;
-    EXPECT_TRUE(OrvexTest::waitUntil([&] {
-        int status = 0;
-        exited = waitpid(child, &status, WNOHANG) == child;
-        return exited || storedCount() > 0;
-    }, std::chrono::seconds(60)));
-    if (!exited) {
-        kill(child, SIGKILL);
-        OrvexTest::waitForExit(child);
-    }
+        std::string resources = "ORVEX_RESOURCES=" + Paths::resourcesFolder().utf8();
+        std::string homeVariable = "ORVEX_HOME=" + home().string();
+        std::vector<char*> environmentList { resources.data(), homeVariable.data(), nullptr };
+        std::vector<std::string> words { program().string() };
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t child = -1;
+        int spawned = posix_spawn(&child, argv[0], &quiet, nullptr, argv.data(), environmentList.data());
+        posix_spawn_file_actions_destroy(&quiet);
+        ASSERT_EQ(spawned, 0);
+        // Killed as soon as the store shows any of the file, or left to end.
+        bool exited = false;
+        EXPECT_TRUE(OrvexTest::waitUntil([&] {
+            int status = 0;
+            exited = waitpid(child, &status, WNOHANG) == child;
+            return exited || storedCount() > 0;
+        }, std::chrono::seconds(60)));
+        if (!exited) {
+            kill(child, SIGKILL);
+            OrvexTest::waitForExit(child);
+        }
 
-    size_t stored = storedCount();
-    EXPECT_TRUE(stored == 0 || stored == count) << stored << " of " << count << " actions were left";
-    if (!stored) {
-        for (const auto& key : suite->allKeys())
-            EXPECT_TRUE(key == "actionDataSource_index" || key == "actionDataSource_modificationDate") << key.utf8();
+        size_t stored = storedCount();
+        EXPECT_TRUE(stored == 0 || stored == count) << stored << " of " << count << " actions were left";
+        if (exited)
+            EXPECT_EQ(stored, count) << "an import left to end adds the whole file";
+        if (!stored) {
+            for (const auto& key : suite->allKeys())
+                EXPECT_TRUE(key == "actionDataSource_index" || key == "actionDataSource_modificationDate") << key.utf8();
+        }
     }
 }
