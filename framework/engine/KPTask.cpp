@@ -324,7 +324,7 @@ RefPtr<Object> KPTask::createTaskWorker(const KPTask& task)
     return worker && dynamic_cast<KPTaskWorker*>(worker.get()) ? worker : nullptr;
 }
 
-int32_t KPTask::perform(const RefPtr<KPActionContext>& context, const Value& parent)
+KPTaskResult KPTask::perform(const RefPtr<KPActionContext>& context, const Value& parent)
 {
     RefPtr<KPRuntimeActionContext> runContext = context && context->isKindOf(KPRuntimeActionContext::staticClass())
         ? RefPtr<KPRuntimeActionContext>(static_cast<KPRuntimeActionContext*>(context.get()))
@@ -332,7 +332,7 @@ int32_t KPTask::perform(const RefPtr<KPActionContext>& context, const Value& par
     m_runtimeContext = runContext;
     if (RefPtr<Object> worker = createTaskWorker(*this))
         dynamic_cast<KPTaskWorker*>(worker.get())->performTask(*this, runContext, parent);
-    return runContext ? static_cast<int32_t>(runContext->taskResult()) : 0;
+    return runContext ? runContext->taskResult() : KPTaskResult::Success;
 }
 
 void KPTask::cleanupAfterPerform()
@@ -389,7 +389,7 @@ void KPTask::performSingleTask(const Value& parent, RefPtr<Dictionary> variables
             for (const auto& [name, value] : *variables)
                 context->setValueForVariable(name.string(), value);
         }
-        int32_t result = task->perform(context, parent);
+        KPTaskResult result = task->perform(context, parent);
         context->setTaskResult(result);
         if (completion)
             completion(result, context);

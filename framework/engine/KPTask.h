@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/KPTaskResult.h"
 #include "model/KPSerializable.h"
 #include "runtime/Object.h"
 #include "runtime/WeakPtr.h"
@@ -219,8 +220,8 @@ public:
     // completion that hands it to the process's URL handler and answers 3. A link that cannot be opened
     // gives the app-not-installed or "Unable to Open URL" message and 1 (3 when the user chose to get the
     // app); no link gives 1 silently.
-    int32_t openURL(const Orvex::String& link, const Orvex::String& errorTitle);
-    int32_t showUnableToOpenURLMessage(const Orvex::URL&, const Orvex::String& errorTitle, bool useCompletion);
+    KPTaskResult openURL(const Orvex::String& link, const Orvex::String& errorTitle);
+    KPTaskResult showUnableToOpenURLMessage(const Orvex::URL&, const Orvex::String& errorTitle, bool useCompletion);
     // A link whose app-directory entry is built in is asked of the host; any other link counts as openable.
     // May raise where the host does.
     bool canOpenURL(const Orvex::URL&) const;
@@ -230,7 +231,7 @@ public:
 
     // Runs the task alone on a new thread ("singleTaskPerformer") in a run context without an action that
     // holds the given variables; the completion gets the result and the context on that thread.
-    using SingleTaskCompletion = std::function<void(int32_t result, const Orvex::RefPtr<KPRuntimeActionContext>&)>;
+    using SingleTaskCompletion = std::function<void(KPTaskResult result, const Orvex::RefPtr<KPRuntimeActionContext>&)>;
     void performSingleTask(const Orvex::Value& parent, Orvex::RefPtr<Orvex::Dictionary> variables, SingleTaskCompletion);
 
     // Editor hooks for outside editors; none in this system.
@@ -261,10 +262,9 @@ public:
     // "Convert Date" gives "convertDate".
     static Orvex::String variableFromDisplayTitle(const Orvex::String& title);
     virtual bool hasValue(const Orvex::Value&) const;
-    // The run-time step. 0 success, 1 failure, 2 cancellation, 3 suspension, 4 finish as success. The base
-    // keeps the run context, hands the task to its worker when it has one, and answers the context's task
+    // The run-time step. The base keeps the run context, hands the task to its worker when it has one, and answers the context's task
     // result: a kind without work of its own passes the previous result on.
-    virtual int32_t perform(const Orvex::RefPtr<KPActionContext>& context, const Orvex::Value& parent);
+    virtual KPTaskResult perform(const Orvex::RefPtr<KPActionContext>& context, const Orvex::Value& parent);
     // Drops the run context and the completion; kinds that override it call it.
     virtual void cleanupAfterPerform();
     virtual bool isValid() const { return true; }

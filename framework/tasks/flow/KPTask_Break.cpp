@@ -32,17 +32,17 @@ RefPtr<KPTask_Loop> KPTask_Break::loopForTask(const KPTask& task, const String& 
     return nullptr;
 }
 
-int32_t KPTask_Break::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_Break::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     RefPtr<KPTask_Loop> loop = loopForTask(*this, m_label);
     RefPtr<KPTask> closing = loop ? loop->closingBlockEnd() : nullptr;
     if (!run || !closing)
-        return 0;
+        return KPTaskResult::Success;
     RefPtr<KPTask> next = KPTask_ControlFlow::nextTaskForControlFlowBlockEnd(*closing, *loop, context);
     loop->loopFinished(*run);
     run->setNextTask(Value(next));
-    return 0;
+    return KPTaskResult::Success;
 }
 
 bool KPTask_Break::takesInput() const

@@ -15,7 +15,7 @@ public:
     void setLabel(Orvex::String);
     static Orvex::RefPtr<KPTask_Loop> loopForTask(const KPTask&, const Orvex::String& label);
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 
     Orvex::String defaultTitle() const override { return "BREAK"; }
     Orvex::String taskFunctionName() const override { return "break"; }

@@ -8,7 +8,7 @@ class KPTask_Comment final : public KPTask {
 public:
     KPTask_Comment() = default;
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value&) override { return 0; }
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value&) override { return KPTaskResult::Success; }
     Orvex::String defaultTitle() const override { return "Comment"; }
     Orvex::String taskFunctionName() const override { return "//"; }
     bool isVoidTaskFunction() const override { return true; }

@@ -76,7 +76,7 @@ public:
     bool hasUI() const override { return false; }
     bool shouldRenderInDetails() const override { return false; }
     // Performing the owner itself does nothing; its blocks follow it in the flat list.
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value&) override { return 0; }
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value&) override { return KPTaskResult::Success; }
 
 private:
     Orvex::RefPtr<Orvex::Array> m_blocks;

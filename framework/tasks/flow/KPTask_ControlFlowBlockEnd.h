@@ -20,7 +20,7 @@ public:
     using KPTask::canMoveTask;
     bool includeInFavorites() const override { return false; }
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>& context, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>& context, const Orvex::Value& parent) override;
 
 private:
     Orvex::Value m_taskEditorEntryToAdd;

@@ -18,5 +18,5 @@ public:
     bool includeInFavorites() const override { return false; }
 
     // Does nothing: the run goes on with the next task.
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value&) override { return 0; }
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value&) override { return KPTaskResult::Success; }
 };

@@ -114,11 +114,11 @@ const KPTask_Evaluate::Compiled& KPTask_Evaluate::compiled()
     return *m_compiled;
 }
 
-int32_t KPTask_Evaluate::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_Evaluate::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 1;
+        return KPTaskResult::Failed;
     try {
         const Compiled* program = &compiled();
         std::unique_ptr<Compiled> fromInput;
@@ -127,9 +127,9 @@ int32_t KPTask_Evaluate::perform(const RefPtr<KPActionContext>& context, const V
             String text = input.isString() ? input.string() : (input ? input.description() : String());
             if (text.trimmed().isEmpty()) {
                 if (!mandatory())
-                    return 0;
+                    return KPTaskResult::Success;
                 showMandatoryMessageAndWait();
-                return 1;
+                return KPTaskResult::Failed;
             }
             fromInput = compile(text);
             program = fromInput.get();
@@ -138,14 +138,14 @@ int32_t KPTask_Evaluate::perform(const RefPtr<KPActionContext>& context, const V
         auto result = program->expression.run(&variables);
         if (!result.value) {
             showMessageWithTitleAndWait("Unable to evaluate expression", result.error);
-            return 1;
+            return KPTaskResult::Failed;
         }
         setValueForOutVariable(Value(*result.value));
-        return 0;
+        return KPTaskResult::Success;
     } catch (const Exception&) {
-        return 1;
+        return KPTaskResult::Failed;
     } catch (const std::exception&) {
-        return 1;
+        return KPTaskResult::Failed;
     }
 }
 

@@ -16,7 +16,7 @@ public:
     KPTask_Evaluate();
     ~KPTask_Evaluate() override;
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     // The expression is no default for the input.
     Orvex::Value expandDefaultValue(bool) override { return {}; }
 

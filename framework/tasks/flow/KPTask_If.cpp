@@ -79,16 +79,16 @@ RefPtr<KPTask_ControlFlowBlock> KPTask_If::elseBlock() const
     return blockAtIndex(blocks()->count() - 1);
 }
 
-int32_t KPTask_If::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_If::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run || !KPFlowSupport::requireCondition(*this, m_expression))
-        return 1;
+        return KPTaskResult::Failed;
     String error;
     bool holds = checkCondition(m_expression, *run, &error);
     if (!error.isNull()) {
         onConditionError(error);
-        return 1;
+        return KPTaskResult::Failed;
     }
     RefPtr<KPTask> next;
     if (holds)
@@ -98,7 +98,7 @@ int32_t KPTask_If::perform(const RefPtr<KPActionContext>& context, const Value&)
     else if (auto block = ifBlock(); block && !block->tasks()->isEmpty())
         next = nextTaskForControlFlowBlockEnd(*block->tasks()->last().as<KPTask>(), *this, context);
     run->setNextTask(Value(next));
-    return 0;
+    return KPTaskResult::Success;
 }
 
 String KPTask_If::description() const

@@ -19,7 +19,7 @@ public:
     Orvex::RefPtr<KPTask_ControlFlowBlock> elseBlock() const;
 
     void initializeNewTask(int64_t tasksType) override;
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 
     Orvex::String defaultTitle() const override { return "IF"; }
     Orvex::String taskFunctionName() const override { return "if"; }

@@ -214,15 +214,15 @@ bool KPTask_InitVariables::isNumber(const Value& value)
     return value.isString() && KPTaskInitVariablesLiteral::objectForValue(value.string(), {}).isNumber();
 }
 
-int32_t KPTask_InitVariables::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_InitVariables::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 1;
+        return KPTaskResult::Failed;
     const auto& compiled = program();
     if (compiled.statements.empty()) {
         showMessageWithTitleAndWait(displayTitle(), "No variables to initialize");
-        return 1;
+        return KPTaskResult::Failed;
     }
     for (const auto& statement : compiled.statements) {
         for (const auto& target : statement.targets) {
@@ -239,11 +239,11 @@ int32_t KPTask_InitVariables::perform(const RefPtr<KPActionContext>& context, co
                 String message = format("Unable to set variables in '%@': %@", { statement.text, exception.description() });
                 logMessage(format("%@, %@", { exception.name(), exception.description() }), String::empty());
                 run->setFailMessage(message);
-                return 1;
+                return KPTaskResult::Failed;
             }
         }
     }
-    return 0;
+    return KPTaskResult::Success;
 }
 
 bool KPTask_InitVariables::isValid() const

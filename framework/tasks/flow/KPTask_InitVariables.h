@@ -32,7 +32,7 @@ public:
     static Orvex::Value objectForValue(const Orvex::String& text, const Orvex::Value& defaultValue);
     static bool isNumber(const Orvex::Value&);
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 
     Orvex::String defaultTitle() const override { return "Set Variables"; }
     Orvex::String taskFunctionName() const override { return "setVariables"; }

@@ -160,14 +160,14 @@ RefPtr<KPTask> KPTask_Loop::nextTaskForControlFlowBlockEnd(KPTask_ControlFlowBlo
     return next;
 }
 
-int32_t KPTask_Loop::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_Loop::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 1;
+        return KPTaskResult::Failed;
     loopStarted(*run);
     run->setNextTask(Value(getNextTask(*run)));
-    return 0;
+    return KPTaskResult::Success;
 }
 
 void KPTask_Loop::cleanupAfterPerform()

@@ -51,7 +51,7 @@ public:
     Orvex::RefPtr<KPTask> nextTaskForControlFlowBlockEnd(
         KPTask_ControlFlowBlockEnd&, const Orvex::RefPtr<KPActionContext>&) override;
     using KPTask_ControlFlow::nextTaskForControlFlowBlockEnd;
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     void cleanupAfterPerform() override;
     bool isLoopTask() const override { return true; }
 

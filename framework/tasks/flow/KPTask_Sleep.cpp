@@ -7,7 +7,7 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_Sleep)
 
-int32_t KPTask_Sleep::perform(const RefPtr<KPActionContext>&, const Value&)
+KPTaskResult KPTask_Sleep::perform(const RefPtr<KPActionContext>&, const Value&)
 {
-    return KPFlowSupport::sleep(interval) ? 0 : 2;
+    return KPFlowSupport::sleep(interval) ? KPTaskResult::Success : KPTaskResult::Cancelled;
 }

@@ -69,15 +69,15 @@ void KPTask_Stop::setCondition(String condition)
     clearCachedDescription();
 }
 
-int32_t KPTask_Stop::perform(const RefPtr<KPActionContext>&, const Value&)
+KPTaskResult KPTask_Stop::perform(const RefPtr<KPActionContext>&, const Value&)
 {
     switch (m_stopActionType) {
     case Cancel:
-        return 2;
+        return KPTaskResult::Cancelled;
     case Fail:
-        return 1;
+        return KPTaskResult::Failed;
     default:
-        return 4;
+        return KPTaskResult::StoppedAsSuccess;
     }
 }
 

@@ -26,7 +26,7 @@ public:
     void setCancelAction(bool value) { m_cancelAction = value; }
     void setCondition(Orvex::String) override;
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     void loadCompleted() override;
 
     Orvex::String defaultTitle() const override { return "STOP"; }

@@ -32,21 +32,21 @@ void KPTask_Wait::initializeNewTask(int64_t tasksType)
 void KPTask_Wait::progressCancelled()
 {
     if (auto context = runtimeContext())
-        context->setTaskResult(2);
+        context->setTaskResult(KPTaskResult::Cancelled);
     m_continued = true;
 }
 
-int32_t KPTask_Wait::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_Wait::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 1;
-    run->setTaskResult(0);
+        return KPTaskResult::Failed;
+    run->setTaskResult(KPTaskResult::Success);
     const double interval = m_timeInterval;
     if (interval <= 1) {
         if (!KPFlowSupport::sleep(interval))
-            return 2;
-        return 0;
+            return KPTaskResult::Cancelled;
+        return KPTaskResult::Success;
     }
     // The bar fills in the interval, in steps of half a second; a tap or a cancel ends it within a step.
     m_continued = false;
@@ -70,7 +70,7 @@ int32_t KPTask_Wait::perform(const RefPtr<KPActionContext>& context, const Value
     }
     if (display)
         display->hide();
-    return stopped ? 2 : static_cast<int32_t>(run->taskResult());
+    return stopped ? KPTaskResult::Cancelled : run->taskResult();
 }
 
 String KPTask_Wait::description() const

@@ -14,7 +14,7 @@ public:
     void setTimeInterval(double interval);
 
     void initializeNewTask(int64_t tasksType) override;
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     // Called from the main thread by the progress display.
     void progressContinued() override { m_continued = true; }
     void progressCancelled() override;

@@ -37,27 +37,27 @@ bool KPTask_While::checkLoopCondition(KPActionContext& context)
 {
     auto* run = dynamic_cast<KPRuntimeActionContext*>(&context);
     if (run)
-        run->setTaskResult(0);
+        run->setTaskResult(KPTaskResult::Success);
     if (m_expression.equalsIgnoringCase("true") || m_expression.equalsIgnoringCase("yes"))
         return true;
     String error;
     bool holds = checkCondition(m_expression, context, &error);
     if (!error.isNull()) {
         if (run)
-            run->setTaskResult(1);
+            run->setTaskResult(KPTaskResult::Failed);
         onConditionError(error);
         return false;
     }
     return holds;
 }
 
-int32_t KPTask_While::perform(const RefPtr<KPActionContext>& context, const Value& parent)
+KPTaskResult KPTask_While::perform(const RefPtr<KPActionContext>& context, const Value& parent)
 {
     auto* run = keepRunContext(context);
     if (!run || !KPFlowSupport::requireCondition(*this, m_expression))
-        return 1;
+        return KPTaskResult::Failed;
     KPTask_Loop::perform(context, parent);
-    return static_cast<int32_t>(run->taskResult());
+    return run->taskResult();
 }
 
 String KPTask_While::description() const

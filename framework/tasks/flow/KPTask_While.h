@@ -14,7 +14,7 @@ public:
     void setExpression(Orvex::String);
 
     bool checkLoopCondition(KPActionContext&) override;
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 
     Orvex::String defaultTitle() const override { return "WHILE"; }
     Orvex::String taskFunctionName() const override { return "while"; }
