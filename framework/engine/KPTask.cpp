@@ -455,3 +455,84 @@ RefPtr<Object> KPTask::clone() const
 {
     return KPFieldTable::clone(*this);
 }
+
+const KPTaskAnswers& KPTask::answers() const
+{
+    static const KPTaskAnswers none;
+    const KPFieldTable* table = KPFieldTable::of(classInfo());
+    return table && table->answers() ? *table->answers() : none;
+}
+
+uint16_t KPTask::fieldFlags(const ClassInfo& holder, std::ptrdiff_t offset) const
+{
+    const KPFieldTable* table = KPFieldTable::of(holder);
+    return table ? table->flagsOfMember(holder, offset) : 0;
+}
+
+String KPTask::defaultTitle() const
+{
+    const char* title = answers().defaultTitle;
+    return title ? String(title) : String();
+}
+
+String KPTask::taskFunctionName() const
+{
+    const char* name = answers().taskFunctionName;
+    return String(name ? name : "task");
+}
+
+bool KPTask::isVoidTaskFunction() const
+{
+    return answers().isVoidTaskFunction.value_or(false);
+}
+
+bool KPTask::isParameterLessTaskFunction() const
+{
+    const auto& answer = answers().isParameterLessTaskFunction;
+    return answer ? *answer : !takesInput();
+}
+
+bool KPTask::useDisplayTitleFromVariable() const
+{
+    return answers().useDisplayTitleFromVariable.value_or(false);
+}
+
+bool KPTask::isControlFlowTask() const
+{
+    return answers().isControlFlowTask.value_or(false);
+}
+
+bool KPTask::shouldRenderInDetails() const
+{
+    return answers().shouldRenderInDetails.value_or(true);
+}
+
+bool KPTask::supportsCondition() const
+{
+    return answers().supportsCondition.value_or(true);
+}
+
+bool KPTask::canMoveTask() const
+{
+    return answers().canMoveTask.value_or(true);
+}
+
+bool KPTask::canInsertNewTaskBefore() const
+{
+    return answers().canInsertNewTaskBefore.value_or(true);
+}
+
+bool KPTask::includeInFavorites() const
+{
+    return answers().includeInFavorites.value_or(true);
+}
+
+bool KPTask::hasUI() const
+{
+    return answers().hasUI.value_or(true);
+}
+
+bool KPTask::canCancel() const
+{
+    return answers().canCancel.value_or(false);
+}
