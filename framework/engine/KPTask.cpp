@@ -159,6 +159,7 @@ void KPTask::setDescription(String description)
 {
     m_descriptionSet = !description.isNull();
     m_description = std::move(description);
+    resetAttributedDescription();
 }
 
 void KPTask::clearCachedDescription()

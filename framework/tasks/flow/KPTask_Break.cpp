@@ -11,16 +11,11 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_Break,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_Break::m_label>("label").setter<&KPTask_Break::setLabel>();
-    table.hide({ "localInVariable", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" });
+    table.answers({ .defaultTitle = "BREAK", .taskFunctionName = "break", .isVoidTaskFunction = true, .isParameterLessTaskFunction = true,
+        .isControlFlowTask = true, .shouldRenderInDetails = false });
+    table.hide(KPTaskRows::value);
     table.inGroup(1);
-    table.describe(KPPropertyRecipe("label", "Loop", KPEditors::text("label", 0))))
-
-void KPTask_Break::setLabel(String label)
-{
-    m_label = std::move(label);
-    fieldDidChange(0);
-}
+    table.field<&KPTask_Break::m_label>("label").form("Loop", KPEditors::text("label", 0)))
 
 RefPtr<KPTask_Loop> KPTask_Break::loopForTask(const KPTask& task, const String& label)
 {

@@ -9,7 +9,8 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_Comment,
     KPFieldTableBuilder table(b);
-    table.hide({ "localInVariable", "localOutVariable", "mandatory", "alwaysPrompt" });
+    table.answers({ .defaultTitle = "Comment", .taskFunctionName = "//", .isVoidTaskFunction = true, .takesInput = false });
+    table.hide(KPTaskRows::inputOutput | KPTaskRows::prompting);
     table.redescribe(KPPropertyRecipe("defaultValue", "Comment", KPEditors::note(nullptr, 0)).ofClass("NSString")))
 
 bool KPTask_Comment::isValid() const

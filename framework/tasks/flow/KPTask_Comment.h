@@ -9,10 +9,6 @@ public:
     KPTask_Comment() = default;
 
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value&) override { return KPTaskResult::Success; }
-    Orvex::String defaultTitle() const override { return "Comment"; }
-    Orvex::String taskFunctionName() const override { return "//"; }
-    bool isVoidTaskFunction() const override { return true; }
-    bool takesInput() const override { return false; }
     bool isValid() const override;
     Orvex::String description() const override;
     Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;

@@ -1,12 +1,15 @@
 #include "tasks/flow/KPTask_ControlFlowBlockEnd.h"
 
 #include "engine/KPRuntimeActionContext.h"
-#include "runtime/ClassBuilder.h"
+#include "model/KPFieldTableBuilder.h"
 #include "tasks/flow/KPTask_ControlFlow.h"
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPTask_ControlFlowBlockEnd)
+ORVEX_DEFINE_CLASS(KPTask_ControlFlowBlockEnd,
+    KPFieldTableBuilder table(b);
+    table.answers({ .defaultTitle = "}", .taskFunctionName = "blockEnd", .isVoidTaskFunction = true, .takesInput = false,
+        .shouldRenderInDetails = false, .supportsCondition = false, .canMoveTask = false, .includeInFavorites = false }))
 
 KPTaskResult KPTask_ControlFlowBlockEnd::perform(const RefPtr<KPActionContext>& context, const Value&)
 {

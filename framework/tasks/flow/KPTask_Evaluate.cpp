@@ -15,7 +15,8 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_Evaluate,
     KPFieldTableBuilder table(b);
-    table.hide({ "localInVariable", "alwaysPrompt" });
+    table.answers({ .defaultTitle = "Evaluate", .taskFunctionName = "evaluate" });
+    table.hide(KPTaskRows::input | KPTaskRows::alwaysPrompt);
     table.redescribe(KPPropertyRecipe("defaultValue", "Expression", KPEditors::note("'input' if left blank", 2)).ofClass("NSString")))
 
 // The expression parsed once, with a reader for each variable it names.

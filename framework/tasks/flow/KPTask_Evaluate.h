@@ -20,8 +20,6 @@ public:
     // The expression is no default for the input.
     Orvex::Value expandDefaultValue(bool) override { return {}; }
 
-    Orvex::String defaultTitle() const override { return "Evaluate"; }
-    Orvex::String taskFunctionName() const override { return "evaluate"; }
     Orvex::RefPtr<KPVariableClass> primaryVariableType() const override;
     bool takesInput() const override;
     Orvex::String description() const override;

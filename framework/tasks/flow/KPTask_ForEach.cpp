@@ -15,9 +15,11 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_ForEach,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_ForEach::m_loopVariable>("loopVariable").setter<&KPTask_ForEach::setLoopVariable>();
+    table.answers({ .defaultTitle = "FOR EACH", .taskFunctionName = "forEach", .isParameterLessTaskFunction = false });
     table.inGroup(1);
-    table.describe(KPPropertyRecipe("loopVariable", "Loop", KPEditors::text("variable", 0)));
+    table.field<&KPTask_ForEach::m_loopVariable>("loopVariable")
+        .setter<&KPTask_ForEach::setLoopVariable>()
+        .form("Loop", KPEditors::text("variable", 0));
     table.describe(KPPropertyRecipe("label", "Label", KPEditors::text("text", 0)));
     table.show({ "showProgress" });
     table.group("Progress");

@@ -28,9 +28,6 @@ public:
     void loopStarted(KPActionContext&) override;
     void loopFinished(KPActionContext&) override;
 
-    Orvex::String defaultTitle() const override { return "FOR EACH"; }
-    Orvex::String taskFunctionName() const override { return "forEach"; }
-    bool isParameterLessTaskFunction() const override { return false; }
     std::vector<Orvex::String> listVariables(KPActionContext*) const override;
     Orvex::String description() const override;
     Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;

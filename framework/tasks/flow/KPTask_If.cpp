@@ -15,12 +15,15 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_If,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_If::m_expression>("expression").setter<&KPTask_If::setExpression>().expanded();
-    table.field<&KPTask_If::m_showElseBlock>("showElseBlock").setter<&KPTask_If::setShowElseBlock>();
-    table.hide({ "title", "localInVariable", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" });
+    table.answers({ .defaultTitle = "IF", .taskFunctionName = "if", .isVoidTaskFunction = true, .isParameterLessTaskFunction = false });
+    table.hide(KPTaskRows::title | KPTaskRows::value);
     table.inGroup(1);
-    table.describe(KPPropertyRecipe("expression", "Condition", KPEditors::note("expression", 1).allowSwitchKeyboardType(), KPPropertyRecipe::Mandatory));
-    table.describe(KPPropertyRecipe("showElseBlock", "Show ELSE", KPEditors::boolean())))
+    table.field<&KPTask_If::m_expression>("expression")
+        .expanded()
+        .form("Condition", KPEditors::note("expression", 1).allowSwitchKeyboardType(), KPPropertyRecipe::Mandatory);
+    table.field<&KPTask_If::m_showElseBlock>("showElseBlock")
+        .setter<&KPTask_If::setShowElseBlock>()
+        .form("Show ELSE", KPEditors::boolean()))
 
 RefPtr<KPTask_If> KPTask_If::ifWithExpression(
     const String& expression, const std::vector<RefPtr<KPTask>>& ifTasks, const std::vector<RefPtr<KPTask>>& elseTasks)
@@ -49,12 +52,6 @@ void KPTask_If::initializeNewTask(int64_t tasksType)
     setBlocks(Array::create({ Value(ifBlock), Value(elseBlock) }));
     KPFlowSupport::linkBlocks(*this);
     setShowElseBlock(true);
-}
-
-void KPTask_If::setExpression(String expression)
-{
-    m_expression = std::move(expression);
-    fieldDidChange(KPField::Expanded);
 }
 
 void KPTask_If::setShowElseBlock(bool show)

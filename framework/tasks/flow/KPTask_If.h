@@ -12,7 +12,7 @@ public:
         const std::vector<Orvex::RefPtr<KPTask>>& ifTasks, const std::vector<Orvex::RefPtr<KPTask>>& elseTasks = {});
 
     const Orvex::String& expression() const { return m_expression; }
-    void setExpression(Orvex::String);
+    void setExpression(Orvex::String expression) { setField<&KPTask_If::m_expression>(std::move(expression)); }
     bool showElseBlock() const { return m_showElseBlock; }
     void setShowElseBlock(bool);
     Orvex::RefPtr<KPTask_ControlFlowBlock> ifBlock() const;
@@ -21,10 +21,6 @@ public:
     void initializeNewTask(int64_t tasksType) override;
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 
-    Orvex::String defaultTitle() const override { return "IF"; }
-    Orvex::String taskFunctionName() const override { return "if"; }
-    bool isVoidTaskFunction() const override { return true; }
-    bool isParameterLessTaskFunction() const override { return false; }
     bool takesInput() const override { return takesInputInPredicateExpression(m_expression); }
     bool isValid() const override { return KPTask_ControlFlow::isValid() && !m_expression.isEmpty(); }
     Orvex::String description() const override;

@@ -22,12 +22,15 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_InitVariables,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_InitVariables::m_statements>("statements").getter<&KPTask_InitVariables::statements>().setter<&KPTask_InitVariables::setStatements>();
-    table.hide({ "localInVariable", "localOutVariable", "alwaysPrompt", "mandatory" });
+    table.answers({ .defaultTitle = "Set Variables", .taskFunctionName = "setVariables" });
+    table.hide(KPTaskRows::inputOutput | KPTaskRows::prompting);
     table.redescribe(KPPropertyRecipe("defaultValue", "Default", KPEditors::note("text", 4).allowSwitchKeyboardType(),
         KPPropertyRecipe::Advanced | KPPropertyRecipe::Hidden).ofClass("NSString"));
     table.group();
-    table.describe(KPPropertyRecipe("statements", "Variables", KPEditors::embeddedList(24))))
+    table.field<&KPTask_InitVariables::m_statements>("statements")
+        .getter<&KPTask_InitVariables::statements>()
+        .setter<&KPTask_InitVariables::setStatements>()
+        .form("Variables", KPEditors::embeddedList(24)))
 
 // The statements compiled for runs: each target's reference and mark, each value's lookups and macros.
 struct KPInitVariablesProgram {

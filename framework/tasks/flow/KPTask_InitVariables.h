@@ -34,8 +34,6 @@ public:
 
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 
-    Orvex::String defaultTitle() const override { return "Set Variables"; }
-    Orvex::String taskFunctionName() const override { return "setVariables"; }
     bool isValid() const override;
     bool takesInput() const override;
     std::vector<Orvex::String> listVariables(KPActionContext*) const override;

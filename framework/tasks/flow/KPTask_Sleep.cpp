@@ -1,11 +1,13 @@
 #include "tasks/flow/KPTask_Sleep.h"
 
-#include "runtime/ClassBuilder.h"
+#include "model/KPFieldTableBuilder.h"
 #include "tasks/flow/KPFlowSupport.h"
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPTask_Sleep)
+ORVEX_DEFINE_CLASS(KPTask_Sleep,
+    KPFieldTableBuilder table(b);
+    table.answers({ .defaultTitle = "Sleep", .taskFunctionName = "sleep" }))
 
 KPTaskResult KPTask_Sleep::perform(const RefPtr<KPActionContext>&, const Value&)
 {

@@ -10,6 +10,4 @@ public:
     static constexpr double interval = 10;
 
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
-    Orvex::String defaultTitle() const override { return "Sleep"; }
-    Orvex::String taskFunctionName() const override { return "sleep"; }
 };

@@ -13,10 +13,12 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_While,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_While::m_expression>("expression").setter<&KPTask_While::setExpression>().expanded();
-    table.hide({ "localInVariable" });
+    table.answers({ .defaultTitle = "WHILE", .taskFunctionName = "while", .isVoidTaskFunction = true, .isParameterLessTaskFunction = false });
+    table.hide(KPTaskRows::input);
     table.inGroup(1);
-    table.describe(KPPropertyRecipe("expression", "Condition", KPEditors::note("expression", 1).allowSwitchKeyboardType(), KPPropertyRecipe::Mandatory));
+    table.field<&KPTask_While::m_expression>("expression")
+        .expanded()
+        .form("Condition", KPEditors::note("expression", 1).allowSwitchKeyboardType(), KPPropertyRecipe::Mandatory);
     table.describe(KPPropertyRecipe("label", "Label", KPEditors::text("text", 0))))
 
 RefPtr<KPTask_While> KPTask_While::whileWithExpression(const String& expression, const std::vector<RefPtr<KPTask>>& tasks)
@@ -25,12 +27,6 @@ RefPtr<KPTask_While> KPTask_While::whileWithExpression(const String& expression,
     task->setExpression(expression);
     KPFlowSupport::prependTasks(*task->blockAtIndex(0), tasks, 0);
     return task;
-}
-
-void KPTask_While::setExpression(String expression)
-{
-    m_expression = std::move(expression);
-    fieldDidChange(KPField::Expanded);
 }
 
 bool KPTask_While::checkLoopCondition(KPActionContext& context)

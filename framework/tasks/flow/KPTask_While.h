@@ -11,15 +11,11 @@ public:
     static Orvex::RefPtr<KPTask_While> whileWithExpression(const Orvex::String& expression, const std::vector<Orvex::RefPtr<KPTask>>& tasks);
 
     const Orvex::String& expression() const { return m_expression; }
-    void setExpression(Orvex::String);
+    void setExpression(Orvex::String expression) { setField<&KPTask_While::m_expression>(std::move(expression)); }
 
     bool checkLoopCondition(KPActionContext&) override;
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 
-    Orvex::String defaultTitle() const override { return "WHILE"; }
-    Orvex::String taskFunctionName() const override { return "while"; }
-    bool isVoidTaskFunction() const override { return true; }
-    bool isParameterLessTaskFunction() const override { return false; }
     bool takesInput() const override { return takesInputInPredicateExpression(m_expression); }
     bool isValid() const override { return KPTask_Loop::isValid() && !m_expression.isEmpty(); }
     Orvex::String description() const override;
