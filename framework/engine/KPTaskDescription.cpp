@@ -81,7 +81,7 @@ String KPTask::description() const
     if (!m_description.isNull())
         return m_description;
     if (String markup = descriptionMarkup(); !markup.isNull()) {
-        auto styled = attributedDescriptionForString(markup);
+        auto styled = const_cast<KPTask*>(this)->attributedDescription();
         m_description = styled ? styled->string() : markup;
         return m_description;
     }
@@ -115,7 +115,9 @@ RefPtr<AttributedString> KPTask::attributedDescription()
         return m_attributedDescription;
     if (!m_descriptionSet) {
         if (String markup = descriptionMarkup(); !markup.isNull()) {
-            m_attributedDescription = attributedDescriptionForString(markup);
+            // "&lt;" keeps a "<" of the user's text from being read as a tag.
+            auto styled = attributedDescriptionForString(markup);
+            m_attributedDescription = styled ? decodeExpression(*styled) : nullptr;
             return m_attributedDescription;
         }
     }

@@ -46,7 +46,7 @@ bool KPTask_Break::takesInput() const
     return names && (names->contains(Value(String("$in"))) || names->contains(Value(String("input"))));
 }
 
-RefPtr<AttributedString> KPTask_Break::attributedDescription()
+String KPTask_Break::descriptionMarkup() const
 {
-    return attributedDescriptionForString(m_label.isEmpty() ? String::empty() : taggedProp(Value(m_label)));
+    return m_label.isEmpty() ? String::empty() : taggedProp(Value(m_label));
 }

@@ -18,8 +18,7 @@ public:
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 
     bool takesInput() const override;
-    Orvex::String description() const override { return m_label.isNull() ? Orvex::String::empty() : m_label; }
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String descriptionMarkup() const override;
 
 private:
     Orvex::String m_label;

@@ -120,16 +120,10 @@ std::vector<String> KPTask_ForEach::listVariables(KPActionContext* context) cons
     return names;
 }
 
-String KPTask_ForEach::description() const
-{
-    String loop = format("(%@ in %@)", { smartLoopVariable(), inVariable() });
-    return label().isEmpty() ? loop : format("%@ : %@", { loop, label() });
-}
-
-RefPtr<AttributedString> KPTask_ForEach::attributedDescription()
+String KPTask_ForEach::descriptionMarkup() const
 {
     String markup = format("(%@ in %@)", { taggedVariable(Value(smartLoopVariable())), taggedVariable(Value(inVariable())) });
     if (!label().isEmpty())
         markup = format("%@ : %@", { markup, taggedProp(Value(label())) });
-    return attributedDescriptionForString(markup);
+    return markup;
 }

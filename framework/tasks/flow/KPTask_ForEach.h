@@ -29,8 +29,7 @@ public:
     void loopFinished(KPActionContext&) override;
 
     std::vector<Orvex::String> listVariables(KPActionContext*) const override;
-    Orvex::String description() const override;
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String descriptionMarkup() const override;
 
 private:
     const KPVariableReference& loopVariableTarget();

@@ -103,9 +103,9 @@ String KPTask_If::description() const
     return format("(%@)", { m_expression.isNull() ? String::empty() : m_expression });
 }
 
-RefPtr<AttributedString> KPTask_If::attributedDescription()
+String KPTask_If::descriptionMarkup() const
 {
-    return KPFlowSupport::styledCondition(m_expression, {});
+    return KPFlowSupport::conditionMarkup(m_expression, {});
 }
 
 String KPTask_If::dslStatementWithIndentLevel(size_t indentLevel) const

@@ -62,9 +62,9 @@ String KPTask_While::description() const
     return label().isEmpty() ? format("(%@)", { condition }) : format("(%@) : %@", { condition, label() });
 }
 
-RefPtr<AttributedString> KPTask_While::attributedDescription()
+String KPTask_While::descriptionMarkup() const
 {
-    return KPFlowSupport::styledCondition(m_expression, label());
+    return KPFlowSupport::conditionMarkup(m_expression, label());
 }
 
 String KPTask_While::dslStatementWithIndentLevel(size_t indentLevel) const

@@ -19,7 +19,7 @@ public:
     bool takesInput() const override { return takesInputInPredicateExpression(m_expression); }
     bool isValid() const override { return KPTask_Loop::isValid() && !m_expression.isEmpty(); }
     Orvex::String description() const override;
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String descriptionMarkup() const override;
     Orvex::String dslStatementWithIndentLevel(size_t indentLevel) const override;
 
 private:
