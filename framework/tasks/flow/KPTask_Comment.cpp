@@ -1,8 +1,6 @@
 #include "tasks/flow/KPTask_Comment.h"
 
 #include "model/KPFieldTableBuilder.h"
-#include "runtime/ClassBuilder.h"
-#include "text/AttributedString.h"
 #include "runtime/Format.h"
 
 using namespace Orvex;
@@ -24,8 +22,8 @@ String KPTask_Comment::description() const
     return text.isEmpty() ? String("//") : text;
 }
 
-RefPtr<AttributedString> KPTask_Comment::attributedDescription()
+String KPTask_Comment::descriptionMarkup() const
 {
     String text = defaultValue() ? defaultValue().description() : String();
-    return attributedDescriptionForString(text.isEmpty() ? String("//") : format("<i>%@</i>", { text }));
+    return text.isEmpty() ? String("//") : format("<i>%@</i>", { encodeExpression(text) });
 }

@@ -10,6 +10,7 @@ public:
 
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value&) override { return KPTaskResult::Success; }
     bool isValid() const override;
+    // The comment as written; the styled one is italic.
     Orvex::String description() const override;
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String descriptionMarkup() const override;
 };

@@ -167,3 +167,12 @@ String KPTask_Evaluate::description() const
     String expression = defaultValue() ? defaultValue().description() : String::empty();
     return format("%@=%@(%@)", { outVariable(), taskFunctionName(), expression });
 }
+
+String KPTask_Evaluate::descriptionMarkup() const
+{
+    String expression = defaultValue() ? defaultValue().description() : String();
+    String operand = expression.isEmpty() ? taggedVariable(Value(encodeExpression(inVariableTitle())))
+                                          : taggedText(encodeExpression(expression));
+    return format("Evaluate %@ math expression and assign result to %@",
+        { operand, taggedVariable(Value(encodeExpression(outVariableTitle()))) });
+}

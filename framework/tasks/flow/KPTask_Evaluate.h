@@ -23,6 +23,7 @@ public:
     Orvex::RefPtr<KPVariableClass> primaryVariableType() const override;
     bool takesInput() const override;
     Orvex::String description() const override;
+    Orvex::String descriptionMarkup() const override;
     // Keys the task does not declare read as the number 0, not as a run variable.
     Orvex::Value valueForUndefinedKey(const Orvex::String&) const override { return Orvex::Value(int32_t(0)); }
 

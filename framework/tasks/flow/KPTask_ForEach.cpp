@@ -4,7 +4,9 @@
 #include "engine/KPTaskReferences.h"
 #include "engine/KPVariableNames.h"
 #include "engine/KPVariableReference.h"
+#include "model/KPAction.h"
 #include "model/KPFieldTableBuilder.h"
+#include "model/KPVariableClass.h"
 #include "text/AttributedString.h"
 #include "runtime/Array.h"
 #include "runtime/Format.h"
@@ -118,6 +120,24 @@ std::vector<String> KPTask_ForEach::listVariables(KPActionContext* context) cons
     auto names = KPTask_Loop::listVariables(context);
     names.push_back(smartLoopVariable());
     return names;
+}
+
+RefPtr<KPVariableClass> KPTask_ForEach::variableType(const String& name) const
+{
+    if (name != smartLoopVariable())
+        return KPTask_Loop::variableType(name);
+    if (m_typingLoopVariable)
+        return nullptr;
+    RefPtr<Object> owner = action();
+    auto* owningAction = dynamic_cast<KPAction*>(owner.get());
+    if (!owningAction)
+        return nullptr;
+    m_typingLoopVariable = true;
+    RefPtr<KPVariableClass> listType = owningAction->variableType(inVariable());
+    m_typingLoopVariable = false;
+    if (!listType || !listType->elementClass())
+        return nullptr;
+    return KPVariableClass::variableClass(nullptr, listType->elementClass());
 }
 
 String KPTask_ForEach::descriptionMarkup() const

@@ -29,6 +29,9 @@ public:
     void loopFinished(KPActionContext&) override;
 
     std::vector<Orvex::String> listVariables(KPActionContext*) const override;
+    // The loop variable is an element of the input's declared list type; other names as the base says.
+    Orvex::RefPtr<KPVariableClass> variableType(const Orvex::String& name) const override;
+    using KPTask_Loop::variableType;
     Orvex::String descriptionMarkup() const override;
 
 private:
@@ -40,4 +43,6 @@ private:
     bool m_loopArrayRead { false };
     Orvex::RefPtr<KPVariableReference> m_loopVariableTarget;
     Orvex::RefPtr<KPVariableReference> m_savedValueReference;
+    // Set while the action types the input, which may ask this task again.
+    mutable bool m_typingLoopVariable { false };
 };

@@ -364,6 +364,70 @@ String KPTask_InitVariables::description() const
     return text.toString();
 }
 
+namespace {
+
+String clippedStatementValue(const String& value)
+{
+    constexpr int32_t longest = 40;
+    if (value.length() <= longest)
+        return value;
+    int32_t cut = longest;
+    // Never cut a character in half.
+    if (char16_t last = value.view()[cut - 1]; last >= 0xD800 && last <= 0xDBFF)
+        --cut;
+    return value.substring(0, cut);
+}
+
+bool isDecimalDigits(const String& text)
+{
+    for (char16_t unit : text.view()) {
+        if (unit < u'0' || unit > u'9')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+String KPTask_InitVariables::descriptionMarkup() const
+{
+    auto list = statements();
+    if (list->isEmpty())
+        return taggedError(Value(String("No variables to initialize")));
+    StringBuilder markup;
+    markup.append(u"Set variables: ");
+    bool first = true;
+    for (const auto& entry : *list) {
+        auto* statement = entry.as<KPNamedValue>();
+        if (!statement)
+            continue;
+        if (!first)
+            markup.append(u"\n");
+        first = false;
+        bool firstTarget = true;
+        for (const auto& piece : (statement->name().isNull() ? String::empty() : statement->name()).split(",")) {
+            String target = piece.trimmed();
+            if (!firstTarget)
+                markup.append(u",");
+            firstTarget = false;
+            markup.append(taggedVariable(Value(encodeExpression(target.isEmpty() ? String("output") : target))));
+        }
+        markup.append(u"=");
+        String value = statement->value().isNull() ? String::empty() : statement->value().trimmed();
+        if (value.startsWith("\"")) {
+            String unquoted = value.substring(1);
+            if (unquoted.endsWith("\""))
+                unquoted = unquoted.substring(0, unquoted.length() - 1);
+            markup.append(taggedText(encodeExpression(clippedStatementValue(unquoted))));
+        } else if (isDecimalDigits(value)) {
+            markup.append(taggedNumber(Value(value)));
+        } else {
+            markup.append(taggedProp(Value(encodeExpression(clippedStatementValue(value)))));
+        }
+    }
+    return markup.toString();
+}
+
 std::vector<String> KPTask_InitVariables::dslStatementArguments() const
 {
     auto arguments = KPTask::dslStatementArguments();

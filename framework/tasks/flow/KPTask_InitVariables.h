@@ -44,6 +44,9 @@ public:
     // statements are scanned answers none.
     Orvex::RefPtr<KPVariableClass> variableType(const Orvex::String& name) const override;
     Orvex::String description() const override;
+    // One line a statement: its targets as variables, "=" and its value styled by kind (quoted text,
+    // a number, else a property), values clipped to 40 characters.
+    Orvex::String descriptionMarkup() const override;
     std::vector<Orvex::String> dslStatementArguments() const override;
 
 private:
