@@ -343,28 +343,26 @@ RefPtr<KPVariableClass> KPTask_InitVariables::variableType(const String& name) c
     return answer;
 }
 
-String KPTask_InitVariables::description() const
+namespace {
+
+// "Set variables: " and one line a statement.
+template<typename Line>
+String statementLines(const Array& list, Line line)
 {
-    auto list = statements();
-    if (list->isEmpty())
-        return "No variables to initialize";
     StringBuilder text;
     text.append(u"Set variables: ");
     bool first = true;
-    for (const auto& entry : *list) {
+    for (const auto& entry : list) {
         auto* statement = entry.as<KPNamedValue>();
         if (!statement)
             continue;
         if (!first)
             text.append(u"\n");
         first = false;
-        String name = statement->name().isEmpty() ? String("output") : statement->name();
-        text.append(format("%@=%@", { name, statement->value().isNull() ? String::empty() : statement->value() }));
+        text.append(line(*statement));
     }
     return text.toString();
 }
-
-namespace {
 
 String clippedStatementValue(const String& value)
 {
@@ -389,43 +387,46 @@ bool isDecimalDigits(const String& text)
 
 } // namespace
 
+String KPTask_InitVariables::description() const
+{
+    auto list = statements();
+    if (list->isEmpty())
+        return "No variables to initialize";
+    return statementLines(*list, [](const KPNamedValue& statement) {
+        String name = statement.name().isEmpty() ? String("output") : statement.name();
+        return format("%@=%@", { name, statement.value().isNull() ? String::empty() : statement.value() });
+    });
+}
+
 String KPTask_InitVariables::descriptionMarkup() const
 {
     auto list = statements();
     if (list->isEmpty())
         return taggedError(Value(String("No variables to initialize")));
-    StringBuilder markup;
-    markup.append(u"Set variables: ");
-    bool first = true;
-    for (const auto& entry : *list) {
-        auto* statement = entry.as<KPNamedValue>();
-        if (!statement)
-            continue;
-        if (!first)
-            markup.append(u"\n");
-        first = false;
+    return statementLines(*list, [](const KPNamedValue& statement) {
+        StringBuilder line;
         bool firstTarget = true;
-        for (const auto& piece : (statement->name().isNull() ? String::empty() : statement->name()).split(",")) {
+        for (const auto& piece : (statement.name().isNull() ? String::empty() : statement.name()).split(",")) {
             String target = piece.trimmed();
             if (!firstTarget)
-                markup.append(u",");
+                line.append(u",");
             firstTarget = false;
-            markup.append(taggedVariable(Value(encodeExpression(target.isEmpty() ? String("output") : target))));
+            line.append(taggedVariable(Value(encodeExpression(target.isEmpty() ? String("output") : target))));
         }
-        markup.append(u"=");
-        String value = statement->value().isNull() ? String::empty() : statement->value().trimmed();
+        line.append(u"=");
+        String value = statement.value().isNull() ? String::empty() : statement.value().trimmed();
         if (value.startsWith("\"")) {
             String unquoted = value.substring(1);
             if (unquoted.endsWith("\""))
                 unquoted = unquoted.substring(0, unquoted.length() - 1);
-            markup.append(taggedText(encodeExpression(clippedStatementValue(unquoted))));
+            line.append(taggedText(encodeExpression(clippedStatementValue(unquoted))));
         } else if (isDecimalDigits(value)) {
-            markup.append(taggedNumber(Value(value)));
+            line.append(taggedNumber(Value(value)));
         } else {
-            markup.append(taggedProp(Value(encodeExpression(clippedStatementValue(value)))));
+            line.append(taggedProp(Value(encodeExpression(clippedStatementValue(value)))));
         }
-    }
-    return markup.toString();
+        return line.toString();
+    });
 }
 
 std::vector<String> KPTask_InitVariables::dslStatementArguments() const
