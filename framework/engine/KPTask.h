@@ -272,8 +272,8 @@ public:
     // "Convert Date" gives "convertDate".
     static Orvex::String variableFromDisplayTitle(const Orvex::String& title);
     virtual bool hasValue(const Orvex::Value&) const;
-    // The run-time step. The base keeps the run context, hands the task to its worker when it has one, and answers the context's task
-    // result: a kind without work of its own passes the previous result on.
+    // The run-time step. The base keeps the run context, hands the task to its worker when it has one, and
+    // answers the context's task result: a kind without work of its own passes the previous result on.
     virtual KPTaskResult perform(const Orvex::RefPtr<KPActionContext>& context, const Orvex::Value& parent);
     // Drops the run context and the completion; kinds that override it call it.
     virtual void cleanupAfterPerform();

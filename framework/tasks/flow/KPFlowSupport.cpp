@@ -1,7 +1,6 @@
 #include "tasks/flow/KPFlowSupport.h"
 
 #include "engine/KPTask.h"
-#include "text/AttributedString.h"
 #include "runtime/Array.h"
 #include "runtime/Format.h"
 #include "tasks/flow/KPTask_ControlFlow.h"

@@ -4,10 +4,6 @@
 #include "runtime/String.h"
 #include <vector>
 
-namespace Orvex {
-class AttributedString;
-}
-
 class KPTask;
 class KPTask_ControlFlow;
 class KPTask_ControlFlowBlock;

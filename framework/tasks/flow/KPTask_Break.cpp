@@ -3,7 +3,6 @@
 #include "engine/KPActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "model/KPFieldTableBuilder.h"
-#include "text/AttributedString.h"
 #include "runtime/Set.h"
 #include "tasks/flow/KPTask_Loop.h"
 

@@ -7,7 +7,6 @@
 #include "model/KPAction.h"
 #include "model/KPFieldTableBuilder.h"
 #include "model/KPVariableClass.h"
-#include "text/AttributedString.h"
 #include "runtime/Array.h"
 #include "runtime/Format.h"
 #include "tasks/flow/KPFlowSupport.h"

@@ -2,7 +2,6 @@
 
 #include "engine/KPRuntimeActionContext.h"
 #include "model/KPFieldTableBuilder.h"
-#include "text/AttributedString.h"
 #include "runtime/Array.h"
 #include "runtime/Format.h"
 #include "tasks/flow/KPTask_ControlFlowBlock.h"

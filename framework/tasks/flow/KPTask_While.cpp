@@ -3,7 +3,6 @@
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPVariableReference.h"
 #include "model/KPFieldTableBuilder.h"
-#include "text/AttributedString.h"
 #include "runtime/Format.h"
 #include "tasks/flow/KPFlowSupport.h"
 #include "tasks/flow/KPTask_ControlFlowBlock.h"
