@@ -1,4 +1,5 @@
 #include "FlowTestSupport.h"
+#include "model/ActionTestSupport.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
@@ -514,18 +515,6 @@ TEST_F(FlowTasks, WaitAndSleepOnTheVirtualClock)
     EXPECT_EQ(waitFor(wait, 1, 0.5, [&] { wait->progressCancelled(); }), 2);
 }
 
-namespace {
-
-std::string typeName(const RefPtr<KPVariableClass>& type)
-{
-    if (!type)
-        return "none";
-    std::string collection = type->collectionClass() ? type->collectionClass()->name().utf8() + "/" : "";
-    return collection + (type->elementClass() ? type->elementClass()->name().utf8() : "-");
-}
-
-} // namespace
-
 TEST_F(FlowTasks, DescriptionsEscapeTheUsersTextAndStyleByKind)
 {
     // A comment is the user's own text: markers in it are text, not styles.
@@ -573,11 +562,11 @@ TEST_F(FlowTasks, ForEachTypesItsLoopVariableAndSetVariablesItsLists)
     auto overItself = KPTask_ForEach::forEachWithLoopVariable("self", "self", {});
     auto action = makeAction({ fill, overNames, overPeople, overItself });
 
-    EXPECT_EQ(typeName(fill->variableType("names")), "NSArray/NSString");
-    EXPECT_EQ(typeName(fill->variableType("scores")), "NSDictionary/NSString");
-    EXPECT_EQ(typeName(overNames->variableType("name")), "NSString");
-    EXPECT_EQ(typeName(overPeople->variableType("element")), "KPContact");
-    EXPECT_EQ(typeName(overNames->variableType("other")), "none");
+    EXPECT_EQ(ActionTest::typeName(fill->variableType("names")), "NSArray/NSString");
+    EXPECT_EQ(ActionTest::typeName(fill->variableType("scores")), "NSDictionary/NSString");
+    EXPECT_EQ(ActionTest::typeName(overNames->variableType("name")), "-/NSString");
+    EXPECT_EQ(ActionTest::typeName(overPeople->variableType("element")), "-/KPContact");
+    EXPECT_EQ(ActionTest::typeName(overNames->variableType("other")), "none");
     // A loop over its own variable has no declared list to type it from, and asks nothing twice.
-    EXPECT_EQ(typeName(overItself->variableType("self")), "none");
+    EXPECT_EQ(ActionTest::typeName(overItself->variableType("self")), "none");
 }
