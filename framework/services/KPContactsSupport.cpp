@@ -1,6 +1,7 @@
 #include "services/KPContactsSupport.h"
 
 #include "contacts/AddressBook.h"
+#include "contacts/ContactStore.h"
 #include "loop/RunLoop.h"
 #include "privacy/PrivacyAccess.h"
 #include "runtime/ClassBuilder.h"

@@ -97,7 +97,7 @@ std::string escaped(std::string_view text)
     return out;
 }
 
-std::string escaped(const String& text)
+std::string escapedString(const String& text)
 {
     return escaped(std::string_view(text.utf8()));
 }
@@ -153,7 +153,7 @@ RefPtr<KPTask> newTaskOfClass(const ClassInfo& info)
 std::string taskTitle(const ClassInfo& info, KPTask& task)
 {
     String title = task.displayTitle();
-    return escaped(title.isEmpty() ? info.name() : title);
+    return escapedString(title.isEmpty() ? info.name() : title);
 }
 
 std::string valueTypePage(const HelpTopic& topic, const std::vector<String>& classNames)
@@ -170,7 +170,7 @@ std::string valueTypePage(const HelpTopic& topic, const std::vector<String>& cla
                 rows += "<tr id=\"*\"><td>(its own)</td><td>-</td><td>Every property the account defines.</td></tr>\n";
                 continue;
             }
-            std::string type = property.type ? escaped(property.type->description()) : std::string("-");
+            std::string type = property.type ? escapedString(property.type->description()) : std::string("-");
             rows += "<tr id=\"" + escaped(name) + "\"><td>" + escaped(name) + "</td><td>" + type + "</td></tr>\n";
         }
     }
@@ -181,7 +181,7 @@ std::string valueTypePage(const HelpTopic& topic, const std::vector<String>& cla
 
 std::string workflowPage(int64_t type, const char* text)
 {
-    return pageHTML(escaped(KPTasks::displayNameForTasksType(type)), "<p>" + escaped(std::string_view(text)) + "</p>\n");
+    return pageHTML(escapedString(KPTasks::displayNameForTasksType(type)), "<p>" + escaped(std::string_view(text)) + "</p>\n");
 }
 
 std::string tasksPage()
@@ -192,8 +192,8 @@ std::string tasksPage()
         if (!task)
             continue;
         String page = KPHelpSupport::helpFileForTaskType(info->name());
-        rows += "<tr id=\"" + escaped(info->name()) + "\"><td><a href=\"" + escaped(page) + ".html\">" + taskTitle(*info, *task)
-            + "</a></td><td class=\"statement\">" + escaped(task->dslStatementWithIndentLevel(0)) + "</td></tr>\n";
+        rows += "<tr id=\"" + escapedString(info->name()) + "\"><td><a href=\"" + escapedString(page) + ".html\">" + taskTitle(*info, *task)
+            + "</a></td><td class=\"statement\">" + escapedString(task->dslStatementWithIndentLevel(0)) + "</td></tr>\n";
     }
     return pageHTML("Tasks",
         "<p>A workflow is a list of tasks, performed one after the other; each task reads its input, does its work "
@@ -203,10 +203,10 @@ std::string tasksPage()
 
 std::string taskPage(const ClassInfo& info, KPTask& task)
 {
-    std::string body = "<p class=\"statement\">" + escaped(task.dslStatementWithIndentLevel(0)) + "</p>\n";
+    std::string body = "<p class=\"statement\">" + escapedString(task.dslStatementWithIndentLevel(0)) + "</p>\n";
     String description = task.description();
     if (!description.isEmpty())
-        body += "<p>" + escaped(description) + "</p>\n";
+        body += "<p>" + escapedString(description) + "</p>\n";
     for (const Value& element : *task.propertyDescriptors()) {
         auto* group = element.as<KPPropertyDescriptorGroup>();
         if (!group || group->hidden() || !group->propertyDescriptors())
@@ -217,18 +217,18 @@ std::string taskPage(const ClassInfo& info, KPTask& task)
             if (!descriptor || descriptor->hidden())
                 continue;
             std::string type = descriptor->propertyClass()
-                ? escaped(KPVariableClass::variableClassName(descriptor->propertyClass()))
+                ? escapedString(KPVariableClass::variableClassName(descriptor->propertyClass()))
                 : std::string("any");
             std::string what = "Edited with: " + editorKind(descriptor->propertyEditor().get()) + (descriptor->mandatory() ? "; required." : ".");
-            rows += "<tr id=\"" + escaped(descriptor->name()) + "\"><td>" + escaped(descriptor->displayName()) + "</td><td>" + type
+            rows += "<tr id=\"" + escapedString(descriptor->name()) + "\"><td>" + escapedString(descriptor->displayName()) + "</td><td>" + type
                 + "</td><td>" + what + "</td></tr>\n";
         }
         if (rows.empty())
             continue;
         if (!group->displayName().isEmpty())
-            body += "<h3>" + escaped(group->displayName()) + "</h3>\n";
+            body += "<h3>" + escapedString(group->displayName()) + "</h3>\n";
         if (!group->displayDescription().isEmpty())
-            body += "<p>" + escaped(group->displayDescription()) + "</p>\n";
+            body += "<p>" + escapedString(group->displayDescription()) + "</p>\n";
         body += "<table>\n" + rows + "</table>\n";
     }
     return pageHTML(taskTitle(info, task), body);
