@@ -396,6 +396,11 @@ TextRange KPTableViewEditor::selectedTextRange(const View* component)
     return {};
 }
 
+RefPtr<Dictionary> KPTableViewEditor::navigationQuery() const
+{
+    return m_navigationQuery;
+}
+
 void KPTableViewEditor::setNavigationQuery(RefPtr<Dictionary> query)
 {
     m_navigationQuery = std::move(query);

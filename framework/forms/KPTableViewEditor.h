@@ -151,7 +151,7 @@ public:
 
     Orvex::String navigationPath() const override { return m_navigationPath; }
     void setNavigationPath(const Orvex::String& path) override { m_navigationPath = path; }
-    Orvex::RefPtr<Orvex::Dictionary> navigationQuery() const override { return m_navigationQuery; }
+    Orvex::RefPtr<Orvex::Dictionary> navigationQuery() const override;
     void setNavigationQuery(Orvex::RefPtr<Orvex::Dictionary>) override;
 
 protected:

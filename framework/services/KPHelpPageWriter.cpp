@@ -108,7 +108,7 @@ std::string pageHTML(const std::string& title, const std::string& body)
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
         + title
         + "</title>\n<style>\nbody { font-family: sans-serif; margin: 16px; line-height: 1.4; }\n"
-          "td { padding: 4px 8px; vertical-align: top; }\n.statement { font-family: monospace; }\n</style>\n"
+          "td { padding: 4px 8px; vertical-align: top; }\n.statement { font-family: monospace; white-space: pre-wrap; }\n</style>\n"
           "</head>\n<body>\n<h2>"
         + title + "</h2>\n" + body + "</body>\n</html>\n";
 }
@@ -170,7 +170,8 @@ std::string valueTypePage(const HelpTopic& topic, const std::vector<String>& cla
                 rows += "<tr id=\"*\"><td>(its own)</td><td>-</td><td>Every property the account defines.</td></tr>\n";
                 continue;
             }
-            std::string type = property.type ? escapedString(property.type->description()) : std::string("-");
+            String typeName = property.type ? property.type->description() : String();
+            std::string type = typeName.isEmpty() ? std::string("-") : escapedString(typeName);
             rows += "<tr id=\"" + escaped(name) + "\"><td>" + escaped(name) + "</td><td>" + type + "</td></tr>\n";
         }
     }

@@ -232,12 +232,15 @@ TEST_F(EditorBase, ALocalNavigationPathGoesOnThroughTheEditorsSegues)
     for (int step = 0; step < 2; ++step) {
         later(0.7);
         drain();
+        presenter->window()->update();
     }
+    // The last push's animation ends, and the screen appears.
+    later(1.0);
+    drain();
     ASSERT_EQ(navigation->viewControllers().size(), 3u) << "each editor hands the rest of the path to the next";
     auto* detail = dynamic_cast<SampleEditor*>(navigation->topViewController().get());
     ASSERT_TRUE(detail);
     EXPECT_TRUE(detail->navigationPath().isEmpty());
-    presenter->window()->update();
     EXPECT_TRUE(detail->fields[2]->isFirstResponder()) << "the query reaches the last screen";
     for (auto& controller : navigation->viewControllers())
         EXPECT_TRUE(UIViewControllerExtended::navigationPath(*controller).isEmpty());

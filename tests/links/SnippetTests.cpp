@@ -28,8 +28,9 @@ public:
     Value read(const char* name) { return KPSystemActionContext::instance()->valueForVariable(name); }
     size_t queuedUpdates()
     {
+        // The snippet support queues with the process's performer.
         size_t count = 0;
-        for (const auto& entry : queued())
+        for (const auto& entry : KPActionPerformer::actionPerformer()->queue().takeAllQueuedActions())
             count += entry->url() && entry->url()->absoluteString() == "orvex://$updateTextExpanderSnippets";
         return count;
     }
