@@ -223,7 +223,7 @@ void KPActionDataSource::migrateToUserDefaults()
     // Only a legacy layout to import replaces the image files: without one they belong to the stored actions.
     if (needsMigrationToUserDefaults())
         KPImageValueHolder::removeAllAssets();
-    String legacyImages = Paths::join(Paths::documentsFolder(), "Images");
+    String legacyImages = Paths::join(Paths::documentsFolder(), FOLDER_IMAGES);
     if (FileSystem::isDirectory(legacyImages) && KPImageValueHolder::importAssetsFromFolder(legacyImages))
         FileSystem::removeItem(legacyImages);
     KPAppDirectoryProvider::appDirectory()->load();
