@@ -38,8 +38,8 @@
 #include "ui/ViewController.h"
 #include "utilities/UIAlertControllerExtended.h"
 #include <chrono>
-#include <unistd.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace Orvex;
 

@@ -45,6 +45,7 @@ RefPtr<AddressBook> KPContactsSupport::addressBook()
 
 void KPContactsSupport::releaseAddressBook(pid_t thread)
 {
+    // Let go of after the lock.
     RefPtr<AddressBook> released;
     auto& registry = threadAddressBooks();
     std::lock_guard lock(registry.lock);
