@@ -2,6 +2,7 @@
 // takes a changed file once the person agrees.
 
 #include "RouterTestSupport.h"
+#include "engine/KPRuntimeActionContext.h"
 #include "engine/KPSystemActionContext.h"
 #include "fs/Paths.h"
 #include "model/KPSettings.h"
@@ -58,6 +59,8 @@ TEST_F(Snippets, SnippetNamesExpandOnlyWhatThePersonAgreedToShare)
     EXPECT_EQ(read("s:te:sig2"), Value("Jane Doe, Lanterns")) << "the longer abbreviation wins";
     EXPECT_TRUE(read("s:te:count").isNil()) << "only texts are snippets";
     EXPECT_TRUE(read("s:te:nothing").isNil());
+    auto run = KPRuntimeActionContext::initWithAction(addAction("0A2F7C44-1D3B-4E55-8F60-7A8B9C0D1E2F", "snip", "Snip"));
+    EXPECT_EQ(run->expandMacro(String("Regards: $(s:te:sig) $(s:te:nothing=-)"), true), "Regards: Best,\nJane -");
     EXPECT_EQ(KPTextExpanderSupport::textExpander()->stringByExpandingAbbreviations("sig2 / sig"),
         "Jane Doe, Lanterns / Best,\nJane");
     struct stat info;
