@@ -33,12 +33,12 @@ public:
     virtual void evaluateJavaScript(const String& script, WebView::JavaScriptCompletion) = 0;
 };
 
-// What the web module offers: its one exported function (C linkage, named `entryName`) answers this table.
+// What the web module offers; see modules/ModuleLoader.h.
 struct WebEngineModule {
-    // Raised whenever the table or the engine interface changes, so that a stale module is refused.
     static constexpr int currentVersion = 1;
     static constexpr const char* fileName = "liborvex-web.so";
     static constexpr const char* entryName = "orvexWebEngineModule";
+    static constexpr const char* purpose = "Web pages";
 
     int version { 0 };
     // Starts the engine once, on the main thread; false with the reason when pages cannot be shown.
