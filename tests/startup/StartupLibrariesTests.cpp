@@ -28,6 +28,7 @@ namespace {
 const std::vector<std::string> heavyLibraries = {
     "liborvex-", // any module
     "libSDL2", "libX11", "libwayland-client", // windows and input
+    "libcairo", "libpango", "libfontconfig", "libharfbuzz", // drawing and text layout
     "libpoppler", // PDF text
     "libheif", "libde265", "libx265", "libaom", "libdav1d", // HEIF images
     "libpulse", // sounds
