@@ -187,28 +187,36 @@ int main(int argc, char** argv)
         OrvexBench::expectSame("orvex " + command.name + " succeeds",
             checked.status == 0 && readText(output).find(command.expected) != std::string::npos);
         std::vector<std::string> libraries = librariesIn(readText(map));
-
-        std::vector<double> ours, peer, resident;
-        for (int sample = 0; sample < startupSamples; ++sample) {
-            Start bareStart = start(bare, command.arguments, environment());
-            Start oursStart = start(orvex, command.arguments, environment());
-            OrvexBench::expectSame("orvex " + command.name + " exits with 0", oursStart.status == 0 && bareStart.status == 0);
-            peer.push_back(bareStart.seconds);
-            ours.push_back(oursStart.seconds);
-            resident.push_back(static_cast<double>(oursStart.residentKilobytes));
-        }
-        Measured& measured = s_measured[command.name];
-        measured.oursSeconds = median(ours);
-        measured.bareSeconds = median(peer);
-        measured.residentKilobytes = static_cast<long>(median(resident));
-        measured.libraries = libraries.size();
-
         std::string names;
         for (const auto& library : libraries)
             names += (names.empty() ? "" : " ") + library;
-        std::printf("%-8s %10zu %9ld KB  %s\n", command.name.c_str(), libraries.size(), measured.residentKilobytes,
-            names.c_str());
+        s_measured[command.name].libraries = libraries.size();
+        std::printf("%-8s %10zu %12s  %s\n", command.name.c_str(), libraries.size(), "", names.c_str());
+    }
 
+    // Rounds of every command, each right after a start of the bare program, so that a change of the
+    // machine's load reaches both sides alike; the bare program's median is of all its starts.
+    std::map<std::string, std::vector<double>> ours, resident;
+    std::vector<double> peer;
+    for (int round = 0; round < startupSamples; ++round) {
+        for (const Command& command : commands) {
+            Start bareStart = start(bare, command.arguments, environment());
+            Start oursStart = start(orvex, command.arguments, environment());
+            OrvexBench::expectSame(
+                "orvex " + command.name + " exits with 0", oursStart.status == 0 && bareStart.status == 0);
+            peer.push_back(bareStart.seconds);
+            ours[command.name].push_back(oursStart.seconds);
+            resident[command.name].push_back(static_cast<double>(oursStart.residentKilobytes));
+        }
+    }
+    std::printf("\n%-8s %12s %12s %12s\n", "command", "median", "bare median", "resident");
+    for (const Command& command : commands) {
+        Measured& measured = s_measured[command.name];
+        measured.oursSeconds = median(ours[command.name]);
+        measured.bareSeconds = median(peer);
+        measured.residentKilobytes = static_cast<long>(median(resident[command.name]));
+        std::printf("%-8s %9.2f ms %9.2f ms %9ld KB\n", command.name.c_str(), measured.oursSeconds * 1e3,
+            measured.bareSeconds * 1e3, measured.residentKilobytes);
         benchmark::RegisterBenchmark(("startup/" + command.name).c_str(),
             [name = command.name](benchmark::State& state) { reportMeasured(state, name, true); })
             ->UseManualTime()
@@ -221,8 +229,8 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     OrvexBench::RatioTable table;
-    table.comparePeer("orvex --help against a bare C++ program (medians of 7)", "startup/help", "bare/help", 2);
-    table.comparePeer("orvex list against a bare C++ program (medians of 7)", "startup/list", "bare/list", 2);
-    table.comparePeer("orvex run of a one-task action against a bare C++ program", "startup/run", "bare/run", 3);
+    table.comparePeer("orvex --help / bare program", "startup/help", "bare/help", 2);
+    table.comparePeer("orvex list / bare program", "startup/list", "bare/list", 2);
+    table.comparePeer("orvex run of a one-task action / bare program", "startup/run", "bare/run", 3);
     return table.run(argc, argv);
 }
