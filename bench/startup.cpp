@@ -119,20 +119,17 @@ std::string readText(const std::string& path)
     return text.str();
 }
 
-// The shared libraries in a process map, by file name.
-std::vector<std::string> librariesIn(const std::string& map)
+// The file names of the libraries the map recorder wrote, one path a line.
+std::vector<std::string> libraryNames(const std::string& recorded)
 {
-    std::vector<std::string> libraries;
-    std::istringstream lines(map);
-    for (std::string line; std::getline(lines, line);) {
-        size_t slash = line.find('/');
-        if (slash == std::string::npos || line.find(".so", slash) == std::string::npos)
-            continue;
-        std::string name = line.substr(line.find_last_of('/') + 1);
-        if (name != "libprocess-map-recorder.so" && std::find(libraries.begin(), libraries.end(), name) == libraries.end())
-            libraries.push_back(name);
+    std::vector<std::string> names;
+    std::istringstream lines(recorded);
+    for (std::string path; std::getline(lines, path);) {
+        std::string name = path.substr(path.find_last_of('/') + 1);
+        if (name != "libprocess-map-recorder.so")
+            names.push_back(name);
     }
-    return libraries;
+    return names;
 }
 
 double median(std::vector<double> values)
@@ -170,7 +167,8 @@ int main(int argc, char** argv)
     std::string actionFile = (home().path() / "one.action").string();
     std::ofstream(actionFile) << oneTaskAction;
     // The first start fills the new store with the sample actions; the import adds the one-task action.
-    OrvexBench::expectSame("importing the one-task action", start(orvex, { "import", actionFile }, environment()).status == 0);
+    OrvexBench::expectSame(
+        "importing the one-task action", start(orvex, { "import", actionFile }, environment()).status == 0);
 
     const std::vector<Command> commands = {
         { "help", { "--help" }, "usage: orvex", 2 },
@@ -186,7 +184,7 @@ int main(int argc, char** argv)
             environment({ "LD_PRELOAD=" + std::string(ORVEX_MAP_RECORDER), "ORVEX_MAP_FILE=" + map }), output);
         OrvexBench::expectSame("orvex " + command.name + " succeeds",
             checked.status == 0 && readText(output).find(command.expected) != std::string::npos);
-        std::vector<std::string> libraries = librariesIn(readText(map));
+        std::vector<std::string> libraries = libraryNames(readText(map));
         std::string names;
         for (const auto& library : libraries)
             names += (names.empty() ? "" : " ") + library;

@@ -679,7 +679,7 @@ std::unique_ptr<TextLayoutBackend> createTextLayout(
 
 extern "C" __attribute__((visibility("default"))) const Orvex::DrawingModule* orvexDrawingModule()
 {
-    static const Orvex::DrawingModule module { Orvex::DrawingModule::currentVersion, Orvex::createContext,
+    static const Orvex::DrawingModule module { Orvex::DrawingModule::description.version, Orvex::createContext,
         Orvex::createTextLayout };
     return &module;
 }

@@ -361,7 +361,7 @@ RefPtr<Dictionary> auxiliaryData(std::span<const uint8_t> bytes, AuxiliaryKind k
 extern "C" __attribute__((visibility("default"))) const Orvex::HeifModule* orvexHeifModule()
 {
     using namespace Orvex::LibheifCodec;
-    static const Orvex::HeifModule module { Orvex::HeifModule::currentVersion, pixelSize, decode, encode, exif,
+    static const Orvex::HeifModule module { Orvex::HeifModule::description.version, pixelSize, decode, encode, exif,
         auxiliaryData };
     return &module;
 }

@@ -268,6 +268,7 @@ RefPtr<LocationSource> createDesktopSource(const char* desktopID)
 
 extern "C" __attribute__((visibility("default"))) const Orvex::LocationModule* orvexLocationModule()
 {
-    static const Orvex::LocationModule module { Orvex::LocationModule::currentVersion, Orvex::createDesktopSource };
+    static const Orvex::LocationModule module { Orvex::LocationModule::description.version,
+        Orvex::createDesktopSource };
     return &module;
 }

@@ -173,6 +173,7 @@ std::optional<MediaItem::Fields> read(const String& path, bool* isPodcast)
 
 extern "C" __attribute__((visibility("default"))) const Orvex::MediaTagModule* orvexMediaTagModule()
 {
-    static const Orvex::MediaTagModule module { Orvex::MediaTagModule::currentVersion, Orvex::TagLibTagReader::read };
+    static const Orvex::MediaTagModule module { Orvex::MediaTagModule::description.version,
+        Orvex::TagLibTagReader::read };
     return &module;
 }

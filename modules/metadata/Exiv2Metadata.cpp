@@ -518,6 +518,7 @@ RefPtr<Data> rewrite(std::span<const uint8_t> bytes, const Dictionary& propertie
 extern "C" __attribute__((visibility("default"))) const Orvex::MetadataModule* orvexMetadataModule()
 {
     using namespace Orvex::Exiv2Metadata;
-    static const Orvex::MetadataModule module { Orvex::MetadataModule::currentVersion, addMetadata, exifBlock, rewrite };
+    static const Orvex::MetadataModule module { Orvex::MetadataModule::description.version, addMetadata, exifBlock,
+        rewrite };
     return &module;
 }

@@ -5,7 +5,7 @@ extern "C" __attribute__((visibility("default"))) const Orvex::NetModule* orvexN
 {
     using Orvex::NetModule;
     static const NetModule module {
-        NetModule::currentVersion,
+        NetModule::description.version,
         [](long flags) { return curl_global_init(flags); },
         [] { return curl_multi_init(); },
         [](CURLM* multi, CURLMoption option, long value) { return curl_multi_setopt(multi, option, value); },

@@ -47,6 +47,6 @@ String textOfDocument(const Data& data)
 
 extern "C" __attribute__((visibility("default"))) const Orvex::PDFModule* orvexPDFModule()
 {
-    static const Orvex::PDFModule module { Orvex::PDFModule::currentVersion, Orvex::textOfDocument };
+    static const Orvex::PDFModule module { Orvex::PDFModule::description.version, Orvex::textOfDocument };
     return &module;
 }

@@ -46,6 +46,6 @@ RefPtr<SoundOutput> createServerOutput()
 
 extern "C" __attribute__((visibility("default"))) const Orvex::SoundModule* orvexSoundModule()
 {
-    static const Orvex::SoundModule module { Orvex::SoundModule::currentVersion, Orvex::createServerOutput };
+    static const Orvex::SoundModule module { Orvex::SoundModule::description.version, Orvex::createServerOutput };
     return &module;
 }

@@ -172,6 +172,6 @@ std::unique_ptr<WindowBackend> createBackend()
 
 extern "C" __attribute__((visibility("default"))) const Orvex::WindowModule* orvexWindowModule()
 {
-    static const Orvex::WindowModule module { Orvex::WindowModule::currentVersion, Orvex::createBackend };
+    static const Orvex::WindowModule module { Orvex::WindowModule::description.version, Orvex::createBackend };
     return &module;
 }

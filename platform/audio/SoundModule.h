@@ -1,15 +1,13 @@
 #pragma once
 
 #include "audio/SoundPlayer.h"
+#include "modules/ModuleLoader.h"
 
 namespace Orvex {
 
 // What the sound module (PulseAudio) offers; see modules/ModuleLoader.h.
 struct SoundModule {
-    static constexpr int currentVersion = 1;
-    static constexpr const char* fileName = "liborvex-sound.so";
-    static constexpr const char* entryName = "orvexSoundModule";
-    static constexpr const char* purpose = "Sounds";
+    static constexpr ModuleLoader::Description description { "liborvex-sound.so", "orvexSoundModule", 1, "Sounds" };
 
     int version { 0 };
     // The desktop's sound server as an output.

@@ -2,6 +2,7 @@
 
 #include "image/GraphicsContext.h"
 #include "image/TextLayout.h"
+#include "modules/ModuleLoader.h"
 #include "text/AttributedString.h"
 #include <memory>
 #include <optional>
@@ -75,16 +76,14 @@ public:
 // What the drawing module (cairo and pango, with fontconfig, FreeType, HarfBuzz and X11's client
 // libraries that cairo links) offers; see modules/ModuleLoader.h.
 struct DrawingModule {
-    static constexpr int currentVersion = 1;
-    static constexpr const char* fileName = "liborvex-drawing.so";
-    static constexpr const char* entryName = "orvexDrawingModule";
-    static constexpr const char* purpose = "Drawing and text layout";
+    static constexpr ModuleLoader::Description description { "liborvex-drawing.so", "orvexDrawingModule", 1,
+        "Drawing and text layout" };
 
     int version { 0 };
     // Null when the size has no pixels.
     std::unique_ptr<GraphicsBackend> (*createContext)(Size, double scale, bool opaque) { nullptr };
-    std::unique_ptr<TextLayoutBackend> (*createTextLayout)(
-        const String&, const std::vector<AttributedString::Run>&, const Font& baseFont, RefPtr<Color> baseColor) { nullptr };
+    std::unique_ptr<TextLayoutBackend> (*createTextLayout)(const String&, const std::vector<AttributedString::Run>&,
+        const Font& baseFont, RefPtr<Color> baseColor) { nullptr };
 };
 
 } // namespace Orvex

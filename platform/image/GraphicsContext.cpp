@@ -5,9 +5,7 @@
 
 namespace Orvex {
 
-GraphicsContext::GraphicsContext(Size size, double scale, bool opaque)
-    : m_size(size)
-    , m_scale(scale > 0 ? scale : 1)
+GraphicsContext::GraphicsContext(Size size, double scale, bool opaque) : m_size(size), m_scale(scale > 0 ? scale : 1)
 {
     if (const DrawingModule* module = loadModule<DrawingModule>())
         m_backend = module->createContext(size, m_scale, opaque);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/ImageCodecs.h"
+#include "modules/ModuleLoader.h"
 #include <optional>
 #include <span>
 #include <vector>
@@ -10,10 +11,7 @@ namespace Orvex {
 // What the HEIF module (libheif with its video codecs) offers; see modules/ModuleLoader.h. Each entry
 // does what the ImageCodecs function of the same subject does.
 struct HeifModule {
-    static constexpr int currentVersion = 1;
-    static constexpr const char* fileName = "liborvex-heif.so";
-    static constexpr const char* entryName = "orvexHeifModule";
-    static constexpr const char* purpose = "HEIF images";
+    static constexpr ModuleLoader::Description description { "liborvex-heif.so", "orvexHeifModule", 1, "HEIF images" };
 
     int version { 0 };
     std::optional<PixelSize> (*pixelSize)(std::span<const uint8_t>) { nullptr };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/ImageCodec.h"
+#include "modules/ModuleLoader.h"
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
 #include <span>
@@ -10,10 +11,8 @@ namespace Orvex {
 
 // What the image metadata module (exiv2) offers to ImageProperties; see modules/ModuleLoader.h.
 struct MetadataModule {
-    static constexpr int currentVersion = 1;
-    static constexpr const char* fileName = "liborvex-metadata.so";
-    static constexpr const char* entryName = "orvexMetadataModule";
-    static constexpr const char* purpose = "Image metadata";
+    static constexpr ModuleLoader::Description description { "liborvex-metadata.so", "orvexMetadataModule", 1,
+        "Image metadata" };
 
     int version { 0 };
     // Adds the sections of the image's Exif metadata ("{TIFF}", "{Exif}", "{GPS}", the orientation) to the

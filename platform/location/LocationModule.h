@@ -1,15 +1,14 @@
 #pragma once
 
 #include "location/LocationSource.h"
+#include "modules/ModuleLoader.h"
 
 namespace Orvex {
 
 // What the location module (GeoClue over GIO) offers; see modules/ModuleLoader.h.
 struct LocationModule {
-    static constexpr int currentVersion = 1;
-    static constexpr const char* fileName = "liborvex-location.so";
-    static constexpr const char* entryName = "orvexLocationModule";
-    static constexpr const char* purpose = "Positions from the desktop's location service";
+    static constexpr ModuleLoader::Description description { "liborvex-location.so", "orvexLocationModule", 1,
+        "Positions from the desktop's location service" };
 
     int version { 0 };
     // The desktop's location service, as GeoClueLocationSource describes it.

@@ -4,24 +4,23 @@
 
 namespace Orvex {
 
-// Modules hold the code that speaks to a heavy third-party library (SDL2, poppler, libheif, PulseAudio,
-// GeoClue, WebKitGTK), so that only the processes that use one load it and its dependencies. A module is
-// a shared library named "liborvex-<name>.so" with one exported function of C linkage that answers its
-// table: a struct whose first member is its `int version`, and which declares
-//
-//     static constexpr int currentVersion;      raised whenever the table or what it hands out changes
-//     static constexpr const char* fileName;    "liborvex-<name>.so"
-//     static constexpr const char* entryName;   the exported function
-//     static constexpr const char* purpose;     what needs it, as the start of a sentence ("HEIF images")
-//
-// Modules are looked for in the folder named by $ORVEX_MODULES when it is set (tests), else beside the
-// framework library. A module stays loaded for the life of the process.
+// Modules hold the code that speaks to a heavy third-party library (cairo, SDL2, poppler, libheif, curl,
+// WebKitGTK and others), so that only the processes that use one load it and its dependencies. A module
+// is a shared library named "liborvex-<name>.so" with one exported function of C linkage that answers its
+// table: a struct whose first member is its `int version` and which declares its
+// `static constexpr ModuleLoader::Description description`. Modules are looked for in the folder named by
+// $ORVEX_MODULES when it is set (tests), else beside the framework library. A module stays loaded for the
+// life of the process.
 namespace ModuleLoader {
 
 struct Description {
+    // "liborvex-<name>.so".
     const char* fileName;
+    // The exported function that answers the table.
     const char* entryName;
+    // Raised whenever the table or what it hands out changes, so that a stale module is refused.
     int version;
+    // What needs the module, as the start of a sentence ("HEIF images").
     const char* purpose;
 };
 
@@ -36,8 +35,7 @@ String pathOf(const char* fileName);
 
 // The table of the module `Table` describes, loaded at the first call; null (with the reason) when the
 // module is missing, cannot be loaded or belongs to another version.
-template<typename Table>
-const Table* loadModule(String* reason = nullptr)
+template<typename Table> const Table* loadModule(String* reason = nullptr)
 {
     struct Loaded {
         const Table* table { nullptr };
@@ -45,8 +43,7 @@ const Table* loadModule(String* reason = nullptr)
     };
     static const Loaded loaded = [] {
         Loaded result;
-        result.table = static_cast<const Table*>(ModuleLoader::load(
-            { Table::fileName, Table::entryName, Table::currentVersion, Table::purpose }, &result.reason));
+        result.table = static_cast<const Table*>(ModuleLoader::load(Table::description, &result.reason));
         return result;
     }();
     if (reason)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modules/ModuleLoader.h"
 #include <curl/curl.h>
 
 namespace Orvex {
@@ -7,10 +8,7 @@ namespace Orvex {
 // What the network module offers: the calls of libcurl that the URL loader makes, so that only processes
 // that load web links map curl and its TLS, HTTP/2 and Kerberos libraries; see modules/ModuleLoader.h.
 struct NetModule {
-    static constexpr int currentVersion = 1;
-    static constexpr const char* fileName = "liborvex-net.so";
-    static constexpr const char* entryName = "orvexNetModule";
-    static constexpr const char* purpose = "Web links";
+    static constexpr ModuleLoader::Description description { "liborvex-net.so", "orvexNetModule", 1, "Web links" };
 
     using TransferCallback = size_t (*)(char*, size_t, size_t, void*);
 

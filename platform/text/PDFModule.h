@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modules/ModuleLoader.h"
 #include "runtime/String.h"
 
 namespace Orvex {
@@ -8,10 +9,7 @@ class Data;
 
 // What the PDF module (poppler) offers; see modules/ModuleLoader.h.
 struct PDFModule {
-    static constexpr int currentVersion = 1;
-    static constexpr const char* fileName = "liborvex-pdf.so";
-    static constexpr const char* entryName = "orvexPDFModule";
-    static constexpr const char* purpose = "PDF documents";
+    static constexpr ModuleLoader::Description description { "liborvex-pdf.so", "orvexPDFModule", 1, "PDF documents" };
 
     int version { 0 };
     // As PDFText::textOfDocument.

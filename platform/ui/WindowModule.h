@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modules/ModuleLoader.h"
 #include "runtime/Color.h"
 #include <cstdint>
 #include <memory>
@@ -31,10 +32,7 @@ public:
 
 // What the window module offers; see modules/ModuleLoader.h.
 struct WindowModule {
-    static constexpr int currentVersion = 1;
-    static constexpr const char* fileName = "liborvex-window.so";
-    static constexpr const char* entryName = "orvexWindowModule";
-    static constexpr const char* purpose = "Windows";
+    static constexpr ModuleLoader::Description description { "liborvex-window.so", "orvexWindowModule", 1, "Windows" };
 
     int version { 0 };
     // Null when no display can be reached.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modules/ModuleLoader.h"
 #include "web/WebView.h"
 #include <memory>
 #include <optional>
@@ -35,10 +36,8 @@ public:
 
 // What the web module offers; see modules/ModuleLoader.h.
 struct WebEngineModule {
-    static constexpr int currentVersion = 1;
-    static constexpr const char* fileName = "liborvex-web.so";
-    static constexpr const char* entryName = "orvexWebEngineModule";
-    static constexpr const char* purpose = "Web pages";
+    static constexpr ModuleLoader::Description description { "liborvex-web.so", "orvexWebEngineModule", 1,
+        "Web pages" };
 
     int version { 0 };
     // Starts the engine once, on the main thread; false with the reason when pages cannot be shown.

@@ -37,20 +37,14 @@ const std::vector<std::string> heavyLibraries = {
     "libwebkit2gtk", "libgtk-3", // web pages
 };
 
-// The shared libraries in a process map, one path each.
-std::vector<std::string> librariesIn(const std::string& map)
+// The paths the map recorder wrote, one a line.
+std::vector<std::string> linesOf(const std::string& text)
 {
-    std::vector<std::string> libraries;
-    std::istringstream lines(map);
-    for (std::string line; std::getline(lines, line);) {
-        size_t slash = line.find('/');
-        if (slash == std::string::npos || line.find(".so", slash) == std::string::npos)
-            continue;
-        std::string path = line.substr(slash);
-        if (std::find(libraries.begin(), libraries.end(), path) == libraries.end())
-            libraries.push_back(path);
-    }
-    return libraries;
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 std::string shellQuoted(const std::string& text)
@@ -90,7 +84,7 @@ TEST(StartupLibraries, CommandsMapNoLibraryTheyDoNotUse)
         EXPECT_NE(output.find(testCase.output), std::string::npos) << output;
         EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
 
-        std::vector<std::string> libraries = librariesIn(OrvexTest::readFile(mapFile));
+        std::vector<std::string> libraries = linesOf(OrvexTest::readFile(mapFile));
         auto contains = [&](const std::string& name) {
             return std::any_of(libraries.begin(), libraries.end(),
                 [&](const std::string& path) { return path.find(name) != std::string::npos; });
@@ -115,9 +109,9 @@ TEST(StartupLibraries, MissingModulesAreNamedWhereTheyAreNeeded)
         ASSERT_TRUE(heif);
         std::ofstream(folder.path() / "image.heic", std::ios::binary)
             .write(reinterpret_cast<const char*>(heif->bytes()), static_cast<std::streamsize>(heif->length()));
-        std::string output = OrvexTest::commandOutput("env ORVEX_MODULES=" + shellQuoted((folder.path() / "none").string())
-            + " ORVEX_TEST_NO_MODULES=" + shellQuoted(folder.path().string()) + " "
-            + std::filesystem::read_symlink("/proc/self/exe").string()
+        std::string output = OrvexTest::commandOutput(
+            "env ORVEX_MODULES=" + shellQuoted((folder.path() / "none").string()) + " ORVEX_TEST_NO_MODULES="
+            + shellQuoted(folder.path().string()) + " " + std::filesystem::read_symlink("/proc/self/exe").string()
             + " --gtest_filter=StartupLibraries.MissingModulesAreNamedWhereTheyAreNeeded 2>&1; echo exit=$?");
         EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
         EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
@@ -150,7 +144,8 @@ TEST(StartupLibraries, MissingModulesAreNamedWhereTheyAreNeeded)
     ASSERT_TRUE(web.error);
     EXPECT_EQ(web.error->localizedDescription(), "Web links need the module liborvex-net.so, which is not installed.");
     // Files load as ever.
-    auto file = URLLoader::sendSynchronousRequest(URLRequest(URL::fileURLWithPath(String((folder / "image.heic").string()))));
+    auto file
+        = URLLoader::sendSynchronousRequest(URLRequest(URL::fileURLWithPath(String((folder / "image.heic").string()))));
     ASSERT_TRUE(file.data);
     EXPECT_EQ(file.data->length(), heif->length());
 
