@@ -7,15 +7,18 @@
 #include "net/URL.h"
 #include "net/URLLoader.h"
 #include "runtime/Data.h"
+#include "services/KPFilePreviewController.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "text/PDFText.h"
+#include "ui/Label.h"
 #include "ui/WindowPresenter.h"
 #include "web/WebView.h"
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -124,6 +127,22 @@ TEST(StartupLibraries, MissingModulesAreNamedWhereTheyAreNeeded)
     EXPECT_FALSE(ImageCodec::decode(heif->span(), {}, &error));
     EXPECT_EQ(error, "HEIF images need the module liborvex-heif.so, which is not installed.");
     EXPECT_FALSE(ImageCodec::pixelSize(heif->span()));
+
+    // The file's quick look says so too, rather than showing the bytes.
+    auto preview = make<KPFilePreviewController>(URL::fileURLWithPath(String((folder / "image.heic").string())));
+    std::function<RefPtr<View>(const RefPtr<View>&)> content = [&](const RefPtr<View>& view) -> RefPtr<View> {
+        if (view->accessibilityIdentifier() == "previewContent")
+            return view;
+        for (const auto& subview : view->subviews()) {
+            if (RefPtr<View> found = content(subview))
+                return found;
+        }
+        return nullptr;
+    };
+    RefPtr<View> shown = content(preview->view());
+    ASSERT_TRUE(shown && shown->isKindOf(Label::staticClass()));
+    EXPECT_EQ(
+        static_cast<Label&>(*shown).text(), "HEIF images need the module liborvex-heif.so, which is not installed.");
 
     String reason;
     EXPECT_TRUE(PDFText::textOfDocument(*Data::create(std::string_view("%PDF-1.4\n")), &reason).isNull());
