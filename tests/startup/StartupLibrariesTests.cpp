@@ -1,3 +1,4 @@
+#include "StartupTestSupport.h"
 #include "audio/SoundFile.h"
 #include "audio/SoundPlayer.h"
 #include "image/Bitmap.h"
@@ -23,6 +24,7 @@
 #include <sstream>
 
 using namespace Orvex;
+using OrvexTest::shellQuoted;
 
 namespace {
 
@@ -48,14 +50,6 @@ std::vector<std::string> linesOf(const std::string& text)
     for (std::string line; std::getline(stream, line);)
         lines.push_back(line);
     return lines;
-}
-
-std::string shellQuoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
 }
 
 } // namespace
