@@ -310,8 +310,10 @@ bool ZipReader::checkEntries(String* error) const
     std::vector<Span> spans;
     for (size_t index = 0; m_archive && index < m_archive->positions.size(); ++index) {
         const auto& position = m_archive->positions[index];
-        if (position.dataStart && position.info.compressed_size)
-            spans.push_back({ *position.dataStart, *position.dataStart + position.info.compressed_size, index });
+        if (!position.dataStart || !position.info.compressed_size)
+            continue;
+        uint64_t start = *position.dataStart;
+        spans.push_back({ start, start + std::min<uint64_t>(position.info.compressed_size, UINT64_MAX - start), index });
     }
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
     uint64_t reached = 0;
