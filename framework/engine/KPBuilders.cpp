@@ -8,9 +8,11 @@
 #include "runtime/Color.h"
 #include "services/KPUtils.h"
 #include "tasks/flow/KPTask_Break.h"
+#include "tasks/flow/KPTask_Case.h"
 #include "tasks/flow/KPTask_ForEach.h"
 #include "tasks/flow/KPTask_If.h"
 #include "tasks/flow/KPTask_Stop.h"
+#include "tasks/flow/KPTask_Switch.h"
 #include "tasks/flow/KPTask_While.h"
 
 using namespace Orvex;
@@ -87,6 +89,23 @@ RefPtr<KPTask> _cancel()
 RefPtr<KPTask> _fail()
 {
     return KPTask_Stop::stopWithType(KPTask_Stop::Fail);
+}
+
+RefPtr<KPTask> _switch(const String& inVariable, const Tasks& cases)
+{
+    std::vector<RefPtr<KPTask_Case>> members;
+    for (const auto& task : cases) {
+        if (auto* member = dynamic_cast<KPTask_Case*>(task.get()))
+            members.emplace_back(member);
+    }
+    auto task = KPTask_Switch::switchWithCases(members);
+    task->setLocalInVariable(inVariable);
+    return task;
+}
+
+RefPtr<KPTask> _case(const String& expression, const Tasks& tasks)
+{
+    return KPTask_Case::caseWithExpression(expression, tasks);
 }
 
 } // namespace KPBuilders

@@ -47,4 +47,9 @@ Orvex::RefPtr<KPTask> _stop();
 Orvex::RefPtr<KPTask> _cancel();
 Orvex::RefPtr<KPTask> _fail();
 
+// SWITCH on the input variable over the cases (CASE tasks, in order), and one CASE: an empty expression
+// makes the DEFAULT case.
+Orvex::RefPtr<KPTask> _switch(const Orvex::String& inVariable, const Tasks& cases);
+Orvex::RefPtr<KPTask> _case(const Orvex::String& expression, const Tasks& tasks);
+
 } // namespace KPBuilders

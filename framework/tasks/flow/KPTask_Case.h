@@ -1,0 +1,56 @@
+#pragma once
+
+#include "tasks/flow/KPTask_ControlFlow.h"
+#include "tasks/flow/KPTask_ControlFlowBlockEnd.h"
+
+namespace Orvex {
+class Array;
+}
+class KPTask_ControlFlowBlock;
+
+// CASE: one body of a SWITCH, entered when the SWITCH's value matches one of its case values (a list
+// separated by ","; a piece may name a variable or a range "1..5"). An empty expression makes it the
+// DEFAULT case. The CASE itself is never performed: the SWITCH jumps into its body.
+class KPTask_Case final : public KPTask_ControlFlow {
+    ORVEX_OBJECT(KPTask_Case, KPTask_ControlFlow)
+public:
+    KPTask_Case() = default;
+    static Orvex::RefPtr<KPTask_Case> caseWithExpression(const Orvex::String& expression, const std::vector<Orvex::RefPtr<KPTask>>& tasks);
+
+    const Orvex::String& expression() const { return m_expression; }
+    void setExpression(Orvex::String);
+    const Orvex::String& comment() const { return m_comment; }
+    void setComment(Orvex::String);
+    bool isDefault() const { return m_expression.isEmpty(); }
+    Orvex::RefPtr<KPTask_ControlFlowBlock> caseBlock() const;
+
+    bool accepts(const Orvex::Value&, KPActionContext&) const;
+    Orvex::RefPtr<Orvex::Array> caseValues(KPActionContext&) const;
+    static Orvex::RefPtr<Orvex::Array> caseValuesForSeries(const Orvex::String&);
+    static Orvex::Value caseValue(KPActionContext&, const Orvex::String& piece);
+
+    void initializeNewTask(int64_t tasksType) override;
+    Orvex::String defaultTitle() const override { return isDefault() ? "DEFAULT:" : "CASE:"; }
+    Orvex::String taskFunctionName() const override { return "case"; }
+    bool isVoidTaskFunction() const override { return true; }
+    bool takesInput() const override { return false; }
+    bool isValid() const override { return KPTask_ControlFlow::isValid() && !m_expression.isEmpty(); }
+    bool canInsertNewTaskBefore() const override { return false; }
+    bool canSurround() const override { return false; }
+    bool includeInFavorites() const override { return false; }
+    Orvex::String description() const override;
+    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String dslStatementComment() const override;
+    Orvex::String dslStatementWithIndentLevel(size_t indentLevel) const override;
+
+private:
+    Orvex::String m_expression;
+    Orvex::String m_comment;
+};
+
+// The end of a CASE body: the run goes on after the enclosing SWITCH, never into the next case.
+class KPTask_Case_BlockEnd final : public KPTask_ControlFlowBlockEnd {
+    ORVEX_OBJECT(KPTask_Case_BlockEnd, KPTask_ControlFlowBlockEnd)
+public:
+    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+};

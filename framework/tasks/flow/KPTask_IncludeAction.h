@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/KPIncludeTasks.h"
+#include "engine/KPTask.h"
+
+class KPAction;
+
+// Include Action: before the run the engine puts a copy of another action's main workflow in place of
+// this task (KPIncludeTasks), so that shared steps live in one action. It does nothing during a run.
+class KPTask_IncludeAction final : public KPTask, public KPIncludeTasks {
+    ORVEX_OBJECT(KPTask_IncludeAction, KPTask)
+public:
+    KPTask_IncludeAction() = default;
+
+    const Orvex::String& includeActionUID() const { return m_includeActionUID; }
+    void setIncludeActionUID(Orvex::String);
+    const Orvex::String& includeActionDisplayTitle() const { return m_includeActionDisplayTitle; }
+    void setIncludeActionDisplayTitle(Orvex::String);
+
+    // The stored action of the identifier (or short identifier), else a new one from the catalogue's
+    // entry of that short identifier or identifier; null when none is found.
+    static Orvex::RefPtr<KPAction> findAction(const Orvex::String& identifier);
+    Orvex::RefPtr<KPTasks> includeTasks(KPRuntimeActionContext&) override;
+    Orvex::String includeTasksTitle(KPRuntimeActionContext&) override;
+    // What the favorites chooser picked: its catalogue identifier when it has one, else its uid.
+    void favoriteChosen(const KPAction&, const Orvex::String& catalogueUID);
+
+    Orvex::String defaultTitle() const override { return "Include Action"; }
+    Orvex::String taskFunctionName() const override { return "includeAction"; }
+    bool isVoidTaskFunction() const override { return true; }
+    bool isValid() const override { return KPTask::isValid() && !m_includeActionUID.isEmpty(); }
+    bool takesInput() const override;
+    Orvex::String description() const override;
+    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+
+private:
+    Orvex::String m_includeActionUID;
+    Orvex::String m_includeActionDisplayTitle;
+};

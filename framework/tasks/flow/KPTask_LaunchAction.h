@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/KPTask.h"
+
+namespace Orvex {
+class Array;
+}
+
+// Launch Action: starts another action (or one of its workflows) through an "orvex" link with the
+// arguments packed into the query. The run ends with 3; unless the task finishes the run, the link
+// carries an x-callback query so that the launched action's outcome resumes this run after the task,
+// with "x-status" and the outputs as variables.
+class KPTask_LaunchAction : public KPTask {
+    ORVEX_OBJECT(KPTask_LaunchAction, KPTask)
+public:
+    KPTask_LaunchAction() = default;
+    static Orvex::RefPtr<KPTask_LaunchAction> taskWithLaunchActionUID(const Orvex::String& uid);
+
+    const Orvex::String& launchActionUID() const { return m_launchActionUID; }
+    void setLaunchActionUID(Orvex::String);
+    const Orvex::String& launchActionDisplayTitle() const { return m_launchActionDisplayTitle; }
+    void setLaunchActionDisplayTitle(Orvex::String);
+    const Orvex::String& launchActionArguments() const { return m_launchActionArguments; }
+    void setLaunchActionArguments(Orvex::String);
+    // The arguments (KPNamedValue); made from the older text form on first use when unset.
+    Orvex::RefPtr<Orvex::Array> launchActionArgumentList() const;
+    void setLaunchActionArgumentList(Orvex::RefPtr<Orvex::Array>);
+    const Orvex::RefPtr<Orvex::Array>& launchActionResultVariableList() const { return m_launchActionResultVariableList; }
+    void setLaunchActionResultVariableList(Orvex::RefPtr<Orvex::Array>);
+    const Orvex::String& launchActionWorkflowUID() const { return m_launchActionWorkflowUID; }
+    void setLaunchActionWorkflowUID(Orvex::String);
+    const Orvex::String& launchActionWorkflowDisplayName() const { return m_launchActionWorkflowDisplayName; }
+    void setLaunchActionWorkflowDisplayName(Orvex::String);
+    void setFinishAction(bool value) { m_finishAction = value; }
+
+    // Set, or a background run: no x-callback query, the run ends without being parked.
+    virtual bool finishAction() const;
+    // Background runs add "orvex-ask=Yes", so that the launch asks first.
+    virtual bool needAddAskArgument() const;
+    virtual Orvex::String attributedDescriptionFormat() const { return "Launch %@ action"; }
+    // The arguments as "name=value" entries joined by "&"; values packed as Base64.
+    virtual Orvex::String argumentsAsQuery() const;
+    // The link for the expanded identifier (run thread, during the perform).
+    Orvex::String launchActionURL(const Orvex::String& uid) const;
+    // Adds the target's missing arguments (YES) or removes the list's excess ones (NO); YES when the list
+    // changed.
+    static bool fixWorkflowArguments(bool add, const Orvex::Array* arguments, Orvex::Array& list);
+
+    void initializeNewTask(int64_t tasksType) override;
+    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    std::vector<Orvex::String> listVariables(KPActionContext*) const override;
+    Orvex::RefPtr<KPVariableClass> variableType(const Orvex::String& name) const override;
+    using KPTask::variableType;
+
+    Orvex::String defaultTitle() const override { return "Launch Action"; }
+    Orvex::String taskFunctionName() const override { return "launchAction"; }
+    bool isValid() const override { return KPTask::isValid() && !m_launchActionUID.isEmpty(); }
+    bool takesInput() const override;
+    Orvex::String description() const override;
+    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    std::vector<Orvex::String> dslStatementArguments() const override;
+
+protected:
+    // "Launch %@ action" filled with the title, then the arguments.
+    Orvex::String launchDescriptionMarkup(const Orvex::String& format) const;
+
+private:
+    Orvex::String m_launchActionUID;
+    Orvex::String m_launchActionDisplayTitle;
+    Orvex::String m_launchActionArguments;
+    bool m_finishAction { false };
+    mutable Orvex::RefPtr<Orvex::Array> m_launchActionArgumentList;
+    Orvex::RefPtr<Orvex::Array> m_launchActionResultVariableList;
+    Orvex::String m_launchActionWorkflowUID;
+    Orvex::String m_launchActionWorkflowDisplayName;
+};
