@@ -52,4 +52,12 @@ Orvex::RefPtr<KPTask> _fail();
 Orvex::RefPtr<KPTask> _switch(const Orvex::String& inVariable, const Tasks& cases);
 Orvex::RefPtr<KPTask> _case(const Orvex::String& expression, const Tasks& tasks);
 
+// A breakpoint that stops there, one that shows a message first, and one that inspects the variables
+// (a comma list).
+Orvex::RefPtr<KPTask> _breakpoint();
+Orvex::RefPtr<KPTask> _breakpointMessage(const Orvex::String& message);
+Orvex::RefPtr<KPTask> _breakpointInspect(const Orvex::String& variables);
+// Set Action Icon Badge with the text, in white.
+Orvex::RefPtr<KPTask> _badge(const Orvex::String& text);
+
 } // namespace KPBuilders

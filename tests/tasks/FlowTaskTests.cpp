@@ -1,4 +1,4 @@
-#include "FlowTestSupport.h"
+#include "support/FlowTestSupport.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"

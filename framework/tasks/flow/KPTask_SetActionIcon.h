@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/KPTask.h"
+
+class KPActionIcon;
+
+// Set Action Icon: a new icon for the action from its input: an icon value as it is, or a photo cropped
+// square, scaled to fit 120 × 120 points and kept as "<action uid>.png".
+class KPTask_SetActionIcon final : public KPTask {
+    ORVEX_OBJECT(KPTask_SetActionIcon, KPTask)
+public:
+    KPTask_SetActionIcon() = default;
+
+    // To the editor's copy when the run came from the editor, else the stored action (else "$action").
+    void setActionIcon(const Orvex::RefPtr<KPActionIcon>&);
+
+    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    Orvex::String defaultTitle() const override { return "Set Action Icon"; }
+    Orvex::String taskFunctionName() const override { return "setActionIcon"; }
+    bool isVoidTaskFunction() const override { return true; }
+    Orvex::String mandatoryMessage() const override { return "There's no photo to use as action's icon"; }
+    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "engine/KPTask.h"
+
+inline constexpr const char* TASK_PROP_TOGGLE_PINNED_FAVORITE_ON = "toggleON";
+
+// Toggle Pinned Favorite: pins the action among the favorites (once), or unpins it.
+class KPTask_TogglePinnedFavorite final : public KPTask {
+    ORVEX_OBJECT(KPTask_TogglePinnedFavorite, KPTask)
+public:
+    KPTask_TogglePinnedFavorite() = default;
+
+    bool toggleON() const { return m_toggleON; }
+    void setToggleON(bool);
+
+    void initializeNewTask(int64_t tasksType) override;
+    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    Orvex::String defaultTitle() const override { return "Toggle Pinned Favorite"; }
+    Orvex::String taskFunctionName() const override { return "togglePinnedFavorite"; }
+    bool isVoidTaskFunction() const override { return true; }
+    bool takesInput() const override { return false; }
+    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+
+private:
+    bool m_toggleON { false };
+};

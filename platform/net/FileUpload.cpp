@@ -1,0 +1,87 @@
+#include "net/FileUpload.h"
+
+#include "text/FileNameSanitizer.h"
+#include <algorithm>
+#include <cstring>
+#include <curl/curl.h>
+
+namespace Orvex {
+
+namespace {
+
+struct UploadSource {
+    const uint8_t* bytes;
+    size_t remaining;
+};
+
+size_t readUploadBytes(char* buffer, size_t size, size_t count, void* user)
+{
+    auto* source = static_cast<UploadSource*>(user);
+    size_t taken = std::min(size * count, source->remaining);
+    std::memcpy(buffer, source->bytes, taken);
+    source->bytes += taken;
+    source->remaining -= taken;
+    return taken;
+}
+
+bool failUpload(String* error, const String& reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
+} // namespace
+
+bool FileUpload::upload(const FileUploadServer& server, const String& name, const Data& data, String* error)
+{
+    if (!FileNameSanitizer::isSafe(name))
+        return failUpload(error, "The file name is not one plain name");
+    String destination = server.destination;
+    bool ftps = destination.startsWith("ftps://");
+    bool sftp = destination.startsWith("sftp://");
+    if (!ftps && !sftp)
+        return failUpload(error, "Only ftps:// and sftp:// destinations are allowed");
+    // Explicit TLS: the session starts as FTP and must switch to TLS before the login.
+    std::string url = ftps ? "ftp://" + destination.substring(7).utf8() : destination.utf8();
+    if (url.empty() || url.back() != '/')
+        url += '/';
+    char* escaped = curl_easy_escape(nullptr, name.utf8().c_str(), 0);
+    if (!escaped)
+        return failUpload(error, "The file name cannot be written into a link");
+    url += escaped;
+    curl_free(escaped);
+
+    CURL* curl = curl_easy_init();
+    if (!curl)
+        return failUpload(error, "The transfer could not start");
+    UploadSource source { data.bytes(), data.length() };
+    std::string user = server.user.utf8();
+    std::string password = server.password.utf8();
+    std::string authority = server.certificateAuthorityFile.isNull() ? std::string() : server.certificateAuthorityFile.utf8();
+    char message[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readUploadBytes);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &source);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(data.length()));
+    curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, sftp ? "sftp" : "ftp");
+    if (ftps) {
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        curl_easy_setopt(curl, CURLOPT_FTP_SSL_CCC, static_cast<long>(CURLFTPSSL_CCC_NONE));
+    }
+    if (!authority.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, authority.c_str());
+    CURLcode code = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    if (code != CURLE_OK)
+        return failUpload(error, String::fromUTF8(*message ? message : curl_easy_strerror(code)));
+    return true;
+}
+
+} // namespace Orvex
