@@ -79,8 +79,9 @@ bool FileUpload::upload(const FileUploadServer& server, const String& name, cons
         curl_easy_setopt(curl, CURLOPT_CAINFO, authority.c_str());
     CURLcode code = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
+    // The error buffer may also hold a message of an attempt that was recovered from.
     if (code != CURLE_OK)
-        return failUpload(error, String::fromUTF8(*message ? message : curl_easy_strerror(code)));
+        return failUpload(error, String::fromUTF8(std::string(curl_easy_strerror(code)) + (*message ? std::string(": ") + message : std::string())));
     return true;
 }
 

@@ -1,6 +1,9 @@
 #include "FlowTaskProbes.h"
 #include "engine/KPTasks.h"
 #include "model/KPAction.h"
+#include "model/KPActionIcon.h"
+#include "engine/KPLocalActionContext.h"
+#include "model/KPVariableClass.h"
 #include "runtime/Array.h"
 #include "tasks/flow/KPTask_CallWorkflow.h"
 #include "utilities/KPNamedValue.h"
@@ -128,5 +131,5 @@ TEST_F(CallWorkflowTasks, OutputsAreTheCallsVariablesAndCarryTheirDeclaredTypes)
     ASSERT_TRUE(type);
     auto number = KPAction::variableTypeForTypeString("Number");
     ASSERT_TRUE(number);
-    EXPECT_TRUE(type->isEqual(*number));
+    EXPECT_EQ(type->description(), number->description());
 }

@@ -2,6 +2,9 @@
 #include "engine/KPBuilders.h"
 #include "engine/KPTasks.h"
 #include "model/KPAction.h"
+#include "model/KPActionIcon.h"
+#include "engine/KPLocalActionContext.h"
+#include "model/KPVariableClass.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
@@ -117,7 +120,8 @@ TEST_F(SwitchTasks, CaseMatchingFollowsListsRangesAndExactText)
         { "1..5", Value(String("03")), false },
         { "5..1", Value(int64_t(3)), false },
         { "1 .. 5", Value(int64_t(3)), false },
-        { "\"a, b\"", Value(String("\"a")), true },
+        { "\"a, b\"", Value(String("a")), true },
+        { "\"a, b\"", Value(String("b")), true },
         { "\"x\"", Value(String("x")), true },
         { "limit", Value(int64_t(5)), true },
         { "limit", Value(String("limit")), false },
@@ -147,7 +151,7 @@ TEST_F(SwitchTasks, TheFirstAcceptingCaseRunsThenTheRunGoesOnAfterTheSwitch)
         FlowTrace trace;
         // The DEFAULT stands first: it runs only once every other case has been tried.
         auto task = _switch("x", { _case("", { trace.mark("default") }), _case("1, 2", { trace.mark("two") }),
-                                     _case("2, 3", { trace.mark("second two") }), _case("3..4", { trace.mark("three or four") }) });
+                                     _case("2", { trace.mark("second two") }), _case("3..4", { trace.mark("three or four") }) });
         auto arguments = Dictionary::create({ { "x", c.value } });
         auto run = FlowTest::run(FlowTest::makeAction({ task, trace.mark("after") }), arguments.get());
         EXPECT_EQ(run->outcome.result, 0);

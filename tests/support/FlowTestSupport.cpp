@@ -39,6 +39,15 @@ int32_t FlowProbe::perform(const RefPtr<KPActionContext>& context, const Value&)
     return m_step && run ? m_step(*run, *this) : m_result;
 }
 
+RefPtr<Object> FlowProbe::clone() const
+{
+    RefPtr<Object> copy = KPTask::clone();
+    auto* probe = static_cast<FlowProbe*>(copy.get());
+    probe->m_result = m_result;
+    probe->m_step = m_step;
+    return copy;
+}
+
 namespace OrvexTest {
 
 void RunRecorder::performStartedForTask(KPRuntimeActionContext&, KPTask& task)
@@ -117,8 +126,10 @@ std::unique_ptr<RunResult> FlowTest::run(const std::vector<RefPtr<KPTask>>& task
     return run(makeAction(tasks));
 }
 
-std::unique_ptr<RunResult> FlowTest::runPrepared(const RefPtr<KPAction>& action, const Dictionary* arguments)
+std::unique_ptr<RunResult> FlowTest::runPrepared(const RefPtr<KPAction>& stored, const Dictionary* arguments)
 {
+    // The run's own copy: expanding and appending never touch the stored action.
+    RefPtr<KPAction> action(static_cast<KPAction*>(stored->clone().get()));
     auto result = std::make_unique<RunResult>();
     result->context = KPRuntimeActionContext::initWithAction(action);
     if (arguments)

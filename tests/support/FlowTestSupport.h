@@ -23,6 +23,9 @@ public:
     static Orvex::RefPtr<FlowProbe> create(const char* title, Step);
 
     int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    // A copy does what the probe does, as copies of a task made for a run (called or included
+    // workflows) must.
+    Orvex::RefPtr<Orvex::Object> clone() const override;
 
 private:
     int32_t m_result { 0 };
@@ -72,7 +75,7 @@ public:
     // Runs the action's main workflow through the loop on this thread, after the start steps.
     static std::unique_ptr<RunResult> run(const Orvex::RefPtr<KPAction>&, const Orvex::Dictionary* arguments = nullptr);
     static std::unique_ptr<RunResult> run(const std::vector<Orvex::RefPtr<KPTask>>& tasks);
-    // As the performer prepares a run: included actions expanded (a failure ends the run with 1 before its
+    // As the performer prepares a run, on a copy of the action: included actions expanded (a failure ends the run with 1 before its
     // first task), the action's other workflows appended for calls; a failed task inside a called
     // workflow returns from it.
     static std::unique_ptr<RunResult> runPrepared(const Orvex::RefPtr<KPAction>&, const Orvex::Dictionary* arguments = nullptr);

@@ -121,7 +121,8 @@ int32_t KPTask_CallWorkflow::perform(const RefPtr<KPActionContext>& context, con
         return 1;
     }
     const auto& names = KPVariableNames::shared();
-    for (const auto& name : *run->listVariables()) {
+    auto listed = run->listVariables();
+    for (const auto& name : *listed) {
         if (name.string() != names.actionIn)
             run->setValueForVariable(name.string(), Value());
     }

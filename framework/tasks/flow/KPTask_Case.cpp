@@ -129,7 +129,8 @@ RefPtr<Array> KPTask_Case::caseValues(KPActionContext& context) const
         if (!value)
             continue;
         if (value.isString() && value.string().contains("..")) {
-            for (const auto& range : *caseValuesForSeries(value.string()))
+            auto ranges = caseValuesForSeries(value.string());
+            for (const auto& range : *ranges)
                 values->append(range);
             continue;
         }
@@ -143,7 +144,8 @@ bool KPTask_Case::accepts(const Value& value, KPActionContext& context) const
     if (isDefault())
         return true;
     String valueText = value.description();
-    for (const auto& candidate : *caseValues(context)) {
+    auto candidates = caseValues(context);
+    for (const auto& candidate : *candidates) {
         if (candidate.isEqual(value) || candidate.description() == valueText)
             return true;
         if (auto* range = candidate.as<KPCaseValueRange>(); range && range->includes(caseIntegerOf(value)))
