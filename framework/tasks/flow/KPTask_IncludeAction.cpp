@@ -79,7 +79,8 @@ bool KPTask_IncludeAction::takesInput() const
 
 String KPTask_IncludeAction::description() const
 {
-    return format("%@(%@)", { "includeAction", m_includeActionDisplayTitle.isEmpty() ? m_includeActionUID : m_includeActionDisplayTitle });
+    String named = m_includeActionDisplayTitle.isEmpty() ? m_includeActionUID : m_includeActionDisplayTitle;
+    return format("%@(%@)", { "includeAction", named.isNull() ? String::empty() : named });
 }
 
 RefPtr<AttributedString> KPTask_IncludeAction::attributedDescription()

@@ -278,7 +278,8 @@ bool KPTask_LaunchAction::takesInput() const
 
 String KPTask_LaunchAction::description() const
 {
-    return format("%@(%@)", { "launchAction", m_launchActionDisplayTitle.isEmpty() ? m_launchActionUID : m_launchActionDisplayTitle });
+    String named = m_launchActionDisplayTitle.isEmpty() ? m_launchActionUID : m_launchActionDisplayTitle;
+    return format("%@(%@)", { "launchAction", named.isNull() ? String::empty() : named });
 }
 
 String KPTask_LaunchAction::launchDescriptionMarkup(const String& descriptionFormat) const

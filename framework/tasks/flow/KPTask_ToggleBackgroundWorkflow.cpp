@@ -42,6 +42,11 @@ String KPTask_ToggleBackgroundWorkflow::displayTitle() const
     return format("%@ Background Workflow", { m_enableWorkflow ? "Enable" : "Disable" });
 }
 
+String KPTask_ToggleBackgroundWorkflow::dslStatementComment() const
+{
+    return title().isEmpty() ? String() : KPTask::dslStatementComment(title());
+}
+
 int32_t KPTask_ToggleBackgroundWorkflow::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);

@@ -20,6 +20,8 @@ public:
     int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     Orvex::String defaultTitle() const override { return "Toggle Background Workflow"; }
     Orvex::String displayTitle() const override;
+    // The computed title says nothing the statement does not: only a title of the user's is a comment.
+    Orvex::String dslStatementComment() const override;
     Orvex::String taskFunctionName() const override { return "toggleBackgroundWorkflow"; }
     bool isVoidTaskFunction() const override { return true; }
     bool takesInput() const override { return false; }
