@@ -4,6 +4,7 @@
 #include "text/AttributedString.h"
 #include "runtime/Array.h"
 #include "runtime/Format.h"
+#include "utilities/KPNamedValue.h"
 #include "tasks/flow/KPTask_ControlFlow.h"
 #include "tasks/flow/KPTask_ControlFlowBlock.h"
 #include "tasks/flow/KPTask_ControlFlowBlockEnd.h"
@@ -62,6 +63,16 @@ RefPtr<AttributedString> styledCondition(const String& condition, const String& 
         markup = format("%@ : %@", { markup, KPTask::taggedProp(Value(label)) });
     auto styled = KPTask::attributedDescriptionForString(markup);
     return styled ? KPTask::decodeExpression(*styled) : nullptr;
+}
+
+std::vector<RefPtr<KPNamedValue>> namedValues(const Array* list)
+{
+    std::vector<RefPtr<KPNamedValue>> values;
+    for (size_t index = 0; list && index < list->count(); ++index) {
+        if (auto* value = list->at(index).as<KPNamedValue>())
+            values.emplace_back(value);
+    }
+    return values;
 }
 
 } // namespace KPFlowSupport

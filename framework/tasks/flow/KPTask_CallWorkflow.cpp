@@ -9,6 +9,7 @@
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
+#include "tasks/flow/KPFlowSupport.h"
 #include "text/AttributedString.h"
 #include "utilities/KPNamedValue.h"
 #include "utilities/NSStringExtended.h"
@@ -25,21 +26,6 @@ ORVEX_DEFINE_CLASS(KPTask_CallWorkflow,
     table.describe(KPPropertyRecipe("workflowUID", "UID", KPEditors::text("uid", 2).showButton()));
     table.describe(KPPropertyRecipe("workflowDisplayName", "Title", KPEditors::text("text", 0)));
     table.describe(KPPropertyRecipe("argumentList", "Arguments", KPEditors::embeddedList(24)).ofClass("NSArray")))
-
-namespace {
-
-// The called workflow's output arguments, as named values.
-std::vector<RefPtr<KPNamedValue>> namedValues(const Array* list)
-{
-    std::vector<RefPtr<KPNamedValue>> values;
-    for (size_t index = 0; list && index < list->count(); ++index) {
-        if (auto* value = list->at(index).as<KPNamedValue>())
-            values.emplace_back(value);
-    }
-    return values;
-}
-
-} // namespace
 
 void KPTask_CallWorkflow::setWorkflowUID(String uid)
 {
@@ -73,7 +59,7 @@ RefPtr<Dictionary> KPTask_CallWorkflow::fillWorkflowArgumentValues() const
 {
     auto values = Dictionary::create();
     auto context = actionContext();
-    for (const auto& entry : namedValues(m_argumentList.get())) {
+    for (const auto& entry : KPFlowSupport::namedValues(m_argumentList.get())) {
         String name = KPAction::variableNameForString(entry->name());
         if (name.isEmpty())
             continue;
@@ -137,7 +123,7 @@ std::vector<String> KPTask_CallWorkflow::listVariables(KPActionContext* context)
 {
     std::vector<String> names = KPTask::listVariables(context);
     RefPtr<KPTasks> workflow = calledWorkflow();
-    for (const auto& output : namedValues(workflow ? workflow->outputArguments().get() : nullptr)) {
+    for (const auto& output : KPFlowSupport::namedValues(workflow ? workflow->outputArguments().get() : nullptr)) {
         String name = KPAction::variableNameForString(output->name());
         if (!name.isEmpty() && std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(name);
@@ -148,7 +134,7 @@ std::vector<String> KPTask_CallWorkflow::listVariables(KPActionContext* context)
 RefPtr<KPVariableClass> KPTask_CallWorkflow::variableType(const String& name) const
 {
     RefPtr<KPTasks> workflow = calledWorkflow();
-    for (const auto& output : namedValues(workflow ? workflow->outputArguments().get() : nullptr)) {
+    for (const auto& output : KPFlowSupport::namedValues(workflow ? workflow->outputArguments().get() : nullptr)) {
         if (KPAction::variableNameForString(output->name()) != name)
             continue;
         String type = KPAction::variableTypeForString(output->name());
@@ -169,7 +155,7 @@ bool KPTask_CallWorkflow::takesInput() const
 {
     if (takesInputInText(m_workflowUID) || takesInputInText(m_workflowDisplayName))
         return true;
-    for (const auto& entry : namedValues(m_argumentList.get())) {
+    for (const auto& entry : KPFlowSupport::namedValues(m_argumentList.get())) {
         if (takesInputInText(entry->value()))
             return true;
     }
@@ -185,7 +171,7 @@ RefPtr<AttributedString> KPTask_CallWorkflow::attributedDescription()
     else
         markup.append(taggedText(m_workflowDisplayName.isEmpty() ? m_workflowUID : m_workflowDisplayName));
     markup.append(" workflow ");
-    auto arguments = namedValues(m_argumentList.get());
+    auto arguments = KPFlowSupport::namedValues(m_argumentList.get());
     if (!arguments.empty()) {
         markup.append("with arguments ");
         for (size_t index = 0; index < arguments.size(); ++index) {
@@ -203,7 +189,7 @@ std::vector<String> KPTask_CallWorkflow::dslStatementArguments() const
     std::vector<String> arguments = KPTask::dslStatementArguments();
     if (!m_workflowDisplayName.isEmpty())
         arguments.push_back(NSStringExtended::escapeAndQuote(m_workflowDisplayName));
-    for (const auto& entry : namedValues(m_argumentList.get())) {
+    for (const auto& entry : KPFlowSupport::namedValues(m_argumentList.get())) {
         String value = entry->value().isNull() ? String::empty() : entry->value();
         arguments.push_back(dslArgumentAsString(KPAction::variableNameForString(entry->name()), NSStringExtended::escapeAndQuote(value)));
     }

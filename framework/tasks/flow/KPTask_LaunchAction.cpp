@@ -8,6 +8,7 @@
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
+#include "tasks/flow/KPFlowSupport.h"
 #include "text/AttributedString.h"
 #include "utilities/KPNamedValue.h"
 #include "utilities/NSDictionaryExtended.h"
@@ -38,16 +39,6 @@ ORVEX_DEFINE_CLASS(KPTask_LaunchAction,
     table.describe(KPPropertyRecipe("launchActionWorkflowDisplayName", "Title", KPEditors::text("text", 0))))
 
 namespace {
-
-std::vector<RefPtr<KPNamedValue>> launchArguments(const Array* list)
-{
-    std::vector<RefPtr<KPNamedValue>> values;
-    for (size_t index = 0; list && index < list->count(); ++index) {
-        if (auto* value = list->at(index).as<KPNamedValue>())
-            values.emplace_back(value);
-    }
-    return values;
-}
 
 // The older text form: entries separated by line breaks or "&", each "name=value" (the value may hold
 // "=" itself).
@@ -147,7 +138,7 @@ String KPTask_LaunchAction::argumentsAsQuery() const
 {
     auto context = actionContext();
     auto entries = Dictionary::create();
-    for (const auto& argument : launchArguments(launchActionArgumentList().get())) {
+    for (const auto& argument : KPFlowSupport::namedValues(launchActionArgumentList().get())) {
         String key = KPAction::variableNameForString(argument->name());
         if (key.isEmpty())
             continue;
@@ -220,7 +211,7 @@ int32_t KPTask_LaunchAction::perform(const RefPtr<KPActionContext>& context, con
 
 bool KPTask_LaunchAction::fixWorkflowArguments(bool add, const Array* arguments, Array& list)
 {
-    auto target = launchArguments(arguments);
+    auto target = KPFlowSupport::namedValues(arguments);
     auto has = [](const std::vector<RefPtr<KPNamedValue>>& values, const String& name) {
         for (const auto& value : values) {
             if (KPAction::variableNameForString(value->name()) == name)
@@ -230,7 +221,7 @@ bool KPTask_LaunchAction::fixWorkflowArguments(bool add, const Array* arguments,
     };
     bool changed = false;
     if (add) {
-        auto present = launchArguments(&list);
+        auto present = KPFlowSupport::namedValues(&list);
         for (const auto& argument : target) {
             if (has(present, KPAction::variableNameForString(argument->name())))
                 continue;
@@ -269,7 +260,7 @@ bool KPTask_LaunchAction::takesInput() const
     if (takesInputInText(m_launchActionUID) || takesInputInText(m_launchActionDisplayTitle) || takesInputInText(m_launchActionWorkflowUID)
         || takesInputInText(m_launchActionWorkflowDisplayName))
         return true;
-    for (const auto& argument : launchArguments(launchActionArgumentList().get())) {
+    for (const auto& argument : KPFlowSupport::namedValues(launchActionArgumentList().get())) {
         if (takesInputInText(argument->value()))
             return true;
     }
@@ -287,7 +278,7 @@ String KPTask_LaunchAction::launchDescriptionMarkup(const String& descriptionFor
     String named = m_launchActionDisplayTitle.isEmpty() ? m_launchActionUID : m_launchActionDisplayTitle;
     StringBuilder markup;
     markup.append(format(descriptionFormat, { named.isEmpty() ? String("this") : taggedText(named) }));
-    auto arguments = launchArguments(launchActionArgumentList().get());
+    auto arguments = KPFlowSupport::namedValues(launchActionArgumentList().get());
     if (!arguments.empty()) {
         StringBuilder pairs;
         for (size_t index = 0; index < arguments.size(); ++index) {
@@ -313,7 +304,7 @@ std::vector<String> KPTask_LaunchAction::dslStatementArguments() const
         arguments.push_back(NSStringExtended::escapeAndQuote(m_launchActionDisplayTitle));
     if (!m_launchActionWorkflowDisplayName.isEmpty())
         arguments.push_back(dslArgumentAsString("workflow", NSStringExtended::escapeAndQuote(m_launchActionWorkflowDisplayName)));
-    for (const auto& argument : launchArguments(launchActionArgumentList().get())) {
+    for (const auto& argument : KPFlowSupport::namedValues(launchActionArgumentList().get())) {
         String value = argument->value().isNull() ? String::empty() : argument->value();
         arguments.push_back(dslArgumentAsString(KPAction::variableNameForString(argument->name()), NSStringExtended::escapeAndQuote(value)));
     }
