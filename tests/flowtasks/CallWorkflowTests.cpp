@@ -133,3 +133,27 @@ TEST_F(CallWorkflowTasks, OutputsAreTheCallsVariablesAndCarryTheirDeclaredTypes)
     ASSERT_TRUE(number);
     EXPECT_EQ(type->description(), number->description());
 }
+
+TEST_F(CallWorkflowTasks, TheWorkflowChooserOffersTheCallableWorkflowsAndTakesTheirArguments)
+{
+    auto menu = callable("menu-1", {});
+    menu->setArguments(Array::create({ Value(KPNamedValue::valueWithName("count::Number", "1")) }));
+    auto background = callable("bg", {});
+    background->setTasksType(8);
+    auto action = FlowTest::makeAction({});
+    action->setWorkflows(Array::create({ Value(menu), Value(background) }));
+    std::vector<String> offered;
+    for (const auto& workflow : KPTask_CallWorkflow::workflowChoices(*action))
+        offered.push_back(workflow->uid());
+    EXPECT_EQ(offered, (std::vector<String> { "main", "menu-1" }));
+
+    auto call = callOf("old", { { "stale", "x" } });
+    call->workflowSelected(*menu);
+    EXPECT_EQ(call->workflowUID(), String("menu-1"));
+    EXPECT_EQ(call->workflowDisplayName(), String("menu-1"));
+    ASSERT_EQ(call->argumentList()->count(), 1u);
+    auto* argument = call->argumentList()->at(0).as<KPNamedValue>();
+    EXPECT_EQ(argument->name(), String("count::Number"));
+    // A copy: editing the call's list leaves the workflow's declaration alone.
+    EXPECT_NE(argument, menu->arguments()->at(0).as<KPNamedValue>());
+}

@@ -5,6 +5,7 @@
 #include "engine/KPVariableNames.h"
 #include "model/KPAction.h"
 #include "model/KPActionIcon.h"
+#include "engine/KPTasks.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "tasks/flow/KPTask_LaunchAction.h"
@@ -143,4 +144,23 @@ TEST_F(LaunchActionTasks, AnUnsetIdentifierFailsAndOlderArgumentTextIsRead)
 
     auto names = launchOf("A1", false)->listVariables(nullptr);
     EXPECT_NE(std::find(names.begin(), names.end(), String("x-status")), names.end());
+}
+
+TEST_F(LaunchActionTasks, ChoosingAnActionTakesItsArgumentsAndOutputs)
+{
+    auto chosen = FlowTest::makeAction({});
+    chosen->runtimeTasks()->setArguments(Array::create({ Value(KPNamedValue::valueWithName("title", "default")) }));
+    chosen->setOutputArguments("total::Number = $(sum)\nlabel = $(name)");
+    auto task = launchOf("old", false, { { "stale", "x" } });
+    task->setLaunchActionWorkflowUID("menu");
+    task->favoriteChosen(*chosen, {});
+    EXPECT_EQ(task->launchActionUID(), chosen->uid());
+    EXPECT_EQ(task->launchActionDisplayTitle(), chosen->displayName());
+    ASSERT_EQ(task->launchActionArgumentList()->count(), 1u);
+    EXPECT_EQ(task->launchActionArgumentList()->at(0).as<KPNamedValue>()->name(), String("title"));
+    EXPECT_TRUE(task->launchActionWorkflowUID().isEmpty());
+    auto names = task->listVariables(nullptr);
+    EXPECT_NE(std::find(names.begin(), names.end(), String("total")), names.end());
+    task->favoriteChosen(*chosen, "catalogue-id");
+    EXPECT_EQ(task->launchActionUID(), String("catalogue-id"));
 }

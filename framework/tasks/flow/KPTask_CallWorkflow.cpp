@@ -12,6 +12,7 @@
 #include "tasks/flow/KPFlowSupport.h"
 #include "text/AttributedString.h"
 #include "utilities/KPNamedValue.h"
+#include "utilities/NSArrayExtended.h"
 #include "utilities/NSStringExtended.h"
 
 using namespace Orvex;
@@ -82,6 +83,29 @@ RefPtr<KPTasks> KPTask_CallWorkflow::calledWorkflow() const
             return RefPtr<KPTasks>(workflow);
     }
     return nullptr;
+}
+
+std::vector<RefPtr<KPTasks>> KPTask_CallWorkflow::workflowChoices(const KPAction& action)
+{
+    std::vector<RefPtr<KPTasks>> choices;
+    if (RefPtr<KPTasks> main = action.runtimeTasks())
+        choices.push_back(main);
+    if (RefPtr<Array> menu = action.menuWorkflows()) {
+        for (const auto& element : *menu) {
+            if (auto* workflow = element.as<KPTasks>())
+                choices.emplace_back(workflow);
+        }
+    }
+    if (RefPtr<KPTasks> widget = action.widgetWorkflow())
+        choices.push_back(widget);
+    return choices;
+}
+
+void KPTask_CallWorkflow::workflowSelected(const KPTasks& workflow)
+{
+    setWorkflowUID(workflow.uid());
+    setWorkflowDisplayName(workflow.expandedDisplayName());
+    setArgumentList(workflow.arguments() ? NSArrayExtended::deepClone(*workflow.arguments()) : Array::create());
 }
 
 int32_t KPTask_CallWorkflow::perform(const RefPtr<KPActionContext>& context, const Value&)

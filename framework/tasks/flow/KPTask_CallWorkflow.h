@@ -6,6 +6,7 @@ namespace Orvex {
 class Array;
 class Dictionary;
 }
+class KPAction;
 
 // Call Workflow: runs another workflow of the action like a subroutine, inside the run. The engine has
 // appended a copy of each of the action's other workflows behind the run's STOP; a call saves the
@@ -35,6 +36,11 @@ public:
     Orvex::RefPtr<Orvex::Dictionary> fillWorkflowArgumentValues() const;
     // The action's workflow with the uid, or null.
     Orvex::RefPtr<KPTasks> calledWorkflow() const;
+    // What the editor's workflow chooser offers: the action's main workflow, its menu workflows and its
+    // widget workflow.
+    static std::vector<Orvex::RefPtr<KPTasks>> workflowChoices(const KPAction&);
+    // The chooser's pick: its uid, display name and a copy of its declared arguments.
+    void workflowSelected(const KPTasks&);
 
     int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     std::vector<Orvex::String> listVariables(KPActionContext*) const override;

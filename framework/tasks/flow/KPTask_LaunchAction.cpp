@@ -11,6 +11,7 @@
 #include "tasks/flow/KPFlowSupport.h"
 #include "text/AttributedString.h"
 #include "utilities/KPNamedValue.h"
+#include "utilities/NSArrayExtended.h"
 #include "utilities/NSDictionaryExtended.h"
 #include "utilities/NSStringExtended.h"
 #include "utilities/NSURLExtended.h"
@@ -238,6 +239,29 @@ bool KPTask_LaunchAction::fixWorkflowArguments(bool add, const Array* arguments,
         }
     }
     return changed;
+}
+
+void KPTask_LaunchAction::favoriteChosen(const KPAction& action, const String& catalogueUID)
+{
+    setLaunchActionUID(catalogueUID.isEmpty() ? action.uid() : catalogueUID);
+    setLaunchActionDisplayTitle(action.displayName());
+    RefPtr<KPTasks> main = action.runtimeTasks();
+    RefPtr<Array> arguments = main ? main->arguments() : nullptr;
+    setLaunchActionArgumentList(arguments ? NSArrayExtended::deepClone(*arguments) : Array::create());
+    setLaunchActionWorkflowUID({});
+    setLaunchActionWorkflowDisplayName({});
+    auto results = Array::create();
+    for (const auto& output : KPFlowSupport::namedValues(action.outputArgumentList().get()))
+        results->append(Value(KPAction::variableNameForString(output->name())));
+    setLaunchActionResultVariableList(results);
+}
+
+void KPTask_LaunchAction::workflowSelected(const KPTasks& workflow)
+{
+    setLaunchActionWorkflowUID(workflow.uid());
+    setLaunchActionWorkflowDisplayName(workflow.expandedDisplayName());
+    if (workflow.arguments() && workflow.arguments()->count())
+        setLaunchActionArgumentList(NSArrayExtended::deepClone(*workflow.arguments()));
 }
 
 std::vector<String> KPTask_LaunchAction::listVariables(KPActionContext* context) const

@@ -5,6 +5,7 @@
 namespace Orvex {
 class Array;
 }
+class KPAction;
 
 // Launch Action: starts another action (or one of its workflows) through an "orvex" link with the
 // arguments packed into the query. The run ends with 3; unless the task finishes the run, the link
@@ -45,6 +46,12 @@ public:
     // Adds the target's missing arguments (YES) or removes the list's excess ones (NO); YES when the list
     // changed.
     static bool fixWorkflowArguments(bool add, const Orvex::Array* arguments, Orvex::Array& list);
+    // The favorites chooser's pick: its catalogue identifier when it has one, else its uid; its name, a
+    // copy of its arguments, its outputs as the result variables; no workflow.
+    void favoriteChosen(const KPAction&, const Orvex::String& catalogueUID);
+    // The workflow chooser's pick among the launched action's menu workflows; its declared arguments, when
+    // it has any, replace the list.
+    void workflowSelected(const KPTasks&);
 
     void initializeNewTask(int64_t tasksType) override;
     int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
