@@ -170,12 +170,12 @@ int runCommand(const HostArguments& arguments)
         if (!log.isEmpty())
             std::printf("%s\n", log.utf8().c_str());
     }
-    switch (watcher->result) {
-    case KPRuntimeActionContext::Success:
-    case KPRuntimeActionContext::StoppedAsSuccess:
-    case KPRuntimeActionContext::Suspended:
+    switch (static_cast<KPTaskResult>(watcher->result)) {
+    case KPTaskResult::Success:
+    case KPTaskResult::StoppedAsSuccess:
+    case KPTaskResult::Suspended:
         return 0;
-    case KPRuntimeActionContext::Cancelled:
+    case KPTaskResult::Cancelled:
         std::fprintf(stderr, "orvex: the run was cancelled\n");
         return 2;
     default:
