@@ -137,7 +137,7 @@ std::unique_ptr<RunResult> FlowTest::runPrepared(const RefPtr<KPAction>& stored,
     KPWorkflowRunner::prepareRunContext(*result->context, *action);
     auto performer = make<KPActionPerformer>();
     if (!performer->includeActions(*result->context)) {
-        result->outcome.result = 1;
+        result->outcome.result = KPTaskResult::Failed;
         return result;
     }
     performer->linkWorkflows(*result->context);

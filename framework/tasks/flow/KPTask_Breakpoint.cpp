@@ -1,7 +1,6 @@
 #include "tasks/flow/KPTask_Breakpoint.h"
 
 #include "engine/KPRuntimeActionContext.h"
-#include "forms/KPBasicChoiceModel.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "model/KPFieldTableBuilder.h"
@@ -22,15 +21,6 @@ using namespace Orvex;
 
 namespace {
 
-const char* const inspectNames[] = { "Auto", "Photos", "Text", "JSon" };
-
-struct InspectTypesModel {
-    RefPtr<KPPropertyEditor_ChoiceModel> operator()() const
-    {
-        return KPBasicChoiceModel::modelWithValues(KPTask_Breakpoint::inspectTypeValues(), KPTask_Breakpoint::inspectTypeNames());
-    }
-};
-
 // How long "Mute and Resume" in the inspector leaves its answer on screen before the run goes on.
 constexpr RunLoop::Seconds muteDelay { 1.1 };
 
@@ -44,18 +34,18 @@ public:
     {
     }
 
-    void inspectViewControllerResume() override { finish(0); }
-    void inspectViewControllerCancel() override { finish(2); }
+    void inspectViewControllerResume() override { finish(KPTaskResult::Success); }
+    void inspectViewControllerCancel() override { finish(KPTaskResult::Cancelled); }
     void inspectViewControllerMuteBreakpoint(bool mute) override
     {
         m_task->setMuted(mute);
-        RunLoop::main().postAfter(muteDelay, [this, keep = m_self.lock()] { finish(0); });
+        RunLoop::main().postAfter(muteDelay, [this, keep = m_self.lock()] { finish(KPTaskResult::Success); });
     }
     bool inspectViewControllerCanMuteBreakpoint() override { return m_task->canMute(); }
     void setSelf(const std::shared_ptr<BreakpointInspection>& self) { m_self = self; }
 
 private:
-    void finish(int64_t result)
+    void finish(KPTaskResult result)
     {
         if (m_finished.exchange(true))
             return;
@@ -79,48 +69,30 @@ RefPtr<ViewController> presentedOrNull(const RefPtr<AlertController>& alert)
 
 ORVEX_DEFINE_CLASS(KPTask_Breakpoint,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_Breakpoint::m_expression>("expression").setter<&KPTask_Breakpoint::setExpression>().expanded();
-    table.field<&KPTask_Breakpoint::m_message>("message").setter<&KPTask_Breakpoint::setMessage>().expanded();
+    table.answers({ .defaultTitle = "Breakpoint", .taskFunctionName = "breakpoint", .isVoidTaskFunction = true });
+    table.field<&KPTask_Breakpoint::m_expression>("expression").expanded();
+    table.field<&KPTask_Breakpoint::m_message>("message").expanded();
     table.field<&KPTask_Breakpoint::m_inspectType>("inspectType");
     table.field<&KPTask_Breakpoint::m_muteIfNoData>("muteIfNoData");
-    table.hide({ "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" });
+    table.hide(KPTaskRows::output | KPTaskRows::defaultValue | KPTaskRows::prompting);
     table.redescribe(KPPropertyRecipe("localInVariable", "Inspect", KPEditors::variable("variable", 7)));
     table.inGroup(1);
-    table.describe(KPPropertyRecipe("inspectType", "Inspect as", KPEditors::choice(InspectTypesModel {}, 1)).ofClass("NSNumber"));
+    table.describe(KPPropertyRecipe("inspectType", "Inspect as", KPEditors::options<&KPTask_Breakpoint::inspectTypeTable>(1)).ofClass("NSNumber"));
     table.describe(KPPropertyRecipe("muteIfNoData", "Mute If No Data to Inspect", KPEditors::boolean()).ofClass("NSNumber"));
     table.group();
     table.describe(KPPropertyRecipe("message", "Message", KPEditors::note("text", 2)));
     table.group();
     table.describe(KPPropertyRecipe("expression", "Condition", KPEditors::note("text", 1), KPPropertyRecipe::Advanced)))
 
-RefPtr<Array> KPTask_Breakpoint::inspectTypeValues()
+const KPOptionTable& KPTask_Breakpoint::inspectTypeTable()
 {
-    return Array::create({ Value(int64_t(Auto)), Value(int64_t(Photos)), Value(int64_t(Text)), Value(int64_t(JSon)) }, false);
-}
-
-RefPtr<Array> KPTask_Breakpoint::inspectTypeNames()
-{
-    auto names = Array::create();
-    for (const char* name : inspectNames)
-        names->append(Value(String(name)));
-    return names;
-}
-
-String KPTask_Breakpoint::inspectTypeName(int64_t type)
-{
-    return type >= 0 && type < int64_t(inspectTypeCount()) ? String(inspectNames[type]) : String();
-}
-
-void KPTask_Breakpoint::setExpression(String expression)
-{
-    m_expression = std::move(expression);
-    fieldDidChange(KPField::Expanded);
-}
-
-void KPTask_Breakpoint::setMessage(String message)
-{
-    m_message = std::move(message);
-    fieldDidChange(KPField::Expanded);
+    static const KPOptionTable table {
+        { int64_t(Auto), "Auto" },
+        { int64_t(Photos), "Photos" },
+        { int64_t(Text), "Text" },
+        { int64_t(JSon), "JSon" },
+    };
+    return table;
 }
 
 bool KPTask_Breakpoint::canMute() const
@@ -158,33 +130,33 @@ bool KPTask_Breakpoint::checkCondition(KPActionContext& context, String* error)
     return KPTask::checkCondition(context, error) && !muted(context);
 }
 
-int32_t KPTask_Breakpoint::perform(const RefPtr<KPActionContext>& context, const Value& parent)
+KPTaskResult KPTask_Breakpoint::perform(const RefPtr<KPActionContext>& context, const Value& parent)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 0;
-    run->setTaskResult(0);
+        return KPTaskResult::Success;
+    run->setTaskResult(KPTaskResult::Success);
     auto* owner = dynamic_cast<KPAction*>(run->action().get());
     auto support = KPOrvexSupport::orvexSupport();
     if ((owner && owner->muteBreakpoints()) || (support && support->projectType() == KPProjectTypeWidget))
-        return 0;
+        return KPTaskResult::Success;
     // Nobody could answer: the run goes on as it does in the widget.
     if (!canShowMessage() || !Presenter::current()->canPresent()) {
         Log::write("Breakpoint '%@' passed: nothing can show it here", { displayTitle() });
-        return 0;
+        return KPTaskResult::Success;
     }
     if (!m_expression.isEmpty()) {
         String error;
         bool holds = KPTask::checkCondition(m_expression, *run, &error);
         if (!error.isNull()) {
             onConditionError(error);
-            return 0;
+            return KPTaskResult::Success;
         }
         if (!holds)
-            return 0;
+            return KPTaskResult::Success;
     }
     stop(*run, parent);
-    return int32_t(run->taskResult() == 2 ? 2 : 0);
+    return run->taskResult() == KPTaskResult::Cancelled ? KPTaskResult::Cancelled : KPTaskResult::Success;
 }
 
 void KPTask_Breakpoint::stop(KPRuntimeActionContext& run, const Value&)
@@ -202,7 +174,7 @@ void KPTask_Breakpoint::stop(KPRuntimeActionContext& run, const Value&)
     Presenter::presentAndWait(run.condition(), [=](Presenter::Done done) -> RefPtr<ViewController> {
         auto alert = AlertController::create(title, message);
         alert->addAction(AlertAction::create("Cancel", AlertAction::Style::Cancel, [context, done](AlertAction&) {
-            context->setTaskResult(2);
+            context->setTaskResult(KPTaskResult::Cancelled);
             done();
         }));
         alert->addAction(AlertAction::create("Inspect", AlertAction::Style::Default, [inspectAfter, done](AlertAction&) {
@@ -238,11 +210,11 @@ void KPTask_Breakpoint::inspect(KPRuntimeActionContext& run)
         Presenter::presentAndWait(run.condition(), [=](Presenter::Done done) -> RefPtr<ViewController> {
             auto alert = AlertController::create(title, text);
             alert->addAction(AlertAction::create("Cancel", AlertAction::Style::Cancel, [context, done](AlertAction&) {
-                context->setTaskResult(2);
+                context->setTaskResult(KPTaskResult::Cancelled);
                 done();
             }));
             alert->addAction(AlertAction::create("OK", AlertAction::Style::Default, [context, done](AlertAction&) {
-                context->setTaskResult(0);
+                context->setTaskResult(KPTaskResult::Success);
                 done();
             }));
             if (RefPtr<ViewController> top = UIAlertControllerExtended::presentedViewController())

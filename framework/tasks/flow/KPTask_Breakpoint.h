@@ -1,10 +1,7 @@
 #pragma once
 
 #include "engine/KPTask.h"
-
-namespace Orvex {
-class Array;
-}
+#include "tasks/KPOptionTable.h"
 
 // Breakpoint: stops a run for debugging. It may show a message (Cancel, Inspect, Resume, and Mute and
 // Resume inside a loop) and opens the run inspector on the chosen variables while the run waits. A
@@ -16,19 +13,17 @@ public:
     enum InspectType : int64_t { Auto = 0, Photos = 1, Text = 2, JSon = 3 };
 
     KPTask_Breakpoint() = default;
-    static Orvex::RefPtr<Orvex::Array> inspectTypeValues();
-    static Orvex::RefPtr<Orvex::Array> inspectTypeNames();
-    static Orvex::String inspectTypeName(int64_t);
-    static size_t inspectTypeCount() { return 4; }
+    KP_OPTION_TABLE(inspectTypeTable, inspectTypeValues, inspectTypeNames, inspectTypeNamesMap, inspectTypeName)
+    static size_t inspectTypeCount() { return inspectTypeTable().count(); }
 
     const Orvex::String& expression() const { return m_expression; }
-    void setExpression(Orvex::String);
+    void setExpression(Orvex::String expression) { setField<&KPTask_Breakpoint::m_expression>(std::move(expression)); }
     const Orvex::String& message() const { return m_message; }
-    void setMessage(Orvex::String);
+    void setMessage(Orvex::String message) { setField<&KPTask_Breakpoint::m_message>(std::move(message)); }
     int64_t inspectType() const { return m_inspectType; }
-    void setInspectType(int64_t type) { m_inspectType = type; }
+    void setInspectType(int64_t type) { setField<&KPTask_Breakpoint::m_inspectType>(type); }
     bool muteIfNoData() const { return m_muteIfNoData; }
-    void setMuteIfNoData(bool value) { m_muteIfNoData = value; }
+    void setMuteIfNoData(bool value) { setField<&KPTask_Breakpoint::m_muteIfNoData>(value); }
 
     // YES inside a loop, where muting means something.
     bool canMute() const;
@@ -37,11 +32,8 @@ public:
 
     bool checkCondition(KPActionContext&, Orvex::String* error) override;
     using KPTask::checkCondition;
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 
-    Orvex::String defaultTitle() const override { return "Breakpoint"; }
-    Orvex::String taskFunctionName() const override { return "breakpoint"; }
-    bool isVoidTaskFunction() const override { return true; }
     bool taskOptionsApplicable() const override { return false; }
 
 private:

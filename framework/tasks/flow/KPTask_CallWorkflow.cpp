@@ -19,32 +19,15 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_CallWorkflow,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_CallWorkflow::m_argumentList>("argumentList").setter<&KPTask_CallWorkflow::setArgumentList>();
-    table.field<&KPTask_CallWorkflow::m_workflowUID>("workflowUID").setter<&KPTask_CallWorkflow::setWorkflowUID>().expanded();
-    table.field<&KPTask_CallWorkflow::m_workflowDisplayName>("workflowDisplayName").setter<&KPTask_CallWorkflow::setWorkflowDisplayName>();
-    table.hide({ "localInVariable", "defaultValue", "alwaysPrompt", "mandatory" });
+    table.answers({ .defaultTitle = "Call Workflow", .taskFunctionName = "callWorkflow" });
+    table.field<&KPTask_CallWorkflow::m_argumentList>("argumentList");
+    table.field<&KPTask_CallWorkflow::m_workflowUID>("workflowUID").expanded();
+    table.field<&KPTask_CallWorkflow::m_workflowDisplayName>("workflowDisplayName");
+    table.hide(KPTaskRows::input | KPTaskRows::defaultValue | KPTaskRows::prompting);
     table.group("Workflow");
     table.describe(KPPropertyRecipe("workflowUID", "UID", KPEditors::text("uid", 2).showButton()));
     table.describe(KPPropertyRecipe("workflowDisplayName", "Title", KPEditors::text("text", 0)));
     table.describe(KPPropertyRecipe("argumentList", "Arguments", KPEditors::embeddedList(24)).ofClass("NSArray")))
-
-void KPTask_CallWorkflow::setWorkflowUID(String uid)
-{
-    m_workflowUID = std::move(uid);
-    fieldDidChange(KPField::Expanded);
-}
-
-void KPTask_CallWorkflow::setWorkflowDisplayName(String name)
-{
-    m_workflowDisplayName = std::move(name);
-    fieldDidChange(0);
-}
-
-void KPTask_CallWorkflow::setArgumentList(RefPtr<Array> list)
-{
-    m_argumentList = std::move(list);
-    fieldDidChange(0);
-}
 
 RefPtr<Array> KPTask_CallWorkflow::workflowUIDs() const
 {
@@ -108,12 +91,12 @@ void KPTask_CallWorkflow::workflowSelected(const KPTasks& workflow)
     setArgumentList(workflow.arguments() ? NSArrayExtended::deepClone(*workflow.arguments()) : Array::create());
 }
 
-int32_t KPTask_CallWorkflow::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_CallWorkflow::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     String uid = performWorkflowUID();
     if (!run || uid.isEmpty())
-        return 1;
+        return KPTaskResult::Failed;
     // Copies stand behind the run's own tasks and its STOP, never at 0: 0 means the action has no other
     // workflow of that uid. Jumping to the run's first task instead would repeat what it already did.
     uint64_t index = run->linkedWorkflowIndex(uid);
@@ -121,14 +104,14 @@ int32_t KPTask_CallWorkflow::perform(const RefPtr<KPActionContext>& context, con
     if (index == 0 || !root || index >= root->tasks()->count()) {
         run->setFailMessage("Unable to find workflow");
         showMessageWithTitleAndWait(displayTitle(), "Unable to find workflow");
-        return 1;
+        return KPTaskResult::Failed;
     }
     auto arguments = fillWorkflowArgumentValues();
     if (!run->push(uid, performWorkflowDisplayName())) {
         String message = format("Unable to call '%@' workflow. It was called recursively too many times.", { m_workflowDisplayName.isNull() ? uid : m_workflowDisplayName });
         run->setFailMessage(message);
         showMessageWithTitleAndWait(displayTitle(), message);
-        return 1;
+        return KPTaskResult::Failed;
     }
     const auto& names = KPVariableNames::shared();
     auto listed = run->listVariables();
@@ -140,7 +123,7 @@ int32_t KPTask_CallWorkflow::perform(const RefPtr<KPActionContext>& context, con
     for (const auto& [name, value] : arguments->entries())
         run->setValueForVariable(name.string(), value.isNull() ? Value() : value);
     run->setNextTask(root->tasks()->at(size_t(index)));
-    return 0;
+    return KPTaskResult::Success;
 }
 
 std::vector<String> KPTask_CallWorkflow::listVariables(KPActionContext* context) const
@@ -186,7 +169,7 @@ bool KPTask_CallWorkflow::takesInput() const
     return false;
 }
 
-RefPtr<AttributedString> KPTask_CallWorkflow::attributedDescription()
+String KPTask_CallWorkflow::descriptionMarkup() const
 {
     StringBuilder markup;
     markup.append("Call ");
@@ -205,7 +188,7 @@ RefPtr<AttributedString> KPTask_CallWorkflow::attributedDescription()
         }
     }
     markup.append(format(" and assign result to %@", { taggedVariable(Value(outVariableTitle())) }));
-    return attributedDescriptionForString(markup.toString());
+    return markup.toString();
 }
 
 std::vector<String> KPTask_CallWorkflow::dslStatementArguments() const

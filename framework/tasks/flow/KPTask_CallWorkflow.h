@@ -18,13 +18,13 @@ public:
     KPTask_CallWorkflow() = default;
 
     const Orvex::String& workflowUID() const { return m_workflowUID; }
-    void setWorkflowUID(Orvex::String);
+    void setWorkflowUID(Orvex::String uid) { setField<&KPTask_CallWorkflow::m_workflowUID>(std::move(uid)); }
     const Orvex::String& workflowDisplayName() const { return m_workflowDisplayName; }
-    void setWorkflowDisplayName(Orvex::String);
+    void setWorkflowDisplayName(Orvex::String name) { setField<&KPTask_CallWorkflow::m_workflowDisplayName>(std::move(name)); }
     // KPNamedValue entries: the called workflow's variable (with an optional "::Type") = the caller's
     // variable expression.
     const Orvex::RefPtr<Orvex::Array>& argumentList() const { return m_argumentList; }
-    void setArgumentList(Orvex::RefPtr<Orvex::Array>);
+    void setArgumentList(Orvex::RefPtr<Orvex::Array> list) { setField<&KPTask_CallWorkflow::m_argumentList>(std::move(list)); }
     // Whether each return performs the task again (the chat task); never stored.
     bool loopMode() const { return m_loopMode; }
     void setLoopMode(bool value) { m_loopMode = value; }
@@ -42,17 +42,15 @@ public:
     // The chooser's pick: its uid, display name and a copy of its declared arguments.
     void workflowSelected(const KPTasks&);
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     std::vector<Orvex::String> listVariables(KPActionContext*) const override;
     Orvex::RefPtr<KPVariableClass> variableType(const Orvex::String& name) const override;
     Orvex::RefPtr<KPVariableClass> superVariableType(const Orvex::String& name) const;
     using KPTask::variableType;
 
-    Orvex::String defaultTitle() const override { return "Call Workflow"; }
-    Orvex::String taskFunctionName() const override { return "callWorkflow"; }
     bool takesInput() const override;
     bool isValid() const override { return KPTask::isValid() && !m_workflowUID.isEmpty(); }
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String descriptionMarkup() const override;
     std::vector<Orvex::String> dslStatementArguments() const override;
 
 private:

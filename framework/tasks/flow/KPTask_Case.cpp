@@ -19,13 +19,13 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_Case,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_Case::m_expression>("expression").setter<&KPTask_Case::setExpression>();
-    table.field<&KPTask_Case::m_comment>("comment").setter<&KPTask_Case::setComment>();
-    table.hide({ "title", "localInVariable", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" });
+    table.answers({ .taskFunctionName = "case", .isVoidTaskFunction = true, .takesInput = false, .canInsertNewTaskBefore = false,
+        .includeInFavorites = false });
+    table.hide(KPTaskRows::title | KPTaskRows::value);
     table.group(nullptr, "Leave case expression blank to make a default case");
-    table.describe(KPPropertyRecipe("expression", "Case", KPEditors::note("expression", 2).allowSwitchKeyboardType()));
+    table.field<&KPTask_Case::m_expression>("expression").form("Case", KPEditors::note("expression", 2).allowSwitchKeyboardType());
     table.group();
-    table.describe(KPPropertyRecipe("comment", "Case Name", KPEditors::note(nullptr, 2))))
+    table.field<&KPTask_Case::m_comment>("comment").form("Case Name", KPEditors::note(nullptr, 2)))
 ORVEX_DEFINE_CLASS(KPTask_Case_BlockEnd)
 
 namespace {
@@ -67,18 +67,6 @@ void KPTask_Case::initializeNewTask(int64_t tasksType)
     block->addTask(end);
     setBlocks(Array::create({ Value(block) }));
     KPFlowSupport::linkBlocks(*this);
-}
-
-void KPTask_Case::setExpression(String expression)
-{
-    m_expression = std::move(expression);
-    fieldDidChange(0);
-}
-
-void KPTask_Case::setComment(String comment)
-{
-    m_comment = std::move(comment);
-    fieldDidChange(0);
 }
 
 RefPtr<KPTask_ControlFlowBlock> KPTask_Case::caseBlock() const
@@ -163,15 +151,15 @@ String KPTask_Case::description() const
     return m_expression;
 }
 
-RefPtr<AttributedString> KPTask_Case::attributedDescription()
+String KPTask_Case::descriptionMarkup() const
 {
     if (isDefault())
-        return attributedDescriptionForString(String::empty());
+        return String::empty();
     if (m_comment.isEmpty())
-        return attributedDescriptionForString(taggedProp(Value(m_expression)));
+        return taggedProp(Value(m_expression));
     if (m_comment == m_expression)
-        return attributedDescriptionForString(taggedText(m_expression));
-    return attributedDescriptionForString(format("%@ (%@)", { taggedText(m_comment), taggedProp(Value(m_expression)) }));
+        return taggedText(m_expression);
+    return format("%@ (%@)", { taggedText(m_comment), taggedProp(Value(m_expression)) });
 }
 
 String KPTask_Case::dslStatementComment() const
@@ -187,16 +175,16 @@ String KPTask_Case::dslStatementWithIndentLevel(size_t indentLevel) const
     return dslStatement({ expression, Value(dslStatementForBlocks({ caseBlock() }, indentLevel)) });
 }
 
-int32_t KPTask_Case_BlockEnd::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_Case_BlockEnd::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     RefPtr<KPTask_ControlFlow> owner = KPTask_ControlFlow::controlFlowTaskForTask(*this);
     if (!run || !owner)
-        return 1;
+        return KPTaskResult::Failed;
     owner->controlFlowBlockEndedWithTask(*this, context);
     RefPtr<KPTask_ControlFlow> enclosing = KPTask_ControlFlow::controlFlowTaskForTask(*owner);
     RefPtr<KPTask> closing = enclosing ? enclosing->closingBlockEnd() : nullptr;
     RefPtr<KPTask> next = closing ? KPTask_ControlFlow::nextTaskForControlFlowBlockEnd(*closing, *enclosing, context) : nullptr;
     run->setNextTask(Value(next));
-    return next ? 0 : 1;
+    return next ? KPTaskResult::Success : KPTaskResult::Failed;
 }

@@ -18,9 +18,9 @@ public:
     static Orvex::RefPtr<KPTask_Case> caseWithExpression(const Orvex::String& expression, const std::vector<Orvex::RefPtr<KPTask>>& tasks);
 
     const Orvex::String& expression() const { return m_expression; }
-    void setExpression(Orvex::String);
+    void setExpression(Orvex::String expression) { setField<&KPTask_Case::m_expression>(std::move(expression)); }
     const Orvex::String& comment() const { return m_comment; }
-    void setComment(Orvex::String);
+    void setComment(Orvex::String comment) { setField<&KPTask_Case::m_comment>(std::move(comment)); }
     bool isDefault() const { return m_expression.isEmpty(); }
     Orvex::RefPtr<KPTask_ControlFlowBlock> caseBlock() const;
 
@@ -31,15 +31,11 @@ public:
 
     void initializeNewTask(int64_t tasksType) override;
     Orvex::String defaultTitle() const override { return isDefault() ? "DEFAULT:" : "CASE:"; }
-    Orvex::String taskFunctionName() const override { return "case"; }
-    bool isVoidTaskFunction() const override { return true; }
-    bool takesInput() const override { return false; }
     bool isValid() const override { return KPTask_ControlFlow::isValid() && !m_expression.isEmpty(); }
-    bool canInsertNewTaskBefore() const override { return false; }
     bool canSurround() const override { return false; }
-    bool includeInFavorites() const override { return false; }
+    // The plain text names the case before its values: "name(values)".
     Orvex::String description() const override;
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String descriptionMarkup() const override;
     Orvex::String dslStatementComment() const override;
     Orvex::String dslStatementWithIndentLevel(size_t indentLevel) const override;
 
@@ -52,5 +48,5 @@ private:
 class KPTask_Case_BlockEnd final : public KPTask_ControlFlowBlockEnd {
     ORVEX_OBJECT(KPTask_Case_BlockEnd, KPTask_ControlFlowBlockEnd)
 public:
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 };

@@ -2,7 +2,6 @@
 
 #include "engine/KPActionEditorContext.h"
 #include "engine/KPRuntimeActionContext.h"
-#include "forms/KPBasicChoiceModel.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "model/KPFieldTableBuilder.h"
@@ -16,61 +15,35 @@
 
 using namespace Orvex;
 
-namespace {
-
-struct IconSizesModel {
-    RefPtr<KPPropertyEditor_ChoiceModel> operator()() const
-    {
-        return KPBasicChoiceModel::modelWithValues(KPTask_ChangeActionIconSize::actionIconSizeValues(), KPTask_ChangeActionIconSize::actionIconSizeNames());
-    }
-};
-
-} // namespace
-
 ORVEX_DEFINE_CLASS(KPTask_ChangeActionIconSize,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_ChangeActionIconSize::m_actionIconSize>("actionIconSize").setter<&KPTask_ChangeActionIconSize::setActionIconSize>();
-    table.hide({ "localInVariable", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" });
+    table.answers({ .defaultTitle = "Change Action Icon Size", .taskFunctionName = "changeActionIconSize", .takesInput = false });
+    table.hide(KPTaskRows::value);
     table.group();
-    table.describe(KPPropertyRecipe("actionIconSize", "Size", KPEditors::choice(IconSizesModel {}, 1)).ofClass("NSNumber")))
+    table.field<&KPTask_ChangeActionIconSize::m_actionIconSize>("actionIconSize")
+        .form("Size", KPEditors::options<&KPTask_ChangeActionIconSize::actionIconSizeTable>(1), 0, "NSNumber"))
 
-RefPtr<Array> KPTask_ChangeActionIconSize::actionIconSizeValues()
+const KPOptionTable& KPTask_ChangeActionIconSize::actionIconSizeTable()
 {
-    return Array::create({ Value(int64_t(1)), Value(int64_t(2)), Value(int64_t(4)) }, false);
-}
-
-RefPtr<Array> KPTask_ChangeActionIconSize::actionIconSizeNames()
-{
-    return Array::create({ Value(String("Small")), Value(String("Large")), Value(String("Wide")) }, false);
-}
-
-RefPtr<Dictionary> KPTask_ChangeActionIconSize::actionIconSizeNamesMap()
-{
-    auto map = Dictionary::create();
-    auto values = actionIconSizeValues();
-    auto names = actionIconSizeNames();
-    for (size_t index = 0; index < values->count(); ++index)
-        map->set(values->at(index), names->at(index));
-    return map;
+    static const KPOptionTable table {
+        { int64_t(1), "Small" },
+        { int64_t(2), "Large" },
+        { int64_t(4), "Wide" },
+    };
+    return table;
 }
 
 void KPTask_ChangeActionIconSize::initializeNewTask(int64_t tasksType)
 {
     KPTask::initializeNewTask(tasksType);
-    m_actionIconSize = 1;
+    setActionIconSize(1);
 }
 
-void KPTask_ChangeActionIconSize::setActionIconSize(int64_t size)
-{
-    m_actionIconSize = size;
-    fieldDidChange(0);
-}
-
-int32_t KPTask_ChangeActionIconSize::perform(const RefPtr<KPActionContext>& context, const Value& parent)
+KPTaskResult KPTask_ChangeActionIconSize::perform(const RefPtr<KPActionContext>& context, const Value& parent)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 0;
+        return KPTaskResult::Success;
     RefPtr<ViewController> editorScreen;
     if (auto* screen = parent.as<ViewController>())
         editorScreen = UIViewControllerExtended::parentOrSiblingViewControllerOfProtocol(*screen, KPActionEditorContext::protocolName);
@@ -80,14 +53,13 @@ int32_t KPTask_ChangeActionIconSize::perform(const RefPtr<KPActionContext>& cont
             if (auto* editor = dynamic_cast<KPActionEditorContext*>(editorScreen.get()))
                 editor->changeActionIconSize(size);
         });
-        return 0;
+        return KPTaskResult::Success;
     }
     KPRunActionSupport::updateStoredAction(*run, [&](KPAction& action) { action.setActionIconSize(m_actionIconSize); });
-    return 0;
+    return KPTaskResult::Success;
 }
 
-RefPtr<AttributedString> KPTask_ChangeActionIconSize::attributedDescription()
+String KPTask_ChangeActionIconSize::descriptionMarkup() const
 {
-    Value name = actionIconSizeNamesMap()->get(Value(m_actionIconSize));
-    return attributedDescriptionForString(format("Change action icon to %@ size", { taggedProp(name) }));
+    return format("Change action icon to %@ size", { taggedProp(Value(actionIconSizeName(Value(m_actionIconSize)))) });
 }

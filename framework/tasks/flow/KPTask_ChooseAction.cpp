@@ -17,7 +17,8 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_ChooseAction,
     KPFieldTableBuilder table(b);
-    table.hide({ "localInVariable", "defaultValue", "alwaysPrompt", "mandatory" }))
+    table.answers({ .defaultTitle = "Choose Action", .taskFunctionName = "chooseAction", .takesInput = false });
+    table.hide(KPTaskRows::input | KPTaskRows::defaultValue | KPTaskRows::prompting))
 
 namespace {
 
@@ -32,12 +33,12 @@ public:
 
     void favoriteChosen(const RefPtr<KPAction>& action, bool) override
     {
-        finish(action ? 0 : 2, action);
+        finish(action ? KPTaskResult::Success : KPTaskResult::Cancelled, action);
     }
-    void noFavorites() override { finish(1, nullptr); }
+    void noFavorites() override { finish(KPTaskResult::Failed, nullptr); }
     bool acceptFavorite(const KPAction&, bool isDirectoryAction) override { return !isDirectoryAction; }
 
-    int64_t result() const { return m_result.load(); }
+    KPTaskResult result() const { return m_result.load(); }
     RefPtr<KPAction> chosen() const
     {
         std::lock_guard lock(m_lock);
@@ -45,7 +46,7 @@ public:
     }
 
 private:
-    void finish(int64_t result, const RefPtr<KPAction>& action)
+    void finish(KPTaskResult result, const RefPtr<KPAction>& action)
     {
         if (m_finished.exchange(true))
             return;
@@ -59,21 +60,21 @@ private:
 
     Presenter::Done m_done;
     std::atomic<bool> m_finished { false };
-    std::atomic<int64_t> m_result { 1 };
+    std::atomic<KPTaskResult> m_result { KPTaskResult::Failed };
     mutable std::mutex m_lock;
     RefPtr<KPAction> m_chosen;
 };
 
 } // namespace
 
-int32_t KPTask_ChooseAction::perform(const RefPtr<KPActionContext>& context, const Value& parent)
+KPTaskResult KPTask_ChooseAction::perform(const RefPtr<KPActionContext>& context, const Value& parent)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 1;
+        return KPTaskResult::Failed;
     if (!canShowMessage() || !Presenter::current()->canPresent()) {
         Log::write("Choose Action: the chooser cannot be shown here");
-        return 1;
+        return KPTaskResult::Failed;
     }
     RefPtr<ViewController> over = parent.asRef<ViewController>();
     auto choice = std::make_shared<std::shared_ptr<ActionChoice>>();
@@ -87,15 +88,15 @@ int32_t KPTask_ChooseAction::perform(const RefPtr<KPActionContext>& context, con
     if (outcome != Presenter::Outcome::Done || !*choice) {
         if (outcome == Presenter::Outcome::CannotPresent)
             Log::write("Choose Action: the chooser cannot be shown here");
-        return outcome == Presenter::Outcome::Cancelled ? 2 : 1;
+        return outcome == Presenter::Outcome::Cancelled ? KPTaskResult::Cancelled : KPTaskResult::Failed;
     }
-    int64_t result = (*choice)->result();
-    if (result == 0)
+    KPTaskResult result = (*choice)->result();
+    if (result == KPTaskResult::Success)
         setValueForOutVariable(Value((*choice)->chosen()));
-    return int32_t(result);
+    return result;
 }
 
-RefPtr<AttributedString> KPTask_ChooseAction::attributedDescription()
+String KPTask_ChooseAction::descriptionMarkup() const
 {
-    return attributedDescriptionForString(format("Choose an action and assign it to %@", { taggedVariable(Value(outVariableTitle())) }));
+    return format("Choose an action and assign it to %@", { taggedVariable(Value(outVariableTitle())) });
 }

@@ -9,9 +9,6 @@ class KPTask_ChooseAction final : public KPTask {
 public:
     KPTask_ChooseAction() = default;
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
-    Orvex::String defaultTitle() const override { return "Choose Action"; }
-    Orvex::String taskFunctionName() const override { return "chooseAction"; }
-    bool takesInput() const override { return false; }
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    Orvex::String descriptionMarkup() const override;
 };

@@ -11,6 +11,7 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_ExecuteBlock,
     KPFieldTableBuilder table(b);
+    table.answers({ .defaultTitle = "Execute Block", .taskFunctionName = "executeBlock" });
     table.transient<&KPTask_ExecuteBlock::m_executeBlock>("executeBlock"))
 
 RefPtr<KPTask_ExecuteBlock> KPTask_ExecuteBlock::blockWithExecuteBlock(Block block)
@@ -29,21 +30,21 @@ RefPtr<KPAction> KPTask_ExecuteBlock::executeBlockAction(Block block)
     return action;
 }
 
-int32_t KPTask_ExecuteBlock::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_ExecuteBlock::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     keepRunContext(context);
     if (!m_executeBlock) {
         Log::write("Execute Block: the task holds no code to run");
-        return 1;
+        return KPTaskResult::Failed;
     }
     try {
         m_executeBlock();
     } catch (const Exception& exception) {
         Log::exception(exception);
-        return 1;
+        return KPTaskResult::Failed;
     } catch (const std::exception& exception) {
         Log::exception(exception);
-        return 1;
+        return KPTaskResult::Failed;
     }
-    return 0;
+    return KPTaskResult::Success;
 }

@@ -20,9 +20,7 @@ public:
     const Block& executeBlock() const { return m_executeBlock; }
     void setExecuteBlock(Block block) { m_executeBlock = std::move(block); }
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
-    Orvex::String defaultTitle() const override { return "Execute Block"; }
-    Orvex::String taskFunctionName() const override { return "executeBlock"; }
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 
 private:
     Block m_executeBlock;

@@ -13,21 +13,16 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_GetProjectType,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_GetProjectType::m_needAddSwitchToHandleResult>("needAddSwitchToHandleResult").setter<&KPTask_GetProjectType::setNeedAddSwitchToHandleResult>();
-    table.hide({ "localInVariable", "defaultValue", "alwaysPrompt", "mandatory" });
+    table.answers({ .defaultTitle = "Get Project Type", .taskFunctionName = "projectType", .takesInput = false });
+    table.hide(KPTaskRows::input | KPTaskRows::defaultValue | KPTaskRows::prompting);
     table.group();
-    table.describe(KPPropertyRecipe("needAddSwitchToHandleResult", "Add/Update SWITCH to Handle Result", KPEditors::boolean()).ofClass("NSNumber")))
+    table.field<&KPTask_GetProjectType::m_needAddSwitchToHandleResult>("needAddSwitchToHandleResult")
+        .form("Add/Update SWITCH to Handle Result", KPEditors::boolean(), 0, "NSNumber"))
 
 void KPTask_GetProjectType::initializeNewTask(int64_t tasksType)
 {
     KPTask::initializeNewTask(tasksType);
-    m_needAddSwitchToHandleResult = true;
-}
-
-void KPTask_GetProjectType::setNeedAddSwitchToHandleResult(bool value)
-{
-    m_needAddSwitchToHandleResult = value;
-    fieldDidChange(0);
+    setNeedAddSwitchToHandleResult(true);
 }
 
 RefPtr<Array> KPTask_GetProjectType::listCases() const
@@ -49,11 +44,11 @@ bool KPTask_GetProjectType::updateOrCreateRelatedTasks()
     return KPTask_Switch::createOrUpdateSwitchForTask(*this, localOutVariable().isEmpty() ? String("input") : localOutVariable());
 }
 
-int32_t KPTask_GetProjectType::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_GetProjectType::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     keepRunContext(context);
     setValueForOutVariable(Value(KPOrvexSupport::orvexSupport()->projectType()));
-    return 0;
+    return KPTaskResult::Success;
 }
 
 RefPtr<KPVariableClass> KPTask_GetProjectType::primaryVariableType() const
@@ -61,7 +56,7 @@ RefPtr<KPVariableClass> KPTask_GetProjectType::primaryVariableType() const
     return KPVariableClass::variableClass(&Classes::NSNumber());
 }
 
-RefPtr<AttributedString> KPTask_GetProjectType::attributedDescription()
+String KPTask_GetProjectType::descriptionMarkup() const
 {
-    return attributedDescriptionForString(format("Get project type and assign it to %@", { taggedVariable(Value(outVariableTitle())) }));
+    return format("Get project type and assign it to %@", { taggedVariable(Value(outVariableTitle())) });
 }

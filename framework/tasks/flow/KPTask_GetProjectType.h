@@ -12,19 +12,16 @@ public:
     KPTask_GetProjectType() = default;
 
     bool needAddSwitchToHandleResult() const { return m_needAddSwitchToHandleResult; }
-    void setNeedAddSwitchToHandleResult(bool);
+    void setNeedAddSwitchToHandleResult(bool value) { setField<&KPTask_GetProjectType::m_needAddSwitchToHandleResult>(value); }
 
     Orvex::RefPtr<Orvex::Array> listCases() const override;
     Orvex::RefPtr<Orvex::Array> listCaseNames() const override;
     bool updateOrCreateRelatedTasks() override;
 
     void initializeNewTask(int64_t tasksType) override;
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
-    Orvex::String defaultTitle() const override { return "Get Project Type"; }
-    Orvex::String taskFunctionName() const override { return "projectType"; }
-    bool takesInput() const override { return false; }
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     Orvex::RefPtr<KPVariableClass> primaryVariableType() const override;
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String descriptionMarkup() const override;
 
 private:
     bool m_needAddSwitchToHandleResult { false };

@@ -16,25 +16,13 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_IncludeAction,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_IncludeAction::m_includeActionUID>("includeActionUID").setter<&KPTask_IncludeAction::setIncludeActionUID>().expanded();
-    table.field<&KPTask_IncludeAction::m_includeActionDisplayTitle>("includeActionDisplayTitle").setter<&KPTask_IncludeAction::setIncludeActionDisplayTitle>();
-    table.hide({ "localInVariable", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" });
+    table.answers({ .defaultTitle = "Include Action", .taskFunctionName = "includeAction", .isVoidTaskFunction = true });
+    table.hide(KPTaskRows::value);
     table.inGroup(1);
-    table.describe(KPPropertyRecipe("includeActionUID", "UID", KPEditors::text("uid", 2).showButton(), KPPropertyRecipe::Mandatory));
-    table.describe(KPPropertyRecipe("includeActionDisplayTitle", "Title", KPEditors::text("text", 0)));
+    table.field<&KPTask_IncludeAction::m_includeActionUID>("includeActionUID").expanded()
+        .form("UID", KPEditors::text("uid", 2).showButton(), KPPropertyRecipe::Mandatory);
+    table.field<&KPTask_IncludeAction::m_includeActionDisplayTitle>("includeActionDisplayTitle").form("Title", KPEditors::text("text", 0));
     b.conforms(KPIncludeTasks::protocolName))
-
-void KPTask_IncludeAction::setIncludeActionUID(String uid)
-{
-    m_includeActionUID = std::move(uid);
-    fieldDidChange(KPField::Expanded);
-}
-
-void KPTask_IncludeAction::setIncludeActionDisplayTitle(String title)
-{
-    m_includeActionDisplayTitle = std::move(title);
-    fieldDidChange(0);
-}
 
 RefPtr<KPAction> KPTask_IncludeAction::findAction(const String& identifier)
 {
@@ -83,9 +71,9 @@ String KPTask_IncludeAction::description() const
     return format("%@(%@)", { "includeAction", named.isNull() ? String::empty() : named });
 }
 
-RefPtr<AttributedString> KPTask_IncludeAction::attributedDescription()
+String KPTask_IncludeAction::descriptionMarkup() const
 {
     String named = m_includeActionDisplayTitle.isEmpty() ? m_includeActionUID : m_includeActionDisplayTitle;
     String shown = named.isEmpty() ? taggedError(Value(String("UNSPECIFIED"))) : taggedText(named);
-    return attributedDescriptionForString(format("Include %@ action", { shown }));
+    return format("Include %@ action", { shown });
 }

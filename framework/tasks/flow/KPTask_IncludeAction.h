@@ -13,9 +13,12 @@ public:
     KPTask_IncludeAction() = default;
 
     const Orvex::String& includeActionUID() const { return m_includeActionUID; }
-    void setIncludeActionUID(Orvex::String);
+    void setIncludeActionUID(Orvex::String uid) { setField<&KPTask_IncludeAction::m_includeActionUID>(std::move(uid)); }
     const Orvex::String& includeActionDisplayTitle() const { return m_includeActionDisplayTitle; }
-    void setIncludeActionDisplayTitle(Orvex::String);
+    void setIncludeActionDisplayTitle(Orvex::String title)
+    {
+        setField<&KPTask_IncludeAction::m_includeActionDisplayTitle>(std::move(title));
+    }
 
     // The stored action of the identifier (or short identifier), else a new one from the catalogue's
     // entry of that short identifier or identifier; null when none is found.
@@ -25,13 +28,11 @@ public:
     // What the favorites chooser picked: its catalogue identifier when it has one, else its uid.
     void favoriteChosen(const KPAction&, const Orvex::String& catalogueUID);
 
-    Orvex::String defaultTitle() const override { return "Include Action"; }
-    Orvex::String taskFunctionName() const override { return "includeAction"; }
-    bool isVoidTaskFunction() const override { return true; }
     bool isValid() const override { return KPTask::isValid() && !m_includeActionUID.isEmpty(); }
     bool takesInput() const override;
+    // The plain text is the statement form "includeAction(title)".
     Orvex::String description() const override;
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String descriptionMarkup() const override;
 
 private:
     Orvex::String m_includeActionUID;

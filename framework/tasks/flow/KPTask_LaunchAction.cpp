@@ -20,15 +20,16 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_LaunchAction,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_LaunchAction::m_launchActionUID>("launchActionUID").setter<&KPTask_LaunchAction::setLaunchActionUID>().expanded();
-    table.field<&KPTask_LaunchAction::m_launchActionDisplayTitle>("launchActionDisplayTitle").setter<&KPTask_LaunchAction::setLaunchActionDisplayTitle>();
-    table.field<&KPTask_LaunchAction::m_launchActionArguments>("launchActionArguments").setter<&KPTask_LaunchAction::setLaunchActionArguments>();
+    table.answers({ .defaultTitle = "Launch Action", .taskFunctionName = "launchAction" });
+    table.field<&KPTask_LaunchAction::m_launchActionUID>("launchActionUID").expanded();
+    table.field<&KPTask_LaunchAction::m_launchActionDisplayTitle>("launchActionDisplayTitle");
+    table.field<&KPTask_LaunchAction::m_launchActionArguments>("launchActionArguments");
     table.field<&KPTask_LaunchAction::m_finishAction>("finishAction");
-    table.field<&KPTask_LaunchAction::m_launchActionArgumentList>("launchActionArgumentList").setter<&KPTask_LaunchAction::setLaunchActionArgumentList>();
-    table.field<&KPTask_LaunchAction::m_launchActionResultVariableList>("launchActionResultVariableList").setter<&KPTask_LaunchAction::setLaunchActionResultVariableList>();
-    table.field<&KPTask_LaunchAction::m_launchActionWorkflowUID>("launchActionWorkflowUID").setter<&KPTask_LaunchAction::setLaunchActionWorkflowUID>().expanded();
-    table.field<&KPTask_LaunchAction::m_launchActionWorkflowDisplayName>("launchActionWorkflowDisplayName").setter<&KPTask_LaunchAction::setLaunchActionWorkflowDisplayName>();
-    table.hide({ "localInVariable", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" });
+    table.field<&KPTask_LaunchAction::m_launchActionArgumentList>("launchActionArgumentList");
+    table.field<&KPTask_LaunchAction::m_launchActionResultVariableList>("launchActionResultVariableList");
+    table.field<&KPTask_LaunchAction::m_launchActionWorkflowUID>("launchActionWorkflowUID").expanded();
+    table.field<&KPTask_LaunchAction::m_launchActionWorkflowDisplayName>("launchActionWorkflowDisplayName");
+    table.hide(KPTaskRows::value);
     table.group("Launch Action");
     table.describe(KPPropertyRecipe("launchActionUID", "UID", KPEditors::text("uid", 2).showButton()));
     table.describe(KPPropertyRecipe("launchActionDisplayTitle", "Title", KPEditors::text("text", 0)));
@@ -73,25 +74,7 @@ RefPtr<KPTask_LaunchAction> KPTask_LaunchAction::taskWithLaunchActionUID(const S
 void KPTask_LaunchAction::initializeNewTask(int64_t tasksType)
 {
     KPTask::initializeNewTask(tasksType);
-    m_finishAction = tasksType == 8;
-}
-
-void KPTask_LaunchAction::setLaunchActionUID(String uid)
-{
-    m_launchActionUID = std::move(uid);
-    fieldDidChange(KPField::Expanded);
-}
-
-void KPTask_LaunchAction::setLaunchActionDisplayTitle(String title)
-{
-    m_launchActionDisplayTitle = std::move(title);
-    fieldDidChange(0);
-}
-
-void KPTask_LaunchAction::setLaunchActionArguments(String text)
-{
-    m_launchActionArguments = std::move(text);
-    fieldDidChange(0);
+    setFinishAction(tasksType == 8);
 }
 
 RefPtr<Array> KPTask_LaunchAction::launchActionArgumentList() const
@@ -99,30 +82,6 @@ RefPtr<Array> KPTask_LaunchAction::launchActionArgumentList() const
     if (!m_launchActionArgumentList && !m_launchActionArguments.isEmpty())
         m_launchActionArgumentList = argumentsFromText(m_launchActionArguments);
     return m_launchActionArgumentList;
-}
-
-void KPTask_LaunchAction::setLaunchActionArgumentList(RefPtr<Array> list)
-{
-    m_launchActionArgumentList = std::move(list);
-    fieldDidChange(0);
-}
-
-void KPTask_LaunchAction::setLaunchActionResultVariableList(RefPtr<Array> list)
-{
-    m_launchActionResultVariableList = std::move(list);
-    fieldDidChange(0);
-}
-
-void KPTask_LaunchAction::setLaunchActionWorkflowUID(String uid)
-{
-    m_launchActionWorkflowUID = std::move(uid);
-    fieldDidChange(KPField::Expanded);
-}
-
-void KPTask_LaunchAction::setLaunchActionWorkflowDisplayName(String name)
-{
-    m_launchActionWorkflowDisplayName = std::move(name);
-    fieldDidChange(0);
 }
 
 bool KPTask_LaunchAction::finishAction() const
@@ -193,19 +152,19 @@ String KPTask_LaunchAction::launchActionURL(const String& uid) const
     return link.toString();
 }
 
-int32_t KPTask_LaunchAction::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_LaunchAction::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 1;
+        return KPTaskResult::Failed;
     String uid = run->expandMacro(m_launchActionUID, true);
     if (uid.isEmpty()) {
         run->setFailMessage("Action to launch is not specified");
         showMessageWithTitleAndWait(displayTitle(), "Action to launch is not specified");
-        return 1;
+        return KPTaskResult::Failed;
     }
-    int32_t result = openURL(launchActionURL(uid), "Unable to Launch Action");
-    if (result == 3 && finishAction())
+    KPTaskResult result = openURL(launchActionURL(uid), "Unable to Launch Action");
+    if (result == KPTaskResult::Suspended && finishAction())
         run->setFinishAction(true);
     return result;
 }
@@ -316,9 +275,9 @@ String KPTask_LaunchAction::launchDescriptionMarkup(const String& descriptionFor
     return markup.toString();
 }
 
-RefPtr<AttributedString> KPTask_LaunchAction::attributedDescription()
+String KPTask_LaunchAction::descriptionMarkup() const
 {
-    return attributedDescriptionForString(launchDescriptionMarkup(attributedDescriptionFormat()));
+    return launchDescriptionMarkup(attributedDescriptionFormat());
 }
 
 std::vector<String> KPTask_LaunchAction::dslStatementArguments() const

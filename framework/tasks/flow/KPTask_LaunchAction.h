@@ -18,21 +18,27 @@ public:
     static Orvex::RefPtr<KPTask_LaunchAction> taskWithLaunchActionUID(const Orvex::String& uid);
 
     const Orvex::String& launchActionUID() const { return m_launchActionUID; }
-    void setLaunchActionUID(Orvex::String);
+    void setLaunchActionUID(Orvex::String uid) { setField<&KPTask_LaunchAction::m_launchActionUID>(std::move(uid)); }
     const Orvex::String& launchActionDisplayTitle() const { return m_launchActionDisplayTitle; }
-    void setLaunchActionDisplayTitle(Orvex::String);
+    void setLaunchActionDisplayTitle(Orvex::String title) { setField<&KPTask_LaunchAction::m_launchActionDisplayTitle>(std::move(title)); }
     const Orvex::String& launchActionArguments() const { return m_launchActionArguments; }
-    void setLaunchActionArguments(Orvex::String);
+    void setLaunchActionArguments(Orvex::String text) { setField<&KPTask_LaunchAction::m_launchActionArguments>(std::move(text)); }
     // The arguments (KPNamedValue); made from the older text form on first use when unset.
     Orvex::RefPtr<Orvex::Array> launchActionArgumentList() const;
-    void setLaunchActionArgumentList(Orvex::RefPtr<Orvex::Array>);
+    void setLaunchActionArgumentList(Orvex::RefPtr<Orvex::Array> list) { setField<&KPTask_LaunchAction::m_launchActionArgumentList>(std::move(list)); }
     const Orvex::RefPtr<Orvex::Array>& launchActionResultVariableList() const { return m_launchActionResultVariableList; }
-    void setLaunchActionResultVariableList(Orvex::RefPtr<Orvex::Array>);
+    void setLaunchActionResultVariableList(Orvex::RefPtr<Orvex::Array> list)
+    {
+        setField<&KPTask_LaunchAction::m_launchActionResultVariableList>(std::move(list));
+    }
     const Orvex::String& launchActionWorkflowUID() const { return m_launchActionWorkflowUID; }
-    void setLaunchActionWorkflowUID(Orvex::String);
+    void setLaunchActionWorkflowUID(Orvex::String uid) { setField<&KPTask_LaunchAction::m_launchActionWorkflowUID>(std::move(uid)); }
     const Orvex::String& launchActionWorkflowDisplayName() const { return m_launchActionWorkflowDisplayName; }
-    void setLaunchActionWorkflowDisplayName(Orvex::String);
-    void setFinishAction(bool value) { m_finishAction = value; }
+    void setLaunchActionWorkflowDisplayName(Orvex::String name)
+    {
+        setField<&KPTask_LaunchAction::m_launchActionWorkflowDisplayName>(std::move(name));
+    }
+    void setFinishAction(bool value) { setField<&KPTask_LaunchAction::m_finishAction>(value); }
 
     // Set, or a background run: no x-callback query, the run ends without being parked.
     virtual bool finishAction() const;
@@ -54,17 +60,16 @@ public:
     void workflowSelected(const KPTasks&);
 
     void initializeNewTask(int64_t tasksType) override;
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     std::vector<Orvex::String> listVariables(KPActionContext*) const override;
     Orvex::RefPtr<KPVariableClass> variableType(const Orvex::String& name) const override;
     using KPTask::variableType;
 
-    Orvex::String defaultTitle() const override { return "Launch Action"; }
-    Orvex::String taskFunctionName() const override { return "launchAction"; }
     bool isValid() const override { return KPTask::isValid() && !m_launchActionUID.isEmpty(); }
     bool takesInput() const override;
+    // The plain text is the statement form "launchAction(title)".
     Orvex::String description() const override;
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String descriptionMarkup() const override;
     std::vector<Orvex::String> dslStatementArguments() const override;
 
 protected:

@@ -2,15 +2,17 @@
 
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
-#include "runtime/ClassBuilder.h"
+#include "model/KPFieldTableBuilder.h"
 #include "runtime/Format.h"
 #include "text/AttributedString.h"
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPTask_LoadAction)
+ORVEX_DEFINE_CLASS(KPTask_LoadAction,
+    KPFieldTableBuilder table(b);
+    table.answers({ .defaultTitle = "Load Action" }))
 
-int32_t KPTask_LoadAction::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_LoadAction::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     keepRunContext(context);
     Value input = valueForInVariable();
@@ -18,11 +20,10 @@ int32_t KPTask_LoadAction::perform(const RefPtr<KPActionContext>& context, const
     RefPtr<KPActionBase> stored = uid.isEmpty() ? nullptr : KPActionDataSource::dataSource()->actionByUID(uid);
     auto* action = dynamic_cast<KPAction*>(stored.get());
     setValueForOutVariable(action ? Value(action->clone()) : Value());
-    return action ? 0 : 1;
+    return action ? KPTaskResult::Success : KPTaskResult::Failed;
 }
 
-RefPtr<AttributedString> KPTask_LoadAction::attributedDescription()
+String KPTask_LoadAction::descriptionMarkup() const
 {
-    return attributedDescriptionForString(format("Load %@ action and assign result to %@",
-        { taggedVariable(Value(inVariableTitle())), taggedVariable(Value(outVariableTitle())) }));
+    return format("Load %@ action and assign result to %@", { taggedVariable(Value(inVariableTitle())), taggedVariable(Value(outVariableTitle())) });
 }

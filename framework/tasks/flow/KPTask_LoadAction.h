@@ -9,7 +9,6 @@ class KPTask_LoadAction final : public KPTask {
 public:
     KPTask_LoadAction() = default;
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
-    Orvex::String defaultTitle() const override { return "Load Action"; }
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    Orvex::String descriptionMarkup() const override;
 };

@@ -14,7 +14,8 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_LocalNotification,
     KPFieldTableBuilder table(b);
-    table.show({ "defaultValue" });
+    table.answers({ .defaultTitle = "Local Notification", .taskFunctionName = "Local Notification" });
+    table.show(KPTaskRows::defaultValue);
     table.redescribe(KPPropertyRecipe("defaultValue", "Message", KPEditors::note(nullptr, 2)).ofClass("NSString")))
 
 String KPTask_LocalNotification::message()
@@ -28,20 +29,20 @@ String KPTask_LocalNotification::message()
     return input ? input.description() : String::empty();
 }
 
-int32_t KPTask_LocalNotification::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_LocalNotification::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 1;
+        return KPTaskResult::Failed;
     auto support = KPOrvexSupport::orvexSupport();
     if (!support->requestNotificationAuthorization())
-        return 1;
+        return KPTaskResult::Failed;
     support->registerUserNotificationSettings();
     String uid = run->expandMacro(launchActionUID(), true);
     RefPtr<KPActionBase> found = uid.isEmpty() ? nullptr : KPActionDataSource::dataSource()->actionByUID(uid);
     String text = message();
     if (text.isEmpty() && !found)
-        return 1;
+        return KPTaskResult::Failed;
     if (text.isEmpty())
         text = format("Launch \"%@\"", { found->displayName() });
     auto notification = Dictionary::create({
@@ -52,7 +53,7 @@ int32_t KPTask_LocalNotification::perform(const RefPtr<KPActionContext>& context
         { "userInfo", Dictionary::create({ { "orvex-action-link", launchActionURL(uid) } }) },
     });
     support->presentLocalNotificationNow(notification);
-    return 0;
+    return KPTaskResult::Success;
 }
 
 bool KPTask_LocalNotification::takesInput() const
@@ -63,11 +64,10 @@ bool KPTask_LocalNotification::takesInput() const
     return (value.isString() && takesInputInText(value.string())) || KPTask_LaunchAction::takesInput();
 }
 
-RefPtr<AttributedString> KPTask_LocalNotification::attributedDescription()
+String KPTask_LocalNotification::descriptionMarkup() const
 {
     Value value = defaultValue();
     bool hasMessage = value && !(value.isString() && value.string().isEmpty());
     String subject = hasMessage ? taggedText(value.description()) : taggedVariable(Value(inVariableTitle()));
-    String markup = format("Post %@ notification, allowing to ", { subject }) + launchDescriptionMarkup(attributedDescriptionFormat());
-    return attributedDescriptionForString(markup);
+    return format("Post %@ notification, allowing to ", { subject }) + launchDescriptionMarkup(attributedDescriptionFormat());
 }

@@ -15,9 +15,7 @@ public:
     bool needAddAskArgument() const override { return false; }
     Orvex::String attributedDescriptionFormat() const override { return "launch %@ action"; }
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
-    Orvex::String defaultTitle() const override { return "Local Notification"; }
-    Orvex::String taskFunctionName() const override { return "Local Notification"; }
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     bool takesInput() const override;
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String descriptionMarkup() const override;
 };

@@ -11,22 +11,23 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_Notification,
     KPFieldTableBuilder table(b);
+    table.answers({ .defaultTitle = "Notification", .taskFunctionName = "Notification", .isVoidTaskFunction = true });
     table.transient<&KPTask_Notification::m_name>("name");
     table.transient<&KPTask_Notification::m_object>("object");
     table.transient<&KPTask_Notification::m_userInfo>("userInfo"))
 
-int32_t KPTask_Notification::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_Notification::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 1;
+        return KPTaskResult::Failed;
     String name = run->expandMacro(m_name, true);
     if (name.isEmpty()) {
         run->setFailMessage("Name for notification is not specified");
         showMessageWithTitleAndWait(displayTitle(), "Name for notification is not specified");
-        return 1;
+        return KPTaskResult::Failed;
     }
-    run->setTaskResult(0);
+    run->setTaskResult(KPTaskResult::Success);
     String object = run->expandMacro(m_object, true);
     auto info = Dictionary::create();
     for (size_t index = 0; m_userInfo && index < m_userInfo->count(); ++index) {
@@ -34,7 +35,7 @@ int32_t KPTask_Notification::perform(const RefPtr<KPActionContext>& context, con
             info->set(run->expandMacro(entry->name(), true), run->expandMacro(entry->value(), true));
     }
     NotificationCenter::defaultCenter().post(name, object.isNull() ? Value() : Value(object), info);
-    return 0;
+    return KPTaskResult::Success;
 }
 
 bool KPTask_Notification::takesInput() const

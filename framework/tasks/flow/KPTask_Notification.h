@@ -20,10 +20,7 @@ public:
     const Orvex::RefPtr<Orvex::Array>& userInfo() const { return m_userInfo; }
     void setUserInfo(Orvex::RefPtr<Orvex::Array> userInfo) { m_userInfo = std::move(userInfo); }
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
-    Orvex::String defaultTitle() const override { return "Notification"; }
-    Orvex::String taskFunctionName() const override { return "Notification"; }
-    bool isVoidTaskFunction() const override { return true; }
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     bool takesInput() const override;
 
 private:

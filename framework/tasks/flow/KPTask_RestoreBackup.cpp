@@ -9,7 +9,7 @@
 #include "net/URLLoader.h"
 #include "net/URLRequest.h"
 #include "runtime/Array.h"
-#include "runtime/ClassBuilder.h"
+#include "model/KPFieldTableBuilder.h"
 #include "runtime/Log.h"
 #include "services/KPBackupSupport.h"
 #include "services/KPOrvexSupport.h"
@@ -17,7 +17,9 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPTask_RestoreBackup)
+ORVEX_DEFINE_CLASS(KPTask_RestoreBackup,
+    KPFieldTableBuilder table(b);
+    table.answers({ .defaultTitle = "Restore Backup" }))
 
 namespace {
 
@@ -49,11 +51,11 @@ String archiveFile(const Value& value, KPRuntimeActionContext& context)
 
 } // namespace
 
-int32_t KPTask_RestoreBackup::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_RestoreBackup::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 1;
+        return KPTaskResult::Failed;
     RefPtr<KPTaskProgress> shown = progress();
     if (shown) {
         shown->setTitle("Restoring");
@@ -63,19 +65,19 @@ int32_t KPTask_RestoreBackup::perform(const RefPtr<KPActionContext>& context, co
     if (auto* list = value.asArray())
         value = list->count() ? list->at(0) : Value();
     String archive = archiveFile(value, *run);
-    int32_t result = 0;
+    KPTaskResult result = KPTaskResult::Success;
     if (archive.isNull()) {
         run->setFailMessage("No archive to restore");
         if (shown)
             shown->hide();
         showMessageWithTitleAndWait(displayTitle(), "No archive to restore");
-        return 1;
+        return KPTaskResult::Failed;
     }
     String error;
     if (KPBackupSupport::restoreArchive(archive, {}, &error)) {
         KPOrvexSupport::orvexSupport()->updateSpotlightIndex(false);
     } else {
-        result = 1;
+        result = KPTaskResult::Failed;
         run->setFailMessage(error);
         Log::write("Restore Backup: %@", { error });
     }

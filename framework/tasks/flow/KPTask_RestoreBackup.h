@@ -10,6 +10,5 @@ class KPTask_RestoreBackup final : public KPTask {
 public:
     KPTask_RestoreBackup() = default;
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
-    Orvex::String defaultTitle() const override { return "Restore Backup"; }
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 };

@@ -2,7 +2,6 @@
 
 #include "engine/KPActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
-#include "forms/KPBasicChoiceModel.h"
 #include "model/KPFieldTableBuilder.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
@@ -14,44 +13,21 @@
 
 using namespace Orvex;
 
-namespace {
-
-const char* const siriResultNames[] = { "Glance or Output", "Glance", "Output", "None" };
-
-struct SiriResultsModel {
-    RefPtr<KPPropertyEditor_ChoiceModel> operator()() const
-    {
-        return KPBasicChoiceModel::modelWithValues(KPTask_ReturnToSiri::resultValues(), KPTask_ReturnToSiri::resultNames());
-    }
-};
-
-struct SiriGlanceSizesModel {
-    RefPtr<KPPropertyEditor_ChoiceModel> operator()() const
-    {
-        return KPBasicChoiceModel::modelWithValues(
-            Array::create({ Value(int64_t(1)), Value(int64_t(2)), Value(int64_t(4)), Value(int64_t(8)) }, false),
-            Array::create({ Value(String("Small")), Value(String("Big")), Value(String("Wide")), Value(String("Custom")) }, false));
-    }
-};
-
-} // namespace
-
 ORVEX_DEFINE_CLASS(KPTask_ReturnToSiri,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_ReturnToSiri::m_message>("message").setter<&KPTask_ReturnToSiri::setMessage>().expanded();
-    table.field<&KPTask_ReturnToSiri::m_result>("result").setter<&KPTask_ReturnToSiri::setResult>();
+    table.answers({ .defaultTitle = "Siri Result", .taskFunctionName = "siriResult", .isVoidTaskFunction = true });
+    table.hide(KPTaskRows::value);
+    table.group();
+    table.field<&KPTask_ReturnToSiri::m_message>("message").expanded().form("Message", KPEditors::note(nullptr, 2));
+    table.field<&KPTask_ReturnToSiri::m_result>("result").form("Result", KPEditors::options<&KPTask_ReturnToSiri::resultTable>(0), 0, "NSNumber");
     table.field<&KPTask_ReturnToSiri::m_workflowUID>("workflowUID");
     table.field<&KPTask_ReturnToSiri::m_workflowDisplayName>("workflowDisplayName");
     table.field<&KPTask_ReturnToSiri::m_argumentList>("argumentList");
     table.field<&KPTask_ReturnToSiri::m_glanceSize>("glanceSize");
     table.field<&KPTask_ReturnToSiri::m_customGlanceSizeCols>("customGlanceSizeCols");
     table.field<&KPTask_ReturnToSiri::m_customGlanceSizeRows>("customGlanceSizeRows");
-    table.hide({ "localInVariable", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" });
-    table.group();
-    table.describe(KPPropertyRecipe("message", "Message", KPEditors::note(nullptr, 2)));
-    table.describe(KPPropertyRecipe("result", "Result", KPEditors::choice(SiriResultsModel {}, 0)).ofClass("NSNumber"));
     table.group("Glance Result");
-    table.describe(KPPropertyRecipe("glanceSize", "Glance Size", KPEditors::choice(SiriGlanceSizesModel {}, 0), KPPropertyRecipe::Advanced)
+    table.describe(KPPropertyRecipe("glanceSize", "Glance Size", KPEditors::options<&KPTask_ReturnToSiri::glanceSizeTable>(0), KPPropertyRecipe::Advanced)
                        .ofClass("NSNumber").withDefault(Value(int64_t(2))));
     table.describe(KPPropertyRecipe("customGlanceSizeCols", "Custom Size Cols", KPEditors::stepper(1, 4, 1), KPPropertyRecipe::Advanced)
                        .ofClass("NSNumber").withDefault(Value(int64_t(1))));
@@ -62,43 +38,35 @@ ORVEX_DEFINE_CLASS(KPTask_ReturnToSiri,
     table.describe(KPPropertyRecipe("workflowDisplayName", "Title", KPEditors::text("text", 0), KPPropertyRecipe::Advanced));
     table.describe(KPPropertyRecipe("argumentList", "Arguments", KPEditors::embeddedList(24), KPPropertyRecipe::Advanced).ofClass("NSArray")))
 
-RefPtr<Array> KPTask_ReturnToSiri::resultValues()
+const KPOptionTable& KPTask_ReturnToSiri::resultTable()
 {
-    return Array::create({ Value(int64_t(0)), Value(int64_t(1)), Value(int64_t(2)), Value(int64_t(3)) }, false);
+    static const KPOptionTable table {
+        { int64_t(0), "Glance or Output" },
+        { int64_t(1), "Glance" },
+        { int64_t(2), "Output" },
+        { int64_t(3), "None" },
+    };
+    return table;
 }
 
-RefPtr<Array> KPTask_ReturnToSiri::resultNames()
+const KPOptionTable& KPTask_ReturnToSiri::glanceSizeTable()
 {
-    auto names = Array::create();
-    for (const char* name : siriResultNames)
-        names->append(Value(String(name)));
-    return names;
-}
-
-String KPTask_ReturnToSiri::resultName(int64_t value)
-{
-    return value >= 0 && value < 4 ? String(siriResultNames[value]) : String();
-}
-
-void KPTask_ReturnToSiri::setMessage(String message)
-{
-    m_message = std::move(message);
-    fieldDidChange(KPField::Expanded);
-}
-
-void KPTask_ReturnToSiri::setResult(int64_t result)
-{
-    m_result = result;
-    fieldDidChange(0);
+    static const KPOptionTable table {
+        { int64_t(Small), "Small" },
+        { int64_t(Big), "Big" },
+        { int64_t(Wide), "Wide" },
+        { int64_t(Custom), "Custom" },
+    };
+    return table;
 }
 
 void KPTask_ReturnToSiri::initializeNewTask(int64_t tasksType)
 {
     KPTask::initializeNewTask(tasksType);
-    m_glanceSize = Big;
-    m_customGlanceSizeCols = 1;
-    m_customGlanceSizeRows = 1;
-    m_result = 0;
+    setGlanceSize(Big);
+    setCustomGlanceSizeCols(1);
+    setCustomGlanceSizeRows(1);
+    setResult(0);
 }
 
 void KPTask_ReturnToSiri::loadCompleted()
@@ -126,11 +94,11 @@ String KPTask_ReturnToSiri::workflowArgumentsQuery(const Dictionary& arguments)
     return query.toString();
 }
 
-int32_t KPTask_ReturnToSiri::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_ReturnToSiri::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 0;
+        return KPTaskResult::Success;
     run->setValueForVariable(VAR_SIRI_RESULT, Value(m_result));
     String message = run->expandMacro(m_message, true);
     if (!message.isEmpty())
@@ -157,7 +125,7 @@ int32_t KPTask_ReturnToSiri::perform(const RefPtr<KPActionContext>& context, con
     run->setValueForVariable(VAR_SIRI_GLANCE_SIZE, Value(m_glanceSize));
     run->setValueForVariable(VAR_SIRI_GLANCE_SIZE_COLS, Value(columns));
     run->setValueForVariable(VAR_SIRI_GLANCE_SIZE_ROWS, Value(rows));
-    return 0;
+    return KPTaskResult::Success;
 }
 
 bool KPTask_ReturnToSiri::takesInput() const
@@ -166,8 +134,8 @@ bool KPTask_ReturnToSiri::takesInput() const
     return names && (names->contains(Value(String("$in"))) || names->contains(Value(String("input"))));
 }
 
-RefPtr<AttributedString> KPTask_ReturnToSiri::attributedDescription()
+String KPTask_ReturnToSiri::descriptionMarkup() const
 {
     String message = m_message.isEmpty() ? String("no") : taggedText(m_message);
-    return attributedDescriptionForString(format("Returns %@ to Siri with %@ message", { taggedProp(Value(resultName(m_result))), message }));
+    return format("Returns %@ to Siri with %@ message", { taggedProp(Value(resultName(Value(m_result)))), message });
 }

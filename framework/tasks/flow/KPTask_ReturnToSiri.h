@@ -1,11 +1,7 @@
 #pragma once
 
 #include "engine/KPTask.h"
-
-namespace Orvex {
-class Array;
-class Dictionary;
-}
+#include "tasks/KPOptionTable.h"
 
 inline constexpr const char* VAR_SIRI_RESULT = "$siriResult";
 inline constexpr const char* VAR_SIRI_MESSAGE = "$siriMessage";
@@ -23,38 +19,34 @@ public:
     enum GlanceSize : int64_t { Small = 1, Big = 2, Wide = 4, Custom = 8 };
 
     KPTask_ReturnToSiri() = default;
-    static Orvex::RefPtr<Orvex::Array> resultValues();
-    static Orvex::RefPtr<Orvex::Array> resultNames();
-    static Orvex::String resultName(int64_t);
+    KP_OPTION_TABLE(resultTable, resultValues, resultNames, resultNamesMap, resultName)
+    KP_OPTION_TABLE(glanceSizeTable, glanceSizeValues, glanceSizeNames, glanceSizeNamesMap, glanceSizeName)
 
     const Orvex::String& message() const { return m_message; }
-    void setMessage(Orvex::String);
+    void setMessage(Orvex::String message) { setField<&KPTask_ReturnToSiri::m_message>(std::move(message)); }
     int64_t result() const { return m_result; }
-    void setResult(int64_t);
+    void setResult(int64_t result) { setField<&KPTask_ReturnToSiri::m_result>(result); }
     const Orvex::String& workflowUID() const { return m_workflowUID; }
-    void setWorkflowUID(Orvex::String uid) { m_workflowUID = std::move(uid); }
+    void setWorkflowUID(Orvex::String uid) { setField<&KPTask_ReturnToSiri::m_workflowUID>(std::move(uid)); }
     const Orvex::String& workflowDisplayName() const { return m_workflowDisplayName; }
-    void setWorkflowDisplayName(Orvex::String name) { m_workflowDisplayName = std::move(name); }
+    void setWorkflowDisplayName(Orvex::String name) { setField<&KPTask_ReturnToSiri::m_workflowDisplayName>(std::move(name)); }
     const Orvex::RefPtr<Orvex::Array>& argumentList() const { return m_argumentList; }
-    void setArgumentList(Orvex::RefPtr<Orvex::Array> list) { m_argumentList = std::move(list); }
+    void setArgumentList(Orvex::RefPtr<Orvex::Array> list) { setField<&KPTask_ReturnToSiri::m_argumentList>(std::move(list)); }
     int64_t glanceSize() const { return m_glanceSize; }
-    void setGlanceSize(int64_t size) { m_glanceSize = size; }
+    void setGlanceSize(int64_t size) { setField<&KPTask_ReturnToSiri::m_glanceSize>(size); }
     int32_t customGlanceSizeCols() const { return m_customGlanceSizeCols; }
-    void setCustomGlanceSizeCols(int32_t value) { m_customGlanceSizeCols = value; }
+    void setCustomGlanceSizeCols(int32_t value) { setField<&KPTask_ReturnToSiri::m_customGlanceSizeCols>(value); }
     int32_t customGlanceSizeRows() const { return m_customGlanceSizeRows; }
-    void setCustomGlanceSizeRows(int32_t value) { m_customGlanceSizeRows = value; }
+    void setCustomGlanceSizeRows(int32_t value) { setField<&KPTask_ReturnToSiri::m_customGlanceSizeRows>(value); }
 
     // The arguments expanded, names and values percent-encoded, joined as a query.
     static Orvex::String workflowArgumentsQuery(const Orvex::Dictionary&);
 
     void initializeNewTask(int64_t tasksType) override;
     void loadCompleted() override;
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
-    Orvex::String defaultTitle() const override { return "Siri Result"; }
-    Orvex::String taskFunctionName() const override { return "siriResult"; }
-    bool isVoidTaskFunction() const override { return true; }
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     bool takesInput() const override;
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String descriptionMarkup() const override;
 
 private:
     Orvex::String m_message;

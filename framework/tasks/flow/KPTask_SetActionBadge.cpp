@@ -15,12 +15,12 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_SetActionBadge,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_SetActionBadge::m_badgeText>("badgeText").setter<&KPTask_SetActionBadge::setBadgeText>().expanded();
-    table.field<&KPTask_SetActionBadge::m_badgeColor>("badgeColor").setter<&KPTask_SetActionBadge::setBadgeColor>().getter<&KPTask_SetActionBadge::storedBadgeColor>();
-    table.field<&KPTask_SetActionBadge::m_clearBadgeText>("clearBadgeText").setter<&KPTask_SetActionBadge::setClearBadgeText>();
-    table.hide({ "localInVariable", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" });
+    table.answers({ .defaultTitle = "Set Action Icon Badge", .taskFunctionName = "setActionIconBadge" });
+    table.hide(KPTaskRows::value);
     table.group();
-    table.describe(KPPropertyRecipe("badgeText", "Badge Text", KPEditors::text("text", 2)));
+    table.field<&KPTask_SetActionBadge::m_badgeText>("badgeText").expanded().form("Badge Text", KPEditors::text("text", 2));
+    table.field<&KPTask_SetActionBadge::m_badgeColor>("badgeColor").getter<&KPTask_SetActionBadge::storedBadgeColor>();
+    table.field<&KPTask_SetActionBadge::m_clearBadgeText>("clearBadgeText");
     table.describe(KPPropertyRecipe("clearBadgeText", "Clear Badge", KPEditors::text("text", 2), KPPropertyRecipe::Advanced).withDefault(Value(String("0")))))
 
 namespace {
@@ -32,30 +32,12 @@ constexpr size_t badgeLength = 5;
 void KPTask_SetActionBadge::initializeNewTask(int64_t tasksType)
 {
     KPTask::initializeNewTask(tasksType);
-    m_clearBadgeText = "0";
-}
-
-void KPTask_SetActionBadge::setBadgeText(String text)
-{
-    m_badgeText = std::move(text);
-    fieldDidChange(KPField::Expanded);
-}
-
-void KPTask_SetActionBadge::setBadgeColor(RefPtr<Color> color)
-{
-    m_badgeColor = std::move(color);
-    fieldDidChange(0);
+    setClearBadgeText("0");
 }
 
 Value KPTask_SetActionBadge::storedBadgeColor() const
 {
     return m_badgeColor ? KPSerializer::objectForColorValue(m_badgeColor.get()) : Value();
-}
-
-void KPTask_SetActionBadge::setClearBadgeText(String text)
-{
-    m_clearBadgeText = std::move(text);
-    fieldDidChange(0);
 }
 
 String KPTask_SetActionBadge::shownBadgeText(const String& text)
@@ -66,11 +48,11 @@ String KPTask_SetActionBadge::shownBadgeText(const String& text)
     return text.substring(0, GraphemeClusters::prefixLength(text, badgeLength)) + "...";
 }
 
-int32_t KPTask_SetActionBadge::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_SetActionBadge::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 0;
+        return KPTaskResult::Success;
     String text = shownBadgeText(run->expandMacro(m_badgeText, true));
     if (text == m_clearBadgeText)
         text = String();
@@ -78,18 +60,18 @@ int32_t KPTask_SetActionBadge::perform(const RefPtr<KPActionContext>& context, c
     if (auto* editor = KPRunActionSupport::actionEditor(*run, holder)) {
         if (RefPtr<KPAction> edited = editor->action())
             edited->setBadgeText(text);
-        return 0;
+        return KPTaskResult::Success;
     }
     KPRunActionSupport::updateStoredAction(*run, [&](KPAction& action) {
         action.setBadgeText(text);
         action.setBadgeColor(m_badgeColor);
     });
-    return 0;
+    return KPTaskResult::Success;
 }
 
-RefPtr<AttributedString> KPTask_SetActionBadge::attributedDescription()
+String KPTask_SetActionBadge::descriptionMarkup() const
 {
     if (m_badgeText.isEmpty())
-        return attributedDescriptionForString("Clear action badge");
-    return attributedDescriptionForString(format("Set action icon badge to %@", { taggedText(m_badgeText) }));
+        return "Clear action badge";
+    return format("Set action icon badge to %@", { taggedText(m_badgeText) });
 }

@@ -18,24 +18,22 @@ public:
     KPTask_SetActionBadge() = default;
 
     const Orvex::String& badgeText() const { return m_badgeText; }
-    void setBadgeText(Orvex::String);
+    void setBadgeText(Orvex::String text) { setField<&KPTask_SetActionBadge::m_badgeText>(std::move(text)); }
     const Orvex::RefPtr<Orvex::Color>& badgeColor() const { return m_badgeColor; }
-    void setBadgeColor(Orvex::RefPtr<Orvex::Color>);
+    void setBadgeColor(Orvex::RefPtr<Orvex::Color> color) { setField<&KPTask_SetActionBadge::m_badgeColor>(std::move(color)); }
     // The colour as stored: the serializer's "UIColor(...)" text.
     Orvex::Value storedBadgeColor() const;
     const Orvex::String& clearBadgeText() const { return m_clearBadgeText; }
-    void setClearBadgeText(Orvex::String);
+    void setClearBadgeText(Orvex::String text) { setField<&KPTask_SetActionBadge::m_clearBadgeText>(std::move(text)); }
 
     // The text as the tile shows it: cut after five characters, never inside one, with "..." appended.
     static Orvex::String shownBadgeText(const Orvex::String&);
 
     void initializeNewTask(int64_t tasksType) override;
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
-    Orvex::String defaultTitle() const override { return "Set Action Icon Badge"; }
-    Orvex::String taskFunctionName() const override { return "setActionIconBadge"; }
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     bool takesInput() const override { return takesInputInText(m_badgeText); }
     bool isValid() const override { return KPTask::isValid() && !m_badgeText.isEmpty(); }
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String descriptionMarkup() const override;
 
 private:
     Orvex::String m_badgeText;

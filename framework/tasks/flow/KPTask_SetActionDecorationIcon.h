@@ -11,13 +11,13 @@ public:
     KPTask_SetActionDecorationIcon() = default;
 
     const Orvex::RefPtr<KPActionIcon>& decorationActionIcon() const { return m_decorationActionIcon; }
-    void setDecorationActionIcon(Orvex::RefPtr<KPActionIcon>);
+    void setDecorationActionIcon(Orvex::RefPtr<KPActionIcon> icon)
+    {
+        setField<&KPTask_SetActionDecorationIcon::m_decorationActionIcon>(std::move(icon));
+    }
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
-    Orvex::String defaultTitle() const override { return "Set Action Decoration Icon"; }
-    Orvex::String taskFunctionName() const override { return "setActionDecorationIcon"; }
-    bool isVoidTaskFunction() const override { return true; }
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    Orvex::String descriptionMarkup() const override;
 
 private:
     Orvex::RefPtr<KPActionIcon> m_decorationActionIcon;

@@ -19,7 +19,8 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_SetActionIcon,
     KPFieldTableBuilder table(b);
-    table.hide({ "localOutVariable", "defaultValue", "alwaysPrompt" }))
+    table.answers({ .defaultTitle = "Set Action Icon", .taskFunctionName = "setActionIcon", .isVoidTaskFunction = true });
+    table.hide(KPTaskRows::output | KPTaskRows::defaultValue | KPTaskRows::alwaysPrompt))
 
 namespace {
 
@@ -58,31 +59,31 @@ void KPTask_SetActionIcon::setActionIcon(const RefPtr<KPActionIcon>& icon)
     KPRunActionSupport::saveAction(fallback);
 }
 
-int32_t KPTask_SetActionIcon::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_SetActionIcon::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 1;
-    run->setTaskResult(0);
+        return KPTaskResult::Failed;
+    run->setTaskResult(KPTaskResult::Success);
     Value value = valueForInVariable();
     if (RefPtr<KPActionIcon> icon = iconOfValue(value)) {
         setActionIcon(icon);
-        return 0;
+        return KPTaskResult::Success;
     }
     RefPtr<Image> image = UIImageExtended::imageWithValue(value);
     if (!image) {
         if (mandatory()) {
-            run->setTaskResult(1);
+            run->setTaskResult(KPTaskResult::Failed);
             showMandatoryMessageAndWait();
         }
-        return int32_t(run->taskResult());
+        return run->taskResult();
     }
     Rect square = KPTask_CropPhoto::cropRect(image->size(), 1, 1);
     RefPtr<Image> cropped = UIImageExtended::cropImage(*image, square);
     RefPtr<Image> scaled = cropped ? UIImageExtended::resizeImageToFitSize(cropped, { actionIconSide, actionIconSide }, image->scale()) : nullptr;
     String uid = KPRunActionSupport::runActionUID(*run);
     if (!scaled || uid.isEmpty())
-        return 1;
+        return KPTaskResult::Failed;
     String fileName = uid + ".png";
     KPIconDataSource::storeIcon(*scaled, fileName, KPActionIconTypePhoto);
     auto icon = make<KPPhotoActionIcon>();
@@ -90,10 +91,10 @@ int32_t KPTask_SetActionIcon::perform(const RefPtr<KPActionContext>& context, co
     icon->setFileName(fileName);
     icon->setIcon(scaled);
     setActionIcon(icon);
-    return int32_t(run->taskResult());
+    return run->taskResult();
 }
 
-RefPtr<AttributedString> KPTask_SetActionIcon::attributedDescription()
+String KPTask_SetActionIcon::descriptionMarkup() const
 {
-    return attributedDescriptionForString(format("Set %@ as the icon for task's action", { taggedVariable(Value(inVariableTitle())) }));
+    return format("Set %@ as the icon for task's action", { taggedVariable(Value(inVariableTitle())) });
 }

@@ -14,10 +14,7 @@ public:
     // To the editor's copy when the run came from the editor, else the stored action (else "$action").
     void setActionIcon(const Orvex::RefPtr<KPActionIcon>&);
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
-    Orvex::String defaultTitle() const override { return "Set Action Icon"; }
-    Orvex::String taskFunctionName() const override { return "setActionIcon"; }
-    bool isVoidTaskFunction() const override { return true; }
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     Orvex::String mandatoryMessage() const override { return "There's no photo to use as action's icon"; }
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String descriptionMarkup() const override;
 };

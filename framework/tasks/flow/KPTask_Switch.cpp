@@ -18,12 +18,12 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_Switch,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_Switch::m_maintainCases>("maintainCases");
-    table.field<&KPTask_Switch::m_linkedTaskUID>("linkedTaskUID");
-    table.hide({ "title", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" });
+    table.answers({ .defaultTitle = "SWITCH", .taskFunctionName = "switch", .isVoidTaskFunction = true });
+    table.hide(KPTaskRows::title | KPTaskRows::output | KPTaskRows::defaultValue | KPTaskRows::prompting);
     table.redescribe(KPPropertyRecipe("localInVariable", "Switch", KPEditors::variable("variable", 7), KPPropertyRecipe::Advanced));
     table.inGroup(1);
-    table.describe(KPPropertyRecipe("maintainCases", "Automatically Maintain Cases", KPEditors::boolean()).ofClass("NSNumber")))
+    table.field<&KPTask_Switch::m_maintainCases>("maintainCases").form("Automatically Maintain Cases", KPEditors::boolean(), 0, "NSNumber");
+    table.field<&KPTask_Switch::m_linkedTaskUID>("linkedTaskUID"))
 ORVEX_DEFINE_CLASS(KPTask_SwitchBlockEnd)
 
 namespace {
@@ -62,7 +62,7 @@ RefPtr<KPTask_Switch> KPTask_Switch::switchWithCases(const std::vector<RefPtr<KP
 void KPTask_Switch::initializeNewTask(int64_t tasksType)
 {
     KPTask_ControlFlow::initializeNewTask(tasksType);
-    m_maintainCases = true;
+    setMaintainCases(true);
     auto block = make<KPTask_ControlFlowBlock>();
     auto end = make<KPTask_SwitchBlockEnd>();
     end->setTitle("Add Case to SWITCH");
@@ -93,11 +93,11 @@ bool KPTask_Switch::canMoveTask(const KPTask* task, const KPTasks*) const
     return task && task->isKindOf(KPTask_Case::staticClass());
 }
 
-int32_t KPTask_Switch::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_Switch::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 1;
+        return KPTaskResult::Failed;
     Value value = valueForInVariable();
     auto all = cases();
     RefPtr<KPTask_Case> chosen;
@@ -121,7 +121,7 @@ int32_t KPTask_Switch::perform(const RefPtr<KPActionContext>& context, const Val
     else if (RefPtr<KPTask> closing = closingBlockEnd())
         next = nextTaskForControlFlowBlockEnd(*closing, *this, context);
     run->setNextTask(Value(next));
-    return 0;
+    return KPTaskResult::Success;
 }
 
 RefPtr<KPTask_Switch> KPTask_Switch::matchingSwitchForTask(const KPTask& producer, const String& variable)
@@ -256,14 +256,9 @@ bool KPTask_Switch::updateOrCreateRelatedTasks()
     return updateCaseTasks(*values, names.get());
 }
 
-String KPTask_Switch::description() const
+String KPTask_Switch::descriptionMarkup() const
 {
-    return format("(%@)", { inVariable() });
-}
-
-RefPtr<AttributedString> KPTask_Switch::attributedDescription()
-{
-    return attributedDescriptionForString(format("(%@)", { taggedVariable(Value(inVariable())) }));
+    return format("(%@)", { taggedVariable(Value(inVariable())) });
 }
 
 String KPTask_Switch::dslStatementWithIndentLevel(size_t indentLevel) const

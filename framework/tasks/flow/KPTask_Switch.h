@@ -19,9 +19,9 @@ public:
     static Orvex::RefPtr<KPTask_Switch> switchWithCases(const std::vector<Orvex::RefPtr<KPTask_Case>>& cases);
 
     bool maintainCases() const { return m_maintainCases; }
-    void setMaintainCases(bool value) { m_maintainCases = value; }
+    void setMaintainCases(bool value) { setField<&KPTask_Switch::m_maintainCases>(value); }
     const Orvex::String& linkedTaskUID() const { return m_linkedTaskUID; }
-    void setLinkedTaskUID(Orvex::String uid) { m_linkedTaskUID = std::move(uid); }
+    void setLinkedTaskUID(Orvex::String uid) { setField<&KPTask_Switch::m_linkedTaskUID>(std::move(uid)); }
     Orvex::RefPtr<KPTask_ControlFlowBlock> switchBlock() const;
     std::vector<Orvex::RefPtr<KPTask_Case>> cases() const;
 
@@ -35,15 +35,11 @@ public:
     bool updateOrCreateRelatedTasks() override;
 
     void initializeNewTask(int64_t tasksType) override;
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     bool canMoveTask(const KPTask* task, const KPTasks* block) const override;
     using KPTask::canMoveTask;
 
-    Orvex::String defaultTitle() const override { return "SWITCH"; }
-    Orvex::String taskFunctionName() const override { return "switch"; }
-    bool isVoidTaskFunction() const override { return true; }
-    Orvex::String description() const override;
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String descriptionMarkup() const override;
     Orvex::String dslStatementWithIndentLevel(size_t indentLevel) const override;
 
 private:

@@ -18,24 +18,14 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_ToggleBackgroundWorkflow,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_ToggleBackgroundWorkflow::m_enableWorkflow>("enableWorkflow").setter<&KPTask_ToggleBackgroundWorkflow::setEnableWorkflow>();
-    table.field<&KPTask_ToggleBackgroundWorkflow::m_forcePerformWorkflow>("forcePerformWorkflow").setter<&KPTask_ToggleBackgroundWorkflow::setForcePerformWorkflow>();
-    table.hide({ "localInVariable", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" });
+    table.answers({ .defaultTitle = "Toggle Background Workflow", .taskFunctionName = "toggleBackgroundWorkflow", .isVoidTaskFunction = true,
+        .takesInput = false });
+    table.hide(KPTaskRows::value);
     table.group();
-    table.describe(KPPropertyRecipe("enableWorkflow", "Enable Background Workflow", KPEditors::boolean()).ofClass("NSNumber"));
-    table.describe(KPPropertyRecipe("forcePerformWorkflow", "Force Perform Background Workflow", KPEditors::boolean()).ofClass("NSNumber")))
-
-void KPTask_ToggleBackgroundWorkflow::setEnableWorkflow(bool value)
-{
-    m_enableWorkflow = value;
-    fieldDidChange(0);
-}
-
-void KPTask_ToggleBackgroundWorkflow::setForcePerformWorkflow(bool value)
-{
-    m_forcePerformWorkflow = value;
-    fieldDidChange(0);
-}
+    table.field<&KPTask_ToggleBackgroundWorkflow::m_enableWorkflow>("enableWorkflow")
+        .form("Enable Background Workflow", KPEditors::boolean(), 0, "NSNumber");
+    table.field<&KPTask_ToggleBackgroundWorkflow::m_forcePerformWorkflow>("forcePerformWorkflow")
+        .form("Force Perform Background Workflow", KPEditors::boolean(), 0, "NSNumber"))
 
 String KPTask_ToggleBackgroundWorkflow::displayTitle() const
 {
@@ -47,11 +37,11 @@ String KPTask_ToggleBackgroundWorkflow::dslStatementComment() const
     return title().isEmpty() ? String() : KPTask::dslStatementComment(title());
 }
 
-int32_t KPTask_ToggleBackgroundWorkflow::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_ToggleBackgroundWorkflow::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 0;
+        return KPTaskResult::Success;
     RefPtr<Object> holder;
     if (KPRunActionSupport::actionEditor(*run, holder)) {
         bool enable = m_enableWorkflow;
@@ -59,7 +49,7 @@ int32_t KPTask_ToggleBackgroundWorkflow::perform(const RefPtr<KPActionContext>& 
             if (auto* editor = dynamic_cast<KPActionEditorContext*>(holder.get()))
                 editor->changeBackgroundWorkflowEnabled(enable);
         });
-        return 0;
+        return KPTaskResult::Success;
     }
     String uid = KPRunActionSupport::runActionUID(*run);
     RefPtr<KPAction> action;
@@ -77,11 +67,11 @@ int32_t KPTask_ToggleBackgroundWorkflow::perform(const RefPtr<KPActionContext>& 
         if (!reminder) {
             auto* running = dynamic_cast<KPAction*>(run->action().get());
             Log::write("No reminder for reminder action: %@", { running ? running->displayName() : uid });
-            return 0;
+            return KPTaskResult::Success;
         }
         action = reminder->reminderAction();
         if (!action)
-            return 0;
+            return KPTaskResult::Success;
         if (change(*action)) {
             reminder->setReminderAction(action);
             String error;
@@ -92,16 +82,16 @@ int32_t KPTask_ToggleBackgroundWorkflow::perform(const RefPtr<KPActionContext>& 
         RefPtr<KPActionBase> stored = uid.isEmpty() ? nullptr : KPActionDataSource::dataSource()->actionByUID(uid);
         action = dynamic_cast<KPAction*>(stored.get());
         if (!action)
-            return 0;
+            return KPTaskResult::Success;
         if (change(*action))
             KPRunActionSupport::saveAction(action);
     }
     if (m_forcePerformWorkflow)
         KPActionPerformer::actionPerformer()->forcePerformActionInBackground(*action);
-    return 0;
+    return KPTaskResult::Success;
 }
 
-RefPtr<AttributedString> KPTask_ToggleBackgroundWorkflow::attributedDescription()
+String KPTask_ToggleBackgroundWorkflow::descriptionMarkup() const
 {
-    return attributedDescriptionForString(format("%@ the Background Workflow", { m_enableWorkflow ? "Enables" : "Disables" }));
+    return format("%@ the Background Workflow", { m_enableWorkflow ? "Enables" : "Disables" });
 }

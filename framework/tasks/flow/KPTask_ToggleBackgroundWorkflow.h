@@ -13,19 +13,15 @@ public:
     KPTask_ToggleBackgroundWorkflow() = default;
 
     bool enableWorkflow() const { return m_enableWorkflow; }
-    void setEnableWorkflow(bool);
+    void setEnableWorkflow(bool value) { setField<&KPTask_ToggleBackgroundWorkflow::m_enableWorkflow>(value); }
     bool forcePerformWorkflow() const { return m_forcePerformWorkflow; }
-    void setForcePerformWorkflow(bool);
+    void setForcePerformWorkflow(bool value) { setField<&KPTask_ToggleBackgroundWorkflow::m_forcePerformWorkflow>(value); }
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
-    Orvex::String defaultTitle() const override { return "Toggle Background Workflow"; }
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     Orvex::String displayTitle() const override;
     // The computed title says nothing the statement does not: only a title of the user's is a comment.
     Orvex::String dslStatementComment() const override;
-    Orvex::String taskFunctionName() const override { return "toggleBackgroundWorkflow"; }
-    bool isVoidTaskFunction() const override { return true; }
-    bool takesInput() const override { return false; }
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String descriptionMarkup() const override;
 
 private:
     bool m_enableWorkflow { false };

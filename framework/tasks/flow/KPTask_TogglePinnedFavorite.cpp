@@ -12,29 +12,24 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_TogglePinnedFavorite,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_TogglePinnedFavorite::m_toggleON>("toggleON").setter<&KPTask_TogglePinnedFavorite::setToggleON>();
-    table.hide({ "localInVariable", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" });
+    table.answers({ .defaultTitle = "Toggle Pinned Favorite", .taskFunctionName = "togglePinnedFavorite", .isVoidTaskFunction = true,
+        .takesInput = false });
+    table.hide(KPTaskRows::value);
     table.inGroup(1);
-    table.describe(KPPropertyRecipe("toggleON", "Toggle ON", KPEditors::boolean()).ofClass("NSNumber")))
+    table.field<&KPTask_TogglePinnedFavorite::m_toggleON>("toggleON").form("Toggle ON", KPEditors::boolean(), 0, "NSNumber"))
 
 void KPTask_TogglePinnedFavorite::initializeNewTask(int64_t tasksType)
 {
     KPTask::initializeNewTask(tasksType);
-    m_toggleON = true;
+    setToggleON(true);
 }
 
-void KPTask_TogglePinnedFavorite::setToggleON(bool value)
-{
-    m_toggleON = value;
-    fieldDidChange(0);
-}
-
-int32_t KPTask_TogglePinnedFavorite::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_TogglePinnedFavorite::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     String uid = run ? KPRunActionSupport::runActionUID(*run) : String();
     if (uid.isEmpty())
-        return 0;
+        return KPTaskResult::Success;
     auto favorites = KPFavoritesProvider::favorites();
     RefPtr<Array> pinned = favorites->pinnedFavorites();
     auto list = pinned ? pinned->mutableCopy() : Array::create();
@@ -44,12 +39,12 @@ int32_t KPTask_TogglePinnedFavorite::perform(const RefPtr<KPActionContext>& cont
     else if (!m_toggleON && present)
         list->removeValue(Value(uid));
     else
-        return 0;
+        return KPTaskResult::Success;
     favorites->setPinnedFavorites(list);
-    return 0;
+    return KPTaskResult::Success;
 }
 
-RefPtr<AttributedString> KPTask_TogglePinnedFavorite::attributedDescription()
+String KPTask_TogglePinnedFavorite::descriptionMarkup() const
 {
-    return attributedDescriptionForString(format("Toggle %@ pinned favorite", { m_toggleON ? "ON" : "OFF" }));
+    return format("Toggle %@ pinned favorite", { m_toggleON ? "ON" : "OFF" });
 }

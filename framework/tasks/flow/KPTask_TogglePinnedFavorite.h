@@ -11,15 +11,11 @@ public:
     KPTask_TogglePinnedFavorite() = default;
 
     bool toggleON() const { return m_toggleON; }
-    void setToggleON(bool);
+    void setToggleON(bool value) { setField<&KPTask_TogglePinnedFavorite::m_toggleON>(value); }
 
     void initializeNewTask(int64_t tasksType) override;
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
-    Orvex::String defaultTitle() const override { return "Toggle Pinned Favorite"; }
-    Orvex::String taskFunctionName() const override { return "togglePinnedFavorite"; }
-    bool isVoidTaskFunction() const override { return true; }
-    bool takesInput() const override { return false; }
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    Orvex::String descriptionMarkup() const override;
 
 private:
     bool m_toggleON { false };

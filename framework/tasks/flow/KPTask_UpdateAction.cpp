@@ -1,26 +1,28 @@
 #include "tasks/flow/KPTask_UpdateAction.h"
 
 #include "model/KPAction.h"
-#include "runtime/ClassBuilder.h"
+#include "model/KPFieldTableBuilder.h"
 #include "runtime/Format.h"
 #include "tasks/flow/KPRunActionSupport.h"
 #include "text/AttributedString.h"
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPTask_UpdateAction)
+ORVEX_DEFINE_CLASS(KPTask_UpdateAction,
+    KPFieldTableBuilder table(b);
+    table.answers({ .defaultTitle = "Update Action", .isVoidTaskFunction = true }))
 
-int32_t KPTask_UpdateAction::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_UpdateAction::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     keepRunContext(context);
     RefPtr<KPAction> action = valueForInVariable().asRef<KPAction>();
     if (!action)
-        return 1;
+        return KPTaskResult::Failed;
     KPRunActionSupport::saveAction(action);
-    return 0;
+    return KPTaskResult::Success;
 }
 
-RefPtr<AttributedString> KPTask_UpdateAction::attributedDescription()
+String KPTask_UpdateAction::descriptionMarkup() const
 {
-    return attributedDescriptionForString(format("Update %@ action", { taggedVariable(Value(inVariableTitle())) }));
+    return format("Update %@ action", { taggedVariable(Value(inVariableTitle())) });
 }

@@ -8,8 +8,6 @@ class KPTask_UpdateAction final : public KPTask {
 public:
     KPTask_UpdateAction() = default;
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
-    Orvex::String defaultTitle() const override { return "Update Action"; }
-    bool isVoidTaskFunction() const override { return true; }
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    Orvex::String descriptionMarkup() const override;
 };

@@ -16,22 +16,22 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_UploadActionIcon)
 
-int32_t KPTask_UploadActionIcon::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_UploadActionIcon::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 1;
+        return KPTaskResult::Failed;
     Value value = run->valueForVariable(KPVariableNames::shared().current, Value(), true, nullptr);
     auto* holder = value.as<KPDataValueHolder>();
     RefPtr<Data> data = holder ? holder->data() : nullptr;
     if (!data)
-        return 1;
+        return KPTaskResult::Failed;
     String accountID = KPSettings::getInstance().iconUploadAccount();
     RefPtr<KPAccount> found = accountID.isEmpty() ? nullptr : KPCustomAccountManager::customInstance()->accountByID(accountID);
     auto* account = dynamic_cast<KPCustomAccount*>(found.get());
     if (!account) {
         Log::write("Upload Action Icon: no icon upload account is set");
-        return 1;
+        return KPTaskResult::Failed;
     }
     // The holder's name comes with the data: made one plain name, so that it cannot reach another folder.
     String name = FileNameSanitizer::sanitize(holder->name(), "icon.png");
@@ -46,5 +46,5 @@ int32_t KPTask_UploadActionIcon::perform(const RefPtr<KPActionContext>& context,
         shown->hide();
     if (!uploaded)
         Log::write("Upload Action Icon: %@", { error });
-    return uploaded ? 0 : 1;
+    return uploaded ? KPTaskResult::Success : KPTaskResult::Failed;
 }

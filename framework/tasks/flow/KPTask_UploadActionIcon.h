@@ -9,5 +9,5 @@ class KPTask_UploadActionIcon final : public KPTask {
 public:
     KPTask_UploadActionIcon() = default;
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 };
