@@ -38,7 +38,8 @@ void freeDesktopNotifyReason(char* reason)
     g_free(reason);
 }
 
-const Orvex::DesktopNotifyModule notifyModule { Orvex::DesktopNotifyModule::currentVersion, &postDesktopNotification, &freeDesktopNotifyReason };
+const Orvex::DesktopNotifyModule notifyModule { Orvex::DesktopNotifyModule::description.version, &postDesktopNotification,
+    &freeDesktopNotifyReason };
 
 } // namespace
 

@@ -1,9 +1,10 @@
 #include "net/FileUpload.h"
 
+#include "net/NetModule.h"
+#include "net/URLCharacterSet.h"
 #include "text/FileNameSanitizer.h"
 #include <algorithm>
 #include <cstring>
-#include <curl/curl.h>
 
 namespace Orvex {
 
@@ -42,46 +43,46 @@ bool FileUpload::upload(const FileUploadServer& server, const String& name, cons
     bool sftp = destination.startsWith("sftp://");
     if (!ftps && !sftp)
         return failUpload(error, "Only ftps:// and sftp:// destinations are allowed");
+    String reason;
+    const NetModule* curl = loadModule<NetModule>(&reason);
+    if (!curl)
+        return failUpload(error, reason);
     // Explicit TLS: the session starts as FTP and must switch to TLS before the login.
     std::string url = ftps ? "ftp://" + destination.substring(7).utf8() : destination.utf8();
     if (url.empty() || url.back() != '/')
         url += '/';
-    char* escaped = curl_easy_escape(nullptr, name.utf8().c_str(), 0);
-    if (!escaped)
-        return failUpload(error, "The file name cannot be written into a link");
-    url += escaped;
-    curl_free(escaped);
+    url += percentEncode(name.utf8(), URLCharacterSet::urlPathAllowed());
 
-    CURL* curl = curl_easy_init();
-    if (!curl)
+    CURL* handle = curl->easyInit();
+    if (!handle)
         return failUpload(error, "The transfer could not start");
     UploadSource source { data.bytes(), data.length() };
     std::string user = server.user.utf8();
     std::string password = server.password.utf8();
     std::string authority = server.certificateAuthorityFile.isNull() ? std::string() : server.certificateAuthorityFile.utf8();
     char message[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readUploadBytes);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &source);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(data.length()));
-    curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, sftp ? "sftp" : "ftp");
+    curl->easySetPointer(handle, CURLOPT_URL, url.c_str());
+    curl->easySetLong(handle, CURLOPT_UPLOAD, 1L);
+    curl->easySetCallback(handle, CURLOPT_READFUNCTION, readUploadBytes);
+    curl->easySetPointer(handle, CURLOPT_READDATA, &source);
+    curl->easySetLong(handle, CURLOPT_INFILESIZE_LARGE, static_cast<long>(data.length()));
+    curl->easySetPointer(handle, CURLOPT_USERNAME, user.c_str());
+    curl->easySetPointer(handle, CURLOPT_PASSWORD, password.c_str());
+    curl->easySetPointer(handle, CURLOPT_ERRORBUFFER, message);
+    curl->easySetLong(handle, CURLOPT_NOSIGNAL, 1L);
+    curl->easySetLong(handle, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl->easySetPointer(handle, CURLOPT_PROTOCOLS_STR, sftp ? "sftp" : "ftp");
     if (ftps) {
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-        curl_easy_setopt(curl, CURLOPT_FTP_SSL_CCC, static_cast<long>(CURLFTPSSL_CCC_NONE));
+        curl->easySetLong(handle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        curl->easySetLong(handle, CURLOPT_FTP_SSL_CCC, static_cast<long>(CURLFTPSSL_CCC_NONE));
     }
     if (!authority.empty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, authority.c_str());
-    CURLcode code = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
+        curl->easySetPointer(handle, CURLOPT_CAINFO, authority.c_str());
+    CURLcode code = curl->easyPerform(handle);
+    curl->easyCleanup(handle);
     // The error buffer may also hold a message of an attempt that was recovered from.
     if (code != CURLE_OK)
-        return failUpload(error, String::fromUTF8(std::string(curl_easy_strerror(code)) + (*message ? std::string(": ") + message : std::string())));
+        return failUpload(error, String::fromUTF8(std::string(curl->easyStrerror(code)) + (*message ? std::string(": ") + message : std::string())));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RefCounted.h"
+#include "modules/ModuleLoader.h"
 #include "runtime/String.h"
 
 namespace Orvex {
@@ -12,9 +13,8 @@ struct DesktopNotification {
 };
 
 // Posts notifications to the desktop's notification service (org.freedesktop.Notifications on the
-// session bus). The D-Bus client lives in the notify module, loaded at the first notification
-// ($ORVEX_NOTIFY_MODULE, else beside the library), so that processes that never notify do not load it.
-// Tests install a recorder.
+// session bus). The D-Bus client lives in the notify module, loaded at the first notification, so that
+// processes that never notify do not load it. Tests install a recorder.
 class DesktopNotifier : public RefCounted<DesktopNotifier> {
 public:
     virtual ~DesktopNotifier() = default;
@@ -27,16 +27,14 @@ public:
     virtual bool post(const DesktopNotification&, String* reason);
 };
 
-// What the notify module offers: its one exported function (C linkage, named `entryName`) answers the
-// posting function.
+// What the notify module offers: the posting call; see modules/ModuleLoader.h.
 struct DesktopNotifyModule {
-    static constexpr const char* fileName = "liborvex-notify.so";
-    static constexpr const char* entryName = "orvexDesktopNotifyModule";
-    static constexpr int currentVersion = 1;
-    int version;
+    static constexpr ModuleLoader::Description description { "liborvex-notify.so", "orvexDesktopNotifyModule", 1,
+        "Desktop notifications" };
+    int version { 0 };
     // UTF-8 texts in; a reason (UTF-8, to be freed with `freeReason`) out when it answers false.
-    bool (*post)(const char* applicationName, const char* title, const char* body, char** reason);
-    void (*freeReason)(char*);
+    bool (*post)(const char* applicationName, const char* title, const char* body, char** reason) { nullptr };
+    void (*freeReason)(char*) { nullptr };
 };
 
 } // namespace Orvex
