@@ -3,6 +3,7 @@
 #include "archive/ZipWriter.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerDelegateCompletion.h"
+#include "engine/KPTaskResult.h"
 #include "engine/KPFamilyActionContext.h"
 #include "engine/KPSystemActionContext.h"
 #include "engine/KPTask.h"
@@ -464,7 +465,7 @@ bool KPBackupSupport::writeArchive(
 
 // MARK: Restore
 
-bool KPBackupSupport::restoreBackup(const Value& archives, String* error)
+bool KPBackupSupport::restoreBackup(const Value& archives, String* error, std::function<void(bool restored)> ended)
 {
     auto action = getRestoreBackupAction();
     if (!action) {
@@ -479,8 +480,13 @@ bool KPBackupSupport::restoreBackup(const Value& archives, String* error)
             list = Array::create({ archives });
         arguments = Dictionary::create({ { "action_in", list }, { "$in", list } });
     }
-    if (KPActionPerformer::actionPerformer()->queueAction(
-            action, arguments, nullptr, make<KPActionPerformerDelegateCompletion>()))
+    auto completion = KPActionPerformerDelegateCompletion::completion([ended = std::move(ended)](int64_t result) {
+        if (ended) {
+            auto outcome = static_cast<KPTaskResult>(result);
+            ended(outcome == KPTaskResult::Success || outcome == KPTaskResult::StoppedAsSuccess);
+        }
+    });
+    if (KPActionPerformer::actionPerformer()->queueAction(action, arguments, nullptr, completion))
         return true;
     if (error)
         *error = "the restore could not be queued";

@@ -32,7 +32,7 @@ cases=(
     "orvex://importAction|1|orvex: the link names no document to import"
     "mailto:someone@example.com|1|orvex: links of the scheme 'mailto' are not handled"
     "$work/broken.actions|1|orvex: no actions could be read from $work/broken.actions"
-    "$work/saved.orvexBackup.zip|1|orvex: backups cannot be restored here: there is no task to restore them"
+    "$work/saved.orvexBackup.zip|1|orvex: the backup was not restored"
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r target expected message <<< "$entry"
