@@ -3,6 +3,8 @@
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
 #include "runtime/ClassBuilder.h"
+#include "runtime/Clock.h"
+#include "ui/NavigationController.h"
 #include "services/KPFrameworkStartup.h"
 #include "ui/Appearance.h"
 #include "utilities/KPChoice.h"
@@ -27,6 +29,20 @@ void ViewerTest::TearDown()
     OrvexTest::ScriptedUITest::TearDown();
     KPValueEditorScreens::install(nullptr);
     Appearance::setCurrentInterfaceStyle(InterfaceStyle::Light);
+}
+
+void ViewerTest::later(double seconds)
+{
+    Clock::advance(std::chrono::duration<double>(seconds));
+    drain();
+}
+
+RefPtr<ViewController> ViewerTest::presentedScreen()
+{
+    RefPtr<ViewController> presented = root().presentedViewController();
+    if (auto* navigation = Value(presented).as<NavigationController>())
+        return navigation->topViewController();
+    return presented;
 }
 
 String ViewerTest::documentFile(const std::string& name, const std::string& bytes)

@@ -46,6 +46,10 @@ protected:
     void TearDown() override;
 
     std::filesystem::path dataRoot() const { return m_home.path(); }
+    // Moves the virtual clock on and serves the main loop (tests that start a `VirtualClock`).
+    static void later(double seconds);
+    // The screen at the top of what the root presents (inside its navigation controller).
+    Orvex::RefPtr<Orvex::ViewController> presentedScreen();
     // Writes the bytes to a file of the documents folder (where texts may name files) and answers its path.
     Orvex::String documentFile(const std::string& name, const std::string& bytes);
 
