@@ -86,10 +86,10 @@ void KPTextViewController::viewWillAppear(bool animated)
     if (auto navigation = navigationController())
         navigation->setToolbarHidden(true);
     if (!m_readOnly && (m_isNew || text().isEmpty())) {
-        auto cancel = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Cancel, [this, self = RefPtr(this)](BarButtonItem&) { doCancel(); });
+        auto cancel = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Cancel, KPScreenCalls::senderAction(*this, &KPTextViewController::doCancel));
         cancel->setAccessibilityIdentifier("cancel");
         auto done = BarButtonItem::withTitle(m_doneButtonTitle.isEmpty() ? String("Add") : m_doneButtonTitle,
-            BarButtonItem::Style::Done, [this, self = RefPtr(this)](BarButtonItem&) { doSave(); });
+            BarButtonItem::Style::Done, KPScreenCalls::senderAction(*this, &KPTextViewController::doSave));
         done->setAccessibilityIdentifier("done");
         navigationItem().setLeftBarButtonItem(cancel);
         navigationItem().setRightBarButtonItem(done);
