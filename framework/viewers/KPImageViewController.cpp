@@ -92,7 +92,7 @@ void KPImageViewController::viewWillAppear(bool animated)
 void KPImageViewController::viewDidAppear(bool animated)
 {
     ViewController::viewDidAppear(animated);
-    if (m_image && (!m_imageView || !m_imageView->image()))
+    if (isViewLoaded() && m_image && (!m_imageView || !m_imageView->image()))
         showImage();
 }
 

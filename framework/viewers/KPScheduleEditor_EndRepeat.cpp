@@ -6,7 +6,10 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Clock.h"
 #include "services/KPScreenCalls.h"
+#include "viewers/KPLayoutTableViewCell.h"
+#include "ui/Appearance.h"
 #include "ui/BarButtonItem.h"
+#include "ui/SystemColors.h"
 #include "ui/DatePicker.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
@@ -213,35 +216,45 @@ void KPScheduleEditor_EndRepeat::viewDidDisappear(bool animated)
 
 RefPtr<TableViewCell> KPScheduleEditor_EndRepeat::cellForRowAtIndexPath(TableView&, IndexPath path)
 {
+    RefPtr<Color> textColor = SystemColors::label(Appearance::currentInterfaceStyle());
     if (path.row == 0) {
         if (!m_countCell) {
-            m_countCell = make<TableViewCell>(TableViewCell::Style::Default, "endAfterNTimes");
+            m_countCell = make<KPLayoutTableViewCell>("endAfterNTimes", [](KPLayoutTableViewCell& cell, Size size) {
+                auto& views = cell.contentView().subviews();
+                // The label, then the switch, the field, the stepper and "times", from the right.
+                cell.textLabel().setFrame({ { 16, 0 }, { 100, 44 } });
+                views[1]->setFrame({ { size.width - 67, 6.5 }, { 51, 31 } });
+                views[4]->setFrame({ { size.width - 127, 7 }, { 54, 30 } });
+                views[3]->setFrame({ { size.width - 227, 7.5 }, { 94, 29 } });
+                views[2]->setFrame({ { size.width - 287, 7 }, { 54, 30 } });
+            });
             m_countCell->textLabel().setText("End After");
             for (auto view : std::initializer_list<RefPtr<View>> { m_countSwitch, m_countField, m_countStepper, m_timesLabel })
                 m_countCell->contentView().addSubview(view);
         }
-        double width = tableView().bounds().size.width;
-        m_countSwitch->setFrame({ { width - 67, 6.5 }, { 51, 31 } });
-        m_countStepper->setFrame({ { width - 171, 7.5 }, { 94, 29 } });
-        m_timesLabel->setFrame({ { width - 225, 7 }, { 48, 30 } });
-        m_countField->setFrame({ { width - 285, 7 }, { 56, 30 } });
+        m_countCell->textLabel().setTextColor(textColor);
+        m_timesLabel->setTextColor(textColor);
         return m_countCell;
     }
     if (!m_dateCell) {
-        m_dateCell = make<TableViewCell>(TableViewCell::Style::Default, "endDate");
+        m_dateCell = make<KPLayoutTableViewCell>("endDate", [](KPLayoutTableViewCell& cell, Size size) {
+            auto& views = cell.contentView().subviews();
+            cell.textLabel().setFrame({ { 16, 0 }, { 160, 44 } });
+            views[1]->setFrame({ { size.width - 67, 6.5 }, { 51, 31 } });
+            views[2]->setFrame({ { 16, 44 }, { size.width - 32, 162 } });
+        });
         m_dateCell->textLabel().setText("End Date");
         m_dateCell->contentView().addSubview(m_dateSwitch);
         m_dateCell->contentView().addSubview(m_datePicker);
     }
-    double width = tableView().bounds().size.width;
-    m_dateSwitch->setFrame({ { width - 67, 6.5 }, { 51, 31 } });
-    m_datePicker->setFrame({ { 16, 44 }, { width - 32, 162 } });
+    m_dateCell->textLabel().setTextColor(textColor);
     return m_dateCell;
 }
 
 std::optional<double> KPScheduleEditor_EndRepeat::heightForRowAtIndexPath(TableView&, IndexPath path)
 {
+    // Every row answers, so that the table asks for each row's height.
     if (path.section == 0 && path.row == 1)
         return m_dateSwitch->isOn() ? 212 : 44;
-    return std::nullopt;
+    return 44;
 }

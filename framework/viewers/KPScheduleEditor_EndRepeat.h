@@ -5,6 +5,7 @@
 #include "ui/TableViewDataSource.h"
 #include "ui/TableViewDelegate.h"
 
+class KPLayoutTableViewCell;
 class KPSchedule;
 namespace Orvex {
 class DatePicker;
@@ -72,8 +73,8 @@ private:
     Orvex::RefPtr<Orvex::Label> m_timesLabel;
     Orvex::RefPtr<Orvex::Switch> m_dateSwitch;
     Orvex::RefPtr<Orvex::DatePicker> m_datePicker;
-    Orvex::RefPtr<Orvex::TableViewCell> m_countCell;
-    Orvex::RefPtr<Orvex::TableViewCell> m_dateCell;
+    Orvex::RefPtr<KPLayoutTableViewCell> m_countCell;
+    Orvex::RefPtr<KPLayoutTableViewCell> m_dateCell;
     // A Save wrote changes back (and cleared the changed flag): the report on leaving says so.
     bool m_savedChanges { false };
 };

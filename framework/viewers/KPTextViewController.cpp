@@ -36,6 +36,7 @@ void KPTextViewController::loadView()
     m_textView->setAccessibilityIdentifier("edtText");
     m_textView->setFont(Font::named("System", 17));
     m_textView->setTextColor(SystemColors::label(Appearance::currentInterfaceStyle()));
+    m_textView->setTextContainerInset({ 8, 12, 8, 12 });
     m_textView->setText(m_text);
     m_textView->setEditable(!m_readOnly);
     screen->addSubview(m_textView);
@@ -103,7 +104,7 @@ void KPTextViewController::viewDidAppear(bool animated)
 {
     ViewController::viewDidAppear(animated);
     if (!m_readOnly)
-        m_textView->becomeFirstResponder();
+        edtText()->becomeFirstResponder();
 }
 
 void KPTextViewController::viewDidDisappear(bool animated)

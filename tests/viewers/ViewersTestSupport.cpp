@@ -6,6 +6,8 @@
 #include "runtime/Clock.h"
 #include "ui/NavigationController.h"
 #include "services/KPFrameworkStartup.h"
+#include "model/KPSettings.h"
+#include "defaults/UserDefaults.h"
 #include "ui/Appearance.h"
 #include "utilities/KPChoice.h"
 #include "utilities/KPGroup.h"
@@ -22,6 +24,9 @@ void ViewerTest::SetUp()
 {
     OrvexTest::ScriptedUITest::SetUp();
     KPFrameworkStartup::start();
+    // The settings object lives as long as the process: each test starts without recent colours.
+    for (const char* key : { "recentColors", "recentColors.foreground", "recentColors.background" })
+        KPSettings::getInstance().userDefaults()->removeObjectForKey(key);
 }
 
 void ViewerTest::TearDown()
