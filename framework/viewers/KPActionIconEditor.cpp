@@ -29,6 +29,7 @@
 #include "ui/ViewAnimation.h"
 #include "utilities/UIAlertControllerExtended.h"
 #include "utilities/UIColorExtended.h"
+#include "utilities/UIImageExtended.h"
 
 using namespace Orvex;
 
@@ -247,18 +248,22 @@ RefPtr<KPPhotoActionIcon> KPActionIconEditor::photoIconCopy()
 void KPActionIconEditor::showPreview(RefPtr<KPActionIcon> icon)
 {
     m_previewed = std::move(icon);
-    RefPtr<Image> image = m_previewed ? m_previewed->icon() : nullptr;
-    previewIcon().setImage(image);
     updateForeground();
 }
 
 void KPActionIconEditor::updateForeground()
 {
-    auto* glyph = Value(m_previewed).as<KPCustomActionIcon>();
-    if (!glyph || glyph->foregroundColor())
-        return;
-    bool dark = Appearance::currentInterfaceStyle() == InterfaceStyle::Dark;
-    m_preview->setTintColor(dark ? Color::create(1, 1, 1) : Color::create(0, 0, 0));
+    RefPtr<Image> image = m_previewed ? m_previewed->icon() : nullptr;
+    if (auto* glyph = Value(m_previewed).as<KPCustomActionIcon>(); glyph && image) {
+        // A glyph without a foreground colour is drawn in the appearance's text colour.
+        RefPtr<Color> foreground = glyph->foregroundColor();
+        if (!foreground)
+            foreground = Appearance::currentInterfaceStyle() == InterfaceStyle::Dark ? Color::create(1, 1, 1) : Color::create(0, 0, 0);
+        RefPtr<Image> tinted = UIImageExtended::imageWithTintColor(*image, *foreground);
+        RefPtr<Color> background = glyph->backgroundColor();
+        image = KPCustomActionIcon::imageWithGlyph(tinted.get(), { 80, 80 }, nullptr, background.get());
+    }
+    previewIcon().setImage(image);
 }
 
 void KPActionIconEditor::traitCollectionDidChange(InterfaceStyle style)
@@ -320,7 +325,7 @@ void KPActionIconEditor::toForm()
         showPreview(m_appActionIcon);
         break;
     }
-    view()->setNeedsLayout();
+    layout();
     // Selecting in a chooser reports back as a change: the fill itself is none.
     m_dirty = false;
 }
@@ -337,6 +342,7 @@ void KPActionIconEditor::iconTypeChanged()
 
 void KPActionIconEditor::updateIconType()
 {
+    layout();
     bool wasDirty = m_dirty;
     switch (selectedType()) {
     case KPActionIconTypeAppIcon:
@@ -414,7 +420,7 @@ void KPActionIconEditor::photoIconEntryEditorIconChosen(KPActionIconEditor_Photo
     }
     showPreview(icon);
     m_typeControl->setSelectedSegmentIndex(type);
-    view()->setNeedsLayout();
+    layout();
     m_dirty = true;
 }
 

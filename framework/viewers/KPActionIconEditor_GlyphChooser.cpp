@@ -20,6 +20,7 @@ KPActionIconEditor_GlyphChooser::KPActionIconEditor_GlyphChooser()
     m_collectionView->registerCell("iconCell", [] { return make<CollectionViewCell>(); });
     m_collectionView->setDataSource(this);
     m_collectionView->setDelegate(this);
+    m_collectionView->setClipsToBounds(true);
     addSubview(m_collectionView);
 }
 
@@ -50,7 +51,7 @@ void KPActionIconEditor_GlyphChooser::setSelectedIcon(const RefPtr<KPActionIcon>
         return;
     for (size_t index = 0; index < m_icons.size(); ++index) {
         if (m_icons[index]->isEqual(*icon)) {
-            m_collectionView->selectItemAtIndexPath(IndexPath { 0, index }, false, CollectionView::ScrollPosition::CenteredVertically);
+            m_collectionView->selectItemAtIndexPath(IndexPath { 0, index }, false, CollectionView::ScrollPosition::None);
             if (m_delegate)
                 m_delegate->iconChanged(*m_icons[index], *this);
             return;

@@ -23,7 +23,7 @@ Rect KPViewFinder::viewFinderFrame() const
 
 void KPViewFinder::drawRect(GraphicsContext& context, Rect rect)
 {
-    context.clearRect(rect);
+    // Views draw into one surface: clearing the rectangle would wipe the picture under the finder.
     context.addRect(rect);
     context.addRoundedRect(viewFinderFrame(), cornerRadius);
     context.setFillColor(*Color::create(0, 0, 0, 0.5));

@@ -7,6 +7,9 @@
 #include "viewers/KPDataDescriptor_Number.h"
 #include "viewers/KPDataDescriptorProxy.h"
 #include "viewers/KPTextViewController.h"
+#include "viewers/KPActionIconEditor.h"
+#include "model/KPCustomActionIcon.h"
+#include "ui/SegmentedControl.h"
 #include "fs/FileSystem.h"
 #include "model/KPActionDataSource.h"
 #include "net/URL.h"
@@ -343,4 +346,26 @@ TEST_F(PresenterFlows, GroupsAndChoicesGoThroughTheirEditors)
     EXPECT_TRUE(b->isDefault());
     EXPECT_EQ(b->name(), String("Bee"));
     EXPECT_EQ(delegate->reports.back(), "edited 1 YES Bee");
+}
+
+TEST_F(PresenterFlows, IconsAreMadeAndEditedInTheIconEditor)
+{
+    auto delegate = make<RecordingDelegate>();
+    auto icons = KPDataDescriptor::obtainDataDescriptorForType(27);
+    icons->setDelegate(delegate.get());
+    icons->createData(&root());
+    drain();
+    auto editor = Value(presentedScreen()).asRef<KPActionIconEditor>();
+    ASSERT_TRUE(editor);
+    editor->segIconType().setSelectedSegmentIndex(KPActionIconTypeGlyph);
+    editor->iconTypeChanged();
+    later(0.5);
+    editor->doSave();
+    later(0.6);
+    ASSERT_EQ(delegate->values.size(), 1u);
+    EXPECT_TRUE(delegate->reports[0].starts_with("created"));
+    auto* made = delegate->values[0].as<KPCustomActionIcon>();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->fileName(), String("856-lightning-bolt-selected.png"));
+    EXPECT_FALSE(root().presentedViewController());
 }

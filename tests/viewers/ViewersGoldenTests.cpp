@@ -1,5 +1,11 @@
 #include "ViewersTestSupport.h"
+#include "viewers/KPActionIconEditor.h"
+#include "viewers/KPActionIconEditor_Photo.h"
 #include "viewers/KPColorChooserHost.h"
+#include "model/KPAction.h"
+#include "model/KPCustomActionIcon.h"
+#include "model/KPPhotoActionIcon.h"
+#include "runtime/Clock.h"
 #include "viewers/KPColorChooser_Swatches.h"
 #include "viewers/KPImageViewController.h"
 #include "viewers/KPRateView.h"
@@ -136,6 +142,29 @@ TEST_P(ViewersGolden, ColorChooser)
     host->colorChooserChanged();
     host->setColor(Color::create(0.5, 0.3, 0.5));
     expectGolden("color-recent");
+}
+
+TEST_P(ViewersGolden, ActionIconEditor)
+{
+    auto action = KPAction::actionWithUid("golden-icon", "Icons", nullptr, 0, nullptr, nullptr, nullptr);
+    action->setActionIcon(KPCustomActionIcon::iconWithFileName("701-star.png", Color::create(1, 1, 1), Color::create(0.17, 0.42, 0.77)));
+    auto host = make<ViewController>();
+    show(host);
+    KPActionIconEditor::execute(host.get(), action.get(), nullptr, true);
+    drain();
+    expectGolden("action-icon-editor");
+}
+
+TEST_P(ViewersGolden, PhotoIconEditor)
+{
+    auto editor = KPActionIconEditor_Photo::newInstance();
+    editor->setIconEntry(make<KPPhotoActionIcon>());
+    editor->setContactImage(viewersSampleImage());
+    show(editor);
+    presenter->window()->update();
+    later(0.4);
+    ASSERT_TRUE(editor->picture());
+    expectGolden("photo-icon-editor");
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, ViewersGolden,
