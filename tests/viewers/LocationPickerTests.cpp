@@ -1,6 +1,7 @@
 #include "ViewersTestSupport.h"
 #include "viewers/KPLocationViewController.h"
 #include "viewers/KPMapSearchProvider.h"
+#include "viewers/KPMapViewController.h"
 #include "location/GeoCoordinate.h"
 #include "model/KPSettings.h"
 #include "notify/NotificationCenter.h"
@@ -181,5 +182,16 @@ TEST_F(LocationPicker, MapTypeIsSharedThroughTheSettings)
     drain();
     auto next = present(nullptr);
     EXPECT_EQ(next->mapView().mapType(), MapView::MapType::Satellite);
+    KPSettings::getInstance().setMapType(0);
+}
+
+TEST_F(LocationPicker, MapViewerSharesTheMapType)
+{
+    auto viewer = KPMapViewController::newInstance();
+    viewer->segMapType().setSelectedSegmentIndex(2);
+    viewer->mapTypeChanged();
+    EXPECT_EQ(viewer->mapView().mapType(), MapView::MapType::Hybrid);
+    auto picker = present(nullptr);
+    EXPECT_EQ(picker->mapView().mapType(), MapView::MapType::Hybrid);
     KPSettings::getInstance().setMapType(0);
 }

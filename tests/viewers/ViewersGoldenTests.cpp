@@ -2,6 +2,10 @@
 #include "viewers/KPActionIconEditor.h"
 #include "viewers/KPActionIconEditor_Photo.h"
 #include "viewers/KPColorChooserHost.h"
+#include "viewers/KPLocationViewController.h"
+#include "viewers/KPMapViewController.h"
+#include "ui/MapView.h"
+#include "utilities/KPLocation.h"
 #include "model/KPAction.h"
 #include "model/KPCustomActionIcon.h"
 #include "model/KPPhotoActionIcon.h"
@@ -165,6 +169,30 @@ TEST_P(ViewersGolden, PhotoIconEditor)
     later(0.4);
     ASSERT_TRUE(editor->picture());
     expectGolden("photo-icon-editor");
+}
+
+TEST_P(ViewersGolden, LocationPicker)
+{
+    auto place = KPLocation::locationWithLatitude(48.2082, 16.3738, Value(), 0);
+    place->setName("Cathedral");
+    place->setRadius(250);
+    auto picker = KPLocationViewController::newInstance();
+    picker->setTitle("Cathedral");
+    picker->setLocation(place);
+    show(picker);
+    presenter->window()->update();
+    later(0.6);
+    expectGolden("location-picker");
+}
+
+TEST_P(ViewersGolden, MapViewer)
+{
+    auto viewer = KPMapViewController::newInstance();
+    viewer->setTitle("Map");
+    viewer->mapView().setRegion({ 52.52, 13.405 }, 2000, 2000);
+    viewer->mapView().addAnnotation({ { 52.521, 13.41 }, "Tower" });
+    show(viewer);
+    expectGolden("map-viewer");
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, ViewersGolden,
