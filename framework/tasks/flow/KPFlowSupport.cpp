@@ -1,9 +1,9 @@
 #include "tasks/flow/KPFlowSupport.h"
 
 #include "engine/KPTask.h"
-#include "text/AttributedString.h"
 #include "runtime/Array.h"
 #include "runtime/Format.h"
+#include "utilities/KPNamedValue.h"
 #include "tasks/flow/KPTask_ControlFlow.h"
 #include "tasks/flow/KPTask_ControlFlowBlock.h"
 #include "tasks/flow/KPTask_ControlFlowBlockEnd.h"
@@ -54,14 +54,23 @@ RefPtr<KPTask> firstTask(const RefPtr<KPTask_ControlFlowBlock>& block)
     return block->tasks()->at(0).asRef<KPTask>();
 }
 
-RefPtr<AttributedString> styledCondition(const String& condition, const String& label)
+String conditionMarkup(const String& condition, const String& label)
 {
     String shown = condition.isEmpty() ? KPTask::taggedError(Value(String("UNSPECIFIED"))) : KPTask::taggedExpression(KPTask::encodeExpression(condition));
     String markup = format("(%@)", { shown });
     if (!label.isEmpty())
         markup = format("%@ : %@", { markup, KPTask::taggedProp(Value(label)) });
-    auto styled = KPTask::attributedDescriptionForString(markup);
-    return styled ? KPTask::decodeExpression(*styled) : nullptr;
+    return markup;
+}
+
+std::vector<RefPtr<KPNamedValue>> namedValues(const Array* list)
+{
+    std::vector<RefPtr<KPNamedValue>> values;
+    for (size_t index = 0; list && index < list->count(); ++index) {
+        if (auto* value = list->at(index).as<KPNamedValue>())
+            values.emplace_back(value);
+    }
+    return values;
 }
 
 } // namespace KPFlowSupport

@@ -5,9 +5,11 @@
 #include <vector>
 
 namespace Orvex {
+class Array;
 class AttributedString;
 }
 
+class KPNamedValue;
 class KPTask;
 class KPTask_ControlFlow;
 class KPTask_ControlFlowBlock;
@@ -26,14 +28,17 @@ void prependTasks(KPTask_ControlFlowBlock&, const std::vector<Orvex::RefPtr<KPTa
 void linkBlocks(KPTask_ControlFlow&);
 // The first task of the block, or null.
 Orvex::RefPtr<KPTask> firstTask(const Orvex::RefPtr<KPTask_ControlFlowBlock>&);
-// "(condition)" with the condition as a tagged expression ("UNSPECIFIED" as an error when empty), then
-// " : label" with the label as a property when there is one.
-Orvex::RefPtr<Orvex::AttributedString> styledCondition(const Orvex::String& condition, const Orvex::String& label);
+// The markup of "(condition)" with the condition as a tagged expression ("UNSPECIFIED" as an error when
+// empty), then " : label" with the label as a property when there is one.
+Orvex::String conditionMarkup(const Orvex::String& condition, const Orvex::String& label);
 
 } // namespace KPFlowSupport
 
 namespace KPFlowSupport {
 
+// The name = value entries of an argument list, in order; other elements (a record of an unknown class)
+// are passed over.
+std::vector<Orvex::RefPtr<KPNamedValue>> namedValues(const Orvex::Array*);
 // NO after showing "Condition must be specified" when the task's condition is empty.
 bool requireCondition(KPTask&, const Orvex::String& condition);
 // Blocks the calling thread for the time on the process clock (virtual time in tests); a cancelled run
