@@ -281,10 +281,7 @@ void KPActionIconEditor_Photo::doPaste()
 void KPActionIconEditor_Photo::doubleTap(Point point)
 {
     view()->layoutIfNeeded();
-    double scale = m_scrollView->zoomScale() != 1 ? 1 : m_scrollView->maximumZoomScale();
-    Size size = m_scrollView->frame().size;
-    Size zoomed { size.width / scale, size.height / scale };
-    m_scrollView->zoomToRect({ { point.x - zoomed.width / 2, point.y - zoomed.height / 2 }, zoomed }, true);
+    KPViewerScreens::zoomForDoubleTap(*m_scrollView, point, m_scrollView->frame().size);
 }
 
 RefPtr<View> KPActionIconEditor_Photo::viewForZoomingInScrollView(ScrollView&)

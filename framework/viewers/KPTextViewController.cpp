@@ -151,13 +151,6 @@ void KPTextViewController::doCancel()
         finish(false);
         return;
     }
-    auto question = UIAlertControllerExtended::questionWithTitle(title(), "Text was changed. Would you like to save changes?",
-        [self = RefPtr(this)](AlertController&, int32_t option) {
-            if (option == UIAlertControllerExtended::OptionYes)
-                RunLoop::main().post([self] { self->doSave(); });
-            else if (option == UIAlertControllerExtended::OptionNo)
-                self->finish(false);
-        },
-        UIAlertControllerExtended::OptionYes | UIAlertControllerExtended::OptionNo | UIAlertControllerExtended::OptionCancel);
-    presentViewController(question, true);
+    KPViewerScreens::askToSaveChanges(*this, "Text was changed. Would you like to save changes?",
+        [self = RefPtr(this)] { self->doSave(); }, [self = RefPtr(this)] { self->finish(false); });
 }
