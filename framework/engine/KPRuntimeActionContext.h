@@ -3,6 +3,7 @@
 #include "engine/KPActionContext.h"
 #include "loop/ConditionWait.h"
 #include "runtime/WeakPtr.h"
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -101,7 +102,9 @@ public:
     Orvex::Value nextTask() const;
     void setNextTask(Orvex::Value task);
     // The position of the task in progress; a parked run keeps it among its stored variables, where the
-    // run that resumes it reads it. Negative when unset.
+    // run that resumes it reads it. `unsetTaskIndex` when unset; the run loop ends at once at any other
+    // negative position.
+    static constexpr int64_t unsetTaskIndex = std::numeric_limits<int64_t>::min();
     int64_t currentTaskIndex() const;
     void setCurrentTaskIndex(int64_t index);
     // The flat list of the run in progress (null outside the loop), where block ends find the task that
@@ -157,6 +160,6 @@ private:
     Orvex::String m_failMessage;
     Orvex::RefPtr<Orvex::Dictionary> m_mutedBreakpoints;
     Orvex::Value m_nextTask;
-    std::atomic<int64_t> m_currentTaskIndex { -1 };
+    std::atomic<int64_t> m_currentTaskIndex { unsetTaskIndex };
     const KPFlatWorkflow* m_flatWorkflow { nullptr };
 };

@@ -5,7 +5,9 @@
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
 #include "engine/KPVariableNames.h"
+#include "fs/FileSystem.h"
 #include "fs/Paths.h"
+#include "net/URL.h"
 #include "loop/RunLoop.h"
 #include "engine/KPLocalActionContext.h"
 #include "model/KPAction.h"
@@ -26,7 +28,10 @@
 #include "runtime/Clock.h"
 #include "model/KPFavoritesProvider.h"
 #include "model/KPSettings.h"
+#include "tasks/flow/KPTask_Evaluate.h"
+#include "tasks/flow/KPTask_ForEach.h"
 #include "tasks/flow/KPTask_If.h"
+#include "tasks/flow/KPTask_While.h"
 #include "ui/AlertController.h"
 #include "ui/Presenter.h"
 #include "ui/ScriptedPresenter.h"
@@ -74,6 +79,58 @@ public:
 private:
     int32_t m_result { 0 };
     Step m_step;
+};
+
+// Keeps its behaviour in the run's variables, so that it survives a parked run's file: "trace" gets the
+// value of the variable named by its title; the pass where that value equals "parkAt" parks the run once.
+// The task titled "done" reports the finished run's trace.
+class ResumeProbe final : public KPTask {
+    ORVEX_OBJECT(ResumeProbe, KPTask)
+public:
+    static RefPtr<ResumeProbe> create(const char* title)
+    {
+        auto probe = make<ResumeProbe>();
+        probe->setTitle(title);
+        return probe;
+    }
+    int32_t perform(const RefPtr<KPActionContext>& context, const Value&) override
+    {
+        auto* run = keepRunContext(context);
+        if (!run)
+            return 1;
+        if (title() == "done") {
+            std::lock_guard lock(finishedLock());
+            finishedTraces().push_back(run->valueForVariable(String("trace")).string());
+            RunLoop::main().wake();
+            return 0;
+        }
+        String seen = run->valueForVariable(title()).description();
+        String trace = run->valueForVariable(String("trace")).string();
+        run->setValueForVariable(String("trace"), trace.isEmpty() ? seen : trace + "," + seen);
+        if (seen == run->valueForVariable(String("parkAt")).description() && !run->valueForVariable(String("parked"))) {
+            run->setValueForVariable(String("parked"), Value(true));
+            run->setHibernateAction(true);
+            return 3;
+        }
+        return 0;
+    }
+    static std::vector<String> takeFinishedTraces()
+    {
+        std::lock_guard lock(finishedLock());
+        return std::exchange(finishedTraces(), {});
+    }
+
+private:
+    static std::mutex& finishedLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::vector<String>& finishedTraces()
+    {
+        static std::vector<String> traces;
+        return traces;
+    }
 };
 
 // Needs the reminders access (kind 3).
@@ -286,6 +343,7 @@ std::vector<String> actionUIDs(KPActionPerformerQueue& queue)
 } // namespace
 
 ORVEX_DEFINE_CLASS(PerformerProbe)
+ORVEX_DEFINE_CLASS(ResumeProbe)
 ORVEX_DEFINE_CLASS(IncludeProbe, b.conforms(KPIncludeTasks::protocolName))
 ORVEX_DEFINE_CLASS(CallProbe)
 ORVEX_DEFINE_CLASS(AccessProbe)
@@ -921,4 +979,47 @@ TEST_F(Performer, AParkedRunIsTheLastActionAndKeepsItsPosition)
     ASSERT_TRUE(parked);
     EXPECT_EQ(parked->currentTaskIndex(), 1);
     EXPECT_FALSE(parked->valueForVariable("$actionEditor"));
+}
+
+TEST_F(Performer, ARunParkedInsideALoopResumesFromItsFileAndFinishes)
+{
+    KPSettings::getInstance().setPromptToResumeActions(false);
+    auto counter = KPTask::newTask<KPTask_Evaluate>(1);
+    counter->setDefaultValue(Value("$(i) + 1"));
+    counter->setLocalOutVariable("i");
+    struct Case {
+        const char* name;
+        RefPtr<KPTask> loop;
+        RefPtr<Dictionary> arguments;
+        const char* parkedTrace;
+        const char* finishedTrace;
+    } cases[] = {
+        { "for each", KPTask_ForEach::forEachWithLoopVariable("x", "items", { ResumeProbe::create("x") }),
+            Dictionary::create({ { String("items"), Value(Array::create({ Value("a"), Value("b"), Value("c") })) }, { String("parkAt"), Value("b") } }),
+            "a,b", "a,b,c" },
+        { "while", KPTask_While::whileWithExpression("$(i) < 3", { counter, ResumeProbe::create("i") }),
+            Dictionary::create({ { String("i"), Value(int64_t(0)) }, { String("parkAt"), Value("2") } }), "1,2", "1,2,3" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResumeProbe::takeFinishedTraces();
+        auto own = run(makeAction(uidA, { c.loop, ResumeProbe::create("done") }), c.arguments);
+        ASSERT_EQ(own->result(), 3);
+        auto parked = KPRuntimeActionContext::loadFromFile(own->uid());
+        ASSERT_TRUE(parked);
+        EXPECT_EQ(parked->valueForVariable(String("trace")), Value(c.parkedTrace));
+
+        // The link another app sends back resumes the run after the parking task: the loop's block end.
+        m_performer->setActive(true);
+        EXPECT_TRUE(m_performer->queueActionURL(URL::create("orvex://resumeAction?orvex-session=" + own->uid())));
+        std::vector<String> finished;
+        EXPECT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(), [&] {
+            for (auto& trace : ResumeProbe::takeFinishedTraces())
+                finished.push_back(trace);
+            return !finished.empty();
+        }));
+        EXPECT_EQ(finished, (std::vector<String> { c.finishedTrace }));
+        EXPECT_FALSE(FileSystem::fileExists(KPRuntimeActionContext::runtimeContextFile(own->uid())));
+        EXPECT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(), [&] { return !m_performer->queue().performInProgress(); }));
+    }
 }
