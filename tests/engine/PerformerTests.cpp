@@ -625,6 +625,30 @@ TEST_F(Performer, RunLogLinesInTheirFormsWithArgumentValuesLeftOut)
     EXPECT_TRUE(KPLogSupport::actionLogContents(uidA).isEmpty());
 }
 
+TEST_F(Performer, AFailureInsideCalledWorkflowsIsLoggedUnderItsCalls)
+{
+    auto deep = PerformerProbe::create("deep", 1);
+    deep->setStopActionOnFail(true);
+    auto workflow = [](const char* uid, RefPtr<KPTask> task) {
+        auto tasks = KPTasks::tasksWithTaskArray({ std::move(task) });
+        tasks->setTasksType(2);
+        tasks->setUid(uid);
+        return tasks;
+    };
+    auto named = PerformerProbe::create("name", 0, [](KPRuntimeActionContext& context) {
+        context.setValueForVariable(KPVariableNames::shared().workflowDisplayName, Value("Main"));
+        return 0;
+    });
+    auto action = makeAction(uidA, { named, CallProbe::create("a") });
+    action->setWorkflows(Array::create({ Value(workflow("a", CallProbe::create("b"))), Value(workflow("b", deep)) }));
+    action->setEnableLog(true);
+    EXPECT_EQ(run(action)->result(), 1);
+    // Both saved frames name a workflow: the calls, oldest first, then the current one, two spaces deeper
+    // each, and the failure at the depth of the current one.
+    EXPECT_TRUE(KPLogSupport::actionLogContents(uidA).contains("\n  -> \"Main\"\n    -> \"a\"\n      -> \"b\"\n      FAIL [deep] \n"))
+        << KPLogSupport::actionLogContents(uidA).utf8();
+}
+
 // Errors a task records, or assigns to "$errors" by name, follow its line once; errors that came with
 // the run's arguments are dropped before the first task.
 TEST_F(Performer, RecordedErrorsFollowTheLineOfTheTaskThatRecordedThem)
