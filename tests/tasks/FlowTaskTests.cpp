@@ -507,12 +507,18 @@ public:
         m_ended = KPFlowSupport::pausesEnded();
         return true;
     }
-    // Moves the clock and answers whether the pause in progress ended then. A pause that goes on is
-    // watched for a moment of real time: a late end can only make a wrong "goes on" pass, never fail.
+    // Moves the clock and answers whether the pause in progress ended then.
     bool advanceEndsThePause(double seconds)
     {
         Clock::advance(std::chrono::duration<double>(seconds));
-        return OrvexTest::waitUntil([&] { return KPFlowSupport::pausesEnded() > m_ended; },
+        return OrvexTest::waitUntil([&] { return KPFlowSupport::pausesEnded() > m_ended; });
+    }
+    // Moves the clock and answers whether the pause goes on, watched for a moment of real time: a run
+    // thread slow to notice can only make a wrong "goes on" pass, never a right one fail.
+    bool advanceKeepsPausing(double seconds)
+    {
+        Clock::advance(std::chrono::duration<double>(seconds));
+        return !OrvexTest::waitUntil([&] { return KPFlowSupport::pausesEnded() > m_ended; },
             std::chrono::milliseconds(100));
     }
     bool finishes() { return OrvexTest::waitUntil([&] { return m_finished.load(); }); }
@@ -549,7 +555,7 @@ TEST_F(FlowTasks, WaitAndSleepOnTheVirtualClock)
         SCOPED_TRACE(once.task->displayTitle().utf8());
         PausedRun run(once.task);
         ASSERT_TRUE(run.pauses());
-        EXPECT_FALSE(run.advanceEndsThePause(once.seconds - 0.1));
+        EXPECT_TRUE(run.advanceKeepsPausing(once.seconds - 0.1));
         EXPECT_TRUE(run.advanceEndsThePause(0.2));
         ASSERT_TRUE(run.finishes());
         EXPECT_EQ(run.result(), 0);
