@@ -909,10 +909,8 @@ TEST_F(Performer, TheGuardWarnsOfWaitingRunsAndOffersToStopALongBackgroundRun)
     EXPECT_TRUE(static_cast<KPAction*>(stored.get())->backgroundWorkflow()->disabled());
     // The end of the background run hid the warning; only the foreground run gave end feedback.
     // Bounded in real time: the virtual clock does not move on its own.
-    for (int i = 0; i < 500 && (displays.made->calls().size() < 2 || displays.shared->calls().back() != "hide"); ++i) {
-        RunLoop::main().runOnce();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(),
+        [&] { return displays.made->calls().size() >= 2 && displays.shared->calls().back() == "hide"; }));
     EXPECT_EQ(displays.shared->calls().back(), String("hide"));
     EXPECT_EQ(displays.made->calls(), (std::vector<String> { "show", "done" }));
 }
