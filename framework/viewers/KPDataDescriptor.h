@@ -4,8 +4,7 @@
 
 // The presenter of one kind of value in lists and viewers.
 //
-// Only the one-line title is here so far; the presenters of each data type come with the viewers
-// issue, which completes this class in place. Until then every type titles a value by its description.
+// It gives the one-line title: every type titles a value by its description.
 class KPDataDescriptor : public Orvex::Object {
     ORVEX_OBJECT(KPDataDescriptor, Orvex::Object)
 public:

@@ -2,7 +2,7 @@
 
 #include "viewers/KPDataDescriptor.h"
 
-// The presenter of data values. Only the size text is here so far; the viewers complete the class.
+// The presenter of data values: their size as text.
 class KPDataDescriptor_Data final : public KPDataDescriptor {
     ORVEX_OBJECT(KPDataDescriptor_Data, KPDataDescriptor)
 public:

@@ -2,8 +2,8 @@
 
 #include "engine/KPTask.h"
 
-// The task that enables, disables or forces the action's background workflow. Only its identity is
-// here so far; its settings and what it does come with the action tasks.
+// The task that enables, disables or forces the action's background workflow: its class and stored
+// form, which workflows name.
 class KPTask_ToggleBackgroundWorkflow final : public KPTask {
     ORVEX_OBJECT(KPTask_ToggleBackgroundWorkflow, KPTask)
 public:
