@@ -33,6 +33,7 @@
 #include "serialization/JSONWriter.h"
 #include "services/KPOrvexSupport.h"
 #include "services/KPStagedRestore.h"
+#include "services/KPStorageConstants.h"
 #include "ui/AlertController.h"
 #include "ui/Presenter.h"
 #include "utilities/KPImageValueHolder.h"
