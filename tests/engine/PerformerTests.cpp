@@ -1045,6 +1045,10 @@ TEST_F(Performer, ARunParkedInsideALoopResumesFromItsFileAndFinishes)
         { "for each", KPTask_ForEach::forEachWithLoopVariable("x", "items", { ResumeProbe::create("x") }),
             Dictionary::create({ { String("items"), Value(Array::create({ Value("a"), Value("b"), Value("c") })) }, { String("parkAt"), Value("b") } }),
             "a,b", "a,b,c" },
+        // Over the run's input, which its passes replace with each element.
+        { "for each over the input", KPTask_ForEach::forEachWithLoopVariable("x", "", { ResumeProbe::create("x") }),
+            Dictionary::create({ { String("$in"), Value(Array::create({ Value("a"), Value("b"), Value("c") })) }, { String("parkAt"), Value("b") } }),
+            "a,b", "a,b,c" },
         { "while", KPTask_While::whileWithExpression("$(i) < 3", { counter, ResumeProbe::create("i") }),
             Dictionary::create({ { String("i"), Value(int64_t(0)) }, { String("parkAt"), Value("2") } }), "1,2", "1,2,3" },
     };

@@ -172,6 +172,7 @@ TEST_F(FlowTasks, ForEachWalksItsListAndRestoresTheLoopVariable)
         EXPECT_EQ(run->variable("x"), c.after);
         EXPECT_FALSE(run->context->valueForVariable(index));
         EXPECT_FALSE(run->context->valueForVariable(loop->loopUpperContextVariable()));
+        EXPECT_FALSE(run->context->valueForVariable(String("$loop-") + loop->uid() + "-list"));
     }
 }
 
