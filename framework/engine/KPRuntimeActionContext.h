@@ -130,7 +130,9 @@ public:
     static Orvex::String runtimeContextFile(const Orvex::String& uid);
     static bool isRuntimeContextFile(const Orvex::String& path);
     static void deleteFile(const Orvex::String& uid);
-    // The parked run, or null when its file is missing or unreadable.
+    // The parked run, or null when its file is missing or unreadable. Its action is linked as the store
+    // links the actions it loads (`actionDidLoad`), and takes the stored action's local context when the
+    // store still holds the action.
     static Orvex::RefPtr<KPRuntimeActionContext> loadFromFile(const Orvex::String& uid);
 
     // The serializer restores the running action from the "action" entry of a parked run.
