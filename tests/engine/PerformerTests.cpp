@@ -64,10 +64,10 @@ public:
         probe->m_step = std::move(step);
         return probe;
     }
-    int32_t perform(const RefPtr<KPActionContext>& context, const Value&) override
+    KPTaskResult perform(const RefPtr<KPActionContext>& context, const Value&) override
     {
         auto* run = keepRunContext(context);
-        return m_step && run ? m_step(*run) : m_result;
+        return static_cast<KPTaskResult>(m_step && run ? m_step(*run) : m_result);
     }
     // Runs of stored actions work on clones; the probe's result and step go with it.
     RefPtr<Object> clone() const override
@@ -96,16 +96,16 @@ public:
         probe->setTitle(title);
         return probe;
     }
-    int32_t perform(const RefPtr<KPActionContext>& context, const Value&) override
+    KPTaskResult perform(const RefPtr<KPActionContext>& context, const Value&) override
     {
         auto* run = keepRunContext(context);
         if (!run)
-            return 1;
+            return KPTaskResult::Failed;
         if (title() == "done") {
             std::lock_guard lock(finishedLock());
             finishedTraces().push_back(run->valueForVariable(String("trace")).string());
             RunLoop::main().wake();
-            return 0;
+            return KPTaskResult::Success;
         }
         String seen = run->valueForVariable(title()).description();
         String trace = run->valueForVariable(String("trace")).string();
@@ -113,9 +113,9 @@ public:
         if (seen == run->valueForVariable(String("parkAt")).description() && !run->valueForVariable(String("parked"))) {
             run->setValueForVariable(String("parked"), Value(true));
             run->setHibernateAction(true);
-            return 3;
+            return KPTaskResult::Suspended;
         }
-        return 0;
+        return KPTaskResult::Success;
     }
     static std::vector<String> takeFinishedTraces()
     {
@@ -187,14 +187,14 @@ public:
         probe->m_workflowUID = workflowUID;
         return probe;
     }
-    int32_t perform(const RefPtr<KPActionContext>& context, const Value&) override
+    KPTaskResult perform(const RefPtr<KPActionContext>& context, const Value&) override
     {
         auto* run = keepRunContext(context);
         if (!run || !run->push(m_workflowUID, m_workflowUID))
-            return 1;
+            return KPTaskResult::Failed;
         auto root = KPTasks::rootTasksForTask(*this);
         run->setNextTask(root->tasks()->at(run->linkedWorkflowIndex(m_workflowUID)));
-        return 0;
+        return KPTaskResult::Success;
     }
     RefPtr<Object> clone() const override
     {
@@ -244,7 +244,7 @@ public:
     }
     void performEnded(KPRuntimeActionContext* context, int64_t result) override
     {
-        m_taskResult = context->taskResult();
+        m_taskResult = resultCode(context->taskResult());
         m_failMessage = context->failMessage();
         m_uid = context->valueForVariable(KPVariableNames::shared().uid).string();
         m_current = context->valueForVariable(KPVariableNames::shared().current);

@@ -3,7 +3,6 @@
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTaskProgress.h"
 #include "model/KPFieldTableBuilder.h"
-#include "text/AttributedString.h"
 #include "runtime/Format.h"
 #include "tasks/flow/KPFlowSupport.h"
 #include <cmath>
@@ -12,17 +11,11 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_Wait,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_Wait::m_timeInterval>("timeInterval").setter<&KPTask_Wait::setTimeInterval>();
-    table.hide({ "localInVariable", "localOutVariable", "alwaysPrompt", "mandatory", "defaultValue" });
-    table.show({ "showProgress" });
+    table.answers({ .defaultTitle = "Wait", .taskFunctionName = "Wait", .isVoidTaskFunction = true, .takesInput = false, .canCancel = true });
+    table.hide(KPTaskRows::value);
+    table.show(KPTaskRows::showProgress);
     table.group();
-    table.describe(KPPropertyRecipe("timeInterval", "Time Interval", KPEditors::stepper(0.5, 60, 0.25, "%0.2f"))))
-
-void KPTask_Wait::setTimeInterval(double interval)
-{
-    m_timeInterval = interval;
-    fieldDidChange(0);
-}
+    table.field<&KPTask_Wait::m_timeInterval>("timeInterval").form("Time Interval", KPEditors::stepper(0.5, 60, 0.25, "%0.2f")))
 
 void KPTask_Wait::initializeNewTask(int64_t tasksType)
 {
@@ -45,14 +38,14 @@ void KPTask_Wait::progressCancelled()
     }
 }
 
-int32_t KPTask_Wait::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_Wait::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     // First of all: a cancel from here on is never overwritten by the start of this perform.
     m_state = WaitState::Waiting;
     auto* run = keepRunContext(context);
     if (!run) {
         m_state = WaitState::Idle;
-        return 1;
+        return KPTaskResult::Failed;
     }
     const double interval = m_timeInterval;
     bool stopped = false;
@@ -81,17 +74,12 @@ int32_t KPTask_Wait::perform(const RefPtr<KPActionContext>& context, const Value
             display->hide();
     }
     bool cancelled = m_state.exchange(WaitState::Idle) == WaitState::Cancelled;
-    int32_t result = stopped || cancelled ? 2 : 0;
+    KPTaskResult result = stopped || cancelled ? KPTaskResult::Cancelled : KPTaskResult::Success;
     run->setTaskResult(result);
     return result;
 }
 
-String KPTask_Wait::description() const
+String KPTask_Wait::descriptionMarkup() const
 {
-    return format("Wait for %0.2f seconds", { Value(m_timeInterval) });
-}
-
-RefPtr<AttributedString> KPTask_Wait::attributedDescription()
-{
-    return attributedDescriptionForString(format("Wait for %@ seconds", { taggedProp(Value(format("%0.2f", { Value(m_timeInterval) }))) }));
+    return format("Wait for %@ seconds", { taggedProp(Value(format("%0.2f", { Value(m_timeInterval) }))) });
 }
