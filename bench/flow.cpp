@@ -13,6 +13,7 @@
 #include "engine/KPWorkflowRunnerClient.h"
 #include "model/KPAction.h"
 #include "model/KPActionIcon.h"
+#include "model/KPJSONSerializer.h"
 #include "runtime/Array.h"
 #include "support/BenchSupport.h"
 #include "support/FlowWorkload.h"
@@ -139,6 +140,36 @@ std::unique_ptr<Prepared> evaluateChain()
     return std::make_unique<Prepared>(tasks);
 }
 
+// The chain as the store holds it: read back from its stored form, never run itself.
+RefPtr<KPAction> storedChain()
+{
+    auto built = evaluateChain();
+    Value stored = KPJSONSerializer().deSerializeFromUTF8(*KPJSONSerializer().serializeToUTF8(Value(built->action), false, {}));
+    return RefPtr<KPAction>(stored.as<KPAction>());
+}
+
+const RefPtr<KPAction>& sharedStoredChain()
+{
+    static const RefPtr<KPAction> action = storedChain();
+    return action;
+}
+
+// What a run of a stored action does before and around its loop: a fresh copy of the action, a new run
+// context and the copy's flat list, whose tasks compile what they read and write on first use.
+int64_t runStoredChain(const KPAction& stored, int64_t* finalValue = nullptr)
+{
+    auto copy = RefPtr<KPAction>(static_cast<KPAction*>(stored.clone().get()));
+    auto context = KPRuntimeActionContext::initWithAction(copy);
+    KPWorkflowRunner::prepareRunContext(*context, *copy);
+    context->setValueForVariable(String("n"), Value(int64_t(0)));
+    KPFlatWorkflow workflow(KPWorkflowRunner::tasksForRun(*copy));
+    KPWorkflowRunnerClient client;
+    int64_t result = KPWorkflowRunner(*context, workflow, client).run().result;
+    if (finalValue)
+        *finalValue = context->valueForVariable(String("n")).longLongValue();
+    return result;
+}
+
 Prepared& sharedEmptyLoop()
 {
     static auto prepared = emptyLoop(itemCount);
@@ -187,6 +218,14 @@ void evaluateChainRun(benchmark::State& state)
     }
 }
 BENCHMARK(evaluateChainRun)->Unit(benchmark::kMicrosecond);
+
+void evaluateChainFreshRun(benchmark::State& state)
+{
+    const KPAction& stored = *sharedStoredChain();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runStoredChain(stored));
+}
+BENCHMARK(evaluateChainFreshRun)->Unit(benchmark::kMicrosecond);
 
 // The most memory held at once during a run of the loop over `count` items, in allocations.
 int64_t peakLiveDuringRun(int64_t count)

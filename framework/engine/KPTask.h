@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/KPCompiledForms.h"
 #include "model/KPSerializable.h"
 #include "runtime/Object.h"
 #include "runtime/WeakPtr.h"
@@ -365,7 +366,7 @@ public:
     Orvex::String supportedUTI(const std::vector<Orvex::String>& types) const;
 
     // The compiled forms of the input, output and default value fields, made on first use and dropped
-    // when one of them changes: what a run reads and writes through.
+    // when one of them changes: what a run reads and writes through. Shared with the task's copies.
     const KPTaskReferences& references() const;
 
     // Run-time input and output: these read and write the run's variables.
@@ -389,15 +390,27 @@ public:
     bool checkCondition(const Orvex::String& condition, KPActionContext&, Orvex::String* error) const;
 
 protected:
+    // The kind's own compiled form of its fields, shared with the task's copies as the references are:
+    // made by `make` (answering a RefPtr<Form>) on first use and dropped when an expanded field changes.
+    template<typename Form, typename Make>
+    const Form& compiledForm(Make&& make) const
+    {
+        KPCompiledForms& forms = compiledForms();
+        if (const KPCompiledForm* made = forms.own())
+            return static_cast<const Form&>(*made);
+        return static_cast<const Form&>(forms.adoptOwn(make()));
+    }
+
     void setAttributedDescription(Orvex::RefPtr<Orvex::AttributedString>);
     // Keeps the run context for the perform and answers it; null when the context is not a run's.
     KPRuntimeActionContext* keepRunContext(const Orvex::RefPtr<KPActionContext>&);
 
 private:
     Orvex::ConditionWait& lockCondition();
-    void dropReferences();
+    KPCompiledForms& compiledForms() const;
+    void dropCompiledForms();
 
-    mutable std::atomic<KPTaskReferences*> m_references { nullptr };
+    mutable std::atomic<KPCompiledForms*> m_compiledForms { nullptr };
     // Guards the identifier and the wait/resume pair, both made on first use.
     mutable std::mutex m_taskUIDLock;
     mutable Orvex::String m_taskUID;
