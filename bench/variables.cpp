@@ -5,11 +5,14 @@
 // the run alone; the 10 KB text under 1 ms, parsed and expanded. The step "$(n)+1" into n (expand,
 // evaluate, assign) is measured without a limit of its own: the run loop's tasks set its target.
 
+#include "engine/KPFamilyActionContext.h"
 #include "engine/KPLocalActionContext.h"
 #include "engine/KPMacroText.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPSystemActionContext.h"
 #include "engine/KPVariableReference.h"
+#include "model/KPAction.h"
+#include "model/KPActionIcon.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "support/BenchSupport.h"
@@ -68,9 +71,17 @@ OrvexBench::TemporaryFolder& dataRoot()
     return folder;
 }
 
+// The action whose run is read, found by its family scope as the action store lets it find actions.
+RefPtr<Object> benchActionByUID(const String& uid)
+{
+    static const RefPtr<KPAction> action = KPAction::actionWithUid(actionUID, "Variables", nullptr, 0);
+    return uid == actionUID ? RefPtr<Object>(action) : nullptr;
+}
+
 // A run of an action whose scopes hold a few variables each; with `runOnly` the run has no parent.
 Chain makeChain(bool runOnly)
 {
+    KPFamilyActionContext::setActionLookup(&benchActionByUID);
     Chain chain;
     chain.system = KPSystemActionContext::instance();
     chain.local = KPLocalActionContext::initWithActionUID(actionUID);

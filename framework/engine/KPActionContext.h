@@ -63,6 +63,8 @@ public:
     void setDirty(bool);
     // The context whose store holds this scope's variables: this one, or a family's shared one.
     virtual Orvex::RefPtr<KPActionContext> variablesOwner() const;
+    // The same when it is another context, else null (no reference to this one taken).
+    virtual Orvex::RefPtr<KPActionContext> otherStoreOwner() const { return nullptr; }
     // The value stored under the key in this scope's own store, nothing else consulted.
     Orvex::Value ownValue(const Orvex::String& key) const;
     virtual Orvex::RefPtr<KPActionContext> parentContext() const;

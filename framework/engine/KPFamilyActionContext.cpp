@@ -131,7 +131,7 @@ RefPtr<KPActionContext> KPFamilyActionContext::managedContext() const
     uint64_t generation = scopeGeneration();
     {
         std::lock_guard lock(m_actionLock);
-        if (m_managedGeneration == generation && m_action.strongRef())
+        if (m_managedGeneration == generation && m_action.mayBeAlive())
             return m_managed;
     }
     RefPtr<Object> found = action();
@@ -151,6 +151,11 @@ RefPtr<KPActionContext> KPFamilyActionContext::variablesOwner() const
     if (auto managed = managedContext())
         return managed;
     return KPActionContext::variablesOwner();
+}
+
+RefPtr<KPActionContext> KPFamilyActionContext::otherStoreOwner() const
+{
+    return managedContext();
 }
 
 RefPtr<KPActionContext> KPFamilyActionContext::parentContext() const

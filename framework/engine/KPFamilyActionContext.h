@@ -28,6 +28,7 @@ public:
 
     // The family's managed context when there is one, else this context.
     Orvex::RefPtr<KPActionContext> variablesOwner() const override;
+    Orvex::RefPtr<KPActionContext> otherStoreOwner() const override;
     Orvex::RefPtr<KPActionContext> parentContext() const override;
 
     // Whether the name's scope prefix is "f".
