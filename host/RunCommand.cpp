@@ -14,6 +14,7 @@
 #include "runtime/Dictionary.h"
 #include "serialization/JSONWriter.h"
 #include "services/KPLogSupport.h"
+#include "services/KPTextExpanderSupport.h"
 #include <atomic>
 #include <cstdio>
 
@@ -156,6 +157,8 @@ int runCommand(const HostArguments& arguments)
     auto performer = KPActionPerformer::actionPerformer();
     auto watcher = make<RunWatcher>();
     performer->setActive(true);
+    // Snippets changed since they were last taken are offered first, so that the run expands the new ones.
+    KPTextExpanderSupport::maybeUpdateTextExpanderSnippets();
     if (!performer->queueAction(action, variables, nullptr, watcher))
         return HostStore::fail(1, "the action could not be queued");
     RunLoop::main().runUntil([&] { return watcher->ended.load(); });

@@ -37,6 +37,9 @@ class KPTask;
 // Run variables that callers of the performer set.
 inline constexpr const char* VAR_ACTION_PERFORM_TYPE = "$actionPerformType";
 inline constexpr const char* VAR_TIP_NO_PERFORM_ENDED_FEEDBACK = "noPerformEndedFeedback";
+// The perform types' bits together: 1 interactive, 4 background and 8, which the engine gives no meaning
+// of its own (it compares a run's type only with 4).
+inline constexpr int64_t KPActionPerformTypeAll = 13;
 
 // The process's one action performer: whoever wants an action run queues it here. It owns the run
 // queue, starts each run on its run thread ("orvex.ActionPerformer", kept between runs) and wraps the run loop
@@ -157,7 +160,13 @@ public:
 
     bool performInProgress() const { return m_performInProgress.load(); }
     Orvex::String performingActionUID() const;
+    // The workflow type bits of the running workflow; the last run's until the next one starts.
+    int64_t performingActionWorkflowType() const { return m_performingActionWorkflowType.load(); }
     Orvex::String nextContextUID();
+    // Whether an alert's window is in front (the host support's key window is not a plain window).
+    bool checkAlertShown() const;
+    // Whether the shared progress display is up.
+    bool checkProgressShown() const;
     // Stops the run in progress after its current task.
     void cancelPerformingAction();
 
@@ -301,6 +310,7 @@ private:
     std::atomic<bool> m_hasDelegates { false };
     std::atomic<bool> m_performInProgress { false };
     std::atomic<int64_t> m_actionPerformType { 0 };
+    std::atomic<int64_t> m_performingActionWorkflowType { 0 };
     mutable std::mutex m_schedulerLock;
     Orvex::RefPtr<KPActionPerformerScheduler> m_scheduler;
     Orvex::String m_editedActionUID;

@@ -29,6 +29,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "services/KPContactsSupport.h"
 #include "services/KPOrvexSupport.h"
 #include "tasks/flow/KPTask_ControlFlow.h"
 #include "ui/AlertController.h"
@@ -38,6 +39,7 @@
 #include "utilities/UIAlertControllerExtended.h"
 #include <chrono>
 #include <memory>
+#include <unistd.h>
 
 using namespace Orvex;
 
@@ -263,6 +265,8 @@ void KPActionPerformer::performActionInContextImpl(
             m_performingActionUID = action->uid();
             m_performingActionDisplayName = action->displayName();
         }
+        if (RefPtr<KPTasks> runtime = action->runtimeTasks())
+            m_performingActionWorkflowType = runtime->tasksType();
         KPWorkflowRunner::prepareRunContext(*context, *action);
         m_actionPerformType = context->actionPerformType();
         setPerformInProgress(true);
@@ -325,6 +329,7 @@ void KPActionPerformer::runEnded(KPRuntimeActionContext& context, KPActionPerfor
     } catch (const std::exception& exception) {
         Log::exception(exception);
     }
+    KPContactsSupport::releaseAddressBook(gettid());
     // The run's own end first: once the queue is free the next run may start and set its perform type.
     setPerformInProgress(false);
     m_queue->setPerformInProgress(false);
