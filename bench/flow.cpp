@@ -153,7 +153,7 @@ struct Prepared {
     int64_t run()
     {
         context->setCurrentTaskIndex(0);
-        return KPWorkflowRunner(*context, *workflow, client).run().result;
+        return resultCode(KPWorkflowRunner(*context, *workflow, client).run().result);
     }
 };
 
@@ -221,7 +221,7 @@ const KPAction& storedChain()
 }
 
 struct FreshRun {
-    int64_t result { -1 };
+    KPTaskResult result { KPTaskResult::Failed };
     int64_t n { -1 };
     int64_t steps { 0 };
 };
@@ -324,7 +324,7 @@ int main(int argc, char** argv)
     OrvexBench::expectSame("the chain counts to 100", chain.context->valueForVariable(String("n")).doubleValue() == chainLength);
     for (int run = 0; run < 2; ++run) {
         FreshRun fresh = runStoredChain(storedChain());
-        OrvexBench::expectSame("a fresh run of the stored chain succeeds", fresh.result == 0);
+        OrvexBench::expectSame("a fresh run of the stored chain succeeds", fresh.result == KPTaskResult::Success);
         OrvexBench::expectSame("a fresh run of the stored chain counts to 100", fresh.n == chainLength && fresh.steps == chainLength);
     }
 

@@ -162,6 +162,10 @@ int runCommand(const HostArguments& arguments)
     if (!performer->queueAction(action, variables, nullptr, watcher))
         return HostStore::fail(1, "the action could not be queued");
     RunLoop::main().runUntil([&] { return watcher->ended.load(); });
+    // The run thread goes on after telling the watcher (replies, logs, the scheduler); the process may
+    // end only once the performer has let the run go, or its exit tears down what that thread uses.
+    while (!performerSettled(*performer))
+        RunLoop::main().runFor(std::chrono::milliseconds(1));
     performer->setActive(false);
 
     printValue(watcher->current);
@@ -170,12 +174,12 @@ int runCommand(const HostArguments& arguments)
         if (!log.isEmpty())
             std::printf("%s\n", log.utf8().c_str());
     }
-    switch (watcher->result) {
-    case KPRuntimeActionContext::Success:
-    case KPRuntimeActionContext::StoppedAsSuccess:
-    case KPRuntimeActionContext::Suspended:
+    switch (static_cast<KPTaskResult>(watcher->result)) {
+    case KPTaskResult::Success:
+    case KPTaskResult::StoppedAsSuccess:
+    case KPTaskResult::Suspended:
         return 0;
-    case KPRuntimeActionContext::Cancelled:
+    case KPTaskResult::Cancelled:
         std::fprintf(stderr, "orvex: the run was cancelled\n");
         return 2;
     default:

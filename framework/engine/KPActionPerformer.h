@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/KPActionPerformerDelegate.h"
+#include "engine/KPTaskResult.h"
 #include "loop/Timer.h"
 #include "runtime/Date.h"
 #include "runtime/Object.h"
@@ -154,9 +155,9 @@ public:
 
     // The x-callback reply of a run that ended with the result: "x-success" with the outputs packed into
     // its query for 0 and 4, "x-error" for 1, "x-cancel" for 2, none otherwise.
-    Orvex::String xCallbackURL(KPRuntimeActionContext&, int64_t result) const;
+    Orvex::String xCallbackURL(KPRuntimeActionContext&, KPTaskResult) const;
     // Sends the reply, on the run's thread; opening and asking happen on the main thread.
-    void handleXCallbackURL(KPRuntimeActionContext&, int64_t result);
+    void handleXCallbackURL(KPRuntimeActionContext&, KPTaskResult);
 
     bool performInProgress() const { return m_performInProgress.load(); }
     Orvex::String performingActionUID() const;
@@ -269,7 +270,7 @@ private:
     void failPreparation(KPRuntimeActionContext&, const KPAction&, const Orvex::String& message);
     void performActionInContextImpl(const Orvex::RefPtr<KPRuntimeActionContext>&, const Orvex::RefPtr<Orvex::Object>& delegate,
         const Orvex::RefPtr<Orvex::Object>& parent);
-    void runEnded(KPRuntimeActionContext&, KPActionPerformerDelegate* delegate, int64_t result, KPTask* suspendedTask, bool parked,
+    void runEnded(KPRuntimeActionContext&, KPActionPerformerDelegate* delegate, KPTaskResult, KPTask* suspendedTask, bool parked,
         const Orvex::String& logKey, const Orvex::String& displayName);
     void dismissPlaceholder(KPRuntimeActionContext&);
     // The run log (only for actions that keep one): the key is "orvex-root-action-uid" when another
@@ -282,11 +283,11 @@ private:
         bool takeErrors);
     static KPAction* loggingAction(KPRuntimeActionContext&);
     static void logTaskFailed(KPTask&, KPRuntimeActionContext&, const Orvex::String& key, const Orvex::String& message);
-    static void logActionPerformEnded(KPRuntimeActionContext&, int64_t result, bool parked, const Orvex::String& key,
+    static void logActionPerformEnded(KPRuntimeActionContext&, KPTaskResult, bool parked, const Orvex::String& key,
         const Orvex::String& displayName);
-    void performEnded(KPRuntimeActionContext&, KPActionPerformerDelegate* delegate, int64_t result);
+    void performEnded(KPRuntimeActionContext&, KPActionPerformerDelegate* delegate, KPTaskResult);
     void registerActionUsage(KPRuntimeActionContext&);
-    void showProgress(int64_t result, KPRuntimeActionContext&);
+    void showProgress(KPTaskResult, KPRuntimeActionContext&);
     void popupLog(const KPAction&, const Orvex::String& key);
     void removeTemporaryFiles(KPRuntimeActionContext&);
     void saveSuspendedAction(KPRuntimeActionContext&, size_t index);

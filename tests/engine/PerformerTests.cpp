@@ -59,10 +59,10 @@ public:
         probe->m_step = std::move(step);
         return probe;
     }
-    int32_t perform(const RefPtr<KPActionContext>& context, const Value&) override
+    KPTaskResult perform(const RefPtr<KPActionContext>& context, const Value&) override
     {
         auto* run = keepRunContext(context);
-        return m_step && run ? m_step(*run) : m_result;
+        return static_cast<KPTaskResult>(m_step && run ? m_step(*run) : m_result);
     }
     // Runs of stored actions work on clones; the probe's result and step go with it.
     RefPtr<Object> clone() const override
@@ -130,14 +130,14 @@ public:
         probe->m_workflowUID = workflowUID;
         return probe;
     }
-    int32_t perform(const RefPtr<KPActionContext>& context, const Value&) override
+    KPTaskResult perform(const RefPtr<KPActionContext>& context, const Value&) override
     {
         auto* run = keepRunContext(context);
         if (!run || !run->push(m_workflowUID, m_workflowUID))
-            return 1;
+            return KPTaskResult::Failed;
         auto root = KPTasks::rootTasksForTask(*this);
         run->setNextTask(root->tasks()->at(run->linkedWorkflowIndex(m_workflowUID)));
-        return 0;
+        return KPTaskResult::Success;
     }
     RefPtr<Object> clone() const override
     {
@@ -187,7 +187,7 @@ public:
     }
     void performEnded(KPRuntimeActionContext* context, int64_t result) override
     {
-        m_taskResult = context->taskResult();
+        m_taskResult = resultCode(context->taskResult());
         m_failMessage = context->failMessage();
         m_uid = context->valueForVariable(KPVariableNames::shared().uid).string();
         m_current = context->valueForVariable(KPVariableNames::shared().current);

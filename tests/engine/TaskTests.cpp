@@ -536,7 +536,7 @@ TEST(TaskVariables, RunsOnSeveralThreadsShareOneCompiledForm)
                 context->setValueForVariable(String("n"), Value(int64_t(start + run)));
                 KPFlatWorkflow workflow(KPWorkflowRunner::tasksForRun(*copy));
                 KPWorkflowRunnerClient client;
-                bool counted = KPWorkflowRunner(*context, workflow, client).run().result == 0
+                bool counted = KPWorkflowRunner(*context, workflow, client).run().result == KPTaskResult::Success
                     && context->valueForVariable(String("n")).longLongValue() == start + run + stepCount;
                 succeeded += counted;
             }
