@@ -157,7 +157,7 @@ Value KPContextSource::lookUp(
         // Most names read through outer scopes are not there: a store's summary says so without a call.
         if (!hash)
             hash = key.hash();
-        if (!context.m_redirectsStore && !context.m_store.mayHoldHash(hash))
+        if ((!context.m_redirectsStore || context.keepsOwnStore()) && !context.m_store.mayHoldHash(hash))
             continue;
         if (Value value = context.ownValue(key)) {
             if (owner)

@@ -61,6 +61,8 @@ public:
     // Whether the object has not died yet, without taking a reference (which costs two locked
     // instructions and a lock); it may die right after, so this only serves to keep a cached answer.
     bool mayBeAlive() const { return m_link && m_link->isAlive(); }
+    // The link shared with the object, for a holder that publishes it to readers without its lock.
+    const WeakLink* link() const { return m_link.get(); }
     void clear() { m_link = nullptr; }
 
 private:
