@@ -240,10 +240,20 @@ void KPActionContext::setVariables(RefPtr<Dictionary> variables)
 
 Value KPActionContext::ownValue(const String& key) const
 {
-    return withStore([&key](const KPVariableStore& store) {
-        const Value* found = store.find(key);
+    RefPtr<KPActionContext> redirected = m_redirectsStore ? otherStoreOwner() : nullptr;
+    const KPActionContext& owner = redirected ? *redirected : *this;
+    // A read that reaches an outer scope mostly misses there: the store's summary answers that
+    // without taking the lock every run thread would otherwise queue on.
+    if (!owner.m_store.mayHold(key))
+        return {};
+    auto find = [&] {
+        const Value* found = owner.m_store.find(key);
         return found ? *found : Value();
-    });
+    };
+    if (owner.m_ownedByOneThread && owner.isOwnedByCurrentThread())
+        return find();
+    std::lock_guard lock(owner.m_variablesLock);
+    return find();
 }
 
 void KPActionContext::setOwnValue(const String& key, const Value& value)

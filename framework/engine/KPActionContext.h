@@ -63,6 +63,11 @@ public:
     void setDirty(bool);
     // The context whose store holds this scope's variables: this one, or a family's shared one.
     virtual Orvex::RefPtr<KPActionContext> variablesOwner() const;
+    // The same when it is another context, else null (no reference to this one taken).
+    virtual Orvex::RefPtr<KPActionContext> otherStoreOwner() const { return nullptr; }
+    // For a scope that keeps its variables elsewhere at times: YES when it is known without a lock that
+    // they are in its own store now; NO when that is not known.
+    virtual bool keepsOwnStore() const { return false; }
     // The value stored under the key in this scope's own store, nothing else consulted.
     Orvex::Value ownValue(const Orvex::String& key) const;
     virtual Orvex::RefPtr<KPActionContext> parentContext() const;
