@@ -20,7 +20,7 @@ const char* openUsage = "usage: orvex open URL|FILE [--yes]";
 bool openSettled(KPActionPerformer& performer)
 {
     auto& queue = performer.queue();
-    return queue.empty() && !queue.performInProgress() && !performer.performInProgress();
+    return queue.empty() && !queue.performInProgress() && !performer.performInProgress() && !performer.isRunThreadBusy();
 }
 
 } // namespace

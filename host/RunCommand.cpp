@@ -158,7 +158,9 @@ int runCommand(const HostArguments& arguments)
     performer->setActive(true);
     if (!performer->queueAction(action, variables, nullptr, watcher))
         return HostStore::fail(1, "the action could not be queued");
-    RunLoop::main().runUntil([&] { return watcher->ended.load(); });
+    // The run's end steps go on after it told its delegates; the process ends only once they are done,
+    // or its exit would tear down what the run thread still uses.
+    RunLoop::main().runUntil([&] { return watcher->ended.load() && !performer->isRunThreadBusy(); });
     performer->setActive(false);
 
     printValue(watcher->current);

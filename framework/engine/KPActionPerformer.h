@@ -94,8 +94,12 @@ public:
     // The variables a run takes from arguments that came from outside (links, the command line): names
     // that steer the engine itself are dropped.
     static Orvex::RefPtr<Orvex::Dictionary> argumentsFromOutside(const Orvex::Dictionary*);
-    static bool isReservedRunVariable(const Orvex::String& name);
-    // The run's identity and position: never taken from a run's arguments, whoever queued it.
+    // Whether outside input may not set the name: a "$" name in any scope or spelling, or a name the
+    // engine or its callers set. The run's input ("$in", "input") is the caller's to give when a run
+    // starts, not when a parked run resumes.
+    enum class OutsideInput : uint8_t { Taken, Refused };
+    static bool isReservedRunVariable(const Orvex::String& name, OutsideInput = OutsideInput::Taken);
+    // The run's identity, position and action: never taken from a run's arguments, whoever queued it.
     static bool isEngineOwnedRunVariable(const Orvex::String& name);
 
     // Called by the queue's thread: prepares a run of the action and starts its run thread.
@@ -157,6 +161,9 @@ public:
 
     bool performInProgress() const { return m_performInProgress.load(); }
     Orvex::String performingActionUID() const;
+    // Whether a run is under way on the run thread, to the last of its end steps (performInProgress
+    // ends earlier), or waits for it. A process that ends while this holds cuts a run short.
+    bool isRunThreadBusy() const;
     Orvex::String nextContextUID();
     // Stops the run in progress after its current task.
     void cancelPerformingAction();

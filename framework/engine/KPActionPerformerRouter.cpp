@@ -311,8 +311,9 @@ void KPActionPerformer::resumeActionForURL(const URL& url, const char* status)
     KPRuntimeActionContext::deleteFile(session);
     action->setResumedAction(true);
     for (const auto& [key, value] : *entries) {
-        // The caller's entries are the answer's values; names of the engine ("$…") stay the run's own.
-        if (!key.isString() || key.string().startsWith("$") || isReservedRunVariable(key.string()))
+        // The caller's entries are the answer's values; names of the engine ("$…") and the run's input
+        // stay the run's own.
+        if (!key.isString() || isReservedRunVariable(key.string(), OutsideInput::Refused))
             continue;
         context->setValueForVariable(key.string(), value.isString() ? Value(NSURLExtended::decodeValue(value.string())) : value);
     }

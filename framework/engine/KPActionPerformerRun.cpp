@@ -164,6 +164,12 @@ String KPActionPerformer::performingActionUID() const
     return m_performingActionUID;
 }
 
+bool KPActionPerformer::isRunThreadBusy() const
+{
+    std::lock_guard lock(m_runLock);
+    return m_runThread && m_runThread->isBusy();
+}
+
 void KPActionPerformer::cancelPerformingAction()
 {
     std::lock_guard lock(m_runLock);
