@@ -116,8 +116,16 @@ public:
     void performActionWithPrompt(const Orvex::RefPtr<KPAction>&, const Orvex::RefPtr<Orvex::Dictionary>& arguments);
     void promptToLaunchAction(
         const Orvex::RefPtr<KPAction>&, const Orvex::String& message, const Orvex::RefPtr<Orvex::Dictionary>& arguments);
-    // YES when "orvex-ask" or "$ask" is "0" or "no" in any letter case.
+    // YES when "orvex-ask" or "$ask" is "0" or "no" in any letter case, unless the link is one of a
+    // chain of our own replies longer than `silentReplyHops`.
     static bool notAsk(const Orvex::Dictionary*);
+    // Our own replies carry how many replies of runs led to them ("orvex-hops"), so that actions that
+    // start each other (or themselves) through their replies ask after a few hops and stop after more.
+    static constexpr const char* replyHopsKey = "orvex-hops";
+    static constexpr int64_t silentReplyHops = 3;
+    static constexpr int64_t maximumReplyHops = 16;
+    // The hop count of arguments or of a run's variable, from 0 to one past `maximumReplyHops`.
+    static int64_t replyHops(const Orvex::Value&);
     // Resume a parked run named by "orvex-session"; the run sees "x-status" "x-success", "x-error" or
     // "x-cancel". Always asked when the setting says so: the caller cannot skip the question.
     void resumeActionForURL(const Orvex::RefPtr<Orvex::URL>&);
