@@ -1056,8 +1056,9 @@ void KPActionDataSource::updateAction(const RefPtr<KPActionBase>& object, const 
         }
         auto oldEntry = m_actionsByUID->get(upper(uid)).asRef<KPActionEntry>();
         auto [holder, target] = detachEntry(oldEntry, folder, uid, stored->shortUID());
-        // Two actions never answer one short identifier.
-        if (!isEmptyText(object->shortUID()))
+        // Two actions never answer one short identifier; one that is free stays as it is, so that links
+        // and commands naming it ("probe3") keep finding the action.
+        if (!isEmptyText(object->shortUID()) && m_actionsByShortUID && m_actionsByShortUID->contains(upper(object->shortUID())))
             makeUniqueShortUIDForAction(*object);
         auto entry = KPActionEntry::entryWithAction(object, oldEntry ? oldEntry->actionEntries() : nullptr, this);
         if (target)
