@@ -381,6 +381,11 @@ void KPActionPerformer::performEnded(KPRuntimeActionContext& context, KPActionPe
     if (action) {
         auto store = KPActionDataSource::dataSource();
         if (stored && !store->isSystemAction(stored)) {
+            // The run's "a:" variables are in the context it ran with; the store may have read the action
+            // again since (another process changed it). Written, that context takes the record's
+            // variables with the names the run assigned set over them.
+            if (auto local = action->actionContext(); local && local != stored->actionContext())
+                stored->setActionContext(local);
             if (action->isKindOf(KPInitializationAction::staticClass()))
                 stored->setInitialized(true);
             else
