@@ -5,33 +5,12 @@
 #
 # usage: hostile-caller.sh ORVEX FIXTURE.actions
 set -u
-orvex=$1
-fixture=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-export ORVEX_HOME="$work/home"
-mkdir -p "$work/bin"
-# The desktop's opener: every link it is handed is recorded, options included.
-cat > "$work/bin/xdg-open" <<HANDLER
-#!/bin/sh
-printf '%s\n' "\$*" >> "$work/opened"
-HANDLER
-chmod +x "$work/bin/xdg-open"
-export PATH="$work/bin:/usr/bin:/bin"
+source "$(dirname "$0")/caller-support.sh" "$1" "$2"
 unset DISPLAY WAYLAND_DISPLAY
-failures=0
 
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-"$orvex" import "$fixture" > /dev/null 2>&1 || { echo "FAIL: cannot import $fixture" >&2; exit 1; }
-
-# Opens the link as a caller with --yes; what the opener was handed is left in $work/opened.
+# Opens the link as a caller with --yes; what the opener was handed is left in $work/replies.
 call() {
-    : > "$work/opened"
+    : > "$work/replies"
     timeout 60 "$orvex" open "$1" --yes < /dev/null > "$work/out" 2> "$work/err"
     status=$?
 }
@@ -40,7 +19,7 @@ call() {
 for name in '%24currentTaskIndex%20' '%09%24currentTaskIndex' '%24currentTaskIndex%C2%A0' '%E3%80%80%24currentTaskIndex' \
     '%24currentTaskIndex.x'; do
     call "orvex://x-callback-url/guard?orvex-ask=0&x-source=Caller&x-success=caller%3A%2F%2Fpassed&x-error=caller%3A%2F%2Fstopped&$name=1"
-    [ "$(cat "$work/opened")" = "caller://stopped" ] || fail "'$name' replied '$(cat "$work/opened")'"
+    [ "$(cat "$work/replies")" = "caller://stopped" ] || fail "'$name' replied '$(cat "$work/replies")'"
 done
 for name in $'$currentTaskIndex\u00a0' $'\u3000$currentTaskIndex' ' $currentTaskIndex'; do
     timeout 60 "$orvex" run guard --yes --arg "$name=1" < /dev/null > /dev/null 2>&1
@@ -50,7 +29,7 @@ done
 # Only absolute links that are no option reach the opener; the caller's name shows its escapes.
 for reply in '--version' '-caller%3A%2F%2Fx' 'relative%2Fpath' 'javascript%3Aalert(1)'; do
     call "orvex://x-callback-url/guard?orvex-ask=0&x-source=Caller%1B%5B2J&x-error=$reply"
-    [ -s "$work/opened" ] && fail "the reply '$reply' reached the opener as '$(cat "$work/opened")'"
+    [ -s "$work/replies" ] && fail "the reply '$reply' reached the opener as '$(cat "$work/replies")'"
     grep -q 'Unable to return to the "Caller^\[\[2J" app' "$work/err" || fail "the reply '$reply' was not reported: $(cat "$work/err")"
 done
 grep -q $'\x1b' "$work/err" && fail "an escape sequence reached the terminal"

@@ -41,14 +41,6 @@ std::string variableName(const char* scope, int process, int run, int index)
     return std::string(scope) + ":" + runName(process, run) + "i" + std::to_string(index);
 }
 
-std::string shellQuoted(const std::string& text)
-{
-    std::string result = "'";
-    for (char character : text)
-        result += character == '\'' ? std::string("'\\''") : std::string(1, character);
-    return result + "'";
-}
-
 // A workflow of one Set Variables task that assigns the run's own "a:" and "f:" names.
 RefPtr<KPTasks> workflowForRun(int process, int run)
 {
@@ -80,10 +72,10 @@ protected:
     std::pair<int, std::string> run(const std::string& identifier, const std::string& workflow)
     {
         fs::path err = m_root.path() / ("err-" + workflow + ".txt");
-        std::string command = "ORVEX_HOME=" + shellQuoted(m_root.path().string()) + " ORVEX_RESOURCES="
-            + shellQuoted(Paths::resourcesFolder().utf8()) + " " + shellQuoted(m_program.string()) + " --headless run "
-            + shellQuoted(identifier) + " --workflow " + shellQuoted(workflow) + " --yes </dev/null >/dev/null 2>"
-            + shellQuoted(err.string());
+        std::string command = "ORVEX_HOME=" + OrvexTest::shellQuoted(m_root.path().string()) + " ORVEX_RESOURCES="
+            + OrvexTest::shellQuoted(Paths::resourcesFolder().utf8()) + " " + OrvexTest::shellQuoted(m_program.string()) + " --headless run "
+            + OrvexTest::shellQuoted(identifier) + " --workflow " + OrvexTest::shellQuoted(workflow) + " --yes </dev/null >/dev/null 2>"
+            + OrvexTest::shellQuoted(err.string());
         int status = std::system(command.c_str());
         int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         return { code, code ? OrvexTest::readFile(err) : std::string() };
