@@ -104,7 +104,7 @@ struct Prepared {
     int64_t run()
     {
         context->setCurrentTaskIndex(0);
-        return KPWorkflowRunner(*context, *workflow, client).run().result;
+        return resultCode(KPWorkflowRunner(*context, *workflow, client).run().result);
     }
 };
 

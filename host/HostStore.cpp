@@ -3,6 +3,7 @@
 #include "defaults/UserDefaults.h"
 #include "model/KPActionBase.h"
 #include "model/KPActionDataSource.h"
+#include "services/KPStorageConstants.h"
 #include <cstdio>
 
 using namespace Orvex;
@@ -12,7 +13,7 @@ namespace HostStore {
 RefPtr<KPActionDataSource> open()
 {
     // Decided before the store is made: making it may migrate a legacy layout into the suite.
-    bool isNewRoot = !KPActionDataSource::userDefaults()->objectForKey(KPActionDataSource::indexKey)
+    bool isNewRoot = !KPActionDataSource::userDefaults()->objectForKey(ACTION_DATA_SOURCE_KEY_INDEX)
         && !KPActionDataSource::needsMigrationToUserDefaults();
     RefPtr<KPActionDataSource> store = KPActionDataSource::dataSource();
     if (isNewRoot && store)

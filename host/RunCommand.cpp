@@ -14,6 +14,7 @@
 #include "runtime/Dictionary.h"
 #include "serialization/JSONWriter.h"
 #include "services/KPLogSupport.h"
+#include "services/KPTextExpanderSupport.h"
 #include <atomic>
 #include <cstdio>
 
@@ -156,11 +157,14 @@ int runCommand(const HostArguments& arguments)
     auto performer = KPActionPerformer::actionPerformer();
     auto watcher = make<RunWatcher>();
     performer->setActive(true);
+    // Snippets changed since they were last taken are offered first, so that the run expands the new ones.
+    KPTextExpanderSupport::maybeUpdateTextExpanderSnippets();
     if (!performer->queueAction(action, variables, nullptr, watcher))
         return HostStore::fail(1, "the action could not be queued");
-    // The run's end steps go on after it told its delegates; the process ends only once they are done,
-    // or its exit would tear down what the run thread still uses.
-    RunLoop::main().runUntil([&] { return watcher->ended.load() && !performer->isRunThreadBusy(); });
+    // The run's end steps go on after it told its delegates (replies, logs, the scheduler); the process
+    // ends only once the performer has let the run go and its run thread is done, or its exit would tear
+    // down what that thread still uses.
+    RunLoop::main().runUntil([&] { return watcher->ended.load() && performerSettled(*performer); });
     performer->setActive(false);
 
     printValue(watcher->current);
@@ -169,12 +173,12 @@ int runCommand(const HostArguments& arguments)
         if (!log.isEmpty())
             std::printf("%s\n", log.utf8().c_str());
     }
-    switch (watcher->result) {
-    case KPRuntimeActionContext::Success:
-    case KPRuntimeActionContext::StoppedAsSuccess:
-    case KPRuntimeActionContext::Suspended:
+    switch (static_cast<KPTaskResult>(watcher->result)) {
+    case KPTaskResult::Success:
+    case KPTaskResult::StoppedAsSuccess:
+    case KPTaskResult::Suspended:
         return 0;
-    case KPRuntimeActionContext::Cancelled:
+    case KPTaskResult::Cancelled:
         std::fprintf(stderr, "orvex: the run was cancelled\n");
         return 2;
     default:

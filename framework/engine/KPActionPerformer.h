@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/KPActionPerformerDelegate.h"
+#include "engine/KPTaskResult.h"
 #include "loop/Timer.h"
 #include "runtime/Date.h"
 #include "runtime/Object.h"
@@ -37,6 +38,9 @@ class KPTask;
 // Run variables that callers of the performer set.
 inline constexpr const char* VAR_ACTION_PERFORM_TYPE = "$actionPerformType";
 inline constexpr const char* VAR_TIP_NO_PERFORM_ENDED_FEEDBACK = "noPerformEndedFeedback";
+// The perform types' bits together: 1 interactive, 4 background and 8, which the engine gives no meaning
+// of its own (it compares a run's type only with 4).
+inline constexpr int64_t KPActionPerformTypeAll = 13;
 
 // The process's one action performer: whoever wants an action run queues it here. It owns the run
 // queue, starts each run on its run thread ("orvex.ActionPerformer", kept between runs) and wraps the run loop
@@ -163,16 +167,22 @@ public:
 
     // The x-callback reply of a run that ended with the result: "x-success" with the outputs packed into
     // its query for 0 and 4, "x-error" for 1, "x-cancel" for 2, none otherwise.
-    Orvex::String xCallbackURL(KPRuntimeActionContext&, int64_t result) const;
+    Orvex::String xCallbackURL(KPRuntimeActionContext&, KPTaskResult) const;
     // Sends the reply, on the run's thread; opening and asking happen on the main thread.
-    void handleXCallbackURL(KPRuntimeActionContext&, int64_t result);
+    void handleXCallbackURL(KPRuntimeActionContext&, KPTaskResult);
 
     bool performInProgress() const { return m_performInProgress.load(); }
     Orvex::String performingActionUID() const;
     // Whether a run is under way on the run thread, to the last of its end steps (performInProgress
     // ends earlier), or waits for it. A process that ends while this holds cuts a run short.
     bool isRunThreadBusy() const;
+    // The workflow type bits of the running workflow; the last run's until the next one starts.
+    int64_t performingActionWorkflowType() const { return m_performingActionWorkflowType.load(); }
     Orvex::String nextContextUID();
+    // Whether an alert's window is in front (the host support's key window is not a plain window).
+    bool checkAlertShown() const;
+    // Whether the shared progress display is up.
+    bool checkProgressShown() const;
     // Stops the run in progress after its current task.
     void cancelPerformingAction();
 
@@ -275,7 +285,7 @@ private:
     void failPreparation(KPRuntimeActionContext&, const KPAction&, const Orvex::String& message);
     void performActionInContextImpl(const Orvex::RefPtr<KPRuntimeActionContext>&, const Orvex::RefPtr<Orvex::Object>& delegate,
         const Orvex::RefPtr<Orvex::Object>& parent);
-    void runEnded(KPRuntimeActionContext&, KPActionPerformerDelegate* delegate, int64_t result, KPTask* suspendedTask, bool parked,
+    void runEnded(KPRuntimeActionContext&, KPActionPerformerDelegate* delegate, KPTaskResult, KPTask* suspendedTask, bool parked,
         const Orvex::String& logKey, const Orvex::String& displayName);
     void dismissPlaceholder(KPRuntimeActionContext&);
     // The run log (only for actions that keep one): the key is "orvex-root-action-uid" when another
@@ -288,11 +298,11 @@ private:
         bool takeErrors);
     static KPAction* loggingAction(KPRuntimeActionContext&);
     static void logTaskFailed(KPTask&, KPRuntimeActionContext&, const Orvex::String& key, const Orvex::String& message);
-    static void logActionPerformEnded(KPRuntimeActionContext&, int64_t result, bool parked, const Orvex::String& key,
+    static void logActionPerformEnded(KPRuntimeActionContext&, KPTaskResult, bool parked, const Orvex::String& key,
         const Orvex::String& displayName);
-    void performEnded(KPRuntimeActionContext&, KPActionPerformerDelegate* delegate, int64_t result);
+    void performEnded(KPRuntimeActionContext&, KPActionPerformerDelegate* delegate, KPTaskResult);
     void registerActionUsage(KPRuntimeActionContext&);
-    void showProgress(int64_t result, KPRuntimeActionContext&);
+    void showProgress(KPTaskResult, KPRuntimeActionContext&);
     void popupLog(const KPAction&, const Orvex::String& key);
     void removeTemporaryFiles(KPRuntimeActionContext&);
     void saveSuspendedAction(KPRuntimeActionContext&, size_t index);
@@ -316,6 +326,7 @@ private:
     std::atomic<bool> m_hasDelegates { false };
     std::atomic<bool> m_performInProgress { false };
     std::atomic<int64_t> m_actionPerformType { 0 };
+    std::atomic<int64_t> m_performingActionWorkflowType { 0 };
     mutable std::mutex m_schedulerLock;
     Orvex::RefPtr<KPActionPerformerScheduler> m_scheduler;
     Orvex::String m_editedActionUID;

@@ -101,16 +101,16 @@ void KPActionPerformer::registerActionUsage(KPRuntimeActionContext& context)
     Value track = context.valueForVariable("$trackUsage");
     if (track.isBoolean() && !track.boolValue())
         return;
-    int64_t last = context.taskResult();
-    if (last != KPRuntimeActionContext::Success && last != KPRuntimeActionContext::StoppedAsSuccess
+    KPTaskResult last = context.taskResult();
+    if (last != KPTaskResult::Success && last != KPTaskResult::StoppedAsSuccess
         && !KPSettings::getInstance().countFailedActions())
         return;
     KPFavoritesProvider::favorites()->registerActionUsage(action->uid());
 }
 
-void KPActionPerformer::showProgress(int64_t result, KPRuntimeActionContext& context)
+void KPActionPerformer::showProgress(KPTaskResult result, KPRuntimeActionContext& context)
 {
-    if (result == KPRuntimeActionContext::Cancelled || projectTypeNow() == KPProjectTypeWidget || context.actionPerformType() == 4)
+    if (result == KPTaskResult::Cancelled || projectTypeNow() == KPProjectTypeWidget || context.actionPerformType() == 4)
         return;
     RefPtr<KPActionPerformer> protector(this);
     RunLoop::main().post([protector, result] {
@@ -119,11 +119,11 @@ void KPActionPerformer::showProgress(int64_t result, KPRuntimeActionContext& con
         auto& display = protector->m_progress;
         if (!display)
             return;
-        if (result == KPRuntimeActionContext::Success || result == KPRuntimeActionContext::Suspended) {
+        if (result == KPTaskResult::Success || result == KPTaskResult::Suspended) {
             KPFeedbackSupport::feedback(feedbackSuccess);
             display->show();
             display->done();
-        } else if (result == KPRuntimeActionContext::Failed) {
+        } else if (result == KPTaskResult::Failed) {
             KPFeedbackSupport::feedback(feedbackFailure);
             display->show();
             display->failed();

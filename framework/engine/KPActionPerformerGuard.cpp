@@ -3,9 +3,11 @@
 
 #include "engine/KPActionPerformer.h"
 
+#include "core/CurrentProcess.h"
 #include "engine/KPActionContext.h"
 #include "engine/KPActionPerformerQueue.h"
 #include "engine/KPActionPerformerScheduler.h"
+#include "engine/KPProgress.h"
 #include "engine/KPProgressDisplay.h"
 #include "engine/KPSystemActionContext.h"
 #include "engine/KPTask.h"
@@ -17,6 +19,7 @@
 #include "model/KPActionEntry.h"
 #include "runtime/Clock.h"
 #include "runtime/Format.h"
+#include "services/KPContactsSupport.h"
 #include "services/KPLocationManager.h"
 #include "services/KPOrvexSupport.h"
 #include "ui/AlertController.h"
@@ -123,11 +126,22 @@ void KPActionPerformer::releaseResourcesForBackgroundActionPerforming()
     if (m_resourcesForBackgroundActionPerformingCounter == 1) {
         m_queue->setActive(false);
         KPActionDataSource::dataSource()->clearCachedData();
+        KPContactsSupport::releaseAddressBook(CurrentProcess::id());
         KPActionContext::synchronize();
         KPActionDataSource::synchronize();
     }
     if (m_resourcesForBackgroundActionPerformingCounter > 0)
         --m_resourcesForBackgroundActionPerformingCounter;
+}
+
+bool KPActionPerformer::checkAlertShown() const
+{
+    return m_queue->isAlertShown();
+}
+
+bool KPActionPerformer::checkProgressShown() const
+{
+    return !KPProgress::sharedInstance()->hidden();
 }
 
 void KPActionPerformer::resetResourcesForBackgroundActionPerformingCounter()

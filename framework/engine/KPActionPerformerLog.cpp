@@ -121,17 +121,17 @@ void KPActionPerformer::logTaskFailed(KPTask& task, KPRuntimeActionContext& cont
 }
 
 void KPActionPerformer::logActionPerformEnded(
-    KPRuntimeActionContext& context, int64_t result, bool parked, const String& key, const String& displayName)
+    KPRuntimeActionContext& context, KPTaskResult result, bool parked, const String& key, const String& displayName)
 {
     auto* action = loggingAction(context);
     if (!action)
         return;
     const char* status = "FINISH";
     bool output = true;
-    if (result == 1 || result == 2) {
-        status = result == 1 ? "FAIL" : "CANCEL";
+    if (result == KPTaskResult::Failed || result == KPTaskResult::Cancelled) {
+        status = result == KPTaskResult::Failed ? "FAIL" : "CANCEL";
         output = false;
-    } else if (result == 3 && parked) {
+    } else if (result == KPTaskResult::Suspended && parked) {
         status = "SUSPEND";
     }
     KPLogSupport::actionLog(key, format("%@ [%@]", { String(status), displayName }));

@@ -6,7 +6,9 @@
 #include "loop/RunLoop.h"
 #include "loop/Thread.h"
 #include "model/KPAction.h"
+#include "net/NetworkMonitor.h"
 #include "net/URL.h"
+#include "notify/NotificationCenter.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Clock.h"
 #include "runtime/Dictionary.h"
@@ -28,12 +30,11 @@ struct KPActionPerformerQueue::ThreadState {
     std::mutex lock;
     std::condition_variable condition;
     bool cancelled { false };
+    // Something may have changed since the thread last looked (a new request, a run's end, the network).
+    bool woken { false };
 };
 
 namespace {
-
-std::mutex s_networkLock;
-KPActionPerformerQueue::NetworkStatusProvider s_networkStatus;
 
 constexpr auto pollInterval = std::chrono::seconds(1);
 constexpr auto longWait = std::chrono::seconds(5);
@@ -175,16 +176,9 @@ bool KPActionPerformerQueue::canPerformQueuedAction(const Entry& entry) const
     return !isUIShown();
 }
 
-void KPActionPerformerQueue::setNetworkStatusProvider(NetworkStatusProvider provider)
-{
-    std::lock_guard lock(s_networkLock);
-    s_networkStatus = std::move(provider);
-}
-
 int64_t KPActionPerformerQueue::networkStatus() const
 {
-    std::lock_guard lock(s_networkLock);
-    return s_networkStatus ? s_networkStatus() : 2;
+    return NetworkMonitor::current()->status();
 }
 
 bool KPActionPerformerQueue::isAlertShown() const
@@ -217,6 +211,8 @@ bool KPActionPerformerQueue::hasLongWaitingForegroundActions() const
 void KPActionPerformerQueue::setActive(bool active)
 {
     std::unique_ptr<Thread> leaving;
+    // Removed outside the lock: removal waits for a delivery under way, which takes the lock to notify.
+    NotificationObserver leavingObserver;
     {
         std::lock_guard lock(m_activationLock);
         if (active == m_active.load())
@@ -225,8 +221,12 @@ void KPActionPerformerQueue::setActive(bool active)
         if (active) {
             m_state = std::make_shared<ThreadState>();
             m_thread = std::make_unique<Thread>("orvex.actionPerformer.queue", [this, state = m_state] { execute(state); });
+            // A background run waiting for the network starts as soon as it is there.
+            m_networkObserver = NotificationCenter::defaultCenter().addObserver(
+                NetworkMonitor::statusDidChangeNotification, [this](const Notification&) { notify(); });
             return;
         }
+        leavingObserver = std::move(m_networkObserver);
         {
             std::lock_guard stateLock(m_state->lock);
             m_state->cancelled = true;
@@ -261,6 +261,7 @@ void KPActionPerformerQueue::notify()
         return;
     {
         std::lock_guard lock(state->lock);
+        state->woken = true;
     }
     state->condition.notify_all();
 }
@@ -274,12 +275,13 @@ void KPActionPerformerQueue::execute(const std::shared_ptr<ThreadState>& state)
             state->condition.wait(lock, [&] { return state->cancelled || (!performInProgress() && !empty()); });
             if (state->cancelled)
                 return;
+            state->woken = false;
         }
         auto entry = popQueuedAction();
         if (!entry) {
             // Requests wait, but none may start now: look again in a second, or sooner when woken.
             std::unique_lock lock(state->lock);
-            state->condition.wait_for(lock, pollInterval, [&] { return state->cancelled; });
+            state->condition.wait_for(lock, pollInterval, [&] { return state->cancelled || state->woken; });
             continue;
         }
         setPerformInProgress(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/KPActionPerformerQueueEntry.h"
+#include "notify/NotificationObserver.h"
 #include "runtime/Object.h"
 #include <atomic>
 #include <functional>
@@ -52,7 +53,7 @@ public:
 
     Orvex::RefPtr<Entry> popQueuedAction();
     bool canPerformQueuedAction(const Entry&) const;
-    // 0 no connection, 1 cellular, 2 Wi-Fi.
+    // 0 no connection, 1 cellular, 2 Wi-Fi (or a wire): the process's network monitor's answer.
     int64_t networkStatus() const;
     bool isAlertShown() const;
     bool isUIShown() const;
@@ -64,10 +65,6 @@ public:
     bool performInProgress() const { return m_performInProgress.load(); }
     void setPerformInProgress(bool);
     void notify();
-
-    // Where the network status comes from; without one the machine counts as connected over Wi-Fi.
-    using NetworkStatusProvider = std::function<int64_t()>;
-    static void setNetworkStatusProvider(NetworkStatusProvider);
 
 private:
     struct ThreadState;
@@ -85,4 +82,5 @@ private:
     std::unique_ptr<Orvex::Thread> m_thread;
     std::unique_ptr<Orvex::Thread> m_retiredThread;
     std::atomic<std::thread::id> m_threadId {};
+    Orvex::NotificationObserver m_networkObserver;
 };

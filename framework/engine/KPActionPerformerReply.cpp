@@ -48,17 +48,17 @@ int64_t KPActionPerformer::replyHops(const Value& value)
     return value.isString() || value.isNumber() ? std::clamp<int64_t>(value.longLongValue(), 0, maximumReplyHops + 1) : 0;
 }
 
-String KPActionPerformer::xCallbackURL(KPRuntimeActionContext& context, int64_t result) const
+String KPActionPerformer::xCallbackURL(KPRuntimeActionContext& context, KPTaskResult result) const
 {
     String reply;
     switch (result) {
-    case KPRuntimeActionContext::Success:
-    case KPRuntimeActionContext::StoppedAsSuccess:
+    case KPTaskResult::Success:
+    case KPTaskResult::StoppedAsSuccess:
         reply = xSuccess(context);
         break;
-    case KPRuntimeActionContext::Failed:
+    case KPTaskResult::Failed:
         return xError(context);
-    case KPRuntimeActionContext::Cancelled:
+    case KPTaskResult::Cancelled:
         return xCancel(context);
     default:
         return {};
@@ -72,7 +72,7 @@ String KPActionPerformer::xCallbackURL(KPRuntimeActionContext& context, int64_t 
     return withOutputs ? withOutputs->absoluteString() : reply;
 }
 
-void KPActionPerformer::handleXCallbackURL(KPRuntimeActionContext& context, int64_t result)
+void KPActionPerformer::handleXCallbackURL(KPRuntimeActionContext& context, KPTaskResult result)
 {
     String reply = xCallbackURL(context, result);
     if (reply.isEmpty())

@@ -365,8 +365,9 @@ void KPActionPerformer::updateTextExpanderSnippetsFor(const URL*)
 {
     KPLinkQuestion::ask("Update TextExpander Snippets", "Would you like to update TextExpander snippets now?",
         UIAlertControllerExtended::OptionYes | UIAlertControllerExtended::OptionNo, [](int32_t option) {
-            // No snippet application exists to fetch from; declining turns expansion off.
-            if (option == UIAlertControllerExtended::OptionNo)
+            if (option == UIAlertControllerExtended::OptionYes)
+                KPTextExpanderSupport::updateTextExpanderSnippets();
+            else if (option == UIAlertControllerExtended::OptionNo)
                 KPTextExpanderSupport::setTextExpanderEnabled(false);
         });
     releaseQueue();

@@ -29,6 +29,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "services/KPContactsSupport.h"
 #include "services/KPOrvexSupport.h"
 #include "tasks/flow/KPTask_ControlFlow.h"
 #include "ui/AlertController.h"
@@ -38,6 +39,7 @@
 #include "utilities/UIAlertControllerExtended.h"
 #include <chrono>
 #include <memory>
+#include <unistd.h>
 
 using namespace Orvex;
 
@@ -84,12 +86,12 @@ public:
         if (m_performer.hasDelegates())
             m_performer.performStartedForTask(&context, &task);
     }
-    void performEndedForTask(KPRuntimeActionContext& context, KPTask& task, int64_t result) override
+    void performEndedForTask(KPRuntimeActionContext& context, KPTask& task, KPTaskResult result) override
     {
         if (m_delegate)
-            m_delegate->performEndedForTask(&context, &task, result);
+            m_delegate->performEndedForTask(&context, &task, resultCode(result));
         if (m_performer.hasDelegates())
-            m_performer.performEndedForTask(&context, &task, result);
+            m_performer.performEndedForTask(&context, &task, resultCode(result));
     }
     void saveSuspendedAction(KPRuntimeActionContext& context, size_t index) override
     {
@@ -258,7 +260,7 @@ void KPActionPerformer::performActionInContextImpl(
     // The store's clean-up keeps what the run holds (its folder, its variables' values) while it runs.
     auto inUse = KPInUseRegistry::shared().registerRun(context);
     RefPtr<KPAction> action = runActionOf(*context);
-    int64_t result = KPRuntimeActionContext::Success;
+    KPTaskResult result = KPTaskResult::Success;
     RefPtr<KPTask> suspendedTask;
     bool parked = false;
     String key = action ? logKey(*context, *action) : String();
@@ -269,6 +271,8 @@ void KPActionPerformer::performActionInContextImpl(
             m_performingActionUID = action->uid();
             m_performingActionDisplayName = action->displayName();
         }
+        if (RefPtr<KPTasks> runtime = action->runtimeTasks())
+            m_performingActionWorkflowType = runtime->tasksType();
         KPWorkflowRunner::prepareRunContext(*context, *action);
         m_actionPerformType = context->actionPerformType();
         setPerformInProgress(true);
@@ -281,37 +285,37 @@ void KPActionPerformer::performActionInContextImpl(
             RefPtr<KPTasks> workflow = action->isKindOf(KPInitializationAction::staticClass()) ? action->initializationTasks() : action->runtimeTasks();
             String missing;
             if (!includeActions(*context))
-                result = KPRuntimeActionContext::Failed;
+                result = KPTaskResult::Failed;
             else if (workflow)
                 missing = unavailableTask(*workflow);
             if (!missing.isNull()) {
                 String message = format("The task \"%@\" is not available in this version of Orvex.", { missing });
                 context->setFailMessage(message);
                 Log::write(message);
-                result = KPRuntimeActionContext::Failed;
-            } else if (result != KPRuntimeActionContext::Failed) {
+                result = KPTaskResult::Failed;
+            } else if (result != KPTaskResult::Failed) {
                 linkWorkflows(*context);
                 KPFlatWorkflow flat(KPWorkflowRunner::tasksForRun(*action));
                 RunClient client(*this, delegate, key, *context);
                 auto outcome = KPWorkflowRunner(*context, flat, client).run(Value(parent));
                 result = outcome.result;
                 parked = outcome.hibernated;
-                if (result == KPRuntimeActionContext::Suspended && outcome.index < flat.size())
+                if (result == KPTaskResult::Suspended && outcome.index < flat.size())
                     suspendedTask = &flat.at(outcome.index);
             }
             Log::write("Perform time for '%@' action: %@", { action->displayName(), Value(secondsSince(started)) });
         }
     } catch (const Exception& exception) {
         Log::exception(exception);
-        result = KPRuntimeActionContext::Failed;
+        result = KPTaskResult::Failed;
     } catch (const std::exception& exception) {
         Log::exception(exception);
-        result = KPRuntimeActionContext::Failed;
+        result = KPTaskResult::Failed;
     }
     runEnded(*context, delegate, result, suspendedTask.get(), parked, key, displayName);
 }
 
-void KPActionPerformer::runEnded(KPRuntimeActionContext& context, KPActionPerformerDelegate* delegate, int64_t result,
+void KPActionPerformer::runEnded(KPRuntimeActionContext& context, KPActionPerformerDelegate* delegate, KPTaskResult result,
     KPTask* suspendedTask, bool parked, const String& key, const String& displayName)
 {
     // Whatever fails here, the queue's flag is released, or no later run would start.
@@ -323,7 +327,7 @@ void KPActionPerformer::runEnded(KPRuntimeActionContext& context, KPActionPerfor
         logActionPerformEnded(context, result, parked, key, displayName);
         registerActionUsage(context);
         Value noFeedback = context.valueForVariable(VAR_TIP_NO_PERFORM_ENDED_FEEDBACK);
-        bool feedback = result != KPRuntimeActionContext::Suspended && !(noFeedback.isString() && noFeedback.string().equalsIgnoringCase("YES"));
+        bool feedback = result != KPTaskResult::Suspended && !(noFeedback.isString() && noFeedback.string().equalsIgnoringCase("YES"));
         if (feedback && action && !KPActionDataSource::dataSource()->isSystemAction(action.get()))
             showProgress(result, context);
     } catch (const Exception& exception) {
@@ -331,6 +335,7 @@ void KPActionPerformer::runEnded(KPRuntimeActionContext& context, KPActionPerfor
     } catch (const std::exception& exception) {
         Log::exception(exception);
     }
+    KPContactsSupport::releaseAddressBook(gettid());
     // The run's own end first: once the queue is free the next run may start and set its perform type.
     setPerformInProgress(false);
     m_queue->setPerformInProgress(false);
@@ -344,7 +349,7 @@ void KPActionPerformer::runEnded(KPRuntimeActionContext& context, KPActionPerfor
         if (completion)
             completion();
         if (delegate)
-            delegate->performEndedCompletion(&context, result);
+            delegate->performEndedCompletion(&context, resultCode(result));
     }
     context.setAction(nullptr);
 }
@@ -372,7 +377,7 @@ void KPActionPerformer::dismissPlaceholder(KPRuntimeActionContext& context)
     context.setPlaceholder(nullptr);
 }
 
-void KPActionPerformer::performEnded(KPRuntimeActionContext& context, KPActionPerformerDelegate* delegate, int64_t result)
+void KPActionPerformer::performEnded(KPRuntimeActionContext& context, KPActionPerformerDelegate* delegate, KPTaskResult result)
 {
     auto* action = runActionOf(context);
     const auto& names = KPVariableNames::shared();
@@ -390,7 +395,7 @@ void KPActionPerformer::performEnded(KPRuntimeActionContext& context, KPActionPe
                 stored->setInitialized(true);
             else
                 store->setNewAction(stored->uid(), false);
-            if ((result == 0 || result == 3) && context.valueForVariable("orvex-scheduledDate"))
+            if ((result == KPTaskResult::Success || result == KPTaskResult::Suspended) && context.valueForVariable("orvex-scheduledDate"))
                 stored->incScheduledTimesCount();
             stored->calculateDecorationAppUIDs();
             if (auto* glance = context.valueForVariable(names.glance).as<KPGlance>()) {
@@ -400,12 +405,12 @@ void KPActionPerformer::performEnded(KPRuntimeActionContext& context, KPActionPe
             store->updateAction(found, store->actionFolderForAction(stored).get());
         }
     }
-    if (result != KPRuntimeActionContext::Suspended)
+    if (result != KPTaskResult::Suspended)
         removeTemporaryFiles(context);
     context.performEnded();
     if (delegate)
-        delegate->performEnded(&context, result);
-    performEnded(&context, result);
+        delegate->performEnded(&context, resultCode(result));
+    performEnded(&context, resultCode(result));
     if (hasScheduler()) {
         if (auto changed = context.changedVariables())
             scheduler().maybeResumeBackgroundActions(*changed, stored ? stored->family() : String());

@@ -17,6 +17,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Log.h"
 #include "runtime/Set.h"
+#include "services/KPStorageConstants.h"
 #include "utilities/NSDateExtended.h"
 #include <algorithm>
 #include <chrono>
@@ -357,7 +358,7 @@ void KPActionPerformerScheduler::load()
     if (defaults) {
         std::lock_guard list(m_actionIDsLock);
         std::lock_guard timing(m_timingLock);
-        if (auto uids = defaults->arrayForKey(actionUIDsKey)) {
+        if (auto uids = defaults->arrayForKey(PROP_ACTION_UIDS)) {
             m_actionIDs.clear();
             for (const auto& uid : *uids) {
                 if (uid.isString())
@@ -365,7 +366,7 @@ void KPActionPerformerScheduler::load()
             }
             m_hasActions = !m_actionIDs.empty();
         }
-        if (auto dates = defaults->dictionaryForKey(actionPerformDatesKey)) {
+        if (auto dates = defaults->dictionaryForKey(PROP_ACTION_PERFORM_DATES)) {
             m_actionPerformDates.clear();
             for (const auto& [uid, date] : *dates) {
                 if (uid.isString() && date.isDate())
@@ -389,8 +390,8 @@ void KPActionPerformerScheduler::store()
     auto dates = Dictionary::create();
     for (const auto& [uid, date] : m_actionPerformDates)
         dates->set(uid, Value(date));
-    defaults->setObject(Value(uids), actionUIDsKey);
-    defaults->setObject(Value(dates), actionPerformDatesKey);
+    defaults->setObject(Value(uids), PROP_ACTION_UIDS);
+    defaults->setObject(Value(dates), PROP_ACTION_PERFORM_DATES);
 }
 
 void KPActionPerformerScheduler::reLoad()

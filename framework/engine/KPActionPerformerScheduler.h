@@ -39,8 +39,6 @@ class KPActionPerformerScheduler final : public Orvex::Object {
     ORVEX_OBJECT(KPActionPerformerScheduler, Orvex::Object)
 public:
     static constexpr const char* suiteName = "group.61lanterns.orvex.scheduler";
-    static constexpr const char* actionUIDsKey = "com.61lanterns.orvex.actionUIDs";
-    static constexpr const char* actionPerformDatesKey = "com.61lanterns.orvex.actionPerformDates";
 
     explicit KPActionPerformerScheduler(KPActionPerformer&);
     ~KPActionPerformerScheduler() override;

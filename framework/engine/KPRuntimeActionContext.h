@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/KPActionContext.h"
+#include "engine/KPTaskResult.h"
 #include "loop/ConditionWait.h"
 #include "runtime/WeakPtr.h"
 #include <unordered_map>
@@ -29,8 +30,6 @@ class KPActionProgressImpl;
 class KPRuntimeActionContext final : public KPActionContext {
     ORVEX_OBJECT(KPRuntimeActionContext, KPActionContext)
 public:
-    enum TaskResult : int64_t { Success = 0, Failed = 1, Cancelled = 2, Suspended = 3, StoppedAsSuccess = 4 };
-
     KPRuntimeActionContext();
     explicit KPRuntimeActionContext(Orvex::RefPtr<Orvex::Object> action);
     ~KPRuntimeActionContext() override;
@@ -56,8 +55,8 @@ public:
     bool errorsMayBeSet() const { return m_errorsMayBeSet.load(std::memory_order_relaxed); }
     void didTakeErrors() { m_errorsMayBeSet.store(false, std::memory_order_relaxed); }
 
-    int64_t taskResult() const { return m_taskResult.load(); }
-    void setTaskResult(int64_t result) { m_taskResult.store(result); }
+    KPTaskResult taskResult() const { return m_taskResult.load(); }
+    void setTaskResult(KPTaskResult result) { m_taskResult.store(result); }
     Orvex::String failMessage() const;
     void setFailMessage(const Orvex::String&);
     bool finishAction() const { return m_finishAction.load(); }
@@ -144,7 +143,7 @@ private:
     Orvex::RefPtr<Orvex::Object> m_action;
     Orvex::WeakPtr<KPActionPerformerPlaceholder> m_placeholder;
     Orvex::ConditionWait m_condition;
-    std::atomic<int64_t> m_taskResult { Success };
+    std::atomic<KPTaskResult> m_taskResult { KPTaskResult::Success };
     std::unordered_set<Orvex::String> m_changedVariables;
     // The two names assigned last: a step that writes its output and "$current" adds nothing new.
     Orvex::String m_lastChangedVariables[2];

@@ -13,6 +13,8 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "services/KPTextExpander.h"
+#include "services/KPTextExpanderSupport.h"
 #include "utilities/KPObjectFactory.h"
 
 using namespace Orvex;
@@ -180,9 +182,14 @@ bool KPSystemActionContext::mayComputeVariables(ScopeKind kind) const
 
 Value KPSystemActionContext::valueForDynamicVariable(const String& name, Array& contextStack) const
 {
-    // Snippet expansion needs the snippet kit, which this build does not have; keychain names are
-    // reserved and read nothing.
-    if (isTextExpanderVariable(name) || isKeychainVariable(name))
+    // A snippet name reads its snippet, and nothing when no snippet has that abbreviation; keychain
+    // names are reserved and read nothing.
+    if (isTextExpanderVariable(name)) {
+        String abbreviation = textExpanderVariableName(name);
+        String expanded = KPTextExpanderSupport::textExpander()->stringByExpandingAbbreviations(abbreviation);
+        return expanded == abbreviation ? Value() : Value(expanded);
+    }
+    if (isKeychainVariable(name))
         return {};
     if (KPSystemVariables::isDynamicVariable(name))
         return KPSystemVariables::valueForDynamicVariable(*this, name, contextStack);

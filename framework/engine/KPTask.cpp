@@ -159,6 +159,7 @@ void KPTask::setDescription(String description)
 {
     m_descriptionSet = !description.isNull();
     m_description = std::move(description);
+    resetAttributedDescription();
 }
 
 void KPTask::clearCachedDescription()
@@ -324,7 +325,7 @@ RefPtr<Object> KPTask::createTaskWorker(const KPTask& task)
     return worker && dynamic_cast<KPTaskWorker*>(worker.get()) ? worker : nullptr;
 }
 
-int32_t KPTask::perform(const RefPtr<KPActionContext>& context, const Value& parent)
+KPTaskResult KPTask::perform(const RefPtr<KPActionContext>& context, const Value& parent)
 {
     RefPtr<KPRuntimeActionContext> runContext = context && context->isKindOf(KPRuntimeActionContext::staticClass())
         ? RefPtr<KPRuntimeActionContext>(static_cast<KPRuntimeActionContext*>(context.get()))
@@ -332,7 +333,7 @@ int32_t KPTask::perform(const RefPtr<KPActionContext>& context, const Value& par
     m_runtimeContext = runContext;
     if (RefPtr<Object> worker = createTaskWorker(*this))
         dynamic_cast<KPTaskWorker*>(worker.get())->performTask(*this, runContext, parent);
-    return runContext ? static_cast<int32_t>(runContext->taskResult()) : 0;
+    return runContext ? runContext->taskResult() : KPTaskResult::Success;
 }
 
 void KPTask::cleanupAfterPerform()
@@ -389,7 +390,7 @@ void KPTask::performSingleTask(const Value& parent, RefPtr<Dictionary> variables
             for (const auto& [name, value] : *variables)
                 context->setValueForVariable(name.string(), value);
         }
-        int32_t result = task->perform(context, parent);
+        KPTaskResult result = task->perform(context, parent);
         context->setTaskResult(result);
         if (completion)
             completion(result, context);
@@ -454,4 +455,85 @@ RefPtr<Dictionary> KPTask::store(const Value& context) const
 RefPtr<Object> KPTask::clone() const
 {
     return KPFieldTable::clone(*this);
+}
+
+const KPTaskAnswers& KPTask::answers() const
+{
+    static const KPTaskAnswers none;
+    const KPFieldTable* table = KPFieldTable::of(classInfo());
+    return table && table->answers() ? *table->answers() : none;
+}
+
+uint16_t KPTask::fieldFlags(const ClassInfo& holder, std::ptrdiff_t offset) const
+{
+    const KPFieldTable* table = KPFieldTable::of(holder);
+    return table ? table->flagsOfMember(holder, offset) : 0;
+}
+
+String KPTask::defaultTitle() const
+{
+    const char* title = answers().defaultTitle;
+    return title ? String(title) : String();
+}
+
+String KPTask::taskFunctionName() const
+{
+    const char* name = answers().taskFunctionName;
+    return String(name ? name : "task");
+}
+
+bool KPTask::isVoidTaskFunction() const
+{
+    return answers().isVoidTaskFunction.value_or(false);
+}
+
+bool KPTask::isParameterLessTaskFunction() const
+{
+    const auto& answer = answers().isParameterLessTaskFunction;
+    return answer ? *answer : !takesInput();
+}
+
+bool KPTask::useDisplayTitleFromVariable() const
+{
+    return answers().useDisplayTitleFromVariable.value_or(false);
+}
+
+bool KPTask::isControlFlowTask() const
+{
+    return answers().isControlFlowTask.value_or(false);
+}
+
+bool KPTask::shouldRenderInDetails() const
+{
+    return answers().shouldRenderInDetails.value_or(true);
+}
+
+bool KPTask::supportsCondition() const
+{
+    return answers().supportsCondition.value_or(true);
+}
+
+bool KPTask::canMoveTask() const
+{
+    return answers().canMoveTask.value_or(true);
+}
+
+bool KPTask::canInsertNewTaskBefore() const
+{
+    return answers().canInsertNewTaskBefore.value_or(true);
+}
+
+bool KPTask::includeInFavorites() const
+{
+    return answers().includeInFavorites.value_or(true);
+}
+
+bool KPTask::hasUI() const
+{
+    return answers().hasUI.value_or(true);
+}
+
+bool KPTask::canCancel() const
+{
+    return answers().canCancel.value_or(false);
 }

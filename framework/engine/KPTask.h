@@ -1,9 +1,13 @@
 #pragma once
 
+#include "engine/KPTaskAnswers.h"
+#include "engine/KPTaskResult.h"
 #include "model/KPSerializable.h"
 #include "runtime/Object.h"
 #include "runtime/WeakPtr.h"
 #include <atomic>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -130,6 +134,10 @@ public:
     // Called by the setters of the table's fields: drops the descriptions computed from them and, for
     // fields holding references or macros, the compiled references.
     void fieldDidChange(uint16_t flags);
+    // The description as tagged markup, from which the plain description (its text) and the styled one
+    // both come, each cached until a field changes; null for the base's computed description. A kind
+    // whose plain text is not the markup's text overrides description as well.
+    virtual Orvex::String descriptionMarkup() const { return {}; }
 
     // The tagged markup of descriptions (see NSStringAttributed).
     static Orvex::String taggedVariable(const Orvex::Value& name);
@@ -219,8 +227,8 @@ public:
     // completion that hands it to the process's URL handler and answers 3. A link that cannot be opened
     // gives the app-not-installed or "Unable to Open URL" message and 1 (3 when the user chose to get the
     // app); no link gives 1 silently.
-    int32_t openURL(const Orvex::String& link, const Orvex::String& errorTitle);
-    int32_t showUnableToOpenURLMessage(const Orvex::URL&, const Orvex::String& errorTitle, bool useCompletion);
+    KPTaskResult openURL(const Orvex::String& link, const Orvex::String& errorTitle);
+    KPTaskResult showUnableToOpenURLMessage(const Orvex::URL&, const Orvex::String& errorTitle, bool useCompletion);
     // A link whose app-directory entry is built in is asked of the host; any other link counts as openable.
     // May raise where the host does.
     bool canOpenURL(const Orvex::URL&) const;
@@ -230,7 +238,7 @@ public:
 
     // Runs the task alone on a new thread ("singleTaskPerformer") in a run context without an action that
     // holds the given variables; the completion gets the result and the context on that thread.
-    using SingleTaskCompletion = std::function<void(int32_t result, const Orvex::RefPtr<KPRuntimeActionContext>&)>;
+    using SingleTaskCompletion = std::function<void(KPTaskResult result, const Orvex::RefPtr<KPRuntimeActionContext>&)>;
     void performSingleTask(const Orvex::Value& parent, Orvex::RefPtr<Orvex::Dictionary> variables, SingleTaskCompletion);
 
     // Editor hooks for outside editors; none in this system.
@@ -248,23 +256,25 @@ public:
     // The run context while the task is performed, else the stored variable context of its action.
     Orvex::RefPtr<KPActionContext> actionContext() const;
 
+    // The class's answers (KPTaskAnswers), read by the hooks below that a kind does not override.
+    const KPTaskAnswers& answers() const;
+
     // Hooks that task kinds override.
     virtual void initializeNewTask(int64_t tasksType);
     virtual bool isAvailable(int64_t tasksType) const { return true; }
-    virtual Orvex::String defaultTitle() const { return {}; }
+    virtual Orvex::String defaultTitle() const;
     // The title shown for the task: its own title with its macros expanded in actionContext; without a
     // title, one made from the output variable when the kind titles itself so; else the default title.
     virtual Orvex::String displayTitle() const;
-    virtual bool useDisplayTitleFromVariable() const { return false; }
+    virtual bool useDisplayTitleFromVariable() const;
     // "a:photoCount" gives "Photo Count".
     static Orvex::String displayTitleFromVariable(const Orvex::String& variable);
     // "Convert Date" gives "convertDate".
     static Orvex::String variableFromDisplayTitle(const Orvex::String& title);
     virtual bool hasValue(const Orvex::Value&) const;
-    // The run-time step. 0 success, 1 failure, 2 cancellation, 3 suspension, 4 finish as success. The base
-    // keeps the run context, hands the task to its worker when it has one, and answers the context's task
-    // result: a kind without work of its own passes the previous result on.
-    virtual int32_t perform(const Orvex::RefPtr<KPActionContext>& context, const Orvex::Value& parent);
+    // The run-time step. The base keeps the run context, hands the task to its worker when it has one, and
+    // answers the context's task result: a kind without work of its own passes the previous result on.
+    virtual KPTaskResult perform(const Orvex::RefPtr<KPActionContext>& context, const Orvex::Value& parent);
     // Drops the run context and the completion; kinds that override it call it.
     virtual void cleanupAfterPerform();
     virtual bool isValid() const { return true; }
@@ -275,22 +285,22 @@ public:
     virtual Orvex::RefPtr<Orvex::Array> decorationAppUIDs() const;
     // Tasks that own blocks answer the block holding the task.
     virtual Orvex::RefPtr<KPTasks> subTasksForTask(const KPTask*) const;
-    virtual bool isControlFlowTask() const { return false; }
-    virtual bool shouldRenderInDetails() const { return true; }
+    virtual bool isControlFlowTask() const;
+    virtual bool shouldRenderInDetails() const;
     virtual bool taskOptionsApplicable() const { return true; }
-    virtual bool supportsCondition() const { return true; }
+    virtual bool supportsCondition() const;
     virtual Orvex::String mandatoryMessage() const { return "Mandatory task produced no result"; }
-    virtual bool canMoveTask() const { return true; }
+    virtual bool canMoveTask() const;
     virtual bool canMoveTask(const KPTask* task, const KPTasks* block) const;
     virtual bool canAddTaskWithClass(const Orvex::ClassInfo&, const KPTasks* block) const { return true; }
-    virtual bool canInsertNewTaskBefore() const { return true; }
+    virtual bool canInsertNewTaskBefore() const;
     virtual bool canSurround() const { return true; }
-    virtual bool includeInFavorites() const { return true; }
+    virtual bool includeInFavorites() const;
     virtual Orvex::RefPtr<Orvex::Array> listCases() const;
     virtual Orvex::RefPtr<Orvex::Array> listCaseNames() const;
     virtual bool updateOrCreateRelatedTasks() { return false; }
-    virtual bool hasUI() const { return true; }
-    virtual bool canCancel() const { return false; }
+    virtual bool hasUI() const;
+    virtual bool canCancel() const;
     // Told by the progress display when the user lets the task go on or cancels it.
     virtual void progressContinued() { }
     virtual void progressCancelled() { }
@@ -306,9 +316,9 @@ public:
     Orvex::RefPtr<Orvex::Object> clone() const override;
 
     // Text form.
-    virtual Orvex::String taskFunctionName() const { return "task"; }
-    virtual bool isVoidTaskFunction() const { return false; }
-    virtual bool isParameterLessTaskFunction() const { return !takesInput(); }
+    virtual Orvex::String taskFunctionName() const;
+    virtual bool isVoidTaskFunction() const;
+    virtual bool isParameterLessTaskFunction() const;
     virtual std::vector<Orvex::String> dslStatementArguments() const;
     virtual Orvex::String dslStatementWithIndentLevel(size_t indentLevel) const;
     virtual Orvex::String dslStatementComment() const;
@@ -389,11 +399,28 @@ public:
     bool checkCondition(const Orvex::String& condition, KPActionContext&, Orvex::String* error) const;
 
 protected:
+    // The generic setter of a field of the class's table: assigns the member, then drops what was derived
+    // from it, as the table's own setter does (`setField<&KPTask_Wait::m_timeInterval>(seconds)`).
+    template<auto Member, typename V>
+    void setField(V&& value)
+    {
+        using Holder = typename FieldHolder<decltype(Member)>::Class;
+        static_cast<Holder&>(*this).*Member = std::forward<V>(value);
+        static const uint16_t flags = fieldFlags(Holder::staticClass(), std::bit_cast<std::ptrdiff_t>(Member));
+        fieldDidChange(flags);
+    }
     void setAttributedDescription(Orvex::RefPtr<Orvex::AttributedString>);
     // Keeps the run context for the perform and answers it; null when the context is not a run's.
     KPRuntimeActionContext* keepRunContext(const Orvex::RefPtr<KPActionContext>&);
 
 private:
+    template<typename Member>
+    struct FieldHolder;
+    template<typename C, typename M>
+    struct FieldHolder<M C::*> {
+        using Class = C;
+    };
+    uint16_t fieldFlags(const Orvex::ClassInfo& holder, std::ptrdiff_t offset) const;
     Orvex::ConditionWait& lockCondition();
     void dropReferences();
 

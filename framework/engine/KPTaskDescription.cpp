@@ -80,6 +80,11 @@ String KPTask::description() const
 {
     if (!m_description.isNull())
         return m_description;
+    if (String markup = descriptionMarkup(); !markup.isNull()) {
+        auto styled = const_cast<KPTask*>(this)->attributedDescription();
+        m_description = styled ? styled->string() : markup;
+        return m_description;
+    }
     Value input = const_cast<KPTask*>(this)->rawValueForInVariable();
     String value = input ? describeInputValue(input) : String();
     String function = taskFunctionName();
@@ -108,6 +113,14 @@ RefPtr<AttributedString> KPTask::attributedDescription()
 {
     if (m_attributedDescription)
         return m_attributedDescription;
+    if (!m_descriptionSet) {
+        if (String markup = descriptionMarkup(); !markup.isNull()) {
+            // "&lt;" keeps a "<" of the user's text from being read as a tag.
+            auto styled = attributedDescriptionForString(markup);
+            m_attributedDescription = styled ? decodeExpression(*styled) : nullptr;
+            return m_attributedDescription;
+        }
+    }
     auto styled = attributedDescriptionForString(encodeExpression(description()));
     return styled ? decodeExpression(*styled) : nullptr;
 }

@@ -55,16 +55,16 @@ bool KPTask::canOpenURL(const URL& url) const
     return true;
 }
 
-int32_t KPTask::openURL(const String& link, const String& errorTitle)
+KPTaskResult KPTask::openURL(const String& link, const String& errorTitle)
 {
     if (link.isEmpty())
-        return 1;
+        return KPTaskResult::Failed;
     try {
         String text = link.trimmed();
         RefPtr<URL> url = URL::create(text);
         if (!url) {
             showMessageWithTitleAndWait("Unable to Open URL", text);
-            return 1;
+            return KPTaskResult::Failed;
         }
         if (!canOpenURL(*url))
             return showUnableToOpenURLMessage(*url, errorTitle, true);
@@ -80,35 +80,35 @@ int32_t KPTask::openURL(const String& link, const String& errorTitle)
             if (KPURLHandler* handler = urlHandler())
                 handler->openURL(opened, task.strongRef().get(), errorTitle);
         });
-        return 3;
+        return KPTaskResult::Suspended;
     } catch (const Exception& exception) {
         // On the run thread: the run waits until the message is dismissed.
         showMessageWithTitleAndWait("Error", exception.description());
-        return 1;
+        return KPTaskResult::Failed;
     }
 }
 
-int32_t KPTask::showUnableToOpenURLMessage(const URL& url, const String& errorTitle, bool useCompletion)
+KPTaskResult KPTask::showUnableToOpenURLMessage(const URL& url, const String& errorTitle, bool useCompletion)
 {
     RefPtr<KPAppDirectoryEntry> entry = appDirectory()->entryByURL(url.absoluteString());
     if (!entry) {
         showMessageWithTitleAndWait("Unable to Open URL", url.absoluteString());
-        return 1;
+        return KPTaskResult::Failed;
     }
     if (entry->system()) {
         showMessageWithTitleAndWait(errorTitle, format("'%@' app is not installed.", { entry->name() }));
-        return 1;
+        return KPTaskResult::Failed;
     }
     bool download = false;
     showQuestionWithTitleAndWait(errorTitle,
         format("'%@' app is not installed.\n\nWould like to download it from AppStore?", { entry->name() }),
         [&download](int32_t option) { download = option == 1; });
     if (!download)
-        return 1;
+        return KPTaskResult::Failed;
     RefPtr<URL> storeURL = entry->storeURL();
     if (useCompletion)
         setCompletion([storeURL] { openThroughHost(storeURL); });
     else
         openThroughHost(storeURL);
-    return 3;
+    return KPTaskResult::Suspended;
 }

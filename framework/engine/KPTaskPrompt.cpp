@@ -91,12 +91,12 @@ Presenter::Outcome KPTaskPrompt::showAndWait(RefPtr<KPTask> task, RefPtr<KPRunti
     case Presenter::Outcome::Done:
         break;
     case Presenter::Outcome::CannotPresent:
-        context->setTaskResult(KPRuntimeActionContext::Failed);
+        context->setTaskResult(KPTaskResult::Failed);
         context->setFailMessage("Task \"" + (task ? task->displayTitle() : String()) + "\" needs an answer, but nothing can be shown");
         break;
     case Presenter::Outcome::Cancelled:
     case Presenter::Outcome::TimedOut:
-        context->setTaskResult(KPRuntimeActionContext::Cancelled);
+        context->setTaskResult(KPTaskResult::Cancelled);
         break;
     }
     return outcome;
@@ -352,7 +352,7 @@ void KPTaskPrompt::doCancel()
     finish(Cancel);
 }
 
-void KPTaskPrompt::finish(Result result)
+void KPTaskPrompt::finish(KPTaskResult result)
 {
     if (m_runtimeContext)
         m_runtimeContext->setTaskResult(result);

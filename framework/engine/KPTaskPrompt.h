@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/KPTaskResult.h"
 #include "engine/KPTaskPromptLayout.h"
 #include "engine/KPTaskPrompt_BottomToolbar.h"
 #include "engine/KPTaskPrompt_TopToolbar.h"
@@ -30,7 +31,9 @@ class KPTaskPromptDelegate;
 class KPTaskPrompt final : public Orvex::ViewController, public Orvex::PromptScreen {
     ORVEX_OBJECT(KPTaskPrompt, Orvex::ViewController)
 public:
-    enum Result : int64_t { OK = 0, Cancel = 2 };
+    // The card's two outcomes, as the run context keeps them.
+    static constexpr KPTaskResult OK = KPTaskResult::Success;
+    static constexpr KPTaskResult Cancel = KPTaskResult::Cancelled;
     static constexpr const char* screenIdentifier = "taskPrompt";
 
     KPTaskPrompt();
@@ -120,7 +123,7 @@ protected:
 
 private:
     KPTaskPromptDelegate* promptDelegate() const;
-    void finish(Result);
+    void finish(KPTaskResult);
     void resumeRun();
     void keyboardWillShow(Orvex::Rect endFrame);
     void keyboardDidHide();

@@ -173,6 +173,8 @@ std::vector<String> KPTask::parseVariables(const String& text)
 
 bool KPTask::takesInput() const
 {
+    if (const auto& answer = answers().takesInput)
+        return *answer;
     if (m_localInVariable.isEmpty())
         return true;
     if (namesInput(listVariables(nullptr)))

@@ -87,30 +87,30 @@ KPWorkflowRunner::Outcome KPWorkflowRunner::run(const Value& parent)
         step.index = index;
         step.task = &m_workflow.at(index);
         step.failure = String();
-        int64_t result = performStep(step);
+        KPTaskResult result = performStep(step);
         outcome.result = result;
         outcome.index = index;
 
         bool goesOn = false;
         switch (result) {
-        case KPRuntimeActionContext::Failed:
-        case KPRuntimeActionContext::Cancelled: {
-            bool stops = result == KPRuntimeActionContext::Failed ? step.task->stopActionOnFail() : step.task->stopActionOnCancel();
+        case KPTaskResult::Failed:
+        case KPTaskResult::Cancelled: {
+            bool stops = result == KPTaskResult::Failed ? step.task->stopActionOnFail() : step.task->stopActionOnCancel();
             if (!stops) {
                 m_client.runContinuesAfterTask(context, *step.task);
                 goesOn = true;
             }
             break;
         }
-        case KPRuntimeActionContext::Suspended:
+        case KPTaskResult::Suspended:
             if (!context.finishAction() && context.hibernateAction()
                 && (context.valueForVariable(String("orvex-root-action-uid")) || context.launchingOrvex() || index + 1 < count)) {
                 m_client.saveSuspendedAction(context, index);
                 outcome.hibernated = true;
             }
             break;
-        case KPRuntimeActionContext::StoppedAsSuccess:
-            outcome.result = KPRuntimeActionContext::Success;
+        case KPTaskResult::StoppedAsSuccess:
+            outcome.result = KPTaskResult::Success;
             break;
         default:
             goesOn = true;
@@ -135,7 +135,7 @@ KPWorkflowRunner::Outcome KPWorkflowRunner::run(const Value& parent)
     return outcome;
 }
 
-int64_t KPWorkflowRunner::performStep(Step& step)
+KPTaskResult KPWorkflowRunner::performStep(Step& step)
 {
     KPRuntimeActionContext& context = *m_context;
     context.setNextTask({});
@@ -143,27 +143,27 @@ int64_t KPWorkflowRunner::performStep(Step& step)
     if (step.missingAccesses)
         step.missingAccesses->removeAll();
 
-    int64_t result;
+    KPTaskResult result;
     try {
         m_client.performStartedForTask(context, *step.task);
         result = checkAndPerform(step);
     } catch (const Exception& exception) {
         Log::exception(exception);
         step.failure = exception.description();
-        result = KPRuntimeActionContext::Failed;
+        result = KPTaskResult::Failed;
     } catch (const std::exception& exception) {
         Log::exception(exception);
         step.failure = String(exception.what());
-        result = KPRuntimeActionContext::Failed;
+        result = KPTaskResult::Failed;
     }
-    if (result == KPRuntimeActionContext::Failed && !step.failure.isNull() && context.failMessage().isNull())
+    if (result == KPTaskResult::Failed && !step.failure.isNull() && context.failMessage().isNull())
         context.setFailMessage(step.failure);
 
     try {
-        if (result == KPRuntimeActionContext::Failed)
+        if (result == KPTaskResult::Failed)
             m_client.taskFailed(context, *step.task, step.failure);
         m_client.performEndedForTask(context, *step.task, result);
-        if (result != KPRuntimeActionContext::Suspended)
+        if (result != KPTaskResult::Suspended)
             step.task->cleanupAfterPerform();
     } catch (const Exception& exception) {
         Log::exception(exception);
@@ -174,7 +174,7 @@ int64_t KPWorkflowRunner::performStep(Step& step)
     return result;
 }
 
-int64_t KPWorkflowRunner::checkAndPerform(Step& step)
+KPTaskResult KPWorkflowRunner::checkAndPerform(Step& step)
 {
     KPRuntimeActionContext& context = *m_context;
     KPTask& task = *step.task;
@@ -191,7 +191,7 @@ int64_t KPWorkflowRunner::checkAndPerform(Step& step)
     if (runs) {
         m_client.willPerformTask(context, task);
         task.setProgressUserInterfaceStyle(interfaceStyleFor(step.parent));
-        int64_t result = task.perform(m_context, presentingParent(step.parent));
+        KPTaskResult result = task.perform(m_context, presentingParent(step.parent));
         m_client.didPerformTask(context, task);
         return result;
     }
@@ -209,7 +209,7 @@ int64_t KPWorkflowRunner::checkAndPerform(Step& step)
             task.showMessageWithTitleAndWait(actionDisplayName(context), step.failure);
         else
             Log::write(step.failure);
-        return KPRuntimeActionContext::Failed;
+        return KPTaskResult::Failed;
     }
 
     if (!conditionError.isNull()) {
@@ -220,15 +220,15 @@ int64_t KPWorkflowRunner::checkAndPerform(Step& step)
             // Nobody can answer: the task fails with the reason instead of waiting for ever.
             step.failure = format("For task \"%@\": %@", { task.displayTitle(), conditionError });
             Log::write(step.failure);
-            return KPRuntimeActionContext::Failed;
+            return KPTaskResult::Failed;
         }
-        return answer == 1 ? KPRuntimeActionContext::Success : KPRuntimeActionContext::Cancelled;
+        return answer == 1 ? KPTaskResult::Success : KPTaskResult::Cancelled;
     }
 
     // A condition that does not hold skips the task; a disabled owner skips its blocks with it.
     if (task.disabled() && task.isControlFlowTask())
         context.setNextTask(Value(static_cast<KPTask_ControlFlow&>(task).nextTaskAfterControlFlow(m_context)));
-    return KPRuntimeActionContext::Success;
+    return KPTaskResult::Success;
 }
 
 void KPWorkflowRunner::prepareRunContext(KPRuntimeActionContext& context, const KPAction& action)

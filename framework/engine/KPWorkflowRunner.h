@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RefPtr.h"
+#include "engine/KPTaskResult.h"
 #include "runtime/Value.h"
 #include <cstdint>
 #include <vector>
@@ -16,12 +17,12 @@ class KPWorkflowRunnerClient;
 // queue or screen: the performer starts it on the run thread, and its run-end steps follow it.
 //
 // An exception that escapes a task (key-value access and typed setters raise) fails that task with the
-// exception's message as the loop's result 1, so a run always reaches its end steps.
+// exception's message as a failure, so a run always reaches its end steps.
 class KPWorkflowRunner final {
 public:
     struct Outcome {
-        // 0 success (also after a task's 4), 1 failed, 2 cancelled, 3 suspended, or the last task's code.
-        int64_t result { 0 };
+        // The last task's result; a task's StoppedAsSuccess ends the run as Success.
+        KPTaskResult result { KPTaskResult::Success };
         // Where the loop stopped: the position of the task that ended it, or the list's length.
         size_t index { 0 };
         // A suspended run that was parked.
@@ -43,8 +44,8 @@ public:
 
 private:
     struct Step;
-    int64_t performStep(Step&);
-    int64_t checkAndPerform(Step&);
+    KPTaskResult performStep(Step&);
+    KPTaskResult checkAndPerform(Step&);
     void finishStep(Step&);
 
     Orvex::RefPtr<KPRuntimeActionContext> m_context;

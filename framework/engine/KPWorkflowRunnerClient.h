@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/KPTaskResult.h"
 #include "runtime/String.h"
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,7 @@ public:
 
     // The delegates' performStartedForTask and performEndedForTask: the run's own, then the list.
     virtual void performStartedForTask(KPRuntimeActionContext&, KPTask&) { }
-    virtual void performEndedForTask(KPRuntimeActionContext&, KPTask&, int64_t /* result */) { }
+    virtual void performEndedForTask(KPRuntimeActionContext&, KPTask&, KPTaskResult) { }
     // Around the task's own perform: the task log before and after it, the performer's performing task.
     virtual void willPerformTask(KPRuntimeActionContext&, KPTask&) { }
     virtual void didPerformTask(KPRuntimeActionContext&, KPTask&) { }

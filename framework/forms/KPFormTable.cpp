@@ -239,14 +239,25 @@ void KPFormTable::redescribe(KPPropertyRecipe recipe)
     m_steps.push_back({ .kind = Step::Kind::Redescribe, .recipes = { std::move(recipe) } });
 }
 
-void KPFormTable::hide(std::initializer_list<const char*> names)
+void KPFormTable::hide(std::vector<const char*> names)
 {
-    m_steps.push_back({ .kind = Step::Kind::Hide, .names = names });
+    m_steps.push_back({ .kind = Step::Kind::Hide, .names = std::move(names) });
 }
 
-void KPFormTable::show(std::initializer_list<const char*> names)
+void KPFormTable::show(std::vector<const char*> names)
 {
-    m_steps.push_back({ .kind = Step::Kind::Show, .names = names });
+    m_steps.push_back({ .kind = Step::Kind::Show, .names = std::move(names) });
+}
+
+std::vector<const char*> KPFormTable::names() const
+{
+    std::vector<const char*> list;
+    for (const auto& step : m_steps) {
+        for (const auto& recipe : step.recipes)
+            list.push_back(recipe.name);
+        list.insert(list.end(), step.names.begin(), step.names.end());
+    }
+    return list;
 }
 
 namespace {

@@ -187,9 +187,11 @@ public:
     void describe(KPPropertyRecipe);
     // Replaces the descriptor of that name where it stands.
     void redescribe(KPPropertyRecipe);
-    void hide(std::initializer_list<const char*> names);
-    void show(std::initializer_list<const char*> names);
+    void hide(std::vector<const char*> names);
+    void show(std::vector<const char*> names);
     bool isEmpty() const { return m_steps.empty(); }
+    // Every key the steps name (rows described, described anew, hidden or shown), in step order.
+    std::vector<const char*> names() const;
 
     // Applies the steps for the owner to the groups built so far.
     void apply(Orvex::Object& owner, std::vector<Orvex::RefPtr<KPPropertyDescriptorGroup>>& groups) const;

@@ -12,6 +12,7 @@
 #include "ui/Appearance.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
+#include "utilities/UIViewControllerExtended.h"
 #include <algorithm>
 #include <chrono>
 
@@ -95,6 +96,12 @@ void KPTableViewEditor::viewWillDisappear(bool animated)
 {
     TableViewController::viewWillDisappear(animated);
     stopChangeCaretPositionTimer();
+}
+
+void KPTableViewEditor::prepareForSegue(StoryboardSegue& segue, const Value& sender)
+{
+    TableViewController::prepareForSegue(segue, sender);
+    UIViewControllerExtended::navigationForSegue(*this, segue);
 }
 
 void KPTableViewEditor::traitCollectionDidChange(InterfaceStyle previous)
@@ -366,13 +373,32 @@ void KPTableViewEditor::variableClassChooserFinished(const KPVariableClass& chos
         textView->insertText(chosen.typeString());
 }
 
+TextRange KPTableViewEditor::rangeFromTextRange(TextRange range, const View* component)
+{
+    const String* text = nullptr;
+    if (auto* field = dynamic_cast<const TextField*>(component))
+        text = &field->text();
+    else if (auto* textView = dynamic_cast<const TextView*>(component))
+        text = &textView->text();
+    if (!text)
+        return {};
+    size_t length = text->length();
+    size_t start = std::min(range.location, length);
+    return { start, std::min(range.length, length - start) };
+}
+
 TextRange KPTableViewEditor::selectedTextRange(const View* component)
 {
     if (auto* field = dynamic_cast<const TextField*>(component))
-        return field->selectedRange();
+        return rangeFromTextRange(field->selectedRange(), component);
     if (auto* textView = dynamic_cast<const TextView*>(component))
-        return textView->selectedRange();
+        return rangeFromTextRange(textView->selectedRange(), component);
     return {};
+}
+
+RefPtr<Dictionary> KPTableViewEditor::navigationQuery() const
+{
+    return m_navigationQuery;
 }
 
 void KPTableViewEditor::setNavigationQuery(RefPtr<Dictionary> query)

@@ -7,11 +7,13 @@
 #include "ui/TableViewController.h"
 #include "ui/TextFieldDelegate.h"
 #include "ui/TextViewDelegate.h"
+#include "utilities/KPLocalURLNavigation.h"
 #include <utility>
 #include <vector>
 
 namespace Orvex {
 class Dictionary;
+class Image;
 class TextField;
 class TextView;
 } // namespace Orvex
@@ -35,7 +37,8 @@ class KPTableViewEditor : public Orvex::TableViewController
     , public Orvex::TextViewDelegate
     , public KPVariableKeyboardEditor
     , public KPVariableClassChooserDelegate
-    , public Orvex::PopoverPresentationControllerDelegate {
+    , public Orvex::PopoverPresentationControllerDelegate
+    , public KPLocalURLNavigation {
     ORVEX_OBJECT(KPTableViewEditor, Orvex::TableViewController)
 public:
     using KeyboardTypes = std::vector<std::pair<int64_t, int64_t>>;
@@ -56,6 +59,8 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void traitCollectionDidChange(Orvex::InterfaceStyle previous) override;
+    // Hands the rest of the local navigation path, and its query, on to the segue's destination.
+    void prepareForSegue(Orvex::StoryboardSegue&, const Orvex::Value& sender) override;
 
     // Text fields and text views report here (their rows forward their delegate calls).
     void didBeginEditing(Orvex::TextField&) override;
@@ -93,6 +98,12 @@ public:
         Orvex::RefPtr<KPVariableClass>* returnVariableType) override;
     virtual Orvex::RefPtr<KPVariableClass> variableType(const Orvex::String&);
     Orvex::RefPtr<KPVariableClass> substituteVariableClass(const KPVariableClass*, const Orvex::String& variable) override;
+    // Screens that learn a variable's class from the person (the type chooser) keep it here; the base keeps
+    // nothing.
+    virtual void registerSubstituteVariableClass(
+        const Orvex::RefPtr<KPVariableClass>&, const Orvex::String& variable, const Orvex::RefPtr<KPVariableClass>& current) { }
+    // An icon of the screen's own for a variable; the base has none.
+    virtual Orvex::RefPtr<Orvex::Image> iconForVariable(const Orvex::String&) { return nullptr; }
 
     // The keyboard bar, made once when the view loads.
     const Orvex::RefPtr<KPSupplementalKeyboard>& supplementalKeyboard() const { return m_supplementalKeyboard; }
@@ -107,6 +118,8 @@ public:
     // Popovers stay popovers on phones.
     std::optional<Orvex::ModalPresentationStyle> adaptivePresentationStyleForPresentationController(
         Orvex::PopoverPresentationController&) override;
+    // Screens that anchor their popovers themselves do it here; the base leaves the anchor as given.
+    void prepareForPopoverPresentation(Orvex::PopoverPresentationController&) override { }
 
     // Whether the edited component gets the editing background and text fields switch alignment.
     virtual bool shouldAdjustTextComponentStyle() const { return true; }
@@ -130,13 +143,16 @@ public:
     // The type chooser's answer: the class's type text replaces the bound component's selection.
     void variableClassChooserFinished(const KPVariableClass&, bool finished);
 
+    // A range of the component's text as (start, length) in UTF-16 units, held within its text; (0, 0)
+    // without a component.
+    static Orvex::TextRange rangeFromTextRange(Orvex::TextRange, const Orvex::View* component);
     // The component's selection as (start, length) in UTF-16 units; (0, 0) without a component.
     static Orvex::TextRange selectedTextRange(const Orvex::View* component);
 
-    const Orvex::String& navigationPath() const { return m_navigationPath; }
-    void setNavigationPath(Orvex::String path) { m_navigationPath = std::move(path); }
-    const Orvex::RefPtr<Orvex::Dictionary>& navigationQuery() const { return m_navigationQuery; }
-    void setNavigationQuery(Orvex::RefPtr<Orvex::Dictionary>);
+    Orvex::String navigationPath() const override { return m_navigationPath; }
+    void setNavigationPath(const Orvex::String& path) override { m_navigationPath = path; }
+    Orvex::RefPtr<Orvex::Dictionary> navigationQuery() const override;
+    void setNavigationQuery(Orvex::RefPtr<Orvex::Dictionary>) override;
 
 protected:
     void addTextFieldTagToList(int64_t tag);

@@ -9,6 +9,4 @@ class KPTask_ClearGlance final : public KPTask {
 public:
     KPTask_ClearGlance() = default;
 
-    Orvex::String defaultTitle() const override { return "Clear Glance"; }
-    Orvex::String taskFunctionName() const override { return "clearGlance"; }
 };

@@ -29,6 +29,7 @@
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include "services/KPLogSupport.h"
+#include "services/KPStorageConstants.h"
 #include "utilities/KPImageValueHolder.h"
 #include "utilities/UIColorExtended.h"
 #include <algorithm>
@@ -241,7 +242,7 @@ void KPActionDataSource::migrateToUserDefaults()
     // Only a legacy layout to import replaces the image files: without one they belong to the stored actions.
     if (needsMigrationToUserDefaults())
         KPImageValueHolder::removeAllAssets();
-    String legacyImages = Paths::join(Paths::documentsFolder(), "Images");
+    String legacyImages = Paths::join(Paths::documentsFolder(), FOLDER_IMAGES);
     if (FileSystem::isDirectory(legacyImages) && KPImageValueHolder::importAssetsFromFolder(legacyImages))
         FileSystem::removeItem(legacyImages);
     KPAppDirectoryProvider::appDirectory()->load();
@@ -354,7 +355,7 @@ bool KPActionDataSource::loadActionIndex()
 std::optional<Date> KPActionDataSource::storedModificationDate()
 {
     auto suite = userDefaults();
-    return suite ? dateFromStoredText(suite->objectForKey(modificationDateKey)) : std::nullopt;
+    return suite ? dateFromStoredText(suite->objectForKey(ACTION_DATA_SOURCE_KEY_MODIFICATION_DATE)) : std::nullopt;
 }
 
 bool KPActionDataSource::loadActionIndex(bool force)
@@ -373,7 +374,7 @@ bool KPActionDataSource::loadActionIndex(bool force)
     }
     m_modificationDate = stored;
     resetIndex();
-    if (auto data = suite ? suite->dataForKey(indexKey) : nullptr)
+    if (auto data = suite ? suite->dataForKey(ACTION_DATA_SOURCE_KEY_INDEX) : nullptr)
         readIndexData(data.get());
     notify([](KPActionDataSource& store) { store.actionIndexLoaded(); });
     return true;
@@ -505,7 +506,7 @@ bool KPActionDataSource::writeActionIndex()
     m_indexDirty = false;
     auto suite = userDefaults();
     auto data = suite ? KPJSONSerializer().serializeToNSData(m_actions, false, {}) : nullptr;
-    return data && suite->setObject(data, indexKey);
+    return data && suite->setObject(data, ACTION_DATA_SOURCE_KEY_INDEX);
 }
 
 bool KPActionDataSource::storeActionIndexToFile()
@@ -581,7 +582,7 @@ void KPActionDataSource::writeModificationDate()
         now = stored->addingTimeInterval(0.000001);
     Value text = KPSerializer::objectForDateValue(now);
     m_modificationDate = dateFromStoredText(text);
-    suite->setObject(text, modificationDateKey);
+    suite->setObject(text, ACTION_DATA_SOURCE_KEY_MODIFICATION_DATE);
 }
 
 bool KPActionDataSource::performEdit(const std::function<void()>& body)

@@ -49,8 +49,6 @@ class KPActionDataSource : public Orvex::Object {
     ORVEX_OBJECT(KPActionDataSource, Orvex::Object)
 public:
     static constexpr const char* suiteName = "group.61lanterns.orvex.actionDataSource";
-    static constexpr const char* indexKey = "actionDataSource_index";
-    static constexpr const char* modificationDateKey = "actionDataSource_modificationDate";
     static constexpr const char* newActionsKey = "com.61lanterns.orvex.newActionsByUID";
 
     KPActionDataSource();

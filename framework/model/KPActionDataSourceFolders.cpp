@@ -26,6 +26,7 @@
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include "runtime/Set.h"
+#include "services/KPStorageConstants.h"
 #include "utilities/KPImageValueHolder.h"
 #include "utilities/KPValueHolder.h"
 #include "utilities/KPValueHolderContainer.h"
@@ -316,7 +317,7 @@ bool indexUnreadable(KPActionDataSource& store)
     if (entries && entries->count())
         return false;
     auto suite = KPActionDataSource::userDefaults();
-    auto data = suite ? suite->dataForKey(KPActionDataSource::indexKey) : nullptr;
+    auto data = suite ? suite->dataForKey(ACTION_DATA_SOURCE_KEY_INDEX) : nullptr;
     if (!data || !data->length())
         return false;
     try {
@@ -388,7 +389,7 @@ String KPActionDataSource::documentsFolder()
 
 String KPActionDataSource::appDataFolder()
 {
-    return Paths::join(Paths::resourcesFolder(), "App Data");
+    return Paths::join(Paths::resourcesFolder(), FOLDER_APP_DATA);
 }
 
 String KPActionDataSource::systemActionsFolder()

@@ -24,7 +24,7 @@ namespace {
 
 String appDataFolder(const char* name)
 {
-    return Paths::join(Paths::join(Paths::resourcesFolder(), "App Data"), name);
+    return Paths::join(KPActionDataSource::appDataFolder(), name);
 }
 
 String displayNameOf(const Value& element)

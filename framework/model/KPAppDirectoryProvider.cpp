@@ -7,6 +7,7 @@
 #include "model/KPActionDataSource.h"
 #include "runtime/Data.h"
 #include "runtime/Log.h"
+#include "services/KPStorageConstants.h"
 
 using namespace Orvex;
 
@@ -36,7 +37,7 @@ String KPAppDirectoryProvider::nameForURLTemplate(const String& urlTemplate) con
 bool KPAppDirectoryProvider::storeUserAppDirectory(const String& folder) const
 {
     auto suite = KPActionDataSource::userDefaults();
-    auto data = suite ? suite->dataForKey(userAppDirectoryKey) : nullptr;
+    auto data = suite ? suite->dataForKey(ACTION_DATA_SOURCE_KEY_USER_APP_DIRECTORY) : nullptr;
     if (!data)
         return true;
     String path = Paths::join(folder, userAppDirectoryFile);
@@ -54,6 +55,6 @@ void KPAppDirectoryProvider::load()
         return;
     auto suite = KPActionDataSource::userDefaults();
     auto data = FileSystem::readFile(legacy);
-    if (suite && data && suite->setObject(data, userAppDirectoryKey))
+    if (suite && data && suite->setObject(data, ACTION_DATA_SOURCE_KEY_USER_APP_DIRECTORY))
         FileSystem::removeItem(legacy);
 }

@@ -44,6 +44,5 @@ public:
     // into storage first.
     virtual void load();
 
-    static constexpr const char* userAppDirectoryKey = "$userAppDirectory";
     static constexpr const char* userAppDirectoryFile = "user.appDirectory";
 };

@@ -8,6 +8,7 @@
 #include "runtime/Data.h"
 #include "runtime/Log.h"
 #include "serialization/JSONWriter.h"
+#include "services/KPStorageConstants.h"
 
 using namespace Orvex;
 
@@ -46,9 +47,9 @@ bool KPFavoritesProvider::exportActionUsagesToFolder(const String& folder)
     String target = Paths::join(folder, usageStatisticsFolder);
     bool allWritten = true;
     for (const auto& key : suite->allKeys()) {
-        if (!key.startsWith(actionUsagePrefix))
+        if (!key.startsWith(PROP_APREFIX_ACTION_USAGE))
             continue;
-        String uid = key.substring(String(actionUsagePrefix).length());
+        String uid = key.substring(String(PROP_APREFIX_ACTION_USAGE).length());
         String file = Paths::join(target, uid + "." + actionUsageExtension);
         auto data = storedUsageData(suite->objectForKey(key));
         if (!Paths::isPlainFileName(uid) || !data || !FileSystem::createDirectory(target)
@@ -67,7 +68,7 @@ void KPFavoritesProvider::clearAllUsages()
         return;
     suite->performTransaction([&] {
         for (const auto& key : suite->allKeys()) {
-            if (key.startsWith(actionUsagePrefix))
+            if (key.startsWith(PROP_APREFIX_ACTION_USAGE))
                 suite->removeObjectForKey(key);
         }
     });
@@ -85,7 +86,7 @@ void KPFavoritesProvider::reloadUsages()
             continue;
         String path = Paths::join(folder, entry);
         auto data = FileSystem::readFile(path);
-        if (data && suite->setObject(data, actionUsagePrefix + PathText::deletingPathExtension(entry)))
+        if (data && suite->setObject(data, PROP_APREFIX_ACTION_USAGE + PathText::deletingPathExtension(entry)))
             FileSystem::removeItem(path);
     }
 }

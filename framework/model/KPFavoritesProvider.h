@@ -11,7 +11,6 @@
 class KPFavoritesProvider : public Orvex::RefCounted<KPFavoritesProvider> {
 public:
     static constexpr const char* statisticsSuite = "group.61lanterns.orvex.statistics";
-    static constexpr const char* actionUsagePrefix = "actionUsage.";
     static constexpr const char* sharedFavoritesSuite = "group.61lanterns.orvex.sharedFavorites";
     static constexpr const char* pinnedFavoritesKey = "com.61lanterns.orvex.widget.pinnedFavorites";
 

@@ -1,5 +1,6 @@
 #include "model/KPFieldTable.h"
 
+#include "engine/KPTaskAnswers.h"
 #include "forms/KPFormTable.h"
 #include "model/KPSerializable.h"
 #include "model/KPSerializer.h"
@@ -9,13 +10,20 @@
 
 using namespace Orvex;
 
-KPFieldTable::KPFieldTable(const ClassInfo& declaringClass, std::vector<KPField> ownFields, std::unique_ptr<KPFormTable> form)
+KPFieldTable::KPFieldTable(const ClassInfo& declaringClass, std::vector<KPField> ownFields, std::unique_ptr<KPFormTable> form,
+    std::unique_ptr<KPTaskAnswers> answers)
     : m_class(declaringClass)
     , m_form(std::move(form))
+    , m_answers(std::move(answers))
 {
-    if (const ClassInfo* superclass = declaringClass.superclass()) {
-        if (const KPFieldTable* inherited = of(*superclass))
-            m_fields = inherited->fields();
+    const KPFieldTable* inherited = declaringClass.superclass() ? of(*declaringClass.superclass()) : nullptr;
+    if (inherited) {
+        m_fields = inherited->fields();
+        if (inherited->m_answers) {
+            if (!m_answers)
+                m_answers = std::make_unique<KPTaskAnswers>();
+            m_answers->inherit(*inherited->m_answers);
+        }
     }
     m_fields.reserve(m_fields.size() + ownFields.size());
     for (auto& field : ownFields) {
@@ -39,6 +47,15 @@ const KPFieldTable* KPFieldTable::of(const ClassInfo& info)
             return table;
     }
     return nullptr;
+}
+
+uint16_t KPFieldTable::flagsOfMember(const ClassInfo& memberClass, std::ptrdiff_t offset) const
+{
+    for (const auto& field : m_fields) {
+        if (field.memberClass == &memberClass && field.memberOffset == offset)
+            return field.flags;
+    }
+    return 0;
 }
 
 const KPField* KPFieldTable::field(const String& key) const

@@ -2,7 +2,9 @@
 
 #include "runtime/ClassInfo.h"
 #include "runtime/Value.h"
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Orvex {
@@ -10,6 +12,7 @@ class Dictionary;
 }
 
 class KPFormTable;
+struct KPTaskAnswers;
 
 // One stored field of a class. A field is a declared property (key-value access, type-checked loading)
 // that the class's stored form writes under its key and its copies copy; a transient field is only
@@ -23,6 +26,10 @@ struct KPField {
 
     Orvex::String key;
     const Orvex::PropertyInfo* property { nullptr };
+    // The member that holds the field, for the generic setter: its class and its offset there (-1 for a
+    // field not held by a plain member).
+    const Orvex::ClassInfo* memberClass { nullptr };
+    std::ptrdiff_t memberOffset { -1 };
     uint16_t flags { 0 };
     // The value for the stored form, before serialization; nil leaves the key out.
     Orvex::Value (*storedValue)(const Orvex::Object&) { nullptr };
@@ -38,7 +45,8 @@ struct KPField {
 // shared code that stores, loads, copies and describes objects. Read-only once the class is declared.
 class KPFieldTable final : public Orvex::ClassExtension {
 public:
-    KPFieldTable(const Orvex::ClassInfo&, std::vector<KPField> ownFields, std::unique_ptr<KPFormTable> form);
+    KPFieldTable(const Orvex::ClassInfo&, std::vector<KPField> ownFields, std::unique_ptr<KPFormTable> form,
+        std::unique_ptr<KPTaskAnswers> answers = nullptr);
     ~KPFieldTable() override;
 
     // The table of the class, else of its nearest ancestor that has one; null when none has.
@@ -50,6 +58,11 @@ public:
     const KPField* field(const Orvex::String& key) const;
     // The form steps of the declaring class alone, or null; each ancestor keeps its own.
     const KPFormTable* form() const { return m_form.get(); }
+    // The class answers of a task class: its own, the unset ones filled from its ancestors'; null when
+    // neither it nor an ancestor declares any.
+    const KPTaskAnswers* answers() const { return m_answers.get(); }
+    // The flags of the field held by the member at that offset of that class; 0 for none.
+    uint16_t flagsOfMember(const Orvex::ClassInfo& memberClass, std::ptrdiff_t offset) const;
 
     // The record of the object: "$class$" with its class name, then every stored field in order.
     static Orvex::RefPtr<Orvex::Dictionary> store(const Orvex::Object&, const Orvex::Value& context);
@@ -66,4 +79,5 @@ private:
     const Orvex::ClassInfo& m_class;
     std::vector<KPField> m_fields;
     std::unique_ptr<KPFormTable> m_form;
+    std::unique_ptr<KPTaskAnswers> m_answers;
 };

@@ -2,9 +2,12 @@
 
 // Included by the .cpp files that declare a class's field table inside ORVEX_DEFINE_CLASS.
 
+#include "engine/KPTaskAnswers.h"
+#include "engine/KPTaskRows.h"
 #include "forms/KPFormTable.h"
 #include "model/KPFieldTable.h"
 #include "runtime/ClassBuilder.h"
+#include <bit>
 #include <memory>
 
 namespace KPFieldTableDetail {
@@ -16,6 +19,14 @@ struct MemberTraits<M C::*> {
     using Class = C;
     using Type = M;
 };
+
+// Where a data member sits in its class, as the generic setter finds its field.
+template<auto Member>
+std::ptrdiff_t memberOffset()
+{
+    static_assert(sizeof(Member) == sizeof(std::ptrdiff_t));
+    return std::bit_cast<std::ptrdiff_t>(Member);
+}
 
 template<typename Function>
 struct ArgumentOf;
@@ -72,7 +83,8 @@ public:
     }
     ~KPFieldTableBuilder()
     {
-        m_builder.info().setExtension(std::make_unique<KPFieldTable>(m_builder.info(), std::move(m_fields), std::move(m_form)));
+        m_builder.info().setExtension(
+            std::make_unique<KPFieldTable>(m_builder.info(), std::move(m_fields), std::move(m_form), std::move(m_answers)));
     }
     KPFieldTableBuilder(const KPFieldTableBuilder&) = delete;
     KPFieldTableBuilder& operator=(const KPFieldTableBuilder&) = delete;
@@ -141,10 +153,13 @@ public:
             return *this;
         }
 
-        // The field's row in the editor form, in the group open at this point of the table.
-        Declaration& form(const char* displayName, KPEditorRecipe editor, uint8_t flags = 0)
+        // The field's row in the editor form, in the group open at this point of the table; the value
+        // class is the member's unless one is named.
+        Declaration& form(const char* displayName, KPEditorRecipe editor, uint8_t flags = 0, const char* valueClass = nullptr)
         {
-            m_table.describe(KPPropertyRecipe(m_key, displayName, editor, flags));
+            KPPropertyRecipe recipe(m_key, displayName, editor, flags);
+            recipe.valueClass = valueClass;
+            m_table.describe(std::move(recipe));
             return *this;
         }
 
@@ -184,6 +199,12 @@ public:
             KPField field;
             field.key = property.name;
             field.flags = m_flags;
+            using Holder = typename KPFieldTableDetail::MemberTraits<decltype(Member)>::Class;
+            if constexpr (std::is_same_v<Holder, T>)
+                field.memberClass = &m_table.m_builder.info();
+            else
+                field.memberClass = &Holder::staticClass();
+            field.memberOffset = KPFieldTableDetail::memberOffset<Member>();
             field.storedValue = m_read ? m_read : &readMember;
             field.storedWhen = m_when;
             field.copy = m_copy ? m_copy : (m_copyValue ? m_copyValue : &copyMember);
@@ -231,6 +252,11 @@ public:
     void redescribe(KPPropertyRecipe recipe) { form().redescribe(std::move(recipe)); }
     void hide(std::initializer_list<const char*> names) { form().hide(names); }
     void show(std::initializer_list<const char*> names) { form().show(names); }
+    void hide(KPTaskRows rows) { form().hide(rows.names()); }
+    void show(KPTaskRows rows) { form().show(rows.names()); }
+
+    // A task class's answers about itself; see KPTaskAnswers.
+    void answers(KPTaskAnswers answers) { m_answers = std::make_unique<KPTaskAnswers>(answers); }
 
 private:
     KPFormTable& form()
@@ -243,4 +269,5 @@ private:
     Orvex::ClassBuilder<T>& m_builder;
     std::vector<KPField> m_fields;
     std::unique_ptr<KPFormTable> m_form;
+    std::unique_ptr<KPTaskAnswers> m_answers;
 };

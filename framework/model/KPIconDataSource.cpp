@@ -5,6 +5,7 @@
 #include "fs/Paths.h"
 #include "image/ImageCodec.h"
 #include "image/Screen.h"
+#include "model/KPActionDataSource.h"
 #include "model/KPActionIcon.h"
 #include "model/KPAppActionIcon.h"
 #include "model/KPAppDirectoryProvider.h"
@@ -38,7 +39,7 @@ String ensureFolder(const String& path)
 
 String bundleFolder(const char* name)
 {
-    return Paths::join(Paths::join(Paths::resourcesFolder(), "App Data"), name);
+    return Paths::join(KPActionDataSource::appDataFolder(), name);
 }
 
 String documentsFolder(const char* name)

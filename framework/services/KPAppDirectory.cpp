@@ -16,6 +16,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Log.h"
 #include "services/KPAppDirectoryEntry.h"
+#include "services/KPStorageConstants.h"
 #include "utilities/UIImageExtended.h"
 #include <algorithm>
 
@@ -108,10 +109,10 @@ void KPAppDirectory::loadLocked()
     String former = formerUserAppDirectoryPath();
     if (!former.isNull() && FileSystem::fileExists(former)) {
         userData = FileSystem::readFile(former);
-        if (userData && defaults->setObject(Value(userData), userAppDirectoryKey))
+        if (userData && defaults->setObject(Value(userData), ACTION_DATA_SOURCE_KEY_USER_APP_DIRECTORY))
             FileSystem::removeItem(former);
     } else {
-        userData = defaults->dataForKey(userAppDirectoryKey);
+        userData = defaults->dataForKey(ACTION_DATA_SOURCE_KEY_USER_APP_DIRECTORY);
     }
     m_userEntries = readEntries(userData.get(), false);
 
@@ -327,7 +328,7 @@ bool KPAppDirectory::storeUserAppDirectory()
         ensureLoaded();
         data = userEntriesData();
     }
-    return data && KPActionDataSource::userDefaults()->setObject(Value(data), userAppDirectoryKey);
+    return data && KPActionDataSource::userDefaults()->setObject(Value(data), ACTION_DATA_SOURCE_KEY_USER_APP_DIRECTORY);
 }
 
 bool KPAppDirectory::storeUserAppDirectory(const String& folder)

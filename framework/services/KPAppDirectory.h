@@ -23,7 +23,6 @@ class KPAppDirectoryEntry;
 class KPAppDirectory final : public Orvex::Object {
     ORVEX_OBJECT(KPAppDirectory, Orvex::Object)
 public:
-    static constexpr const char* userAppDirectoryKey = "$userAppDirectory";
     static constexpr const char* mainAppDirectoryFile = "main.appDirectory";
     static constexpr const char* userAppDirectoryFile = "user.appDirectory";
 

@@ -32,6 +32,7 @@
 #include "serialization/JSONWriter.h"
 #include "services/KPLocationManager.h"
 #include "services/KPStagedRestore.h"
+#include "services/KPStorageConstants.h"
 #include "ui/AlertController.h"
 #include "ui/Presenter.h"
 #include "utilities/KPImageValueHolder.h"

@@ -10,7 +10,6 @@ class KPImageValueHolder;
 inline constexpr const char* SETTINGS_FILE = "settings.data";
 inline constexpr const char* EXT_BACKUP = "orvexBackup.zip";
 inline constexpr const char* EXT_BACKUP_MASK = "*.orvexBackup*.zip";
-inline constexpr const char* FOLDER_IMAGES = "Images";
 inline constexpr const char* FOLDER_CONTACT_ICONS = "Contact Icons";
 inline constexpr const char* FOLDER_PHOTO_ICONS = "Photo Icons";
 inline constexpr const char* NOTIFICATION_BACKUP_RESTORED = "notificationBackupRestored";

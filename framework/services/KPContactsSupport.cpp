@@ -1,6 +1,7 @@
 #include "services/KPContactsSupport.h"
 
 #include "contacts/AddressBook.h"
+#include "contacts/ContactStore.h"
 #include "loop/RunLoop.h"
 #include "privacy/PrivacyAccess.h"
 #include "runtime/ClassBuilder.h"
@@ -9,14 +10,49 @@
 #include "ui/AlertController.h"
 #include "ui/Presenter.h"
 #include "utilities/UIAlertControllerExtended.h"
+#include <mutex>
+#include <unistd.h>
+#include <unordered_map>
 
 using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPContactsSupport)
 
+namespace {
+
+struct ThreadAddressBooks {
+    std::mutex lock;
+    std::unordered_map<pid_t, RefPtr<AddressBook>> books;
+};
+
+ThreadAddressBooks& threadAddressBooks()
+{
+    static ThreadAddressBooks books;
+    return books;
+}
+
+} // namespace
+
 RefPtr<AddressBook> KPContactsSupport::addressBook()
 {
-    return AddressBook::shared();
+    auto& registry = threadAddressBooks();
+    std::lock_guard lock(registry.lock);
+    auto& book = registry.books[gettid()];
+    if (!book)
+        book = AddressBook::create(nullptr);
+    return book;
+}
+
+void KPContactsSupport::releaseAddressBook(pid_t thread)
+{
+    // Let go of after the lock.
+    RefPtr<AddressBook> released;
+    auto& registry = threadAddressBooks();
+    std::lock_guard lock(registry.lock);
+    if (auto found = registry.books.find(thread); found != registry.books.end()) {
+        released = std::move(found->second);
+        registry.books.erase(found);
+    }
 }
 
 void KPContactsSupport::accessContacts(const Object* subject, const Block& completion, const Block& failCompletion)

@@ -2,6 +2,7 @@
 
 #include "runtime/Object.h"
 #include <functional>
+#include <sys/types.h>
 
 namespace Orvex {
 class AddressBook;
@@ -16,9 +17,12 @@ class KPContactsSupport final : public Orvex::Object {
 public:
     using Block = std::function<void()>;
 
-    // The address book of the current data root. It keeps no state of its own, so every thread may
-    // share it and none has one to release.
+    // The calling thread's address book, made on its first use there; it reads the contacts of the data
+    // root in force at each call. Books stay with their threads, as the platform's do.
     static Orvex::RefPtr<Orvex::AddressBook> addressBook();
+    // Forgets the book of the thread with that kernel thread id (the process id for the main thread); the
+    // performer does so when a run ends on its thread.
+    static void releaseAddressBook(pid_t thread);
 
     // Runs the completion when contacts may be read (at once when that was decided before), else shows
     // the no-access message. The subject's "title" titles the message.

@@ -3,8 +3,10 @@
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
 #include "image/ImageCodec.h"
+#include "model/KPActionDataSource.h"
 #include "net/URL.h"
 #include "runtime/ClassBuilder.h"
+#include "services/KPStorageConstants.h"
 #include <cstdlib>
 
 using namespace Orvex;
@@ -43,5 +45,5 @@ RefPtr<Image> KPImageCache::weatherIconForURL(const URL& url)
 
 String KPImageCache::weatherIconsFolder()
 {
-    return Paths::join(Paths::join(Paths::resourcesFolder(), "App Data"), "Weather Icons");
+    return Paths::join(KPActionDataSource::appDataFolder(), FOLDER_WEATHER_ICONS);
 }

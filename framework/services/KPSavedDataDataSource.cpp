@@ -1,5 +1,6 @@
 #include "services/KPSavedDataDataSource.h"
 
+#include "engine/KPProgressDisplay.h"
 #include "fs/FileSystem.h"
 #include "fs/PathText.h"
 #include "fs/Paths.h"
@@ -114,20 +115,30 @@ void KPSavedDataDataSource::saveSharedData(const RefPtr<KPSharedData>& reader, c
     auto save = [reader, defaultName, completion = std::move(completion)] {
         String shareTitle = reader->shareTitle();
         auto store = KPLocalStorageDataSource::localStorageDataSource();
+        const auto& items = reader->items();
+        RefPtr<KPProgressDisplay> progress = KPProgressDisplay::create();
+        if (progress) {
+            progress->setTitle("Saving Shared Data...");
+            progress->setProgress(0);
+            progress->show();
+        }
         std::vector<String> storedNames;
         std::vector<RefPtr<KPSharedDataItem>> storedItems;
-        for (const auto& item : reader->items()) {
+        for (size_t index = 0; index < items.size(); ++index) {
+            const auto& item = items[index];
             RefPtr<Data> bytes = itemBytes(*item);
-            if (!bytes)
-                continue;
-            String stored = store->addFile(itemFileName(*item, shareTitle, defaultName), *bytes);
-            if (stored.isNull())
-                continue;
-            storedNames.push_back(stored);
-            storedItems.push_back(item);
+            String stored = bytes ? store->addFile(itemFileName(*item, shareTitle, defaultName), *bytes) : String();
+            if (!stored.isNull()) {
+                storedNames.push_back(stored);
+                storedItems.push_back(item);
+            }
+            if (progress)
+                progress->setProgress(static_cast<float>(index + 1) / static_cast<float>(items.size()));
         }
         // What could not be stored stays in the inbox for another try.
         reader->clearItems(storedItems);
+        if (progress)
+            progress->hide();
         if (completion)
             completion(storedNames);
     };

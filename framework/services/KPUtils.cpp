@@ -5,6 +5,7 @@
 #include "fs/PathText.h"
 #include "fs/Paths.h"
 #include "types/TypeIdentifiers.h"
+#include "ui/DeviceProfile.h"
 #include "ui/Pasteboard.h"
 #include "utilities/NSStringExtended.h"
 #include <algorithm>
@@ -67,6 +68,28 @@ String KPUtils::utiForPath(const String& path)
             return type.uti;
     }
     return NSStringExtended::utiForPath(path);
+}
+
+float KPUtils::pixelPerInch()
+{
+    switch (DeviceProfile::current().idiom) {
+    case UserInterfaceIdiom::Pad:
+        return 132;
+    case UserInterfaceIdiom::Phone:
+    case UserInterfaceIdiom::Unspecified:
+        return 163;
+    }
+    return 160;
+}
+
+double KPUtils::pixelToPoints(double pixels)
+{
+    return pixels * POINTS_PER_INCH / pixelPerInch();
+}
+
+double KPUtils::pointsToPixel(double points)
+{
+    return pixelPerInch() * points / POINTS_PER_INCH;
 }
 
 String KPUtils::containerFolder(const String& groupName, const String& folderName)

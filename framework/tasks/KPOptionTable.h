@@ -1,12 +1,11 @@
 #pragma once
 
+#include "forms/KPBasicChoiceModel.h"
+#include "forms/KPFormTable.h"
+#include "runtime/Array.h"
+#include "runtime/Dictionary.h"
 #include "runtime/Value.h"
 #include <initializer_list>
-
-namespace Orvex {
-class Array;
-class Dictionary;
-} // namespace Orvex
 
 // A task's fixed table of options: values (numbers, or texts such as filter identifiers) with their
 // display names, in table order. The lists and the map are made once and never change, so every caller
@@ -35,3 +34,24 @@ private:
     Orvex::RefPtr<Orvex::Array> m_names;
     Orvex::RefPtr<Orvex::Dictionary> m_namesMap;
 };
+
+// Declares in a task class the functions over one of its option tables under the names the design gives
+// them: the table (defined in the class's .cpp), its values, its names, value to name, and the name of
+// one value (null outside the table).
+#define KP_OPTION_TABLE(tableFunction, valuesFunction, namesFunction, namesMapFunction, nameFunction)           \
+    static const KPOptionTable& tableFunction();                                                              \
+    static Orvex::RefPtr<Orvex::Array> valuesFunction() { return tableFunction().values(); }                  \
+    static Orvex::RefPtr<Orvex::Array> namesFunction() { return tableFunction().names(); }                    \
+    static Orvex::RefPtr<Orvex::Dictionary> namesMapFunction() { return tableFunction().namesMap(); }         \
+    static Orvex::String nameFunction(const Orvex::Value& value) { return tableFunction().name(value); }
+
+namespace KPEditors {
+
+// A choice between the options of a class's table, by their names.
+template<const KPOptionTable& (*Table)()>
+KPEditorRecipe options(int64_t choiceType)
+{
+    return choice([] { return KPBasicChoiceModel::modelWithValues(Table().values(), Table().names()); }, choiceType);
+}
+
+} // namespace KPEditors

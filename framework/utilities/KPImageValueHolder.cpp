@@ -14,6 +14,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "services/KPStorageConstants.h"
 #include "types/TypeDatabase.h"
 #include "types/TypeIdentifiers.h"
 #include "utilities/KPImageFolderLock.h"
@@ -40,7 +41,6 @@ ORVEX_DEFINE_CLASS(
 
 namespace {
 
-constexpr const char* imagesFolderName = "Images";
 // Image files carry the integer part of their image's scale; a file of any of these may be found for an
 // identity whatever the screen's scale is now.
 constexpr int largestProbedScale = 16;
@@ -296,7 +296,7 @@ String KPImageValueHolder::imageFolder()
     String container = Paths::containerForGroup(imagesGroup);
     if (container.isNull())
         return {};
-    String folder = Paths::join(container, imagesFolderName);
+    String folder = Paths::join(container, FOLDER_IMAGES);
     if (!FileSystem::isDirectory(folder)) {
         String error;
         if (!FileSystem::createDirectory(folder, &error))

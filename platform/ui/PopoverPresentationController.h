@@ -20,6 +20,8 @@ public:
     {
         return std::nullopt;
     }
+    // The popover is about to be shown: the last moment to set its anchor.
+    virtual void prepareForPopoverPresentation(PopoverPresentationController&) { }
     virtual bool popoverPresentationControllerShouldDismissPopover(PopoverPresentationController&) { return true; }
     // A tap outside the popover dismissed it (not told for dismissals in code).
     virtual void popoverPresentationControllerDidDismissPopover(PopoverPresentationController&) { }

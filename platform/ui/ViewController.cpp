@@ -192,6 +192,10 @@ bool ViewController::presentViewController(RefPtr<ViewController> controller, bo
         Log::write("Unable to present %@: nothing can show it in this process.", { controller->className() });
         return false;
     }
+    if (PopoverPresentationController* popover = controller->popoverPresentationController()) {
+        if (PopoverPresentationControllerDelegate* delegate = popover->delegate())
+            delegate->prepareForPopoverPresentation(*popover);
+    }
     host->m_presented = controller;
     controller->m_presenting = host;
     controller->beginAppearanceTransition(true, animated);

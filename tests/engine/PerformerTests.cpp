@@ -1,3 +1,4 @@
+#include "contacts/AddressBook.h"
 #include "crypto/UUID.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerQueue.h"
@@ -17,7 +18,9 @@
 #include "runtime/Dictionary.h"
 #include "runtime/Exception.h"
 #include "runtime/Set.h"
+#include "services/KPContactsSupport.h"
 #include "services/KPLogSupport.h"
+#include "support/FakeNetworkMonitor.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "support/VirtualClock.h"
@@ -56,10 +59,10 @@ public:
         probe->m_step = std::move(step);
         return probe;
     }
-    int32_t perform(const RefPtr<KPActionContext>& context, const Value&) override
+    KPTaskResult perform(const RefPtr<KPActionContext>& context, const Value&) override
     {
         auto* run = keepRunContext(context);
-        return m_step && run ? m_step(*run) : m_result;
+        return static_cast<KPTaskResult>(m_step && run ? m_step(*run) : m_result);
     }
     // Runs of stored actions work on clones; the probe's result and step go with it.
     RefPtr<Object> clone() const override
@@ -127,14 +130,14 @@ public:
         probe->m_workflowUID = workflowUID;
         return probe;
     }
-    int32_t perform(const RefPtr<KPActionContext>& context, const Value&) override
+    KPTaskResult perform(const RefPtr<KPActionContext>& context, const Value&) override
     {
         auto* run = keepRunContext(context);
         if (!run || !run->push(m_workflowUID, m_workflowUID))
-            return 1;
+            return KPTaskResult::Failed;
         auto root = KPTasks::rootTasksForTask(*this);
         run->setNextTask(root->tasks()->at(run->linkedWorkflowIndex(m_workflowUID)));
-        return 0;
+        return KPTaskResult::Success;
     }
     RefPtr<Object> clone() const override
     {
@@ -184,7 +187,7 @@ public:
     }
     void performEnded(KPRuntimeActionContext* context, int64_t result) override
     {
-        m_taskResult = context->taskResult();
+        m_taskResult = resultCode(context->taskResult());
         m_failMessage = context->failMessage();
         m_uid = context->valueForVariable(KPVariableNames::shared().uid).string();
         m_current = context->valueForVariable(KPVariableNames::shared().current);
@@ -323,8 +326,7 @@ TEST_F(Performer, QueueOrdersForegroundBeforeBackgroundAndRefusesEqualRequests)
 TEST_F(Performer, QueueWaitsForTheNetworkABackgroundRunAsksFor)
 {
     auto& queue = m_performer->queue();
-    int64_t status = 0;
-    KPActionPerformerQueue::setNetworkStatusProvider([&] { return status; });
+    OrvexTest::ScopedNetworkMonitor network(NetworkMonitor::notReachable);
     auto background = makeAction(uidB, {}, 8);
     background->runtimeTasks()->setNetworkPreference(2);
     auto foreground = makeAction(uidA, {});
@@ -335,9 +337,8 @@ TEST_F(Performer, QueueWaitsForTheNetworkABackgroundRunAsksFor)
     ASSERT_TRUE(first);
     EXPECT_EQ(first->action(), RefPtr<Object>(foreground));
     EXPECT_FALSE(queue.popQueuedAction());
-    status = 1;
+    network.monitor->setStatus(NetworkMonitor::reachableViaCellular);
     EXPECT_TRUE(queue.popQueuedAction());
-    KPActionPerformerQueue::setNetworkStatusProvider(nullptr);
 }
 
 TEST_F(Performer, TwoParkedRunsAreTwoRequests)
@@ -389,6 +390,31 @@ TEST_F(Performer, RunEndsWithTheLoopsResultAndTellsDelegatesInOrder)
         EXPECT_FALSE(m_performer->queue().performInProgress());
     }
     m_performer->removeDelegate(listed.get());
+}
+
+TEST_F(Performer, ARunKeepsItsWorkflowTypeAndLetsItsThreadsAddressBookGo)
+{
+    int64_t typeInRun = 0;
+    RefPtr<AddressBook> bookInRun;
+    bool sameBookWithinTheRun = false;
+    auto look = PerformerProbe::create("look", 0, [&](KPRuntimeActionContext&) {
+        typeInRun = m_performer->performingActionWorkflowType();
+        bookInRun = KPContactsSupport::addressBook();
+        sameBookWithinTheRun = KPContactsSupport::addressBook() == bookInRun;
+        return 0;
+    });
+    EXPECT_EQ(run(makeAction(uidA, { look }, 128))->result(), 0);
+    EXPECT_EQ(typeInRun, 128);
+    EXPECT_EQ(m_performer->performingActionWorkflowType(), 128) << "the last run's type stays until the next run";
+    EXPECT_TRUE(sameBookWithinTheRun);
+    RefPtr<AddressBook> firstBook = bookInRun;
+
+    EXPECT_EQ(run(makeAction(uidB, { look }, 1))->result(), 0);
+    EXPECT_EQ(m_performer->performingActionWorkflowType(), 1);
+    EXPECT_NE(bookInRun, firstBook) << "the kept run thread's book went with the run before";
+    EXPECT_FALSE(m_performer->checkAlertShown());
+    EXPECT_FALSE(m_performer->checkProgressShown());
+    EXPECT_EQ(KPActionPerformTypeAll, 1 | 4 | 8);
 }
 
 // Runs share one kept thread, yet each starts as on a thread of its own: the thread's name and

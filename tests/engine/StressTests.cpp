@@ -31,17 +31,17 @@ constexpr int runsPerThread = 125;
 class ParkingProbe final : public KPTask {
     ORVEX_OBJECT(ParkingProbe, KPTask)
 public:
-    int32_t perform(const RefPtr<KPActionContext>& context, const Value&) override
+    KPTaskResult perform(const RefPtr<KPActionContext>& context, const Value&) override
     {
         auto* run = keepRunContext(context);
         if (!run)
-            return 1;
+            return KPTaskResult::Failed;
         int64_t n = run->valueForVariable(String("n")).longLongValue();
         if (n % 7 != 0 || run->valueForVariable(String("resumed")))
-            return 0;
+            return KPTaskResult::Success;
         run->setValueForVariable(String("resumed"), Value(true));
         run->setHibernateAction(true);
-        return 3;
+        return KPTaskResult::Suspended;
     }
 };
 
@@ -81,7 +81,7 @@ public:
             record.outOfOrder |= record.started != record.ended + 1;
             ++record.ended;
             record.result = result;
-            if (result == KPRuntimeActionContext::Suspended)
+            if (result == resultCode(KPTaskResult::Suspended))
                 m_parked.push_back(context->valueForVariable(KPVariableNames::shared().uid).string());
         }
         ++m_endCount;
@@ -89,7 +89,7 @@ public:
     RunRecord& recordFor(KPRuntimeActionContext& context)
     {
         Value number = context.valueForVariable(String("n"));
-        bool resumed = bool(context.valueForVariable(String("resumed"))) && context.taskResult() != KPRuntimeActionContext::Suspended;
+        bool resumed = bool(context.valueForVariable(String("resumed"))) && context.taskResult() != KPTaskResult::Suspended;
         std::lock_guard lock(m_lock);
         // The list recorder hears of every run: it keeps resumed runs only, the rest go to a scratch record.
         if (!number || (m_onlyResumed && !resumed))

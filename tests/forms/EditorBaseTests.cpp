@@ -5,8 +5,12 @@
 #include "support/TestSupport.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
+#include "ui/NavigationController.h"
+#include "ui/PopoverPresentationController.h"
+#include "ui/Storyboard.h"
 #include "ui/UITestSupport.h"
 #include "ui/Window.h"
+#include "utilities/UIViewControllerExtended.h"
 
 using namespace Orvex;
 
@@ -208,6 +212,80 @@ TEST_F(EditorBase, ANavigationQueryFocusesTheTaggedFieldWhenTheScreenAppears)
     ASSERT_TRUE(root().presentViewController(editor, false));
     drain();
     EXPECT_FALSE(presenter->window()->firstResponder());
+}
+
+TEST_F(EditorBase, ALocalNavigationPathGoesOnThroughTheEditorsSegues)
+{
+    auto storyboard = make<Storyboard>("EditorBaseNavigation");
+    for (const char* name : { "list", "item", "detail" })
+        storyboard->registerScreen(name, [] { return RefPtr<ViewController>(make<SampleEditor>()); });
+    storyboard->registerSegue("list", "item", "item", StoryboardSegue::Kind::Show);
+    storyboard->registerSegue("item", "detail", "detail", StoryboardSegue::Kind::Show);
+    editor->dismissViewController(false);
+    drain();
+    auto navigation = NavigationController::create(storyboard->instantiateViewControllerWithIdentifier("list"));
+    ASSERT_TRUE(root().presentViewController(navigation, false));
+    drain();
+
+    UIViewControllerExtended::navigateToPath(*navigation->topViewController(), "/item/detail",
+        Dictionary::create({ { Value("firstResponderTag"), Value(3) } }));
+    for (int step = 0; step < 2; ++step) {
+        later(0.7);
+        drain();
+        presenter->window()->update();
+    }
+    // The last push's animation ends, and the screen appears.
+    later(1.0);
+    drain();
+    ASSERT_EQ(navigation->viewControllers().size(), 3u) << "each editor hands the rest of the path to the next";
+    auto* detail = dynamic_cast<SampleEditor*>(navigation->topViewController().get());
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->navigationPath().isEmpty());
+    EXPECT_TRUE(detail->fields[2]->isFirstResponder()) << "the query reaches the last screen";
+    for (auto& controller : navigation->viewControllers())
+        EXPECT_TRUE(UIViewControllerExtended::navigationPath(*controller).isEmpty());
+}
+
+TEST_F(EditorBase, RangesAreHeldWithinTheComponentsText)
+{
+    field(1).setText("hello");
+    struct Case {
+        TextRange given;
+        TextRange expected;
+    } cases[] = {
+        { { 1, 3 }, { 1, 3 } },
+        { { 4, 10 }, { 4, 1 } },
+        { { 9, 2 }, { 5, 0 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KPTableViewEditor::rangeFromTextRange(c.given, &field(1)), c.expected) << c.given.location;
+    EXPECT_EQ(KPTableViewEditor::rangeFromTextRange({ 1, 1 }, nullptr), TextRange {});
+    EXPECT_FALSE(editor->iconForVariable("a"));
+}
+
+TEST_F(EditorBase, APopoversDelegateIsAskedToPrepareItBeforeItShows)
+{
+    class AnchoringEditor final : public KPTableViewEditor {
+    public:
+        void prepareForPopoverPresentation(PopoverPresentationController& popover) override
+        {
+            popover.setSourceRect({ { 10, 20 }, { 30, 40 } });
+            ++prepared;
+        }
+        int prepared { 0 };
+    };
+    auto anchoring = make<AnchoringEditor>();
+    editor->dismissViewController(false);
+    drain();
+    ASSERT_TRUE(root().presentViewController(anchoring, false));
+    drain();
+    auto popup = make<ViewController>();
+    popup->setModalPresentationStyle(ModalPresentationStyle::Popover);
+    popup->popoverPresentationController()->setDelegate(anchoring.get());
+    popup->popoverPresentationController()->setSourceView(anchoring->view().get());
+    ASSERT_TRUE(anchoring->presentViewController(popup, false));
+    EXPECT_EQ(anchoring->prepared, 1);
+    EXPECT_EQ(popup->popoverPresentationController()->sourceRect(), (Rect { { 10, 20 }, { 30, 40 } }));
 }
 
 TEST_F(EditorBase, TheBarFollowsTheEditedComponentAndRefiltersAfterEachKeystroke)

@@ -1,4 +1,5 @@
 #include "LinksTestSupport.h"
+#include "engine/KPProgressDisplay.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
 #include "loop/ConditionWait.h"
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace Orvex;
 
@@ -156,6 +158,46 @@ TEST_F(SharedData, ItemsThatCannotBeStoredStayInTheInbox)
     std::vector<String> names = save({});
     EXPECT_EQ(names, (std::vector<String> { "blue.jpeg" }));
     EXPECT_EQ(inbox(), (std::vector<String> { "Passwords.url", "description.txt" }));
+}
+
+namespace {
+
+// Records what the save shows on the progress display it makes.
+class RecordingSaveProgress final : public KPProgressDisplay {
+public:
+    void setTitle(const String& title) override { add("title " + title.utf8()); }
+    void setProgress(float progress) override { add("progress " + std::to_string(progress).substr(0, 4)); }
+    void show() override { add("show"); }
+    void hide() override { add("hide"); }
+    std::vector<std::string> calls() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_calls;
+    }
+
+private:
+    void add(std::string call)
+    {
+        std::lock_guard lock(m_lock);
+        m_calls.push_back(std::move(call));
+    }
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_calls;
+};
+
+} // namespace
+
+TEST_F(SharedData, SavingShowsItsProgressItemByItem)
+{
+    auto display = make<RecordingSaveProgress>();
+    KPProgressDisplay::install(nullptr, [display] { return RefPtr<KPProgressDisplay>(display); });
+    fill("images");
+    // An item that cannot be stored still counts as done.
+    write("Passwords.url", "file:///etc/passwd");
+    save({});
+    KPProgressDisplay::install(nullptr, nullptr);
+    EXPECT_EQ(display->calls(), (std::vector<std::string> { "title Saving Shared Data...", "progress 0.00", "show",
+                                    "progress 0.33", "progress 0.66", "progress 1.00", "hide" }));
 }
 
 TEST(SavedData, ValueForAnAction)

@@ -1,6 +1,7 @@
 #include "LinksTestSupport.h"
 #include "services/KPIncrementalFileNaming.h"
 #include "services/KPUtils.h"
+#include "ui/DeviceProfile.h"
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -54,4 +55,20 @@ TEST(Utils, IncrementalFileNames)
     KPIncrementalFileNaming fresh;
     EXPECT_EQ(fresh.nextFileName("photo", "jpg", String(folder.path().string())), "photo-2.jpg");
     EXPECT_EQ(fresh.nextFileName("photo", "jpg", String(folder.path().string())), "photo-3.jpg");
+}
+
+TEST(Utils, PixelsAndPointsFollowTheDevice)
+{
+    String before = DeviceProfile::current().name;
+    struct Case {
+        const char* device;
+        float pixelPerInch;
+    } cases[] = { { "phone-375", 163 }, { "tablet-1024", 132 } };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(DeviceProfile::setCurrent(c.device));
+        EXPECT_EQ(KPUtils::pixelPerInch(), c.pixelPerInch) << c.device;
+        EXPECT_DOUBLE_EQ(KPUtils::pixelToPoints(c.pixelPerInch), POINTS_PER_INCH) << "one inch of pixels is 72 points";
+        EXPECT_DOUBLE_EQ(KPUtils::pointsToPixel(KPUtils::pixelToPoints(500)), 500) << c.device;
+    }
+    DeviceProfile::setCurrent(before);
 }

@@ -69,21 +69,21 @@ TEST_F(XCallbackReply, EachResultRepliesToItsLinkWithOutputsPackedIntoSuccess)
     }));
     String packed = NSURLExtended::encodeQueryComponent(NSURLExtended::encodeValue("Grüße, Ann"));
     struct Case {
-        int64_t result;
+        KPTaskResult result;
         String reply;
     } cases[] = {
-        { KPRuntimeActionContext::Success, "caller://ok?greeting=" + packed + "&k=1" },
-        { KPRuntimeActionContext::StoppedAsSuccess, "caller://ok?greeting=" + packed + "&k=1" },
-        { KPRuntimeActionContext::Failed, "caller://err" },
-        { KPRuntimeActionContext::Cancelled, "caller://cancel" },
-        { KPRuntimeActionContext::Suspended, String() },
+        { KPTaskResult::Success, "caller://ok?greeting=" + packed + "&k=1" },
+        { KPTaskResult::StoppedAsSuccess, "caller://ok?greeting=" + packed + "&k=1" },
+        { KPTaskResult::Failed, "caller://err" },
+        { KPTaskResult::Cancelled, "caller://cancel" },
+        { KPTaskResult::Suspended, String() },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(m_performer->xCallbackURL(*context, c.result), c.reply) << c.result;
+        EXPECT_EQ(m_performer->xCallbackURL(*context, c.result), c.reply) << resultCode(c.result);
 
     // A run that no x-callback caller started answers nobody.
     auto plain = KPRuntimeActionContext::initWithAction(greeter());
-    EXPECT_TRUE(m_performer->xCallbackURL(*plain, KPRuntimeActionContext::Success).isEmpty());
+    EXPECT_TRUE(m_performer->xCallbackURL(*plain, KPTaskResult::Success).isEmpty());
 }
 
 TEST_F(XCallbackReply, TheCallerIsAskedAboutBeforeItsAppOpens)

@@ -8,6 +8,7 @@
 #include "engine/KPTasks.h"
 #include "engine/KPWorkflowRunner.h"
 #include "engine/KPWorkflowRunnerClient.h"
+#include "support/TaskResultCodes.h"
 #include "model/KPAction.h"
 #include "model/KPActionIcon.h"
 #include "runtime/Array.h"
@@ -32,10 +33,10 @@ namespace {
 class LookingTask final : public KPTask {
 public:
     explicit LookingTask(std::function<void()> look) : m_look(std::move(look)) { }
-    int32_t perform(const RefPtr<KPActionContext>&, const Value&) override
+    KPTaskResult perform(const RefPtr<KPActionContext>&, const Value&) override
     {
         m_look();
-        return 0;
+        return KPTaskResult::Success;
     }
 
 private:
@@ -65,7 +66,7 @@ protected:
         context->setPlaceholder(placeholder.get());
         KPFlatWorkflow workflow(KPWorkflowRunner::tasksForRun(*action));
         KPWorkflowRunnerClient client;
-        return KPWorkflowRunner(*context, workflow, client).run().result;
+        return resultCode(KPWorkflowRunner(*context, workflow, client).run().result);
     }
 
     // The newest panel as the body sees it: "title|text|progress".
@@ -130,7 +131,7 @@ TEST_F(FlowProgressTest, WaitShowsItsDisplayUntilTappedOrCancelled)
         auto context = make<KPRuntimeActionContext>();
         std::atomic<int32_t> result { -1 };
         std::thread thread([&] {
-            result = wait->perform(context, {});
+            result = static_cast<int32_t>(resultCode(wait->perform(context, {})));
             wait->cleanupAfterPerform();
             RunLoop::main().wake();
         });

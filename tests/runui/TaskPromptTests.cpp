@@ -1,6 +1,7 @@
 #include "RunUITestSupport.h"
 #include "engine/KPActionPerformerPlaceholder.h"
 #include "engine/KPTaskPrompt_BottomToolbar.h"
+#include "support/TaskResultCodes.h"
 #include "ui/AlertController.h"
 #include "ui/Label.h"
 #include "ui/TerminalPresenter.h"
@@ -180,7 +181,7 @@ TEST_F(TaskPromptTest, TheRunNeverWaitsForACardThatIsNotThere)
         PromptRun run(askingTask(), context, delegate->field, delegate);
         ASSERT_TRUE(runUntil([&] { return run.finished(); }));
         EXPECT_EQ(run.outcome(), Outcome::CannotPresent);
-        EXPECT_EQ(context->taskResult(), KPRuntimeActionContext::Failed);
+        EXPECT_EQ(context->taskResult(), KPTaskResult::Failed);
         EXPECT_FALSE(context->failMessage().isEmpty());
         Presenter::setCurrent(presenter);
     }

@@ -23,6 +23,7 @@
 #include "services/KPBackupSupport.h"
 #include "services/KPStagedRestore.h"
 #include "ServicesTestSupport.h"
+#include "services/KPStorageConstants.h"
 #include "support/TestSupport.h"
 #include "ui/AlertController.h"
 #include "ui/ScriptedPresenter.h"
@@ -130,7 +131,7 @@ protected:
             ->setObject(Data::create(std::string_view("{\"count\":2}")), String("actionUsage.") + uidA);
         KPFavoritesProvider::favorites()->setPinnedFavorites(Array::create({ uidA }));
         KPActionDataSource::userDefaults()->setObject(
-            Data::create(std::string_view("[{\"uid\":\"myapp\"}]")), KPAppDirectoryProvider::userAppDirectoryKey);
+            Data::create(std::string_view("[{\"uid\":\"myapp\"}]")), ACTION_DATA_SOURCE_KEY_USER_APP_DIRECTORY);
 
         writeFile(documents() / "Saved Data" / "notes.txt", "notes");
         writeFile(documents() / "Saved Data" / "Trips" / "route.gpx", "<gpx/>");
@@ -248,7 +249,7 @@ TEST_F(BackupTest, RestoreIntoAFreshDataRootGivesTheSameStore)
     EXPECT_EQ(KPFavoritesProvider::favorites()->pinnedFavorites()->count(), 1u);
     EXPECT_FALSE(fs::exists(documents() / "settings.data"));
     EXPECT_TRUE(UserDefaults::suite(KPFavoritesProvider::statisticsSuite)->dataForKey(String("actionUsage.") + uidA));
-    EXPECT_TRUE(KPActionDataSource::userDefaults()->dataForKey(KPAppDirectoryProvider::userAppDirectoryKey));
+    EXPECT_TRUE(KPActionDataSource::userDefaults()->dataForKey(ACTION_DATA_SOURCE_KEY_USER_APP_DIRECTORY));
     EXPECT_EQ(readFile(documents() / "Saved Data" / "Trips" / "route.gpx"), "<gpx/>");
     EXPECT_FALSE(fs::exists(documents() / "Actions" / "index.actions")) << "imported";
 }

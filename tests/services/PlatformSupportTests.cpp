@@ -1,5 +1,6 @@
 #include "audio/SoundPlayer.h"
 #include "engine/KPTask.h"
+#include "fs/FileSystem.h"
 #include "fs/Paths.h"
 #include "haptics/HapticFeedback.h"
 #include "loop/RunLoop.h"
@@ -8,6 +9,7 @@
 #include "services/KPContactsSupport.h"
 #include "services/KPEventStoreSupport.h"
 #include "services/KPFeedbackSupport.h"
+#include "services/KPHelpPageWriter.h"
 #include "services/KPHelpSupport.h"
 #include "services/KPOrvexSupport.h"
 #include "services/KPSoundSupport.h"
@@ -49,6 +51,40 @@ TEST(HelpSupport, PagesOfTypesTasksAndWorkflows)
 }
 
 // What would have been heard and felt.
+TEST(HelpSupport, EveryPageTheCodeNamesIsInTheBundle)
+{
+    std::vector<String> named = KPHelpPageWriter::namedPages();
+    for (const char* page : { "type-contact-phone", "type-unknown", "workflow-main", "tasks", "task-if", "task-wait" })
+        EXPECT_NE(std::find(named.begin(), named.end(), String(page)), named.end()) << page;
+    std::vector<String> made;
+    for (const auto& page : KPHelpPageWriter::pages())
+        made.push_back(page.name);
+    String help = Paths::join(Paths::resourcesFolder(), "Help");
+    for (const String& page : named) {
+        EXPECT_NE(std::find(made.begin(), made.end(), page), made.end()) << "the writer makes no " << page.utf8();
+        EXPECT_TRUE(FileSystem::fileExists(Paths::join(help, page + ".html")))
+            << page.utf8() << ".html is missing: run scripts/update-help-pages";
+    }
+}
+
+TEST(HelpSupport, PagesTellWhatATypeHoldsAndHowATaskIsSetUp)
+{
+    auto pages = KPHelpPageWriter::pages();
+    auto page = [&](const char* name) {
+        auto found = std::find_if(pages.begin(), pages.end(), [&](const auto& p) { return p.name == name; });
+        return found == pages.end() ? std::string() : found->html;
+    };
+    std::string wait = page("task-wait");
+    EXPECT_NE(wait.find("<title>Wait</title>"), std::string::npos) << wait;
+    EXPECT_NE(wait.find("<tr id=\"timeInterval\"><td>Time Interval</td>"), std::string::npos) << wait;
+    EXPECT_NE(wait.find("Stepper"), std::string::npos) << wait;
+    EXPECT_NE(page("tasks").find("href=\"task-foreach.html\""), std::string::npos);
+    std::string text = page("type-string");
+    EXPECT_NE(text.find("<title>Text</title>"), std::string::npos);
+    EXPECT_NE(text.find("<tr id=\"length\">"), std::string::npos) << text;
+    EXPECT_NE(page("workflow-background").find("Background Workflow"), std::string::npos);
+}
+
 class FeedbackRecorder final : public SoundOutput {
 public:
     void play(const String& name, const SoundFile& sound) override

@@ -16,6 +16,7 @@
 #include "runtime/Dictionary.h"
 #include "runtime/Set.h"
 #include "services/KPLogSupport.h"
+#include "services/KPStorageConstants.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include <chrono>
@@ -482,8 +483,8 @@ TEST_F(ActionStore, MovesThatWouldBreakTheOneLevelOfFoldersAreRefused)
     store->addAction(outer, nullptr);
     store->addAction(inner, nullptr);
     store->addAction(action, outer.get());
-    auto before = KPActionDataSource::userDefaults()->dataForKey(KPActionDataSource::indexKey);
-    auto dateBefore = KPActionDataSource::userDefaults()->objectForKey(KPActionDataSource::modificationDateKey);
+    auto before = KPActionDataSource::userDefaults()->dataForKey(ACTION_DATA_SOURCE_KEY_INDEX);
+    auto dateBefore = KPActionDataSource::userDefaults()->objectForKey(ACTION_DATA_SOURCE_KEY_MODIFICATION_DATE);
 
     store->moveAction(inner, -1, outer.get());
     store->moveAction(outer, -1, outer.get());
@@ -492,8 +493,8 @@ TEST_F(ActionStore, MovesThatWouldBreakTheOneLevelOfFoldersAreRefused)
     EXPECT_FALSE(store->actionFolderForAction(inner.get()));
     EXPECT_EQ(store->actionEntries()->count(), 2u);
     EXPECT_EQ(store->actionFolderForAction(action.get()), outer);
-    EXPECT_TRUE(KPActionDataSource::userDefaults()->dataForKey(KPActionDataSource::indexKey)->isEqual(*before));
-    EXPECT_EQ(KPActionDataSource::userDefaults()->objectForKey(KPActionDataSource::modificationDateKey), dateBefore);
+    EXPECT_TRUE(KPActionDataSource::userDefaults()->dataForKey(ACTION_DATA_SOURCE_KEY_INDEX)->isEqual(*before));
+    EXPECT_EQ(KPActionDataSource::userDefaults()->objectForKey(ACTION_DATA_SOURCE_KEY_MODIFICATION_DATE), dateBefore);
 
     // Adding a folder into a folder puts it at the top level.
     auto nested = makeFolder("nested", 3);
@@ -818,7 +819,7 @@ TEST_F(ActionStore, AddingOneActionRewritesOnlyItsRecordAndTheIndex)
     store->addAction(action, nullptr);
     EXPECT_EQ(log.keys(),
         (std::multiset<std::string> {
-            action->uid().utf8(), KPActionDataSource::indexKey, KPActionDataSource::modificationDateKey }));
+            action->uid().utf8(), ACTION_DATA_SOURCE_KEY_INDEX, ACTION_DATA_SOURCE_KEY_MODIFICATION_DATE }));
 }
 
 // ---- Legacy files and bundle data

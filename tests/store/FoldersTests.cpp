@@ -25,6 +25,7 @@
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Set.h"
+#include "services/KPStorageConstants.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "utilities/KPImageValueHolder.h"
@@ -548,7 +549,7 @@ TEST_F(StoredCleanUp, AStoreThatCannotBeReadDeletesNothing)
         { "unreadable index",
             [] {
                 KPActionDataSource::userDefaults()->setObject(
-                    Data::create(std::string_view("[{ not json")), KPActionDataSource::indexKey);
+                    Data::create(std::string_view("[{ not json")), ACTION_DATA_SOURCE_KEY_INDEX);
             } },
         { "record missing",
             [&] {

@@ -18,11 +18,11 @@ void TestTask_AskText::fromForm(KPTaskPrompt&)
     m_answer = m_field->text();
 }
 
-int32_t TestTask_AskText::perform(const RefPtr<KPActionContext>& context, const Value& parent)
+KPTaskResult TestTask_AskText::perform(const RefPtr<KPActionContext>& context, const Value& parent)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 1;
+        return KPTaskResult::Failed;
     m_answer = {};
     RunLoop::performOnMainAndWait([this] {
         m_field = make<TextField>(Rect { { 0, 0 }, { 240, 34 } });
@@ -31,7 +31,7 @@ int32_t TestTask_AskText::perform(const RefPtr<KPActionContext>& context, const 
     });
     RefPtr<ViewController> over(parent.as<ViewController>());
     KPTaskPrompt::showAndWait(this, run, m_field, this, over);
-    int32_t result = static_cast<int32_t>(run->taskResult());
+    KPTaskResult result = run->taskResult();
     if (result == KPTaskPrompt::OK)
         setValueForOutVariable(Value(m_answer));
     return result;

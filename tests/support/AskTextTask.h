@@ -15,7 +15,7 @@ class TestTask_AskText final : public KPTask, public KPTaskPromptDelegate {
 public:
     TestTask_AskText() = default;
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 
     bool canClose(KPTaskPrompt&) override { return true; }
     void toForm(KPTaskPrompt&) override { }

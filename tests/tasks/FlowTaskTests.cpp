@@ -1,10 +1,13 @@
 #include "FlowTestSupport.h"
+#include "model/ActionTestSupport.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
+#include "model/KPVariableClass.h"
 #include "runtime/Array.h"
 #include "runtime/Clock.h"
 #include "runtime/Dictionary.h"
+#include "text/AttributedString.h"
 #include "tasks/flow/KPTask_Break.h"
 #include "tasks/flow/KPTask_Comment.h"
 #include "tasks/flow/KPTask_ControlFlowBlock.h"
@@ -510,4 +513,60 @@ TEST_F(FlowTasks, WaitAndSleepOnTheVirtualClock)
     wait->setTimeInterval(30);
     EXPECT_EQ(waitFor(wait, 1, 0.5, [&] { wait->progressContinued(); }), 0);
     EXPECT_EQ(waitFor(wait, 1, 0.5, [&] { wait->progressCancelled(); }), 2);
+}
+
+TEST_F(FlowTasks, DescriptionsEscapeTheUsersTextAndStyleByKind)
+{
+    // A comment is the user's own text: markers in it are text, not styles.
+    for (const char* text : { "a<b>c</i>d", "x < y", "</i>" }) {
+        SCOPED_TRACE(text);
+        auto comment = KPTask::newTask<KPTask_Comment>(1);
+        comment->setDefaultValue(Value(String(text)));
+        EXPECT_EQ(comment->description(), text);
+        EXPECT_EQ(comment->attributedDescription()->string(), text);
+    }
+
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> statements;
+        const char* styled;
+    } cases[] = {
+        { {}, "No variables to initialize" },
+        { { { "a", "\"Hello\"" }, { "", "42" }, { "b, +c", "x|y" } }, "Set variables: a=\"Hello\"\noutput=42\nb,+c=x|y" },
+        { { { "n", "" }, { "t", "\"0123456789012345678901234567890123456789tail\"" } }, "Set variables: n=\nt=\"0123456789012345678901234567890123456789\"" },
+        { { { "p", "first.second.third.fourth.fifth.sixth.seventh" }, { "q", "a<b>c" } },
+            "Set variables: p=first.second.third.fourth.fifth.sixth.se\nq=a<b>c" },
+    };
+    for (const auto& c : cases) {
+        auto task = KPTask::newTask<KPTask_InitVariables>(1);
+        auto list = Array::create();
+        for (const auto& [name, value] : c.statements)
+            list->append(Value(KPNamedValue::valueWithName(name, value)));
+        task->setStatements(list);
+        EXPECT_EQ(task->attributedDescription()->string(), c.styled);
+    }
+
+    auto sum = evaluate("$(a) < 2", "total");
+    EXPECT_EQ(sum->description(), "total=evaluate($(a) < 2)");
+    EXPECT_EQ(sum->attributedDescription()->string(), "Evaluate \"$(a) < 2\" math expression and assign result to total");
+    auto fromInput = evaluate(nullptr, nullptr);
+    fromInput->setLocalInVariable("numbers");
+    EXPECT_EQ(fromInput->attributedDescription()->string(), "Evaluate numbers math expression and assign result to output");
+}
+
+TEST_F(FlowTasks, ForEachTypesItsLoopVariableAndSetVariablesItsLists)
+{
+    auto fill = setVariables({ { "names", "[\"a\", \"b\"]" }, { "scores", "{\"a\": 1}" }, { "people::Array of Contact", "$(found)" },
+        { "one", "\"x\"" } });
+    auto overNames = KPTask_ForEach::forEachWithLoopVariable("name", "names", {});
+    auto overPeople = KPTask_ForEach::forEachWithLoopVariable("", "people", {});
+    auto overItself = KPTask_ForEach::forEachWithLoopVariable("self", "self", {});
+    auto action = makeAction({ fill, overNames, overPeople, overItself });
+
+    EXPECT_EQ(ActionTest::typeName(fill->variableType("names")), "NSArray/NSString");
+    EXPECT_EQ(ActionTest::typeName(fill->variableType("scores")), "NSDictionary/NSString");
+    EXPECT_EQ(ActionTest::typeName(overNames->variableType("name")), "-/NSString");
+    EXPECT_EQ(ActionTest::typeName(overPeople->variableType("element")), "-/KPContact");
+    EXPECT_EQ(ActionTest::typeName(overNames->variableType("other")), "none");
+    // A loop over its own variable has no declared list to type it from, and asks nothing twice.
+    EXPECT_EQ(ActionTest::typeName(overItself->variableType("self")), "none");
 }

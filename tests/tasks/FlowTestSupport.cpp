@@ -31,10 +31,10 @@ RefPtr<FlowProbe> FlowProbe::create(const char* title, Step step)
     return probe;
 }
 
-int32_t FlowProbe::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult FlowProbe::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
-    return m_step && run ? m_step(*run, *this) : m_result;
+    return static_cast<KPTaskResult>(m_step && run ? m_step(*run, *this) : m_result);
 }
 
 namespace OrvexTest {
@@ -44,9 +44,9 @@ void RunRecorder::performStartedForTask(KPRuntimeActionContext&, KPTask& task)
     started.push_back(task.displayTitle());
 }
 
-void RunRecorder::performEndedForTask(KPRuntimeActionContext&, KPTask& task, int64_t result)
+void RunRecorder::performEndedForTask(KPRuntimeActionContext&, KPTask& task, KPTaskResult result)
 {
-    ended.emplace_back(task.displayTitle(), result);
+    ended.emplace_back(task.displayTitle(), resultCode(result));
 }
 
 void RunRecorder::willPerformTask(KPRuntimeActionContext&, KPTask& task)

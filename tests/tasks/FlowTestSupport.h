@@ -2,6 +2,7 @@
 
 #include "support/TestSupport.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TaskResultCodes.h"
 #include "engine/KPTask.h"
 #include "engine/KPWorkflowRunner.h"
 #include "engine/KPWorkflowRunnerClient.h"
@@ -22,7 +23,7 @@ public:
     static Orvex::RefPtr<FlowProbe> create(const char* title, int32_t result = 0);
     static Orvex::RefPtr<FlowProbe> create(const char* title, Step);
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 
 private:
     int32_t m_result { 0 };
@@ -35,7 +36,7 @@ namespace OrvexTest {
 class RunRecorder final : public KPWorkflowRunnerClient {
 public:
     void performStartedForTask(KPRuntimeActionContext&, KPTask&) override;
-    void performEndedForTask(KPRuntimeActionContext&, KPTask&, int64_t result) override;
+    void performEndedForTask(KPRuntimeActionContext&, KPTask&, KPTaskResult result) override;
     void willPerformTask(KPRuntimeActionContext&, KPTask&) override;
     void taskFailed(KPRuntimeActionContext&, KPTask&, const Orvex::String& message) override;
     void saveSuspendedAction(KPRuntimeActionContext&, size_t index) override;

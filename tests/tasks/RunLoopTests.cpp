@@ -29,7 +29,7 @@ class FlowNeedsAccess final : public KPTask {
     ORVEX_OBJECT(FlowNeedsAccess, KPTask)
 public:
     RefPtr<Set> accessRequired() const override { return Set::create({ Value(int64_t(1)) }); }
-    int32_t perform(const RefPtr<KPActionContext>&, const Value&) override { return 0; }
+    KPTaskResult perform(const RefPtr<KPActionContext>&, const Value&) override { return KPTaskResult::Success; }
 };
 
 } // namespace

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 using namespace Orvex;
@@ -47,7 +48,7 @@ class WorkerTestTaskWorker final : public Object, public KPTaskWorker {
 public:
     void performTask(KPTask&, const RefPtr<KPRuntimeActionContext>& context, const Value&) override
     {
-        context->setTaskResult(2);
+        context->setTaskResult(KPTaskResult::Cancelled);
     }
 };
 ORVEX_DEFINE_CLASS(WorkerTestTaskWorker)
@@ -58,7 +59,7 @@ public:
     void performTask(KPTask& task, const RefPtr<KPRuntimeActionContext>& context, const Value&) override
     {
         task.setPostLog("worked");
-        context->setTaskResult(4);
+        context->setTaskResult(KPTaskResult::StoppedAsSuccess);
     }
 };
 ORVEX_DEFINE_CLASS(RegisteredWorker)
@@ -134,9 +135,9 @@ private:
 TEST_F(TaskBase, PerformPassesTheResultOnOrHandsOverToAWorker)
 {
     auto context = make<KPRuntimeActionContext>();
-    context->setTaskResult(1);
+    context->setTaskResult(KPTaskResult::Failed);
     auto plain = make<KPTask>();
-    EXPECT_EQ(plain->perform(context, {}), 1);
+    EXPECT_EQ(plain->perform(context, {}), KPTaskResult::Failed);
     EXPECT_EQ(plain->runtimeContext(), context);
     plain->setCompletion([] { });
     plain->cleanupAfterPerform();
@@ -152,9 +153,9 @@ TEST_F(TaskBase, PerformPassesTheResultOnOrHandsOverToAWorker)
     }
 
     auto named = make<WorkerTestTask>();
-    EXPECT_EQ(named->perform(context, {}), 2);
+    EXPECT_EQ(named->perform(context, {}), KPTaskResult::Cancelled);
     KPTask::registerTaskWorkerClass(RegisteredWorker::staticClass(), WorkerTestTask::staticClass());
-    EXPECT_EQ(named->perform(context, {}), 4);
+    EXPECT_EQ(named->perform(context, {}), KPTaskResult::StoppedAsSuccess);
     EXPECT_EQ(named->postLog(), "worked");
     EXPECT_FALSE(named->createDynamicTaskEditorExtension({}));
 }
@@ -240,12 +241,12 @@ TEST_F(TaskBase, OneTaskRunsOnAThreadOfTheirOwn)
     std::mutex lock;
     std::condition_variable done;
     bool finished = false;
-    int32_t result = -1;
+    std::optional<KPTaskResult> result;
     Value current;
     String threadName;
     auto task = make<KPTask>();
     task->performSingleTask({}, Dictionary::create({ { "$current", "shared text" } }),
-        [&](int32_t code, const RefPtr<KPRuntimeActionContext>& context) {
+        [&](KPTaskResult code, const RefPtr<KPRuntimeActionContext>& context) {
             std::lock_guard guard(lock);
             result = code;
             current = context->valueForVariable("$current");
@@ -255,7 +256,7 @@ TEST_F(TaskBase, OneTaskRunsOnAThreadOfTheirOwn)
         });
     std::unique_lock wait(lock);
     ASSERT_TRUE(done.wait_for(wait, std::chrono::seconds(5), [&] { return finished; }));
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, KPTaskResult::Success);
     EXPECT_EQ(current, Value("shared text"));
     EXPECT_EQ(threadName, "singleTaskPerformer");
 }
@@ -322,9 +323,9 @@ protected:
         TaskBase::TearDown();
     }
 
-    int32_t openOnRunThread(const String& link)
+    std::optional<KPTaskResult> openOnRunThread(const String& link)
     {
-        int32_t result = -1;
+        std::optional<KPTaskResult> result;
         onRunThread([&] { result = task->openURL(link, "Open Maps"); });
         return result;
     }
@@ -389,7 +390,7 @@ TEST_F(TaskLinks, LinksOfMissingAppsAreExplained)
     // A built-in app the host cannot open is offered for download; "Yes" opens its store page after the run.
     KPSettings::getInstance().setAppStoreWebHost("apps.example.com");
     presenter->tapActionWithTitle("Yes");
-    EXPECT_EQ(openOnRunThread("maps://route"), 3);
+    EXPECT_EQ(openOnRunThread("maps://route"), KPTaskResult::Suspended);
     ASSERT_TRUE(presenter->lastAlert());
     EXPECT_EQ(presenter->lastAlert()->title(), "Open Maps");
     EXPECT_EQ(presenter->lastAlert()->message(), "'Maps' app is not installed.\n\nWould like to download it from AppStore?");
@@ -401,7 +402,7 @@ TEST_F(TaskLinks, LinksOfMissingAppsAreExplained)
 
     task->setCompletion({});
     presenter->tapActionWithTitle("No");
-    EXPECT_EQ(openOnRunThread("maps://route"), 1);
+    EXPECT_EQ(openOnRunThread("maps://route"), KPTaskResult::Failed);
     EXPECT_FALSE(task->completion());
 
     struct Case {
@@ -415,7 +416,7 @@ TEST_F(TaskLinks, LinksOfMissingAppsAreExplained)
     };
     for (const auto& test : explained) {
         presenter->tapActionWithTitle("OK");
-        EXPECT_EQ(openOnRunThread(test.link), 1) << test.link;
+        EXPECT_EQ(openOnRunThread(test.link), KPTaskResult::Failed) << test.link;
         ASSERT_TRUE(presenter->lastAlert());
         EXPECT_EQ(presenter->lastAlert()->title(), test.title);
         EXPECT_EQ(presenter->lastAlert()->message(), test.message);
@@ -423,16 +424,16 @@ TEST_F(TaskLinks, LinksOfMissingAppsAreExplained)
 
     // Without an entry the link itself is shown; without the completion the store page opens at once.
     presenter->tapActionWithTitle("OK");
-    int32_t result = -1;
+    std::optional<KPTaskResult> result;
     onRunThread([&] { result = task->showUnableToOpenURLMessage(*URL::create("unknown://thing"), "Open", true); });
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(result, KPTaskResult::Failed);
     EXPECT_EQ(presenter->lastAlert()->title(), "Unable to Open URL");
     EXPECT_EQ(presenter->lastAlert()->message(), "unknown://thing");
     host->opened.clear();
     task->setCompletion({});
     presenter->tapActionWithTitle("Yes");
     onRunThread([&] { result = task->showUnableToOpenURLMessage(*URL::create("maps://route"), "Open", false); });
-    EXPECT_EQ(result, 3);
+    EXPECT_EQ(result, KPTaskResult::Suspended);
     EXPECT_FALSE(task->completion());
     EXPECT_TRUE(runUntil([&] { return !host->opened.empty(); }));
 }

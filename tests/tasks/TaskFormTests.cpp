@@ -13,6 +13,7 @@
 #include "runtime/Array.h"
 #include "support/TestSupport.h"
 #include "text/AttributedString.h"
+#include <bit>
 #include <gtest/gtest.h>
 
 using namespace Orvex;
@@ -22,11 +23,18 @@ using namespace Orvex;
 class FormTestKind final : public KPTask {
     ORVEX_OBJECT(FormTestKind, KPTask)
 public:
-    Orvex::String defaultTitle() const override { return "Form Test"; }
-    Orvex::String taskFunctionName() const override { return "formTest"; }
+    void setNote(Orvex::String note) { setField<&FormTestKind::m_note>(std::move(note)); }
+    void setLevel(int64_t level) { setField<&FormTestKind::m_level>(level); }
+    static std::ptrdiff_t noteOffset() { return std::bit_cast<std::ptrdiff_t>(&FormTestKind::m_note); }
+    static std::ptrdiff_t levelOffset() { return std::bit_cast<std::ptrdiff_t>(&FormTestKind::m_level); }
+
     Orvex::RefPtr<KPVariableClass> primaryVariableType() const override
     {
         return KPVariableClass::variableClass(&Classes::NSNumber());
+    }
+    Orvex::String descriptionMarkup() const override
+    {
+        return m_note.isEmpty() ? Orvex::String() : "Note <var>" + m_note + "</var> at <num>" + Orvex::String::number(m_level) + "</num>";
     }
 
 private:
@@ -36,23 +44,31 @@ private:
 
 ORVEX_DEFINE_CLASS(FormTestKind,
     KPFieldTableBuilder table(b);
-    table.hide({ "localInVariable", "alwaysPrompt" });
+    table.answers({ .defaultTitle = "Form Test", .taskFunctionName = "formTest" });
+    table.hide(KPTaskRows::input | KPTaskRows::alwaysPrompt);
     table.redescribe(KPPropertyRecipe("defaultValue", "Expression", KPEditors::note("'input' if left blank", 2)).ofClass("NSString"));
     table.inGroup(1);
     table.field<&FormTestKind::m_note>("note").expanded().form("Note", KPEditors::text("text", 2), KPPropertyRecipe::Mandatory);
     table.group("Options");
     table.field<&FormTestKind::m_level>("level").form("Level", KPEditors::stepper(1, 5, 1)))
 
-class VoidTestKind final : public KPTask {
+class VoidTestKind : public KPTask {
     ORVEX_OBJECT(VoidTestKind, KPTask)
-public:
-    Orvex::String defaultTitle() const override { return "Void Test"; }
-    Orvex::String taskFunctionName() const override { return "voidTest"; }
-    bool isVoidTaskFunction() const override { return true; }
-    bool useDisplayTitleFromVariable() const override { return true; }
 };
 
-ORVEX_DEFINE_CLASS(VoidTestKind)
+ORVEX_DEFINE_CLASS(VoidTestKind,
+    KPFieldTableBuilder table(b);
+    table.answers({ .defaultTitle = "Void Test", .taskFunctionName = "voidTest", .isVoidTaskFunction = true,
+        .useDisplayTitleFromVariable = true }))
+
+// Answers only its title: the rest are its ancestor's.
+class VoidTestKindVariant final : public VoidTestKind {
+    ORVEX_OBJECT(VoidTestKindVariant, VoidTestKind)
+};
+
+ORVEX_DEFINE_CLASS(VoidTestKindVariant,
+    KPFieldTableBuilder table(b);
+    table.answers({ .defaultTitle = "Variant", .canCancel = true }))
 
 namespace {
 
@@ -246,4 +262,59 @@ TEST_F(TaskForm, StyledDescriptionsAndTags)
         EXPECT_EQ(KPTask::formatVariableDescription(test.name, test.defaultValue), test.plain) << test.name;
         EXPECT_EQ(KPTask::taggedFormatVariableDescription(test.name, test.defaultValue, test.isNumber), test.tagged) << test.name;
     }
+}
+
+TEST_F(TaskForm, AnswersComeFromTheClassRecordOrItsAncestors)
+{
+    auto plain = make<KPTask>();
+    auto voidKind = make<VoidTestKind>();
+    auto variant = make<VoidTestKindVariant>();
+    struct Case {
+        KPTask* task;
+        const char* title;
+        const char* function;
+        bool isVoid;
+        bool cancels;
+        bool titleFromVariable;
+    } cases[] = {
+        { plain.get(), "", "task", false, false, false },
+        { voidKind.get(), "Void Test", "voidTest", true, false, true },
+        { variant.get(), "Variant", "voidTest", true, true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(c.task->defaultTitle().utf8(), c.title);
+        EXPECT_EQ(c.task->taskFunctionName(), c.function);
+        EXPECT_EQ(c.task->isVoidTaskFunction(), c.isVoid);
+        EXPECT_EQ(c.task->canCancel(), c.cancels);
+        EXPECT_EQ(c.task->useDisplayTitleFromVariable(), c.titleFromVariable);
+        // Unset answers keep the base's rules.
+        EXPECT_TRUE(c.task->takesInput());
+        EXPECT_FALSE(c.task->isParameterLessTaskFunction());
+        EXPECT_TRUE(c.task->supportsCondition());
+    }
+}
+
+TEST_F(TaskForm, TheGenericSetterDropsWhatWasDerivedFromItsField)
+{
+    // The setter finds its field's flags in the table: the note holds macros, the level does not.
+    const KPFieldTable* table = KPFieldTable::of(FormTestKind::staticClass());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->flagsOfMember(FormTestKind::staticClass(), FormTestKind::noteOffset()), KPField::Expanded);
+    EXPECT_EQ(table->flagsOfMember(FormTestKind::staticClass(), FormTestKind::levelOffset()), 0);
+
+    // The plain and styled descriptions come from one markup and follow every change.
+    auto task = KPTask::newTask<FormTestKind>(1);
+    task->setOut("result");
+    EXPECT_EQ(task->description(), "result = formTest(input)");
+    task->setNote("total");
+    EXPECT_EQ(task->description(), "Note total at 2");
+    EXPECT_EQ(task->attributedDescription()->string(), "Note total at 2");
+    task->setLevel(4);
+    EXPECT_EQ(task->description(), "Note total at 4");
+    EXPECT_EQ(task->attributedDescription()->string(), "Note total at 4");
+    // A description the user wrote wins over the markup.
+    task->setDescription("mine");
+    EXPECT_EQ(task->description(), "mine");
+    EXPECT_EQ(task->attributedDescription()->string(), "mine");
 }

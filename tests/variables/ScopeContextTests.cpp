@@ -351,8 +351,8 @@ TEST_F(ScopeContexts, ErrorsWaitsAndResults)
 
     run->setValueForVariable("$actionPerformType", "4");
     EXPECT_EQ(run->actionPerformType(), 4);
-    run->setTaskResult(KPRuntimeActionContext::Suspended);
-    EXPECT_EQ(run->taskResult(), 3);
+    run->setTaskResult(KPTaskResult::Suspended);
+    EXPECT_EQ(run->taskResult(), KPTaskResult::Suspended);
 }
 
 TEST_F(ScopeContexts, ParkedRuns)
@@ -545,7 +545,7 @@ TEST_F(ScopeContexts, RunFieldsAcrossThreads)
     std::thread runThread([&run] {
         run->adoptByCurrentThread();
         for (int i = 0; i < 2000; ++i) {
-            run->setTaskResult(i % 5);
+            run->setTaskResult(static_cast<KPTaskResult>(i % 5));
             run->setFailMessage(String::number(int64_t(i)));
             run->setHibernateAction(i % 2);
             run->setFinishAction(i % 3);
@@ -555,13 +555,13 @@ TEST_F(ScopeContexts, RunFieldsAcrossThreads)
     });
     int64_t seen = 0;
     for (int i = 0; i < 2000; ++i) {
-        seen += run->taskResult() + run->failMessage().length() + run->hibernateAction() + run->finishAction()
+        seen += resultCode(run->taskResult()) + run->failMessage().length() + run->hibernateAction() + run->finishAction()
             + run->launchingOrvex();
         run->action();
         run->mutedBreakpoints();
     }
     runThread.join();
     EXPECT_GE(seen, 0);
-    EXPECT_EQ(run->taskResult(), 1999 % 5);
+    EXPECT_EQ(resultCode(run->taskResult()), 1999 % 5);
     EXPECT_EQ(run->failMessage(), "1999");
 }

@@ -1,7 +1,6 @@
 #include "tasks/flow/KPFlowSupport.h"
 
 #include "engine/KPTask.h"
-#include "text/AttributedString.h"
 #include "runtime/Array.h"
 #include "runtime/Format.h"
 #include "tasks/flow/KPTask_ControlFlow.h"
@@ -54,14 +53,13 @@ RefPtr<KPTask> firstTask(const RefPtr<KPTask_ControlFlowBlock>& block)
     return block->tasks()->at(0).asRef<KPTask>();
 }
 
-RefPtr<AttributedString> styledCondition(const String& condition, const String& label)
+String conditionMarkup(const String& condition, const String& label)
 {
     String shown = condition.isEmpty() ? KPTask::taggedError(Value(String("UNSPECIFIED"))) : KPTask::taggedExpression(KPTask::encodeExpression(condition));
     String markup = format("(%@)", { shown });
     if (!label.isEmpty())
         markup = format("%@ : %@", { markup, KPTask::taggedProp(Value(label)) });
-    auto styled = KPTask::attributedDescriptionForString(markup);
-    return styled ? KPTask::decodeExpression(*styled) : nullptr;
+    return markup;
 }
 
 } // namespace KPFlowSupport

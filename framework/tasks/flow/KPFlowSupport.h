@@ -4,10 +4,6 @@
 #include "runtime/String.h"
 #include <vector>
 
-namespace Orvex {
-class AttributedString;
-}
-
 class KPTask;
 class KPTask_ControlFlow;
 class KPTask_ControlFlowBlock;
@@ -26,9 +22,9 @@ void prependTasks(KPTask_ControlFlowBlock&, const std::vector<Orvex::RefPtr<KPTa
 void linkBlocks(KPTask_ControlFlow&);
 // The first task of the block, or null.
 Orvex::RefPtr<KPTask> firstTask(const Orvex::RefPtr<KPTask_ControlFlowBlock>&);
-// "(condition)" with the condition as a tagged expression ("UNSPECIFIED" as an error when empty), then
-// " : label" with the label as a property when there is one.
-Orvex::RefPtr<Orvex::AttributedString> styledCondition(const Orvex::String& condition, const Orvex::String& label);
+// The markup of "(condition)" with the condition as a tagged expression ("UNSPECIFIED" as an error when
+// empty), then " : label" with the label as a property when there is one.
+Orvex::String conditionMarkup(const Orvex::String& condition, const Orvex::String& label);
 
 } // namespace KPFlowSupport
 

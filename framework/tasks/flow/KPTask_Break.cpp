@@ -3,7 +3,6 @@
 #include "engine/KPActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "model/KPFieldTableBuilder.h"
-#include "text/AttributedString.h"
 #include "runtime/Set.h"
 #include "tasks/flow/KPTask_Loop.h"
 
@@ -11,16 +10,11 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_Break,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_Break::m_label>("label").setter<&KPTask_Break::setLabel>();
-    table.hide({ "localInVariable", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" });
+    table.answers({ .defaultTitle = "BREAK", .taskFunctionName = "break", .isVoidTaskFunction = true, .isParameterLessTaskFunction = true,
+        .isControlFlowTask = true, .shouldRenderInDetails = false });
+    table.hide(KPTaskRows::value);
     table.inGroup(1);
-    table.describe(KPPropertyRecipe("label", "Loop", KPEditors::text("label", 0))))
-
-void KPTask_Break::setLabel(String label)
-{
-    m_label = std::move(label);
-    fieldDidChange(0);
-}
+    table.field<&KPTask_Break::m_label>("label").form("Loop", KPEditors::text("label", 0)))
 
 RefPtr<KPTask_Loop> KPTask_Break::loopForTask(const KPTask& task, const String& label)
 {
@@ -32,17 +26,17 @@ RefPtr<KPTask_Loop> KPTask_Break::loopForTask(const KPTask& task, const String& 
     return nullptr;
 }
 
-int32_t KPTask_Break::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_Break::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     RefPtr<KPTask_Loop> loop = loopForTask(*this, m_label);
     RefPtr<KPTask> closing = loop ? loop->closingBlockEnd() : nullptr;
     if (!run || !closing)
-        return 0;
+        return KPTaskResult::Success;
     RefPtr<KPTask> next = KPTask_ControlFlow::nextTaskForControlFlowBlockEnd(*closing, *loop, context);
     loop->loopFinished(*run);
     run->setNextTask(Value(next));
-    return 0;
+    return KPTaskResult::Success;
 }
 
 bool KPTask_Break::takesInput() const
@@ -51,7 +45,7 @@ bool KPTask_Break::takesInput() const
     return names && (names->contains(Value(String("$in"))) || names->contains(Value(String("input"))));
 }
 
-RefPtr<AttributedString> KPTask_Break::attributedDescription()
+String KPTask_Break::descriptionMarkup() const
 {
-    return attributedDescriptionForString(m_label.isEmpty() ? String::empty() : taggedProp(Value(m_label)));
+    return m_label.isEmpty() ? String::empty() : taggedProp(Value(m_label));
 }

@@ -12,20 +12,13 @@ public:
     KPTask_Break() = default;
 
     const Orvex::String& label() const { return m_label; }
-    void setLabel(Orvex::String);
+    void setLabel(Orvex::String label) { setField<&KPTask_Break::m_label>(std::move(label)); }
     static Orvex::RefPtr<KPTask_Loop> loopForTask(const KPTask&, const Orvex::String& label);
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 
-    Orvex::String defaultTitle() const override { return "BREAK"; }
-    Orvex::String taskFunctionName() const override { return "break"; }
-    bool isVoidTaskFunction() const override { return true; }
-    bool isParameterLessTaskFunction() const override { return true; }
     bool takesInput() const override;
-    bool isControlFlowTask() const override { return true; }
-    bool shouldRenderInDetails() const override { return false; }
-    Orvex::String description() const override { return m_label.isNull() ? Orvex::String::empty() : m_label; }
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String descriptionMarkup() const override;
 
 private:
     Orvex::String m_label;

@@ -1,15 +1,14 @@
 #include "tasks/flow/KPTask_Comment.h"
 
 #include "model/KPFieldTableBuilder.h"
-#include "runtime/ClassBuilder.h"
-#include "text/AttributedString.h"
 #include "runtime/Format.h"
 
 using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_Comment,
     KPFieldTableBuilder table(b);
-    table.hide({ "localInVariable", "localOutVariable", "mandatory", "alwaysPrompt" });
+    table.answers({ .defaultTitle = "Comment", .taskFunctionName = "//", .isVoidTaskFunction = true, .takesInput = false });
+    table.hide(KPTaskRows::inputOutput | KPTaskRows::prompting);
     table.redescribe(KPPropertyRecipe("defaultValue", "Comment", KPEditors::note(nullptr, 0)).ofClass("NSString")))
 
 bool KPTask_Comment::isValid() const
@@ -23,8 +22,8 @@ String KPTask_Comment::description() const
     return text.isEmpty() ? String("//") : text;
 }
 
-RefPtr<AttributedString> KPTask_Comment::attributedDescription()
+String KPTask_Comment::descriptionMarkup() const
 {
     String text = defaultValue() ? defaultValue().description() : String();
-    return attributedDescriptionForString(text.isEmpty() ? String("//") : format("<i>%@</i>", { text }));
+    return text.isEmpty() ? String("//") : format("<i>%@</i>", { encodeExpression(text) });
 }

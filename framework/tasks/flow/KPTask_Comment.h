@@ -8,12 +8,9 @@ class KPTask_Comment final : public KPTask {
 public:
     KPTask_Comment() = default;
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value&) override { return 0; }
-    Orvex::String defaultTitle() const override { return "Comment"; }
-    Orvex::String taskFunctionName() const override { return "//"; }
-    bool isVoidTaskFunction() const override { return true; }
-    bool takesInput() const override { return false; }
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value&) override { return KPTaskResult::Success; }
     bool isValid() const override;
+    // The comment as written; the styled one is italic.
     Orvex::String description() const override;
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String descriptionMarkup() const override;
 };

@@ -15,6 +15,7 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_ControlFlow,
     KPFieldTableBuilder table(b);
+    table.answers({ .hasUI = false, .isControlFlowTask = true, .shouldRenderInDetails = false, .supportsCondition = false });
     table.field<&KPTask_ControlFlow::m_blocks>("blocks").setter<&KPTask_ControlFlow::setBlocks>())
 
 KPTask_ControlFlow::KPTask_ControlFlow() : m_blocks(Array::create())

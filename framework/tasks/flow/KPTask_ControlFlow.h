@@ -70,13 +70,9 @@ public:
     Orvex::String dslStatementForBlocks(
         const std::vector<Orvex::RefPtr<KPTask_ControlFlowBlock>>& blocks, size_t indentLevel) const;
 
-    bool isControlFlowTask() const override { return true; }
     virtual bool isLoopTask() const { return false; }
-    bool supportsCondition() const override { return false; }
-    bool hasUI() const override { return false; }
-    bool shouldRenderInDetails() const override { return false; }
     // Performing the owner itself does nothing; its blocks follow it in the flat list.
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value&) override { return 0; }
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value&) override { return KPTaskResult::Success; }
 
 private:
     Orvex::RefPtr<Orvex::Array> m_blocks;

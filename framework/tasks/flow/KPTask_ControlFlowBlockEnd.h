@@ -10,17 +10,8 @@ public:
     const Orvex::Value& taskEditorEntryToAdd() const { return m_taskEditorEntryToAdd; }
     void setTaskEditorEntryToAdd(Orvex::Value entry) { m_taskEditorEntryToAdd = std::move(entry); }
 
-    Orvex::String defaultTitle() const override { return "}"; }
-    Orvex::String taskFunctionName() const override { return "blockEnd"; }
-    bool takesInput() const override { return false; }
-    bool isVoidTaskFunction() const override { return true; }
-    bool supportsCondition() const override { return false; }
-    bool shouldRenderInDetails() const override { return false; }
-    bool canMoveTask() const override { return false; }
-    using KPTask::canMoveTask;
-    bool includeInFavorites() const override { return false; }
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>& context, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>& context, const Orvex::Value& parent) override;
 
 private:
     Orvex::Value m_taskEditorEntryToAdd;

@@ -15,7 +15,8 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_Evaluate,
     KPFieldTableBuilder table(b);
-    table.hide({ "localInVariable", "alwaysPrompt" });
+    table.answers({ .defaultTitle = "Evaluate", .taskFunctionName = "evaluate" });
+    table.hide(KPTaskRows::input | KPTaskRows::alwaysPrompt);
     table.redescribe(KPPropertyRecipe("defaultValue", "Expression", KPEditors::note("'input' if left blank", 2)).ofClass("NSString")))
 
 // The expression parsed once, with a reader for each variable it names.
@@ -114,11 +115,11 @@ const KPTask_Evaluate::Compiled& KPTask_Evaluate::compiled()
     return *m_compiled;
 }
 
-int32_t KPTask_Evaluate::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_Evaluate::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 1;
+        return KPTaskResult::Failed;
     try {
         const Compiled* program = &compiled();
         std::unique_ptr<Compiled> fromInput;
@@ -127,9 +128,9 @@ int32_t KPTask_Evaluate::perform(const RefPtr<KPActionContext>& context, const V
             String text = input.isString() ? input.string() : (input ? input.description() : String());
             if (text.trimmed().isEmpty()) {
                 if (!mandatory())
-                    return 0;
+                    return KPTaskResult::Success;
                 showMandatoryMessageAndWait();
-                return 1;
+                return KPTaskResult::Failed;
             }
             fromInput = compile(text);
             program = fromInput.get();
@@ -138,14 +139,14 @@ int32_t KPTask_Evaluate::perform(const RefPtr<KPActionContext>& context, const V
         auto result = program->expression.run(&variables);
         if (!result.value) {
             showMessageWithTitleAndWait("Unable to evaluate expression", result.error);
-            return 1;
+            return KPTaskResult::Failed;
         }
         setValueForOutVariable(Value(*result.value));
-        return 0;
+        return KPTaskResult::Success;
     } catch (const Exception&) {
-        return 1;
+        return KPTaskResult::Failed;
     } catch (const std::exception&) {
-        return 1;
+        return KPTaskResult::Failed;
     }
 }
 
@@ -165,4 +166,13 @@ String KPTask_Evaluate::description() const
 {
     String expression = defaultValue() ? defaultValue().description() : String::empty();
     return format("%@=%@(%@)", { outVariable(), taskFunctionName(), expression });
+}
+
+String KPTask_Evaluate::descriptionMarkup() const
+{
+    String expression = defaultValue() ? defaultValue().description() : String();
+    String operand = expression.isEmpty() ? taggedVariable(Value(encodeExpression(inVariableTitle())))
+                                          : taggedText(encodeExpression(expression));
+    return format("Evaluate %@ math expression and assign result to %@",
+        { operand, taggedVariable(Value(encodeExpression(outVariableTitle()))) });
 }

@@ -16,15 +16,14 @@ public:
     KPTask_Evaluate();
     ~KPTask_Evaluate() override;
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     // The expression is no default for the input.
     Orvex::Value expandDefaultValue(bool) override { return {}; }
 
-    Orvex::String defaultTitle() const override { return "Evaluate"; }
-    Orvex::String taskFunctionName() const override { return "evaluate"; }
     Orvex::RefPtr<KPVariableClass> primaryVariableType() const override;
     bool takesInput() const override;
     Orvex::String description() const override;
+    Orvex::String descriptionMarkup() const override;
     // Keys the task does not declare read as the number 0, not as a run variable.
     Orvex::Value valueForUndefinedKey(const Orvex::String&) const override { return Orvex::Value(int32_t(0)); }
 

@@ -4,8 +4,9 @@
 #include "engine/KPTaskReferences.h"
 #include "engine/KPVariableNames.h"
 #include "engine/KPVariableReference.h"
+#include "model/KPAction.h"
 #include "model/KPFieldTableBuilder.h"
-#include "text/AttributedString.h"
+#include "model/KPVariableClass.h"
 #include "runtime/Array.h"
 #include "runtime/Format.h"
 #include "tasks/flow/KPFlowSupport.h"
@@ -15,9 +16,11 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_ForEach,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_ForEach::m_loopVariable>("loopVariable").setter<&KPTask_ForEach::setLoopVariable>();
+    table.answers({ .defaultTitle = "FOR EACH", .taskFunctionName = "forEach", .isParameterLessTaskFunction = false });
     table.inGroup(1);
-    table.describe(KPPropertyRecipe("loopVariable", "Loop", KPEditors::text("variable", 0)));
+    table.field<&KPTask_ForEach::m_loopVariable>("loopVariable")
+        .setter<&KPTask_ForEach::setLoopVariable>()
+        .form("Loop", KPEditors::text("variable", 0));
     table.describe(KPPropertyRecipe("label", "Label", KPEditors::text("text", 0)));
     table.show({ "showProgress" });
     table.group("Progress");
@@ -118,16 +121,28 @@ std::vector<String> KPTask_ForEach::listVariables(KPActionContext* context) cons
     return names;
 }
 
-String KPTask_ForEach::description() const
+RefPtr<KPVariableClass> KPTask_ForEach::variableType(const String& name) const
 {
-    String loop = format("(%@ in %@)", { smartLoopVariable(), inVariable() });
-    return label().isEmpty() ? loop : format("%@ : %@", { loop, label() });
+    if (name != smartLoopVariable())
+        return KPTask_Loop::variableType(name);
+    if (m_typingLoopVariable)
+        return nullptr;
+    RefPtr<Object> owner = action();
+    auto* owningAction = dynamic_cast<KPAction*>(owner.get());
+    if (!owningAction)
+        return nullptr;
+    m_typingLoopVariable = true;
+    RefPtr<KPVariableClass> listType = owningAction->variableType(inVariable());
+    m_typingLoopVariable = false;
+    if (!listType || !listType->elementClass())
+        return nullptr;
+    return KPVariableClass::variableClass(nullptr, listType->elementClass());
 }
 
-RefPtr<AttributedString> KPTask_ForEach::attributedDescription()
+String KPTask_ForEach::descriptionMarkup() const
 {
     String markup = format("(%@ in %@)", { taggedVariable(Value(smartLoopVariable())), taggedVariable(Value(inVariable())) });
     if (!label().isEmpty())
         markup = format("%@ : %@", { markup, taggedProp(Value(label())) });
-    return attributedDescriptionForString(markup);
+    return markup;
 }

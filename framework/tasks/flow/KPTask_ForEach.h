@@ -28,12 +28,11 @@ public:
     void loopStarted(KPActionContext&) override;
     void loopFinished(KPActionContext&) override;
 
-    Orvex::String defaultTitle() const override { return "FOR EACH"; }
-    Orvex::String taskFunctionName() const override { return "forEach"; }
-    bool isParameterLessTaskFunction() const override { return false; }
     std::vector<Orvex::String> listVariables(KPActionContext*) const override;
-    Orvex::String description() const override;
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    // The loop variable is an element of the input's declared list type; other names as the base says.
+    Orvex::RefPtr<KPVariableClass> variableType(const Orvex::String& name) const override;
+    using KPTask_Loop::variableType;
+    Orvex::String descriptionMarkup() const override;
 
 private:
     const KPVariableReference& loopVariableTarget();
@@ -44,4 +43,6 @@ private:
     bool m_loopArrayRead { false };
     Orvex::RefPtr<KPVariableReference> m_loopVariableTarget;
     Orvex::RefPtr<KPVariableReference> m_savedValueReference;
+    // Set while the action types the input, which may ask this task again.
+    mutable bool m_typingLoopVariable { false };
 };

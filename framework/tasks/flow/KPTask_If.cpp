@@ -2,7 +2,6 @@
 
 #include "engine/KPRuntimeActionContext.h"
 #include "model/KPFieldTableBuilder.h"
-#include "text/AttributedString.h"
 #include "runtime/Array.h"
 #include "runtime/Format.h"
 #include "tasks/flow/KPTask_ControlFlowBlock.h"
@@ -15,12 +14,15 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_If,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_If::m_expression>("expression").setter<&KPTask_If::setExpression>().expanded();
-    table.field<&KPTask_If::m_showElseBlock>("showElseBlock").setter<&KPTask_If::setShowElseBlock>();
-    table.hide({ "title", "localInVariable", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" });
+    table.answers({ .defaultTitle = "IF", .taskFunctionName = "if", .isVoidTaskFunction = true, .isParameterLessTaskFunction = false });
+    table.hide(KPTaskRows::title | KPTaskRows::value);
     table.inGroup(1);
-    table.describe(KPPropertyRecipe("expression", "Condition", KPEditors::note("expression", 1).allowSwitchKeyboardType(), KPPropertyRecipe::Mandatory));
-    table.describe(KPPropertyRecipe("showElseBlock", "Show ELSE", KPEditors::boolean())))
+    table.field<&KPTask_If::m_expression>("expression")
+        .expanded()
+        .form("Condition", KPEditors::note("expression", 1).allowSwitchKeyboardType(), KPPropertyRecipe::Mandatory);
+    table.field<&KPTask_If::m_showElseBlock>("showElseBlock")
+        .setter<&KPTask_If::setShowElseBlock>()
+        .form("Show ELSE", KPEditors::boolean()))
 
 RefPtr<KPTask_If> KPTask_If::ifWithExpression(
     const String& expression, const std::vector<RefPtr<KPTask>>& ifTasks, const std::vector<RefPtr<KPTask>>& elseTasks)
@@ -51,12 +53,6 @@ void KPTask_If::initializeNewTask(int64_t tasksType)
     setShowElseBlock(true);
 }
 
-void KPTask_If::setExpression(String expression)
-{
-    m_expression = std::move(expression);
-    fieldDidChange(KPField::Expanded);
-}
-
 void KPTask_If::setShowElseBlock(bool show)
 {
     m_showElseBlock = show;
@@ -79,16 +75,16 @@ RefPtr<KPTask_ControlFlowBlock> KPTask_If::elseBlock() const
     return blockAtIndex(blocks()->count() - 1);
 }
 
-int32_t KPTask_If::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_If::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run || !KPFlowSupport::requireCondition(*this, m_expression))
-        return 1;
+        return KPTaskResult::Failed;
     String error;
     bool holds = checkCondition(m_expression, *run, &error);
     if (!error.isNull()) {
         onConditionError(error);
-        return 1;
+        return KPTaskResult::Failed;
     }
     RefPtr<KPTask> next;
     if (holds)
@@ -98,7 +94,7 @@ int32_t KPTask_If::perform(const RefPtr<KPActionContext>& context, const Value&)
     else if (auto block = ifBlock(); block && !block->tasks()->isEmpty())
         next = nextTaskForControlFlowBlockEnd(*block->tasks()->last().as<KPTask>(), *this, context);
     run->setNextTask(Value(next));
-    return 0;
+    return KPTaskResult::Success;
 }
 
 String KPTask_If::description() const
@@ -106,9 +102,9 @@ String KPTask_If::description() const
     return format("(%@)", { m_expression.isNull() ? String::empty() : m_expression });
 }
 
-RefPtr<AttributedString> KPTask_If::attributedDescription()
+String KPTask_If::descriptionMarkup() const
 {
-    return KPFlowSupport::styledCondition(m_expression, {});
+    return KPFlowSupport::conditionMarkup(m_expression, {});
 }
 
 String KPTask_If::dslStatementWithIndentLevel(size_t indentLevel) const

@@ -12,23 +12,19 @@ public:
         const std::vector<Orvex::RefPtr<KPTask>>& ifTasks, const std::vector<Orvex::RefPtr<KPTask>>& elseTasks = {});
 
     const Orvex::String& expression() const { return m_expression; }
-    void setExpression(Orvex::String);
+    void setExpression(Orvex::String expression) { setField<&KPTask_If::m_expression>(std::move(expression)); }
     bool showElseBlock() const { return m_showElseBlock; }
     void setShowElseBlock(bool);
     Orvex::RefPtr<KPTask_ControlFlowBlock> ifBlock() const;
     Orvex::RefPtr<KPTask_ControlFlowBlock> elseBlock() const;
 
     void initializeNewTask(int64_t tasksType) override;
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 
-    Orvex::String defaultTitle() const override { return "IF"; }
-    Orvex::String taskFunctionName() const override { return "if"; }
-    bool isVoidTaskFunction() const override { return true; }
-    bool isParameterLessTaskFunction() const override { return false; }
     bool takesInput() const override { return takesInputInPredicateExpression(m_expression); }
     bool isValid() const override { return KPTask_ControlFlow::isValid() && !m_expression.isEmpty(); }
     Orvex::String description() const override;
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String descriptionMarkup() const override;
     Orvex::String dslStatementWithIndentLevel(size_t indentLevel) const override;
 
 private:

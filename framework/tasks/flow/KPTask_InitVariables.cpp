@@ -22,12 +22,15 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_InitVariables,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_InitVariables::m_statements>("statements").getter<&KPTask_InitVariables::statements>().setter<&KPTask_InitVariables::setStatements>();
-    table.hide({ "localInVariable", "localOutVariable", "alwaysPrompt", "mandatory" });
+    table.answers({ .defaultTitle = "Set Variables", .taskFunctionName = "setVariables" });
+    table.hide(KPTaskRows::inputOutput | KPTaskRows::prompting);
     table.redescribe(KPPropertyRecipe("defaultValue", "Default", KPEditors::note("text", 4).allowSwitchKeyboardType(),
         KPPropertyRecipe::Advanced | KPPropertyRecipe::Hidden).ofClass("NSString"));
     table.group();
-    table.describe(KPPropertyRecipe("statements", "Variables", KPEditors::embeddedList(24))))
+    table.field<&KPTask_InitVariables::m_statements>("statements")
+        .getter<&KPTask_InitVariables::statements>()
+        .setter<&KPTask_InitVariables::setStatements>()
+        .form("Variables", KPEditors::embeddedList(24)))
 
 // The statements compiled for runs: each target's reference and mark, each value's lookups and macros.
 struct KPInitVariablesProgram {
@@ -214,15 +217,15 @@ bool KPTask_InitVariables::isNumber(const Value& value)
     return value.isString() && KPTaskInitVariablesLiteral::objectForValue(value.string(), {}).isNumber();
 }
 
-int32_t KPTask_InitVariables::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_InitVariables::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 1;
+        return KPTaskResult::Failed;
     const auto& compiled = program();
     if (compiled.statements.empty()) {
         showMessageWithTitleAndWait(displayTitle(), "No variables to initialize");
-        return 1;
+        return KPTaskResult::Failed;
     }
     for (const auto& statement : compiled.statements) {
         for (const auto& target : statement.targets) {
@@ -239,11 +242,11 @@ int32_t KPTask_InitVariables::perform(const RefPtr<KPActionContext>& context, co
                 String message = format("Unable to set variables in '%@': %@", { statement.text, exception.description() });
                 logMessage(format("%@, %@", { exception.name(), exception.description() }), String::empty());
                 run->setFailMessage(message);
-                return 1;
+                return KPTaskResult::Failed;
             }
         }
     }
-    return 0;
+    return KPTaskResult::Success;
 }
 
 bool KPTask_InitVariables::isValid() const
@@ -340,25 +343,90 @@ RefPtr<KPVariableClass> KPTask_InitVariables::variableType(const String& name) c
     return answer;
 }
 
-String KPTask_InitVariables::description() const
+namespace {
+
+// "Set variables: " and one line a statement.
+template<typename Line>
+String statementLines(const Array& list, Line line)
 {
-    auto list = statements();
-    if (list->isEmpty())
-        return "No variables to initialize";
     StringBuilder text;
     text.append(u"Set variables: ");
     bool first = true;
-    for (const auto& entry : *list) {
+    for (const auto& entry : list) {
         auto* statement = entry.as<KPNamedValue>();
         if (!statement)
             continue;
         if (!first)
             text.append(u"\n");
         first = false;
-        String name = statement->name().isEmpty() ? String("output") : statement->name();
-        text.append(format("%@=%@", { name, statement->value().isNull() ? String::empty() : statement->value() }));
+        text.append(line(*statement));
     }
     return text.toString();
+}
+
+String clippedStatementValue(const String& value)
+{
+    constexpr int32_t longest = 40;
+    if (value.length() <= longest)
+        return value;
+    int32_t cut = longest;
+    // Never cut a character in half.
+    if (char16_t last = value.view()[cut - 1]; last >= 0xD800 && last <= 0xDBFF)
+        --cut;
+    return value.substring(0, cut);
+}
+
+bool isDecimalDigits(const String& text)
+{
+    for (char16_t unit : text.view()) {
+        if (unit < u'0' || unit > u'9')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+String KPTask_InitVariables::description() const
+{
+    auto list = statements();
+    if (list->isEmpty())
+        return "No variables to initialize";
+    return statementLines(*list, [](const KPNamedValue& statement) {
+        String name = statement.name().isEmpty() ? String("output") : statement.name();
+        return format("%@=%@", { name, statement.value().isNull() ? String::empty() : statement.value() });
+    });
+}
+
+String KPTask_InitVariables::descriptionMarkup() const
+{
+    auto list = statements();
+    if (list->isEmpty())
+        return taggedError(Value(String("No variables to initialize")));
+    return statementLines(*list, [](const KPNamedValue& statement) {
+        StringBuilder line;
+        bool firstTarget = true;
+        for (const auto& piece : (statement.name().isNull() ? String::empty() : statement.name()).split(",")) {
+            String target = piece.trimmed();
+            if (!firstTarget)
+                line.append(u",");
+            firstTarget = false;
+            line.append(taggedVariable(Value(encodeExpression(target.isEmpty() ? String("output") : target))));
+        }
+        line.append(u"=");
+        String value = statement.value().isNull() ? String::empty() : statement.value().trimmed();
+        if (value.startsWith("\"")) {
+            String unquoted = value.substring(1);
+            if (unquoted.endsWith("\""))
+                unquoted = unquoted.substring(0, unquoted.length() - 1);
+            line.append(taggedText(encodeExpression(clippedStatementValue(unquoted))));
+        } else if (isDecimalDigits(value)) {
+            line.append(taggedNumber(Value(value)));
+        } else {
+            line.append(taggedProp(Value(encodeExpression(clippedStatementValue(value)))));
+        }
+        return line.toString();
+    });
 }
 
 std::vector<String> KPTask_InitVariables::dslStatementArguments() const

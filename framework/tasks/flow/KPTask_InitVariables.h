@@ -32,10 +32,8 @@ public:
     static Orvex::Value objectForValue(const Orvex::String& text, const Orvex::Value& defaultValue);
     static bool isNumber(const Orvex::Value&);
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 
-    Orvex::String defaultTitle() const override { return "Set Variables"; }
-    Orvex::String taskFunctionName() const override { return "setVariables"; }
     bool isValid() const override;
     bool takesInput() const override;
     std::vector<Orvex::String> listVariables(KPActionContext*) const override;
@@ -46,6 +44,9 @@ public:
     // statements are scanned answers none.
     Orvex::RefPtr<KPVariableClass> variableType(const Orvex::String& name) const override;
     Orvex::String description() const override;
+    // One line a statement: its targets as variables, "=" and its value styled by kind (quoted text,
+    // a number, else a property), values clipped to 40 characters.
+    Orvex::String descriptionMarkup() const override;
     std::vector<Orvex::String> dslStatementArguments() const override;
 
 private:

@@ -19,21 +19,15 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_Loop,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_Loop::m_label>("label").setter<&KPTask_Loop::setLabel>();
+    table.field<&KPTask_Loop::m_label>("label");
     table.field<&KPTask_Loop::m_progressTitle>("progressTitle").expanded();
-    table.hide({ "title", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" }))
+    table.hide(KPTaskRows::title | KPTaskRows::output | KPTaskRows::defaultValue | KPTaskRows::prompting))
 
 void KPTask_Loop::initializeNewTask(int64_t tasksType)
 {
     KPTask_ControlFlow::initializeNewTask(tasksType);
     setBlocks(Array::create({ Value(KPFlowSupport::emptyBlock()) }));
     KPFlowSupport::linkBlocks(*this);
-}
-
-void KPTask_Loop::setLabel(String label)
-{
-    m_label = std::move(label);
-    fieldDidChange(0);
 }
 
 String KPTask_Loop::loopIndexVariable() const
@@ -160,14 +154,14 @@ RefPtr<KPTask> KPTask_Loop::nextTaskForControlFlowBlockEnd(KPTask_ControlFlowBlo
     return next;
 }
 
-int32_t KPTask_Loop::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_Loop::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 1;
+        return KPTaskResult::Failed;
     loopStarted(*run);
     run->setNextTask(Value(getNextTask(*run)));
-    return 0;
+    return KPTaskResult::Success;
 }
 
 void KPTask_Loop::cleanupAfterPerform()

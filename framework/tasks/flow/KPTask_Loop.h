@@ -23,7 +23,7 @@ public:
     static constexpr int64_t indefiniteLoopRepeatCount = 10001;
 
     const Orvex::String& label() const { return m_label; }
-    void setLabel(Orvex::String);
+    void setLabel(Orvex::String label) { setField<&KPTask_Loop::m_label>(std::move(label)); }
     const Orvex::String& progressTitle() const { return m_progressTitle; }
     void setProgressTitle(Orvex::String title) { m_progressTitle = std::move(title); }
 
@@ -51,7 +51,7 @@ public:
     Orvex::RefPtr<KPTask> nextTaskForControlFlowBlockEnd(
         KPTask_ControlFlowBlockEnd&, const Orvex::RefPtr<KPActionContext>&) override;
     using KPTask_ControlFlow::nextTaskForControlFlowBlockEnd;
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     void cleanupAfterPerform() override;
     bool isLoopTask() const override { return true; }
 

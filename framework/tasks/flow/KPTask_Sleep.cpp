@@ -1,13 +1,15 @@
 #include "tasks/flow/KPTask_Sleep.h"
 
-#include "runtime/ClassBuilder.h"
+#include "model/KPFieldTableBuilder.h"
 #include "tasks/flow/KPFlowSupport.h"
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPTask_Sleep)
+ORVEX_DEFINE_CLASS(KPTask_Sleep,
+    KPFieldTableBuilder table(b);
+    table.answers({ .defaultTitle = "Sleep", .taskFunctionName = "sleep" }))
 
-int32_t KPTask_Sleep::perform(const RefPtr<KPActionContext>&, const Value&)
+KPTaskResult KPTask_Sleep::perform(const RefPtr<KPActionContext>&, const Value&)
 {
-    return KPFlowSupport::sleep(interval) ? 0 : 2;
+    return KPFlowSupport::sleep(interval) ? KPTaskResult::Success : KPTaskResult::Cancelled;
 }

@@ -9,7 +9,5 @@ public:
     KPTask_Sleep() = default;
     static constexpr double interval = 10;
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
-    Orvex::String defaultTitle() const override { return "Sleep"; }
-    Orvex::String taskFunctionName() const override { return "sleep"; }
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 };

@@ -1,30 +1,17 @@
 #include "tasks/flow/KPTask_Stop.h"
 
-#include "forms/KPBasicChoiceModel.h"
 #include "model/KPFieldTableBuilder.h"
-#include "runtime/Array.h"
-#include "runtime/Dictionary.h"
 
 using namespace Orvex;
 
-namespace {
-
-struct StopKindsModel {
-    RefPtr<KPPropertyEditor_ChoiceModel> operator()() const
-    {
-        return KPBasicChoiceModel::modelWithValues(KPTask_Stop::stopActionTypeValues(), KPTask_Stop::stopActionTypeNames());
-    }
-};
-
-} // namespace
-
 ORVEX_DEFINE_CLASS(KPTask_Stop,
     KPFieldTableBuilder table(b);
+    table.answers({ .defaultTitle = "STOP", .isVoidTaskFunction = true, .isParameterLessTaskFunction = true, .takesInput = false,
+        .isControlFlowTask = true, .shouldRenderInDetails = false });
     table.field<&KPTask_Stop::m_cancelAction>("cancelAction");
-    table.field<&KPTask_Stop::m_stopActionType>("stopActionType").setter<&KPTask_Stop::setStopActionType>();
-    table.hide({ "localInVariable", "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" });
+    table.hide(KPTaskRows::value);
     table.inGroup(1);
-    table.describe(KPPropertyRecipe("stopActionType", "Activity", KPEditors::choice(StopKindsModel {}, 1)).ofClass("NSNumber")))
+    table.field<&KPTask_Stop::m_stopActionType>("stopActionType").form("Activity", KPEditors::options<&KPTask_Stop::stopActionTypeTable>(1), 0, "NSNumber"))
 
 namespace {
 
@@ -39,28 +26,14 @@ RefPtr<KPTask_Stop> KPTask_Stop::stopWithType(int64_t type)
     return task;
 }
 
-RefPtr<Array> KPTask_Stop::stopActionTypeValues()
+const KPOptionTable& KPTask_Stop::stopActionTypeTable()
 {
-    return Array::create({ Value(int64_t(Finish)), Value(int64_t(Cancel)), Value(int64_t(Fail)) }, false);
-}
-
-RefPtr<Array> KPTask_Stop::stopActionTypeNames()
-{
-    return Array::create({ Value(String(stopTypeNames[0])), Value(String(stopTypeNames[1])), Value(String(stopTypeNames[2])) }, false);
-}
-
-RefPtr<Dictionary> KPTask_Stop::stopActionTypeNamesMap()
-{
-    auto map = Dictionary::create();
-    for (int64_t type = Finish; type <= Fail; ++type)
-        map->set(Value(type), Value(String(stopTypeNames[type])));
-    return map;
-}
-
-void KPTask_Stop::setStopActionType(int64_t type)
-{
-    m_stopActionType = type;
-    fieldDidChange(0);
+    static const KPOptionTable table {
+        { int64_t(Finish), stopTypeNames[Finish] },
+        { int64_t(Cancel), stopTypeNames[Cancel] },
+        { int64_t(Fail), stopTypeNames[Fail] },
+    };
+    return table;
 }
 
 void KPTask_Stop::setCondition(String condition)
@@ -69,15 +42,15 @@ void KPTask_Stop::setCondition(String condition)
     clearCachedDescription();
 }
 
-int32_t KPTask_Stop::perform(const RefPtr<KPActionContext>&, const Value&)
+KPTaskResult KPTask_Stop::perform(const RefPtr<KPActionContext>&, const Value&)
 {
     switch (m_stopActionType) {
     case Cancel:
-        return 2;
+        return KPTaskResult::Cancelled;
     case Fail:
-        return 1;
+        return KPTaskResult::Failed;
     default:
-        return 4;
+        return KPTaskResult::StoppedAsSuccess;
     }
 }
 

@@ -1,11 +1,7 @@
 #pragma once
 
 #include "engine/KPTask.h"
-
-namespace Orvex {
-class Array;
-class Dictionary;
-}
+#include "tasks/KPOptionTable.h"
 
 // STOP: ends the run as finished (result 4, a success), cancelled (2) or failed (1). Any other kind
 // behaves as Finish.
@@ -16,27 +12,19 @@ public:
 
     KPTask_Stop() = default;
     static Orvex::RefPtr<KPTask_Stop> stopWithType(int64_t type);
-    static Orvex::RefPtr<Orvex::Array> stopActionTypeValues();
-    static Orvex::RefPtr<Orvex::Array> stopActionTypeNames();
-    static Orvex::RefPtr<Orvex::Dictionary> stopActionTypeNamesMap();
+    KP_OPTION_TABLE(stopActionTypeTable, stopActionTypeValues, stopActionTypeNames, stopActionTypeNamesMap, stopActionTypeName)
 
     int64_t stopActionType() const { return m_stopActionType; }
-    void setStopActionType(int64_t);
+    void setStopActionType(int64_t type) { setField<&KPTask_Stop::m_stopActionType>(type); }
     bool cancelAction() const { return m_cancelAction; }
     void setCancelAction(bool value) { m_cancelAction = value; }
     void setCondition(Orvex::String) override;
 
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     void loadCompleted() override;
 
-    Orvex::String defaultTitle() const override { return "STOP"; }
     Orvex::String displayTitle() const override;
     Orvex::String taskFunctionName() const override;
-    bool isVoidTaskFunction() const override { return true; }
-    bool isParameterLessTaskFunction() const override { return true; }
-    bool takesInput() const override { return false; }
-    bool isControlFlowTask() const override { return true; }
-    bool shouldRenderInDetails() const override { return false; }
     Orvex::String description() const override { return Orvex::String::empty(); }
 
 private:

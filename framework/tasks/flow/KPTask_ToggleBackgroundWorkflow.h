@@ -9,6 +9,4 @@ class KPTask_ToggleBackgroundWorkflow final : public KPTask {
 public:
     KPTask_ToggleBackgroundWorkflow() = default;
 
-    Orvex::String defaultTitle() const override { return "Toggle Background Workflow"; }
-    Orvex::String taskFunctionName() const override { return "toggleBackgroundWorkflow"; }
 };

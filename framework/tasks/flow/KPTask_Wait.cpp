@@ -3,7 +3,6 @@
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTaskProgress.h"
 #include "model/KPFieldTableBuilder.h"
-#include "text/AttributedString.h"
 #include "runtime/Format.h"
 #include "tasks/flow/KPFlowSupport.h"
 
@@ -11,17 +10,11 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_Wait,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_Wait::m_timeInterval>("timeInterval").setter<&KPTask_Wait::setTimeInterval>();
-    table.hide({ "localInVariable", "localOutVariable", "alwaysPrompt", "mandatory", "defaultValue" });
-    table.show({ "showProgress" });
+    table.answers({ .defaultTitle = "Wait", .taskFunctionName = "Wait", .isVoidTaskFunction = true, .takesInput = false, .canCancel = true });
+    table.hide(KPTaskRows::value);
+    table.show(KPTaskRows::showProgress);
     table.group();
-    table.describe(KPPropertyRecipe("timeInterval", "Time Interval", KPEditors::stepper(0.5, 60, 0.25, "%0.2f"))))
-
-void KPTask_Wait::setTimeInterval(double interval)
-{
-    m_timeInterval = interval;
-    fieldDidChange(0);
-}
+    table.field<&KPTask_Wait::m_timeInterval>("timeInterval").form("Time Interval", KPEditors::stepper(0.5, 60, 0.25, "%0.2f")))
 
 void KPTask_Wait::initializeNewTask(int64_t tasksType)
 {
@@ -32,21 +25,21 @@ void KPTask_Wait::initializeNewTask(int64_t tasksType)
 void KPTask_Wait::progressCancelled()
 {
     if (auto context = runtimeContext())
-        context->setTaskResult(2);
+        context->setTaskResult(KPTaskResult::Cancelled);
     m_continued = true;
 }
 
-int32_t KPTask_Wait::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_Wait::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 1;
-    run->setTaskResult(0);
+        return KPTaskResult::Failed;
+    run->setTaskResult(KPTaskResult::Success);
     const double interval = m_timeInterval;
     if (interval <= 1) {
         if (!KPFlowSupport::sleep(interval))
-            return 2;
-        return 0;
+            return KPTaskResult::Cancelled;
+        return KPTaskResult::Success;
     }
     // The bar fills in the interval, in steps of half a second; a tap or a cancel ends it within a step.
     m_continued = false;
@@ -70,15 +63,10 @@ int32_t KPTask_Wait::perform(const RefPtr<KPActionContext>& context, const Value
     }
     if (display)
         display->hide();
-    return stopped ? 2 : static_cast<int32_t>(run->taskResult());
+    return stopped ? KPTaskResult::Cancelled : run->taskResult();
 }
 
-String KPTask_Wait::description() const
+String KPTask_Wait::descriptionMarkup() const
 {
-    return format("Wait for %0.2f seconds", { Value(m_timeInterval) });
-}
-
-RefPtr<AttributedString> KPTask_Wait::attributedDescription()
-{
-    return attributedDescriptionForString(format("Wait for %@ seconds", { taggedProp(Value(format("%0.2f", { Value(m_timeInterval) }))) }));
+    return format("Wait for %@ seconds", { taggedProp(Value(format("%0.2f", { Value(m_timeInterval) }))) });
 }

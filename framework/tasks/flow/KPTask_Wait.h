@@ -11,21 +11,15 @@ public:
     KPTask_Wait() = default;
 
     double timeInterval() const { return m_timeInterval; }
-    void setTimeInterval(double interval);
+    void setTimeInterval(double seconds) { setField<&KPTask_Wait::m_timeInterval>(seconds); }
 
     void initializeNewTask(int64_t tasksType) override;
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     // Called from the main thread by the progress display.
     void progressContinued() override { m_continued = true; }
     void progressCancelled() override;
 
-    Orvex::String defaultTitle() const override { return "Wait"; }
-    Orvex::String taskFunctionName() const override { return "Wait"; }
-    bool isVoidTaskFunction() const override { return true; }
-    bool takesInput() const override { return false; }
-    bool canCancel() const override { return true; }
-    Orvex::String description() const override;
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String descriptionMarkup() const override;
 
 private:
     double m_timeInterval { 0 };

@@ -3,7 +3,6 @@
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPVariableReference.h"
 #include "model/KPFieldTableBuilder.h"
-#include "text/AttributedString.h"
 #include "runtime/Format.h"
 #include "tasks/flow/KPFlowSupport.h"
 #include "tasks/flow/KPTask_ControlFlowBlock.h"
@@ -13,10 +12,12 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_While,
     KPFieldTableBuilder table(b);
-    table.field<&KPTask_While::m_expression>("expression").setter<&KPTask_While::setExpression>().expanded();
-    table.hide({ "localInVariable" });
+    table.answers({ .defaultTitle = "WHILE", .taskFunctionName = "while", .isVoidTaskFunction = true, .isParameterLessTaskFunction = false });
+    table.hide(KPTaskRows::input);
     table.inGroup(1);
-    table.describe(KPPropertyRecipe("expression", "Condition", KPEditors::note("expression", 1).allowSwitchKeyboardType(), KPPropertyRecipe::Mandatory));
+    table.field<&KPTask_While::m_expression>("expression")
+        .expanded()
+        .form("Condition", KPEditors::note("expression", 1).allowSwitchKeyboardType(), KPPropertyRecipe::Mandatory);
     table.describe(KPPropertyRecipe("label", "Label", KPEditors::text("text", 0))))
 
 RefPtr<KPTask_While> KPTask_While::whileWithExpression(const String& expression, const std::vector<RefPtr<KPTask>>& tasks)
@@ -27,37 +28,31 @@ RefPtr<KPTask_While> KPTask_While::whileWithExpression(const String& expression,
     return task;
 }
 
-void KPTask_While::setExpression(String expression)
-{
-    m_expression = std::move(expression);
-    fieldDidChange(KPField::Expanded);
-}
-
 bool KPTask_While::checkLoopCondition(KPActionContext& context)
 {
     auto* run = dynamic_cast<KPRuntimeActionContext*>(&context);
     if (run)
-        run->setTaskResult(0);
+        run->setTaskResult(KPTaskResult::Success);
     if (m_expression.equalsIgnoringCase("true") || m_expression.equalsIgnoringCase("yes"))
         return true;
     String error;
     bool holds = checkCondition(m_expression, context, &error);
     if (!error.isNull()) {
         if (run)
-            run->setTaskResult(1);
+            run->setTaskResult(KPTaskResult::Failed);
         onConditionError(error);
         return false;
     }
     return holds;
 }
 
-int32_t KPTask_While::perform(const RefPtr<KPActionContext>& context, const Value& parent)
+KPTaskResult KPTask_While::perform(const RefPtr<KPActionContext>& context, const Value& parent)
 {
     auto* run = keepRunContext(context);
     if (!run || !KPFlowSupport::requireCondition(*this, m_expression))
-        return 1;
+        return KPTaskResult::Failed;
     KPTask_Loop::perform(context, parent);
-    return static_cast<int32_t>(run->taskResult());
+    return run->taskResult();
 }
 
 String KPTask_While::description() const
@@ -66,9 +61,9 @@ String KPTask_While::description() const
     return label().isEmpty() ? format("(%@)", { condition }) : format("(%@) : %@", { condition, label() });
 }
 
-RefPtr<AttributedString> KPTask_While::attributedDescription()
+String KPTask_While::descriptionMarkup() const
 {
-    return KPFlowSupport::styledCondition(m_expression, label());
+    return KPFlowSupport::conditionMarkup(m_expression, label());
 }
 
 String KPTask_While::dslStatementWithIndentLevel(size_t indentLevel) const

@@ -11,19 +11,15 @@ public:
     static Orvex::RefPtr<KPTask_While> whileWithExpression(const Orvex::String& expression, const std::vector<Orvex::RefPtr<KPTask>>& tasks);
 
     const Orvex::String& expression() const { return m_expression; }
-    void setExpression(Orvex::String);
+    void setExpression(Orvex::String expression) { setField<&KPTask_While::m_expression>(std::move(expression)); }
 
     bool checkLoopCondition(KPActionContext&) override;
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 
-    Orvex::String defaultTitle() const override { return "WHILE"; }
-    Orvex::String taskFunctionName() const override { return "while"; }
-    bool isVoidTaskFunction() const override { return true; }
-    bool isParameterLessTaskFunction() const override { return false; }
     bool takesInput() const override { return takesInputInPredicateExpression(m_expression); }
     bool isValid() const override { return KPTask_Loop::isValid() && !m_expression.isEmpty(); }
     Orvex::String description() const override;
-    Orvex::RefPtr<Orvex::AttributedString> attributedDescription() override;
+    Orvex::String descriptionMarkup() const override;
     Orvex::String dslStatementWithIndentLevel(size_t indentLevel) const override;
 
 private:

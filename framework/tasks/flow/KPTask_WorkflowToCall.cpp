@@ -29,11 +29,11 @@ RefPtr<KPTask_WorkflowToCall> KPTask_WorkflowToCall::callWithWorkflow(const KPTa
     return call;
 }
 
-int32_t KPTask_WorkflowToCall_BlockEnd::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_WorkflowToCall_BlockEnd::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
     if (!run)
-        return 1;
+        return KPTaskResult::Failed;
     const auto& names = KPVariableNames::shared();
     Value result = valueForInVariable();
     Value glance = run->valueForVariable(names.glance);
@@ -45,11 +45,11 @@ int32_t KPTask_WorkflowToCall_BlockEnd::perform(const RefPtr<KPActionContext>& c
     int64_t caller = run->currentTaskIndex();
     if (!flat || caller < 0 || size_t(caller) >= flat->size()) {
         run->setNextTask(Value(KPTask_ControlFlow::workflowEndTask()));
-        return 0;
+        return KPTaskResult::Success;
     }
     setLocalOutVariable(flat->at(size_t(caller)).localOutVariable());
     setValueForOutVariable(result);
     size_t next = size_t(caller) + 1;
     run->setNextTask(next < flat->size() ? Value(RefPtr<KPTask>(&flat->at(next))) : Value(KPTask_ControlFlow::workflowEndTask()));
-    return 0;
+    return KPTaskResult::Success;
 }

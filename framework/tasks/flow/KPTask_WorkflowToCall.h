@@ -13,7 +13,7 @@ public:
     // The copy of the called workflow.
     const Orvex::RefPtr<KPTasks>& workflow() const { return m_workflow; }
     // Reaching the copy itself does nothing: the run goes on with the first task of its block.
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value&) override { return 0; }
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value&) override { return KPTaskResult::Success; }
 
 private:
     Orvex::RefPtr<KPTasks> m_workflow;
@@ -25,5 +25,5 @@ private:
 class KPTask_WorkflowToCall_BlockEnd final : public KPTask_ControlFlowBlockEnd {
     ORVEX_OBJECT(KPTask_WorkflowToCall_BlockEnd, KPTask_ControlFlowBlockEnd)
 public:
-    int32_t perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
 };

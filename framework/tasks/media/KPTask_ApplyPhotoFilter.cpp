@@ -1,16 +1,10 @@
 #include "tasks/media/KPTask_ApplyPhotoFilter.h"
 
-#include "runtime/Array.h"
-#include "runtime/Dictionary.h"
-#include "tasks/KPOptionTable.h"
-
 using namespace Orvex;
 
-namespace {
-
-const KPOptionTable& applyPhotoFilterOptions()
+const KPOptionTable& KPTask_ApplyPhotoFilter::filterTable()
 {
-    static const KPOptionTable options {
+    static const KPOptionTable table {
         { "photoEffectNone", "None" },
         { "photoEffectLinear", "Linear" },
         { "photoEffectVignette", "Vignette" },
@@ -29,27 +23,5 @@ const KPOptionTable& applyPhotoFilterOptions()
         { "photoEffectBlurExtraLight", "Blur (Extra Light)" },
         { "photoEffectBlurDark", "Blur (Dark)" },
     };
-    return options;
-}
-
-} // namespace
-
-RefPtr<Array> KPTask_ApplyPhotoFilter::filters()
-{
-    return applyPhotoFilterOptions().values();
-}
-
-RefPtr<Array> KPTask_ApplyPhotoFilter::filterNames()
-{
-    return applyPhotoFilterOptions().names();
-}
-
-RefPtr<Dictionary> KPTask_ApplyPhotoFilter::filterNamesMap()
-{
-    return applyPhotoFilterOptions().namesMap();
-}
-
-String KPTask_ApplyPhotoFilter::filterName(const Value& value)
-{
-    return applyPhotoFilterOptions().name(value);
+    return table;
 }

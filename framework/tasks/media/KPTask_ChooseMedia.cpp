@@ -1,16 +1,10 @@
 #include "tasks/media/KPTask_ChooseMedia.h"
 
-#include "runtime/Array.h"
-#include "runtime/Dictionary.h"
-#include "tasks/KPOptionTable.h"
-
 using namespace Orvex;
 
-namespace {
-
-const KPOptionTable& chooseMediaOptions()
+const KPOptionTable& KPTask_ChooseMedia::chooseMediaSourceTable()
 {
-    static const KPOptionTable options {
+    static const KPOptionTable table {
         { 0, "Photos" },
         { 1, "Photo" },
         { 2, "Selfie" },
@@ -23,32 +17,5 @@ const KPOptionTable& chooseMediaOptions()
         { 9, "Last 30 Days Photos" },
         { 10, "All Photos" },
     };
-    return options;
-}
-
-} // namespace
-
-RefPtr<Array> KPTask_ChooseMedia::chooseMediaSources()
-{
-    return chooseMediaOptions().values();
-}
-
-RefPtr<Array> KPTask_ChooseMedia::chooseMediaSourceNames()
-{
-    return chooseMediaOptions().names();
-}
-
-RefPtr<Dictionary> KPTask_ChooseMedia::chooseMediaSourceNamesMap()
-{
-    return chooseMediaOptions().namesMap();
-}
-
-String KPTask_ChooseMedia::chooseMediaSourceName(const Value& value)
-{
-    return chooseMediaOptions().name(value);
-}
-
-size_t KPTask_ChooseMedia::chooseMediaSourceCount()
-{
-    return chooseMediaOptions().count();
+    return table;
 }

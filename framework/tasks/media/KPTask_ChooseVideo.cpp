@@ -1,16 +1,10 @@
 #include "tasks/media/KPTask_ChooseVideo.h"
 
-#include "runtime/Array.h"
-#include "runtime/Dictionary.h"
-#include "tasks/KPOptionTable.h"
-
 using namespace Orvex;
 
-namespace {
-
-const KPOptionTable& chooseVideoOptions()
+const KPOptionTable& KPTask_ChooseVideo::chooseMediaSourceTable()
 {
-    static const KPOptionTable options {
+    static const KPOptionTable table {
         { 0, "Videos" },
         { 1, "Video" },
         { 2, "Selfie" },
@@ -22,32 +16,5 @@ const KPOptionTable& chooseVideoOptions()
         { 9, "Last 30 Days Videos" },
         { 10, "All Videos" },
     };
-    return options;
-}
-
-} // namespace
-
-RefPtr<Array> KPTask_ChooseVideo::chooseMediaSources()
-{
-    return chooseVideoOptions().values();
-}
-
-RefPtr<Array> KPTask_ChooseVideo::chooseMediaSourceNames()
-{
-    return chooseVideoOptions().names();
-}
-
-RefPtr<Dictionary> KPTask_ChooseVideo::chooseMediaSourceNamesMap()
-{
-    return chooseVideoOptions().namesMap();
-}
-
-String KPTask_ChooseVideo::chooseMediaSourceName(const Value& value)
-{
-    return chooseVideoOptions().name(value);
-}
-
-size_t KPTask_ChooseVideo::chooseMediaSourceCount()
-{
-    return chooseVideoOptions().count();
+    return table;
 }

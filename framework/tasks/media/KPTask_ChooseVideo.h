@@ -6,11 +6,6 @@
 // gallery (7).
 class KPTask_ChooseVideo final : public KPTask_ChooseMedia {
 public:
-    static size_t chooseMediaSourceCount();
-    static Orvex::RefPtr<Orvex::Array> chooseMediaSources();
-    static Orvex::RefPtr<Orvex::Array> chooseMediaSourceNames();
-    // Value to name.
-    static Orvex::RefPtr<Orvex::Dictionary> chooseMediaSourceNamesMap();
-    // Null for a value outside the table.
-    static Orvex::String chooseMediaSourceName(const Orvex::Value&);
+    KP_OPTION_TABLE(chooseMediaSourceTable, chooseMediaSources, chooseMediaSourceNames, chooseMediaSourceNamesMap, chooseMediaSourceName)
+    static size_t chooseMediaSourceCount() { return chooseMediaSourceTable().count(); }
 };

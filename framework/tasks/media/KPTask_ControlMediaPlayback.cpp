@@ -1,16 +1,10 @@
 #include "tasks/media/KPTask_ControlMediaPlayback.h"
 
-#include "runtime/Array.h"
-#include "runtime/Dictionary.h"
-#include "tasks/KPOptionTable.h"
-
 using namespace Orvex;
 
-namespace {
-
-const KPOptionTable& controlMediaPlaybackOptions()
+const KPOptionTable& KPTask_ControlMediaPlayback::mediaPlayerActionTable()
 {
-    static const KPOptionTable options {
+    static const KPOptionTable table {
         { 0, "Stop" },
         { 1, "Play" },
         { 2, "Pause" },
@@ -18,27 +12,5 @@ const KPOptionTable& controlMediaPlaybackOptions()
         { 4, "Previous" },
         { 5, "Beginning" },
     };
-    return options;
-}
-
-} // namespace
-
-RefPtr<Array> KPTask_ControlMediaPlayback::mediaPlayerActionValues()
-{
-    return controlMediaPlaybackOptions().values();
-}
-
-RefPtr<Array> KPTask_ControlMediaPlayback::mediaPlayerActionNames()
-{
-    return controlMediaPlaybackOptions().names();
-}
-
-RefPtr<Dictionary> KPTask_ControlMediaPlayback::mediaPlayerActionNamesMap()
-{
-    return controlMediaPlaybackOptions().namesMap();
-}
-
-String KPTask_ControlMediaPlayback::mediaPlayerActionName(const Value& value)
-{
-    return controlMediaPlaybackOptions().name(value);
+    return table;
 }

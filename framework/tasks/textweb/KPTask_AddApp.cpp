@@ -6,6 +6,7 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPTask_AddApp,
     KPFieldTableBuilder table(b);
+    table.answers({ .defaultTitle = "Add App" });
     table.transient<&KPTask_AddApp::m_appID>("appID"))
 
 RefPtr<KPTask_AddApp> KPTask_AddApp::appWithAppID(const String& appID)

@@ -12,7 +12,6 @@ public:
     void initWithAppID(const Orvex::String& appID) { m_appID = appID; }
 
     const Orvex::String& appID() const { return m_appID; }
-    Orvex::String defaultTitle() const override { return "Add App"; }
 
 private:
     Orvex::String m_appID;
