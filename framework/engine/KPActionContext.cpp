@@ -670,6 +670,41 @@ RefPtr<Dictionary> KPActionContext::store(const Value&) const
     return record;
 }
 
+std::vector<String> KPActionContext::adoptStoredVariables(const Dictionary& stored, const Dictionary* storedTimes)
+{
+    std::vector<String> carried;
+    auto merged = stored.mutableCopy();
+    withStoreForWriting([&](KPVariableStore& store) {
+        store.forEachChange([&](const String& name, const Value& value) {
+            carried.push_back(name);
+            if (value)
+                merged->set(name, value);
+            else
+                merged->remove(name);
+        });
+        store.replaceAll(*merged);
+    });
+    auto ownTimes = variableTimestamps();
+    RefPtr<Dictionary> times = storedTimes ? storedTimes->mutableCopy() : Dictionary::create();
+    for (const auto& name : carried) {
+        if (Value time = ownTimes ? ownTimes->get(name) : Value())
+            times->set(name, time);
+        else
+            times->remove(name);
+    }
+    setVariableTimestamps(times->isEmpty() ? nullptr : times);
+    initValueHolders();
+    return carried;
+}
+
+void KPActionContext::markVariablesChanged(const std::vector<String>& names)
+{
+    withStoreForWriting([&names](KPVariableStore& store) {
+        for (const auto& name : names)
+            store.markChanged(name);
+    });
+}
+
 void KPActionContext::markAllVariablesChanged()
 {
     withStoreForWriting([](KPVariableStore& store) { store.markAllChanged(); });
