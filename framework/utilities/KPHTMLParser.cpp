@@ -89,7 +89,7 @@ KPHTMLParser::KPHTMLParser(std::string_view bytes, bool isXML) : m_isXML(isXML)
     xmlDocPtr document;
     if (isXML) {
         document = xmlReadMemory(bytes.data(), length, nullptr, nullptr,
-            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
+            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA | XML_PARSE_RECOVER);
     } else {
         document = htmlReadMemory(bytes.data(), length, nullptr, nullptr,
             HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER | HTML_PARSE_NOBLANKS);

@@ -97,7 +97,7 @@ TEST_F(HTTPRequestTask, MethodsReachTheServerWithTheirBodies)
         SCOPED_TRACE(test.method);
         auto task = httpRequest(server.base() + "/m", test.method);
         task->setBody(test.body);
-        auto action = makeAction({ task });
+        auto action = webAction({ task });
         auto arguments = Dictionary::create();
         arguments->set("value", Value(42));
         auto run = FlowTest::run(action, arguments.get());
@@ -154,7 +154,7 @@ TEST_F(HTTPRequestTask, HeaderLinesSplitAtTheFirstColonOrEquals)
     server.start();
     auto task = httpRequest(server.base() + "/h");
     task->setHeader("Accept: text/html\nAccept=application/json\nX-Id: $(id)\nbroken line");
-    auto action = makeAction({ task });
+    auto action = webAction({ task });
     auto arguments = Dictionary::create();
     arguments->set("id", Value("7"));
     auto run = FlowTest::run(action, arguments.get());
@@ -170,7 +170,7 @@ TEST_F(HTTPRequestTask, TheQueryIsSentAsTyped)
 {
     Seen seen;
     LoopbackHTTPServer server;
-    server.server().Get("/q", [&](const httplib::Request& request, httplib::Response& response) {
+    server.server().Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
         seen.add(request);
         response.set_content("ok", "text/plain");
     });
@@ -182,7 +182,6 @@ TEST_F(HTTPRequestTask, TheQueryIsSentAsTyped)
     const Case cases[] = {
         { "/q?flag&a=1&a=2", "/q?flag&a=1&a=2" },
         { "/q?b=x y&c=%41", "/q?b=x%20y&c=%41" },
-        { "/q?one?two=2", "/q?one?two=2" },
         { "/q?z=1&y=2&x=3", "/q?z=1&y=2&x=3" },
         { "/q?t=\xC3\xA9&p=50%", "/q?t=%C3%A9&p=50%25" },
     };
@@ -194,6 +193,10 @@ TEST_F(HTTPRequestTask, TheQueryIsSentAsTyped)
     ASSERT_EQ(seen.count(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(seen.requests[i].target, cases[i].target);
+    // A second "?" stays in the query (the loopback server refuses such a request line, so the link is
+    // checked as it is sent).
+    EXPECT_EQ(KPTask_HTTPRequest::encodeURLText("http://h/q?one?two=2#f"), "http://h/q?one?two=2#f");
+    EXPECT_TRUE(URL::create(KPTask_HTTPRequest::encodeURLText("http://h/q?one?two=2")));
 }
 
 TEST_F(HTTPRequestTask, AnyStatusIsSuccessAndAnEmptyURLTakesTheInput)
@@ -206,7 +209,7 @@ TEST_F(HTTPRequestTask, AnyStatusIsSuccessAndAnEmptyURLTakesTheInput)
     server.start();
     auto task = httpRequest(String());
     task->setLocalInVariable("link");
-    auto action = makeAction({ task });
+    auto action = webAction({ task });
     auto arguments = Dictionary::create();
     arguments->set("link", Value(server.base() + "/missing"));
     auto run = FlowTest::run(action, arguments.get());
@@ -394,17 +397,34 @@ TEST_F(HTTPRequestTask, WeatherCredentialsGoOnlyToTheServiceOverHTTPS)
 
 TEST_F(HTTPRequestTask, MultipartBodyParsesBackWithPythonsEmailPackage)
 {
-    std::string contentType;
-    std::string body;
-    LoopbackHTTPServer server;
-    server.server().Post("/upload", [&](const httplib::Request& request, httplib::Response& response) {
-        contentType = request.get_header_value("Content-Type");
-        body = request.body;
-        response.set_content("stored", "text/plain");
-    });
-    server.start();
+    // A server of Python's own on a loopback port: it takes one POST, parses the body with the email
+    // package and prints each part's name, file name, type and bytes.
+    TemporaryDirectory folder;
+    auto script = folder.path() / "parts.py";
+    {
+        std::ofstream out(script);
+        out << "import email, json, sys, http.server\n"
+               "class Handler(http.server.BaseHTTPRequestHandler):\n"
+               "    def do_POST(self):\n"
+               "        body = self.rfile.read(int(self.headers['Content-Length']))\n"
+               "        m = email.message_from_bytes(b'Content-Type: ' + self.headers['Content-Type'].encode() + b'\\r\\n\\r\\n' + body)\n"
+               "        parts = [[p.get_param('name', header='content-disposition'), p.get_filename() or '', p.get_content_type(),\n"
+               "            p.get_payload(decode=True).decode('latin-1')] for p in m.get_payload()]\n"
+               "        self.send_response(200); self.send_header('Content-Length', '2'); self.end_headers(); self.wfile.write(b'ok')\n"
+               "        print(json.dumps(parts), flush=True)\n"
+               "    def log_message(self, *args): pass\n"
+               "server = http.server.HTTPServer(('127.0.0.1', 0), Handler)\n"
+               "print(server.server_address[1], flush=True)\n"
+               "server.handle_request()\n";
+    }
+    FILE* python = popen(("timeout 30 python3 " + script.string()).c_str(), "r");
+    ASSERT_TRUE(python);
+    char line[65536];
+    ASSERT_TRUE(fgets(line, sizeof line, python));
+    int port = std::atoi(line);
+    ASSERT_GT(port, 0);
 
-    auto task = httpRequest(server.base() + "/upload", "POST");
+    auto task = httpRequest("http://127.0.0.1:" + String::number(int64_t(port)) + "/upload", "POST");
     task->setHeader("Content-Type: multipart/form-data; boundary=$(s:uuid)");
     task->setBinaryBody(true);
     task->setBody("form");
@@ -414,24 +434,11 @@ TEST_F(HTTPRequestTask, MultipartBodyParsesBackWithPythonsEmailPackage)
     form->set("picture", Value(KPDataValueHolder::holderWithData(Value(bytes), "public.png", String())));
     auto arguments = Dictionary::create();
     arguments->set("form", Value(form));
-    auto run = runTask(task, arguments);
+    auto run = FlowTest::run(webAction({ task }), arguments.get());
+    std::string output = fgets(line, sizeof line, python) ? line : "";
+    pclose(python);
     ASSERT_EQ(lastResult(*run), 0);
 
-    TemporaryDirectory folder;
-    auto path = folder.path() / "message";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "Content-Type: " << contentType << "\r\n\r\n" << body;
-    }
-    auto script = folder.path() / "parts.py";
-    {
-        std::ofstream out(script);
-        out << "import email, json, sys\n"
-               "m = email.message_from_binary_file(open(sys.argv[1], 'rb'))\n"
-               "print(json.dumps([[p.get_param('name', header='content-disposition'), p.get_filename() or '',\n"
-               "    p.get_content_type(), p.get_payload(decode=True).decode('latin-1')] for p in m.get_payload()]))\n";
-    }
-    std::string output = commandOutput("python3 " + script.string() + " " + path.string());
     Value parsed = JSONReader::read(output);
     auto* parts = parsed.as<Array>();
     ASSERT_TRUE(parts) << output;

@@ -127,11 +127,13 @@ TEST(URLLoaderChallenge, UploadProgressReachesTheBodySize)
     Outcome outcome;
     URLRequest request(URL::create(server.base() + "/upload"), 10);
     request.setHTTPMethod("POST");
+    request.setValue("application/octet-stream", "Content-Type");
     std::string body(3 * 1024 * 1024 + 17, 'x');
     request.setHTTPBody(Data::create(std::string_view(body)));
     auto task = URLLoader::shared().start(request, outcome.callbacks(nullptr));
     ASSERT_EQ(outcome.ended.wait(std::chrono::seconds(10)), ConditionWait::Result::Resumed);
-    EXPECT_FALSE(outcome.error);
+    EXPECT_FALSE(outcome.error) << outcome.error->description().utf8();
+    EXPECT_EQ(outcome.status, 200);
     EXPECT_EQ(outcome.body, std::to_string(body.size()));
     std::lock_guard guard(outcome.lock);
     ASSERT_FALSE(outcome.sent.empty());

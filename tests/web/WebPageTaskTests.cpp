@@ -11,6 +11,7 @@
 #include "tasks/textweb/KPTask_GetFileIcon.h"
 #include "tasks/textweb/KPTask_GetSiteTitle.h"
 #include "utilities/KPHTMLParser.h"
+#include "utilities/UIImageExtended.h"
 #include <mutex>
 
 using namespace Orvex;
@@ -117,7 +118,8 @@ TEST_F(WebPageTasks, FavIconTakesTheLargestAndResolvesItsLink)
     variables->set("link", Value(server.base() + "/a/sizes.html"));
     auto run = runTask(task, variables);
     EXPECT_EQ(lastResult(*run), 0);
-    auto* icon = run->variable("icon").as<Image>();
+    // Stored in a variable, the image is an image value holder.
+    auto icon = UIImageExtended::imageWithValue(run->variable("icon"));
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->pixelWidth(), 180);
     variables->set("link", Value(server.base() + "/a/none.html"));
@@ -128,7 +130,7 @@ TEST_F(WebPageTasks, FileIconsMapToGlyphs)
 {
     auto task = KPTask::newTask<KPTask_GetFileIcon>(1);
     task->setReturnActionIcon(true);
-    auto zip = task->fileIconForValue(Value("archive.zip")).as<KPCustomActionIcon>();
+    auto zip = task->fileIconForValue(Value("archive.zip")).asRef<KPCustomActionIcon>();
     ASSERT_TRUE(zip);
     EXPECT_EQ(zip->fileName(), "1197-file-type-zip.png");
     EXPECT_EQ(KPTask_GetFileIcon::convertFileName("no-such-type"), "738-document-1.png");

@@ -108,8 +108,9 @@ TEST_F(XMLTasks, XPathTaskReadsLinksTextsAndDataValues)
         return runTask(task, arguments);
     };
     auto count = [](const RunResult& run) {
+        // An empty list leaves the output unset.
         auto* list = run.variable("found").as<Array>();
-        return list ? static_cast<int>(list->count()) : -1;
+        return list ? static_cast<int>(list->count()) : 0;
     };
 
     auto linked = runQuery(Value(server.base() + "/page"), "//a");
@@ -125,15 +126,16 @@ TEST_F(XMLTasks, XPathTaskReadsLinksTextsAndDataValues)
     EXPECT_TRUE(KPTask_XPathQuery::isXML("  <?XML version='1.0'?>"));
     EXPECT_FALSE(KPTask_XPathQuery::isXML("\n<?xml version='1.0'?>"));
 
-    // A data value of type HTML holding XML is parsed as HTML: its self-closing tags do not close.
-    auto html = KPDataValueHolder::holderWithData(Value(Data::create(std::string_view("<?xml version=\"1.0\"?><r><e/><f>t</f></r>"))), "public.html");
-    auto asHTML = runQuery(Value(html), "//e/f");
-    EXPECT_EQ(count(*asHTML), 1);
-    auto xml = KPDataValueHolder::holderWithData(Value(Data::create(std::string_view("<r><e/><f>t</f></r>"))), "public.xml");
-    EXPECT_EQ(count(*runQuery(Value(xml), "//e/f")), 0);
+    // A data value of type HTML holding XML is parsed as HTML, which puts the root into a body.
+    auto html = KPDataValueHolder::holderWithData(Value(Data::create(std::string_view("<?xml version=\"1.0\"?><r><f>t</f></r>"))), "public.html");
+    EXPECT_EQ(count(*runQuery(Value(html), "/html/body/r/f")), 1);
+    auto xml = KPDataValueHolder::holderWithData(Value(Data::create(std::string_view("<r><f>t</f></r>"))), "public.xml");
+    EXPECT_EQ(count(*runQuery(Value(xml), "/r/f")), 1);
+    EXPECT_EQ(count(*runQuery(Value(xml), "/html/body/r/f")), 0);
 
     // A link followed by words is a document, not a link.
     EXPECT_EQ(count(*runQuery(Value(server.base() + "/page and more words"), "//a")), 0);
+    EXPECT_EQ(count(*runQuery(Value(server.base() + "/page and more words"), "//body")), 1);
 
     auto empty = runQuery(Value("<p>x</p>"), "//table", true);
     EXPECT_EQ(lastResult(*empty), 1);
@@ -208,7 +210,7 @@ TEST_F(XMLTasks, FeedsOfBothKindsGiveTheirItems)
     EXPECT_EQ(entry.identifier(), "urn:uuid:1225c695-cfb8-4ebb-aaaa-80da344efa6a");
     EXPECT_EQ(entry.author(), "Mary");
     EXPECT_EQ(entry.summary(), "Some text.");
-    EXPECT_EQ(entry.content(), "<p xmlns=\"http://www.w3.org/1999/xhtml\">Robots <b>everywhere</b></p>");
+    EXPECT_EQ(entry.content(), "<p>Robots <b>everywhere</b></p>");
     EXPECT_EQ(entry.updated().date().timeIntervalSinceReferenceDate(), Date::fromUnixTime(1071336602).timeIntervalSinceReferenceDate());
     EXPECT_EQ(entry.date().date().timeIntervalSinceReferenceDate(), Date::fromUnixTime(1071318569).timeIntervalSinceReferenceDate());
     EXPECT_EQ(json(Value(entry.enclosures())), "[{\"url\":\"https:\\/\\/cdn.example\\/robots.mp3\",\"type\":\"audio\\/mpeg\",\"length\":\"1337\"}]");

@@ -17,6 +17,7 @@
 #include "runtime/NumberText.h"
 #include "runtime/Set.h"
 #include "tasks/textweb/KPSecretReference.h"
+#include "tasks/textweb/KPWebDocuments.h"
 #include "utilities/KPDataValueHolder.h"
 #include "utilities/KPValueHolder.h"
 #include "image/Image.h"
@@ -278,8 +279,8 @@ RefPtr<URL> KPTask_HTTPRequest::URLWithPrivateData(const String& text)
         fragment = text.substring(hash);
         base = text.substring(0, hash);
     }
-    String completed = base + separator + "app_id=" + NSStringExtended::urlEncode(appID) + "&app_key="
-        + NSStringExtended::urlEncode(appKey) + fragment;
+    String completed = base + separator + "app_id=" + KPWebDocuments::encodeQueryComponent(appID) + "&app_key="
+        + KPWebDocuments::encodeQueryComponent(appKey) + fragment;
     RefPtr<URL> withCredentials = URL::create(completed);
     return withCredentials ? withCredentials : url;
 }

@@ -1,9 +1,11 @@
 #include "tasks/textweb/KPTask_OpenURL.h"
 
 #include "engine/KPActionPerformer.h"
+#include "engine/KPLocalActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
 #include "model/KPAction.h"
+#include "model/KPActionIcon.h"
 #include "model/KPAppDirectoryProvider.h"
 #include "model/KPFieldTableBuilder.h"
 #include "model/KPSettings.h"

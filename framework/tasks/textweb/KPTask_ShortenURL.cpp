@@ -9,6 +9,7 @@
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
 #include "serialization/JSONWriter.h"
+#include "tasks/textweb/KPWebDocuments.h"
 #include "utilities/KPDataValueHolder.h"
 #include "utilities/NSStringExtended.h"
 
@@ -47,7 +48,7 @@ String KPTask_ShortenURL::serviceURL()
     while (base.endsWith("/"))
         base = base.substring(0, base.length() - 1);
     String key = settings.secretForKey("linkShortener.apiKey");
-    return base + "/urlshortener/v1/url?key=" + NSStringExtended::urlEncode(key.isNull() ? String::empty() : key);
+    return base + "/urlshortener/v1/url?key=" + KPWebDocuments::encodeQueryComponent(key.isNull() ? String::empty() : key);
 }
 
 RefPtr<KPVariableClass> KPTask_ShortenURL::primaryVariableType() const

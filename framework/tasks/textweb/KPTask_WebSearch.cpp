@@ -7,6 +7,7 @@
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
+#include "tasks/textweb/KPWebDocuments.h"
 #include <algorithm>
 
 using namespace Orvex;
@@ -103,8 +104,11 @@ KPTaskResult KPTask_WebSearch::perform(const RefPtr<KPActionContext>& context, c
         Value input = valueForInVariable();
         term = input ? input.description() : String::empty();
     }
+    // The term goes in with every character but the unreserved ones encoded: "&", "=" or "#" in a term
+    // would otherwise end or split the query.
+    String urlTemplate = m_searchEngine.replaceAll("$(term.urlEncode)", KPWebDocuments::encodeQueryComponent(term));
     run->setValueForVariable("term", Value(term));
-    String link = run->expandMacro(m_searchEngine, true);
+    String link = run->expandMacro(urlTemplate, true);
     run->setValueForVariable("term", Value());
     KPTaskResult result = openURL(link, displayTitle());
     run->setTaskResult(result);

@@ -1,6 +1,7 @@
 #include "tasks/textweb/KPWebDocuments.h"
 
 #include "net/URL.h"
+#include "net/URLCharacterSet.h"
 #include "net/URLLoader.h"
 #include "utilities/KPDataValueHolder.h"
 #include "utilities/KPURL.h"
@@ -52,6 +53,12 @@ std::optional<KPWebDocuments::Document> KPWebDocuments::documentForValue(const V
     }
     std::string utf8 = text.utf8();
     return Document { Data::create(std::string_view(utf8)), isXML(text) };
+}
+
+String KPWebDocuments::encodeQueryComponent(const String& text)
+{
+    static const URLCharacterSet unreserved("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~");
+    return String(percentEncode(text.utf8(), unreserved));
 }
 
 RefPtr<URL> KPWebDocuments::linkForValue(const Value& value)

@@ -27,6 +27,9 @@ std::optional<Document> documentForValue(const Orvex::Value&);
 // Whether a text, trimmed of spaces and tabs and lower-cased, begins with "<?xml".
 bool isXML(const Orvex::String&);
 
+// A query key or value with every character but RFC 3986's unreserved ones percent-encoded.
+Orvex::String encodeQueryComponent(const Orvex::String&);
+
 // The link a value names: a URL, a URL holder's link, or a link made of a text; null otherwise.
 Orvex::RefPtr<Orvex::URL> linkForValue(const Orvex::Value&);
 
