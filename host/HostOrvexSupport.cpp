@@ -7,9 +7,11 @@
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "net/URL.h"
+#include "notify/DesktopNotifier.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
+#include "runtime/Log.h"
 #include <cstdio>
 
 using namespace Orvex;
@@ -90,4 +92,15 @@ void HostOrvexSupport::installAction(const RefPtr<KPAction>& action, const Dicti
     addToStore(action, variables);
     if (perform)
         KPActionPerformer::actionPerformer()->queueAction(action, nullptr, nullptr, nullptr);
+}
+
+void HostOrvexSupport::presentLocalNotificationNow(const RefPtr<Object>& notification)
+{
+    auto* fields = dynamic_cast<Dictionary*>(notification.get());
+    if (!fields)
+        return;
+    DesktopNotification posted { "Orvex", fields->get("alertBody").description() };
+    String reason;
+    if (!DesktopNotifier::current()->post(posted, &reason))
+        Log::write("The notification \"%@\" was not shown: %@", { posted.body, reason });
 }

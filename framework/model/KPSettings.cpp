@@ -639,6 +639,14 @@ void KPSettings::setLinkShortenerHost(const String& host)
 {
     m_userDefaults->setObject(host, "linkShortenerHost");
 }
+String KPSettings::iconUploadAccount() const
+{
+    return text("iconUploadAccount");
+}
+void KPSettings::setIconUploadAccount(const String& account)
+{
+    setNotifyingText(account, iconUploadAccount(), "iconUploadAccount");
+}
 
 String KPSettings::popupLogAfterActionLaunchProperty(const String& uid)
 {

@@ -180,6 +180,10 @@ public:
     // this machine); null until set. Its API key is the secret "linkShortener.apiKey". Silent.
     Orvex::String linkShortenerHost() const;
     void setLinkShortenerHost(const Orvex::String&);
+    // The custom account that action icons are uploaded with (its "destination", "user", "password" and
+    // optional "certificate" properties live in the keychain); none until set.
+    Orvex::String iconUploadAccount() const;
+    void setIconUploadAccount(const Orvex::String&);
 
     // "popupLogAfterActionLaunch[<uid>]": whether the action's run log shows after each run. Switching
     // it off removes the key.

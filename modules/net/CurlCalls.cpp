@@ -29,6 +29,8 @@ extern "C" __attribute__((visibility("default"))) const Orvex::NetModule* orvexN
         [](CURL* easy, CURLINFO info, void* pointer) { return curl_easy_getinfo(easy, info, pointer); },
         [](curl_slist* list, const char* line) { return curl_slist_append(list, line); },
         [](curl_slist* list) { curl_slist_free_all(list); },
+        [](CURL* easy) { return curl_easy_perform(easy); },
+        [](CURLcode code) { return curl_easy_strerror(code); },
     };
     return &module;
 }

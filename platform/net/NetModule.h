@@ -8,7 +8,7 @@ namespace Orvex {
 // What the network module offers: the calls of libcurl that the URL loader makes, so that only processes
 // that load web links map curl and its TLS, HTTP/2 and Kerberos libraries; see modules/ModuleLoader.h.
 struct NetModule {
-    static constexpr ModuleLoader::Description description { "liborvex-net.so", "orvexNetModule", 2, "Web links" };
+    static constexpr ModuleLoader::Description description { "liborvex-net.so", "orvexNetModule", 3, "Web links" };
 
     using TransferCallback = size_t (*)(char*, size_t, size_t, void*);
     using ProgressCallback = int (*)(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
@@ -34,6 +34,9 @@ struct NetModule {
     CURLcode (*easyGetPointer)(CURL*, CURLINFO, void* pointerToPointer) { nullptr };
     curl_slist* (*slistAppend)(curl_slist*, const char*) { nullptr };
     void (*slistFreeAll)(curl_slist*) { nullptr };
+    // A whole transfer on the calling thread (the file upload), and the text of its outcome.
+    CURLcode (*easyPerform)(CURL*) { nullptr };
+    const char* (*easyStrerror)(CURLcode) { nullptr };
 };
 
 static_assert(sizeof(curl_off_t) == sizeof(long));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tasks/FlowTestSupport.h"
+#include "support/FlowTestSupport.h"
 #include "model/KPAction.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
