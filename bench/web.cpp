@@ -64,7 +64,8 @@ struct Server {
         });
         port = http.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { http.listen_after_bind(); });
-        http.wait_until_ready();
+        for (int wait = 0; wait < 1000 && !http.is_running(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ~Server()
     {

@@ -1,7 +1,17 @@
 #include "WebTestSupport.h"
 #include "support/FakeNetworkMonitor.h"
+#include "bluetooth/BeaconAdvertiser.h"
+#include "loop/RunLoop.h"
+#include "loop/Thread.h"
 #include "net/WiFiConfiguration.h"
+#include "tasks/textweb/KPTask_IBeacon.h"
+#include "ui/AlertController.h"
+#include "ui/ScriptedPresenter.h"
+#include <atomic>
 #include "runtime/Array.h"
+#include "engine/KPTasks.h"
+#include "tasks/flow/KPTask_Case.h"
+#include "tasks/flow/KPTask_Switch.h"
 #include "tasks/textweb/KPTask_ConnectWiFiNetwork.h"
 #include "tasks/textweb/KPTask_NetworkStatus.h"
 #include "tasks/textweb/KPTask_SystemInformation.h"
@@ -30,10 +40,24 @@ TEST_F(DeviceTasks, NetworkStatusNamesTheLink)
         EXPECT_EQ(lastResult(*run), 0);
         EXPECT_EQ(run->variable("status").longLongValue(), test.expected) << test.monitor;
     }
+    // The editor keeps a SWITCH after the task with a case for each answer.
     auto task = KPTask::newTask<KPTask_NetworkStatus>(1);
+    task->setLocalOutVariable("status");
     EXPECT_TRUE(task->needAddSwitchToHandleResult());
-    EXPECT_EQ(task->listCaseNames()->count(), 3u);
-    EXPECT_EQ(task->listCaseNames()->items()[1].description(), "WiFi");
+    auto action = webAction({ task });
+    EXPECT_TRUE(task->updateOrCreateRelatedTasks());
+    auto tasks = action->runtimeTasks()->tasks();
+    ASSERT_EQ(tasks->count(), 2u);
+    auto* made = tasks->items()[1].as<KPTask_Switch>();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->localInVariable(), "status");
+    std::vector<String> cases;
+    for (const auto& member : made->cases())
+        cases.push_back(member->expression() + "|" + member->comment());
+    EXPECT_EQ(cases, (std::vector<String> { "0|OFF", "1|WiFi", "2|Cell" }));
+    EXPECT_FALSE(task->updateOrCreateRelatedTasks());
+    task->setNeedAddSwitchToHandleResult(false);
+    EXPECT_FALSE(task->updateOrCreateRelatedTasks());
 }
 
 // A Wi-Fi service that records what it is asked and answers with the code the test sets.
@@ -133,6 +157,70 @@ TEST_F(DeviceTasks, SystemInformationKeepsItsBatterySnapshot)
     KPSystemInformation desktop;
     EXPECT_EQ(desktop.batteryLevel(), -1.0f);
     EXPECT_TRUE(desktop.pluggedIn());
+}
+
+// An adapter in the state the test sets, recording what it advertises.
+class FakeAdvertiser final : public BeaconAdvertiser {
+public:
+    explicit FakeAdvertiser(int64_t state) : state(state) { }
+    void open(StateHandler handler) override
+    {
+        RunLoop::main().post([handler, state = state] { handler(state); });
+    }
+    String startAdvertising(const Beacon& beacon) override
+    {
+        started.push_back(beacon);
+        return {};
+    }
+    void stopAdvertising() override { ++stopped; }
+
+    int64_t state;
+    std::vector<Beacon> started;
+    int stopped { 0 };
+};
+
+TEST_F(DeviceTasks, IBeaconAdvertisesWhileTheCardIsUp)
+{
+    auto advertiser = make<FakeAdvertiser>(BeaconAdvertiser::statePoweredOn);
+    BeaconAdvertiser::install(advertiser);
+    auto& presenter = scripted();
+    presenter.answerPrompt(true);
+    auto done = FlowTest::runOnThread(webAction({ KPTask::newTask<KPTask_IBeacon>(1) }));
+    EXPECT_EQ(lastResult(*done), 0);
+    ASSERT_EQ(advertiser->started.size(), 1u);
+    EXPECT_EQ(advertiser->started[0].proximityUUID, "39ED98FF-2900-441A-802F-9C398FC199D2");
+    EXPECT_EQ(advertiser->started[0].major, 10);
+    EXPECT_EQ(advertiser->started[0].minor, 1);
+    EXPECT_EQ(advertiser->started[0].localName, "Orvex");
+    EXPECT_EQ(advertiser->stopped, 1);
+
+    presenter.answerPrompt(false);
+    auto cancelled = FlowTest::runOnThread(webAction({ KPTask::newTask<KPTask_IBeacon>(1) }));
+    EXPECT_EQ(lastResult(*cancelled), 2);
+    EXPECT_EQ(advertiser->stopped, 2);
+
+    // Bluetooth off: the message, and once it is dismissed the card closes with 1.
+    for (int64_t state : { BeaconAdvertiser::statePoweredOff, BeaconAdvertiser::stateUnsupported }) {
+        advertiser->state = state;
+        size_t alertsBefore = presenter.presentedAlerts().size();
+        std::unique_ptr<RunResult> failed;
+        std::atomic<bool> finished { false };
+        Thread thread("orvex.ActionPerformer", [&] {
+            failed = FlowTest::run(webAction({ KPTask::newTask<KPTask_IBeacon>(1) }));
+            finished = true;
+            RunLoop::main().wake();
+        });
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return presenter.presentedAlerts().size() > alertsBefore; }, std::chrono::seconds(10)));
+        auto alert = presenter.lastAlert();
+        EXPECT_EQ(alert->message(), state == BeaconAdvertiser::statePoweredOff ? "Unable to start iBeacon: Bluetooth is turned OFF"
+                                                                             : "Unable to start iBeacon: Unsupported device.");
+        alert->selectAction(*alert->actions().front());
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return finished.load(); }, std::chrono::seconds(10)));
+        thread.join();
+        EXPECT_EQ(lastResult(*failed), 1);
+    }
+    EXPECT_EQ(advertiser->started.size(), 2u);
+    BeaconAdvertiser::install(nullptr);
 }
 
 } // namespace

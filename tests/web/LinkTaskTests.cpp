@@ -5,7 +5,11 @@
 #include "net/URL.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
+#include "runtime/Data.h"
 #include "tasks/textweb/KPTask_MakeAbsoluteURLs.h"
+#include "tasks/textweb/KPTask_OpenIn.h"
+#include "ui/DocumentInteraction.h"
+#include "utilities/KPDataValueHolder.h"
 #include "tasks/textweb/KPTask_OpenURL.h"
 #include "tasks/textweb/KPTask_WebSearch.h"
 #include "utilities/KPFeedItem.h"
@@ -183,6 +187,73 @@ TEST_F(LinkTasks, MakeAbsoluteURLResolvesAsPythonsUrljoin)
 
     auto unset = KPTask_MakeAbsoluteURLs::lsWithBaseURL(String());
     EXPECT_EQ(lastResult(*runTask(unset)), 1);
+}
+
+} // namespace
+
+namespace {
+
+// An "Open In" menu that answers as the test says and notes what it was offered.
+class FakeOpenInMenu final : public DocumentInteraction {
+public:
+    void presentOpenInMenu(const URL& file, const String& name, Completion completion) override
+    {
+        offered.push_back(name);
+        contents.push_back(readFile(std::filesystem::path(file.path().utf8())));
+        completion(answer);
+    }
+    Outcome answer { Outcome::SentToApplication };
+    std::vector<String> offered;
+    std::vector<std::string> contents;
+};
+
+class OpenInTask : public FlowTest {
+public:
+    OpenInTask() { DocumentInteraction::install(m_menu); }
+    ~OpenInTask() override { DocumentInteraction::install(nullptr); }
+
+    int64_t offer(const Value& input, const char* fileName, bool mandatory = false)
+    {
+        auto task = KPTask::newTask<KPTask_OpenIn>(1);
+        task->setFileName(fileName);
+        task->setLocalInVariable("file");
+        task->setMandatory(mandatory);
+        auto variables = Dictionary::create();
+        variables->set("file", input);
+        auto action = webAction({ task });
+        return lastResult(*FlowTest::runOnThread([&] { return FlowTest::run(action, variables.get()); }));
+    }
+
+    RefPtr<FakeOpenInMenu> m_menu { make<FakeOpenInMenu>() };
+};
+
+TEST_F(OpenInTask, OffersTheDataUnderItsName)
+{
+    auto notes = KPDataValueHolder::holderWithData(Value(Data::create(std::string_view("a,b"))), "public.plain-text", "notes.txt");
+    struct Case {
+        const char* fileName;
+        const char* offered;
+    };
+    const Case cases[] = { { ".csv", "notes.csv" }, { "report", "report.txt" }, { "", "notes.txt" }, { "sub/x.md", "sub-x.md" } };
+    for (const auto& test : cases) {
+        EXPECT_EQ(offer(Value(notes), test.fileName), 4) << test.fileName;
+        EXPECT_EQ(m_menu->offered.back(), test.offered);
+        EXPECT_EQ(m_menu->contents.back(), "a,b");
+    }
+    auto unnamed = KPDataValueHolder::holderWithData(Value(Data::create(std::string_view("?"))), "public.data");
+    EXPECT_EQ(offer(Value(unnamed), ""), 4);
+    EXPECT_EQ(m_menu->offered.back(), "noname");
+
+    m_menu->answer = DocumentInteraction::Outcome::Dismissed;
+    EXPECT_EQ(offer(Value(notes), ""), 2);
+    size_t offered = m_menu->offered.size();
+    EXPECT_EQ(offer(Value(), ""), 0);
+    EXPECT_EQ(offer(Value(), "", true), 1);
+    EXPECT_EQ(m_menu->offered.size(), offered);
+
+    // Without a menu no application takes the file.
+    DocumentInteraction::install(nullptr);
+    EXPECT_EQ(offer(Value(notes), ""), 1);
 }
 
 } // namespace

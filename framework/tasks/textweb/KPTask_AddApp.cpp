@@ -1,7 +1,7 @@
 #include "tasks/textweb/KPTask_AddApp.h"
 
 #include "engine/KPRuntimeActionContext.h"
-#include "engine/KPTaskProgress.h"
+#include "tasks/textweb/KPShownProgress.h"
 #include "image/Image.h"
 #include "image/ImageCodec.h"
 #include "loop/RunLoop.h"
@@ -84,17 +84,13 @@ KPTaskResult KPTask_AddApp::perform(const RefPtr<KPActionContext>& context, cons
     auto* run = keepRunContext(context);
     if (!run)
         return KPTaskResult::Failed;
-    auto shown = progress();
-    if (shown) {
-        shown->setTitle("Looking for App...");
-        shown->show();
+    {
+        KPShownProgress shown(*this, "Looking for App...");
+        auto outcome = KPAppStoreRequest::send(*run, m_appID, true);
+        m_service = outcome.service;
+        if (outcome.answered)
+            done();
     }
-    auto outcome = KPAppStoreRequest::send(*run, m_appID, true);
-    m_service = outcome.service;
-    if (outcome.answered)
-        done();
-    if (shown)
-        shown->hide();
     run->setTaskResult(KPTaskResult::Success);
     return KPTaskResult::Success;
 }

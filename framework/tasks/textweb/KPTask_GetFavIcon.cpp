@@ -1,7 +1,7 @@
 #include "tasks/textweb/KPTask_GetFavIcon.h"
 
 #include "engine/KPRuntimeActionContext.h"
-#include "engine/KPTaskProgress.h"
+#include "tasks/textweb/KPShownProgress.h"
 #include "image/Image.h"
 #include "model/KPFieldTableBuilder.h"
 #include "net/URL.h"
@@ -75,16 +75,13 @@ KPTaskResult KPTask_GetFavIcon::perform(const RefPtr<KPActionContext>& context, 
     auto* run = keepRunContext(context);
     if (!run)
         return KPTaskResult::Failed;
-    auto shown = progress();
-    if (shown) {
-        shown->setTitle("Getting FavIcon...");
-        shown->show();
+    RefPtr<Image> icon;
+    {
+        KPShownProgress shown(*this, "Getting FavIcon...");
+        RefPtr<URL> link = KPWebDocuments::linkForValue(valueForInVariable());
+        icon = link ? favIconForURL(*link) : nullptr;
+        setValueForOutVariable(icon ? Value(icon) : Value());
     }
-    RefPtr<URL> link = KPWebDocuments::linkForValue(valueForInVariable());
-    RefPtr<Image> icon = link ? favIconForURL(*link) : nullptr;
-    setValueForOutVariable(icon ? Value(icon) : Value());
-    if (shown)
-        shown->hide();
     KPTaskResult result = icon ? KPTaskResult::Success : KPTaskResult::Failed;
     run->setTaskResult(result);
     return result;

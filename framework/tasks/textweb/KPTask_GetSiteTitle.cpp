@@ -1,7 +1,7 @@
 #include "tasks/textweb/KPTask_GetSiteTitle.h"
 
 #include "engine/KPRuntimeActionContext.h"
-#include "engine/KPTaskProgress.h"
+#include "tasks/textweb/KPShownProgress.h"
 #include "model/KPFieldTableBuilder.h"
 #include "net/URL.h"
 #include "runtime/Format.h"
@@ -44,20 +44,16 @@ KPTaskResult KPTask_GetSiteTitle::perform(const RefPtr<KPActionContext>& context
     auto* run = keepRunContext(context);
     if (!run)
         return KPTaskResult::Failed;
-    auto shown = progress();
-    if (shown) {
-        shown->setTitle("Getting Title...");
-        shown->show();
-    }
     KPTaskResult result = KPTaskResult::Success;
-    RefPtr<URL> link = KPWebDocuments::linkForValue(valueForInVariable());
-    String title = link ? titleForURL(*link) : String();
-    if (!link || (title.isEmpty() && mandatory()))
-        result = KPTaskResult::Failed;
-    else
-        setValueForOutVariable(Value(title.isNull() ? String::empty() : title));
-    if (shown)
-        shown->hide();
+    {
+        KPShownProgress shown(*this, "Getting Title...");
+        RefPtr<URL> link = KPWebDocuments::linkForValue(valueForInVariable());
+        String title = link ? titleForURL(*link) : String();
+        if (!link || (title.isEmpty() && mandatory()))
+            result = KPTaskResult::Failed;
+        else
+            setValueForOutVariable(Value(title.isNull() ? String::empty() : title));
+    }
     run->setTaskResult(result);
     if (result == KPTaskResult::Failed)
         showMandatoryMessageAndWait();

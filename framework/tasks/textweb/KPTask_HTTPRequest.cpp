@@ -110,6 +110,7 @@ struct KPTask_HTTPRequest::Exchange {
     }
 };
 
+KPTask_HTTPRequest::KPTask_HTTPRequest() = default;
 KPTask_HTTPRequest::~KPTask_HTTPRequest() = default;
 
 RefPtr<KPTask_HTTPRequest> KPTask_HTTPRequest::requestWithUrl(

@@ -35,7 +35,7 @@ inline constexpr const char* TASK_PROP_HTTP_REQUEST_ALLOW_PASSWORD_OVER_HTTP = "
 class KPTask_HTTPRequest : public KPTask, public KPPropertyEditorDelegate {
     ORVEX_OBJECT(KPTask_HTTPRequest, KPTask)
 public:
-    KPTask_HTTPRequest() = default;
+    KPTask_HTTPRequest();
     ~KPTask_HTTPRequest() override;
     static Orvex::RefPtr<KPTask_HTTPRequest> requestWithUrl(
         const Orvex::String& url, const Orvex::String& method, const Orvex::String& header, const Orvex::String& body);

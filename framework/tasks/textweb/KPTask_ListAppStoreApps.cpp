@@ -1,7 +1,7 @@
 #include "tasks/textweb/KPTask_ListAppStoreApps.h"
 
 #include "engine/KPRuntimeActionContext.h"
-#include "engine/KPTaskProgress.h"
+#include "tasks/textweb/KPShownProgress.h"
 #include "model/KPFieldTableBuilder.h"
 #include "runtime/Array.h"
 #include "services/KPAppStoreEntry.h"
@@ -29,11 +29,7 @@ KPTaskResult KPTask_ListAppStoreApps::perform(const RefPtr<KPActionContext>& con
     auto* run = keepRunContext(context);
     if (!run)
         return KPTaskResult::Failed;
-    auto shown = progress();
-    if (shown) {
-        shown->setTitle("Looking for Apps...");
-        shown->show();
-    }
+    KPShownProgress shown(*this, "Looking for Apps...");
     auto outcome = KPAppStoreRequest::send(*run, m_searchTerm, false);
     m_service = outcome.service;
     if (outcome.answered) {
@@ -42,8 +38,6 @@ KPTaskResult KPTask_ListAppStoreApps::perform(const RefPtr<KPActionContext>& con
             apps->append(Value(app));
         setValueForOutVariable(Value(apps));
     }
-    if (shown)
-        shown->hide();
     run->setTaskResult(KPTaskResult::Success);
     return KPTaskResult::Success;
 }

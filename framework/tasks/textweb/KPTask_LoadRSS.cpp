@@ -1,7 +1,7 @@
 #include "tasks/textweb/KPTask_LoadRSS.h"
 
 #include "engine/KPRuntimeActionContext.h"
-#include "engine/KPTaskProgress.h"
+#include "tasks/textweb/KPShownProgress.h"
 #include "model/KPFieldTableBuilder.h"
 #include "model/KPVariableClass.h"
 #include "net/URL.h"
@@ -56,29 +56,25 @@ KPTaskResult KPTask_LoadRSS::perform(const RefPtr<KPActionContext>& context, con
         return KPTaskResult::Failed;
     }
 
-    auto shown = progress();
-    if (shown) {
-        shown->setTitle("Loading RSS/Atom Feed");
-        shown->show();
-    }
     String failure;
     std::optional<std::vector<RefPtr<KPFeedItem>>> items;
     String scheme = url->scheme();
-    if (!scheme.equalsIgnoringCase("http") && !scheme.equalsIgnoringCase("https")) {
-        failure = URLError::make(URLError::unsupportedURL).localizedDescription();
-    } else {
-        URLLoadResult loaded = URLLoader::sendSynchronousRequest(URLRequest(url, 60));
-        if (loaded.error) {
-            failure = loaded.error->localizedDescription();
+    {
+        KPShownProgress shown(*this, "Loading RSS/Atom Feed");
+        if (!scheme.equalsIgnoringCase("http") && !scheme.equalsIgnoringCase("https")) {
+            failure = URLError::make(URLError::unsupportedURL).localizedDescription();
         } else {
-            auto data = loaded.data ? loaded.data : Data::create();
-            items = KPFeedParser::parseFeed(data->asStringView(), url.get());
-            if (!items)
-                failure = "The document is no RSS or Atom feed.";
+            URLLoadResult loaded = URLLoader::sendSynchronousRequest(URLRequest(url, 60));
+            if (loaded.error) {
+                failure = loaded.error->localizedDescription();
+            } else {
+                auto data = loaded.data ? loaded.data : Data::create();
+                items = KPFeedParser::parseFeed(data->asStringView(), url.get());
+                if (!items)
+                    failure = "The document is no RSS or Atom feed.";
+            }
         }
     }
-    if (shown)
-        shown->hide();
     if (!items) {
         run->setTaskResult(KPTaskResult::Failed);
         showMessageWithTitleAndWait(displayTitle(), format("Loading failed: %@", { Value(failure) }));

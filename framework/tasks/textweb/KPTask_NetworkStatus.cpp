@@ -7,6 +7,7 @@
 #include "runtime/Array.h"
 #include "runtime/ClassInfo.h"
 #include "runtime/Format.h"
+#include "tasks/flow/KPTask_Switch.h"
 
 using namespace Orvex;
 
@@ -55,8 +56,9 @@ RefPtr<Array> KPTask_NetworkStatus::listCaseNames() const
 
 bool KPTask_NetworkStatus::updateOrCreateRelatedTasks()
 {
-    // The automatic SWITCH belongs to the flow tasks' Switch, which keeps it after this task.
-    return false;
+    if (!m_needAddSwitchToHandleResult)
+        return false;
+    return KPTask_Switch::createOrUpdateSwitchForTask(*this, localOutVariable().isEmpty() ? String("input") : localOutVariable());
 }
 
 String KPTask_NetworkStatus::descriptionMarkup() const

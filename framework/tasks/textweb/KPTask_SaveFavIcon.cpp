@@ -1,7 +1,7 @@
 #include "tasks/textweb/KPTask_SaveFavIcon.h"
 
 #include "engine/KPRuntimeActionContext.h"
-#include "engine/KPTaskProgress.h"
+#include "tasks/textweb/KPShownProgress.h"
 #include "image/Image.h"
 #include "model/KPFieldTableBuilder.h"
 #include "net/URL.h"
@@ -52,17 +52,13 @@ KPTaskResult KPTask_SaveFavIcon::perform(const RefPtr<KPActionContext>& context,
     auto* run = keepRunContext(context);
     if (!run)
         return KPTaskResult::Failed;
-    auto shown = progress();
-    if (shown) {
-        shown->setTitle("Getting FavIcon...");
-        shown->show();
+    {
+        KPShownProgress shown(*this, "Getting FavIcon...");
+        if (RefPtr<URL> link = KPWebDocuments::linkForValue(valueForInVariable())) {
+            if (RefPtr<Image> icon = KPTask_GetFavIcon::favIconForURL(*link))
+                saveAppDirectoryEntry(*link, *icon);
+        }
     }
-    if (RefPtr<URL> link = KPWebDocuments::linkForValue(valueForInVariable())) {
-        if (RefPtr<Image> icon = KPTask_GetFavIcon::favIconForURL(*link))
-            saveAppDirectoryEntry(*link, *icon);
-    }
-    if (shown)
-        shown->hide();
     run->setTaskResult(KPTaskResult::Success);
     return KPTaskResult::Success;
 }
