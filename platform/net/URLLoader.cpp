@@ -430,6 +430,8 @@ void URLLoaderEngine::startTransfer(const RefPtr<URLLoaderTask>& task)
     curl().easySetPointer(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl().easySetPointer(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl().easySetPointer(easy, CURLOPT_ACCEPT_ENCODING, "");
+    // Large bodies arrive in fewer, larger pieces: fewer reports and wake-ups per megabyte.
+    curl().easySetLong(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
     curl().easySetLong(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(effectiveTimeout(request) * 1000));
     curl().easySetCallback(easy, CURLOPT_WRITEFUNCTION, &URLLoaderEngine::writeCallback);
     curl().easySetPointer(easy, CURLOPT_WRITEDATA, task.get());

@@ -93,7 +93,8 @@ struct KPTask_HTTPRequest::Exchange {
     RefPtr<KPRuntimeActionContext> run;
     RefPtr<KPTaskProgress> progress;
     std::optional<URLResponse> response;
-    RefPtr<Data> data;
+    // The body as it comes, room made once from the announced length.
+    std::vector<uint8_t> bytes;
     std::optional<URLError> error;
     bool ended { false };
     bool cancelled { false };
@@ -470,14 +471,15 @@ KPTaskResult KPTask_HTTPRequest::perform(const RefPtr<KPActionContext>& context,
             if (auto shared = weak.lock()) {
                 std::lock_guard guard(shared->lock);
                 shared->response = response;
+                int64_t expected = response.expectedContentLength();
+                if (expected > 0 && expected < (int64_t(1) << 32))
+                    shared->bytes.reserve(static_cast<size_t>(expected));
             }
         };
         callbacks.didReceiveData = [weak](std::span<const uint8_t> bytes) {
             if (auto shared = weak.lock()) {
                 std::lock_guard guard(shared->lock);
-                if (!shared->data)
-                    shared->data = Data::create();
-                shared->data->append(bytes);
+                shared->bytes.insert(shared->bytes.end(), bytes.begin(), bytes.end());
             }
         };
         callbacks.didFinishLoading = [weak] {
@@ -524,7 +526,7 @@ KPTaskResult KPTask_HTTPRequest::perform(const RefPtr<KPActionContext>& context,
     {
         std::lock_guard guard(exchange->lock);
         response = exchange->response;
-        data = exchange->data;
+        data = Data::create(std::move(exchange->bytes), false);
         error = exchange->error;
         cancelled = exchange->cancelled || (error && error->code == URLError::cancelled);
     }
@@ -549,7 +551,7 @@ KPTaskResult KPTask_HTTPRequest::perform(const RefPtr<KPActionContext>& context,
     String mimeType = response ? response->mimeType() : String();
     String uti = mimeType.isEmpty() ? String("public.data") : NSStringExtended::utiForMimeType(mimeType);
     String name = response ? response->suggestedFilename() : String();
-    auto holder = KPDataValueHolder::holderWithData(Value(data ? data : Data::create()), uti, name, metadata);
+    auto holder = KPDataValueHolder::holderWithData(Value(data), uti, name, metadata);
     run->setTaskResult(KPTaskResult::Success);
     setValueForOutVariable(Value(holder));
     return KPTaskResult::Success;
