@@ -49,7 +49,16 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPDataDescriptor)
+namespace {
+using DataDescriptorTypeNameGetter = String (KPDataDescriptor::*)() const;
+}
+
+// clang-format off
+ORVEX_DEFINE_CLASS(KPDataDescriptor,
+    b.property<&KPDataDescriptor::dataType>("dataType");
+    b.property<static_cast<DataDescriptorTypeNameGetter>(&KPDataDescriptor::dataDescriptorTypeName),
+        &KPDataDescriptor::setDataDescriptorTypeName>("dataDescriptorTypeName"))
+// clang-format on
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Format.h"
 #include "services/KPBundleImage.h"
+#include "tasks/media/KPTask_CropPhoto.h"
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
 #include "ui/Pasteboard.h"
@@ -48,12 +49,6 @@ struct KPDataDescriptor_Image::CacheEntry {
 KPDataDescriptor_Image::KPDataDescriptor_Image() = default;
 KPDataDescriptor_Image::~KPDataDescriptor_Image() = default;
 
-Rect KPDataDescriptor_Image::centredSquare(Size size)
-{
-    double side = std::min(size.width, size.height);
-    return { { (size.width - side) / 2, (size.height - side) / 2 }, { side, side } };
-}
-
 void KPDataDescriptor_Image::reset()
 {
     m_cache.clear();
@@ -76,7 +71,7 @@ RefPtr<Image> KPDataDescriptor_Image::imageForData(const Value& value)
     if (!image)
         return nullptr;
     ++m_decodeCount;
-    RefPtr<Image> square = UIImageExtended::cropImage(*image, centredSquare(image->size()));
+    RefPtr<Image> square = UIImageExtended::cropImage(*image, KPTask_CropPhoto::cropRect(image->size(), 1, 1));
     RefPtr<Image> thumbnail = square ? UIImageExtended::resizeImageToFitSize(square, { thumbnailSide, thumbnailSide }, 0) : nullptr;
     CacheEntry entry;
     entry.identity = value;

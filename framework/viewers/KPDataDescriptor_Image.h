@@ -16,9 +16,6 @@ public:
     static constexpr size_t thumbnailCacheLimit = 64;
     static constexpr double thumbnailSide = 60;
 
-    // The largest centred square of an image of the size.
-    static Orvex::Rect centredSquare(Orvex::Size);
-
     void reset() override;
     bool checkDataType(const Orvex::Value&) override { return true; }
     Orvex::String titleForData(const Orvex::Value&) override;

@@ -1,6 +1,7 @@
 #include "viewers/KPDataDescriptor_Location.h"
 
 #include "runtime/WeakPtr.h"
+#include "viewers/KPLocationViewController.h"
 #include "notify/NotificationCenter.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
@@ -71,4 +72,45 @@ String KPDataDescriptor_Location::subTitleForData(const Value& value)
 RefPtr<Image> KPDataDescriptor_Location::thumbnailForData(const Value&)
 {
     return KPBundleImage::named("location-pin");
+}
+
+void KPDataDescriptor_Location::createData(ViewController* parent)
+{
+    auto picker = KPLocationViewController::newInstance();
+    picker->setDelegate(this);
+    picker->setTitle("New Location");
+    presentViewController(picker, parent);
+}
+
+void KPDataDescriptor_Location::openPicker(const Value& value, ViewController* parent, bool readOnly)
+{
+    auto picker = KPLocationViewController::newInstance();
+    picker->setReadOnly(readOnly);
+    picker->setDelegate(this);
+    RefPtr<KPLocation> location = value.asRef<KPLocation>();
+    picker->setLocation(location);
+    if (location)
+        picker->setTitle(composeTitleAndSubTitleForLocation(*location)->at(0).string());
+    presentViewController(picker, parent);
+}
+
+void KPDataDescriptor_Location::editData(const Value& value, uint64_t index, ViewController* parent)
+{
+    m_editedIndex = index;
+    openPicker(value, parent, false);
+}
+
+void KPDataDescriptor_Location::previewData(const Value& value, const String&, ViewController* parent)
+{
+    openPicker(value, parent, true);
+}
+
+void KPDataDescriptor_Location::locationViewControllerFinished(KPLocationViewController& picker, bool saved)
+{
+    if (!saved)
+        return;
+    if (picker.isNew())
+        reportCreated(Value(picker.location()));
+    else
+        reportEdited(Value(picker.location()), m_editedIndex, true);
 }

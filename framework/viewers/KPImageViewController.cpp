@@ -1,5 +1,6 @@
 #include "viewers/KPImageViewController.h"
 
+#include "viewers/KPViewerScreens.h"
 #include "engine/KPControllerRootView.h"
 #include "engine/KPUtilityStoryboard.h"
 #include "image/Image.h"
@@ -92,7 +93,7 @@ void KPImageViewController::viewWillAppear(bool animated)
 void KPImageViewController::viewDidAppear(bool animated)
 {
     ViewController::viewDidAppear(animated);
-    if (m_image && (!m_imageView || !m_imageView->image()))
+    if (isViewLoaded() && m_image && (!m_imageView || !m_imageView->image()))
         showImage();
 }
 
@@ -103,8 +104,5 @@ RefPtr<View> KPImageViewController::viewForZoomingInScrollView(ScrollView&)
 
 void KPImageViewController::doubleTap(Point point)
 {
-    double scale = m_scrollView->zoomScale() != 1 ? 1 : m_scrollView->maximumZoomScale();
-    Size size = m_scrollView->bounds().size;
-    Size zoomed { size.width / scale, size.height / scale };
-    m_scrollView->zoomToRect({ { point.x - zoomed.width / 2, point.y - zoomed.height / 2 }, zoomed }, true);
+    KPViewerScreens::zoomForDoubleTap(*m_scrollView, point, m_scrollView->bounds().size);
 }

@@ -36,6 +36,7 @@ void KPTextViewController::loadView()
     m_textView->setAccessibilityIdentifier("edtText");
     m_textView->setFont(Font::named("System", 17));
     m_textView->setTextColor(SystemColors::label(Appearance::currentInterfaceStyle()));
+    m_textView->setTextContainerInset({ 8, 12, 8, 12 });
     m_textView->setText(m_text);
     m_textView->setEditable(!m_readOnly);
     screen->addSubview(m_textView);
@@ -86,10 +87,10 @@ void KPTextViewController::viewWillAppear(bool animated)
     if (auto navigation = navigationController())
         navigation->setToolbarHidden(true);
     if (!m_readOnly && (m_isNew || text().isEmpty())) {
-        auto cancel = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Cancel, [this, self = RefPtr(this)](BarButtonItem&) { doCancel(); });
+        auto cancel = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Cancel, KPScreenCalls::senderAction(*this, &KPTextViewController::doCancel));
         cancel->setAccessibilityIdentifier("cancel");
         auto done = BarButtonItem::withTitle(m_doneButtonTitle.isEmpty() ? String("Add") : m_doneButtonTitle,
-            BarButtonItem::Style::Done, [this, self = RefPtr(this)](BarButtonItem&) { doSave(); });
+            BarButtonItem::Style::Done, KPScreenCalls::senderAction(*this, &KPTextViewController::doSave));
         done->setAccessibilityIdentifier("done");
         navigationItem().setLeftBarButtonItem(cancel);
         navigationItem().setRightBarButtonItem(done);
@@ -103,7 +104,7 @@ void KPTextViewController::viewDidAppear(bool animated)
 {
     ViewController::viewDidAppear(animated);
     if (!m_readOnly)
-        m_textView->becomeFirstResponder();
+        edtText()->becomeFirstResponder();
 }
 
 void KPTextViewController::viewDidDisappear(bool animated)
@@ -150,13 +151,6 @@ void KPTextViewController::doCancel()
         finish(false);
         return;
     }
-    auto question = UIAlertControllerExtended::questionWithTitle(title(), "Text was changed. Would you like to save changes?",
-        [self = RefPtr(this)](AlertController&, int32_t option) {
-            if (option == UIAlertControllerExtended::OptionYes)
-                RunLoop::main().post([self] { self->doSave(); });
-            else if (option == UIAlertControllerExtended::OptionNo)
-                self->finish(false);
-        },
-        UIAlertControllerExtended::OptionYes | UIAlertControllerExtended::OptionNo | UIAlertControllerExtended::OptionCancel);
-    presentViewController(question, true);
+    KPViewerScreens::askToSaveChanges(*this, "Text was changed. Would you like to save changes?",
+        [self = RefPtr(this)] { self->doSave(); }, [self = RefPtr(this)] { self->finish(false); });
 }
