@@ -254,6 +254,9 @@ int main(int argc, char** argv)
     OrvexBench::expectSame("Filter with XPath and libxml2 find the same elements", !ours.empty() && ours == libxmlQuery());
 
     OrvexBench::RatioTable table;
+    // With the body grown piece by piece and curl's 16 KB reads, the fetch measured 2.75x; with one buffer
+    // sized from the announced length 1.55x; with 256 KB reads 1.20-1.22x (medians of five interleaved
+    // repetitions, under the load of other builds). The query measured 1.40-1.64x.
     table.comparePeer("HTTP Request 10 MB loopback: ours / curl easy", "fetch/orvex", "fetch/curlEasy", 1.3);
     table.comparePeer("XPath over 5 MB: ours / libxml2", "xpath/orvex", "xpath/libxml2", 2);
     return table.run(argc, argv);
