@@ -59,7 +59,9 @@ ORVEX_DEFINE_CLASS(KPTask_HTTPRequest,
     table.field<&KPTask_HTTPRequest::m_skipErrorMessages>("skipErrorMessages");
     table.describe(Row("skipErrorMessages", "Skip Error Messages", KPEditors::boolean(), Row::Advanced).withDefault(false));
     table.inGroup(6);
+    // Stored only while on, so that a record that never sets it reads and writes back byte for byte.
     table.field<&KPTask_HTTPRequest::m_allowPasswordOverHTTP>("allowPasswordOverHTTP")
+        .storedWhen<&KPTask_HTTPRequest::allowPasswordOverHTTP>()
         .form("Send Password over HTTP", KPEditors::boolean(), Row::Advanced))
 // clang-format on
 
