@@ -145,10 +145,10 @@ std::vector<KPActionPerformer::QueuedRun> KPActionPerformer::takeQueuedRuns()
 
 namespace {
 
-// Names that only the engine sets: the run's identity and position, how it was started, and what
-// steers its end. A run's arguments never carry them.
+// Names that only the engine sets: the run's identity and position, how it was started, what steers
+// its end, and what a parked run takes back. A run's arguments never carry them.
 constexpr std::array engineOwnedNames {
-    "$uid", "$currentTaskIndex", "$nextTask", "$action", "$actionEditor",
+    "$uid", "$currentTaskIndex", "$nextTask", "$action", "$actionEditor", VAR_LAUNCH_ACTION_OUTPUTS,
 };
 // Names that callers inside the process set on purpose but outside input must not.
 constexpr std::array callerOwnedNames {
