@@ -225,7 +225,8 @@ TEST_F(LaunchActionTasks, TheLaunchedActionsReplyResumesTheParkedRunThroughTheRo
     String session = run->variable("$uid").string();
     run->context->setCurrentTaskIndex(1);
     run->context->storeToFile();
-    auto parked = run->context->variables();
+    RefPtr<Dictionary> parked = run->context->store({})->get("variables").asDictionary();
+    ASSERT_TRUE(parked);
 
     // The launched action's output, and what else a caller adds to the reply.
     auto reply = URL::create(success + "&total=" + NSURLExtended::encodeQueryComponent(NSURLExtended::encodeValue("42"))
@@ -247,7 +248,8 @@ TEST_F(LaunchActionTasks, TheLaunchedActionsReplyResumesTheParkedRunThroughTheRo
     EXPECT_FALSE(resumed->valueForVariable("orvex-root-action-uid"));
     EXPECT_FALSE(resumed->valueForVariable(VAR_LAUNCH_ACTION_OUTPUTS));
     std::set<std::string> added;
-    for (const auto& [key, value] : *resumed->variables()) {
+    auto variables = resumed->variables();
+    for (const auto& [key, value] : *variables) {
         if (!parked->contains(key))
             added.insert(key.string().utf8());
     }
