@@ -122,7 +122,8 @@ void KPActionPerformer::refuseLink(const URL& url, const String& reason)
 
 bool KPActionPerformer::notAsk(const Dictionary* arguments)
 {
-    return arguments && (isNoAnswer(arguments->get("orvex-ask")) || isNoAnswer(arguments->get("$ask")));
+    return arguments && replyHops(arguments->get(replyHopsKey)) <= silentReplyHops
+        && (isNoAnswer(arguments->get("orvex-ask")) || isNoAnswer(arguments->get("$ask")));
 }
 
 void KPActionPerformer::performActionForURL(const RefPtr<URL>& url)
@@ -199,6 +200,11 @@ void KPActionPerformer::performActionForURL(const RefPtr<URL>& url)
     RefPtr<Dictionary> arguments = NSURLExtended::decodedQueryDictionary(*url);
     if (!arguments)
         arguments = Dictionary::create();
+    if (replyHops(arguments->get(replyHopsKey)) > maximumReplyHops) {
+        refuseLink(*url, format("the link continues a chain of more than %@ replies of runs", { Value(maximumReplyHops) }));
+        releaseQueue();
+        return;
+    }
     RefPtr<KPActionBase> stored = KPActionDataSource::dataSource()->actionByUIDOrShortUID(identifier);
     if (RefPtr<KPAction> action = dynamic_cast<KPAction*>(stored.get())) {
         Value input = arguments->get("action_in");
@@ -346,8 +352,9 @@ RefPtr<Dictionary> KPActionPerformer::resumeVariables(const Dictionary& entries,
         String name = restricted ? KPAction::variableNameForString(key.string()) : key.string();
         if (restricted && (!declared || !declared->contains(Value(name))))
             continue;
-        // The caller's entries are the answer's values; names of the engine ("$…") stay the run's own.
-        if (name.startsWith("$") || isReservedRunVariable(name) || name == "x-status")
+        // The caller's entries are the answer's values; names of the engine ("$…") and the run's input
+        // stay the run's own.
+        if (isReservedRunVariable(name, OutsideInput::Refused) || name == "x-status")
             continue;
         variables->set(name, value.isString() ? Value(NSURLExtended::decodeValue(value.string())) : value);
     }
