@@ -147,10 +147,11 @@ std::vector<KPActionPerformer::QueuedRun> KPActionPerformer::takeQueuedRuns()
 
 namespace {
 
-// Names that only the engine sets: the run's identity and position, the action it runs, and what steers
-// its end. A run's arguments never carry them.
+// Names that only the engine sets: the run's identity and position, the action it runs, what steers its
+// end, and what a parked run takes back. A run's arguments never carry them.
 constexpr std::array engineOwnedNames {
     "$uid", "$currentTaskIndex", "$nextTask", "$action", "$actionEditor", "$actionUID", "a:actionUID",
+    VAR_LAUNCH_ACTION_OUTPUTS,
 };
 // Names that callers inside the process set on purpose but outside input must not.
 constexpr std::array callerOwnedNames {

@@ -38,6 +38,9 @@ class KPTask;
 // Run variables that callers of the performer set.
 inline constexpr const char* VAR_ACTION_PERFORM_TYPE = "$actionPerformType";
 inline constexpr const char* VAR_TIP_NO_PERFORM_ENDED_FEEDBACK = "noPerformEndedFeedback";
+// Set by a Launch Action that parks its run to wait for the launched action: the names of the outputs it
+// takes back (a list). The resume of that run reads it and takes it away; only the engine sets it.
+inline constexpr const char* VAR_LAUNCH_ACTION_OUTPUTS = "$launchActionOutputs";
 // The perform types' bits together: 1 interactive, 4 background and 8, which the engine gives no meaning
 // of its own (it compares a run's type only with 4).
 inline constexpr int64_t KPActionPerformTypeAll = 13;
@@ -133,6 +136,13 @@ public:
     // Resume a parked run named by "orvex-session"; the run sees "x-status" "x-success", "x-error" or
     // "x-cancel". Always asked when the setting says so: the caller cannot skip the question.
     void resumeActionForURL(const Orvex::RefPtr<Orvex::URL>&);
+    // The variables a resume link's entries set in the parked run: "x-status" is the route's `status`;
+    // the other entries, unpacked, unless outside input may not set their names (isReservedRunVariable,
+    // the run's input included). When the run holds the outputs a Launch Action expects (`expected`,
+    // VAR_LAUNCH_ACTION_OUTPUTS), only those are set, an entry such as "count::Number" under its
+    // variable name "count"; anything else the caller adds is left out.
+    static Orvex::RefPtr<Orvex::Dictionary> resumeVariables(
+        const Orvex::Dictionary& entries, const Orvex::String& status, const Orvex::Value& expected);
     void failActionForURL(const Orvex::RefPtr<Orvex::URL>&);
     void cancelActionForURL(const Orvex::RefPtr<Orvex::URL>&);
     // The link's own "x-error", with "x-status" = "x-error", for a link that named nothing to run.

@@ -13,6 +13,7 @@
 #include "model/KPSettings.h"
 #include "net/URL.h"
 #include "notify/NotificationCenter.h"
+#include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
 #include "services/KPBackupSupport.h"
@@ -310,8 +311,6 @@ void KPActionPerformer::resumeActionForURL(const URL& url, const char* status)
         for (const auto& [key, value] : *fragment)
             entries->set(key, value);
     }
-    // The router says how the other app answered, whatever the link carries.
-    entries->set("x-status", status);
 
     // Only a run that the link names by its uid resumes: another app cannot pick up the last parked run.
     String session = sessionOf(*entries);
@@ -324,13 +323,10 @@ void KPActionPerformer::resumeActionForURL(const URL& url, const char* status)
     }
     KPRuntimeActionContext::deleteFile(session);
     action->setResumedAction(true);
-    for (const auto& [key, value] : *entries) {
-        // The caller's entries are the answer's values; names of the engine ("$…") and the run's input
-        // stay the run's own.
-        if (!key.isString() || isReservedRunVariable(key.string(), OutsideInput::Refused))
-            continue;
-        context->setValueForVariable(key.string(), value.isString() ? Value(NSURLExtended::decodeValue(value.string())) : value);
-    }
+    // What a parked Launch Action expects goes with this resume.
+    Value expected = context->valueForVariable(VAR_LAUNCH_ACTION_OUTPUTS);
+    context->setValueForVariable(VAR_LAUNCH_ACTION_OUTPUTS, Value());
+    context->addVariables(*resumeVariables(*entries, status, expected));
     releaseQueue();
     if (!KPSettings::getInstance().promptToResumeActions()) {
         scheduleActionContext(context);
@@ -342,6 +338,29 @@ void KPActionPerformer::resumeActionForURL(const URL& url, const char* status)
             if (option == UIAlertControllerExtended::OptionYes)
                 protector->scheduleActionContext(context);
         });
+}
+
+RefPtr<Dictionary> KPActionPerformer::resumeVariables(const Dictionary& entries, const String& status, const Value& expected)
+{
+    // Expected outputs that are not a list (no Launch Action wrote them) let nothing through.
+    bool restricted = !expected.isNil();
+    const Array* declared = expected.asArray();
+    auto variables = Dictionary::create();
+    for (const auto& [key, value] : entries) {
+        if (!key.isString())
+            continue;
+        String name = restricted ? KPAction::variableNameForString(key.string()) : key.string();
+        if (restricted && (!declared || !declared->contains(Value(name))))
+            continue;
+        // The caller's entries are the answer's values; names of the engine ("$…") and the run's input
+        // stay the run's own.
+        if (isReservedRunVariable(name, OutsideInput::Refused) || name == "x-status")
+            continue;
+        variables->set(name, value.isString() ? Value(NSURLExtended::decodeValue(value.string())) : value);
+    }
+    // The router says how the other app answered, whatever the link carries.
+    variables->set("x-status", status);
+    return variables;
 }
 
 void KPActionPerformer::failedToPerformActionForURL(const URL& url)

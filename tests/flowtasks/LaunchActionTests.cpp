@@ -1,16 +1,23 @@
 #include "FlowTaskProbes.h"
 #include "engine/KPActionPerformer.h"
+#include "engine/KPActionPerformerQueue.h"
+#include "engine/KPActionPerformerQueueEntry.h"
 #include "engine/KPLocalActionContext.h"
 #include "engine/KPURLHandler.h"
 #include "engine/KPVariableNames.h"
 #include "model/KPAction.h"
 #include "model/KPActionIcon.h"
+#include "model/KPSettings.h"
+#include "net/URL.h"
 #include "engine/KPTasks.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "tasks/flow/KPTask_LaunchAction.h"
 #include "utilities/KPNamedValue.h"
+#include "utilities/NSURLExtended.h"
 #include <mutex>
+#include <set>
+#include <string>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -163,4 +170,89 @@ TEST_F(LaunchActionTasks, ChoosingAnActionTakesItsArgumentsAndOutputs)
     EXPECT_NE(std::find(names.begin(), names.end(), String("total")), names.end());
     task->favoriteChosen(*chosen, "catalogue-id");
     EXPECT_EQ(task->launchActionUID(), String("catalogue-id"));
+}
+
+TEST_F(LaunchActionTasks, AResumeSetsOnlyTheDeclaredOutputsAndTheStatus)
+{
+    // A "$" name and an engine name among the declared outputs are still the run's own.
+    auto task = launchOf("A1", false);
+    task->setLaunchActionResultVariableList(Array::create({ Value("total"), Value(" label "), Value("$trackUsage"), Value("noPerformEndedFeedback") }));
+    auto run = FlowTest::run(FlowTest::makeAction({ task }));
+    ASSERT_EQ(run->outcome.result, 3);
+    Value expected = run->variable(VAR_LAUNCH_ACTION_OUTPUTS);
+    ASSERT_TRUE(expected.asArray());
+
+    struct Case {
+        const char* entry;
+        const char* sets; // the variable the entry sets besides "x-status", or null
+    } cases[] = {
+        { "total", "total" },
+        { "total::Number", "total" },
+        { "label", "label" },
+        { "x-status", nullptr },
+        { "other", nullptr },
+        { "orvex-session", nullptr },
+        { "$uid", nullptr },
+        { "$trackUsage", nullptr },
+        { " $actionPerformType", nullptr },
+        { "noPerformEndedFeedback ", nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        auto entries = Dictionary::create({ { c.entry, Value(NSURLExtended::encodeValue("x-success")) } });
+        auto variables = KPActionPerformer::resumeVariables(*entries, "x-cancel", expected);
+        EXPECT_EQ(variables->get("x-status"), Value("x-cancel"));
+        EXPECT_EQ(variables->count(), c.sets ? 2u : 1u);
+        if (c.sets)
+            EXPECT_EQ(variables->get(c.sets), Value("x-success"));
+    }
+    // A finishing launch parks nothing and expects nothing back.
+    auto finishing = launchOf("A1", true);
+    EXPECT_FALSE(FlowTest::run(FlowTest::makeAction({ finishing }))->variable(VAR_LAUNCH_ACTION_OUTPUTS));
+}
+
+TEST_F(LaunchActionTasks, TheLaunchedActionsReplyResumesTheParkedRunThroughTheRouter)
+{
+    auto task = launchOf("A1", false);
+    task->setLaunchActionResultVariableList(Array::create({ Value("total") }));
+    auto run = FlowTest::run(FlowTest::makeAction({ task, FlowProbe::create("after") }));
+    String link = linkOf(task, run);
+    auto launch = URL::create(link);
+    ASSERT_TRUE(launch) << link.utf8();
+    String success = NSURLExtended::queryDictionary(*launch)->get("x-success").string();
+    ASSERT_TRUE(success.startsWith("orvex://resumeAction?")) << success.utf8();
+    // Parked as the performer parks it: after the task, in its file.
+    String session = run->variable("$uid").string();
+    run->context->setCurrentTaskIndex(1);
+    run->context->storeToFile();
+    RefPtr<Dictionary> parked = run->context->store({})->get("variables").asDictionary();
+    ASSERT_TRUE(parked);
+
+    // The launched action's output, and what else a caller adds to the reply.
+    auto reply = URL::create(success + "&total=" + NSURLExtended::encodeQueryComponent(NSURLExtended::encodeValue("42"))
+        + "&x-status=x-cancel&other=1&%20$uid=..&orvex-root-action-uid=ROOT&$currentTaskIndex=0");
+    ASSERT_TRUE(reply);
+    KPSettings::getInstance().setPromptToResumeActions(false);
+    auto performer = make<KPActionPerformer>();
+    performer->queue().setPerformInProgress(true);
+    performer->performActionForURL(reply);
+    EXPECT_FALSE(performer->queue().performInProgress());
+    auto queued = performer->queue().takeAllQueuedActions();
+    ASSERT_EQ(queued.size(), 1u);
+    auto resumed = queued[0]->context();
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(resumed->valueForVariable("total"), Value("42"));
+    EXPECT_EQ(resumed->valueForVariable("x-status"), Value("x-success"));
+    EXPECT_EQ(resumed->valueForVariable("$uid"), Value(session));
+    EXPECT_EQ(resumed->currentTaskIndex(), 1);
+    EXPECT_FALSE(resumed->valueForVariable("orvex-root-action-uid"));
+    EXPECT_FALSE(resumed->valueForVariable(VAR_LAUNCH_ACTION_OUTPUTS));
+    std::set<std::string> added;
+    auto variables = resumed->variables();
+    for (const auto& [key, value] : *variables) {
+        if (!parked->contains(key))
+            added.insert(key.string().utf8());
+    }
+    EXPECT_EQ(added, (std::set<std::string> { "total", "x-status" }));
+    resumed->setAction(nullptr);
 }

@@ -1,5 +1,6 @@
 #include "tasks/flow/KPTask_LaunchAction.h"
 
+#include "engine/KPActionPerformer.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
 #include "model/KPAction.h"
@@ -164,9 +165,24 @@ KPTaskResult KPTask_LaunchAction::perform(const RefPtr<KPActionContext>& context
         return KPTaskResult::Failed;
     }
     KPTaskResult result = openURL(launchActionURL(uid), "Unable to Launch Action");
-    if (result == KPTaskResult::Suspended && finishAction())
+    if (result != KPTaskResult::Suspended)
+        return result;
+    if (finishAction())
         run->setFinishAction(true);
+    else
+        run->setValueForVariable(VAR_LAUNCH_ACTION_OUTPUTS, Value(expectedOutputs()));
     return result;
+}
+
+RefPtr<Array> KPTask_LaunchAction::expectedOutputs() const
+{
+    auto names = Array::create();
+    for (size_t index = 0; m_launchActionResultVariableList && index < m_launchActionResultVariableList->count(); ++index) {
+        String name = KPAction::variableNameForString(m_launchActionResultVariableList->at(index).description());
+        if (!name.isEmpty())
+            names->append(Value(name));
+    }
+    return names;
 }
 
 bool KPTask_LaunchAction::fixWorkflowArguments(bool add, const Array* arguments, Array& list)

@@ -49,6 +49,9 @@ public:
     virtual Orvex::String argumentsAsQuery() const;
     // The link for the expanded identifier (run thread, during the perform).
     Orvex::String launchActionURL(const Orvex::String& uid) const;
+    // The variable names of the declared outputs: all that the resume of a run this task parked sets,
+    // with "x-status".
+    Orvex::RefPtr<Orvex::Array> expectedOutputs() const;
     // Adds the target's missing arguments (YES) or removes the list's excess ones (NO); YES when the list
     // changed.
     static bool fixWorkflowArguments(bool add, const Orvex::Array* arguments, Orvex::Array& list);
