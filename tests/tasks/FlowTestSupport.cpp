@@ -7,6 +7,7 @@
 #include "loop/Thread.h"
 #include "engine/KPLocalActionContext.h"
 #include "model/KPAction.h"
+#include "model/KPActionIcon.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
 #include "ui/Presenter.h"
