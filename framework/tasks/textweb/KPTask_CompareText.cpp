@@ -26,7 +26,7 @@ ORVEX_DEFINE_CLASS(KPTask_CompareText,
     table.answers({ .defaultTitle = "Compare Text" });
     table.hide(KPTaskRows::prompting | KPTaskRows::defaultValue);
     table.group(nullptr, "If you want to search for some or all words or phrases - choose an appropriate function and specify individual search words and phrases by putting each of them on a new line");
-    table.field<&KPTask_CompareText::m_function>("function").form("Function", KPEditors::choice(compareTextFunctionModel, 0), 0, "NSNumber");
+    table.field<&KPTask_CompareText::m_function>("function").form("Function", KPEditors::choice([] { return compareTextFunctionModel(); }, 0), 0, "NSNumber");
     table.field<&KPTask_CompareText::m_argument>("argument").expanded().form("Text", KPEditors::note(nullptr, 2), KPPropertyRecipe::Mandatory);
     table.field<&KPTask_CompareText::m_ignoreCase>("ignoreCase").form("Ignore Case", KPEditors::boolean(), 0, "NSNumber"))
 

@@ -28,7 +28,7 @@ ORVEX_DEFINE_CLASS(KPTask_ConvertDate,
     table.answers({ .defaultTitle = "Convert Date" });
     table.hide(KPTaskRows::prompting | KPTaskRows::defaultValue);
     table.group();
-    table.field<&KPTask_ConvertDate::m_function>("function").form("Function", KPEditors::choice(convertDateFunctionModel, 0), 0, "NSNumber");
+    table.field<&KPTask_ConvertDate::m_function>("function").form("Function", KPEditors::choice([] { return convertDateFunctionModel(); }, 0), 0, "NSNumber");
     table.group("Argument");
     table.field<&KPTask_ConvertDate::m_argument>("argument").expanded().form("Variable", KPEditors::text("variable", 1),
         KPPropertyRecipe::Mandatory | KPPropertyRecipe::Advanced);

@@ -33,7 +33,7 @@ ORVEX_DEFINE_CLASS(KPTask_SortArray,
     table.hide(KPTaskRows::prompting | KPTaskRows::defaultValue);
     table.show(KPTaskRows::showProgress);
     table.inGroup(2);
-    table.field<&KPTask_SortArray::m_sort>("sort").form("Sort", KPEditors::choice(sortArrayChoiceModel, 1), 0, "NSNumber");
+    table.field<&KPTask_SortArray::m_sort>("sort").form("Sort", KPEditors::choice([] { return sortArrayChoiceModel(); }, 1), 0, "NSNumber");
     table.field<&KPTask_SortArray::m_sortBy>("sortBy").form("Sort by", KPEditors::text("variable", 1));
     table.field<&KPTask_SortArray::m_usageHistory>("usageHistory").form("Usage History", KPEditors::text("variable", 1)))
 
