@@ -21,7 +21,8 @@ RefPtr<KPBasicChoiceModel> extractDataChoiceModel()
 {
     auto values = Array::create({ Value(String::empty()) }, true);
     auto names = Array::create({ Value(String("None")) }, true);
-    for (const Value& name : *KPTask_DataDetector::dataTypes()) {
+    auto kinds = KPTask_DataDetector::dataTypes();
+    for (const Value& name : *kinds) {
         values->append(name);
         names->append(Value(KPTask_DataDetector::dataTypeName(name.string())));
     }
