@@ -110,13 +110,13 @@ std::unique_ptr<RunResult> FlowTest::run(const std::vector<RefPtr<KPTask>>& task
     return run(makeAction(tasks));
 }
 
-std::unique_ptr<RunResult> FlowTest::runOnThread(const RefPtr<KPAction>& action)
+std::unique_ptr<RunResult> FlowTest::runOnThread(const RefPtr<KPAction>& action, const Dictionary* arguments)
 {
     std::unique_ptr<RunResult> result;
     std::atomic<bool> finished { false };
     {
         Thread thread("orvex.ActionPerformer", [&] {
-            result = run(action);
+            result = run(action, arguments);
             finished = true;
             RunLoop::main().wake();
         });

@@ -71,7 +71,7 @@ public:
     static std::unique_ptr<RunResult> run(const Orvex::RefPtr<KPAction>&, const Orvex::Dictionary* arguments = nullptr);
     static std::unique_ptr<RunResult> run(const std::vector<Orvex::RefPtr<KPTask>>& tasks);
     // The same on a thread of its own, serving the main loop meanwhile, as a performer's run thread does.
-    static std::unique_ptr<RunResult> runOnThread(const Orvex::RefPtr<KPAction>&);
+    static std::unique_ptr<RunResult> runOnThread(const Orvex::RefPtr<KPAction>&, const Orvex::Dictionary* arguments = nullptr);
     // Installs a scripted presenter for the rest of the test.
     Orvex::ScriptedPresenter& scripted();
 

@@ -2,6 +2,7 @@
 
 #include "FlowTestSupport.h"
 #include "runtime/Array.h"
+#include "model/KPAction.h"
 #include "runtime/Dictionary.h"
 #include <vector>
 
@@ -14,15 +15,21 @@ struct TaskOutcome {
     bool written { false };
 };
 
-// Runs the task alone with its input in the variable "input" (and any further variables) and its
-// output in "result".
-inline TaskOutcome runTextTask(const Orvex::RefPtr<KPTask>& task, Orvex::Value input, Orvex::RefPtr<Orvex::Dictionary> more = nullptr)
+// Runs the task alone with its input in the variable "source" (and any further variables) and its
+// output in "result". With `onThread`, the run goes on a thread of its own while this thread serves the main loop, as for
+// tasks that wait for the main thread.
+inline TaskOutcome runTextTask(const Orvex::RefPtr<KPTask>& task, Orvex::Value input, Orvex::RefPtr<Orvex::Dictionary> more = nullptr, bool onThread = false)
 {
     task->setLocalInVariable("source");
     task->setLocalOutVariable("result");
     auto arguments = more ? more : Orvex::Dictionary::create();
     arguments->set(Orvex::Value(Orvex::String("source")), input);
-    auto run = FlowTest::run(FlowTest::makeAction({ task }), arguments.get());
+    auto action = FlowTest::makeAction({ task });
+    std::unique_ptr<RunResult> run;
+    if (onThread)
+        run = FlowTest::runOnThread(action, arguments.get());
+    else
+        run = FlowTest::run(action, arguments.get());
     TaskOutcome outcome;
     outcome.value = run->variable("result");
     outcome.written = bool(outcome.value);
