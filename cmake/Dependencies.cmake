@@ -41,5 +41,7 @@ pkg_check_modules(GEOCLUE REQUIRED IMPORTED_TARGET libgeoclue-2.0)
 pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
 # Text of PDF documents.
 pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
+# The desktop's notification service over D-Bus (the notify module only).
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 # Web pages (platform/web/WebView.cpp only).
 pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1)

@@ -6,6 +6,7 @@
 
 class KPActionBase;
 class KPActionDataSource;
+class KPActionPerformer;
 
 // The store commands of the host stand-in. Each takes the arguments after its name and answers the exit
 // status: 0 on success, 1 when what it was asked for does not exist or cannot be done, 2 for bad usage.
@@ -18,6 +19,9 @@ int exportCommand(const HostArguments&);
 int snapshotCommand(const HostArguments&);
 int runCommand(const HostArguments&);
 int openCommand(const HostArguments&);
+
+// The performer's queue has nothing waiting or under way.
+bool performerSettled(KPActionPerformer&);
 
 // The whole command line of `orvex` (the executable's name first): picks the presenter, starts the
 // framework and runs the command. Programs that add to the framework first (test hosts) call it too.

@@ -23,4 +23,9 @@ public:
     // Adds the action as above and, when asked, queues a run of it.
     void installAction(
         const Orvex::RefPtr<KPAction>&, const Orvex::Dictionary* variables, bool initialize, bool perform) override;
+
+    // Local notifications go to the desktop's notification service; when it cannot take one, a log line
+    // says why.
+    bool requestNotificationAuthorization() override { return true; }
+    void presentLocalNotificationNow(const Orvex::RefPtr<Orvex::Object>& notification) override;
 };

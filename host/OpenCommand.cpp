@@ -16,14 +16,13 @@ namespace {
 
 const char* openUsage = "usage: orvex open URL|FILE [--yes]";
 
-// The queue has nothing waiting or under way, and the main loop nothing to do.
-bool openSettled(KPActionPerformer& performer)
+} // namespace
+
+bool performerSettled(KPActionPerformer& performer)
 {
     auto& queue = performer.queue();
     return queue.empty() && !queue.performInProgress() && !performer.performInProgress();
 }
-
-} // namespace
 
 int openCommand(const HostArguments& arguments)
 {
@@ -76,7 +75,7 @@ int openCommand(const HostArguments& arguments)
     // queue idle across a few turns of the main loop (a reply may queue one more link).
     for (int idleTurns = 0; idleTurns < 3;) {
         RunLoop::main().runFor(std::chrono::milliseconds(50));
-        idleTurns = openSettled(*performer) ? idleTurns + 1 : 0;
+        idleTurns = performerSettled(*performer) ? idleTurns + 1 : 0;
     }
     performer->setActive(false);
     if (!refusal.empty())

@@ -162,6 +162,10 @@ int runCommand(const HostArguments& arguments)
     if (!performer->queueAction(action, variables, nullptr, watcher))
         return HostStore::fail(1, "the action could not be queued");
     RunLoop::main().runUntil([&] { return watcher->ended.load(); });
+    // The run thread goes on after telling the watcher (replies, logs, the scheduler); the process may
+    // end only once the performer has let the run go, or its exit tears down what that thread uses.
+    while (!performerSettled(*performer))
+        RunLoop::main().runFor(std::chrono::milliseconds(1));
     performer->setActive(false);
 
     printValue(watcher->current);

@@ -8,9 +8,13 @@
 #include "runtime/Color.h"
 #include "services/KPUtils.h"
 #include "tasks/flow/KPTask_Break.h"
+#include "tasks/flow/KPTask_Breakpoint.h"
+#include "tasks/flow/KPTask_Case.h"
 #include "tasks/flow/KPTask_ForEach.h"
 #include "tasks/flow/KPTask_If.h"
+#include "tasks/flow/KPTask_SetActionBadge.h"
 #include "tasks/flow/KPTask_Stop.h"
+#include "tasks/flow/KPTask_Switch.h"
 #include "tasks/flow/KPTask_While.h"
 
 using namespace Orvex;
@@ -87,6 +91,50 @@ RefPtr<KPTask> _cancel()
 RefPtr<KPTask> _fail()
 {
     return KPTask_Stop::stopWithType(KPTask_Stop::Fail);
+}
+
+RefPtr<KPTask> _switch(const String& inVariable, const Tasks& cases)
+{
+    std::vector<RefPtr<KPTask_Case>> members;
+    for (const auto& task : cases) {
+        if (auto* member = dynamic_cast<KPTask_Case*>(task.get()))
+            members.emplace_back(member);
+    }
+    auto task = KPTask_Switch::switchWithCases(members);
+    task->setLocalInVariable(inVariable);
+    return task;
+}
+
+RefPtr<KPTask> _case(const String& expression, const Tasks& tasks)
+{
+    return KPTask_Case::caseWithExpression(expression, tasks);
+}
+
+RefPtr<KPTask> _breakpoint()
+{
+    return KPTask::newTask<KPTask_Breakpoint>(1);
+}
+
+RefPtr<KPTask> _breakpointMessage(const String& message)
+{
+    auto task = KPTask::newTask<KPTask_Breakpoint>(1);
+    task->setMessage(message);
+    return task;
+}
+
+RefPtr<KPTask> _breakpointInspect(const String& variables)
+{
+    auto task = KPTask::newTask<KPTask_Breakpoint>(1);
+    task->setLocalInVariable(variables);
+    return task;
+}
+
+RefPtr<KPTask> _badge(const String& text)
+{
+    auto task = KPTask::newTask<KPTask_SetActionBadge>(1);
+    task->setBadgeText(text);
+    task->setBadgeColor(Color::create(1, 1, 1));
+    return task;
 }
 
 } // namespace KPBuilders

@@ -47,4 +47,17 @@ Orvex::RefPtr<KPTask> _stop();
 Orvex::RefPtr<KPTask> _cancel();
 Orvex::RefPtr<KPTask> _fail();
 
+// SWITCH on the input variable over the cases (CASE tasks, in order), and one CASE: an empty expression
+// makes the DEFAULT case.
+Orvex::RefPtr<KPTask> _switch(const Orvex::String& inVariable, const Tasks& cases);
+Orvex::RefPtr<KPTask> _case(const Orvex::String& expression, const Tasks& tasks);
+
+// A breakpoint that stops there, one that shows a message first, and one that inspects the variables
+// (a comma list).
+Orvex::RefPtr<KPTask> _breakpoint();
+Orvex::RefPtr<KPTask> _breakpointMessage(const Orvex::String& message);
+Orvex::RefPtr<KPTask> _breakpointInspect(const Orvex::String& variables);
+// Set Action Icon Badge with the text, in white.
+Orvex::RefPtr<KPTask> _badge(const Orvex::String& text);
+
 } // namespace KPBuilders

@@ -623,6 +623,15 @@ void KPSettings::setAppStoreWebHost(const String& host)
     setNotifyingText(host, appStoreWebHost(), "appStoreWebHost");
 }
 
+String KPSettings::iconUploadAccount() const
+{
+    return text("iconUploadAccount");
+}
+void KPSettings::setIconUploadAccount(const String& account)
+{
+    setNotifyingText(account, iconUploadAccount(), "iconUploadAccount");
+}
+
 String KPSettings::popupLogAfterActionLaunchProperty(const String& uid)
 {
     return format("%@[%@]", { "popupLogAfterActionLaunch", uid });

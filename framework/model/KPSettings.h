@@ -171,6 +171,10 @@ public:
     // The web host of the App Store's app pages (a deployment setting); null until one is set.
     Orvex::String appStoreWebHost() const;
     void setAppStoreWebHost(const Orvex::String&);
+    // The custom account that action icons are uploaded with (its "destination", "user", "password" and
+    // optional "certificate" properties live in the keychain); none until set.
+    Orvex::String iconUploadAccount() const;
+    void setIconUploadAccount(const Orvex::String&);
 
     // "popupLogAfterActionLaunch[<uid>]": whether the action's run log shows after each run. Switching
     // it off removes the key.

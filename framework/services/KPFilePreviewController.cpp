@@ -53,13 +53,22 @@ public:
         if (!bytes)
             return;
         std::span<const uint8_t> span(bytes->bytes(), bytes->length());
-        if (RefPtr<Image> image = ImageCodec::decode(span)) {
+        String reason;
+        if (RefPtr<Image> image = ImageCodec::decode(span, {}, &reason)) {
             auto imageView = make<ImageView>(image);
             imageView->setContentMode(ContentMode::ScaleAspectFit);
             m_content = imageView;
         } else {
-            String text = PathText::pathExtension(path).lowercased() == "pdf" ? PDFText::textOfDocument(*bytes)
-                                                                               : utf8Text(span);
+            // An image or a document that cannot be read here (its module is missing) shows why.
+            String text;
+            if (ImageCodec::formatOf(span) != ImageFormat::Unknown)
+                text = reason;
+            else if (PathText::pathExtension(path).lowercased() == "pdf") {
+                text = PDFText::textOfDocument(*bytes, &reason);
+                if (text.isNull())
+                    text = reason;
+            } else
+                text = utf8Text(span);
             auto label = make<Label>();
             label->setNumberOfLines(0);
             label->setFont(Font::named("Monospace", 13));

@@ -88,6 +88,11 @@ public:
 
     // 0 active, 1 inactive, 2 background.
     virtual int64_t applicationState() const { return 0; }
+    // Whether the person lets the executable show local notifications (the permission the system asks
+    // for); the base shows none.
+    virtual bool requestNotificationAuthorization() { return false; }
+    // Shows a local notification now: a dictionary with "fireDate", "alertAction", "alertBody",
+    // "soundName" and "userInfo".
     virtual void presentLocalNotificationNow(const Orvex::RefPtr<Orvex::Object>& notification) { }
     virtual bool networkActivityIndicatorVisible() const { return false; }
     virtual void setNetworkActivityIndicatorVisible(bool) { }

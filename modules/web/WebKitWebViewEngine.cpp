@@ -262,7 +262,7 @@ std::unique_ptr<WebViewEngine> createEngine(WebView& owner)
 
 extern "C" __attribute__((visibility("default"))) const Orvex::WebEngineModule* orvexWebEngineModule()
 {
-    static const Orvex::WebEngineModule module { Orvex::WebEngineModule::currentVersion, Orvex::startWebEngine,
+    static const Orvex::WebEngineModule module { Orvex::WebEngineModule::description.version, Orvex::startWebEngine,
         Orvex::createEngine };
     return &module;
 }

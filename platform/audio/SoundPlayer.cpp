@@ -1,42 +1,34 @@
 #include "audio/SoundPlayer.h"
 
-#include "runtime/Log.h"
-#include "runtime/Value.h"
+#include "audio/SoundModule.h"
+#include "modules/ModuleLoader.h"
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <pulse/error.h>
-#include <pulse/simple.h>
 #include <thread>
 
 namespace Orvex {
 
 namespace {
 
-class PulseSoundOutput final : public SoundOutput {
+// The sound server, reached through the sound module, which is loaded at the first sound played. Without
+// the module nothing is heard; the loader logs why once.
+class ServerSoundOutput final : public SoundOutput {
 public:
     void play(const String& name, const SoundFile& sound) override
     {
-        pa_sample_spec spec {};
-        spec.format = PA_SAMPLE_S16NE;
-        spec.channels = static_cast<uint8_t>(sound.channels);
-        spec.rate = sound.sampleRate;
-        int error = 0;
-        pa_simple* stream = pa_simple_new(
-            nullptr, "Orvex", PA_STREAM_PLAYBACK, nullptr, name.utf8().c_str(), &spec, nullptr, nullptr, &error);
-        if (!stream) {
-            if (!m_reported.exchange(true))
-                Log::write("Sounds are not played: %s", { String(pa_strerror(error)) });
-            return;
-        }
-        if (pa_simple_write(stream, sound.samples.data(), sound.samples.size() * sizeof(int16_t), &error) == 0)
-            pa_simple_drain(stream, &error);
-        pa_simple_free(stream);
+        std::call_once(m_loaded, [this] {
+            if (const SoundModule* module = loadModule<SoundModule>())
+                m_server = module->createServerOutput();
+        });
+        if (m_server)
+            m_server->play(name, sound);
     }
 
 private:
-    std::atomic<bool> m_reported { false };
+    std::once_flag m_loaded;
+    RefPtr<SoundOutput> m_server;
 };
 
 } // namespace
@@ -78,7 +70,7 @@ SoundPlayer& SoundPlayer::shared()
 
 SoundPlayer::SoundPlayer() : m_queue(std::make_unique<Queue>())
 {
-    m_queue->output = make<PulseSoundOutput>();
+    m_queue->output = make<ServerSoundOutput>();
 }
 
 SoundPlayer::~SoundPlayer()
@@ -109,7 +101,7 @@ void SoundPlayer::play(const String& name, std::shared_ptr<const SoundFile> soun
 void SoundPlayer::setOutput(RefPtr<SoundOutput> output)
 {
     std::lock_guard lock(m_queue->mutex);
-    m_queue->output = output ? std::move(output) : RefPtr<SoundOutput>(make<PulseSoundOutput>());
+    m_queue->output = output ? std::move(output) : RefPtr<SoundOutput>(make<ServerSoundOutput>());
 }
 
 void SoundPlayer::waitUntilIdle()

@@ -15,8 +15,9 @@ public:
 };
 
 // Plays short sounds one after the other on a thread of its own, so that no caller waits for them. The
-// process's output is the sound server (PulseAudio's simple API) until another is installed; where no
-// sound server runs nothing is heard and the first failure is logged.
+// process's output is the sound server (PulseAudio's simple API, in the sound module) until another is
+// installed; where no sound server runs, or the module is missing, nothing is heard and the first
+// failure is logged.
 class SoundPlayer final {
 public:
     static SoundPlayer& shared();

@@ -11,6 +11,7 @@ enum class BlendMode { Normal, Copy, SourceIn, SourceAtop, DestinationIn, Destin
 enum class InterpolationQuality { Default, None, Low, Medium, High };
 enum class FillRule { NonZero, EvenOdd };
 
+class GraphicsBackend;
 class TextLayout;
 
 struct GradientStop {
@@ -22,7 +23,8 @@ struct GradientStop {
 // into: the origin is the top left corner and y grows downwards. It starts transparent, or black
 // when opaque. Clips (rectangles, rounded rectangles, paths, an image's alpha) hold until the state
 // they were set in is restored. A context whose size has no pixels is invalid: it draws nothing and
-// makes no image. One thread at a time.
+// makes no image. The drawing is cairo's, in the drawing module (image/DrawingModule.h); without the
+// module every context is invalid. One thread at a time.
 class GraphicsContext final {
 public:
     GraphicsContext(Size, double scale, bool opaque = false);
@@ -30,7 +32,7 @@ public:
     GraphicsContext(const GraphicsContext&) = delete;
     GraphicsContext& operator=(const GraphicsContext&) = delete;
 
-    bool isValid() const { return m_state != nullptr; }
+    bool isValid() const { return m_backend != nullptr; }
     Size size() const { return m_size; }
     double scale() const { return m_scale; }
     int pixelWidth() const;
@@ -101,13 +103,9 @@ public:
     RefPtr<Bitmap> copyBitmap() const;
 
 private:
-    struct State;
-    template<typename Draw> void paint(Draw&&);
-
     Size m_size;
     double m_scale;
-    bool m_opaque;
-    std::unique_ptr<State> m_state;
+    std::unique_ptr<GraphicsBackend> m_backend;
 };
 
 } // namespace Orvex

@@ -1,6 +1,8 @@
 #pragma once
 
-// The per-format halves of ImageCodec, for the codec files and the metadata reader only.
+// The per-format halves of ImageCodec, for the codec files and the metadata reader only. The HEIF half
+// forwards to the HEIF module (image/HeifModule.h); without it HEIF bytes are still recognised, but
+// decoding and encoding fail with the reason.
 
 #include "image/ImageCodec.h"
 #include <string>
@@ -38,6 +40,8 @@ struct AuxiliaryImage {
 // matte (readers find a matte by "portraiteffectsmatte" in its type).
 inline constexpr const char* disparityAuxiliaryType = "urn:mpeg:hevc:2015:auxid:2";
 inline constexpr const char* matteAuxiliaryType = "urn:orvex:photo:aux:portraiteffectsmatte";
+// The pixel format of one 8-bit component, as the platform names it ('L008').
+inline constexpr uint32_t oneComponent8 = 0x4C303038;
 
 // `exif` is a TIFF-structured Exif block (no "Exif\0\0" prefix) stored with the image when not empty;
 // the auxiliary images are coded losslessly.

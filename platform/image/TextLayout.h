@@ -7,13 +7,15 @@
 namespace Orvex {
 
 class AttributedString;
+class TextLayoutBackend;
 
 enum class TextAlignment : uint8_t { Left, Center, Right, Justified };
 // How text that does not fit is cut: wrapped at words (or characters), clipped, or shortened with an
 // ellipsis at the head, the middle or the tail of the last line shown.
 enum class LineBreakMode : uint8_t { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
 
-// Styled text laid out in lines (pango): measured in points and drawn into a GraphicsContext. The
+// Styled text laid out in lines (pango, in the drawing module; without it a layout is empty): measured
+// in points and drawn into a GraphicsContext. The
 // face names of the design map to the fonts of the Debian package fonts-dejavu-core ("DejaVu Sans",
 // "DejaVu Sans Mono" for fixed pitch) with their weight and slant; glyphs are placed without hinting,
 // so a layout measures and draws the same at every scale and in every run. One thread at a time.
@@ -43,10 +45,7 @@ public:
 
 private:
     friend class GraphicsContext;
-    struct Private;
-    void draw(void* cairoContext, Point origin) const;
-
-    std::unique_ptr<Private> m_private;
+    std::unique_ptr<TextLayoutBackend> m_backend;
 };
 
 } // namespace Orvex

@@ -1,12 +1,14 @@
 #include "net/URLLoader.h"
 
+#include "modules/ModuleLoader.h"
+#include "net/NetModule.h"
 #include "net/URLProtocol.h"
 #include "runtime/Exception.h"
 #include "runtime/Log.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <curl/curl.h>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <pthread.h>
@@ -41,6 +43,8 @@ struct URLLoaderTask::State {
 
 // Runs loads: the curl transfers of one multi handle, the custom protocols, and the work posted to it
 // from other threads. One thread drives it (the loader's thread, or the caller of a synchronous load).
+// Curl is reached through the network module, loaded at the first HTTP transfer; until then the engine
+// waits for work on a condition variable of its own.
 class URLLoaderEngine final : public RefCounted<URLLoaderEngine> {
 public:
     URLLoaderEngine();
@@ -74,13 +78,26 @@ private:
     void fail(const RefPtr<URLLoaderTask>&, const URLError&);
     void finish(const RefPtr<URLLoaderTask>&);
 
-    CURLM* m_multi;
+    // Null until the first HTTP transfer (or when the network module is missing: HTTP loads then fail).
+    bool startCurl(String& reason);
+    void waitForActivity(std::chrono::milliseconds);
+
+    std::atomic<CURLM*> m_multi { nullptr };
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wakeCondition;
+    bool m_woken { false };
     std::mutex m_inboxMutex;
     std::deque<std::function<void()>> m_inbox;
     std::vector<RefPtr<URLLoaderTask>> m_active;
 };
 
 namespace {
+
+// Curl's calls, once the network module is loaded: every caller holds a transfer or the multi handle.
+const NetModule& curl()
+{
+    return *loadModule<NetModule>();
+}
 
 double effectiveTimeout(const URLRequest& request)
 {
@@ -249,17 +266,29 @@ void URLLoaderTask::cancel()
         engine->post([engine, task = RefPtr<URLLoaderTask>(this)] { engine->cancel(task); });
 }
 
-URLLoaderEngine::URLLoaderEngine()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    m_multi = curl_multi_init();
-    curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
-}
+URLLoaderEngine::URLLoaderEngine() = default;
 
 URLLoaderEngine::~URLLoaderEngine()
 {
-    curl_multi_cleanup(m_multi);
+    if (CURLM* multi = m_multi.load())
+        curl().multiCleanup(multi);
+}
+
+bool URLLoaderEngine::startCurl(String& reason)
+{
+    if (m_multi)
+        return true;
+    const NetModule* module = loadModule<NetModule>(&reason);
+    if (!module)
+        return false;
+    static std::once_flag once;
+    std::call_once(once, [module] { module->globalInit(CURL_GLOBAL_DEFAULT); });
+    CURLM* multi = module->multiInit();
+    if (!multi)
+        return false;
+    module->multiSetLong(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+    m_multi = multi;
+    return true;
 }
 
 void URLLoaderEngine::post(std::function<void()> work)
@@ -268,7 +297,24 @@ void URLLoaderEngine::post(std::function<void()> work)
         std::lock_guard lock(m_inboxMutex);
         m_inbox.push_back(std::move(work));
     }
-    curl_multi_wakeup(m_multi);
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_woken = true;
+    }
+    m_wakeCondition.notify_all();
+    if (CURLM* multi = m_multi.load())
+        curl().multiWakeup(multi);
+}
+
+void URLLoaderEngine::waitForActivity(std::chrono::milliseconds wait)
+{
+    if (CURLM* multi = m_multi.load()) {
+        curl().multiPoll(multi, static_cast<int>(wait.count()));
+        return;
+    }
+    std::unique_lock lock(m_wakeMutex);
+    m_wakeCondition.wait_for(lock, wait, [this] { return m_woken; });
+    m_woken = false;
 }
 
 void URLLoaderEngine::begin(const RefPtr<URLLoaderTask>& task)
@@ -314,41 +360,49 @@ void URLLoaderEngine::startTransfer(const RefPtr<URLLoaderTask>& task)
 {
     auto& state = task->state();
     const URLRequest& request = state.request;
-    CURL* easy = curl_easy_init();
+    String missing;
+    if (!startCurl(missing)) {
+        URLError error = URLError::make(URLError::unknown);
+        if (!missing.isNull())
+            error.message = missing;
+        fail(task, error);
+        return;
+    }
+    CURL* easy = curl().easyInit();
     if (!easy) {
         fail(task, URLError::make(URLError::unknown));
         return;
     }
     state.easy = easy;
     std::string url = request.url()->absoluteString().utf8();
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, task.get());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
+    curl().easySetPointer(easy, CURLOPT_URL, url.c_str());
+    curl().easySetPointer(easy, CURLOPT_PRIVATE, task.get());
+    curl().easySetLong(easy, CURLOPT_NOSIGNAL, 1L);
+    curl().easySetLong(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().easySetLong(easy, CURLOPT_MAXREDIRS, 16L);
     // Only the web schemes, also after a redirect: a server must not point a load at a local file.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(effectiveTimeout(request) * 1000));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &URLLoaderEngine::writeCallback);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, task.get());
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &URLLoaderEngine::headerCallback);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, task.get());
+    curl().easySetPointer(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easySetPointer(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl().easySetPointer(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl().easySetLong(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(effectiveTimeout(request) * 1000));
+    curl().easySetCallback(easy, CURLOPT_WRITEFUNCTION, &URLLoaderEngine::writeCallback);
+    curl().easySetPointer(easy, CURLOPT_WRITEDATA, task.get());
+    curl().easySetCallback(easy, CURLOPT_HEADERFUNCTION, &URLLoaderEngine::headerCallback);
+    curl().easySetPointer(easy, CURLOPT_HEADERDATA, task.get());
 
     std::string method = request.httpMethod().uppercased().utf8();
     if (RefPtr<Data> body = request.httpBody())
         state.body.assign(body->asStringView());
     if (method == "GET") {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl().easySetLong(easy, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl().easySetLong(easy, CURLOPT_NOBODY, 1L);
     } else {
         if (method != "POST" || state.body.empty())
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+            curl().easySetPointer(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
         if (method == "POST" || !state.body.empty()) {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(state.body.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, state.body.data());
+            curl().easySetLong(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<long>(state.body.size()));
+            curl().easySetPointer(easy, CURLOPT_POSTFIELDS, state.body.data());
         }
     }
 
@@ -360,25 +414,25 @@ void URLLoaderEngine::startTransfer(const RefPtr<URLLoaderTask>& task)
         // Header lines cannot hold line breaks; a value with one would smuggle in another header.
         if (line.find_first_of("\r\n") != std::string::npos)
             continue;
-        state.headerList = curl_slist_append(state.headerList, line.c_str());
+        state.headerList = curl().slistAppend(state.headerList, line.c_str());
     }
     if (request.valueForHTTPHeaderField("Expect").isNull())
-        state.headerList = curl_slist_append(state.headerList, "Expect:");
+        state.headerList = curl().slistAppend(state.headerList, "Expect:");
     if (!hasUserAgent)
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, "Orvex/" ORVEX_VERSION);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, state.headerList);
+        curl().easySetPointer(easy, CURLOPT_USERAGENT, "Orvex/" ORVEX_VERSION);
+    curl().easySetPointer(easy, CURLOPT_HTTPHEADER, state.headerList);
 
     if (!request.user().isNull()) {
         std::string user = request.user().utf8();
         std::string password = request.password().utf8();
-        curl_easy_setopt(easy, CURLOPT_USERNAME, user.c_str());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+        curl().easySetPointer(easy, CURLOPT_USERNAME, user.c_str());
+        curl().easySetPointer(easy, CURLOPT_PASSWORD, password.c_str());
+        curl().easySetLong(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
     }
 
     state.active = true;
     m_active.push_back(task);
-    if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
+    if (curl().multiAddHandle(m_multi, easy) != CURLM_OK) {
         endTask(task);
         fail(task, URLError::make(URLError::unknown));
     }
@@ -435,7 +489,7 @@ void URLLoaderEngine::deliverTransferResponse(const RefPtr<URLLoaderTask>& task)
         return;
     state.responseDelivered = true;
     char* effectiveURL = nullptr;
-    curl_easy_getinfo(state.easy, CURLINFO_EFFECTIVE_URL, &effectiveURL);
+    curl().easyGetPointer(state.easy, CURLINFO_EFFECTIVE_URL, &effectiveURL);
     RefPtr<URL> url = effectiveURL ? URL::create(String(effectiveURL)) : nullptr;
     if (!url)
         url = state.request.url();
@@ -546,10 +600,10 @@ void URLLoaderEngine::endTask(const RefPtr<URLLoaderTask>& task)
     state.active = false;
     std::erase(m_active, task);
     if (state.easy) {
-        curl_multi_remove_handle(m_multi, state.easy);
-        curl_easy_cleanup(state.easy);
+        curl().multiRemoveHandle(m_multi, state.easy);
+        curl().easyCleanup(state.easy);
         state.easy = nullptr;
-        curl_slist_free_all(state.headerList);
+        curl().slistFreeAll(state.headerList);
         state.headerList = nullptr;
     }
     if (state.protocol) {
@@ -583,17 +637,19 @@ void URLLoaderEngine::runOnce(std::chrono::milliseconds maxWait, const URLLoader
     for (auto& item : work)
         item();
 
-    int running = 0;
-    curl_multi_perform(m_multi, &running);
-    int remaining = 0;
-    while (CURLMsg* message = curl_multi_info_read(m_multi, &remaining)) {
-        if (message->msg != CURLMSG_DONE)
-            continue;
-        URLLoaderTask* task = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &task);
-        CURLcode code = message->data.result;
-        if (task)
-            finishTransfer(RefPtr<URLLoaderTask>(task), code);
+    if (CURLM* multi = m_multi.load()) {
+        int running = 0;
+        curl().multiPerform(multi, &running);
+        int remaining = 0;
+        while (CURLMsg* message = curl().multiInfoRead(multi, &remaining)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            URLLoaderTask* task = nullptr;
+            curl().easyGetPointer(message->easy_handle, CURLINFO_PRIVATE, &task);
+            CURLcode code = message->data.result;
+            if (task)
+                finishTransfer(RefPtr<URLLoaderTask>(task), code);
+        }
     }
     checkTimeouts();
     if (awaited && awaited->isFinished())
@@ -614,7 +670,7 @@ void URLLoaderEngine::runOnce(std::chrono::milliseconds maxWait, const URLLoader
         if (!m_inbox.empty())
             wait = std::chrono::milliseconds(0);
     }
-    curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+    waitForActivity(wait);
 }
 
 void URLLoaderEngine::shutdown()

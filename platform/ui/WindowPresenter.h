@@ -8,11 +8,11 @@ namespace Orvex {
 
 class Window;
 
-// The presenter of a desktop: the root screen stack in a window of the display (SDL2), opened when
+// The presenter of a desktop: the root screen stack in a window of the display, opened when
 // the first screen is presented. Mouse and touch events become touches, typed text and the editing
 // keys go to the first responder, and the window is drawn at the display's scale (96 dots per inch is
 // 1) at every round. `pumpEvents` does one round of that; `run` keeps doing it on the
-// main loop. Main thread only.
+// main loop. The window itself comes from the window module (SDL2, ui/WindowModule.h). Main thread only.
 class WindowPresenter final : public Presenter {
 public:
     // Null when no display can be reached.

@@ -3,14 +3,13 @@
 #include "image/GraphicsContext.h"
 #include "image/Image.h"
 #include "loop/RunLoop.h"
+#include "modules/ModuleLoader.h"
 #include "net/URL.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Log.h"
 #include "runtime/WeakPtr.h"
 #include "web/WebViewEngine.h"
 #include <cstdlib>
-#include <dlfcn.h>
-#include <filesystem>
 #include <mutex>
 
 namespace Orvex {
@@ -24,32 +23,6 @@ struct WebEngineStart {
     String reason;
 };
 
-// The web module named by $ORVEX_WEB_MODULE, else the one beside the library (or executable) that
-// holds this code, else wherever the loader finds it. It stays loaded: GTK cannot be unloaded.
-void* openWebModule(String& reason)
-{
-    if (const char* named = std::getenv("ORVEX_WEB_MODULE"); named && *named) {
-        void* handle = dlopen(named, RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            reason = String::fromUTF8(dlerror());
-        return handle;
-    }
-    Dl_info self {};
-    if (dladdr(reinterpret_cast<void*>(&openWebModule), &self) && self.dli_fname) {
-        std::filesystem::path beside = std::filesystem::path(self.dli_fname).parent_path() / WebEngineModule::fileName;
-        if (void* handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL))
-            return handle;
-        if (std::filesystem::exists(beside)) {
-            reason = String::fromUTF8(dlerror());
-            return nullptr;
-        }
-    }
-    if (void* handle = dlopen(WebEngineModule::fileName, RTLD_NOW | RTLD_LOCAL))
-        return handle;
-    reason = String::fromUTF8(dlerror());
-    return nullptr;
-}
-
 const WebEngineStart& startWebEngine()
 {
     static WebEngineStart start;
@@ -62,16 +35,9 @@ const WebEngineStart& startWebEngine()
             start.reason = "There is no display to show web pages on.";
             return;
         }
-        String loadError;
-        void* handle = openWebModule(loadError);
-        using Entry = const WebEngineModule* (*)();
-        auto entry = handle ? reinterpret_cast<Entry>(dlsym(handle, WebEngineModule::entryName)) : nullptr;
-        const WebEngineModule* module = entry ? entry() : nullptr;
-        if (!module || module->version != WebEngineModule::currentVersion) {
-            Log::write("The web engine cannot be loaded: %@", { loadError.isNull() ? String("a different version") : loadError });
-            start.reason = "The web engine is not installed.";
+        const WebEngineModule* module = loadModule<WebEngineModule>(&start.reason);
+        if (!module)
             return;
-        }
         if (module->start(&start.reason))
             start.module = module;
     });

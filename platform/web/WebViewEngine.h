@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modules/ModuleLoader.h"
 #include "web/WebView.h"
 #include <memory>
 #include <optional>
@@ -33,12 +34,10 @@ public:
     virtual void evaluateJavaScript(const String& script, WebView::JavaScriptCompletion) = 0;
 };
 
-// What the web module offers: its one exported function (C linkage, named `entryName`) answers this table.
+// What the web module offers; see modules/ModuleLoader.h.
 struct WebEngineModule {
-    // Raised whenever the table or the engine interface changes, so that a stale module is refused.
-    static constexpr int currentVersion = 1;
-    static constexpr const char* fileName = "liborvex-web.so";
-    static constexpr const char* entryName = "orvexWebEngineModule";
+    static constexpr ModuleLoader::Description description { "liborvex-web.so", "orvexWebEngineModule", 1,
+        "Web pages" };
 
     int version { 0 };
     // Starts the engine once, on the main thread; false with the reason when pages cannot be shown.

@@ -302,7 +302,7 @@ TEST(WebViewWithoutEngine, SaysPagesCannotBeShown)
     };
     const Case cases[] = {
         { "no display", "-u DISPLAY -u WAYLAND_DISPLAY", "There is no display to show web pages on." },
-        { "no web module", "DISPLAY=:99 ORVEX_WEB_MODULE=/nonexistent/liborvex-web.so", "The web engine is not installed." },
+        { "no web module", "DISPLAY=:99 ORVEX_MODULES=/nonexistent", "Web pages need the module liborvex-web.so, which is not installed." },
     };
     const char* running = std::getenv("ORVEX_TEST_WEB_CASE");
     if (!running) {

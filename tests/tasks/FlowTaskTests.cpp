@@ -1,4 +1,4 @@
-#include "FlowTestSupport.h"
+#include "support/FlowTestSupport.h"
 #include "model/ActionTestSupport.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "loop/RunLoop.h"

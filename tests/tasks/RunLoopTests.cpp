@@ -1,4 +1,5 @@
-#include "FlowTestSupport.h"
+#include "support/FlowTestSupport.h"
+#include "runtime/ClassBuilder.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "model/KPAction.h"
 #include "runtime/Dictionary.h"

@@ -5,6 +5,7 @@
 #include "model/KPJSONSerializer.h"
 #include "model/KPSerializable.h"
 #include "runtime/Array.h"
+#include "runtime/Color.h"
 #include "runtime/Dictionary.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
@@ -49,6 +50,8 @@ std::vector<String> fill(const Value& object, int depth = 0)
             sample = Array::create({ "one", "two" });
         else if (type == "@\"NSDictionary\"" || type == "@\"NSMutableDictionary\"")
             sample = Dictionary::create({ { "key", "value" } });
+        else if (type == "@\"UIColor\"")
+            sample = Color::create(0.25, 0.5, 0.75);
         else if (type.starts_with("@\"") && depth < 2) {
             const ClassInfo* valueClass = ClassInfo::named(String(type.substr(2, type.size() - 3).c_str()));
             if (valueClass && valueClass->canMake() && valueClass->conformsTo(KPSerializableProtocols::serializable)) {

@@ -3,6 +3,7 @@
 #include "engine/KPTask.h"
 #include "runtime/Array.h"
 #include "runtime/Format.h"
+#include "utilities/KPNamedValue.h"
 #include "tasks/flow/KPTask_ControlFlow.h"
 #include "tasks/flow/KPTask_ControlFlowBlock.h"
 #include "tasks/flow/KPTask_ControlFlowBlockEnd.h"
@@ -37,13 +38,7 @@ void prependTasks(KPTask_ControlFlowBlock& block, const std::vector<RefPtr<KPTas
 
 void linkBlocks(KPTask_ControlFlow& owner)
 {
-    auto action = owner.action();
-    for (size_t i = 0; owner.blocks() && i < owner.blocks()->count(); ++i) {
-        if (auto block = owner.blockAtIndex(i)) {
-            block->setAction(action.get());
-            block->setParentTask(&owner);
-        }
-    }
+    owner.linkBlocks();
 }
 
 RefPtr<KPTask> firstTask(const RefPtr<KPTask_ControlFlowBlock>& block)
@@ -60,6 +55,16 @@ String conditionMarkup(const String& condition, const String& label)
     if (!label.isEmpty())
         markup = format("%@ : %@", { markup, KPTask::taggedProp(Value(label)) });
     return markup;
+}
+
+std::vector<RefPtr<KPNamedValue>> namedValues(const Array* list)
+{
+    std::vector<RefPtr<KPNamedValue>> values;
+    for (size_t index = 0; list && index < list->count(); ++index) {
+        if (auto* value = list->at(index).as<KPNamedValue>())
+            values.emplace_back(value);
+    }
+    return values;
 }
 
 } // namespace KPFlowSupport

@@ -4,6 +4,12 @@
 #include "runtime/String.h"
 #include <vector>
 
+namespace Orvex {
+class Array;
+class AttributedString;
+}
+
+class KPNamedValue;
 class KPTask;
 class KPTask_ControlFlow;
 class KPTask_ControlFlowBlock;
@@ -30,6 +36,9 @@ Orvex::String conditionMarkup(const Orvex::String& condition, const Orvex::Strin
 
 namespace KPFlowSupport {
 
+// The name = value entries of an argument list, in order; other elements (a record of an unknown class)
+// are passed over.
+std::vector<Orvex::RefPtr<KPNamedValue>> namedValues(const Orvex::Array*);
 // NO after showing "Condition must be specified" when the task's condition is empty.
 bool requireCondition(KPTask&, const Orvex::String& condition);
 // Blocks the calling thread for the time on the process clock (virtual time in tests); a cancelled run

@@ -5,7 +5,11 @@
 #include "engine/KPVariableNames.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
+#include "model/KPAction.h"
+#include "runtime/Dictionary.h"
 #include "tasks/flow/KPFlowSupport.h"
+#include "tasks/flow/KPTask_CallWorkflow.h"
+#include "utilities/KPNamedValue.h"
 #include "tasks/flow/KPTask_ControlFlowBlock.h"
 
 using namespace Orvex;
@@ -37,9 +41,25 @@ KPTaskResult KPTask_WorkflowToCall_BlockEnd::perform(const RefPtr<KPActionContex
     const auto& names = KPVariableNames::shared();
     Value result = valueForInVariable();
     Value glance = run->valueForVariable(names.glance);
+    // The outputs are read while the called workflow's variables are still in place.
+    auto outputs = Dictionary::create();
+    auto copy = KPTask_ControlFlow::controlFlowTaskForTask(*this, KPTask_WorkflowToCall::staticClass());
+    auto* called = static_cast<KPTask_WorkflowToCall*>(copy.get());
+    if (called && called->workflow() && called->workflow()->outputArguments()) {
+        for (const auto& element : *called->workflow()->outputArguments()) {
+            auto* output = element.as<KPNamedValue>();
+            String name = output ? KPAction::variableNameForString(output->name()) : String();
+            if (name.isEmpty() || output->value().isEmpty())
+                continue;
+            if (Value value = run->valueForVariable(output->value()))
+                outputs->set(name, value);
+        }
+    }
     run->pop();
     if (glance)
         run->setValueForVariable(names.glance, glance);
+    for (const auto& [name, value] : outputs->entries())
+        run->setValueForVariable(name.string(), value);
     // The popped frame put the calling task's position back.
     const KPFlatWorkflow* flat = run->flatWorkflow();
     int64_t caller = run->currentTaskIndex();
@@ -47,9 +67,14 @@ KPTaskResult KPTask_WorkflowToCall_BlockEnd::perform(const RefPtr<KPActionContex
         run->setNextTask(Value(KPTask_ControlFlow::workflowEndTask()));
         return KPTaskResult::Success;
     }
-    setLocalOutVariable(flat->at(size_t(caller)).localOutVariable());
-    setValueForOutVariable(result);
-    size_t next = size_t(caller) + 1;
+    KPTask& calling = flat->at(size_t(caller));
+    auto* call = dynamic_cast<KPTask_CallWorkflow*>(&calling);
+    size_t next = size_t(caller);
+    if (!call || !call->loopMode()) {
+        setLocalOutVariable(calling.localOutVariable());
+        setValueForOutVariable(result);
+        next = size_t(caller) + 1;
+    }
     run->setNextTask(next < flat->size() ? Value(RefPtr<KPTask>(&flat->at(next))) : Value(KPTask_ControlFlow::workflowEndTask()));
     return KPTaskResult::Success;
 }

@@ -19,9 +19,10 @@ private:
     Orvex::RefPtr<KPTasks> m_workflow;
 };
 
-// The end of a called copy: the caller's variables come back (with the glance the called workflow
-// built), the called workflow's last result goes to the calling task's output, and the run goes on
-// after the calling task.
+// The end of a called copy: the called workflow's outputs are read, the caller's variables come back
+// (with the glance the called workflow built and the outputs), the called workflow's last result goes to
+// the calling task's output, and the run goes on after the calling task (or performs it again when it
+// calls in a loop).
 class KPTask_WorkflowToCall_BlockEnd final : public KPTask_ControlFlowBlockEnd {
     ORVEX_OBJECT(KPTask_WorkflowToCall_BlockEnd, KPTask_ControlFlowBlockEnd)
 public:

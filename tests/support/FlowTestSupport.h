@@ -24,6 +24,9 @@ public:
     static Orvex::RefPtr<FlowProbe> create(const char* title, Step);
 
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    // A copy does what the probe does, as copies of a task made for a run (called or included
+    // workflows) must.
+    Orvex::RefPtr<Orvex::Object> clone() const override;
 
 private:
     int32_t m_result { 0 };
@@ -40,6 +43,7 @@ public:
     void willPerformTask(KPRuntimeActionContext&, KPTask&) override;
     void taskFailed(KPRuntimeActionContext&, KPTask&, const Orvex::String& message) override;
     void saveSuspendedAction(KPRuntimeActionContext&, size_t index) override;
+    void runContinuesAfterTask(KPRuntimeActionContext&, KPTask&) override;
 
     // Titles of the tasks performed, in order; titles and results of every task that ended.
     std::vector<Orvex::String> performed;
@@ -47,6 +51,8 @@ public:
     std::vector<std::pair<Orvex::String, int64_t>> ended;
     std::vector<Orvex::String> failures;
     std::vector<size_t> parked;
+    // What the performer does when a failed task lets the run go on (a called workflow returns).
+    std::function<void(KPRuntimeActionContext&, KPTask&)> continues;
 };
 
 struct RunResult {
@@ -70,8 +76,13 @@ public:
     // Runs the action's main workflow through the loop on this thread, after the start steps.
     static std::unique_ptr<RunResult> run(const Orvex::RefPtr<KPAction>&, const Orvex::Dictionary* arguments = nullptr);
     static std::unique_ptr<RunResult> run(const std::vector<Orvex::RefPtr<KPTask>>& tasks);
+    // As the performer prepares a run, on a copy of the action: included actions expanded (a failure ends the run with 1 before its
+    // first task), the action's other workflows appended for calls; a failed task inside a called
+    // workflow returns from it.
+    static std::unique_ptr<RunResult> runPrepared(const Orvex::RefPtr<KPAction>&, const Orvex::Dictionary* arguments = nullptr);
     // The same on a thread of its own, serving the main loop meanwhile, as a performer's run thread does.
-    static std::unique_ptr<RunResult> runOnThread(const Orvex::RefPtr<KPAction>&, const Orvex::Dictionary* arguments = nullptr);
+    static std::unique_ptr<RunResult> runOnThread(const Orvex::RefPtr<KPAction>&);
+    static std::unique_ptr<RunResult> runOnThread(std::function<std::unique_ptr<RunResult>()>);
     // Installs a scripted presenter for the rest of the test.
     Orvex::ScriptedPresenter& scripted();
 

@@ -1,5 +1,6 @@
-#include "FlowTestSupport.h"
+#include "support/FlowTestSupport.h"
 
+#include "engine/KPActionPerformer.h"
 #include "engine/KPFlatWorkflow.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
@@ -38,6 +39,15 @@ KPTaskResult FlowProbe::perform(const RefPtr<KPActionContext>& context, const Va
     return static_cast<KPTaskResult>(m_step && run ? m_step(*run, *this) : m_result);
 }
 
+RefPtr<Object> FlowProbe::clone() const
+{
+    RefPtr<Object> copy = KPTask::clone();
+    auto* probe = static_cast<FlowProbe*>(copy.get());
+    probe->m_result = m_result;
+    probe->m_step = m_step;
+    return copy;
+}
+
 namespace OrvexTest {
 
 void RunRecorder::performStartedForTask(KPRuntimeActionContext&, KPTask& task)
@@ -63,6 +73,12 @@ void RunRecorder::taskFailed(KPRuntimeActionContext&, KPTask&, const String& mes
 void RunRecorder::saveSuspendedAction(KPRuntimeActionContext&, size_t index)
 {
     parked.push_back(index);
+}
+
+void RunRecorder::runContinuesAfterTask(KPRuntimeActionContext& context, KPTask& task)
+{
+    if (continues)
+        continues(context, task);
 }
 
 Value RunResult::variable(const char* name) const
@@ -110,13 +126,41 @@ std::unique_ptr<RunResult> FlowTest::run(const std::vector<RefPtr<KPTask>>& task
     return run(makeAction(tasks));
 }
 
-std::unique_ptr<RunResult> FlowTest::runOnThread(const RefPtr<KPAction>& action, const Dictionary* arguments)
+std::unique_ptr<RunResult> FlowTest::runPrepared(const RefPtr<KPAction>& stored, const Dictionary* arguments)
+{
+    // The run's own copy: expanding and appending never touch the stored action.
+    RefPtr<KPAction> action(static_cast<KPAction*>(stored->clone().get()));
+    auto result = std::make_unique<RunResult>();
+    result->context = KPRuntimeActionContext::initWithAction(action);
+    if (arguments)
+        result->context->addVariables(*arguments);
+    KPWorkflowRunner::prepareRunContext(*result->context, *action);
+    auto performer = make<KPActionPerformer>();
+    if (!performer->includeActions(*result->context)) {
+        result->outcome.result = KPTaskResult::Failed;
+        return result;
+    }
+    performer->linkWorkflows(*result->context);
+    result->recorder.continues = [performer](KPRuntimeActionContext& context, KPTask& task) {
+        performer->maybeEndLinkedWorkflowForTask(task, context);
+    };
+    KPFlatWorkflow workflow(KPWorkflowRunner::tasksForRun(*action));
+    result->outcome = KPWorkflowRunner(*result->context, workflow, result->recorder).run();
+    return result;
+}
+
+std::unique_ptr<RunResult> FlowTest::runOnThread(const RefPtr<KPAction>& action)
+{
+    return runOnThread([action] { return run(action); });
+}
+
+std::unique_ptr<RunResult> FlowTest::runOnThread(std::function<std::unique_ptr<RunResult>()> body)
 {
     std::unique_ptr<RunResult> result;
     std::atomic<bool> finished { false };
     {
         Thread thread("orvex.ActionPerformer", [&] {
-            result = run(action, arguments);
+            result = body();
             finished = true;
             RunLoop::main().wake();
         });

@@ -1,0 +1,204 @@
+#include "tasks/flow/KPTask_CallWorkflow.h"
+
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTasks.h"
+#include "engine/KPVariableNames.h"
+#include "model/KPAction.h"
+#include "model/KPFieldTableBuilder.h"
+#include "model/KPVariableClass.h"
+#include "runtime/Array.h"
+#include "runtime/Dictionary.h"
+#include "runtime/Format.h"
+#include "tasks/flow/KPFlowSupport.h"
+#include "text/AttributedString.h"
+#include "utilities/KPNamedValue.h"
+#include "utilities/NSArrayExtended.h"
+#include "utilities/NSStringExtended.h"
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPTask_CallWorkflow,
+    KPFieldTableBuilder table(b);
+    table.answers({ .defaultTitle = "Call Workflow", .taskFunctionName = "callWorkflow" });
+    table.field<&KPTask_CallWorkflow::m_argumentList>("argumentList");
+    table.field<&KPTask_CallWorkflow::m_workflowUID>("workflowUID").expanded();
+    table.field<&KPTask_CallWorkflow::m_workflowDisplayName>("workflowDisplayName");
+    table.hide(KPTaskRows::input | KPTaskRows::defaultValue | KPTaskRows::prompting);
+    table.group("Workflow");
+    table.describe(KPPropertyRecipe("workflowUID", "UID", KPEditors::text("uid", 2).showButton()));
+    table.describe(KPPropertyRecipe("workflowDisplayName", "Title", KPEditors::text("text", 0)));
+    table.describe(KPPropertyRecipe("argumentList", "Arguments", KPEditors::embeddedList(24)).ofClass("NSArray")))
+
+RefPtr<Array> KPTask_CallWorkflow::workflowUIDs() const
+{
+    return Array::create({ Value(m_workflowUID.isNull() ? String::empty() : m_workflowUID) }, false);
+}
+
+RefPtr<Array> KPTask_CallWorkflow::workflowDisplayNames() const
+{
+    return Array::create({ Value(m_workflowDisplayName.isNull() ? String::empty() : m_workflowDisplayName) }, false);
+}
+
+RefPtr<Dictionary> KPTask_CallWorkflow::fillWorkflowArgumentValues() const
+{
+    auto values = Dictionary::create();
+    auto context = actionContext();
+    for (const auto& entry : KPFlowSupport::namedValues(m_argumentList.get())) {
+        String name = KPAction::variableNameForString(entry->name());
+        if (name.isEmpty())
+            continue;
+        Value value = context && !entry->value().isEmpty() ? context->valueForVariable(entry->value()) : Value();
+        if (value)
+            values->set(name, value);
+        else
+            values->set(name, Value::null());
+    }
+    return values;
+}
+
+RefPtr<KPTasks> KPTask_CallWorkflow::calledWorkflow() const
+{
+    auto* owner = dynamic_cast<KPAction*>(action().get());
+    RefPtr<Array> workflows = owner ? owner->workflows() : nullptr;
+    String uid = performWorkflowUID();
+    for (size_t index = 0; workflows && index < workflows->count(); ++index) {
+        if (auto* workflow = workflows->at(index).as<KPTasks>(); workflow && workflow->uid() == uid)
+            return RefPtr<KPTasks>(workflow);
+    }
+    return nullptr;
+}
+
+std::vector<RefPtr<KPTasks>> KPTask_CallWorkflow::workflowChoices(const KPAction& action)
+{
+    std::vector<RefPtr<KPTasks>> choices;
+    if (RefPtr<KPTasks> main = action.runtimeTasks())
+        choices.push_back(main);
+    if (RefPtr<Array> menu = action.menuWorkflows()) {
+        for (const auto& element : *menu) {
+            if (auto* workflow = element.as<KPTasks>())
+                choices.emplace_back(workflow);
+        }
+    }
+    if (RefPtr<KPTasks> widget = action.widgetWorkflow())
+        choices.push_back(widget);
+    return choices;
+}
+
+void KPTask_CallWorkflow::workflowSelected(const KPTasks& workflow)
+{
+    setWorkflowUID(workflow.uid());
+    setWorkflowDisplayName(workflow.expandedDisplayName());
+    setArgumentList(workflow.arguments() ? NSArrayExtended::deepClone(*workflow.arguments()) : Array::create());
+}
+
+KPTaskResult KPTask_CallWorkflow::perform(const RefPtr<KPActionContext>& context, const Value&)
+{
+    auto* run = keepRunContext(context);
+    String uid = performWorkflowUID();
+    if (!run || uid.isEmpty())
+        return KPTaskResult::Failed;
+    // Copies stand behind the run's own tasks and its STOP, never at 0: 0 means the action has no other
+    // workflow of that uid. Jumping to the run's first task instead would repeat what it already did.
+    uint64_t index = run->linkedWorkflowIndex(uid);
+    RefPtr<KPTasks> root = KPTasks::rootTasksForTask(*this);
+    if (index == 0 || !root || index >= root->tasks()->count()) {
+        run->setFailMessage("Unable to find workflow");
+        showMessageWithTitleAndWait(displayTitle(), "Unable to find workflow");
+        return KPTaskResult::Failed;
+    }
+    auto arguments = fillWorkflowArgumentValues();
+    if (!run->push(uid, performWorkflowDisplayName())) {
+        String message = format("Unable to call '%@' workflow. It was called recursively too many times.", { m_workflowDisplayName.isNull() ? uid : m_workflowDisplayName });
+        run->setFailMessage(message);
+        showMessageWithTitleAndWait(displayTitle(), message);
+        return KPTaskResult::Failed;
+    }
+    const auto& names = KPVariableNames::shared();
+    auto listed = run->listVariables();
+    for (const auto& name : *listed) {
+        if (name.string() != names.actionIn)
+            run->setValueForVariable(name.string(), Value());
+    }
+    run->setValueForVariable(names.current, Value());
+    for (const auto& [name, value] : arguments->entries())
+        run->setValueForVariable(name.string(), value.isNull() ? Value() : value);
+    run->setNextTask(root->tasks()->at(size_t(index)));
+    return KPTaskResult::Success;
+}
+
+std::vector<String> KPTask_CallWorkflow::listVariables(KPActionContext* context) const
+{
+    std::vector<String> names = KPTask::listVariables(context);
+    RefPtr<KPTasks> workflow = calledWorkflow();
+    for (const auto& output : KPFlowSupport::namedValues(workflow ? workflow->outputArguments().get() : nullptr)) {
+        String name = KPAction::variableNameForString(output->name());
+        if (!name.isEmpty() && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    return names;
+}
+
+RefPtr<KPVariableClass> KPTask_CallWorkflow::variableType(const String& name) const
+{
+    RefPtr<KPTasks> workflow = calledWorkflow();
+    for (const auto& output : KPFlowSupport::namedValues(workflow ? workflow->outputArguments().get() : nullptr)) {
+        if (KPAction::variableNameForString(output->name()) != name)
+            continue;
+        String type = KPAction::variableTypeForString(output->name());
+        if (!type.isEmpty()) {
+            if (auto declared = KPAction::variableTypeForTypeString(type))
+                return declared;
+        }
+    }
+    return superVariableType(name);
+}
+
+RefPtr<KPVariableClass> KPTask_CallWorkflow::superVariableType(const String& name) const
+{
+    return KPTask::variableType(name);
+}
+
+bool KPTask_CallWorkflow::takesInput() const
+{
+    if (takesInputInText(m_workflowUID) || takesInputInText(m_workflowDisplayName))
+        return true;
+    for (const auto& entry : KPFlowSupport::namedValues(m_argumentList.get())) {
+        if (takesInputInText(entry->value()))
+            return true;
+    }
+    return false;
+}
+
+String KPTask_CallWorkflow::descriptionMarkup() const
+{
+    StringBuilder markup;
+    markup.append("Call ");
+    if (m_workflowUID.isEmpty())
+        markup.append(taggedError(Value(String("NONE"))));
+    else
+        markup.append(taggedText(m_workflowDisplayName.isEmpty() ? m_workflowUID : m_workflowDisplayName));
+    markup.append(" workflow ");
+    auto arguments = KPFlowSupport::namedValues(m_argumentList.get());
+    if (!arguments.empty()) {
+        markup.append("with arguments ");
+        for (size_t index = 0; index < arguments.size(); ++index) {
+            if (index)
+                markup.append(", ");
+            markup.append(format("%@=%@", { taggedVariable(Value(arguments[index]->name())), taggedVariable(Value(arguments[index]->value())) }));
+        }
+    }
+    markup.append(format(" and assign result to %@", { taggedVariable(Value(outVariableTitle())) }));
+    return markup.toString();
+}
+
+std::vector<String> KPTask_CallWorkflow::dslStatementArguments() const
+{
+    std::vector<String> arguments = KPTask::dslStatementArguments();
+    if (!m_workflowDisplayName.isEmpty())
+        arguments.push_back(NSStringExtended::escapeAndQuote(m_workflowDisplayName));
+    for (const auto& entry : KPFlowSupport::namedValues(m_argumentList.get())) {
+        String value = entry->value().isNull() ? String::empty() : entry->value();
+        arguments.push_back(dslArgumentAsString(KPAction::variableNameForString(entry->name()), NSStringExtended::escapeAndQuote(value)));
+    }
+    return arguments;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/KPTask.h"
+
+namespace Orvex {
+class Array;
+class Dictionary;
+}
+class KPAction;
+
+// Call Workflow: runs another workflow of the action like a subroutine, inside the run. The engine has
+// appended a copy of each of the action's other workflows behind the run's STOP; a call saves the
+// caller's variables in a new frame, hands the called workflow its arguments and jumps into the copy,
+// whose end restores the variables and passes the outputs back (KPTask_WorkflowToCall_BlockEnd).
+class KPTask_CallWorkflow : public KPTask {
+    ORVEX_OBJECT(KPTask_CallWorkflow, KPTask)
+public:
+    KPTask_CallWorkflow() = default;
+
+    const Orvex::String& workflowUID() const { return m_workflowUID; }
+    void setWorkflowUID(Orvex::String uid) { setField<&KPTask_CallWorkflow::m_workflowUID>(std::move(uid)); }
+    const Orvex::String& workflowDisplayName() const { return m_workflowDisplayName; }
+    void setWorkflowDisplayName(Orvex::String name) { setField<&KPTask_CallWorkflow::m_workflowDisplayName>(std::move(name)); }
+    // KPNamedValue entries: the called workflow's variable (with an optional "::Type") = the caller's
+    // variable expression.
+    const Orvex::RefPtr<Orvex::Array>& argumentList() const { return m_argumentList; }
+    void setArgumentList(Orvex::RefPtr<Orvex::Array> list) { setField<&KPTask_CallWorkflow::m_argumentList>(std::move(list)); }
+    // Whether each return performs the task again (the chat task); never stored.
+    bool loopMode() const { return m_loopMode; }
+    void setLoopMode(bool value) { m_loopMode = value; }
+    virtual Orvex::String performWorkflowUID() const { return m_workflowUID; }
+    virtual Orvex::String performWorkflowDisplayName() const { return m_workflowDisplayName; }
+    Orvex::RefPtr<Orvex::Array> workflowUIDs() const;
+    Orvex::RefPtr<Orvex::Array> workflowDisplayNames() const;
+    // The arguments' values in the run, by variable name; a later entry of a name replaces an earlier one.
+    Orvex::RefPtr<Orvex::Dictionary> fillWorkflowArgumentValues() const;
+    // The action's workflow with the uid, or null.
+    Orvex::RefPtr<KPTasks> calledWorkflow() const;
+    // What the editor's workflow chooser offers: the action's main workflow, its menu workflows and its
+    // widget workflow.
+    static std::vector<Orvex::RefPtr<KPTasks>> workflowChoices(const KPAction&);
+    // The chooser's pick: its uid, display name and a copy of its declared arguments.
+    void workflowSelected(const KPTasks&);
+
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    std::vector<Orvex::String> listVariables(KPActionContext*) const override;
+    Orvex::RefPtr<KPVariableClass> variableType(const Orvex::String& name) const override;
+    Orvex::RefPtr<KPVariableClass> superVariableType(const Orvex::String& name) const;
+    using KPTask::variableType;
+
+    bool takesInput() const override;
+    bool isValid() const override { return KPTask::isValid() && !m_workflowUID.isEmpty(); }
+    Orvex::String descriptionMarkup() const override;
+    std::vector<Orvex::String> dslStatementArguments() const override;
+
+private:
+    Orvex::String m_workflowUID;
+    Orvex::String m_workflowDisplayName;
+    Orvex::RefPtr<Orvex::Array> m_argumentList;
+    bool m_loopMode { false };
+};

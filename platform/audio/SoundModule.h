@@ -1,0 +1,17 @@
+#pragma once
+
+#include "audio/SoundPlayer.h"
+#include "modules/ModuleLoader.h"
+
+namespace Orvex {
+
+// What the sound module (PulseAudio) offers; see modules/ModuleLoader.h.
+struct SoundModule {
+    static constexpr ModuleLoader::Description description { "liborvex-sound.so", "orvexSoundModule", 1, "Sounds" };
+
+    int version { 0 };
+    // The desktop's sound server as an output.
+    RefPtr<SoundOutput> (*createServerOutput)() { nullptr };
+};
+
+} // namespace Orvex

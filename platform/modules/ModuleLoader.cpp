@@ -1,0 +1,62 @@
+#include "modules/ModuleLoader.h"
+
+#include "runtime/Log.h"
+#include "runtime/Value.h"
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+
+namespace Orvex::ModuleLoader {
+
+namespace {
+
+// The folder of the library (or executable) that holds this code: the framework library.
+std::filesystem::path frameworkFolder()
+{
+    Dl_info self {};
+    if (!dladdr(reinterpret_cast<void*>(&frameworkFolder), &self) || !self.dli_fname)
+        return {};
+    std::error_code error;
+    std::filesystem::path library = std::filesystem::canonical(self.dli_fname, error);
+    return (error ? std::filesystem::path(self.dli_fname) : library).parent_path();
+}
+
+String failure(const Description& module, const String& why)
+{
+    return String::fromUTF8(module.purpose) + " need the module " + String::fromUTF8(module.fileName) + ", which "
+        + why;
+}
+
+} // namespace
+
+String pathOf(const char* fileName)
+{
+    if (const char* folder = std::getenv("ORVEX_MODULES"); folder && *folder)
+        return String::fromUTF8((std::filesystem::path(folder) / fileName).string());
+    return String::fromUTF8((frameworkFolder() / fileName).string());
+}
+
+const void* load(const Description& module, String* reason)
+{
+    std::string path = pathOf(module.fileName).utf8();
+    String why;
+    const void* table = nullptr;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        why = failure(module, "is not installed.");
+    else if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); !handle)
+        why = failure(module, "cannot be loaded: " + String::fromUTF8(dlerror()));
+    else if (auto entry = reinterpret_cast<const void* (*)()>(dlsym(handle, module.entryName)); !entry)
+        why = failure(module, "is not an Orvex module.");
+    else if (table = entry(); !table || *static_cast<const int*>(table) != module.version) {
+        table = nullptr;
+        why = failure(module, "belongs to another version of Orvex.");
+    }
+    if (!table)
+        Log::write(why);
+    if (reason)
+        *reason = why;
+    return table;
+}
+
+} // namespace Orvex::ModuleLoader

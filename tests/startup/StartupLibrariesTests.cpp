@@ -1,0 +1,193 @@
+#include "StartupTestSupport.h"
+#include "audio/SoundFile.h"
+#include "audio/SoundPlayer.h"
+#include "image/Bitmap.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
+#include "location/GeoClueLocationSource.h"
+#include "net/URL.h"
+#include "net/URLLoader.h"
+#include "runtime/Data.h"
+#include "services/KPFilePreviewController.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TestSupport.h"
+#include "text/PDFText.h"
+#include "ui/Label.h"
+#include "ui/WindowPresenter.h"
+#include "web/WebView.h"
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace Orvex;
+using OrvexTest::shellQuoted;
+
+namespace {
+
+// The libraries that only the processes that use them may load: each stands for a module's library
+// and what it pulls in. No command of the table needs any of them.
+const std::vector<std::string> heavyLibraries = {
+    "liborvex-", // any module
+    "libSDL2", "libX11", "libwayland-client", // windows and input
+    "libcairo", "libpango", "libfontconfig", "libharfbuzz", // drawing and text layout
+    "libpoppler", // PDF text
+    "libheif", "libde265", "libx265", "libaom", "libdav1d", // HEIF images
+    "libpulse", // sounds
+    "libgeoclue", "libgio-2.0", // location
+    "libcurl", "libssl", "libgnutls", "libkrb5", "libldap", // web links
+    "libwebkit2gtk", "libgtk-3", // web pages
+};
+
+// The paths the map recorder wrote, one a line.
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+// Each command runs in a process of its own, without a display, on a fresh data root; what it mapped
+// is read from its own map as it exits.
+TEST(StartupLibraries, CommandsMapNoLibraryTheyDoNotUse)
+{
+    struct Case {
+        const char* arguments;
+        const char* output;
+    };
+    const Case cases[] = {
+        { "--help", "usage: orvex" },
+        { "list", "squares" },
+        { "show squares", "Sum of Squares" },
+        // A flow-only action: Set Variables, For Each, Evaluate and If.
+        { "run squares", "The squares of 1 to 5 add up to 55" },
+        { "--headless run squares", "The squares of 1 to 5 add up to 55" },
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.arguments);
+        OrvexTest::TemporaryDirectory home;
+        std::filesystem::path mapFile = home.path() / "maps.txt";
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY ORVEX_HOME=" + shellQuoted(home.path().string())
+            + " ORVEX_MAP_FILE=" + shellQuoted(mapFile.string()) + " LD_PRELOAD=" + shellQuoted(ORVEX_MAP_RECORDER)
+            + " " + shellQuoted(ORVEX_HOST_PROGRAM) + " " + testCase.arguments + " 2>&1; echo exit=$?";
+        std::string output = OrvexTest::commandOutput(command);
+        EXPECT_NE(output.find(testCase.output), std::string::npos) << output;
+        EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+
+        std::vector<std::string> libraries = linesOf(OrvexTest::readFile(mapFile));
+        auto contains = [&](const std::string& name) {
+            return std::any_of(libraries.begin(), libraries.end(),
+                [&](const std::string& path) { return path.find(name) != std::string::npos; });
+        };
+        ASSERT_TRUE(contains("libOrvexFramework")) << "the map was not recorded";
+        for (const std::string& heavy : heavyLibraries)
+            EXPECT_FALSE(contains(heavy)) << heavy << " is mapped";
+    }
+}
+
+// Without the modules every feature that needs one says so where it is used, and the rest works. The
+// modules' loading is decided once a process, so the checks run in a child without them.
+TEST(StartupLibraries, MissingModulesAreNamedWhereTheyAreNeeded)
+{
+    const char* child = std::getenv("ORVEX_TEST_NO_MODULES");
+    if (!child) {
+        OrvexTest::TemporaryDirectory folder;
+        // A HEIF image made here, where the HEIF module is found, for the child to read.
+        auto bitmap = Bitmap::create(4, 4);
+        ASSERT_TRUE(bitmap);
+        RefPtr<Data> heif = ImageCodec::encodeHEIF(*Image::create(bitmap, 1), 0.8);
+        ASSERT_TRUE(heif);
+        std::ofstream(folder.path() / "image.heic", std::ios::binary)
+            .write(reinterpret_cast<const char*>(heif->bytes()), static_cast<std::streamsize>(heif->length()));
+        std::string output = OrvexTest::commandOutput(
+            "env ORVEX_MODULES=" + shellQuoted((folder.path() / "none").string()) + " ORVEX_TEST_NO_MODULES="
+            + shellQuoted(folder.path().string()) + " " + std::filesystem::read_symlink("/proc/self/exe").string()
+            + " --gtest_filter=StartupLibraries.MissingModulesAreNamedWhereTheyAreNeeded 2>&1; echo exit=$?");
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+        return;
+    }
+    std::filesystem::path folder = child;
+    RefPtr<Data> heif = Data::create(OrvexTest::readFile(folder / "image.heic"));
+    String error;
+    EXPECT_EQ(ImageCodec::formatOf(heif->span()), ImageFormat::HEIF);
+    EXPECT_FALSE(ImageCodec::decode(heif->span(), {}, &error));
+    EXPECT_EQ(error, "HEIF images need the module liborvex-heif.so, which is not installed.");
+    EXPECT_FALSE(ImageCodec::pixelSize(heif->span()));
+
+    // The file's quick look says so too, rather than showing the bytes.
+    auto preview = make<KPFilePreviewController>(URL::fileURLWithPath(String((folder / "image.heic").string())));
+    std::function<RefPtr<View>(const RefPtr<View>&)> content = [&](const RefPtr<View>& view) -> RefPtr<View> {
+        if (view->accessibilityIdentifier() == "previewContent")
+            return view;
+        for (const auto& subview : view->subviews()) {
+            if (RefPtr<View> found = content(subview))
+                return found;
+        }
+        return nullptr;
+    };
+    RefPtr<View> shown = content(preview->view());
+    ASSERT_TRUE(shown && shown->isKindOf(Label::staticClass()));
+    EXPECT_EQ(
+        static_cast<Label&>(*shown).text(), "HEIF images need the module liborvex-heif.so, which is not installed.");
+
+    String reason;
+    EXPECT_TRUE(PDFText::textOfDocument(*Data::create(std::string_view("%PDF-1.4\n")), &reason).isNull());
+    EXPECT_EQ(reason, "PDF documents need the module liborvex-pdf.so, which is not installed.");
+
+    EXPECT_EQ(make<GeoClueLocationSource>()->unavailableReason(),
+        "Positions from the desktop's location service need the module liborvex-location.so, which is not "
+        "installed.");
+
+    {
+        OrvexTest::ScopedEnvironment display("DISPLAY", ":99");
+        EXPECT_FALSE(WindowPresenter::create());
+        EXPECT_FALSE(WebView::canShowPages(&reason));
+        EXPECT_EQ(reason, "Web pages need the module liborvex-web.so, which is not installed.");
+    }
+
+    auto web = URLLoader::sendSynchronousRequest(URLRequest(URL::create("http://127.0.0.1:9/")));
+    ASSERT_TRUE(web.error);
+    EXPECT_EQ(web.error->localizedDescription(), "Web links need the module liborvex-net.so, which is not installed.");
+    // Files load as ever.
+    auto file
+        = URLLoader::sendSynchronousRequest(URLRequest(URL::fileURLWithPath(String((folder / "image.heic").string()))));
+    ASSERT_TRUE(file.data);
+    EXPECT_EQ(file.data->length(), heif->length());
+
+    // A sound is dropped without a sound server's module, and the player goes on.
+    auto sound = std::make_shared<SoundFile>();
+    sound->channels = 1;
+    sound->sampleRate = 8000;
+    sound->samples.assign(80, 0);
+    SoundPlayer::shared().play("tick", sound);
+    SoundPlayer::shared().waitUntilIdle();
+
+    EXPECT_EQ(OrvexTest::readFile("/proc/self/maps").find("liborvex-"), std::string::npos);
+}
+
+// A file of the module's name that is no module of ours is refused with the reason, not called.
+TEST(StartupLibraries, AFileThatIsNoModuleIsRefused)
+{
+    const char* child = std::getenv("ORVEX_TEST_FOREIGN_MODULE");
+    if (!child) {
+        OrvexTest::TemporaryDirectory folder;
+        std::filesystem::copy_file(ORVEX_MAP_RECORDER, folder.path() / "liborvex-pdf.so");
+        std::string output = OrvexTest::commandOutput("env ORVEX_MODULES=" + shellQuoted(folder.path().string())
+            + " ORVEX_TEST_FOREIGN_MODULE=1 " + std::filesystem::read_symlink("/proc/self/exe").string()
+            + " --gtest_filter=StartupLibraries.AFileThatIsNoModuleIsRefused 2>&1; echo exit=$?");
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+        return;
+    }
+    String reason;
+    EXPECT_TRUE(PDFText::textOfDocument(*Data::create(std::string_view("%PDF-1.4\n")), &reason).isNull());
+    EXPECT_EQ(reason, "PDF documents need the module liborvex-pdf.so, which is not an Orvex module.");
+}

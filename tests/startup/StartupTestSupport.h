@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace OrvexTest {
+
+// The text as one word of a shell command line.
+inline std::string shellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+} // namespace OrvexTest
