@@ -3,6 +3,10 @@
 #include "TextTaskTestSupport.h"
 #include "net/URL.h"
 #include "support/ScopedEnvironment.h"
+#include "engine/KPTasks.h"
+#include "model/KPAction.h"
+#include "tasks/flow/KPTask_Case.h"
+#include "tasks/flow/KPTask_Switch.h"
 #include "tasks/textweb/KPTask_DataDetector.h"
 #include "tasks/textweb/KPTask_DetectLanguage.h"
 #include "tasks/textweb/KPTask_ExtractData.h"
@@ -136,6 +140,24 @@ TEST_F(DetectionTasks, DetectDataFirstKindOrAll)
     auto empty = runTextTask(detect, Value(String::empty()));
     EXPECT_FALSE(empty.written);
     EXPECT_EQ(empty.result, 0);
+}
+
+TEST_F(DetectionTasks, DetectDataKeepsAnAutomaticSwitch)
+{
+    auto detect = KPTask::newTask<KPTask_DataDetector>(1);
+    detect->setLocalOutVariable("kind");
+    auto action = FlowTest::makeAction({ detect });
+    EXPECT_TRUE(detect->updateOrCreateRelatedTasks());
+    auto made = action->runtimeTasks()->tasks()->at(1).asRef<KPTask_Switch>();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->localInVariable(), String("kind"));
+    std::vector<String> names;
+    for (const auto& member : made->cases())
+        names.push_back(member->expression());
+    EXPECT_EQ(names, (std::vector<String> { "date", "address", "link", "phone" }));
+
+    detect->setNeedAddSwitchToHandleResult(false);
+    EXPECT_FALSE(detect->updateOrCreateRelatedTasks());
 }
 
 TEST_F(DetectionTasks, ExtractDataKinds)

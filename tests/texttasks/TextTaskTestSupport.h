@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FlowTestSupport.h"
+#include "support/FlowTestSupport.h"
 #include "runtime/Array.h"
 #include "model/KPAction.h"
 #include "runtime/Dictionary.h"
@@ -27,7 +27,7 @@ inline TaskOutcome runTextTask(const Orvex::RefPtr<KPTask>& task, Orvex::Value i
     auto action = FlowTest::makeAction({ task });
     std::unique_ptr<RunResult> run;
     if (onThread)
-        run = FlowTest::runOnThread(action, arguments.get());
+        run = FlowTest::runOnThread([action, arguments] { return FlowTest::run(action, arguments.get()); });
     else
         run = FlowTest::run(action, arguments.get());
     TaskOutcome outcome;

@@ -6,6 +6,7 @@
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
+#include "tasks/flow/KPTask_Switch.h"
 #include "tasks/textweb/KPTextTaskSupport.h"
 #include "text/DataDetector.h"
 #include "utilities/NSStringExtended.h"
@@ -128,8 +129,9 @@ RefPtr<Array> KPTask_DataDetector::listCases() const
 
 bool KPTask_DataDetector::updateOrCreateRelatedTasks()
 {
-    // The automatic Switch belongs to the flow tasks; without it there is nothing to keep here.
-    return false;
+    if (!m_needAddSwitchToHandleResult)
+        return false;
+    return KPTask_Switch::createOrUpdateSwitchForTask(*this, localOutVariable().isEmpty() ? String("input") : localOutVariable());
 }
 
 RefPtr<KPVariableClass> KPTask_DataDetector::primaryVariableType() const

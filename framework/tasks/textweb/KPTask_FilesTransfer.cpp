@@ -11,6 +11,7 @@
 #include "runtime/Log.h"
 #include "runtime/Set.h"
 #include "services/KPFileViewController.h"
+#include "services/KPFileViewDataSource.h"
 #include "services/KPFileViewControllerDelegate.h"
 #include "services/KPOrvexSupport.h"
 #include "tasks/KPOptionTable.h"
@@ -195,7 +196,7 @@ String KPTask_FilesTransfer::currentFile() const
     return m_currentFile;
 }
 
-void KPTask_FilesTransfer::chooseFiles(RefPtr<KPFileViewDataSource> source)
+void KPTask_FilesTransfer::chooseFiles(const RefPtr<KPFileViewDataSource>& source)
 {
     RefPtr<KPTask_FilesTransfer> self(this);
     bool single = m_singleSelection;

@@ -55,7 +55,7 @@ public:
     float transferProgress() const { return m_transferProgress; }
     void setCurrentFile(const Orvex::String&);
     Orvex::String currentFile() const;
-    void chooseFiles(Orvex::RefPtr<KPFileViewDataSource>);
+    void chooseFiles(const Orvex::RefPtr<KPFileViewDataSource>&);
     virtual void noFilesToTransfer(bool wait);
     void transferFinished(KPTaskResult);
     const Orvex::RefPtr<KPFilesTransferWorker>& worker() const { return m_worker; }
