@@ -346,7 +346,14 @@ void KPActionPerformer::failedToPerformActionForURL(const URL& url)
     RefPtr<URL> reply = URL::create(target.string());
     if (!reply)
         return;
-    reply = NSURLExtended::urlByAddingQuery(*reply, *Dictionary::create({ { "x-status", "x-error" } }));
+    // Another app hears not to ask before it handles the failure. A reply of our own scheme goes to the
+    // router with its own questions: the caller cannot chain a run past its launch question through it.
+    auto added = Dictionary::create({ { "x-status", "x-error" } });
+    if (reply->scheme().lowercased() != "orvex")
+        added->set("orvex-ask", "NO");
+    reply = NSURLExtended::urlByAddingQuery(*reply, *added);
+    if (!reply)
+        return;
     String caller = entries->get("x-source").string();
     RefPtr<KPActionPerformer> protector(this);
     RunLoop::main().post([protector, reply, caller] { protector->returnToCaller(reply, caller, false); });

@@ -214,13 +214,14 @@ TEST_F(Router, LinksThatNameNothingFreeTheQueueAndAnswerTheirXError)
         EXPECT_TRUE(queued().empty()) << link;
     }
 
-    // The caller's "x-error" hears of it, with its own "x-status" replaced, after the same question
-    // that a success reply asks.
+    // The caller's "x-error" hears of it, with its own "x-status" and "orvex-ask" replaced, after the
+    // same question that a success reply asks.
     m_presenter->tapActionWithTitle("Yes");
-    route("orvex://nothing?x-source=Notes&x-error=" + NSURLExtended::encodeQueryComponent("notes://failed?x-status=old&id=7"));
+    route("orvex://nothing?x-source=Notes&x-error="
+        + NSURLExtended::encodeQueryComponent("notes://failed?x-status=old&id=7&orvex-ask=yes"));
     EXPECT_EQ(lastAlertMessage(), "Are you sure you want to return to the \"Notes\" app?");
     ASSERT_EQ(m_support->opened.size(), 1u);
-    EXPECT_EQ(m_support->opened[0], "notes://failed?x-status=x-error&id=7");
+    EXPECT_EQ(m_support->opened[0], "notes://failed?x-status=x-error&id=7&orvex-ask=NO");
 
     // A folder is no action either.
     KPActionDataSource::dataSource()->addAction(
@@ -229,7 +230,13 @@ TEST_F(Router, LinksThatNameNothingFreeTheQueueAndAnswerTheirXError)
     route("orvex://5C1B2C3D-4E5F-4061-8273-94A5B6C7D8E9?x-error=notes://failed");
     EXPECT_TRUE(queued().empty());
     ASSERT_EQ(m_support->opened.size(), 2u);
-    EXPECT_EQ(m_support->opened[1], "notes://failed?x-status=x-error");
+    EXPECT_EQ(m_support->opened[1], "notes://failed?x-status=x-error&orvex-ask=NO");
+
+    // A failure reply of our own scheme goes to the router as a link like any other, which asks before
+    // it runs the action: nothing tells it not to.
+    route("orvex://nothing?x-error=" + NSURLExtended::encodeQueryComponent("orvex://lamp"));
+    EXPECT_EQ(m_support->handled, (std::vector<String> { "orvex://lamp?x-status=x-error" }));
+    EXPECT_EQ(m_support->opened.size(), 2u);
 }
 
 TEST_F(Router, ResumeLinksResumeOnlyTheRunTheyNameAndAlwaysAsk)

@@ -343,10 +343,13 @@ TEST_F(ScopeContexts, ErrorsWaitsAndResults)
     // Written as plain text, never used as a format.
     EXPECT_TRUE(log.contains("first %@ %d"));
 
+    auto wait = [&run] { run->wait(); };
+    auto resume = [&run] { run->resume(); };
     run->resume();
-    run->wait();
-    std::thread screen([&run] { run->resume(); });
-    run->wait();
+    EXPECT_TRUE(OrvexTest::returnsWithin(wait, resume));
+    EXPECT_FALSE(OrvexTest::returnsWithin(wait, resume, std::chrono::milliseconds(50)));
+    std::thread screen(resume);
+    EXPECT_TRUE(OrvexTest::returnsWithin(wait, resume));
     screen.join();
 
     run->setValueForVariable("$actionPerformType", "4");
