@@ -207,6 +207,8 @@ void findPhoneNumbers(const String& text, std::vector<DataDetector::Match>& out)
 
 struct AddressPatterns {
     std::unique_ptr<icu::RegexPattern> street;
+    std::unique_ptr<icu::RegexPattern> germanStreet;
+    std::unique_ptr<icu::RegexPattern> frenchStreet;
     std::unique_ptr<icu::RegexPattern> usCity;
     std::unique_ptr<icu::RegexPattern> europeanCity;
     std::unique_ptr<icu::RegexPattern> country;
@@ -227,10 +229,12 @@ const AddressPatterns& addressPatterns()
         AddressPatterns made;
         made.street = compileDetectorPattern(
             u"\\b\\d{1,6}[A-Za-z]?\\s+(?:[\\p{L}0-9.'-]+\\s+){0,4}?(?:Street|St|Avenue|Ave|Road|Rd|Boulevard|Blvd|Lane|Ln|Drive|Dr|Way|Court|Ct|Place|Pl|Terrace|Parkway|Pkwy|Highway|Hwy|Square|Sq)\\b\\.?"
-            u"(?:\\s*,?\\s*(?:Suite|Ste|Apt|Unit|#)\\s*[\\w-]+)?"
-            u"|[\\p{L}][\\p{L}.-]*(?:stra\\u00dfe|strasse|str\\.|weg|platz|gasse|allee|ring|damm)\\s+\\d{1,4}[a-zA-Z]?\\b"
-            u"|\\b\\d{1,4},?\\s+(?:rue|avenue|boulevard|place|chemin|all\\u00e9e)\\s+[\\p{L}' -]+?(?=,|$)",
+            u"(?:\\s*,?\\s*(?:Suite|Ste|Apt|Unit|#)\\s*[\\w-]+)?",
             UREGEX_CASE_INSENSITIVE);
+        made.germanStreet = compileDetectorPattern(
+            u"\\b\\p{L}[\\p{L}-]*?(?:stra\\u00dfe|strasse|str\\.|weg|platz|gasse|allee|ring|damm)\\s+\\d{1,4}[a-zA-Z]?\\b", UREGEX_CASE_INSENSITIVE);
+        made.frenchStreet = compileDetectorPattern(
+            u"\\b\\d{1,4},?\\s+(?:rue|avenue|boulevard|place|chemin|all\\u00e9e)\\s+[\\p{L}' -]+?(?=,|$)", UREGEX_CASE_INSENSITIVE);
         made.usCity = compileDetectorPattern(u"(\\p{Lu}[\\p{L}.'-]*(?: [\\p{Lu}][\\p{L}.'-]*){0,3}),\\s*([A-Z]{2})\\s+(\\d{5}(?:-\\d{4})?)\\b", 0);
         made.europeanCity = compileDetectorPattern(u"\\b(?:[A-Z]{1,2}-)?(\\d{4,5})\\s+(\\p{Lu}[\\p{L}']*(?:[ -][\\p{Lu}][\\p{L}']*){0,2})", 0);
         made.country = compileDetectorPattern(
@@ -304,6 +308,42 @@ String trimmedPart(std::u16string_view text)
     return String(text.substr(start, end - start));
 }
 
+bool lineHolds(std::u16string_view lowered, std::initializer_list<std::u16string_view> words)
+{
+    for (auto word : words) {
+        if (lowered.find(word) != std::u16string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+// The earliest street of a line. Each form is searched only in lines that hold a word it needs, which
+// keeps lines without addresses cheap.
+std::optional<Found> findStreet(std::u16string_view units, size_t start, size_t end)
+{
+    const auto& patterns = addressPatterns();
+    std::u16string lowered(units.substr(start, end - start));
+    bool hasDigit = false;
+    for (auto& unit : lowered) {
+        unit = char16_t(u_tolower(unit));
+        hasDigit = hasDigit || (unit >= '0' && unit <= '9');
+    }
+    if (!hasDigit)
+        return std::nullopt;
+    std::optional<Found> best;
+    auto consider = [&](const icu::RegexPattern* pattern) {
+        auto found = findIn(pattern, units, start, end);
+        if (found && (!best || found->start < best->start))
+            best = found;
+    };
+    consider(patterns.street.get());
+    if (lineHolds(lowered, { u"stra\u00dfe", u"strasse", u"str.", u"weg", u"platz", u"gasse", u"allee", u"ring", u"damm" }))
+        consider(patterns.germanStreet.get());
+    if (lineHolds(lowered, { u"rue", u"avenue", u"boulevard", u"place", u"chemin", u"all\u00e9e" }))
+        consider(patterns.frenchStreet.get());
+    return best;
+}
+
 void findAddresses(const String& text, std::vector<DataDetector::Match>& out)
 {
     const auto& patterns = addressPatterns();
@@ -343,7 +383,7 @@ void findAddresses(const String& text, std::vector<DataDetector::Match>& out)
         const Line& line = lines[l];
         DataDetector::Match match;
         match.type = DataDetector::Address;
-        if (auto street = findIn(patterns.street.get(), units, line.start, line.end)) {
+        if (auto street = findStreet(units, line.start, line.end)) {
             match.location = street->start;
             match.address.street = trimmedPart(units.substr(street->start, street->end - street->start));
             size_t end = street->end;
