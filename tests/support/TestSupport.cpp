@@ -170,6 +170,14 @@ std::string commandOutput(const std::string& command)
     return output;
 }
 
+std::string shellQuoted(const std::string& text)
+{
+    std::string result = "'";
+    for (char character : text)
+        result += character == '\'' ? std::string("'\\''") : std::string(1, character);
+    return result + "'";
+}
+
 std::string readFile(const std::filesystem::path& path)
 {
     std::ifstream stream(path, std::ios::binary);

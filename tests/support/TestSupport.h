@@ -79,6 +79,8 @@ Orvex::String orNull(const Orvex::String&);
 
 // The standard output of a shell command (empty when it cannot be started).
 std::string commandOutput(const std::string& command);
+// The text as one word of a shell command: in single quotes, its own single quotes escaped.
+std::string shellQuoted(const std::string&);
 
 // The bytes of a file, or an empty text when it cannot be read.
 std::string readFile(const std::filesystem::path&);
