@@ -15,6 +15,7 @@
 #include "utilities/KPChoiceTimestamp.h"
 #include "utilities/NSStringExtended.h"
 #include <algorithm>
+#include <span>
 
 using namespace Orvex;
 
@@ -85,29 +86,40 @@ SortKeys sortKeysFor(const String& sortBy)
     return keys;
 }
 
-// Each element's key texts, read once: binding "self" per comparison would cost two variable writes
-// and two reads for every step of the sort.
-std::vector<std::vector<String>> sortKeyTexts(const Array& list, const SortKeys& keys, KPActionContext& context)
+// Each element's key texts, read once and kept in one flat list (element after element, a text per
+// key path): binding "self" per comparison would cost two variable writes and two reads for every
+// step of the sort.
+struct KeyTexts {
+    size_t stride { 1 };
+    std::vector<String> texts;
+    std::span<const String> of(size_t element) const { return { texts.data() + element * stride, stride }; }
+};
+
+KeyTexts sortKeyTexts(const Array& list, const SortKeys& keys, KPActionContext& context)
 {
-    std::vector<std::vector<String>> texts(list.count());
+    KeyTexts keyTexts;
+    keyTexts.stride = keys.paths.size();
+    keyTexts.texts.reserve(list.count() * keyTexts.stride);
+    bool boundSelf = false;
     for (size_t i = 0; i < list.count(); ++i) {
         const Value& element = list[i];
-        texts[i].reserve(keys.paths.size());
         if (keys.paths.size() == 1 && element.isString() && keys.paths[0]->text() == "self.description") {
-            texts[i].push_back(element.string());
+            keyTexts.texts.push_back(element.string());
             continue;
         }
         context.setValueForVariable("self", element);
+        boundSelf = true;
         for (const auto& path : keys.paths) {
             Value value = context.valueForVariable(*path, {}, false);
-            texts[i].push_back(value ? KPTextTaskSupport::textForm(value) : String::empty());
+            keyTexts.texts.push_back(value ? KPTextTaskSupport::textForm(value) : String::empty());
         }
     }
-    context.setValueForVariable("self", Value());
-    return texts;
+    if (boundSelf)
+        context.setValueForVariable("self", Value());
+    return keyTexts;
 }
 
-int compareKeyTexts(const std::vector<String>& first, const std::vector<String>& second, bool ascending)
+int compareKeyTexts(std::span<const String> first, std::span<const String> second, bool ascending)
 {
     for (size_t k = 0; k < first.size(); ++k) {
         auto order = first[k].view() <=> second[k].view();
@@ -120,10 +132,10 @@ int compareKeyTexts(const std::vector<String>& first, const std::vector<String>&
     return 0;
 }
 
-RefPtr<Array> sortedByKeys(const Array& list, const std::vector<size_t>& positions, const std::vector<std::vector<String>>& texts, bool ascending)
+RefPtr<Array> sortedByKeys(const Array& list, const std::vector<size_t>& positions, const KeyTexts& texts, bool ascending)
 {
     std::vector<size_t> order = positions;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return compareKeyTexts(texts[a], texts[b], ascending) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return compareKeyTexts(texts.of(a), texts.of(b), ascending) < 0; });
     auto sorted = Array::create();
     for (size_t i : order)
         sorted->append(list[i]);
@@ -136,7 +148,7 @@ int KPTask_SortArray::compareArrayElements(bool ascending, const Value& element1
 {
     auto list = Array::create({ element1, element2 });
     auto texts = sortKeyTexts(*list, sortKeysFor(m_sortBy), context);
-    return compareKeyTexts(texts[0], texts[1], ascending);
+    return compareKeyTexts(texts.of(0), texts.of(1), ascending);
 }
 
 RefPtr<Array> KPTask_SortArray::sortArray(const Array& list, bool ascending, KPActionContext& context)
@@ -182,7 +194,7 @@ RefPtr<Array> KPTask_SortArray::sortArray(const Array& list, KPActionContext& co
         double second = records[b]->timestamp().doubleValue();
         if (first != second)
             return first > second;
-        return compareKeyTexts(texts[a], texts[b], true) < 0;
+        return compareKeyTexts(texts.of(a), texts.of(b), true) < 0;
     });
     auto sorted = Array::create();
     for (size_t i : used)
