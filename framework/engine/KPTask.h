@@ -367,6 +367,11 @@ public:
     virtual Orvex::RefPtr<KPVariableClass> primaryVariableType() const;
     // "-usageHistory" appended to the name.
     static Orvex::String usageHistoryVariable(const Orvex::String& name);
+    // A copy of the map the name's usage-history variable holds in actionContext, else a new empty one.
+    Orvex::RefPtr<Orvex::Dictionary> usageHistoryForVariable(const Orvex::String& name) const;
+    // A new UUID-named folder inside the run's temporary folder; null outside a run or when it cannot
+    // be made.
+    Orvex::String tempFolder() const;
 
     // Clipboard types the task accepts.
     static const std::vector<Orvex::String>& textUTIs();

@@ -4,6 +4,12 @@
 
 #include "engine/KPMacroSyntax.h"
 #include "engine/KPTaskReferences.h"
+#include "engine/KPActionContext.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "crypto/UUID.h"
+#include "fs/FileSystem.h"
+#include "fs/Paths.h"
+#include "runtime/Dictionary.h"
 #include "model/KPAction.h"
 #include "model/KPVariableClass.h"
 #include "runtime/Array.h"
@@ -267,6 +273,26 @@ RefPtr<KPVariableClass> KPTask::primaryVariableType() const
 String KPTask::usageHistoryVariable(const String& name)
 {
     return name + "-usageHistory";
+}
+
+RefPtr<Dictionary> KPTask::usageHistoryForVariable(const String& name) const
+{
+    auto context = actionContext();
+    Value history = context ? context->valueForVariable(usageHistoryVariable(name)) : Value();
+    if (auto* map = history.asDictionary())
+        return map->mutableCopy();
+    return Dictionary::create();
+}
+
+String KPTask::tempFolder() const
+{
+    if (!m_runtimeContext)
+        return {};
+    String runFolder = m_runtimeContext->temporaryFolder();
+    if (runFolder.isNull())
+        return {};
+    String folder = Paths::join(runFolder, UUID::createString());
+    return FileSystem::createDirectory(folder) ? folder : String();
 }
 
 const std::vector<String>& KPTask::textUTIs()

@@ -7,7 +7,8 @@
 #include "runtime/Data.h"
 #include "runtime/Exception.h"
 #include "runtime/Log.h"
-#include "utilities/ExtractDataLinks.h"
+#include "tasks/textweb/KPTask_ExtractData.h"
+#include "text/DataDetector.h"
 #include "utilities/NSStringExtended.h"
 #include <algorithm>
 #include <optional>
@@ -251,8 +252,9 @@ RefPtr<URL> urlForValue(const Value& start)
         String escaped = text;
         for (const char* blank : { " ", "\t", "\r", "\n" })
             escaped = escaped.replaceAll(blank, "%20");
-        if (auto link = ExtractDataLinks::firstLink(escaped))
-            return link;
+        auto links = KPTask_ExtractData::extractData(escaped, DataDetector::Link, false);
+        if (links->count())
+            return (*links)[0].asRef<URL>();
         return URL::create(text);
     }
     if (auto* data = value.as<Data>())

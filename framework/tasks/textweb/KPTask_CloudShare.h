@@ -1,11 +1,81 @@
 #pragma once
 
-#include "runtime/String.h"
+#include "engine/KPTask.h"
+#include "tasks/KPOptionTable.h"
+#include <memory>
 
-// The share types of the Cloud Share task.
-class KPTask_CloudShare final {
+class KPCloudShareService;
+class KPCloudShareServiceFactory;
+
+// Share on: posts text, images and links to a social or note service. Facebook, Twitter and the two
+// Weibos go through the system's compose sheet, which this platform lacks; Evernote, Flickr and the
+// unnamed type 6 go through a share service of the installed factory.
+class KPTask_CloudShare final : public KPTask {
+    ORVEX_OBJECT(KPTask_CloudShare, KPTask)
 public:
+    static const KPOptionTable& shareTypeTable();
     static size_t shareTypeCount();
     // Null for a number outside the table.
     static Orvex::String shareTypeName(int64_t shareType);
+    static const KPOptionTable& returnLinkTable();
+
+    static void setCloudShareServiceFactory(std::shared_ptr<KPCloudShareServiceFactory>);
+    static std::shared_ptr<KPCloudShareServiceFactory> cloudShareServiceFactory();
+
+    int64_t shareType() const { return m_shareType; }
+    void setShareType(int64_t type) { setField<&KPTask_CloudShare::m_shareType>(type); }
+    const Orvex::String& shareTypeVariable() const { return m_shareTypeVariable; }
+    void setShareTypeVariable(Orvex::String name) { setField<&KPTask_CloudShare::m_shareTypeVariable>(std::move(name)); }
+    const Orvex::String& shareTitle() const { return m_shareTitle; }
+    void setShareTitle(Orvex::String text) { setField<&KPTask_CloudShare::m_shareTitle>(std::move(text)); }
+    const Orvex::String& shareText() const { return m_shareText; }
+    void setShareText(Orvex::String text) { setField<&KPTask_CloudShare::m_shareText>(std::move(text)); }
+    const Orvex::String& attachments() const { return m_attachments; }
+    void setAttachments(Orvex::String names) { setField<&KPTask_CloudShare::m_attachments>(std::move(names)); }
+    const Orvex::String& urls() const { return m_urls; }
+    void setUrls(Orvex::String names) { setField<&KPTask_CloudShare::m_urls>(std::move(names)); }
+    const Orvex::String& topic() const { return m_topic; }
+    void setTopic(Orvex::String text) { setField<&KPTask_CloudShare::m_topic>(std::move(text)); }
+    const Orvex::String& tags() const { return m_tags; }
+    void setTags(Orvex::String text) { setField<&KPTask_CloudShare::m_tags>(std::move(text)); }
+    int64_t returnLink() const { return m_returnLink; }
+    void setReturnLink(int64_t link) { setField<&KPTask_CloudShare::m_returnLink>(link); }
+
+    // The share type for this run: the variable's whole number when it is 0 to 5, else the stored one.
+    int64_t smartShareType() const;
+    // The attachment variables: "attachments", else none when the text names the input, else the input.
+    Orvex::String smartAttachments() const;
+    // The expanded text; the input's text when that is empty and nothing is attached.
+    Orvex::String smartShareText();
+    // The post as the service sends it: the expanded title and the text.
+    const Orvex::String& postTitle() const { return m_postTitle; }
+    const Orvex::String& postText() const { return m_postText; }
+    // Called once by the service when its post or its prompt is over; resumes the run.
+    void shareFinished();
+    bool isShareTitleMandatory() const { return smartShareType() == 2; }
+
+    KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
+    void cleanupAfterPerform() override;
+    bool isAvailable(int64_t tasksType) const override { return tasksType != 8; }
+    bool takesInput() const override;
+    Orvex::String defaultTitle() const override;
+    Orvex::String taskFunctionName() const override;
+    Orvex::String decorationAppUID() const override;
+    Orvex::RefPtr<KPVariableClass> primaryVariableType() const override;
+    Orvex::String descriptionMarkup() const override;
+
+private:
+    int64_t m_shareType { 0 };
+    Orvex::String m_shareTypeVariable;
+    Orvex::String m_shareTitle;
+    Orvex::String m_shareText;
+    Orvex::String m_attachments;
+    Orvex::String m_urls;
+    Orvex::String m_topic;
+    Orvex::String m_tags;
+    int64_t m_returnLink { 0 };
+    Orvex::String m_postTitle;
+    Orvex::String m_postText;
+    std::shared_ptr<KPCloudShareService> m_service;
+    std::atomic<bool> m_finished { false };
 };

@@ -1,13 +1,56 @@
 #include "tasks/textweb/KPTask_FilesTransfer.h"
 
+#include "engine/KPActionContext.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTaskProgress.h"
+#include "fs/PathText.h"
+#include "loop/RunLoop.h"
+#include "model/KPFieldTableBuilder.h"
 #include "runtime/Array.h"
+#include "runtime/Format.h"
+#include "runtime/Log.h"
+#include "runtime/Set.h"
+#include "services/KPFileViewController.h"
+#include "services/KPFileViewDataSource.h"
+#include "services/KPFileViewControllerDelegate.h"
+#include "services/KPOrvexSupport.h"
 #include "tasks/KPOptionTable.h"
+#include "tasks/textweb/KPFilesTransferWorker.h"
+#include "tasks/textweb/KPTextTaskSupport.h"
+#include "ui/Presenter.h"
+#include "utilities/NSStringExtended.h"
 
 using namespace Orvex;
 
+ORVEX_DEFINE_CLASS(KPTask_FilesTransfer,
+    KPFieldTableBuilder table(b);
+    table.answers({ .defaultTitle = "%@ Download", .taskFunctionName = "transferFiles" });
+    table.field<&KPTask_FilesTransfer::m_path>("path").expanded();
+    table.field<&KPTask_FilesTransfer::m_files>("files").expanded();
+    table.field<&KPTask_FilesTransfer::m_cloudService>("cloudService");
+    table.field<&KPTask_FilesTransfer::m_cloudServiceVariable>("cloudServiceVariable");
+    table.field<&KPTask_FilesTransfer::m_promptToChoose>("promptToChoose");
+    table.field<&KPTask_FilesTransfer::m_singleSelection>("singleSelection"))
+
 namespace {
 
-const KPOptionTable& filesTransferOptions()
+struct CloudServiceRow {
+    int64_t number;
+    const char* name;
+    const char* appUID;
+    int64_t accessKind;
+};
+
+const CloudServiceRow cloudServiceRows[] = {
+    { 0, "Dropbox", "327630330", 6 },
+    { 1, "FTP", "ftp", 10 },
+    { 2, "Google Drive", "507874739", 11 },
+    { 3, "Microsoft OneDrive", "477537958", 12 },
+};
+
+} // namespace
+
+const KPOptionTable& KPTask_FilesTransfer::cloudServiceTable()
 {
     static const KPOptionTable options {
         { 0, "Dropbox" },
@@ -18,24 +61,287 @@ const KPOptionTable& filesTransferOptions()
     return options;
 }
 
+namespace {
+
+const CloudServiceRow* cloudServiceRow(int64_t number)
+{
+    for (const auto& row : cloudServiceRows) {
+        if (row.number == number)
+            return &row;
+    }
+    return nullptr;
+}
+
+// Receives the file browser's answer for a worker on the main loop.
+class TransferBrowserAnswer final : public KPFileViewControllerDelegate {
+public:
+    explicit TransferBrowserAnswer(RefPtr<KPTask_FilesTransfer> task)
+        : m_task(std::move(task))
+    {
+    }
+    void filesSelected(KPFileViewController&, const Set& files, bool all) override
+    {
+        std::vector<String> chosen;
+        for (const Value& file : files)
+            chosen.push_back(file.description());
+        if (auto worker = m_task->worker())
+            worker->filesSelected(chosen, all);
+        release();
+    }
+    void fileViewControllerCancelled(KPFileViewController&) override
+    {
+        m_task->transferFinished(KPTaskResult::Cancelled);
+        release();
+    }
+    std::shared_ptr<TransferBrowserAnswer> self;
+
+private:
+    void release()
+    {
+        // The browser has answered: the last reference goes once this call returns.
+        RunLoop::main().post([keep = std::move(self)] { });
+    }
+    RefPtr<KPTask_FilesTransfer> m_task;
+};
+
 } // namespace
+
+KPTask_FilesTransfer::KPTask_FilesTransfer() = default;
+
+KPTask_FilesTransfer::~KPTask_FilesTransfer() = default;
 
 size_t KPTask_FilesTransfer::cloudServiceCount()
 {
-    return filesTransferOptions().count();
+    return cloudServiceTable().count();
 }
 
 RefPtr<Array> KPTask_FilesTransfer::cloudServices()
 {
-    return filesTransferOptions().values();
+    return cloudServiceTable().values();
 }
 
 RefPtr<Array> KPTask_FilesTransfer::cloudServiceNames()
 {
-    return filesTransferOptions().names();
+    return cloudServiceTable().names();
 }
 
 String KPTask_FilesTransfer::cloudServiceName(int64_t cloudService)
 {
-    return filesTransferOptions().name(cloudService);
+    return cloudServiceTable().name(cloudService);
+}
+
+int64_t KPTask_FilesTransfer::smartCloudService() const
+{
+    auto context = actionContext();
+    return KPTextTaskSupport::optionOverride(context.get(), m_cloudServiceVariable, m_cloudService, 0, 3);
+}
+
+bool KPTask_FilesTransfer::promptToChoose() const
+{
+    if (auto* run = runtimeContext().get(); run && run->actionPerformType() == 4)
+        return false;
+    if (editorTasksType() == 8)
+        return false;
+    return m_promptToChoose;
+}
+
+String KPTask_FilesTransfer::expandedPath() const
+{
+    auto context = actionContext();
+    String expanded = context ? context->expandMacro(m_path.isNull() ? String::empty() : m_path, true) : m_path;
+    return NSStringExtended::isEmptyText(expanded) ? String("/") : expanded;
+}
+
+bool KPTask_FilesTransfer::acceptsFile(const String& path) const
+{
+    auto context = actionContext();
+    String patterns = context ? context->expandMacro(m_files.isNull() ? String::empty() : m_files, true) : m_files;
+    if (NSStringExtended::isEmptyText(patterns))
+        return true;
+    return NSStringExtended::likeMultiple(PathText::lastPathComponent(path), patterns);
+}
+
+void KPTask_FilesTransfer::setTotalFiles(int32_t count)
+{
+    m_totalFiles = count;
+}
+
+void KPTask_FilesTransfer::setTransferredFiles(int32_t count)
+{
+    m_transferredFiles = count;
+    if (auto shown = progress())
+        shown->setSubTitle(format("%d of %d", { Value(std::min(count + 1, m_totalFiles.load())), Value(m_totalFiles.load()) }));
+}
+
+void KPTask_FilesTransfer::setTransferProgress(float value)
+{
+    m_transferProgress = value;
+    if (auto shown = progress())
+        shown->setProgress(value);
+}
+
+void KPTask_FilesTransfer::setCurrentFile(const String& file)
+{
+    {
+        std::lock_guard lock(m_fileLock);
+        m_currentFile = file;
+    }
+    if (auto shown = progress())
+        shown->setTitle(file);
+}
+
+String KPTask_FilesTransfer::currentFile() const
+{
+    std::lock_guard lock(m_fileLock);
+    return m_currentFile;
+}
+
+void KPTask_FilesTransfer::chooseFiles(const RefPtr<KPFileViewDataSource>& source)
+{
+    RefPtr<KPTask_FilesTransfer> self(this);
+    bool single = m_singleSelection;
+    RunLoop::main().post([self, source, single] {
+        auto presenter = Presenter::current();
+        RefPtr<ViewController> host = KPOrvexSupport::orvexSupport()->rootViewController();
+        auto* run = self->runtimeContext().get();
+        if (!presenter || !presenter->canPresent() || !host || (run && run->actionPerformType() == 4)) {
+            Log::write("%@: the file browser cannot be shown here", { self->displayTitle() });
+            self->transferFinished(KPTaskResult::Failed);
+            return;
+        }
+        auto answer = std::make_shared<TransferBrowserAnswer>(self);
+        answer->self = answer;
+        auto browser = KPFileViewController::newInstance();
+        browser->setDataSource(source);
+        browser->setSingleSelection(single);
+        browser->setFileViewControllerDelegate(answer.get());
+        browser->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
+        if (!host->presentViewController(browser, true)) {
+            answer->self = nullptr;
+            self->transferFinished(KPTaskResult::Failed);
+        }
+    });
+}
+
+void KPTask_FilesTransfer::noFilesToTransfer(bool)
+{
+    if (auto* run = runtimeContext().get())
+        run->setTaskResult(KPTaskResult::Success);
+}
+
+void KPTask_FilesTransfer::transferFinished(KPTaskResult result)
+{
+    auto* run = runtimeContext().get();
+    if (!run || m_finished.exchange(true))
+        return;
+    run->setTaskResult(result);
+    run->resume();
+}
+
+RefPtr<KPFilesTransferWorker> KPTask_FilesTransfer::createFilesTransferWorker()
+{
+    return nullptr;
+}
+
+void KPTask_FilesTransfer::startWorker(const Value& parent)
+{
+    if (m_worker)
+        return;
+    m_worker = createFilesTransferWorker();
+    if (!m_worker) {
+        String message = format("'%@' service is unsupported for '%@'",
+            { cloudServiceName(smartCloudService()), KPOrvexSupport::projectTypeName(KPOrvexSupport::orvexSupport()->projectType()) });
+        if (auto* run = runtimeContext().get())
+            run->setFailMessage(message);
+        showMessageWithTitleAndWait(displayTitle(), message);
+        transferFinished(KPTaskResult::Failed);
+        return;
+    }
+    m_worker->perform(runtimeContext(), parent);
+}
+
+KPTaskResult KPTask_FilesTransfer::perform(const RefPtr<KPActionContext>& context, const Value& parent)
+{
+    auto* run = keepRunContext(context);
+    if (!run)
+        return KPTaskResult::Failed;
+    m_finished = false;
+    m_worker = nullptr;
+    if (supportsInput() && !valueForInVariable()) {
+        noFilesToTransfer(true);
+        return run->taskResult();
+    }
+    RefPtr<KPTaskProgress> shown = chooseFilesOnly() ? nullptr : progress();
+    if (shown)
+        shown->show();
+    startWorker(parent);
+    run->wait();
+    if (shown)
+        shown->hide();
+    if (m_worker)
+        m_worker->cancel();
+    if (chooseFilesOnly())
+        return run->taskResult();
+    if (run->taskResult() == KPTaskResult::Success) {
+        auto result = m_worker ? m_worker->transferResult() : nullptr;
+        if (result && result->count()) {
+            setValueForOutVariable(Value(result));
+        } else if (mandatory()) {
+            showMandatoryMessageAndWait();
+            return KPTaskResult::Failed;
+        }
+    }
+    return run->taskResult();
+}
+
+void KPTask_FilesTransfer::cleanupAfterPerform()
+{
+    KPTask::cleanupAfterPerform();
+    if (m_worker)
+        m_worker->cleanupAfterPerform();
+    m_worker = nullptr;
+}
+
+String KPTask_FilesTransfer::defaultTitle() const
+{
+    String name = cloudServiceName(smartCloudService());
+    return format(String(answers().defaultTitle ? answers().defaultTitle : "%@"), { name.isNull() ? String::empty() : name });
+}
+
+String KPTask_FilesTransfer::displayTitle() const
+{
+    return NSStringExtended::isEmptyText(title()) ? defaultTitle() : title();
+}
+
+RefPtr<Set> KPTask_FilesTransfer::accessRequired() const
+{
+    const auto* row = cloudServiceRow(smartCloudService());
+    return row ? Set::create({ Value(row->accessKind) }, false) : nullptr;
+}
+
+String KPTask_FilesTransfer::decorationAppUID() const
+{
+    const auto* row = cloudServiceRow(smartCloudService());
+    return row ? String(row->appUID) : String();
+}
+
+String KPTask_FilesTransfer::serviceDescription() const
+{
+    String name = cloudServiceName(m_cloudService);
+    return taggedVariable(encodeExpression(m_cloudServiceVariable.isNull() ? String::empty() : m_cloudServiceVariable),
+        Value(name.isNull() ? String::empty() : name));
+}
+
+String KPTask_FilesTransfer::folderText() const
+{
+    return NSStringExtended::isEmptyText(m_path) ? String("/") : m_path;
+}
+
+String KPTask_FilesTransfer::description() const
+{
+    if (descriptionSet())
+        return KPTask::description();
+    String name = cloudServiceName(m_cloudService);
+    return format("%@ = %@(%@, %@, %@)", { outVariable(), taskFunctionName(), name.isNull() ? String::empty() : name, folderText(),
+        NSStringExtended::isEmptyText(m_files) ? String("*") : m_files });
 }

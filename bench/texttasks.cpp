@@ -1,0 +1,155 @@
+// Text tasks: Convert Text's regular-expression replace over 10 MB against ICU's own matcher loop in
+// the same run (within 1.5x); Extract Data over 1 MB of mixed text (at least 10 MB/s, so under 0.1 s);
+// Sort Array of 1,000,000 texts against std::sort with ICU collation keys (within 2x).
+
+#include "engine/KPRuntimeActionContext.h"
+#include "runtime/Array.h"
+#include "support/BenchSupport.h"
+#include "tasks/textweb/KPTask_ExtractData.h"
+#include "tasks/textweb/KPTask_SortArray.h"
+#include "tasks/textweb/KPTextTaskSupport.h"
+#include "text/DataDetector.h"
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <unicode/coll.h>
+#include <unicode/regex.h>
+#include <unicode/sortkey.h>
+
+using namespace Orvex;
+
+namespace {
+
+const char* const replacePattern = "(\\w+)@(\\w+)\\.com";
+const char* const replaceTemplate = "$2 at $1";
+
+const String& tenMegabytes()
+{
+    static const String text = [] {
+        std::u16string units;
+        const std::u16string_view line = u"Write to someone@example.com or call 555 0100 today; nothing else here.\n";
+        while (units.size() < 10 * 1024 * 1024 / 2)
+            units.append(line);
+        return String(std::move(units));
+    }();
+    return text;
+}
+
+const String& oneMegabyteMixed()
+{
+    static const String text = [] {
+        std::u16string units;
+        const std::u16string_view part = u"Meet at 1600 Pennsylvania Avenue, Washington, DC 20500 on March 5, 2021; see https://example.com/a or call +1 (555) 010-0199. "
+                                         u"Plain words follow here to fill the line with text that holds no data at all.\n";
+        while (units.size() < 1024 * 1024 / 2)
+            units.append(part);
+        return String(std::move(units));
+    }();
+    return text;
+}
+
+String icuReplace(const String& text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError error;
+    std::unique_ptr<icu::RegexPattern> pattern(
+        icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(replacePattern), UREGEX_CASE_INSENSITIVE, error, status));
+    auto units = text.view();
+    icu::UnicodeString input(false, units.data(), int32_t(units.size()));
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
+    icu::UnicodeString result;
+    icu::UnicodeString replacement = icu::UnicodeString::fromUTF8(replaceTemplate);
+    while (matcher->find(status))
+        matcher->appendReplacement(result, replacement, status);
+    matcher->appendTail(result);
+    return String(std::u16string_view(result.getBuffer(), size_t(result.length())));
+}
+
+void regexReplaceOrvex(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KPTextTaskSupport::regexReplace(tenMegabytes(), replacePattern, replaceTemplate, true, nullptr));
+}
+BENCHMARK(regexReplaceOrvex)->Name("regexReplace/orvex")->Unit(benchmark::kMillisecond);
+
+void regexReplaceICU(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(icuReplace(tenMegabytes()));
+}
+BENCHMARK(regexReplaceICU)->Name("regexReplace/icu")->Unit(benchmark::kMillisecond);
+
+void extractData(benchmark::State& state)
+{
+    uint64_t kinds = DataDetector::Date | DataDetector::Address | DataDetector::Link | DataDetector::PhoneNumber;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KPTask_ExtractData::extractData(oneMegabyteMixed(), kinds, true));
+}
+BENCHMARK(extractData)->Name("extractData/1MB")->Unit(benchmark::kMillisecond);
+
+RefPtr<Array> millionTexts()
+{
+    static RefPtr<Array> list = [] {
+        auto made = Array::create();
+        uint64_t seed = 12345;
+        for (size_t i = 0; i < 1000000; ++i) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            made->append(Value(String("item ") + String::number(int64_t(seed >> 40))));
+        }
+        return made;
+    }();
+    return list;
+}
+
+void sortArrayOrvex(benchmark::State& state)
+{
+    auto task = make<KPTask_SortArray>();
+    task->setSort(KPTask_SortArray::Ascending);
+    auto context = KPRuntimeActionContext::initWithAction(nullptr);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(task->sortArray(*millionTexts(), true, *context));
+}
+BENCHMARK(sortArrayOrvex)->Name("sortArray/orvex")->Unit(benchmark::kMillisecond);
+
+void sortArrayCollationKeys(benchmark::State& state)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+    for (auto _ : state) {
+        auto list = millionTexts();
+        std::vector<std::pair<std::string, size_t>> keys(list->count());
+        for (size_t i = 0; i < list->count(); ++i) {
+            auto units = (*list)[i].stringView();
+            icu::UnicodeString text(false, units.data(), int32_t(units.size()));
+            icu::CollationKey key;
+            collator->getCollationKey(text, key, status);
+            int32_t length = 0;
+            const uint8_t* bytes = key.getByteArray(length);
+            keys[i] = { std::string(reinterpret_cast<const char*>(bytes), size_t(length)), i };
+        }
+        std::sort(keys.begin(), keys.end());
+        auto sorted = Array::create();
+        for (const auto& [key, index] : keys)
+            sorted->append((*list)[index]);
+        benchmark::DoNotOptimize(sorted);
+    }
+}
+BENCHMARK(sortArrayCollationKeys)->Name("sortArray/collationKeys")->Unit(benchmark::kMillisecond);
+
+void checkSameResults()
+{
+    OrvexBench::expectSameText("regexReplace", KPTextTaskSupport::regexReplace(tenMegabytes(), replacePattern, replaceTemplate, true, nullptr).view(),
+        icuReplace(tenMegabytes()).view());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    checkSameResults();
+    OrvexBench::RatioTable table;
+    table.comparePeer("Convert Text regex replace of 10 MB", "regexReplace/orvex", "regexReplace/icu", 1.5);
+    table.compareLimit("Extract Data over 1 MB of mixed text (10 MB/s)", "extractData/1MB", 0.1);
+    table.comparePeer("Sort Array of 1,000,000 texts", "sortArray/orvex", "sortArray/collationKeys", 2);
+    return table.run(argc, argv);
+}

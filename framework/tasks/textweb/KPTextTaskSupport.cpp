@@ -1,0 +1,152 @@
+#include "tasks/textweb/KPTextTaskSupport.h"
+
+#include "engine/KPActionContext.h"
+#include "utilities/NSStringExtended.h"
+#include <memory>
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+
+using namespace Orvex;
+
+namespace KPTextTaskSupport {
+
+String capitalizeWords(const String& text)
+{
+    auto units = text.view();
+    std::u16string out;
+    out.reserve(units.size());
+    bool afterLetter = false;
+    size_t i = 0;
+    while (i < units.size()) {
+        size_t start = i;
+        UChar32 c;
+        U16_NEXT(units.data(), i, units.size(), c);
+        if (!u_isalpha(c)) {
+            out.append(units.substr(start, i - start));
+            afterLetter = false;
+            continue;
+        }
+        UChar32 mapped = afterLetter ? u_tolower(c) : u_toupper(c);
+        char16_t buffer[2];
+        size_t length = 0;
+        U16_APPEND_UNSAFE(buffer, length, mapped);
+        out.append(buffer, length);
+        afterLetter = true;
+    }
+    return String(std::move(out));
+}
+
+String functionNameForDisplayName(const String& displayName)
+{
+    if (displayName.isNull())
+        return {};
+    String joined = NSStringExtended::trim(capitalizeWords(displayName).replaceAll(" ", ""));
+    if (joined.isEmpty())
+        return joined;
+    return joined.substring(0, 1).lowercased() + joined.substring(1);
+}
+
+namespace {
+
+icu::UnicodeString unicodeAlias(const String& text)
+{
+    auto units = text.view();
+    return icu::UnicodeString(false, units.data(), static_cast<int32_t>(units.size()));
+}
+
+String fromUnicode(const icu::UnicodeString& text)
+{
+    return String(std::u16string_view(text.getBuffer(), static_cast<size_t>(text.length())));
+}
+
+String regexErrorText(UErrorCode status, const UParseError* parseError)
+{
+    String reason = String(std::string_view(u_errorName(status)));
+    if (parseError && parseError->offset >= 0)
+        return reason + String(" at offset ") + String::number(int64_t(parseError->offset));
+    return reason;
+}
+
+std::unique_ptr<icu::RegexPattern> compilePattern(const String& pattern, uint32_t flags, String* error)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError {};
+    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(unicodeAlias(pattern), flags, parseError, status));
+    if (U_FAILURE(status) || !compiled) {
+        if (error)
+            *error = regexErrorText(status, &parseError);
+        return nullptr;
+    }
+    return compiled;
+}
+
+} // namespace
+
+String regexReplace(const String& text, const String& pattern, const String& replacement, bool caseInsensitive, String* error)
+{
+    auto compiled = compilePattern(pattern.isNull() ? String::empty() : pattern, caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, error);
+    if (!compiled)
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString input = unicodeAlias(text.isNull() ? String::empty() : text);
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(input, status));
+    if (U_FAILURE(status)) {
+        if (error)
+            *error = regexErrorText(status, nullptr);
+        return {};
+    }
+    icu::UnicodeString result = matcher->replaceAll(unicodeAlias(replacement.isNull() ? String::empty() : replacement), status);
+    if (U_FAILURE(status)) {
+        if (error)
+            *error = regexErrorText(status, nullptr);
+        return {};
+    }
+    return fromUnicode(result);
+}
+
+std::optional<bool> regexFind(const String& text, const String& pattern, String* error)
+{
+    auto compiled = compilePattern(pattern.isNull() ? String::empty() : pattern, UREGEX_CASE_INSENSITIVE, error);
+    if (!compiled)
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString input = unicodeAlias(text.isNull() ? String::empty() : text);
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(input, status));
+    if (U_FAILURE(status)) {
+        if (error)
+            *error = regexErrorText(status, nullptr);
+        return std::nullopt;
+    }
+    bool found = matcher->find(status);
+    if (U_FAILURE(status)) {
+        if (error)
+            *error = regexErrorText(status, nullptr);
+        return std::nullopt;
+    }
+    return found;
+}
+
+String textForm(const Value& value)
+{
+    if (value.isString())
+        return value.string();
+    if (!value)
+        return String::empty();
+    return value.description();
+}
+
+int64_t optionOverride(const KPActionContext* context, const String& variable, int64_t stored, int64_t first, int64_t last)
+{
+    if (variable.isEmpty() || !context)
+        return stored;
+    Value value = context->valueForVariable(variable, Value(stored));
+    if (!value)
+        return stored;
+    Value number = NSStringExtended::parseInt(textForm(value));
+    int64_t chosen = number ? number.longLongValue() : 0;
+    return chosen >= first && chosen <= last ? chosen : stored;
+}
+
+} // namespace KPTextTaskSupport

@@ -1,0 +1,178 @@
+// Download, Upload and Choose Files to Download against a fake worker factory: the unsupported-service
+// message, the service override, the filter, the mandatory empty result and a cancelled transfer.
+#include "TextTaskTestSupport.h"
+#include "loop/Thread.h"
+#include "model/KPAction.h"
+#include "runtime/Set.h"
+#include "tasks/textweb/KPFilesTransferWorker.h"
+#include "tasks/textweb/KPTask_ChooseFilesToDownload.h"
+#include "tasks/textweb/KPTask_Download.h"
+#include "tasks/textweb/KPTask_Upload.h"
+#include <atomic>
+#include <thread>
+
+using namespace Orvex;
+using namespace OrvexTest;
+
+namespace {
+
+// Transfers on a thread of its own and ends as the test says.
+class FakeTransferWorker final : public KPFilesTransferWorker {
+public:
+    FakeTransferWorker(RefPtr<KPTask_FilesTransfer> task, KPTaskResult result, std::vector<const char*> files)
+        : KPFilesTransferWorker(std::move(task))
+        , m_result(result)
+        , m_files(std::move(files))
+    {
+    }
+    void perform(const RefPtr<KPActionContext>&, const Value&) override
+    {
+        RefPtr<FakeTransferWorker> self(this);
+        std::thread([self] {
+            auto task = self->filesTransferTask();
+            auto list = Array::create();
+            for (const char* file : self->m_files) {
+                if (task->acceptsFile(file))
+                    list->append(Value(String(file)));
+            }
+            self->setTransferResult(list);
+            self->m_seenPath = task->expandedPath();
+            task->transferFinished(self->m_result);
+        }).detach();
+    }
+    void cancel() override { ++m_cancels; }
+
+    KPTaskResult m_result;
+    std::vector<const char*> m_files;
+    std::atomic<int> m_cancels { 0 };
+    String m_seenPath;
+};
+
+class FakeTransferFactory final : public KPFilesTransferWorkerFactory {
+public:
+    RefPtr<KPFilesTransferWorker> createFilesDownloadWorkerForTask(KPTask_FilesTransfer& task, int64_t service) override
+    {
+        services.push_back(service);
+        if (service == 1)
+            return nullptr;
+        last = make<FakeTransferWorker>(RefPtr<KPTask_FilesTransfer>(&task), result, files);
+        return last;
+    }
+    RefPtr<KPFilesTransferWorker> createFilesUploadWorkerForTask(KPTask_FilesTransfer& task, int64_t service) override
+    {
+        return createFilesDownloadWorkerForTask(task, service);
+    }
+    KPTaskResult result { KPTaskResult::Success };
+    std::vector<const char*> files { "/a/photo.png", "/a/photo.PNG", "/b/c.jpg" };
+    std::vector<int64_t> services;
+    RefPtr<FakeTransferWorker> last;
+};
+
+class CloudTransferTasks : public FlowTest {
+public:
+    ~CloudTransferTasks() override { KPFilesTransferWorker::setFilesTransferWorkerFactory(nullptr); }
+
+    std::shared_ptr<FakeTransferFactory> installFactory()
+    {
+        auto factory = std::make_shared<FakeTransferFactory>();
+        KPFilesTransferWorker::setFilesTransferWorkerFactory(factory);
+        return factory;
+    }
+    static TaskOutcome runGranted(const RefPtr<KPTask>& task, RefPtr<Dictionary> variables = nullptr)
+    {
+        task->setLocalOutVariable("result");
+        auto action = FlowTest::makeAction({ task });
+        action->setAccessGranted(Array::create({ Value(int64_t(6)), Value(int64_t(10)), Value(int64_t(11)), Value(int64_t(12)) }));
+        auto run = FlowTest::run(action, variables.get());
+        TaskOutcome outcome;
+        outcome.value = run->variable("result");
+        outcome.written = bool(outcome.value);
+        outcome.result = run->recorder.ended.empty() ? -1 : run->recorder.ended.back().second;
+        failMessage = run->context->failMessage();
+        return outcome;
+    }
+    static inline String failMessage;
+};
+
+TEST_F(CloudTransferTasks, WithoutAWorkerTheServiceIsUnsupported)
+{
+    auto download = KPTask::newTask<KPTask_Download>(1);
+    auto outcome = runGranted(download);
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_EQ(failMessage, String("'Dropbox' service is unsupported for 'Orvex App'"));
+
+    auto factory = installFactory();
+    download->setCloudService(1);
+    EXPECT_EQ(runGranted(download).result, 1);
+    EXPECT_EQ(failMessage, String("'FTP' service is unsupported for 'Orvex App'"));
+}
+
+TEST_F(CloudTransferTasks, ServiceOverrideTitleAccessAndApp)
+{
+    auto download = KPTask::newTask<KPTask_Download>(1);
+    download->setCloudServiceVariable("service");
+    auto factory = installFactory();
+    struct Case {
+        Value value;
+        int64_t service;
+    };
+    const Case cases[] = { { Value(String("2")), 2 }, { Value(String("7")), 0 }, { Value(int64_t(-1)), 0 }, { Value(String("x")), 0 } };
+    for (const auto& c : cases) {
+        runGranted(download, Dictionary::create({ { Value(String("service")), c.value } }));
+        ASSERT_FALSE(factory->services.empty());
+        EXPECT_EQ(factory->services.back(), c.service) << c.value.description().utf8();
+    }
+    download->setCloudService(2);
+    download->setCloudServiceVariable({});
+    EXPECT_EQ(download->displayTitle(), String("Google Drive Download"));
+    EXPECT_EQ(download->decorationAppUID(), String("507874739"));
+    EXPECT_TRUE(download->accessRequired()->contains(Value(int64_t(11))));
+}
+
+TEST_F(CloudTransferTasks, FilterFolderAndResults)
+{
+    auto factory = installFactory();
+    auto download = KPTask::newTask<KPTask_Download>(1);
+    download->setFiles("*.jpg, *.png");
+    download->setPath("$(missing)");
+    auto outcome = runGranted(download);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(textsOf(outcome.value), (std::vector<String> { "/a/photo.png", "/b/c.jpg" }));
+    EXPECT_EQ(factory->last->m_seenPath, String("/"));
+    // Every transfer is cancelled once it is over.
+    EXPECT_EQ(factory->last->m_cancels.load(), 1);
+}
+
+TEST_F(CloudTransferTasks, EmptyResultsAndCancel)
+{
+    auto factory = installFactory();
+    factory->files = {};
+    auto download = KPTask::newTask<KPTask_Download>(1);
+    EXPECT_EQ(runGranted(download).result, 1);
+    EXPECT_EQ(failMessage, String("Mandatory task produced no result"));
+
+    auto upload = KPTask::newTask<KPTask_Upload>(1);
+    upload->setLocalInVariable("source");
+    auto uploaded = runGranted(upload, Dictionary::create({ { Value(String("source")), Value(String("/x")) } }));
+    EXPECT_EQ(uploaded.result, 0);
+    EXPECT_FALSE(uploaded.written);
+
+    factory->result = KPTaskResult::Cancelled;
+    factory->files = { "/a/photo.png" };
+    auto cancelled = runGranted(download);
+    EXPECT_EQ(cancelled.result, 2);
+    EXPECT_FALSE(cancelled.written);
+    EXPECT_EQ(factory->last->m_cancels.load(), 1);
+}
+
+TEST(CloudTransferInput, DownloadInputPaths)
+{
+    EXPECT_TRUE(KPTask_Download::checkInputFile(Value(String("/a.txt"))));
+    EXPECT_FALSE(KPTask_Download::checkInputFile(Value(String("a.txt"))));
+    EXPECT_FALSE(KPTask_Download::checkInputFile(Value(int64_t(3))));
+    auto background = KPTask::newTask<KPTask_Download>(8);
+    EXPECT_FALSE(background->storedPromptToChoose());
+    EXPECT_TRUE(KPTask::newTask<KPTask_ChooseFilesToDownload>(8)->storedPromptToChoose());
+}
+
+} // namespace
