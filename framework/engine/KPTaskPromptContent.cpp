@@ -2,6 +2,7 @@
 
 #include "ui/Label.h"
 #include "ui/TextField.h"
+#include "ui/TextView.h"
 
 using namespace Orvex;
 
@@ -26,11 +27,24 @@ void describeTextField(View& view, Description& description)
         [field](const String& value) { field->setText(value); } });
 }
 
+// A read-only text view is read, not filled in.
+void describeTextView(View& view, Description& description)
+{
+    RefPtr<TextView> textView(&static_cast<TextView&>(view));
+    if (!textView->isEditable()) {
+        description.lines.push_back(textView->text());
+        return;
+    }
+    description.fields.push_back({ textView->placeholder(), textView->text(), false,
+        [textView](const String& value) { textView->setText(value); } });
+}
+
 // Most specific classes first: the first row whose class the view is a kind of describes it.
 const std::vector<ContentKind>& contentKinds()
 {
     static const std::vector<ContentKind> kinds {
         { TextField::staticClass(), describeTextField },
+        { TextView::staticClass(), describeTextView },
         { Label::staticClass(), describeLabel },
     };
     return kinds;

@@ -1,0 +1,173 @@
+#include "InteractionTestSupport.h"
+#include "engine/KPTaskPrompt.h"
+#include "engine/KPTaskPromptContent.h"
+#include "tasks/interaction/KPTask_EnterText.h"
+#include "ui/AlertController.h"
+#include "ui/ScriptedPresenter.h"
+
+using namespace Orvex;
+using namespace OrvexTest;
+
+namespace {
+
+class EnterTextTask : public FlowTest {
+public:
+    static RefPtr<KPTask_EnterText> asking(const char* output = "answer")
+    {
+        auto task = make<KPTask_EnterText>();
+        task->setLocalOutVariable(output);
+        return task;
+    }
+};
+
+} // namespace
+
+TEST_F(EnterTextTask, AsksUnlessAnInputTextIsGivenAndPromptingIsOff)
+{
+    struct Case {
+        const char* name;
+        bool alwaysPrompt;
+        Value input;
+        Value defaultValue;
+        std::function<void(ScriptedPresenter&)> answer;
+        int64_t result;
+        Value output;
+        size_t prompts;
+    };
+    const Case cases[] = {
+        { "given text, no prompting", false, Value("given"), Value(), {}, 0, Value("given"), 0 },
+        { "a text of blanks counts as given", false, Value("  "), Value(), {}, 0, Value("  "), 0 },
+        { "nothing given: asks", false, Value(), Value(), [](ScriptedPresenter& p) { p.answerPrompt(true, { "Ann" }); }, 0, Value("Ann"), 1 },
+        { "always prompts", true, Value("given"), Value(), [](ScriptedPresenter& p) { p.answerPrompt(true, { "Bob" }); }, 0, Value("Bob"), 1 },
+        { "cancel writes nothing", true, Value(), Value(), [](ScriptedPresenter& p) { p.answerPrompt(false, { "Eve" }); }, 2, Value(), 1 },
+        { "the default fills an empty input", false, Value(), Value("fallback"), {}, 0, Value("fallback"), 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = asking();
+        task->setAlwaysPrompt(c.alwaysPrompt);
+        task->setDefaultValue(c.defaultValue);
+        size_t before = scripted().presentedControllers().size();
+        if (c.answer)
+            c.answer(scripted());
+        auto run = runWithVariables(FlowTest::makeAction({ task }), { { "$current", c.input } });
+        EXPECT_EQ(int64_t(run->outcome.result), c.result);
+        EXPECT_EQ(run->variable("answer"), c.output);
+        if (c.result == 0)
+            EXPECT_EQ(run->variable("$current"), c.output);
+        EXPECT_EQ(scripted().presentedControllers().size() - before, c.prompts);
+        EXPECT_TRUE(scripted().failures().empty());
+    }
+}
+
+TEST_F(EnterTextTask, PromptStartsWithTheInputAndShowsThePlaceholder)
+{
+    auto task = asking();
+    task->setPrompt("Name of $(who)");
+    std::vector<String> labels;
+    std::vector<String> values;
+    scripted().answerScreen([&](ViewController& screen) {
+        auto* prompt = dynamic_cast<PromptScreen*>(&screen);
+        ASSERT_TRUE(prompt);
+        for (const auto& field : prompt->promptFields()) {
+            labels.push_back(field.label);
+            values.push_back(field.value);
+        }
+        prompt->choosePromptButton(prompt->promptButtons().size() - 1);
+    });
+    auto run = runWithVariables(FlowTest::makeAction({ task }), { { "$current", Value("start") }, { "who", Value("Ann") } });
+    EXPECT_EQ(int64_t(run->outcome.result), 0);
+    EXPECT_EQ(labels, (std::vector<String> { "Name of Ann" }));
+    EXPECT_EQ(values, (std::vector<String> { "start" }));
+    EXPECT_EQ(run->variable("answer"), Value("start"));
+}
+
+TEST_F(EnterTextTask, ValidationAndMandatoryMessagesKeepThePromptOpen)
+{
+    auto task = asking();
+    task->setValidationRegex("\\d");
+    task->setValidationNote("One digit, please");
+    task->setNoValueMessage("Tell me, $(who)");
+    scripted().answerPrompt(true, { "" });
+    scripted().tapActionWithTitle("OK");
+    scripted().answerPrompt(true, { "abc" });
+    scripted().tapActionWithTitle("OK");
+    scripted().answerPrompt(true, { "ab3cd" });
+    auto run = runWithVariables(FlowTest::makeAction({ task }), { { "who", Value("Ann") } });
+    EXPECT_EQ(int64_t(run->outcome.result), 0);
+    EXPECT_EQ(run->variable("answer"), Value("ab3cd"));
+    auto alerts = scripted().presentedAlerts();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0]->title(), String("Error"));
+    EXPECT_EQ(alerts[0]->message(), String("Tell me, Ann"));
+    EXPECT_EQ(alerts[1]->message(), String("Text is invalid.\nOne digit, please"));
+    EXPECT_TRUE(scripted().failures().empty());
+
+    // Not mandatory: an empty text closes without the pattern being asked and is the answer.
+    EXPECT_EQ(task->checkEntry("", nullptr), String());
+    task->setMandatory(false);
+    EXPECT_TRUE(task->checkEntry("", nullptr).isNull());
+    task->setMandatory(true);
+    task->setNoValueMessage({});
+    EXPECT_EQ(task->checkEntry("", nullptr), String("Text should be specified"));
+    // A pattern that does not compile matches nothing.
+    task->setValidationRegex("(");
+    task->setValidationNote({});
+    EXPECT_EQ(task->checkEntry("x", nullptr), String("Text is invalid."));
+}
+
+TEST_F(EnterTextTask, ReadOnlyShowsTheTextAndSecureEntryHidesIt)
+{
+    struct Case {
+        const char* name;
+        bool readOnly;
+        bool secure;
+        size_t lines;
+        size_t fields;
+        bool hidden;
+    };
+    const Case cases[] = {
+        { "editable", false, false, 0, 1, false },
+        { "read-only: read, not filled in", true, false, 1, 0, false },
+        { "secure: read-only has no effect", true, true, 0, 1, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = asking();
+        task->setReadOnly(c.readOnly);
+        task->setSecure(c.secure);
+        KPTaskPromptContent::Description seen;
+        scripted().answerScreen([&](ViewController& screen) {
+            auto* prompt = dynamic_cast<PromptScreen*>(&screen);
+            ASSERT_TRUE(prompt);
+            auto* card = dynamic_cast<KPTaskPrompt*>(&screen);
+            ASSERT_TRUE(card);
+            seen = KPTaskPromptContent::describe(*card->contentView());
+            prompt->choosePromptButton(prompt->promptButtons().size() - 1);
+        });
+        auto run = runWithVariables(FlowTest::makeAction({ task }), { { "$current", Value("shown") } });
+        EXPECT_EQ(int64_t(run->outcome.result), 0);
+        EXPECT_EQ(seen.lines.size(), c.lines);
+        ASSERT_EQ(seen.fields.size(), c.fields);
+        if (c.fields)
+            EXPECT_EQ(seen.fields[0].isSecure, c.hidden);
+        // What was shown is the answer, also when it could not be changed.
+        EXPECT_EQ(run->variable("answer"), Value("shown"));
+    }
+}
+
+TEST_F(EnterTextTask, StoredFormAndDescription)
+{
+    auto task = KPTask_EnterText::taskWithTitle("Name", "who", Value("Ann"), false);
+    EXPECT_TRUE(task->mandatory());
+    EXPECT_FALSE(task->alwaysPrompt());
+    EXPECT_FALSE(task->secure());
+    task->setLocalOutVariable("name");
+    EXPECT_EQ(task->description(), String("Prompt to enter/edit who text and assign it to name. Default text is Ann"));
+    task->setReadOnly(true);
+    EXPECT_TRUE(task->description().startsWith("Prompt to view who text"));
+    EXPECT_EQ(KPTask_EnterText::keyboardTypeName(Value(int64_t(7))), String("Email Address"));
+    EXPECT_EQ(KPTask_EnterText::keyboardTypeTable().count(), 11u);
+    EXPECT_FALSE(task->isAvailable(8));
+    EXPECT_TRUE(task->isAvailable(1));
+}
