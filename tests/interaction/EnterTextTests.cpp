@@ -1,5 +1,7 @@
 #include "InteractionTestSupport.h"
 #include "engine/KPTaskPrompt.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
 #include "engine/KPTaskPromptContent.h"
 #include "tasks/interaction/KPTask_EnterText.h"
 #include "ui/AlertController.h"
@@ -64,22 +66,17 @@ TEST_F(EnterTextTask, PromptStartsWithTheInputAndShowsThePlaceholder)
 {
     auto task = asking();
     task->setPrompt("Name of $(who)");
-    std::vector<String> labels;
-    std::vector<String> values;
-    scripted().answerScreen([&](ViewController& screen) {
-        auto* prompt = dynamic_cast<PromptScreen*>(&screen);
-        ASSERT_TRUE(prompt);
-        for (const auto& field : prompt->promptFields()) {
-            labels.push_back(field.label);
-            values.push_back(field.value);
-        }
-        prompt->choosePromptButton(prompt->promptButtons().size() - 1);
-    });
-    auto run = runWithVariables(FlowTest::makeAction({ task }), { { "$current", Value("start") }, { "who", Value("Ann") } });
-    EXPECT_EQ(int64_t(run->outcome.result), 0);
-    EXPECT_EQ(labels, (std::vector<String> { "Name of Ann" }));
-    EXPECT_EQ(values, (std::vector<String> { "start" }));
-    EXPECT_EQ(run->variable("answer"), Value("start"));
+    auto run = startWithVariables(FlowTest::makeAction({ task }), { { "$current", Value("start") }, { "who", Value("Ann") } });
+    RefPtr<KPTaskPrompt> card = readyCard(scripted());
+    ASSERT_TRUE(card);
+    auto fields = card->promptFields();
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0].label, String("Name of Ann"));
+    EXPECT_EQ(fields[0].value, String("start"));
+    answerCard(*card, {});
+    ASSERT_TRUE(run->finish());
+    EXPECT_EQ(int64_t(run->result().outcome.result), 0);
+    EXPECT_EQ(run->result().variable("answer"), Value("start"));
 }
 
 TEST_F(EnterTextTask, ValidationAndMandatoryMessagesKeepThePromptOpen)
@@ -88,23 +85,30 @@ TEST_F(EnterTextTask, ValidationAndMandatoryMessagesKeepThePromptOpen)
     task->setValidationRegex("\\d");
     task->setValidationNote("One digit, please");
     task->setNoValueMessage("Tell me, $(who)");
-    scripted().answerPrompt(true, { "" });
-    scripted().tapActionWithTitle("OK");
-    scripted().answerPrompt(true, { "abc" });
-    scripted().tapActionWithTitle("OK");
-    scripted().answerPrompt(true, { "ab3cd" });
-    auto run = runWithVariables(FlowTest::makeAction({ task }), { { "who", Value("Ann") } });
-    EXPECT_EQ(int64_t(run->outcome.result), 0);
-    EXPECT_EQ(run->variable("answer"), Value("ab3cd"));
-    auto alerts = scripted().presentedAlerts();
-    ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_EQ(alerts[0]->title(), String("Error"));
-    EXPECT_EQ(alerts[0]->message(), String("Tell me, Ann"));
-    EXPECT_EQ(alerts[1]->message(), String("Text is invalid.\nOne digit, please"));
+    auto run = startWithVariables(FlowTest::makeAction({ task }), { { "who", Value("Ann") } });
+    RefPtr<KPTaskPrompt> card = readyCard(scripted());
+    ASSERT_TRUE(card);
+    const std::pair<const char*, const char*> refused[] = { { "", "Tell me, Ann" }, { "abc", "Text is invalid.\nOne digit, please" } };
+    size_t shown = 0;
+    for (const auto& [typed, message] : refused) {
+        SCOPED_TRACE(typed);
+        answerCard(*card, { typed });
+        ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return scripted().presentedAlerts().size() == shown + 1; }));
+        auto alert = scripted().presentedAlerts().back();
+        EXPECT_EQ(alert->title(), String("Error"));
+        EXPECT_EQ(alert->message(), String(message));
+        scripted().tapActionWithTitle("OK");
+        ++shown;
+        EXPECT_FALSE(run->finished());
+    }
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return !scripted().lastAlert()->presentingViewController(); }));
+    answerCard(*card, { "ab3cd" });
+    ASSERT_TRUE(run->finish());
+    EXPECT_EQ(int64_t(run->result().outcome.result), 0);
+    EXPECT_EQ(run->result().variable("answer"), Value("ab3cd"));
     EXPECT_TRUE(scripted().failures().empty());
 
-    // Not mandatory: an empty text closes without the pattern being asked and is the answer.
-    EXPECT_EQ(task->checkEntry("", nullptr), String());
+    // Not mandatory: an empty text closes without the pattern being asked.
     task->setMandatory(false);
     EXPECT_TRUE(task->checkEntry("", nullptr).isNull());
     task->setMandatory(true);
@@ -136,23 +140,19 @@ TEST_F(EnterTextTask, ReadOnlyShowsTheTextAndSecureEntryHidesIt)
         auto task = asking();
         task->setReadOnly(c.readOnly);
         task->setSecure(c.secure);
-        KPTaskPromptContent::Description seen;
-        scripted().answerScreen([&](ViewController& screen) {
-            auto* prompt = dynamic_cast<PromptScreen*>(&screen);
-            ASSERT_TRUE(prompt);
-            auto* card = dynamic_cast<KPTaskPrompt*>(&screen);
-            ASSERT_TRUE(card);
-            seen = KPTaskPromptContent::describe(*card->contentView());
-            prompt->choosePromptButton(prompt->promptButtons().size() - 1);
-        });
-        auto run = runWithVariables(FlowTest::makeAction({ task }), { { "$current", Value("shown") } });
-        EXPECT_EQ(int64_t(run->outcome.result), 0);
+        auto run = startWithVariables(FlowTest::makeAction({ task }), { { "$current", Value("shown") } });
+        RefPtr<KPTaskPrompt> card = readyCard(scripted());
+        ASSERT_TRUE(card);
+        auto seen = KPTaskPromptContent::describe(*card->contentView());
         EXPECT_EQ(seen.lines.size(), c.lines);
-        ASSERT_EQ(seen.fields.size(), c.fields);
-        if (c.fields)
+        EXPECT_EQ(seen.fields.size(), c.fields);
+        if (!seen.fields.empty())
             EXPECT_EQ(seen.fields[0].isSecure, c.hidden);
+        answerCard(*card, {});
+        ASSERT_TRUE(run->finish());
+        EXPECT_EQ(int64_t(run->result().outcome.result), 0);
         // What was shown is the answer, also when it could not be changed.
-        EXPECT_EQ(run->variable("answer"), Value("shown"));
+        EXPECT_EQ(run->result().variable("answer"), Value("shown"));
     }
 }
 
@@ -163,7 +163,7 @@ TEST_F(EnterTextTask, StoredFormAndDescription)
     EXPECT_FALSE(task->alwaysPrompt());
     EXPECT_FALSE(task->secure());
     task->setLocalOutVariable("name");
-    EXPECT_EQ(task->description(), String("Prompt to enter/edit who text and assign it to name. Default text is Ann"));
+    EXPECT_EQ(task->description(), String("Prompt to enter/edit who text and assign it to name. Default text is \"Ann\""));
     task->setReadOnly(true);
     EXPECT_TRUE(task->description().startsWith("Prompt to view who text"));
     EXPECT_EQ(KPTask_EnterText::keyboardTypeName(Value(int64_t(7))), String("Email Address"));

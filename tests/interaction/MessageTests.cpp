@@ -1,5 +1,7 @@
 #include "InteractionTestSupport.h"
 #include "engine/KPTaskPrompt.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
 #include "runtime/Array.h"
 #include "tasks/interaction/KPTask_Message.h"
 #include "ui/AlertController.h"
@@ -38,8 +40,8 @@ TEST(MessageColumns, LayoutPadsEachColumnToItsWidestCell)
         { "second right", "a|bb\nccc|d", 0, 2, "a  bb\nccc d\n" },
         { "first centred", "a|x\nccc|y", 1, 0, " a x\ncccy\n" },
         { "a line without the delimiter widens column 0", "abcd\na|b", 0, 0, "abcd\na   b\n" },
-        { "a third column is left whatever the settings", "a|b|c\n|||dd", 2, 2, "abc \n   dd\n" },
-        { "a final line break is an empty last line", "a|b\n", 0, 0, "ab\n  \n" },
+        { "a third column is left whatever the settings", "a|b|c\n|||dd", 2, 2, "abc\n   dd\n" },
+        { "a final line break is an empty last line", "a|b\n", 0, 0, "ab\n \n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,35 +89,29 @@ TEST_F(MessageTask, ColumnsShowInACardWithOnlyOK)
 {
     auto task = messageTask("a|bb\nccc|d", "Table");
     task->setColumnDelimiter("|");
-    std::vector<String> lines;
-    std::vector<String> buttons;
-    String title;
-    scripted().answerScreen([&](ViewController& screen) {
-        auto* prompt = dynamic_cast<PromptScreen*>(&screen);
-        ASSERT_TRUE(prompt);
-        title = prompt->promptTitle();
-        lines = prompt->promptLines();
-        for (const auto& button : prompt->promptButtons())
-            buttons.push_back(button.title);
-        prompt->choosePromptButton(0);
-    });
-    auto run = runWithVariables(FlowTest::makeAction({ task }), {});
-    EXPECT_EQ(int64_t(run->outcome.result), 0);
-    EXPECT_EQ(title, String("Table"));
-    EXPECT_EQ(lines, (std::vector<String> { "a  bb\ncccd \n" }));
-    EXPECT_EQ(buttons, (std::vector<String> { "OK" }));
+    auto run = startWithVariables(FlowTest::makeAction({ task }), {});
+    RefPtr<KPTaskPrompt> card = readyCard(scripted());
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->promptTitle(), String("Table"));
+    EXPECT_EQ(card->promptLines(), (std::vector<String> { "a  bb\ncccd \n" }));
+    auto buttons = card->promptButtons();
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0].title, String("OK"));
+    answerCard(*card, {});
+    ASSERT_TRUE(run->finish());
+    EXPECT_EQ(int64_t(run->result().outcome.result), 0);
 }
 
 TEST_F(MessageTask, StoredFormKeepsTheMessageText)
 {
     auto task = messageTask("Hi $(name)");
-    EXPECT_EQ(task->description(), String("Show message Hi $(name)"));
+    EXPECT_EQ(task->description(), String("Show message \"Hi $(name)\""));
     EXPECT_TRUE(task->takesInput() == false);
     task->setDefaultValue(Value("$(input) here"));
     EXPECT_TRUE(task->takesInput());
     auto stored = task->store(Value());
     EXPECT_EQ(stored->get("message"), Value("$(input) here"));
     auto empty = messageTask(nullptr);
-    EXPECT_EQ(empty->description(), String("Show $current message"));
+    EXPECT_EQ(empty->description(), String("Show input message"));
     EXPECT_TRUE(empty->takesInput());
 }

@@ -2,6 +2,7 @@
 #include "engine/KPVariableNames.h"
 #include "tasks/interaction/KPTask_EnterText.h"
 #include "tasks/interaction/KPTask_Message.h"
+#include "tasks/interaction/KPTask_PopupMessage.h"
 #include "ui/ScriptedPresenter.h"
 
 using namespace Orvex;
@@ -42,6 +43,11 @@ TEST_F(NoPresenter, TasksThatAskEndAtOnce)
              task->setColumnDelimiter("|");
              return RefPtr<KPTask>(task);
          }, Value(), 0, nullptr },
+        { "Pop-up Message is logged", [] {
+             auto task = make<KPTask_PopupMessage>();
+             task->setDefaultValue(Value("saved"));
+             return RefPtr<KPTask>(task);
+         }, Value(), 0, "MESSAGE(''|'saved)'" },
     };
     for (bool background : { false, true }) {
         if (background)

@@ -9,7 +9,6 @@
 #include "model/KPFieldTableBuilder.h"
 #include "runtime/Array.h"
 #include "runtime/Format.h"
-#include "runtime/StringBuilder.h"
 #include "tasks/interaction/KPInteractionSupport.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -107,7 +106,7 @@ String KPTask_Message::formatInColumns(const String& text, const String& delimit
     StringBuilder laid;
     for (const auto& cells : lines) {
         for (size_t i = 0; i < cells.size(); ++i) {
-            int64_t align = i < alignments.count() ? alignments.at(i).integerValue() : 0;
+            int64_t align = i < alignments.count() ? alignments.at(i).longLongValue() : 0;
             laid.append(expand(cells[i], widths[i], align));
         }
         laid.append(u"\n");
@@ -129,12 +128,9 @@ KPTaskResult KPTask_Message::perform(const RefPtr<KPActionContext>& context, con
     }
     auto alignments = Array::create({ Value(m_leftColumnAlignment), Value(m_rightColumnAlignment) });
     String laid = formatInColumns(text, m_columnDelimiter, *alignments);
-    if (run->actionPerformType() == 4)
+    // Columns are for a screen: where none can be shown they are dropped, as in background runs.
+    if (!KPInteractionSupport::canAsk(*this))
         return KPTaskResult::Success;
-    if (!KPInteractionSupport::canAsk(*this)) {
-        logMessage(laid, title);
-        return KPTaskResult::Success;
-    }
     RefPtr<View> content;
     RunLoop::performOnMainAndWait([&] {
         auto label = make<Label>();
