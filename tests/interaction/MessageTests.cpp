@@ -105,13 +105,14 @@ TEST_F(MessageTask, ColumnsShowInACardWithOnlyOK)
 TEST_F(MessageTask, StoredFormKeepsTheMessageText)
 {
     auto task = messageTask("Hi $(name)");
-    EXPECT_EQ(task->description(), String("Show message \"Hi $(name)\""));
+    EXPECT_EQ(task->description(), String("message(Hi $(name))"));
+    EXPECT_EQ(task->dslStatementWithIndentLevel(0), String("message(\"Hi $(name)\")"));
     EXPECT_TRUE(task->takesInput() == false);
     task->setDefaultValue(Value("$(input) here"));
     EXPECT_TRUE(task->takesInput());
     auto stored = task->store(Value());
     EXPECT_EQ(stored->get("message"), Value("$(input) here"));
     auto empty = messageTask(nullptr);
-    EXPECT_EQ(empty->description(), String("Show input message"));
+    EXPECT_EQ(empty->description(), String("message()"));
     EXPECT_TRUE(empty->takesInput());
 }

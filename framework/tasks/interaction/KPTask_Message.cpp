@@ -13,6 +13,7 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/ViewController.h"
+#include "utilities/NSStringExtended.h"
 #include <algorithm>
 
 using namespace Orvex;
@@ -58,6 +59,23 @@ String KPTask_Message::descriptionMarkup() const
     if (!text.isEmpty())
         return format("Show message %@", { taggedText(text) });
     return format("Show %@ message", { taggedVariable(Value(inVariableTitle())) });
+}
+
+String KPTask_Message::description() const
+{
+    if (descriptionSet())
+        return KPTask::description();
+    String text = storedMessage();
+    return format("%@(%@)", { taskFunctionName(), text.isNull() ? String::empty() : text });
+}
+
+std::vector<String> KPTask_Message::dslStatementArguments() const
+{
+    std::vector<String> arguments = KPTask::dslStatementArguments();
+    String text = storedMessage();
+    if (!text.isEmpty())
+        arguments.push_back(NSStringExtended::escapeAndQuote(text));
+    return arguments;
 }
 
 String KPTask_Message::smartTitle(KPRuntimeActionContext& context)

@@ -38,6 +38,9 @@ public:
     bool isAvailable(int64_t tasksType) const override { return tasksType != 8; }
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     Orvex::String descriptionMarkup() const override;
+    // "message(text)" unless the user wrote one.
+    Orvex::String description() const override;
+    std::vector<Orvex::String> dslStatementArguments() const override;
 
     bool canClose(KPTaskPrompt&) override { return true; }
     void toForm(KPTaskPrompt&) override;
