@@ -1,5 +1,6 @@
 #include "InteractionTestSupport.h"
 #include "engine/KPVariableNames.h"
+#include "tasks/interaction/KPTask_ChooseNumber.h"
 #include "tasks/interaction/KPTask_EnterText.h"
 #include "tasks/interaction/KPTask_Message.h"
 #include "tasks/interaction/KPTask_PopupMessage.h"
@@ -48,6 +49,8 @@ TEST_F(NoPresenter, TasksThatAskEndAtOnce)
              task->setDefaultValue(Value("saved"));
              return RefPtr<KPTask>(task);
          }, Value(), 0, "MESSAGE(''|'saved)'" },
+        { "Choose Number outside a Form fails", [] { return RefPtr<KPTask>(make<KPTask_ChooseNumber>()); }, Value(), 1,
+            "MESSAGE(''|'This task can be executed only inside a Form task)'" },
     };
     for (bool background : { false, true }) {
         if (background)
