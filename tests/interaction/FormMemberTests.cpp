@@ -5,7 +5,9 @@
 #include "forms/KPPropertyDescriptorGroup.h"
 #include "forms/KPPropertyEditor_Stepper.h"
 #include "runtime/Array.h"
+#include "forms/KPPropertyEditor_Note.h"
 #include "tasks/interaction/KPTask_ChooseNumber.h"
+#include "tasks/interaction/KPTask_EnterText.h"
 #include "tasks/interaction/KPTask_ToggleSwitch.h"
 #include "ui/AlertController.h"
 
@@ -110,4 +112,50 @@ TEST_F(FormMembers, BinaryChoiceIsAlwaysAMandatorySwitch)
     }
     task->setDefaultValue(Value("YES"));
     EXPECT_NE(task->description().find("Yes"), -1) << task->description().utf8();
+}
+
+TEST_F(FormMembers, EnterTextGivesASecureLineOrANote)
+{
+    struct Case {
+        const char* name;
+        bool secure;
+        bool alwaysPrompt;
+        Value input;
+        bool field;
+        bool note;
+    };
+    const Case cases[] = {
+        { "a note for plain text", false, true, Value("given"), true, true },
+        { "a secure line", true, true, Value(), true, false },
+        { "a given text and no prompting: no field", false, false, Value("given"), false, false },
+        { "no text: a field even without prompting", false, false, Value(), true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = make<KPTask_EnterText>();
+        task->setLocalOutVariable("text");
+        task->setSecure(c.secure);
+        task->setAlwaysPrompt(c.alwaysPrompt);
+        task->setNoValueMessage("Tell me, $(who)");
+        auto context = contextFor(task, c.input);
+        RefPtr<Array> groups = task->formPropertyDescriptorGroupsForContext(*context);
+        EXPECT_EQ(bool(groups), c.field);
+        auto form = KPForm::formWithPropertyDescriptors(groups ? *groups : *Array::create());
+        task->setupForm(*form, *context);
+        task->formCommitted(*form, *context);
+        EXPECT_EQ(context->valueForVariable("text"), c.input);
+        if (!groups)
+            continue;
+        auto* field = groups->at(0).as<KPPropertyDescriptorGroup>()->propertyDescriptors()->at(0).as<KPPropertyDescriptor>();
+        ASSERT_TRUE(field);
+        EXPECT_TRUE(field->name().startsWith("text-"));
+        auto* editor = dynamic_cast<KPPropertyEditor_Text*>(field->propertyEditor().get());
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(bool(dynamic_cast<KPPropertyEditor_Note*>(editor)), c.note);
+        EXPECT_EQ(editor->secure(), c.secure);
+        // The form has no run to expand the message in: it is shown as written.
+        String error;
+        EXPECT_FALSE(editor->checkPropertyValue(*field, Value(form), Value(""), error));
+        EXPECT_EQ(error, String("Tell me, $(who)"));
+    }
 }

@@ -3,7 +3,12 @@
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTaskPrompt.h"
 #include "engine/KPTaskPrompt_PlaceHolder.h"
+#include "forms/KPForm.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyDescriptorGroup.h"
+#include "forms/KPPropertyEditor_Note.h"
 #include "forms/KPPropertyEditor_Text.h"
+#include "runtime/Array.h"
 #include "loop/RunLoop.h"
 #include "model/KPFieldTableBuilder.h"
 #include "runtime/Format.h"
@@ -42,7 +47,9 @@ ORVEX_DEFINE_CLASS(KPTask_EnterText,
         .form("Regex", KPEditors::text("expression", 2), Row::Advanced);
     table.field<&KPTask_EnterText::m_validationNote>("validationNote")
         .form("Message", KPEditors::text("to show when validation fails", 2), Row::Advanced);
-    b.conforms(KPTaskPromptDelegate::protocolName))
+    b.conforms(KPTaskPromptDelegate::protocolName);
+    b.conforms("KPFormDelegate");
+    b.conforms("KPDataEntryTask"))
 
 const KPOptionTable& KPTask_EnterText::keyboardTypeTable()
 {
@@ -211,4 +218,47 @@ void KPTask_EnterText::taskPromptDidAppear(KPTaskPrompt&)
         m_field->becomeFirstResponder();
     else if (m_textView)
         m_textView->becomeFirstResponder();
+}
+
+String KPTask_EnterText::fieldKey() const
+{
+    return composeUniquePropertyName("text");
+}
+
+RefPtr<Array> KPTask_EnterText::formPropertyDescriptorGroupsForContext(KPActionContext& context)
+{
+    KPInteractionSupport::FormCall call(*this, context);
+    Value input = valueForInVariable();
+    if (input && !input.description().isEmpty() && !alwaysPrompt())
+        return nullptr;
+    RefPtr<KPPropertyEditor_Text> editor;
+    if (m_secure) {
+        editor = KPPropertyEditor_Text::editorWithPrompt(m_prompt, 0, m_keyboardType);
+        editor->setSecure(true);
+    } else {
+        editor = KPPropertyEditor_Note::editorWithPrompt(m_prompt, 0, m_keyboardType);
+    }
+    // The form's checks use the message as written: the form has no run to expand it in.
+    editor->setNoValueMessage(m_noValueMessage);
+    editor->setValidationRegex(m_validationRegex);
+    editor->setValidationNote(m_validationNote);
+    editor->setReadOnly(m_readOnly);
+    auto field = KPPropertyDescriptor::descriptorWithName(fieldKey(), displayTitle(), &Classes::NSString(), editor, mandatory());
+    field->setGroupDisplayName(formGroup());
+    field->setGroupDescription(formGroupDescription());
+    auto group = KPPropertyDescriptorGroup::groupWithDisplayName(formGroup(), Array::create({ Value(field) }), formGroupDescription());
+    return Array::create({ Value(group) });
+}
+
+void KPTask_EnterText::setupForm(KPForm& form, KPActionContext& context)
+{
+    KPInteractionSupport::FormCall call(*this, context);
+    Value input = valueForInVariable();
+    Value(&form).setValueForKey(input ? Value(input.description()) : Value(), fieldKey());
+}
+
+void KPTask_EnterText::formCommitted(KPForm& form, KPActionContext& context)
+{
+    KPInteractionSupport::FormCall call(*this, context);
+    setValueForOutVariable(Value(&form).valueForKey(fieldKey()));
 }

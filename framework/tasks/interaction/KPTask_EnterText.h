@@ -2,6 +2,7 @@
 
 #include "engine/KPTask.h"
 #include "engine/KPTaskPromptDelegate.h"
+#include "forms/KPFormDelegate.h"
 #include "tasks/KPOptionTable.h"
 
 namespace Orvex {
@@ -12,7 +13,7 @@ class TextView;
 // Enter Text: asks for a text in the task prompt (a line with hidden characters in secure mode, else a
 // text view that may be read-only) and gives it as its output and "$current". A given input text is taken
 // without asking unless the task always prompts.
-class KPTask_EnterText final : public KPTask, public KPTaskPromptDelegate {
+class KPTask_EnterText final : public KPTask, public KPTaskPromptDelegate, public KPFormDelegate {
     ORVEX_OBJECT(KPTask_EnterText, KPTask)
 public:
     KPTask_EnterText();
@@ -46,6 +47,13 @@ public:
     bool isAvailable(int64_t tasksType) const override { return tasksType != 8; }
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     Orvex::String descriptionMarkup() const override;
+
+    // The form field's key.
+    Orvex::String fieldKey() const;
+    Orvex::RefPtr<Orvex::Array> formPropertyDescriptorGroupsForContext(KPActionContext&) override;
+    void setupForm(KPForm&, KPActionContext&) override;
+    void formCancelled(KPForm&) override { }
+    void formCommitted(KPForm&, KPActionContext&) override;
 
     bool canClose(KPTaskPrompt&) override;
     void toForm(KPTaskPrompt&) override;
