@@ -1,5 +1,8 @@
 #include "engine/KPTaskPromptContent.h"
 
+#include "runtime/NumberText.h"
+#include "time/DateFormatter.h"
+#include "ui/DatePicker.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
@@ -39,12 +42,36 @@ void describeTextView(View& view, Description& description)
         [textView](const String& value) { textView->setText(value); } });
 }
 
+// Typed as the picker shows it: seconds for a count-down, else the locale's short styles of its mode.
+void describeDatePicker(View& view, Description& description)
+{
+    RefPtr<DatePicker> picker(&static_cast<DatePicker&>(view));
+    description.fields.push_back({ picker->accessibilityLabel(), picker->displayedText(), false, [picker](const String& value) {
+        if (picker->datePickerMode() == DatePicker::Mode::CountDownTimer) {
+            size_t consumed = 0;
+            std::string text = value.utf8();
+            double seconds = NumberText::parseDouble(text, &consumed);
+            if (consumed == text.size() && seconds >= 0)
+                picker->setCountDownDuration(seconds);
+            return;
+        }
+        DateFormatter formatter;
+        if (picker->datePickerMode() != DatePicker::Mode::Time)
+            formatter.setDateStyle(DateFormatter::Style::Short);
+        if (picker->datePickerMode() != DatePicker::Mode::Date)
+            formatter.setTimeStyle(DateFormatter::Style::Short);
+        if (auto date = formatter.date(value))
+            picker->setDate(*date);
+    } });
+}
+
 // Most specific classes first: the first row whose class the view is a kind of describes it.
 const std::vector<ContentKind>& contentKinds()
 {
     static const std::vector<ContentKind> kinds {
         { TextField::staticClass(), describeTextField },
         { TextView::staticClass(), describeTextView },
+        { DatePicker::staticClass(), describeDatePicker },
         { Label::staticClass(), describeLabel },
     };
     return kinds;

@@ -1,6 +1,7 @@
 #include "InteractionTestSupport.h"
 #include "engine/KPVariableNames.h"
 #include "tasks/interaction/KPTask_ChooseNumber.h"
+#include "tasks/interaction/KPTask_EnterDate.h"
 #include "tasks/interaction/KPTask_EnterText.h"
 #include "tasks/interaction/KPTask_Message.h"
 #include "tasks/interaction/KPTask_PopupMessage.h"
@@ -49,6 +50,7 @@ TEST_F(NoPresenter, TasksThatAskEndAtOnce)
              task->setDefaultValue(Value("saved"));
              return RefPtr<KPTask>(task);
          }, Value(), 0, "MESSAGE(''|'saved)'" },
+        { "Enter Date without a date fails", [] { return RefPtr<KPTask>(make<KPTask_EnterDate>()); }, Value(), 1, nullptr },
         { "Choose Number outside a Form fails", [] { return RefPtr<KPTask>(make<KPTask_ChooseNumber>()); }, Value(), 1,
             "MESSAGE(''|'This task can be executed only inside a Form task)'" },
     };
