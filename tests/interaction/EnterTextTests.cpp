@@ -1,3 +1,4 @@
+#include "AffirmingPresenter.h"
 #include "InteractionTestSupport.h"
 #include "engine/KPTaskPrompt.h"
 #include "ui/Button.h"
@@ -170,4 +171,15 @@ TEST_F(EnterTextTask, StoredFormAndDescription)
     EXPECT_EQ(KPTask_EnterText::keyboardTypeTable().count(), 11u);
     EXPECT_FALSE(task->isAvailable(8));
     EXPECT_TRUE(task->isAvailable(1));
+}
+
+// `orvex open --yes` confirms a task's card as it was filled in, as it answers questions with "Yes".
+TEST_F(EnterTextTask, TheAffirmingHostConfirmsTheCardAsFilledIn)
+{
+    Presenter::setCurrent(AffirmingPresenter::create());
+    auto task = asking();
+    auto run = runWithVariables(FlowTest::makeAction({ task }), { { "$current", Value("as given") } });
+    Presenter::setCurrent(nullptr);
+    EXPECT_EQ(int64_t(run->outcome.result), 0);
+    EXPECT_EQ(run->variable("answer"), Value("as given"));
 }
