@@ -44,15 +44,24 @@ void applyVariables(KPAction& action, const Dictionary* variables)
     }
 }
 
-void addToStore(const RefPtr<KPActionBase>& object, const Dictionary* variables)
+// Every action of the list in one edit of the store: all of them or, should it fail, none.
+void addToStore(const Array& objects, const Dictionary* variables)
 {
     RefPtr<KPActionDataSource> store = HostStore::open();
-    if (!store || !object)
+    if (!store)
         return;
-    if (auto* action = dynamic_cast<KPAction*>(object.get()))
-        applyVariables(*action, variables);
-    store->addAction(object, nullptr);
-    std::printf("Installed %s  %s\n", object->uid().utf8().c_str(), object->displayName().utf8().c_str());
+    for (const Value& element : objects) {
+        if (auto* action = element.as<KPAction>())
+            applyVariables(*action, variables);
+    }
+    if (!store->addActions(objects, nullptr)) {
+        std::fprintf(stderr, "orvex: the actions could not be added to the store\n");
+        return;
+    }
+    for (const Value& element : objects) {
+        if (auto* object = element.as<KPActionBase>())
+            std::printf("Installed %s  %s\n", object->uid().utf8().c_str(), object->displayName().utf8().c_str());
+    }
 }
 
 } // namespace
@@ -81,15 +90,14 @@ bool HostOrvexSupport::openURL(const URL* url)
 
 void HostOrvexSupport::installActions(const Array& actions, const Dictionary* variables)
 {
-    for (const Value& element : actions)
-        addToStore(element.asRef<KPActionBase>(), variables);
+    addToStore(actions, variables);
 }
 
 void HostOrvexSupport::installAction(const RefPtr<KPAction>& action, const Dictionary* variables, bool, bool perform)
 {
     if (!action)
         return;
-    addToStore(action, variables);
+    addToStore(*Array::create({ Value(action) }), variables);
     if (perform)
         KPActionPerformer::actionPerformer()->queueAction(action, nullptr, nullptr, nullptr);
 }

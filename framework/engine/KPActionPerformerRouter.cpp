@@ -136,9 +136,17 @@ void KPActionPerformer::performActionForURL(const RefPtr<URL>& url)
             importActionsForURL(url);
             return;
         }
-        if (NSStringExtended::utiForPath(url->absoluteString()).equalsIgnoringCase(UTI_BACKUP))
-            KPBackupSupport::restoreBackup(Value(url));
-        else
+        if (NSStringExtended::utiForPath(url->absoluteString()).equalsIgnoringCase(UTI_BACKUP)) {
+            // A restore that does not happen is reported like a refused link, whether it could not be
+            // queued or its run ended without restoring.
+            String reason;
+            auto ended = [url](bool restored) {
+                if (!restored)
+                    RunLoop::main().post([url] { refuseLink(*url, "the backup was not restored"); });
+            };
+            if (!KPBackupSupport::restoreBackup(Value(url), &reason, ended))
+                refuseLink(*url, reason);
+        } else
             handleOpenURL(url);
         releaseQueue();
         return;

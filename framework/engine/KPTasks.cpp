@@ -212,6 +212,23 @@ void KPTasks::setParentTask(KPTask* parent)
     }
 }
 
+void KPTasks::linkTasks(Object* action, KPTask* parent)
+{
+    m_action = action;
+    m_parentTask = parent;
+    for (const auto& element : *m_tasks) {
+        auto* task = element.as<KPTask>();
+        if (!task)
+            continue;
+        if (task->isControlFlowTask() && task->isKindOf(KPTask_ControlFlow::staticClass())) {
+            static_cast<KPTask_ControlFlow*>(task)->linkTo(action, parent);
+        } else {
+            task->setAction(action);
+            task->setParentTask(parent);
+        }
+    }
+}
+
 void KPTasks::adopt(KPTask& task) const
 {
     task.setAction(action().get());

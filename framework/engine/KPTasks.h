@@ -84,6 +84,10 @@ public:
     // For a block: the control-flow task that owns it; passed on to every task of the list.
     Orvex::RefPtr<KPTask> parentTask() const;
     void setParentTask(KPTask* task);
+    // Sets both links on the list and on every task below it, nested blocks included, visiting each
+    // task once: linking the two one after the other would walk each nested owner's blocks once per
+    // link at every level.
+    void linkTasks(Orvex::Object* action, KPTask* parentTask);
 
     // Editing the list; each keeps the action and parent task of the members right.
     void addTask(const Orvex::RefPtr<KPTask>&);

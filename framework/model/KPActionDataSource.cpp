@@ -587,6 +587,14 @@ bool KPActionDataSource::performEdit(const std::function<void()>& body)
     m_inTransaction = false;
     m_dateDirty = false;
     m_indexDirty = false;
+    // The marks live in the process's own defaults, outside the transaction: written once the edit is
+    // kept, forgotten with it otherwise.
+    if (std::exchange(m_newActionMarksDirty, false)) {
+        if (committed && m_newActionsByUID)
+            UserDefaults::standardUserDefaults()->setObject(m_newActionsByUID, newActionsKey);
+        else
+            m_newActionsByUID = nullptr;
+    }
     if (!committed) {
         // Nothing of the edit was kept: announce none of it and take the stored index again.
         m_pendingNotifications.resize(queued);
@@ -991,7 +999,11 @@ void KPActionDataSource::addAction(const RefPtr<KPActionBase>& object, const KPA
             entry->setActionShortUID(object->shortUID());
             m_actionsByShortUID->set(upper(object->shortUID()), entry);
         }
-        calculateMaxSlotForEntry(target);
+        // A known highest slot of the top level only grows with the new entry: adding many stays linear.
+        if (!target && m_maxSlot != -1)
+            m_maxSlot = std::max(m_maxSlot, entry->actionSlot());
+        else
+            calculateMaxSlotForEntry(target);
         storeActionToUserDefaults(object);
         storeActionIndexToUserDefaults();
         if (dynamic_cast<KPAction*>(object.get())) {
@@ -999,6 +1011,16 @@ void KPActionDataSource::addAction(const RefPtr<KPActionBase>& object, const KPA
             addFamily(entry.get());
         }
         notify([object](KPActionDataSource& store) { store.actionAdded(object); });
+    });
+}
+
+bool KPActionDataSource::addActions(const Array& objects, const KPActionBase* folder)
+{
+    return performEdit([&] {
+        for (const Value& element : objects) {
+            if (auto object = element.asRef<KPActionBase>())
+                addAction(object, folder);
+        }
     });
 }
 
@@ -1282,6 +1304,7 @@ void KPActionDataSource::applyReordering(const RefPtr<Dictionary>& reordering, c
             if (entry.get() != given)
                 given->setActionSlot(slot);
         }
+        calculateMaxSlotForEntry(folderEntry(folder));
         storeActionIndexToUserDefaults();
     });
 }
@@ -1339,9 +1362,12 @@ void KPActionDataSource::calculateMaxSlotForEntry(KPActionEntry* folder)
 {
     RefPtr<Array> level = folder ? folder->actionEntries() : m_actions;
     int32_t highest = 0;
-    for (const auto& element : level ? level->items() : std::vector<Value>()) {
-        if (auto* entry = element.as<KPActionEntry>())
-            highest = std::max(highest, entry->actionSlot());
+    // Every addition asks: the level is read in place, not copied.
+    if (level) {
+        for (const auto& element : *level) {
+            if (auto* entry = element.as<KPActionEntry>())
+                highest = std::max(highest, entry->actionSlot());
+        }
     }
     if (folder)
         folder->setMaxSlot(highest);
@@ -1520,6 +1546,12 @@ void KPActionDataSource::setNewAction(const String& uid, bool newAction)
         marks->set(uid, true);
     else
         marks->remove(uid);
+    // Inside an edit the marks are written once, when it is kept: an import of many actions would
+    // otherwise write them all once per action.
+    if (m_editDepth && m_inTransaction) {
+        m_newActionMarksDirty = true;
+        return;
+    }
     UserDefaults::standardUserDefaults()->setObject(marks, newActionsKey);
 }
 

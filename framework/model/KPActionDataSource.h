@@ -116,6 +116,9 @@ public:
 
     // Editing.
     void addAction(const Orvex::RefPtr<KPActionBase>&, const KPActionBase* folder);
+    // Every action or folder of the list (other elements are passed over) in one edit: all are stored,
+    // or none when the edit fails. Answers whether they were.
+    bool addActions(const Orvex::Array&, const KPActionBase* folder);
     void updateAction(const Orvex::RefPtr<KPActionBase>&, const KPActionBase* folder);
     void removeAction(const Orvex::RefPtr<KPActionBase>&, const KPActionBase* folder);
     void moveAction(const Orvex::RefPtr<KPActionBase>&, int32_t slot, const KPActionBase* folder);
@@ -230,6 +233,7 @@ private:
     bool m_inTransaction { false };
     bool m_dateDirty { false };
     bool m_indexDirty { false };
+    bool m_newActionMarksDirty { false };
     std::vector<std::function<void(KPActionDataSource&)>> m_pendingNotifications;
 
     int32_t m_maxSlot { -1 };

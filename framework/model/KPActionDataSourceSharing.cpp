@@ -24,6 +24,7 @@
 #include "text/FileNameSanitizer.h"
 #include "types/TypeIdentifiers.h"
 #include "ui/Pasteboard.h"
+#include <unordered_map>
 
 using namespace Orvex;
 
@@ -415,11 +416,20 @@ bool KPActionDataSource::isFamilyInUse(const String& family)
 
 void KPActionDataSource::prepareImportedActions(const Array& objects, bool keepFamily)
 {
-    // Decided before any change, so that the actions of one shared family stay together.
+    // Decided before any change, so that the actions of one shared family stay together; each family
+    // is looked up once, however many actions of the list share it.
     std::vector<bool> leaveFamily;
+    std::unordered_map<String, bool> familyInUse;
     for (const Value& element : objects) {
         auto* action = element.as<KPAction>();
-        leaveFamily.push_back(action && !keepFamily && isFamilyInUse(action->family()));
+        bool leave = false;
+        if (action && !keepFamily) {
+            auto [known, isNew] = familyInUse.try_emplace(action->family(), false);
+            if (isNew)
+                known->second = isFamilyInUse(action->family());
+            leave = known->second;
+        }
+        leaveFamily.push_back(leave);
     }
     size_t index = 0;
     for (const Value& element : objects) {
@@ -499,16 +509,18 @@ RefPtr<Array> KPActionDataSource::importActionsFromFile(const String& path, bool
     auto list = readActionsFromFile(path);
     if (!list)
         return nullptr;
-    prepareImportedActions(*list, keepFamily);
+    // One edit: the records, the index and the date are written in one transaction, so that the file
+    // comes in whole or not at all, and the index is written once rather than once per action.
     auto added = Array::create();
     for (const Value& element : *list) {
-        auto object = element.asRef<KPActionBase>();
-        if (!object)
-            continue;
-        addAction(object, nullptr);
-        added->append(object);
+        if (element.as<KPActionBase>())
+            added->append(element);
     }
-    return added;
+    bool committed = performEdit([&] {
+        prepareImportedActions(*added, keepFamily);
+        addActions(*added, nullptr);
+    });
+    return committed ? added : nullptr;
 }
 
 bool KPActionDataSource::exportAction(const String& identifier, const String& path)

@@ -3,6 +3,7 @@
 #include "archive/ZipWriter.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerDelegateCompletion.h"
+#include "engine/KPTaskResult.h"
 #include "engine/KPFamilyActionContext.h"
 #include "engine/KPSystemActionContext.h"
 #include "engine/KPTask.h"
@@ -464,11 +465,14 @@ bool KPBackupSupport::writeArchive(
 
 // MARK: Restore
 
-void KPBackupSupport::restoreBackup(const Value& archives)
+bool KPBackupSupport::restoreBackup(const Value& archives, String* error, std::function<void(bool restored)> ended)
 {
     auto action = getRestoreBackupAction();
-    if (!action)
-        return;
+    if (!action) {
+        if (error)
+            *error = "backups cannot be restored here: there is no task to restore them";
+        return false;
+    }
     RefPtr<Dictionary> arguments;
     if (archives) {
         RefPtr<Array> list = archives.asArray();
@@ -476,8 +480,17 @@ void KPBackupSupport::restoreBackup(const Value& archives)
             list = Array::create({ archives });
         arguments = Dictionary::create({ { "action_in", list }, { "$in", list } });
     }
-    KPActionPerformer::actionPerformer()->queueAction(
-        action, arguments, nullptr, make<KPActionPerformerDelegateCompletion>());
+    auto completion = KPActionPerformerDelegateCompletion::completion([ended = std::move(ended)](int64_t result) {
+        if (ended) {
+            auto outcome = static_cast<KPTaskResult>(result);
+            ended(outcome == KPTaskResult::Success || outcome == KPTaskResult::StoppedAsSuccess);
+        }
+    });
+    if (KPActionPerformer::actionPerformer()->queueAction(action, arguments, nullptr, completion))
+        return true;
+    if (error)
+        *error = "the restore could not be queued";
+    return false;
 }
 
 RefPtr<KPAction> KPBackupSupport::getRestoreBackupAction()
@@ -499,9 +512,9 @@ RefPtr<KPAction> KPBackupSupport::getRestoreBackupAction()
 bool KPBackupSupport::restoreArchive(const String& archivePath, const String& password, String* error)
 {
     auto staged = KPStagedRestore::stage(archivePath, password, error);
-    if (!staged || !confirmRestore(archivePath, staged->actionCount(), error))
-        return false;
     String documents = Paths::documentsFolder();
+    if (!staged || !staged->canMoveIn(documents, error) || !confirmRestore(archivePath, staged->actionCount(), error))
+        return false;
     bool restored = false;
     String swapError;
     RunLoop::performOnMainAndWait([&] {

@@ -66,8 +66,11 @@ public:
     static bool writeArchive(const Orvex::String& folder, const Orvex::String& archivePath,
         const Orvex::String& password = {}, Orvex::String* error = nullptr);
 
-    // Queues the built-in restore action for the archive (a path or link, or a list of them).
-    static void restoreBackup(const Orvex::Value& archives);
+    // Queues the built-in restore action for the archive (a path or link, or a list of them). Answers
+    // whether it was queued; otherwise `error` says why nothing will be restored. `ended` is told, on the
+    // run's thread, whether the run that was queued restored the backup.
+    static bool restoreBackup(const Orvex::Value& archives, Orvex::String* error = nullptr,
+        std::function<void(bool restored)> ended = {});
     // "orvexRestore.action" with a restore task reading the local variable "archive" appended; null when
     // the action or the task is missing.
     static Orvex::RefPtr<KPAction> getRestoreBackupAction();

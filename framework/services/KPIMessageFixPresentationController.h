@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/Color.h"
 #include "runtime/Object.h"
 #include "runtime/WeakPtr.h"
 

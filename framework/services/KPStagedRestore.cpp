@@ -1,5 +1,6 @@
 #include "services/KPStagedRestore.h"
 
+#include "archive/ZipEntryName.h"
 #include "archive/ZipReader.h"
 #include "fs/FileSystem.h"
 #include "fs/PathText.h"
@@ -14,6 +15,8 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "serialization/JSONReader.h"
+#include <algorithm>
+#include <cstdint>
 #include <set>
 
 using namespace Orvex;
@@ -111,6 +114,15 @@ bool holdsPlainFilesOnly(const String& folder, bool inFolders)
     return true;
 }
 
+// A link on the way from the data root (or, for a folder outside it, from `to`) to the folder a file is
+// moved into: a restore never writes through one into whatever it leads to.
+String linkOnTheWay(const String& to, const String& target)
+{
+    String folder = PathText::deletingLastPathComponent(target);
+    String link = FileSystem::firstLinkBelow(Paths::dataRoot(), folder);
+    return link.isNull() ? FileSystem::firstLinkBelow(to, folder) : link;
+}
+
 } // namespace
 
 KPStagedRestore::KPStagedRestore(String folder, size_t actionCount)
@@ -128,22 +140,66 @@ RefPtr<KPStagedRestore> KPStagedRestore::stage(const String& archivePath, const 
 {
     ZipReader reader(archivePath);
     reader.setPassword(password);
-    if (!reader.open(error) || !reader.checkEntries(error))
+    if (!reader.open(error) || !reader.checkEntries(error) || !checkEntryNames(reader, error))
         return nullptr;
+    String temporary = KPActionDataSource::temporaryFolder(false);
+    if (String link = FileSystem::firstLinkBelow(Paths::dataRoot(), temporary); !link.isNull()) {
+        failStaging(error, format("The backup is not unpacked through the link \"%@\"", { link }));
+        return nullptr;
+    }
     String folder = KPActionDataSource::newTemporaryFolder(true);
     if (folder.isNull()) {
         failStaging(error, String("No room to unpack the backup"));
         return nullptr;
     }
-    // Owned from here on: every failure below removes the staging folder.
+    // Every refusal from here on removes the staging folder before it answers. Unpacking writes no
+    // entry beyond the size the archive gives it, so the sizes bound what staging can write.
+    auto refuse = [&] {
+        FileSystem::removeItem(folder);
+        return nullptr;
+    };
+    uint64_t total = 0;
+    for (const auto& entry : reader.entries())
+        total += std::min<uint64_t>(entry.size, UINT64_MAX - total);
+    auto available = FileSystem::availableSpace(folder);
+    if (!available || total > *available) {
+        failStaging(error, format("The backup needs %lld bytes to unpack, and %lld are free",
+            { static_cast<int64_t>(std::min<uint64_t>(total, INT64_MAX)), static_cast<int64_t>(available.value_or(0)) }));
+        return refuse();
+    }
     size_t actionCount = 0;
-    auto staged = make<KPStagedRestore>(folder, actionCount);
     auto records = Dictionary::create();
     if (!reader.extractTo(folder, {}, error) || !checkLayout(folder, &actionCount, error, records.get()))
-        return nullptr;
-    staged->m_actionCount = actionCount;
+        return refuse();
+    auto staged = make<KPStagedRestore>(folder, actionCount);
     staged->m_records = std::move(records);
     return staged;
+}
+
+bool KPStagedRestore::checkEntryNames(const ZipReader& reader, String* error)
+{
+    // The backup's files are unpacked one over the other: a name given twice would restore whichever
+    // copy came last.
+    std::set<String> paths;
+    for (const auto& entry : reader.entries()) {
+        if (entry.isFolder)
+            continue;
+        String path;
+        for (const auto& component : ZipEntryName::components(entry.name))
+            path = path.isNull() ? component : Paths::join(path, component);
+        if (!path.isNull() && !paths.insert(path).second)
+            return failStaging(error, format("The backup names \"%@\" twice", { path }));
+    }
+    return true;
+}
+
+bool KPStagedRestore::canMoveIn(const String& documentsFolder, String* error) const
+{
+    for (const auto& relative : layoutFiles(m_folder)) {
+        if (String link = linkOnTheWay(documentsFolder, Paths::join(documentsFolder, relative)); !link.isNull())
+            return failStaging(error, format("The restore does not write through the link \"%@\"", { link }));
+    }
+    return true;
 }
 
 bool KPStagedRestore::moveIn(const String& documentsFolder, String* error)
@@ -247,6 +303,8 @@ bool KPStagedRestore::moveLayout(const String& from, const String& to, std::vect
     for (const auto& relative : layoutFiles(from)) {
         String source = Paths::join(from, relative);
         String target = Paths::join(to, relative);
+        if (String link = linkOnTheWay(to, target); !link.isNull())
+            return failStaging(error, format("The restore does not write through the link \"%@\"", { link }));
         if (!makeFolder(PathText::deletingLastPathComponent(target)))
             return false;
         if (FileSystem::exchangeItems(source, target)) {

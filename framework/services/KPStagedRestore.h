@@ -6,6 +6,7 @@
 
 namespace Orvex {
 class Dictionary;
+class ZipReader;
 }
 
 // A backup archive unpacked into a staging folder (the documents folder's "Temp") and checked before
@@ -17,7 +18,9 @@ class Dictionary;
 class KPStagedRestore final : public Orvex::RefCounted<KPStagedRestore> {
 public:
     // Null, with the reason, when the archive cannot be read, would write outside the staging folder,
-    // or does not hold a readable backup.
+    // has entries that share their bytes or a name given twice, needs more room than is free, would be
+    // unpacked through a link on the way to "Temp", or does not hold a readable backup. Nothing of a
+    // refused archive stays in "Temp".
     static Orvex::RefPtr<KPStagedRestore> stage(
         const Orvex::String& archivePath, const Orvex::String& password, Orvex::String* error);
     ~KPStagedRestore();
@@ -32,6 +35,9 @@ public:
     static bool checkLayout(const Orvex::String& folder, size_t* actionCount, Orvex::String* error,
         Orvex::Dictionary* records = nullptr);
 
+    // Whether the backup can be moved into the documents folder without writing through a link on the way
+    // there; asked before anything is replaced.
+    bool canMoveIn(const Orvex::String& documentsFolder, Orvex::String* error) const;
     // Moves the backup into the documents folder. Files it replaces go into the staging folder and are
     // put back should the move fail half way; once it succeeded, the records read while checking go
     // to the store's next migration, so that it need not read them again.
@@ -52,7 +58,8 @@ public:
     };
     // Moves the layout's files from one folder into another, replacing files of the same names: each
     // file replaced goes to the path the new one came from. A folder the target lacks, or holds empty,
-    // moves whole. The steps taken are added to `moves`. Stops at the first failure.
+    // moves whole. The steps taken are added to `moves`. Stops at the first failure, and before writing
+    // through a link on the way to a target folder.
     static bool moveLayout(
         const Orvex::String& from, const Orvex::String& to, std::vector<Move>& moves, Orvex::String* error);
     // Takes back the steps of a move, the last first, so that both folders are as they were.
@@ -60,6 +67,7 @@ public:
 
 private:
     KPStagedRestore(Orvex::String folder, size_t actionCount);
+    static bool checkEntryNames(const Orvex::ZipReader&, Orvex::String* error);
     template<typename T, typename... Args> friend Orvex::RefPtr<T> Orvex::make(Args&&...);
 
     Orvex::String m_folder;

@@ -26,4 +26,14 @@ bool isSafe(const String& name)
     return true;
 }
 
+std::vector<String> components(const String& name)
+{
+    std::vector<String> components;
+    for (const auto& component : name.replaceAll("\\", "/").split("/")) {
+        if (!component.isEmpty() && component != ".")
+            components.push_back(component);
+    }
+    return components;
+}
+
 } // namespace Orvex::ZipEntryName

@@ -229,6 +229,8 @@ struct ZipReader::Archive {
     struct Position {
         unz64_file_pos position;
         unz_file_info64 info;
+        // Where the entry's compressed bytes begin, from its local header; nothing when that cannot be read.
+        std::optional<uint64_t> dataStart;
     };
     std::vector<Position> positions;
 };
@@ -276,6 +278,14 @@ bool ZipReader::open(String* error)
     }
     if (status != UNZ_END_OF_LIST_OF_FILE)
         return failReading(error, format("The directory of \"%@\" is damaged", { m_path }));
+    for (auto& position : archive->positions) {
+        int method = 0;
+        int level = 0;
+        if (unzGoToFilePos64(file, &position.position) != UNZ_OK || unzOpenCurrentFile2(file, &method, &level, 1) != UNZ_OK)
+            continue;
+        position.dataStart = unzGetCurrentFileZStreamPos64(file);
+        unzCloseCurrentFile(file);
+    }
     m_archive = std::move(archive);
     m_entries = std::move(entries);
     return true;
@@ -289,6 +299,28 @@ bool ZipReader::checkEntries(String* error) const
                 error, format("The archive entry \"%@\" would be written outside the destination", { entry.name }));
         if (entry.isSymbolicLink)
             return failReading(error, format("The archive entry \"%@\" is a symbolic link", { entry.name }));
+    }
+    // Entries that share compressed bytes unpack far more than the archive holds (a few hundred names
+    // for one highly compressed run make gigabytes of a small file); no archiver writes them.
+    struct Span {
+        uint64_t start;
+        uint64_t end;
+        size_t index;
+    };
+    std::vector<Span> spans;
+    for (size_t index = 0; m_archive && index < m_archive->positions.size(); ++index) {
+        const auto& position = m_archive->positions[index];
+        if (!position.dataStart || !position.info.compressed_size)
+            continue;
+        uint64_t start = *position.dataStart;
+        spans.push_back({ start, start + std::min<uint64_t>(position.info.compressed_size, UINT64_MAX - start), index });
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    uint64_t reached = 0;
+    for (const auto& span : spans) {
+        if (span.start < reached)
+            return failReading(error, format("The archive entry \"%@\" overlaps another entry", { m_entries[span.index].name }));
+        reached = std::max(reached, span.end);
     }
     return true;
 }
@@ -443,12 +475,7 @@ bool ZipReader::extractTo(const String& destination, const Callbacks& callbacks,
     std::vector<FileJob> files;
     for (size_t index = 0; index < m_entries.size(); ++index) {
         const Entry& entry = m_entries[index];
-        String relative = entry.name.replaceAll("\\", "/");
-        std::vector<String> components;
-        for (const auto& component : relative.split("/")) {
-            if (!component.isEmpty() && component != ".")
-                components.push_back(component);
-        }
+        std::vector<String> components = ZipEntryName::components(entry.name);
         if (components.empty())
             continue;
         String folder = root;

@@ -13,8 +13,8 @@ namespace Orvex {
 // PKWARE cipher. Every entry's size and CRC are checked as it is read.
 //
 // Unpacking refuses the whole archive, before anything is written, when one entry would leave the
-// destination (an absolute name or a ".." component) or is a symbolic link. Files
-// are never written through a link that already stands in the destination.
+// destination (an absolute name or a ".." component), is a symbolic link, or shares compressed bytes
+// with another entry. Files are never written through a link that already stands in the destination.
 class ZipReader final {
 public:
     struct Entry {

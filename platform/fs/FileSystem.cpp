@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace Orvex::FileSystem {
@@ -430,6 +431,39 @@ bool isDirectory(const String& path)
 {
     struct stat info { };
     return ::stat(path.utf8().c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+String firstLinkBelow(const String& base, const String& path)
+{
+    std::string root = base.utf8();
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    std::string full = path.utf8();
+    if (full.size() <= root.size() || full.compare(0, root.size(), root) || (root != "/" && full[root.size()] != '/'))
+        return {};
+    std::string current = root;
+    size_t start = root.size();
+    while (start < full.size()) {
+        size_t end = full.find('/', start + 1);
+        if (end == std::string::npos)
+            end = full.size();
+        current = full.substr(0, end);
+        struct stat info { };
+        if (::lstat(current.c_str(), &info) != 0)
+            return {};
+        if (S_ISLNK(info.st_mode))
+            return String::fromUTF8(current);
+        start = end;
+    }
+    return {};
+}
+
+std::optional<uint64_t> availableSpace(const String& path)
+{
+    struct statvfs info { };
+    if (::statvfs(path.utf8().c_str(), &info) != 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
 std::optional<Date> modificationDate(const String& path, String* error)

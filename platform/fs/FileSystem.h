@@ -61,6 +61,12 @@ void removeItemInBackground(const String& path);
 
 bool fileExists(const String& path);
 bool isDirectory(const String& path);
+// The first component of the path below the base folder (the base itself not counted) that is a
+// symbolic link, as a path; null when none is, or when the path does not lie below the base. The
+// search ends at the first component that does not exist.
+String firstLinkBelow(const String& base, const String& path);
+// The bytes an unprivileged process may still write on the file system that holds the path.
+std::optional<uint64_t> availableSpace(const String& path);
 
 std::optional<Date> modificationDate(const String& path, String* error = nullptr);
 bool setModificationDate(const String& path, Date, String* error = nullptr);

@@ -20,6 +20,7 @@ failures=0
 
 "$orvex" import "$fixture" > /dev/null 2>&1 || { echo "FAIL: cannot import $fixture" >&2; exit 1; }
 printf 'not an action document' > "$work/broken.actions"
+printf 'PK' > "$work/saved.orvexBackup.zip"
 
 # target | exit status | what the standard error says
 cases=(
@@ -31,6 +32,7 @@ cases=(
     "orvex://importAction|1|orvex: the link names no document to import"
     "mailto:someone@example.com|1|orvex: links of the scheme 'mailto' are not handled"
     "$work/broken.actions|1|orvex: no actions could be read from $work/broken.actions"
+    "$work/saved.orvexBackup.zip|1|orvex: the backup was not restored"
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r target expected message <<< "$entry"

@@ -274,11 +274,40 @@ TEST_F(BackupTest, ARefusedRestoreChangesNothing)
         "            info.create_system = 3\n"
         "            info.external_attr = mode << 16\n"
         "            z.writestr(info, data)\n"
+        "def centralRecords(data):\n"
+        "    at = data.find(b'PK\\x01\\x02')\n"
+        "    while at >= 0:\n"
+        "        length = int.from_bytes(data[at + 28:at + 30], 'little')\n"
+        "        yield at, data[at + 46:at + 46 + length].decode()\n"
+        "        at = data.find(b'PK\\x01\\x02', at + 46)\n"
+        "def patch(path, change):\n"
+        "    data = bytearray(open(path, 'rb').read())\n"
+        "    for at, name in list(centralRecords(data)):\n"
+        "        change(data, at, name)\n"
+        "    open(path, 'wb').write(data)\n"
         "make(sys.argv[1] + '/dotdot.zip', [('Saved Data/../../../../escaped.txt', 0o100644, 'x')])\n"
         "make(sys.argv[1] + '/absolute.zip', [('/tmp/orvex-restore-escaped.txt', 0o100644, 'x')])\n"
         "make(sys.argv[1] + '/link.zip', [('Saved Data', 0o120777, '/'), ('Saved Data/notes.txt', 0o100644, 'x')])\n"
-        "make(sys.argv[1] + '/norecords.zip', [])\n");
-    ASSERT_EQ(runQuietly("/usr/bin/python3 " + hostile.string() + " " + m_home.path().string() + " " + folder.string()), 0);
+        "make(sys.argv[1] + '/norecords.zip', [])\n"
+        "make(sys.argv[1] + '/twice.zip', [('Actions/index.actions', 0o100644, '[]')])\n"
+        // Every entry's directory record points at the first entry's bytes.
+        "make(sys.argv[1] + '/overlap.zip', [('Saved Data/one.txt', 0o100644, 'x' * 64), ('Saved Data/two.txt', 0o100644, 'x' * 64)])\n"
+        "first = zipfile.ZipFile(sys.argv[1] + '/overlap.zip').getinfo('Saved Data/one.txt').header_offset\n"
+        "def shareFirst(data, at, name):\n"
+        "    if name == 'Saved Data/two.txt': data[at + 42:at + 46] = first.to_bytes(4, 'little')\n"
+        "patch(sys.argv[1] + '/overlap.zip', shareFirst)\n"
+        // Entries that say, in both their headers, that each unpacks to 4 GB.
+        "make(sys.argv[1] + '/huge.zip', [('Saved Data/big%d.bin' % i, 0o100644, 'x') for i in range(int(sys.argv[3]))])\n"
+        "def claimFourGB(data, at, name):\n"
+        "    if not name.startswith('Saved Data/big'): return\n"
+        "    local = int.from_bytes(data[at + 42:at + 46], 'little')\n"
+        "    data[at + 24:at + 28] = data[local + 22:local + 26] = (0xFFFFFFFE).to_bytes(4, 'little')\n"
+        "patch(sys.argv[1] + '/huge.zip', claimFourGB)\n");
+    uintmax_t free = fs::space(m_home.path()).available;
+    std::string hugeEntries = std::to_string(free / 0xFFFFFFFEull + 2);
+    ASSERT_EQ(runQuietly("/usr/bin/python3 " + hostile.string() + " " + m_home.path().string() + " " + folder.string()
+                  + " " + hugeEntries),
+        0);
     fs::path notZip = m_home.path() / "text.orvexBackup.zip";
     writeFile(notZip, "not an archive");
 
@@ -294,15 +323,22 @@ TEST_F(BackupTest, ARefusedRestoreChangesNothing)
         { "link entry", m_home.path() / "link.zip", nullptr, "symbolic link" },
         { "records missing", m_home.path() / "norecords.zip", nullptr, "lacks the action" },
         { "not an archive", notZip, nullptr, "is not a ZIP archive" },
+        { "a name twice", m_home.path() / "twice.zip", nullptr, "names \"Actions/index.actions\" twice" },
+        { "entries sharing bytes", m_home.path() / "overlap.zip", nullptr, "overlaps another entry" },
+        { "more than is free", m_home.path() / "huge.zip", nullptr, "bytes to unpack" },
         { "declined", good, "No", "declined" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.label);
         size_t alertsBefore = m_presenter->presentedAlerts().size();
+        // A case refused before the question has nobody to ask, so that reaching it fails at once.
         if (testCase.answer)
             m_presenter->tapActionWithTitle(testCase.answer);
+        else
+            Presenter::setCurrent(nullptr);
         String error;
         EXPECT_FALSE(KPBackupSupport::restoreArchive(String(testCase.archive.string()), {}, &error));
+        Presenter::setCurrent(m_presenter);
         EXPECT_TRUE(error.contains(testCase.reason)) << error.utf8();
         EXPECT_EQ(m_presenter->presentedAlerts().size(), alertsBefore + (testCase.answer ? 1 : 0));
 
@@ -312,6 +348,8 @@ TEST_F(BackupTest, ARefusedRestoreChangesNothing)
         EXPECT_FALSE(fs::exists(m_home.path() / "escaped.txt"));
         EXPECT_FALSE(fs::exists("/tmp/orvex-restore-escaped.txt"));
         EXPECT_FALSE(fs::exists(documents() / "Actions" / "index.actions"));
+        // The staging folder goes with the refusal.
+        EXPECT_TRUE(OrvexTest::waitUntil([&] { return !fs::exists(documents() / "Temp") || fs::is_empty(documents() / "Temp"); }));
     }
 
     // Nothing can ask: no restore.
@@ -320,6 +358,43 @@ TEST_F(BackupTest, ARefusedRestoreChangesNothing)
     EXPECT_FALSE(KPBackupSupport::restoreArchive(String(good.string()), {}, &error));
     EXPECT_TRUE(error.contains("nothing can ask")) << error.utf8();
     EXPECT_EQ(uidsInStore().size(), 4u);
+}
+
+TEST_F(BackupTest, ARestoreNeverWritesThroughALinkInTheDataRoot)
+{
+    makeFixtureStore();
+    fs::path archive = m_home.path() / "good.orvexBackup.zip";
+    makeBackup(archive);
+    std::string savedBefore = readFile(documents() / "Saved Data" / "notes.txt");
+
+    // A folder of the documents folder replaced by a link to a folder elsewhere: staging or the swap
+    // would write into it.
+    for (const char* name : { "Temp", "Saved Data", "Actions" }) {
+        SCOPED_TRACE(name);
+        fs::path folder = documents() / name;
+        fs::path kept = m_home.path() / "kept";
+        fs::path elsewhere = m_home.path() / "elsewhere";
+        fs::create_directories(folder);
+        fs::rename(folder, kept);
+        fs::create_directories(elsewhere);
+        fs::create_directory_symlink(elsewhere, folder);
+
+        // Refused before the question: nobody is there to answer it.
+        Presenter::setCurrent(nullptr);
+        String error;
+        EXPECT_FALSE(KPBackupSupport::restoreArchive(String(archive.string()), {}, &error));
+        Presenter::setCurrent(m_presenter);
+        EXPECT_TRUE(error.contains("through the link")) << error.utf8();
+        EXPECT_TRUE(error.contains(String(folder.string()))) << error.utf8();
+        EXPECT_TRUE(OrvexTest::waitUntil([&] { return fs::is_empty(elsewhere); }));
+        EXPECT_EQ(uidsInStore(), (std::set<std::string> { uidA, uidB, uidC, uidF }));
+
+        fs::remove(folder);
+        fs::rename(kept, folder);
+        fs::remove_all(elsewhere);
+        EXPECT_EQ(readFile(documents() / "Saved Data" / "notes.txt"), savedBefore);
+        EXPECT_TRUE(OrvexTest::waitUntil([&] { return fs::is_empty(documents() / "Temp"); })) << "staging is removed";
+    }
 }
 
 TEST_F(BackupTest, AFailedSwapPutsTheFormerStateBack)

@@ -232,29 +232,40 @@ TEST_F(ZipArchiveTest, AnUnreadableFileAmongManyFailsTheArchive)
 }
 
 // Hostile archives are made by Python's zipfile, which writes whatever names and modes it is given.
-TEST_F(ZipArchiveTest, EntriesLeavingTheDestinationRefuseTheWholeArchive)
+TEST_F(ZipArchiveTest, HostileEntriesRefuseTheWholeArchive)
 {
     struct Case {
         const char* label;
         const char* entries; // Python list of (name, mode) pairs
+        bool shareBytes; // every entry's directory record points at the first entry's bytes
     };
     const Case cases[] = {
-        { "parent", "[('fine.txt', 0o100644), ('../escaped.txt', 0o100644)]" },
-        { "nested parent", "[('a/../../escaped.txt', 0o100644)]" },
-        { "absolute", "[('/tmp/orvex-escaped.txt', 0o100644)]" },
-        { "backslash", "[('..\\\\escaped.txt', 0o100644)]" },
-        { "symbolic link", "[('link', 0o120777), ('link/escaped.txt', 0o100644)]" },
+        { "parent", "[('fine.txt', 0o100644), ('../escaped.txt', 0o100644)]", false },
+        { "nested parent", "[('a/../../escaped.txt', 0o100644)]", false },
+        { "absolute", "[('/tmp/orvex-escaped.txt', 0o100644)]", false },
+        { "backslash", "[('..\\\\escaped.txt', 0o100644)]", false },
+        { "symbolic link", "[('link', 0o120777), ('link/escaped.txt', 0o100644)]", false },
+        { "entries sharing bytes", "[('one.txt', 0o100644), ('two.txt', 0o100644), ('six.txt', 0o100644)]", true },
     };
     std::string script = "import sys, zipfile\n"
-                         "def make(path, entries):\n"
-                         "    with zipfile.ZipFile(path, 'w') as z:\n"
+                         "def make(path, entries, shareBytes):\n"
+                         "    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:\n"
                          "        for name, mode in entries:\n"
                          "            info = zipfile.ZipInfo(name)\n"
                          "            info.create_system = 3\n"
                          "            info.external_attr = mode << 16\n"
-                         "            z.writestr(info, '..' if mode >> 12 == 0o12 else 'payload')\n";
-    for (size_t index = 0; index < std::size(cases); ++index)
-        script += "make(sys.argv[1] + '/hostile" + std::to_string(index) + ".zip', " + cases[index].entries + ")\n";
+                         "            z.writestr(info, '..' if mode >> 12 == 0o12 else 'payload' * 1000)\n"
+                         "    if not shareBytes: return\n"
+                         "    data = bytearray(open(path, 'rb').read())\n"
+                         "    at = data.find(b'PK\\x01\\x02')\n"
+                         "    while at >= 0:\n"
+                         "        data[at + 42:at + 46] = bytes(4)\n"
+                         "        at = data.find(b'PK\\x01\\x02', at + 46)\n"
+                         "    open(path, 'wb').write(data)\n";
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        script += "make(sys.argv[1] + '/hostile" + std::to_string(index) + ".zip', " + cases[index].entries + ", "
+            + (cases[index].shareBytes ? "True" : "False") + ")\n";
+    }
     writeFile(m_root.path() / "make.py", script);
     ASSERT_EQ(runQuietly("/usr/bin/python3 " + shellQuoted(m_root.path() / "make.py") + " " + shellQuoted(m_root.path())), 0);
 
@@ -270,6 +281,7 @@ TEST_F(ZipArchiveTest, EntriesLeavingTheDestinationRefuseTheWholeArchive)
         EXPECT_FALSE(fs::exists(destination)) << "nothing is written";
         EXPECT_FALSE(fs::exists(m_root.path() / "stage" / "escaped.txt"));
         EXPECT_FALSE(fs::exists("/tmp/orvex-escaped.txt"));
+        EXPECT_FALSE(reader.checkEntries());
     }
 }
 

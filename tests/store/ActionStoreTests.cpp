@@ -404,6 +404,17 @@ TEST_F(ActionStore, FreeSlots)
     store->addAction(folder, nullptr);
     EXPECT_EQ(store->getMaxSlotForFolder(folder.get()), 0);
     EXPECT_EQ(store->freeSlotFromIndex(0, folder.get()), 0);
+    EXPECT_EQ(store->getMaxSlotForFolder(nullptr), 5);
+
+    // Packed into slots 0 to 4, the level's highest slot comes down with them.
+    auto packed = Dictionary::create();
+    int32_t next = 0;
+    auto entries = store->actionEntries();
+    for (const auto& element : *entries)
+        packed->set(KPActionEntry::slotKey(next++), element);
+    store->applyReordering(packed, nullptr);
+    EXPECT_EQ(store->getMaxSlotForFolder(nullptr), 4);
+    EXPECT_EQ(store->freeSlotFromIndex(0, nullptr), 5);
 }
 
 TEST_F(ActionStore, MovesBetweenTheTopLevelAndFolders)

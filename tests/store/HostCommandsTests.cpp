@@ -13,7 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <fcntl.h>
 #include <regex>
+#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -54,6 +57,43 @@ Value rawJSON(const std::string& text)
 
 using OrvexTest::keysOf;
 
+// An action whose main workflow is `depth` IF blocks one inside the other (each with its ELSE), the
+// innermost evaluating 40 + 2.
+std::string nestedIfAction(size_t depth)
+{
+    std::string inner = R"({"$class$":"KPTask_Evaluate","defaultValue":"40 + 2"})";
+    for (size_t level = 0; level < depth; ++level) {
+        inner = R"({"$class$":"KPTask_If","expression":"1 == 1","showElseBlock":true,"blocks":[)"
+                R"({"$class$":"KPTask_ControlFlowBlock","tasks":[)"
+            + inner + R"(,{"$class$":"KPTask_ControlFlowBlockEnd","title":"Add Task to IF"}]},)"
+                      R"({"$class$":"KPTask_ControlFlowBlock","displayName":"else","tasks":[)"
+                      R"({"$class$":"KPTask_ControlFlowBlockStart","title":"ELSE"},)"
+                      R"({"$class$":"KPTask_ControlFlowBlockEnd","title":"Add Task to ELSE"}]}]})";
+    }
+    return R"([{"$class$":"KPAction","uid":"6A2B1C3D-0000-4000-8000-000000000001","shortUID":"nested",)"
+           R"("name":"Nested","runtimeTasks":{"$class$":"KPTasks","tasks":[)"
+        + inner + "]}}]";
+}
+
+// A document of `count` actions, each with a few tasks.
+std::string manyActions(size_t count)
+{
+    std::string text = "[";
+    for (size_t index = 0; index < count; ++index) {
+        if (index)
+            text += ",";
+        text += R"({"$class$":"KPAction","uid":")" + UUID::createString().utf8() + R"(","shortUID":"many)"
+            + std::to_string(index) + R"(","name":"Many )" + std::to_string(index)
+            + R"(","runtimeTasks":{"$class$":"KPTasks","tasks":[)";
+        for (int step = 0; step < 8; ++step) {
+            text += std::string(step ? "," : "") + R"({"$class$":"KPTask","title":"Step )" + std::to_string(step)
+                + R"j(","localInVariable":"a:input","localOutVariable":"+a:results","defaultValue":"Hello $(name)"})j";
+        }
+        text += "]}}";
+    }
+    return text + "]";
+}
+
 class HostCommands : public ::testing::Test {
 protected:
     void SetUp() override
@@ -68,8 +108,9 @@ protected:
     {
         fs::path out = m_root.path() / "out.txt";
         fs::path err = m_root.path() / "err.txt";
-        std::string command = "ORVEX_HOME=" + quoted(m_home.string())
-            + " ORVEX_RESOURCES=" + quoted(Paths::resourcesFolder().utf8()) + " " + quoted(m_program.string());
+        // Bounded, so that a command that never ends fails the test instead of hanging it.
+        std::string command = "ORVEX_HOME=" + quoted(m_home.string()) + " ORVEX_RESOURCES="
+            + quoted(Paths::resourcesFolder().utf8()) + " timeout 60 " + quoted(m_program.string());
         for (const auto& argument : arguments)
             command += " " + quoted(argument);
         command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
@@ -90,6 +131,8 @@ protected:
     }
 
     const fs::path& scratch() const { return m_root.path(); }
+    const fs::path& home() const { return m_home; }
+    const fs::path& program() const { return m_program; }
 
 private:
     OrvexTest::TemporaryDirectory m_root;
@@ -237,4 +280,105 @@ TEST_F(HostCommands, BadArgumentsFailWithAMessage)
         EXPECT_NE(outcome.err.find(test.message), std::string::npos) << outcome.err;
     }
     EXPECT_FALSE(fs::exists(scratch() / "x.action"));
+}
+
+TEST_F(HostCommands, NestedBlocksImportAndRun)
+{
+    // Linking each level used to walk the levels below it twice: 24 levels took seconds, 40 never ended.
+    // The store's records hold 512 levels of JSON, four of them for each IF; deeper is refused whole.
+    struct Case {
+        size_t depth;
+        int importStatus;
+        const char* said;
+    };
+    const Case cases[] = {
+        { 40, 0, "Imported 6A2B1C3D-0000-4000-8000-000000000001  Nested" },
+        { 125, 0, "Imported 6A2B1C3D-0000-4000-8000-000000000001  Nested" },
+        { 130, 1, "Nesting too deep" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE("depth " + std::to_string(test.depth));
+        fs::remove_all(home());
+        fs::create_directories(home());
+        makeEmptyStore();
+        fs::path file = scratch() / "nested.actions";
+        std::ofstream(file) << nestedIfAction(test.depth);
+
+        Outcome imported = run({ "import", file.string() });
+        EXPECT_EQ(imported.status, test.importStatus) << imported.err;
+        EXPECT_NE((imported.out + imported.err).find(test.said), std::string::npos) << imported.out << imported.err;
+        if (test.importStatus) {
+            Outcome listed = run({ "list" });
+            EXPECT_EQ(listed.out, "No actions.\n") << "a refused file adds nothing";
+            continue;
+        }
+        // The run goes through every level into the innermost block.
+        Outcome ran = run({ "run", "nested", "--yes" });
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_EQ(ran.out, "42.0\n") << ran.err;
+    }
+}
+
+TEST_F(HostCommands, AKilledImportLeavesNothingOrEverything)
+{
+    // The actions came in one transaction each: an import killed half way left part of the file.
+    constexpr size_t count = 2000;
+    fs::path file = scratch() / "many.actions";
+    std::ofstream(file) << manyActions(count);
+    const std::vector<std::vector<std::string>> commands = {
+        { "import", file.string() },
+        { "open", file.string(), "--yes" },
+    };
+    for (const auto& arguments : commands) {
+        SCOPED_TRACE(arguments[0]);
+        fs::remove_all(home());
+        fs::create_directories(home());
+        makeEmptyStore();
+        OrvexTest::ScopedEnvironment environment("ORVEX_HOME", home().c_str());
+        auto suite = UserDefaults::suite("group.61lanterns.orvex.actionDataSource");
+        auto storedCount = [&]() -> size_t {
+            auto data = suite->dataForKey("actionDataSource_index");
+            auto index = data ? KPJSONSerializer().deSerializeFromNSData(data.get()).asRef<Array>() : nullptr;
+            return index ? index->count() : 0;
+        };
+
+        std::string resources = "ORVEX_RESOURCES=" + Paths::resourcesFolder().utf8();
+        std::string homeVariable = "ORVEX_HOME=" + home().string();
+        std::vector<char*> environmentList { resources.data(), homeVariable.data(), nullptr };
+        std::vector<std::string> words { program().string() };
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t child = -1;
+        int spawned = posix_spawn(&child, argv[0], &quiet, nullptr, argv.data(), environmentList.data());
+        posix_spawn_file_actions_destroy(&quiet);
+        ASSERT_EQ(spawned, 0);
+        // Killed as soon as the store shows any of the file, or left to end.
+        bool exited = false;
+        EXPECT_TRUE(OrvexTest::waitUntil([&] {
+            int status = 0;
+            exited = waitpid(child, &status, WNOHANG) == child;
+            return exited || storedCount() > 0;
+        }, std::chrono::seconds(60)));
+        if (!exited) {
+            kill(child, SIGKILL);
+            OrvexTest::waitForExit(child);
+        }
+
+        size_t stored = storedCount();
+        EXPECT_TRUE(stored == 0 || stored == count) << stored << " of " << count << " actions were left";
+        if (exited)
+            EXPECT_EQ(stored, count) << "an import left to end adds the whole file";
+        if (!stored) {
+            for (const auto& key : suite->allKeys())
+                EXPECT_TRUE(key == "actionDataSource_index" || key == "actionDataSource_modificationDate") << key.utf8();
+        }
+    }
 }

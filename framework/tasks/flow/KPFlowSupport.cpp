@@ -38,13 +38,7 @@ void prependTasks(KPTask_ControlFlowBlock& block, const std::vector<RefPtr<KPTas
 
 void linkBlocks(KPTask_ControlFlow& owner)
 {
-    auto action = owner.action();
-    for (size_t i = 0; owner.blocks() && i < owner.blocks()->count(); ++i) {
-        if (auto block = owner.blockAtIndex(i)) {
-            block->setAction(action.get());
-            block->setParentTask(&owner);
-        }
-    }
+    owner.linkBlocks();
 }
 
 RefPtr<KPTask> firstTask(const RefPtr<KPTask_ControlFlowBlock>& block)

@@ -189,23 +189,28 @@ RefPtr<KPTask> KPTask_ControlFlow::workflowEndTask()
 void KPTask_ControlFlow::setAction(Object* action)
 {
     KPTask::setAction(action);
-    for (const auto& element : *m_blocks) {
-        if (auto* block = element.as<KPTask_ControlFlowBlock>()) {
-            block->setAction(action);
-            block->setParentTask(this);
-        }
-    }
+    linkBlocks();
 }
 
 void KPTask_ControlFlow::setParentTask(KPTask* task)
 {
     KPTask::setParentTask(task);
+    linkBlocks();
+}
+
+void KPTask_ControlFlow::linkTo(Object* action, KPTask* parent)
+{
+    KPTask::setAction(action);
+    KPTask::setParentTask(parent);
+    linkBlocks();
+}
+
+void KPTask_ControlFlow::linkBlocks()
+{
     RefPtr<Object> owningAction = action();
     for (const auto& element : *m_blocks) {
-        if (auto* block = element.as<KPTask_ControlFlowBlock>()) {
-            block->setAction(owningAction.get());
-            block->setParentTask(this);
-        }
+        if (auto* block = element.as<KPTask_ControlFlowBlock>())
+            block->linkTasks(owningAction.get(), this);
     }
 }
 

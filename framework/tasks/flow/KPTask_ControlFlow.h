@@ -62,8 +62,14 @@ public:
     // The task that ends every run: titled "Workflow End", made once and never part of a list.
     static Orvex::RefPtr<KPTask> workflowEndTask();
 
+    // Each sets the owner's own link, then gives every block the owner's action and the owner as parent,
+    // in one walk of the structure below.
     void setAction(Orvex::Object* action) override;
     void setParentTask(KPTask* task) override;
+    // Both links at once, and the blocks below.
+    void linkTo(Orvex::Object* action, KPTask* parent);
+    // Gives every block the owner's action and the owner as parent.
+    void linkBlocks();
     std::vector<Orvex::String> listVariables(KPActionContext* context) const override;
     // The text of the given blocks: the first carries the owner's comment, each later one the lower-cased
     // title of its first task; blocks are separated by ",\n".
