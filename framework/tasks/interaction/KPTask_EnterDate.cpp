@@ -2,6 +2,8 @@
 
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTaskPrompt.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
 #include "forms/KPForm.h"
 #include "forms/KPPropertyDescriptor.h"
 #include "forms/KPPropertyDescriptorGroup.h"
@@ -14,7 +16,6 @@
 #include "runtime/Log.h"
 #include "tasks/interaction/KPInteractionSupport.h"
 #include "time/DateFormatter.h"
-#include "ui/Button.h"
 #include "ui/DatePicker.h"
 #include "ui/ViewController.h"
 #include "utilities/KPDate.h"

@@ -2,6 +2,8 @@
 
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTaskPrompt.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
 #include "engine/KPTaskPrompt_PlaceHolder.h"
 #include "forms/KPForm.h"
 #include "forms/KPPropertyDescriptor.h"
