@@ -5,6 +5,7 @@
 #include "tasks/interaction/KPTask_EnterText.h"
 #include "tasks/interaction/KPTask_Message.h"
 #include "tasks/interaction/KPTask_PopupMessage.h"
+#include "tasks/interaction/KPTask_Rate.h"
 #include "ui/ScriptedPresenter.h"
 
 using namespace Orvex;
@@ -51,6 +52,7 @@ TEST_F(NoPresenter, TasksThatAskEndAtOnce)
              return RefPtr<KPTask>(task);
          }, Value(), 0, "MESSAGE(''|'saved)'" },
         { "Enter Date without a date fails", [] { return RefPtr<KPTask>(make<KPTask_EnterDate>()); }, Value(), 1, nullptr },
+        { "Rate without a rating fails", [] { return RefPtr<KPTask>(make<KPTask_Rate>()); }, Value(), 1, nullptr },
         { "Choose Number outside a Form fails", [] { return RefPtr<KPTask>(make<KPTask_ChooseNumber>()); }, Value(), 1,
             "MESSAGE(''|'This task can be executed only inside a Form task)'" },
     };
