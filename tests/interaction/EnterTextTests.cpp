@@ -5,6 +5,7 @@
 #include "ui/Label.h"
 #include "engine/KPTaskPromptContent.h"
 #include "tasks/interaction/KPTask_EnterText.h"
+#include "runtime/Log.h"
 #include "ui/AlertController.h"
 #include "ui/ScriptedPresenter.h"
 
@@ -182,4 +183,25 @@ TEST_F(EnterTextTask, TheAffirmingHostConfirmsTheCardAsFilledIn)
     Presenter::setCurrent(nullptr);
     EXPECT_EQ(int64_t(run->outcome.result), 0);
     EXPECT_EQ(run->variable("answer"), Value("as given"));
+}
+
+TEST_F(EnterTextTask, ASecretKeptInAStoredVariableIsWarnedAbout)
+{
+    for (const char* output : { "a:pin", "f:pin", "s:pin", "pin" }) {
+        SCOPED_TRACE(output);
+        auto task = asking(output);
+        task->setSecure(true);
+        task->setAlwaysPrompt(false);
+        std::vector<String> lines;
+        auto previous = Log::setSink([&lines](const String& line) { lines.push_back(line); });
+        auto arguments = Dictionary::create({ { "$current", Value("1234") } });
+        auto run = FlowTest::run(FlowTest::makeAction({ task }), arguments.get());
+        Log::setSink(previous);
+        EXPECT_EQ(int64_t(run->outcome.result), 0);
+        bool warned = std::any_of(lines.begin(), lines.end(), [](const String& line) { return line.find("stored variable") >= 0; });
+        EXPECT_EQ(warned, String(output).startsWith("pin") == false);
+        // The entered text itself never reaches the log.
+        for (const String& line : lines)
+            EXPECT_EQ(line.find("1234"), -1);
+    }
 }

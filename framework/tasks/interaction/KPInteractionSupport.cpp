@@ -2,6 +2,8 @@
 
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTask.h"
+#include "runtime/Format.h"
+#include "runtime/Log.h"
 #include "ui/Presenter.h"
 
 using namespace Orvex;
@@ -11,6 +13,40 @@ namespace KPInteractionSupport {
 bool canAsk(const KPTask& task)
 {
     return task.canShowMessage() && Presenter::current()->canPresent();
+}
+
+KPTaskResult answerWithoutAsking(KPTask& task, KPRuntimeActionContext& run, const Value& given, const char* kind)
+{
+    if (given) {
+        Log::write("%@ '%@' took its input: nothing can ask here", { Value(kind), Value(task.displayTitle()) });
+        task.setValueForOutVariable(given);
+        return KPTaskResult::Success;
+    }
+    Log::write("%@ '%@' failed: nothing can ask here", { Value(kind), Value(task.displayTitle()) });
+    run.setFailMessage(format("%@ cannot ask here", { Value(kind) }));
+    return KPTaskResult::Failed;
+}
+
+String messageOrInput(KPTask& task)
+{
+    if (task.defaultValue())
+        return task.defaultValue().description();
+    Value input = task.valueForInVariable();
+    return input ? input.description() : String();
+}
+
+bool messageTakesInput(const KPTask& task)
+{
+    String text = task.defaultValue() ? task.defaultValue().description() : String();
+    return text.isEmpty() || KPTask::takesInputInText(text);
+}
+
+KPTaskResult failOutsideForm(KPTask& task, KPRuntimeActionContext* run)
+{
+    task.showMessageWithTitleAndWait({}, onlyInsideFormMessage);
+    if (run)
+        run->setFailMessage(onlyInsideFormMessage);
+    return KPTaskResult::Failed;
 }
 
 FormCall::FormCall(KPTask& task, KPActionContext& context)

@@ -50,11 +50,7 @@ String KPTask_ChooseNumber::fieldKey() const
 
 KPTaskResult KPTask_ChooseNumber::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
-    auto* run = keepRunContext(context);
-    showMessageWithTitleAndWait({}, KPInteractionSupport::onlyInsideFormMessage);
-    if (run)
-        run->setFailMessage(KPInteractionSupport::onlyInsideFormMessage);
-    return KPTaskResult::Failed;
+    return KPInteractionSupport::failOutsideForm(*this, keepRunContext(context));
 }
 
 String KPTask_ChooseNumber::descriptionMarkup() const

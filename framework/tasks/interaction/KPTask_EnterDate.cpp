@@ -13,7 +13,6 @@
 #include "model/KPVariableClass.h"
 #include "runtime/Array.h"
 #include "runtime/Format.h"
-#include "runtime/Log.h"
 #include "tasks/interaction/KPInteractionSupport.h"
 #include "time/DateFormatter.h"
 #include "ui/DatePicker.h"
@@ -129,17 +128,8 @@ KPTaskResult KPTask_EnterDate::perform(const RefPtr<KPActionContext>& context, c
         setValueForOutVariable(m_input);
         return KPTaskResult::Success;
     }
-    if (!KPInteractionSupport::canAsk(*this)) {
-        // Nobody can pick here: a usable input is the answer, else the run cannot go on with one.
-        if (accepted) {
-            Log::write("Enter Date '%@' took its input: nothing can ask here", { displayTitle() });
-            setValueForOutVariable(m_input);
-            return KPTaskResult::Success;
-        }
-        Log::write("Enter Date '%@' failed: nothing can ask here", { displayTitle() });
-        run->setFailMessage("Enter Date cannot ask for a date here");
-        return KPTaskResult::Failed;
-    }
+    if (!KPInteractionSupport::canAsk(*this))
+        return KPInteractionSupport::answerWithoutAsking(*this, *run, accepted ? m_input : Value(), "Enter Date");
     RefPtr<View> content;
     RunLoop::performOnMainAndWait([&] {
         m_picker = make<DatePicker>(Rect { { 0, 0 }, { 320, 216 } });

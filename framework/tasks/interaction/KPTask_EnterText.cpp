@@ -122,17 +122,8 @@ KPTaskResult KPTask_EnterText::perform(const RefPtr<KPActionContext>& context, c
         setValueForOutVariable(Value(m_inputText));
         return KPTaskResult::Success;
     }
-    if (!KPInteractionSupport::canAsk(*this)) {
-        // Nobody can type here: a given text is the answer, else the run cannot go on with one.
-        if (!m_inputText.isEmpty()) {
-            Log::write("Enter Text '%@' took its input: nothing can ask here", { displayTitle() });
-            setValueForOutVariable(Value(m_inputText));
-            return KPTaskResult::Success;
-        }
-        Log::write("Enter Text '%@' failed: nothing can ask here", { displayTitle() });
-        run->setFailMessage("Enter Text cannot ask for a text here");
-        return KPTaskResult::Failed;
-    }
+    if (!KPInteractionSupport::canAsk(*this))
+        return KPInteractionSupport::answerWithoutAsking(*this, *run, m_inputText.isEmpty() ? Value() : Value(m_inputText), "Enter Text");
     RefPtr<View> content;
     String placeholder = m_prompt.isEmpty() ? m_prompt : run->expandMacro(m_prompt, true);
     RunLoop::performOnMainAndWait([&] {

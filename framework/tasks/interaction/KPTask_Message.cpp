@@ -41,16 +41,12 @@ String KPTask_Message::storedMessage() const
 
 String KPTask_Message::message()
 {
-    if (defaultValue())
-        return defaultValue().description();
-    Value input = valueForInVariable();
-    return input ? input.description() : String();
+    return KPInteractionSupport::messageOrInput(*this);
 }
 
 bool KPTask_Message::takesInput() const
 {
-    String text = storedMessage();
-    return text.isEmpty() || takesInputInText(text);
+    return KPInteractionSupport::messageTakesInput(*this);
 }
 
 String KPTask_Message::descriptionMarkup() const

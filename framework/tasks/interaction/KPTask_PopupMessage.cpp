@@ -31,16 +31,12 @@ const KPOptionTable& KPTask_PopupMessage::messageStyleTable()
 
 String KPTask_PopupMessage::message()
 {
-    if (defaultValue())
-        return defaultValue().description();
-    Value input = valueForInVariable();
-    return input ? input.description() : String();
+    return KPInteractionSupport::messageOrInput(*this);
 }
 
 bool KPTask_PopupMessage::takesInput() const
 {
-    String text = defaultValue() ? defaultValue().description() : String();
-    return text.isEmpty() || takesInputInText(text);
+    return KPInteractionSupport::messageTakesInput(*this);
 }
 
 String KPTask_PopupMessage::descriptionMarkup() const

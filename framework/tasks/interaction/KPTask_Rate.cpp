@@ -6,7 +6,6 @@
 #include "model/KPFieldTableBuilder.h"
 #include "model/KPVariableClass.h"
 #include "runtime/Format.h"
-#include "runtime/Log.h"
 #include "tasks/interaction/KPInteractionSupport.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -64,17 +63,8 @@ KPTaskResult KPTask_Rate::perform(const RefPtr<KPActionContext>& context, const 
         setValueForOutVariable(m_input);
         return KPTaskResult::Success;
     }
-    if (!KPInteractionSupport::canAsk(*this)) {
-        // Nobody can rate here: a given value is the answer, else the run cannot go on with one.
-        if (m_input) {
-            Log::write("Rate '%@' took its input: nothing can ask here", { displayTitle() });
-            setValueForOutVariable(m_input);
-            return KPTaskResult::Success;
-        }
-        Log::write("Rate '%@' failed: nothing can ask here", { displayTitle() });
-        run->setFailMessage("Rate cannot ask for a rating here");
-        return KPTaskResult::Failed;
-    }
+    if (!KPInteractionSupport::canAsk(*this))
+        return KPInteractionSupport::answerWithoutAsking(*this, *run, m_input, "Rate");
     RefPtr<View> content;
     RunLoop::performOnMainAndWait([&] {
         m_rateView = make<KPRateView>();

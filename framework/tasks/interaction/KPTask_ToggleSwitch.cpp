@@ -41,11 +41,7 @@ String KPTask_ToggleSwitch::fieldKey() const
 
 KPTaskResult KPTask_ToggleSwitch::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
-    auto* run = keepRunContext(context);
-    showMessageWithTitleAndWait({}, KPInteractionSupport::onlyInsideFormMessage);
-    if (run)
-        run->setFailMessage(KPInteractionSupport::onlyInsideFormMessage);
-    return KPTaskResult::Failed;
+    return KPInteractionSupport::failOutsideForm(*this, keepRunContext(context));
 }
 
 String KPTask_ToggleSwitch::descriptionMarkup() const
