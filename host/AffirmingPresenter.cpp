@@ -4,6 +4,7 @@
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
 #include "ui/PromptScreen.h"
+#include "ui/TerminalText.h"
 #include <cstdio>
 
 using namespace Orvex;
@@ -28,7 +29,9 @@ static void confirmPromptWhenReady(RefPtr<ViewController> controller)
         for (size_t index = 0; index < buttons.size(); ++index) {
             if (buttons[index].role != PromptScreen::ButtonRole::Confirm || !buttons[index].isEnabled)
                 continue;
-            std::fprintf(stderr, "%s -> %s\n", prompt->promptTitle().utf8().c_str(), buttons[index].title.utf8().c_str());
+            using TerminalText::LineBreaks;
+            std::fprintf(stderr, "%s -> %s\n", TerminalText::visible(prompt->promptTitle(), LineBreaks::Shown).c_str(),
+                TerminalText::visible(buttons[index].title, LineBreaks::Shown).c_str());
             prompt->choosePromptButton(index);
             return;
         }
@@ -53,8 +56,10 @@ void AffirmingPresenter::didPresent(ViewController& controller)
         }
         if (!action)
             action = alert->cancelAction();
-        std::fprintf(stderr, "%s: %s -> %s\n", alert->title().utf8().c_str(), alert->message().utf8().c_str(),
-            action ? action->title().utf8().c_str() : "(no answer)");
+        using TerminalText::LineBreaks;
+        std::fprintf(stderr, "%s: %s -> %s\n", TerminalText::visible(alert->title(), LineBreaks::Shown).c_str(),
+            TerminalText::visible(alert->message(), LineBreaks::Kept).c_str(),
+            action ? TerminalText::visible(action->title(), LineBreaks::Shown).c_str() : "(no answer)");
         if (action)
             alert->selectAction(*action);
     });
