@@ -3,6 +3,7 @@
 #include "loop/RunLoop.h"
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
+#include "ui/PromptScreen.h"
 #include "ui/TerminalText.h"
 #include <cstdio>
 
@@ -13,8 +14,36 @@ AffirmingPresenter::AffirmingPresenter()
     makeRootViewController();
 }
 
+// A card that asks as an alert does is confirmed as it stands, once it has been filled in.
+static void confirmPromptWhenReady(RefPtr<ViewController> controller)
+{
+    RunLoop::main().post([controller] {
+        auto* prompt = dynamic_cast<PromptScreen*>(controller.get());
+        if (!prompt || !controller->presentingViewController())
+            return;
+        if (!prompt->isReadyForAnswer()) {
+            confirmPromptWhenReady(controller);
+            return;
+        }
+        auto buttons = prompt->promptButtons();
+        for (size_t index = 0; index < buttons.size(); ++index) {
+            if (buttons[index].role != PromptScreen::ButtonRole::Confirm || !buttons[index].isEnabled)
+                continue;
+            using TerminalText::LineBreaks;
+            std::fprintf(stderr, "%s -> %s\n", TerminalText::visible(prompt->promptTitle(), LineBreaks::Shown).c_str(),
+                TerminalText::visible(buttons[index].title, LineBreaks::Shown).c_str());
+            prompt->choosePromptButton(index);
+            return;
+        }
+    });
+}
+
 void AffirmingPresenter::didPresent(ViewController& controller)
 {
+    if (dynamic_cast<PromptScreen*>(&controller)) {
+        confirmPromptWhenReady(&controller);
+        return;
+    }
     if (!controller.isKindOf(AlertController::staticClass()))
         return;
     RefPtr<AlertController> alert(static_cast<AlertController*>(&controller));

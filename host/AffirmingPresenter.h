@@ -3,7 +3,8 @@
 #include "ui/Presenter.h"
 
 // The presenter of `orvex open --yes`: every question is answered "Yes" (else "OK", else "Launch") as a
-// person would, and the answer is written to the standard error. Other screens are shown and left alone.
+// person would, a task's card is confirmed as it was filled in, and each answer is written to the standard
+// error. Other screens are shown and left alone.
 class AffirmingPresenter final : public Orvex::Presenter {
 public:
     static Orvex::RefPtr<AffirmingPresenter> create() { return Orvex::make<AffirmingPresenter>(); }

@@ -1,7 +1,11 @@
 #include "engine/KPTaskPromptContent.h"
 
+#include "runtime/NumberText.h"
+#include "time/DateFormatter.h"
+#include "ui/DatePicker.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
+#include "ui/TextView.h"
 
 using namespace Orvex;
 
@@ -26,11 +30,48 @@ void describeTextField(View& view, Description& description)
         [field](const String& value) { field->setText(value); } });
 }
 
+// A read-only text view is read, not filled in.
+void describeTextView(View& view, Description& description)
+{
+    RefPtr<TextView> textView(&static_cast<TextView&>(view));
+    if (!textView->isEditable()) {
+        description.lines.push_back(textView->text());
+        return;
+    }
+    description.fields.push_back({ textView->placeholder(), textView->text(), false,
+        [textView](const String& value) { textView->setText(value); } });
+}
+
+// Typed as the picker shows it: seconds for a count-down, else the locale's short styles of its mode.
+void describeDatePicker(View& view, Description& description)
+{
+    RefPtr<DatePicker> picker(&static_cast<DatePicker&>(view));
+    description.fields.push_back({ picker->accessibilityLabel(), picker->displayedText(), false, [picker](const String& value) {
+        if (picker->datePickerMode() == DatePicker::Mode::CountDownTimer) {
+            size_t consumed = 0;
+            std::string text = value.utf8();
+            double seconds = NumberText::parseDouble(text, &consumed);
+            if (consumed == text.size() && seconds >= 0)
+                picker->setCountDownDuration(seconds);
+            return;
+        }
+        DateFormatter formatter;
+        if (picker->datePickerMode() != DatePicker::Mode::Time)
+            formatter.setDateStyle(DateFormatter::Style::Short);
+        if (picker->datePickerMode() != DatePicker::Mode::Date)
+            formatter.setTimeStyle(DateFormatter::Style::Short);
+        if (auto date = formatter.date(value))
+            picker->setDate(*date);
+    } });
+}
+
 // Most specific classes first: the first row whose class the view is a kind of describes it.
 const std::vector<ContentKind>& contentKinds()
 {
     static const std::vector<ContentKind> kinds {
         { TextField::staticClass(), describeTextField },
+        { TextView::staticClass(), describeTextView },
+        { DatePicker::staticClass(), describeDatePicker },
         { Label::staticClass(), describeLabel },
     };
     return kinds;

@@ -55,8 +55,7 @@ Value KPPropertyEditor_Text::propertyValue(KPPropertyDescriptor& descriptor, con
     return value ? Value(value.description()) : Value();
 }
 
-// A search anywhere in the text; a pattern that does not compile or runs too long counts as no match.
-static bool containsValidationMatch(const String& text, const String& pattern)
+bool KPPropertyEditor_Text::containsMatch(const String& text, const String& pattern)
 {
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString source(false, reinterpret_cast<const UChar*>(pattern.view().data()), static_cast<int32_t>(pattern.length()));
@@ -81,7 +80,7 @@ bool KPPropertyEditor_Text::checkPropertyValue(KPPropertyDescriptor& descriptor,
     }
     if (m_validationRegex.isEmpty() || !value)
         return true;
-    if (containsValidationMatch(text, m_validationRegex))
+    if (containsMatch(text, m_validationRegex))
         return true;
     error = format("Text is invalid.%@", { m_validationNote.isEmpty() ? String::empty() : "\n" + m_validationNote });
     return false;

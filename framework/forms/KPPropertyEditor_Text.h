@@ -50,6 +50,9 @@ public:
     const Orvex::RefPtr<Orvex::Image>& buttonIcon() const { return m_buttonIcon; }
     void setButtonIcon(Orvex::RefPtr<Orvex::Image>);
 
+    // A search anywhere in the text; a pattern that does not compile or runs too long counts as no match.
+    static bool containsMatch(const Orvex::String& text, const Orvex::String& pattern);
+
     // Nil becomes "0" for a number property and stays nil otherwise; any other value is written as text.
     void setPropertyValue(KPPropertyDescriptor&, const Orvex::Value& object, const Orvex::Value& value) override;
     bool checkPropertyValue(

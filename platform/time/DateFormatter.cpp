@@ -29,6 +29,24 @@ icu::DateFormat::EStyle icuStyle(DateFormatter::Style style)
 // A pattern of more than this many units formats to an empty text; no real pattern comes near it.
 constexpr size_t maximumPatternLength = 4096;
 
+std::unique_ptr<icu::DateFormat> makeFormatter(const String& pattern, DateFormatter::Style dateStyle,
+    DateFormatter::Style timeStyle, const String& localeIdentifier, const RefPtr<TimeZone>& timeZone)
+{
+    String identifier = localeIdentifier.isNull() ? Locale::currentIdentifier() : localeIdentifier;
+    icu::Locale locale(identifier.utf8().c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateFormat> formatter;
+    if (!pattern.isNull())
+        formatter = std::make_unique<icu::SimpleDateFormat>(ICU::unicodeString(pattern), locale, status);
+    else
+        formatter.reset(icu::DateFormat::createDateTimeInstance(icuStyle(dateStyle), icuStyle(timeStyle), locale));
+    if (U_FAILURE(status) || !formatter)
+        return nullptr;
+    RefPtr<TimeZone> zone = timeZone ? timeZone : TimeZone::current();
+    formatter->setTimeZone(ICU::zone(*zone));
+    return formatter;
+}
+
 } // namespace
 
 void DateFormatter::setDateStyle(Style style)
@@ -59,25 +77,34 @@ String DateFormatter::string(Date date) const
     if (m_pattern.length() > maximumPatternLength)
         return String::empty();
 
-    String identifier = m_localeIdentifier.isNull() ? Locale::currentIdentifier() : m_localeIdentifier;
-    icu::Locale locale(identifier.utf8().c_str());
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateFormat> formatter;
-    if (!m_pattern.isNull())
-        formatter = std::make_unique<icu::SimpleDateFormat>(ICU::unicodeString(m_pattern), locale, status);
-    else
-        formatter.reset(icu::DateFormat::createDateTimeInstance(icuStyle(m_dateStyle), icuStyle(m_timeStyle), locale));
-    if (U_FAILURE(status) || !formatter)
+    auto formatter = makeFormatter(m_pattern, m_dateStyle, m_timeStyle, m_localeIdentifier, m_timeZone);
+    if (!formatter)
         return String::empty();
-    RefPtr<TimeZone> zone = m_timeZone ? m_timeZone : TimeZone::current();
-    formatter->setTimeZone(ICU::zone(*zone));
-
+    UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString text;
     icu::FieldPosition position;
     formatter->format(ICU::udate(date), text, position, status);
     if (U_FAILURE(status) || text.isBogus())
         return String::empty();
     return ICU::string(text);
+}
+
+std::optional<Date> DateFormatter::date(const String& text) const
+{
+    if (text.isEmpty() || (m_pattern.isNull() && m_dateStyle == Style::None && m_timeStyle == Style::None))
+        return std::nullopt;
+    if (m_pattern.length() > maximumPatternLength)
+        return std::nullopt;
+    auto formatter = makeFormatter(m_pattern, m_dateStyle, m_timeStyle, m_localeIdentifier, m_timeZone);
+    if (!formatter)
+        return std::nullopt;
+    formatter->setLenient(false);
+    icu::UnicodeString source = ICU::unicodeString(text);
+    icu::ParsePosition position(0);
+    UDate parsed = formatter->parse(source, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != source.length())
+        return std::nullopt;
+    return ICU::date(parsed);
 }
 
 } // namespace Orvex

@@ -4,6 +4,7 @@
 #include "runtime/String.h"
 #include "time/TimeZone.h"
 #include <cstdint>
+#include <optional>
 
 namespace Orvex {
 
@@ -29,6 +30,8 @@ public:
 
     // The date's text; empty when nothing is set up, the pattern is invalid or the date is unusable.
     String string(Date) const;
+    // The date the whole text names by the styles or the pattern (not leniently); none otherwise.
+    std::optional<Date> date(const String&) const;
 
 private:
     Style m_dateStyle { Style::None };

@@ -136,9 +136,13 @@ String TextView::accessibilityLabel() const
 
 void TextView::drawRect(GraphicsContext& context, Rect)
 {
-    if (m_text.isEmpty())
+    bool showsPlaceholder = m_text.isEmpty();
+    if (showsPlaceholder && m_placeholder.isEmpty())
         return;
-    TextLayout layout(m_text, m_font, m_textColor ? m_textColor : Color::create(0, 0, 0));
+    RefPtr<Color> color = m_textColor ? m_textColor : Color::create(0, 0, 0);
+    if (showsPlaceholder)
+        color = Color::create(0.6, 0.6, 0.6);
+    TextLayout layout(showsPlaceholder ? m_placeholder : m_text, m_font, color);
     layout.setWidth(std::max(0.0, bounds().size.width - m_inset.left - m_inset.right));
     layout.setAlignment(m_alignment);
     context.drawText(layout, { m_inset.left, m_inset.top });

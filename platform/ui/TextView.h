@@ -31,6 +31,13 @@ public:
     void setTextAlignment(TextAlignment alignment) { m_alignment = alignment; setNeedsLayout(); }
     EdgeInsets textContainerInset() const { return m_inset; }
     void setTextContainerInset(EdgeInsets inset) { m_inset = inset; setNeedsLayout(); }
+    // Shown in grey while the text is empty.
+    const String& placeholder() const { return m_placeholder; }
+    void setPlaceholder(const String& placeholder)
+    {
+        m_placeholder = placeholder;
+        setNeedsDisplay();
+    }
     bool isEditable() const { return m_isEditable; }
     void setEditable(bool editable) { m_isEditable = editable; }
     bool isSelectable() const { return m_isSelectable; }
@@ -66,6 +73,7 @@ private:
     Size textSize(double width) const;
 
     String m_text;
+    String m_placeholder;
     Font m_font { Font::named("System", 17) };
     RefPtr<Color> m_textColor;
     TextAlignment m_alignment { TextAlignment::Left };

@@ -4,6 +4,7 @@
 #include "loop/RunLoop.h"
 #include "services/KPOrvexSupport.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TerminalRun.h"
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
 #include "ui/TextField.h"
@@ -49,72 +50,9 @@ fs::path writeAskingAction(const fs::path& folder)
     return file;
 }
 
-struct TerminalOutcome {
-    int status { -1 };
-    std::string output;
-};
-
-// Runs the prompt host on a terminal of its own (a pseudo-terminal) and types each answer once the text
-// before it has been printed; gives up after ten seconds of silence.
-TerminalOutcome runAtTerminal(const fs::path& home, const std::vector<std::string>& arguments,
-    const std::vector<std::pair<std::string, std::string>>& conversation)
+fs::path promptHost()
 {
-    fs::path program = fs::path(ORVEX_BINARY_DIR) / "bin" / "orvex-prompt-host";
-    int terminal = -1;
-    pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (child == 0) {
-        setenv("ORVEX_HOME", home.c_str(), 1);
-        setenv("ORVEX_RESOURCES", Paths::resourcesFolder().utf8().c_str(), 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        std::vector<char*> argv { const_cast<char*>(program.c_str()) };
-        for (const auto& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    TerminalOutcome outcome;
-    if (child < 0)
-        return outcome;
-    size_t next = 0;
-    size_t searchedFrom = 0;
-    while (true) {
-        if (next < conversation.size()) {
-            size_t found = outcome.output.find(conversation[next].first, searchedFrom);
-            if (found != std::string::npos) {
-                std::string line = conversation[next].second + "\n";
-                EXPECT_EQ(write(terminal, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-                searchedFrom = found + conversation[next].first.size();
-                ++next;
-                continue;
-            }
-        }
-        pollfd waiting { terminal, POLLIN, 0 };
-        if (poll(&waiting, 1, 10'000) <= 0)
-            break;
-        char buffer[4096];
-        ssize_t count = read(terminal, buffer, sizeof buffer);
-        // The terminal reports an error once the program has gone and its side is closed.
-        if (count <= 0)
-            break;
-        outcome.output.append(buffer, static_cast<size_t>(count));
-    }
-    close(terminal);
-    // The terminal closes as the program exits, a moment before it can be waited for; give it ten
-    // seconds to finish before it counts as hung.
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
+    return fs::path(ORVEX_BINARY_DIR) / "bin" / "orvex-prompt-host";
 }
 
 } // namespace
@@ -123,7 +61,7 @@ TEST(RunEndToEnd, AtATerminalTheCardIsPrintedAndTheAnswerTypedReachesTheRun)
 {
     TemporaryDirectory root;
     fs::path file = writeAskingAction(root.path());
-    TerminalOutcome imported = runAtTerminal(root.path(), { "import", file.string() }, {});
+    TerminalOutcome imported = runAtTerminal(promptHost(), root.path(), { "import", file.string() }, {});
     ASSERT_EQ(imported.status, 0) << imported.output;
 
     struct Case {
@@ -136,7 +74,7 @@ TEST(RunEndToEnd, AtATerminalTheCardIsPrintedAndTheAnswerTypedReachesTheRun)
         SCOPED_TRACE(c.button);
         // The card's title and its field, then its buttons.
         TerminalOutcome run = runAtTerminal(
-            root.path(), { "run", "ask", "--yes" }, { { "Your Name", "Ada" }, { "Choose", c.button } });
+            promptHost(), root.path(), { "run", "ask", "--yes" }, { { "Your Name", "Ada" }, { "Choose", c.button } });
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_TRUE(run.output.ends_with(c.ending)) << run.output;
     }
