@@ -45,9 +45,10 @@ KPTaskResult KPTask_UpdateEvent::perform(const RefPtr<KPActionContext>& context,
     if (!item) {
         if (!mandatory())
             return KPTaskResult::Success;
+        String message = format("No %@ to update", { entityWord() });
         if (!canShowMessage())
-            run->setFailMessage("No event to update");
-        showMessageWithTitleAndWait(displayTitle(), "No event to update");
+            run->setFailMessage(message);
+        showMessageWithTitleAndWait(displayTitle(), message);
         return KPTaskResult::Failed;
     }
     bool granted = false;
