@@ -55,7 +55,7 @@ TEST_F(AddEventTest, StartsAndEnds)
         auto event = task(testCase.title);
         event->setStartDate("start");
         event->setEndDate("end");
-        auto result = run({ setVariables({ { "start", testCase.start }, { "end", testCase.end } }), event });
+        auto result = runTasks({ setVariables({ { "start", testCase.start }, { "end", testCase.end } }), event });
         ASSERT_EQ(result->outcome.result, KPTaskResult::Success) << testCase.title;
     }
     clock.reset();
@@ -81,7 +81,7 @@ TEST_F(AddEventTest, AllDayAlarmCountsFromTheStartValue)
     event->setDefaultAlert(15);
     event->setNote("bring $(what)");
     event->setUrl("https://example.org/trip");
-    ASSERT_EQ(run({ setVariables({ { "start", Value(start) }, { "what", Value(String("towels")) } }), event })->outcome.result,
+    ASSERT_EQ(runTasks({ setVariables({ { "start", Value(start) }, { "what", Value(String("towels")) } }), event })->outcome.result,
         KPTaskResult::Success);
     auto stored = eventTitled("holiday");
     ASSERT_TRUE(stored);
@@ -100,24 +100,24 @@ TEST_F(AddEventTest, CalendarsNoTitleAndNoAccess)
     ASSERT_TRUE(store()->saveCalendar(*family));
     auto matched = task("dinner");
     matched->setCalendar(" family");
-    ASSERT_EQ(run({ matched })->outcome.result, KPTaskResult::Success);
+    ASSERT_EQ(runTasks({ matched })->outcome.result, KPTaskResult::Success);
     EXPECT_EQ(eventTitled("dinner")->calendar()->calendarIdentifier(), family->calendarIdentifier());
 
     auto missing = task("meeting");
     missing->setCalendar("Office");
-    auto refused = run({ missing });
+    auto refused = runTasks({ missing });
     EXPECT_EQ(refused->outcome.result, KPTaskResult::Failed);
     EXPECT_EQ(refused->context->failMessage(), String("There is no calendar named \"Office\""));
     EXPECT_EQ(store()->calendars(CalendarEntityType::Event).size(), 1u);
 
     auto untitled = task("");
     untitled->setIn("nothing");
-    auto result = run({ untitled });
+    auto result = runTasks({ untitled });
     EXPECT_EQ(result->outcome.result, KPTaskResult::Failed);
     EXPECT_EQ(result->context->failMessage(), String("Unable to create event - no title"));
 
     PrivacyAccess::setStatus(PrivacyAccess::Kind::Events, PrivacyAccess::Status::Denied);
-    auto denied = run({ task("refused") });
+    auto denied = runTasks({ task("refused") });
     PrivacyAccess::setStatus(PrivacyAccess::Kind::Events, PrivacyAccess::Status::NotDetermined);
     EXPECT_EQ(denied->outcome.result, KPTaskResult::Failed);
     EXPECT_EQ(denied->context->failMessage(), String("No access to Calendar. You should allow it in Settings."));

@@ -66,7 +66,7 @@ TEST_F(AddReminderTest, NoonKeepsItsTimeAndPickedDaysHaveNone)
     auto day = task("All day");
     day->setDate("day");
     day->setOut("dayReminder");
-    auto result = run({ setVariables({ { "due", Value(noon) },
+    auto result = runTasks({ setVariables({ { "due", Value(noon) },
                             { "day", Value(KPDate::dateWithDate(noon, KPDate::DateOnly)) } }),
         timed, day });
     ASSERT_EQ(result->outcome.result, KPTaskResult::Success);
@@ -115,7 +115,7 @@ TEST_F(AddReminderTest, AlertOffsetsFromTheDefaultAndTheVariable)
         reminder->setDefaultAlert(testCase.defaultAlert);
         if (testCase.alert)
             reminder->setAlert("alert");
-        auto result = run({ setVariables({ { "due", testCase.due }, { "alert", testCase.alert } }), reminder });
+        auto result = runTasks({ setVariables({ { "due", testCase.due }, { "alert", testCase.alert } }), reminder });
         ASSERT_EQ(result->outcome.result, KPTaskResult::Success) << testCase.title;
     }
     auto items = reminders();
@@ -158,7 +158,7 @@ TEST_F(AddReminderTest, PriorityAndCompletedOverrides)
             reminder->setPriority("priority");
         if (testCase.completed)
             reminder->setCompleted("completed");
-        auto result = run({ setVariables({ { "priority", testCase.priority }, { "completed", testCase.completed } }), reminder });
+        auto result = runTasks({ setVariables({ { "priority", testCase.priority }, { "completed", testCase.completed } }), reminder });
         ASSERT_EQ(result->outcome.result, KPTaskResult::Success) << testCase.title;
     }
     for (const auto& item : reminders()) {
@@ -172,7 +172,7 @@ TEST_F(AddReminderTest, PriorityAndCompletedOverrides)
     // A completed default with no variable completes it too.
     auto done = task("done by default");
     done->setCompletedDefault(true);
-    ASSERT_EQ(run({ done })->outcome.result, KPTaskResult::Success);
+    ASSERT_EQ(runTasks({ done })->outcome.result, KPTaskResult::Success);
     auto items = reminders();
     EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](auto& item) { return item->title() == String("done by default") && item->isCompleted(); }));
 }
@@ -186,7 +186,7 @@ TEST_F(AddReminderTest, ListsAreMatchedAndMadeOnlyWhenAsked)
 
     auto matched = task("file taxes");
     matched->setList("Work");
-    ASSERT_EQ(run({ matched })->outcome.result, KPTaskResult::Success);
+    ASSERT_EQ(runTasks({ matched })->outcome.result, KPTaskResult::Success);
     ASSERT_EQ(store()->calendars(CalendarEntityType::Reminder).size(), 1u);
     ASSERT_EQ(reminders().size(), 1u);
     EXPECT_EQ(reminders()[0]->calendar()->calendarIdentifier(), work->calendarIdentifier());
@@ -194,7 +194,7 @@ TEST_F(AddReminderTest, ListsAreMatchedAndMadeOnlyWhenAsked)
     // Nothing can ask here: no list is made and the run says why.
     auto missing = task("buy milk");
     missing->setList("Groceries");
-    auto refused = run({ missing });
+    auto refused = runTasks({ missing });
     EXPECT_EQ(refused->outcome.result, KPTaskResult::Failed);
     EXPECT_EQ(refused->context->failMessage(), String("There is no list named \"Groceries\""));
     EXPECT_EQ(store()->calendars(CalendarEntityType::Reminder).size(), 1u);
@@ -214,7 +214,7 @@ TEST_F(AddReminderTest, NoTitleAndNoAccessFailWithoutWaiting)
 {
     auto untitled = task("$(nothing)");
     untitled->setIn("empty");
-    auto result = run({ untitled });
+    auto result = runTasks({ untitled });
     EXPECT_EQ(result->outcome.result, KPTaskResult::Failed);
     EXPECT_EQ(result->context->failMessage(), String("Unable to create reminder - no title"));
     EXPECT_TRUE(reminders().empty());
@@ -222,12 +222,12 @@ TEST_F(AddReminderTest, NoTitleAndNoAccessFailWithoutWaiting)
     // The input's text stands for a missing title.
     auto fromInput = task("");
     fromInput->setIn("text");
-    ASSERT_EQ(run({ setVariables({ { "text", Value(String("from input")) } }), fromInput })->outcome.result, KPTaskResult::Success);
+    ASSERT_EQ(runTasks({ setVariables({ { "text", Value(String("from input")) } }), fromInput })->outcome.result, KPTaskResult::Success);
     ASSERT_EQ(reminders().size(), 1u);
     EXPECT_EQ(reminders()[0]->title(), String("from input"));
 
     PrivacyAccess::setStatus(PrivacyAccess::Kind::Reminders, PrivacyAccess::Status::Denied);
-    auto denied = run({ task("refused") });
+    auto denied = runTasks({ task("refused") });
     PrivacyAccess::setStatus(PrivacyAccess::Kind::Reminders, PrivacyAccess::Status::NotDetermined);
     EXPECT_EQ(denied->outcome.result, KPTaskResult::Failed);
     EXPECT_EQ(denied->context->failMessage(), String("No access to Reminders. You should allow it in Settings."));

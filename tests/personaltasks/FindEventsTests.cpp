@@ -88,19 +88,19 @@ TEST_F(FindItemsTest, EventsOfTodayTheRangeAndTheCalendars)
     event(work, "next week", utc(2026, 4, 22, 9, 0, 0));
 
     auto today = finder<KPTask_FindEvents>();
-    EXPECT_EQ(titles(*run({ today })), (Titles { "breakfast", "standup" }));
+    EXPECT_EQ(titles(*runTasks({ today })), (Titles { "breakfast", "standup" }));
 
     auto hour = finder<KPTask_FindEvents>();
     hour->setStartDate("from");
     hour->setEndDate("length");
-    EXPECT_EQ(titles(*run({ setVariables({ { "from", Value(utc(2026, 4, 15, 6, 30, 0)) }, { "length", Value(3600) } }), hour })),
+    EXPECT_EQ(titles(*runTasks({ setVariables({ { "from", Value(utc(2026, 4, 15, 6, 30, 0)) }, { "length", Value(3600) } }), hour })),
         (Titles { "breakfast" }));
 
     // The end no date or length stands for: the default day, not every event to come.
     auto unbounded = finder<KPTask_FindEvents>();
     unbounded->setStartDate("from");
     unbounded->setEndDate("to");
-    EXPECT_EQ(titles(*run({ setVariables({ { "from", Value(utc(2026, 4, 15, 12, 0, 0)) }, { "to", Value(String("later")) } }), unbounded })),
+    EXPECT_EQ(titles(*runTasks({ setVariables({ { "from", Value(utc(2026, 4, 15, 12, 0, 0)) }, { "to", Value(String("later")) } }), unbounded })),
         (Titles { "tomorrow" }));
 
     auto lists = finder<KPTask_FindEvents>();
@@ -108,15 +108,15 @@ TEST_F(FindItemsTest, EventsOfTodayTheRangeAndTheCalendars)
     lists->setEndDate("to");
     auto variables = setVariables({ { "from", Value(utc(2026, 4, 1)) }, { "to", Value(utc(2026, 5, 1)) } });
     lists->setList("Home,Work");
-    EXPECT_EQ(titles(*run({ variables, lists })).size(), 4u);
+    EXPECT_EQ(titles(*runTasks({ variables, lists })).size(), 4u);
     lists->setList("Home, Work");
-    EXPECT_EQ(titles(*run({ variables, lists })), (Titles { "breakfast", "tomorrow" }));
+    EXPECT_EQ(titles(*runTasks({ variables, lists })), (Titles { "breakfast", "tomorrow" }));
     lists->setList("Travel");
-    EXPECT_EQ(titles(*run({ variables, lists })), Titles {});
+    EXPECT_EQ(titles(*runTasks({ variables, lists })), Titles {});
 
     auto dash = finder<KPTask_FindEvents>();
     dash->setStartDate("-");
-    EXPECT_EQ(titles(*run({ dash })), Titles {});
+    EXPECT_EQ(titles(*runTasks({ dash })), Titles {});
 }
 
 // The filter picks first and the limit counts what it kept.
@@ -129,24 +129,24 @@ TEST_F(FindItemsTest, FilterThenLimitAndFilterErrors)
     task->setFilter("title == 'even'");
     task->setLimitMaxCount(true);
     task->setMaxCount(3);
-    EXPECT_EQ(titles(*run({ task })), (Titles { "even", "even", "even" }));
+    EXPECT_EQ(titles(*runTasks({ task })), (Titles { "even", "even", "even" }));
     task->setMaxCount(5);
-    EXPECT_EQ(titles(*run({ task })).size(), 4u);
+    EXPECT_EQ(titles(*runTasks({ task })).size(), 4u);
 
     task->setFilter("title ==");
-    auto broken = run({ task });
+    auto broken = runTasks({ task });
     EXPECT_EQ(broken->outcome.result, KPTaskResult::Failed);
     EXPECT_TRUE(broken->context->failMessage().startsWith("Unable to filter events: "));
 
     auto reminders = finder<KPTask_FindReminders>();
     reminders->setFilter("title ==");
-    auto brokenReminders = run({ reminders });
+    auto brokenReminders = runTasks({ reminders });
     EXPECT_TRUE(brokenReminders->context->failMessage().startsWith("Unable to filter reminders: "));
 
     auto none = finder<KPTask_FindEvents>();
     none->setFilter("title == 'nothing'");
     none->setMandatory(true);
-    auto mandatory = run({ none });
+    auto mandatory = runTasks({ none });
     EXPECT_EQ(mandatory->outcome.result, KPTaskResult::Failed);
     EXPECT_EQ(mandatory->context->failMessage(), String("Mandatory task produced no result"));
 }
@@ -160,13 +160,13 @@ TEST_F(FindItemsTest, RemindersDueTodayThenUndatedNeverCompleted)
     reminder(list, "someday", std::nullopt);
     reminder(list, "done someday", std::nullopt, true);
 
-    EXPECT_EQ(titles(*run({ finder<KPTask_FindReminders>() })), (Titles { "due today", "someday" }));
+    EXPECT_EQ(titles(*runTasks({ finder<KPTask_FindReminders>() })), (Titles { "due today", "someday" }));
     auto undated = finder<KPTask_FindReminders>();
     undated->setStartDate("-");
-    EXPECT_EQ(titles(*run({ undated })), (Titles { "someday" }));
+    EXPECT_EQ(titles(*runTasks({ undated })), (Titles { "someday" }));
     auto otherList = finder<KPTask_FindReminders>();
     otherList->setList("Groceries");
-    EXPECT_EQ(titles(*run({ otherList })), Titles {});
+    EXPECT_EQ(titles(*runTasks({ otherList })), Titles {});
 }
 
 TEST_F(FindItemsTest, LoadAndUpdate)
@@ -177,12 +177,12 @@ TEST_F(FindItemsTest, LoadAndUpdate)
     auto load = finder<KPTask_LoadEvents>();
     load->setIn("ids");
     auto ids = Array::create({ Value(first->calendarItemIdentifier()), Value(12), Value(second->calendarItemIdentifier()) });
-    auto loaded = run({ setVariables({ { "ids", Value(ids) } }), load });
+    auto loaded = runTasks({ setVariables({ { "ids", Value(ids) } }), load });
     EXPECT_EQ(titles(*loaded), (Titles { "first", "second" }));
-    auto one = run({ setVariables({ { "ids", Value(first->calendarItemIdentifier()) } }), load });
+    auto one = runTasks({ setVariables({ { "ids", Value(first->calendarItemIdentifier()) } }), load });
     EXPECT_EQ(titles(*one), (Titles { "first" }));
     load->setMandatory(true);
-    auto nothing = run({ setVariables({ { "ids", Value(12) } }), load });
+    auto nothing = runTasks({ setVariables({ { "ids", Value(12) } }), load });
     EXPECT_EQ(nothing->outcome.result, KPTaskResult::Failed);
     EXPECT_EQ(nothing->context->failMessage(), String("Mandatory task produced no result"));
 
@@ -193,16 +193,16 @@ TEST_F(FindItemsTest, LoadAndUpdate)
         holder.as<KPEventValueHolder>()->eventValue().as<CalendarEvent>()->setTitle("renamed");
     auto update = KPTask::newTask<KPTask_UpdateEvent>(1);
     update->setIn("items");
-    ASSERT_EQ(run({ setVariables({ { "items", Value(holders) } }), update })->outcome.result, KPTaskResult::Success);
+    ASSERT_EQ(runTasks({ setVariables({ { "items", Value(holders) } }), update })->outcome.result, KPTaskResult::Success);
     auto stored = store()->calendarItem(first->calendarItemIdentifier());
     EXPECT_EQ(stored->title(), String("renamed"));
     EXPECT_EQ(store()->calendarItem(second->calendarItemIdentifier())->title(), String("second"));
 
     auto updateReminder = KPTask::newTask<KPTask_UpdateReminder>(1);
     updateReminder->setIn("nothing");
-    EXPECT_EQ(run({ updateReminder })->outcome.result, KPTaskResult::Success);
+    EXPECT_EQ(runTasks({ updateReminder })->outcome.result, KPTaskResult::Success);
     updateReminder->setMandatory(true);
-    auto missing = run({ updateReminder });
+    auto missing = runTasks({ updateReminder });
     EXPECT_EQ(missing->outcome.result, KPTaskResult::Failed);
     EXPECT_EQ(missing->context->failMessage(), String("No reminder to update"));
 }

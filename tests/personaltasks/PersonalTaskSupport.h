@@ -23,6 +23,10 @@ public:
         ::tzset();
     }
 
+    static std::unique_ptr<OrvexTest::RunResult> runTasks(const std::vector<Orvex::RefPtr<KPTask>>& tasks)
+    {
+        return run(tasks);
+    }
     static Orvex::RefPtr<Orvex::EventStore> store() { return Orvex::EventStore::shared(); }
 
     // A task that sets the run's variables before the task under test.

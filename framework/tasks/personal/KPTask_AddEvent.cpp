@@ -8,6 +8,7 @@
 #include "runtime/Log.h"
 #include "runtime/Set.h"
 #include "services/KPEventStoreSupport.h"
+#include "tasks/personal/KPPersonalTaskSupport.h"
 #include "tasks/personal/KPTask_AddReminder.h"
 #include "tasks/personal/KPTask_Alert_ChoiceModel.h"
 #include "utilities/NSDateExtended.h"
@@ -44,19 +45,7 @@ KPTaskResult KPTask_AddEvent::perform(const RefPtr<KPActionContext>& context, co
     RefPtr<KPRuntimeActionContext> run(keepRunContext(context));
     if (!run)
         return KPTaskResult::Failed;
-    bool granted = false;
-    KPEventStoreSupport::eventStoreSupport()->accessEvents(
-        this, KPEventStoreSupport::entityTypeEvent,
-        [&] {
-            granted = true;
-            resume();
-        },
-        [&] {
-            run->setFailMessage(KPEventStoreSupport::noEventStoreAccessMessage(KPEventStoreSupport::entityTypeEvent));
-            run->setTaskResult(KPTaskResult::Failed);
-            resume();
-        });
-    wait();
+    bool granted = KPPersonalTaskSupport::accessEventStore(*this, *run, KPEventStoreSupport::entityTypeEvent);
     if (granted) {
         try {
             addEvent(*run);
@@ -76,11 +65,7 @@ void KPTask_AddEvent::addEvent(KPRuntimeActionContext& run)
         title = input ? input.description() : String();
     }
     if (isEmptyText(title)) {
-        // Where nothing can be shown the message reaches nobody; the fail message tells the run why.
-        if (!canShowMessage())
-            run.setFailMessage("Unable to create event - no title");
-        showMessageWithTitleAndWait(displayTitle(), "Unable to create event - no title");
-        run.setTaskResult(KPTaskResult::Failed);
+        KPPersonalTaskSupport::failWithMessage(*this, run, "Unable to create event - no title");
         return;
     }
     auto store = KPEventStoreSupport::eventStoreSupport()->eventStore();

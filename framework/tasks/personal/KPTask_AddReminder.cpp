@@ -11,6 +11,7 @@
 #include "runtime/Log.h"
 #include "runtime/Set.h"
 #include "services/KPEventStoreSupport.h"
+#include "tasks/personal/KPPersonalTaskSupport.h"
 #include "tasks/personal/KPTask_Alert_ChoiceModel.h"
 #include "time/TimeZone.h"
 #include "utilities/KPDate.h"
@@ -170,19 +171,7 @@ KPTaskResult KPTask_AddReminder::perform(const RefPtr<KPActionContext>& context,
     RefPtr<KPRuntimeActionContext> run(keepRunContext(context));
     if (!run)
         return KPTaskResult::Failed;
-    bool granted = false;
-    KPEventStoreSupport::eventStoreSupport()->accessEvents(
-        this, KPEventStoreSupport::entityTypeReminder,
-        [&] {
-            granted = true;
-            resume();
-        },
-        [&] {
-            run->setFailMessage(KPEventStoreSupport::noEventStoreAccessMessage(KPEventStoreSupport::entityTypeReminder));
-            run->setTaskResult(KPTaskResult::Failed);
-            resume();
-        });
-    wait();
+    bool granted = KPPersonalTaskSupport::accessEventStore(*this, *run, KPEventStoreSupport::entityTypeReminder);
     if (granted) {
         try {
             addReminder(*run);
@@ -202,11 +191,7 @@ void KPTask_AddReminder::addReminder(KPRuntimeActionContext& run)
         title = input ? input.description() : String();
     }
     if (isEmptyText(title)) {
-        // Where nothing can be shown the message reaches nobody; the fail message tells the run why.
-        if (!canShowMessage())
-            run.setFailMessage("Unable to create reminder - no title");
-        showMessageWithTitleAndWait(displayTitle(), "Unable to create reminder - no title");
-        run.setTaskResult(KPTaskResult::Failed);
+        KPPersonalTaskSupport::failWithMessage(*this, run, "Unable to create reminder - no title");
         return;
     }
     auto store = KPEventStoreSupport::eventStoreSupport()->eventStore();

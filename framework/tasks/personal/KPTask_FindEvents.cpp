@@ -10,6 +10,7 @@
 #include "runtime/Log.h"
 #include "runtime/Set.h"
 #include "services/KPEventStoreSupport.h"
+#include "tasks/personal/KPPersonalTaskSupport.h"
 #include "tasks/personal/KPTask_AddReminder.h"
 #include "utilities/KPEventValueHolder.h"
 #include "utilities/NSDateExtended.h"
@@ -83,20 +84,7 @@ KPTaskResult KPTask_FindEvents::perform(const RefPtr<KPActionContext>& context, 
     RefPtr<KPRuntimeActionContext> run(keepRunContext(context));
     if (!run)
         return KPTaskResult::Failed;
-    bool granted = false;
-    int32_t entityType = calendarEntityType();
-    KPEventStoreSupport::eventStoreSupport()->accessEvents(
-        this, entityType,
-        [&] {
-            granted = true;
-            resume();
-        },
-        [&] {
-            run->setFailMessage(KPEventStoreSupport::noEventStoreAccessMessage(entityType));
-            run->setTaskResult(KPTaskResult::Failed);
-            resume();
-        });
-    wait();
+    bool granted = KPPersonalTaskSupport::accessEventStore(*this, *run, calendarEntityType());
     if (granted) {
         try {
             findItems(*run);
@@ -157,10 +145,7 @@ void KPTask_FindEvents::findItems(KPRuntimeActionContext& run)
             found = KPActionContext::filteredArray(*found, m_filter, run);
         } catch (const Exception& exception) {
             String message = format("Unable to filter %@: %@", { entityWord(), exception.reason() });
-            if (!canShowMessage())
-                run.setFailMessage(message);
-            showMessageWithTitleAndWait(displayTitle(), message);
-            run.setTaskResult(KPTaskResult::Failed);
+            KPPersonalTaskSupport::failWithMessage(*this, run, message);
             return;
         }
     }
@@ -171,10 +156,7 @@ void KPTask_FindEvents::findItems(KPRuntimeActionContext& run)
         found = limited;
     }
     if (found->count() == 0 && mandatory()) {
-        if (!canShowMessage())
-            run.setFailMessage(mandatoryMessage());
-        showMessageWithTitleAndWait(displayTitle(), mandatoryMessage());
-        run.setTaskResult(KPTaskResult::Failed);
+        KPPersonalTaskSupport::failWithMessage(*this, run, mandatoryMessage());
         return;
     }
     auto holders = Array::create();

@@ -7,6 +7,7 @@
 #include "runtime/Array.h"
 #include "runtime/Format.h"
 #include "runtime/Set.h"
+#include "tasks/personal/KPPersonalTaskSupport.h"
 #include "utilities/KPEventValueHolder.h"
 
 using namespace Orvex;
@@ -21,17 +22,8 @@ KPTaskResult KPTask_LoadEvents::perform(const RefPtr<KPActionContext>& context, 
     auto* run = keepRunContext(context);
     if (!run)
         return KPTaskResult::Failed;
-    Value input = valueForInVariable();
-    RefPtr<Array> holders;
-    if (auto* list = input.as<Array>()) {
-        holders = Array::create();
-        for (const auto& element : *list) {
-            if (element.isString())
-                holders->append(createValueHolder(element.string()));
-        }
-    } else if (input.isString()) {
-        holders = Array::create({ createValueHolder(input.string()) });
-    }
+    auto holders = KPPersonalTaskSupport::holdersForIdentifiers(
+        valueForInVariable(), [this](const String& identifier) { return createValueHolder(identifier); });
     if ((!holders || holders->count() == 0) && mandatory()) {
         showMandatoryMessageAndWait();
         return KPTaskResult::Failed;

@@ -9,6 +9,7 @@
 #include "runtime/Log.h"
 #include "runtime/Set.h"
 #include "services/KPEventStoreSupport.h"
+#include "tasks/personal/KPPersonalTaskSupport.h"
 #include "utilities/KPEventValueHolder.h"
 
 using namespace Orvex;
@@ -45,35 +46,16 @@ KPTaskResult KPTask_UpdateEvent::perform(const RefPtr<KPActionContext>& context,
     if (!item) {
         if (!mandatory())
             return KPTaskResult::Success;
-        String message = format("No %@ to update", { entityWord() });
-        if (!canShowMessage())
-            run->setFailMessage(message);
-        showMessageWithTitleAndWait(displayTitle(), message);
+        KPPersonalTaskSupport::failWithMessage(*this, *run, format("No %@ to update", { entityWord() }));
         return KPTaskResult::Failed;
     }
-    bool granted = false;
-    int32_t entityType = calendarEntityType();
-    KPEventStoreSupport::eventStoreSupport()->accessEvents(
-        this, entityType,
-        [&] {
-            granted = true;
-            resume();
-        },
-        [&] {
-            run->setFailMessage(KPEventStoreSupport::noEventStoreAccessMessage(entityType));
-            run->setTaskResult(KPTaskResult::Failed);
-            resume();
-        });
-    wait();
+    bool granted = KPPersonalTaskSupport::accessEventStore(*this, *run, calendarEntityType());
     if (!granted)
         return run->taskResult();
     try {
         String error;
         if (!KPEventStoreSupport::eventStoreSupport()->eventStore()->save(*item, &error)) {
-            String message = format("Failed to update Calendar Item: %@", { error });
-            if (!canShowMessage())
-                run->setFailMessage(message);
-            showMessageWithTitleAndWait(displayTitle(), message);
+            KPPersonalTaskSupport::failWithMessage(*this, *run, format("Failed to update Calendar Item: %@", { error }));
             return KPTaskResult::Failed;
         }
     } catch (const Exception& exception) {
