@@ -128,15 +128,15 @@ TEST_F(AddEventTest, DescriptionAndInput)
 {
     auto event = task("");
     EXPECT_TRUE(event->takesInput());
-    event->setEvent("Lunch with $(in)");
+    event->setEvent("Lunch with $(input)");
     EXPECT_TRUE(event->takesInput());
     event->setEvent("Lunch");
     EXPECT_FALSE(event->takesInput());
-    EXPECT_EQ(event->attributedDescription()->string(), String("Add Lunch event starting now"));
+    EXPECT_EQ(event->attributedDescription()->string(), String("Add \"Lunch\" event starting now"));
     event->setAllDay(true);
     event->setStartDate("from");
     event->setEndDate("to");
-    EXPECT_EQ(event->attributedDescription()->string(), String("Add all day Lunch event, starting at from, ending at to"));
+    EXPECT_EQ(event->attributedDescription()->string(), String("Add all day \"Lunch\" event, starting at from, ending at to"));
     EXPECT_TRUE(event->accessRequired()->contains(Value(3)));
 }
 

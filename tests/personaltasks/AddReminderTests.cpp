@@ -201,8 +201,11 @@ TEST_F(AddReminderTest, ListsAreMatchedAndMadeOnlyWhenAsked)
     EXPECT_EQ(reminders().size(), 1u);
 
     auto& presenter = scripted();
+    presenter.tapActionWithTitle("No");
+    EXPECT_EQ(runOnThread(grantedAction({ missing }))->outcome.result, KPTaskResult::Failed);
+    EXPECT_EQ(store()->calendars(CalendarEntityType::Reminder).size(), 1u);
     presenter.tapActionWithTitle("Yes");
-    auto agreed = runOnThread(makeAction({ missing }));
+    auto agreed = runOnThread(grantedAction({ missing }));
     EXPECT_EQ(agreed->outcome.result, KPTaskResult::Success);
     EXPECT_TRUE(presenter.failures().empty());
     auto lists = store()->calendars(CalendarEntityType::Reminder);
@@ -240,9 +243,9 @@ TEST_F(AddReminderTest, DescriptionsAndStoredForm)
     reminder->setDate("when");
     reminder->setDefaultAlert(60);
     reminder->setList("Home");
-    EXPECT_EQ(reminder->attributedDescription()->string(), String("Add Call Ann reminder due at when with alert 1 hour to Home list"));
+    EXPECT_EQ(reminder->attributedDescription()->string(), String("Add \"Call Ann\" reminder due at when with alert 1 hour to \"Home\" list"));
     reminder->setDate("");
-    EXPECT_EQ(reminder->attributedDescription()->string(), String("Add Call Ann reminder to Home list"));
+    EXPECT_EQ(reminder->attributedDescription()->string(), String("Add \"Call Ann\" reminder to \"Home\" list"));
     EXPECT_TRUE(reminder->accessRequired()->contains(Value(4)));
 
     auto record = reminder->store(Value());

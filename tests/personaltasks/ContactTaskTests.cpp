@@ -145,7 +145,7 @@ TEST_F(ContactTaskTest, Descriptions)
     find->setLimitMaxCount(true);
     find->setMaxCount(3);
     find->setFilter("firstName == 'Anna'");
-    EXPECT_EQ(find->attributedDescription()->string(), String("Find max 3 contacts matching firstName == 'Anna' and assign them to Found"));
+    EXPECT_EQ(find->attributedDescription()->string(), String("Find max 3 contacts matching firstName == 'Anna' and assign them to found"));
     EXPECT_EQ(find->description(), String("found=findContacts(firstName == 'Anna')"));
     EXPECT_TRUE(find->accessRequired()->contains(Value(2)));
 }

@@ -138,6 +138,7 @@ TEST_F(FindItemsTest, FilterThenLimitAndFilterErrors)
     EXPECT_EQ(broken->outcome.result, KPTaskResult::Failed);
     EXPECT_TRUE(broken->context->failMessage().startsWith("Unable to filter events: "));
 
+    reminder(calendar(CalendarEntityType::Reminder, "Errands"), "someday", std::nullopt);
     auto reminders = finder<KPTask_FindReminders>();
     reminders->setFilter("title ==");
     auto brokenReminders = runTasks({ reminders });
@@ -217,7 +218,7 @@ TEST_F(FindItemsTest, Descriptions)
     find->setFilter("priority > 0");
     find->setList("Errands");
     EXPECT_EQ(find->attributedDescription()->string(),
-        String("Find max 5 reminders, starting at from, ending in 1 day, matching priority > 0  from Errands list"));
+        String("Find max 5 reminders, starting at from, ending in 1 day, matching priority > 0  from \"Errands\" list"));
     EXPECT_EQ(find->description(), String("found=findReminders(from, priority > 0)"));
     EXPECT_TRUE(find->accessRequired()->contains(Value(4)));
     auto update = KPTask::newTask<KPTask_UpdateEvent>(1);

@@ -3,6 +3,8 @@
 #include "calendar/EventStore.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "fs/Paths.h"
+#include "model/KPAction.h"
+#include "runtime/Array.h"
 #include "support/FlowTestSupport.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
@@ -23,9 +25,16 @@ public:
         ::tzset();
     }
 
+    // An action the person let reach calendars, reminders and contacts.
+    static Orvex::RefPtr<KPAction> grantedAction(const std::vector<Orvex::RefPtr<KPTask>>& tasks)
+    {
+        auto action = makeAction(tasks);
+        action->setAccessGranted(Orvex::Array::create({ Orvex::Value(2), Orvex::Value(3), Orvex::Value(4) }));
+        return action;
+    }
     static std::unique_ptr<OrvexTest::RunResult> runTasks(const std::vector<Orvex::RefPtr<KPTask>>& tasks)
     {
-        return run(tasks);
+        return run(grantedAction(tasks));
     }
     static Orvex::RefPtr<Orvex::EventStore> store() { return Orvex::EventStore::shared(); }
 

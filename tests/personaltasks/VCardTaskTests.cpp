@@ -73,7 +73,7 @@ TEST_F(VCardTaskTest, ImportStoresTheCardsOfEveryVersionOnce)
     String text = String(cardVersion21) + String(cardVersion30) + String(cardVersion40);
     auto& presenter = scripted();
     presenter.tapActionWithTitle("Yes");
-    auto first = runOnThread(makeAction({ setVariables({ { "text", Value(text) } }), importer(true) }));
+    auto first = runOnThread(grantedAction({ setVariables({ { "text", Value(text) } }), importer(true) }));
     ASSERT_EQ(first->outcome.result, KPTaskResult::Success);
     EXPECT_TRUE(presenter.failures().empty());
     auto* holders = first->variable("imported").as<Array>();
@@ -92,13 +92,13 @@ TEST_F(VCardTaskTest, ImportStoresTheCardsOfEveryVersionOnce)
 
     // The same text again: nothing new, the holders name the stored contacts.
     presenter.tapActionWithTitle("Yes");
-    auto again = runOnThread(makeAction({ setVariables({ { "text", Value(text) } }), importer(true) }));
+    auto again = runOnThread(grantedAction({ setVariables({ { "text", Value(text) } }), importer(true) }));
     ASSERT_EQ(again->outcome.result, KPTaskResult::Success);
     EXPECT_EQ(stored().size(), 3u);
     EXPECT_EQ(again->variable("imported").as<Array>()->count(), 3u);
 
     presenter.tapActionWithTitle("No");
-    auto declined = runOnThread(makeAction({ setVariables({ { "text", Value(String(cardVersion21).replaceAll("Anna", "Ida")) } }), importer(true) }));
+    auto declined = runOnThread(grantedAction({ setVariables({ { "text", Value(String(cardVersion21).replaceAll("Anna", "Ida")) } }), importer(true) }));
     EXPECT_EQ(declined->outcome.result, KPTaskResult::Failed);
     EXPECT_EQ(stored().size(), 3u);
 }

@@ -5,6 +5,7 @@
 #include "runtime/Array.h"
 #include "services/KPContactsSupport.h"
 #include "services/KPEventStoreSupport.h"
+#include "utilities/UIAlertControllerExtended.h"
 
 using namespace Orvex;
 
@@ -45,10 +46,16 @@ bool KPPersonalTaskSupport::accessContacts(KPTask& task, KPRuntimeActionContext&
         [&](const auto& granted, const auto& refused) { KPContactsSupport::accessContacts(&task, granted, refused); });
 }
 
+bool KPPersonalTaskSupport::askYesNo(KPTask& task, const String& question)
+{
+    int32_t answer = 0;
+    bool answered = task.showQuestionWithTitleAndWait(task.displayTitle(), question, [&answer](int32_t option) { answer = option; });
+    return answered && answer == UIAlertControllerExtended::OptionYes;
+}
+
 void KPPersonalTaskSupport::failWithMessage(KPTask& task, KPRuntimeActionContext& run, const String& message)
 {
-    if (!task.canShowMessage())
-        run.setFailMessage(message);
+    run.setFailMessage(message);
     task.showMessageWithTitleAndWait(task.displayTitle(), message);
     run.setTaskResult(KPTaskResult::Failed);
 }

@@ -18,7 +18,9 @@ namespace KPPersonalTaskSupport {
 // sets the run's no-access fail message and result 1.
 bool accessEventStore(KPTask&, KPRuntimeActionContext&, int32_t entityType);
 bool accessContacts(KPTask&, KPRuntimeActionContext&);
-// Result 1 with the message shown (and waited for), or, where nothing can show it, as the fail message.
+// Asks on the run thread; YES only when the person answered "Yes" (where nothing can ask: NO).
+bool askYesNo(KPTask&, const Orvex::String& question);
+// Result 1 with the message as the fail message, shown and waited for where a screen can show it.
 void failWithMessage(KPTask&, KPRuntimeActionContext&, const Orvex::String& message);
 // A holder for each text of a list, or for a single text; null for anything else.
 Orvex::RefPtr<Orvex::Array> holdersForIdentifiers(

@@ -138,8 +138,7 @@ RefPtr<EventCalendar> KPTask_AddReminder::calendarForNewItem(
     if (auto calendar = getCalendar(title, store, entityType))
         return calendar;
     String kind = entityType == KPEventStoreSupport::entityTypeReminder ? String("list") : String("calendar");
-    bool create = task.showQuestionWithTitleAndWait(
-        task.displayTitle(), format("There is no %@ named \"%@\". Create it?", { kind, title }), [](int32_t) { });
+    bool create = KPPersonalTaskSupport::askYesNo(task, format("There is no %@ named \"%@\". Create it?", { kind, title }));
     if (!create) {
         if (run)
             run->setFailMessage(format("There is no %@ named \"%@\"", { kind, title }));

@@ -13,7 +13,6 @@
 #include "tasks/personal/KPTask_LoadContacts.h"
 #include "text/UTF8.h"
 #include "utilities/KPContact.h"
-#include "utilities/NSStringExtended.h"
 
 using namespace Orvex;
 
@@ -57,7 +56,7 @@ bool isStoredAlready(const Contact& card, const std::vector<RefPtr<Contact>>& st
 
 bool KPTask_ImportVCard::isVCard(const String& text)
 {
-    String trimmed = NSStringExtended::trim(text);
+    String trimmed = text.trimmed();
     return trimmed.startsWith("BEGIN:VCARD") && trimmed.endsWith("END:VCARD");
 }
 
@@ -123,7 +122,7 @@ void KPTask_ImportVCard::importContacts(KPRuntimeActionContext& run, const Strin
     // whether its cards join the contacts.
     String question = cards.size() == 1 ? String("Add the contact of this vCard to Contacts?")
                                         : format("Add the %d contacts of this vCard to Contacts?", { int32_t(cards.size()) });
-    if (!showQuestionWithTitleAndWait(displayTitle(), question, [](int32_t) { })) {
+    if (!KPPersonalTaskSupport::askYesNo(*this, question)) {
         run.setFailMessage("The contacts of the vCard were not added");
         run.setTaskResult(KPTaskResult::Failed);
         return;
