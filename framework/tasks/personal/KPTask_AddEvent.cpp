@@ -127,7 +127,7 @@ String KPTask_AddEvent::description() const
     auto context = actionContext();
     String title = context ? context->expandMacro(m_event, true) : String();
     if (title.isEmpty())
-        title = m_event;
+        title = m_event.isNull() ? String::empty() : m_event;
     String start = "currentDate";
     if (context && !m_startDate.isEmpty()) {
         Value value = context->valueForVariable(m_startDate, Value(start));

@@ -253,8 +253,8 @@ String KPTask_AddReminder::description() const
     auto context = actionContext();
     String title = context ? context->expandMacro(m_reminder, true) : String();
     if (title.isEmpty())
-        title = m_reminder;
-    String due = m_date;
+        title = m_reminder.isNull() ? String::empty() : m_reminder;
+    String due = m_date.isNull() ? String::empty() : m_date;
     if (context && !m_date.isEmpty()) {
         if (auto date = dateOfValue(context->valueForVariable(m_date)))
             due = NSDateExtended::descriptionWithFormat(*date, "%s,s");
