@@ -53,9 +53,14 @@ public:
     {
         auto file = std::filesystem::path(Orvex::Paths::dataRoot().utf8()) / "Calendars"
             / item.calendar()->calendarIdentifier().utf8() / (item.calendarItemIdentifier().utf8() + ".ics");
+        return readIndependently("ical_fields.py", file.string());
+    }
+    // The file as one of tests/support's readers prints it, a line an entry.
+    static std::vector<std::string> readIndependently(const char* script, const std::string& file)
+    {
         std::vector<std::string> fields;
         std::string text = OrvexTest::commandOutput(
-            "/usr/bin/python3 " ORVEX_SOURCE_DIR "/tests/support/ical_fields.py '" + file.string() + "' 2>&1");
+            std::string("/usr/bin/python3 " ORVEX_SOURCE_DIR "/tests/support/") + script + " '" + file + "' 2>&1");
         size_t start = 0;
         while (start < text.size()) {
             size_t end = text.find('\n', start);

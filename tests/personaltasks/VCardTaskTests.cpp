@@ -45,17 +45,7 @@ public:
     {
         auto file = m_root.path() / "export.vcf";
         std::ofstream(file) << text.utf8();
-        std::vector<std::string> lines;
-        std::string output = commandOutput("/usr/bin/python3 " ORVEX_SOURCE_DIR "/tests/support/vcard_fields.py '" + file.string() + "' 2>&1");
-        size_t start = 0;
-        while (start < output.size()) {
-            size_t end = output.find('\n', start);
-            if (end == std::string::npos)
-                end = output.size();
-            lines.push_back(output.substr(start, end - start));
-            start = end + 1;
-        }
-        return lines;
+        return readIndependently("vcard_fields.py", file.string());
     }
 };
 

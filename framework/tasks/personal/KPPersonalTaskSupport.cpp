@@ -2,9 +2,14 @@
 
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTask.h"
+#include "model/KPVariableClass.h"
 #include "runtime/Array.h"
+#include "runtime/Exception.h"
+#include "runtime/Log.h"
+#include "runtime/Set.h"
 #include "services/KPContactsSupport.h"
 #include "services/KPEventStoreSupport.h"
+#include "utilities/KPContact.h"
 #include "utilities/UIAlertControllerExtended.h"
 
 using namespace Orvex;
@@ -44,6 +49,32 @@ bool KPPersonalTaskSupport::accessContacts(KPTask& task, KPRuntimeActionContext&
 {
     return waitForAccess(task, run, KPContactsSupport::noContactsAccessMessage(),
         [&](const auto& granted, const auto& refused) { KPContactsSupport::accessContacts(&task, granted, refused); });
+}
+
+KPTaskResult KPPersonalTaskSupport::performWithEventStore(KPTask& task, const RefPtr<KPActionContext>& context,
+    int32_t entityType, const std::function<void(KPRuntimeActionContext&)>& work)
+{
+    RefPtr<KPRuntimeActionContext> run(dynamic_cast<KPRuntimeActionContext*>(context.get()));
+    if (!run || !accessEventStore(task, *run, entityType))
+        return run ? run->taskResult() : KPTaskResult::Failed;
+    try {
+        work(*run);
+    } catch (const Exception& exception) {
+        Log::exception(exception);
+        run->setTaskResult(KPTaskResult::Failed);
+    }
+    return run->taskResult();
+}
+
+RefPtr<Set> KPPersonalTaskSupport::contactsAccess()
+{
+    static const RefPtr<Set> access = Set::create({ Value(2) }, false);
+    return access;
+}
+
+RefPtr<KPVariableClass> KPPersonalTaskSupport::contactListType()
+{
+    return KPVariableClass::variableClass(&Array::staticClass(), &KPContact::staticClass());
 }
 
 bool KPPersonalTaskSupport::askYesNo(KPTask& task, const String& question)

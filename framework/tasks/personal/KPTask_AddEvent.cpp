@@ -42,19 +42,9 @@ constexpr int32_t secondsPerHour = 3600;
 
 KPTaskResult KPTask_AddEvent::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
-    RefPtr<KPRuntimeActionContext> run(keepRunContext(context));
-    if (!run)
-        return KPTaskResult::Failed;
-    bool granted = KPPersonalTaskSupport::accessEventStore(*this, *run, KPEventStoreSupport::entityTypeEvent);
-    if (granted) {
-        try {
-            addEvent(*run);
-        } catch (const Exception& exception) {
-            Log::exception(exception);
-            run->setTaskResult(KPTaskResult::Failed);
-        }
-    }
-    return run->taskResult();
+    keepRunContext(context);
+    return KPPersonalTaskSupport::performWithEventStore(
+        *this, context, KPEventStoreSupport::entityTypeEvent, [this](KPRuntimeActionContext& run) { addEvent(run); });
 }
 
 void KPTask_AddEvent::addEvent(KPRuntimeActionContext& run)

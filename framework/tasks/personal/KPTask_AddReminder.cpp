@@ -167,19 +167,9 @@ std::optional<Date> KPTask_AddReminder::dateOfValue(const Value& value)
 
 KPTaskResult KPTask_AddReminder::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
-    RefPtr<KPRuntimeActionContext> run(keepRunContext(context));
-    if (!run)
-        return KPTaskResult::Failed;
-    bool granted = KPPersonalTaskSupport::accessEventStore(*this, *run, KPEventStoreSupport::entityTypeReminder);
-    if (granted) {
-        try {
-            addReminder(*run);
-        } catch (const Exception& exception) {
-            Log::exception(exception);
-            run->setTaskResult(KPTaskResult::Failed);
-        }
-    }
-    return run->taskResult();
+    keepRunContext(context);
+    return KPPersonalTaskSupport::performWithEventStore(
+        *this, context, KPEventStoreSupport::entityTypeReminder, [this](KPRuntimeActionContext& run) { addReminder(run); });
 }
 
 void KPTask_AddReminder::addReminder(KPRuntimeActionContext& run)

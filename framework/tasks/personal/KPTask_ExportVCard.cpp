@@ -56,8 +56,7 @@ void KPTask_ExportVCard::exportContacts(KPRuntimeActionContext& run)
 
 RefPtr<Set> KPTask_ExportVCard::accessRequired() const
 {
-    static const RefPtr<Set> access = Set::create({ Value(2) }, false);
-    return access;
+    return KPPersonalTaskSupport::contactsAccess();
 }
 
 String KPTask_ExportVCard::descriptionMarkup() const

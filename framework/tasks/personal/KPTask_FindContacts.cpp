@@ -70,13 +70,12 @@ void KPTask_FindContacts::findContacts(KPRuntimeActionContext& run)
 
 RefPtr<Set> KPTask_FindContacts::accessRequired() const
 {
-    static const RefPtr<Set> access = Set::create({ Value(2) }, false);
-    return access;
+    return KPPersonalTaskSupport::contactsAccess();
 }
 
 RefPtr<KPVariableClass> KPTask_FindContacts::primaryVariableType() const
 {
-    return KPVariableClass::variableClass(&Array::staticClass(), &KPContact::staticClass());
+    return KPPersonalTaskSupport::contactListType();
 }
 
 bool KPTask_FindContacts::takesInput() const

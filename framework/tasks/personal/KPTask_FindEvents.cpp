@@ -81,19 +81,9 @@ const ClassInfo& KPTask_FindEvents::itemClass() const
 
 KPTaskResult KPTask_FindEvents::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
-    RefPtr<KPRuntimeActionContext> run(keepRunContext(context));
-    if (!run)
-        return KPTaskResult::Failed;
-    bool granted = KPPersonalTaskSupport::accessEventStore(*this, *run, calendarEntityType());
-    if (granted) {
-        try {
-            findItems(*run);
-        } catch (const Exception& exception) {
-            Log::exception(exception);
-            run->setTaskResult(KPTaskResult::Failed);
-        }
-    }
-    return run->taskResult();
+    keepRunContext(context);
+    return KPPersonalTaskSupport::performWithEventStore(
+        *this, context, calendarEntityType(), [this](KPRuntimeActionContext& run) { findItems(run); });
 }
 
 void KPTask_FindEvents::findItems(KPRuntimeActionContext& run)

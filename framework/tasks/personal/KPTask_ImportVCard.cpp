@@ -149,13 +149,12 @@ void KPTask_ImportVCard::importContacts(KPRuntimeActionContext& run, const Strin
 
 RefPtr<Set> KPTask_ImportVCard::accessRequired() const
 {
-    static const RefPtr<Set> access = Set::create({ Value(2) }, false);
-    return access;
+    return KPPersonalTaskSupport::contactsAccess();
 }
 
 RefPtr<KPVariableClass> KPTask_ImportVCard::primaryVariableType() const
 {
-    return KPVariableClass::variableClass(&Array::staticClass(), &KPContact::staticClass());
+    return KPPersonalTaskSupport::contactListType();
 }
 
 String KPTask_ImportVCard::descriptionMarkup() const

@@ -37,13 +37,12 @@ KPTaskResult KPTask_LoadContacts::perform(const RefPtr<KPActionContext>& context
 
 RefPtr<Set> KPTask_LoadContacts::accessRequired() const
 {
-    static const RefPtr<Set> access = Set::create({ Value(2) }, false);
-    return access;
+    return KPPersonalTaskSupport::contactsAccess();
 }
 
 RefPtr<KPVariableClass> KPTask_LoadContacts::primaryVariableType() const
 {
-    return KPVariableClass::variableClass(&Array::staticClass(), &KPContact::staticClass());
+    return KPPersonalTaskSupport::contactListType();
 }
 
 String KPTask_LoadContacts::descriptionMarkup() const

@@ -66,13 +66,12 @@ void KPTask_UpdateContacts::updateContacts(KPRuntimeActionContext& run, const Ar
 
 RefPtr<Set> KPTask_UpdateContacts::accessRequired() const
 {
-    static const RefPtr<Set> access = Set::create({ Value(2) }, false);
-    return access;
+    return KPPersonalTaskSupport::contactsAccess();
 }
 
 RefPtr<KPVariableClass> KPTask_UpdateContacts::primaryVariableType() const
 {
-    return KPVariableClass::variableClass(&Array::staticClass(), &KPContact::staticClass());
+    return KPPersonalTaskSupport::contactListType();
 }
 
 String KPTask_UpdateContacts::descriptionMarkup() const
