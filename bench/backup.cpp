@@ -2,7 +2,10 @@
 // beside `zip -r` of the same backup folder; and the restore of that archive (unpacked into a staging
 // folder, every record read back, the current state set aside, the staged files swapped in and imported)
 // beside `unzip` of the same archive. Both peers run as the programs a user would start. Target: within
-// 1.5 times the peer.
+// 1.5 times the peer in wall time on the same thread count: the program keeps to one CPU, so our archive
+// is written and read by one thread, as zip and unzip work. The CPU time of both sides (threads and
+// child processes) is reported beside it, and so is our backup with the threads it starts where CPUs are
+// free, what a person waits for.
 
 #include "archive/ZipReader.h"
 #include "crypto/UUID.h"
@@ -29,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
 #include <set>
 
 using namespace Orvex;
@@ -131,11 +135,38 @@ bool zipBackup(const fs::path& archive)
     return runQuietly("cd '" + peerFolder().string() + "' && zip -q -r '" + archive.string() + "' .") == 0;
 }
 
+// While it lives, the calling thread, and the threads it starts, may run on every CPU of the machine.
+class OnEveryCPU final {
+public:
+    OnEveryCPU()
+    {
+        sched_getaffinity(0, sizeof m_kept, &m_kept);
+        cpu_set_t every;
+        CPU_ZERO(&every);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            CPU_SET(cpu, &every);
+        sched_setaffinity(0, sizeof every, &every);
+    }
+    ~OnEveryCPU() { sched_setaffinity(0, sizeof m_kept, &m_kept); }
+    OnEveryCPU(const OnEveryCPU&) = delete;
+    OnEveryCPU& operator=(const OnEveryCPU&) = delete;
+
+private:
+    cpu_set_t m_kept;
+};
+
+bool orvexBackupOnEveryCPU(const fs::path& archive)
+{
+    OnEveryCPU everyCPU;
+    return orvexBackup(archive);
+}
+
 void writeBackup(benchmark::State& state, bool (*write)(const fs::path&))
 {
     prepareBackupStore();
     peerFolder();
     fs::path archive = workFolder("timed.zip");
+    double cpu = OrvexBench::cpuSeconds();
     for (auto _ : state) {
         fs::remove(archive);
         if (!write(archive)) {
@@ -143,10 +174,12 @@ void writeBackup(benchmark::State& state, bool (*write)(const fs::path&))
             return;
         }
     }
+    OrvexBench::reportCPUTime(state, cpu);
     fs::remove(archive);
 }
 BENCHMARK_CAPTURE(writeBackup, orvex, orvexBackup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(writeBackup, zip, zipBackup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(writeBackup, orvexOnEveryCPU, orvexBackupOnEveryCPU)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 const fs::path& restoreArchive()
 {
@@ -182,12 +215,14 @@ void restoreBackup(benchmark::State& state, bool (*restore)())
 {
     prepareBackupStore();
     restoreArchive();
+    double cpu = OrvexBench::cpuSeconds();
     for (auto _ : state) {
         if (!restore()) {
             state.SkipWithError("the restore failed");
             return;
         }
     }
+    OrvexBench::reportCPUTime(state, cpu);
 }
 BENCHMARK_CAPTURE(restoreBackup, orvex, orvexRestore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(restoreBackup, unzip, unzipRestore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -231,7 +266,10 @@ int main(int argc, char** argv)
     OrvexBench::RatioTable table;
     table.comparePeer("backup of 2,000 actions, 500 images, 1,000 saved files", "writeBackup/orvex",
         "writeBackup/zip", 1.5);
+    table.reportPeerCounter("the same backup, CPU time", "writeBackup/orvex", "writeBackup/zip", OrvexBench::cpuTimeCounter);
+    table.reportPeer("the same backup on every CPU, against zip on one", "writeBackup/orvexOnEveryCPU", "writeBackup/zip");
     table.comparePeer("restore of that backup", "restoreBackup/orvex",
         "restoreBackup/unzip", 1.5);
+    table.reportPeerCounter("the same restore, CPU time", "restoreBackup/orvex", "restoreBackup/unzip", OrvexBench::cpuTimeCounter);
     return table.run(argc, argv);
 }

@@ -25,7 +25,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <time.h>
 
 using namespace Orvex;
 
@@ -65,21 +64,6 @@ private:
     int64_t m_lastResult { -1 };
 };
 
-// The CPU time of every thread of the process: a run's work is done on the run thread, not on the
-// benchmark's own, whose CPU column stays near zero while it waits. Shown beside the wall time, which a
-// shared machine stretches.
-double processCPUSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-void reportProcessCPU(benchmark::State& state, double startedSeconds)
-{
-    state.counters["process_cpu_us"] = benchmark::Counter((processCPUSeconds() - startedSeconds) * 1e6, benchmark::Counter::kAvgIterations);
-}
-
 double percentile(std::vector<double>& samples, double fraction)
 {
     if (samples.empty())
@@ -100,14 +84,14 @@ void BM_QueueAndRunOneTaskAction(benchmark::State& state)
     int64_t runs = 0;
     std::vector<double> latencies;
     latencies.reserve(size_t(state.max_iterations));
-    double cpu = processCPUSeconds();
+    double cpu = OrvexBench::cpuSeconds();
     for (auto _ : state) {
         auto queued = std::chrono::steady_clock::now();
         performer->queueAction(action, nullptr, nullptr, signal);
         signal->waitFor(++runs);
         latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - queued).count());
     }
-    reportProcessCPU(state, cpu);
+    OrvexBench::reportCPUTime(state, cpu);
     performer->setActive(false);
     state.SetItemsProcessed(runs);
     state.counters["p50_us"] = percentile(latencies, 0.50);
@@ -131,12 +115,12 @@ void BM_DispatchLoopBare(benchmark::State& state)
     KPWorkflowRunner::prepareRunContext(*context, *action);
     context->setValueForVariable(String("items"), Value(OrvexBench::numberList(itemCount)));
     KPWorkflowRunnerClient client;
-    double cpu = processCPUSeconds();
+    double cpu = OrvexBench::cpuSeconds();
     for (auto _ : state) {
         context->setCurrentTaskIndex(0);
         benchmark::DoNotOptimize(KPWorkflowRunner(*context, workflow, client).run().result);
     }
-    reportProcessCPU(state, cpu);
+    OrvexBench::reportCPUTime(state, cpu);
 }
 BENCHMARK(BM_DispatchLoopBare)->Unit(benchmark::kMillisecond);
 
@@ -150,12 +134,12 @@ void BM_DispatchLoopThroughThePerformer(benchmark::State& state)
     performer->setActive(true);
     auto items = OrvexBench::numberList(itemCount);
     int64_t runs = 0;
-    double cpu = processCPUSeconds();
+    double cpu = OrvexBench::cpuSeconds();
     for (auto _ : state) {
         performer->queueAction(action, Dictionary::create({ { String("items"), Value(items) } }), nullptr, signal);
         benchmark::DoNotOptimize(signal->waitFor(++runs));
     }
-    reportProcessCPU(state, cpu);
+    OrvexBench::reportCPUTime(state, cpu);
     performer->setActive(false);
 }
 BENCHMARK(BM_DispatchLoopThroughThePerformer)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,13 @@
 // The run loop and the flow tasks. Targets: at least 3,000,000 steps a second of dispatch (the loop, the
 // "$nextTask" jumps and the context bookkeeping) over a For Each of 10,000 items whose body does no work
 // of its own, that is under 333 ns a step; the same loop with Set Variables and an IF in its body is
-// reported beside it, and its memory must not grow with the number of steps (checked before the
-// benchmarks run). A chain of 100 Evaluate steps "$(n)+1" into n: under 0.34 µs a step, a tenth of the
-// 3.4 µs an established flow engine spends on such a step on these machines.
+// reported beside it. Its memory must not grow with the number of steps: a run of 100,000 items, the
+// loop guard's question answered "Yes" each time it is asked, holds no more than one of 12,000 items
+// (checked before the benchmarks run, with the result and the steps of both runs). A chain of 100
+// Evaluate steps "$(n)+1" into n, measured two ways: warm, the same task objects run again, under 0.34 µs
+// a step, a tenth of the 3.4 µs an established flow engine spends on such a step on these machines; and
+// cold, as a real run goes: a fresh copy of the stored action, a new run context, the copy's flat list,
+// under 1.0 µs a step.
 
 #include "engine/KPFlatWorkflow.h"
 #include "engine/KPLocalActionContext.h"
@@ -11,8 +15,10 @@
 #include "engine/KPTasks.h"
 #include "engine/KPWorkflowRunner.h"
 #include "engine/KPWorkflowRunnerClient.h"
+#include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "model/KPActionIcon.h"
+#include "model/KPJSONSerializer.h"
 #include "runtime/Array.h"
 #include "support/BenchSupport.h"
 #include "support/FlowWorkload.h"
@@ -23,6 +29,9 @@
 #include "tasks/flow/KPTask_ForEach.h"
 #include "tasks/flow/KPTask_If.h"
 #include "tasks/flow/KPTask_InitVariables.h"
+#include "tasks/flow/KPTask_Loop.h"
+#include "ui/AlertController.h"
+#include "ui/Presenter.h"
 #include "utilities/KPNamedValue.h"
 #include <algorithm>
 #include <atomic>
@@ -32,14 +41,17 @@
 
 using namespace Orvex;
 
-// Live allocations are counted, so that the loop can be shown to hold no more memory for more steps.
+// Live allocations are counted, so that the loop can be shown to hold no more memory for more steps, and
+// so are all allocations, which a cold step reports.
 namespace {
 std::atomic<int64_t> s_live { 0 };
 std::atomic<int64_t> s_peak { 0 };
+std::atomic<int64_t> s_allocations { 0 };
 }
 
 void* operator new(size_t size)
 {
+    s_allocations.fetch_add(1, std::memory_order_relaxed);
     int64_t live = s_live.fetch_add(1, std::memory_order_relaxed) + 1;
     int64_t peak = s_peak.load(std::memory_order_relaxed);
     while (live > peak && !s_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) { }
@@ -71,6 +83,9 @@ namespace {
 
 constexpr int64_t itemCount = 10000;
 constexpr int64_t chainLength = 100;
+// Runs of the memory check: both long enough that the loop guard asks, once and nine times.
+constexpr int64_t guardedItemCount = 12000;
+constexpr int64_t largeItemCount = 100000;
 
 OrvexBench::TemporaryFolder& dataRoot()
 {
@@ -84,6 +99,40 @@ public:
     bool isCancelled() override { return false; }
     int64_t steps { 0 };
 };
+
+// Answers "Yes" to the loop guard's question whenever it is asked, as a person letting a long loop go
+// on does, and keeps nothing of the screens it was shown, so that the memory a run holds stays the
+// run's own. Any other screen is left unanswered and counted.
+class LoopGuardAnswerer final : public Presenter {
+public:
+    LoopGuardAnswerer() { makeRootViewController(); }
+
+    bool canPresent() const override { return true; }
+    void didPresent(ViewController& screen) override
+    {
+        RunLoop::main().post([self = RefPtr<LoopGuardAnswerer>(this), screen = RefPtr<ViewController>(&screen)] {
+            auto* alert = screen->isKindOf(AlertController::staticClass()) ? static_cast<AlertController*>(screen.get()) : nullptr;
+            RefPtr<AlertAction> yes = alert && alert->message().contains("repeating indefinitely") ? alert->actionWithTitle("Yes") : nullptr;
+            if (yes && alert->selectAction(*yes))
+                ++self->questions;
+            else
+                ++self->otherScreens;
+        });
+    }
+
+    int64_t questions { 0 };
+    int64_t otherScreens { 0 };
+};
+
+LoopGuardAnswerer& loopGuardAnswerer()
+{
+    static const RefPtr<LoopGuardAnswerer> answerer = [] {
+        auto made = make<LoopGuardAnswerer>();
+        Presenter::setCurrent(made);
+        return made;
+    }();
+    return *answerer;
+}
 
 // One action, its flat list and a run context, reused by every iteration.
 struct Prepared {
@@ -127,7 +176,7 @@ std::unique_ptr<Prepared> workingLoop(int64_t count)
     return prepared;
 }
 
-std::unique_ptr<Prepared> evaluateChain()
+std::vector<RefPtr<KPTask>> chainTasks()
 {
     std::vector<RefPtr<KPTask>> tasks;
     for (int64_t i = 0; i < chainLength; ++i) {
@@ -136,7 +185,7 @@ std::unique_ptr<Prepared> evaluateChain()
         step->setLocalOutVariable("n");
         tasks.push_back(step);
     }
-    return std::make_unique<Prepared>(tasks);
+    return tasks;
 }
 
 Prepared& sharedEmptyLoop()
@@ -153,8 +202,45 @@ Prepared& sharedWorkingLoop()
 
 Prepared& sharedChain()
 {
-    static auto prepared = evaluateChain();
+    static auto prepared = std::make_unique<Prepared>(chainTasks());
     return *prepared;
+}
+
+// The chain as the store holds it: read back from its stored form, never run itself.
+const KPAction& storedChain()
+{
+    static const RefPtr<KPAction> action = [] {
+        auto built = KPAction::actionWithUid("5A0C9E21-7B3D-4F6A-8E1C-2D4B6F8A0C1E", "Stored chain", nullptr, 0, nullptr,
+            KPTasks::tasksWithTaskArray(chainTasks()), nullptr);
+        KPJSONSerializer serializer;
+        Value stored = serializer.deSerializeFromUTF8(*serializer.serializeToUTF8(Value(built), false, {}));
+        return RefPtr<KPAction>(stored.as<KPAction>());
+    }();
+    OrvexBench::expectSame("the stored chain reads back", action && action->runtimeTasks());
+    return *action;
+}
+
+struct FreshRun {
+    KPTaskResult result { KPTaskResult::Failed };
+    int64_t n { -1 };
+    int64_t steps { 0 };
+};
+
+// What a run of a stored action does around its loop: a fresh copy of the action, a new run context
+// prepared for it and the copy's flat list, whose tasks find their compiled forms, or make them.
+FreshRun runStoredChain(const KPAction& stored)
+{
+    auto copy = RefPtr<KPAction>(static_cast<KPAction*>(stored.clone().get()));
+    auto context = KPRuntimeActionContext::initWithAction(copy);
+    KPWorkflowRunner::prepareRunContext(*context, *copy);
+    context->setValueForVariable(String("n"), Value(int64_t(0)));
+    KPFlatWorkflow workflow(KPWorkflowRunner::tasksForRun(*copy));
+    CountingClient client;
+    FreshRun run;
+    run.result = KPWorkflowRunner(*context, workflow, client).run().result;
+    run.n = context->valueForVariable(String("n")).longLongValue();
+    run.steps = client.steps;
+    return run;
 }
 
 // Runs the prepared loop once an iteration and reports the steps of a run beside the time.
@@ -178,7 +264,8 @@ void loopWithSetVariablesAndIf(benchmark::State& state)
 }
 BENCHMARK(loopWithSetVariablesAndIf)->Unit(benchmark::kMillisecond);
 
-void evaluateChainRun(benchmark::State& state)
+// Warm: the same task objects run again, their expressions compiled by the first run.
+void evaluateChainWarm(benchmark::State& state)
 {
     auto& prepared = sharedChain();
     for (auto _ : state) {
@@ -186,16 +273,34 @@ void evaluateChainRun(benchmark::State& state)
         benchmark::DoNotOptimize(prepared.run());
     }
 }
-BENCHMARK(evaluateChainRun)->Unit(benchmark::kMicrosecond);
+BENCHMARK(evaluateChainWarm)->Unit(benchmark::kMicrosecond);
 
-// The most memory held at once during a run of the loop over `count` items, in allocations.
+// Cold: every iteration a fresh run of the stored action, as the performer starts one.
+void evaluateChainCold(benchmark::State& state)
+{
+    const KPAction& stored = storedChain();
+    int64_t allocations = s_allocations.load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runStoredChain(stored));
+    state.counters["allocations/step"] = static_cast<double>(s_allocations.load() - allocations)
+        / static_cast<double>(state.iterations() * chainLength);
+}
+BENCHMARK(evaluateChainCold)->Unit(benchmark::kMicrosecond);
+
+// The most memory held at once during a run of the loop over `count` items, in allocations, after a
+// first run has made the compiled forms and caches. Both runs must succeed with every step performed.
 int64_t peakLiveDuringRun(int64_t count)
 {
     auto prepared = workingLoop(count);
-    prepared->run(); // compiled forms and caches are made by the first run
+    auto runChecked = [&] {
+        int64_t before = prepared->client.steps;
+        OrvexBench::expectSame("the long loop succeeds", prepared->run() == 0);
+        OrvexBench::expectSame("the long loop performs every step", prepared->client.steps - before == count * 10 + 1);
+    };
+    runChecked();
     s_peak = s_live.load();
     int64_t base = s_live.load();
-    prepared->run();
+    runChecked();
     return s_peak.load() - base;
 }
 
@@ -217,14 +322,32 @@ int main(int argc, char** argv)
     chain.context->setValueForVariable(String("n"), Value(int64_t(0)));
     OrvexBench::expectSame("the chain succeeds", chain.run() == 0);
     OrvexBench::expectSame("the chain counts to 100", chain.context->valueForVariable(String("n")).doubleValue() == chainLength);
+    for (int run = 0; run < 2; ++run) {
+        FreshRun fresh = runStoredChain(storedChain());
+        OrvexBench::expectSame("a fresh run of the stored chain succeeds", fresh.result == KPTaskResult::Success);
+        OrvexBench::expectSame("a fresh run of the stored chain counts to 100", fresh.n == chainLength && fresh.steps == chainLength);
+    }
 
-    int64_t small = peakLiveDuringRun(1000);
-    int64_t large = peakLiveDuringRun(itemCount * 10);
-    OrvexBench::expectSame("memory does not grow with the steps", large - small < 64);
+    // The loop guard asks every 10,001 passes; the runs go on only when it is answered.
+    auto& answerer = loopGuardAnswerer();
+    int64_t guarded = peakLiveDuringRun(guardedItemCount);
+    int64_t questions = answerer.questions;
+    int64_t large = peakLiveDuringRun(largeItemCount);
+    std::printf("Most allocations held during a run: %lld for %lld items, %lld for %lld items; the loop guard "
+                "answered %lld and %lld times\n",
+        static_cast<long long>(guarded), static_cast<long long>(guardedItemCount), static_cast<long long>(large),
+        static_cast<long long>(largeItemCount), static_cast<long long>(questions),
+        static_cast<long long>(answerer.questions - questions));
+    // Two runs of each size, each asked once for every 10,001 passes.
+    auto asked = [](int64_t count) { return 2 * (count / KPTask_Loop::indefiniteLoopRepeatCount); };
+    OrvexBench::expectSame("the loop guard was asked and answered, and nothing else shown",
+        questions == asked(guardedItemCount) && answerer.questions - questions == asked(largeItemCount) && !answerer.otherScreens);
+    OrvexBench::expectSame("memory does not grow with the steps", large - guarded < 64);
 
     OrvexBench::RatioTable table;
     table.compareLimit("a run of 100,000 steps of dispatch (3,000,000 steps/s)", "loopDispatch", 100000 / 3e6);
     table.reportPeer("the same loop with Set Variables and IF, against dispatch alone", "loopWithSetVariablesAndIf", "loopDispatch");
-    table.compareLimit("100 Evaluate steps of $(n)+1 into n (0.34 µs a step)", "evaluateChainRun", chainLength * 0.34e-6);
+    table.compareLimit("100 Evaluate steps of $(n)+1 into n, warm (0.34 µs a step)", "evaluateChainWarm", chainLength * 0.34e-6);
+    table.compareLimit("a fresh run of those 100 steps, stored (1.0 µs a step)", "evaluateChainCold", chainLength * 1.0e-6);
     return table.run(argc, argv);
 }

@@ -17,10 +17,8 @@
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-#include <sched.h>
 #include <simdjson.h>
 #include <string>
-#include <vector>
 
 using namespace Orvex;
 
@@ -409,37 +407,15 @@ void rapidJSONWrite(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * size);
 }
 
-// Keeps the program on the CPU it started on. The CPUs of a shared virtual machine are not alike (here
-// one in four ran both reads 1.3-1.5x slower, ours more, as it touches more memory), and a program that
-// moved between them would compare the two sides on different machines.
-void stayOnThisCPU()
-{
-    int cpu = sched_getcpu();
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    if (cpu < 0 || sched_setaffinity(0, sizeof set, &set) != 0)
-        std::fprintf(stderr, "bench: could not keep to one CPU; the sides may run on different ones\n");
-}
-
 } // namespace
 
-// Several repetitions of each side, interleaved, judged by their medians: load that comes and goes
-// then falls on both sides alike.
-BENCHMARK(ourRead)->Name("read/orvex")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(simdjsonDOMRead)->Name("read/simdjsonDOM")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(ourRead)->Name("read/orvex")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(simdjsonDOMRead)->Name("read/simdjsonDOM")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ourWrite)->Name("write/orvex")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(rapidJSONWrite)->Name("write/rapidJSON")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    stayOnThisCPU();
-    // Options given on the command line come later and take precedence.
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleaving);
-    argc = static_cast<int>(arguments.size());
-    argv = arguments.data();
     std::printf("Document: %zu bytes\n", documentText().size());
     checkSameOutput();
     OrvexBench::RatioTable table;

@@ -5,11 +5,14 @@
 // the run alone; the 10 KB text under 1 ms, parsed and expanded. The step "$(n)+1" into n (expand,
 // evaluate, assign) is measured without a limit of its own: the run loop's tasks set its target.
 
+#include "engine/KPFamilyActionContext.h"
 #include "engine/KPLocalActionContext.h"
 #include "engine/KPMacroText.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPSystemActionContext.h"
 #include "engine/KPVariableReference.h"
+#include "model/KPAction.h"
+#include "model/KPActionIcon.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "support/BenchSupport.h"
@@ -68,9 +71,17 @@ OrvexBench::TemporaryFolder& dataRoot()
     return folder;
 }
 
+// The action whose run is read, found by its family scope as the action store lets it find actions.
+RefPtr<Object> benchActionByUID(const String& uid)
+{
+    static const RefPtr<KPAction> action = KPAction::actionWithUid(actionUID, "Variables", nullptr, 0);
+    return uid == actionUID ? RefPtr<Object>(action) : nullptr;
+}
+
 // A run of an action whose scopes hold a few variables each; with `runOnly` the run has no parent.
 Chain makeChain(bool runOnly)
 {
+    KPFamilyActionContext::setActionLookup(&benchActionByUID);
     Chain chain;
     chain.system = KPSystemActionContext::instance();
     chain.local = KPLocalActionContext::initWithActionUID(actionUID);
@@ -153,15 +164,16 @@ void readMissing(benchmark::State& state)
 }
 BENCHMARK(readMissing)->Arg(0)->Arg(1);
 
-// A prefix no scope serves is looked up in every scope of the chain: the longest miss there is.
+// A prefix no scope serves is looked up in every scope of the chain: the longest miss there is. The run
+// alone has no other scope to walk.
 void readMissingEveryScope(benchmark::State& state)
 {
-    auto& run = *fullChain().run;
+    auto& run = *(state.range(0) ? fullChain() : runOnlyChain()).run;
     auto reference = KPVariableReference::compile("q:missing");
     for (auto _ : state)
         benchmark::DoNotOptimize(run.valueForVariable(*reference));
 }
-BENCHMARK(readMissingEveryScope);
+BENCHMARK(readMissingEveryScope)->Arg(0)->Arg(1);
 
 void writeRunVariable(benchmark::State& state)
 {
@@ -238,8 +250,9 @@ int main(int argc, char** argv)
     table.compareLimit("a read found in the run, whole chain", "readFoundInRun/1", 50e-9);
     table.compareLimit("a read that misses, run alone", "readMissing/0", 150e-9);
     table.compareLimit("a read that misses, whole chain", "readMissing/1", 150e-9);
-    table.comparePeer("a miss with the whole chain against the run alone", "readMissing/1", "readMissing/0", 1.5);
-    table.compareLimit("a read that misses every scope of the chain", "readMissingEveryScope", 150e-9);
+    table.compareLimit("a read that misses every scope of the chain", "readMissingEveryScope/1", 150e-9);
+    table.comparePeer("a miss through every scope, whole chain against run alone", "readMissingEveryScope/1",
+        "readMissingEveryScope/0", 1.5);
     table.compareLimit("a write of a run variable", "writeRunVariable", 100e-9);
     table.compareLimit("10 KB with 500 macros, parsed once", "expandParsedText", 1e-3);
     table.compareLimit("10 KB with 500 macros, parsed and expanded", "expandText", 1e-3);

@@ -3,6 +3,7 @@
 #include "loop/RunLoop.h"
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
+#include "ui/TerminalText.h"
 #include <cstdio>
 
 using namespace Orvex;
@@ -26,8 +27,10 @@ void AffirmingPresenter::didPresent(ViewController& controller)
         }
         if (!action)
             action = alert->cancelAction();
-        std::fprintf(stderr, "%s: %s -> %s\n", alert->title().utf8().c_str(), alert->message().utf8().c_str(),
-            action ? action->title().utf8().c_str() : "(no answer)");
+        using TerminalText::LineBreaks;
+        std::fprintf(stderr, "%s: %s -> %s\n", TerminalText::visible(alert->title(), LineBreaks::Shown).c_str(),
+            TerminalText::visible(alert->message(), LineBreaks::Kept).c_str(),
+            action ? TerminalText::visible(action->title(), LineBreaks::Shown).c_str() : "(no answer)");
         if (action)
             alert->selectAction(*action);
     });

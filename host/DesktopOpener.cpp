@@ -97,6 +97,9 @@ bool DesktopOpener::hasHandler(const String& scheme)
 
 bool DesktopOpener::open(const String& link, FILE* output)
 {
+    // The opener would read it as one of its options.
+    if (link.isEmpty() || link.startsWith("-"))
+        return false;
     if (auto opener = openerPath())
         return run(*opener, { link.utf8() }).status == 0;
     std::fprintf(output, "Open: %s\n", link.utf8().c_str());

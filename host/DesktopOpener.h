@@ -15,6 +15,7 @@ public:
     static bool hasHandler(const Orvex::String& scheme);
 
     // Runs the opener on the link and answers whether it succeeded; without an opener, writes
-    // "Open: <link>" to the output and answers YES.
+    // "Open: <link>" to the output and answers YES. An empty link, or one that begins with "-", is
+    // refused (NO).
     static bool open(const Orvex::String& link, FILE* output = stdout);
 };

@@ -20,7 +20,8 @@ int snapshotCommand(const HostArguments&);
 int runCommand(const HostArguments&);
 int openCommand(const HostArguments&);
 
-// The performer's queue has nothing waiting or under way.
+// The performer's queue has nothing waiting or under way, and its run thread has taken the last end step
+// of its last run.
 bool performerSettled(KPActionPerformer&);
 
 // The whole command line of `orvex` (the executable's name first): picks the presenter, starts the

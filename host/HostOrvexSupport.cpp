@@ -26,11 +26,15 @@ String localVariableName(const String& key)
 {
     if (key.isEmpty() || key.startsWith("$") || key.startsWith("orvex") || key.startsWith("x-") || key == "action_in")
         return {};
+    String name;
     if (key.startsWith("a:"))
-        return key.length() > 2 ? key : String();
-    if (key.contains(":") || key.contains("__"))
+        name = key.length() > 2 ? key : String();
+    else if (!key.contains(":") && !key.contains("__"))
+        name = String("a:") + key;
+    // "a:actionUID " is "a:actionUID" to the contexts.
+    if (name.isNull() || KPActionPerformer::isReservedRunVariable(name, KPActionPerformer::OutsideInput::Refused))
         return {};
-    return String("a:") + key;
+    return name;
 }
 
 void applyVariables(KPAction& action, const Dictionary* variables)

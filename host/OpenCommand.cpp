@@ -21,7 +21,7 @@ const char* openUsage = "usage: orvex open URL|FILE [--yes]";
 bool performerSettled(KPActionPerformer& performer)
 {
     auto& queue = performer.queue();
-    return queue.empty() && !queue.performInProgress() && !performer.performInProgress();
+    return queue.empty() && !queue.performInProgress() && !performer.performInProgress() && !performer.isRunThreadBusy();
 }
 
 int openCommand(const HostArguments& arguments)

@@ -161,11 +161,10 @@ int runCommand(const HostArguments& arguments)
     KPTextExpanderSupport::maybeUpdateTextExpanderSnippets();
     if (!performer->queueAction(action, variables, nullptr, watcher))
         return HostStore::fail(1, "the action could not be queued");
-    RunLoop::main().runUntil([&] { return watcher->ended.load(); });
-    // The run thread goes on after telling the watcher (replies, logs, the scheduler); the process may
-    // end only once the performer has let the run go, or its exit tears down what that thread uses.
-    while (!performerSettled(*performer))
-        RunLoop::main().runFor(std::chrono::milliseconds(1));
+    // The run's end steps go on after it told its delegates (replies, logs, the scheduler); the process
+    // ends only once the performer has let the run go and its run thread is done, or its exit would tear
+    // down what that thread still uses.
+    RunLoop::main().runUntil([&] { return watcher->ended.load() && performerSettled(*performer); });
     performer->setActive(false);
 
     printValue(watcher->current);

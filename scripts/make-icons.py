@@ -741,6 +741,75 @@ def curly_brackets(cr):
         cr.curve_to(x, 29, x, 31, x - side * 4, 31)
 
 
+def compass(cr):
+    circle(cr, 15, 15, 12)
+
+
+def compass_needle(cr):
+    poly(cr, [(15, 5), (19, 15), (15, 25), (11, 15)])
+
+
+def question_ring(cr):
+    circle(cr, 15, 15, 12)
+
+
+def question_mark(cr):
+    cr.set_line_width(2.5)
+    cr.arc(15, 11.5, 4.5, math.pi, 2.4 * math.pi)
+    cr.line_to(15, 18.5)
+    cr.new_sub_path()
+    cr.arc(15, 22.5, 0.6, 0, 2 * math.pi)
+
+
+def two_people(cr):
+    circle(cr, 11, 9, 4.5)
+    cr.new_sub_path()
+    cr.arc(11, 25, 8.5, math.pi, 2 * math.pi)
+    cr.close_path()
+    circle(cr, 21, 10, 3.5)
+    cr.new_sub_path()
+    cr.arc(21, 24, 6.5, math.pi, 2 * math.pi)
+    cr.close_path()
+
+
+def cabinet(cr):
+    rounded_rect(cr, 5, 3, 20, 24, 2)
+
+
+def cabinet_drawers(cr):
+    for y in (6, 16):
+        cr.rectangle(8, y, 14, 7)
+    for y in (9, 19):
+        cr.rectangle(12.5, y, 5, 1.6)
+
+
+def warning_triangle(cr):
+    poly(cr, [(15, 3), (28, 26), (2, 26)])
+
+
+def warning_mark(cr):
+    cr.rectangle(13.8, 10, 2.4, 9)
+    circle(cr, 15, 22.5, 1.5)
+
+
+def voice_wave(cr):
+    for x, h in ((5, 6), (9, 12), (13, 20), (17, 14), (21, 18), (25, 8)):
+        rounded_rect(cr, x - 1.2, 15 - h / 2, 2.4, h, 1.2)
+
+
+def forward_arrow(cr):
+    poly(cr, [(3, 12), (17, 12), (17, 6), (27, 15), (17, 24), (17, 18), (3, 18)])
+
+
+def photo_stack(cr):
+    rounded_rect(cr, 7, 3, 20, 16, 2.5)
+    rounded_rect(cr, 3, 9, 20, 16, 2.5)
+
+
+def albums_mark(cr):
+    poly(cr, [(5, 23), (10, 16), (14, 20), (17, 17), (21, 23)])
+
+
 # name, size in points, shapes as (draw, how): "fill", "stroke" (2 pt lines) or "clear" (cut out).
 IMAGES = [
     ("notepad", 28, [(document, "stroke"), (document_lines, "fill")]),
@@ -774,6 +843,19 @@ IMAGES = [
     ("beaker", 28, [(beaker, "stroke"), (beaker_fill, "fill")]),
     ("chat-bubbles", 28, [(two_bubbles, "fill")]),
     ("magic-wand", 28, [(wand, "fill")]),
+    ("compass", 28, [(compass, "stroke"), (compass_needle, "fill")]),
+    ("help", 28, [(question_ring, "stroke"), (question_mark, "stroke")]),
+    ("users", 28, [(two_people, "fill")]),
+    ("filing-cabinet", 28, [(cabinet, "fill"), (cabinet_drawers, "clear")]),
+    ("warning", 28, [(warning_triangle, "fill"), (warning_mark, "clear")]),
+    ("eye", 28, [(eye, "stroke"), (eye_pupil, "fill")]),
+    ("siri", 28, [(voice_wave, "fill")]),
+    ("forward", 28, [(forward_arrow, "fill")]),
+    ("list", 28, [(list_frame, "stroke"), (list_lines, "fill")]),
+    ("albums", 28, [(photo_stack, "stroke"), (albums_mark, "fill")]),
+    ("photos", 28, [(photo_frame, "stroke"), (photo_scene, "fill")]),
+    ("star", 28, [(star, "stroke")]),
+    ("star-selected", 28, [(star, "fill")]),
     ("type-list", 34, [(square_brackets, "stroke")]),
     ("type-map", 34, [(curly_brackets, "stroke")]),
 ]

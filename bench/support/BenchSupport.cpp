@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <sched.h>
+#include <sys/resource.h>
+#include <time.h>
 
 namespace OrvexBench {
 
@@ -30,6 +33,8 @@ void compareTexts(std::string_view what, std::basic_string_view<Char> ours, std:
 
 struct Measurement {
     std::vector<double> seconds;
+    // The counters of every repetition, by name.
+    std::map<std::string, std::vector<double>> counters;
     std::string error;
 };
 
@@ -48,8 +53,11 @@ public:
             Measurement& measurement = m_measurements[name];
             if (run.error_occurred)
                 measurement.error = run.error_message.empty() ? "failed" : run.error_message;
-            else
+            else {
                 measurement.seconds.push_back(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
+                for (const auto& [counterName, counter] : run.counters)
+                    measurement.counters[counterName].push_back(counter.value);
+            }
         }
     }
 
@@ -114,6 +122,19 @@ std::string programName(const char* argv0)
     return std::string(name);
 }
 
+// Keeps the program, and the threads it starts from now on, on the CPU it runs on. The CPUs of a shared
+// virtual machine are not alike (one in four ran the JSON reads 1.3-1.5x slower), and a program that
+// moved between them would compare the two sides of a row on different machines.
+void stayOnThisCPU()
+{
+    int cpu = sched_getcpu();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (cpu < 0 || sched_setaffinity(0, sizeof set, &set) != 0)
+        std::fprintf(stderr, "bench: could not keep to one CPU; the sides may run on different ones\n");
+}
+
 bool hasFilter(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -124,6 +145,21 @@ bool hasFilter(int argc, char** argv)
 }
 
 } // namespace
+
+double cpuSeconds()
+{
+    timespec process {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process);
+    rusage children {};
+    getrusage(RUSAGE_CHILDREN, &children);
+    auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) * 1e-6; };
+    return double(process.tv_sec) + double(process.tv_nsec) * 1e-9 + seconds(children.ru_utime) + seconds(children.ru_stime);
+}
+
+void reportCPUTime(benchmark::State& state, double startedSeconds)
+{
+    state.counters[cpuTimeCounter] = benchmark::Counter(cpuSeconds() - startedSeconds, benchmark::Counter::kAvgIterations);
+}
 
 void expectSame(std::string_view what, bool same)
 {
@@ -143,23 +179,38 @@ void expectSameText(std::string_view what, std::string_view ours, std::string_vi
 
 void RatioTable::comparePeer(std::string label, std::string ours, std::string peer, double target)
 {
-    m_comparisons.push_back({ std::move(label), std::move(ours), std::move(peer), 0, target });
+    m_comparisons.push_back({ std::move(label), std::move(ours), std::move(peer), 0, target, {} });
 }
 
 void RatioTable::compareLimit(std::string label, std::string ours, double limitSeconds)
 {
-    m_comparisons.push_back({ std::move(label), std::move(ours), {}, limitSeconds, 1 });
+    m_comparisons.push_back({ std::move(label), std::move(ours), {}, limitSeconds, 1, {} });
 }
 
 void RatioTable::reportPeer(std::string label, std::string ours, std::string peer)
 {
-    m_comparisons.push_back({ std::move(label), std::move(ours), std::move(peer), 0, 0 });
+    m_comparisons.push_back({ std::move(label), std::move(ours), std::move(peer), 0, 0, {} });
+}
+
+void RatioTable::reportPeerCounter(std::string label, std::string ours, std::string peer, std::string counter)
+{
+    m_comparisons.push_back({ std::move(label), std::move(ours), std::move(peer), 0, 0, std::move(counter) });
 }
 
 int RatioTable::run(int argc, char** argv)
 {
     std::string program = programName(argv[0]);
     bool filtered = hasFilter(argc, argv);
+    stayOnThisCPU();
+    // Several repetitions of every benchmark, interleaved, each row judged by their medians: load that
+    // comes and goes then falls on both sides alike. Options given on the command line come later and
+    // take precedence, and a benchmark that sets its own repetitions keeps them.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    char repetitions[] = "--benchmark_repetitions=5";
+    arguments.insert(arguments.begin() + 1, { interleaving, repetitions });
+    argc = static_cast<int>(arguments.size());
+    argv = arguments.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 2;
@@ -176,16 +227,24 @@ int RatioTable::run(int argc, char** argv)
         const Measurement* ours = recorder.find(comparison.ours);
         const Measurement* peer = comparison.peer.empty() ? nullptr : recorder.find(comparison.peer);
         std::string oursText = "-", peerText = "-", ratioText = "-", verdict;
+        auto counterOf = [&](const Measurement& measurement) -> const std::vector<double>* {
+            auto found = measurement.counters.find(comparison.counter);
+            return found == measurement.counters.end() ? nullptr : &found->second;
+        };
         if (!ours || (!comparison.peer.empty() && !peer)) {
             verdict = "not run";
             if (!filtered)
                 exitCode = 1;
+        } else if (!comparison.counter.empty() && (!counterOf(*ours) || (peer && !counterOf(*peer)))) {
+            verdict = "no counter " + comparison.counter;
+            exitCode = 1;
         } else if (!ours->error.empty() || (peer && !peer->error.empty())) {
             verdict = "failed: " + (ours->error.empty() ? peer->error : ours->error);
             exitCode = 1;
         } else {
-            double oursSeconds = typical(ours->seconds);
-            double peerSeconds = peer ? typical(peer->seconds) : comparison.limitSeconds;
+            bool byCounter = !comparison.counter.empty();
+            double oursSeconds = typical(byCounter ? *counterOf(*ours) : ours->seconds);
+            double peerSeconds = peer ? typical(byCounter ? *counterOf(*peer) : peer->seconds) : comparison.limitSeconds;
             double ratio = oursSeconds / peerSeconds;
             oursText = formatSeconds(oursSeconds);
             peerText = (peer ? "" : "limit ") + formatSeconds(peerSeconds);

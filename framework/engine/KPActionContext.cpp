@@ -240,10 +240,20 @@ void KPActionContext::setVariables(RefPtr<Dictionary> variables)
 
 Value KPActionContext::ownValue(const String& key) const
 {
-    return withStore([&key](const KPVariableStore& store) {
-        const Value* found = store.find(key);
+    RefPtr<KPActionContext> redirected = m_redirectsStore ? otherStoreOwner() : nullptr;
+    const KPActionContext& owner = redirected ? *redirected : *this;
+    // A read that reaches an outer scope mostly misses there: the store's summary answers that
+    // without taking the lock every run thread would otherwise queue on.
+    if (!owner.m_store.mayHold(key))
+        return {};
+    auto find = [&] {
+        const Value* found = owner.m_store.find(key);
         return found ? *found : Value();
-    });
+    };
+    if (owner.m_ownedByOneThread && owner.isOwnedByCurrentThread())
+        return find();
+    std::lock_guard lock(owner.m_variablesLock);
+    return find();
 }
 
 void KPActionContext::setOwnValue(const String& key, const Value& value)
@@ -658,6 +668,41 @@ RefPtr<Dictionary> KPActionContext::store(const Value&) const
     if (timestamps && !timestamps->isEmpty())
         record->set("variableTimestamps", serializer.serialize(timestamps, {}));
     return record;
+}
+
+std::vector<String> KPActionContext::adoptStoredVariables(const Dictionary& stored, const Dictionary* storedTimes)
+{
+    std::vector<String> carried;
+    auto merged = stored.mutableCopy();
+    withStoreForWriting([&](KPVariableStore& store) {
+        store.forEachChange([&](const String& name, const Value& value) {
+            carried.push_back(name);
+            if (value)
+                merged->set(name, value);
+            else
+                merged->remove(name);
+        });
+        store.replaceAll(*merged);
+    });
+    auto ownTimes = variableTimestamps();
+    RefPtr<Dictionary> times = storedTimes ? storedTimes->mutableCopy() : Dictionary::create();
+    for (const auto& name : carried) {
+        if (Value time = ownTimes ? ownTimes->get(name) : Value())
+            times->set(name, time);
+        else
+            times->remove(name);
+    }
+    setVariableTimestamps(times->isEmpty() ? nullptr : times);
+    initValueHolders();
+    return carried;
+}
+
+void KPActionContext::markVariablesChanged(const std::vector<String>& names)
+{
+    withStoreForWriting([&names](KPVariableStore& store) {
+        for (const auto& name : names)
+            store.markChanged(name);
+    });
 }
 
 void KPActionContext::markAllVariablesChanged()

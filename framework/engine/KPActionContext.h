@@ -63,6 +63,11 @@ public:
     void setDirty(bool);
     // The context whose store holds this scope's variables: this one, or a family's shared one.
     virtual Orvex::RefPtr<KPActionContext> variablesOwner() const;
+    // The same when it is another context, else null (no reference to this one taken).
+    virtual Orvex::RefPtr<KPActionContext> otherStoreOwner() const { return nullptr; }
+    // For a scope that keeps its variables elsewhere at times: YES when it is known without a lock that
+    // they are in its own store now; NO when that is not known.
+    virtual bool keepsOwnStore() const { return false; }
     // The value stored under the key in this scope's own store, nothing else consulted.
     Orvex::Value ownValue(const Orvex::String& key) const;
     virtual Orvex::RefPtr<KPActionContext> parentContext() const;
@@ -201,6 +206,12 @@ public:
     // have written there since, in one transaction of the suite: the variables this process assigned
     // since it loaded (or last wrote) replace or remove theirs, every other variable keeps the suite's.
     void storeMergedToUserDefaults(const Orvex::String& key);
+    // Makes this scope what another process stored for it (the variables and times of its stored form),
+    // with the variables this process assigned since it loaded (or last wrote) them set over it, in one
+    // step under the scope's lock: the form to write next, which then has no changes. Answers the names
+    // it carried over, to be marked again (`markVariablesChanged`) when that write fails.
+    std::vector<Orvex::String> adoptStoredVariables(const Orvex::Dictionary& variables, const Orvex::Dictionary* timestamps);
+    void markVariablesChanged(const std::vector<Orvex::String>& names);
     // Counts every variable as assigned by this process (a store migrated from a legacy file).
     void markAllVariablesChanged();
     void storeToFile(const Orvex::String& path) const;

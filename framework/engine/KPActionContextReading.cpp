@@ -142,6 +142,7 @@ Value KPContextSource::lookUp(
         }
     }
     const auto& stores = resolved.stores(kind);
+    size_t hash = 0;
     for (uint8_t i = 0; i < stores.count; ++i) {
         const KPActionContext& context = resolved.context(stores.at[i]);
         // The run thread reads its own scope as it stands.
@@ -153,6 +154,11 @@ Value KPContextSource::lookUp(
             }
             continue;
         }
+        // Most names read through outer scopes are not there: a store's summary says so without a call.
+        if (!hash)
+            hash = key.hash();
+        if ((!context.m_redirectsStore || context.keepsOwnStore()) && !context.m_store.mayHoldHash(hash))
+            continue;
         if (Value value = context.ownValue(key)) {
             if (owner)
                 *owner = &context;

@@ -5,6 +5,8 @@
 #include "engine/KPActionPerformerScheduler.h"
 #include "engine/KPProgressDisplay.h"
 #include "engine/KPRuntimeActionContext.h"
+#include "engine/KPVariableNames.h"
+#include "engine/KPVariableReference.h"
 #include "loop/RunLoop.h"
 #include "net/URL.h"
 #include "runtime/ClassBuilder.h"
@@ -145,32 +147,48 @@ std::vector<KPActionPerformer::QueuedRun> KPActionPerformer::takeQueuedRuns()
 
 namespace {
 
-// Names that only the engine sets: the run's identity and position, how it was started, and what
-// steers its end. A run's arguments never carry them.
+// Names that only the engine sets: the run's identity and position, the action it runs, and what steers
+// its end. A run's arguments never carry them.
 constexpr std::array engineOwnedNames {
-    "$uid", "$currentTaskIndex", "$nextTask", "$action", "$actionEditor",
+    "$uid", "$currentTaskIndex", "$nextTask", "$action", "$actionEditor", "$actionUID", "a:actionUID",
 };
 // Names that callers inside the process set on purpose but outside input must not.
 constexpr std::array callerOwnedNames {
-    "$actionPerformType", "orvex-root-action-uid", "$trackUsage", "noPerformEndedFeedback",
-    "orvex-scheduledDate", "$glance",
+    "orvex-root-action-uid", "noPerformEndedFeedback", "orvex-scheduledDate",
 };
 
-bool isOneOf(const String& name, const auto& names)
+bool isOneOf(const String& key, const auto& names)
 {
-    return std::any_of(names.begin(), names.end(), [&](const char* reserved) { return name == reserved; });
+    return std::any_of(names.begin(), names.end(), [&](const char* reserved) { return key == reserved; });
+}
+
+// "$uid", "a:$scheduledTimesCount": the engine's own names in every scope.
+bool isEngineSpelling(const String& key)
+{
+    if (key.startsWith("$"))
+        return true;
+    String prefix = KPMacroSyntax::prefixForVariable(key);
+    size_t start = prefix.isNull() ? 0 : prefix.length() + 1;
+    return start < key.length() && key[start] == u'$';
 }
 
 } // namespace
 
 bool KPActionPerformer::isEngineOwnedRunVariable(const String& name)
 {
-    return isOneOf(name, engineOwnedNames);
+    return isOneOf(KPVariableReference::assignedVariable(name), engineOwnedNames);
 }
 
-bool KPActionPerformer::isReservedRunVariable(const String& name)
+bool KPActionPerformer::isReservedRunVariable(const String& name, OutsideInput input)
 {
-    return isOneOf(name, engineOwnedNames) || isOneOf(name, callerOwnedNames);
+    // Decided on the name as the contexts will store it: " $uid", "a__actionUID" and "$uid.x" set what
+    // "$uid" and "a:actionUID" name.
+    String key = KPVariableReference::assignedVariable(name);
+    if (key.isNull())
+        return false;
+    if (key == KPVariableNames::shared().current)
+        return input == OutsideInput::Refused;
+    return isEngineSpelling(key) || isOneOf(key, engineOwnedNames) || isOneOf(key, callerOwnedNames);
 }
 
 RefPtr<Dictionary> KPActionPerformer::argumentsFromOutside(const Dictionary* arguments)

@@ -98,8 +98,12 @@ public:
     // The variables a run takes from arguments that came from outside (links, the command line): names
     // that steer the engine itself are dropped.
     static Orvex::RefPtr<Orvex::Dictionary> argumentsFromOutside(const Orvex::Dictionary*);
-    static bool isReservedRunVariable(const Orvex::String& name);
-    // The run's identity and position: never taken from a run's arguments, whoever queued it.
+    // Whether outside input may not set the name: a "$" name in any scope or spelling, or a name the
+    // engine or its callers set. The run's input ("$in", "input") is the caller's to give when a run
+    // starts, not when a parked run resumes.
+    enum class OutsideInput : uint8_t { Taken, Refused };
+    static bool isReservedRunVariable(const Orvex::String& name, OutsideInput = OutsideInput::Taken);
+    // The run's identity, position and action: never taken from a run's arguments, whoever queued it.
     static bool isEngineOwnedRunVariable(const Orvex::String& name);
 
     // Called by the queue's thread: prepares a run of the action and starts its run thread.
@@ -116,8 +120,16 @@ public:
     void performActionWithPrompt(const Orvex::RefPtr<KPAction>&, const Orvex::RefPtr<Orvex::Dictionary>& arguments);
     void promptToLaunchAction(
         const Orvex::RefPtr<KPAction>&, const Orvex::String& message, const Orvex::RefPtr<Orvex::Dictionary>& arguments);
-    // YES when "orvex-ask" or "$ask" is "0" or "no" in any letter case.
+    // YES when "orvex-ask" or "$ask" is "0" or "no" in any letter case, unless the link is one of a
+    // chain of our own replies longer than `silentReplyHops`.
     static bool notAsk(const Orvex::Dictionary*);
+    // Our own replies carry how many replies of runs led to them ("orvex-hops"), so that actions that
+    // start each other (or themselves) through their replies ask after a few hops and stop after more.
+    static constexpr const char* replyHopsKey = "orvex-hops";
+    static constexpr int64_t silentReplyHops = 3;
+    static constexpr int64_t maximumReplyHops = 16;
+    // The hop count of arguments or of a run's variable, from 0 to one past `maximumReplyHops`.
+    static int64_t replyHops(const Orvex::Value&);
     // Resume a parked run named by "orvex-session"; the run sees "x-status" "x-success", "x-error" or
     // "x-cancel". Always asked when the setting says so: the caller cannot skip the question.
     void resumeActionForURL(const Orvex::RefPtr<Orvex::URL>&);
@@ -161,6 +173,9 @@ public:
 
     bool performInProgress() const { return m_performInProgress.load(); }
     Orvex::String performingActionUID() const;
+    // Whether a run is under way on the run thread, to the last of its end steps (performInProgress
+    // ends earlier), or waits for it. A process that ends while this holds cuts a run short.
+    bool isRunThreadBusy() const;
     // The workflow type bits of the running workflow; the last run's until the next one starts.
     int64_t performingActionWorkflowType() const { return m_performingActionWorkflowType.load(); }
     Orvex::String nextContextUID();

@@ -107,10 +107,10 @@ void KPActionPerformer::logTaskFailed(KPTask& task, KPRuntimeActionContext& cont
     String indent("");
     if (auto stack = context.callStack(); stack && !stack->isEmpty()) {
         for (size_t i = stack->count(); i-- > 0;) {
+            indent = indent + "  ";
             String name = stack->at(i).valueForKey(KPVariableNames::shared().workflowDisplayName).string();
             if (!name.isEmpty())
                 KPLogSupport::actionLog(key, format("%@-> \"%@\"", { indent, name }));
-            indent = indent + "  ";
         }
         indent = indent + "  ";
         KPLogSupport::actionLog(key,

@@ -1,12 +1,9 @@
 #pragma once
 
 #include "loop/Timer.h"
+#include "ui/Label.h"
+#include "ui/ProgressView.h"
 #include "ui/ViewController.h"
-
-namespace Orvex {
-class Label;
-class ProgressView;
-} // namespace Orvex
 
 // One progress panel of the run placeholder: a title, a subtitle, a progress text and a bar on a dark
 // rounded card. The screen is "actionPerformerPlaceholderProgress" of the "Utility" storyboard. Main

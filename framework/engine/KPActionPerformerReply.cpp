@@ -15,8 +15,38 @@
 #include "services/KPOrvexSupport.h"
 #include "utilities/NSURLExtended.h"
 #include "utilities/UIAlertControllerExtended.h"
+#include <algorithm>
 
 using namespace Orvex;
+
+namespace {
+
+// What the desktop's opener is given: an absolute link with a scheme, never an option ("-…") and never
+// script that a browser would run in place of a caller to return to.
+bool isReplyLink(const URL& link)
+{
+    String scheme = link.scheme().lowercased();
+    if (scheme.isEmpty() || link.absoluteString().startsWith("-"))
+        return false;
+    return scheme != "javascript" && scheme != "vbscript" && scheme != "data";
+}
+
+// The caller's name as one line: it is shown inside a question.
+String callerLine(const String& name)
+{
+    String line = name;
+    for (const char* lineBreak : { "\r\n", "\n", "\r" })
+        line = line.replaceAll(lineBreak, " ");
+    return line;
+}
+
+} // namespace
+
+int64_t KPActionPerformer::replyHops(const Value& value)
+{
+    // Past the bound every count means the same, and one more hop must not overflow.
+    return value.isString() || value.isNumber() ? std::clamp<int64_t>(value.longLongValue(), 0, maximumReplyHops + 1) : 0;
+}
 
 String KPActionPerformer::xCallbackURL(KPRuntimeActionContext& context, KPTaskResult result) const
 {
@@ -49,6 +79,11 @@ void KPActionPerformer::handleXCallbackURL(KPRuntimeActionContext& context, KPTa
         return;
     String caller = xSource(context);
     RefPtr<URL> url = URL::create(reply);
+    if (url && url->scheme().lowercased() == "orvex") {
+        // The run that this reply starts knows how many replies led to it, whatever the link says.
+        int64_t hops = replyHops(context.valueForVariable(replyHopsKey)) + 1;
+        url = NSURLExtended::urlByAddingQuery(*url, *Dictionary::create({ { replyHopsKey, String::number(hops) } }));
+    }
     RefPtr<KPActionPerformer> protector(this);
     RunLoop::main().post([protector, url, caller, reply] {
         if (url) {
@@ -62,11 +97,11 @@ void KPActionPerformer::handleXCallbackURL(KPRuntimeActionContext& context, KPTa
 
 void KPActionPerformer::returnToCaller(const RefPtr<URL>& reply, const String& callerName, bool reportFailure)
 {
-    String caller = callerName.isEmpty() ? String("Unknown") : callerName;
+    String caller = callerName.isEmpty() ? String("Unknown") : callerLine(callerName);
     auto support = KPOrvexSupport::orvexSupport();
     bool canOpen = false;
     try {
-        canOpen = support->canOpenURL(reply.get());
+        canOpen = isReplyLink(*reply) && support->canOpenURL(reply.get());
     } catch (const Exception& exception) {
         Log::exception(exception);
     }

@@ -121,7 +121,8 @@ void KPActionPerformer::refuseLink(const URL& url, const String& reason)
 
 bool KPActionPerformer::notAsk(const Dictionary* arguments)
 {
-    return arguments && (isNoAnswer(arguments->get("orvex-ask")) || isNoAnswer(arguments->get("$ask")));
+    return arguments && replyHops(arguments->get(replyHopsKey)) <= silentReplyHops
+        && (isNoAnswer(arguments->get("orvex-ask")) || isNoAnswer(arguments->get("$ask")));
 }
 
 void KPActionPerformer::performActionForURL(const RefPtr<URL>& url)
@@ -198,6 +199,11 @@ void KPActionPerformer::performActionForURL(const RefPtr<URL>& url)
     RefPtr<Dictionary> arguments = NSURLExtended::decodedQueryDictionary(*url);
     if (!arguments)
         arguments = Dictionary::create();
+    if (replyHops(arguments->get(replyHopsKey)) > maximumReplyHops) {
+        refuseLink(*url, format("the link continues a chain of more than %@ replies of runs", { Value(maximumReplyHops) }));
+        releaseQueue();
+        return;
+    }
     RefPtr<KPActionBase> stored = KPActionDataSource::dataSource()->actionByUIDOrShortUID(identifier);
     if (RefPtr<KPAction> action = dynamic_cast<KPAction*>(stored.get())) {
         Value input = arguments->get("action_in");
@@ -319,8 +325,9 @@ void KPActionPerformer::resumeActionForURL(const URL& url, const char* status)
     KPRuntimeActionContext::deleteFile(session);
     action->setResumedAction(true);
     for (const auto& [key, value] : *entries) {
-        // The caller's entries are the answer's values; names of the engine ("$…") stay the run's own.
-        if (!key.isString() || key.string().startsWith("$") || isReservedRunVariable(key.string()))
+        // The caller's entries are the answer's values; names of the engine ("$…") and the run's input
+        // stay the run's own.
+        if (!key.isString() || isReservedRunVariable(key.string(), OutsideInput::Refused))
             continue;
         context->setValueForVariable(key.string(), value.isString() ? Value(NSURLExtended::decodeValue(value.string())) : value);
     }
@@ -346,7 +353,14 @@ void KPActionPerformer::failedToPerformActionForURL(const URL& url)
     RefPtr<URL> reply = URL::create(target.string());
     if (!reply)
         return;
-    reply = NSURLExtended::urlByAddingQuery(*reply, *Dictionary::create({ { "x-status", "x-error" } }));
+    // Another app hears not to ask before it handles the failure. A reply of our own scheme goes to the
+    // router with its own questions: the caller cannot chain a run past its launch question through it.
+    auto added = Dictionary::create({ { "x-status", "x-error" } });
+    if (reply->scheme().lowercased() != "orvex")
+        added->set("orvex-ask", "NO");
+    reply = NSURLExtended::urlByAddingQuery(*reply, *added);
+    if (!reply)
+        return;
     String caller = entries->get("x-source").string();
     RefPtr<KPActionPerformer> protector(this);
     RunLoop::main().post([protector, reply, caller] { protector->returnToCaller(reply, caller, false); });

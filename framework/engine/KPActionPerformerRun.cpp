@@ -166,6 +166,12 @@ String KPActionPerformer::performingActionUID() const
     return m_performingActionUID;
 }
 
+bool KPActionPerformer::isRunThreadBusy() const
+{
+    std::lock_guard lock(m_runLock);
+    return m_runThread && m_runThread->isBusy();
+}
+
 void KPActionPerformer::cancelPerformingAction()
 {
     std::lock_guard lock(m_runLock);
@@ -380,6 +386,11 @@ void KPActionPerformer::performEnded(KPRuntimeActionContext& context, KPActionPe
     if (action) {
         auto store = KPActionDataSource::dataSource();
         if (stored && !store->isSystemAction(stored)) {
+            // The run's "a:" variables are in the context it ran with; the store may have read the action
+            // again since (another process changed it). Written, that context takes the record's
+            // variables with the names the run assigned set over them.
+            if (auto local = action->actionContext(); local && local != stored->actionContext())
+                stored->setActionContext(local);
             if (action->isKindOf(KPInitializationAction::staticClass()))
                 stored->setInitialized(true);
             else

@@ -29,6 +29,7 @@ struct KPActionPerformerRunThread::State final : RefCounted<State> {
     std::condition_variable condition;
     std::deque<Run> waiting;
     RefPtr<CancelFlag> lastCancel;
+    bool running { false };
     bool ending { false };
 
     void serve()
@@ -42,6 +43,7 @@ struct KPActionPerformerRunThread::State final : RefCounted<State> {
                     return;
                 run = std::move(waiting.front());
                 waiting.pop_front();
+                running = true;
             }
             if (Thread::currentName() != threadName)
                 Thread::setCurrentName(threadName);
@@ -58,6 +60,14 @@ struct KPActionPerformerRunThread::State final : RefCounted<State> {
             run = {};
             Thread::setCurrentCancelFlag(nullptr);
             RunLoop::resetCurrent();
+            bool idle;
+            {
+                std::lock_guard guard(lock);
+                running = false;
+                idle = waiting.empty();
+            }
+            if (idle)
+                RunLoop::main().wake();
         }
     }
 };
@@ -92,6 +102,12 @@ void KPActionPerformerRunThread::run(std::function<void()> body)
         m_state->waiting.push_back({ std::move(body), std::move(cancel) });
     }
     m_state->condition.notify_one();
+}
+
+bool KPActionPerformerRunThread::isBusy() const
+{
+    std::lock_guard guard(m_state->lock);
+    return m_state->running || !m_state->waiting.empty();
 }
 
 void KPActionPerformerRunThread::cancelLastRun()

@@ -22,6 +22,9 @@ public:
     ~KPActionPerformerRunThread();
 
     void run(std::function<void()>);
+    // Whether a run goes on (its end steps included) or waits. The thread wakes the main loop when it
+    // runs out of work, so the main thread may serve its loop until this answers NO.
+    bool isBusy() const;
     // Cancels the run handed in last, whether it goes on, waits or has ended.
     void cancelLastRun();
 

@@ -83,6 +83,7 @@ void KPFamilyActionContext::setActionUID(const String& uid)
     m_action.clear();
     m_managed = nullptr;
     m_managedGeneration = 0;
+    publishOwnStore(0);
 }
 
 void KPFamilyActionContext::clearCachedAction()
@@ -91,6 +92,7 @@ void KPFamilyActionContext::clearCachedAction()
     m_action.clear();
     m_managed = nullptr;
     m_managedGeneration = 0;
+    publishOwnStore(0);
 }
 
 RefPtr<Object> KPFamilyActionContext::action() const
@@ -131,7 +133,7 @@ RefPtr<KPActionContext> KPFamilyActionContext::managedContext() const
     uint64_t generation = scopeGeneration();
     {
         std::lock_guard lock(m_actionLock);
-        if (m_managedGeneration == generation && m_action.strongRef())
+        if (m_managedGeneration == generation && m_action.mayBeAlive())
             return m_managed;
     }
     RefPtr<Object> found = action();
@@ -142,8 +144,29 @@ RefPtr<KPActionContext> KPFamilyActionContext::managedContext() const
     if (found && m_action.strongRef() == found) {
         m_managed = managed;
         m_managedGeneration = generation;
+        publishOwnStore(managed ? 0 : generation);
     }
     return managed;
+}
+
+void KPFamilyActionContext::publishOwnStore(uint64_t generation) const
+{
+    if (generation) {
+        RefPtr<WeakLink> link(const_cast<WeakLink*>(m_action.link()));
+        if (link && (m_publishedLinks.empty() || m_publishedLinks.back() != link))
+            m_publishedLinks.push_back(link);
+        m_ownStoreLink.store(link.get(), std::memory_order_release);
+    }
+    m_ownStoreGeneration.store(generation, std::memory_order_release);
+}
+
+bool KPFamilyActionContext::keepsOwnStore() const
+{
+    uint64_t generation = m_ownStoreGeneration.load(std::memory_order_acquire);
+    if (!generation || generation != scopeGeneration())
+        return false;
+    const WeakLink* link = m_ownStoreLink.load(std::memory_order_acquire);
+    return link && link->isAlive();
 }
 
 RefPtr<KPActionContext> KPFamilyActionContext::variablesOwner() const
@@ -151,6 +174,11 @@ RefPtr<KPActionContext> KPFamilyActionContext::variablesOwner() const
     if (auto managed = managedContext())
         return managed;
     return KPActionContext::variablesOwner();
+}
+
+RefPtr<KPActionContext> KPFamilyActionContext::otherStoreOwner() const
+{
+    return managedContext();
 }
 
 RefPtr<KPActionContext> KPFamilyActionContext::parentContext() const

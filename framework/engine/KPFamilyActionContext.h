@@ -2,6 +2,8 @@
 
 #include "engine/KPActionContext.h"
 #include "runtime/WeakPtr.h"
+#include <atomic>
+#include <vector>
 
 // The "f:" scope shared by the actions of one family (actions with the same family name). The variables
 // live in one plain context per family, the managed context, kept in the contexts' defaults suite under
@@ -28,6 +30,8 @@ public:
 
     // The family's managed context when there is one, else this context.
     Orvex::RefPtr<KPActionContext> variablesOwner() const override;
+    Orvex::RefPtr<KPActionContext> otherStoreOwner() const override;
+    bool keepsOwnStore() const override;
     Orvex::RefPtr<KPActionContext> parentContext() const override;
 
     // Whether the name's scope prefix is "f".
@@ -64,4 +68,12 @@ private:
     // generation has not moved (a family renamed, the cache reset).
     mutable Orvex::RefPtr<KPActionContext> m_managed;
     mutable uint64_t m_managedGeneration { 0 };
+
+    // The same answer, when it is this scope's own store, for lookups that take no lock: the scope
+    // generation it holds for (0: none) and the weak link of the action it came from. Written under
+    // m_actionLock; the links published stay alive with this scope, as a lookup may still read one.
+    void publishOwnStore(uint64_t generation) const;
+    mutable std::atomic<uint64_t> m_ownStoreGeneration { 0 };
+    mutable std::atomic<const Orvex::WeakLink*> m_ownStoreLink { nullptr };
+    mutable std::vector<Orvex::RefPtr<Orvex::WeakLink>> m_publishedLinks;
 };

@@ -8,6 +8,7 @@
 #include "engine/KPVariableNames.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
+#include "model/KPActionBase.h"
 #include "model/KPJSONSerializer.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
@@ -176,7 +177,7 @@ bool KPRuntimeActionContext::push(const String& workflowUID, const String& workf
     std::lock_guard whole(variablesLock());
     auto frame = variables();
     // The position lives in a field; the return goes on after the calling task, so the frame keeps it.
-    if (int64_t index = m_currentTaskIndex.load(std::memory_order_relaxed); index >= 0) {
+    if (int64_t index = m_currentTaskIndex.load(std::memory_order_relaxed); index != unsetTaskIndex) {
         frame = frame->mutableCopy();
         frame->set(reserved.currentTaskIndex, Value(index));
     }
@@ -302,16 +303,16 @@ void KPRuntimeActionContext::setNextTask(Value task)
 int64_t KPRuntimeActionContext::currentTaskIndex() const
 {
     int64_t index = m_currentTaskIndex.load(std::memory_order_relaxed);
-    if (index >= 0)
+    if (index != unsetTaskIndex)
         return index;
     // A parked run read back from its file holds the position among its stored variables.
     Value stored = ownValue(KPVariableNames::shared().currentTaskIndex);
-    return stored ? stored.longLongValue() : -1;
+    return stored ? stored.longLongValue() : unsetTaskIndex;
 }
 
 void KPRuntimeActionContext::setCurrentTaskIndex(int64_t index)
 {
-    m_currentTaskIndex.store(index < 0 ? -1 : index, std::memory_order_relaxed);
+    m_currentTaskIndex.store(index, std::memory_order_relaxed);
 }
 
 bool KPRuntimeActionContext::computesVariable(const String& name) const
@@ -334,7 +335,7 @@ Value KPRuntimeActionContext::valueForDynamicVariable(const String& name, Array&
         return nextTask();
     if (name == reserved.currentTaskIndex) {
         int64_t index = currentTaskIndex();
-        return index < 0 ? Value() : Value(index);
+        return index == unsetTaskIndex ? Value() : Value(index);
     }
     return KPActionContext::valueForDynamicVariable(name, contextStack);
 }
@@ -347,7 +348,7 @@ void KPRuntimeActionContext::setValueForDynamicVariable(const String& name, cons
         return;
     }
     if (name == reserved.currentTaskIndex) {
-        setCurrentTaskIndex(value ? value.longLongValue() : -1);
+        setCurrentTaskIndex(value ? value.longLongValue() : unsetTaskIndex);
         return;
     }
     KPActionContext::setValueForDynamicVariable(name, value);
@@ -382,7 +383,7 @@ RefPtr<Dictionary> KPRuntimeActionContext::store(const Value& context) const
 {
     auto record = KPActionContext::store(context);
     // The position lives in a field during the run; the run that resumes a parked one reads it back.
-    if (int64_t index = m_currentTaskIndex.load(std::memory_order_relaxed); index >= 0) {
+    if (int64_t index = m_currentTaskIndex.load(std::memory_order_relaxed); index != unsetTaskIndex) {
         auto* stored = record->get("variables").asDictionary();
         RefPtr<Dictionary> variables = stored ? stored->mutableCopy() : Dictionary::create();
         variables->set(KPVariableNames::shared().currentTaskIndex, Value(index));
@@ -438,9 +439,12 @@ RefPtr<KPRuntimeActionContext> KPRuntimeActionContext::loadFromFile(const String
         context = KPJSONSerializer().deSerializeFromNSData(data.get()).asRef<KPRuntimeActionContext>();
         if (!context)
             return nullptr;
-        // The action model's own after-load step (rebinding its contexts) runs here once it exists.
         RefPtr<Object> running = context->action();
         if (running) {
+            // Links the restored tasks to their action and the blocks to their owners, as the store does
+            // for the actions it loads: block ends find their loops through them.
+            if (auto* loaded = dynamic_cast<KPActionBase*>(running.get()))
+                loaded->actionDidLoad();
             auto stored = KPFamilyActionContext::actionByUID(keyOfAction(running, "uid").string());
             if (Value storedContext = keyOfAction(stored, "actionContext"))
                 Value(running).setValueForKey(storedContext, "actionContext");

@@ -4,6 +4,7 @@
 #include "engine/KPTaskResult.h"
 #include "loop/ConditionWait.h"
 #include "runtime/WeakPtr.h"
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -100,7 +101,9 @@ public:
     Orvex::Value nextTask() const;
     void setNextTask(Orvex::Value task);
     // The position of the task in progress; a parked run keeps it among its stored variables, where the
-    // run that resumes it reads it. Negative when unset.
+    // run that resumes it reads it. `unsetTaskIndex` when unset; the run loop ends at once at any other
+    // negative position.
+    static constexpr int64_t unsetTaskIndex = std::numeric_limits<int64_t>::min();
     int64_t currentTaskIndex() const;
     void setCurrentTaskIndex(int64_t index);
     // The flat list of the run in progress (null outside the loop), where block ends find the task that
@@ -126,7 +129,9 @@ public:
     static Orvex::String runtimeContextFile(const Orvex::String& uid);
     static bool isRuntimeContextFile(const Orvex::String& path);
     static void deleteFile(const Orvex::String& uid);
-    // The parked run, or null when its file is missing or unreadable.
+    // The parked run, or null when its file is missing or unreadable. Its action is linked as the store
+    // links the actions it loads (`actionDidLoad`), and takes the stored action's local context when the
+    // store still holds the action.
     static Orvex::RefPtr<KPRuntimeActionContext> loadFromFile(const Orvex::String& uid);
 
     // The serializer restores the running action from the "action" entry of a parked run.
@@ -156,6 +161,6 @@ private:
     Orvex::String m_failMessage;
     Orvex::RefPtr<Orvex::Dictionary> m_mutedBreakpoints;
     Orvex::Value m_nextTask;
-    std::atomic<int64_t> m_currentTaskIndex { -1 };
+    std::atomic<int64_t> m_currentTaskIndex { unsetTaskIndex };
     const KPFlatWorkflow* m_flatWorkflow { nullptr };
 };

@@ -81,7 +81,7 @@ KPTask::KPTask() : m_uid(nextUUID())
 
 KPTask::~KPTask()
 {
-    dropReferences();
+    dropCompiledForms();
 }
 
 String KPTask::nextUUID()
@@ -454,7 +454,16 @@ RefPtr<Dictionary> KPTask::store(const Value& context) const
 
 RefPtr<Object> KPTask::clone() const
 {
-    return KPFieldTable::clone(*this);
+    RefPtr<Object> copy = KPFieldTable::clone(*this);
+    // The copy's fields are this task's, so it reads and fills the same compiled forms: every run of
+    // a stored action copies it, and compiling each copy again would cost most of a short step.
+    if (auto* task = dynamic_cast<KPTask*>(copy.get())) {
+        KPCompiledForms& forms = compiledForms();
+        forms.ref();
+        task->dropCompiledForms();
+        task->m_compiledForms.store(&forms, std::memory_order_release);
+    }
+    return copy;
 }
 
 const KPTaskAnswers& KPTask::answers() const

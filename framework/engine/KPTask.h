@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/KPCompiledForms.h"
 #include "engine/KPTaskAnswers.h"
 #include "engine/KPTaskResult.h"
 #include "model/KPSerializable.h"
@@ -375,7 +376,7 @@ public:
     Orvex::String supportedUTI(const std::vector<Orvex::String>& types) const;
 
     // The compiled forms of the input, output and default value fields, made on first use and dropped
-    // when one of them changes: what a run reads and writes through.
+    // when one of them changes: what a run reads and writes through. Shared with the task's copies.
     const KPTaskReferences& references() const;
 
     // Run-time input and output: these read and write the run's variables.
@@ -399,6 +400,17 @@ public:
     bool checkCondition(const Orvex::String& condition, KPActionContext&, Orvex::String* error) const;
 
 protected:
+    // The kind's own compiled form of its fields, shared with the task's copies as the references are:
+    // made by `make` (answering a RefPtr<Form>) on first use and dropped when an expanded field changes.
+    template<typename Form, typename Make>
+    const Form& compiledForm(Make&& make) const
+    {
+        KPCompiledForms& forms = compiledForms();
+        if (const KPCompiledForm* made = forms.own())
+            return static_cast<const Form&>(*made);
+        return static_cast<const Form&>(forms.adoptOwn(make()));
+    }
+
     // The generic setter of a field of the class's table: assigns the member, then drops what was derived
     // from it, as the table's own setter does (`setField<&KPTask_Wait::m_timeInterval>(seconds)`).
     template<auto Member, typename V>
@@ -422,9 +434,10 @@ private:
     };
     uint16_t fieldFlags(const Orvex::ClassInfo& holder, std::ptrdiff_t offset) const;
     Orvex::ConditionWait& lockCondition();
-    void dropReferences();
+    KPCompiledForms& compiledForms() const;
+    void dropCompiledForms();
 
-    mutable std::atomic<KPTaskReferences*> m_references { nullptr };
+    mutable std::atomic<KPCompiledForms*> m_compiledForms { nullptr };
     // Guards the identifier and the wait/resume pair, both made on first use.
     mutable std::mutex m_taskUIDLock;
     mutable Orvex::String m_taskUID;

@@ -140,7 +140,7 @@ void KPTask::fieldDidChange(uint16_t flags)
     clearCachedDescription();
     resetAttributedDescription();
     if (flags & KPField::Expanded)
-        dropReferences();
+        dropCompiledForms();
 }
 
 RefPtr<AttributedString> KPTask::attributedDescriptionForString(const String& markup)

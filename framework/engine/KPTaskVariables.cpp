@@ -297,21 +297,29 @@ String KPTask::supportedUTI(const std::vector<String>& types) const
     return {};
 }
 
-const KPTaskReferences& KPTask::references() const
+KPCompiledForms& KPTask::compiledForms() const
 {
-    if (auto* made = m_references.load(std::memory_order_acquire))
+    if (auto* forms = m_compiledForms.load(std::memory_order_acquire))
+        return *forms;
+    KPCompiledForms* made = make<KPCompiledForms>().leakRef();
+    KPCompiledForms* expected = nullptr;
+    if (m_compiledForms.compare_exchange_strong(expected, made, std::memory_order_acq_rel))
         return *made;
-    KPTaskReferences* compiled = KPTaskReferences::compile(m_localInVariable, m_localOutVariable, m_defaultValue).leakRef();
-    KPTaskReferences* expected = nullptr;
-    if (m_references.compare_exchange_strong(expected, compiled, std::memory_order_acq_rel))
-        return *compiled;
-    // Another thread made them first.
-    compiled->deref();
+    // Another thread made the set first.
+    made->deref();
     return *expected;
 }
 
-void KPTask::dropReferences()
+const KPTaskReferences& KPTask::references() const
 {
-    if (auto* made = m_references.exchange(nullptr, std::memory_order_acq_rel))
-        made->deref();
+    KPCompiledForms& forms = compiledForms();
+    if (const auto* made = forms.references())
+        return *made;
+    return forms.adoptReferences(KPTaskReferences::compile(m_localInVariable, m_localOutVariable, m_defaultValue));
+}
+
+void KPTask::dropCompiledForms()
+{
+    if (auto* forms = m_compiledForms.exchange(nullptr, std::memory_order_acq_rel))
+        forms->deref();
 }

@@ -279,22 +279,44 @@ KPMacroAlternative KPVariableReference::compileMacroAlternative(const String& te
     return alternative;
 }
 
+namespace {
+
+String assignedName(const String& text)
+{
+    String name = canonicalName(trim(text));
+    return name.isEmpty() || name.view() == u"-" ? String() : name;
+}
+
+String rootKeyOf(const String& name, const std::vector<String>& segments)
+{
+    if (segments.empty() || (segments.size() == 1 && !hasIndex(name.view())))
+        return storeKey(name);
+    return storeKey(canonicalName(trim(variableForIndexedVariable(trim(segments[0])))));
+}
+
+} // namespace
+
+String KPVariableReference::assignedVariable(const String& text)
+{
+    String name = assignedName(text);
+    return name.isNull() ? name : rootKeyOf(name, splitVariables(name));
+}
+
 void KPVariableReference::compileTarget(KPVariableReference& reference, Budget& budget)
 {
     auto& target = reference.m_target;
-    String name = canonicalName(trim(reference.m_text));
-    if (name.isEmpty() || name.view() == u"-")
+    String name = assignedName(reference.m_text);
+    if (name.isNull())
         return;
     target.name = name;
     target.scope = scopeKindOf(name.view());
     auto segments = splitVariables(name);
+    target.key = rootKeyOf(name, segments);
     if (segments.size() <= 1 && !hasIndex(name.view())) {
         target.kind = KPAssignmentTarget::Kind::Variable;
-        target.key = storeKey(name);
         return;
     }
     target.isPath = segments.size() > 1;
-    target.key = segments.empty() ? storeKey(name) : storeKey(trim(variableForIndexedVariable(trim(segments[0]))));
     if (hasIndex(name.view())) {
         target.kind = KPAssignmentTarget::Kind::Indexed;
         target.container = compile(variableForIndexedVariable(name), budget);

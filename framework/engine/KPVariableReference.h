@@ -124,6 +124,10 @@ public:
 
     // A reference to read and to assign.
     static Orvex::RefPtr<KPVariableReference> compile(const Orvex::String& text);
+    // The store key of the variable that an assignment to the text changes: the root of its path or
+    // index, trimmed and renamed as the compiled target is ("__" read as ":"); null for the void name.
+    // Whoever screens names that others give decides on this key, as the contexts store it.
+    static Orvex::String assignedVariable(const Orvex::String& text);
     // A reference that is only read (the parts of other references and macros): no assignment target.
     static Orvex::RefPtr<KPVariableReference> compile(const Orvex::String& text, Budget&);
     // One alternative, not split at "|" (the value of an indirect reference is read so).

@@ -106,8 +106,10 @@ void KPVariableStore::compactIfSparse()
 
 void KPVariableStore::insertIntoIndex(size_t entry)
 {
+    size_t hash = m_entries[entry].hash;
+    m_names[summaryWord(hash)].fetch_or(summaryBit(hash), std::memory_order_relaxed);
     size_t mask = m_slots.size() - 1;
-    size_t probe = firstSlot(m_entries[entry].hash, mask);
+    size_t probe = firstSlot(hash, mask);
     while (m_slots[probe])
         probe = (probe + 1) & mask;
     m_slots[probe] = static_cast<uint32_t>(entry + 1);
@@ -128,6 +130,13 @@ void KPVariableStore::rebuild(bool dropRemoved)
     while (capacity < m_entries.size() * 2)
         capacity *= 2;
     m_slots.assign(capacity, 0);
+    // The summary forgets dropped names: each word is replaced at once by one that keeps every bit of
+    // the names that stay, so a reader never finds a kept name missing.
+    std::array<uint64_t, summaryWords> kept {};
+    for (const auto& entry : m_entries)
+        kept[summaryWord(entry.hash)] |= summaryBit(entry.hash);
+    for (size_t word = 0; word < summaryWords; ++word)
+        m_names[word].store(kept[word], std::memory_order_relaxed);
     for (size_t i = 0; i < m_entries.size(); ++i)
         insertIntoIndex(i);
 }

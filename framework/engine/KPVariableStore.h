@@ -1,6 +1,8 @@
 #pragma once
 
 #include "runtime/Value.h"
+#include <array>
+#include <atomic>
 #include <vector>
 
 namespace Orvex {
@@ -13,7 +15,9 @@ class Dictionary;
 // Each entry remembers whether it changed since the last `clearChanges`, which the shared scopes use
 // to write only their own changes over what another process stored.
 //
-// It does no locking; its context decides who may touch it.
+// It does no locking; its context decides who may touch it. The one exception is `mayHold`, a summary
+// of the names that any thread may ask at any time: most reads that reach an outer scope miss, and the
+// summary answers those without the scope's lock.
 class KPVariableStore {
 public:
     // Only a store that tracks changes remembers removed names until `clearChanges`.
@@ -32,6 +36,14 @@ public:
         return value ? &value : nullptr;
     }
     Orvex::Value get(const Orvex::String& name) const;
+    // NO when the name is certainly not set; YES when it may be. Answers from one bit per name's hash,
+    // set before the name is stored and kept while it is; safe without the lock its context holds for
+    // the rest (a name set by another thread meanwhile may or may not be seen, as with any race).
+    bool mayHold(const Orvex::String& name) const { return mayHoldHash(name.hash()); }
+    bool mayHoldHash(size_t hash) const
+    {
+        return m_names[summaryWord(hash)].load(std::memory_order_relaxed) & summaryBit(hash);
+    }
     // Setting nil removes the name.
     void set(const Orvex::String& name, Orvex::Value value) { exchange(name, std::move(value)); }
     // Sets the name and answers what it held.
@@ -75,6 +87,9 @@ private:
         size_t hash;
         bool changed;
     };
+    // The word and bit of a hash in the summary, from bits the index does not probe by first.
+    static size_t summaryWord(size_t hash) { return (hash >> 7) % summaryWords; }
+    static uint64_t summaryBit(size_t hash) { return uint64_t(1) << ((hash >> 1) & 63); }
     int64_t findEntry(const Orvex::String&, size_t hash) const;
     void insertIntoIndex(size_t entry);
     void rebuild(bool dropRemoved);
@@ -85,6 +100,8 @@ private:
     // twice the entry count.
     std::vector<uint32_t> m_slots;
     size_t m_liveCount { 0 };
+    static constexpr size_t summaryWords = 4;
+    std::array<std::atomic<uint64_t>, summaryWords> m_names {};
     // Entry count at which removed entries are next dropped.
     size_t m_compactAt { 32 };
     bool m_tracksChanges;

@@ -78,8 +78,8 @@ KPWorkflowRunner::Outcome KPWorkflowRunner::run(const Value& parent)
     Outcome outcome;
     const size_t count = m_workflow.size();
     int64_t start = context.currentTaskIndex();
-    // Compared as unsigned: a negative position ends the loop at once.
-    size_t index = start < 0 ? 0 : static_cast<size_t>(start);
+    // Compared as unsigned: a negative position ends the loop at once; an unset one starts at the top.
+    size_t index = start == KPRuntimeActionContext::unsetTaskIndex ? 0 : start < 0 ? count : static_cast<size_t>(start);
     Step step;
     step.parent = parent;
     const Object* endTask = KPTask_ControlFlow::workflowEndTask().get();

@@ -32,7 +32,7 @@ public:
     KPWorkflowRunner(KPRuntimeActionContext&, const KPFlatWorkflow&, KPWorkflowRunnerClient&);
 
     // Runs from the context's "$currentTaskIndex" (0 when unset), so a resumed run goes on where it was
-    // parked. The parent is the view controller the run's screens are presented over, or nothing.
+    // parked; a negative position runs nothing. The parent is the view controller the run's screens are presented over, or nothing.
     Outcome run(const Orvex::Value& parent = {});
 
     // The start of a run as far as the loop needs it: "$actionPerformType" becomes 1 when unset, and the

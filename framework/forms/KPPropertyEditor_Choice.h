@@ -26,7 +26,7 @@ public:
     // KPChoice items.
     const Orvex::RefPtr<Orvex::Array>& choices() const { return m_choices; }
     void setChoices(Orvex::RefPtr<Orvex::Array>);
-    // The list editor's delegate (the list editors come with the value editors); held as given.
+    // The delegate of the list editor that edits the choices; held as given.
     const Orvex::RefPtr<Orvex::Object>& listEditorDelegate() const { return m_listEditorDelegate; }
     void setListEditorDelegate(Orvex::RefPtr<Orvex::Object>);
     const Orvex::RefPtr<KPPropertyEditor_ChoiceModel>& choiceModel() const { return m_choiceModel; }

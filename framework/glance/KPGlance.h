@@ -12,9 +12,8 @@ class Dictionary;
 
 // The root glance group of an action: the ordered objects drawn for the action.
 //
-// Only what the action model uses is here so far (the owning action, the top objects, the stored form);
-// layout, drawing and the glance tasks come with the glances issue, which completes this class in place.
-// Until then the record's other entries are kept as read and written back unchanged, in their order.
+// It holds what the action model uses (the owning action, the top objects, the stored form); the other
+// entries of its record are kept as read and written back unchanged, in their order.
 class KPGlance final : public Orvex::Object, public KPSerializable, public KPGlanceObject {
     ORVEX_OBJECT(KPGlance, Orvex::Object)
 public:

@@ -4,8 +4,7 @@ namespace Orvex {
 class Object;
 }
 
-// What the objects of a glance answer to their group. The glance objects themselves (groups, texts,
-// photos, icons) come with the glances issue.
+// What the objects of a glance (groups, texts, photos, icons) answer to their group.
 class KPGlanceObject {
 public:
     virtual ~KPGlanceObject() = default;

@@ -2,8 +2,7 @@
 
 #include "engine/KPTask.h"
 
-// The task that clears the run's glance ("$glance"). Only its identity is here so far; what it does
-// comes with the glances issue.
+// The task that clears the run's glance ("$glance"): its class and stored form, which workflows name.
 class KPTask_ClearGlance final : public KPTask {
     ORVEX_OBJECT(KPTask_ClearGlance, KPTask)
 public:

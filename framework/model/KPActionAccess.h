@@ -48,8 +48,8 @@ public:
     // Appends to missing every required value that granted does not hold; YES when nothing is missing.
     static bool checkAccessGranted(const Orvex::Set* required, const Orvex::Array* granted, Orvex::Array& missing);
 
-    // The custom accounts live in a later layer, which installs how to name one by id here when it loads
-    // (a null answer when no account has the id). Until then ids are shown as they are.
+    // The custom accounts live in a layer above this one, which installs how to name one by id here when
+    // it loads (a null answer when no account has the id). Without a provider ids are shown as they are.
     using AccountNameProvider = std::function<Orvex::String(const Orvex::String& accountID)>;
     static void setCustomAccountNameProvider(AccountNameProvider);
 };

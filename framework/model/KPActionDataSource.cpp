@@ -92,6 +92,25 @@ String slotKeyOf(const KPActionBase& object)
     return KPActionEntry::slotKey(object.slot());
 }
 
+// The action context of the record stored under the uid: what other processes wrote of the action's
+// variables. Null when nothing is stored or it does not read as an action.
+RefPtr<KPActionContext> storedActionContext(UserDefaults& suite, const String& uid)
+{
+    auto data = suite.dataForKey(uid);
+    if (!data)
+        return nullptr;
+    try {
+        KPJSONSerializer serializer;
+        Value record = serializer.deSerializeFromNSData(data.get(), true);
+        auto* fields = record.asDictionary();
+        Value context = fields ? fields->get("actionContext") : Value();
+        return context ? serializer.deSerialize(context).asRef<KPActionContext>() : nullptr;
+    } catch (const Exception& exception) {
+        Log::exception(exception);
+        return nullptr;
+    }
+}
+
 } // namespace
 
 // Holds the store lock for one operation; the delegate calls queued meanwhile are made once the outermost
@@ -524,10 +543,24 @@ void KPActionDataSource::storeActionToUserDefaults(const RefPtr<KPActionBase>& o
     if (!object || !isUsableUID(object->uid()))
         return;
     auto suite = userDefaults();
-    auto data = recordData(*object);
-    if (!suite || !data)
+    if (!suite)
         return;
     std::lock_guard lock(m_lock);
+    // The action's own variables are written name by name, as the family and system scopes are: runs
+    // of the action in other processes wrote theirs into the record since this one was read, and only
+    // the names assigned here go over them.
+    auto* action = dynamic_cast<KPAction*>(object.get());
+    RefPtr<KPLocalActionContext> context = action ? action->actionContext() : nullptr;
+    if (context) {
+        if (auto stored = storedActionContext(*suite, object->uid())) {
+            auto carried = context->adoptStoredVariables(*stored->variables(), stored->variableTimestamps().get());
+            if (!carried.empty())
+                m_carriedVariables.push_back({ context, std::move(carried) });
+        }
+    }
+    auto data = recordData(*object);
+    if (!data)
+        return;
     suite->setObject(data, object->uid());
     writeModificationDate();
 }
@@ -566,6 +599,7 @@ bool KPActionDataSource::performEdit(const std::function<void()>& body)
         return true;
     }
     size_t queued = m_pendingNotifications.size();
+    m_carriedVariables.clear();
     m_inTransaction = true;
     m_dateDirty = false;
     bool committed = false;
@@ -596,10 +630,14 @@ bool KPActionDataSource::performEdit(const std::function<void()>& body)
             m_newActionsByUID = nullptr;
     }
     if (!committed) {
-        // Nothing of the edit was kept: announce none of it and take the stored index again.
+        // Nothing of the edit was kept: announce none of it and take the stored index again. The
+        // variables it would have written are written with the next change of their actions.
         m_pendingNotifications.resize(queued);
+        for (const auto& [context, names] : m_carriedVariables)
+            context->markVariablesChanged(names);
         loadActionIndex(true);
     }
+    m_carriedVariables.clear();
     return committed;
 }
 
@@ -1079,8 +1117,9 @@ void KPActionDataSource::updateAction(const RefPtr<KPActionBase>& object, const 
         }
         auto oldEntry = m_actionsByUID->get(upper(uid)).asRef<KPActionEntry>();
         auto [holder, target] = detachEntry(oldEntry, folder, uid, stored->shortUID());
-        // Two actions never answer one short identifier.
-        if (!isEmptyText(object->shortUID()))
+        // Two actions never answer one short identifier; one that is free stays as it is, so that links
+        // and commands naming it ("probe3") keep finding the action.
+        if (!isEmptyText(object->shortUID()) && m_actionsByShortUID && m_actionsByShortUID->contains(upper(object->shortUID())))
             makeUniqueShortUIDForAction(*object);
         auto entry = KPActionEntry::entryWithAction(object, oldEntry ? oldEntry->actionEntries() : nullptr, this);
         if (target)

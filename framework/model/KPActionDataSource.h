@@ -21,6 +21,7 @@ class Value;
 } // namespace Orvex
 
 class KPAction;
+class KPActionContext;
 class KPActionBase;
 class KPActionEntry;
 class KPActionFolder;
@@ -235,6 +236,9 @@ private:
     bool m_indexDirty { false };
     bool m_newActionMarksDirty { false };
     std::vector<std::function<void(KPActionDataSource&)>> m_pendingNotifications;
+    // The action variables that the edit's records carry over, marked as changed again when the edit
+    // is not committed.
+    std::vector<std::pair<Orvex::RefPtr<KPActionContext>, std::vector<Orvex::String>>> m_carriedVariables;
 
     int32_t m_maxSlot { -1 };
     Orvex::RefPtr<Orvex::Array> m_actions;

@@ -4,6 +4,10 @@
 
 class KPActionIcon;
 
+// The size of an action icon in points and the radius of its rounded corners at that size.
+inline constexpr double ACTION_ICON_DEFAULT_SIZE = 60;
+inline constexpr double ACTION_ICON_RADIUS = 14;
+
 // What carries an action icon: actions and folders, catalogue groups, choices and the icon editors.
 class KPActionIconHolder {
 public:

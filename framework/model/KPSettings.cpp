@@ -39,18 +39,32 @@ double versionNumber(const String& version)
 
 KPSettings& KPSettings::getInstance()
 {
-    static const RefPtr<KPSettings> shared
-        = make<KPSettings>(UserDefaults::standardUserDefaults(), FileSecretStore::standard());
+    static const RefPtr<KPSettings> shared = make<KPSettings>(nullptr, FileSecretStore::standard());
     return *shared;
 }
 
 KPSettings::KPSettings(RefPtr<UserDefaults> userDefaults, RefPtr<SecretStore> secretStore, String systemVersion)
-    : m_userDefaults(std::move(userDefaults))
+    : m_followsStandardDefaults(!userDefaults)
+    , m_userDefaults(userDefaults ? std::move(userDefaults) : UserDefaults::standardUserDefaults())
     , m_secretStore(std::move(secretStore))
     , m_systemVersion(std::move(systemVersion))
     , m_white(Color::create(1, 1, 1, 1))
 {
-    registerDefaults();
+    registerDefaults(*m_userDefaults);
+}
+
+RefPtr<UserDefaults> KPSettings::userDefaults() const
+{
+    if (!m_followsStandardDefaults)
+        return m_userDefaults;
+    // The standard defaults live under the data root, which a process running several suites moves.
+    RefPtr<UserDefaults> standard = UserDefaults::standardUserDefaults();
+    std::lock_guard lock(m_defaultsMutex);
+    if (standard != m_userDefaults) {
+        registerDefaults(*standard);
+        m_userDefaults = standard;
+    }
+    return standard;
 }
 
 KPSettings::~KPSettings() = default;
@@ -61,7 +75,7 @@ String KPSettings::platformSystemVersion()
     return "17.0";
 }
 
-void KPSettings::registerDefaults()
+void KPSettings::registerDefaults(UserDefaults& userDefaults)
 {
     auto defaults = Dictionary::create({
         { "backgroundColor", UIColorExtended::rgbString(*Color::create(0, 0, 0, 1)) },
@@ -102,7 +116,7 @@ void KPSettings::registerDefaults()
         { "feedbackMode", int32_t(1) },
         { "supportEmail", "support@61lanterns.com" },
     });
-    m_userDefaults->registerDefaults(*defaults);
+    userDefaults.registerDefaults(*defaults);
 }
 
 void KPSettings::setCustomWallpaperProvider(std::function<String()> provider)
@@ -123,7 +137,7 @@ String KPSettings::customWallpaper() const
 
 bool KPSettings::synchronize()
 {
-    return m_userDefaults->synchronize();
+    return userDefaults()->synchronize();
 }
 
 void KPSettings::postNotification(const String& key) const
@@ -133,24 +147,24 @@ void KPSettings::postNotification(const String& key) const
 
 bool KPSettings::flag(const char* key) const
 {
-    return m_userDefaults->boolForKey(key);
+    return userDefaults()->boolForKey(key);
 }
 
 int64_t KPSettings::integer(const char* key) const
 {
-    return m_userDefaults->integerForKey(key);
+    return userDefaults()->integerForKey(key);
 }
 
 String KPSettings::text(const char* key) const
 {
-    return m_userDefaults->stringForKey(key);
+    return userDefaults()->stringForKey(key);
 }
 
 void KPSettings::setNotifyingFlag(bool value, bool current, const char* key, const char* notifiedKey)
 {
     if (value == current)
         return;
-    m_userDefaults->setBool(value, key);
+    userDefaults()->setBool(value, key);
     postNotification(notifiedKey ? notifiedKey : key);
 }
 
@@ -158,7 +172,7 @@ void KPSettings::setNotifyingInteger(int64_t value, int64_t current, const char*
 {
     if (value == current)
         return;
-    m_userDefaults->setInteger(value, key);
+    userDefaults()->setInteger(value, key);
     postNotification(key);
 }
 
@@ -167,13 +181,13 @@ void KPSettings::setNotifyingText(const String& value, const String& current, co
 {
     if (!value.isNull() && !current.isNull() && value == current)
         return;
-    m_userDefaults->setObject(value.isNull() ? Value() : Value(value), key);
+    userDefaults()->setObject(value.isNull() ? Value() : Value(value), key);
     postNotification(key);
 }
 
 RefPtr<Color> KPSettings::backgroundColor() const
 {
-    String stored = m_userDefaults->objectForKey("backgroundColor").string();
+    String stored = userDefaults()->objectForKey("backgroundColor").string();
     if (stored.isNull())
         return m_white;
     return UIColorExtended::colorWithRGBString(stored);
@@ -184,13 +198,13 @@ void KPSettings::setBackgroundColor(const RefPtr<Color>& color)
     RefPtr<Color> current = backgroundColor();
     if (color == current || (color && current && color->isEqual(*current)))
         return;
-    m_userDefaults->setObject(color ? Value(UIColorExtended::rgbString(*color)) : Value(), "backgroundColor");
+    userDefaults()->setObject(color ? Value(UIColorExtended::rgbString(*color)) : Value(), "backgroundColor");
     postNotification("backgroundColor");
 }
 
 void KPSettings::setCreateActionsOn(int64_t value)
 {
-    m_userDefaults->setInteger(value, "createActionsOn");
+    userDefaults()->setInteger(value, "createActionsOn");
 }
 int64_t KPSettings::defaultBrowser() const
 {
@@ -198,7 +212,7 @@ int64_t KPSettings::defaultBrowser() const
 }
 void KPSettings::setDefaultBrowser(int64_t value)
 {
-    m_userDefaults->setInteger(value, "defaultBrowser");
+    userDefaults()->setInteger(value, "defaultBrowser");
 }
 int64_t KPSettings::favoritesMode() const
 {
@@ -206,7 +220,7 @@ int64_t KPSettings::favoritesMode() const
 }
 void KPSettings::setFavoritesMode(int64_t value)
 {
-    m_userDefaults->setInteger(value, "favoritesMode");
+    userDefaults()->setInteger(value, "favoritesMode");
 }
 bool KPSettings::showFavoritesTips() const
 {
@@ -214,7 +228,7 @@ bool KPSettings::showFavoritesTips() const
 }
 void KPSettings::setShowFavoritesTips(bool value)
 {
-    m_userDefaults->setBool(value, "showFavoritesTips");
+    userDefaults()->setBool(value, "showFavoritesTips");
 }
 bool KPSettings::countFailedActions() const
 {
@@ -318,7 +332,7 @@ uint64_t KPSettings::mapType() const
 }
 void KPSettings::setMapType(uint64_t value)
 {
-    m_userDefaults->setInteger(static_cast<int64_t>(value), "mapType");
+    userDefaults()->setInteger(static_cast<int64_t>(value), "mapType");
 }
 bool KPSettings::roundActionIcons() const
 {
@@ -376,20 +390,20 @@ void KPSettings::setTooltipDuration(uint32_t value)
 {
     if (value == tooltipDuration())
         return;
-    m_userDefaults->setInteger(value, "tooltipDuration");
+    userDefaults()->setInteger(value, "tooltipDuration");
     postNotification("showTooltips");
 }
 double KPSettings::currentContentOffsetY() const
 {
-    return m_userDefaults->floatForKey("currentContentOffsetY");
+    return userDefaults()->floatForKey("currentContentOffsetY");
 }
 // Compared as it will be kept, in single precision, so that setting the same offset again posts nothing.
 void KPSettings::setCurrentContentOffsetY(double value)
 {
     float stored = static_cast<float>(value);
-    if (stored == m_userDefaults->floatForKey("currentContentOffsetY"))
+    if (stored == userDefaults()->floatForKey("currentContentOffsetY"))
         return;
-    m_userDefaults->setFloat(stored, "currentContentOffsetY");
+    userDefaults()->setFloat(stored, "currentContentOffsetY");
     postNotification("currentContentOffsetY");
 }
 bool KPSettings::backgroundActionsEnabled() const
@@ -463,19 +477,19 @@ void KPSettings::setFeedbackMode(int64_t value)
 
 double KPSettings::newPhotosDate() const
 {
-    return m_userDefaults->doubleForKey("newPhotosDate");
+    return userDefaults()->doubleForKey("newPhotosDate");
 }
 void KPSettings::setNewPhotosDate(double value)
 {
-    m_userDefaults->setDouble(value, "newPhotosDate");
+    userDefaults()->setDouble(value, "newPhotosDate");
 }
 double KPSettings::newVideosDate() const
 {
-    return m_userDefaults->doubleForKey("newVideosDate");
+    return userDefaults()->doubleForKey("newVideosDate");
 }
 void KPSettings::setNewVideosDate(double value)
 {
-    m_userDefaults->setDouble(value, "newVideosDate");
+    userDefaults()->setDouble(value, "newVideosDate");
 }
 
 String KPSettings::wallpaper() const
@@ -487,7 +501,7 @@ void KPSettings::setWallpaper(const String& value)
     String current = wallpaper();
     if (!value.isNull() && !current.isNull() && value == current && value != customWallpaper())
         return;
-    m_userDefaults->setObject(value.isNull() ? Value() : Value(value), "wallpaper");
+    userDefaults()->setObject(value.isNull() ? Value() : Value(value), "wallpaper");
     postNotification("wallpaper");
 }
 bool KPSettings::blurWallpaper() const
@@ -498,7 +512,7 @@ void KPSettings::setBlurWallpaper(bool value)
 {
     if (value == blurWallpaper())
         return;
-    m_userDefaults->setBool(value, "blurWallpaper");
+    userDefaults()->setBool(value, "blurWallpaper");
     postNotification("wallpaper");
     postNotification("blurWallpaper");
 }
@@ -548,7 +562,7 @@ String KPSettings::lastActionUUID() const
 }
 void KPSettings::setLastActionUUID(const String& value)
 {
-    m_userDefaults->setObject(value.isNull() ? Value() : Value(value), "lastActionUUID");
+    userDefaults()->setObject(value.isNull() ? Value() : Value(value), "lastActionUUID");
 }
 String KPSettings::currentAppVersion() const
 {
@@ -576,7 +590,7 @@ void KPSettings::setShowCompletedReminders(bool value)
 }
 Value KPSettings::selectedCalendarIdentifier() const
 {
-    return m_userDefaults->objectForKey("selectedCalendarIdentifier");
+    return userDefaults()->objectForKey("selectedCalendarIdentifier");
 }
 void KPSettings::setSelectedCalendarIdentifier(const String& value)
 {
@@ -592,11 +606,11 @@ void KPSettings::setGlancePreviewShowBounds(bool value)
 }
 RefPtr<Dictionary> KPSettings::searchEngineHosts() const
 {
-    return m_userDefaults->dictionaryForKey("searchEngineHosts");
+    return userDefaults()->dictionaryForKey("searchEngineHosts");
 }
 void KPSettings::setSearchEngineHosts(const RefPtr<Dictionary>& hosts)
 {
-    m_userDefaults->setObject(hosts, "searchEngineHosts");
+    userDefaults()->setObject(hosts, "searchEngineHosts");
 }
 String KPSettings::locationReplayFile() const
 {
@@ -604,7 +618,7 @@ String KPSettings::locationReplayFile() const
 }
 void KPSettings::setLocationReplayFile(const String& path)
 {
-    m_userDefaults->setObject(path, "locationReplayFile");
+    userDefaults()->setObject(path, "locationReplayFile");
 }
 String KPSettings::appStoreHost() const
 {
@@ -612,7 +626,7 @@ String KPSettings::appStoreHost() const
 }
 void KPSettings::setAppStoreHost(const String& host)
 {
-    m_userDefaults->setObject(host, "appStoreHost");
+    userDefaults()->setObject(host, "appStoreHost");
 }
 String KPSettings::appStoreWebHost() const
 {
@@ -639,7 +653,7 @@ String KPSettings::popupLogAfterActionLaunchProperty(const String& uid)
 
 bool KPSettings::popupLogAfterActionLaunch(const String& uid) const
 {
-    return m_userDefaults->boolForKey(popupLogAfterActionLaunchProperty(uid));
+    return userDefaults()->boolForKey(popupLogAfterActionLaunchProperty(uid));
 }
 
 void KPSettings::setPopupLogAfterActionLaunch(const String& uid, bool value)
@@ -648,16 +662,16 @@ void KPSettings::setPopupLogAfterActionLaunch(const String& uid, bool value)
         return;
     String key = popupLogAfterActionLaunchProperty(uid);
     if (value)
-        m_userDefaults->setBool(true, key);
+        userDefaults()->setBool(true, key);
     else
-        m_userDefaults->removeObjectForKey(key);
+        userDefaults()->removeObjectForKey(key);
     postNotification(key);
 }
 
 RefPtr<Array> KPSettings::recentColors(const String& key) const
 {
     std::vector<RefPtr<KPRecentColor>> entries;
-    Value stored = m_userDefaults->objectForKey(key);
+    Value stored = userDefaults()->objectForKey(key);
     if (stored.isArray()) {
         Value loaded = KPSerializer().deSerialize(stored);
         if (auto* list = loaded.asArray()) {
@@ -685,7 +699,7 @@ void KPSettings::addRecentColor(const RefPtr<Color>& color, const String& key)
     list->insert(entry, 0);
     while (list->count() > recentColorsLimit)
         list->remove(list->count() - 1);
-    m_userDefaults->setObject(KPSerializer().serialize(list, {}), key);
+    userDefaults()->setObject(KPSerializer().serialize(list, {}), key);
 }
 
 RefPtr<Array> KPSettings::colorsOf(const String& key) const
@@ -724,15 +738,15 @@ void KPSettings::addRecentColor(const RefPtr<Color>& color)
 
 void KPSettings::addRecentTask(const ClassInfo& taskClass)
 {
-    RefPtr<Dictionary> stored = m_userDefaults->dictionaryForKey("recentTasks");
+    RefPtr<Dictionary> stored = userDefaults()->dictionaryForKey("recentTasks");
     RefPtr<Dictionary> tasks = stored ? stored->mutableCopy() : Dictionary::create();
     tasks->set(taskClass.name(), Clock::now());
-    m_userDefaults->setObject(tasks, "recentTasks");
+    userDefaults()->setObject(tasks, "recentTasks");
 }
 
 RefPtr<Array> KPSettings::recentTasks() const
 {
-    RefPtr<Dictionary> stored = m_userDefaults->dictionaryForKey("recentTasks");
+    RefPtr<Dictionary> stored = userDefaults()->dictionaryForKey("recentTasks");
     RefPtr<Dictionary> tasks = stored ? stored->mutableCopy() : Dictionary::create();
     // A favourite always ranks as used tomorrow.
     Date tomorrow = KPLocalCalendar::addingDays(Clock::now(), 1);
@@ -756,7 +770,7 @@ RefPtr<Array> KPSettings::recentTasks() const
 RefPtr<Set> KPSettings::favoriteTasks() const
 {
     auto favorites = Set::create();
-    if (RefPtr<Array> stored = m_userDefaults->arrayForKey("favoriteTasks")) {
+    if (RefPtr<Array> stored = userDefaults()->arrayForKey("favoriteTasks")) {
         for (const auto& name : *stored)
             favorites->add(name);
     }
@@ -765,7 +779,7 @@ RefPtr<Set> KPSettings::favoriteTasks() const
 
 void KPSettings::setFavoriteTasks(const RefPtr<Set>& favorites)
 {
-    m_userDefaults->setObject(favorites ? Value(favorites->allObjects()) : Value(), "favoriteTasks");
+    userDefaults()->setObject(favorites ? Value(favorites->allObjects()) : Value(), "favoriteTasks");
 }
 
 // The framework's version stands for both the short version and the build number.

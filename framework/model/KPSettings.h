@@ -27,16 +27,17 @@ public:
     static constexpr const char* notificationSettings = "notificationSettings";
     static constexpr int32_t recentColorsLimit = 32;
 
-    // The process's settings over its standard defaults, made (registering the defaults) on first call.
+    // The process's settings over its standard defaults, made on first call. They follow the data root:
+    // the defaults of the root in use at each call, with the settings' defaults registered on them.
     static KPSettings& getInstance();
-    // Settings over other defaults and secrets; the system version is read as a number where features
-    // depend on it.
+    // Settings over other defaults (the standard defaults of the data root in use when null) and
+    // secrets; the system version is read as a number where features depend on it.
     KPSettings(Orvex::RefPtr<Orvex::UserDefaults>, Orvex::RefPtr<Orvex::SecretStore>,
         Orvex::String systemVersion = platformSystemVersion());
     ~KPSettings() override;
 
     static Orvex::String platformSystemVersion();
-    const Orvex::RefPtr<Orvex::UserDefaults>& userDefaults() const { return m_userDefaults; }
+    Orvex::RefPtr<Orvex::UserDefaults> userDefaults() const;
 
     // The custom wallpaper's path as the wallpaper store reports it; none until one is set.
     void setCustomWallpaperProvider(std::function<Orvex::String()>);
@@ -210,7 +211,7 @@ public:
     void setSecret(const Orvex::String& secret, const Orvex::String& key);
 
 private:
-    void registerDefaults();
+    static void registerDefaults(Orvex::UserDefaults&);
     bool flag(const char* key) const;
     int64_t integer(const char* key) const;
     Orvex::String text(const char* key) const;
@@ -221,7 +222,9 @@ private:
     Orvex::String customWallpaper() const;
     static Orvex::String appVersionText();
 
-    Orvex::RefPtr<Orvex::UserDefaults> m_userDefaults;
+    const bool m_followsStandardDefaults;
+    mutable std::mutex m_defaultsMutex;
+    mutable Orvex::RefPtr<Orvex::UserDefaults> m_userDefaults;
     Orvex::RefPtr<Orvex::SecretStore> m_secretStore;
     Orvex::String m_systemVersion;
     Orvex::RefPtr<Orvex::Color> m_white;

@@ -3,6 +3,7 @@
 #include "archive/ZipWriter.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerDelegateCompletion.h"
+#include "engine/KPActionPerformerScheduler.h"
 #include "engine/KPTaskResult.h"
 #include "engine/KPFamilyActionContext.h"
 #include "engine/KPSystemActionContext.h"
@@ -31,7 +32,7 @@
 #include "runtime/Log.h"
 #include "serialization/JSONReader.h"
 #include "serialization/JSONWriter.h"
-#include "services/KPLocationManager.h"
+#include "services/KPOrvexSupport.h"
 #include "services/KPStagedRestore.h"
 #include "services/KPStorageConstants.h"
 #include "ui/AlertController.h"
@@ -519,6 +520,8 @@ bool KPBackupSupport::restoreArchive(const String& archivePath, const String& pa
     String swapError;
     RunLoop::performOnMainAndWait([&] {
         restored = doRestore([&](String* stepError) { return staged->moveIn(documents, stepError); }, &swapError);
+        if (auto support = KPOrvexSupport::orvexSupport(); restored && support)
+            support->updateSpotlightIndex(false);
     });
     if (!restored && error)
         *error = swapError;
@@ -551,8 +554,8 @@ bool KPBackupSupport::doRestore(const Step& step, String* error)
     String legacyFolder = KPActionDataSource::legacyActionsFolder();
     std::set<String> legacyBefore = legacyActionFiles(legacyFolder);
     KPActionDataSource::dataSource()->removeAllActions();
-    // All actions are gone, so no region is watched any more.
-    KPLocationManager::locationManager()->stopMonitoringRegionForAllActions();
+    if (auto support = KPOrvexSupport::orvexSupport())
+        support->allActionsRemoved();
     KPAppDirectoryProvider::appDirectory()->removeUserAppDirectoryEntries();
     auto favorites = KPFavoritesProvider::favorites();
     favorites->clearAllUsages();
@@ -588,6 +591,8 @@ bool KPBackupSupport::doRestore(const Step& step, String* error)
     }
     KPActionDataSource::migrateToUserDefaults();
     importSettings(documents);
+    // The schedule lists the actions that are in the store now, with no run dates of the old ones.
+    KPActionPerformer::actionPerformer()->scheduler().reLoad();
     // Only scratch files are left there: nobody need wait for them to go.
     if (!keepAside)
         FileSystem::removeItemInBackground(aside);

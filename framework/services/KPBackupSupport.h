@@ -75,14 +75,16 @@ public:
     // the action or the task is missing.
     static Orvex::RefPtr<KPAction> getRestoreBackupAction();
 
-    // Restores the archive: staged and checked, then the person is asked, then swapped in. Any thread;
-    // the swap runs on the main thread. Answers whether the archive was restored; otherwise nothing of
-    // the user's changed and `error` says why.
+    // Restores the archive: staged and checked, then the person is asked, then swapped in, and the host
+    // support rebuilds its search index (`updateSpotlightIndex(false)`). Any thread; the swap runs on the
+    // main thread. Answers whether the archive was restored; otherwise nothing of the user's changed and
+    // `error` says why.
     static bool restoreArchive(
         const Orvex::String& archivePath, const Orvex::String& password = {}, Orvex::String* error = nullptr);
     // Replaces the user's state with what `step` puts into the documents folder: sets the current state
-    // aside (the store's suite as a copy, the rest exported), empties the stores, runs the step, imports
-    // what the documents folder then holds (the state set aside when the step failed), and posts
+    // aside (the store's suite as a copy, the rest exported), empties the stores (telling the host
+    // support `allActionsRemoved`), runs the step, imports what the documents folder then holds (the
+    // state set aside when the step failed), reloads the background scheduler and posts
     // "notificationBackupRestored". Main thread.
     using Step = std::function<bool(Orvex::String* error)>;
     static bool doRestore(const Step&, Orvex::String* error = nullptr);

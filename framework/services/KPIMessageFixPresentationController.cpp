@@ -10,8 +10,7 @@ ORVEX_DEFINE_CLASS(KPIMessageFixPresentationController)
 
 KPIMessageFixPresentationController::KPIMessageFixPresentationController(
     RefPtr<ViewController> presented, RefPtr<ViewController> presenting)
-    : m_presented(presented.get())
-    , m_presenting(presenting.get())
+    : PresentationController(std::move(presented), std::move(presenting))
 {
 }
 
@@ -31,7 +30,15 @@ Rect KPIMessageFixPresentationController::presentedViewFrame(Rect container, boo
         { container.size.width, container.size.height - top - bottomBarHeight } };
 }
 
-void KPIMessageFixPresentationController::containerViewDidLayoutSubviews(Rect containerBounds) const
+Rect KPIMessageFixPresentationController::frameOfPresentedViewInContainerView(Rect containerBounds) const
+{
+    const DeviceProfile& device = DeviceProfile::current();
+    return frameOfPresentedViewInContainerView(
+        PresentationController::frameOfPresentedViewInContainerView(containerBounds), device.idiom == UserInterfaceIdiom::Pad,
+        device.screenSize.height);
+}
+
+void KPIMessageFixPresentationController::containerViewDidLayoutSubviews(Rect containerBounds)
 {
     RefPtr<ViewController> presented = presentedViewController();
     if (!presented)

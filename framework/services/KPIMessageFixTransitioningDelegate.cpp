@@ -8,7 +8,7 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPIMessageFixTransitioningDelegate)
 
-RefPtr<KPIMessageFixPresentationController> KPIMessageFixTransitioningDelegate::presentationControllerForPresentedViewController(
+RefPtr<PresentationController> KPIMessageFixTransitioningDelegate::presentationControllerForPresentedViewController(
     RefPtr<ViewController> presented, RefPtr<ViewController> presenting, RefPtr<ViewController>) const
 {
     return make<KPIMessageFixPresentationController>(std::move(presented), std::move(presenting));

@@ -1,20 +1,15 @@
 #pragma once
 
 #include "runtime/Object.h"
-
-namespace Orvex {
-class ViewController;
-}
-
-class KPIMessageFixPresentationController;
+#include "ui/PresentationController.h"
 
 // Hands the Messages extension's screens their presentation controller.
-class KPIMessageFixTransitioningDelegate final : public Orvex::Object {
+class KPIMessageFixTransitioningDelegate final : public Orvex::Object, public Orvex::ViewControllerTransitioningDelegate {
     ORVEX_OBJECT(KPIMessageFixTransitioningDelegate, Orvex::Object)
 public:
     KPIMessageFixTransitioningDelegate() = default;
 
-    Orvex::RefPtr<KPIMessageFixPresentationController> presentationControllerForPresentedViewController(
+    Orvex::RefPtr<Orvex::PresentationController> presentationControllerForPresentedViewController(
         Orvex::RefPtr<Orvex::ViewController> presented, Orvex::RefPtr<Orvex::ViewController> presenting,
-        Orvex::RefPtr<Orvex::ViewController> source) const;
+        Orvex::RefPtr<Orvex::ViewController> source) const override;
 };

@@ -3,6 +3,7 @@
 #include "core/InstalledInstance.h"
 #include "engine/KPActionPerformer.h"
 #include "net/URL.h"
+#include "notify/LocalNotification.h"
 #include "services/KPOrvexSupport.h"
 
 using namespace Orvex;
@@ -31,6 +32,22 @@ int64_t KPLocationTriggerRouter::projectType() const
 int64_t KPLocationTriggerRouter::applicationState() const
 {
     return KPOrvexSupport::orvexSupport()->applicationState();
+}
+
+void KPLocationTriggerRouter::registerUserNotificationSettings()
+{
+    KPOrvexSupport::orvexSupport()->registerUserNotificationSettings();
+}
+
+void KPLocationTriggerRouter::presentLocalNotificationNow(const KPLocalNotification& notification)
+{
+    auto posted = make<LocalNotification>();
+    posted->setAlertAction(notification.alertAction);
+    posted->setAlertBody(notification.alertBody);
+    if (notification.playsDefaultSound)
+        posted->setSoundName(LocalNotification::defaultSoundName);
+    posted->setUserInfo(notification.userInfo);
+    KPOrvexSupport::orvexSupport()->presentLocalNotificationNow(posted);
 }
 
 void KPLocationTriggerRouter::initResourcesForBackgroundActionPerforming()

@@ -15,8 +15,9 @@ struct KPLocalNotification {
 
 // How a location trigger reaches the executable and the performer: which executable runs, whether it is
 // in the foreground, local notifications, the performer's background-run resources and its link queue.
-// The plain router takes the executable's kind and its state from the host support, and holds the
-// resources and queues links with the process's performer; it cannot notify. An executable that can installs its own.
+// The plain router answers from the host support (the executable's kind and state, notification settings,
+// local notifications as "UILocalNotification" objects), and holds the resources and queues links with
+// the process's performer.
 class KPLocationTriggerRouter : public Orvex::RefCounted<KPLocationTriggerRouter> {
 public:
     virtual ~KPLocationTriggerRouter() = default;
@@ -29,8 +30,8 @@ public:
     virtual int64_t projectType() const;
     // 0 active, 1 inactive, 2 in the background.
     virtual int64_t applicationState() const;
-    virtual void registerUserNotificationSettings() { }
-    virtual void presentLocalNotificationNow(const KPLocalNotification&) { }
+    virtual void registerUserNotificationSettings();
+    virtual void presentLocalNotificationNow(const KPLocalNotification&);
     // The plain router holds the process's performer's background resources for the run.
     virtual void initResourcesForBackgroundActionPerforming();
     virtual void releaseResourcesForBackgroundActionPerforming();

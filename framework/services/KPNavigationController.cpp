@@ -11,8 +11,10 @@ ORVEX_DEFINE_CLASS(KPNavigationController)
 
 KPNavigationController::KPNavigationController()
 {
-    if (KPOrvexSupport::orvexSupport()->projectType() == KPProjectTypeMessagesExtension)
+    if (KPOrvexSupport::orvexSupport()->projectType() == KPProjectTypeMessagesExtension) {
         m_transitioningDelegate = make<KPIMessageFixTransitioningDelegate>();
+        setTransitioningDelegate(m_transitioningDelegate.get());
+    }
 }
 
 KPNavigationController::~KPNavigationController() = default;

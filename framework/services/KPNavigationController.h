@@ -1,6 +1,5 @@
 #pragma once
 
-#include "services/KPIMessageFixTransitioningDelegate.h"
 #include "ui/DeviceProfile.h"
 #include "ui/NavigationController.h"
 
@@ -25,8 +24,7 @@ public:
     // How a framework screen is presented in the executable of that project type on that device.
     static Orvex::ModalPresentationStyle presentationStyleFor(int64_t projectType, Orvex::UserInterfaceIdiom);
 
-    Orvex::RefPtr<KPIMessageFixTransitioningDelegate> transitioningDelegate() const { return m_transitioningDelegate; }
-
 private:
+    // In the Messages extension: the toolkit holds a transitioning delegate weakly.
     Orvex::RefPtr<KPIMessageFixTransitioningDelegate> m_transitioningDelegate;
 };

@@ -3,6 +3,7 @@
 #include "core/InstalledInstance.h"
 #include "image/Image.h"
 #include "runtime/ClassBuilder.h"
+#include "services/KPLocationManager.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Presenter.h"
 #include "ui/View.h"
@@ -84,4 +85,9 @@ RefPtr<Color> KPOrvexSupport::actionViewTextColor() const
 RefPtr<Image> KPOrvexSupport::iconForTask(const KPTask&) const
 {
     return nullptr;
+}
+
+void KPOrvexSupport::allActionsRemoved()
+{
+    KPLocationManager::locationManager()->stopMonitoringRegionForAllActions();
 }

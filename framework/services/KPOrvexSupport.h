@@ -75,8 +75,8 @@ public:
     virtual void installAction(
         const Orvex::RefPtr<KPAction>&, const Orvex::Dictionary* variables, bool initialize, bool perform) { }
     virtual void installSampleActions() { }
-    // Called by a restore once every action is gone.
-    virtual void allActionsRemoved() { }
+    // Called by a restore once every action is gone: no region is watched any more.
+    virtual void allActionsRemoved();
     virtual void shareActionFolder(const Orvex::RefPtr<KPActionFolder>&, const Orvex::RefPtr<Orvex::ViewController>& parent) { }
     virtual void shareAction(const Orvex::RefPtr<KPActionBase>&, const Orvex::RefPtr<Orvex::ViewController>& parent,
         const Orvex::RefPtr<Orvex::Object>& buttonItem) { }

@@ -453,7 +453,7 @@ void KPWebViewController::didFailNavigation(WebView&, const WebViewError& error)
     updateButtons();
     if (error.code == WebViewError::cancelledCode)
         return;
-    // The run screens' progress display pops this up once it exists; an alert says the same meanwhile.
+    // Said by an alert over the screen.
     auto alert = AlertController::create("Unable to Load URL", error.localizedDescription);
     alert->addAction(AlertAction::create("OK", AlertAction::Style::Cancel));
     presentViewController(alert, true);

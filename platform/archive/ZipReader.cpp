@@ -2,6 +2,7 @@
 
 #include "archive/ZipCrypto.h"
 #include "archive/ZipEntryName.h"
+#include "core/CurrentProcess.h"
 #include "fs/FileSystem.h"
 #include "loop/Thread.h"
 #include "runtime/Format.h"
@@ -512,7 +513,7 @@ bool ZipReader::writeFiles(const std::vector<FileJob>& files, const Callbacks& c
     bool repeats = false;
     for (const auto& job : files)
         repeats = repeats || !paths.insert(job.path).second;
-    size_t workers = std::min<size_t>({ maximumExtractThreads, std::max(1u, std::thread::hardware_concurrency()),
+    size_t workers = std::min<size_t>({ maximumExtractThreads, CurrentProcess::usableProcessorCount(),
         files.size() / filesPerExtractThread });
     if (repeats || workers < 2) {
         for (const auto& job : files) {

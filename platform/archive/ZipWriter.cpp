@@ -2,6 +2,7 @@
 
 #include "archive/ZipCrypto.h"
 #include "archive/ZipEntryName.h"
+#include "core/CurrentProcess.h"
 #include "fs/FileSystem.h"
 #include "fs/PathText.h"
 #include "loop/Thread.h"
@@ -383,7 +384,7 @@ bool ZipWriter::addFiles(
             return failWriting(error, format("\"%@\" is not inside \"%@\"", { file, baseFolder }));
     }
     auto entryName = [&](size_t index) { return files[index].substring(base.length()); };
-    size_t workers = std::min<size_t>({ maximumCompressThreads, std::max(1u, std::thread::hardware_concurrency()),
+    size_t workers = std::min<size_t>({ maximumCompressThreads, CurrentProcess::usableProcessorCount(),
         files.size() / filesPerCompressThread });
     if (workers < 2) {
         for (size_t index = 0; index < files.size(); ++index) {

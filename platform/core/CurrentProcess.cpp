@@ -1,7 +1,10 @@
 #include "core/CurrentProcess.h"
 
+#include <algorithm>
 #include <atomic>
 #include <pthread.h>
+#include <sched.h>
+#include <thread>
 #include <unistd.h>
 
 namespace Orvex::CurrentProcess {
@@ -45,6 +48,17 @@ bool isMainThread()
         answer.generation = generation;
     }
     return answer.isMain;
+}
+
+unsigned usableProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        if (int count = CPU_COUNT(&set); count > 0)
+            return static_cast<unsigned>(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 } // namespace Orvex::CurrentProcess

@@ -12,4 +12,9 @@ pid_t id();
 // after fork() that is the thread that forked.
 bool isMainThread();
 
+// How many CPUs the calling thread may run on (its affinity), at least 1: the number of threads worth
+// starting for work that computes. A program kept to fewer CPUs than the machine has gains nothing
+// from more threads, which would only take turns.
+unsigned usableProcessorCount();
+
 } // namespace Orvex::CurrentProcess

@@ -167,7 +167,7 @@ std::optional<URLLoaderCallbacks> takeForFinalReport(URLLoaderTask& task, bool i
         return std::nullopt;
     state.ended = true;
     state.finished = true;
-    // Until now cancel() needed the engine to report the cancellation; an ended load does not.
+    // While the load ran, cancel() needed the engine to report the cancellation; an ended load does not.
     state.engine = nullptr;
     return std::move(state.callbacks);
 }

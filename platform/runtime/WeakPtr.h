@@ -2,6 +2,7 @@
 
 #include "core/RefCounted.h"
 #include "runtime/Object.h"
+#include <atomic>
 #include <mutex>
 
 namespace Orvex {
@@ -24,11 +25,15 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_target = nullptr;
+        m_cleared.store(true, std::memory_order_release);
     }
+    // Whether the object has not died yet, without taking a reference; it may die right after.
+    bool isAlive() const { return !m_cleared.load(std::memory_order_acquire); }
 
 private:
     std::mutex m_mutex;
     Object* m_target;
+    std::atomic<bool> m_cleared { false };
 };
 
 // A reference that does not keep its object alive (back references: action to store entry, holder to context).
@@ -53,6 +58,11 @@ public:
         return RefPtr<T>(static_cast<T*>(object.get()));
     }
     bool isNull() const { return !strongRef(); }
+    // Whether the object has not died yet, without taking a reference (which costs two locked
+    // instructions and a lock); it may die right after, so this only serves to keep a cached answer.
+    bool mayBeAlive() const { return m_link && m_link->isAlive(); }
+    // The link shared with the object, for a holder that publishes it to readers without its lock.
+    const WeakLink* link() const { return m_link.get(); }
     void clear() { m_link = nullptr; }
 
 private:

@@ -3,6 +3,7 @@
 #include "loop/RunLoop.h"
 #include "ui/AlertController.h"
 #include "ui/PromptScreen.h"
+#include "ui/TerminalText.h"
 #include "ui/TextField.h"
 #include <algorithm>
 #include <cerrno>
@@ -70,9 +71,9 @@ std::string trimmed(const std::string& text)
 TerminalQuestion questionForAlert(AlertController& alert)
 {
     TerminalQuestion question;
-    question.title = alert.title().utf8();
+    question.title = TerminalText::visible(alert.title(), TerminalText::LineBreaks::Shown);
     if (!alert.message().isEmpty())
-        question.lines.push_back(alert.message().utf8());
+        question.lines.push_back(TerminalText::visible(alert.message(), TerminalText::LineBreaks::Kept));
     for (auto& field : alert.textFields()) {
         question.fields.push_back({ field->placeholder(), field->text(), field->isSecureTextEntry(),
             [field](const String& value) { field->setText(value); } });
@@ -80,7 +81,7 @@ TerminalQuestion questionForAlert(AlertController& alert)
     auto& actions = alert.actions();
     for (size_t index = 0; index < actions.size(); ++index) {
         auto& action = *actions[index];
-        question.choices.push_back({ action.title().utf8(), action.style() == AlertAction::Style::Cancel,
+        question.choices.push_back({ TerminalText::visible(action.title(), TerminalText::LineBreaks::Shown), action.style() == AlertAction::Style::Cancel,
             action.style() == AlertAction::Style::Destructive, action.isEnabled() });
         if (alert.preferredAction() == &action)
             question.preferred = index;
@@ -94,13 +95,13 @@ TerminalQuestion questionForAlert(AlertController& alert)
 TerminalQuestion questionForPrompt(ViewController& controller, PromptScreen& prompt)
 {
     TerminalQuestion question;
-    question.title = prompt.promptTitle().utf8();
+    question.title = TerminalText::visible(prompt.promptTitle(), TerminalText::LineBreaks::Shown);
     for (auto& line : prompt.promptLines())
-        question.lines.push_back(line.utf8());
+        question.lines.push_back(TerminalText::visible(line, TerminalText::LineBreaks::Kept));
     question.fields = prompt.promptFields();
     auto buttons = prompt.promptButtons();
     for (size_t index = 0; index < buttons.size(); ++index) {
-        question.choices.push_back({ buttons[index].title.utf8(), buttons[index].role == PromptScreen::ButtonRole::Cancel,
+        question.choices.push_back({ TerminalText::visible(buttons[index].title, TerminalText::LineBreaks::Shown), buttons[index].role == PromptScreen::ButtonRole::Cancel,
             false, buttons[index].isEnabled });
         if (buttons[index].role == PromptScreen::ButtonRole::Confirm)
             question.preferred = index;
@@ -253,11 +254,11 @@ void TerminalPresenter::converse(const ViewController& screen, const TerminalQue
     auto& fields = question.fields;
     for (size_t index = 0; index < fields.size(); ++index) {
         const PromptScreen::Field& field = fields[index];
-        std::string label = field.label.isEmpty() ? std::string("Text") : field.label.utf8();
+        std::string label = field.label.isEmpty() ? std::string("Text") : TerminalText::visible(field.label, TerminalText::LineBreaks::Shown);
         if (fields.size() > 1 && field.label.isEmpty())
             label += " " + std::to_string(index + 1);
         if (!field.value.isEmpty() && !field.isSecure)
-            label += " [" + field.value.utf8() + "]";
+            label += " [" + TerminalText::visible(field.value, TerminalText::LineBreaks::Shown) + "]";
         write(label + ": ");
         std::string line;
         LineStatus status = readLine(screen, field.isSecure, line);

@@ -9,6 +9,7 @@
 #include "ui/DeviceProfile.h"
 #include "ui/NavigationItem.h"
 #include "ui/PopoverPresentationController.h"
+#include "ui/PresentationController.h"
 #include "ui/Presenter.h"
 #include "ui/Storyboard.h"
 #include "ui/View.h"
@@ -38,10 +39,24 @@ void ViewController::setModalPresentationStyle(ModalPresentationStyle style)
         m_popover = nullptr;
 }
 
+void ViewController::setTransitioningDelegate(Object* delegate)
+{
+    m_transitioningDelegate = delegate;
+}
+
+ViewControllerTransitioningDelegate* ViewController::transitioningDelegate() const
+{
+    RefPtr<Object> delegate = m_transitioningDelegate.strongRef();
+    // Held weakly: the object that keeps the delegate alive outlives this call.
+    return dynamic_cast<ViewControllerTransitioningDelegate*>(delegate.get());
+}
+
 Rect ViewController::presentedFrameInWindowBounds(Rect bounds) const
 {
     if (m_popover && m_popover->showsAsPopover())
         return m_popover->frameInWindowBounds(bounds);
+    if (m_presentationController)
+        return m_presentationController->frameOfPresentedViewInContainerView(bounds);
     bool sheet = m_presentationStyle == ModalPresentationStyle::FormSheet
         || m_presentationStyle == ModalPresentationStyle::PageSheet;
     if (!sheet || DeviceProfile::current().idiom != UserInterfaceIdiom::Pad)
@@ -198,6 +213,10 @@ bool ViewController::presentViewController(RefPtr<ViewController> controller, bo
     }
     host->m_presented = controller;
     controller->m_presenting = host;
+    if (controller->m_presentationStyle == ModalPresentationStyle::Custom) {
+        if (auto* delegate = controller->transitioningDelegate())
+            controller->m_presentationController = delegate->presentationControllerForPresentedViewController(controller, host, this);
+    }
     controller->beginAppearanceTransition(true, animated);
     presenter->didPresent(*controller);
     RunLoop::main().post([controller, animated, completion = std::move(completion)] {
@@ -225,6 +244,7 @@ void ViewController::dismissViewController(bool animated, Completion completion)
         if (RefPtr<ViewController> presenting = controller->m_presenting.strongRef())
             presenting->m_presented = nullptr;
         controller->m_presenting.clear();
+        controller->m_presentationController = nullptr;
         presenter->didDismiss(*controller);
     }
     RunLoop::main().post([dismissed = std::move(dismissed), animated, completion = std::move(completion)] {

@@ -11,8 +11,10 @@ class BarButtonItem;
 class NavigationController;
 class NavigationItem;
 class PopoverPresentationController;
+class PresentationController;
 class Storyboard;
 class StoryboardSegue;
+class ViewControllerTransitioningDelegate;
 
 // How a presented screen covers the one under it, in the platform's values
 // ("UIModalPresentationStyle", "UIModalTransitionStyle").
@@ -71,8 +73,14 @@ public:
     // Present while the style is Popover.
     PopoverPresentationController* popoverPresentationController() const { return m_popover.get(); }
     // Where this screen's view goes when presented in a window of these bounds: the whole window,
-    // a centred sheet on a tablet, or a popover by its anchor.
+    // a centred sheet on a tablet, a popover by its anchor, or where its presentation controller puts it.
     Rect presentedFrameInWindowBounds(Rect) const;
+    // Asked for the presentation controller when the screen is presented in the custom style; held
+    // weakly (an object that is also a `ViewControllerTransitioningDelegate`).
+    void setTransitioningDelegate(Object*);
+    ViewControllerTransitioningDelegate* transitioningDelegate() const;
+    // While presented in the custom style with a transitioning delegate that gives one; else null.
+    PresentationController* presentationController() const { return m_presentationController.get(); }
 
     RefPtr<View> view();
     bool isViewLoaded() const { return m_view != nullptr; }
@@ -146,6 +154,8 @@ private:
     bool m_definesPresentationContext { false };
     Size m_preferredContentSize;
     RefPtr<PopoverPresentationController> m_popover;
+    WeakPtr<Object> m_transitioningDelegate;
+    RefPtr<PresentationController> m_presentationController;
     RefPtr<NavigationItem> m_navigationItem;
     std::vector<RefPtr<BarButtonItem>> m_toolbarItems;
     RefPtr<View> m_view;

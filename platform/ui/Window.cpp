@@ -5,6 +5,7 @@
 #include "runtime/Clock.h"
 #include "runtime/Dictionary.h"
 #include "ui/DeviceProfile.h"
+#include "ui/PresentationController.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/PopoverPresentationController.h"
 #include "ui/Touch.h"
@@ -114,6 +115,8 @@ void Window::layoutSubviews()
         bool presented = index > 0 && index < m_controllers.size();
         m_controllerViews[index]->setFrame(
             presented ? m_controllers[index]->presentedFrameInWindowBounds(bounds()) : bounds());
+        if (PresentationController* custom = presented ? m_controllers[index]->presentationController() : nullptr)
+            custom->containerViewDidLayoutSubviews(bounds());
     }
 }
 

@@ -6,7 +6,9 @@
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
 #include "engine/KPVariableNames.h"
+#include "fs/FileSystem.h"
 #include "fs/Paths.h"
+#include "net/URL.h"
 #include "loop/RunLoop.h"
 #include "engine/KPLocalActionContext.h"
 #include "model/KPAction.h"
@@ -29,7 +31,10 @@
 #include "runtime/Clock.h"
 #include "model/KPFavoritesProvider.h"
 #include "model/KPSettings.h"
+#include "tasks/flow/KPTask_Evaluate.h"
+#include "tasks/flow/KPTask_ForEach.h"
 #include "tasks/flow/KPTask_If.h"
+#include "tasks/flow/KPTask_While.h"
 #include "ui/AlertController.h"
 #include "ui/Presenter.h"
 #include "ui/ScriptedPresenter.h"
@@ -77,6 +82,58 @@ public:
 private:
     int32_t m_result { 0 };
     Step m_step;
+};
+
+// Keeps its behaviour in the run's variables, so that it survives a parked run's file: "trace" gets the
+// value of the variable named by its title; the pass where that value equals "parkAt" parks the run once.
+// The task titled "done" reports the finished run's trace.
+class ResumeProbe final : public KPTask {
+    ORVEX_OBJECT(ResumeProbe, KPTask)
+public:
+    static RefPtr<ResumeProbe> create(const char* title)
+    {
+        auto probe = make<ResumeProbe>();
+        probe->setTitle(title);
+        return probe;
+    }
+    KPTaskResult perform(const RefPtr<KPActionContext>& context, const Value&) override
+    {
+        auto* run = keepRunContext(context);
+        if (!run)
+            return KPTaskResult::Failed;
+        if (title() == "done") {
+            std::lock_guard lock(finishedLock());
+            finishedTraces().push_back(run->valueForVariable(String("trace")).string());
+            RunLoop::main().wake();
+            return KPTaskResult::Success;
+        }
+        String seen = run->valueForVariable(title()).description();
+        String trace = run->valueForVariable(String("trace")).string();
+        run->setValueForVariable(String("trace"), trace.isEmpty() ? seen : trace + "," + seen);
+        if (seen == run->valueForVariable(String("parkAt")).description() && !run->valueForVariable(String("parked"))) {
+            run->setValueForVariable(String("parked"), Value(true));
+            run->setHibernateAction(true);
+            return KPTaskResult::Suspended;
+        }
+        return KPTaskResult::Success;
+    }
+    static std::vector<String> takeFinishedTraces()
+    {
+        std::lock_guard lock(finishedLock());
+        return std::exchange(finishedTraces(), {});
+    }
+
+private:
+    static std::mutex& finishedLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::vector<String>& finishedTraces()
+    {
+        static std::vector<String> traces;
+        return traces;
+    }
 };
 
 // Needs the reminders access (kind 3).
@@ -289,6 +346,7 @@ std::vector<String> actionUIDs(KPActionPerformerQueue& queue)
 } // namespace
 
 ORVEX_DEFINE_CLASS(PerformerProbe)
+ORVEX_DEFINE_CLASS(ResumeProbe)
 ORVEX_DEFINE_CLASS(IncludeProbe, b.conforms(KPIncludeTasks::protocolName))
 ORVEX_DEFINE_CLASS(CallProbe)
 ORVEX_DEFINE_CLASS(AccessProbe)
@@ -593,6 +651,30 @@ TEST_F(Performer, RunLogLinesInTheirFormsWithArgumentValuesLeftOut)
     EXPECT_TRUE(KPLogSupport::actionLogContents(uidA).isEmpty());
 }
 
+TEST_F(Performer, AFailureInsideCalledWorkflowsIsLoggedUnderItsCalls)
+{
+    auto deep = PerformerProbe::create("deep", 1);
+    deep->setStopActionOnFail(true);
+    auto workflow = [](const char* uid, RefPtr<KPTask> task) {
+        auto tasks = KPTasks::tasksWithTaskArray({ std::move(task) });
+        tasks->setTasksType(2);
+        tasks->setUid(uid);
+        return tasks;
+    };
+    auto named = PerformerProbe::create("name", 0, [](KPRuntimeActionContext& context) {
+        context.setValueForVariable(KPVariableNames::shared().workflowDisplayName, Value("Main"));
+        return 0;
+    });
+    auto action = makeAction(uidA, { named, CallProbe::create("a") });
+    action->setWorkflows(Array::create({ Value(workflow("a", CallProbe::create("b"))), Value(workflow("b", deep)) }));
+    action->setEnableLog(true);
+    EXPECT_EQ(run(action)->result(), 1);
+    // Both saved frames name a workflow: the calls, oldest first, then the current one, two spaces deeper
+    // each, and the failure at the depth of the current one.
+    EXPECT_TRUE(KPLogSupport::actionLogContents(uidA).contains("\n  -> \"Main\"\n    -> \"a\"\n      -> \"b\"\n      FAIL [deep] \n"))
+        << KPLogSupport::actionLogContents(uidA).utf8();
+}
+
 // Errors a task records, or assigns to "$errors" by name, follow its line once; errors that came with
 // the run's arguments are dropped before the first task.
 TEST_F(Performer, RecordedErrorsFollowTheLineOfTheTaskThatRecordedThem)
@@ -853,10 +935,8 @@ TEST_F(Performer, TheGuardWarnsOfWaitingRunsAndOffersToStopALongBackgroundRun)
     EXPECT_TRUE(static_cast<KPAction*>(stored.get())->backgroundWorkflow()->disabled());
     // The end of the background run hid the warning; only the foreground run gave end feedback.
     // Bounded in real time: the virtual clock does not move on its own.
-    for (int i = 0; i < 500 && (displays.made->calls().size() < 2 || displays.shared->calls().back() != "hide"); ++i) {
-        RunLoop::main().runOnce();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(),
+        [&] { return displays.made->calls().size() >= 2 && displays.shared->calls().back() == "hide"; }));
     EXPECT_EQ(displays.shared->calls().back(), String("hide"));
     EXPECT_EQ(displays.made->calls(), (std::vector<String> { "show", "done" }));
 }
@@ -947,4 +1027,51 @@ TEST_F(Performer, AParkedRunIsTheLastActionAndKeepsItsPosition)
     ASSERT_TRUE(parked);
     EXPECT_EQ(parked->currentTaskIndex(), 1);
     EXPECT_FALSE(parked->valueForVariable("$actionEditor"));
+}
+
+TEST_F(Performer, ARunParkedInsideALoopResumesFromItsFileAndFinishes)
+{
+    KPSettings::getInstance().setPromptToResumeActions(false);
+    auto counter = KPTask::newTask<KPTask_Evaluate>(1);
+    counter->setDefaultValue(Value("$(i) + 1"));
+    counter->setLocalOutVariable("i");
+    struct Case {
+        const char* name;
+        RefPtr<KPTask> loop;
+        RefPtr<Dictionary> arguments;
+        const char* parkedTrace;
+        const char* finishedTrace;
+    } cases[] = {
+        { "for each", KPTask_ForEach::forEachWithLoopVariable("x", "items", { ResumeProbe::create("x") }),
+            Dictionary::create({ { String("items"), Value(Array::create({ Value("a"), Value("b"), Value("c") })) }, { String("parkAt"), Value("b") } }),
+            "a,b", "a,b,c" },
+        // Over the run's input, which its passes replace with each element.
+        { "for each over the input", KPTask_ForEach::forEachWithLoopVariable("x", "", { ResumeProbe::create("x") }),
+            Dictionary::create({ { String("$in"), Value(Array::create({ Value("a"), Value("b"), Value("c") })) }, { String("parkAt"), Value("b") } }),
+            "a,b", "a,b,c" },
+        { "while", KPTask_While::whileWithExpression("$(i) < 3", { counter, ResumeProbe::create("i") }),
+            Dictionary::create({ { String("i"), Value(int64_t(0)) }, { String("parkAt"), Value("2") } }), "1,2", "1,2,3" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResumeProbe::takeFinishedTraces();
+        auto own = run(makeAction(uidA, { c.loop, ResumeProbe::create("done") }), c.arguments);
+        ASSERT_EQ(own->result(), 3);
+        auto parked = KPRuntimeActionContext::loadFromFile(own->uid());
+        ASSERT_TRUE(parked);
+        EXPECT_EQ(parked->valueForVariable(String("trace")), Value(c.parkedTrace));
+
+        // The link another app sends back resumes the run after the parking task: the loop's block end.
+        m_performer->setActive(true);
+        EXPECT_TRUE(m_performer->queueActionURL(URL::create("orvex://resumeAction?orvex-session=" + own->uid())));
+        std::vector<String> finished;
+        EXPECT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(), [&] {
+            for (auto& trace : ResumeProbe::takeFinishedTraces())
+                finished.push_back(trace);
+            return !finished.empty();
+        }));
+        EXPECT_EQ(finished, (std::vector<String> { c.finishedTrace }));
+        EXPECT_FALSE(FileSystem::fileExists(KPRuntimeActionContext::runtimeContextFile(own->uid())));
+        EXPECT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(), [&] { return !m_performer->queue().performInProgress(); }));
+    }
 }

@@ -166,7 +166,8 @@ TEST(EngineStress, ManyThreadsQueueRunsWhileTheSchedulerFiresAndRunsParkAndResum
     queueing = false;
     forcer.join();
 
-    // Parked runs resume without a delegate of their own: the performer's list tells of them.
+    // Parked runs resume without a delegate of their own: the performer's list tells of them. One
+    // deadline for all the waiting, well inside the test's ctest limit.
     auto resumes = make<Recorder>();
     resumes->m_onlyResumed = true;
     performer->addDelegate(resumes);
@@ -174,9 +175,10 @@ TEST(EngineStress, ManyThreadsQueueRunsWhileTheSchedulerFiresAndRunsParkAndResum
     int parkedRuns = 0;
     for (int i = 0; i < total; ++i)
         parkedRuns += i % 7 == 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto left = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()); };
     int resumed = 0;
-    while (resumed < parkedRuns && std::chrono::steady_clock::now() < deadline) {
+    while (resumed < parkedRuns && left().count() > 0) {
         for (const auto& uid : recorder->takeParked()) {
             auto context = KPRuntimeActionContext::loadFromFile(uid);
             ASSERT_TRUE(context) << uid.utf8();
@@ -186,32 +188,39 @@ TEST(EngineStress, ManyThreadsQueueRunsWhileTheSchedulerFiresAndRunsParkAndResum
         RunLoop::main().runFor(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(resumed, parkedRuns);
-    RunLoop::main().runUntil([&] { return resumes->m_endCount.load() >= parkedRuns; }, std::chrono::seconds(60));
+    EXPECT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(),
+        [&] { return recorder->m_endCount.load() >= total && resumes->m_endCount.load() >= parkedRuns; },
+        std::max(left(), std::chrono::milliseconds(1))));
     performer->removeDelegate(resumes.get());
     performer->setActive(false);
     performer->takeQueuedRuns();
 
+    // Every request ended once, in order, with its result; every parked one ended once more after its
+    // resume. The ends are counted as the delegates heard them, so a lost or a doubled end shows.
     std::lock_guard lock(recorder->m_lock);
     std::lock_guard resumedLock(resumes->m_lock);
-    int first = 0;
-    int again = 0;
+    EXPECT_EQ(recorder->m_endCount.load(), total);
+    EXPECT_EQ(resumes->m_endCount.load(), parkedRuns);
+    int endedOnce = 0;
+    int resumedOnce = 0;
     for (int64_t n = 0; n < total; ++n) {
         const auto& original = recorder->m_records[n * 2];
         bool parks = n % 7 == 0;
-        ++first;
         EXPECT_FALSE(original.outOfOrder) << n;
-        EXPECT_EQ(original.ended, 1) << n;
         EXPECT_EQ(original.result, parks ? 3 : 0) << n;
+        endedOnce += original.started == 1 && original.ended == 1;
         if (!parks)
             continue;
         const auto& resumedRun = resumes->m_records[n * 2 + 1];
         EXPECT_FALSE(resumedRun.outOfOrder) << n;
-        EXPECT_EQ(resumedRun.ended, 1) << n;
         EXPECT_EQ(resumedRun.result, 0) << n;
-        ++again;
+        resumedOnce += resumedRun.started == 1 && resumedRun.ended == 1;
     }
-    EXPECT_EQ(first, total);
-    EXPECT_EQ(again, parkedRuns);
+    EXPECT_EQ(endedOnce, total);
+    EXPECT_EQ(resumedOnce, parkedRuns);
+    // Nothing ended that no request of the test started.
+    EXPECT_EQ(recorder->m_records.size(), size_t(total));
+    EXPECT_EQ(resumes->m_records.size(), size_t(parkedRuns));
     store->removeAction(scheduled, nullptr);
     scheduler.reLoad();
 }

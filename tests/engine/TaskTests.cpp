@@ -1,8 +1,14 @@
 #include "EngineTestKinds.h"
+#include "engine/KPFlatWorkflow.h"
 #include "engine/KPMacroText.h"
+#include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTaskReferences.h"
 #include "engine/KPTasks.h"
 #include "engine/KPVariableReference.h"
+#include "engine/KPWorkflowRunner.h"
+#include "engine/KPWorkflowRunnerClient.h"
+#include "model/KPAction.h"
+#include "model/KPActionIcon.h"
 #include "model/KPJSONSerializer.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
@@ -10,7 +16,10 @@
 #include "support/TestSupport.h"
 #include "tasks/flow/KPTask_ControlFlowBlockEnd.h"
 #include "tasks/flow/KPTask_ControlFlowBlockStart.h"
+#include "tasks/flow/KPTask_Evaluate.h"
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace Orvex;
 
@@ -465,6 +474,82 @@ TEST(TaskVariables, CompiledFields)
     EXPECT_EQ(task->references().input().text(), "other");
     Value(task).setValueForKey("Bye $(name)", "defaultValue");
     EXPECT_TRUE(task->references().defaultText());
+}
+
+namespace {
+
+RefPtr<KPTask> taskCopyOf(const KPTask& task)
+{
+    return RefPtr<KPTask>(static_cast<KPTask*>(task.clone().get()));
+}
+
+} // namespace
+
+// A run works on a fresh copy of the stored action: the copies of a task read and fill one compiled
+// form, until a field of one of them changes.
+TEST(TaskVariables, CopiesShareCompiledFieldsUntilOneChanges)
+{
+    auto stored = makeCrop();
+    stored->setIn("photo").setOut("list").setDefault("Hi $(name)");
+    auto copy = taskCopyOf(*stored);
+    auto copyOfCopy = taskCopyOf(*copy);
+    const auto& compiled = copy->references();
+    EXPECT_EQ(&stored->references(), &compiled);
+    EXPECT_EQ(&copyOfCopy->references(), &compiled);
+
+    copy->setOut("other");
+    ASSERT_EQ(copy->references().outputs().size(), 1u);
+    EXPECT_EQ(copy->references().outputs().front().reference->text(), "other");
+    EXPECT_EQ(&stored->references(), &compiled);
+    EXPECT_EQ(stored->references().outputs().front().reference->text(), "list");
+    EXPECT_EQ(&taskCopyOf(*copy)->references(), &copy->references());
+
+    // The copy outlives the task it was made from with the forms they share.
+    stored = nullptr;
+    EXPECT_EQ(&copyOfCopy->references(), &compiled);
+    EXPECT_EQ(copyOfCopy->references().input().text(), "photo");
+}
+
+// Runs on several threads copy the same stored tasks at once and compile on first use: each gets a
+// whole form, all end with the one form that stayed, and every run computes its own result.
+TEST(TaskVariables, RunsOnSeveralThreadsShareOneCompiledForm)
+{
+    constexpr int stepCount = 20;
+    constexpr int threadCount = 4;
+    std::vector<RefPtr<KPTask>> steps;
+    for (int i = 0; i < stepCount; ++i) {
+        auto step = KPTask::newTask<KPTask_Evaluate>(1);
+        step->setDefaultValue(Value(i % 2 ? "$(n)+1" : "$(n) + 1"));
+        step->setLocalOutVariable("n");
+        steps.push_back(step);
+    }
+    auto stored = KPAction::actionWithUid("8C1F4E2A-3B5D-4A6E-9F70-1A2B3C4D5E6F", "Shared forms", nullptr, 0, nullptr,
+        KPTasks::tasksWithTaskArray(steps), nullptr);
+    std::atomic<int> succeeded { 0 };
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < threadCount; ++thread) {
+        threads.emplace_back([&, start = thread * 1000] {
+            for (int run = 0; run < 5; ++run) {
+                auto copy = RefPtr<KPAction>(static_cast<KPAction*>(stored->clone().get()));
+                auto context = KPRuntimeActionContext::initWithAction(copy);
+                KPWorkflowRunner::prepareRunContext(*context, *copy);
+                context->setValueForVariable(String("n"), Value(int64_t(start + run)));
+                KPFlatWorkflow workflow(KPWorkflowRunner::tasksForRun(*copy));
+                KPWorkflowRunnerClient client;
+                bool counted = KPWorkflowRunner(*context, workflow, client).run().result == KPTaskResult::Success
+                    && context->valueForVariable(String("n")).longLongValue() == start + run + stepCount;
+                succeeded += counted;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(succeeded, threadCount * 5);
+    auto copy = RefPtr<KPAction>(static_cast<KPAction*>(stored->clone().get()));
+    auto copies = KPWorkflowRunner::tasksForRun(*copy);
+    ASSERT_EQ(copies.size(), steps.size());
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(&copies[i]->references(), &steps[i]->references()) << i;
 }
 
 TEST(TaskStatement, StatementsArgumentsAndComments)

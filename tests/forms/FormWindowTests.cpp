@@ -41,8 +41,9 @@ struct Member {
 TEST(FormWindow, APersonFillsThreePropertiesByTapsAndTypingAndTheTasksGetThem)
 {
     VirtualDisplayPresenter display;
-    if (!display.isAvailable())
-        GTEST_SKIP() << "Xvfb could not start (is the xvfb package installed?)";
+    if (!display.isAvailable()) {
+        ORVEX_DISPLAY_UNAVAILABLE("Xvfb could not start (is the xvfb package installed?)");
+    }
     RefPtr<WindowPresenter> presenter = display.presenter();
     ASSERT_TRUE(presenter) << SDL_GetError();
 

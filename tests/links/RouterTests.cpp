@@ -214,13 +214,14 @@ TEST_F(Router, LinksThatNameNothingFreeTheQueueAndAnswerTheirXError)
         EXPECT_TRUE(queued().empty()) << link;
     }
 
-    // The caller's "x-error" hears of it, with its own "x-status" replaced, after the same question
-    // that a success reply asks.
+    // The caller's "x-error" hears of it, with its own "x-status" and "orvex-ask" replaced, after the
+    // same question that a success reply asks.
     m_presenter->tapActionWithTitle("Yes");
-    route("orvex://nothing?x-source=Notes&x-error=" + NSURLExtended::encodeQueryComponent("notes://failed?x-status=old&id=7"));
+    route("orvex://nothing?x-source=Notes&x-error="
+        + NSURLExtended::encodeQueryComponent("notes://failed?x-status=old&id=7&orvex-ask=yes"));
     EXPECT_EQ(lastAlertMessage(), "Are you sure you want to return to the \"Notes\" app?");
     ASSERT_EQ(m_support->opened.size(), 1u);
-    EXPECT_EQ(m_support->opened[0], "notes://failed?x-status=x-error&id=7");
+    EXPECT_EQ(m_support->opened[0], "notes://failed?x-status=x-error&id=7&orvex-ask=NO");
 
     // A folder is no action either.
     KPActionDataSource::dataSource()->addAction(
@@ -229,7 +230,13 @@ TEST_F(Router, LinksThatNameNothingFreeTheQueueAndAnswerTheirXError)
     route("orvex://5C1B2C3D-4E5F-4061-8273-94A5B6C7D8E9?x-error=notes://failed");
     EXPECT_TRUE(queued().empty());
     ASSERT_EQ(m_support->opened.size(), 2u);
-    EXPECT_EQ(m_support->opened[1], "notes://failed?x-status=x-error");
+    EXPECT_EQ(m_support->opened[1], "notes://failed?x-status=x-error&orvex-ask=NO");
+
+    // A failure reply of our own scheme goes to the router as a link like any other, which asks before
+    // it runs the action: nothing tells it not to.
+    route("orvex://nothing?x-error=" + NSURLExtended::encodeQueryComponent("orvex://lamp"));
+    EXPECT_EQ(m_support->handled, (std::vector<String> { "orvex://lamp?x-status=x-error" }));
+    EXPECT_EQ(m_support->opened.size(), 2u);
 }
 
 TEST_F(Router, ResumeLinksResumeOnlyTheRunTheyNameAndAlwaysAsk)
@@ -261,6 +268,92 @@ TEST_F(Router, ResumeLinksResumeOnlyTheRunTheyNameAndAlwaysAsk)
     // The parked run went with the first link.
     route("orvex://resumeAction?orvex-session=" + session);
     EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(Router, OutsideEntriesSetNoNameOfTheEngineInAnySpelling)
+{
+    KPSettings::getInstance().setPromptToResumeActions(false);
+    // The entry as the caller spells it, and the name the contexts would store it under.
+    struct Case {
+        const char16_t* entry;
+        const char* name;
+    } cases[] = {
+        { u"$currentTaskIndex ", "$currentTaskIndex" },
+        { u"\t$currentTaskIndex", "$currentTaskIndex" },
+        { u"$currentTaskIndex\u00A0", "$currentTaskIndex" },
+        { u"\u3000$currentTaskIndex", "$currentTaskIndex" },
+        { u" $uid", "$uid" },
+        { u"$actionPerformType ", "$actionPerformType" },
+        { u"$actionUID\t", "$actionUID" },
+        { u"a:actionUID ", "a:actionUID" },
+        { u"a__actionUID", "a:actionUID" },
+        { u"\u00A0a__actionUID", "a:actionUID" },
+        { u"a:$scheduledTimesCount ", "a:$scheduledTimesCount" },
+        { u"noPerformEndedFeedback ", "noPerformEndedFeedback" },
+    };
+    auto read = [](KPRuntimeActionContext& context, const char* name) { return context.valueForVariable(name).description(); };
+    for (const auto& c : cases) {
+        String entry = NSURLExtended::encodeQueryComponent(String(c.entry));
+        SCOPED_TRACE(entry.utf8());
+
+        // A run that a link starts takes the entry's value nowhere.
+        route("orvex://lamp?orvex-ask=0&" + entry + "=7");
+        auto [uid, arguments] = onlyRun();
+        ASSERT_TRUE(arguments);
+        auto started = KPRuntimeActionContext::initWithAction(m_lamp);
+        String before = read(*started, c.name);
+        started->addVariables(*arguments);
+        EXPECT_EQ(read(*started, c.name), before);
+
+        // Nor does a parked run that a link resumes.
+        String session = park();
+        String parked = read(*KPRuntimeActionContext::loadFromFile(session), c.name);
+        route("orvex://resumeAction?orvex-session=" + session + "&" + entry + "=7");
+        auto resumed = resumedContext();
+        ASSERT_TRUE(resumed);
+        EXPECT_EQ(read(*resumed, c.name), parked);
+    }
+    // Padding does not cost a caller its own names, and the input is the caller's to give at the start
+    // only.
+    route(String("orvex://lamp?orvex-ask=0&%C2%A0who%20=Ann&input=text"));
+    auto [uid, arguments] = onlyRun();
+    ASSERT_TRUE(arguments);
+    auto started = KPRuntimeActionContext::initWithAction(m_lamp);
+    started->addVariables(*arguments);
+    EXPECT_EQ(started->valueForVariable("who"), Value("Ann"));
+    EXPECT_EQ(started->valueForVariable("$in"), Value("text"));
+    String session = park();
+    route("orvex://resumeAction?orvex-session=" + session + "&input=text");
+    auto resumed = resumedContext();
+    ASSERT_TRUE(resumed);
+    EXPECT_TRUE(resumed->valueForVariable("$in").isNil());
+}
+
+TEST_F(Router, AChainOfOurOwnRepliesAsksAfterAFewHopsAndEndsLater)
+{
+    struct Case {
+        const char* hops;
+        bool asks;
+        bool runs;
+    } cases[] = {
+        { "0", false, true },
+        { "3", false, true },
+        { "4", true, true },
+        { "16", true, true },
+        { "17", false, false },
+        { "99999999999", false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hops);
+        m_presenter = ScriptedPresenter::create();
+        Presenter::setCurrent(m_presenter);
+        if (c.asks)
+            m_presenter->tapActionWithTitle("Yes");
+        route(String("orvex://x-callback-url/lamp?orvex-ask=0&orvex-hops=") + c.hops);
+        EXPECT_EQ(m_presenter->lastAlert() != nullptr, c.asks);
+        EXPECT_EQ(queued().size(), c.runs ? 1u : 0u);
+    }
+    EXPECT_TRUE(m_presenter->failures().empty());
 }
 
 TEST_F(Router, FailAndCancelLinksResumeWithTheirStatus)

@@ -118,3 +118,62 @@ TEST_F(XCallbackReply, ARepliedLinkOfOurOwnSchemeAsksBeforeItRuns)
     EXPECT_FALSE(m_support->handled[0].contains("orvex-ask"));
     EXPECT_TRUE(m_support->opened.empty());
 }
+
+TEST_F(XCallbackReply, OnlyAbsoluteLinksThatAreNoOptionReachTheOpener)
+{
+    struct Case {
+        const char* reply;
+        bool opens;
+    } cases[] = {
+        { "notes://ok", true },
+        { "--version", false },
+        { "-notes://ok", false },
+        { "relative/path", false },
+        { "javascript:alert(1)", false },
+        { "JavaScript:alert(1)", false },
+        { "data:text/html,<script>x</script>", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        m_support->opened.clear();
+        m_presenter->tapActionWithTitle(c.opens ? "Yes" : "OK");
+        run(Dictionary::create({ { "x-source", "Notes" }, { "x-error", c.reply } }), KPTask_Stop::Fail);
+        EXPECT_EQ(m_support->opened.size(), c.opens ? 1u : 0u);
+        if (!c.opens) {
+            EXPECT_EQ(lastAlertMessage(), String("Unable to return to the \"Notes\" app; can't open URL: ") + c.reply);
+        }
+    }
+    EXPECT_TRUE(m_presenter->failures().empty());
+}
+
+TEST_F(XCallbackReply, RepliesOfOurOwnSchemeCountTheirHops)
+{
+    // The run's own count goes on, whatever the reply link or the caller wrote into it.
+    struct Case {
+        const char* reply;
+        const char* runHops;
+        const char* sent;
+    } cases[] = {
+        { "orvex://other", nullptr, "1" },
+        { "orvex://other?orvex-hops=0", "2", "3" },
+        { "orvex://other?orvex-hops=0", "-5", "1" },
+        { "ORVEX://other", "x", "1" },
+        { "notes://other", "2", nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        m_support->handled.clear();
+        m_support->opened.clear();
+        auto arguments = Dictionary::create({ { "x-success", c.reply } });
+        if (c.runHops)
+            arguments->set("orvex-hops", c.runHops);
+        if (!c.sent)
+            m_presenter->tapActionWithTitle("Yes");
+        run(arguments, KPTask_Stop::Finish);
+        const auto& sent = c.sent ? m_support->handled : m_support->opened;
+        ASSERT_EQ(sent.size(), 1u);
+        auto entries = NSURLExtended::queryDictionary(*URL::create(sent[0]));
+        Value hops = entries ? entries->get("orvex-hops") : Value();
+        EXPECT_EQ(hops, c.sent ? Value(c.sent) : Value()) << sent[0].utf8();
+    }
+}

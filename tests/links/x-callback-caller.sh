@@ -5,28 +5,7 @@
 #
 # usage: x-callback-caller.sh ORVEX FIXTURE.actions
 set -u
-orvex=$1
-fixture=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-export ORVEX_HOME="$work/home"
-mkdir -p "$work/bin"
-# The desktop's opener as the caller's app sees it: every link it is handed is one reply.
-cat > "$work/bin/xdg-open" <<HANDLER
-#!/bin/sh
-printf '%s\n' "\$1" >> "$work/replies"
-HANDLER
-chmod +x "$work/bin/xdg-open"
-export PATH="$work/bin:/usr/bin:/bin"
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-"$orvex" import "$fixture" > /dev/null 2>&1 || { echo "FAIL: cannot import $fixture" >&2; exit 1; }
+source "$(dirname "$0")/caller-support.sh" "$1" "$2"
 
 # Calls the action with the caller's reply links and prints the one reply that came back.
 call() {

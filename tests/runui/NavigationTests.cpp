@@ -3,6 +3,7 @@
 #include "services/KPNavigationController.h"
 #include "services/KPOrvexSupport.h"
 #include "ui/UITestSupport.h"
+#include "ui/Window.h"
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -38,20 +39,26 @@ TEST_F(NavigationTest, PresentationFollowsTheExecutableAndTheDevice)
         ModalPresentationStyle style;
         bool modalInPresentation;
         bool fixesMessagesBars;
-        // Where the toolkit puts the screen in a window of 1024 × 768.
-        Size shown;
+        // Where the window of the device's screen shows the screen.
+        Rect shown;
     };
     const Case cases[] = {
-        { KPProjectTypeApp, "phone-375", ModalPresentationStyle::FullScreen, false, false, { 1024, 768 } },
-        { KPProjectTypeApp, "tablet-768", ModalPresentationStyle::FormSheet, true, false, { 540, 620 } },
-        { KPProjectTypeActionExtension, "tablet-1024", ModalPresentationStyle::FormSheet, true, false, { 540, 620 } },
-        { KPProjectTypeMessagesExtension, "phone-375", ModalPresentationStyle::Custom, false, true, { 1024, 768 } },
-        { KPProjectTypeMessagesExtension, "tablet-768", ModalPresentationStyle::Custom, false, true, { 1024, 768 } },
+        { KPProjectTypeApp, "phone-375", ModalPresentationStyle::FullScreen, false, false, { { 0, 0 }, { 375, 667 } } },
+        { KPProjectTypeApp, "tablet-768", ModalPresentationStyle::FormSheet, true, false, { { 114, 202 }, { 540, 620 } } },
+        { KPProjectTypeActionExtension, "tablet-1024", ModalPresentationStyle::FormSheet, true, false,
+            { { 242, 373 }, { 540, 620 } } },
+        // Clear of the Messages app's bars: 44 points shorter on a phone; on a tablet, in a window as tall
+        // as the screen, 86 points lower and 130 shorter.
+        { KPProjectTypeMessagesExtension, "phone-375", ModalPresentationStyle::Custom, false, true, { { 0, 0 }, { 375, 623 } } },
+        { KPProjectTypeMessagesExtension, "tablet-768", ModalPresentationStyle::Custom, false, true,
+            { { 0, 86 }, { 768, 894 } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.projectType << " " << c.device);
         KPOrvexSupport::setOrvexSupport(make<ProjectSupport>(c.projectType));
         ASSERT_TRUE(DeviceProfile::setCurrent(c.device));
+        auto window = presenter->window();
+        window->setFrame(DeviceProfile::current().screenBounds());
         auto screen = make<ViewController>();
         ASSERT_TRUE(KPNavigationController::presentViewController(screen, nullptr, true));
         auto navigation = screen->navigationController();
@@ -61,9 +68,14 @@ TEST_F(NavigationTest, PresentationFollowsTheExecutableAndTheDevice)
         EXPECT_EQ(framework.modalPresentationStyle(), c.style);
         EXPECT_EQ(framework.isModalInPresentation(), c.modalInPresentation);
         EXPECT_EQ(framework.transitioningDelegate() != nullptr, c.fixesMessagesBars);
-        EXPECT_EQ(framework.presentedFrameInWindowBounds({ {}, { 1024, 768 } }).size, c.shown);
+        EXPECT_EQ(dynamic_cast<KPIMessageFixPresentationController*>(framework.presentationController()) != nullptr,
+            c.fixesMessagesBars);
+        // The window takes in the presented chain as the screen driver does before it looks.
+        window->update();
+        EXPECT_EQ(framework.view()->frame(), c.shown);
         root().dismissViewController(false);
         drain();
+        EXPECT_FALSE(framework.presentationController());
     }
 }
 

@@ -145,8 +145,9 @@ TEST(RunEndToEnd, AtATerminalTheCardIsPrintedAndTheAnswerTypedReachesTheRun)
 TEST(RunEndToEnd, InAWindowAPersonTypesIntoTheCardAndTheRunGoesOn)
 {
     VirtualDisplay display;
-    if (display.name().empty())
-        GTEST_SKIP() << "Xvfb could not start (is the xvfb package installed?)";
+    if (display.name().empty()) {
+        ORVEX_DISPLAY_UNAVAILABLE("Xvfb could not start (is the xvfb package installed?)");
+    }
     TemporaryDirectory root;
     ScopedEnvironment environment({ { "ORVEX_HOME", root.path().c_str() }, { "DISPLAY", display.name().c_str() },
         { "WAYLAND_DISPLAY", nullptr }, { "SDL_VIDEODRIVER", "x11" } });

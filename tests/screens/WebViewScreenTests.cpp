@@ -81,8 +81,9 @@ protected:
     {
         ScreenTest::SetUp();
         String reason;
-        if (!WebView::canShowPages(&reason))
-            GTEST_SKIP() << "WebKitGTK cannot show pages here: " << reason.utf8();
+        if (!WebView::canShowPages(&reason)) {
+            ORVEX_DISPLAY_UNAVAILABLE("WebKitGTK cannot show pages here: " + reason.utf8());
+        }
         pages = dataRoot() / "pages";
         writeText(pages / "one.html", "<html><head><title>One</title></head><body><p id=p>one</p></body></html>");
         writeText(pages / "two.html", "<html><head><title>Two</title></head><body><p id=p>two</p></body></html>");

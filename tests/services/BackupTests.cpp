@@ -1,6 +1,8 @@
 #include "defaults/UserDefaults.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerDelegate.h"
+#include "engine/KPActionPerformerScheduler.h"
+#include "engine/KPTasks.h"
 #include "engine/KPFamilyActionContext.h"
 #include "engine/KPLocalActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
@@ -19,8 +21,11 @@
 #include "model/KPFavoritesProvider.h"
 #include "model/KPIconDataSource.h"
 #include "notify/NotificationCenter.h"
+#include "runtime/ClassBuilder.h"
 #include "runtime/Data.h"
+#include "runtime/Format.h"
 #include "services/KPBackupSupport.h"
+#include "services/KPOrvexSupport.h"
 #include "services/KPStagedRestore.h"
 #include "ServicesTestSupport.h"
 #include "services/KPStorageConstants.h"
@@ -45,6 +50,7 @@ constexpr const char* uidA = "0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9";
 constexpr const char* uidB = "1B2C3D4E-5F60-4172-8394-A5B6C7D8E9FA";
 constexpr const char* uidC = "2C3D4E5F-6071-4283-94A5-B6C7D8E9FA0B";
 constexpr const char* uidF = "3D4E5F60-7182-4394-A5B6-C7D8E9FA0B1C";
+constexpr const char* uidD = "4E5F6071-8293-44A5-B6C7-D8E9FA0B1C2D";
 
 RefPtr<Image> testImage(int width, int height)
 {
@@ -74,6 +80,21 @@ std::set<std::string> uidsInStore()
         uids.insert(element.as<KPActionEntry>()->actionUID().utf8());
     return uids;
 }
+
+// Records what the restore tells the host.
+class RestoreRecordingSupport final : public KPOrvexSupport {
+    ORVEX_OBJECT(RestoreRecordingSupport, KPOrvexSupport)
+public:
+    void allActionsRemoved() override
+    {
+        events.push_back(format("removed %@", { Value(int64_t(KPActionDataSource::dataSource()->allActionEntries(true)->count())) }));
+        KPOrvexSupport::allActionsRemoved();
+    }
+    void updateSpotlightIndex(bool force) override { events.push_back(force ? "index forced" : "index"); }
+    std::vector<String> events;
+};
+
+ORVEX_DEFINE_CLASS(RestoreRecordingSupport)
 
 class BackupTest : public ::testing::Test {
 protected:
@@ -120,7 +141,12 @@ protected:
 
         auto portrait = KPActionIcon::iconWithFileName("portrait", KPActionIconTypePhoto);
         KPIconDataSource::storeIcon(*testImage(5, 5), "portrait.png", KPActionIconTypePhoto);
-        store->addAction(KPAction::actionWithUid(uidC, "Gamma", portrait, -1), nullptr);
+        // Gamma works in the background: the scheduler lists it.
+        auto gamma = KPAction::actionWithUid(uidC, "Gamma", portrait, -1);
+        auto background = KPTasks::tasksWithTaskArray({ make<KPTask>() });
+        background->setTasksType(8);
+        gamma->setWorkflows(Array::create({ Value(background) }));
+        store->addAction(gamma, nullptr);
 
         auto run = KPRuntimeActionContext::initWithAction(store->actionByUID(uidA));
         run->setValueForVariable("f:visits", 4);
@@ -220,13 +246,27 @@ TEST_F(BackupTest, RestoreIntoAFreshDataRootGivesTheSameStore)
     OrvexTest::TemporaryDirectory fresh;
     useRoot(fresh.path());
     ASSERT_TRUE(uidsInStore().empty());
-    int restoredNotifications = 0;
-    auto observer = NotificationCenter::defaultCenter().addObserver(
-        NOTIFICATION_BACKUP_RESTORED, [&](const Notification&) { ++restoredNotifications; });
+    auto& scheduler = KPActionPerformer::actionPerformer()->scheduler();
+    scheduler.reLoad();
+    ASSERT_TRUE(scheduler.actionIDs().empty());
+    // An action of the fresh root that the restore replaces.
+    KPActionDataSource::dataSource()->addAction(KPAction::actionWithUid(uidD, "Delta", nullptr, -1), nullptr);
+    auto support = make<RestoreRecordingSupport>();
+    KPOrvexSupport::setOrvexSupport(support);
+    std::vector<String> schedulesSeen;
+    auto observer = NotificationCenter::defaultCenter().addObserver(NOTIFICATION_BACKUP_RESTORED, [&](const Notification&) {
+        auto ids = scheduler.actionIDs();
+        schedulesSeen.push_back(ids.empty() ? String("none") : ids.front());
+    });
     m_presenter->tapActionWithTitle("Yes");
     String error;
-    ASSERT_TRUE(KPBackupSupport::restoreArchive(String(archive.string()), {}, &error)) << error.utf8();
-    EXPECT_EQ(restoredNotifications, 1);
+    bool restored = KPBackupSupport::restoreArchive(String(archive.string()), {}, &error);
+    KPOrvexSupport::setOrvexSupport(nullptr);
+    ASSERT_TRUE(restored) << error.utf8();
+    // The host hears of the emptied store, and of the new actions for its search index; the scheduler
+    // works on the restored schedule by the time observers hear of the restore.
+    EXPECT_EQ(support->events, (std::vector<String> { "removed 0", "index" }));
+    EXPECT_EQ(schedulesSeen, (std::vector<String> { uidC }));
     ASSERT_EQ(m_presenter->presentedAlerts().size(), 1u);
     EXPECT_TRUE(m_presenter->presentedAlerts()[0]->message().contains("Its 4 actions"));
 

@@ -12,7 +12,9 @@
 #include "net/URL.h"
 #include "notify/NotificationCenter.h"
 #include "runtime/Clock.h"
+#include "runtime/ClassBuilder.h"
 #include "services/KPLocationManager.h"
+#include "services/KPOrvexSupport.h"
 #include "services/KPLocationTriggerRouter.h"
 #include "services/KPSignificantChangeLocationManager.h"
 #include "support/TestSupport.h"
@@ -382,6 +384,36 @@ public:
 
 constexpr const char* triggerUID = "4C0D1F2E-6A7B-4C8D-9E0F-1A2B3C4D5E6F";
 
+// The only action of the store, not yet added: its trigger asks on arrival at a circle of 100 m.
+RefPtr<KPAction> frontDoorAction()
+{
+    KPActionDataSource::dataSource()->removeAllActions();
+    auto action = KPAction::actionWithUid(triggerUID, "Front Door", nullptr, -1);
+    auto trigger = KPLocation::locationWithLatitude(52.5, 13.4, {}, 0);
+    trigger->setRadius(100);
+    trigger->setNotifyWhenArrive(true);
+    action->setLocation(trigger);
+    return action;
+}
+
+// The host application in the background, recording what it is asked to show.
+class NotifyingSupport final : public KPOrvexSupport {
+    ORVEX_OBJECT(NotifyingSupport, KPOrvexSupport)
+public:
+    int64_t applicationState() const override { return 2; }
+    void registerUserNotificationSettings() override { events.push_back("register"); }
+    void presentLocalNotificationNow(const RefPtr<Object>& notification) override
+    {
+        Value posted(notification);
+        events.push_back(posted.className() + ": " + posted.valueForKey("alertAction").string() + " / "
+            + posted.valueForKey("alertBody").string() + " / " + posted.valueForKey("soundName").string() + " / "
+            + posted.valueForKeyPath("userInfo.uid").string());
+    }
+    std::vector<String> events;
+};
+
+ORVEX_DEFINE_CLASS(NotifyingSupport)
+
 TEST_F(LocationTest, RegionChangesRouteByExecutableAndState)
 {
     struct Case {
@@ -413,12 +445,7 @@ TEST_F(LocationTest, RegionChangesRouteByExecutableAndState)
         Clock::useVirtualTime(trackStart);
         KPActionPerformer::actionPerformer()->takeQueuedRuns();
         auto store = KPActionDataSource::dataSource();
-        store->removeAllActions();
-        auto action = KPAction::actionWithUid(triggerUID, "Front Door", nullptr, -1);
-        auto trigger = KPLocation::locationWithLatitude(52.5, 13.4, {}, 0);
-        trigger->setRadius(100);
-        trigger->setNotifyWhenArrive(true);
-        action->setLocation(trigger);
+        auto action = frontDoorAction();
         action->setLaunchPrompt(testCase.launchPrompt);
         action->setHandleLocationChangeInBackground(testCase.inBackground);
         if (testCase.withWorkflow) {
@@ -466,6 +493,24 @@ TEST_F(LocationTest, RegionChangesRouteByExecutableAndState)
         manager().stopMonitoringRegionForAllActions();
         manager().suspend();
     }
+}
+
+TEST_F(LocationTest, ThePlainRouterNotifiesThroughTheHostSupport)
+{
+    KPLocationTriggerRouter::setRouter(nullptr);
+    auto support = make<NotifyingSupport>();
+    KPOrvexSupport::setOrvexSupport(support);
+    auto action = frontDoorAction();
+    KPActionDataSource::dataSource()->addAction(action, nullptr);
+    LocationManager::setSource(replay({ { 0, 52.51, 13.4, 200, 0 }, { 5, 52.5, 13.4, 200, 0 } }));
+    manager().resume();
+    manager().startMonitoringRegionForAction(*action);
+    runUntil(6);
+    manager().stopMonitoringRegionForAllActions();
+    manager().suspend();
+    KPOrvexSupport::setOrvexSupport(nullptr);
+    EXPECT_EQ(support->events, (std::vector<String> { "register",
+        String("UILocalNotification: Launch \"Front Door\" / Launch \"Front Door\" / default / ") + triggerUID }));
 }
 
 TEST_F(LocationTest, ThePlainRouterHoldsThePerformersBackgroundResourcesForARun)

@@ -288,6 +288,43 @@ TEST_F(ActionStore, UpdateNeverLeavesTwoActionsWithOneShortIdentifier)
     EXPECT_EQ(store->actionByShortUID("RUN"), again);
 }
 
+TEST_F(ActionStore, AnUpdateKeepsAShortIdentifierThatNoOtherActionHas)
+{
+    struct Case {
+        std::vector<const char*> others;
+        const char* given;
+        const char* kept;
+    };
+    const Case cases[] = {
+        { {}, "probe3", "probe3" },
+        { { "probe" }, "probe3", "probe3" },
+        { { "probe", "probe4" }, "probe3", "probe3" },
+        // Added after "probe", "probe2" becomes "probe3": the name is taken.
+        { { "probe", "probe2" }, "probe3", "probe4" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.given);
+        auto store = make<KPActionDataSource>();
+        store->loadActionIndex();
+        int32_t slot = 1;
+        for (const char* shortUID : testCase.others)
+            store->addAction(makeAction("other", shortUID, slot++), nullptr);
+        auto action = makeAction("probe");
+        store->addAction(action, nullptr);
+        // Every run of the action updates it: its identifier stays what it was given.
+        for (int update = 0; update < 3; ++update) {
+            auto changed = action->cloneWithUID(action->uid());
+            if (update == 0)
+                changed->setShortUID(testCase.given);
+            store->updateAction(changed, nullptr);
+            EXPECT_EQ(changed->shortUID(), String(testCase.kept));
+            EXPECT_EQ(store->actionByShortUID(testCase.kept), changed);
+            action = changed;
+        }
+        store->removeAllActions();
+    }
+}
+
 // ---- Adding, lookups and records
 
 TEST_F(ActionStore, AddingACopyOfAStoredActionGivesTheCopyAUidOfItsOwn)

@@ -33,18 +33,6 @@ struct Outcome {
     std::string err;
 };
 
-std::string quoted(const std::string& text)
-{
-    std::string result = "'";
-    for (char character : text) {
-        if (character == '\'')
-            result += "'\\''";
-        else
-            result += character;
-    }
-    return result + "'";
-}
-
 fs::path sampleFolder()
 {
     return fs::path(Paths::resourcesFolder().utf8()) / "App Data" / "Sample Actions" / "Actions";
@@ -109,11 +97,11 @@ protected:
         fs::path out = m_root.path() / "out.txt";
         fs::path err = m_root.path() / "err.txt";
         // Bounded, so that a command that never ends fails the test instead of hanging it.
-        std::string command = "ORVEX_HOME=" + quoted(m_home.string()) + " ORVEX_RESOURCES="
-            + quoted(Paths::resourcesFolder().utf8()) + " timeout 60 " + quoted(m_program.string());
+        std::string command = "ORVEX_HOME=" + OrvexTest::shellQuoted(m_home.string()) + " ORVEX_RESOURCES="
+            + OrvexTest::shellQuoted(Paths::resourcesFolder().utf8()) + " timeout 60 " + OrvexTest::shellQuoted(m_program.string());
         for (const auto& argument : arguments)
-            command += " " + quoted(argument);
-        command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
+            command += " " + OrvexTest::shellQuoted(argument);
+        command += " >" + OrvexTest::shellQuoted(out.string()) + " 2>" + OrvexTest::shellQuoted(err.string());
         int status = std::system(command.c_str());
         Outcome outcome;
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

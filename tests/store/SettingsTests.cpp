@@ -376,3 +376,27 @@ TEST(SettingsInstance, OneObjectPerProcessOverTheStandardDefaults)
     EXPECT_TRUE(defaults->boolForKey("showFavoritesTips"));
     EXPECT_EQ(defaults->objectForKey("currentContentOffsetY"), Value(int32_t(-2147483647)));
 }
+
+// One process running several suites, each in a data root of its own that it deletes at its end: the
+// settings of each suite are that root's, and nothing is written into a root that is gone.
+TEST(SettingsInstance, FollowsTheDataRoot)
+{
+    auto& settings = KPSettings::getInstance();
+    std::filesystem::path first;
+    {
+        OrvexTest::TemporaryDirectory root;
+        OrvexTest::ScopedEnvironment home("ORVEX_HOME", root.path().c_str());
+        first = root.path();
+        settings.setCountFailedActions(false);
+        EXPECT_FALSE(settings.countFailedActions());
+    }
+    ASSERT_FALSE(std::filesystem::exists(first));
+    OrvexTest::TemporaryDirectory second;
+    OrvexTest::ScopedEnvironment home("ORVEX_HOME", second.path().c_str());
+    EXPECT_EQ(&KPSettings::getInstance(), &settings);
+    // A fresh root: the registered default, not the other root's value.
+    EXPECT_TRUE(settings.countFailedActions());
+    settings.setCountFailedActions(false);
+    EXPECT_TRUE(settings.userDefaults()->databasePath().utf8().starts_with(second.path().string()));
+    EXPECT_FALSE(std::filesystem::exists(first));
+}

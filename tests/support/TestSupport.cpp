@@ -104,6 +104,22 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
+bool returnsWithin(const std::function<void()>& blocking, const std::function<void()>& release, std::chrono::milliseconds limit)
+{
+    std::atomic<bool> returned { false };
+    std::thread caller([&] {
+        blocking();
+        returned = true;
+    });
+    bool inTime = waitUntil([&] { return returned.load(); }, limit);
+    while (!returned) {
+        release();
+        waitUntil([&] { return returned.load(); }, std::chrono::milliseconds(10));
+    }
+    caller.join();
+    return inTime;
+}
+
 bool runLoopUntil(Orvex::RunLoop& loop, const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
     // A watchdog on the steady clock ends the run; the loop's own timeout follows the process clock.
@@ -152,6 +168,14 @@ std::string commandOutput(const std::string& command)
         output.append(buffer, count);
     ::pclose(pipe);
     return output;
+}
+
+std::string shellQuoted(const std::string& text)
+{
+    std::string result = "'";
+    for (char character : text)
+        result += character == '\'' ? std::string("'\\''") : std::string(1, character);
+    return result + "'";
 }
 
 std::string readFile(const std::filesystem::path& path)

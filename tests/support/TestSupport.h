@@ -59,6 +59,12 @@ int waitForExit(pid_t);
 // held, so that a test asserts it instead of hanging.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// Runs a call that blocks (a wait without a limit of its own) on a thread of its own and answers whether
+// it returned within the limit. When it did not, `release` is called until it does, so that the test
+// fails instead of hanging.
+bool returnsWithin(const std::function<void()>& blocking, const std::function<void()>& release,
+    std::chrono::milliseconds limit = std::chrono::seconds(5));
+
 // Runs the loop (on its own thread) until the condition holds or the limit of real time has passed,
 // whatever the process clock does (a virtual clock that never moves ends no wait); answers whether
 // the condition held.
@@ -73,6 +79,8 @@ Orvex::String orNull(const Orvex::String&);
 
 // The standard output of a shell command (empty when it cannot be started).
 std::string commandOutput(const std::string& command);
+// The text as one word of a shell command: in single quotes, its own single quotes escaped.
+std::string shellQuoted(const std::string&);
 
 // The bytes of a file, or an empty text when it cannot be read.
 std::string readFile(const std::filesystem::path&);

@@ -8,41 +8,63 @@
 #include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
-#include <filesystem>
+#include <poll.h>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace OrvexTest {
 
 VirtualDisplay::VirtualDisplay()
 {
-    int number = 90 + getpid() % 500;
-    std::string display = ":" + std::to_string(number);
-    std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return;
+    // Made before the fork: the child of a process with threads only calls what is safe there.
+    std::string displayfd = std::to_string(pipeEnds[1]);
     m_pid = fork();
     if (m_pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         int null = ::open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x900x24", "-nolisten", "tcp",
+        // The end the server writes its display number to stays open across exec; the other closes.
+        fcntl(pipeEnds[1], F_SETFD, 0);
+        execlp("Xvfb", "Xvfb", "-displayfd", displayfd.c_str(), "-screen", "0", "800x900x24", "-nolisten", "tcp",
             static_cast<char*>(nullptr));
         _exit(127);
     }
-    for (int attempt = 0; m_pid > 0 && attempt < 100; ++attempt) {
-        if (std::filesystem::exists(socket)) {
-            m_display = display;
-            return;
-        }
-        int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_pid = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    close(pipeEnds[1]);
+    // The server writes the number, then a line feed, once it accepts connections; it closes the pipe
+    // when it exits first.
+    std::string number;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m_pid > 0 && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready { pipeEnds[0], POLLIN, 0 };
+        if (poll(&ready, 1, 100) <= 0)
+            continue;
+        char c = 0;
+        if (::read(pipeEnds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number.push_back(c);
     }
+    close(pipeEnds[0]);
+    if (m_pid > 0 && !number.empty() && number.find_first_not_of("0123456789") == std::string::npos) {
+        m_display = ":" + number;
+        return;
+    }
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    m_pid = -1;
+}
+
+bool displayRequired()
+{
+    const char* required = getenv("ORVEX_REQUIRE_DISPLAY");
+    return required && *required && std::string_view(required) != "0";
 }
 
 VirtualDisplay::~VirtualDisplay()

@@ -12,8 +12,9 @@ class WindowPresenter;
 
 namespace OrvexTest {
 
-// An X server in memory (Xvfb) on a display number of its own, stopped with the object, or with the
-// test process when that ends first. `name()` is empty when Xvfb could not start.
+// An X server in memory (Xvfb) on a display number the server picks and tells through a pipe
+// (-displayfd), so that a test never talks to a server it did not start; stopped with the object, or with
+// the test process when that ends first. `name()` is empty when Xvfb could not start.
 class VirtualDisplay {
 public:
     VirtualDisplay();
@@ -31,9 +32,13 @@ private:
     std::string m_display;
 };
 
+// Whether a test that needs a display must fail without one instead of skipping: $ORVEX_REQUIRE_DISPLAY,
+// which the test command (ctest) sets, since the machines it runs on have Xvfb and the web module.
+bool displayRequired();
+
 // A window presenter on a virtual display of its own, installed as the process's presenter while the
-// object lives. Without Xvfb `isAvailable` is false and the test skips; without a presenter (SDL could
-// not open the display) `presenter` is null.
+// object lives. Without Xvfb `isAvailable` is false and the test ends through
+// ORVEX_DISPLAY_UNAVAILABLE; without a presenter (SDL could not open the display) `presenter` is null.
 class VirtualDisplayPresenter {
 public:
     VirtualDisplayPresenter();
@@ -55,3 +60,11 @@ void clickCentre(const Orvex::WindowPresenter&, Orvex::View&);
 bool serveWindowUntil(Orvex::WindowPresenter&, const std::function<bool()>& condition);
 
 } // namespace OrvexTest
+
+// Ends a test (or its SetUp) that cannot get its display: a failure where a display is required, else
+// a skip with the reason.
+#define ORVEX_DISPLAY_UNAVAILABLE(reason)                                                              \
+    if (::OrvexTest::displayRequired())                                                                 \
+        GTEST_FAIL() << (reason) << " (a display is required here)";                                  \
+    else                                                                                                \
+        GTEST_SKIP() << (reason)

@@ -9,6 +9,7 @@
 #include "runtime/Dictionary.h"
 #include "text/AttributedString.h"
 #include "tasks/flow/KPTask_Break.h"
+#include "tasks/flow/KPFlowSupport.h"
 #include "tasks/flow/KPTask_Comment.h"
 #include "tasks/flow/KPTask_ControlFlowBlock.h"
 #include "tasks/flow/KPTask_Evaluate.h"
@@ -22,6 +23,7 @@
 #include "ui/AlertController.h"
 #include "utilities/KPNamedValue.h"
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 using namespace Orvex;
@@ -173,6 +175,7 @@ TEST_F(FlowTasks, ForEachWalksItsListAndRestoresTheLoopVariable)
         EXPECT_EQ(run->variable("x"), c.after);
         EXPECT_FALSE(run->context->valueForVariable(index));
         EXPECT_FALSE(run->context->valueForVariable(loop->loopUpperContextVariable()));
+        EXPECT_FALSE(run->context->valueForVariable(String("$loop-") + loop->uid() + "-list"));
     }
 }
 
@@ -474,45 +477,124 @@ TEST_F(FlowTasks, OutputMarksAndInputPassing)
     }
 }
 
+namespace {
+
+// A run of one pausing task on a thread of its own, driven on the virtual clock pause by pause.
+class PausedRun {
+public:
+    explicit PausedRun(RefPtr<KPTask> task)
+        : m_begun(KPFlowSupport::pausesBegun())
+        , m_thread([this, task] {
+            auto run = FlowTest::run(std::vector<RefPtr<KPTask>> { task });
+            m_result = resultCode(run->outcome.result);
+            m_finished = true;
+        })
+    {
+    }
+    ~PausedRun()
+    {
+        // A run that a failed check left waiting ends on the clock rather than holding the test.
+        for (int i = 0; i < 1000 && !m_finished; ++i) {
+            Clock::advance(std::chrono::seconds(30));
+            OrvexTest::waitUntil([&] { return m_finished.load(); }, std::chrono::milliseconds(10));
+        }
+        m_thread.join();
+    }
+
+    // Whether another pause began (its end fixed at the clock's present time) before the run ended.
+    bool pauses()
+    {
+        OrvexTest::waitUntil([&] { return KPFlowSupport::pausesBegun() > m_begun || m_finished; });
+        if (KPFlowSupport::pausesBegun() == m_begun)
+            return false;
+        ++m_begun;
+        m_ended = KPFlowSupport::pausesEnded();
+        return true;
+    }
+    // Moves the clock and answers whether the pause in progress ended then.
+    bool advanceEndsThePause(double seconds)
+    {
+        Clock::advance(std::chrono::duration<double>(seconds));
+        return OrvexTest::waitUntil([&] { return KPFlowSupport::pausesEnded() > m_ended; });
+    }
+    // Moves the clock and answers whether the pause goes on, watched for a moment of real time: a run
+    // thread slow to notice can only make a wrong "goes on" pass, never a right one fail.
+    bool advanceKeepsPausing(double seconds)
+    {
+        Clock::advance(std::chrono::duration<double>(seconds));
+        return !OrvexTest::waitUntil([&] { return KPFlowSupport::pausesEnded() > m_ended; },
+            std::chrono::milliseconds(100));
+    }
+    bool finishes() { return OrvexTest::waitUntil([&] { return m_finished.load(); }); }
+    int64_t result() const { return m_result; }
+    // Pauses that began since the last one `pauses` saw.
+    uint64_t morePauses() const { return KPFlowSupport::pausesBegun() - m_begun; }
+
+private:
+    uint64_t m_begun;
+    uint64_t m_ended { 0 };
+    std::atomic<bool> m_finished { false };
+    std::atomic<int64_t> m_result { -1 };
+    std::thread m_thread;
+};
+
+} // namespace
+
 TEST_F(FlowTasks, WaitAndSleepOnTheVirtualClock)
 {
     Clock::useVirtualTime(Date::fromUnixTime(1'800'000'000));
     struct Restore {
         ~Restore() { Clock::useSystemTime(); }
     } restore;
-    auto waitFor = [](RefPtr<KPTask> task, double almost, double rest, std::function<void()> during = {}) {
-        std::atomic<bool> finished { false };
-        std::unique_ptr<RunResult> result;
-        std::thread thread([&] {
-            result = runTasks({ task });
-            finished = true;
-        });
-        auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
-        settle();
-        Clock::advance(std::chrono::duration<double>(almost));
-        settle();
-        if (during)
-            during();
-        bool early = finished;
-        for (int i = 0; i < 2000 && !finished; ++i) {
-            Clock::advance(std::chrono::duration<double>(rest));
-            settle();
-        }
-        thread.join();
-        EXPECT_FALSE(early);
-        return result->outcome.result;
+
+    // Sleep and a short Wait pause once, for their whole time.
+    auto shortWait = KPTask::newTask<KPTask_Wait>(1);
+    EXPECT_EQ(shortWait->timeInterval(), 0.5);
+    shortWait->setTimeInterval(1.0);
+    struct Once {
+        RefPtr<KPTask> task;
+        double seconds;
     };
-    EXPECT_EQ(waitFor(make<KPTask_Sleep>(), 9.9, 0.2), 0);
+    for (const Once& once : { Once { make<KPTask_Sleep>(), 10 }, Once { shortWait, 1 } }) {
+        SCOPED_TRACE(once.task->displayTitle().utf8());
+        PausedRun run(once.task);
+        ASSERT_TRUE(run.pauses());
+        EXPECT_TRUE(run.advanceKeepsPausing(once.seconds - 0.1));
+        EXPECT_TRUE(run.advanceEndsThePause(0.2));
+        ASSERT_TRUE(run.finishes());
+        EXPECT_EQ(run.result(), 0);
+        EXPECT_EQ(run.morePauses(), 0u);
+    }
+
+    // A longer Wait goes in half-second steps, 2T of them; a tap before it started counts for nothing.
     auto wait = KPTask::newTask<KPTask_Wait>(1);
-    EXPECT_EQ(wait->timeInterval(), 0.5);
-    wait->setTimeInterval(1.0);
-    EXPECT_EQ(waitFor(wait, 0.9, 0.2), 0);
-    wait->setTimeInterval(3);
-    EXPECT_EQ(waitFor(wait, 2.9, 0.2), 0);
-    // A tap ends a long wait within a step; a cancel ends it with 2.
+    for (double seconds : { 3.0, 1.25 }) {
+        SCOPED_TRACE(seconds);
+        wait->setTimeInterval(seconds);
+        wait->progressContinued();
+        PausedRun run(wait);
+        int steps = 0;
+        while (steps < 20 && run.pauses()) {
+            EXPECT_TRUE(run.advanceEndsThePause(0.5));
+            ++steps;
+        }
+        ASSERT_TRUE(run.finishes());
+        EXPECT_EQ(steps, static_cast<int>(std::ceil(2 * seconds)));
+        EXPECT_EQ(run.result(), 0);
+    }
+
+    // A tap ends a long wait within the step under way; a cancel ends it with 2.
     wait->setTimeInterval(30);
-    EXPECT_EQ(waitFor(wait, 1, 0.5, [&] { wait->progressContinued(); }), 0);
-    EXPECT_EQ(waitFor(wait, 1, 0.5, [&] { wait->progressCancelled(); }), 2);
+    for (bool cancels : { false, true }) {
+        SCOPED_TRACE(cancels ? "cancel" : "tap");
+        PausedRun run(wait);
+        ASSERT_TRUE(run.pauses());
+        cancels ? wait->progressCancelled() : wait->progressContinued();
+        EXPECT_TRUE(run.advanceEndsThePause(0.5));
+        ASSERT_TRUE(run.finishes());
+        EXPECT_EQ(run.morePauses(), 0u);
+        EXPECT_EQ(run.result(), cancels ? 2 : 0);
+    }
 }
 
 TEST_F(FlowTasks, DescriptionsEscapeTheUsersTextAndStyleByKind)

@@ -119,6 +119,16 @@ TEST_F(WorkflowRunLoop, AResumedRunStartsAtItsStoredPosition)
     // A parked run keeps the position among its stored variables.
     auto stored = run->context->store({});
     EXPECT_EQ(stored->get("variables").asDictionary()->get("$currentTaskIndex"), Value(int64_t(3)));
+
+    // A negative position (a damaged parked run) runs nothing, neither from the top nor anywhere else;
+    // one past the end runs nothing either.
+    for (int64_t position : { int64_t(-1), int64_t(-4), int64_t(4) }) {
+        SCOPED_TRACE(position);
+        auto at = Dictionary::create({ { String("$currentTaskIndex"), Value(position) } });
+        auto nothing = FlowTest::run(action, at.get());
+        EXPECT_TRUE(nothing->recorder.performed.empty());
+        EXPECT_EQ(nothing->outcome.result, 0);
+    }
 }
 
 TEST_F(WorkflowRunLoop, ConditionsSkipTasksAndStillReportThem)

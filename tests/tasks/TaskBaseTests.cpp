@@ -163,10 +163,14 @@ TEST_F(TaskBase, PerformPassesTheResultOnOrHandsOverToAWorker)
 TEST_F(TaskBase, AResumeBeforeTheWaitIsKept)
 {
     auto task = make<KPTask>();
+    auto wait = [&] { task->wait(); };
+    auto resume = [&] { task->resume(); };
     task->resume();
-    task->wait();
-    std::thread resumer([&] { task->resume(); });
-    task->wait();
+    EXPECT_TRUE(OrvexTest::returnsWithin(wait, resume));
+    // Without a resume the next wait blocks until one comes from another thread.
+    EXPECT_FALSE(OrvexTest::returnsWithin(wait, resume, std::chrono::milliseconds(50)));
+    std::thread resumer(resume);
+    EXPECT_TRUE(OrvexTest::returnsWithin(wait, resume));
     resumer.join();
 }
 

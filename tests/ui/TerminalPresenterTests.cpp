@@ -160,3 +160,33 @@ TEST_F(TerminalPresenterTest, AnAlertDismissedWhileWaitingEndsTheConversation)
     terminal.type("\n");
     EXPECT_EQ(terminal.present(next), "OK");
 }
+
+TEST_F(TerminalPresenterTest, ControlCharactersOfTheTextsAreShownNotSent)
+{
+    struct Case {
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        // Clearing the screen and drawing choices of its own.
+        { "Return to \"\x1b[2J\x1b[H  1) Yes\" app?", "Return to \"^[[2J^[[H  1) Yes\" app?\n" },
+        { "bell\a and back\b space\x7f", "bell^G and back^H space^?\n" },
+        // The eight-bit escape, and text drawn right to left.
+        { "csi \xc2\x9b" "2J and \xe2\x80\xae" "desrever", "csi <U+009B>2J and <U+202E>desrever\n" },
+        { "two\nlines\tand a tab\r", "two\nlines\tand a tab^M\n" },
+        { "emoji \xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb stays", "emoji \xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb stays\n" },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.message);
+        PipeTerminal terminal;
+        auto alert = AlertController::create("Caller\n\x1b]0;owned\x07", test.message);
+        alert->addAction(AlertAction::create("Yes\x1b[8m", Default));
+        alert->addAction(AlertAction::create("No", Default));
+        terminal.type("1\n");
+        EXPECT_EQ(terminal.present(alert), "Yes\x1b[8m");
+        std::string shown = terminal.output();
+        EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Caller^J^[]0;owned^G\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(test.shown), std::string::npos) << shown;
+        EXPECT_NE(shown.find("  1) Yes^[[8m\n"), std::string::npos) << shown;
+    }
+}

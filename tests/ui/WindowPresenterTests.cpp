@@ -25,8 +25,9 @@ TEST(WindowPresenterTest, WithoutADisplayThereIsNoWindowPresenter)
 TEST(WindowPresenterTest, AButtonTappedInAWindowOfAVirtualDisplay)
 {
     VirtualDisplayPresenter display;
-    if (!display.isAvailable())
-        GTEST_SKIP() << "Xvfb could not start (is the xvfb package installed?)";
+    if (!display.isAvailable()) {
+        ORVEX_DISPLAY_UNAVAILABLE("Xvfb could not start (is the xvfb package installed?)");
+    }
     RefPtr<WindowPresenter> presenter = display.presenter();
     ASSERT_TRUE(presenter) << SDL_GetError();
 

@@ -168,3 +168,35 @@ TEST_F(CompiledReferences, NamesWithoutPrefixStayInTheRun)
     EXPECT_EQ(m_local->valueForVariable("leftOver"), Value("local"));
     EXPECT_TRUE(m_run->valueForVariable("$nextTask").isNil());
 }
+
+// The name that screens of outside names decide on is the variable an assignment of the text changes,
+// however it is padded or spelled.
+TEST_F(CompiledReferences, TheAssignedVariableIsTheOneAnAssignmentChanges)
+{
+    struct Case {
+        const char16_t* text;
+        const char* key;
+    } cases[] = {
+        { u" who\u00A0", "who" },
+        { u"\u3000a__count", "a:count" },
+        { u"\ta:count ", "a:count" },
+        { u" $in ", "$current" },
+        { u"list[0] ", "list" },
+        { u" people[0].name", "people" },
+        { u"s__cfg.k", "s:cfg" },
+        { u" - ", nullptr },
+        { u" ", nullptr },
+    };
+    int64_t mark = 0;
+    for (const auto& c : cases) {
+        String text(c.text);
+        SCOPED_TRACE(text.utf8());
+        String key = KPVariableReference::assignedVariable(text);
+        EXPECT_EQ(key, c.key ? String(c.key) : String());
+        if (!c.key)
+            continue;
+        String before = m_run->valueForVariable(key).description();
+        m_run->setValueForVariable(text, Value(++mark));
+        EXPECT_NE(m_run->valueForVariable(key).description(), before);
+    }
+}

@@ -11,6 +11,7 @@
 #include "runtime/Data.h"
 #include "runtime/Set.h"
 #include "utilities/KPValueHolder.h"
+#include <atomic>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
@@ -343,10 +344,13 @@ TEST_F(ScopeContexts, ErrorsWaitsAndResults)
     // Written as plain text, never used as a format.
     EXPECT_TRUE(log.contains("first %@ %d"));
 
+    auto wait = [&run] { run->wait(); };
+    auto resume = [&run] { run->resume(); };
     run->resume();
-    run->wait();
-    std::thread screen([&run] { run->resume(); });
-    run->wait();
+    EXPECT_TRUE(OrvexTest::returnsWithin(wait, resume));
+    EXPECT_FALSE(OrvexTest::returnsWithin(wait, resume, std::chrono::milliseconds(50)));
+    std::thread screen(resume);
+    EXPECT_TRUE(OrvexTest::returnsWithin(wait, resume));
     screen.join();
 
     run->setValueForVariable("$actionPerformType", "4");
@@ -435,6 +439,49 @@ TEST_F(ScopeContexts, SharedScopesUnderConcurrentRunsAndEditors)
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(system->valueForVariable(String("s:n") + String::number(int64_t(t))), Value(499));
     EXPECT_EQ(action->actionContext()->valueForVariable("f:shared"), Value(499));
+}
+
+// Reads through outer scopes skip a store whose summary lacks the name: a name set there before the
+// reader heard of it is found, and names that stay are found while others come and go around them.
+TEST_F(ScopeContexts, OuterScopesShowEveryNameSetBeforeTheRead)
+{
+    auto action = addAction(uidA, "tools");
+    auto writer = KPRuntimeActionContext::initWithAction(action);
+    const char* prefixes[] = { "a:", "f:", "s:", "q:" };
+    for (int k = 0; k < 8; ++k) {
+        for (const char* prefix : { "a:", "f:", "s:" })
+            writer->setValueForVariable(String(prefix) + "keep" + String::number(int64_t(k)), k);
+    }
+    constexpr int64_t rounds = 600;
+    std::atomic<int64_t> published { -1 };
+    std::thread writing([&] {
+        for (int64_t i = 0; i < rounds; ++i) {
+            for (const char* prefix : { "a:", "f:", "s:" }) {
+                writer->setValueForVariable(String(prefix) + "n" + String::number(i), i);
+                // Names that are set and removed again, so that the stores drop them and index anew.
+                writer->setValueForVariable(String(prefix) + "gone" + String::number(i), i);
+                writer->setValueForVariable(String(prefix) + "gone" + String::number(i), Value());
+            }
+            published.store(i, std::memory_order_release);
+        }
+    });
+    auto reader = KPRuntimeActionContext::initWithAction(action);
+    int64_t misses = 0;
+    for (int64_t seen = -1; seen < rounds - 1;) {
+        seen = published.load(std::memory_order_acquire);
+        for (int64_t i = std::max<int64_t>(0, seen - 3); i <= seen; ++i) {
+            for (const char* prefix : { "a:", "f:", "s:" })
+                misses += reader->valueForVariable(String(prefix) + "n" + String::number(i)) != Value(i);
+        }
+        for (int k = 0; k < 8; ++k) {
+            for (const char* prefix : { "a:", "f:", "s:" })
+                misses += reader->valueForVariable(String(prefix) + "keep" + String::number(int64_t(k))) != Value(k);
+        }
+        for (const char* prefix : prefixes)
+            misses += bool(reader->valueForVariable(String(prefix) + "never"));
+    }
+    writing.join();
+    EXPECT_EQ(misses, 0);
 }
 
 TEST_F(ScopeContexts, TwoProcessesWritingTheSystemScopeKeepEachOthersValues)

@@ -9,6 +9,7 @@
 #include "tasks/flow/KPTask_ControlFlowBlockEnd.h"
 #include "loop/Thread.h"
 #include "runtime/Clock.h"
+#include <atomic>
 #include <thread>
 
 using namespace Orvex;
@@ -69,10 +70,33 @@ std::vector<RefPtr<KPNamedValue>> namedValues(const Array* list)
 
 } // namespace KPFlowSupport
 
+namespace {
+
+std::atomic<uint64_t> s_pausesBegun { 0 };
+std::atomic<uint64_t> s_pausesEnded { 0 };
+
+struct CountedPause {
+    CountedPause() { s_pausesBegun.fetch_add(1); }
+    ~CountedPause() { s_pausesEnded.fetch_add(1); }
+};
+
+} // namespace
+
+uint64_t KPFlowSupport::pausesBegun()
+{
+    return s_pausesBegun.load();
+}
+
+uint64_t KPFlowSupport::pausesEnded()
+{
+    return s_pausesEnded.load();
+}
+
 bool KPFlowSupport::sleep(double seconds)
 {
     using namespace std::chrono;
     auto deadline = Clock::monotonicNow() + duration_cast<steady_clock::duration>(duration<double>(seconds));
+    CountedPause counted;
     while (Clock::monotonicNow() < deadline) {
         if (Thread::isCurrentCancelled())
             return false;

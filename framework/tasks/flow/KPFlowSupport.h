@@ -2,6 +2,7 @@
 
 #include "core/RefPtr.h"
 #include "runtime/String.h"
+#include <cstdint>
 #include <vector>
 
 namespace Orvex {
@@ -44,5 +45,9 @@ bool requireCondition(KPTask&, const Orvex::String& condition);
 // Blocks the calling thread for the time on the process clock (virtual time in tests); a cancelled run
 // thread wakes early. Answers NO when it was cancelled.
 bool sleep(double seconds);
+// How many pauses of `sleep` have begun (their end fixed on the process clock) and ended in this process:
+// tests that drive the virtual clock wait on these instead of on time.
+uint64_t pausesBegun();
+uint64_t pausesEnded();
 
 } // namespace KPFlowSupport

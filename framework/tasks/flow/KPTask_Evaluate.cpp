@@ -20,8 +20,7 @@ ORVEX_DEFINE_CLASS(KPTask_Evaluate,
     table.redescribe(KPPropertyRecipe("defaultValue", "Expression", KPEditors::note("'input' if left blank", 2)).ofClass("NSString")))
 
 // The expression parsed once, with a reader for each variable it names.
-struct KPTask_Evaluate::Compiled {
-    String source;
+struct KPTask_Evaluate::Compiled final : KPCompiledForm {
     bool isBlank { true };
     MathExpression expression;
     std::vector<RefPtr<KPVariableReference>> references;
@@ -83,10 +82,9 @@ private:
     const std::vector<RefPtr<KPMacroText>>& m_macros;
 };
 
-std::unique_ptr<KPTask_Evaluate::Compiled> compile(const String& source)
+RefPtr<KPTask_Evaluate::Compiled> compile(const String& source)
 {
-    auto compiled = std::make_unique<KPTask_Evaluate::Compiled>();
-    compiled->source = source;
+    auto compiled = make<KPTask_Evaluate::Compiled>();
     compiled->isBlank = source.trimmed().isEmpty();
     compiled->expression = MathExpression::compile(source.replaceAll("\n", " ").view(), true);
     for (const auto& variable : compiled->expression.variables()) {
@@ -103,16 +101,12 @@ KPTask_Evaluate::KPTask_Evaluate() = default;
 
 KPTask_Evaluate::~KPTask_Evaluate() = default;
 
-const KPTask_Evaluate::Compiled& KPTask_Evaluate::compiled()
+const KPTask_Evaluate::Compiled& KPTask_Evaluate::compiled() const
 {
-    const Value& expression = defaultValue();
-    // The same text as last time, recognised without taking a reference to it.
-    if (m_compiled && expression.isString() && m_compiled->source.view().data() == expression.stringView().data())
-        return *m_compiled;
-    String source = expression.isString() ? expression.string() : (expression ? expression.description() : String::empty());
-    if (!m_compiled || (m_compiled->source.impl() != source.impl() && m_compiled->source != source))
-        m_compiled = compile(source);
-    return *m_compiled;
+    return compiledForm<Compiled>([&] {
+        const Value& expression = defaultValue();
+        return compile(expression.isString() ? expression.string() : (expression ? expression.description() : String::empty()));
+    });
 }
 
 KPTaskResult KPTask_Evaluate::perform(const RefPtr<KPActionContext>& context, const Value&)
@@ -122,7 +116,7 @@ KPTaskResult KPTask_Evaluate::perform(const RefPtr<KPActionContext>& context, co
         return KPTaskResult::Failed;
     try {
         const Compiled* program = &compiled();
-        std::unique_ptr<Compiled> fromInput;
+        RefPtr<Compiled> fromInput;
         if (program->isBlank) {
             Value input = valueForInVariable();
             String text = input.isString() ? input.string() : (input ? input.description() : String());

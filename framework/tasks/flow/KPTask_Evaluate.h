@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/KPTask.h"
-#include <memory>
 
 namespace Orvex {
 class MathExpression;
@@ -9,7 +8,7 @@ class MathExpression;
 
 // Evaluate: computes a math expression (the task's default value) over the run's variables, or its
 // input as an expression when it has none. Variables and macros are bound as numbers at every run;
-// the expression is parsed once until it changes.
+// the expression is parsed once until it changes, and shared with the task's copies.
 class KPTask_Evaluate final : public KPTask {
     ORVEX_OBJECT(KPTask_Evaluate, KPTask)
 public:
@@ -31,7 +30,5 @@ public:
     struct Compiled;
 
 private:
-    const Compiled& compiled();
-
-    std::unique_ptr<Compiled> m_compiled;
+    const Compiled& compiled() const;
 };

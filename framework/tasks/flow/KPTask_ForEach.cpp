@@ -60,15 +60,36 @@ const KPVariableReference& KPTask_ForEach::loopVariableTarget()
     return *m_loopVariableTarget;
 }
 
+namespace {
+
+// The list being walked, kept among the run's variables too: a run parked inside the loop and read back
+// from its file walks on over that list, not over what the input holds by then (its passes replace
+// "$current" with each element).
+RefPtr<KPVariableReference> walkedListReference(const String& uid)
+{
+    return KPVariableReference::compile(format("%@-%@-list", { String(VAR_LOOP_PREFIX), uid }));
+}
+
+} // namespace
+
 const Array* KPTask_ForEach::loopArray(KPActionContext& context)
 {
     if (!m_loopArrayRead) {
         m_loopArrayRead = true;
+        auto kept = walkedListReference(uid());
+        // Read first after a pass has run: the loop of a resumed run.
+        if (loopIndex(context) > 0) {
+            Value walked = context.valueForVariable(*kept, {}, true);
+            m_loopArray = walked.asArray();
+            return m_loopArray.get();
+        }
         Value value = context.valueForVariable(references().input(), {}, false);
         if (auto* array = value.asArray())
             m_loopArray = array;
         else if (value)
             m_loopArray = Array::create({ value });
+        if (m_loopArray)
+            context.setValueForVariable(*kept, Value(m_loopArray));
     }
     return m_loopArray.get();
 }
@@ -110,6 +131,8 @@ void KPTask_ForEach::loopFinished(KPActionContext& context)
         context.setValueForVariable(loopVariableTarget(), earlier);
         context.setValueForVariable(saved, Value());
     }
+    if (m_loopArray)
+        context.setValueForVariable(*walkedListReference(uid()), Value());
     m_loopArray = nullptr;
     m_loopArrayRead = false;
 }

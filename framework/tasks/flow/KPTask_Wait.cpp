@@ -5,6 +5,7 @@
 #include "model/KPFieldTableBuilder.h"
 #include "runtime/Format.h"
 #include "tasks/flow/KPFlowSupport.h"
+#include <cmath>
 
 using namespace Orvex;
 
@@ -22,48 +23,60 @@ void KPTask_Wait::initializeNewTask(int64_t tasksType)
     setTimeInterval(0.5);
 }
 
+void KPTask_Wait::progressContinued()
+{
+    WaitState waiting = WaitState::Waiting;
+    m_state.compare_exchange_strong(waiting, WaitState::Continued);
+}
+
 void KPTask_Wait::progressCancelled()
 {
-    if (auto context = runtimeContext())
-        context->setTaskResult(KPTaskResult::Cancelled);
-    m_continued = true;
+    WaitState state = m_state.load();
+    while (state == WaitState::Waiting || state == WaitState::Continued) {
+        if (m_state.compare_exchange_weak(state, WaitState::Cancelled))
+            return;
+    }
 }
 
 KPTaskResult KPTask_Wait::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
+    // First of all: a cancel from here on is never overwritten by the start of this perform.
+    m_state = WaitState::Waiting;
     auto* run = keepRunContext(context);
-    if (!run)
+    if (!run) {
+        m_state = WaitState::Idle;
         return KPTaskResult::Failed;
-    run->setTaskResult(KPTaskResult::Success);
+    }
     const double interval = m_timeInterval;
-    if (interval <= 1) {
-        if (!KPFlowSupport::sleep(interval))
-            return KPTaskResult::Cancelled;
-        return KPTaskResult::Success;
-    }
-    // The bar fills in the interval, in steps of half a second; a tap or a cancel ends it within a step.
-    m_continued = false;
-    RefPtr<KPTaskProgress> display = progress();
-    if (display) {
-        display->show();
-        display->setTitle(title().isEmpty() ? String("Waiting...") : title());
-        display->setSubTitle("tap to continue");
-        display->setProgress(0);
-    }
-    double fraction = 0;
     bool stopped = false;
-    while (!m_continued && fraction < 1) {
-        if (display)
-            display->setProgress(static_cast<float>(fraction));
-        if (!KPFlowSupport::sleep(m_timeInterval / (2 * interval))) {
-            stopped = true;
-            break;
+    if (interval <= 1) {
+        stopped = !KPFlowSupport::sleep(interval);
+    } else {
+        // The bar fills in the interval, in steps of half a second; a tap or a cancel ends it within a step.
+        RefPtr<KPTaskProgress> display = progress();
+        if (display) {
+            display->show();
+            display->setTitle(title().isEmpty() ? String("Waiting...") : title());
+            display->setSubTitle("tap to continue");
+            display->setProgress(0);
         }
-        fraction += 1 / (2 * interval);
+        // Counted in whole steps: fractions added up fall short of 1 (six sixths), which took a step more.
+        const auto steps = static_cast<int64_t>(std::ceil(2 * interval - 1e-9));
+        for (int64_t step = 0; m_state.load() == WaitState::Waiting && step < steps; ++step) {
+            if (display)
+                display->setProgress(static_cast<float>(step / (2 * interval)));
+            if (!KPFlowSupport::sleep(m_timeInterval / (2 * interval))) {
+                stopped = true;
+                break;
+            }
+        }
+        if (display)
+            display->hide();
     }
-    if (display)
-        display->hide();
-    return stopped ? KPTaskResult::Cancelled : run->taskResult();
+    bool cancelled = m_state.exchange(WaitState::Idle) == WaitState::Cancelled;
+    KPTaskResult result = stopped || cancelled ? KPTaskResult::Cancelled : KPTaskResult::Success;
+    run->setTaskResult(result);
+    return result;
 }
 
 String KPTask_Wait::descriptionMarkup() const

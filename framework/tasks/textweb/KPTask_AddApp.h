@@ -2,8 +2,8 @@
 
 #include "engine/KPTask.h"
 
-// The task that adds an app, looked up by its store id, to the user's app directory. Only how it is made
-// is here so far; the lookup comes with the text, web and file tasks. The id is built in, never stored.
+// The task that adds an app, looked up by its store id, to the user's app directory: how it is made.
+// The id is built in, never stored.
 class KPTask_AddApp final : public KPTask {
     ORVEX_OBJECT(KPTask_AddApp, KPTask)
 public:

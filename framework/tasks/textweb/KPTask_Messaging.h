@@ -6,8 +6,8 @@ namespace Orvex {
 class Array;
 }
 
-// The messaging task base. For now it holds the text operations on single recipients ("Name<address>")
-// that recipient groups use; the task itself comes with the messaging tasks.
+// The messaging task base: the text operations on single recipients ("Name<address>") that recipient
+// groups use.
 class KPTask_Messaging {
 public:
     // The name, "<", the recipient and ">" run together.

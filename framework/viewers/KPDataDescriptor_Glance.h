@@ -1,0 +1,14 @@
+#pragma once
+
+#include "viewers/KPDataDescriptor.h"
+
+// Glances (type 29).
+class KPDataDescriptor_Glance final : public KPDataDescriptor {
+    ORVEX_OBJECT(KPDataDescriptor_Glance, KPDataDescriptor)
+public:
+    KPDataDescriptor_Glance() = default;
+
+    const Orvex::ClassInfo& dataClass() const override;
+    Orvex::String titleForData(const Orvex::Value&) override { return "Glance"; }
+    Orvex::RefPtr<Orvex::Image> thumbnailForData(const Orvex::Value&) override;
+};

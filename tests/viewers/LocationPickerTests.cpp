@@ -1,0 +1,197 @@
+#include "ViewersTestSupport.h"
+#include "viewers/KPLocationViewController.h"
+#include "viewers/KPMapSearchProvider.h"
+#include "viewers/KPMapViewController.h"
+#include "location/GeoCoordinate.h"
+#include "model/KPSettings.h"
+#include "notify/NotificationCenter.h"
+#include "runtime/Array.h"
+#include "runtime/ClassBuilder.h"
+#include "runtime/Dictionary.h"
+#include "services/KPLocationManager.h"
+#include "support/VirtualClock.h"
+#include "ui/AlertController.h"
+#include "ui/MapView.h"
+#include "ui/NavigationController.h"
+#include "ui/SearchBar.h"
+#include "ui/SegmentedControl.h"
+#include "ui/TextField.h"
+#include "ui/Window.h"
+#include "utilities/KPLocation.h"
+#include <atomic>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace Orvex;
+using namespace ViewersTest;
+
+class ViewersMapSearch final : public KPMapSearchProvider {
+    ORVEX_OBJECT(ViewersMapSearch, KPMapSearchProvider)
+public:
+    ViewersMapSearch() = default;
+    RefPtr<Array> search(const String& query) override
+    {
+        ++searches;
+        lastQuery = query.utf8();
+        if (query == "nothing")
+            return Array::create();
+        return Array::create({ Value(Dictionary::create({ { Value("name"), Value("Harbour") }, { Value("latitude"), Value(53.54) },
+            { Value("longitude"), Value(9.98) } })) });
+    }
+    std::atomic<int> searches { 0 };
+    std::string lastQuery;
+};
+ORVEX_DEFINE_CLASS(ViewersMapSearch)
+
+namespace {
+
+class LocationPicker : public ViewerTest, public KPLocationViewControllerDelegate {
+protected:
+    void TearDown() override
+    {
+        KPMapSearchProvider::install(nullptr);
+        ViewerTest::TearDown();
+    }
+
+    void locationViewControllerFinished(KPLocationViewController&, bool saved) override { reports.push_back(saved); }
+
+    RefPtr<KPLocationViewController> present(RefPtr<KPLocation> location, bool readOnly = false)
+    {
+        auto picker = KPLocationViewController::newInstance();
+        picker->setDelegate(this);
+        picker->setReadOnly(readOnly);
+        picker->setLocation(location);
+        EXPECT_TRUE(root().presentViewController(NavigationController::create(picker), false));
+        drain();
+        presenter->window()->update();
+        later(0.6);
+        return picker;
+    }
+
+    OrvexTest::VirtualClock m_clock { Date(800000000) };
+    std::vector<bool> reports;
+};
+
+} // namespace
+
+TEST_F(LocationPicker, ANewPlaceTakesTheMapsCentreAndSmallerExtent)
+{
+    auto picker = present(nullptr);
+    picker->mapView().setRegion({ 48.2, 16.37 }, 300, 500);
+    picker->edtName().setText("Office");
+    double northSouth = distanceBetween({ 48.2 - picker->mapView().latitudeDelta() / 2, 16.37 }, { 48.2 + picker->mapView().latitudeDelta() / 2, 16.37 });
+    double eastWest = distanceBetween({ 48.2, 16.37 - picker->mapView().longitudeDelta() / 2 }, { 48.2, 16.37 + picker->mapView().longitudeDelta() / 2 });
+    picker->doSave();
+    later(0.6);
+    ASSERT_EQ(reports, (std::vector<bool> { true }));
+    auto location = picker->location();
+    ASSERT_TRUE(location);
+    EXPECT_DOUBLE_EQ(location->latitude(), 48.2);
+    EXPECT_DOUBLE_EQ(location->longitude(), 16.37);
+    EXPECT_EQ(location->radius(), std::round(std::min(northSouth, eastWest)));
+    EXPECT_GT(location->radius(), 250);
+    EXPECT_TRUE(location->notifyWhenArrive());
+    EXPECT_FALSE(location->notifyWhenLeave());
+    EXPECT_EQ(location->name(), String("Office"));
+    EXPECT_TRUE(picker->isNew());
+}
+
+TEST_F(LocationPicker, SearchWaitsOneSecondAfterTheLastKeystroke)
+{
+    auto search = make<ViewersMapSearch>();
+    KPMapSearchProvider::install(search);
+    auto picker = present(KPLocation::locationWithLatitude(1, 2, Value(), 0));
+    picker->edtSearch().setText("H");
+    later(0.5);
+    picker->edtSearch().setText("Ha");
+    later(0.9);
+    EXPECT_EQ(search->searches.load(), 0);
+    later(0.2);
+    ASSERT_TRUE(runUntil([&] { return picker->foundLocationsVisible(); }));
+    EXPECT_EQ(search->searches.load(), 1);
+    EXPECT_EQ(search->lastQuery, "Ha");
+    ASSERT_EQ(picker->foundLocations()->count(), 1u);
+
+    // Choosing a result makes it the place and counts as a change.
+    picker->chooseFoundLocation(0);
+    EXPECT_EQ(picker->location()->name(), String("Harbour"));
+    EXPECT_TRUE(picker->dirty());
+
+    // Clearing the text hides the results at once.
+    picker->edtSearch().setText("");
+    EXPECT_FALSE(picker->foundLocationsVisible());
+
+    // A search without results leaves the row hidden.
+    picker->edtSearch().setText("nothing");
+    later(1.1);
+    ASSERT_TRUE(OrvexTest::waitUntil([&] { return search->searches.load() == 2; }));
+    drain();
+    EXPECT_FALSE(picker->foundLocationsVisible());
+}
+
+TEST_F(LocationPicker, ANewPlaceMovesToTheFirstFixWhateverItsName)
+{
+    for (const char* notification : { NOTIFICATION_NEW_LOCATION, NOTIFICATION_LOCATION }) {
+        auto picker = present(nullptr);
+        auto fix = KPLocation::locationWithLatitude(40.5, -3.7, Value(), 0);
+        NotificationCenter::defaultCenter().post(notification, Value(fix));
+        drain();
+        ASSERT_TRUE(picker->location()) << notification;
+        EXPECT_DOUBLE_EQ(picker->mapView().centerCoordinate().latitude, 40.5) << notification;
+        EXPECT_FALSE(picker->dirty()) << notification;
+        root().dismissViewController(false);
+        drain();
+    }
+}
+
+TEST_F(LocationPicker, ReadOnlyPickersNeverChangeAndCancelAsksAfterAMove)
+{
+    auto place = KPLocation::locationWithLatitude(10, 20, Value(), 0);
+    auto readOnly = present(place, true);
+    readOnly->mapView().dragBy({ 40, 40 });
+    EXPECT_FALSE(readOnly->dirty());
+    EXPECT_FALSE(readOnly->edtName().isEnabled());
+    root().dismissViewController(false);
+    drain();
+
+    auto picker = present(place);
+    picker->mapView().dragBy({ 40, 40 });
+    EXPECT_TRUE(picker->dirty());
+    picker->doCancel();
+    drain();
+    ASSERT_TRUE(presenter->lastAlert());
+    EXPECT_EQ(presenter->lastAlert()->message(), String("Location was changed. Would you like to save changes?"));
+    presenter->tapActionWithTitle("Cancel");
+    drain();
+    EXPECT_TRUE(reports.empty());
+    picker->doCancel();
+    drain();
+    presenter->tapActionWithTitle("No");
+    later(0.6);
+    EXPECT_EQ(reports, (std::vector<bool> { false }));
+    EXPECT_DOUBLE_EQ(place->latitude(), 10);
+}
+
+TEST_F(LocationPicker, MapTypeIsSharedThroughTheSettings)
+{
+    auto picker = present(nullptr);
+    picker->segMapType().setSelectedSegmentIndex(1);
+    picker->mapTypeChanged();
+    EXPECT_EQ(KPSettings::getInstance().mapType(), 1u);
+    root().dismissViewController(false);
+    drain();
+    auto next = present(nullptr);
+    EXPECT_EQ(next->mapView().mapType(), MapView::MapType::Satellite);
+    KPSettings::getInstance().setMapType(0);
+}
+
+TEST_F(LocationPicker, MapViewerSharesTheMapType)
+{
+    auto viewer = KPMapViewController::newInstance();
+    viewer->segMapType().setSelectedSegmentIndex(2);
+    viewer->mapTypeChanged();
+    EXPECT_EQ(viewer->mapView().mapType(), MapView::MapType::Hybrid);
+    auto picker = present(nullptr);
+    EXPECT_EQ(picker->mapView().mapType(), MapView::MapType::Hybrid);
+    KPSettings::getInstance().setMapType(0);
+}
