@@ -51,12 +51,16 @@ bool KPPersonalTaskSupport::accessContacts(KPTask& task, KPRuntimeActionContext&
         [&](const auto& granted, const auto& refused) { KPContactsSupport::accessContacts(&task, granted, refused); });
 }
 
-KPTaskResult KPPersonalTaskSupport::performWithEventStore(KPTask& task, const RefPtr<KPActionContext>& context,
-    int32_t entityType, const std::function<void(KPRuntimeActionContext&)>& work)
+namespace {
+
+KPTaskResult performWithAccess(const RefPtr<KPActionContext>& context,
+    const std::function<bool(KPRuntimeActionContext&)>& access, const std::function<void(KPRuntimeActionContext&)>& work)
 {
     RefPtr<KPRuntimeActionContext> run(dynamic_cast<KPRuntimeActionContext*>(context.get()));
-    if (!run || !accessEventStore(task, *run, entityType))
-        return run ? run->taskResult() : KPTaskResult::Failed;
+    if (!run)
+        return KPTaskResult::Failed;
+    if (!access(*run))
+        return run->taskResult();
     try {
         work(*run);
     } catch (const Exception& exception) {
@@ -64,6 +68,24 @@ KPTaskResult KPPersonalTaskSupport::performWithEventStore(KPTask& task, const Re
         run->setTaskResult(KPTaskResult::Failed);
     }
     return run->taskResult();
+}
+
+} // namespace
+
+KPTaskResult KPPersonalTaskSupport::performWithEventStore(KPTask& task, const RefPtr<KPActionContext>& context,
+    int32_t entityType, const std::function<void(KPRuntimeActionContext&)>& work)
+{
+    return performWithAccess(
+        context, [&](KPRuntimeActionContext& run) { return accessEventStore(task, run, entityType); }, work);
+}
+
+KPTaskResult KPPersonalTaskSupport::performWithContacts(
+    KPTask& task, const RefPtr<KPActionContext>& context, const std::function<void(KPRuntimeActionContext&)>& work)
+{
+    return performWithAccess(context, [&](KPRuntimeActionContext& run) {
+        run.setTaskResult(KPTaskResult::Success);
+        return accessContacts(task, run);
+    }, work);
 }
 
 RefPtr<Set> KPPersonalTaskSupport::contactsAccess()

@@ -26,6 +26,9 @@ bool accessContacts(KPTask&, KPRuntimeActionContext&);
 // exception ends it with result 1); answers the run's result.
 KPTaskResult performWithEventStore(KPTask&, const Orvex::RefPtr<KPActionContext>&, int32_t entityType,
     const std::function<void(KPRuntimeActionContext&)>& work);
+// The same over the contacts store, the result starting at 0.
+KPTaskResult performWithContacts(
+    KPTask&, const Orvex::RefPtr<KPActionContext>&, const std::function<void(KPRuntimeActionContext&)>& work);
 // The access kinds of the contact tasks ({2}) and their output, a list of contacts.
 Orvex::RefPtr<Orvex::Set> contactsAccess();
 Orvex::RefPtr<KPVariableClass> contactListType();

@@ -19,14 +19,9 @@ ORVEX_DEFINE_CLASS(KPTask_ExportVCard,
 
 KPTaskResult KPTask_ExportVCard::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
-    RefPtr<KPRuntimeActionContext> run(keepRunContext(context));
-    if (!run)
-        return KPTaskResult::Failed;
-    run->setTaskResult(KPTaskResult::Success);
-    if (!KPPersonalTaskSupport::accessContacts(*this, *run))
-        return run->taskResult();
-    exportContacts(*run);
-    return run->taskResult();
+    keepRunContext(context);
+    return KPPersonalTaskSupport::performWithContacts(
+        *this, context, [this](KPRuntimeActionContext& run) { exportContacts(run); });
 }
 
 void KPTask_ExportVCard::exportContacts(KPRuntimeActionContext& run)

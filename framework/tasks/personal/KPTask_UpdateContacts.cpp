@@ -21,16 +21,12 @@ ORVEX_DEFINE_CLASS(KPTask_UpdateContacts,
 
 KPTaskResult KPTask_UpdateContacts::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
-    RefPtr<KPRuntimeActionContext> run(keepRunContext(context));
-    if (!run)
-        return KPTaskResult::Failed;
-    run->setTaskResult(KPTaskResult::Success);
-    if (!KPPersonalTaskSupport::accessContacts(*this, *run))
-        return run->taskResult();
-    Value input = valueForInVariable();
-    RefPtr<Array> values = input.as<Array>() ? RefPtr<Array>(input.as<Array>()) : Array::create({ input });
-    updateContacts(*run, *values);
-    return run->taskResult();
+    keepRunContext(context);
+    return KPPersonalTaskSupport::performWithContacts(*this, context, [this](KPRuntimeActionContext& run) {
+        Value input = valueForInVariable();
+        RefPtr<Array> values = input.as<Array>() ? RefPtr<Array>(input.as<Array>()) : Array::create({ input });
+        updateContacts(run, *values);
+    });
 }
 
 void KPTask_UpdateContacts::updateContacts(KPRuntimeActionContext& run, const Array& values)
