@@ -1,6 +1,7 @@
 #include "engine/KPProgressDisplay.h"
 
 #include "core/InstalledInstance.h"
+#include "core/RefCounted.h"
 #include "runtime/ClassBuilder.h"
 
 using namespace Orvex;

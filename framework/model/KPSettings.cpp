@@ -637,6 +637,22 @@ void KPSettings::setAppStoreWebHost(const String& host)
     setNotifyingText(host, appStoreWebHost(), "appStoreWebHost");
 }
 
+String KPSettings::weatherServiceHost() const
+{
+    return text("weatherServiceHost");
+}
+void KPSettings::setWeatherServiceHost(const String& host)
+{
+    m_userDefaults->setObject(host, "weatherServiceHost");
+}
+String KPSettings::linkShortenerHost() const
+{
+    return text("linkShortenerHost");
+}
+void KPSettings::setLinkShortenerHost(const String& host)
+{
+    m_userDefaults->setObject(host, "linkShortenerHost");
+}
 String KPSettings::iconUploadAccount() const
 {
     return text("iconUploadAccount");

@@ -172,6 +172,15 @@ public:
     // The web host of the App Store's app pages (a deployment setting); null until one is set.
     Orvex::String appStoreWebHost() const;
     void setAppStoreWebHost(const Orvex::String&);
+    // The weather service whose requests HTTP Request completes with the application's id and key:
+    // its API host (links to that host or a subdomain of it, over https, get them); null until set.
+    // The id and key are secrets ("weatherService.appID", "weatherService.appKey"). Silent.
+    Orvex::String weatherServiceHost() const;
+    void setWeatherServiceHost(const Orvex::String&);
+    // The link shortener of Shorten URL: its host (reached over https, or a base link; cleartext only to
+    // this machine); null until set. Its API key is the secret "linkShortener.apiKey". Silent.
+    Orvex::String linkShortenerHost() const;
+    void setLinkShortenerHost(const Orvex::String&);
     // The custom account that action icons are uploaded with (its "destination", "user", "password" and
     // optional "certificate" properties live in the keychain); none until set.
     Orvex::String iconUploadAccount() const;

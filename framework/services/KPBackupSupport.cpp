@@ -16,6 +16,7 @@
 #include "image/ImageCodec.h"
 #include "loop/ConditionWait.h"
 #include "loop/RunLoop.h"
+#include "defaults/UserDefaults.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "model/KPActionEntry.h"

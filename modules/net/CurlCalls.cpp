@@ -23,6 +23,9 @@ extern "C" __attribute__((visibility("default"))) const Orvex::NetModule* orvexN
         [](CURL* easy, CURLoption option, NetModule::TransferCallback value) {
             return curl_easy_setopt(easy, option, value);
         },
+        [](CURL* easy, CURLoption option, NetModule::ProgressCallback value) {
+            return curl_easy_setopt(easy, option, value);
+        },
         [](CURL* easy, CURLINFO info, void* pointer) { return curl_easy_getinfo(easy, info, pointer); },
         [](curl_slist* list, const char* line) { return curl_slist_append(list, line); },
         [](curl_slist* list) { curl_slist_free_all(list); },

@@ -8,9 +8,10 @@ namespace Orvex {
 // What the network module offers: the calls of libcurl that the URL loader makes, so that only processes
 // that load web links map curl and its TLS, HTTP/2 and Kerberos libraries; see modules/ModuleLoader.h.
 struct NetModule {
-    static constexpr ModuleLoader::Description description { "liborvex-net.so", "orvexNetModule", 2, "Web links" };
+    static constexpr ModuleLoader::Description description { "liborvex-net.so", "orvexNetModule", 3, "Web links" };
 
     using TransferCallback = size_t (*)(char*, size_t, size_t, void*);
+    using ProgressCallback = int (*)(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     int version { 0 };
     CURLcode (*globalInit)(long flags) { nullptr };
@@ -29,6 +30,7 @@ struct NetModule {
     CURLcode (*easySetLong)(CURL*, CURLoption, long) { nullptr };
     CURLcode (*easySetPointer)(CURL*, CURLoption, const void*) { nullptr };
     CURLcode (*easySetCallback)(CURL*, CURLoption, TransferCallback) { nullptr };
+    CURLcode (*easySetProgressCallback)(CURL*, CURLoption, ProgressCallback) { nullptr };
     CURLcode (*easyGetPointer)(CURL*, CURLINFO, void* pointerToPointer) { nullptr };
     curl_slist* (*slistAppend)(curl_slist*, const char*) { nullptr };
     void (*slistFreeAll)(curl_slist*) { nullptr };

@@ -35,6 +35,9 @@ URLError URLError::make(int64_t code)
     case badServerResponse:
         message = "bad server response";
         break;
+    case userCancelledAuthentication:
+        message = "The server asked for a password that was not given.";
+        break;
     case fileDoesNotExist:
         message = "The requested URL was not found on this server.";
         break;

@@ -20,6 +20,7 @@ struct URLError {
         networkConnectionLost = -1005,
         httpTooManyRedirects = -1007,
         badServerResponse = -1011,
+        userCancelledAuthentication = -1012,
         fileDoesNotExist = -1100,
         fileIsDirectory = -1101,
         noPermissionsToReadFile = -1102,

@@ -6,6 +6,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Log.h"
 #include <algorithm>
+#include <tuple>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -39,6 +40,16 @@ struct URLLoaderTask::State {
     int32_t statusCode { 0 };
     std::vector<std::pair<String, String>> headerFields;
     std::unique_ptr<URLProtocol> protocol;
+
+    // A 401 answer held back while its challenge is decided, with its bytes; the credential the load
+    // was sent again with, and how many were given.
+    bool challengePending { false };
+    std::vector<uint8_t> challengeBody;
+    std::optional<URLChallengeAnswer> credential;
+    String credentialScheme;
+    int32_t credentialsGiven { 0 };
+    RefPtr<URL> challengedURL;
+    int64_t uploadReported { 0 };
 };
 
 // Runs loads: the curl transfers of one multi handle, the custom protocols, and the work posted to it
@@ -68,10 +79,14 @@ public:
 
     static size_t writeCallback(char*, size_t, size_t count, void* task);
     static size_t headerCallback(char*, size_t, size_t count, void* task);
+    static int progressCallback(void* task, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploaded);
 
 private:
     void startTransfer(const RefPtr<URLLoaderTask>&);
     void finishTransfer(const RefPtr<URLLoaderTask>&, CURLcode);
+    // Asks the load's challenge callback about the 401 answer held back, and acts on the answer.
+    void answerChallenge(const RefPtr<URLLoaderTask>&);
+    static void resetTransferState(URLLoaderTask::State&);
     static void deliverTransferResponse(const RefPtr<URLLoaderTask>&);
     void checkTimeouts();
     void endTask(const RefPtr<URLLoaderTask>&);
@@ -215,6 +230,36 @@ private:
     RefPtr<URLLoaderEngine> m_engine;
     RefPtr<URLLoaderTask> m_task;
 };
+
+// The first scheme of a WWW-Authenticate value and its realm ("Basic realm=\"x\"").
+std::pair<String, String> parseAuthenticate(const String& value)
+{
+    std::string text = value.utf8();
+    size_t end = text.find_first_of(" \t,");
+    String scheme(text.substr(0, end));
+    String realm;
+    size_t at = text.find("realm=");
+    if (at != std::string::npos) {
+        at += 6;
+        if (at < text.size() && text[at] == '"') {
+            size_t close = text.find('"', at + 1);
+            realm = String(text.substr(at + 1, close == std::string::npos ? std::string::npos : close - at - 1));
+        } else {
+            size_t stop = text.find_first_of(", \t", at);
+            realm = String(text.substr(at, stop == std::string::npos ? std::string::npos : stop - at));
+        }
+    }
+    return { scheme, realm };
+}
+
+long curlAuthFor(const String& scheme)
+{
+    if (scheme.equalsIgnoringCase("Basic"))
+        return CURLAUTH_BASIC;
+    if (scheme.equalsIgnoringCase("Digest"))
+        return CURLAUTH_DIGEST;
+    return CURLAUTH_ANY;
+}
 
 std::pair<String, String> splitContentType(const String& contentType)
 {
@@ -374,7 +419,8 @@ void URLLoaderEngine::startTransfer(const RefPtr<URLLoaderTask>& task)
         return;
     }
     state.easy = easy;
-    std::string url = request.url()->absoluteString().utf8();
+    RefPtr<URL> target = state.challengedURL ? state.challengedURL : request.url();
+    std::string url = target->absoluteString().utf8();
     curl().easySetPointer(easy, CURLOPT_URL, url.c_str());
     curl().easySetPointer(easy, CURLOPT_PRIVATE, task.get());
     curl().easySetLong(easy, CURLOPT_NOSIGNAL, 1L);
@@ -384,6 +430,8 @@ void URLLoaderEngine::startTransfer(const RefPtr<URLLoaderTask>& task)
     curl().easySetPointer(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl().easySetPointer(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl().easySetPointer(easy, CURLOPT_ACCEPT_ENCODING, "");
+    // Large bodies arrive in fewer, larger pieces: fewer reports and wake-ups per megabyte.
+    curl().easySetLong(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
     curl().easySetLong(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(effectiveTimeout(request) * 1000));
     curl().easySetCallback(easy, CURLOPT_WRITEFUNCTION, &URLLoaderEngine::writeCallback);
     curl().easySetPointer(easy, CURLOPT_WRITEDATA, task.get());
@@ -422,12 +470,24 @@ void URLLoaderEngine::startTransfer(const RefPtr<URLLoaderTask>& task)
         curl().easySetPointer(easy, CURLOPT_USERAGENT, "Orvex/" ORVEX_VERSION);
     curl().easySetPointer(easy, CURLOPT_HTTPHEADER, state.headerList);
 
-    if (!request.user().isNull()) {
+    if (state.credential) {
+        // The answer to a challenge: only for the server that asked (curl drops it on a redirect to another).
+        std::string user = state.credential->user.utf8();
+        std::string password = state.credential->password.utf8();
+        curl().easySetPointer(easy, CURLOPT_USERNAME, user.c_str());
+        curl().easySetPointer(easy, CURLOPT_PASSWORD, password.c_str());
+        curl().easySetLong(easy, CURLOPT_HTTPAUTH, curlAuthFor(state.credentialScheme));
+    } else if (!request.user().isNull()) {
         std::string user = request.user().utf8();
         std::string password = request.password().utf8();
         curl().easySetPointer(easy, CURLOPT_USERNAME, user.c_str());
         curl().easySetPointer(easy, CURLOPT_PASSWORD, password.c_str());
         curl().easySetLong(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+    }
+    if (state.callbacks.didSendBodyData && !state.body.empty()) {
+        curl().easySetProgressCallback(easy, CURLOPT_XFERINFOFUNCTION, &URLLoaderEngine::progressCallback);
+        curl().easySetPointer(easy, CURLOPT_XFERINFODATA, task.get());
+        curl().easySetLong(easy, CURLOPT_NOPROGRESS, 0L);
     }
 
     state.active = true;
@@ -451,11 +511,19 @@ size_t URLLoaderEngine::headerCallback(char* buffer, size_t, size_t count, void*
         bool followed = state.statusCode >= 300 && state.statusCode < 400 && state.statusCode != 304
             && std::any_of(state.headerFields.begin(), state.headerFields.end(),
                 [](const auto& field) { return field.first.equalsIgnoringCase("Location"); });
-        if (state.statusCode >= 200 && !followed)
+        bool challenged = state.statusCode == 401 && state.callbacks.didReceiveAuthenticationChallenge
+            && std::any_of(state.headerFields.begin(), state.headerFields.end(),
+                [](const auto& field) { return field.first.equalsIgnoringCase("WWW-Authenticate"); });
+        if (challenged)
+            state.challengePending = true;
+        else if (state.statusCode >= 200 && !followed)
             deliverTransferResponse(RefPtr<URLLoaderTask>(task));
     } else if (line.starts_with("HTTP/")) {
-        // A new response (after a redirect or an interim 1xx) replaces the fields seen so far.
+        // A new response (after a redirect, an interim 1xx or curl's own authentication round) replaces
+        // the fields seen so far.
         state.headerFields.clear();
+        state.challengePending = false;
+        state.challengeBody.clear();
         size_t space = line.find(' ');
         state.statusCode
             = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
@@ -472,6 +540,10 @@ size_t URLLoaderEngine::writeCallback(char* buffer, size_t, size_t count, void* 
     auto* task = static_cast<URLLoaderTask*>(opaque);
     auto& state = task->state();
     state.lastActivity = SteadyClock::now();
+    if (state.challengePending) {
+        state.challengeBody.insert(state.challengeBody.end(), buffer, buffer + count);
+        return count;
+    }
     RefPtr<URLLoaderTask> protect(task);
     deliverTransferResponse(protect);
     std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(buffer), count);
@@ -480,6 +552,23 @@ size_t URLLoaderEngine::writeCallback(char* buffer, size_t, size_t count, void* 
             guarded([&] { callbacks.didReceiveData(bytes); });
     });
     return count;
+}
+
+int URLLoaderEngine::progressCallback(void* opaque, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploaded)
+{
+    auto* task = static_cast<URLLoaderTask*>(opaque);
+    auto& state = task->state();
+    if (uploaded <= state.uploadReported)
+        return 0;
+    state.lastActivity = SteadyClock::now();
+    int64_t sent = uploaded - state.uploadReported;
+    state.uploadReported = uploaded;
+    int64_t expected = uploadTotal > 0 ? uploadTotal : static_cast<int64_t>(state.body.size());
+    report(*task, [&](URLLoaderCallbacks& callbacks) {
+        if (callbacks.didSendBodyData)
+            guarded([&] { callbacks.didSendBodyData(sent, uploaded, expected); });
+    });
+    return 0;
 }
 
 void URLLoaderEngine::deliverTransferResponse(const RefPtr<URLLoaderTask>& task)
@@ -514,8 +603,82 @@ void URLLoaderEngine::deliverTransferResponse(const RefPtr<URLLoaderTask>& task)
     });
 }
 
+void URLLoaderEngine::resetTransferState(URLLoaderTask::State& state)
+{
+    state.responseDelivered = false;
+    state.statusCode = 0;
+    state.headerFields.clear();
+    state.challengePending = false;
+    state.challengeBody.clear();
+    state.uploadReported = 0;
+}
+
+void URLLoaderEngine::answerChallenge(const RefPtr<URLLoaderTask>& task)
+{
+    auto& state = task->state();
+    char* effectiveURL = nullptr;
+    curl().easyGetPointer(state.easy, CURLINFO_EFFECTIVE_URL, &effectiveURL);
+    RefPtr<URL> url = effectiveURL ? URL::create(String(effectiveURL)) : nullptr;
+    if (!url)
+        url = state.request.url();
+
+    URLAuthenticationChallenge challenge;
+    challenge.protectionSpace = URLProtectionSpace::forURL(*url);
+    for (const auto& [name, value] : state.headerFields) {
+        if (name.equalsIgnoringCase("WWW-Authenticate")) {
+            std::tie(challenge.protectionSpace.authenticationMethod, challenge.protectionSpace.realm) = parseAuthenticate(value);
+            break;
+        }
+    }
+    challenge.previousFailureCount = state.credentialsGiven + (state.request.user().isNull() ? 0 : 1);
+    challenge.failureResponse = URLResponse(url, String(), -1, String());
+    challenge.failureResponse.setStatusCode(state.statusCode);
+    challenge.failureResponse.setHeaderFields(state.headerFields);
+
+    URLChallengeAnswer answer;
+    bool asked = report(*task, [&](URLLoaderCallbacks& callbacks) {
+        guarded([&] { answer = callbacks.didReceiveAuthenticationChallenge(challenge); });
+    });
+    if (!asked)
+        return;
+    switch (answer.disposition) {
+    case URLChallengeAnswer::Disposition::UseCredential:
+        endTask(task);
+        state.credential = answer;
+        state.credentialScheme = challenge.protectionSpace.authenticationMethod;
+        state.credentialsGiven += 1;
+        state.challengedURL = url;
+        resetTransferState(state);
+        startTransfer(task);
+        return;
+    case URLChallengeAnswer::Disposition::CancelChallenge:
+        endTask(task);
+        fail(task, URLError::make(URLError::userCancelledAuthentication));
+        return;
+    case URLChallengeAnswer::Disposition::PerformDefaultHandling:
+        break;
+    }
+    // The 401 answer as it came.
+    state.challengePending = false;
+    auto body = std::move(state.challengeBody);
+    deliverTransferResponse(task);
+    if (!body.empty()) {
+        std::span<const uint8_t> bytes(body.data(), body.size());
+        report(*task, [&](URLLoaderCallbacks& callbacks) {
+            if (callbacks.didReceiveData)
+                guarded([&] { callbacks.didReceiveData(bytes); });
+        });
+    }
+    endTask(task);
+    finish(task);
+}
+
 void URLLoaderEngine::finishTransfer(const RefPtr<URLLoaderTask>& task, CURLcode code)
 {
+    if (code == CURLE_OK && task->state().challengePending) {
+        answerChallenge(task);
+        return;
+    }
     if (code == CURLE_OK) {
         deliverTransferResponse(task);
         endTask(task);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RefCounted.h"
+#include "net/URLAuthenticationChallenge.h"
 #include "net/URLError.h"
 #include "net/URLRequest.h"
 #include "net/URLResponse.h"
@@ -11,13 +12,21 @@
 
 namespace Orvex {
 
-// What an asynchronous load reports, on the loader's thread: the response, then the bytes in pieces,
-// then exactly one of finish or fail. A load that the server answered finishes, whatever its status.
+// What an asynchronous load reports, on the loader's thread: the progress of the body it sends, the
+// response, then the bytes in pieces, then exactly one of finish or fail. A load that the server answered
+// finishes, whatever its status.
+//
+// A 401 answer that names an authentication scheme is a challenge: without didReceiveAuthenticationChallenge
+// it is delivered as any answer; with it the callback decides (URLChallengeAnswer), and a credential sends
+// the load again, to the link that asked, with that credential only for that server.
 struct URLLoaderCallbacks {
     std::function<void(const URLResponse&)> didReceiveResponse;
     std::function<void(std::span<const uint8_t>)> didReceiveData;
     std::function<void()> didFinishLoading;
     std::function<void(const URLError&)> didFailWithError;
+    // Bytes of the body sent since the last report, in all, and the body's size.
+    std::function<void(int64_t bytesSent, int64_t totalBytesSent, int64_t totalBytesExpected)> didSendBodyData;
+    std::function<URLChallengeAnswer(const URLAuthenticationChallenge&)> didReceiveAuthenticationChallenge;
 };
 
 // The outcome of a synchronous load: the bytes and the response, or the error (and no bytes).

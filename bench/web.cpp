@@ -1,0 +1,263 @@
+// The web tasks against peers doing the same work in the same run. HTTP Request fetches a 10 MB body from
+// a loopback server into its data value, beside libcurl's easy interface into a callback that keeps
+// nothing; Filter with XPath runs a query over a 5 MB document (parsing, query, the elements the workflow
+// gets), beside libxml2 parsing the same bytes and evaluating the same query. The outputs are checked
+// equal (byte count; match count and texts) before anything is timed; the program prints each ratio
+// beside its target and exits non-zero when one is over.
+
+#include "engine/KPFlatWorkflow.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTasks.h"
+#include "engine/KPWorkflowRunner.h"
+#include "engine/KPWorkflowRunnerClient.h"
+#include "model/KPAction.h"
+#include "model/KPActionIcon.h"
+#include "engine/KPLocalActionContext.h"
+#include "runtime/Array.h"
+#include "runtime/Data.h"
+#include "support/BenchSupport.h"
+#include "support/TemporaryFolder.h"
+#include "tasks/textweb/KPTask_HTTPRequest.h"
+#include "tasks/textweb/KPTask_XPathQuery.h"
+#include "utilities/KPDataValueHolder.h"
+#include "utilities/KPHTMLElement.h"
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <httplib.h>
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+#include <thread>
+
+using namespace Orvex;
+
+namespace {
+
+OrvexBench::TemporaryFolder& dataRoot()
+{
+    static OrvexBench::TemporaryFolder folder("orvex-bench-web");
+    return folder;
+}
+
+const std::string& bigBody()
+{
+    static const std::string body = [] {
+        std::string text(10 * 1024 * 1024, '\0');
+        uint32_t state = 7;
+        for (char& c : text) {
+            state = state * 1664525u + 1013904223u;
+            c = static_cast<char>('a' + (state >> 24) % 26);
+        }
+        return text;
+    }();
+    return body;
+}
+
+// The loopback server, listening for the whole program.
+struct Server {
+    httplib::Server http;
+    std::thread thread;
+    int port { 0 };
+    Server()
+    {
+        http.Get("/big", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(bigBody(), "application/octet-stream");
+        });
+        port = http.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { http.listen_after_bind(); });
+        for (int wait = 0; wait < 1000 && !http.is_running(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~Server()
+    {
+        http.stop();
+        thread.join();
+    }
+    std::string link() const { return "http://127.0.0.1:" + std::to_string(port) + "/big"; }
+};
+
+Server& server()
+{
+    static Server shared;
+    return shared;
+}
+
+class QuietClient final : public KPWorkflowRunnerClient {
+public:
+    bool isCancelled() override { return false; }
+};
+
+// One task in an action of its own and a run context, reused by every iteration.
+struct OneTaskRun {
+    RefPtr<KPAction> action;
+    std::unique_ptr<KPFlatWorkflow> workflow;
+    RefPtr<KPRuntimeActionContext> context;
+    QuietClient client;
+
+    explicit OneTaskRun(RefPtr<KPTask> task)
+    {
+        action = KPAction::actionWithUid("6F0C1D2E-3A4B-4C5D-8E9F-0A1B2C3D4E5F", "Bench", nullptr, 0, nullptr,
+            KPTasks::tasksWithTaskArray({ task }), nullptr);
+        action->setAccessGranted(Array::create({ Value(5) }));
+        workflow = std::make_unique<KPFlatWorkflow>(KPWorkflowRunner::tasksForRun(*action));
+        context = KPRuntimeActionContext::initWithAction(action);
+        KPWorkflowRunner::prepareRunContext(*context, *action);
+    }
+    Value run()
+    {
+        context->setCurrentTaskIndex(0);
+        KPWorkflowRunner(*context, *workflow, client).run();
+        return context->valueForVariable(String("answer"));
+    }
+};
+
+OneTaskRun& httpRun()
+{
+    static OneTaskRun prepared = [] {
+        auto task = KPTask::newTask<KPTask_HTTPRequest>(1);
+        task->setUrl(String(server().link()));
+        task->setShowProgress(false);
+        task->setLocalOutVariable("answer");
+        return OneTaskRun(task);
+    }();
+    return prepared;
+}
+
+size_t ourFetch()
+{
+    auto* holder = httpRun().run().as<KPDataValueHolder>();
+    auto data = holder ? holder->data() : nullptr;
+    return data ? data->length() : 0;
+}
+
+size_t discard(char*, size_t, size_t count, void* total)
+{
+    *static_cast<size_t*>(total) += count;
+    return count;
+}
+
+size_t curlFetch()
+{
+    static CURL* easy = curl_easy_init();
+    size_t total = 0;
+    std::string link = server().link();
+    curl_easy_setopt(easy, CURLOPT_URL, link.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &total);
+    curl_easy_perform(easy);
+    return total;
+}
+
+void fetchOurs(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ourFetch());
+    state.SetBytesProcessed(state.iterations() * bigBody().size());
+}
+
+void fetchCurl(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(curlFetch());
+    state.SetBytesProcessed(state.iterations() * bigBody().size());
+}
+
+const char* const query = "//item[@kind='lamp']/name";
+
+const std::string& bigDocument()
+{
+    static const std::string document = [] {
+        std::string text = "<?xml version=\"1.0\"?>\n<catalog>\n";
+        for (int index = 0; text.size() < 5 * 1024 * 1024; ++index) {
+            text += "<item id=\"" + std::to_string(index) + "\" kind=\"" + (index % 7 ? "wick" : "lamp") + "\"><name>Item "
+                + std::to_string(index) + "</name><price>" + std::to_string(index % 97) + ".50</price></item>\n";
+        }
+        return text + "</catalog>\n";
+    }();
+    return document;
+}
+
+OneTaskRun& xpathRun()
+{
+    static OneTaskRun prepared = [] {
+        auto task = KPTask::newTask<KPTask_XPathQuery>(1);
+        task->setQuery(query);
+        task->setLocalInVariable("document");
+        task->setLocalOutVariable("answer");
+        OneTaskRun run(task);
+        run.context->setValueForVariable(String("document"), Value(Data::create(std::string_view(bigDocument()))));
+        return run;
+    }();
+    return prepared;
+}
+
+std::vector<std::string> ourQuery()
+{
+    std::vector<std::string> texts;
+    if (auto* list = xpathRun().run().as<Array>()) {
+        for (const Value& item : list->items())
+            texts.push_back(item.as<KPHTMLElement>()->content().utf8());
+    }
+    return texts;
+}
+
+std::vector<std::string> libxmlQuery()
+{
+    std::vector<std::string> texts;
+    const std::string& bytes = bigDocument();
+    xmlDocPtr document = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, XML_PARSE_NONET);
+    xmlXPathContextPtr context = xmlXPathNewContext(document);
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(query), context);
+    if (result && result->nodesetval) {
+        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+            xmlChar* content = xmlNodeGetContent(result->nodesetval->nodeTab[i]);
+            texts.emplace_back(reinterpret_cast<const char*>(content));
+            xmlFree(content);
+        }
+    }
+    xmlXPathFreeObject(result);
+    xmlXPathFreeContext(context);
+    xmlFreeDoc(document);
+    return texts;
+}
+
+void queryOurs(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ourQuery());
+}
+
+void queryLibxml(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(libxmlQuery());
+}
+
+} // namespace
+
+BENCHMARK(fetchOurs)->Name("fetch/orvex")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(fetchCurl)->Name("fetch/curlEasy")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(queryOurs)->Name("xpath/orvex")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(queryLibxml)->Name("xpath/libxml2")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+
+int main(int argc, char** argv)
+{
+    setenv("ORVEX_HOME", dataRoot().path().c_str(), 1);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleaving);
+    argc = static_cast<int>(arguments.size());
+    argv = arguments.data();
+
+    OrvexBench::expectSame("HTTP Request and curl fetch the same bytes", ourFetch() == bigBody().size() && curlFetch() == bigBody().size());
+    auto ours = ourQuery();
+    OrvexBench::expectSame("Filter with XPath and libxml2 find the same elements", !ours.empty() && ours == libxmlQuery());
+
+    OrvexBench::RatioTable table;
+    // With the body grown piece by piece and curl's 16 KB reads, the fetch measured 2.75x; with one buffer
+    // sized from the announced length 1.55x; with 256 KB reads 1.20-1.22x (medians of five interleaved
+    // repetitions, under the load of other builds). The query measured 1.40-1.64x.
+    table.comparePeer("HTTP Request 10 MB loopback: ours / curl easy", "fetch/orvex", "fetch/curlEasy", 1.3);
+    table.comparePeer("XPath over 5 MB: ours / libxml2", "xpath/orvex", "xpath/libxml2", 2);
+    return table.run(argc, argv);
+}

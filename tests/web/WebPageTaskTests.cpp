@@ -1,0 +1,141 @@
+#include "support/LoopbackHTTPServer.h"
+#include "WebTestSupport.h"
+#include "image/Bitmap.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
+#include "model/KPCustomActionIcon.h"
+#include "net/URL.h"
+#include "runtime/Array.h"
+#include "runtime/Dictionary.h"
+#include "tasks/textweb/KPTask_GetFavIcon.h"
+#include "tasks/textweb/KPTask_GetFileIcon.h"
+#include "tasks/textweb/KPTask_GetSiteTitle.h"
+#include "utilities/KPHTMLParser.h"
+#include "utilities/UIImageExtended.h"
+#include <mutex>
+
+using namespace Orvex;
+using namespace OrvexTest;
+
+namespace {
+
+using WebPageTasks = FlowTest;
+
+std::string pngOfWidth(int width)
+{
+    auto image = Image::create(Bitmap::create(width, width), 1);
+    auto data = image ? ImageCodec::encodePNG(*image) : nullptr;
+    return data ? std::string(data->asStringView()) : std::string();
+}
+
+TEST_F(WebPageTasks, SiteTitleComesFromTheHead)
+{
+    LoopbackHTTPServer server;
+    server.server().Get("/page", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><head><title>Lantern &amp; Wick</title></head><body><title>not this</title></body></html>", "text/html");
+    });
+    server.server().Get("/untitled", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><body>none</body></html>", "text/html");
+    });
+    server.start();
+    EXPECT_EQ(KPTask_GetSiteTitle::titleForURL(*URL::create(server.base() + "/page")), "Lantern & Wick");
+
+    auto title = [&](const Value& input, bool mandatory) {
+        auto task = KPTask::newTask<KPTask_GetSiteTitle>(1);
+        task->setLocalInVariable("link");
+        task->setLocalOutVariable("title");
+        task->setMandatory(mandatory);
+        auto variables = Dictionary::create();
+        variables->set("link", input);
+        return runTask(task, variables);
+    };
+    auto run = title(Value(server.base() + "/page"), false);
+    EXPECT_EQ(lastResult(*run), 0);
+    EXPECT_EQ(run->variable("title").description(), "Lantern & Wick");
+    EXPECT_EQ(lastResult(*title(Value(server.base() + "/untitled"), true)), 1);
+    auto untitled = title(Value(server.base() + "/untitled"), false);
+    EXPECT_EQ(lastResult(*untitled), 0);
+    EXPECT_EQ(lastResult(*title(Value(42), false)), 1);
+}
+
+TEST_F(WebPageTasks, FavIconTakesTheLargestAndResolvesItsLink)
+{
+    std::string small = pngOfWidth(57);
+    std::string large = pngOfWidth(180);
+    ASSERT_FALSE(large.empty());
+    std::vector<std::string> iconRequests;
+    std::mutex lock;
+    LoopbackHTTPServer server;
+    auto page = [](std::string head) {
+        return [head](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html><head>" + head + "</head><body></body></html>", "text/html");
+        };
+    };
+    server.server().Get("/a/sizes.html", page("<link rel='apple-touch-icon' sizes='57x57' href='/icons/small.png'>"
+                                              "<link rel='apple-touch-icon' sizes='180x180' href='../icons/large.png'>"
+                                              "<link rel='icon' href='/icons/none.png'>"));
+    server.server().Get("/a/shortcut.html", page("<link rel='shortcut icon' href='icons/small.png'>"));
+    server.server().Get("/a/none.html", page("<link rel='stylesheet' href='x.css'>"));
+    server.server().Get("/(a/)?icons/(.*)", [&](const httplib::Request& request, httplib::Response& response) {
+        {
+            std::lock_guard guard(lock);
+            iconRequests.push_back(request.path);
+        }
+        response.set_content(request.matches[2] == "large.png" ? large : small, "image/png");
+    });
+    server.start();
+
+    struct Case {
+        const char* page;
+        const char* iconPath;
+    };
+    const Case cases[] = {
+        { "/a/sizes.html", "/icons/large.png" },
+        { "/a/shortcut.html", "/a/icons/small.png" },
+    };
+    for (const auto& test : cases) {
+        auto url = KPTask_GetFavIcon::favIconURLForURL(*URL::create(server.base() + test.page));
+        ASSERT_TRUE(url) << test.page;
+        EXPECT_EQ(url->absoluteString(), server.base() + test.iconPath);
+    }
+    EXPECT_FALSE(KPTask_GetFavIcon::favIconURLForURL(*URL::create(server.base() + "/a/none.html")));
+
+    // "//host/x" keeps the page's scheme; an absolute https link stays as it is.
+    std::string protocolRelative = "<html><head><link rel='icon' href='//static.example/i.png'>"
+                                   "<link rel='icon' sizes='32x32' href='https://cdn.example/i.png'></head></html>";
+    KPHTMLParser parser(protocolRelative, false);
+    auto icons = parser.search("/html/head/link[@rel='icon']");
+    ASSERT_EQ(icons.size(), 2u);
+    EXPECT_EQ(KPTask_GetFavIcon::favIconSize(*icons[0]), 0);
+    EXPECT_EQ(KPTask_GetFavIcon::favIconSize(*icons[1]), 32);
+    EXPECT_EQ(URL::create("//static.example/i.png", URL::create("https://site.example/page"))->absoluteString(),
+        "https://static.example/i.png");
+
+    auto task = KPTask::newTask<KPTask_GetFavIcon>(1);
+    task->setLocalInVariable("link");
+    task->setLocalOutVariable("icon");
+    auto variables = Dictionary::create();
+    variables->set("link", Value(server.base() + "/a/sizes.html"));
+    auto run = runTask(task, variables);
+    EXPECT_EQ(lastResult(*run), 0);
+    // Stored in a variable, the image is an image value holder.
+    auto icon = UIImageExtended::imageWithValue(run->variable("icon"));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->pixelWidth(), 180);
+    variables->set("link", Value(server.base() + "/a/none.html"));
+    EXPECT_EQ(lastResult(*runTask(task, variables)), 1);
+}
+
+TEST_F(WebPageTasks, FileIconsMapToGlyphs)
+{
+    auto task = KPTask::newTask<KPTask_GetFileIcon>(1);
+    task->setReturnActionIcon(true);
+    auto zip = task->fileIconForValue(Value("archive.zip")).asRef<KPCustomActionIcon>();
+    ASSERT_TRUE(zip);
+    EXPECT_EQ(zip->fileName(), "1197-file-type-zip.png");
+    EXPECT_EQ(KPTask_GetFileIcon::convertFileName("no-such-type"), "738-document-1.png");
+    EXPECT_EQ(KPTask_GetFileIcon::convertFileName("file-type-music"), "file-type-music.png");
+    EXPECT_FALSE(task->fileIconForValue(Value(3)));
+}
+
+} // namespace
