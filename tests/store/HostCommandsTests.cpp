@@ -153,7 +153,7 @@ TEST_F(HostCommands, AFreshRootListsTheSamplesOnceAndShowsOne)
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_NE(shown.out.find("Name:        Hello"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("Main Workflow:"), std::string::npos) << shown.out;
-    EXPECT_NE(shown.out.find("1. EnterText \"Your Name\" -> name"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("1. Your Name\n  2. Hello\n"), std::string::npos) << shown.out;
 }
 
 TEST_F(HostCommands, ImportThenExportGivesBackTheRecord)
