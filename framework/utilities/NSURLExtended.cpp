@@ -7,7 +7,6 @@
 #include "runtime/Data.h"
 #include "runtime/Exception.h"
 #include "runtime/Log.h"
-#include "tasks/textweb/KPTask_ExtractData.h"
 #include "text/DataDetector.h"
 #include "utilities/NSStringExtended.h"
 #include <algorithm>
@@ -252,9 +251,11 @@ RefPtr<URL> urlForValue(const Value& start)
         String escaped = text;
         for (const char* blank : { " ", "\t", "\r", "\n" })
             escaped = escaped.replaceAll(blank, "%20");
-        auto links = KPTask_ExtractData::extractData(escaped, DataDetector::Link, false);
-        if (links->count())
-            return (*links)[0].asRef<URL>();
+        // The first link the detector finds, as Extract Data would give it for links.
+        for (const auto& match : DataDetector::matches(escaped, DataDetector::Link)) {
+            if (match.type == DataDetector::Link && match.url)
+                return match.url;
+        }
         return URL::create(text);
     }
     if (auto* data = value.as<Data>())
