@@ -908,7 +908,7 @@ TEST_F(Performer, TheGuardWarnsOfWaitingRunsAndOffersToStopALongBackgroundRun)
     ASSERT_TRUE(m_performer->queueAction(foreground, nullptr, nullptr, foregroundDelegate));
     RunLoop::main().runOnce();
 
-    // The foreground run has waited 5 s: the warning comes with the next tick of the 1 s timer.
+    // The foreground run has waited 5 s: the next tick of the 1 s timer gives the warning.
     Clock::advance(std::chrono::seconds(5));
     RunLoop::main().runOnce();
     EXPECT_EQ(displays.shared->calls(), (std::vector<String> { "title " + background->displayName(), "subtitle Waiting for background action...", "show" }));

@@ -33,7 +33,7 @@ KPTaskResult KPTask_UploadActionIcon::perform(const RefPtr<KPActionContext>& con
         Log::write("Upload Action Icon: no icon upload account is set");
         return KPTaskResult::Failed;
     }
-    // The holder's name comes with the data: made one plain name, so that it cannot reach another folder.
+    // The holder's name is outside data: made one plain name, so that it cannot reach another folder.
     String name = FileNameSanitizer::sanitize(holder->name(), "icon.png");
     FileUploadServer server { account->objectForKeyedSubscript("destination"), account->objectForKeyedSubscript("user"),
         account->objectForKeyedSubscript("password"), account->objectForKeyedSubscript("certificate") };

@@ -49,7 +49,7 @@ void KPFilesTransferWorker::setTransferResult(RefPtr<Array> result)
 void KPFilesTransferWorker::cleanupAfterPerform()
 {
     std::lock_guard lock(m_lock);
-    // The task holds its worker until now; letting go of the task here breaks the cycle.
+    // The task and its worker hold each other; letting go of the task here breaks the cycle.
     m_task = nullptr;
 }
 
