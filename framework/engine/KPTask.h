@@ -25,6 +25,7 @@ class Dictionary;
 class Image;
 class Set;
 class URL;
+struct Size;
 } // namespace Orvex
 
 class KPAction;
@@ -372,6 +373,22 @@ public:
     // A new UUID-named folder inside the run's temporary folder; null outside a run or when it cannot
     // be made.
     Orvex::String tempFolder() const;
+
+    // Walks the values of the variables named in the text (split at ",", not trimmed): each element of
+    // a list, each value of a map, or the value itself, until the visitor answers NO; answers whether
+    // the walk went to the end. With `loadImages` each value reaches the visitor as an image (nil when
+    // none results; scaled to fit `thumbnailSize` at scale 2 when one is given and the value was not an
+    // image) typed "image", or "public.image" with `returnDataType`. Without it a text naming a readable
+    // file passes as its path, other text as the link it parses as (skipped when it is none), a link as
+    // itself, each typed by MIME type or, with `returnDataType`, type identifier; any other value passes
+    // untyped.
+    using ValueVisitor = std::function<bool(const Orvex::Value&, const Orvex::String& type)>;
+    bool iterateValues(const ValueVisitor&, const Orvex::String& variableNames, bool loadImages,
+        const Orvex::Size* thumbnailSize, bool returnDataType);
+    static bool iterateValuesForValue(const ValueVisitor&, const Orvex::Value&, bool loadImages,
+        const Orvex::Size* thumbnailSize, bool returnDataType);
+    static bool iterateValueForValue(const ValueVisitor&, const Orvex::Value&, bool loadImages,
+        const Orvex::Size* thumbnailSize, bool returnDataType);
 
     // Clipboard types the task accepts.
     static const std::vector<Orvex::String>& textUTIs();
