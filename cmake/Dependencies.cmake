@@ -41,6 +41,23 @@ pkg_check_modules(GEOCLUE REQUIRED IMPORTED_TARGET libgeoclue-2.0)
 pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
 # Text of PDF documents.
 pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
+# Recognition, each in a module of its own: faces, document pages, classification and cameras
+# (OpenCV), text (tesseract), bar codes (zxing-cpp), speech (pocketsphinx, with FFmpeg decoding the
+# audio it is given).
+pkg_check_modules(ORVEX_OPENCV IMPORTED_TARGET opencv4)
+pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
+pkg_check_modules(ZXING REQUIRED IMPORTED_TARGET zxing)
+# Debian's sphinxbase.pc names an include folder that the package does not ship: only the folders that
+# exist are used.
+pkg_check_modules(POCKETSPHINX REQUIRED pocketsphinx sphinxbase)
+add_library(OrvexPocketSphinx INTERFACE)
+foreach(folder ${POCKETSPHINX_INCLUDE_DIRS})
+    if(EXISTS ${folder})
+        target_include_directories(OrvexPocketSphinx SYSTEM INTERFACE ${folder})
+    endif()
+endforeach()
+target_link_libraries(OrvexPocketSphinx INTERFACE ${POCKETSPHINX_LINK_LIBRARIES})
+pkg_check_modules(SPEECH_AUDIO REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
 # The desktop's notification service over D-Bus (the notify module only).
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 # Web pages (platform/web/WebView.cpp only).

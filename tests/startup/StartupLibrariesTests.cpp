@@ -40,6 +40,10 @@ const std::vector<std::string> heavyLibraries = {
     "libgeoclue", "libgio-2.0", // location
     "libcurl", "libssl", "libgnutls", "libkrb5", "libldap", // web links
     "libwebkit2gtk", "libgtk-3", // web pages
+    "libopencv_", // faces, document pages, classification, cameras
+    "libtesseract", "liblept", // text recognition
+    "libZXing", // bar codes
+    "libpocketsphinx", "libsphinxbase", // speech recognition
 };
 
 // The paths the map recorder wrote, one a line.
