@@ -73,6 +73,8 @@ std::string tesseractLanguage(const String& identifier)
     return identifier.utf8();
 }
 
+void endIdleEnginesAtExit();
+
 // Engines are slow to make (each reads its language data), so finished ones are kept, one set of
 // languages each; an engine serves one image at a time.
 class EnginePool {
@@ -106,7 +108,16 @@ public:
             return nullptr;
         }
         engine->SetPageSegMode(tesseract::PSM_AUTO);
+        endIdleEnginesAtExit();
         return engine;
+    }
+
+    void clear()
+    {
+        std::lock_guard lock(m_lock);
+        for (auto& [languages, engine] : m_idle)
+            engine->End();
+        m_idle.clear();
     }
 
     void giveBack(const std::string& languages, std::unique_ptr<tesseract::TessBaseAPI> engine)
@@ -124,6 +135,14 @@ EnginePool& enginePool()
 {
     static EnginePool pool;
     return pool;
+}
+
+// Idle engines are ended at exit before tesseract's own data cache goes, which would otherwise report
+// the data they hold as leaked: registered after the first engine made that cache.
+void endIdleEnginesAtExit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit([] { enginePool().clear(); }); });
 }
 
 String trimmedLine(const char* text)

@@ -1,11 +1,13 @@
 #define ZX_USE_UTF8 1
 #include "VisionTestSupport.h"
+#include "engine/KPTasks.h"
 #include "image/Bitmap.h"
 #include "interaction/InteractionTestSupport.h"
 #include "recognition/BarcodeReader.h"
 #include "recognition/BarcodeTypes.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
+#include "tasks/flow/KPTask_Case.h"
 #include "tasks/flow/KPTask_Switch.h"
 #include "tasks/media/KPScannerView.h"
 #include "tasks/media/KPTask_ScanBarcode.h"
@@ -220,14 +222,17 @@ TEST_F(ScanBarcodeTask, WithoutACameraTheAlertSaysWhyAndTheTaskFails)
         SCOPED_TRACE(c.message);
         camera->present = c.present;
         camera->status = c.status;
+        auto run = startWithVariables(FlowTest::makeAction({ scanning(false) }), {});
+        ASSERT_TRUE(readyCard(scripted()));
+        // The alert comes over the card; closing it cancels the card.
         scripted().tapActionWithTitle("OK");
-        auto run = runWithVariables(FlowTest::makeAction({ scanning(false) }), {});
-        EXPECT_EQ(int64_t(run->outcome.result), 1);
+        ASSERT_TRUE(run->finish());
+        EXPECT_EQ(int64_t(run->result().outcome.result), 1);
         auto alert = scripted().lastAlert();
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->title(), String("Scan Barcode"));
         EXPECT_EQ(alert->message(), String(c.message));
-        EXPECT_TRUE(run->variable("code").isNil());
+        EXPECT_TRUE(run->result().variable("code").isNil());
     }
 }
 

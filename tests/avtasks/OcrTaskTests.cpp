@@ -63,7 +63,7 @@ TEST_F(RecognizeTextTask, NothingToReadGivesAnEmptyText)
 {
     auto run = runWithVariables(FlowTest::makeAction({ recognizing() }), { { "photos", Value("not a photo") } });
     EXPECT_EQ(int64_t(run->outcome.result), 0);
-    EXPECT_EQ(run->variable("text").string(), String::empty());
+    EXPECT_TRUE(run->variable("text").string().isEmpty());
 }
 
 TEST_F(RecognizeTextTask, ALanguageWithoutDataFailsWithTheReason)

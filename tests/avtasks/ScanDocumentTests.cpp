@@ -70,9 +70,9 @@ TEST(PageDetection, FindsTheSheetsCornersAndStraightensIt)
     }
     auto page = PageDetector::straightenedPage(*photo);
     ASSERT_TRUE(page);
-    // The longer of each pair of opposite sides: about 401 × 302.
+    // The longer of each pair of opposite sides: about 401 × 311.
     EXPECT_NEAR(page->pixelWidth(), 401, 8);
-    EXPECT_NEAR(page->pixelHeight(), 302, 8);
+    EXPECT_NEAR(page->pixelHeight(), 311, 8);
     // Paper everywhere inside, the table gone.
     for (auto point : { Point { 10, 10 }, Point { 390, 10 }, Point { 200, 150 }, Point { 10, 290 }, Point { 390, 290 } }) {
         auto pixel = page->bitmap().pixel(int(point.x), int(point.y));

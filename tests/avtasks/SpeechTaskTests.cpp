@@ -86,12 +86,13 @@ protected:
 
 TEST_F(RecognizeSpeechTask, RecognisesSynthesisedSpeech)
 {
-    std::string clip = spokenClip("open the door");
+    std::string clip = spokenClip("one two three four five");
     auto run = runWithVariables(FlowTest::makeAction({ recognizing() }),
         { { "clip", Value(URL::fileURLWithPath(String(clip))) } });
     EXPECT_EQ(int64_t(run->outcome.result), 0);
     std::string words = run->variable("words").string().utf8();
-    EXPECT_NE(words.find("door"), std::string::npos) << words;
+    // The synthetic voice's first word is often misheard; the rest is read as said.
+    EXPECT_NE(words.find("three four five"), std::string::npos) << words;
 }
 
 TEST_F(RecognizeSpeechTask, AudioDataGoesThroughATemporaryFileOfItsOwn)
@@ -159,7 +160,6 @@ TEST_F(RecognizeSpeechTask, TheLanguageComesFromTheVariableThePropertyOrTheDevic
 
 TEST_F(RecognizeSpeechTask, FailuresSayWhy)
 {
-    ScopedRecognizer installed(recognizer);
     struct Case {
         const char* name;
         std::function<void(RecordingRecognizer&, KPTask_RecognizeSpeech&)> set;
@@ -182,9 +182,10 @@ TEST_F(RecognizeSpeechTask, FailuresSayWhy)
     audio->append(bytes);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        *recognizer = RecordingRecognizer();
+        auto refusing = make<RecordingRecognizer>();
+        ScopedRecognizer installed(refusing);
         auto task = recognizing();
-        c.set(*recognizer, *task);
+        c.set(*refusing, *task);
         size_t alertsBefore = scripted().presentedAlerts().size();
         if (c.message)
             scripted().tapActionWithTitle("OK");

@@ -54,11 +54,9 @@ String KPTask_RecognizeSpeech::descriptionMarkup() const
 
 String KPTask_RecognizeSpeech::tempFolder()
 {
-    static const String folder = [] {
-        String path = Paths::join(KPActionDataSource::temporaryFolder(true), "Speech Recognition");
-        FileSystem::createDirectory(path);
-        return path;
-    }();
+    // Made at every use: the store's clean-up may empty its temporary folder between runs.
+    String folder = Paths::join(KPActionDataSource::temporaryFolder(true), "Speech Recognition");
+    FileSystem::createDirectory(folder);
     return folder;
 }
 

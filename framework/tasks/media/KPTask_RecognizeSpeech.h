@@ -32,7 +32,7 @@ public:
     // Main thread or any: recognises the file and resumes the run.
     void recognizeSpeech(const Orvex::RefPtr<Orvex::URL>&, const Orvex::String& localeIdentifier);
 
-    // "Speech Recognition" in the action store's temporary folder, made once per process.
+    // "Speech Recognition" in the action store's temporary folder, made when missing.
     static Orvex::String tempFolder();
     // A new file there named by a new UUID.
     static Orvex::String tempFileWithExtension(const Orvex::String& extension);

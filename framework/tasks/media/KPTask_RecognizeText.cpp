@@ -80,7 +80,7 @@ KPTaskResult KPTask_RecognizeText::perform(const RefPtr<KPActionContext>& contex
             return true;
         },
         inVariable(), true, nullptr, false);
-    setValueForOutVariable(Value(String(text)));
+    setValueForOutVariable(Value(text.empty() ? String::empty() : String(std::move(text))));
     if (shown)
         shown->hide();
     return run->taskResult();

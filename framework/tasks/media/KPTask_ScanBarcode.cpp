@@ -47,6 +47,9 @@ constexpr int64_t backgroundTasksType = 8;
 constexpr double singleCodeFinishDelay = 0.5;
 } // namespace
 
+KPTask_ScanBarcode::KPTask_ScanBarcode() = default;
+KPTask_ScanBarcode::~KPTask_ScanBarcode() = default;
+
 const std::vector<const char*>& KPTask_ScanBarcode::codeTypes()
 {
     static const std::vector<const char*> types { AVMetadataObjectTypeUPCECode, AVMetadataObjectTypeCode39Code,

@@ -19,7 +19,8 @@ class KPScannerView;
 class KPTask_ScanBarcode final : public KPTask, public KPTaskPromptDelegate {
     ORVEX_OBJECT(KPTask_ScanBarcode, KPTask)
 public:
-    KPTask_ScanBarcode() = default;
+    KPTask_ScanBarcode();
+    ~KPTask_ScanBarcode() override;
 
     bool scanMultipleCodes() const { return m_scanMultipleCodes; }
     void setScanMultipleCodes(bool value) { setField<&KPTask_ScanBarcode::m_scanMultipleCodes>(value); }
