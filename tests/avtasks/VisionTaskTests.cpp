@@ -7,6 +7,7 @@
 #include "tasks/media/KPTask_FindFacesInPhoto.h"
 #include "ui/AlertController.h"
 #include "utilities/KPPhotoClassificationResult.h"
+#include "utilities/UIImageExtended.h"
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -18,6 +19,53 @@ RefPtr<Image> plainPhoto(double width, double height, double scale = 1)
     GraphicsContext context({ width, height }, scale, true);
     context.setFillColor(*Color::create(0.3, 0.5, 0.7));
     context.fillRect({ { 0, 0 }, { width, height } });
+    return context.makeImage();
+}
+
+// A drawn face the face detector takes for one: hair, skin, eye sockets, brows, nose and mouth where
+// faces have them, `s` wide.
+void drawFace(GraphicsContext& c, double x, double y, double s)
+{
+    // hair
+    c.setFillColor(*Color::create(0.15, 0.1, 0.05));
+    c.addEllipse({ { x - s * 0.05, y - s * 0.15 }, { s * 1.1, s * 0.8 } });
+    c.fillPath();
+    c.setFillColor(*Color::create(0.85, 0.7, 0.58));
+    c.addEllipse({ { x, y }, { s, s * 1.25 } });
+    c.fillPath();
+    // eye sockets
+    c.setFillColor(*Color::create(0.55, 0.42, 0.35));
+    c.addEllipse({ { x + s * 0.14, y + s * 0.36 }, { s * 0.3, s * 0.18 } });
+    c.fillPath();
+    c.addEllipse({ { x + s * 0.56, y + s * 0.36 }, { s * 0.3, s * 0.18 } });
+    c.fillPath();
+    c.setFillColor(*Color::create(0.2, 0.14, 0.1));
+    c.fillRect({ { x + s * 0.14, y + s * 0.3 }, { s * 0.3, s * 0.05 } });
+    c.fillRect({ { x + s * 0.56, y + s * 0.3 }, { s * 0.3, s * 0.05 } });
+    c.setFillColor(*Color::create(0.1, 0.08, 0.08));
+    c.addEllipse({ { x + s * 0.22, y + s * 0.41 }, { s * 0.14, s * 0.08 } });
+    c.fillPath();
+    c.addEllipse({ { x + s * 0.64, y + s * 0.41 }, { s * 0.14, s * 0.08 } });
+    c.fillPath();
+    // nose shadow and nostrils
+    c.setFillColor(*Color::create(0.7, 0.55, 0.45));
+    c.fillRect({ { x + s * 0.52, y + s * 0.5 }, { s * 0.05, s * 0.25 } });
+    c.setFillColor(*Color::create(0.45, 0.3, 0.25));
+    c.addEllipse({ { x + s * 0.4, y + s * 0.75 }, { s * 0.2, s * 0.07 } });
+    c.fillPath();
+    // mouth
+    c.setFillColor(*Color::create(0.55, 0.25, 0.25));
+    c.addEllipse({ { x + s * 0.3, y + s * 0.9 }, { s * 0.4, s * 0.1 } });
+    c.fillPath();
+}
+
+RefPtr<Image> photoWithTwoFaces()
+{
+    GraphicsContext context({ 800, 500 }, 1, true);
+    context.setFillColor(*Color::create(0.6, 0.7, 0.8));
+    context.fillRect({ { 0, 0 }, { 800, 500 } });
+    drawFace(context, 80, 100, 200);
+    drawFace(context, 480, 150, 160);
     return context.makeImage();
 }
 
@@ -71,6 +119,44 @@ TEST(FaceRectangles, DetectorBoxesAreFlippedIntoTheImagesPoints)
         auto photo = plainPhoto(400 / c.scale, 300 / c.scale, c.scale);
         EXPECT_EQ(KPTask_FindFacesInPhoto::faceRectInImage(c.detected, *photo), c.expected) << c.scale;
     }
+}
+
+TEST_F(FindFacesTask, CutsEveryFaceAtItsPlaceFromTheTop)
+{
+    auto photo = photoWithTwoFaces();
+    String reason;
+    auto detected = FaceDetector::faceRects(*photo, &reason);
+    ASSERT_EQ(detected.size(), 2u) << reason.utf8();
+    auto task = KPTask::newTask<KPTask_FindFacesInPhoto>(1);
+    task->setLocalInVariable("photos");
+    task->setLocalOutVariable("faces");
+    auto run = runWithVariables(FlowTest::makeAction({ task }), { { "photos", Value(photo) } });
+    EXPECT_EQ(int64_t(run->outcome.result), 0);
+    auto* faces = run->variable("faces").as<Array>();
+    ASSERT_TRUE(faces);
+    ASSERT_EQ(faces->count(), 2u);
+    for (size_t index = 0; index < 2; ++index) {
+        SCOPED_TRACE(index);
+        RefPtr<Image> face = UIImageExtended::imageWithValue(faces->items()[index]);
+        ASSERT_TRUE(face);
+        Rect box = detected[index];
+        ASSERT_EQ(face->pixelWidth(), int(box.size.width));
+        ASSERT_EQ(face->pixelHeight(), int(box.size.height));
+        // Each crop holds the photo's pixels at the box flipped from the bottom: the top of the box
+        // lies at the height less the box's bottom edge.
+        int top = photo->pixelHeight() - int(box.origin.y + box.size.height);
+        for (int y = 4; y < face->pixelHeight(); y += face->pixelHeight() / 7) {
+            for (int x = 4; x < face->pixelWidth(); x += face->pixelWidth() / 7)
+                ASSERT_EQ(face->bitmap().pixel(x, y), photo->bitmap().pixel(int(box.origin.x) + x, top + y)) << x << "," << y;
+        }
+    }
+    // The two faces are found where they were drawn: the first 100 points from the top, the second 150.
+    std::vector<double> tops;
+    for (const Rect& box : detected)
+        tops.push_back(photo->pixelHeight() - (box.origin.y + box.size.height));
+    std::sort(tops.begin(), tops.end());
+    EXPECT_NEAR(tops[0], 100, 20);
+    EXPECT_NEAR(tops[1], 150, 20);
 }
 
 TEST_F(FindFacesTask, PhotosWithoutFacesAndOtherValuesAddNothing)
