@@ -21,6 +21,11 @@ ORVEX_DEFINE_CLASS(KPTask_RecognizeText,
         .form("Languages", KPEditors::list(1), KPPropertyRecipe::Advanced))
 // clang-format on
 
+void KPTask_RecognizeText::setLanguages(RefPtr<Array> languages)
+{
+    setField<&KPTask_RecognizeText::m_languages>(std::move(languages));
+}
+
 String KPTask_RecognizeText::descriptionMarkup() const
 {
     return format("Recognize text in %@ photo(s) and assign result to %@",

@@ -12,7 +12,7 @@ public:
     KPTask_RecognizeText() = default;
 
     const Orvex::RefPtr<Orvex::Array>& languages() const { return m_languages; }
-    void setLanguages(Orvex::RefPtr<Orvex::Array> languages) { setField<&KPTask_RecognizeText::m_languages>(std::move(languages)); }
+    void setLanguages(Orvex::RefPtr<Orvex::Array>);
 
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     Orvex::String descriptionMarkup() const override;
