@@ -9,6 +9,7 @@
 #include "runtime/Dictionary.h"
 #include "tasks/flow/KPTask_Case.h"
 #include "tasks/flow/KPTask_Switch.h"
+#include "tasks/media/KPScannerGuidesView.h"
 #include "tasks/media/KPScannerView.h"
 #include "tasks/media/KPTask_ScanBarcode.h"
 #include "ui/AlertController.h"
@@ -273,4 +274,30 @@ TEST_F(ScanBarcodeTask, KeepsASwitchOverTheCodeType)
     EXPECT_FALSE(task->isAvailable(8));
     EXPECT_TRUE(task->isAvailable(1024));
     EXPECT_TRUE(task->isAvailable(2048));
+}
+
+TEST(ScannerView, LaysOutThePreviewTheCornersAndTheTorch)
+{
+    auto camera = make<StillFrameCamera>();
+    auto view = make<KPScannerView>();
+    view->setFrame({ { 0, 0 }, { 300, 460 } });
+    view->setDevice(camera->openDevice(nullptr));
+    view->setCodesCount(3);
+    view->layoutSubviews();
+    EXPECT_EQ(view->scannerView()->frame(), (Rect { { 0, 0 }, { 300, 460 } }));
+    // The corners: 25 in from the sides, as high as the width less 100 (at most 300), centred.
+    EXPECT_EQ(view->scannerGuidesView()->frame(), (Rect { { 25, 130 }, { 250, 200 } }));
+    EXPECT_EQ(view->btnFlashLight()->frame(), (Rect { { 8, 8 }, { 44, 44 } }));
+    EXPECT_FALSE(view->btnFlashLight()->isHidden());
+    Rect counter = view->lblCounter()->frame();
+    EXPECT_EQ(counter.origin.y, 8);
+    EXPECT_DOUBLE_EQ(counter.origin.x + counter.size.width / 2, 150);
+    EXPECT_EQ(view->lblCounter()->text(), String("3 code(s)"));
+    // The torch follows the button, once per change.
+    view->toggleFlashLight();
+    EXPECT_TRUE(camera->torch.load());
+    view->setFlashLightOn(true);
+    EXPECT_TRUE(view->flashLightOn());
+    view->toggleFlashLight();
+    EXPECT_FALSE(camera->torch.load());
 }

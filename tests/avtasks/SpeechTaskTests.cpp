@@ -1,6 +1,8 @@
 #include "interaction/InteractionTestSupport.h"
 #include "fs/FileSystem.h"
 #include "fs/PathText.h"
+#include "fs/Paths.h"
+#include "model/KPActionDataSource.h"
 #include "net/URL.h"
 #include "recognition/SpeechRecognizer.h"
 #include "runtime/Array.h"
@@ -110,6 +112,21 @@ TEST_F(RecognizeSpeechTask, AudioDataGoesThroughATemporaryFileOfItsOwn)
     EXPECT_EQ(PathText::lastPathComponent(PathText::deletingLastPathComponent(recognizer->file)), String("Speech Recognition"));
     // Gone once the task has ended.
     EXPECT_FALSE(FileSystem::fileExists(recognizer->file));
+}
+
+TEST_F(RecognizeSpeechTask, AudioThatCannotBeWrittenFailsTheTask)
+{
+    ScopedRecognizer installed(recognizer);
+    // A file stands where the temporary folder goes.
+    String blocked = Paths::join(KPActionDataSource::temporaryFolder(true), "Speech Recognition");
+    ASSERT_TRUE(FileSystem::writeAtomically(blocked, std::string_view("not a folder")));
+    auto audio = Data::create();
+    const uint8_t bytes[] = { 1, 2, 3 };
+    audio->append(bytes);
+    auto run = runWithVariables(FlowTest::makeAction({ recognizing() }), { { "clip", Value(audio) }, { "words", Value("before") } });
+    EXPECT_EQ(int64_t(run->outcome.result), 1);
+    EXPECT_TRUE(recognizer->file.isEmpty());
+    EXPECT_TRUE(run->context->failMessage().startsWith("Unable to write the audio: ")) << run->context->failMessage().utf8();
 }
 
 TEST_F(RecognizeSpeechTask, ATextIsNoInput)

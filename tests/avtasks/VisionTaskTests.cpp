@@ -249,6 +249,7 @@ TEST_F(ClassifyPhotosTask, FailuresAreShownAndEndTheTaskWithOne)
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->title(), String("Error"));
         EXPECT_EQ(alert->message(), String(c.message));
+        EXPECT_EQ(run->context->failMessage(), String(c.message));
         auto* results = run->variable("results").as<Array>();
         EXPECT_EQ(results ? results->count() : 0u, c.resultsKept);
         // The iteration stops at the failure.

@@ -83,6 +83,7 @@ RefPtr<URL> KPTask_RecognizeSpeech::inputAsURL()
     String error;
     if (!FileSystem::writeScratchFile(path, data->span(), &error)) {
         Log::write("Recognize Speech: %@", { error });
+        m_inputError = format("Unable to write the audio: %@", { Value(error) });
         return nullptr;
     }
     m_tempFile = path;
@@ -152,7 +153,13 @@ KPTaskResult KPTask_RecognizeSpeech::perform(const RefPtr<KPActionContext>& cont
     RefPtr<KPTask_RecognizeSpeech> self(this);
     RefPtr<KPTaskProgress> shown = progress();
     RefPtr<ViewController> over = parent.asRef<ViewController>();
+    m_inputError = String();
     RefPtr<URL> url = inputAsURL();
+    if (!m_inputError.isEmpty()) {
+        // Audio that could not be handed on is no missing input: the run learns why it failed.
+        run->setFailMessage(m_inputError);
+        return KPTaskResult::Failed;
+    }
     String localeIdentifier = smartLocale();
     RunLoop::main().post([self, keptRun, shown, over, url, localeIdentifier] {
         if (shown) {

@@ -25,7 +25,7 @@ public:
     Orvex::String descriptionMarkup() const override;
 
     // The input as a file link: a link as it is, data written to a temporary ".m4a" file of this run;
-    // null for anything else.
+    // null for anything else, or when the data could not be written (the reason kept for the run).
     Orvex::RefPtr<Orvex::URL> inputAsURL();
     // The language in force: the variable's text, else the property, else the first preferred language.
     Orvex::String smartLocale();
@@ -44,4 +44,5 @@ private:
     Orvex::String m_localeVariable;
     bool m_showErrors { false };
     Orvex::String m_tempFile;
+    Orvex::String m_inputError;
 };
