@@ -9,6 +9,7 @@
 #include "runtime/Data.h"
 #include "support/TestSupport.h"
 #include "tasks/media/KPTask_RecognizeSpeech.h"
+#include "types/TypeIdentifiers.h"
 #include "ui/AlertController.h"
 #include "utilities/KPDataValueHolder.h"
 #include <fstream>
@@ -58,6 +59,15 @@ private:
     std::mutex m_lock;
 };
 
+// Bytes standing for recorded audio: the recogniser here is a fake.
+RefPtr<Data> someAudioData()
+{
+    auto audio = Data::create();
+    const uint8_t bytes[] = { 'R', 'I', 'F', 'F' };
+    audio->append(bytes);
+    return audio;
+}
+
 struct ScopedRecognizer {
     explicit ScopedRecognizer(RefPtr<SpeechRecognizer> recognizer) { SpeechRecognizer::install(std::move(recognizer)); }
     ~ScopedRecognizer() { SpeechRecognizer::install(nullptr); }
@@ -100,10 +110,7 @@ TEST_F(RecognizeSpeechTask, RecognisesSynthesisedSpeech)
 TEST_F(RecognizeSpeechTask, AudioDataGoesThroughATemporaryFileOfItsOwn)
 {
     ScopedRecognizer installed(recognizer);
-    auto bytes = Data::create();
-    const uint8_t audio[] = { 'R', 'I', 'F', 'F' };
-    bytes->append(audio);
-    auto holder = KPDataValueHolder::holderWithData(Value(bytes), "com.apple.m4a-audio");
+    auto holder = KPDataValueHolder::holderWithData(Value(someAudioData()), kUTTypeMPEG4Audio);
     auto run = runWithVariables(FlowTest::makeAction({ recognizing() }), { { "clip", Value(Array::create({ Value(holder) })) } });
     EXPECT_EQ(int64_t(run->outcome.result), 0);
     EXPECT_EQ(run->variable("words"), Value("hello world"));
@@ -120,9 +127,7 @@ TEST_F(RecognizeSpeechTask, AudioThatCannotBeWrittenFailsTheTask)
     // A file stands where the temporary folder goes.
     String blocked = Paths::join(KPActionDataSource::temporaryFolder(true), "Speech Recognition");
     ASSERT_TRUE(FileSystem::writeAtomically(blocked, std::string_view("not a folder")));
-    auto audio = Data::create();
-    const uint8_t bytes[] = { 1, 2, 3 };
-    audio->append(bytes);
+    auto audio = someAudioData();
     auto run = runWithVariables(FlowTest::makeAction({ recognizing() }), { { "clip", Value(audio) }, { "words", Value("before") } });
     EXPECT_EQ(int64_t(run->outcome.result), 1);
     EXPECT_TRUE(recognizer->file.isEmpty());
@@ -161,9 +166,7 @@ TEST_F(RecognizeSpeechTask, TheLanguageComesFromTheVariableThePropertyOrTheDevic
         { "the property", "fr-FR", "", Value(), "fr-FR" },
         { "nothing chosen: the device's language", "", "", Value(), "pt-BR" },
     };
-    auto audio = Data::create();
-    const uint8_t bytes[] = { 1, 2, 3 };
-    audio->append(bytes);
+    auto audio = someAudioData();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto task = recognizing();
@@ -194,9 +197,7 @@ TEST_F(RecognizeSpeechTask, FailuresSayWhy)
             "Failed to perform speech recognition: unreadable" },
         { "a recognition error kept quiet", [](RecordingRecognizer& r, KPTask_RecognizeSpeech&) { r.failure = "unreadable"; }, nullptr },
     };
-    auto audio = Data::create();
-    const uint8_t bytes[] = { 1, 2, 3 };
-    audio->append(bytes);
+    auto audio = someAudioData();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto refusing = make<RecordingRecognizer>();
