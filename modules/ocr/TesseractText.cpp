@@ -38,7 +38,7 @@ std::string tessdataFolder()
     return candidates.back();
 }
 
-std::vector<String> installedLanguages()
+std::vector<String> installedTesseractLanguages()
 {
     std::vector<String> languages;
     std::error_code error;
@@ -53,19 +53,42 @@ std::vector<String> installedLanguages()
     return languages;
 }
 
-// Tesseract's name of a language given as tesseract names it or by a BCP 47 identifier.
-std::string tesseractLanguage(const String& identifier)
+// BCP 47 identifiers and tesseract's names of the languages both know.
+const std::map<std::string, std::string>& tesseractNames()
 {
     static const std::map<std::string, std::string> names {
         { "en", "eng" }, { "de", "deu" }, { "fr", "fra" }, { "es", "spa" }, { "it", "ita" }, { "pt", "por" },
         { "nl", "nld" }, { "ru", "rus" }, { "uk", "ukr" }, { "pl", "pol" }, { "sv", "swe" }, { "da", "dan" },
         { "nb", "nor" }, { "fi", "fin" }, { "cs", "ces" }, { "tr", "tur" }, { "ja", "jpn" }, { "ko", "kor" },
-        { "zh-Hans", "chi_sim" }, { "zh-Hant", "chi_tra" }, { "zh", "chi_sim" },
+        { "zh-Hans", "chi_sim" }, { "zh-Hant", "chi_tra" },
     };
+    return names;
+}
+
+// The installed languages by BCP 47 identifier where one is known, else by tesseract's name.
+std::vector<String> installedLanguages()
+{
+    std::vector<String> identifiers;
+    for (const String& installed : installedTesseractLanguages()) {
+        std::string name = installed.utf8();
+        auto known = std::find_if(tesseractNames().begin(), tesseractNames().end(), [&](const auto& entry) { return entry.second == name; });
+        identifiers.push_back(known != tesseractNames().end() ? String(known->first) : installed);
+    }
+    return identifiers;
+}
+
+// Tesseract's name of a language given as tesseract names it or by a BCP 47 identifier.
+std::string tesseractLanguage(const String& identifier)
+{
+    const auto& names = tesseractNames();
     std::string text = identifier.utf8();
     std::replace(text.begin(), text.end(), '_', '-');
     if (auto found = names.find(text); found != names.end())
         return found->second;
+    if (text == "zh" || text.starts_with("zh-CN") || text.starts_with("zh-SG"))
+        return "chi_sim";
+    if (text.starts_with("zh-"))
+        return "chi_tra";
     if (auto dash = text.find('-'); dash != std::string::npos) {
         if (auto found = names.find(text.substr(0, dash)); found != names.end())
             return found->second;
@@ -164,7 +187,7 @@ bool recognize(const Image& image, const std::vector<String>& languages, std::ve
         key += (key.empty() ? "" : "+") + tesseractLanguage(language);
     }
     if (key.empty()) {
-        auto installed = installedLanguages();
+        auto installed = installedTesseractLanguages();
         if (installed.empty()) {
             if (error)
                 *error = "No language data is installed for the text recogniser.";

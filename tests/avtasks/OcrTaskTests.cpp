@@ -1,5 +1,8 @@
 #include "VisionTestSupport.h"
 #include "interaction/InteractionTestSupport.h"
+#include "forms/KPPropertyEditor_ChoiceModel.h"
+#include "forms/KPPropertyEditor_List.h"
+#include "forms/KPPropertyDescriptor.h"
 #include "recognition/TextRecognizer.h"
 #include "runtime/Array.h"
 #include "tasks/media/KPTask_RecognizeText.h"
@@ -83,6 +86,25 @@ TEST_F(RecognizeTextTask, ALanguageWithoutDataFailsWithTheReason)
 TEST(TextRecognition, TheSupportedLanguagesAreTheInstalledData)
 {
     auto languages = TextRecognizer::supportedLanguages();
-    EXPECT_NE(std::find(languages.begin(), languages.end(), String("eng")), languages.end());
+    // English data is installed (tesseract-ocr-eng); the script detector's data is no language.
+    EXPECT_NE(std::find(languages.begin(), languages.end(), String("en")), languages.end());
     EXPECT_EQ(std::find(languages.begin(), languages.end(), String("osd")), languages.end());
+    // The editor offers them named in themselves.
+    auto task = KPTask::newTask<KPTask_RecognizeText>(1);
+    auto descriptor = task->propertyDescriptorByName(KPTask_RecognizeText::TASK_PROP_RECOGNIZE_TEXT_LANGUAGES);
+    ASSERT_TRUE(descriptor);
+    auto* editor = dynamic_cast<KPPropertyEditor_List*>(descriptor->propertyEditor().get());
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(editor->choiceModel());
+    std::vector<String> names;
+    for (uint32_t index = 0; index < editor->choiceModel()->choiceCount(); ++index)
+        names.push_back(editor->choiceModel()->choiceNameAtIndex(int32_t(index)));
+    EXPECT_NE(std::find(names.begin(), names.end(), String("English")), names.end());
+    // A BCP 47 identifier reads as tesseract's language.
+    auto page = renderedTextImage({ { "Hello", { 20, 20 } } }, { 300, 100 });
+    std::vector<TextRecognizer::Piece> pieces;
+    String error;
+    ASSERT_TRUE(TextRecognizer::recognize(*page, { "en-GB" }, pieces, &error)) << error.utf8();
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].text, String("Hello"));
 }

@@ -2,14 +2,40 @@
 
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTaskProgress.h"
+#include "forms/KPBasicChoiceModel.h"
+#include "forms/KPPropertyEditor_List.h"
 #include "image/Image.h"
 #include "model/KPFieldTableBuilder.h"
 #include "recognition/TextRecognizer.h"
 #include "runtime/Array.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "time/Locale.h"
 
 using namespace Orvex;
+
+namespace {
+
+// The languages the recogniser has data for, each named in itself ("Deutsch", "English (United
+// Kingdom)").
+RefPtr<KPPropertyEditor> recognitionLanguagesEditor(Object&)
+{
+    auto values = Array::create();
+    auto names = Array::create();
+    for (const String& identifier : TextRecognizer::supportedLanguages()) {
+        String language = Locale::displayLanguage(identifier, identifier);
+        String country = Locale::displayCountry(identifier, identifier);
+        if (language.isEmpty())
+            language = identifier;
+        values->append(Value(identifier));
+        names->append(Value(country.isEmpty() ? language : format("%@ (%@)", { Value(language), Value(country) })));
+    }
+    auto editor = KPPropertyEditor_List::listEditorWithDataType(1);
+    editor->setChoiceModel(KPBasicChoiceModel::modelWithValues(values, names));
+    return editor;
+}
+
+} // namespace
 
 // clang-format off
 ORVEX_DEFINE_CLASS(KPTask_RecognizeText,
@@ -18,7 +44,7 @@ ORVEX_DEFINE_CLASS(KPTask_RecognizeText,
     table.hide(KPTaskRows::alwaysPrompt | KPTaskRows::mandatory | KPTaskRows::defaultValue);
     table.group();
     table.field<&KPTask_RecognizeText::m_languages>(KPTask_RecognizeText::TASK_PROP_RECOGNIZE_TEXT_LANGUAGES)
-        .form("Languages", KPEditors::list(1), KPPropertyRecipe::Advanced))
+        .form("Languages", KPEditors::custom([](Object& owner) { return recognitionLanguagesEditor(owner); }), KPPropertyRecipe::Advanced))
 // clang-format on
 
 void KPTask_RecognizeText::setLanguages(RefPtr<Array> languages)
