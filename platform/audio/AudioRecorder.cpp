@@ -27,7 +27,7 @@ bool AudioRecorder::prepareToRecord(String* error)
     if (m_input)
         return true;
     m_input = AudioInput::create(error);
-    return m_input;
+    return bool(m_input);
 }
 
 bool AudioRecorder::record(String* error)

@@ -20,7 +20,7 @@ const VideoModule* videoModule(String* error)
 
 bool isAvailable(String* reason)
 {
-    return videoModule(reason);
+    return videoModule(reason) != nullptr;
 }
 
 bool probe(const String& path, VideoInfo& info, String* error)

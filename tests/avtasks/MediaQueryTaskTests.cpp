@@ -87,10 +87,10 @@ TEST_F(MediaQueryTaskTest, DescriptionAndInput)
     auto task = KPTask::newTask<KPTask_MediaQuery>(1);
     task->setMediaQueryType(3);
     task->setLocalOutVariable("q");
-    EXPECT_EQ(task->attributedDescription()->string(), "Create media query for Playlists and assign it to q");
+    EXPECT_EQ(task->attributedDescription()->string(), "Create media query for \"Playlists\" and assign it to q");
     task->setMediaTitle("Road");
     task->setComposer("$(who)");
-    EXPECT_EQ(task->attributedDescription()->string(), "Create media query for Playlists where 'Title'=Road, 'Composer'=$(who) and assign it to q");
+    EXPECT_EQ(task->attributedDescription()->string(), "Create media query for \"Playlists\" where 'Title'=Road, 'Composer'=$(who) and assign it to q");
     EXPECT_FALSE(task->takesInput());
     task->setArtist("$(input)");
     EXPECT_TRUE(task->takesInput());

@@ -181,15 +181,15 @@ TEST_F(MusicPlayerTaskTest, ControlMediaPlaybackReturnsBeforeThePlayerActs)
     auto outcome = runMediaTask(task);
     EXPECT_EQ(outcome.result, 0);
     EXPECT_TRUE(player->calls.empty());
-    EXPECT_TRUE(runLoopUntil([&] { return !player->calls.empty(); }));
+    EXPECT_TRUE(runLoopUntil(RunLoop::main(), [&] { return !player->calls.empty(); }));
     EXPECT_EQ(player->calls, (std::vector<std::string> { "beginning" }));
 
     player->calls.clear();
     auto byVariable = KPTask::newTask<KPTask_ControlMediaPlayback>(1);
     byVariable->setMediaPlayerActionVariable("what");
-    EXPECT_EQ(byVariable->attributedDescription()->string(), "Do what=Stop action");
+    EXPECT_EQ(byVariable->attributedDescription()->string(), "Do what=\"Stop\" action");
     runMediaTask(byVariable, {}, Dictionary::create({ { "what", "3" } }));
-    EXPECT_TRUE(runLoopUntil([&] { return !player->calls.empty(); }));
+    EXPECT_TRUE(runLoopUntil(RunLoop::main(), [&] { return !player->calls.empty(); }));
     EXPECT_EQ(player->calls, (std::vector<std::string> { "next" }));
 }
 

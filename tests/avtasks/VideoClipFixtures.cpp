@@ -99,7 +99,7 @@ double meanDifference(const std::filesystem::path& a, const std::filesystem::pat
 
 bool firstFrame(const std::filesystem::path& video, const std::filesystem::path& png, bool centredSquare)
 {
-    std::string filter = centredSquare ? " -vf crop=min(iw\\,ih):min(iw\\,ih)" : "";
+    std::string filter = centredSquare ? " -vf 'crop=min(iw\\,ih):min(iw\\,ih)'" : "";
     std::string command = "ffmpeg -v error -y -i " + OrvexTest::shellQuoted(video.string()) + filter + " -frames:v 1 "
         + OrvexTest::shellQuoted(png.string()) + " && echo made";
     return OrvexTest::commandOutput(command).find("made") != std::string::npos;

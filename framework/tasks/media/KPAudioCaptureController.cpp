@@ -10,6 +10,7 @@
 #include "services/KPBundleImage.h"
 #include "services/KPFeedbackSupport.h"
 #include "tasks/media/KPAudioCaptureControllerDelegate.h"
+#include "ui/AlertController.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "utilities/UIAlertControllerExtended.h"
@@ -129,7 +130,7 @@ void KPAudioCaptureController::setState(int64_t state)
         return;
     int64_t oldState = m_state;
     m_state = state;
-    bool inlaid = m_guestButton;
+    bool inlaid = bool(m_guestButton);
     switch (state) {
     case KPAudioCaptureStateRecording: {
         if (m_played) {

@@ -60,6 +60,9 @@ String listeningLanguageName()
 
 } // namespace
 
+KPTask_AudioCapture::KPTask_AudioCapture() = default;
+KPTask_AudioCapture::~KPTask_AudioCapture() = default;
+
 void KPTask_AudioCapture::initializeNewTask(int64_t tasksType)
 {
     KPTask::initializeNewTask(tasksType);

@@ -16,6 +16,9 @@ class KPTask_AudioCapture final : public KPTask, public KPTaskPromptDelegate, pu
 public:
     static constexpr const char* inlaidViewTag = "audioCapture";
 
+    KPTask_AudioCapture();
+    ~KPTask_AudioCapture() override;
+
     bool startRecordImmediately() const { return m_startRecordImmediately; }
     void setStartRecordImmediately(bool value) { setField<&KPTask_AudioCapture::m_startRecordImmediately>(value); }
     bool stopOnPause() const { return m_stopOnPause; }

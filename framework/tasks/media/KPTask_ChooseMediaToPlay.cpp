@@ -25,6 +25,9 @@ ORVEX_DEFINE_CLASS(KPTask_ChooseMediaToPlay,
     table.hide(KPTaskRows::input | KPTaskRows::alwaysPrompt | KPTaskRows::defaultValue))
 // clang-format on
 
+KPTask_ChooseMediaToPlay::KPTask_ChooseMediaToPlay() = default;
+KPTask_ChooseMediaToPlay::~KPTask_ChooseMediaToPlay() = default;
+
 std::vector<RefPtr<MediaItem>> KPTask_ChooseMediaToPlay::pickedSongs(const String& numbers, const std::vector<RefPtr<MediaItem>>& songs)
 {
     std::vector<RefPtr<MediaItem>> picked;

@@ -14,6 +14,9 @@ class TextField;
 class KPTask_ChooseMediaToPlay final : public KPTask, public KPTaskPromptDelegate {
     ORVEX_OBJECT(KPTask_ChooseMediaToPlay, KPTask)
 public:
+    KPTask_ChooseMediaToPlay();
+    ~KPTask_ChooseMediaToPlay() override;
+
     // The songs a text of numbers names ("2, 5 1"), counted from 1, each once, in the order named;
     // numbers outside the list are passed over.
     static std::vector<Orvex::RefPtr<Orvex::MediaItem>> pickedSongs(

@@ -15,6 +15,7 @@
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "tasks/media/KPMediaTaskSupport.h"
 #include "types/TypeIdentifiers.h"
 #include "utilities/KPImageValueHolder.h"
 #include "utilities/NSURLExtended.h"
@@ -85,12 +86,8 @@ KPTaskResult KPTask_ConvertVideoToGIF::perform(const RefPtr<KPActionContext>& co
     if (!run)
         return KPTaskResult::Failed;
     Value input = valueForInVariable();
-    RefPtr<Array> items;
-    if (auto* list = input.asArray())
-        items = list;
-    else if (input && !(input.isString() && input.stringValue().isEmpty()))
-        items = Array::create({ input });
-    if (!items || items->isEmpty()) {
+    RefPtr<Array> items = KPMediaTaskSupport::inputAsList(input);
+    if (!items) {
         if (!mandatory()) {
             setValueForOutVariable(Value());
             return KPTaskResult::Success;

@@ -9,6 +9,7 @@
 #include "runtime/Array.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "tasks/media/KPMediaTaskSupport.h"
 
 using namespace Orvex;
 
@@ -26,12 +27,8 @@ KPTaskResult KPVideoExportTask::perform(const RefPtr<KPActionContext>& context, 
         return KPTaskResult::Failed;
     m_cancelled = false;
     Value input = valueForInVariable();
-    RefPtr<Array> items;
-    if (auto* list = input.asArray())
-        items = list;
-    else if (input && !(input.isString() && input.stringValue().isEmpty()))
-        items = Array::create({ input });
-    if (!items || items->isEmpty())
+    RefPtr<Array> items = KPMediaTaskSupport::inputAsList(input);
+    if (!items)
         return KPTaskResult::Success;
 
     RefPtr<KPTaskProgress> shown = progress();
