@@ -11,6 +11,8 @@ namespace MediaTaskTest {
 Outcome runMediaTasks(const std::vector<RefPtr<KPTask>>& tasks, RefPtr<Dictionary> variables, bool onThread)
 {
     auto action = FlowTest::makeAction(tasks);
+    // The microphone, the one access these tasks ask for.
+    action->setAccessGranted(Array::create({ Value(8) }));
     auto arguments = variables ? variables : Dictionary::create();
     std::unique_ptr<RunResult> run = onThread ? FlowTest::runOnThread([action, arguments] { return FlowTest::run(action, arguments.get()); })
                                               : FlowTest::run(action, arguments.get());
