@@ -7,7 +7,7 @@
 #include "model/KPFieldTableBuilder.h"
 #include "runtime/Format.h"
 #include "services/KPBundleImage.h"
-#include "tasks/media/KPMediaTaskSupport.h"
+#include "tasks/textweb/KPTextTaskSupport.h"
 
 using namespace Orvex;
 
@@ -76,8 +76,7 @@ String KPTask_ControlMediaPlayback::mediaPlayerActionIconName(int64_t action)
 
 int64_t KPTask_ControlMediaPlayback::smartMediaPlayerAction() const
 {
-    return KPMediaTaskSupport::optionWithOverride(
-        *this, m_mediaPlayerActionVariable, m_mediaPlayerAction, static_cast<int64_t>(mediaPlayerActionTable().count()));
+    return KPTextTaskSupport::optionOverride(actionContext().get(), m_mediaPlayerActionVariable, m_mediaPlayerAction, 0, static_cast<int64_t>(mediaPlayerActionTable().count()) - 1);
 }
 
 KPTaskResult KPTask_ControlMediaPlayback::perform(const RefPtr<KPActionContext>& context, const Value&)

@@ -15,7 +15,7 @@
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
-#include "tasks/media/KPMediaTaskSupport.h"
+#include "tasks/media/KPVideoTaskSupport.h"
 #include "types/TypeIdentifiers.h"
 #include "utilities/KPImageValueHolder.h"
 #include "utilities/NSURLExtended.h"
@@ -86,7 +86,7 @@ KPTaskResult KPTask_ConvertVideoToGIF::perform(const RefPtr<KPActionContext>& co
     if (!run)
         return KPTaskResult::Failed;
     Value input = valueForInVariable();
-    RefPtr<Array> items = KPMediaTaskSupport::inputAsList(input);
+    RefPtr<Array> items = KPVideoTaskSupport::inputAsList(input);
     if (!items) {
         if (!mandatory()) {
             setValueForOutVariable(Value());

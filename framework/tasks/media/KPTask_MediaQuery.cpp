@@ -5,7 +5,7 @@
 #include "model/KPVariableClass.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
-#include "tasks/media/KPMediaTaskSupport.h"
+#include "tasks/textweb/KPTextTaskSupport.h"
 #include "utilities/KPMediaQuery.h"
 
 using namespace Orvex;
@@ -48,8 +48,7 @@ const KPOptionTable& KPTask_MediaQuery::mediaQueryTypeTable()
 
 int64_t KPTask_MediaQuery::smartMediaQueryType() const
 {
-    return KPMediaTaskSupport::optionWithOverride(
-        *this, m_mediaQueryTypeVariable, m_mediaQueryType, static_cast<int64_t>(mediaQueryTypeTable().count()));
+    return KPTextTaskSupport::optionOverride(actionContext().get(), m_mediaQueryTypeVariable, m_mediaQueryType, 0, static_cast<int64_t>(mediaQueryTypeTable().count()) - 1);
 }
 
 KPTaskResult KPTask_MediaQuery::perform(const RefPtr<KPActionContext>& context, const Value&)

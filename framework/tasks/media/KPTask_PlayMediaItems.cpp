@@ -5,7 +5,7 @@
 #include "media/MusicPlayer.h"
 #include "model/KPFieldTableBuilder.h"
 #include "runtime/Format.h"
-#include "tasks/media/KPMediaTaskSupport.h"
+#include "tasks/textweb/KPTextTaskSupport.h"
 #include "utilities/KPMediaItemCollectionValueHolder.h"
 #include "utilities/KPMediaQuery.h"
 #include "viewers/KPDataDescriptor_MediaItem.h"
@@ -83,7 +83,7 @@ const KPOptionTable& KPTask_PlayMediaItems::shuffleModeTable()
 
 int64_t KPTask_PlayMediaItems::smartShuffleMode() const
 {
-    return KPMediaTaskSupport::optionWithOverride(*this, m_shuffleModeVariable, m_shuffleMode, static_cast<int64_t>(shuffleModeTable().count()));
+    return KPTextTaskSupport::optionOverride(actionContext().get(), m_shuffleModeVariable, m_shuffleMode, 0, static_cast<int64_t>(shuffleModeTable().count()) - 1);
 }
 
 KPTaskResult KPTask_PlayMediaItems::perform(const RefPtr<KPActionContext>& context, const Value&)

@@ -9,7 +9,7 @@
 #include "runtime/Array.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
-#include "tasks/media/KPMediaTaskSupport.h"
+#include "tasks/media/KPVideoTaskSupport.h"
 
 using namespace Orvex;
 
@@ -27,7 +27,7 @@ KPTaskResult KPVideoExportTask::perform(const RefPtr<KPActionContext>& context, 
         return KPTaskResult::Failed;
     m_cancelled = false;
     Value input = valueForInVariable();
-    RefPtr<Array> items = KPMediaTaskSupport::inputAsList(input);
+    RefPtr<Array> items = KPVideoTaskSupport::inputAsList(input);
     if (!items)
         return KPTaskResult::Success;
 
