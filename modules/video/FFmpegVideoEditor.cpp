@@ -1,6 +1,7 @@
 // The video module: the one place that speaks to FFmpeg (video/VideoModule.h).
 #include "image/Bitmap.h"
 #include "image/Image.h"
+#include "image/ImageCodecs.h"
 #include "runtime/Value.h"
 #include "video/VideoModule.h"
 #include <cmath>
@@ -86,6 +87,19 @@ bool openInput(const String& path, InputFile& input, String* error)
     return true;
 }
 
+// The input's best video stream; null with the reason when the file cannot be read or holds no video.
+AVStream* openVideo(const String& path, InputFile& input, String* error)
+{
+    if (!openInput(path, input, error))
+        return nullptr;
+    int index = av_find_best_stream(input.context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) {
+        failWith(error, "The file holds no video");
+        return nullptr;
+    }
+    return input.context->streams[index];
+}
+
 // The container follows the output's extension; QuickTime when the extension names none.
 bool openOutput(const String& path, OutputFile& output, String* error)
 {
@@ -167,12 +181,9 @@ AVStream* addCopiedStream(AVFormatContext* output, const AVStream* input, String
 bool probeVideo(const String& path, VideoEditor::VideoInfo& info, String* error)
 {
     InputFile input;
-    if (!openInput(path, input, error))
+    AVStream* stream = openVideo(path, input, error);
+    if (!stream)
         return false;
-    int index = av_find_best_stream(input.context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0)
-        return failWith(error, "The file holds no video");
-    AVStream* stream = input.context->streams[index];
     info.width = stream->codecpar->width;
     info.height = stream->codecpar->height;
     info.rotation = streamRotation(stream);
@@ -364,14 +375,10 @@ const AVCodec* squareEncoder()
 Outcome squareVideo(const String& inputPath, const String& outputPath, const Progress& progress, String* error)
 {
     InputFile input;
-    if (!openInput(inputPath, input, error))
+    AVStream* videoStream = openVideo(inputPath, input, error);
+    if (!videoStream)
         return Outcome::Failed;
-    int videoIndex = av_find_best_stream(input.context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (videoIndex < 0) {
-        failWith(error, "The file holds no video");
-        return Outcome::Failed;
-    }
-    AVStream* videoStream = input.context->streams[videoIndex];
+    int videoIndex = videoStream->index;
     CodecContext decoder;
     if (!openDecoder(videoStream, decoder, error))
         return Outcome::Failed;
@@ -561,30 +568,9 @@ RefPtr<Image> uprightImage(const AVFrame* frame, int rotation, int width, int he
         for (int x = 0; x < scaledWidth; ++x)
             row[x] |= 0xff000000u;
     }
-    if (!rotation)
-        return Image::create(scaled);
-    RefPtr<Bitmap> upright = Bitmap::create(width, height);
-    if (!upright)
-        return nullptr;
-    for (int y = 0; y < height; ++y) {
-        uint32_t* row = upright->row(y);
-        for (int x = 0; x < width; ++x) {
-            int sx = x;
-            int sy = y;
-            if (rotation == 90) {
-                sx = y;
-                sy = scaledHeight - 1 - x;
-            } else if (rotation == 180) {
-                sx = scaledWidth - 1 - x;
-                sy = scaledHeight - 1 - y;
-            } else if (rotation == 270) {
-                sx = scaledWidth - 1 - y;
-                sy = x;
-            }
-            row[x] = scaled->row(sy)[sx];
-        }
-    }
-    return Image::create(upright);
+    // The EXIF orientation that shows the stored picture turned clockwise by the rotation.
+    int orientation = rotation == 90 ? 6 : rotation == 180 ? 3 : rotation == 270 ? 8 : 1;
+    return Image::create(ImageCodecs::applyOrientation(std::move(scaled), orientation));
 }
 
 bool sampleVideoFrames(const String& inputPath, double framesPerSecond, int maxSide, const std::function<bool(RefPtr<Image>, size_t)>& frame,
@@ -593,12 +579,10 @@ bool sampleVideoFrames(const String& inputPath, double framesPerSecond, int maxS
     if (!(framesPerSecond > 0))
         return failWith(error, "The frame rate of the samples must be positive");
     InputFile input;
-    if (!openInput(inputPath, input, error))
+    AVStream* stream = openVideo(inputPath, input, error);
+    if (!stream)
         return false;
-    int videoIndex = av_find_best_stream(input.context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (videoIndex < 0)
-        return failWith(error, "The file holds no video");
-    AVStream* stream = input.context->streams[videoIndex];
+    int videoIndex = stream->index;
     CodecContext decoder;
     if (!openDecoder(stream, decoder, error))
         return false;

@@ -236,9 +236,16 @@ TEST_F(VideoTaskTest, ConvertToGIFSamplesFramesWithItsLoopCount)
     EXPECT_EQ(gif->loopCount(), 3);
     EXPECT_EQ(gif->images().size(), 10u);
     EXPECT_NEAR(gif->frameDurations().front(), 0.1, 0.005);
-    // Upright: the phone's picture is taller than wide.
+    // Upright: the phone's picture is taller than wide, and shows what a player shows.
     EXPECT_EQ(gif->pixelWidth(), 180);
     EXPECT_EQ(gif->pixelHeight(), 320);
+    fs::path expected = m_clips.path() / "gif-expected.png";
+    fs::path made = m_clips.path() / "gif-made.png";
+    ASSERT_TRUE(VideoTest::firstFrame(source, expected, false));
+    RefPtr<Data> firstPNG = ImageCodec::encodePNG(*gif->images().front());
+    ASSERT_TRUE(firstPNG);
+    ASSERT_TRUE(FileSystem::writeAtomically(String(made.string()), firstPNG->asStringView()));
+    EXPECT_LT(VideoTest::meanDifference(expected, made), 12);
 
     fs::path gifFile = m_clips.path() / "made.gif";
     ASSERT_TRUE(FileSystem::writeAtomically(String(gifFile.string()), bytes->asStringView()));
