@@ -1,6 +1,9 @@
 #include "audio/AudioInput.h"
 #include "audio/AudioRecorder.h"
 #include "audio/SoundPlayer.h"
+#include "crypto/UUID.h"
+#include "engine/KPInlaidViewHost.h"
+#include "engine/KPRuntimeActionContext.h"
 #include "avtasks/MediaTaskTestSupport.h"
 #include "avtasks/VideoClipFixtures.h"
 #include "engine/KPTaskPrompt.h"
@@ -16,6 +19,7 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "utilities/KPDataValueHolder.h"
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -309,4 +313,75 @@ TEST_F(AudioCaptureTest, TableAndDescription)
     EXPECT_EQ(task->attributedDescription()->string(), "Capture audio and assign it to clip");
     task->setStartRecordImmediately(true);
     EXPECT_EQ(task->attributedDescription()->string(), "Capture audio and assign it to clip. Recording will start immediately");
+}
+
+// A screen with room for one small view, as the chat screen has.
+class AudioChatHost final : public ViewController, public KPInlaidViewHost {
+    ORVEX_OBJECT(AudioChatHost, ViewController)
+public:
+    Size inlaidViewSize() const override { return { 44, 44 }; }
+    bool acceptsInlaidView(const View&) const override { return true; }
+    RefPtr<View> inlaidView() const override { return m_view; }
+    void setInlaidView(RefPtr<View> view) override { m_view = std::move(view); }
+    bool setInlaidView(RefPtr<View> view, const String& tag, const String& tooltip, const Value&) override
+    {
+        tags.push_back(tag);
+        if (view)
+            tooltips.push_back(tooltip);
+        m_view = std::move(view);
+        return true;
+    }
+    std::vector<String> tags;
+    std::vector<String> tooltips;
+
+private:
+    RefPtr<View> m_view;
+};
+
+ORVEX_DEFINE_CLASS(AudioChatHost, b.conforms(KPInlaidViewHost::protocolName))
+
+// Inside a screen that hosts inlaid views the task records at once behind a single button, stops on a
+// pause whatever its own setting says, and takes its button away when done.
+TEST_F(AudioCaptureTest, InlaidRecordingStopsOnAPause)
+{
+    // The tooltip names the dictation language in its own language.
+    m_environment.set("LANGUAGE", "en");
+    struct Case {
+        const char* name;
+        bool tapsButton;
+        int64_t result;
+    };
+    for (const Case& test : { Case { "a pause after speech", false, 0 }, Case { "a tap before any sound", true, 2 } }) {
+        auto parent = make<ViewController>();
+        auto host = make<AudioChatHost>();
+        parent->addChildViewController(host);
+        auto task = KPTask::newTask<KPTask_AudioCapture>(1);
+        task->setLocalOutVariable("result");
+        std::atomic<int64_t> result { -1 };
+        Value output;
+        task->performSingleTask(Value(parent), Dictionary::create({ { "$uid", Value(UUID::createString()) } }),
+            [&](KPTaskResult ended, const RefPtr<KPRuntimeActionContext>& context) {
+                output = context->valueForVariable("result");
+                result = resultCode(ended);
+            });
+        ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] {
+            return host->inlaidView() && task->audioCaptureController() && task->audioCaptureController()->state() == KPAudioCaptureStateRecording;
+        })) << test.name;
+        EXPECT_TRUE(task->guestMode()) << test.name;
+        EXPECT_EQ(host->tooltips, (std::vector<String> { "Listening (English)..." })) << test.name;
+        if (test.tapsButton) {
+            step(false);
+            static_cast<Button&>(*host->inlaidView()).sendActionsForControlEvents(ControlEvent::TouchUpInside);
+        } else {
+            double elapsed = 0;
+            for (auto controller = task->audioCaptureController(); controller->state() == KPAudioCaptureStateRecording && elapsed < 40;
+                 elapsed += KPAudioCaptureController::tickInterval)
+                step(elapsed < 1);
+            EXPECT_DOUBLE_EQ(elapsed, 3.25) << test.name;
+        }
+        ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return result.load() != -1 && !host->inlaidView(); })) << test.name;
+        EXPECT_EQ(result.load(), test.result) << test.name;
+        EXPECT_EQ(bool(output.as<KPDataValueHolder>()), test.result == 0) << test.name;
+        EXPECT_EQ(host->tags, (std::vector<String> { "audioCapture", "audioCapture" })) << test.name;
+    }
 }
