@@ -15,6 +15,7 @@
 #include "utilities/KPMediaItemCollectionValueHolder.h"
 #include "utilities/KPMediaItemValueHolder.h"
 #include "utilities/KPMediaQuery.h"
+#include <chrono>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -68,7 +69,11 @@ private:
     {
         offMainThread = offMainThread || !RunLoop::isMainThread();
         calls.push_back(std::move(call));
+        callTimes.push_back(std::chrono::steady_clock::now());
     }
+
+public:
+    std::vector<std::chrono::steady_clock::time_point> callTimes;
 };
 
 class MusicPlayerTaskTest : public FlowTest {
@@ -120,6 +125,7 @@ TEST_F(MusicPlayerTaskTest, PlayMediaItemsQueuesByTheKindOfInput)
     };
     for (const auto& test : cases) {
         player->calls.clear();
+        player->callTimes.clear();
         auto task = KPTask::newTask<KPTask_PlayMediaItems>(1);
         auto outcome = runMediaTask(task, test.input, nullptr, true);
         EXPECT_EQ(outcome.result, 0) << test.name;
@@ -129,6 +135,9 @@ TEST_F(MusicPlayerTaskTest, PlayMediaItemsQueuesByTheKindOfInput)
         EXPECT_EQ(player->playbackState(), MusicPlayer::Playing) << test.name;
     }
     EXPECT_FALSE(player->offMainThread);
+    // The main thread does not pause between queueing and playing.
+    ASSERT_GE(player->callTimes.size(), 2u);
+    EXPECT_LT(player->callTimes.back() - player->callTimes.front(), std::chrono::milliseconds(100));
 }
 
 // Nothing playable: a mandatory task fails with its message; an optional one plays the current queue.
