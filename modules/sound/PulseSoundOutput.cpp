@@ -94,6 +94,60 @@ RefPtr<AudioInput> createServerInput()
     return make<PulseAudioInput>();
 }
 
+class PulseOutputStream final : public AudioOutputStream {
+public:
+    ~PulseOutputStream() override
+    {
+        if (m_stream)
+            pa_simple_free(m_stream);
+    }
+
+    bool open(int sampleRate, int channels, String* error) override
+    {
+        pa_sample_spec spec {};
+        spec.format = PA_SAMPLE_S16NE;
+        spec.channels = static_cast<uint8_t>(channels);
+        spec.rate = static_cast<uint32_t>(sampleRate);
+        int status = 0;
+        m_stream = pa_simple_new(nullptr, "Orvex", PA_STREAM_PLAYBACK, nullptr, "Music", &spec, nullptr, nullptr, &status);
+        if (!m_stream && error)
+            *error = format("Music is not heard: %@", { String(pa_strerror(status)) });
+        return m_stream;
+    }
+
+    bool write(std::span<const int16_t> samples, String* error) override
+    {
+        int status = 0;
+        if (m_stream && pa_simple_write(m_stream, samples.data(), samples.size_bytes(), &status) == 0)
+            return true;
+        if (error)
+            *error = format("Music is not heard: %@", { String(pa_strerror(status)) });
+        return false;
+    }
+
+    void drain() override
+    {
+        int status = 0;
+        if (m_stream)
+            pa_simple_drain(m_stream, &status);
+    }
+
+    void flush() override
+    {
+        int status = 0;
+        if (m_stream)
+            pa_simple_flush(m_stream, &status);
+    }
+
+private:
+    pa_simple* m_stream { nullptr };
+};
+
+RefPtr<AudioOutputStream> createServerStream()
+{
+    return make<PulseOutputStream>();
+}
+
 } // namespace
 
 } // namespace Orvex
@@ -101,6 +155,6 @@ RefPtr<AudioInput> createServerInput()
 extern "C" __attribute__((visibility("default"))) const Orvex::SoundModule* orvexSoundModule()
 {
     static const Orvex::SoundModule module { Orvex::SoundModule::description.version, Orvex::createServerOutput,
-        Orvex::createServerInput };
+        Orvex::createServerInput, Orvex::createServerStream };
     return &module;
 }

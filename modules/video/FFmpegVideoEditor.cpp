@@ -14,6 +14,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
 #include <libavutil/opt.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -652,6 +653,74 @@ bool sampleVideoFrames(const String& inputPath, double framesPerSecond, int maxS
     return true;
 }
 
+struct ResamplerHolder {
+    SwrContext* resampler { nullptr };
+    ~ResamplerHolder() { swr_free(&resampler); }
+};
+
+bool decodeAudioFile(const String& path, int sampleRate, int channels, std::vector<int16_t>& samples, String* error)
+{
+    InputFile input;
+    if (!openInput(path, input, error))
+        return false;
+    int index = av_find_best_stream(input.context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return failWith(error, "The file holds no sound");
+    AVStream* stream = input.context->streams[index];
+    CodecContext decoder;
+    if (!openDecoder(stream, decoder, error))
+        return false;
+    AVChannelLayout layout {};
+    av_channel_layout_default(&layout, channels);
+    ResamplerHolder converter;
+    int status = swr_alloc_set_opts2(&converter.resampler, &layout, AV_SAMPLE_FMT_S16, sampleRate, &decoder.context->ch_layout,
+        decoder.context->sample_fmt, decoder.context->sample_rate, 0, nullptr);
+    if (status < 0 || swr_init(converter.resampler) < 0)
+        return failWith(error, "The sound cannot be converted");
+    samples.clear();
+    FrameHolder decoded;
+    auto convert = [&](const uint8_t** data, int count) -> bool {
+        int room = swr_get_out_samples(converter.resampler, count);
+        if (room < 0)
+            return failWith(error, "The sound cannot be converted");
+        size_t at = samples.size();
+        samples.resize(at + static_cast<size_t>(room) * static_cast<size_t>(channels));
+        uint8_t* out = reinterpret_cast<uint8_t*>(samples.data() + at);
+        int made = swr_convert(converter.resampler, &out, room, data, count);
+        if (made < 0)
+            return failWith(error, "The sound cannot be converted");
+        samples.resize(at + static_cast<size_t>(made) * static_cast<size_t>(channels));
+        return true;
+    };
+    auto takeFrames = [&]() -> bool {
+        while (true) {
+            int received = avcodec_receive_frame(decoder.context, decoded.frame);
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+                return true;
+            if (received < 0)
+                return failWith(error, "The sound cannot be decoded: " + ffmpegErrorText(received));
+            bool converted = convert(const_cast<const uint8_t**>(decoded.frame->extended_data), decoded.frame->nb_samples);
+            av_frame_unref(decoded.frame);
+            if (!converted)
+                return false;
+        }
+    };
+    PacketHolder packet;
+    while (av_read_frame(input.context, packet.packet) >= 0) {
+        std::unique_ptr<AVPacket, void (*)(AVPacket*)> unref(packet.packet, av_packet_unref);
+        if (packet.packet->stream_index != index)
+            continue;
+        if (avcodec_send_packet(decoder.context, packet.packet) < 0)
+            continue;
+        if (!takeFrames())
+            return false;
+    }
+    avcodec_send_packet(decoder.context, nullptr);
+    if (!takeFrames() || !convert(nullptr, 0))
+        return false;
+    return true;
+}
+
 bool writeAACFile(const String& outputPath, std::span<const int16_t> samples, int sampleRate, int channels, int bitRate, String* error)
 {
     if (channels < 1 || sampleRate < 1)
@@ -717,6 +786,6 @@ extern "C" __attribute__((visibility("default"))) const Orvex::VideoModule* orve
 {
     av_log_set_level(AV_LOG_QUIET);
     static const Orvex::VideoModule module { Orvex::VideoModule::description.version, Orvex::probeVideo, Orvex::trimVideo,
-        Orvex::squareVideo, Orvex::sampleVideoFrames, Orvex::writeAACFile };
+        Orvex::squareVideo, Orvex::sampleVideoFrames, Orvex::decodeAudioFile, Orvex::writeAACFile };
     return &module;
 }

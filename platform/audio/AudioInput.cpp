@@ -1,21 +1,15 @@
 #include "audio/AudioInput.h"
 
 #include "audio/SoundModule.h"
-#include <mutex>
+#include "core/InstalledFunction.h"
 
 namespace Orvex {
 
 namespace {
 
-std::mutex& audioInputFactoryLock()
+InstalledFunction<AudioInput::Factory>& installedAudioInputFactory()
 {
-    static std::mutex lock;
-    return lock;
-}
-
-AudioInput::Factory& installedAudioInputFactory()
-{
-    static AudioInput::Factory factory;
+    static InstalledFunction<AudioInput::Factory> factory;
     return factory;
 }
 
@@ -23,27 +17,16 @@ AudioInput::Factory& installedAudioInputFactory()
 
 RefPtr<AudioInput> AudioInput::create(String* error)
 {
-    Factory factory;
-    {
-        std::lock_guard guard(audioInputFactoryLock());
-        factory = installedAudioInputFactory();
-    }
+    Factory factory = installedAudioInputFactory().get();
     if (factory)
         return factory();
-    String reason;
-    const SoundModule* module = loadModule<SoundModule>(&reason);
-    if (!module) {
-        if (error)
-            *error = reason;
-        return nullptr;
-    }
-    return module->createServerInput();
+    const SoundModule* module = loadModule<SoundModule>(error);
+    return module ? module->createServerInput() : nullptr;
 }
 
 void AudioInput::installFactory(Factory factory)
 {
-    std::lock_guard guard(audioInputFactoryLock());
-    installedAudioInputFactory() = std::move(factory);
+    installedAudioInputFactory().install(std::move(factory));
 }
 
 } // namespace Orvex

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/AudioInput.h"
+#include "audio/AudioOutputStream.h"
 #include "audio/SoundPlayer.h"
 #include "modules/ModuleLoader.h"
 
@@ -15,6 +16,8 @@ struct SoundModule {
     RefPtr<SoundOutput> (*createServerOutput)() { nullptr };
     // The sound server's default source as an input.
     RefPtr<AudioInput> (*createServerInput)() { nullptr };
+    // A stream to the sound server, for music.
+    RefPtr<AudioOutputStream> (*createServerStream)() { nullptr };
 };
 
 } // namespace Orvex

@@ -1,12 +1,13 @@
 #include "media/MusicPlayer.h"
 
 #include "core/InstalledInstance.h"
+#include "media/SoundMusicPlayer.h"
 
 namespace Orvex {
 
 namespace {
 
-constinit InstalledInstance<MusicPlayer, QueueMusicPlayer> installedMusicPlayer;
+constinit InstalledInstance<MusicPlayer, SoundMusicPlayer> installedMusicPlayer;
 
 } // namespace
 

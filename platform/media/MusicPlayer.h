@@ -10,8 +10,8 @@ namespace Orvex {
 // The process's music player ("MPMusicPlayerController", the system player): a queue of library items
 // (from a query or a collection), a shuffle mode handed on unchanged (0 default, 1 off, 2 songs, 3 albums),
 // the transport calls and the playback state (0 stopped, 1 playing, 2 paused, 3 interrupted, 4 seeking
-// forward, 5 seeking backward). Called on the main thread. Installed like other services; the default
-// keeps the queue, the position and the state without sound output.
+// forward, 5 seeking backward). Called on the main thread. Installed like other services; the default is
+// a SoundMusicPlayer, which is heard through the sound server.
 class MusicPlayer : public RefCounted<MusicPlayer> {
 public:
     enum PlaybackState : int64_t { Stopped = 0, Playing = 1, Paused = 2, Interrupted = 3, SeekingForward = 4, SeekingBackward = 5 };
@@ -36,7 +36,8 @@ public:
     static void install(RefPtr<MusicPlayer>);
 };
 
-// The default player: the queue's items in order, the position moved by the transport calls.
+// A player that keeps the queue's items in order, the position moved by the transport calls, and the
+// state, without sound output.
 class QueueMusicPlayer : public MusicPlayer {
 public:
     void setQueue(RefPtr<MediaQuery>) override;

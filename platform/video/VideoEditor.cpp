@@ -9,11 +9,7 @@ namespace {
 
 const VideoModule* videoModule(String* error)
 {
-    String reason;
-    const VideoModule* module = loadModule<VideoModule>(&reason);
-    if (!module && error)
-        *error = reason;
-    return module;
+    return loadModule<VideoModule>(error);
 }
 
 } // namespace
@@ -46,6 +42,12 @@ bool sampleFrames(const String& input, double framesPerSecond, int maxSide, cons
 {
     const VideoModule* module = videoModule(error);
     return module && module->sampleFrames(input, framesPerSecond, maxSide, frame, progress, error);
+}
+
+bool decodeAudio(const String& path, int sampleRate, int channels, std::vector<int16_t>& samples, String* error)
+{
+    const VideoModule* module = videoModule(error);
+    return module && module->decodeAudio(path, sampleRate, channels, samples, error);
 }
 
 bool writeAAC(const String& output, std::span<const int16_t> samples, int sampleRate, int channels, int bitRate, String* error)

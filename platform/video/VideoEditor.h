@@ -53,6 +53,10 @@ Outcome square(const String& input, const String& output, const Progress& = {}, 
 bool sampleFrames(const String& input, double framesPerSecond, int maxSide, const std::function<bool(RefPtr<Image>, size_t)>& frame,
     const Progress& = {}, String* error = nullptr);
 
+// The first sound stream of a file (a song: MP3, AAC, FLAC, Ogg...) decoded whole into 16-bit interleaved
+// samples at the given rate and channel count.
+bool decodeAudio(const String& path, int sampleRate, int channels, std::vector<int16_t>& samples, String* error = nullptr);
+
 // 16-bit native-endian samples, interleaved, written as MPEG-4 AAC (".m4a") at the given rate and
 // channel count.
 bool writeAAC(const String& output, std::span<const int16_t> samples, int sampleRate, int channels, int bitRate, String* error = nullptr);

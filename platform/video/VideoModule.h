@@ -17,6 +17,7 @@ struct VideoModule {
     VideoEditor::Outcome (*square)(const String& input, const String& output, const VideoEditor::Progress&, String* error) { nullptr };
     bool (*sampleFrames)(const String& input, double framesPerSecond, int maxSide,
         const std::function<bool(RefPtr<Image>, size_t)>& frame, const VideoEditor::Progress&, String* error) { nullptr };
+    bool (*decodeAudio)(const String& path, int sampleRate, int channels, std::vector<int16_t>& samples, String* error) { nullptr };
     bool (*writeAAC)(const String& output, std::span<const int16_t> samples, int sampleRate, int channels, int bitRate,
         String* error) { nullptr };
 };
