@@ -89,9 +89,12 @@ KPTaskResult KPTask_AudioCapture::perform(const RefPtr<KPActionContext>& context
     }
     run->setTaskResult(KPTaskResult::Success);
     RefPtr<ViewController> host;
+    RefPtr<View> content;
     RunLoop::performOnMainAndWait([&] {
         host = parentController ? UIViewControllerExtended::childViewControllerOfProtocol(*parentController, KPInlaidViewHost::protocolName) : nullptr;
-        setUpOnMain(host, parent);
+        setUpOnMain(host);
+        if (!m_guestMode)
+            content = m_audioCaptureController->view();
     });
     if (m_guestMode) {
         run->wait();
@@ -103,11 +106,11 @@ KPTaskResult KPTask_AudioCapture::perform(const RefPtr<KPActionContext>& context
         });
         return run->taskResult();
     }
-    KPTaskPrompt::showAndWait(this, RefPtr<KPRuntimeActionContext>(run), m_audioCaptureController->view(), this, parentController);
+    KPTaskPrompt::showAndWait(this, RefPtr<KPRuntimeActionContext>(run), content, this, parentController);
     return run->taskResult();
 }
 
-void KPTask_AudioCapture::setUpOnMain(const RefPtr<ViewController>& host, const Value&)
+void KPTask_AudioCapture::setUpOnMain(const RefPtr<ViewController>& host)
 {
     m_guestMode = false;
     if (auto* inlaidHost = host ? dynamic_cast<KPInlaidViewHost*>(host.get()) : nullptr) {
@@ -131,7 +134,6 @@ void KPTask_AudioCapture::setUpOnMain(const RefPtr<ViewController>& host, const 
         m_audioCaptureController = KPAudioCaptureController::newInstance();
         m_audioCaptureController->setTitle(displayTitle());
         m_audioCaptureController->setStopOnPause(m_stopOnPause);
-        m_audioCaptureController->view();
     }
     m_audioCaptureController->setDelegate(RefPtr<Object>(this));
     m_audioCaptureController->setPauseDuration(m_pauseDuration);

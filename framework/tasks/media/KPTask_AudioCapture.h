@@ -54,7 +54,7 @@ private:
     void initAudioCapture();
     // The controller stops; a recording that is not empty becomes the output, an empty one sets 2.
     void done();
-    void setUpOnMain(const Orvex::RefPtr<Orvex::ViewController>& host, const Orvex::Value& parent);
+    void setUpOnMain(const Orvex::RefPtr<Orvex::ViewController>& host);
 
     bool m_startRecordImmediately { false };
     bool m_stopOnPause { false };
