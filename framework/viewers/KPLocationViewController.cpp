@@ -7,6 +7,7 @@
 #include "engine/KPControllerRootView.h"
 #include "engine/KPUtilityStoryboard.h"
 #include "location/GeoCoordinate.h"
+#include "location/TimeZoneLookup.h"
 #include "loop/RunLoop.h"
 #include "loop/Thread.h"
 #include "model/KPSettings.h"
@@ -15,6 +16,7 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Clock.h"
 #include "runtime/Log.h"
+#include "time/TimeZone.h"
 #include "services/KPLocationManager.h"
 #include "services/KPScreenCalls.h"
 #include "tasks/personal/KPTask_LocalSearch.h"
@@ -282,6 +284,8 @@ void KPLocationViewController::fromForm()
     }
     m_location->setRadius(std::round(mapViewRadius()));
     m_location->setName(m_nameField->text());
+    if (auto zone = TimeZoneLookup::timeZoneForCoordinate(center))
+        m_location->setTimeZone(zone);
     m_location->obtainAddress();
 }
 
