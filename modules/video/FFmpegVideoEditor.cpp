@@ -128,6 +128,19 @@ bool startOutput(const String& path, OutputFile& output, String* error)
     return true;
 }
 
+// Writes the end of the file; the work is then complete.
+Outcome finishOutput(OutputFile& output, const Progress& progress, String* error)
+{
+    int status = av_write_trailer(output.context);
+    if (status < 0) {
+        failWith(error, "The video cannot be written: " + ffmpegErrorText(status));
+        return Outcome::Failed;
+    }
+    if (progress)
+        progress(1);
+    return Outcome::Written;
+}
+
 // Clockwise degrees, a multiple of 90, that the display matrix turns the picture.
 int streamRotation(const AVStream* stream)
 {
@@ -289,14 +302,7 @@ Outcome trimVideo(const String& inputPath, const String& outputPath, double star
         failWith(error, "The span to keep holds nothing of the video");
         return Outcome::Failed;
     }
-    int status = av_write_trailer(output.context);
-    if (status < 0) {
-        failWith(error, "The video cannot be written: " + ffmpegErrorText(status));
-        return Outcome::Failed;
-    }
-    if (progress)
-        progress(1);
-    return Outcome::Written;
+    return finishOutput(output, progress, error);
 }
 
 bool openDecoder(const AVStream* stream, CodecContext& decoder, String* error)
@@ -538,14 +544,7 @@ Outcome squareVideo(const String& inputPath, const String& outputPath, const Pro
         std::remove(outputPath.utf8().c_str());
         return Outcome::Cancelled;
     }
-    status = av_write_trailer(output.context);
-    if (status < 0) {
-        failWith(error, "The video cannot be written: " + ffmpegErrorText(status));
-        return Outcome::Failed;
-    }
-    if (progress)
-        progress(1);
-    return Outcome::Written;
+    return finishOutput(output, progress, error);
 }
 
 // One sampled frame as an upright bitmap of the given (displayed) size.
