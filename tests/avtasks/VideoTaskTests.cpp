@@ -24,8 +24,9 @@ public:
     fs::path clip(const char* name, const VideoTest::Clip& clip)
     {
         fs::path path = m_clips.path() / name;
-        if (!fs::exists(path))
+        if (!fs::exists(path)) {
             EXPECT_TRUE(VideoTest::makeClip(path, clip)) << name;
+        }
         return path;
     }
     static Value link(const fs::path& path) { return Value(URL::fileURLWithPath(String(path.string()))); }
