@@ -24,7 +24,7 @@ namespace {
 // The run inspector as a test sees it: what it was asked to show, and its delegate to answer through.
 class RecordingInspector final : public KPInspectViewController {
 public:
-    RefPtr<ViewController> present(const RefPtr<KPRuntimeActionContext>&, const Dictionary& data, int64_t inspectType,
+    RefPtr<ViewController> present(const RefPtr<KPRuntimeActionContext>&, const Array& data, int64_t inspectType,
         const String& title, std::shared_ptr<KPInspectViewControllerDelegate> delegate) override
     {
         std::lock_guard lock(m_lock);
@@ -49,7 +49,7 @@ public:
         std::lock_guard lock(m_lock);
         return m_titles;
     }
-    RefPtr<Dictionary> data() const
+    RefPtr<Array> data() const
     {
         std::lock_guard lock(m_lock);
         return m_data;
@@ -58,7 +58,7 @@ public:
 private:
     mutable std::mutex m_lock;
     std::vector<String> m_titles;
-    RefPtr<Dictionary> m_data;
+    RefPtr<Array> m_data;
     int64_t m_inspectType { -1 };
     std::shared_ptr<KPInspectViewControllerDelegate> m_delegate;
 };
