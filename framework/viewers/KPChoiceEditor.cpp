@@ -236,7 +236,7 @@ void KPChoiceEditor::doAddAndRemoveIcon()
     if (m_choice->actionIcon()) {
         m_choice->setActionIcon(nullptr);
         showIcon();
-        tableView().deleteRowsAtIndexPaths({ IndexPath { 0, iconRow } });
+        tableView().reloadData();
         setDirty(true);
         return;
     }

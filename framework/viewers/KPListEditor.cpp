@@ -126,7 +126,13 @@ RefPtr<Array> KPListEditor::deepClone(const Array* list)
     return copy;
 }
 
-KPListEditor::KPListEditor() = default;
+KPListEditor::KPListEditor()
+{
+    m_btnAdd = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Add, KPScreenCalls::senderAction(*this, &KPListEditor::doAdd));
+    m_btnAdd->setAccessibilityIdentifier("btnAdd");
+    m_btnEdit = BarButtonItem::withTitle("Edit", BarButtonItem::Style::Plain, KPScreenCalls::senderAction(*this, &KPListEditor::doToggleEdit));
+    m_btnEdit->setAccessibilityIdentifier("btnEdit");
+}
 
 KPListEditor::~KPListEditor() = default;
 
@@ -223,10 +229,6 @@ void KPListEditor::viewDidLoad()
     table.registerCell("elementCellRightDetail", [] { return make<KPListEditorCell>(TableViewCell::Style::Value1, "elementCellRightDetail"); });
     table.setDataSource(this);
     table.setDelegate(this);
-    m_btnAdd = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Add, KPScreenCalls::senderAction(*this, &KPListEditor::doAdd));
-    m_btnAdd->setAccessibilityIdentifier("btnAdd");
-    m_btnEdit = BarButtonItem::withTitle("Edit", BarButtonItem::Style::Plain, KPScreenCalls::senderAction(*this, &KPListEditor::doToggleEdit));
-    m_btnEdit->setAccessibilityIdentifier("btnEdit");
     setToolbarItems({ m_btnEdit, BarButtonItem::withSystemItem(BarButtonItem::SystemItem::FlexibleSpace, {}), m_btnAdd });
     if (navigationItem().leftBarButtonItems().empty()) {
         auto cancel = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Cancel, KPScreenCalls::senderAction(*this, &KPListEditor::doCancel));
@@ -462,9 +464,9 @@ bool KPListEditor::addElement(const Value& element, KPDataDescriptor& presenter,
     if (canAddElement(element, presenter)) {
         list()->append(element);
         if (isViewLoaded()) {
-            IndexPath path { 0, list()->count() - 1 };
-            tableView().insertRowsAtIndexPaths({ path });
-            tableView().scrollToRowAtIndexPath(path, TableView::ScrollPosition::Bottom, true);
+            // A reload rather than a row insertion: the table may not have been laid out yet.
+            tableView().reloadData();
+            tableView().scrollToRowAtIndexPath(IndexPath { 0, list()->count() - 1 }, TableView::ScrollPosition::Bottom, true);
         }
         setDirty(true);
         if (auto* owner = delegate())
@@ -488,8 +490,7 @@ void KPListEditor::deleteDataImpl(IndexPath path)
     if (path.row >= list()->count())
         return;
     list()->remove(path.row);
-    if (isViewLoaded())
-        tableView().deleteRowsAtIndexPaths({ path });
+    reloadTable();
     if (auto* owner = delegate())
         owner->listEditorListChanged(*this);
     setDirty(true);
@@ -502,8 +503,7 @@ void KPListEditor::removeElement(const Value& element)
         return;
     setDirty(true);
     list()->remove(static_cast<size_t>(index));
-    if (isViewLoaded())
-        tableView().deleteRowsAtIndexPaths({ IndexPath { 0, static_cast<size_t>(index) } });
+    reloadTable();
     if (auto* owner = delegate())
         owner->listEditorListChanged(*this);
 }
