@@ -150,6 +150,7 @@ void KPActionIconEditor_Colors::layout()
 void KPActionIconEditor_Colors::viewWillAppear(bool animated)
 {
     ViewController::viewWillAppear(animated);
+    view();
     updateForeground();
     m_clearColor->setOn(m_colorType->selectedSegmentIndex() == backgroundSegment ? !m_icon || !m_icon->backgroundColor()
                                                                                : !m_icon || !m_icon->foregroundColor());
