@@ -94,8 +94,9 @@ void KPDynamicFormEditor_ChoiceList::itemSelected(const Value& item, KPChooserVi
 
 void KPDynamicFormEditor_ChoiceList::choiceThumbnailAvailableAtIndex(int32_t index)
 {
-    if (m_chooser && m_chooser->isViewLoaded() && index >= 0)
-        m_chooser->tableView().reloadRowsAtIndexPaths({ IndexPath { 0, static_cast<size_t>(index) } });
+    RefPtr<KPChooserView> chooser = m_chooser.strongRef();
+    if (chooser && chooser->isViewLoaded() && index >= 0)
+        chooser->tableView().reloadRowsAtIndexPaths({ IndexPath { 0, static_cast<size_t>(index) } });
 }
 
 void KPDynamicFormEditor_ChoiceList::layoutSubviews()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/KPDynamicFormEditor_Base.h"
+#include "runtime/WeakPtr.h"
 #include "forms/KPPropertyEditor_ChoiceModel.h"
 #include "viewers/KPChooserViewDelegate.h"
 
@@ -19,7 +20,7 @@ public:
     void toForm(KPDynamicFormEditor&, KPPropertyDescriptor&, Orvex::IndexPath) override;
     void handleSelection(KPDynamicFormEditor&, Orvex::IndexPath) override;
     // The chooser this row opened; null before.
-    KPChooserView* chooser() const { return m_chooser.get(); }
+    Orvex::RefPtr<KPChooserView> chooser() const { return m_chooser.strongRef(); }
 
     Orvex::String itemName(const Orvex::Value&, KPChooserView&) override;
     Orvex::String itemDescription(const Orvex::Value&, KPChooserView&) override { return {}; }
@@ -35,7 +36,8 @@ private:
     KPPropertyEditor_ChoiceModel* choiceModel() const;
 
     Orvex::RefPtr<Orvex::Label> m_choiceLabel;
-    Orvex::RefPtr<KPChooserView> m_chooser;
+    // The chooser holds this row strongly while it is shown.
+    Orvex::WeakPtr<KPChooserView> m_chooser;
     Orvex::RefPtr<KPDynamicFormEditor> m_chooserForm;
     Orvex::RefPtr<KPPropertyDescriptor> m_chooserDescriptor;
 };

@@ -38,9 +38,11 @@ void KPDynamicFormEditor_List::handleSelection(KPDynamicFormEditor& editor, Inde
         return;
     m_listForm = RefPtr<KPDynamicFormEditor>(&editor);
     m_listDescriptor = RefPtr<KPPropertyDescriptor>(descriptor);
-    m_listEditor = KPListEditor::editList(editor.propertyValue(*descriptor), kind->dataType(), descriptor->displayName(), this, false,
+    auto listEditor = KPListEditor::editList(editor.propertyValue(*descriptor), kind->dataType(), descriptor->displayName(), this, false,
         &editor, false, String());
-    m_listEditor->setChoiceModel(kind->choiceModel());
+    listEditor->setChoiceModel(kind->choiceModel());
+    listEditor->retainDelegate();
+    m_listEditor = listEditor;
 }
 
 KPListEditorDelegate* KPDynamicFormEditor_List::passedOn() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/KPDynamicFormEditor_Base.h"
+#include "runtime/WeakPtr.h"
 #include "viewers/KPListEditorDelegate.h"
 
 // A list row ("listEditor"): the title and the number of elements. A tap pushes the list editor on the
@@ -14,7 +15,7 @@ public:
     void toForm(KPDynamicFormEditor&, KPPropertyDescriptor&, Orvex::IndexPath) override;
     void handleSelection(KPDynamicFormEditor&, Orvex::IndexPath) override;
     // The list editor this row opened; null before.
-    KPListEditor* listEditor() const { return m_listEditor.get(); }
+    Orvex::RefPtr<KPListEditor> listEditor() const { return m_listEditor.strongRef(); }
 
     void listEditorFinished(KPListEditor&, bool saved) override;
     void listEditorEditWillStart(KPListEditor&, const Orvex::Value&, Orvex::ViewController&, KPDataDescriptor&) override;
@@ -27,7 +28,8 @@ private:
     KPListEditorDelegate* passedOn() const;
 
     Orvex::RefPtr<Orvex::Label> m_countLabel;
-    Orvex::RefPtr<KPListEditor> m_listEditor;
+    // The editor keeps this row alive while it is shown, not the other way round.
+    Orvex::WeakPtr<KPListEditor> m_listEditor;
     Orvex::RefPtr<KPDynamicFormEditor> m_listForm;
     Orvex::RefPtr<KPPropertyDescriptor> m_listDescriptor;
 };

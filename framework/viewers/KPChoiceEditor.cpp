@@ -2,7 +2,7 @@
 
 #include "viewers/KPActionIconEditor.h"
 #include "viewers/KPIconThumbnail.h"
-#include "viewers/KPLayoutTableViewCell.h"
+#include "viewers/KPEditorRow.h"
 #include "viewers/KPViewerScreens.h"
 #include "engine/KPUtilityStoryboard.h"
 #include "model/KPActionIcon.h"
@@ -146,6 +146,8 @@ void KPChoiceEditor::viewDidLoad()
 
 void KPChoiceEditor::viewWillAppear(bool animated)
 {
+    // The view (and what viewDidLoad sets up) before anything below changes it.
+    view();
     KPTableViewEditor::viewWillAppear(animated);
     m_closing = false;
     m_finished = false;
@@ -373,36 +375,22 @@ RefPtr<TableViewCell> KPChoiceEditor::cellForRowAtIndexPath(TableView&, IndexPat
 {
     if (m_cells.empty()) {
         auto fieldRow = [](const char* identifier, const char* title, RefPtr<View> control, bool trailing) {
-            auto cell = make<KPLayoutTableViewCell>(identifier, [trailing](KPLayoutTableViewCell& cell, Size size) {
-                cell.textLabel().setFrame({ { 16, 0 }, { 100, 44 } });
-                auto& control = cell.contentView().subviews()[1];
-                if (trailing)
-                    control->setFrame({ { size.width - 67, 6.5 }, { 51, 31 } });
-                else
-                    control->setFrame({ { 120, 7 }, { size.width - 136, 30 } });
-            });
-            cell->textLabel().setText(title);
-            cell->contentView().addSubview(control);
-            return cell;
+            return KPEditorRow::make(identifier, { control }, [trailing](Size size) {
+                return std::vector<Rect> { trailing ? Rect { { size.width - 67, 6.5 }, { 51, 31 } } : Rect { { 120, 7 }, { size.width - 136, 30 } } };
+            }, title, 100);
         };
         m_cells.push_back(fieldRow("name", "Name", m_nameField, false));
         m_cells.push_back(fieldRow("value", "Value", m_valueField, false));
         m_cells.push_back(fieldRow("default", "Default", m_defaultSwitch, true));
-        auto icon = make<KPLayoutTableViewCell>("icon", [](KPLayoutTableViewCell& cell, Size size) {
-            auto& views = cell.contentView().subviews();
-            views[1]->setFrame({ { 16, 4 }, { 36, 36 } });
-            views[2]->setFrame({ { 64, 0 }, { size.width - 80, 44 } });
+        auto icon = KPEditorRow::make("icon", { m_iconView, m_iconLabel }, [](Size size) {
+            return std::vector<Rect> { { { 16, 4 }, { 36, 36 } }, { { 64, 0 }, { size.width - 80, 44 } } };
         });
-        icon->contentView().addSubview(m_iconView);
-        icon->contentView().addSubview(m_iconLabel);
         icon->setAccessoryType(TableViewCell::AccessoryType::DisclosureIndicator);
         m_cells.push_back(icon);
         for (auto [identifier, button] : { std::pair { "saveAndAdd", m_saveAndAddButton }, std::pair { "addAndRemoveIcon", m_iconButton } }) {
-            auto cell = make<KPLayoutTableViewCell>(identifier, [](KPLayoutTableViewCell& cell, Size size) {
-                cell.contentView().subviews()[1]->setFrame({ { 16, 0 }, { size.width - 32, 44 } });
-            });
-            cell->contentView().addSubview(button);
-            m_cells.push_back(cell);
+            m_cells.push_back(KPEditorRow::make(identifier, { button }, [](Size size) {
+                return std::vector<Rect> { { { 16, 0 }, { size.width - 32, 44 } } };
+            }));
         }
     }
     RefPtr<Color> textColor = SystemColors::label(Appearance::currentInterfaceStyle());

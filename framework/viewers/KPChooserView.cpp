@@ -193,6 +193,8 @@ void KPChooserView::setSelectedItems(RefPtr<Array> selected)
 
 void KPChooserView::viewWillAppear(bool animated)
 {
+    // The view (and what viewDidLoad sets up) before anything below changes it.
+    view();
     TableViewController::viewWillAppear(animated);
     if (auto navigation = navigationController())
         navigation->setToolbarHidden(true, animated);

@@ -1,7 +1,7 @@
 #include "viewers/KPGroupEditor.h"
 
 #include "viewers/KPChooserView.h"
-#include "viewers/KPLayoutTableViewCell.h"
+#include "viewers/KPEditorRow.h"
 #include "viewers/KPViewerScreens.h"
 #include "contacts/Contact.h"
 #include "contacts/ContactStore.h"
@@ -95,6 +95,8 @@ void KPGroupEditor::viewDidLoad()
 
 void KPGroupEditor::viewWillAppear(bool animated)
 {
+    // The view (and what viewDidLoad sets up) before anything below changes it.
+    view();
     KPTableViewEditor::viewWillAppear(animated);
     m_closing = false;
     m_finished = false;
@@ -366,21 +368,16 @@ RefPtr<TableViewCell> KPGroupEditor::cellForRowAtIndexPath(TableView&, IndexPath
     m_itemsField->setTextColor(textColor);
     if (path.section == 0) {
         if (!m_nameCell) {
-            m_nameCell = make<KPLayoutTableViewCell>("nameCell", [](KPLayoutTableViewCell& cell, Size size) {
-                cell.contentView().subviews()[1]->setFrame({ { 16, 7 }, { size.width - 32, 30 } });
+            m_nameCell = KPEditorRow::make("nameCell", { m_nameField }, [](Size size) {
+                return std::vector<Rect> { { { 16, 7 }, { size.width - 32, 30 } } };
             });
-            m_nameCell->contentView().addSubview(m_nameField);
         }
         return m_nameCell;
     }
     if (!m_itemsCell) {
-        m_itemsCell = make<KPLayoutTableViewCell>("itemsCell", [](KPLayoutTableViewCell& cell, Size size) {
-            auto& views = cell.contentView().subviews();
-            views[1]->setFrame({ { 16, 6 }, { size.width - 70, size.height - 12 } });
-            views[2]->setFrame({ { size.width - 50, 6 }, { 44, 32 } });
+        m_itemsCell = KPEditorRow::make("itemsCell", { m_itemsField, m_addButton }, [](Size size) {
+            return std::vector<Rect> { { { 16, 6 }, { size.width - 70, size.height - 12 } }, { { size.width - 50, 6 }, { 44, 32 } } };
         });
-        m_itemsCell->contentView().addSubview(m_itemsField);
-        m_itemsCell->contentView().addSubview(m_addButton);
     }
     return m_itemsCell;
 }

@@ -276,6 +276,7 @@ void KPInspectScreen::inspectAsList(const Array& list, int64_t dataType)
     KPListEditor::newInstance(editor, Value(const_cast<Array*>(&list)), dataType, title(), this, false, String());
     editor->setActionContext(m_actionContext.get());
     editor->setAccessGranted(KPAction::accessAll());
+    editor->view();
     editor->navigationItem().setLeftBarButtonItems({});
     for (const auto& [variable, variableTitle] : m_variableTitles)
         editor->setTitle(variableTitle, variable);

@@ -159,6 +159,7 @@ KPListEditorDelegate* KPListEditor::delegate() const
 void KPListEditor::setDelegate(KPListEditorDelegate* delegate)
 {
     m_delegate = delegate;
+    m_delegateKeeper = nullptr;
     auto* object = dynamic_cast<Object*>(delegate);
     m_delegateIsObject = object;
     m_delegateObject = object;
@@ -240,6 +241,8 @@ void KPListEditor::viewDidLoad()
 
 void KPListEditor::viewWillAppear(bool animated)
 {
+    // The view (and what viewDidLoad sets up) before anything below changes it.
+    view();
     KPTableViewEditor::viewWillAppear(animated);
     m_closing = false;
     m_finished = false;

@@ -57,6 +57,9 @@ public:
     // Held weakly.
     KPListEditorDelegate* delegate() const;
     void setDelegate(KPListEditorDelegate*);
+    // Keeps an object delegate alive as long as the editor: for an owner that nothing else holds while
+    // the editor is shown (a reused form row).
+    void retainDelegate() { m_delegateKeeper = m_delegateObject.strongRef(); }
     bool rightDetail() const { return m_rightDetail; }
     void setRightDetail(bool flag) { m_rightDetail = flag; }
     bool showDetail() const { return m_showDetail; }
@@ -170,6 +173,7 @@ private:
     KPListEditorDelegate* m_delegate { nullptr };
     Orvex::WeakPtr<Orvex::Object> m_delegateObject;
     bool m_delegateIsObject { false };
+    Orvex::RefPtr<Orvex::Object> m_delegateKeeper;
     bool m_rightDetail { false };
     bool m_showDetail { true };
     bool m_presentModal { false };

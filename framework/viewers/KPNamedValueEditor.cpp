@@ -1,6 +1,6 @@
 #include "viewers/KPNamedValueEditor.h"
 
-#include "viewers/KPLayoutTableViewCell.h"
+#include "viewers/KPEditorRow.h"
 #include "viewers/KPViewerScreens.h"
 #include "engine/KPUtilityStoryboard.h"
 #include "runtime/ClassBuilder.h"
@@ -183,6 +183,8 @@ void KPNamedValueEditor::viewDidLoad()
 
 void KPNamedValueEditor::viewWillAppear(bool animated)
 {
+    // The view (and what viewDidLoad sets up) before anything below changes it.
+    view();
     KPTableViewEditor::viewWillAppear(animated);
     m_closing = false;
     m_finished = false;
@@ -325,24 +327,16 @@ RefPtr<TableViewCell> KPNamedValueEditor::cellForRowAtIndexPath(TableView&, Inde
     m_valueView->setTextColor(textColor);
     if (path.row == 0) {
         if (!m_nameCell) {
-            m_nameCell = make<KPLayoutTableViewCell>("nameCell", [](KPLayoutTableViewCell& cell, Size size) {
-                auto& views = cell.contentView().subviews();
-                views[1]->setFrame({ { 16, 0 }, { 90, 44 } });
-                views[2]->setFrame({ { 110, 7 }, { size.width - 126, 30 } });
+            m_nameCell = KPEditorRow::make("nameCell", { m_nameLabel, m_nameField }, [](Size size) {
+                return std::vector<Rect> { { { 16, 0 }, { 90, 44 } }, { { 110, 7 }, { size.width - 126, 30 } } };
             });
-            m_nameCell->contentView().addSubview(m_nameLabel);
-            m_nameCell->contentView().addSubview(m_nameField);
         }
         return m_nameCell;
     }
     if (!m_valueCell) {
-        m_valueCell = make<KPLayoutTableViewCell>("valueCell", [](KPLayoutTableViewCell& cell, Size size) {
-            auto& views = cell.contentView().subviews();
-            views[1]->setFrame({ { 16, 0 }, { 90, 44 } });
-            views[2]->setFrame({ { 110, 6 }, { size.width - 126, size.height - 12 } });
+        m_valueCell = KPEditorRow::make("valueCell", { m_valueLabel, m_valueView }, [](Size size) {
+            return std::vector<Rect> { { { 16, 0 }, { 90, 44 } }, { { 110, 6 }, { size.width - 126, size.height - 12 } } };
         });
-        m_valueCell->contentView().addSubview(m_valueLabel);
-        m_valueCell->contentView().addSubview(m_valueView);
     }
     return m_valueCell;
 }

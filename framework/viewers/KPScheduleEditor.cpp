@@ -1,6 +1,6 @@
 #include "viewers/KPScheduleEditor.h"
 
-#include "viewers/KPLayoutTableViewCell.h"
+#include "viewers/KPEditorRow.h"
 #include "viewers/KPScheduleEditor_EndRepeat.h"
 #include "viewers/KPViewerScreens.h"
 #include "engine/KPUtilityStoryboard.h"
@@ -165,6 +165,8 @@ void KPScheduleEditor::viewDidLoad()
 
 void KPScheduleEditor::viewWillAppear(bool animated)
 {
+    // The view (and what viewDidLoad sets up) before anything below changes it.
+    view();
     KPTableViewEditor::viewWillAppear(animated);
     m_closing = false;
     m_finished = false;
@@ -442,30 +444,19 @@ RefPtr<TableViewCell> KPScheduleEditor::cellForRowAtIndexPath(TableView&, IndexP
     RefPtr<TableViewCell> cell = found != m_cells.end() ? found->second : nullptr;
     if (!cell) {
         auto labelAndValue = [](const char* identifier, const char* title, RefPtr<View> value) {
-            auto made = make<KPLayoutTableViewCell>(identifier, [](KPLayoutTableViewCell& cell, Size size) {
-                cell.textLabel().setFrame({ { 16, 0 }, { 120, 44 } });
-                cell.contentView().subviews()[1]->setFrame({ { 140, 0 }, { size.width - 156, 44 } });
-            });
-            if (title)
-                made->textLabel().setText(title);
-            made->contentView().addSubview(value);
-            return made;
+            return KPEditorRow::make(identifier, { value }, [](Size size) {
+                return std::vector<Rect> { { { 140, 0 }, { size.width - 156, 44 } } };
+            }, title);
         };
         auto filling = [](const char* identifier, RefPtr<View> content) {
-            auto made = make<KPLayoutTableViewCell>(identifier, [](KPLayoutTableViewCell& cell, Size size) {
-                cell.contentView().subviews()[1]->setFrame({ { 8, 0 }, { size.width - 16, size.height } });
+            return KPEditorRow::make(identifier, { content }, [](Size size) {
+                return std::vector<Rect> { { { 8, 0 }, { size.width - 16, size.height } } };
             });
-            made->contentView().addSubview(content);
-            return made;
         };
         if (key == std::pair<size_t, size_t> { 0, 0 }) {
-            auto made = make<KPLayoutTableViewCell>("repeats", [](KPLayoutTableViewCell& cell, Size size) {
-                cell.textLabel().setFrame({ { 16, 0 }, { 160, 44 } });
-                cell.contentView().subviews()[1]->setFrame({ { size.width - 67, 6.5 }, { 51, 31 } });
-            });
-            made->textLabel().setText("Repeat");
-            made->contentView().addSubview(m_repeats);
-            cell = made;
+            cell = KPEditorRow::make("repeats", { m_repeats }, [](Size size) {
+                return std::vector<Rect> { { { size.width - 67, 6.5 }, { 51, 31 } } };
+            }, "Repeat", 160);
         } else if (key == std::pair<size_t, size_t> { 0, 1 }) {
             cell = labelAndValue("endRepeat", "End Repeat", m_endRepeatValue);
             cell->setAccessoryType(TableViewCell::AccessoryType::DisclosureIndicator);
@@ -474,14 +465,9 @@ RefPtr<TableViewCell> KPScheduleEditor::cellForRowAtIndexPath(TableView&, IndexP
         } else if (key == std::pair<size_t, size_t> { 1, 1 }) {
             cell = filling("frequencyPicker", m_frequencyPicker);
         } else if (key == std::pair<size_t, size_t> { 2, 0 }) {
-            auto made = make<KPLayoutTableViewCell>("date", [](KPLayoutTableViewCell& cell, Size size) {
-                auto& views = cell.contentView().subviews();
-                views[1]->setFrame({ { 16, 0 }, { 120, 44 } });
-                views[2]->setFrame({ { 140, 0 }, { size.width - 156, 44 } });
+            cell = KPEditorRow::make("date", { m_dateLabel, m_dateValue }, [](Size size) {
+                return std::vector<Rect> { { { 16, 0 }, { 120, 44 } }, { { 140, 0 }, { size.width - 156, 44 } } };
             });
-            made->contentView().addSubview(m_dateLabel);
-            made->contentView().addSubview(m_dateValue);
-            cell = made;
         } else if (key == std::pair<size_t, size_t> { 2, 1 }) {
             cell = filling("datePicker", m_datePicker);
         } else if (key == std::pair<size_t, size_t> { 3, 0 }) {
@@ -494,6 +480,9 @@ RefPtr<TableViewCell> KPScheduleEditor::cellForRowAtIndexPath(TableView&, IndexP
     }
     cell->textLabel().setTextColor(textColor);
     m_dateLabel->setTextColor(textColor);
+    RefPtr<Color> valueColor = SystemColors::tertiaryLabel(Appearance::currentInterfaceStyle());
+    for (auto* label : { m_frequencyLabel.get(), m_dateValue.get(), m_endRepeatValue.get() })
+        label->setTextColor(valueColor);
     return cell;
 }
 
