@@ -149,8 +149,7 @@ void KPChoiceEditor::viewWillAppear(bool animated)
     // The view (and what viewDidLoad sets up) before anything below changes it.
     view();
     KPTableViewEditor::viewWillAppear(animated);
-    m_closing = false;
-    m_finished = false;
+    m_closeReport.reset();
     if (m_formDue)
         toForm();
     if (auto navigation = navigationController())
@@ -275,22 +274,22 @@ bool KPChoiceEditor::shouldReturn(TextField& field)
 
 void KPChoiceEditor::finish(bool success)
 {
-    if (m_finished)
-        return;
-    m_finished = true;
-    if (m_delegate)
-        m_delegate->choiceEditorFinished(*this, success);
+    m_closeReport.report([&] {
+        if (m_delegate)
+            m_delegate->choiceEditorFinished(*this, success);
+    });
 }
 
 void KPChoiceEditor::popThen(double duration, bool success)
 {
-    m_closing = true;
-    RefPtr<KPChoiceEditor> self(this);
     RefPtr<NavigationController> navigation = navigationController();
     if (!navigation || !KPViewerScreens::isPushed(*this)) {
-        KPViewerScreens::close(*this, [self, success] { self->finish(success); });
+        m_closeReport.closeThen(*this, [this, success] { finish(success); });
         return;
     }
+    // Save closes in 0.7 s, the others in the usual 0.5 s.
+    m_closeReport.closing(true);
+    RefPtr<KPChoiceEditor> self(this);
     ViewAnimation::animate(duration, [&] { navigation->popViewController(true); }, [self, success](bool) { self->finish(success); });
 }
 
@@ -344,7 +343,7 @@ void KPChoiceEditor::viewDidDisappear(bool animated)
 {
     KPTableViewEditor::viewDidDisappear(animated);
     // Covered by the icon editor or an alert: the edit goes on.
-    if (m_closing || parentViewController())
+    if (!m_closeReport.leftByBack(*this))
         return;
     if (dirty() && m_choice && !m_choice->isNew()) {
         fromForm();

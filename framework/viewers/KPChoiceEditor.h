@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewers/KPCloseReport.h"
 #include "viewers/KPActionIconEditorDelegate.h"
 #include "viewers/KPChoiceEditorDelegate.h"
 #include "viewers/KPStrongDelegate.h"
@@ -98,8 +99,7 @@ private:
     int32_t m_choiceIndex { -1 };
     std::optional<int32_t> m_taskDefaultChoiceIndex;
     bool m_formDue { true };
-    bool m_closing { false };
-    bool m_finished { false };
+    KPCloseReport m_closeReport;
     Orvex::RefPtr<Orvex::TextField> m_nameField;
     Orvex::RefPtr<Orvex::TextField> m_valueField;
     Orvex::RefPtr<Orvex::Switch> m_defaultSwitch;

@@ -98,8 +98,7 @@ void KPGroupEditor::viewWillAppear(bool animated)
     // The view (and what viewDidLoad sets up) before anything below changes it.
     view();
     KPTableViewEditor::viewWillAppear(animated);
-    m_closing = false;
-    m_finished = false;
+    m_closeReport.reset();
     if (auto navigation = navigationController())
         navigation->setToolbarHidden(true, animated);
     if (m_group && !m_group->uid().isEmpty()) {
@@ -214,7 +213,7 @@ bool KPGroupEditor::shouldReturn(TextField& field)
 void KPGroupEditor::didEndEditing(TextField& field)
 {
     KPTableViewEditor::didEndEditing(field);
-    if (&field == &m_itemsField->textField() && !m_closing)
+    if (&field == &m_itemsField->textField() && !m_closeReport.closing())
         addNewTokens(true);
 }
 
@@ -294,21 +293,18 @@ void KPGroupEditor::contactPropertyChosen(const String& item, int64_t tag)
 
 void KPGroupEditor::finish(bool saved)
 {
-    if (m_finished)
-        return;
-    m_finished = true;
-    if (m_delegate)
-        m_delegate->groupEditorFinished(*this, saved);
+    m_closeReport.report([&] {
+        if (m_delegate)
+            m_delegate->groupEditorFinished(*this, saved);
+    });
 }
 
 void KPGroupEditor::popThen(bool saved)
 {
-    m_closing = true;
-    RefPtr<KPGroupEditor> self(this);
-    KPViewerScreens::close(*this, [self, saved] {
-        self->finish(saved);
+    m_closeReport.closeThen(*this, [this, saved] {
+        finish(saved);
         if (saved)
-            self->setDirty(false);
+            setDirty(false);
     });
 }
 
@@ -345,7 +341,7 @@ void KPGroupEditor::viewDidDisappear(bool animated)
 {
     KPTableViewEditor::viewDidDisappear(animated);
     // Covered by the contacts chooser or an alert: the edit goes on.
-    if (m_closing || parentViewController())
+    if (!m_closeReport.leftByBack(*this))
         return;
     if (dirty() && m_group && !m_group->uid().isEmpty()) {
         addNewTokens(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewers/KPCloseReport.h"
 #include "viewers/KPChooserViewDelegate.h"
 #include "viewers/KPGroupEditorDelegate.h"
 #include "viewers/KPStrongDelegate.h"
@@ -102,8 +103,7 @@ private:
     bool m_readOnly { false };
     bool m_ignoreTokenEvents { false };
     bool m_formFilled { false };
-    bool m_closing { false };
-    bool m_finished { false };
+    KPCloseReport m_closeReport;
     double m_itemsHeight { 0 };
     Orvex::RefPtr<Orvex::TextField> m_nameField;
     Orvex::RefPtr<Orvex::TokenField> m_itemsField;

@@ -205,23 +205,12 @@ void KPInspectListEditor::dataDescriptorEditFinished(KPDataDescriptor& presenter
         setWatched(*entry, true);
 }
 
-std::vector<RefPtr<ContextualAction>> KPInspectListEditor::trailingSwipeActionsForRowAtIndexPath(TableView& table, IndexPath path)
+std::vector<RefPtr<ContextualAction>> KPInspectListEditor::trailingSwipeActionsForRowAtIndexPath(TableView&, IndexPath path)
 {
     if (path.row >= list()->count())
         return {};
     RefPtr<KPInspectListEditor> self(this);
-    auto remove = ContextualAction::create(ContextualAction::Style::Destructive, "Delete", [self, path](ContextualAction&, std::function<void(bool)> done) {
-        self->deleteData(path);
-        if (done)
-            done(true);
-    });
-    auto edit = ContextualAction::create(ContextualAction::Style::Normal, "Edit", [self, path](ContextualAction&, std::function<void(bool)> done) {
-        self->editData(path);
-        if (done)
-            done(true);
-    });
-    edit->setBackgroundColor(Color::create(0.2, 0.7, 0.3));
-    std::vector<RefPtr<ContextualAction>> actions { remove, edit };
+    std::vector<RefPtr<ContextualAction>> actions = deleteAndEditActions(path);
     auto* entry = dataAtIndexPath(path).as<KPInspectEntry>();
     if (m_actionContext && entry) {
         bool watched = isWatched(*entry);
@@ -234,6 +223,5 @@ std::vector<RefPtr<ContextualAction>> KPInspectListEditor::trailingSwipeActionsF
         watch->setBackgroundColor(Color::create(0.5, 0.5, 1.0));
         actions.push_back(watch);
     }
-    (void)table;
     return actions;
 }

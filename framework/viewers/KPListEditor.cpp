@@ -244,8 +244,7 @@ void KPListEditor::viewWillAppear(bool animated)
     // The view (and what viewDidLoad sets up) before anything below changes it.
     view();
     KPTableViewEditor::viewWillAppear(animated);
-    m_closing = false;
-    m_finished = false;
+    m_closeReport.reset();
     if (auto* owner = delegate())
         owner->listEditorWillStart(*this);
     if (m_embedded)
@@ -276,7 +275,7 @@ void KPListEditor::viewDidDisappear(bool animated)
     KPTableViewEditor::viewDidDisappear(animated);
     // Left with Back: the screen is off its navigation stack. A screen pushed over it leaves it there,
     // and Done or Cancel report for themselves.
-    if (m_closing || m_embedded || m_presentModal || parentViewController())
+    if (m_embedded || m_presentModal || !m_closeReport.leftByBack(*this))
         return;
     if (dirty())
         finish(true);
@@ -309,11 +308,10 @@ void KPListEditor::updateAddButton()
 
 void KPListEditor::finish(bool saved)
 {
-    if (m_finished)
-        return;
-    m_finished = true;
-    if (auto* owner = delegate())
-        owner->listEditorFinished(*this, saved);
+    m_closeReport.report([&] {
+        if (auto* owner = delegate())
+            owner->listEditorFinished(*this, saved);
+    });
 }
 
 void KPListEditor::close(bool save)
@@ -327,16 +325,16 @@ void KPListEditor::close(bool save)
 
 void KPListEditor::closeImpl(bool save)
 {
-    m_closing = true;
     for (auto& [type, presenter] : m_presenters)
         presenter->reset();
-    RefPtr<KPListEditor> self(this);
     if (m_presentModal) {
+        m_closeReport.closing(true);
+        RefPtr<KPListEditor> self(this);
         RefPtr<ViewController> shown = navigationController() ? RefPtr<ViewController>(navigationController()) : RefPtr<ViewController>(self);
         shown->dismissViewController(true, [self, save] { self->finish(save); });
         return;
     }
-    KPViewerScreens::close(*this, [self, save] { self->finish(save); });
+    m_closeReport.closeThen(*this, [this, save] { finish(save); });
 }
 
 void KPListEditor::doCancel()
@@ -391,7 +389,7 @@ String KPListEditor::subTitleForData(const Value& value, const String&, KPDataDe
     return presenter.subTitleForData(value);
 }
 
-bool KPListEditor::canPreviewData(IndexPath path)
+bool KPListEditor::presenterAllows(IndexPath path, bool (KPDataDescriptor::*allows)(const Value&, const Array*))
 {
     if (m_choiceModel)
         return false;
@@ -399,18 +397,17 @@ bool KPListEditor::canPreviewData(IndexPath path)
     if (auto* entry = element.as<KPDictionaryEntry>())
         element = entry->value();
     auto presenter = dataDescriptorForData(element);
-    return presenter && presenter->canPreviewData(element, m_accessGranted.get());
+    return presenter && (presenter.get()->*allows)(element, m_accessGranted.get());
+}
+
+bool KPListEditor::canPreviewData(IndexPath path)
+{
+    return presenterAllows(path, &KPDataDescriptor::canPreviewData);
 }
 
 bool KPListEditor::canEditData(IndexPath path)
 {
-    if (m_choiceModel)
-        return false;
-    Value element = dataAtIndexPath(path);
-    if (auto* entry = element.as<KPDictionaryEntry>())
-        element = entry->value();
-    auto presenter = dataDescriptorForData(element);
-    return presenter && presenter->canEditData(element, m_accessGranted.get());
+    return presenterAllows(path, &KPDataDescriptor::canEditData);
 }
 
 void KPListEditor::editData(IndexPath path)
@@ -764,6 +761,11 @@ std::vector<RefPtr<ContextualAction>> KPListEditor::trailingSwipeActionsForRowAt
 {
     if (!canEditRowAtIndexPath(table, path))
         return {};
+    return deleteAndEditActions(path);
+}
+
+std::vector<RefPtr<ContextualAction>> KPListEditor::deleteAndEditActions(IndexPath path)
+{
     RefPtr<KPListEditor> self(this);
     auto remove = ContextualAction::create(ContextualAction::Style::Destructive, "Delete", [self, path](ContextualAction&, std::function<void(bool)> done) {
         self->deleteData(path);

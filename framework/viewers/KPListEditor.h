@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewers/KPCloseReport.h"
 #include "viewers/KPChooserViewDelegate.h"
 #include "viewers/KPDataDescriptorDelegate.h"
 #include "viewers/KPListEditorDelegate.h"
@@ -162,7 +163,12 @@ protected:
     // Reports the close to the delegate, once.
     void finish(bool saved);
 
+    // The swipe actions every editable row has: "Delete" and "Edit".
+    std::vector<Orvex::RefPtr<Orvex::ContextualAction>> deleteAndEditActions(Orvex::IndexPath);
+
 private:
+    // No when a choice model is set; else what the presenter of the row's value answers.
+    bool presenterAllows(Orvex::IndexPath, bool (KPDataDescriptor::*)(const Orvex::Value&, const Orvex::Array*));
     void closeImpl(bool save);
     void takeThumbnail(const Orvex::Value&);
     void takeThumbnailImpl();
@@ -190,7 +196,5 @@ private:
     std::vector<Orvex::Value> m_thumbnailQueue;
     Orvex::RefPtr<Orvex::BarButtonItem> m_btnAdd;
     Orvex::RefPtr<Orvex::BarButtonItem> m_btnEdit;
-    // Set by Done and Cancel, so that leaving the screen does not report a second time.
-    bool m_closing { false };
-    bool m_finished { false };
+    KPCloseReport m_closeReport;
 };

@@ -186,8 +186,7 @@ void KPNamedValueEditor::viewWillAppear(bool animated)
     // The view (and what viewDidLoad sets up) before anything below changes it.
     view();
     KPTableViewEditor::viewWillAppear(animated);
-    m_closing = false;
-    m_finished = false;
+    m_closeReport.reset();
     if (!m_nameTitle.isEmpty())
         m_nameLabel->setText(m_nameTitle);
     if (!m_valueTitle.isEmpty())
@@ -265,18 +264,15 @@ bool KPNamedValueEditor::canClose()
 
 void KPNamedValueEditor::finish(bool saved)
 {
-    if (m_finished)
-        return;
-    m_finished = true;
-    if (m_delegate)
-        m_delegate->namedValueEditorFinished(*this, saved);
+    m_closeReport.report([&] {
+        if (m_delegate)
+            m_delegate->namedValueEditorFinished(*this, saved);
+    });
 }
 
 void KPNamedValueEditor::popThen(bool saved)
 {
-    m_closing = true;
-    RefPtr<KPNamedValueEditor> self(this);
-    KPViewerScreens::close(*this, [self, saved] { self->finish(saved); });
+    m_closeReport.closeThen(*this, [this, saved] { finish(saved); });
 }
 
 void KPNamedValueEditor::doSave()
@@ -308,7 +304,7 @@ void KPNamedValueEditor::viewDidDisappear(bool animated)
 {
     KPTableViewEditor::viewDidDisappear(animated);
     // Covered by another screen (the variables popup, an alert): the edit goes on.
-    if (m_closing || parentViewController())
+    if (!m_closeReport.leftByBack(*this))
         return;
     // Back: an existing pair is saved when it changed and passes the owner's checks.
     if (!m_isNew && dirty() && checkFields(false)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewers/KPCloseReport.h"
 #include "viewers/KPNamedValueEditorDelegate.h"
 #include "viewers/KPStrongDelegate.h"
 #include "forms/KPTableViewEditor.h"
@@ -102,8 +103,7 @@ private:
     bool m_isNew { false };
     bool m_hideValue { false };
     bool m_filled { false };
-    bool m_closing { false };
-    bool m_finished { false };
+    KPCloseReport m_closeReport;
     Orvex::RefPtr<Orvex::Label> m_nameLabel;
     Orvex::RefPtr<Orvex::Label> m_valueLabel;
     Orvex::RefPtr<Orvex::TextField> m_nameField;

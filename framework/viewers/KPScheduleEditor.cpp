@@ -168,8 +168,7 @@ void KPScheduleEditor::viewWillAppear(bool animated)
     // The view (and what viewDidLoad sets up) before anything below changes it.
     view();
     KPTableViewEditor::viewWillAppear(animated);
-    m_closing = false;
-    m_finished = false;
+    m_closeReport.reset();
     if (auto navigation = navigationController())
         navigation->setToolbarHidden(true, animated);
     if (m_formDue) {
@@ -354,11 +353,10 @@ void KPScheduleEditor::showHelp()
 
 void KPScheduleEditor::finish(bool success)
 {
-    if (m_finished)
-        return;
-    m_finished = true;
-    if (m_delegate)
-        m_delegate->scheduleEditorFinished(*this, success);
+    m_closeReport.report([&] {
+        if (m_delegate)
+            m_delegate->scheduleEditorFinished(*this, success);
+    });
 }
 
 void KPScheduleEditor::doSave()
@@ -368,17 +366,15 @@ void KPScheduleEditor::doSave()
 
 void KPScheduleEditor::close()
 {
-    m_closing = true;
     setDirty(false);
-    RefPtr<KPScheduleEditor> self(this);
-    KPViewerScreens::close(*this, [self] { self->finish(true); });
+    m_closeReport.closeThen(*this, [this] { finish(true); });
 }
 
 void KPScheduleEditor::viewDidDisappear(bool animated)
 {
     KPTableViewEditor::viewDidDisappear(animated);
     // The end-repeat editor pushed over this one: the edit goes on.
-    if (m_closing || parentViewController())
+    if (!m_closeReport.leftByBack(*this))
         return;
     bool changed = dirty();
     if (changed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewers/KPCloseReport.h"
 #include "viewers/KPScheduleEditorDelegate.h"
 #include "viewers/KPScheduleEditorEndRepeatDelegate.h"
 #include "forms/KPTableViewEditor.h"
@@ -118,8 +119,7 @@ private:
     bool m_calendarVisible { false };
     bool m_frequencyPickerVisible { false };
     bool m_timePickerVisible { false };
-    bool m_closing { false };
-    bool m_finished { false };
+    KPCloseReport m_closeReport;
     Orvex::RefPtr<Orvex::Switch> m_repeats;
     Orvex::RefPtr<Orvex::Label> m_endRepeatValue;
     Orvex::RefPtr<Orvex::Label> m_frequencyLabel;
