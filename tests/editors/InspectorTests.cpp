@@ -16,6 +16,8 @@
 #include "viewers/KPInspectListEditor.h"
 #include "viewers/KPInspectScreen.h"
 #include "viewers/KPInspectViewController.h"
+#include "viewers/KPInspectViewController_Options.h"
+#include "ui/SegmentedControl.h"
 #include "viewers/KPTextViewController.h"
 #include <gtest/gtest.h>
 
@@ -54,6 +56,8 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
+        // Watch lists outlive runs in the process's system context: each test starts without any.
+        KPSystemActionContext::reset();
         m_action = OrvexTest::FlowTest::makeAction({});
         m_context = make<KPRuntimeActionContext>(RefPtr<Object>(m_action));
         m_context->setValueForVariable("input", Value("in"));
@@ -129,6 +133,18 @@ TEST_F(Inspector, TheJSONViewWritesEntriesByKey)
     screen->updateContent(true);
     ASSERT_TRUE(screen->listEditor());
     EXPECT_EQ(screen->listEditor()->list()->count(), 2u);
+
+    // The options popover offers the four types; picking "Text" shows the entries as text.
+    screen->doOptions();
+    drain();
+    auto* options = Value(screen->presentedViewController()).as<KPInspectViewController_Options>();
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->segInspectType().numberOfSegments(), 4u);
+    EXPECT_EQ(options->segInspectType().selectedSegmentIndex(), 0);
+    options->segInspectType().setSelectedSegmentIndex(2);
+    options->inspectTypeChanged();
+    EXPECT_FALSE(screen->listEditor());
+    ASSERT_TRUE(Value(screen->container().topViewController()).as<KPTextViewController>());
 }
 
 TEST_F(Inspector, TheToolbarOffersWhatTheDelegateAnswers)
