@@ -39,6 +39,8 @@ pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
 # The desktop's location service and its sound server.
 pkg_check_modules(GEOCLUE REQUIRED IMPORTED_TARGET libgeoclue-2.0)
 pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
+# Video files and AAC sound: FFmpeg's libraries (the video and speech modules only).
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libswscale libavutil)
 # Text of PDF documents.
 pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
 # Recognition, each in a module of its own: faces, document pages, classification and cameras
@@ -57,7 +59,6 @@ foreach(folder ${POCKETSPHINX_INCLUDE_DIRS})
     endif()
 endforeach()
 target_link_libraries(OrvexPocketSphinx INTERFACE ${POCKETSPHINX_LINK_LIBRARIES})
-pkg_check_modules(SPEECH_AUDIO REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
 # The desktop's notification service over D-Bus (the notify module only).
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 # Web pages (platform/web/WebView.cpp only).

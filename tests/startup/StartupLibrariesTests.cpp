@@ -44,6 +44,7 @@ const std::vector<std::string> heavyLibraries = {
     "libtesseract", "liblept", // text recognition
     "libZXing", // bar codes
     "libpocketsphinx", "libsphinxbase", // speech recognition
+    "libavformat", "libavcodec", "libswscale", "libswresample", "libavutil", "libx264", // videos, recorded sound, music
 };
 
 // The paths the map recorder wrote, one a line.
