@@ -293,9 +293,15 @@ TEST(ScannerView, LaysOutThePreviewTheCornersAndTheTorch)
     EXPECT_EQ(counter.origin.y, 8);
     EXPECT_DOUBLE_EQ(counter.origin.x + counter.size.width / 2, 150);
     EXPECT_EQ(view->lblCounter()->text(), String("3 code(s)"));
-    // The torch follows the button, once per change.
+    // The torch follows the button, once per change; the sun turns yellow while it is on.
+    auto sunColour = [&] {
+        RefPtr<Image> sun = view->btnFlashLight()->imageForState(ControlState::Normal);
+        return sun ? sun->bitmap().pixel(sun->pixelWidth() / 2, sun->pixelHeight() / 2) : PixelRGBA {};
+    };
+    EXPECT_EQ(sunColour(), (PixelRGBA { 0, 0, 0, 255 }));
     view->toggleFlashLight();
     EXPECT_TRUE(camera->torch.load());
+    EXPECT_EQ(sunColour(), (PixelRGBA { 255, 255, 0, 255 }));
     view->setFlashLightOn(true);
     EXPECT_TRUE(view->flashLightOn());
     view->toggleFlashLight();
