@@ -1,4 +1,7 @@
 #include "interaction/InteractionTestSupport.h"
+#include "crypto/UUID.h"
+#include "engine/KPInlaidViewHost.h"
+#include "engine/KPRuntimeActionContext.h"
 #include "fs/FileSystem.h"
 #include "fs/PathText.h"
 #include "fs/Paths.h"
@@ -14,7 +17,11 @@
 #include "utilities/KPDataValueHolder.h"
 #include <fstream>
 #include <iterator>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include "runtime/ClassBuilder.h"
+#include "ui/ViewController.h"
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -218,4 +225,75 @@ TEST_F(RecognizeSpeechTask, FailuresSayWhy)
         EXPECT_EQ(alerts.back()->title(), String("Error"));
         EXPECT_EQ(alerts.back()->message(), String(c.message));
     }
+}
+
+// A screen with room for one small view, as the chat screen has.
+class SpeechChatHost final : public ViewController, public KPInlaidViewHost {
+    ORVEX_OBJECT(SpeechChatHost, ViewController)
+public:
+    Size inlaidViewSize() const override { return { 44, 44 }; }
+    bool acceptsInlaidView(const View&) const override { return true; }
+    RefPtr<View> inlaidView() const override { return m_view; }
+    void setInlaidView(RefPtr<View> view) override { m_view = std::move(view); }
+    bool setInlaidView(RefPtr<View> view, const String&, const String&, const Value&) override
+    {
+        m_view = std::move(view);
+        return true;
+    }
+
+private:
+    RefPtr<View> m_view;
+};
+
+ORVEX_DEFINE_CLASS(SpeechChatHost, b.conforms(KPInlaidViewHost::protocolName))
+
+// A recogniser that holds its answer until the test lets it go.
+class HeldRecognizer final : public SpeechRecognizer {
+public:
+    bool isAvailable(const String&, String*) override { return true; }
+    bool recognizeFile(const String&, const String&, String& text, String*) override
+    {
+        std::unique_lock lock(m_lock);
+        m_released.wait_for(lock, std::chrono::seconds(10), [&] { return m_release; });
+        text = "held words";
+        return true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_release = true;
+        }
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_released;
+    bool m_release { false };
+};
+
+TEST_F(RecognizeSpeechTask, InsideAChatTheProgressShowsInItsComposeArea)
+{
+    scripted();
+    auto held = make<HeldRecognizer>();
+    ScopedRecognizer installed(held);
+    auto parent = make<ViewController>();
+    auto host = make<SpeechChatHost>();
+    parent->addChildViewController(host);
+    auto task = recognizing();
+    std::atomic<bool> ended { false };
+    Value output;
+    task->performSingleTask(Value(parent),
+        Dictionary::create({ { Value("$uid"), Value(UUID::createString()) }, { Value("clip"), Value(someAudioData()) } }),
+        [&](KPTaskResult, const RefPtr<KPRuntimeActionContext>& context) {
+            output = context->valueForVariable("words");
+            ended = true;
+        });
+    // While the recogniser works, the spinner stands in the chat's compose area; it goes with the task.
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return bool(host->inlaidView()); }));
+    EXPECT_FALSE(ended.load());
+    held->release();
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return ended.load() && !host->inlaidView(); }));
+    EXPECT_EQ(output, Value("held words"));
 }
