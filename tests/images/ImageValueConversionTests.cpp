@@ -216,9 +216,13 @@ TEST_F(ImageValueConversionTest, LinksAskTheImageCacheBeforeDownloading)
     EXPECT_EQ(shipped->pixelWidth(), 3);
     EXPECT_EQ(PicturesProtocol::requests(), 0) << "a shipped icon is not downloaded";
     // An icon that is not shipped is downloaded, and so is every link of another host.
-    auto downloaded = UIImageExtended::imageWithValue(Value("https://icons.weather.test/img/11d.png"));
+    auto downloaded = UIImageExtended::imageWithValue(Value(URL::create("https://icons.weather.test/img/11d.png")));
     ASSERT_TRUE(downloaded);
     EXPECT_EQ(downloaded->pixelWidth(), 5);
+    EXPECT_EQ(PicturesProtocol::requests(), 1);
+    // A link in a text is no image: outside text never makes the program download.
+    EXPECT_FALSE(UIImageExtended::imageWithValue(Value("https://icons.weather.test/img/11d.png")));
+    EXPECT_FALSE(UIImageExtended::imageMetadata(Value("https://icons.weather.test/img/11d.png")));
     EXPECT_EQ(PicturesProtocol::requests(), 1);
     // Without the setting no link is a weather icon.
     unsetenv("ORVEX_WEATHER_ICON_HOST");

@@ -78,7 +78,7 @@ KPTaskResult KPTask_SetActionIcon::perform(const RefPtr<KPActionContext>& contex
         }
         return run->taskResult();
     }
-    Rect square = KPTask_CropPhoto::cropRect(image->size(), 1, 1);
+    Rect square = KPTask_CropPhoto::pixelAligned(KPTask_CropPhoto::cropRect(image->size(), 1, 1));
     RefPtr<Image> cropped = UIImageExtended::cropImage(*image, square);
     RefPtr<Image> scaled = cropped ? UIImageExtended::resizeImageToFitSize(cropped, { actionIconSide, actionIconSide }, image->scale()) : nullptr;
     String uid = KPRunActionSupport::runActionUID(*run);
