@@ -160,7 +160,8 @@ TEST_F(ImageValueConversionTest, EveryKindOfValue)
         { "list of a link", Value(Array::create({ Value(link), Value(image) })), 7, -1, nullptr },
         { "empty list", Value(Array::create()), 0, -1, nullptr },
         { "text naming a file", Value(documentFile), 8, 0, "eight.png" },
-        { "text of a link", Value("https://pictures.test/shots/seven.png"), 7, 0, "seven.png" },
+        // Outside text never makes the program fetch: only link values are loaded.
+        { "text of a link", Value("https://pictures.test/shots/seven.png"), 0, -1, "seven.png" },
         { "text of neither", Value("just words"), 0, -1, "just words" },
         { "number", Value(int32_t(3)), 0, -1, nullptr },
         { "JPEG in a data holder", Value(dataHolder), 6, 52.5, "holiday" },
