@@ -177,12 +177,12 @@ RefPtr<Bitmap> vignette(const Bitmap& source, double radius, double intensity)
     return result;
 }
 
-// One box pass of a running sum along a row (stride 1) or a column into a packed line, the edges repeated.
-void boxPass(const uint32_t* in, uint32_t* out, int count, int stride, int radius)
+// One box pass of a running sum along a row, the edges repeated.
+void rowPass(const uint32_t* in, uint32_t* out, int count, int radius)
 {
     int window = 2 * radius + 1;
     int sums[4] = { 0, 0, 0, 0 };
-    auto at = [&](int i) { return in[size_t(std::clamp(i, 0, count - 1)) * stride]; };
+    auto at = [&](int i) { return in[std::clamp(i, 0, count - 1)]; };
     for (int i = -radius; i <= radius; ++i) {
         uint32_t w = at(i);
         for (int c = 0; c < 4; ++c)
@@ -200,26 +200,43 @@ void boxPass(const uint32_t* in, uint32_t* out, int count, int stride, int radiu
     }
 }
 
+// The same down the columns, all at once row by row, so that memory is read in order.
+void columnPass(const Bitmap& in, Bitmap& out, int radius)
+{
+    int width = in.width(), height = in.height();
+    int window = 2 * radius + 1;
+    std::vector<int> sums(size_t(width) * 4, 0);
+    auto row = [&](int y) { return in.row(std::clamp(y, 0, height - 1)); };
+    auto add = [&](const uint32_t* line, int sign) {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(line);
+        for (size_t i = 0; i < sums.size(); ++i)
+            sums[i] += sign * bytes[i];
+    };
+    for (int y = -radius; y <= radius; ++y)
+        add(row(y), 1);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* target = reinterpret_cast<uint8_t*>(out.row(y));
+        for (size_t i = 0; i < sums.size(); ++i)
+            target[i] = uint8_t((sums[i] + window / 2) / window);
+        add(row(y + radius + 1), 1);
+        add(row(y - radius), -1);
+    }
+}
+
 } // namespace
 
 RefPtr<Bitmap> boxBlur(const Bitmap& source, double radius)
 {
     auto result = source.copy();
+    auto scratch = Bitmap::create(source.width(), source.height());
+    if (!result || !scratch)
+        return nullptr;
     // Three passes of a box whose width gives the gaussian's spread.
     int box = std::max(1, int(std::lround(radius / std::sqrt(3.0))));
-    int width = source.width(), height = source.height();
-    std::vector<uint32_t> line(size_t(std::max(width, height)));
     for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < height; ++y) {
-            boxPass(result->row(y), line.data(), width, 1, box);
-            std::memcpy(result->row(y), line.data(), size_t(width) * 4);
-        }
-        for (int x = 0; x < width; ++x) {
-            uint32_t* column = result->row(0) + x;
-            boxPass(column, line.data(), height, width, box);
-            for (int y = 0; y < height; ++y)
-                column[size_t(y) * width] = line[size_t(y)];
-        }
+        for (int y = 0; y < source.height(); ++y)
+            rowPass(result->row(y), scratch->row(y), source.width(), box);
+        columnPass(*scratch, *result, box);
     }
     return result;
 }
