@@ -1,6 +1,7 @@
 #include "PhotoTaskTestSupport.h"
 #include "tasks/media/KPTask_CropPhoto.h"
 #include "tasks/media/KPTask_ResizePhoto.h"
+#include "tasks/media/KPTask_SmartCropPhoto.h"
 #include "utilities/UIImageExtended.h"
 
 using namespace Orvex;
@@ -135,4 +136,58 @@ TEST_F(GeometryTaskTest, ResizeFitsTheBox)
     EXPECT_EQ(resized->imageStoreType(), 1);
     EXPECT_EQ(resized->image()->pixelWidth(), 25);
     EXPECT_EQ(resized->image()->pixelHeight(), 20);
+}
+
+namespace {
+
+// A bright patch on a plain grey ground.
+RefPtr<Image> patchOnGround(int width, int height, Rect patch)
+{
+    auto bitmap = Bitmap::create(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            bool inside = x >= patch.origin.x && x < patch.origin.x + patch.size.width && y >= patch.origin.y
+                && y < patch.origin.y + patch.size.height;
+            bitmap->setPixel(x, y, inside ? PixelRGBA { 250, 40, 30, 255 } : PixelRGBA { 90, 90, 90, 255 });
+        }
+    }
+    return Image::create(bitmap, 1);
+}
+
+} // namespace
+
+TEST_F(GeometryTaskTest, SmartCropKeepsTheSalientPart)
+{
+    EXPECT_EQ(text(KPTask_SmartCropPhoto::cropRectForRegions({ { { 0.25, 0.5 }, { 0.5, 0.25 } } }, { 400, 400 })),
+        text({ { 100, 100 }, { 200, 100 } }));
+    // The union of every region.
+    EXPECT_EQ(text(KPTask_SmartCropPhoto::cropRectForRegions({ { { 0.1, 0.1 }, { 0.1, 0.1 } }, { { 0.5, 0.6 }, { 0.2, 0.2 } } }, { 100, 100 })),
+        text({ { 10, 20 }, { 60, 70 } }));
+    EXPECT_EQ(KPTask_SmartCropPhoto::cropRectForRegions({}, { 100, 100 }), Rect {});
+    EXPECT_EQ(KPTask_SmartCropPhoto::saliencyName(Value(1)), String("Attention"));
+
+    Rect patch { { 120, 60 }, { 60, 50 } };
+    auto photo = KPImageValueHolder::holderWithImage(patchOnGround(320, 240, patch), 1);
+    photo->setMetadata(gpsMetadata(3, "N", 4, "E"));
+    for (int64_t saliency : { 0, 1 }) {
+        auto task = KPTask::newTask<KPTask_SmartCropPhoto>(1);
+        task->setSaliency(saliency);
+        auto outcome = runTask(task, Value(Array::create({ Value(photo), Value("no image") })));
+        ASSERT_EQ(outcome.result, 0) << outcome.failMessage.utf8();
+        auto* list = outcome.value.asArray();
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->count(), 1u);
+        auto* made = list->at(0).as<KPImageValueHolder>();
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->imageStoreType(), 1);
+        EXPECT_TRUE(made->metadata()->contains("{GPS}"));
+        auto image = made->image();
+        // Smaller than the photo, and the patch's colour is in it.
+        EXPECT_LT(image->pixelWidth() * image->pixelHeight(), 320 * 240) << saliency;
+        bool seesPatch = false;
+        for (int y = 0; y < image->pixelHeight() && !seesPatch; ++y)
+            for (int x = 0; x < image->pixelWidth() && !seesPatch; ++x)
+                seesPatch = image->bitmap().pixel(x, y).red > 200;
+        EXPECT_TRUE(seesPatch) << saliency;
+    }
 }
