@@ -64,7 +64,7 @@ String KPTask_AddWatermark::description() const
 {
     if (descriptionSet())
         return KPTask::description();
-    return format("%@ = %@(%@, %@)", { Value(outVariable()), Value(taskFunctionName()), Value(inVariable()), Value(m_watermark) });
+    return format("%@ = %@(%@, %@)", { Value(outVariable()), Value(taskFunctionName()), Value(inVariable()), Value(m_watermark.isNull() ? String::empty() : m_watermark) });
 }
 
 String KPTask_AddWatermark::descriptionMarkup() const
