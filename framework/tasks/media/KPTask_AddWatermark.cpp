@@ -5,6 +5,7 @@
 #include "image/Image.h"
 #include "image/TextLayout.h"
 #include "model/KPFieldTableBuilder.h"
+#include "model/KPSerializer.h"
 #include "runtime/Array.h"
 #include "runtime/Format.h"
 #include "services/KPUtils.h"
@@ -30,7 +31,7 @@ ORVEX_DEFINE_CLASS(KPTask_AddWatermark,
     table.field<&KPTask_AddWatermark::m_watermarkType>("watermarkType");
     table.field<&KPTask_AddWatermark::m_fontSize>("fontSize");
     table.field<&KPTask_AddWatermark::m_fontSizeMeasurement>("fontSizeMeasurement");
-    table.field<&KPTask_AddWatermark::m_color>("color"))
+    table.field<&KPTask_AddWatermark::m_color>("color").getter<&KPTask_AddWatermark::storedColor>())
 
 const KPOptionTable& KPTask_AddWatermark::horizontalAlignTable()
 {
@@ -53,6 +54,11 @@ const KPOptionTable& KPTask_AddWatermark::measurementTable()
 KPTask_AddWatermark::KPTask_AddWatermark()
     : m_color(Color::create(1, 1, 0))
 {
+}
+
+Value KPTask_AddWatermark::storedColor() const
+{
+    return m_color ? KPSerializer::objectForColorValue(m_color.get()) : Value();
 }
 
 String KPTask_AddWatermark::displayTitle() const

@@ -38,6 +38,8 @@ public:
     void setFontSizeMeasurement(int64_t value) { setField<&KPTask_AddWatermark::m_fontSizeMeasurement>(value); }
     const Orvex::RefPtr<Orvex::Color>& color() const { return m_color; }
     void setColor(Orvex::RefPtr<Orvex::Color> value) { setField<&KPTask_AddWatermark::m_color>(std::move(value)); }
+    // The colour as records hold colours.
+    Orvex::Value storedColor() const;
 
     // Where a watermark of the size goes on an image of the size: the margin, then each side by its
     // alignment (never nearer the edge than the margin).
