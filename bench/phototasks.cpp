@@ -7,6 +7,7 @@
 #include "image/ImageCodec.h"
 #include "image/PhotoEffects.h"
 #include "support/BenchSupport.h"
+#include "support/ImageMagickPeer.h"
 #include "tasks/media/KPTask_ApplyPhotoFilter.h"
 #include "tasks/media/KPTask_ResizePhoto.h"
 #include "utilities/UIImageExtended.h"
@@ -26,26 +27,9 @@ constexpr int sourceHeight = 3000;
 constexpr int target = 1024;
 constexpr double quality = 0.9;
 
-RefPtr<Bitmap> photoBitmap()
-{
-    auto bitmap = Bitmap::create(sourceWidth, sourceHeight);
-    uint32_t seed = 4242;
-    for (int y = 0; y < sourceHeight; ++y) {
-        uint32_t* row = bitmap->row(y);
-        for (int x = 0; x < sourceWidth; ++x) {
-            seed = seed * 1664525 + 1013904223;
-            int noise = static_cast<int>((seed >> 24) & 15) - 8;
-            double wave = 40 * std::sin(x / 90.0) * std::cos(y / 70.0);
-            auto channel = [&](double base) { return static_cast<uint32_t>(std::clamp(base + wave + noise, 0.0, 255.0)); };
-            row[x] = 0xff000000u | (channel(x * 255.0 / sourceWidth) << 16) | (channel(y * 255.0 / sourceHeight) << 8) | channel(128);
-        }
-    }
-    return bitmap;
-}
-
 const RefPtr<Orvex::Image>& photo()
 {
-    static const RefPtr<Orvex::Image> image = Orvex::Image::create(photoBitmap(), 1);
+    static const RefPtr<Orvex::Image> image = Orvex::Image::create(OrvexBench::photoLikeBitmap(sourceWidth, sourceHeight, 4242), 1);
     return image;
 }
 
@@ -75,23 +59,8 @@ RefPtr<Data> orvexResize()
 
 RefPtr<Data> imageMagickResize()
 {
-    MagickWand* wand = NewMagickWand();
-    std::string hint = std::to_string(target) + "x" + std::to_string(target);
-    MagickSetOption(wand, "jpeg:size", hint.c_str());
-    RefPtr<Data> result;
     Size fit = UIImageExtended::fitImageSize({ sourceWidth, sourceHeight }, { target, target });
-    if (MagickReadImageBlob(wand, photoJPEG()->bytes(), photoJPEG()->length())
-        && MagickResizeImage(wand, std::lround(fit.width), std::lround(fit.height), UndefinedFilter, 1.0)
-        && MagickSetImageCompressionQuality(wand, static_cast<size_t>(quality * 100)) && MagickSetImageFormat(wand, "JPEG")) {
-        size_t length = 0;
-        unsigned char* bytes = MagickGetImageBlob(wand, &length);
-        if (bytes) {
-            result = Data::create(std::vector<uint8_t>(bytes, bytes + length));
-            MagickRelinquishMemory(bytes);
-        }
-    }
-    DestroyMagickWand(wand);
-    return result;
+    return OrvexBench::imageMagickResizeJPEG(*photoJPEG(), fit, quality, std::to_string(target) + "x" + std::to_string(target));
 }
 
 void resizeBenchmark(benchmark::State& state, RefPtr<Data> (*resize)())

@@ -1,4 +1,5 @@
 #include "ImageStoreTestSupport.h"
+#include "support/AuxiliaryDataSample.h"
 #include "contacts/Contact.h"
 #include "contacts/ContactStore.h"
 #include "fs/Paths.h"
@@ -55,21 +56,7 @@ public:
     }
 };
 
-// One 8-bit component of the size, each pixel from its position, as the platform hands auxiliary data.
-RefPtr<Dictionary> auxiliaryData(int width, int height, int seed, int64_t pixelFormat = 0x4C303038)
-{
-    std::vector<uint8_t> pixels;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            pixels.push_back(uint8_t(x * 17 + y * 29 + seed));
-    }
-    return Dictionary::create({
-        { "kCGImageAuxiliaryDataInfoData", Data::create(std::move(pixels)) },
-        { "kCGImageAuxiliaryDataInfoDataDescription",
-            Dictionary::create({ { "Width", Value(int32_t(width)) }, { "Height", Value(int32_t(height)) },
-                { "BytesPerRow", Value(int32_t(width)) }, { "PixelFormat", Value(pixelFormat) } }) },
-    });
-}
+using OrvexTest::auxiliaryDataSample;
 
 RefPtr<Dictionary> gps(double latitude)
 {
@@ -188,7 +175,7 @@ TEST_F(ImageValueConversionTest, EveryKindOfValue)
     auto fromData = UIImageExtended::imageAuxiliaryData(Value(dataHolder));
     ASSERT_TRUE(fromData);
     EXPECT_TRUE(fromData->isEmpty());
-    imageHolder->setMatteData(auxiliaryData(3, 3, 1));
+    imageHolder->setMatteData(auxiliaryDataSample(3, 3, 1));
     auto fromHolder = UIImageExtended::imageAuxiliaryData(Value(imageHolder));
     ASSERT_TRUE(fromHolder);
     EXPECT_EQ(fromHolder->count(), 1u);
@@ -291,8 +278,8 @@ TEST_F(ImageValueConversionTest, MetadataUpdatedAndReadBackFromTheFile)
 
 TEST_F(ImageValueConversionTest, AuxiliaryDataUpdatedAndReadBack)
 {
-    auto depth = auxiliaryData(12, 10, 3);
-    auto matte = auxiliaryData(7, 5, 90);
+    auto depth = auxiliaryDataSample(12, 10, 3);
+    auto matte = auxiliaryDataSample(7, 5, 90);
     auto image = twoColourImage(16, 8);
 
     // A new HEIF holder of a plain image, extended: what it did not have is taken as given.
@@ -343,7 +330,7 @@ TEST_F(ImageValueConversionTest, AuxiliaryDataUpdatedAndReadBack)
 TEST_F(ImageValueConversionTest, AuxiliaryDataAFileCannotTake)
 {
     auto image = twoColourImage(8, 8);
-    auto depth = auxiliaryData(4, 4, 0);
+    auto depth = auxiliaryDataSample(4, 4, 0);
     OrvexTest::LogCapture log;
     // JPEG files carry no depth: the metadata is written, the depth is not, and the failure is logged.
     auto jpeg = KPImageValueHolder::imageData(*image, gps(2.5).get(), depth.get(), nullptr, 0);
@@ -353,7 +340,7 @@ TEST_F(ImageValueConversionTest, AuxiliaryDataAFileCannotTake)
     EXPECT_TRUE(log.contains("UIImage.alterImageData: Could not create data from image destination"));
 
     // Data that is not one 8-bit component is refused, and the file stays as written so far.
-    auto wide = auxiliaryData(4, 4, 0, 0x68646973);
+    auto wide = auxiliaryDataSample(4, 4, 0, 0x68646973);
     auto heif = ImageCodec::encodeHEIF(*image, 0.9);
     String error;
     EXPECT_FALSE(ImageCodec::replacingAuxiliaryData(heif->span(), wide.get(), nullptr, &error));

@@ -11,6 +11,7 @@
 #include "runtime/Array.h"
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
+#include "support/AuxiliaryDataSample.h"
 #include "support/FlowTestSupport.h"
 #include "support/TestSupport.h"
 #include "utilities/KPImageValueHolder.h"
@@ -84,20 +85,9 @@ public:
             Dictionary::create({ { "Latitude", Value(latitude) }, { "LatitudeRef", latitudeRef },
                 { "Longitude", Value(longitude) }, { "LongitudeRef", longitudeRef }, { "Altitude", Value(35.0) } }) } });
     }
-    // One 8-bit component per pixel, as the platform hands depth and matte data.
     static RefPtr<Dictionary> auxiliaryData(int width, int height, int seed)
     {
-        std::vector<uint8_t> pixels;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x)
-                pixels.push_back(uint8_t(x * 17 + y * 29 + seed));
-        }
-        return Dictionary::create({
-            { "kCGImageAuxiliaryDataInfoData", Data::create(std::move(pixels)) },
-            { "kCGImageAuxiliaryDataInfoDataDescription",
-                Dictionary::create({ { "Width", Value(int32_t(width)) }, { "Height", Value(int32_t(height)) },
-                    { "BytesPerRow", Value(int32_t(width)) }, { "PixelFormat", Value(int64_t(0x4C303038)) } }) },
-        });
+        return OrvexTest::auxiliaryDataSample(width, height, seed);
     }
 
     static PhotoLibrary& library() { return PhotoLibrary::sharedPhotoLibrary(); }
