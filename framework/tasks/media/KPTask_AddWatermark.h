@@ -4,6 +4,10 @@
 #include "runtime/Color.h"
 #include "tasks/KPOptionTable.h"
 
+namespace Orvex {
+class Image;
+} // namespace Orvex
+
 inline constexpr const char* TASK_PROP_ADD_WATERMARK = "watermark";
 inline constexpr const char* TASK_PROP_ADD_WATERMARK_COLOR = "color";
 inline constexpr const char* TASK_PROP_ADD_WATERMARK_FONT_SIZE = "fontSize";

@@ -2,6 +2,11 @@
 
 #include "engine/KPTask.h"
 
+namespace Orvex {
+class Array;
+class Dictionary;
+} // namespace Orvex
+
 inline constexpr const char* TASK_PROP_COUNT_NEW_MEDIA_SOURCE = "mediaSource";
 inline constexpr const char* TASK_PROP_COUNT_NEW_MEDIA_SOURCE_VARIABLE = "mediaSourceVariable";
 inline constexpr const char* TASK_PROP_COUNT_NEW_MEDIA_ALBUM = "album";

@@ -2,9 +2,14 @@
 
 #include "tasks/media/KPTask_CountMedia.h"
 
-// Count Videos: today's videos or new videos; the clipboard is not a source.
+namespace Orvex {
+class Array;
+class Dictionary;
+} // namespace Orvex
+
 class KPOptionTable;
 
+// Count Videos: today's videos or new videos; the clipboard is not a source.
 class KPTask_CountVideos final : public KPTask_CountMedia {
     ORVEX_OBJECT(KPTask_CountVideos, KPTask_CountMedia)
 public:

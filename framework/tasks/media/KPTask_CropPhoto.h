@@ -3,6 +3,10 @@
 #include "engine/KPTask.h"
 #include "runtime/Color.h"
 
+namespace Orvex {
+class Array;
+} // namespace Orvex
+
 // Crop Photos: a centred rectangle of each input image, of a fixed size ("width", "height", macros) or
 // of an aspect ratio ("%16", "%9", else the preset). Image holders come out as holders of their store
 // type with their metadata, less the geometry. The ratio rectangle serves the icon tasks too.

@@ -3,6 +3,11 @@
 #include "engine/KPTask.h"
 #include "runtime/Color.h"
 
+namespace Orvex {
+class Array;
+class Data;
+} // namespace Orvex
+
 inline constexpr const char* TASK_PROP_MAKE_ANIMATED_GIF_LOOP_COUNT = "loopCount";
 inline constexpr const char* TASK_PROP_MAKE_ANIMATED_GIF_DELAY_TIME = "delayTime";
 inline constexpr const char* TASK_PROP_MAKE_ANIMATED_GIF_WIDTH = "width";

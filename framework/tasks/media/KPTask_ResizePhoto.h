@@ -3,6 +3,10 @@
 #include "engine/KPTask.h"
 #include "runtime/Color.h"
 
+namespace Orvex {
+class Image;
+} // namespace Orvex
+
 // Resize Photos: each input image scaled to fit a box (by the smaller of the two ratios), enlarged only
 // with "upscale". Image holders come out as holders of their store type with their metadata, less the
 // geometry.

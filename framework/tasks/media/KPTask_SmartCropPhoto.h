@@ -5,6 +5,10 @@
 #include "tasks/KPOptionTable.h"
 #include <optional>
 
+namespace Orvex {
+class Image;
+} // namespace Orvex
+
 inline constexpr const char* TASK_PROP_SMART_CROP_PHOTO_SALIENCY = "saliency";
 
 // Smart Crop: each input image cut down to the union of the regions the saliency detector marks: where
