@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/KPRuntimeActionContext.h"
+#include "engine/KPSystemActionContext.h"
 #include "image/Bitmap.h"
 #include "image/Image.h"
 #include "image/ImageCodec.h"
@@ -25,7 +26,13 @@ using namespace Orvex;
 // A data root of its own (with its photo library), photo access granted.
 class PhotoTaskTest : public OrvexTest::FlowTest {
 public:
-    ~PhotoTaskTest() override { PrivacyAccess::setStatus(PrivacyAccess::Kind::Photos, PrivacyAccess::Status::Authorized); }
+    // The system scope ("s:newPhotoDates") starts empty with the data root.
+    PhotoTaskTest() { KPSystemActionContext::reset(); }
+    ~PhotoTaskTest() override
+    {
+        PrivacyAccess::setStatus(PrivacyAccess::Kind::Photos, PrivacyAccess::Status::Authorized);
+        KPSystemActionContext::reset();
+    }
 
     struct Outcome {
         Value value;
@@ -49,7 +56,7 @@ public:
             return 0;
         });
         auto action = makeAction({ setter, task });
-        action->setAccessGranted(Array::create({ Value(int64_t(1)) }));
+        action->setAccessGranted(Array::create({ Value(int64_t(1)), Value(int64_t(13)) }));
         auto run = FlowTest::run(action);
         Outcome outcome;
         outcome.value = run->variable("result");
