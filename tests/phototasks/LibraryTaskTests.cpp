@@ -118,8 +118,9 @@ TEST_F(LibraryTaskTest, CountTable)
             + c.sourceVariable.description().utf8() + " " + c.album;
         EXPECT_EQ(outcome.value, c.expected) << label;
         EXPECT_EQ(outcome.result, c.result) << label;
-        if (c.result)
+        if (c.result) {
             EXPECT_FALSE(outcome.failMessage.isEmpty()) << label;
+        }
     }
 }
 

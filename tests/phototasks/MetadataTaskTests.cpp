@@ -198,8 +198,9 @@ TEST_F(MetadataTaskTest, UpdateMetadataMergesOrReplacesByPosition)
         auto first = UIImageExtended::imageMetadata(list->at(0));
         EXPECT_EQ(first->get("{IPTC}").valueForKey("ObjectName"), Value("Harbour"));
         EXPECT_EQ(first->contains("{GPS}"), !replace) << "merging keeps the image's own entries";
-        if (replace)
+        if (replace) {
             EXPECT_TRUE(first->isEqual(*iptc));
+        }
         EXPECT_EQ(UIImageExtended::imageMetadata(list->at(1))->get("{IPTC}").valueForKey("Keywords"), Value("boats"));
         for (size_t i = 2; i < 5; ++i)
             EXPECT_EQ(list->at(i).as<KPImageValueHolder>(), images[i].get()) << "passed on as it came";

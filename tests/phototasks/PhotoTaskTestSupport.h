@@ -101,13 +101,20 @@ public:
     static RefPtr<PhotoAsset> addPhoto(Date created, const String& burst = {}, int seed = 0)
     {
         auto bytes = jpegBytes(8, 6, nullptr, seed);
-        return library().addAsset({ .bytes = std::vector<uint8_t>(bytes->span().begin(), bytes->span().end()),
-            .creationDate = created, .burstIdentifier = burst, .representsBurst = false });
+        PhotoLibrary::NewAsset photo;
+        photo.bytes.assign(bytes->span().begin(), bytes->span().end());
+        photo.creationDate = created;
+        photo.burstIdentifier = burst;
+        return library().addAsset(std::move(photo));
     }
     static RefPtr<PhotoAsset> addVideo(Date created)
     {
-        return library().addAsset({ .bytes = { 0, 0, 0, 24, 'f', 't', 'y', 'p' }, .originalFileName = "clip.mov",
-            .creationDate = created, .mediaType = PhotoAsset::Video });
+        PhotoLibrary::NewAsset video;
+        video.bytes = { 0, 0, 0, 24, 'f', 't', 'y', 'p' };
+        video.originalFileName = "clip.mov";
+        video.creationDate = created;
+        video.mediaType = PhotoAsset::Video;
+        return library().addAsset(std::move(video));
     }
 };
 

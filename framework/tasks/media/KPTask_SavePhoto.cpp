@@ -119,8 +119,11 @@ KPTaskResult KPTask_SavePhoto::perform(const RefPtr<KPActionContext>& context, c
         String error;
         RefPtr<Data> bytes = encodedPhoto(item, &error);
         RefPtr<PhotoAsset> asset;
-        if (bytes)
-            asset = library.addAsset({ .bytes = std::vector<uint8_t>(bytes->span().begin(), bytes->span().end()) }, &error);
+        if (bytes) {
+            PhotoLibrary::NewAsset photo;
+            photo.bytes.assign(bytes->span().begin(), bytes->span().end());
+            asset = library.addAsset(std::move(photo), &error);
+        }
         // Photos go into a missing album in any case: a stored task without "createAlbum" always did.
         if (asset && !albumTitle.isEmpty() && !targetAlbum)
             targetAlbum = albumForTitle(albumTitle, true, &error);

@@ -67,10 +67,11 @@ KPTaskResult KPTask_SaveVideo::perform(const RefPtr<KPActionContext>& context, c
         RefPtr<Data> bytes = FileSystem::readFile(url->path(), &error);
         RefPtr<PhotoAsset> asset;
         if (bytes) {
-            asset = library.addAsset({ .bytes = std::vector<uint8_t>(bytes->span().begin(), bytes->span().end()),
-                                         .originalFileName = url->lastPathComponent(),
-                                         .mediaType = PhotoAsset::Video },
-                &error);
+            PhotoLibrary::NewAsset video;
+            video.bytes.assign(bytes->span().begin(), bytes->span().end());
+            video.originalFileName = url->lastPathComponent();
+            video.mediaType = PhotoAsset::Video;
+            asset = library.addAsset(std::move(video), &error);
         }
         if (asset && !albumTitle.isEmpty() && !targetAlbum)
             targetAlbum = albumForTitle(albumTitle, createAlbum(), &error);
