@@ -35,6 +35,7 @@ const std::vector<std::string> heavyLibraries = {
     "libSDL2", "libX11", "libwayland-client", // windows and input
     "libcairo", "libpango", "libfontconfig", "libharfbuzz", // drawing and text layout
     "libpoppler", // PDF text
+    "libopencv", // image analysis
     "libheif", "libde265", "libx265", "libaom", "libdav1d", // HEIF images
     "libpulse", // sounds
     "libgeoclue", "libgio-2.0", // location
