@@ -43,9 +43,9 @@ pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libswscale libavutil)
 # Text of PDF documents.
 pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
-# Recognition, each in a module of its own: faces, document pages, classification and cameras
-# (OpenCV), text (tesseract), bar codes (zxing-cpp), speech (pocketsphinx, with FFmpeg decoding the
-# audio it is given).
+# Image analysis (the imaging module) and recognition, each in a module of its own: faces, document
+# pages, classification and cameras (OpenCV), text (tesseract), bar codes (zxing-cpp), speech
+# (pocketsphinx, with FFmpeg decoding the audio it is given).
 pkg_check_modules(ORVEX_OPENCV IMPORTED_TARGET opencv4)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 pkg_check_modules(ZXING REQUIRED IMPORTED_TARGET zxing)

@@ -35,12 +35,12 @@ const std::vector<std::string> heavyLibraries = {
     "libSDL2", "libX11", "libwayland-client", // windows and input
     "libcairo", "libpango", "libfontconfig", "libharfbuzz", // drawing and text layout
     "libpoppler", // PDF text
+    "libopencv", // image analysis, faces, document pages, classification, cameras
     "libheif", "libde265", "libx265", "libaom", "libdav1d", // HEIF images
     "libpulse", // sounds
     "libgeoclue", "libgio-2.0", // location
     "libcurl", "libssl", "libgnutls", "libkrb5", "libldap", // web links
     "libwebkit2gtk", "libgtk-3", // web pages
-    "libopencv_", // faces, document pages, classification, cameras
     "libtesseract", "liblept", // text recognition
     "libZXing", // bar codes
     "libpocketsphinx", "libsphinxbase", // speech recognition
