@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/KPTask.h"
+#include "runtime/Color.h"
+#include <vector>
 
 namespace Orvex {
 class Image;

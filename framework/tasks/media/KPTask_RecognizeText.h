@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/KPTask.h"
+#include "runtime/Color.h"
 
 // Recognize Text: reads the text in each input photo with the text recogniser, in the chosen languages,
 // and outputs it as one text whose lines and blanks are rebuilt from where the pieces lie.
