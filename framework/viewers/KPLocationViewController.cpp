@@ -370,7 +370,8 @@ void KPLocationViewController::doSearch()
     if (!provider)
         return;
     m_searchThread = std::make_unique<Thread>("orvex.locationPicker.search", [weak, provider, query] {
-        RefPtr<Array> items = provider->search(query);
+        String error;
+        RefPtr<Array> items = provider->search(query, error);
         if (!items)
             return;
         RunLoop::main().post([weak, items] {
