@@ -134,7 +134,8 @@ String KPTask_LoadAccount::description() const
 {
     if (descriptionSet())
         return KPTask::description();
-    return format("%@ = %@(%@)", { outVariable(), taskFunctionName(), accountID() });
+    String uid = accountID();
+    return format("%@ = %@(%@)", { outVariable(), taskFunctionName(), uid.isNull() ? String::empty() : uid });
 }
 
 String KPTask_LoadAccount::descriptionMarkup() const
