@@ -1,12 +1,10 @@
 #include "tasks/personal/KPTask_FindLocation.h"
 
 #include "engine/KPRuntimeActionContext.h"
-#include "engine/KPTaskProgress.h"
 #include "model/KPFieldTableBuilder.h"
 #include "model/KPVariableClass.h"
 #include "runtime/Array.h"
 #include "runtime/Format.h"
-#include "tasks/personal/KPPersonalTaskSupport.h"
 #include "tasks/personal/KPTask_LocalSearch.h"
 #include "utilities/KPAddress.h"
 #include "utilities/KPLocation.h"
@@ -40,41 +38,12 @@ KPTaskResult KPTask_FindLocation::perform(const RefPtr<KPActionContext>& context
     RefPtr<KPRuntimeActionContext> run(keepRunContext(context));
     if (!run)
         return KPTaskResult::Failed;
-    run->setTaskResult(KPTaskResult::Success);
-    String text = searchText(*run);
-    if (text.trimmed().isEmpty()) {
-        if (mandatory()) {
-            KPPersonalTaskSupport::failWithMessage(*this, *run, mandatoryMessage());
-            return KPTaskResult::Failed;
-        }
-        return KPTaskResult::Success;
-    }
-    RefPtr<KPTaskProgress> shown = progress();
-    if (shown) {
-        shown->setTitle(displayTitle());
-        shown->show();
-    }
-    String error;
-    RefPtr<Array> locations = KPTask_LocalSearch::searchLocations(text, error);
-    if (shown)
-        shown->hide();
-    if (!locations) {
-        // A failed search is never a success: the reason is the fail message, shown when asked for.
+    // A failed search is never a success: the reason is the fail message, shown when asked for.
+    return KPTask_LocalSearch::runSearch(*this, *run, searchText(*run), m_findMultipleLocations, [&](const String& error) {
         run->setFailMessage(error);
         if (m_showErrors)
             showMessageWithTitleAndWait(String(), error);
-        run->setTaskResult(KPTaskResult::Failed);
-        return KPTaskResult::Failed;
-    }
-    if (locations->count() == 0) {
-        if (mandatory()) {
-            KPPersonalTaskSupport::failWithMessage(*this, *run, mandatoryMessage());
-            return KPTaskResult::Failed;
-        }
-        return KPTaskResult::Success;
-    }
-    setValueForOutVariable(m_findMultipleLocations ? Value(locations) : locations->at(0));
-    return KPTaskResult::Success;
+    });
 }
 
 bool KPTask_FindLocation::takesInput() const

@@ -84,24 +84,19 @@ String KPTask_LocalSearch::searchTextMarkup(const KPTask& task, const String& te
     return taggedText(String("\"") + text + "\"");
 }
 
-KPTaskResult KPTask_LocalSearch::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_LocalSearch::runSearch(KPTask& task, KPRuntimeActionContext& run, const String& text, bool allResults,
+    const std::function<void(const String& error)>& failed)
 {
-    RefPtr<KPRuntimeActionContext> run(keepRunContext(context));
-    if (!run)
+    run.setTaskResult(KPTaskResult::Success);
+    auto mandatoryFailure = [&] {
+        KPPersonalTaskSupport::failWithMessage(task, run, task.mandatoryMessage());
         return KPTaskResult::Failed;
-    run->setTaskResult(KPTaskResult::Success);
-    Value input = valueForInVariable();
-    String text = !m_query.isEmpty() ? run->expandMacro(m_query, true) : (input ? input.description() : String());
-    if (text.trimmed().isEmpty()) {
-        if (mandatory()) {
-            KPPersonalTaskSupport::failWithMessage(*this, *run, mandatoryMessage());
-            return KPTaskResult::Failed;
-        }
-        return KPTaskResult::Success;
-    }
-    RefPtr<KPTaskProgress> shown = progress();
+    };
+    if (text.trimmed().isEmpty())
+        return task.mandatory() ? mandatoryFailure() : KPTaskResult::Success;
+    RefPtr<KPTaskProgress> shown = task.progress();
     if (shown) {
-        shown->setTitle(displayTitle());
+        shown->setTitle(task.displayTitle());
         shown->show();
     }
     String error;
@@ -109,18 +104,25 @@ KPTaskResult KPTask_LocalSearch::perform(const RefPtr<KPActionContext>& context,
     if (shown)
         shown->hide();
     if (!locations) {
-        KPPersonalTaskSupport::failWithMessage(*this, *run, error);
+        failed(error);
+        run.setTaskResult(KPTaskResult::Failed);
         return KPTaskResult::Failed;
     }
-    if (locations->count() == 0) {
-        if (mandatory()) {
-            KPPersonalTaskSupport::failWithMessage(*this, *run, mandatoryMessage());
-            return KPTaskResult::Failed;
-        }
-        return KPTaskResult::Success;
-    }
-    setValueForOutVariable(m_findMultipleResults ? Value(locations) : locations->at(0));
+    if (locations->count() == 0)
+        return task.mandatory() ? mandatoryFailure() : KPTaskResult::Success;
+    task.setValueForOutVariable(allResults ? Value(locations) : locations->at(0));
     return KPTaskResult::Success;
+}
+
+KPTaskResult KPTask_LocalSearch::perform(const RefPtr<KPActionContext>& context, const Value&)
+{
+    RefPtr<KPRuntimeActionContext> run(keepRunContext(context));
+    if (!run)
+        return KPTaskResult::Failed;
+    Value input = valueForInVariable();
+    String text = !m_query.isEmpty() ? run->expandMacro(m_query, true) : (input ? input.description() : String());
+    return runSearch(*this, *run, text, m_findMultipleResults,
+        [&](const String& error) { KPPersonalTaskSupport::failWithMessage(*this, *run, error); });
 }
 
 bool KPTask_LocalSearch::takesInput() const

@@ -23,6 +23,11 @@ public:
     static Orvex::RefPtr<Orvex::Array> convertMapItemsToLocations(const Orvex::Array& mapItems);
     // The locations the installed map search finds for the text; null with the reason in `error`.
     static Orvex::RefPtr<Orvex::Array> searchLocations(const Orvex::String& text, Orvex::String& error);
+    // The family's run once the search text is known: the mandatory rule for no text and for no result,
+    // the progress display around the search, and the first location or all of them as the output. A
+    // failed search fails the task after `failed` has had its reason.
+    static KPTaskResult runSearch(KPTask&, KPRuntimeActionContext&, const Orvex::String& text, bool allResults,
+        const std::function<void(const Orvex::String& error)>& failed);
     // The "<text>" part of the family's descriptions: the search text quoted, else the input variable.
     static Orvex::String searchTextMarkup(const KPTask&, const Orvex::String& text);
 
