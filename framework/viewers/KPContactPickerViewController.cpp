@@ -5,6 +5,7 @@
 #include "services/KPScreenCalls.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Label.h"
+#include "ui/NavigationItem.h"
 #include "ui/TableViewCell.h"
 #include "viewers/KPViewerScreens.h"
 
