@@ -5,6 +5,7 @@
 #include "loop/RunLoop.h"
 #include "loop/Thread.h"
 #include "model/KPSettings.h"
+#include "notify/NotificationCenter.h"
 #include "runtime/Clock.h"
 #include "runtime/Dictionary.h"
 #include "services/KPLocationManager.h"
@@ -125,7 +126,13 @@ TEST_F(LocationTaskTest, GetLocationWaitsForTheFixThenItsAddress)
     m_geocoder->answers = false;
     KPLocationManager::locationManager()->suspend();
     Clock::advance(std::chrono::minutes(5));
-    auto [bare, waited] = runGetLocation(task, [&] { m_source->deliver(53.60, 9.90); });
+    auto [bare, waited] = runGetLocation(task, [&] {
+        m_source->deliver(53.60, 9.90);
+        // The address of another location object is not the one waited for.
+        auto other = KPLocation::locationWithLatitude(53.60, 9.90, Value(Clock::now()), 0);
+        other->setAddress(KPAddress::addressWithLabel(String(), "Elsewhere 1", "Kiel", String(), String(), String()));
+        NotificationCenter::defaultCenter().post(KPLocation::addressNotification, Value(other));
+    });
     ASSERT_EQ(bare->outcome.result, KPTaskResult::Success);
     EXPECT_DOUBLE_EQ(bare->variable("here").as<KPLocation>()->latitude(), 53.60);
     EXPECT_FALSE(bare->variable("here").as<KPLocation>()->address());
