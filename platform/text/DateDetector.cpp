@@ -1,5 +1,6 @@
 #include "text/DateDetector.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <unicode/calendar.h>
@@ -57,11 +58,112 @@ const char* const timePatterns[] = {
     "HH:mm",
 };
 
-struct Formats {
-    std::vector<std::unique_ptr<icu::DateFormat>> dates;
-    std::vector<std::unique_ptr<icu::DateFormat>> times;
-    std::unordered_set<std::u16string> namePrefixes;
+// What a format's pattern needs where a parse with it starts, so that a position where it cannot
+// succeed is passed over without asking ICU, whose every parse costs about a microsecond. Each test
+// only rules out what the parser cannot read: a number field starts at a digit, a name field at one of
+// the names it accepts (in any width), and after that first field comes one of the characters of the
+// literal that follows it in the pattern, or what the next field can start with.
+enum class FieldKind { Unknown, Number, Month, Weekday, Marker, End };
+
+struct FormatShape {
+    FieldKind first { FieldKind::Unknown };
+    // Lower-cased non-blank characters of the literal after the first field.
+    std::u16string literal;
+    FieldKind next { FieldKind::Unknown };
 };
+
+struct Format {
+    std::unique_ptr<icu::DateFormat> format;
+    FormatShape shape;
+};
+
+struct Formats {
+    std::vector<Format> dates;
+    std::vector<Format> times;
+    std::unordered_set<std::u16string> namePrefixes;
+    // Every width the parser accepts, lower-cased; abbreviations also without their final ".".
+    std::vector<std::u16string> monthNames;
+    std::vector<std::u16string> weekdayNames;
+    std::vector<std::u16string> markerNames;
+};
+
+FieldKind fieldKind(char16_t letter, int32_t count)
+{
+    switch (letter) {
+    case 'y':
+    case 'Y':
+    case 'u':
+    case 'd':
+    case 'D':
+    case 'H':
+    case 'h':
+    case 'K':
+    case 'k':
+    case 'm':
+    case 's':
+    case 'S':
+        return FieldKind::Number;
+    case 'M':
+    case 'L':
+        return count <= 2 ? FieldKind::Number : FieldKind::Month;
+    case 'E':
+        return FieldKind::Weekday;
+    case 'a':
+        return FieldKind::Marker;
+    default:
+        return FieldKind::Unknown;
+    }
+}
+
+bool isPatternLetter(char16_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+FormatShape shapeOf(const icu::DateFormat& format)
+{
+    FormatShape shape;
+    auto* simple = dynamic_cast<const icu::SimpleDateFormat*>(&format);
+    if (!simple)
+        return shape;
+    icu::UnicodeString text;
+    simple->toPattern(text);
+    std::u16string_view pattern(text.getBuffer(), size_t(text.length()));
+    if (pattern.empty() || !isPatternLetter(pattern[0]))
+        return shape;
+    size_t index = 0;
+    while (index < pattern.size() && pattern[index] == pattern[0])
+        ++index;
+    shape.first = fieldKind(pattern[0], int32_t(index));
+    bool quoted = false;
+    while (index < pattern.size()) {
+        char16_t c = pattern[index];
+        if (c == '\'') {
+            if (index + 1 < pattern.size() && pattern[index + 1] == '\'') {
+                shape.literal.push_back(c);
+                index += 2;
+                continue;
+            }
+            quoted = !quoted;
+            ++index;
+            continue;
+        }
+        if (!quoted && isPatternLetter(c))
+            break;
+        if (!u_isUWhiteSpace(c))
+            shape.literal.push_back(char16_t(u_tolower(c)));
+        ++index;
+    }
+    if (index >= pattern.size()) {
+        shape.next = FieldKind::End;
+        return shape;
+    }
+    size_t count = 0;
+    while (index + count < pattern.size() && pattern[index + count] == pattern[index])
+        ++count;
+    shape.next = fieldKind(pattern[index], int32_t(count));
+    return shape;
+}
 
 void configure(icu::DateFormat& format)
 {
@@ -70,22 +172,23 @@ void configure(icu::DateFormat& format)
     format.setBooleanAttribute(UDAT_PARSE_ALLOW_NUMERIC, false, status);
 }
 
-void addPattern(std::vector<std::unique_ptr<icu::DateFormat>>& list, const char* pattern, const icu::Locale& locale)
+void addPattern(std::vector<Format>& list, const char* pattern, const icu::Locale& locale)
 {
     UErrorCode status = U_ZERO_ERROR;
     auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(pattern), locale, status);
     if (U_FAILURE(status))
         return;
     configure(*format);
-    list.push_back(std::move(format));
+    FormatShape shape = shapeOf(*format);
+    list.push_back({ std::move(format), std::move(shape) });
 }
 
-void addStyle(std::vector<std::unique_ptr<icu::DateFormat>>& list, icu::DateFormat* format)
+void addStyle(std::vector<Format>& list, icu::DateFormat* format)
 {
     if (!format)
         return;
     configure(*format);
-    list.emplace_back(format);
+    list.push_back({ std::unique_ptr<icu::DateFormat>(format), shapeOf(*format) });
 }
 
 void addNames(std::unordered_set<std::u16string>& prefixes, const icu::UnicodeString* names, int32_t count)
@@ -100,7 +203,21 @@ void addNames(std::unordered_set<std::u16string>& prefixes, const icu::UnicodeSt
     }
 }
 
-void addSymbolNames(std::unordered_set<std::u16string>& prefixes, const icu::Locale& locale)
+void addLowered(std::vector<std::u16string>& list, const icu::UnicodeString* names, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        icu::UnicodeString lower(names[i]);
+        lower.toLower(icu::Locale::getRoot());
+        if (lower.isEmpty())
+            continue;
+        std::u16string name(lower.getBuffer(), size_t(lower.length()));
+        list.push_back(name);
+        if (name.size() > 1 && name.back() == '.')
+            list.push_back(name.substr(0, name.size() - 1));
+    }
+}
+
+void addSymbolNames(Formats& formats, const icu::Locale& locale)
 {
     UErrorCode status = U_ZERO_ERROR;
     icu::DateFormatSymbols symbols(locale, status);
@@ -108,13 +225,32 @@ void addSymbolNames(std::unordered_set<std::u16string>& prefixes, const icu::Loc
         return;
     int32_t count = 0;
     const icu::UnicodeString* names = symbols.getMonths(count);
-    addNames(prefixes, names, count);
+    addNames(formats.namePrefixes, names, count);
     names = symbols.getShortMonths(count);
-    addNames(prefixes, names, count);
+    addNames(formats.namePrefixes, names, count);
     names = symbols.getWeekdays(count);
-    addNames(prefixes, names, count);
+    addNames(formats.namePrefixes, names, count);
     names = symbols.getShortWeekdays(count);
-    addNames(prefixes, names, count);
+    addNames(formats.namePrefixes, names, count);
+
+    using Symbols = icu::DateFormatSymbols;
+    for (auto context : { Symbols::FORMAT, Symbols::STANDALONE }) {
+        for (auto width : { Symbols::WIDE, Symbols::ABBREVIATED }) {
+            names = symbols.getMonths(count, context, width);
+            addLowered(formats.monthNames, names, count);
+        }
+        for (auto width : { Symbols::WIDE, Symbols::ABBREVIATED, Symbols::SHORT, Symbols::NARROW }) {
+            names = symbols.getWeekdays(count, context, width);
+            addLowered(formats.weekdayNames, names, count);
+        }
+    }
+    names = symbols.getAmPmStrings(count);
+    addLowered(formats.markerNames, names, count);
+    // The parser also takes a marker's first letter ("5 p").
+    for (int32_t i = 0; i < count; ++i) {
+        if (names[i].length() > 0)
+            formats.markerNames.push_back(std::u16string(1, char16_t(u_tolower(names[i].charAt(0)))));
+    }
 }
 
 Formats& formatsFor(const icu::Locale& locale)
@@ -138,8 +274,8 @@ Formats& formatsFor(const icu::Locale& locale)
     addStyle(formats.times, icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale));
     addStyle(formats.times, icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
 
-    addSymbolNames(formats.namePrefixes, locale);
-    addSymbolNames(formats.namePrefixes, icu::Locale::getEnglish());
+    addSymbolNames(formats, locale);
+    addSymbolNames(formats, icu::Locale::getEnglish());
     return formats;
 }
 
@@ -165,9 +301,9 @@ public:
     {
     }
 
-    std::optional<DateDetector::Match> firstMatch()
+    std::optional<DateDetector::Match> firstMatch(size_t from = 0)
     {
-        for (size_t i = 0; i < m_text.size(); ++i) {
+        for (size_t i = from; i < m_text.size(); ++i) {
             if (i > 0 && isWordCharacter(m_text[i - 1]))
                 continue;
             if (!isCandidate(i))
@@ -193,6 +329,83 @@ private:
             return true;
         for (const auto& relative : relativeWords) {
             if (std::u16string_view(relative.word).starts_with(prefix))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether the text at `position` starts with `name` (lower-cased), in any case.
+    bool startsWith(size_t position, const std::u16string& name) const
+    {
+        if (position + name.size() > m_text.size())
+            return false;
+        for (size_t i = 0; i < name.size(); ++i) {
+            char16_t c = m_text[position + i];
+            if (c == name[i])
+                continue;
+            char16_t lower = c < 0x80 ? char16_t(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) : char16_t(u_tolower(c));
+            if (lower != name[i])
+                return false;
+        }
+        return true;
+    }
+
+    const std::vector<std::u16string>* namesOf(FieldKind kind) const
+    {
+        switch (kind) {
+        case FieldKind::Month:
+            return &m_formats.monthNames;
+        case FieldKind::Weekday:
+            return &m_formats.weekdayNames;
+        case FieldKind::Marker:
+            return &m_formats.markerNames;
+        default:
+            return nullptr;
+        }
+    }
+
+    bool fieldMayStartAt(FieldKind kind, size_t position) const
+    {
+        if (kind == FieldKind::Number)
+            return position < m_text.size() && u_isdigit(m_text[position]);
+        const auto* names = namesOf(kind);
+        if (!names)
+            return true;
+        for (const auto& name : *names) {
+            if (startsWith(position, name))
+                return true;
+        }
+        return false;
+    }
+
+    // After the first field, ending at `end`: one of the literal's characters, or the next field.
+    bool mayContinueAt(const FormatShape& shape, size_t end) const
+    {
+        if (shape.next == FieldKind::End || shape.next == FieldKind::Unknown)
+            return true;
+        if (shape.literal.empty() && shape.first == FieldKind::Number && shape.next == FieldKind::Number)
+            return true;
+        while (end < m_text.size() && u_isUWhiteSpace(m_text[end]))
+            ++end;
+        if (end < m_text.size() && !shape.literal.empty() && shape.literal.find(char16_t(u_tolower(m_text[end]))) != std::u16string::npos)
+            return true;
+        return fieldMayStartAt(shape.next, end);
+    }
+
+    bool mayParseAt(const FormatShape& shape, size_t position) const
+    {
+        if (shape.first == FieldKind::Unknown)
+            return true;
+        if (shape.first == FieldKind::Number) {
+            if (position >= m_text.size() || !u_isdigit(m_text[position]))
+                return false;
+            size_t end = position;
+            while (end < m_text.size() && u_isdigit(m_text[end]))
+                ++end;
+            return mayContinueAt(shape, end);
+        }
+        for (const auto& name : *namesOf(shape.first)) {
+            if (startsWith(position, name) && mayContinueAt(shape, position + name.size()))
                 return true;
         }
         return false;
@@ -250,9 +463,11 @@ private:
         size_t best = 0;
         UDate bestDate = dateOnly;
         for (auto& format : m_formats.times) {
+            if (!mayParseAt(format.shape, j))
+                continue;
             m_calendar.setTime(dateOnly, status);
             m_calendar.set(UCAL_HOUR_OF_DAY, 0);
-            size_t timeEnd = parseAt(*format, j);
+            size_t timeEnd = parseAt(*format.format, j);
             if (timeEnd > best) {
                 best = timeEnd;
                 bestDate = m_calendar.getTime(status);
@@ -293,8 +508,10 @@ private:
         }
 
         for (auto& format : m_formats.dates) {
+            if (!mayParseAt(format.shape, position))
+                continue;
             resetToNow(true);
-            size_t end = parseAt(*format, position);
+            size_t end = parseAt(*format.format, position);
             if (!end || end <= bestEnd)
                 continue;
             if (size_t timeEnd = timeAfter(end))
@@ -304,8 +521,10 @@ private:
 
         if (u_isdigit(m_text[position])) {
             for (auto& format : m_formats.times) {
+                if (!mayParseAt(format.shape, position))
+                    continue;
                 resetToNow(false);
-                consider(parseAt(*format, position));
+                consider(parseAt(*format.format, position));
             }
         }
 
@@ -321,31 +540,52 @@ private:
     UDate m_now;
 };
 
-} // namespace
-
-std::optional<DateDetector::Match> DateDetector::firstMatch(std::u16string_view text, const Options& options)
+// Calls `scan` with a scanner set up for the options: the locale's formats in the zone, a calendar.
+template<typename Scan> void withScanner(std::u16string_view text, const DateDetector::Options& options, const Scan& scan)
 {
     if (text.empty())
-        return std::nullopt;
+        return;
     icu::Locale locale = options.locale.empty() ? icu::Locale::getDefault() : icu::Locale(options.locale.c_str());
     // The host zone is read on every call so that a change of zone is seen at once.
     std::unique_ptr<icu::TimeZone> zone(options.timeZone.empty()
             ? icu::TimeZone::detectHostTimeZone()
             : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(options.timeZone)));
     if (!zone)
-        return std::nullopt;
+        return;
     Formats& formats = formatsFor(locale);
     for (auto& format : formats.dates)
-        format->setTimeZone(*zone);
+        format.format->setTimeZone(*zone);
     for (auto& format : formats.times)
-        format->setTimeZone(*zone);
+        format.format->setTimeZone(*zone);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(zone->clone(), locale, status));
     if (U_FAILURE(status) || !calendar)
-        return std::nullopt;
+        return;
     Date now = options.now ? *options.now : Date::now();
     Scanner scanner(text, formats, *calendar, now.timeIntervalSince1970() * 1000.0);
-    return scanner.firstMatch();
+    scan(scanner);
+}
+
+} // namespace
+
+std::optional<DateDetector::Match> DateDetector::firstMatch(std::u16string_view text, const Options& options)
+{
+    std::optional<Match> found;
+    withScanner(text, options, [&](Scanner& scanner) { found = scanner.firstMatch(); });
+    return found;
+}
+
+std::vector<DateDetector::Match> DateDetector::matches(std::u16string_view text, const Options& options)
+{
+    std::vector<Match> found;
+    withScanner(text, options, [&](Scanner& scanner) {
+        size_t from = 0;
+        while (auto match = scanner.firstMatch(from)) {
+            found.push_back(*match);
+            from = match->location + std::max<size_t>(match->length, 1);
+        }
+    });
+    return found;
 }
 
 } // namespace Orvex
