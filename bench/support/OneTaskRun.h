@@ -1,11 +1,13 @@
 #pragma once
 
 #include "engine/KPFlatWorkflow.h"
+#include "engine/KPLocalActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
 #include "engine/KPWorkflowRunner.h"
 #include "engine/KPWorkflowRunnerClient.h"
 #include "model/KPAction.h"
+#include "model/KPActionIcon.h"
 #include "runtime/Array.h"
 #include <memory>
 

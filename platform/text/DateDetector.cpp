@@ -322,9 +322,16 @@ private:
             return true;
         if (!u_isalpha(c))
             return false;
-        icu::UnicodeString word(m_string, static_cast<int32_t>(i), 3);
-        word.toLower(icu::Locale::getRoot());
-        std::u16string prefix(word.getBuffer(), static_cast<size_t>(word.length()));
+        std::u16string prefix;
+        std::u16string_view start = m_text.substr(i, 3);
+        if (std::all_of(start.begin(), start.end(), [](char16_t unit) { return unit < 0x80; })) {
+            for (char16_t unit : start)
+                prefix.push_back(unit >= 'A' && unit <= 'Z' ? char16_t(unit + ('a' - 'A')) : unit);
+        } else {
+            icu::UnicodeString word(m_string, static_cast<int32_t>(i), 3);
+            word.toLower(icu::Locale::getRoot());
+            prefix.assign(word.getBuffer(), static_cast<size_t>(word.length()));
+        }
         if (m_formats.namePrefixes.count(prefix))
             return true;
         for (const auto& relative : relativeWords) {

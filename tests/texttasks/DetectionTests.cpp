@@ -129,7 +129,7 @@ TEST(DataDetection, StreetScanFindsWhatTheExpressionFinds)
         std::optional<std::pair<size_t, size_t>> scanned;
         if (found)
             scanned = std::pair { found->start, found->end };
-        EXPECT_EQ(scanned, expected) << String(line);
+        EXPECT_EQ(scanned, expected) << String(line).utf8();
     }
 }
 
