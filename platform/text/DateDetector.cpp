@@ -1,6 +1,7 @@
 #include "text/DateDetector.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <unicode/calendar.h>
@@ -58,18 +59,37 @@ const char* const timePatterns[] = {
     "HH:mm",
 };
 
-// What a format's pattern needs where a parse with it starts, so that a position where it cannot
-// succeed is passed over without asking ICU, whose every parse costs about a microsecond. Each test
-// only rules out what the parser cannot read: a number field starts at a digit, a name field at one of
-// the names it accepts (in any width), and after that first field comes one of the characters of the
-// literal that follows it in the pattern, or what the next field can start with.
-enum class FieldKind { Unknown, Number, Month, Weekday, Marker, End };
+// A format's pattern as a sequence of fields and literals, against which a position is checked before
+// ICU is asked to parse there: every parse costs about a microsecond, and most positions in a text
+// cannot start any date. The check only rules out what the strict parser cannot read: a number field
+// reads a run of digits, a name field one of the names it accepts in any width and case, fields may be
+// preceded by blanks, blanks in a literal need blanks in the text and its other characters the same
+// character (any punctuation for punctuation). A field it does not know, or number fields that abut,
+// let the check pass from there on.
+enum class FieldKind { Unknown, Number, Month, Weekday, Marker, Literal };
 
-struct FormatShape {
-    FieldKind first { FieldKind::Unknown };
-    // Lower-cased non-blank characters of the literal after the first field.
+struct PatternElement {
+    FieldKind kind { FieldKind::Unknown };
     std::u16string literal;
-    FieldKind next { FieldKind::Unknown };
+};
+
+using FormatShape = std::vector<PatternElement>;
+
+// Lower-cased names by their first code unit, each once.
+class NameIndex {
+public:
+    void add(std::u16string name)
+    {
+        auto& list = m_lists[name[0] % bucketCount];
+        if (std::find(list.begin(), list.end(), name) == list.end())
+            list.push_back(std::move(name));
+    }
+    // The names that may start with `lowered`; the caller compares them whole.
+    const std::vector<std::u16string>& candidates(char16_t lowered) const { return m_lists[lowered % bucketCount]; }
+
+private:
+    static constexpr size_t bucketCount = 64;
+    std::array<std::vector<std::u16string>, bucketCount> m_lists;
 };
 
 struct Format {
@@ -82,9 +102,9 @@ struct Formats {
     std::vector<Format> times;
     std::unordered_set<std::u16string> namePrefixes;
     // Every width the parser accepts, lower-cased; abbreviations also without their final ".".
-    std::vector<std::u16string> monthNames;
-    std::vector<std::u16string> weekdayNames;
-    std::vector<std::u16string> markerNames;
+    NameIndex monthNames;
+    NameIndex weekdayNames;
+    NameIndex markerNames;
 };
 
 FieldKind fieldKind(char16_t letter, int32_t count)
@@ -125,22 +145,26 @@ FormatShape shapeOf(const icu::DateFormat& format)
     FormatShape shape;
     auto* simple = dynamic_cast<const icu::SimpleDateFormat*>(&format);
     if (!simple)
-        return shape;
+        return { PatternElement {} };
     icu::UnicodeString text;
     simple->toPattern(text);
     std::u16string_view pattern(text.getBuffer(), size_t(text.length()));
-    if (pattern.empty() || !isPatternLetter(pattern[0]))
-        return shape;
-    size_t index = 0;
-    while (index < pattern.size() && pattern[index] == pattern[0])
-        ++index;
-    shape.first = fieldKind(pattern[0], int32_t(index));
     bool quoted = false;
-    while (index < pattern.size()) {
+    for (size_t index = 0; index < pattern.size();) {
         char16_t c = pattern[index];
+        if (!quoted && isPatternLetter(c)) {
+            size_t count = 0;
+            while (index + count < pattern.size() && pattern[index + count] == c)
+                ++count;
+            shape.push_back({ fieldKind(c, int32_t(count)), {} });
+            index += count;
+            continue;
+        }
+        if (shape.empty() || shape.back().kind != FieldKind::Literal)
+            shape.push_back({ FieldKind::Literal, {} });
         if (c == '\'') {
             if (index + 1 < pattern.size() && pattern[index + 1] == '\'') {
-                shape.literal.push_back(c);
+                shape.back().literal.push_back(c);
                 index += 2;
                 continue;
             }
@@ -148,20 +172,9 @@ FormatShape shapeOf(const icu::DateFormat& format)
             ++index;
             continue;
         }
-        if (!quoted && isPatternLetter(c))
-            break;
-        if (!u_isUWhiteSpace(c))
-            shape.literal.push_back(char16_t(u_tolower(c)));
+        shape.back().literal.push_back(c);
         ++index;
     }
-    if (index >= pattern.size()) {
-        shape.next = FieldKind::End;
-        return shape;
-    }
-    size_t count = 0;
-    while (index + count < pattern.size() && pattern[index + count] == pattern[index])
-        ++count;
-    shape.next = fieldKind(pattern[index], int32_t(count));
     return shape;
 }
 
@@ -203,7 +216,7 @@ void addNames(std::unordered_set<std::u16string>& prefixes, const icu::UnicodeSt
     }
 }
 
-void addLowered(std::vector<std::u16string>& list, const icu::UnicodeString* names, int32_t count)
+void addLowered(NameIndex& list, const icu::UnicodeString* names, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
         icu::UnicodeString lower(names[i]);
@@ -211,9 +224,9 @@ void addLowered(std::vector<std::u16string>& list, const icu::UnicodeString* nam
         if (lower.isEmpty())
             continue;
         std::u16string name(lower.getBuffer(), size_t(lower.length()));
-        list.push_back(name);
         if (name.size() > 1 && name.back() == '.')
-            list.push_back(name.substr(0, name.size() - 1));
+            list.add(name.substr(0, name.size() - 1));
+        list.add(std::move(name));
     }
 }
 
@@ -249,7 +262,7 @@ void addSymbolNames(Formats& formats, const icu::Locale& locale)
     // The parser also takes a marker's first letter ("5 p").
     for (int32_t i = 0; i < count; ++i) {
         if (names[i].length() > 0)
-            formats.markerNames.push_back(std::u16string(1, char16_t(u_tolower(names[i].charAt(0)))));
+            formats.markerNames.add(std::u16string(1, char16_t(u_tolower(names[i].charAt(0)))));
     }
 }
 
@@ -341,6 +354,8 @@ private:
         return false;
     }
 
+    static char16_t lowered(char16_t c) { return c < 0x80 ? char16_t(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) : char16_t(u_tolower(c)); }
+
     // Whether the text at `position` starts with `name` (lower-cased), in any case.
     bool startsWith(size_t position, const std::u16string& name) const
     {
@@ -350,14 +365,13 @@ private:
             char16_t c = m_text[position + i];
             if (c == name[i])
                 continue;
-            char16_t lower = c < 0x80 ? char16_t(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) : char16_t(u_tolower(c));
-            if (lower != name[i])
+            if (lowered(c) != name[i])
                 return false;
         }
         return true;
     }
 
-    const std::vector<std::u16string>* namesOf(FieldKind kind) const
+    const NameIndex* namesOf(FieldKind kind) const
     {
         switch (kind) {
         case FieldKind::Month:
@@ -371,51 +385,91 @@ private:
         }
     }
 
-    bool fieldMayStartAt(FieldKind kind, size_t position) const
+    size_t skipBlanks(size_t position) const
     {
-        if (kind == FieldKind::Number)
-            return position < m_text.size() && u_isdigit(m_text[position]);
-        const auto* names = namesOf(kind);
-        if (!names)
-            return true;
-        for (const auto& name : *names) {
-            if (startsWith(position, name))
-                return true;
+        while (position < m_text.size() && u_isUWhiteSpace(m_text[position]))
+            ++position;
+        return position;
+    }
+
+    static bool isPunctuation(char16_t c) { return !u_isalnum(c) && !u_isUWhiteSpace(c); }
+
+    // Where the literal ends when it stands at `position`, or nothing.
+    std::optional<size_t> literalEnd(const std::u16string& literal, size_t position) const
+    {
+        size_t p = 0;
+        while (p < literal.size()) {
+            if (u_isUWhiteSpace(literal[p])) {
+                while (p < literal.size() && u_isUWhiteSpace(literal[p]))
+                    ++p;
+                if (position >= m_text.size() || !u_isUWhiteSpace(m_text[position]))
+                    return std::nullopt;
+                position = skipBlanks(position);
+                continue;
+            }
+            if (position >= m_text.size())
+                return std::nullopt;
+            char16_t c = m_text[position];
+            char16_t wanted = literal[p];
+            bool same = c == wanted || u_tolower(c) == u_tolower(wanted) || (isPunctuation(c) && isPunctuation(wanted));
+            if (!same)
+                return std::nullopt;
+            ++p;
+            ++position;
         }
-        return false;
+        return position;
     }
 
-    // After the first field, ending at `end`: one of the literal's characters, or the next field.
-    bool mayContinueAt(const FormatShape& shape, size_t end) const
-    {
-        if (shape.next == FieldKind::End || shape.next == FieldKind::Unknown)
-            return true;
-        if (shape.literal.empty() && shape.first == FieldKind::Number && shape.next == FieldKind::Number)
-            return true;
-        while (end < m_text.size() && u_isUWhiteSpace(m_text[end]))
-            ++end;
-        if (end < m_text.size() && !shape.literal.empty() && shape.literal.find(char16_t(u_tolower(m_text[end]))) != std::u16string::npos)
-            return true;
-        return fieldMayStartAt(shape.next, end);
-    }
+    static constexpr size_t anywhere = SIZE_MAX;
 
-    bool mayParseAt(const FormatShape& shape, size_t position) const
+    // The furthest a parse with the format can read from `position`: 0 where it cannot succeed,
+    // `anywhere` where the check cannot tell.
+    size_t furthestEnd(const FormatShape& shape, size_t element, size_t position) const
     {
-        if (shape.first == FieldKind::Unknown)
-            return true;
-        if (shape.first == FieldKind::Number) {
+        if (element >= shape.size())
+            return position;
+        const PatternElement& part = shape[element];
+        switch (part.kind) {
+        case FieldKind::Unknown:
+            return anywhere;
+        case FieldKind::Literal: {
+            auto end = literalEnd(part.literal, position);
+            return end ? furthestEnd(shape, element + 1, *end) : 0;
+        }
+        case FieldKind::Number: {
+            position = skipBlanks(position);
+            if (position < m_text.size() && (m_text[position] == '-' || m_text[position] == '+'))
+                ++position;
             if (position >= m_text.size() || !u_isdigit(m_text[position]))
-                return false;
-            size_t end = position;
-            while (end < m_text.size() && u_isdigit(m_text[end]))
-                ++end;
-            return mayContinueAt(shape, end);
+                return 0;
+            if (element + 1 < shape.size() && shape[element + 1].kind == FieldKind::Number)
+                return anywhere;
+            while (position < m_text.size() && u_isdigit(m_text[position]))
+                ++position;
+            return furthestEnd(shape, element + 1, position);
         }
-        for (const auto& name : *namesOf(shape.first)) {
-            if (startsWith(position, name) && mayContinueAt(shape, position + name.size()))
-                return true;
+        case FieldKind::Month:
+        case FieldKind::Weekday:
+        case FieldKind::Marker: {
+            position = skipBlanks(position);
+            if (position >= m_text.size())
+                return 0;
+            size_t furthest = 0;
+            for (const auto& name : namesOf(part.kind)->candidates(lowered(m_text[position]))) {
+                if (startsWith(position, name))
+                    furthest = std::max(furthest, furthestEnd(shape, element + 1, position + name.size()));
+            }
+            return furthest;
         }
-        return false;
+        }
+        return anywhere;
+    }
+
+    // Whether a parse with the format at `position` may read further than `end`.
+    bool mayReadBeyond(const FormatShape& shape, size_t position, size_t end) const
+    {
+        size_t furthest = furthestEnd(shape, 0, position);
+        return furthest && (furthest == anywhere || furthest > end);
     }
 
     bool endsAtBoundary(size_t end) const { return end >= m_text.size() || !isWordCharacter(m_text[end]); }
@@ -470,7 +524,7 @@ private:
         size_t best = 0;
         UDate bestDate = dateOnly;
         for (auto& format : m_formats.times) {
-            if (!mayParseAt(format.shape, j))
+            if (!mayReadBeyond(format.shape, j, std::max(best, j)))
                 continue;
             m_calendar.setTime(dateOnly, status);
             m_calendar.set(UCAL_HOUR_OF_DAY, 0);
@@ -515,7 +569,7 @@ private:
         }
 
         for (auto& format : m_formats.dates) {
-            if (!mayParseAt(format.shape, position))
+            if (!mayReadBeyond(format.shape, position, std::max(bestEnd, position)))
                 continue;
             resetToNow(true);
             size_t end = parseAt(*format.format, position);
@@ -528,7 +582,7 @@ private:
 
         if (u_isdigit(m_text[position])) {
             for (auto& format : m_formats.times) {
-                if (!mayParseAt(format.shape, position))
+                if (!mayReadBeyond(format.shape, position, std::max(bestEnd, position)))
                     continue;
                 resetToNow(false);
                 consider(parseAt(*format.format, position));
