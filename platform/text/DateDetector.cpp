@@ -16,6 +16,24 @@ namespace Orvex {
 
 namespace {
 
+// Character tests with the ASCII range answered inline: the scan asks them for every code unit.
+bool isBlankUnit(char16_t c)
+{
+    return c < 0x80 ? (c == ' ' || (c >= '\t' && c <= '\r')) : bool(u_isUWhiteSpace(c));
+}
+bool isDigitUnit(char16_t c)
+{
+    return c < 0x80 ? (c >= '0' && c <= '9') : bool(u_isdigit(c));
+}
+bool isAlphaUnit(char16_t c)
+{
+    return c < 0x80 ? ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) : bool(u_isalpha(c));
+}
+bool isAlnumUnit(char16_t c)
+{
+    return c < 0x80 ? ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) : bool(u_isalnum(c));
+}
+
 // Patterns that carry a date (some with a time as well), longest first where one is a prefix of another.
 const char* const datePatterns[] = {
     "yyyy-MM-dd'T'HH:mm:ss.SSSXXX",
@@ -294,7 +312,7 @@ Formats& formatsFor(const icu::Locale& locale)
 
 bool isWordCharacter(char16_t c)
 {
-    return u_isalnum(c);
+    return isAlnumUnit(c);
 }
 
 struct RelativeWord {
@@ -331,9 +349,9 @@ private:
     bool isCandidate(size_t i)
     {
         char16_t c = m_text[i];
-        if (u_isdigit(c))
+        if (isDigitUnit(c))
             return true;
-        if (!u_isalpha(c))
+        if (!isAlphaUnit(c))
             return false;
         std::u16string prefix;
         std::u16string_view start = m_text.substr(i, 3);
@@ -387,22 +405,22 @@ private:
 
     size_t skipBlanks(size_t position) const
     {
-        while (position < m_text.size() && u_isUWhiteSpace(m_text[position]))
+        while (position < m_text.size() && isBlankUnit(m_text[position]))
             ++position;
         return position;
     }
 
-    static bool isPunctuation(char16_t c) { return !u_isalnum(c) && !u_isUWhiteSpace(c); }
+    static bool isPunctuation(char16_t c) { return !isAlnumUnit(c) && !isBlankUnit(c); }
 
     // Where the literal ends when it stands at `position`, or nothing.
     std::optional<size_t> literalEnd(const std::u16string& literal, size_t position) const
     {
         size_t p = 0;
         while (p < literal.size()) {
-            if (u_isUWhiteSpace(literal[p])) {
-                while (p < literal.size() && u_isUWhiteSpace(literal[p]))
+            if (isBlankUnit(literal[p])) {
+                while (p < literal.size() && isBlankUnit(literal[p]))
                     ++p;
-                if (position >= m_text.size() || !u_isUWhiteSpace(m_text[position]))
+                if (position >= m_text.size() || !isBlankUnit(m_text[position]))
                     return std::nullopt;
                 position = skipBlanks(position);
                 continue;
@@ -440,11 +458,11 @@ private:
             position = skipBlanks(position);
             if (position < m_text.size() && (m_text[position] == '-' || m_text[position] == '+'))
                 ++position;
-            if (position >= m_text.size() || !u_isdigit(m_text[position]))
+            if (position >= m_text.size() || !isDigitUnit(m_text[position]))
                 return 0;
             if (element + 1 < shape.size() && shape[element + 1].kind == FieldKind::Number)
                 return anywhere;
-            while (position < m_text.size() && u_isdigit(m_text[position]))
+            while (position < m_text.size() && isDigitUnit(m_text[position]))
                 ++position;
             return furthestEnd(shape, element + 1, position);
         }
@@ -476,7 +494,7 @@ private:
 
     size_t trimmedEnd(size_t start, size_t end) const
     {
-        while (end > start && u_isUWhiteSpace(m_text[end - 1]))
+        while (end > start && isBlankUnit(m_text[end - 1]))
             --end;
         return end;
     }
@@ -509,15 +527,15 @@ private:
         size_t j = end;
         if (j < m_text.size() && m_text[j] == ',')
             ++j;
-        while (j < m_text.size() && u_isUWhiteSpace(m_text[j]))
+        while (j < m_text.size() && isBlankUnit(m_text[j]))
             ++j;
         if (j + 2 < m_text.size() && (m_text[j] == 'a' || m_text[j] == 'A')
-            && (m_text[j + 1] == 't' || m_text[j + 1] == 'T') && u_isUWhiteSpace(m_text[j + 2])) {
+            && (m_text[j + 1] == 't' || m_text[j + 1] == 'T') && isBlankUnit(m_text[j + 2])) {
             j += 2;
-            while (j < m_text.size() && u_isUWhiteSpace(m_text[j]))
+            while (j < m_text.size() && isBlankUnit(m_text[j]))
                 ++j;
         }
-        if (j == end || j >= m_text.size() || !u_isdigit(m_text[j]))
+        if (j == end || j >= m_text.size() || !isDigitUnit(m_text[j]))
             return 0;
         UErrorCode status = U_ZERO_ERROR;
         UDate dateOnly = m_calendar.getTime(status);
@@ -580,7 +598,7 @@ private:
             consider(end);
         }
 
-        if (u_isdigit(m_text[position])) {
+        if (isDigitUnit(m_text[position])) {
             for (auto& format : m_formats.times) {
                 if (!mayReadBeyond(format.shape, position, std::max(bestEnd, position)))
                     continue;
