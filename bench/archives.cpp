@@ -13,6 +13,7 @@
 #include "tasks/textweb/KPTask_Uncompress.h"
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -127,22 +128,27 @@ bool zipCompress(const fs::path& archive)
     return runQuietly("cd '" + sourceFolder().string() + "' && zip -q -r -6 '" + archive.string() + "' .") == 0;
 }
 
-// The entries of an archive with their sizes, as unzip lists them.
+// The entries of an archive with their sizes, as zipinfo lists them.
 std::map<std::string, uint64_t> entriesOf(const fs::path& archive)
 {
     std::map<std::string, uint64_t> entries;
-    fs::path listing = workFolder("listing.txt");
-    runQuietly("zipinfo -l '" + archive.string() + "' > '" + listing.string() + "'");
-    std::ifstream in(listing);
+    std::string listing;
+    if (FILE* pipe = popen(("zipinfo -l '" + archive.string() + "' 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        while (size_t count = fread(buffer, 1, sizeof buffer, pipe))
+            listing.append(buffer, count);
+        pclose(pipe);
+    }
+    std::istringstream in(listing);
     for (std::string line; std::getline(in, line);) {
-        // "-rw-r--r--  3.0 unx   123456 tx    45678 defN 24-Jan-01 12:00 folder0/file0.bin"
+        // "-rw-r--r--  3.0 unx   123456 bx    45678 defN 24-Jan-01 12:00 folder0/file0.bin"
         std::istringstream fields(line);
-        std::string mode, version, system, name;
+        std::string mode, version, system;
         uint64_t size = 0;
-        if (!(fields >> mode >> version >> system >> size) || mode.size() != 10 || mode.back() == '/')
+        if (!(fields >> mode >> version >> system >> size) || mode.size() != 10)
             continue;
-        name = line.substr(line.rfind(' ') + 1);
-        if (name.back() != '/')
+        std::string name = line.substr(line.rfind(' ') + 1);
+        if (!name.empty() && name.back() != '/')
             entries[name] = size;
     }
     return entries;
@@ -270,10 +276,11 @@ void expectSameWork()
     fs::path theirs = workFolder("check-zip.zip");
     OrvexBench::expectSame("compress", orvexCompress(ours) && zipCompress(theirs));
     auto ourEntries = entriesOf(ours);
-    OrvexBench::expectSame("the archives' entries", ourEntries == entriesOf(theirs) && ourEntries.size() == sourceFiles().size());
+    auto theirEntries = entriesOf(theirs);
+    std::printf("compress: %zu files; our archive %ju bytes with %zu entries, zip's %ju bytes with %zu\n", sourceFiles().size(),
+        uintmax_t(fs::file_size(ours)), ourEntries.size(), uintmax_t(fs::file_size(theirs)), theirEntries.size());
+    OrvexBench::expectSame("the archives' entries", ourEntries == theirEntries && ourEntries.size() == sourceFiles().size());
     OrvexBench::expectSame("our archive passes unzip -t", runQuietly("unzip -tq '" + ours.string() + "'") == 0);
-    std::printf("compress: %zu files, our archive %ju bytes, zip's %ju\n", sourceFiles().size(), uintmax_t(fs::file_size(ours)),
-        uintmax_t(fs::file_size(theirs)));
 
     std::vector<std::string> ourFiles;
     std::vector<std::string> theirFiles;
