@@ -7,6 +7,7 @@
 #include "location/GeoClueLocationSource.h"
 #include "net/URL.h"
 #include "net/URLLoader.h"
+#include "net/WiFiConfiguration.h"
 #include "runtime/Data.h"
 #include "services/KPFilePreviewController.h"
 #include "support/ScopedEnvironment.h"
@@ -146,6 +147,9 @@ TEST(StartupLibraries, MissingModulesAreNamedWhereTheyAreNeeded)
     EXPECT_FALSE(DataDetector::canDetectPhoneNumbers(&reason));
     EXPECT_EQ(reason, "Phone numbers need the module liborvex-phone.so, which is not installed.");
     EXPECT_TRUE(DataDetector::matches(String("call +1 (555) 010-0199"), DataDetector::PhoneNumber).empty());
+    String wifiMessage;
+    WiFiConfiguration::current()->apply({ String("Home"), String(), false }, [&](int64_t, const String& text) { wifiMessage = text; });
+    EXPECT_EQ(wifiMessage, "Joining Wi-Fi networks and advertising as a beacon need the module liborvex-sysbus.so, which is not installed.");
 
     EXPECT_EQ(make<GeoClueLocationSource>()->unavailableReason(),
         "Positions from the desktop's location service need the module liborvex-location.so, which is not "
