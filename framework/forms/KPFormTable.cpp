@@ -219,14 +219,19 @@ RefPtr<KPPropertyDescriptor> KPPropertyRecipe::make(Object& owner) const
     return descriptor;
 }
 
-void KPFormTable::group(const char* displayName, const char* description)
+void KPFormTable::group(const char* displayName, const char* description, size_t index)
 {
-    m_steps.push_back({ .kind = Step::Kind::Group, .displayName = displayName, .description = description });
+    m_steps.push_back({ .kind = Step::Kind::Group, .displayName = displayName, .description = description, .index = index });
 }
 
-void KPFormTable::inGroup(size_t index)
+void KPFormTable::inGroup(size_t index, size_t row)
 {
-    m_steps.push_back({ .kind = Step::Kind::InGroup, .index = index });
+    m_steps.push_back({ .kind = Step::Kind::InGroup, .index = index, .row = row });
+}
+
+void KPFormTable::move(const char* name, size_t index, size_t row)
+{
+    m_steps.push_back({ .kind = Step::Kind::Move, .index = index, .row = row, .names = { name } });
 }
 
 void KPFormTable::describe(KPPropertyRecipe recipe)
@@ -281,20 +286,41 @@ DescriptorPosition findDescriptor(const std::vector<RefPtr<KPPropertyDescriptorG
 
 } // namespace
 
+namespace {
+
+// Puts the descriptor at that row of the group, or at its end.
+void insertDescriptor(KPPropertyDescriptorGroup& group, RefPtr<KPPropertyDescriptor> descriptor, size_t row)
+{
+    if (row >= group.propertyDescriptors()->count()) {
+        group.addPropertyDescriptor(std::move(descriptor));
+        return;
+    }
+    auto list = group.propertyDescriptors()->mutableCopy();
+    list->insert(Value(std::move(descriptor)), row);
+    group.setPropertyDescriptors(std::move(list));
+}
+
+} // namespace
+
 void KPFormTable::apply(Object& owner, std::vector<RefPtr<KPPropertyDescriptorGroup>>& groups) const
 {
     constexpr size_t none = static_cast<size_t>(-1);
     size_t open = none;
+    // Where the next row of the open group goes; `none` for its end.
+    size_t openRow = none;
     for (const auto& step : m_steps) {
         switch (step.kind) {
-        case Step::Kind::Group:
-            groups.push_back(KPPropertyDescriptorGroup::groupWithDisplayName(
-                step.displayName ? String(step.displayName) : String(), Array::create(false),
-                step.description ? String(step.description) : String()));
-            open = groups.size() - 1;
+        case Step::Kind::Group: {
+            auto made = KPPropertyDescriptorGroup::groupWithDisplayName(step.displayName ? String(step.displayName) : String(),
+                Array::create(false), step.description ? String(step.description) : String());
+            open = std::min(step.index, groups.size());
+            groups.insert(groups.begin() + static_cast<std::ptrdiff_t>(open), std::move(made));
+            openRow = none;
             break;
+        }
         case Step::Kind::InGroup:
             open = step.index < groups.size() ? step.index : none;
+            openRow = step.row;
             if (open == none)
                 Log::write("%@ names form group %@, which does not exist", { owner.className(), int64_t(step.index) });
             break;
@@ -302,9 +328,13 @@ void KPFormTable::apply(Object& owner, std::vector<RefPtr<KPPropertyDescriptorGr
             if (open == none) {
                 groups.push_back(KPPropertyDescriptorGroup::groupWithDisplayName({}, Array::create(false)));
                 open = groups.size() - 1;
+                openRow = none;
             }
-            for (const auto& recipe : step.recipes)
-                groups[open]->addPropertyDescriptor(recipe.make(owner));
+            for (const auto& recipe : step.recipes) {
+                insertDescriptor(*groups[open], recipe.make(owner), openRow);
+                if (openRow != none)
+                    ++openRow;
+            }
             break;
         case Step::Kind::Redescribe:
             for (const auto& recipe : step.recipes) {
@@ -325,6 +355,19 @@ void KPFormTable::apply(Object& owner, std::vector<RefPtr<KPPropertyDescriptorGr
                     (*at.group->propertyDescriptors())[at.index].as<KPPropertyDescriptor>()->setHidden(step.kind == Step::Kind::Hide);
             }
             break;
+        case Step::Kind::Move: {
+            DescriptorPosition at = findDescriptor(groups, step.names.front());
+            if (!at.group || step.index >= groups.size()) {
+                Log::write("%@ moves form row %@, which does not exist", { owner.className(), String(step.names.front()) });
+                break;
+            }
+            RefPtr<KPPropertyDescriptor> moved((*at.group->propertyDescriptors())[at.index].as<KPPropertyDescriptor>());
+            auto list = at.group->propertyDescriptors()->mutableCopy();
+            list->remove(at.index);
+            at.group->setPropertyDescriptors(std::move(list));
+            insertDescriptor(*groups[step.index], std::move(moved), step.row);
+            break;
+        }
         }
     }
 }
