@@ -4,7 +4,14 @@
 #include "engine/KPRuntimeActionContext.h"
 #include "core/CurrentProcess.h"
 #include "loop/RunLoop.h"
+#include "engine/KPTaskPrompt.h"
+#include "image/Image.h"
 #include "model/KPFieldTableBuilder.h"
+#include "tasks/textweb/KPPostViewController.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/TextField.h"
+#include "ui/TextView.h"
 #include "model/KPVariableClass.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
@@ -39,7 +46,8 @@ ORVEX_DEFINE_CLASS(KPTask_CloudShare,
     table.describe(KPPropertyRecipe("shareType", "Share on", KPEditors::options<&KPTask_CloudShare::shareTypeTable>(0)).ofClass("NSNumber"));
     table.describe(KPPropertyRecipe("shareTypeVariable", "\u2514 variable", KPEditors::text("variable", 1), KPPropertyRecipe::Advanced));
     table.group(nullptr, "Link to posted document can be returned for sharing on 'Evernote' only. For other services this task produces no result.");
-    table.describe(KPPropertyRecipe("returnLink", "Return Link", KPEditors::options<&KPTask_CloudShare::returnLinkTable>(1)).ofClass("NSNumber")))
+    table.describe(KPPropertyRecipe("returnLink", "Return Link", KPEditors::options<&KPTask_CloudShare::returnLinkTable>(1)).ofClass("NSNumber"));
+    b.conforms(KPTaskPromptDelegate::protocolName))
 
 namespace {
 
@@ -148,21 +156,94 @@ String KPTask_CloudShare::smartShareText()
 {
     auto context = actionContext();
     String text = context ? context->expandMacro(m_shareText.isNull() ? String::empty() : m_shareText, true) : m_shareText;
-    if (NSStringExtended::isEmptyText(text) && NSStringExtended::isEmptyText(m_attachments)) {
+    if (NSStringExtended::isEmptyText(text) && NSStringExtended::isEmptyText(m_attachments) && m_addedItems == 0) {
         Value input = valueForInVariable();
         return input ? KPTextTaskSupport::textForm(input) : String::empty();
     }
     return text.isNull() ? String::empty() : text;
 }
 
+KPTask_CloudShare::KPTask_CloudShare() = default;
+
+KPTask_CloudShare::~KPTask_CloudShare() = default;
+
+RefPtr<KPPostViewController> KPTask_CloudShare::postViewController() const
+{
+    return m_postViewController;
+}
+
 void KPTask_CloudShare::shareFinished()
 {
-    auto* run = runtimeContext().get();
-    if (run && !m_finished.exchange(true))
+    if (m_finished.exchange(true))
+        return;
+    if (RefPtr<KPTaskPrompt> prompt = m_prompt) {
+        RunLoop::main().post([prompt] { prompt->dismiss(); });
+        return;
+    }
+    if (auto* run = runtimeContext().get())
         run->resume();
 }
 
-KPTaskResult KPTask_CloudShare::perform(const RefPtr<KPActionContext>& context, const Value&)
+bool KPTask_CloudShare::canClose(KPTaskPrompt&)
+{
+    auto screen = m_postViewController;
+    if (!screen || !isShareTitleMandatory() || !NSStringExtended::isEmptyText(screen->edtTitle()->text()))
+        return true;
+    showMessageWithTitle("Error", "Title should be specified", [screen] { screen->edtTitle()->becomeFirstResponder(); });
+    return false;
+}
+
+void KPTask_CloudShare::toForm(KPTaskPrompt& prompt)
+{
+    m_prompt = RefPtr<KPTaskPrompt>(&prompt);
+    auto screen = m_postViewController;
+    auto run = runtimeContext();
+    if (!screen || !run)
+        return;
+    screen->edtTitle()->setText(run->expandMacro(m_shareTitle.isNull() ? String::empty() : m_shareTitle, true));
+    std::vector<RefPtr<Image>> thumbnails;
+    Size thumbnailSize { 50, 50 };
+    String names = smartAttachments();
+    if (!NSStringExtended::isEmptyText(names)) {
+        iterateValues([&](const Value& value, const String&) {
+            if (auto* image = value.as<Image>())
+                thumbnails.push_back(RefPtr<Image>(image));
+            return true;
+        }, names, true, &thumbnailSize, false);
+    }
+    m_addedItems = int32_t(thumbnails.size());
+    screen->setAttachments(std::move(thumbnails));
+    // After the thumbnails, so that attached items keep the input from becoming the text.
+    screen->edtBody()->setText(smartShareText());
+}
+
+void KPTask_CloudShare::fromForm(KPTaskPrompt& prompt)
+{
+    auto screen = m_postViewController;
+    auto service = m_service;
+    if (!screen || !service)
+        return;
+    m_postTitle = screen->edtTitle()->text();
+    m_postText = screen->edtBody()->text();
+    prompt.setInProgress(true);
+    RefPtr<KPTask_CloudShare> self(this);
+    std::thread([self, service] { service->share(*self); }).detach();
+}
+
+void KPTask_CloudShare::taskPromptDidAppear(KPTaskPrompt&)
+{
+    if (m_postViewController)
+        m_postViewController->edtTitle()->becomeFirstResponder();
+}
+
+void KPTask_CloudShare::taskPromptWillDisappear(KPTaskPrompt& prompt)
+{
+    auto run = runtimeContext();
+    if (prompt.inProgress() && run && run->taskResult() == KPTaskResult::Cancelled && m_service)
+        m_service->cancel();
+}
+
+KPTaskResult KPTask_CloudShare::perform(const RefPtr<KPActionContext>& context, const Value& parent)
 {
     auto* run = keepRunContext(context);
     if (!run)
@@ -196,16 +277,14 @@ KPTaskResult KPTask_CloudShare::perform(const RefPtr<KPActionContext>& context, 
         run->wait();
         return run->taskResult();
     }
-    m_postTitle = run->expandMacro(m_shareTitle.isNull() ? String::empty() : m_shareTitle, true);
-    m_postText = smartShareText();
-    if (isShareTitleMandatory() && NSStringExtended::isEmptyText(m_postTitle)) {
-        run->setTaskResult(KPTaskResult::Failed);
-        showMessageWithTitleAndWait("Error", "Title should be specified");
-        return KPTaskResult::Failed;
-    }
+    // The post screen in a prompt: the service posts what the person leaves there and closes the prompt.
+    RefPtr<KPPostViewController> screen;
+    RunLoop::performOnMainAndWait([&] { screen = KPPostViewController::newInstance(); });
+    m_postViewController = screen;
     RefPtr<KPTask_CloudShare> self(this);
-    std::thread([self, service] { service->share(*self); }).detach();
-    run->wait();
+    KPTaskPrompt::showAndWait(self, RefPtr<KPRuntimeActionContext>(run), screen->view(), self, parent.asRef<ViewController>());
+    m_prompt = nullptr;
+    m_postViewController = nullptr;
     return run->taskResult();
 }
 
@@ -213,6 +292,7 @@ void KPTask_CloudShare::cleanupAfterPerform()
 {
     m_postTitle = {};
     m_postText = {};
+    m_addedItems = 0;
     KPTask::cleanupAfterPerform();
 }
 
