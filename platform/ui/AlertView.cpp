@@ -30,6 +30,8 @@ AlertView::AlertView(AlertController& alert) : m_card(make<View>()), m_title(mak
              std::tuple { m_message, alert.message(), Font::named("System", 13) } }) {
         label->setText(text);
         label->setFont(font);
+        // The card is light in either appearance.
+        label->setTextColor(Color::create(0, 0, 0));
         label->setNumberOfLines(0);
         label->setTextAlignment(TextAlignment::Center);
         label->setHidden(text.isEmpty());
