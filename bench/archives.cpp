@@ -101,14 +101,10 @@ OneTaskRun& compressRun()
         auto task = KPTask::newTask<KPTask_Compress>(1);
         task->setBaseFolder(String(sourceFolder().string()));
         task->setShowProgress(false);
-        task->setLocalInVariable("files");
-        task->setLocalOutVariable("answer");
-        OneTaskRun made(task);
         auto list = Array::create();
         for (const auto& file : sourceFiles())
             list->append(Value(String(file)));
-        made.context->setValueForVariable(String("files"), Value(list));
-        return made;
+        return OneTaskRun(task, "files", Value(list));
     }();
     return prepared;
 }
@@ -186,11 +182,7 @@ OneTaskRun& uncompressRun()
     static OneTaskRun prepared = [] {
         auto task = KPTask::newTask<KPTask_Uncompress>(1);
         task->setShowProgress(false);
-        task->setLocalInVariable("archive");
-        task->setLocalOutVariable("answer");
-        OneTaskRun made(task);
-        made.context->setValueForVariable(String("archive"), Value(String(archiveToUnpack().string())));
-        return made;
+        return OneTaskRun(task, "archive", Value(String(archiveToUnpack().string())));
     }();
     return prepared;
 }

@@ -155,11 +155,7 @@ OneTaskRun& xpathRun()
     static OneTaskRun prepared = [] {
         auto task = KPTask::newTask<KPTask_XPathQuery>(1);
         task->setQuery(query);
-        task->setLocalInVariable("document");
-        task->setLocalOutVariable("answer");
-        OneTaskRun run(task);
-        run.context->setValueForVariable(String("document"), Value(Data::create(std::string_view(bigDocument()))));
-        return run;
+        return OneTaskRun(task, "document", Value(Data::create(std::string_view(bigDocument()))));
     }();
     return prepared;
 }

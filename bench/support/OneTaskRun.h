@@ -3,6 +3,7 @@
 #include "engine/KPFlatWorkflow.h"
 #include "engine/KPLocalActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTask.h"
 #include "engine/KPTasks.h"
 #include "engine/KPWorkflowRunner.h"
 #include "engine/KPWorkflowRunnerClient.h"
@@ -35,11 +36,25 @@ struct OneTaskRun {
         context = KPRuntimeActionContext::initWithAction(action);
         KPWorkflowRunner::prepareRunContext(*context, *action);
     }
+    // The task reads its input from the variable `inputName`, which holds `input`, and writes "answer".
+    OneTaskRun(Orvex::RefPtr<KPTask> task, const char* inputName, Orvex::Value input)
+        : OneTaskRun(readingFrom(std::move(task), inputName))
+    {
+        context->setValueForVariable(Orvex::String(inputName), std::move(input));
+    }
     Orvex::Value run()
     {
         context->setCurrentTaskIndex(0);
         KPWorkflowRunner(*context, *workflow, client).run();
         return context->valueForVariable(Orvex::String("answer"));
+    }
+
+private:
+    static Orvex::RefPtr<KPTask> readingFrom(Orvex::RefPtr<KPTask> task, const char* inputName)
+    {
+        task->setLocalInVariable(inputName);
+        task->setLocalOutVariable("answer");
+        return task;
     }
 };
 

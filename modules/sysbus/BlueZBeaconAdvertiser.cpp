@@ -2,6 +2,7 @@
 #include "BlueZBeaconAdvertiser.h"
 
 #include "loop/RunLoop.h"
+#include <charconv>
 #include <gio/gio.h>
 #include <mutex>
 #include <string>
@@ -30,17 +31,6 @@ String messageOf(const char* what, GError* error)
     String message = String(what) + String(": ") + String(error ? error->message : "unknown error");
     g_clear_error(&error);
     return message;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -117,8 +107,8 @@ std::optional<std::vector<uint8_t>> BlueZBeaconAdvertiser::manufacturerData(cons
     for (char c : text) {
         if (c == '-')
             continue;
-        int value = hexValue(c);
-        if (value < 0)
+        int value = 0;
+        if (std::from_chars(&c, &c + 1, value, 16).ec != std::errc())
             return std::nullopt;
         if (high < 0) {
             high = value;

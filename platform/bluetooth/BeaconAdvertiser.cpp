@@ -3,7 +3,6 @@
 #include "core/InstalledInstance.h"
 #include "loop/RunLoop.h"
 #include "net/SystemBusModule.h"
-#include <mutex>
 
 namespace Orvex {
 
@@ -32,21 +31,9 @@ public:
     }
 
 private:
-    RefPtr<BeaconAdvertiser> backend(String* reason)
-    {
-        std::call_once(m_once, [&] {
-            const auto* module = loadModule<SystemBusModule>(&m_reason);
-            if (module)
-                m_backend = module->createBeaconAdvertiser();
-        });
-        if (reason)
-            *reason = m_reason;
-        return m_backend;
-    }
+    RefPtr<BeaconAdvertiser> backend(String* reason) { return m_backend.get(reason); }
 
-    std::once_flag m_once;
-    RefPtr<BeaconAdvertiser> m_backend;
-    String m_reason;
+    SystemBusService<BeaconAdvertiser> m_backend { &SystemBusModule::createBeaconAdvertiser };
 };
 
 constinit InstalledInstance<BeaconAdvertiser, SystemBeaconAdvertiser> installedBeaconAdvertiser;

@@ -2,7 +2,6 @@
 
 #include "core/InstalledInstance.h"
 #include "net/SystemBusModule.h"
-#include <mutex>
 
 namespace Orvex {
 
@@ -26,21 +25,9 @@ public:
     }
 
 private:
-    RefPtr<WiFiConfiguration> backend(String* reason)
-    {
-        std::call_once(m_once, [&] {
-            const auto* module = loadModule<SystemBusModule>(&m_reason);
-            if (module)
-                m_backend = module->createWiFiConfiguration();
-        });
-        if (reason)
-            *reason = m_reason;
-        return m_backend;
-    }
+    RefPtr<WiFiConfiguration> backend(String* reason) { return m_backend.get(reason); }
 
-    std::once_flag m_once;
-    RefPtr<WiFiConfiguration> m_backend;
-    String m_reason;
+    SystemBusService<WiFiConfiguration> m_backend { &SystemBusModule::createWiFiConfiguration };
 };
 
 constinit InstalledInstance<WiFiConfiguration, SystemWiFiConfiguration> installedWiFiConfiguration;
