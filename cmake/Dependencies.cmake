@@ -45,6 +45,8 @@ find_library(PHONENUMBER_LIBRARY phonenumber REQUIRED)
 add_library(Orvex::PhoneNumber INTERFACE IMPORTED)
 target_include_directories(Orvex::PhoneNumber INTERFACE ${PHONENUMBER_INCLUDE_DIR})
 target_link_libraries(Orvex::PhoneNumber INTERFACE ${PHONENUMBER_LIBRARY})
+# Video files and AAC sound: FFmpeg's libraries (the video module only).
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libswscale libavutil)
 # Text of PDF documents.
 pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
 # The desktop's notification service over D-Bus (the notify module only).

@@ -18,6 +18,7 @@
 #include "model/KPSafeSetValue.h"
 #include "runtime/Array.h"
 #include "runtime/Log.h"
+#include <algorithm>
 
 using namespace Orvex;
 
@@ -219,9 +220,14 @@ RefPtr<KPPropertyDescriptor> KPPropertyRecipe::make(Object& owner) const
     return descriptor;
 }
 
-void KPFormTable::group(const char* displayName, const char* description, size_t index)
+void KPFormTable::group(const char* displayName, const char* description)
 {
-    m_steps.push_back({ .kind = Step::Kind::Group, .displayName = displayName, .description = description, .index = index });
+    m_steps.push_back({ .kind = Step::Kind::Group, .displayName = displayName, .description = description });
+}
+
+void KPFormTable::insertGroup(size_t index, const char* displayName, const char* description)
+{
+    m_steps.push_back({ .kind = Step::Kind::InsertGroup, .displayName = displayName, .description = description, .index = index });
 }
 
 void KPFormTable::inGroup(size_t index, size_t row)
@@ -310,14 +316,20 @@ void KPFormTable::apply(Object& owner, std::vector<RefPtr<KPPropertyDescriptorGr
     size_t openRow = none;
     for (const auto& step : m_steps) {
         switch (step.kind) {
-        case Step::Kind::Group: {
-            auto made = KPPropertyDescriptorGroup::groupWithDisplayName(step.displayName ? String(step.displayName) : String(),
-                Array::create(false), step.description ? String(step.description) : String());
-            open = std::min(step.index, groups.size());
-            groups.insert(groups.begin() + static_cast<std::ptrdiff_t>(open), std::move(made));
+        case Step::Kind::Group:
+            groups.push_back(KPPropertyDescriptorGroup::groupWithDisplayName(
+                step.displayName ? String(step.displayName) : String(), Array::create(false),
+                step.description ? String(step.description) : String()));
+            open = groups.size() - 1;
             openRow = none;
             break;
-        }
+        case Step::Kind::InsertGroup:
+            open = std::min(step.index, groups.size());
+            groups.insert(groups.begin() + static_cast<ptrdiff_t>(open),
+                KPPropertyDescriptorGroup::groupWithDisplayName(step.displayName ? String(step.displayName) : String(),
+                    Array::create(false), step.description ? String(step.description) : String()));
+            openRow = none;
+            break;
         case Step::Kind::InGroup:
             open = step.index < groups.size() ? step.index : none;
             openRow = step.row;

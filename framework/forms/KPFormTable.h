@@ -171,7 +171,7 @@ struct KPPropertyRecipe {
 class KPFormTable {
 public:
     struct Step {
-        enum class Kind : uint8_t { Group, InGroup, Describe, Redescribe, Hide, Show, Move };
+        enum class Kind : uint8_t { Group, InsertGroup, InGroup, Describe, Redescribe, Hide, Show, Move };
         static constexpr size_t atEnd = static_cast<size_t>(-1);
         Kind kind;
         const char* displayName { nullptr };
@@ -182,9 +182,10 @@ public:
         std::vector<const char*> names {};
     };
 
-    // A new group at that index of the list built so far (at the end by default, or when the list is
-    // shorter); the rows that follow go into it.
-    void group(const char* displayName, const char* description, size_t index = Step::atEnd);
+    // A new group at the end; the rows that follow go into it.
+    void group(const char* displayName, const char* description);
+    // A new group at that index of the list built so far (at the end past it); the rows that follow go into it.
+    void insertGroup(size_t index, const char* displayName, const char* description);
     // The rows that follow go into the group at that index of the list built so far, from that row on
     // (at the group's end by default, or when it is shorter).
     void inGroup(size_t index, size_t row = Step::atEnd);

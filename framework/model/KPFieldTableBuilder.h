@@ -244,13 +244,13 @@ public:
         m_fields.push_back(std::move(field));
     }
 
-    // The editor form, after the ancestors' steps: groups opened (at the end, or at an index) or reopened
-    // (at the end, or at a row), rows described where the open group takes them, inherited rows described
-    // anew in place, moved, hidden or shown.
+    // The editor form, after the ancestors' steps: groups opened (at the end, or inserted at an index) or
+    // reopened (at the end, or at a row), rows described where the open group takes them, inherited rows
+    // described anew in place, moved, hidden or shown.
     void group(const char* displayName = nullptr, const char* description = nullptr) { form().group(displayName, description); }
-    void groupAt(size_t index, const char* displayName = nullptr, const char* description = nullptr)
+    void insertGroup(size_t index, const char* displayName = nullptr, const char* description = nullptr)
     {
-        form().group(displayName, description, index);
+        form().insertGroup(index, displayName, description);
     }
     void inGroup(size_t index, size_t row = KPFormTable::Step::atEnd) { form().inGroup(index, row); }
     void move(const char* name, size_t index, size_t row) { form().move(name, index, row); }

@@ -43,12 +43,12 @@ TEST(FormSteps, GroupsAndRowsTakeThePositionsTheyName)
     form.describe(row("a2"));
     form.group("B", nullptr);
     form.describe(row("b1"));
-    form.group("Middle", nullptr, 1);
+    form.insertGroup(1, "Middle", nullptr);
     form.describe(row("m1"));
     form.inGroup(0, 1);
     form.describe(row("a1.1"));
     form.describe(row("a1.2"));
-    form.group("Last", nullptr, 99);
+    form.insertGroup(99, "Last", nullptr);
     form.move("a2", 3, 0);
     form.move("missing", 0, 0);
     form.inGroup(2, 99);
