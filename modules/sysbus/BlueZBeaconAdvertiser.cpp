@@ -88,7 +88,14 @@ BlueZBeaconAdvertiser::~BlueZBeaconAdvertiser()
     stopAdvertising();
     if (m_state->bus && m_state->subscription)
         g_dbus_connection_signal_unsubscribe(m_state->bus, m_state->subscription);
-    g_main_loop_quit(m_state->loop);
+    // Quitting through the loop's own context also ends a loop that has not started running yet.
+    GSource* quit = g_idle_source_new();
+    g_source_set_callback(quit, [](gpointer loop) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        return G_SOURCE_REMOVE;
+    }, m_state->loop, nullptr);
+    g_source_attach(quit, m_state->context);
+    g_source_unref(quit);
     if (m_state->thread.joinable())
         m_state->thread.join();
     if (m_state->bus)

@@ -52,15 +52,6 @@ bool isDigit(UChar32 c)
     return c >= 0 && (c < 0x80 ? (c >= '0' && c <= '9') : bool(u_isdigit(c)));
 }
 
-bool isLetter(UChar32 c)
-{
-    if (c < 0)
-        return false;
-    if (c < 0x80)
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    return u_isalpha(c);
-}
-
 // The ASCII letter a code point folds to, as a case-insensitive match compares them; 0 for others.
 char foldedASCII(UChar32 c)
 {
