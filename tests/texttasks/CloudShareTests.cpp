@@ -7,6 +7,10 @@
 #include "loop/RunLoop.h"
 #include "tasks/textweb/KPPostViewController.h"
 #include "ui/AlertController.h"
+#include "ui/NavigationController.h"
+#include "viewers/KPChooserView.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyEditor.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "tasks/textweb/KPCloudShareService.h"
@@ -37,6 +41,11 @@ public:
         }
         task.shareFinished();
     }
+    void listTags(ListCompletion completion) override
+    {
+        completion(Array::create({ Value(String("one")), Value(String("two")), Value(String("three")) }), {});
+    }
+    void listAlbums(ListCompletion completion) override { completion(Array::create({ Value(String("Trips")) }), {}); }
     bool authenticated { true };
     std::atomic<int> noAccountPrompts { 0 };
     String postedTitle;
@@ -132,6 +141,48 @@ TEST_F(CloudShareTasks, AnEvernoteNoteNeedsATitleAndThePromptStaysUp)
     EXPECT_EQ(runTextTask(share, Value(String("body")), nullptr, true).result, 2);
     EXPECT_EQ(message, String("Title should be specified"));
     EXPECT_TRUE(factory->service->postedTitle.isNull());
+}
+
+TEST_F(CloudShareTasks, TopicAndTagButtonsOpenTheServicesLists)
+{
+    auto factory = std::make_shared<FakeShareFactory>();
+    KPTask_CloudShare::setCloudShareServiceFactory(factory);
+    auto& presenter = scripted();
+    auto share = KPTask::newTask<KPTask_CloudShare>(1);
+    auto tags = share->propertyDescriptorByName("tags");
+    auto topic = share->propertyDescriptorByName("topic");
+    ASSERT_TRUE(tags && topic);
+
+    // Not a service with lists: the message names the share type.
+    share->setShareType(1);
+    share->propertyEditorButtonTapped(*tags->propertyEditor(), nullptr, *tags, nullptr);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return bool(presenter.lastAlert()); }, std::chrono::seconds(5)));
+    EXPECT_EQ(presenter.lastAlert()->title(), String("Share on Twitter"));
+    EXPECT_EQ(presenter.lastAlert()->message(), String("Unsupported for 'Twitter' share type"));
+
+    // Flickr's tags: the current ones ticked, the service's listed once the chooser is up.
+    share->setShareType(5);
+    share->setTags(" one,two ");
+    auto root = make<ViewController>();
+    auto navigation = NavigationController::create(root);
+    share->propertyEditorButtonTapped(*tags->propertyEditor(), nullptr, *tags, root.get());
+    RefPtr<KPChooserView> chooser(dynamic_cast<KPChooserView*>(navigation->topViewController().get()));
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->title(), String("Tags"));
+    EXPECT_EQ(textsOf(Value(chooser->selectedItems())), (std::vector<String> { "one", "two" }));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return chooser->items() && chooser->items()->count() == 3u; }, std::chrono::seconds(5)));
+    EXPECT_FALSE(chooser->singeSelection());
+
+    // An Evernote notebook is one tap, which goes back.
+    share->setShareType(2);
+    share->propertyEditorButtonTapped(*topic->propertyEditor(), nullptr, *topic, root.get());
+    RefPtr<KPChooserView> notebooks(dynamic_cast<KPChooserView*>(navigation->topViewController().get()));
+    ASSERT_TRUE(notebooks && notebooks != chooser);
+    EXPECT_EQ(notebooks->title(), String("Notebooks"));
+    EXPECT_TRUE(notebooks->singeSelection());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return notebooks->items() && notebooks->items()->count() == 1u; }, std::chrono::seconds(5)));
+    share->itemSelected((*notebooks->items())[0], *notebooks);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return navigation->topViewController() != notebooks; }, std::chrono::seconds(5)));
 }
 
 TEST_F(CloudShareTasks, ShareTypeOverride)

@@ -5,6 +5,14 @@
 #include "core/CurrentProcess.h"
 #include "loop/RunLoop.h"
 #include "engine/KPTaskPrompt.h"
+#include "forms/KPDynamicFormEditor.h"
+#include "forms/KPForm.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyEditor.h"
+#include "runtime/Array.h"
+#include "runtime/Dictionary.h"
+#include "ui/NavigationController.h"
+#include "viewers/KPChooserView.h"
 #include "image/Image.h"
 #include "model/KPFieldTableBuilder.h"
 #include "tasks/textweb/KPPostViewController.h"
@@ -228,6 +236,120 @@ void KPTask_CloudShare::fromForm(KPTaskPrompt& prompt)
     prompt.setInProgress(true);
     RefPtr<KPTask_CloudShare> self(this);
     std::thread([self, service] { service->share(*self); }).detach();
+}
+
+void KPTask_CloudShare::obtainPropertyDescriptors()
+{
+    KPTask::obtainPropertyDescriptors();
+    for (const char* name : { "topic", "tags" }) {
+        if (auto descriptor = propertyDescriptorByName(name)) {
+            if (auto editor = descriptor->propertyEditor())
+                editor->addDelegate(this);
+        }
+    }
+}
+
+namespace {
+
+// Only an Evernote notebook is picked with one tap.
+bool choosesOneItem(KPChooserView& chooser)
+{
+    Value data = chooser.customData();
+    return data.valueForKey("shareType").longLongValue() == 2 && chooser.tag() == "topic";
+}
+
+RefPtr<KPPropertyDescriptor> chooserProperty(KPChooserView& chooser)
+{
+    return chooser.customData().valueForKey("propertyDescriptor").asRef<KPPropertyDescriptor>();
+}
+
+} // namespace
+
+void KPTask_CloudShare::propertyEditorButtonTapped(KPPropertyEditor& propertyEditor, Object*, KPPropertyDescriptor& descriptor, Object* editor)
+{
+    int64_t type = m_shareType;
+    if (auto* form = dynamic_cast<KPDynamicFormEditor*>(editor); form && form->form()) {
+        Value chosen = Value(RefPtr<Object>(form->form().get())).valueForKey("shareType");
+        if (chosen.isNumber() || chosen.isString())
+            type = chosen.longLongValue();
+    }
+    if (type != 2 && type != 5) {
+        String name = shareTypeName(type);
+        showMessageWithTitle(displayTitle(), format("Unsupported for '%@' share type", { name.isNull() ? String::empty() : name }));
+        return;
+    }
+    auto* screen = dynamic_cast<ViewController*>(editor);
+    auto navigation = screen ? screen->navigationController() : nullptr;
+    if (!navigation)
+        return;
+    bool topic = descriptor.name() == "topic";
+    auto chooser = KPChooserView::newInstance();
+    chooser->setTitle(topic ? String(type == 2 ? "Notebooks" : "Albums") : descriptor.displayName());
+    chooser->setTag(descriptor.name());
+    chooser->setCustomData(Value(Dictionary::create({ { Value(String("shareType")), Value(type) },
+        { Value(String("propertyDescriptor")), Value(RefPtr<KPPropertyDescriptor>(&descriptor)) } })));
+    auto selected = Array::create(true);
+    Value current = propertyEditor.propertyValue(descriptor, Value(RefPtr<Object>(this)));
+    for (const String& part : (current.isString() ? current.string() : String::empty()).split(",")) {
+        String item = part.trimmed();
+        if (!item.isEmpty())
+            selected->append(Value(item));
+    }
+    chooser->setSelectedItems(selected);
+    chooser->setSingeSelection(topic && type == 2);
+    chooser->setChooserViewDelegate(this);
+    navigation->pushViewController(chooser, true);
+    // The list is asked for once the push has settled.
+    RefPtr<KPTask_CloudShare> self(this);
+    RunLoop::main().postAfter(RunLoop::Seconds(0.5), [self, chooser, type, topic] {
+        auto factory = cloudShareServiceFactory();
+        auto service = factory ? factory->createService(type, *self) : nullptr;
+        if (!service)
+            return;
+        auto completion = [chooser](RefPtr<Array> items, const String& error) {
+            if (!error.isEmpty())
+                Log::write("Cloud Share list: %@", { error });
+            RunLoop::main().post([chooser, items] {
+                if (items)
+                    chooser->setItems(items);
+            });
+        };
+        if (topic)
+            service->listAlbums(completion);
+        else
+            service->listTags(completion);
+    });
+}
+
+String KPTask_CloudShare::itemName(const Value& item, KPChooserView&)
+{
+    return item.description();
+}
+
+void KPTask_CloudShare::itemsChosen(Array& selectedItems, KPChooserView& chooser)
+{
+    auto descriptor = chooserProperty(chooser);
+    if (!descriptor || choosesOneItem(chooser))
+        return;
+    StringBuilder joined;
+    for (size_t i = 0; i < selectedItems.count(); ++i) {
+        if (i)
+            joined.append(String(", "));
+        joined.append(selectedItems[i].description());
+    }
+    if (auto editor = descriptor->propertyEditor())
+        editor->changePropertyValue(*descriptor, Value(joined.toString()));
+}
+
+void KPTask_CloudShare::itemSelected(const Value& item, KPChooserView& chooser)
+{
+    auto descriptor = chooserProperty(chooser);
+    if (!descriptor || !choosesOneItem(chooser))
+        return;
+    if (auto editor = descriptor->propertyEditor())
+        editor->changePropertyValue(*descriptor, Value(item.description()));
+    if (auto navigation = chooser.navigationController())
+        navigation->popViewController(true);
 }
 
 void KPTask_CloudShare::taskPromptDidAppear(KPTaskPrompt&)

@@ -2,6 +2,8 @@
 
 #include "engine/KPTask.h"
 #include "engine/KPTaskPromptDelegate.h"
+#include "forms/KPPropertyEditorDelegate.h"
+#include "viewers/KPChooserViewDelegate.h"
 #include "tasks/KPOptionTable.h"
 #include <memory>
 
@@ -13,7 +15,10 @@ class KPPostViewController;
 // Weibos go through the system's compose sheet, which this platform lacks; Evernote, Flickr and the
 // unnamed type 6 go through a share service of the installed factory, after the person has seen and
 // edited the post on the post screen in the task's prompt.
-class KPTask_CloudShare final : public KPTask, public KPTaskPromptDelegate {
+class KPTask_CloudShare final : public KPTask
+    , public KPTaskPromptDelegate
+    , public KPPropertyEditorDelegate
+    , public KPChooserViewDelegate {
     ORVEX_OBJECT(KPTask_CloudShare, KPTask)
 public:
     KPTask_CloudShare();
@@ -79,6 +84,16 @@ public:
     void fromForm(KPTaskPrompt&) override;
     void taskPromptDidAppear(KPTaskPrompt&) override;
     void taskPromptWillDisappear(KPTaskPrompt&) override;
+
+    // The accessory buttons of "topic" and "tags" open a chooser of the service's albums or notebooks,
+    // or tags, for Evernote and Flickr (the share type chosen in the editor); `editor` is the form.
+    void obtainPropertyDescriptors() override;
+    void propertyEditorButtonTapped(KPPropertyEditor&, Orvex::Object* button, KPPropertyDescriptor&, Orvex::Object* editor) override;
+    void propertyEditorPropertyValueChanged(KPPropertyEditor&, KPPropertyDescriptor&, const Orvex::Value&, Orvex::Object*) override { }
+    Orvex::String itemName(const Orvex::Value& item, KPChooserView&) override;
+    Orvex::String itemDescription(const Orvex::Value&, KPChooserView&) override { return {}; }
+    void itemsChosen(Orvex::Array& selectedItems, KPChooserView&) override;
+    void itemSelected(const Orvex::Value& item, KPChooserView&) override;
 
 private:
     int64_t m_shareType { 0 };
