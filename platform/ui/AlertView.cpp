@@ -39,6 +39,7 @@ AlertView::AlertView(AlertController& alert) : m_card(make<View>()), m_title(mak
     }
     for (auto& field : alert.textFields()) {
         field->setBackgroundColor(Color::create(1, 1, 1));
+        field->setTextColor(Color::create(0, 0, 0));
         field->setBorderWidth(0.5);
         field->setBorderColor(Color::create(0.8, 0.8, 0.8));
         m_card->addSubview(field);
