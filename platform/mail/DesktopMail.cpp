@@ -39,7 +39,7 @@ std::optional<std::string> mailProgramPath()
     return std::nullopt;
 }
 
-bool addRecipients(std::vector<std::string>& arguments, const char* option, const std::vector<MailAddress>& addresses, String* error)
+bool addMailRecipients(std::vector<std::string>& arguments, const char* option, const std::vector<MailAddress>& addresses, String* error)
 {
     for (const auto& address : addresses) {
         std::string text = address.address.trimmed().utf8();
@@ -81,7 +81,7 @@ bool send(const MailMessage& message, const String& attachmentFolder, String* er
         return false;
     }
     std::vector<std::string> arguments { *program, "--utf8" };
-    if (!addRecipients(arguments, "--cc", message.cc, error) || !addRecipients(arguments, "--bcc", message.bcc, error))
+    if (!addMailRecipients(arguments, "--cc", message.cc, error) || !addMailRecipients(arguments, "--bcc", message.bcc, error))
         return false;
     if (!message.subject.isEmpty())
         arguments.insert(arguments.end(), { "--subject", message.subject.utf8() });
@@ -97,7 +97,7 @@ bool send(const MailMessage& message, const String& attachmentFolder, String* er
         arguments.insert(arguments.end(), { "--attach", path.utf8() });
     }
     size_t beforeRecipients = arguments.size();
-    if (!addRecipients(arguments, nullptr, message.to, error))
+    if (!addMailRecipients(arguments, nullptr, message.to, error))
         return false;
     if (arguments.size() == beforeRecipients && message.cc.empty() && message.bcc.empty()) {
         // The program needs a recipient; an empty mailto link opens a message without one.

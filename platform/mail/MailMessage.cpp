@@ -11,7 +11,7 @@ namespace Orvex {
 
 namespace {
 
-bool isPlainASCII(const std::string& text)
+bool isPlainMailASCII(const std::string& text)
 {
     for (unsigned char c : text) {
         if (c >= 0x7F || (c < 0x20 && c != '\t'))
@@ -21,7 +21,7 @@ bool isPlainASCII(const std::string& text)
 }
 
 // An RFC 2047 encoded word per run of text, so that any UTF-8 reaches the header unharmed.
-std::string encodedWords(const std::string& text)
+std::string mailEncodedWords(const std::string& text)
 {
     std::string result;
     // Whole characters per word, at most 45 bytes (60 Base64 characters), to keep lines short.
@@ -38,17 +38,17 @@ std::string encodedWords(const std::string& text)
     return result;
 }
 
-std::string unstructuredHeader(const String& value)
+std::string mailUnstructuredHeader(const String& value)
 {
     std::string text = value.isNull() ? std::string() : value.utf8();
     for (char& c : text) {
         if (c == '\r' || c == '\n')
             c = ' ';
     }
-    return isPlainASCII(text) ? text : encodedWords(text);
+    return isPlainMailASCII(text) ? text : mailEncodedWords(text);
 }
 
-bool isAtomText(const std::string& text)
+bool isMailAtomText(const std::string& text)
 {
     for (unsigned char c : text) {
         if (!(std::isalnum(c) || c == ' ' || std::string_view("!#$%&'*+-/=?^_`{|}~").find(static_cast<char>(c)) != std::string_view::npos))
@@ -57,7 +57,7 @@ bool isAtomText(const std::string& text)
     return true;
 }
 
-std::string addressText(const MailAddress& address)
+std::string mailAddressText(const MailAddress& address)
 {
     std::string mailbox = address.address.isNull() ? std::string() : address.address.trimmed().utf8();
     std::string name = address.name.isNull() ? std::string() : address.name.trimmed().utf8();
@@ -68,9 +68,9 @@ std::string addressText(const MailAddress& address)
     if (name.empty())
         return mailbox;
     std::string display;
-    if (!isPlainASCII(name)) {
-        display = encodedWords(name);
-    } else if (isAtomText(name)) {
+    if (!isPlainMailASCII(name)) {
+        display = mailEncodedWords(name);
+    } else if (isMailAtomText(name)) {
         display = name;
     } else {
         display = "\"";
@@ -84,7 +84,7 @@ std::string addressText(const MailAddress& address)
     return display + " <" + mailbox + ">";
 }
 
-std::string addressHeader(const char* field, const std::vector<MailAddress>& addresses)
+std::string mailAddressHeader(const char* field, const std::vector<MailAddress>& addresses)
 {
     std::string line = std::string(field) + ": ";
     bool first = true;
@@ -92,12 +92,12 @@ std::string addressHeader(const char* field, const std::vector<MailAddress>& add
         if (!first)
             line += ",\r\n ";
         first = false;
-        line += addressText(address);
+        line += mailAddressText(address);
     }
     return line + "\r\n";
 }
 
-std::string dateHeader(Date date)
+std::string mailDateHeader(Date date)
 {
     time_t seconds = static_cast<time_t>(date.timeIntervalSince1970());
     struct tm parts;
@@ -110,7 +110,7 @@ std::string dateHeader(Date date)
     return text;
 }
 
-std::string base64Lines(std::string_view bytes)
+std::string mailBase64Lines(std::string_view bytes)
 {
     std::string encoded = Base64::encode(bytes, Base64::LineBreaks::Every76WithCRLF);
     if (!encoded.empty() && encoded.back() != '\n')
@@ -118,11 +118,11 @@ std::string base64Lines(std::string_view bytes)
     return encoded;
 }
 
-// A MIME parameter: quoted when plain ASCII, else in RFC 2231's extended form.
-std::string parameter(const char* key, const String& value)
+// A MIME mailParameter: quoted when plain ASCII, else in RFC 2231's extended form.
+std::string mailParameter(const char* key, const String& value)
 {
     std::string text = value.utf8();
-    if (isPlainASCII(text)) {
+    if (isPlainMailASCII(text)) {
         std::string quoted;
         for (char c : text) {
             if (c == '"' || c == '\\')
@@ -145,7 +145,7 @@ std::string parameter(const char* key, const String& value)
     return std::string(key) + "*=utf-8''" + encoded;
 }
 
-std::string mimeType(const String& type)
+std::string mailMimeType(const String& type)
 {
     std::string text = type.isNull() ? std::string() : type.utf8();
     bool usable = text.find('/') != std::string::npos;
@@ -161,33 +161,33 @@ std::string mimeType(const String& type)
 std::string MailMessage::rfc5322Text(Date date) const
 {
     std::string document;
-    document += addressHeader("To", to);
+    document += mailAddressHeader("To", to);
     if (!cc.empty())
-        document += addressHeader("Cc", cc);
+        document += mailAddressHeader("Cc", cc);
     if (!bcc.empty())
-        document += addressHeader("Bcc", bcc);
-    document += "Subject: " + unstructuredHeader(subject) + "\r\n";
-    document += "Date: " + dateHeader(date) + "\r\n";
+        document += mailAddressHeader("Bcc", bcc);
+    document += "Subject: " + mailUnstructuredHeader(subject) + "\r\n";
+    document += "Date: " + mailDateHeader(date) + "\r\n";
     document += "Message-ID: <" + UUID::createString().utf8() + "@orvex.invalid>\r\n";
     document += "MIME-Version: 1.0\r\n";
     std::string bodyType = std::string(isHTML ? "text/html" : "text/plain") + "; charset=\"utf-8\"";
     std::string bodyText = body.isNull() ? std::string() : body.utf8();
     if (attachments.empty()) {
         document += "Content-Type: " + bodyType + "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
-        document += base64Lines(bodyText);
+        document += mailBase64Lines(bodyText);
         return document;
     }
     std::string boundary = "=_orvex_" + UUID::createString().utf8();
     document += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
     document += "This is a multi-part message in MIME format.\r\n";
     document += "--" + boundary + "\r\nContent-Type: " + bodyType + "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
-    document += base64Lines(bodyText);
+    document += mailBase64Lines(bodyText);
     for (const auto& attachment : attachments) {
         document += "--" + boundary + "\r\n";
-        document += "Content-Type: " + mimeType(attachment.mimeType) + "; " + parameter("name", attachment.fileName) + "\r\n";
-        document += "Content-Disposition: attachment; " + parameter("filename", attachment.fileName) + "\r\n";
+        document += "Content-Type: " + mailMimeType(attachment.mimeType) + "; " + mailParameter("name", attachment.fileName) + "\r\n";
+        document += "Content-Disposition: attachment; " + mailParameter("filename", attachment.fileName) + "\r\n";
         document += "Content-Transfer-Encoding: base64\r\n\r\n";
-        document += base64Lines(attachment.bytes);
+        document += mailBase64Lines(attachment.bytes);
     }
     document += "--" + boundary + "--\r\n";
     return document;

@@ -26,6 +26,7 @@ ORVEX_DEFINE_CLASS(KPTask_Call,
     table.field<&KPTask_Call::m_callType>("callType");
     table.field<&KPTask_Call::m_callTypeVariable>("callTypeVariable");
     table.hide(KPTaskRows::output | KPTaskRows::alwaysPrompt | KPTaskRows::mandatory);
+    table.redescribe(KPPropertyRecipe("defaultValue", "Phone", KPEditors::text("text", 2)).ofClass("NSString"));
     table.group();
     table.describe(KPPropertyRecipe("callType", "Call with", KPEditors::choice([] { return make<KPTask_Call_ChoiceModel>(); }, 0)).ofClass("NSNumber"));
     table.describe(KPPropertyRecipe("callTypeVariable", "\u2514 variable", KPEditors::text("variable", 1), KPPropertyRecipe::Advanced)))
@@ -62,20 +63,8 @@ String KPTask_Call::phoneNumberForValue(const Value& value, bool singlePhoneNumb
 {
     if (!value)
         return {};
-    if (auto* array = value.as<Array>()) {
-        if (singlePhoneNumber)
-            return array->count() ? phoneNumberForValue(array->items()[0], true) : String();
-        StringBuilder numbers;
-        for (const Value& element : *array) {
-            String number = phoneNumberForValue(element, true);
-            if (number.isEmpty())
-                continue;
-            if (!numbers.isEmpty())
-                numbers.append(u',');
-            numbers.append(number);
-        }
-        return numbers.isEmpty() ? String() : numbers.toString();
-    }
+    if (auto* array = value.as<Array>())
+        return KPTask_Messaging::joinedForElements(*array, singlePhoneNumber, [](const Value& element) { return phoneNumberForValue(element, true); });
     if (auto* location = value.as<KPLocation>())
         return location->phone();
     if (auto* contact = value.as<KPContact>()) {

@@ -56,20 +56,8 @@ String KPTask_Email::emailForValue(const Value& value, bool singleEmail)
 {
     if (!value)
         return {};
-    if (auto* array = value.as<Array>()) {
-        if (singleEmail)
-            return array->count() ? emailForValue(array->items()[0], true) : String();
-        StringBuilder addresses;
-        for (const Value& element : *array) {
-            String address = emailForValue(element, true);
-            if (address.isEmpty())
-                continue;
-            if (!addresses.isEmpty())
-                addresses.append(u',');
-            addresses.append(address);
-        }
-        return addresses.isEmpty() ? String() : addresses.toString();
-    }
+    if (auto* array = value.as<Array>())
+        return joinedForElements(*array, singleEmail, [](const Value& element) { return emailForValue(element, true); });
     if (auto* contact = value.as<KPContact>()) {
         auto emails = contact->emails();
         if (!emails || !emails->count())

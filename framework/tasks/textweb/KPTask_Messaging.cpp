@@ -59,7 +59,7 @@ RecipientBrackets recipientBracketsOf(const String& item)
 }
 
 // The parts of the text between separators that stand outside quotes and angle brackets.
-RefPtr<Array> splitOutsideQuotes(const String& text, std::u16string_view separator)
+RefPtr<Array> splitRecipientText(const String& text, std::u16string_view separator)
 {
     auto parts = Array::create();
     auto units = text.view();
@@ -91,7 +91,7 @@ RefPtr<Array> splitOutsideQuotes(const String& text, std::u16string_view separat
     return parts;
 }
 
-String unquotedName(const String& name)
+String unquotedDisplayName(const String& name)
 {
     String trimmed = name.trimmed();
     auto units = trimmed.view();
@@ -106,7 +106,7 @@ String unquotedName(const String& name)
     return text.toString();
 }
 
-String joinTexts(const Array* items, const char16_t* separator)
+String joinRecipientTexts(const Array* items, const char16_t* separator)
 {
     if (!items)
         return String::empty();
@@ -121,7 +121,9 @@ String joinTexts(const Array* items, const char16_t* separator)
     return text.toString();
 }
 
-bool messagingTextNamesInput(const String& text)
+} // namespace
+
+bool KPTask_Messaging::textNamesInput(const String& text)
 {
     auto names = KPActionContext::listVariablesForMacro(text);
     if (!names)
@@ -134,7 +136,21 @@ bool messagingTextNamesInput(const String& text)
     return false;
 }
 
-} // namespace
+String KPTask_Messaging::joinedForElements(const Array& elements, bool firstOnly, const std::function<String(const Value&)>& single)
+{
+    if (firstOnly)
+        return elements.count() ? single(elements.items()[0]) : String();
+    StringBuilder joined;
+    for (const Value& element : elements) {
+        String text = single(element);
+        if (text.isEmpty())
+            continue;
+        if (!joined.isEmpty())
+            joined.append(u',');
+        joined.append(text);
+    }
+    return joined.isEmpty() ? String() : joined.toString();
+}
 
 String KPTask_Messaging::composeRecipient(const String& recipient, const String& name)
 {
@@ -159,27 +175,27 @@ String KPTask_Messaging::extractRecipientName(const String& item)
     RecipientBrackets brackets = recipientBracketsOf(item);
     if (!brackets.found())
         return item;
-    return unquotedName(item.substring(0, brackets.open));
+    return unquotedDisplayName(item.substring(0, brackets.open));
 }
 
 RefPtr<Array> KPTask_Messaging::splitRecipients(const String& text)
 {
-    return splitOutsideQuotes(text, u";");
+    return splitRecipientText(text, u";");
 }
 
 String KPTask_Messaging::joinRecipients(const Array* recipients)
 {
-    return joinTexts(recipients, u";");
+    return joinRecipientTexts(recipients, u";");
 }
 
 RefPtr<Array> KPTask_Messaging::splitGroupRecipients(const String& text)
 {
-    return splitOutsideQuotes(text, u", ");
+    return splitRecipientText(text, u", ");
 }
 
 String KPTask_Messaging::joinGroupRecipients(const Array* recipients)
 {
-    return joinTexts(recipients, u", ");
+    return joinRecipientTexts(recipients, u", ");
 }
 
 String KPTask_Messaging::encodedQueryValue(const String& text)
@@ -247,7 +263,7 @@ String KPTask_Messaging::description() const
     if (descriptionSet())
         return KPTask::description();
     auto names = recipientNames(m_to, false);
-    return format("To: %@", { joinTexts(names.get(), u", ") });
+    return format("To: %@", { joinRecipientTexts(names.get(), u", ") });
 }
 
 bool KPTask_Messaging::takesInput() const
@@ -313,7 +329,7 @@ String KPTask_Messaging::attachmentList() const
 {
     if (!localInVariable().isEmpty())
         return localInVariable();
-    if (m_text.isEmpty() || !messagingTextNamesInput(m_text))
+    if (m_text.isEmpty() || !textNamesInput(m_text))
         return inVariable();
     return {};
 }
@@ -351,7 +367,7 @@ void KPTask_Messaging::addAttachments(const String& defaultAttachmentName, bool 
         int32_t equals = item.find(u'=');
         if (equals >= 0) {
             variable = item.substring(0, static_cast<size_t>(equals)).trimmed();
-            given = unquotedName(item.substring(static_cast<size_t>(equals) + 1).trimmed()).trimmed();
+            given = unquotedDisplayName(item.substring(static_cast<size_t>(equals) + 1).trimmed()).trimmed();
             if (given.startsWith("'") && given.endsWith("'") && given.length() >= 2)
                 given = given.substring(1, given.length() - 2);
         }

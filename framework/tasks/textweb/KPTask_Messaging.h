@@ -35,6 +35,12 @@ public:
     // so that "&", "=", "#" or "+" in a message cannot end or split it.
     static Orvex::String encodedQueryValue(const Orvex::String&);
 
+    // Whether the text's macros name the input ("$in", "input" or "action_in").
+    static bool textNamesInput(const Orvex::String&);
+    // The texts that `single` gives for the list's elements, empty ones left out, joined by ","; the
+    // first element's alone when `firstOnly`; null when none.
+    static Orvex::String joinedForElements(const Orvex::Array&, bool firstOnly, const std::function<Orvex::String(const Orvex::Value&)>& single);
+
     const Orvex::String& to() const { return m_to; }
     void setTo(Orvex::String text) { setField<&KPTask_Messaging::m_to>(std::move(text)); }
     const Orvex::String& text() const { return m_text; }
@@ -69,6 +75,9 @@ public:
     Orvex::String attachmentList() const;
 
 protected:
+    // Only its kinds are tasks of their own.
+    KPTask_Messaging() = default;
+
     // The text with its macros expanded in the task's context (missing variables give empty text).
     Orvex::String expanded(const Orvex::String&) const;
 
