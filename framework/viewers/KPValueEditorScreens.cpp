@@ -1,5 +1,6 @@
 #include "viewers/KPValueEditorScreens.h"
 
+#include "viewers/KPEditorScreens.h"
 #include "core/InstalledInstance.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Log.h"
@@ -9,7 +10,7 @@ using namespace Orvex;
 ORVEX_DEFINE_CLASS(KPValueEditorScreens)
 
 namespace {
-constinit InstalledInstance<KPValueEditorScreens, KPValueEditorScreens> s_valueEditorScreens;
+constinit InstalledInstance<KPValueEditorScreens, KPEditorScreens> s_valueEditorScreens;
 }
 
 RefPtr<KPValueEditorScreens> KPValueEditorScreens::current()

@@ -35,11 +35,13 @@ const std::vector<std::string> heavyLibraries = {
     "libSDL2", "libX11", "libwayland-client", // windows and input
     "libcairo", "libpango", "libfontconfig", "libharfbuzz", // drawing and text layout
     "libpoppler", // PDF text
+    "libopencv", // image analysis
     "libheif", "libde265", "libx265", "libaom", "libdav1d", // HEIF images
     "libpulse", // sounds
     "libgeoclue", "libgio-2.0", // location
     "libcurl", "libssl", "libgnutls", "libkrb5", "libldap", // web links
     "libwebkit2gtk", "libgtk-3", // web pages
+    "libavformat", "libavcodec", "libswscale", "libswresample", "libavutil", "libx264", // videos, recorded sound, music
 };
 
 // The paths the map recorder wrote, one a line.

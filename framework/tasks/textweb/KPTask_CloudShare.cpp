@@ -8,6 +8,7 @@
 #include "model/KPVariableClass.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "runtime/Set.h"
 #include "tasks/textweb/KPCloudShareService.h"
 #include "tasks/textweb/KPTask_Messaging.h"
 #include "tasks/textweb/KPTextTaskSupport.h"
