@@ -28,34 +28,43 @@ struct RecipientBrackets {
     bool found() const { return open != String::npos && close != String::npos; }
 };
 
+// Calls `visit` with the position of every character outside double-quoted parts (in which a backslash
+// escapes the next character) until it answers NO.
+template<typename Visit>
+void forEachUnquotedUnit(std::u16string_view units, Visit visit)
+{
+    bool quoted = false;
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (quoted) {
+            if (units[i] == u'\\')
+                ++i;
+            else if (units[i] == u'"')
+                quoted = false;
+        } else if (units[i] == u'"') {
+            quoted = true;
+        } else if (!visit(i)) {
+            return;
+        }
+    }
+}
+
 RecipientBrackets recipientBracketsOf(const String& item)
 {
     RecipientBrackets brackets;
+    bool usable = true;
     auto units = item.view();
-    bool quoted = false;
-    for (size_t i = 0; i < units.size(); ++i) {
-        char16_t unit = units[i];
-        if (quoted) {
-            if (unit == u'\\')
-                ++i;
-            else if (unit == u'"')
-                quoted = false;
-            continue;
-        }
-        if (unit == u'"' && brackets.open == String::npos) {
-            quoted = true;
-        } else if (unit == u'<' && brackets.open == String::npos) {
+    forEachUnquotedUnit(units, [&](size_t i) {
+        if (units[i] == u'<' && brackets.open == String::npos) {
             brackets.open = i;
-        } else if (unit == u'>') {
-            if (brackets.open != String::npos) {
-                brackets.close = i;
-                return brackets;
-            }
+        } else if (units[i] == u'>') {
             // A ">" before any "<" leaves the text without usable brackets.
-            return {};
+            usable = brackets.open != String::npos;
+            brackets.close = i;
+            return false;
         }
-    }
-    return {};
+        return true;
+    });
+    return usable ? brackets : RecipientBrackets {};
 }
 
 // The parts of the text between separators that stand outside quotes and angle brackets.
@@ -63,30 +72,19 @@ RefPtr<Array> splitRecipientText(const String& text, std::u16string_view separat
 {
     auto parts = Array::create();
     auto units = text.view();
-    bool quoted = false;
     int depth = 0;
     size_t start = 0;
-    for (size_t i = 0; i < units.size(); ++i) {
-        char16_t unit = units[i];
-        if (quoted) {
-            if (unit == u'\\')
-                ++i;
-            else if (unit == u'"')
-                quoted = false;
-            continue;
-        }
-        if (unit == u'"') {
-            quoted = true;
-        } else if (unit == u'<') {
+    forEachUnquotedUnit(units, [&](size_t i) {
+        if (units[i] == u'<') {
             ++depth;
-        } else if (unit == u'>' && depth > 0) {
+        } else if (units[i] == u'>' && depth > 0) {
             --depth;
-        } else if (depth == 0 && units.substr(i, separator.size()) == separator) {
+        } else if (depth == 0 && i >= start && units.substr(i, separator.size()) == separator) {
             parts->append(Value(String(units.substr(start, i - start)).trimmed()));
             start = i + separator.size();
-            i = start - 1;
         }
-    }
+        return true;
+    });
     parts->append(Value(String(units.substr(start)).trimmed()));
     return parts;
 }
