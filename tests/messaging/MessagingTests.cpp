@@ -20,6 +20,7 @@
 #include "ui/AlertController.h"
 #include "ui/ExtensionItem.h"
 #include "ui/ItemProvider.h"
+#include "ui/Pasteboard.h"
 #include "ui/ScreenDriver.h"
 #include "utilities/KPContact.h"
 #include "utilities/KPContactEmail.h"
@@ -284,10 +285,20 @@ TEST_F(Messaging, EmailSendHandsTheMailToXdgEmail)
     EXPECT_FALSE(fs::exists(record));
 
     task->setBcc("");
+    task->setLocalInVariable("file");
+    auto variables = Dictionary::create();
+    variables->set("file", Value(textHolder("attached", "../notes.txt")));
     presenter.answerScreen([&](ViewController& screen) { screenAs<KPMailComposeViewController>(screen)->send(); });
-    result = runOnThread(makeAction({ task }));
+    auto action = makeAction({ task });
+    result = runOnThread([action, variables] { return run(action, variables.get()); });
     EXPECT_EQ(result->recorder.ended.back().second, 0);
-    EXPECT_EQ(readFile(record), "--utf8\n--subject\nHi\n--body\nBody\nann@example.com\n");
+    std::string arguments = readFile(record);
+    std::string prefix = "--utf8\n--subject\nHi\n--body\nBody\n--attach\n";
+    ASSERT_EQ(arguments.substr(0, prefix.size()), prefix);
+    std::string attached = arguments.substr(prefix.size(), arguments.find('\n', prefix.size()) - prefix.size());
+    EXPECT_EQ(fs::path(attached).filename(), "..-notes.txt");
+    EXPECT_EQ(readFile(attached), "attached");
+    EXPECT_TRUE(arguments.ends_with("\nann@example.com\n")) << arguments;
 }
 
 TEST_F(Messaging, EmailWithoutAScreenFailsAtOnce)
@@ -470,6 +481,14 @@ TEST_F(Messaging, ShareSheetResults)
     auto stored = KPLocalStorageDataSource::localStorageDataSource()->fileData("words.txt");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->asStringView(), "shared words");
+
+    // Copying hands nothing back: the output is nil.
+    auto copied = shareWith([](KPShareSheetViewController& sheet) { sheet.copyToPasteboard(); });
+    EXPECT_EQ(copied->recorder.ended.back().second, 0);
+    EXPECT_FALSE(copied->variable("back"));
+    auto pasted = Pasteboard::generalPasteboard()->dataForType("public.plain-text");
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->asStringView(), "shared words");
 
     auto cancelled = shareWith([](KPShareSheetViewController& sheet) { sheet.cancel(); });
     EXPECT_EQ(cancelled->recorder.ended.back().second, 2);
