@@ -45,12 +45,26 @@ find_library(PHONENUMBER_LIBRARY phonenumber REQUIRED)
 add_library(Orvex::PhoneNumber INTERFACE IMPORTED)
 target_include_directories(Orvex::PhoneNumber INTERFACE ${PHONENUMBER_INCLUDE_DIR})
 target_link_libraries(Orvex::PhoneNumber INTERFACE ${PHONENUMBER_LIBRARY})
-# Video files and AAC sound: FFmpeg's libraries (the video module only).
+# Video files and AAC sound: FFmpeg's libraries (the video and speech modules only).
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libswscale libavutil)
 # Text of PDF documents.
 pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
-# Image analysis (the imaging module only).
+# Image analysis (the imaging module) and recognition, each in a module of its own: faces, document
+# pages, classification and cameras (OpenCV), text (tesseract), bar codes (zxing-cpp), speech
+# (pocketsphinx, with FFmpeg decoding the audio it is given).
 pkg_check_modules(ORVEX_OPENCV IMPORTED_TARGET opencv4)
+pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
+pkg_check_modules(ZXING REQUIRED IMPORTED_TARGET zxing)
+# Debian's sphinxbase.pc names an include folder that the package does not ship: only the folders that
+# exist are used.
+pkg_check_modules(POCKETSPHINX REQUIRED pocketsphinx sphinxbase)
+add_library(OrvexPocketSphinx INTERFACE)
+foreach(folder ${POCKETSPHINX_INCLUDE_DIRS})
+    if(EXISTS ${folder})
+        target_include_directories(OrvexPocketSphinx SYSTEM INTERFACE ${folder})
+    endif()
+endforeach()
+target_link_libraries(OrvexPocketSphinx INTERFACE ${POCKETSPHINX_LINK_LIBRARIES})
 # The desktop's notification service over D-Bus (the notify module only).
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 # Web pages (platform/web/WebView.cpp only).

@@ -870,7 +870,20 @@ def enlarged(shape, factor):
 
 
 # name, size in points, shapes as (draw, how): "fill", "stroke" (2 pt lines) or "clear" (cut out).
+def sun_disc(cr):
+    circle(cr, 15, 15, 6)
+
+
+def sun_rays(cr):
+    for index in range(8):
+        angle = index * math.pi / 4
+        cr.move_to(15 + 9 * math.cos(angle), 15 + 9 * math.sin(angle))
+        cr.line_to(15 + 13 * math.cos(angle), 15 + 13 * math.sin(angle))
+
+
 IMAGES = [
+    # The scanner's torch button.
+    ("sun-selected", 30, [(sun_disc, "fill"), (sun_rays, "stroke")]),
     ("notepad", 28, [(document, "stroke"), (document_lines, "fill")]),
     ("location-pin", 28, [(map_pin, "fill"), (map_pin_hole, "clear")]),
     ("home", 28, [(home, "fill")]),

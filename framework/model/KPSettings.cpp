@@ -620,6 +620,14 @@ void KPSettings::setLocationReplayFile(const String& path)
 {
     userDefaults()->setObject(path, "locationReplayFile");
 }
+String KPSettings::classifierModelFile() const
+{
+    return text("classifierModelFile");
+}
+void KPSettings::setClassifierModelFile(const String& path)
+{
+    userDefaults()->setObject(path, "classifierModelFile");
+}
 String KPSettings::appStoreHost() const
 {
     return text("appStoreHost");

@@ -191,6 +191,10 @@ public:
     // optional "certificate" properties live in the keychain); none until set.
     Orvex::String iconUploadAccount() const;
     void setIconUploadAccount(const Orvex::String&);
+    // The ONNX image-classification model of Classify Photos (its labels, one a line, in a ".txt" file
+    // of the same name beside it); none until set, and none is packaged.
+    Orvex::String classifierModelFile() const;
+    void setClassifierModelFile(const Orvex::String&);
 
     // "popupLogAfterActionLaunch[<uid>]": whether the action's run log shows after each run. Switching
     // it off removes the key.

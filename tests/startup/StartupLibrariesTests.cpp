@@ -37,13 +37,16 @@ const std::vector<std::string> heavyLibraries = {
     "libSDL2", "libX11", "libwayland-client", // windows and input
     "libcairo", "libpango", "libfontconfig", "libharfbuzz", // drawing and text layout
     "libpoppler", // PDF text
-    "libopencv", // image analysis
+    "libopencv", // image analysis, faces, document pages, classification, cameras
     "libphonenumber", "libprotobuf", // phone numbers
     "libheif", "libde265", "libx265", "libaom", "libdav1d", // HEIF images
     "libpulse", // sounds
     "libgeoclue", "libgio-2.0", // location
     "libcurl", "libssl", "libgnutls", "libkrb5", "libldap", // web links
     "libwebkit2gtk", "libgtk-3", // web pages
+    "libtesseract", "liblept", // text recognition
+    "libZXing", // bar codes
+    "libpocketsphinx", "libsphinxbase", // speech recognition
     "libavformat", "libavcodec", "libswscale", "libswresample", "libavutil", "libx264", // videos, recorded sound, music
 };
 

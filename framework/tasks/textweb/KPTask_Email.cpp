@@ -6,6 +6,7 @@
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
 #include "model/KPAction.h"
+#include "model/KPActionIcon.h"
 #include "services/KPUtils.h"
 #include "mail/MailMessage.h"
 #include "model/KPFieldTableBuilder.h"
