@@ -3,6 +3,7 @@
 #include "core/InstalledInstance.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Log.h"
+#include "ui/ViewController.h"
 
 using namespace Orvex;
 
@@ -20,6 +21,11 @@ RefPtr<KPValueEditorScreens> KPValueEditorScreens::current()
 void KPValueEditorScreens::install(RefPtr<KPValueEditorScreens> screens)
 {
     s_valueEditorScreens.install(std::move(screens));
+}
+
+RefPtr<ViewController> KPValueEditorScreens::showListEditor(KPListEditor&, ViewController*)
+{
+    return nullptr;
 }
 
 void KPValueEditorScreens::editList(const KPListEditorRequest& request)

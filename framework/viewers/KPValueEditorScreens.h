@@ -7,6 +7,7 @@ class KPDataDescriptor;
 class KPDataDescriptorDelegate;
 class KPGroup;
 class KPChoice;
+class KPListEditor;
 class KPNamedValue;
 namespace Orvex {
 class Array;
@@ -40,6 +41,9 @@ public:
     static void install(Orvex::RefPtr<KPValueEditorScreens>);
 
     virtual void editList(const KPListEditorRequest&);
+    // The screen of an Edit List run, presented over the parent; null when none can be shown. The screen
+    // ends through the editor's `finish`.
+    virtual Orvex::RefPtr<Orvex::ViewController> showListEditor(KPListEditor&, Orvex::ViewController* parent);
     // The group editor for the group; its report goes to `KPDataDescriptor_Group::groupEditorFinished`.
     virtual void editGroup(KPDataDescriptor& presenter, KPGroup&, bool readOnly, Orvex::ViewController* parent);
     // The choice editor pushed on the parent's navigation; reports to `KPDataDescriptor_Choice::choiceEditorFinished`.
