@@ -39,6 +39,8 @@ pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
 # The desktop's location service and its sound server.
 pkg_check_modules(GEOCLUE REQUIRED IMPORTED_TARGET libgeoclue-2.0)
 pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
+# Video files and AAC sound: FFmpeg's libraries (the video module only).
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libswscale libavutil)
 # Text of PDF documents.
 pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
 # The desktop's notification service over D-Bus (the notify module only).

@@ -810,6 +810,65 @@ def albums_mark(cr):
     poly(cr, [(5, 23), (10, 16), (14, 20), (17, 17), (21, 23)])
 
 
+def play_triangle(cr):
+    poly(cr, [(9, 5), (25, 15), (9, 25)])
+
+
+def pause_bars(cr):
+    rounded_rect(cr, 8, 6, 5, 18, 1)
+    rounded_rect(cr, 17, 6, 5, 18, 1)
+
+
+def stop_square(cr):
+    rounded_rect(cr, 7, 7, 16, 16, 2)
+
+
+def fast_forward_triangles(cr):
+    poly(cr, [(4, 7), (15, 15), (4, 23)])
+    poly(cr, [(15, 7), (26, 15), (15, 23)])
+
+
+def rewind_triangles(cr):
+    poly(cr, [(26, 7), (15, 15), (26, 23)])
+    poly(cr, [(15, 7), (4, 15), (15, 23)])
+
+
+def skip_back_mark(cr):
+    rounded_rect(cr, 6, 7, 3, 16, 1)
+    poly(cr, [(24, 7), (11, 15), (24, 23)])
+
+
+def trash_can(cr):
+    cr.move_to(6, 9)
+    cr.line_to(24, 9)
+    cr.move_to(12, 9)
+    cr.line_to(12, 6)
+    cr.line_to(18, 6)
+    cr.line_to(18, 9)
+    poly(cr, [(8, 9), (10, 25), (20, 25), (22, 9)])
+
+
+def record_ring(cr):
+    circle(cr, 15, 15, 12)
+
+
+def record_dot(cr):
+    circle(cr, 15, 15, 8)
+
+
+def stop_in_ring(cr):
+    rounded_rect(cr, 10, 10, 10, 10, 1.5)
+
+
+def enlarged(shape, factor):
+    def draw(cr):
+        cr.save()
+        cr.scale(factor, factor)
+        shape(cr)
+        cr.restore()
+    return draw
+
+
 # name, size in points, shapes as (draw, how): "fill", "stroke" (2 pt lines) or "clear" (cut out).
 IMAGES = [
     ("notepad", 28, [(document, "stroke"), (document_lines, "fill")]),
@@ -856,6 +915,17 @@ IMAGES = [
     ("photos", 28, [(photo_frame, "stroke"), (photo_scene, "fill")]),
     ("star", 28, [(star, "stroke")]),
     ("star-selected", 28, [(star, "fill")]),
+    ("play", 28, [(play_triangle, "fill")]),
+    ("pause", 28, [(pause_bars, "fill")]),
+    ("stop", 28, [(stop_square, "fill")]),
+    ("fast-forward", 28, [(fast_forward_triangles, "fill")]),
+    ("rewind", 28, [(rewind_triangles, "fill")]),
+    ("skip-back", 28, [(skip_back_mark, "fill")]),
+    ("trash", 28, [(trash_can, "stroke")]),
+    ("record-selected", 28, [(record_ring, "stroke"), (record_dot, "fill")]),
+    ("stop-selected", 28, [(record_ring, "stroke"), (stop_in_ring, "fill")]),
+    ("record-big", 56, [(enlarged(record_ring, 56 / 30), "stroke"), (enlarged(record_dot, 56 / 30), "fill")]),
+    ("stop-big", 56, [(enlarged(record_ring, 56 / 30), "stroke"), (enlarged(stop_in_ring, 56 / 30), "fill")]),
     ("type-list", 34, [(square_brackets, "stroke")]),
     ("type-map", 34, [(curly_brackets, "stroke")]),
 ]

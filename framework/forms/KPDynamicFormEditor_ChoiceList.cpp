@@ -3,9 +3,13 @@
 #include "forms/KPDynamicFormEditor.h"
 #include "forms/KPPropertyDescriptor.h"
 #include "forms/KPPropertyEditor_Choice.h"
-#include "forms/KPPropertyEditor_ChoiceModel.h"
+#include "image/Image.h"
+#include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/TableView.h"
+#include "viewers/KPChooserView.h"
 
 using namespace Orvex;
 
@@ -22,6 +26,13 @@ KPDynamicFormEditor_ChoiceList::KPDynamicFormEditor_ChoiceList()
 
 KPDynamicFormEditor_ChoiceList::~KPDynamicFormEditor_ChoiceList() = default;
 
+KPPropertyEditor_ChoiceModel* KPDynamicFormEditor_ChoiceList::choiceModel() const
+{
+    KPPropertyDescriptor* descriptor = m_chooserDescriptor ? m_chooserDescriptor.get() : propertyDescriptor();
+    auto* choice = descriptor ? dynamic_cast<KPPropertyEditor_Choice*>(descriptor->propertyEditor().get()) : nullptr;
+    return choice ? choice->choiceModel().get() : nullptr;
+}
+
 void KPDynamicFormEditor_ChoiceList::toForm(KPDynamicFormEditor& editor, KPPropertyDescriptor& descriptor, IndexPath path)
 {
     KPDynamicFormEditor_Base::toForm(editor, descriptor, path);
@@ -29,6 +40,63 @@ void KPDynamicFormEditor_ChoiceList::toForm(KPDynamicFormEditor& editor, KPPrope
     KPPropertyEditor_ChoiceModel* model = choice ? choice->choiceModel().get() : nullptr;
     int32_t index = model ? model->choiceIndexForValue(editor.propertyValue(descriptor)) : -1;
     m_choiceLabel->setText(index >= 0 ? model->choiceNameAtIndex(index) : String::empty());
+}
+
+void KPDynamicFormEditor_ChoiceList::handleSelection(KPDynamicFormEditor& editor, IndexPath)
+{
+    KPPropertyDescriptor* descriptor = propertyDescriptor();
+    RefPtr<NavigationController> navigation = editor.navigationController();
+    if (!descriptor || !navigation)
+        return;
+    m_chooserForm = RefPtr<KPDynamicFormEditor>(&editor);
+    m_chooserDescriptor = RefPtr<KPPropertyDescriptor>(descriptor);
+    KPPropertyEditor_ChoiceModel* model = choiceModel();
+    auto items = Array::create();
+    for (uint32_t index = 0; model && index < model->choiceCount(); ++index) {
+        Value value = model->choiceValueAtIndex(static_cast<int32_t>(index));
+        bool named = value.isNil() || value.isNull() || value.description().isEmpty();
+        items->append(named ? Value(model->choiceNameAtIndex(static_cast<int32_t>(index))) : value);
+    }
+    if (model)
+        model->setDelegate(this);
+    Value current = editor.propertyValue(*descriptor);
+    auto chooser = KPChooserView::newInstance();
+    chooser->setTitle(descriptor->displayName());
+    chooser->setSingeSelection(true);
+    chooser->setChooserViewDelegate(this);
+    chooser->setItems(items);
+    chooser->setSelectedItems(Array::create({ current.isNil() ? Value::null() : current }));
+    m_chooser = chooser;
+    navigation->pushViewController(chooser, true);
+}
+
+String KPDynamicFormEditor_ChoiceList::itemName(const Value& item, KPChooserView&)
+{
+    KPPropertyEditor_ChoiceModel* model = choiceModel();
+    int32_t index = model ? model->choiceIndexForValue(item) : -1;
+    return index >= 0 ? model->choiceNameAtIndex(index) : item.description();
+}
+
+RefPtr<Image> KPDynamicFormEditor_ChoiceList::itemImage(const Value& item, KPChooserView&)
+{
+    KPPropertyEditor_ChoiceModel* model = choiceModel();
+    int32_t index = model ? model->choiceIndexForValue(item) : -1;
+    return index >= 0 ? model->choiceThumbnailAtIndex(index) : nullptr;
+}
+
+void KPDynamicFormEditor_ChoiceList::itemSelected(const Value& item, KPChooserView&)
+{
+    if (!m_chooserForm || !m_chooserDescriptor)
+        return;
+    m_chooserForm->setPropertyValue(*m_chooserDescriptor, item.isNil() ? Value::null() : item);
+    m_chooserForm->updateEditor(*m_chooserDescriptor);
+}
+
+void KPDynamicFormEditor_ChoiceList::choiceThumbnailAvailableAtIndex(int32_t index)
+{
+    RefPtr<KPChooserView> chooser = m_chooser.strongRef();
+    if (chooser && chooser->isViewLoaded() && index >= 0)
+        chooser->tableView().reloadRowsAtIndexPaths({ IndexPath { 0, static_cast<size_t>(index) } });
 }
 
 void KPDynamicFormEditor_ChoiceList::layoutSubviews()

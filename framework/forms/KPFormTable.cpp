@@ -18,6 +18,7 @@
 #include "model/KPSafeSetValue.h"
 #include "runtime/Array.h"
 #include "runtime/Log.h"
+#include <algorithm>
 
 using namespace Orvex;
 
@@ -224,6 +225,11 @@ void KPFormTable::group(const char* displayName, const char* description)
     m_steps.push_back({ .kind = Step::Kind::Group, .displayName = displayName, .description = description });
 }
 
+void KPFormTable::insertGroup(size_t index, const char* displayName, const char* description)
+{
+    m_steps.push_back({ .kind = Step::Kind::InsertGroup, .displayName = displayName, .description = description, .index = index });
+}
+
 void KPFormTable::inGroup(size_t index)
 {
     m_steps.push_back({ .kind = Step::Kind::InGroup, .index = index });
@@ -292,6 +298,12 @@ void KPFormTable::apply(Object& owner, std::vector<RefPtr<KPPropertyDescriptorGr
                 step.displayName ? String(step.displayName) : String(), Array::create(false),
                 step.description ? String(step.description) : String()));
             open = groups.size() - 1;
+            break;
+        case Step::Kind::InsertGroup:
+            open = std::min(step.index, groups.size());
+            groups.insert(groups.begin() + static_cast<ptrdiff_t>(open),
+                KPPropertyDescriptorGroup::groupWithDisplayName(step.displayName ? String(step.displayName) : String(),
+                    Array::create(false), step.description ? String(step.description) : String()));
             break;
         case Step::Kind::InGroup:
             open = step.index < groups.size() ? step.index : none;

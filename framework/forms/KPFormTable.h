@@ -171,7 +171,7 @@ struct KPPropertyRecipe {
 class KPFormTable {
 public:
     struct Step {
-        enum class Kind : uint8_t { Group, InGroup, Describe, Redescribe, Hide, Show };
+        enum class Kind : uint8_t { Group, InsertGroup, InGroup, Describe, Redescribe, Hide, Show };
         Kind kind;
         const char* displayName { nullptr };
         const char* description { nullptr };
@@ -182,6 +182,8 @@ public:
 
     // A new group at the end; the rows that follow go into it.
     void group(const char* displayName, const char* description);
+    // A new group at that index of the list built so far (at the end past it); the rows that follow go into it.
+    void insertGroup(size_t index, const char* displayName, const char* description);
     // The rows that follow go at the end of the group at that index of the list built so far.
     void inGroup(size_t index);
     void describe(KPPropertyRecipe);

@@ -247,6 +247,10 @@ public:
     // The editor form, after the ancestors' steps: groups opened or reopened, rows described in the open
     // group, inherited rows described anew in place, hidden or shown.
     void group(const char* displayName = nullptr, const char* description = nullptr) { form().group(displayName, description); }
+    void insertGroup(size_t index, const char* displayName = nullptr, const char* description = nullptr)
+    {
+        form().insertGroup(index, displayName, description);
+    }
     void inGroup(size_t index) { form().inGroup(index); }
     void describe(KPPropertyRecipe recipe) { form().describe(std::move(recipe)); }
     void redescribe(KPPropertyRecipe recipe) { form().redescribe(std::move(recipe)); }

@@ -21,6 +21,7 @@
 #include "ui/Appearance.h"
 #include "ui/BarButtonItem.h"
 #include "ui/DeviceProfile.h"
+#include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
@@ -115,6 +116,10 @@ void KPActionIconEditor::loadView()
     m_preview->setContentMode(ContentMode::ScaleAspectFit);
     m_preview->setCornerRadius(ACTION_ICON_RADIUS * 80 / ACTION_ICON_DEFAULT_SIZE);
     m_preview->setClipsToBounds(true);
+    m_colorsButton = make<Button>();
+    m_colorsButton->setAccessibilityIdentifier("btnColors");
+    m_colorsButton->setTitle("Colors");
+    m_colorsButton->addTarget(KPScreenCalls::controlAction(*this, &KPActionIconEditor::editColorsAction), ControlEvent::TouchUpInside);
     m_filterControl = make<SegmentedControl>();
     m_filterControl->setAccessibilityIdentifier("segGlyphFilter");
     m_filterControl->addTarget(KPScreenCalls::controlAction(*this, &KPActionIconEditor::glyphFilterChanged), ControlEvent::ValueChanged);
@@ -124,7 +129,7 @@ void KPActionIconEditor::loadView()
     m_glyphChooser = make<KPActionIconEditor_GlyphChooser>();
     m_glyphChooser->setAccessibilityIdentifier("customIconChooser");
     m_glyphChooser->setHideTitle(true);
-    for (auto part : std::initializer_list<RefPtr<View>> { m_typeControl, m_preview, m_filterControl, m_appChooser, m_glyphChooser })
+    for (auto part : std::initializer_list<RefPtr<View>> { m_typeControl, m_preview, m_colorsButton, m_filterControl, m_appChooser, m_glyphChooser })
         screen->addSubview(part);
     setView(screen);
 
@@ -164,6 +169,8 @@ void KPActionIconEditor::layout()
     double chooserTop = top + 141;
     bool glyph = selectedType() == KPActionIconTypeGlyph;
     m_filterControl->setHidden(!glyph);
+    m_colorsButton->setHidden(!glyph);
+    m_colorsButton->setFrame({ { bounds.size.width - 96, top + 69 }, { 80, 32 } });
     m_filterControl->setFrame({ { 16, chooserTop }, { bounds.size.width - 32, 29 } });
     m_appChooser->setHidden(selectedType() != KPActionIconTypeAppIcon);
     m_glyphChooser->setHidden(!glyph);
@@ -171,6 +178,28 @@ void KPActionIconEditor::layout()
     Rect list { { 0, listTop }, { bounds.size.width, std::max(0.0, bounds.size.height - listTop) } };
     m_appChooser->setFrame(list);
     m_glyphChooser->setFrame(list);
+}
+
+RefPtr<KPActionIconEditor_Colors> KPActionIconEditor::editColors()
+{
+    auto page = KPActionIconEditor_Colors::newInstance();
+    page->setIconSectionTintColor(view()->tintColor());
+    page->setActionIcon(*glyphIconCopy());
+    page->setColorsDelegate(this);
+    if (auto navigation = navigationController())
+        navigation->pushViewController(page, true);
+    return page;
+}
+
+void KPActionIconEditor::editColorsAction()
+{
+    editColors();
+}
+
+Button& KPActionIconEditor::btnColors()
+{
+    view();
+    return *m_colorsButton;
 }
 
 SegmentedControl& KPActionIconEditor::segIconType()
@@ -376,6 +405,9 @@ void KPActionIconEditor::glyphFilterChanged()
 
 void KPActionIconEditor::iconChanged(KPActionIcon& icon, KPActionIconEditor_GlyphChooser& chooser)
 {
+    // The "Add" tile of the app grid: adding an app needs the App Store lookup, which is not reached here.
+    if (&icon == chooser.addIcon().get())
+        return;
     if (&chooser == m_glyphChooser.get()) {
         glyphIconCopy()->setFileName(icon.fileName());
         showPreview(glyphIconCopy());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewers/KPActionIconEditorDelegate.h"
+#include "viewers/KPActionIconEditor_Colors.h"
 #include "viewers/KPActionIconEditor_GlyphChooser.h"
 #include "viewers/KPActionIconEditor_PhotoDelegate.h"
 #include "viewers/KPStrongDelegate.h"
@@ -22,7 +23,8 @@ class SegmentedControl;
 // chosen one into the holder only on Save, or when it is left by Back with changes.
 class KPActionIconEditor final : public Orvex::ViewController
     , public KPActionIconEditor_GlyphChooserDelegate
-    , public KPActionIconEditor_PhotoDelegate {
+    , public KPActionIconEditor_PhotoDelegate
+    , public KPActionIconEditor_ColorsDelegate {
     ORVEX_OBJECT(KPActionIconEditor, Orvex::ViewController)
 public:
     static constexpr const char* screenIdentifier = "actionIconEditor";
@@ -72,6 +74,15 @@ public:
     // Opens the photo icon editor for the contact or photo copy.
     void editPreviewRow();
     void colorsEditorChanged(Orvex::RefPtr<Orvex::Color> foreground, Orvex::RefPtr<Orvex::Color> background, bool flat);
+    void colorsEditorChanged(KPActionIconEditor_Colors&, Orvex::RefPtr<Orvex::Color> foreground, Orvex::RefPtr<Orvex::Color> background,
+        bool flat) override
+    {
+        colorsEditorChanged(std::move(foreground), std::move(background), flat);
+    }
+    // The colour page for the glyph copy, pushed on this editor's navigation.
+    Orvex::RefPtr<KPActionIconEditor_Colors> editColors();
+    Orvex::Button& btnColors();
+    void editColorsAction();
     void doSave();
     void doCancel();
 
@@ -108,6 +119,7 @@ private:
     Orvex::RefPtr<Orvex::SegmentedControl> m_typeControl;
     Orvex::RefPtr<Orvex::SegmentedControl> m_filterControl;
     Orvex::RefPtr<Orvex::ImageView> m_preview;
+    Orvex::RefPtr<Orvex::Button> m_colorsButton;
     Orvex::RefPtr<KPActionIconEditor_GlyphChooser> m_appChooser;
     Orvex::RefPtr<KPActionIconEditor_GlyphChooser> m_glyphChooser;
 };

@@ -1,10 +1,19 @@
 #include "viewers/KPInspectViewController.h"
 
+#include "viewers/KPInspectEntry.h"
+#include "viewers/KPInspectScreen.h"
 #include "core/InstalledInstance.h"
 #include "engine/KPRuntimeActionContext.h"
-#include "runtime/Array.h"
+#include "engine/KPSystemActionContext.h"
+#include "engine/KPTasks.h"
+#include "model/KPAction.h"
+#include "runtime/Dictionary.h"
+#include "services/KPNavigationController.h"
 #include "ui/ViewController.h"
 #include "utilities/NSStringExtended.h"
+#include "utilities/NSURLExtended.h"
+#include "utilities/UIAlertControllerExtended.h"
+#include <algorithm>
 
 using namespace Orvex;
 
@@ -24,23 +33,71 @@ void KPInspectViewController::setInspector(RefPtr<KPInspectViewController> inspe
     installedInspector.install(std::move(inspector));
 }
 
-RefPtr<Dictionary> KPInspectViewController::prepareInspectData(KPRuntimeActionContext& context, const String& inVariable, bool)
+RefPtr<Array> KPInspectViewController::prepareInspectData(KPRuntimeActionContext& context, const String& inVariable, bool includeActionOutput)
 {
-    auto data = Dictionary::create();
-    String list = inVariable.isEmpty() ? String("input") : inVariable;
-    auto names = NSStringExtended::componentsSeparatedByString(list, ",");
-    for (size_t index = 0; names && index < names->count(); ++index) {
-        String name = NSStringExtended::trim(names->at(index).description());
-        if (name.isEmpty())
-            continue;
-        if (Value value = context.valueForVariable(name))
-            data->set(name, value);
+    std::vector<String> names;
+    if (inVariable.isEmpty()) {
+        names.push_back("input");
+    } else {
+        for (const String& part : inVariable.split(",")) {
+            String name = KPAction::variableNameForString(part).trimmed();
+            if (!name.isEmpty() && std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+        }
     }
-    return data;
+    auto entries = Array::create();
+    for (const String& name : names) {
+        if (Value value = context.valueForVariable(name))
+            entries->append(Value(KPInspectEntry::entryWithKey(name, value)));
+    }
+    auto* action = Value(context.action()).as<KPAction>();
+    RefPtr<KPTasks> workflow = action ? action->runtimeTasks() : nullptr;
+    if (action && workflow) {
+        RefPtr<Array> watches = KPSystemActionContext::instance()->listInspectWatchesForActionUID(action->uid(), workflow->uid());
+        for (size_t index = 0; watches && index < watches->count(); ++index) {
+            auto entry = KPInspectEntry::entryWithWatchExpression(watches->at(index).description());
+            if (entry->macro()) {
+                String expansion = context.expandMacro(entry->macroExpression(), true);
+                if (expansion.isEmpty())
+                    continue;
+                entry->setValue(expansion);
+            } else {
+                String name = entry->key().description();
+                if (std::find(names.begin(), names.end(), name) != names.end())
+                    continue;
+                Value value = context.valueForVariable(name);
+                if (!value)
+                    continue;
+                entry->setValue(value);
+            }
+            entries->append(Value(entry));
+        }
+    }
+    if (includeActionOutput && action) {
+        RefPtr<Dictionary> output = action->outputForActionContext(&context);
+        if (output && output->count() > 0) {
+            auto decoded = Dictionary::create();
+            for (const auto& [key, value] : output->entries())
+                decoded->set(key, NSURLExtended::decodeValue(value.description()));
+            entries->append(Value(KPInspectEntry::entryWithKey(String("Action Output"), Value(decoded))));
+        }
+    }
+    return entries;
 }
 
-RefPtr<ViewController> KPInspectViewController::present(const RefPtr<KPRuntimeActionContext>&, const Dictionary&, int64_t,
-    const String&, std::shared_ptr<KPInspectViewControllerDelegate>)
+RefPtr<ViewController> KPInspectViewController::present(const RefPtr<KPRuntimeActionContext>& context, const Array& data, int64_t inspectType,
+    const String& title, std::shared_ptr<KPInspectViewControllerDelegate> delegate)
 {
-    return nullptr;
+    RefPtr<ViewController> top = UIAlertControllerExtended::presentedViewController();
+    if (!top)
+        return nullptr;
+    auto screen = KPInspectScreen::newInstance();
+    screen->setActionContext(context.get());
+    screen->setDelegate(std::move(delegate));
+    screen->setData(Value(data.mutableCopy()));
+    screen->setInspectType(inspectType);
+    screen->setTitle(title);
+    if (!top->presentViewController(screen, true))
+        return nullptr;
+    return screen;
 }

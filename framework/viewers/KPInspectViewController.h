@@ -1,28 +1,33 @@
 #pragma once
 
 #include "core/RefCounted.h"
-#include "runtime/Dictionary.h"
+#include "runtime/Array.h"
 #include "runtime/String.h"
 #include <functional>
+#include <memory>
 
 namespace Orvex {
 class ViewController;
 }
 class KPRuntimeActionContext;
 
-// What the run inspector tells the task that opened it (main thread).
+// What the run inspector tells the one that opened it (main thread). Every call is optional: the
+// toolbar offers Resume and Mute only to a delegate that answers them (`answers`).
 class KPInspectViewControllerDelegate {
 public:
+    enum Answer : int32_t { AnswersResume = 1, AnswersCancel = 2, AnswersMute = 4, AnswersCanMute = 8 };
     virtual ~KPInspectViewControllerDelegate() = default;
-    virtual void inspectViewControllerResume() = 0;
-    virtual void inspectViewControllerCancel() = 0;
-    virtual void inspectViewControllerMuteBreakpoint(bool mute) = 0;
-    virtual bool inspectViewControllerCanMuteBreakpoint() = 0;
+    virtual int32_t answers() const { return AnswersResume | AnswersCancel | AnswersMute | AnswersCanMute; }
+    virtual void inspectViewControllerResume() { }
+    virtual void inspectViewControllerCancel() { }
+    virtual void inspectViewControllerMuteBreakpoint(bool /*mute*/) { }
+    virtual bool inspectViewControllerCanMuteBreakpoint() { return false; }
+    // YES when the delegate handled the options button itself.
     virtual bool inspectViewControllerOptions() { return false; }
 };
 
-// The run inspector: shows chosen variables of a run while the run waits. The viewers install the
-// screen; until then nothing is shown and a breakpoint that inspects goes on at once.
+// The run inspector as a breakpoint reaches it: the entries to show and the screen that shows them
+// (`KPInspectScreen`). Tests install a recorder in its place.
 class KPInspectViewController : public Orvex::RefCounted<KPInspectViewController> {
 public:
     virtual ~KPInspectViewController() = default;
@@ -31,13 +36,15 @@ public:
     // Null goes back to the base.
     static void setInspector(Orvex::RefPtr<KPInspectViewController>);
 
-    // The variables named by the comma list (the input when it is empty) that hold a value, by name;
-    // empty when none does.
-    virtual Orvex::RefPtr<Orvex::Dictionary> prepareInspectData(
+    // The inspect entries of a run: each variable of the comma list once, under its name without a
+    // "::" type (the input when the list is empty), then the watched variables and macro expressions of
+    // the workflow, then, when asked, the action's output arguments decoded under "Action Output".
+    // Variables without a value are left out.
+    virtual Orvex::RefPtr<Orvex::Array> prepareInspectData(
         KPRuntimeActionContext&, const Orvex::String& inVariable, bool includeActionOutput);
-    // Main thread: shows the data titled as given and answers the screen, or null when nothing was shown.
-    // The delegate is told how the inspection ended, once; it stays alive until then.
+    // Main thread: shows the entries titled as given and answers the screen, or null when nothing was
+    // shown. The delegate is told how the inspection ended; it stays alive until the screen goes.
     virtual Orvex::RefPtr<Orvex::ViewController> present(const Orvex::RefPtr<KPRuntimeActionContext>&,
-        const Orvex::Dictionary& data, int64_t inspectType, const Orvex::String& title,
+        const Orvex::Array& data, int64_t inspectType, const Orvex::String& title,
         std::shared_ptr<KPInspectViewControllerDelegate> delegate);
 };

@@ -9,19 +9,10 @@ class KPLayoutTableViewCell final : public Orvex::TableViewCell {
 public:
     using Layout = std::function<void(KPLayoutTableViewCell&, Orvex::Size)>;
 
-    KPLayoutTableViewCell(const Orvex::String& reuseIdentifier, Layout layout)
-        : TableViewCell(Style::Default, reuseIdentifier)
-        , m_layout(std::move(layout))
-    {
-    }
+    KPLayoutTableViewCell(const Orvex::String& reuseIdentifier, Layout);
 
 protected:
-    void layoutSubviews() override
-    {
-        TableViewCell::layoutSubviews();
-        if (m_layout)
-            m_layout(*this, bounds().size);
-    }
+    void layoutSubviews() override;
 
 private:
     Layout m_layout;

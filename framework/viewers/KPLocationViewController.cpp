@@ -2,11 +2,13 @@
 
 #include "viewers/KPDataDescriptor.h"
 #include "viewers/KPLocationRadiusView.h"
+#include "viewers/KPLocationViewController_FoundLocations.h"
 #include "viewers/KPMapSearchProvider.h"
 #include "viewers/KPViewerScreens.h"
 #include "engine/KPControllerRootView.h"
 #include "engine/KPUtilityStoryboard.h"
 #include "location/GeoCoordinate.h"
+#include "location/TimeZoneLookup.h"
 #include "loop/RunLoop.h"
 #include "loop/Thread.h"
 #include "model/KPSettings.h"
@@ -15,6 +17,7 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Clock.h"
 #include "runtime/Log.h"
+#include "time/TimeZone.h"
 #include "services/KPLocationManager.h"
 #include "services/KPScreenCalls.h"
 #include "tasks/personal/KPTask_LocalSearch.h"
@@ -60,11 +63,21 @@ void KPLocationViewController::loadView()
     m_searchBar->setAccessibilityIdentifier("edtSearch");
     m_searchBar->setPlaceholder("Search");
     m_searchBar->setDelegate(this);
-    m_foundTable = make<TableView>(Rect { {}, { 320, 132 } }, TableView::Style::Plain);
-    m_foundTable->setAccessibilityIdentifier("foundLocations");
-    m_foundTable->setDataSource(this);
-    m_foundTable->setDelegate(this);
-    m_foundTable->setHidden(true);
+    m_foundLocationsController = make<KPLocationViewController_FoundLocations>();
+    addChildViewController(m_foundLocationsController);
+    WeakPtr<KPLocationViewController> weakSelf { RefPtr<KPLocationViewController>(this) };
+    m_foundLocationsController->locationsChanged = [weakSelf] {
+        if (auto self = weakSelf.strongRef())
+            self->foundLocationsChanged();
+    };
+    m_foundLocationsController->locationChosen = [weakSelf](size_t index) {
+        if (auto self = weakSelf.strongRef())
+            self->chooseFoundLocation(index);
+    };
+    RefPtr<View> foundTable = m_foundLocationsController->view();
+    foundTable->setFrame({ {}, { 320, 132 } });
+    foundTable->setAccessibilityIdentifier("foundLocations");
+    foundTable->setHidden(true);
     m_mapView = make<MapView>();
     m_mapView->setAccessibilityIdentifier("mapView");
     m_mapView->regionDidChange = [weak = WeakPtr<KPLocationViewController>(RefPtr<KPLocationViewController>(this))](MapView&, bool) {
@@ -75,10 +88,9 @@ void KPLocationViewController::loadView()
     m_mapTypeControl = make<SegmentedControl>(std::vector<String> { "Street", "Satellite", "Both" });
     m_mapTypeControl->setAccessibilityIdentifier("segMapType");
     m_mapTypeControl->addTarget(KPScreenCalls::controlAction(*this, &KPLocationViewController::mapTypeChanged), ControlEvent::ValueChanged);
-    for (auto part : std::initializer_list<RefPtr<View>> { m_nameField, m_searchBar, m_foundTable, m_mapView, m_radiusView, m_mapTypeControl })
+    for (auto part : std::initializer_list<RefPtr<View>> { m_nameField, m_searchBar, foundTable, m_mapView, m_radiusView, m_mapTypeControl })
         screen->addSubview(part);
     setView(screen);
-    m_locationPresenter = KPDataDescriptor::obtainDataDescriptorForType(3);
 }
 
 void KPLocationViewController::layout()
@@ -92,11 +104,11 @@ void KPLocationViewController::layout()
         m_searchBar->setFrame({ { 8, y }, { bounds.size.width - 16, 44 } });
         y += 48;
         if (m_foundLocationsVisible) {
-            m_foundTable->setFrame({ { 0, y }, { bounds.size.width, 132 } });
+            m_foundLocationsController->view()->setFrame({ { 0, y }, { bounds.size.width, 132 } });
             y += 136;
         }
     }
-    m_foundTable->setHidden(m_readOnly || !m_foundLocationsVisible);
+    m_foundLocationsController->view()->setHidden(m_readOnly || !m_foundLocationsVisible);
     double controlHeight = 29;
     double mapHeight = std::max(0.0, bounds.size.height - y - controlHeight - 16);
     m_mapView->setFrame({ { 0, y }, { bounds.size.width, mapHeight } });
@@ -282,6 +294,8 @@ void KPLocationViewController::fromForm()
     }
     m_location->setRadius(std::round(mapViewRadius()));
     m_location->setName(m_nameField->text());
+    if (auto zone = TimeZoneLookup::timeZoneForCoordinate(center))
+        m_location->setTimeZone(zone);
     m_location->obtainAddress();
 }
 
@@ -360,31 +374,24 @@ void KPLocationViewController::searchBarTextDidChange(SearchBar&, const String& 
 
 void KPLocationViewController::doSearch()
 {
-    String query = edtSearch().text();
-    WeakPtr<KPLocationViewController> weak { RefPtr<KPLocationViewController>(this) };
-    if (query.isEmpty()) {
-        showFoundLocations(nullptr);
-        return;
-    }
-    RefPtr<KPMapSearchProvider> provider = KPMapSearchProvider::current();
-    if (!provider)
-        return;
-    m_searchThread = std::make_unique<Thread>("orvex.locationPicker.search", [weak, provider, query] {
-        RefPtr<Array> items = provider->search(query);
-        if (!items)
-            return;
-        RunLoop::main().post([weak, items] {
-            if (auto self = weak.strongRef())
-                self->showFoundLocations(KPTask_LocalSearch::convertMapItemsToLocations(*items));
-        });
-    });
+    foundLocationsController().findLocations(edtSearch().text());
 }
 
-void KPLocationViewController::showFoundLocations(RefPtr<Array> locations)
+void KPLocationViewController::foundLocationsChanged()
 {
-    m_foundLocations = std::move(locations);
-    m_foundTable->reloadData();
-    setFoundLocationsVisible(m_foundLocations && m_foundLocations->count());
+    RefPtr<Array> found = foundLocations();
+    setFoundLocationsVisible(found && found->count());
+}
+
+RefPtr<Array> KPLocationViewController::foundLocations() const
+{
+    return m_foundLocationsController ? m_foundLocationsController->locations() : nullptr;
+}
+
+KPLocationViewController_FoundLocations& KPLocationViewController::foundLocationsController()
+{
+    view();
+    return *m_foundLocationsController;
 }
 
 void KPLocationViewController::setFoundLocationsVisible(bool visible)
@@ -396,30 +403,10 @@ void KPLocationViewController::setFoundLocationsVisible(bool visible)
     layout();
 }
 
-size_t KPLocationViewController::numberOfRowsInSection(TableView&, size_t)
-{
-    return m_foundLocations ? m_foundLocations->count() : 0;
-}
-
-RefPtr<TableViewCell> KPLocationViewController::cellForRowAtIndexPath(TableView& table, IndexPath path)
-{
-    RefPtr<TableViewCell> cell = table.dequeueReusableCellWithIdentifier("locationCell");
-    if (!cell)
-        cell = make<TableViewCell>(TableViewCell::Style::Subtitle, "locationCell");
-    Value location = m_foundLocations ? m_foundLocations->at(path.row) : Value();
-    cell->textLabel().setText(m_locationPresenter->titleForData(location));
-    cell->detailTextLabel().setText(m_locationPresenter->subTitleForData(location));
-    return cell;
-}
-
-void KPLocationViewController::didSelectRowAtIndexPath(TableView&, IndexPath path)
-{
-    chooseFoundLocation(path.row);
-}
-
 void KPLocationViewController::chooseFoundLocation(size_t index)
 {
-    RefPtr<KPLocation> found = m_foundLocations ? m_foundLocations->at(index).asRef<KPLocation>() : nullptr;
+    RefPtr<Array> locations = foundLocations();
+    RefPtr<KPLocation> found = locations ? locations->at(index).asRef<KPLocation>() : nullptr;
     if (!found)
         return;
     setLocation(found);

@@ -5,21 +5,16 @@
 #include "loop/Timer.h"
 #include "notify/NotificationObserver.h"
 #include "ui/SearchBar.h"
-#include "ui/TableViewDataSource.h"
-#include "ui/TableViewDelegate.h"
 #include "ui/ViewController.h"
-#include <memory>
 
-class KPDataDescriptor;
 class KPLocation;
 class KPLocationRadiusView;
+class KPLocationViewController_FoundLocations;
 namespace Orvex {
 class Array;
 class MapView;
 class SegmentedControl;
-class TableView;
 class TextField;
-class Thread;
 }
 
 // The location picker ("locationViewController"): the map's centre is the place, the smaller visible
@@ -27,9 +22,7 @@ class Thread;
 // keystroke, through the installed map search). It edits the given place in place, or makes a new one
 // when it writes back.
 class KPLocationViewController final : public Orvex::ViewController
-    , public Orvex::SearchBarDelegate
-    , public Orvex::TableViewDataSource
-    , public Orvex::TableViewDelegate {
+    , public Orvex::SearchBarDelegate {
     ORVEX_OBJECT(KPLocationViewController, Orvex::ViewController)
 public:
     static constexpr const char* screenIdentifier = "locationViewController";
@@ -53,7 +46,8 @@ public:
     void setDirty(bool);
     bool foundLocationsVisible() const { return m_foundLocationsVisible; }
     void setFoundLocationsVisible(bool);
-    Orvex::RefPtr<Orvex::Array> foundLocations() const { return m_foundLocations; }
+    Orvex::RefPtr<Orvex::Array> foundLocations() const;
+    KPLocationViewController_FoundLocations& foundLocationsController();
 
     Orvex::TextField& edtName();
     Orvex::MapView& mapView();
@@ -73,9 +67,6 @@ public:
     void chooseFoundLocation(size_t index);
 
     void searchBarTextDidChange(Orvex::SearchBar&, const Orvex::String&) override;
-    size_t numberOfRowsInSection(Orvex::TableView&, size_t) override;
-    Orvex::RefPtr<Orvex::TableViewCell> cellForRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
-    void didSelectRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
 
 protected:
     void loadView() override;
@@ -89,7 +80,7 @@ private:
     void locationAvailable(const Orvex::Value&);
     void regionChanged();
     void updateDecoration();
-    void showFoundLocations(Orvex::RefPtr<Orvex::Array>);
+    void foundLocationsChanged();
     void finish(bool saved);
     void endEditing();
 
@@ -102,16 +93,13 @@ private:
     bool m_movingMap { false };
     bool m_finished { false };
     Orvex::String m_doneButtonTitle;
-    Orvex::RefPtr<Orvex::Array> m_foundLocations;
-    Orvex::RefPtr<KPDataDescriptor> m_locationPresenter;
     Orvex::RefPtr<Orvex::TextField> m_nameField;
     Orvex::RefPtr<Orvex::MapView> m_mapView;
     Orvex::RefPtr<Orvex::SegmentedControl> m_mapTypeControl;
     Orvex::RefPtr<Orvex::SearchBar> m_searchBar;
-    Orvex::RefPtr<Orvex::TableView> m_foundTable;
+    Orvex::RefPtr<KPLocationViewController_FoundLocations> m_foundLocationsController;
     Orvex::RefPtr<KPLocationRadiusView> m_radiusView;
     Orvex::Timer m_searchTimer;
-    std::unique_ptr<Orvex::Thread> m_searchThread;
     Orvex::NotificationObserver m_locationObserver;
     Orvex::NotificationObserver m_newLocationObserver;
 };

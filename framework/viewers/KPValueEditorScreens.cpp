@@ -1,16 +1,16 @@
 #include "viewers/KPValueEditorScreens.h"
 
+#include "viewers/KPEditorScreens.h"
 #include "core/InstalledInstance.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Log.h"
-#include "ui/ViewController.h"
 
 using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPValueEditorScreens)
 
 namespace {
-constinit InstalledInstance<KPValueEditorScreens, KPValueEditorScreens> s_valueEditorScreens;
+constinit InstalledInstance<KPValueEditorScreens, KPEditorScreens> s_valueEditorScreens;
 }
 
 RefPtr<KPValueEditorScreens> KPValueEditorScreens::current()
@@ -21,11 +21,6 @@ RefPtr<KPValueEditorScreens> KPValueEditorScreens::current()
 void KPValueEditorScreens::install(RefPtr<KPValueEditorScreens> screens)
 {
     s_valueEditorScreens.install(std::move(screens));
-}
-
-RefPtr<ViewController> KPValueEditorScreens::showListEditor(KPListEditor&, ViewController*)
-{
-    return nullptr;
 }
 
 void KPValueEditorScreens::editList(const KPListEditorRequest& request)

@@ -2,12 +2,14 @@
 
 #include "runtime/Object.h"
 #include "runtime/Value.h"
+#include "forms/KPPropertyEditor_ChoiceModel.h"
 
 class KPDataDescriptor;
 class KPDataDescriptorDelegate;
+class KPListEditorDelegate;
+
 class KPGroup;
 class KPChoice;
-class KPListEditor;
 class KPNamedValue;
 namespace Orvex {
 class Array;
@@ -28,12 +30,18 @@ struct KPListEditorRequest {
     bool readOnly { false };
     // Null grants every access kind.
     Orvex::RefPtr<Orvex::Array> accessGranted;
+    // Told of the edit and, once, of the close; not owned.
+    KPListEditorDelegate* listEditorDelegate { nullptr };
+    // Only its values can be added, shown by its names.
+    Orvex::RefPtr<KPPropertyEditor_ChoiceModel> choiceModel;
+    // Done is refused while the list is empty.
+    bool mandatory { false };
 };
 
-// The editors that presenters open and that another part of the framework owns: the list editor and
-// the group, choice and named-value editors. They report back through the presenter's own finishing
-// calls (`groupEditorFinished` and the like). The plain instance opens nothing; the editors install
-// theirs, and tests a recorder.
+// The editors that presenters open: the list editor and the group, choice and named-value editors.
+// They report back through the presenter's own finishing calls (`groupEditorFinished` and the like).
+// The plain instance opens nothing; the process's default is `KPEditorScreens`, which shows the
+// editors, and tests install a recorder.
 class KPValueEditorScreens : public Orvex::Object {
     ORVEX_OBJECT(KPValueEditorScreens, Orvex::Object)
 public:
@@ -41,9 +49,6 @@ public:
     static void install(Orvex::RefPtr<KPValueEditorScreens>);
 
     virtual void editList(const KPListEditorRequest&);
-    // The screen of an Edit List run, presented over the parent; null when none can be shown. The screen
-    // ends through the editor's `finish`.
-    virtual Orvex::RefPtr<Orvex::ViewController> showListEditor(KPListEditor&, Orvex::ViewController* parent);
     // The group editor for the group; its report goes to `KPDataDescriptor_Group::groupEditorFinished`.
     virtual void editGroup(KPDataDescriptor& presenter, KPGroup&, bool readOnly, Orvex::ViewController* parent);
     // The choice editor pushed on the parent's navigation; reports to `KPDataDescriptor_Choice::choiceEditorFinished`.

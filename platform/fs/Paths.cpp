@@ -112,14 +112,19 @@ String resourcesFolder()
     std::string configured = environment("ORVEX_RESOURCES");
     if (!configured.empty())
         return String(configured);
-    Dl_info info {};
-    if (!dladdr(reinterpret_cast<void*>(&locator), &info) || !info.dli_fname || !*info.dli_fname)
-        return String();
-    std::error_code error;
-    std::filesystem::path image = std::filesystem::canonical(info.dli_fname, error);
-    if (error)
-        image = std::filesystem::absolute(info.dli_fname, error);
-    return String((image.parent_path() / ".." / "share" / "orvex" / "resources").lexically_normal().string());
+    // The file that holds this code stays where it was loaded from: found once, since the store asks for
+    // the catalogue's folder for every record it reads.
+    static const String installed = [] {
+        Dl_info info {};
+        if (!dladdr(reinterpret_cast<void*>(&locator), &info) || !info.dli_fname || !*info.dli_fname)
+            return String();
+        std::error_code error;
+        std::filesystem::path image = std::filesystem::canonical(info.dli_fname, error);
+        if (error)
+            image = std::filesystem::absolute(info.dli_fname, error);
+        return String((image.parent_path() / ".." / "share" / "orvex" / "resources").lexically_normal().string());
+    }();
+    return installed;
 }
 
 bool isReadableNamedFile(const String& text)

@@ -3,6 +3,7 @@
 #include "time/ICUSupport.h"
 #include "time/Locale.h"
 #include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 
 namespace Orvex {
@@ -48,6 +49,22 @@ std::unique_ptr<icu::DateFormat> makeFormatter(const String& pattern, DateFormat
 }
 
 } // namespace
+
+String DateFormatter::dateFormatFromTemplate(const String& skeleton, const String& localeIdentifier)
+{
+    if (skeleton.isEmpty() || skeleton.length() > maximumPatternLength)
+        return {};
+    String identifier = localeIdentifier.isNull() ? Locale::currentIdentifier() : localeIdentifier;
+    icu::Locale locale(identifier.utf8().c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status) || !generator)
+        return {};
+    icu::UnicodeString pattern = generator->getBestPattern(ICU::unicodeString(skeleton), status);
+    if (U_FAILURE(status))
+        return {};
+    return ICU::string(pattern);
+}
 
 void DateFormatter::setDateStyle(Style style)
 {

@@ -30,6 +30,10 @@ public:
 
     // The date's text; empty when nothing is set up, the pattern is invalid or the date is unusable.
     String string(Date) const;
+    // The locale's pattern for a skeleton of date-field symbols ("MMMdjmm": month, day and time without
+    // a year), as "+[NSDateFormatter dateFormatFromTemplate:options:locale:]"; null for an empty or
+    // unusable skeleton. The user's current locale without an identifier.
+    static String dateFormatFromTemplate(const String& skeleton, const String& localeIdentifier = String());
     // The date the whole text names by the styles or the pattern (not leniently); none otherwise.
     std::optional<Date> date(const String&) const;
 

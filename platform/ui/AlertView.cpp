@@ -30,6 +30,8 @@ AlertView::AlertView(AlertController& alert) : m_card(make<View>()), m_title(mak
              std::tuple { m_message, alert.message(), Font::named("System", 13) } }) {
         label->setText(text);
         label->setFont(font);
+        // The card is light in either appearance.
+        label->setTextColor(Color::create(0, 0, 0));
         label->setNumberOfLines(0);
         label->setTextAlignment(TextAlignment::Center);
         label->setHidden(text.isEmpty());
@@ -37,6 +39,7 @@ AlertView::AlertView(AlertController& alert) : m_card(make<View>()), m_title(mak
     }
     for (auto& field : alert.textFields()) {
         field->setBackgroundColor(Color::create(1, 1, 1));
+        field->setTextColor(Color::create(0, 0, 0));
         field->setBorderWidth(0.5);
         field->setBorderColor(Color::create(0.8, 0.8, 0.8));
         m_card->addSubview(field);

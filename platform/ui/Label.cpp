@@ -3,6 +3,8 @@
 #include "image/GraphicsContext.h"
 #include "runtime/ClassBuilder.h"
 #include "text/AttributedString.h"
+#include "ui/Appearance.h"
+#include "ui/SystemColors.h"
 #include <cmath>
 
 namespace Orvex {
@@ -27,7 +29,14 @@ void Label::setAttributedText(RefPtr<AttributedString> text)
 
 RefPtr<Color> Label::textColor() const
 {
-    return m_textColor ? m_textColor : Color::create(0, 0, 0, 1);
+    return m_textColor ? m_textColor : SystemColors::label(Appearance::currentInterfaceStyle());
+}
+
+void Label::traitCollectionDidChange(InterfaceStyle previous)
+{
+    View::traitCollectionDidChange(previous);
+    if (!m_textColor)
+        invalidateLayout();
 }
 
 TextLayout Label::makeLayout(std::optional<double> width, double fontScale) const

@@ -24,6 +24,7 @@ public:
     const Font& font() const { return m_font; }
     void setFont(const Font& font) { m_font = font; invalidateLayout(); }
     // Black unless set.
+    // The colour set, else the appearance's label colour (black in light, white in dark).
     RefPtr<Color> textColor() const;
     void setTextColor(RefPtr<Color> color) { m_textColor = std::move(color); invalidateLayout(); }
     TextAlignment textAlignment() const { return m_alignment; }
@@ -46,6 +47,7 @@ public:
 
 protected:
     void drawRect(GraphicsContext&, Rect) override;
+    void traitCollectionDidChange(InterfaceStyle previous) override;
 
 private:
     TextLayout makeLayout(std::optional<double> width, double fontScale) const;

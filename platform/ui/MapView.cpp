@@ -31,6 +31,8 @@ MapView::MapView()
     m_coordinatesLabel->setFont(Font::named("System", 12));
     m_coordinatesLabel->setTextAlignment(TextAlignment::Center);
     m_coordinatesLabel->setAccessibilityIdentifier("mapCoordinates");
+    // The map keeps its own colours in either appearance; the label follows the map.
+    m_coordinatesLabel->setTextColor(Color::create(0, 0, 0));
     addSubview(m_coordinatesLabel);
 }
 
@@ -70,6 +72,7 @@ void MapView::setRegion(GeoCoordinate center, double metersNorthSouth, double me
 void MapView::setMapType(MapType type)
 {
     m_mapType = type;
+    m_coordinatesLabel->setTextColor(type == MapType::Standard ? Color::create(0, 0, 0) : Color::create(1, 1, 1));
     setNeedsDisplay();
 }
 

@@ -3,6 +3,8 @@
 #include "image/GraphicsContext.h"
 #include "image/TextLayout.h"
 #include "runtime/ClassBuilder.h"
+#include "ui/Appearance.h"
+#include "ui/SystemColors.h"
 #include <algorithm>
 
 namespace Orvex {
@@ -103,16 +105,19 @@ void SegmentedControl::drawRect(GraphicsContext& context, Rect rect)
     if (m_segments.empty())
         return;
     double width = rect.size.width / static_cast<double>(m_segments.size());
+    InterfaceStyle style = Appearance::currentInterfaceStyle();
+    RefPtr<Color> title = SystemColors::label(style);
     for (size_t index = 0; index < m_segments.size(); ++index) {
         Rect cell { { rect.origin.x + width * static_cast<double>(index), rect.origin.y },
             { width, rect.size.height } };
         if (static_cast<int64_t>(index) == m_selected) {
-            context.setFillColor(*Color::create(1, 1, 1));
+            context.setFillColor(
+                style == InterfaceStyle::Dark ? *Color::create(0.39, 0.39, 0.4) : *Color::create(1, 1, 1));
             context.fillRoundedRect(
                 { { cell.origin.x + 2, cell.origin.y + 2 }, { cell.size.width - 4, cell.size.height - 4 } }, 7);
         }
         double alpha = m_segments[index].isEnabled && isEnabled() ? 1 : 0.35;
-        TextLayout layout(m_segments[index].title, m_font, Color::create(0, 0, 0, alpha));
+        TextLayout layout(m_segments[index].title, m_font, Color::create(title->red(), title->green(), title->blue(), alpha));
         layout.setWidth(width - 8);
         layout.setAlignment(TextAlignment::Center);
         layout.setLineBreakMode(LineBreakMode::TruncateTail);

@@ -2,6 +2,8 @@
 
 #include "image/GraphicsContext.h"
 #include "runtime/ClassBuilder.h"
+#include "ui/Appearance.h"
+#include "ui/SystemColors.h"
 #include "ui/TextEditing.h"
 #include "ui/TextFieldDelegate.h"
 #include <algorithm>
@@ -86,13 +88,19 @@ String TextField::accessibilityLabel() const
     return m_text.isEmpty() || m_isSecureTextEntry ? m_placeholder : m_text;
 }
 
+RefPtr<Color> TextField::textColor() const
+{
+    return m_textColor ? m_textColor : SystemColors::label(Appearance::currentInterfaceStyle());
+}
+
 void TextField::drawRect(GraphicsContext& context, Rect rect)
 {
     String shown = m_text;
-    RefPtr<Color> color = Color::create(0, 0, 0);
+    RefPtr<Color> color = textColor();
     if (m_text.isEmpty()) {
         shown = m_placeholder;
-        color = Color::create(0.24, 0.24, 0.26, 0.3);
+        color = m_textColor ? Color::create(m_textColor->red(), m_textColor->green(), m_textColor->blue(), 0.3)
+                            : SystemColors::tertiaryLabel(Appearance::currentInterfaceStyle());
     } else if (m_isSecureTextEntry)
         shown = String(std::u16string(m_text.length(), u'\u2022'));
     if (shown.isEmpty())

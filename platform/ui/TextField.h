@@ -28,6 +28,10 @@ public:
     void setSecureTextEntry(bool secure) { m_isSecureTextEntry = secure; }
     const Font& font() const { return m_font; }
     void setFont(const Font& font) { m_font = font; }
+    // The colour set, else the appearance's label colour. The placeholder is the set colour at 30%,
+    // else the appearance's faint grey.
+    RefPtr<Color> textColor() const;
+    void setTextColor(RefPtr<Color> color) { m_textColor = std::move(color); }
     TextAlignment textAlignment() const { return m_alignment; }
     void setTextAlignment(TextAlignment alignment) { m_alignment = alignment; }
     // The platform's keyboard kinds (0 default … 10); shown keyboards are the host's business.
@@ -67,6 +71,7 @@ private:
     String m_placeholder;
     bool m_isSecureTextEntry { false };
     Font m_font { Font::named("System", 17) };
+    RefPtr<Color> m_textColor;
     TextAlignment m_alignment { TextAlignment::Left };
     int64_t m_keyboardType { 0 };
     RefPtr<View> m_inputAccessoryView;

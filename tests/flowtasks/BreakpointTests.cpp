@@ -24,7 +24,7 @@ namespace {
 // The run inspector as a test sees it: what it was asked to show, and its delegate to answer through.
 class RecordingInspector final : public KPInspectViewController {
 public:
-    RefPtr<ViewController> present(const RefPtr<KPRuntimeActionContext>&, const Dictionary& data, int64_t inspectType,
+    RefPtr<ViewController> present(const RefPtr<KPRuntimeActionContext>&, const Array& data, int64_t inspectType,
         const String& title, std::shared_ptr<KPInspectViewControllerDelegate> delegate) override
     {
         std::lock_guard lock(m_lock);
@@ -49,7 +49,7 @@ public:
         std::lock_guard lock(m_lock);
         return m_titles;
     }
-    RefPtr<Dictionary> data() const
+    RefPtr<Array> data() const
     {
         std::lock_guard lock(m_lock);
         return m_data;
@@ -58,7 +58,7 @@ public:
 private:
     mutable std::mutex m_lock;
     std::vector<String> m_titles;
-    RefPtr<Dictionary> m_data;
+    RefPtr<Array> m_data;
     int64_t m_inspectType { -1 };
     std::shared_ptr<KPInspectViewControllerDelegate> m_delegate;
 };
@@ -188,6 +188,42 @@ TEST_F(BreakpointTasks, TheInspectorsMuteWaitsOnTheClockAndItsCancelEndsTheRun)
     RunLoop::main().post([cancelling] { cancelling->inspectViewControllerCancel(); });
     ASSERT_TRUE(cancelled.finish());
     EXPECT_EQ(cancelled.result().outcome.result, 2);
+}
+
+// Toggling mute twice resumes once, 1.1 s after the last toggle; a Cancel inside that time stands.
+TEST_F(BreakpointTasks, MuteTogglesResumeOnceAndACancelInTheirWindowStands)
+{
+    scripted();
+    VirtualClock clock(Date(800000000));
+    FlowTrace trace;
+    ThreadedRun run(runWith(FlowTest::makeAction({ _breakpointInspect("item"), trace.mark("after") }),
+        Dictionary::create({ { "item", Value(String("x")) } })));
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return m_inspector->shown(); }));
+    auto delegate = m_inspector->takeDelegate();
+    delegate->inspectViewControllerMuteBreakpoint(true);
+    Clock::advance(std::chrono::milliseconds(600));
+    while (RunLoop::main().runOnce()) { }
+    delegate->inspectViewControllerMuteBreakpoint(false);
+    // 1.2 s after the first toggle, 0.6 s after the second: still waiting.
+    Clock::advance(std::chrono::milliseconds(600));
+    while (RunLoop::main().runOnce()) { }
+    EXPECT_TRUE((*trace).empty());
+    Clock::advance(std::chrono::milliseconds(600));
+    ASSERT_TRUE(run.finish());
+    EXPECT_EQ(run.result().outcome.result, 0);
+    EXPECT_EQ((*trace).size(), 1u);
+
+    ThreadedRun cancelled(runWith(FlowTest::makeAction({ _breakpointInspect("item"), trace.mark("never") }),
+        Dictionary::create({ { "item", Value(String("x")) } })));
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return m_inspector->shown(); }));
+    auto cancelling = m_inspector->takeDelegate();
+    cancelling->inspectViewControllerMuteBreakpoint(true);
+    cancelling->inspectViewControllerCancel();
+    ASSERT_TRUE(cancelled.finish());
+    Clock::advance(std::chrono::milliseconds(1500));
+    while (RunLoop::main().runOnce()) { }
+    EXPECT_EQ(cancelled.result().outcome.result, 2);
+    EXPECT_EQ((*trace).size(), 1u);
 }
 
 TEST_F(BreakpointTasks, NothingToInspectAConditionAndARunThatCannotShowAnything)

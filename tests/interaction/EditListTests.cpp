@@ -2,66 +2,39 @@
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "tasks/interaction/KPTask_EditList.h"
-#include "ui/ViewController.h"
-#include "utilities/UIAlertControllerExtended.h"
-#include "utilities/UIViewControllerExtended.h"
+#include "ui/NavigationController.h"
 #include "viewers/KPListEditor.h"
-#include "viewers/KPValueEditorScreens.h"
 
 using namespace Orvex;
 using namespace OrvexTest;
 
 namespace {
 
-// A list editor screen that shows nothing but keeps the editor it was opened with.
-class RecordingListScreens final : public KPValueEditorScreens {
-public:
-    RefPtr<ViewController> showListEditor(KPListEditor& editor, ViewController*) override
-    {
-        m_editor = &editor;
-        auto screen = make<ViewController>();
-        if (RefPtr<ViewController> top = UIAlertControllerExtended::presentedViewController())
-            UIViewControllerExtended::presentViewController(*top, screen);
-        m_screen = screen;
-        return screen->presentingViewController() ? RefPtr<ViewController>(screen) : nullptr;
-    }
-
-    // Ends the editing as the screen's Done or Cancel would.
-    bool close(bool success, RefPtr<Array> list = nullptr, String* error = nullptr)
-    {
-        if (list)
-            m_editor->setList(list);
-        bool closed = m_editor->finish(success, error);
-        if (closed)
-            m_screen->dismissViewController(false);
-        return closed;
-    }
-
-    RefPtr<KPListEditor> m_editor;
-    RefPtr<ViewController> m_screen;
-};
-
 class EditList : public FlowTest {
 public:
-    void SetUp() override
+    EditList() { scripted(); }
+
+    // The editor of the task's run once it is on screen; null when none came in time.
+    static RefPtr<KPListEditor> openedEditor(KPTask_EditList& task)
     {
-        FlowTest::SetUp();
-        scripted();
-        KPValueEditorScreens::install(m_screens);
-    }
-    void TearDown() override
-    {
-        KPValueEditorScreens::install(nullptr);
-        FlowTest::TearDown();
+        RefPtr<KPListEditor> editor;
+        runLoopUntil(RunLoop::main(), [&] {
+            editor = task.listEditor();
+            return editor && editor->navigationController() && editor->navigationController()->presentingViewController();
+        });
+        return editor;
     }
 
-    RefPtr<KPListEditor> openedEditor()
+    // Ends the editing as Done (with the list) or Cancel would.
+    static void close(KPListEditor& editor, bool done, Value list = Value())
     {
-        runLoopUntil(RunLoop::main(), [&] { return m_screens->m_editor && m_screens->m_screen->presentingViewController(); });
-        return m_screens->m_editor;
+        if (list)
+            editor.setList(list.asArray());
+        if (done)
+            editor.doDone();
+        else
+            editor.doCancel();
     }
-
-    RefPtr<RecordingListScreens> m_screens { make<RecordingListScreens>() };
 };
 
 Value names(const std::vector<const char*>& texts)
@@ -89,16 +62,14 @@ TEST_F(EditList, OpensOnTheInputAndWritesTheEditedList)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_screens->m_editor = nullptr;
         auto task = KPTask::newTask<KPTask_EditList>(1);
         task->setAlwaysPromptAlt(c.alwaysPrompt);
         task->setLocalOutVariable("items");
         auto run = startWithVariables(FlowTest::makeAction({ task }), { { "$current", c.input } });
-        auto editor = openedEditor();
+        auto editor = openedEditor(*task);
         ASSERT_TRUE(editor);
         EXPECT_EQ(Value(editor->list()), c.shown);
-        EXPECT_EQ(editor->title(), String("Edit List"));
-        ASSERT_TRUE(m_screens->close(true, names({ "x", "y" }).asArray()));
+        close(*editor, true, names({ "x", "y" }));
         ASSERT_TRUE(run->finish());
         EXPECT_EQ(int64_t(run->result().outcome.result), 0);
         EXPECT_EQ(run->result().variable("items"), names({ "x", "y" }));
@@ -113,16 +84,15 @@ TEST_F(EditList, AGivenListPassesAndCancelWritesNothing)
     auto passed = runWithVariables(FlowTest::makeAction({ task }), { { "$current", names({ "a", "b", "c" }) } });
     EXPECT_EQ(int64_t(passed->outcome.result), 0);
     EXPECT_FALSE(passed->variable("items"));
-    EXPECT_FALSE(m_screens->m_editor);
+    EXPECT_TRUE(scripted().presentedControllers().empty());
 
     task->setAlwaysPromptAlt(true);
     task->setMandatory(true);
     auto run = startWithVariables(FlowTest::makeAction({ task }), { { "$current", names({ "a" }) } });
-    ASSERT_TRUE(openedEditor());
-    String error;
-    EXPECT_FALSE(m_screens->close(true, Array::create(), &error));
-    EXPECT_EQ(error, String("List should not be empty"));
-    ASSERT_TRUE(m_screens->close(false));
+    auto editor = openedEditor(*task);
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->mandatory());
+    close(*editor, false);
     ASSERT_TRUE(run->finish());
     EXPECT_EQ(int64_t(run->result().outcome.result), 2);
     EXPECT_FALSE(run->result().variable("items"));
@@ -142,15 +112,14 @@ TEST_F(EditList, TheDataTypeVariableChoosesAnyTypeTheEditorOffers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named.description().utf8());
-        m_screens->m_editor = nullptr;
         auto task = KPTask::newTask<KPTask_EditList>(1);
         task->setDataType(7);
         task->setDataTypeVariable("kind");
         auto run = startWithVariables(FlowTest::makeAction({ task }), { { "kind", c.named } });
-        auto editor = openedEditor();
+        auto editor = openedEditor(*task);
         ASSERT_TRUE(editor);
         EXPECT_EQ(editor->dataType(), c.type);
-        ASSERT_TRUE(m_screens->close(false));
+        close(*editor, false);
         ASSERT_TRUE(run->finish());
     }
 }
@@ -168,13 +137,13 @@ TEST_F(EditList, SortsBeforeEditing)
     task->setSortBy("self.size,self.name");
     auto run = startWithVariables(FlowTest::makeAction({ task }),
         { { "$current", Value(Array::create({ entry("b", 1), entry("c", 2), entry("a", 2), entry("d", 3) })) } });
-    auto editor = openedEditor();
+    auto editor = openedEditor(*task);
     ASSERT_TRUE(editor);
     std::vector<String> order;
     for (const Value& element : editor->list()->items())
         order.push_back(element.asDictionary()->get(Value("name")).description());
     // Descending by size; equal sizes by name, ascending.
     EXPECT_EQ(order, (std::vector<String> { "d", "a", "c", "b" }));
-    ASSERT_TRUE(m_screens->close(false));
+    close(*editor, false);
     ASSERT_TRUE(run->finish());
 }

@@ -93,6 +93,7 @@ TEST_P(RunScreensGolden, TaskPrompt)
     auto prompt = KPTaskPrompt::promptForTask(task, make<KPRuntimeActionContext>(), holder, delegate, placeholder);
     ASSERT_TRUE(prompt);
     delegate->field->setBackgroundColor(Color::create(1, 1, 1));
+    delegate->field->setTextColor(Color::create(0, 0, 0));
     delegate->field->setCornerRadius(6);
     drain();
     expectGolden("prompt");

@@ -4,6 +4,7 @@
 #include "engine/KPTasks.h"
 #include "location/GeoClueLocationSource.h"
 #include "location/ReplayLocationSource.h"
+#include "location/TimeZoneLookup.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
@@ -19,7 +20,9 @@
 #include "services/KPSignificantChangeLocationManager.h"
 #include "support/TestSupport.h"
 #include "utilities/KPLocation.h"
+#include "time/TimeZone.h"
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
@@ -551,3 +554,26 @@ TEST_F(LocationTest, RegionOfAnUnknownActionIsLoggedAndMonitoredRegionsPersist)
 }
 
 } // namespace
+
+TEST(TimeZoneLookup, APlaceTakesTheZoneOfTheNearestPrincipalPlaceElseTheNauticalZone)
+{
+    struct Case {
+        GeoCoordinate place;
+        const char* zone;
+    } cases[] = {
+        { { 48.2, 16.37 }, "Europe/Vienna" },
+        { { 40.71, -74.0 }, "America/New_York" },
+        { { -33.87, 151.21 }, "Australia/Sydney" },
+        { { 51.5, -0.12 }, "Europe/London" },
+        // The open sea, far from any zone's place: the zone of the longitude.
+        { { -50, -140 }, "Etc/GMT+9" },
+        { { -45, -120 }, "Etc/GMT+8" },
+    };
+    for (const auto& c : cases) {
+        auto zone = TimeZoneLookup::timeZoneForCoordinate(c.place);
+        ASSERT_TRUE(zone) << c.zone;
+        EXPECT_EQ(zone->name(), String(c.zone));
+    }
+    EXPECT_FALSE(TimeZoneLookup::timeZoneForCoordinate({ 91, 0 }));
+    EXPECT_FALSE(TimeZoneLookup::timeZoneForCoordinate({ 0, std::nan("") }));
+}

@@ -40,6 +40,7 @@ const std::vector<std::string> heavyLibraries = {
     "libgeoclue", "libgio-2.0", // location
     "libcurl", "libssl", "libgnutls", "libkrb5", "libldap", // web links
     "libwebkit2gtk", "libgtk-3", // web pages
+    "libavformat", "libavcodec", "libswscale", "libswresample", "libavutil", "libx264", // videos, recorded sound, music
 };
 
 // The paths the map recorder wrote, one a line.

@@ -20,6 +20,7 @@
 #include "utilities/KPLocation.h"
 #include <atomic>
 #include <cmath>
+#include "time/TimeZone.h"
 #include <gtest/gtest.h>
 
 using namespace Orvex;
@@ -93,6 +94,8 @@ TEST_F(LocationPicker, ANewPlaceTakesTheMapsCentreAndSmallerExtent)
     EXPECT_TRUE(location->notifyWhenArrive());
     EXPECT_FALSE(location->notifyWhenLeave());
     EXPECT_EQ(location->name(), String("Office"));
+    ASSERT_TRUE(location->timeZone());
+    EXPECT_EQ(location->timeZone()->name(), String("Europe/Vienna"));
     EXPECT_TRUE(picker->isNew());
 }
 

@@ -36,10 +36,15 @@ public:
 
     void inspectViewControllerResume() override { finish(KPTaskResult::Success); }
     void inspectViewControllerCancel() override { finish(KPTaskResult::Cancelled); }
+    // Every toggle moves the one pending resume: two toggles resume once, 1.1 s after the last.
     void inspectViewControllerMuteBreakpoint(bool mute) override
     {
         m_task->setMuted(mute);
-        RunLoop::main().postAfter(muteDelay, [this, keep = m_self.lock()] { finish(KPTaskResult::Success); });
+        uint64_t generation = ++m_muteGeneration;
+        RunLoop::main().postAfter(muteDelay, [this, generation, keep = m_self.lock()] {
+            if (generation == m_muteGeneration)
+                finish(KPTaskResult::Success);
+        });
     }
     bool inspectViewControllerCanMuteBreakpoint() override { return m_task->canMute(); }
     void setSelf(const std::shared_ptr<BreakpointInspection>& self) { m_self = self; }
@@ -58,6 +63,7 @@ private:
     Presenter::Done m_done;
     std::weak_ptr<BreakpointInspection> m_self;
     std::atomic<bool> m_finished { false };
+    uint64_t m_muteGeneration { 0 };
 };
 
 RefPtr<ViewController> presentedOrNull(const RefPtr<AlertController>& alert)
@@ -199,7 +205,7 @@ void KPTask_Breakpoint::stop(KPRuntimeActionContext& run, const Value&)
 void KPTask_Breakpoint::inspect(KPRuntimeActionContext& run)
 {
     auto inspector = KPInspectViewController::inspector();
-    RefPtr<Dictionary> data = inspector->prepareInspectData(run, localInVariable(), false);
+    RefPtr<Array> data = inspector->prepareInspectData(run, localInVariable(), false);
     String variables = inVariableTitle();
     if (!data || data->count() == 0) {
         if (m_muteIfNoData)

@@ -1,6 +1,8 @@
 #include "tasks/flow/KPTask_InitVariables.h"
 
 #include "engine/KPActionContext.h"
+#include "forms/KPPropertyEditor_EmbeddedList.h"
+#include "tasks/flow/KPInitVariablesEditing.h"
 #include "engine/KPMacroText.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTaskInitVariablesLiteral.h"
@@ -30,7 +32,12 @@ ORVEX_DEFINE_CLASS(KPTask_InitVariables,
     table.field<&KPTask_InitVariables::m_statements>("statements")
         .getter<&KPTask_InitVariables::statements>()
         .setter<&KPTask_InitVariables::setStatements>()
-        .form("Variables", KPEditors::embeddedList(24)))
+        .form("Variables", KPEditors::custom([](Object& owner) {
+            auto list = KPPropertyEditor_EmbeddedList::listEditorWithDataType(24);
+            if (auto* task = dynamic_cast<KPTask*>(&owner))
+                list->setListEditorDelegate(make<KPInitVariablesEditing>(*task));
+            return list;
+        })))
 
 // The statements compiled for runs: each target's reference and mark, each value's lookups and macros.
 struct KPInitVariablesProgram {

@@ -1,6 +1,7 @@
 #include "tasks/interaction/KPTask_ChoiceActionSheet.h"
 
 #include "model/KPFieldTableBuilder.h"
+#include "tasks/interaction/KPChoiceButtonRows.h"
 #include "runtime/Format.h"
 
 using namespace Orvex;
@@ -8,13 +9,7 @@ using namespace Orvex;
 ORVEX_DEFINE_CLASS(KPTask_ChoiceActionSheet,
     KPFieldTableBuilder table(b);
     table.answers({ .defaultTitle = "Choice - Action Sheet", .taskFunctionName = "choiceActionSheet" });
-    using Row = KPPropertyRecipe;
-    table.redescribe(Row("localInVariable", "Buttons", KPEditors::variable("variable", 1)));
-    table.redescribe(Row("localOutVariable", "Out", KPEditors::variable("variable", 1)));
-    table.redescribe(Row("items", "Buttons (Static)", KPEditors::list(35)));
-    table.redescribe(Row("nameProperty", "Button Name", KPEditors::text("text", 2), Row::Advanced));
-    table.hide({ "selectionIn", "presentation", "dataType", "style", "mandatory", "alwaysPrompt", "singeSelection",
-        "trackUsage", "allowSearch", "searchText" });
+    describeChoiceButtonRows(table);
     b.conforms("KPFormExclude"))
 
 void KPTask_ChoiceActionSheet::initializeNewTask(int64_t tasksType)

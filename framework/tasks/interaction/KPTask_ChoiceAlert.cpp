@@ -1,6 +1,7 @@
 #include "tasks/interaction/KPTask_ChoiceAlert.h"
 
 #include "model/KPFieldTableBuilder.h"
+#include "tasks/interaction/KPChoiceButtonRows.h"
 #include "runtime/Format.h"
 
 using namespace Orvex;
@@ -9,12 +10,7 @@ ORVEX_DEFINE_CLASS(KPTask_ChoiceAlert,
     KPFieldTableBuilder table(b);
     table.answers({ .defaultTitle = "Choice - Alert", .taskFunctionName = "choiceAlert" });
     using Row = KPPropertyRecipe;
-    table.redescribe(Row("localInVariable", "Buttons", KPEditors::variable("variable", 1)));
-    table.redescribe(Row("localOutVariable", "Out", KPEditors::variable("variable", 1)));
-    table.redescribe(Row("items", "Buttons (Static)", KPEditors::list(35)));
-    table.redescribe(Row("nameProperty", "Button Name", KPEditors::text("text", 2), Row::Advanced));
-    table.hide({ "selectionIn", "presentation", "dataType", "style", "mandatory", "alwaysPrompt", "singeSelection",
-        "trackUsage", "allowSearch", "searchText" });
+    describeChoiceButtonRows(table);
     table.inGroup(1);
     table.describe(Row("message", "Message", KPEditors::note("text", 2)));
     table.describe(Row("hideCancelButton", "Hide Cancel", KPEditors::boolean()).ofClass("NSNumber"));

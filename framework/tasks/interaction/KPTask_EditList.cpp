@@ -12,11 +12,12 @@
 #include "runtime/Log.h"
 #include "runtime/Set.h"
 #include "tasks/interaction/KPInteractionSupport.h"
+#include "ui/NavigationController.h"
 #include "ui/Presenter.h"
 #include "ui/ViewController.h"
 #include "utilities/NSStringExtended.h"
 #include "viewers/KPDataDescriptor.h"
-#include "viewers/KPValueEditorScreens.h"
+#include "viewers/KPListEditor.h"
 #include <algorithm>
 
 using namespace Orvex;
@@ -132,20 +133,26 @@ KPTaskResult KPTask_EditList::perform(const RefPtr<KPActionContext>& context, co
     RefPtr<KPTask_EditList> self(this);
     RefPtr<ViewController> over(parent.as<ViewController>());
     auto outcome = Presenter::presentAndWait(run->condition(), [=](Presenter::Done done) -> RefPtr<ViewController> {
-        auto editor = KPListEditor::editorForList(*list, type, title, self.get(), m_rightDetail);
+        self->m_editorDone = done;
+        auto editor = KPListEditor::editList(Value(list), type, title, self.get(), m_rightDetail, over.get(), true, String());
         editor->setMandatory(mandatory());
         if (!typeName.isEmpty())
             editor->setDataTypeName(typeName);
         editor->setAccessGranted(granted);
         self->m_listEditor = editor;
-        self->m_editorDone = done;
-        return KPValueEditorScreens::current()->showListEditor(*editor, over.get());
+        RefPtr<ViewController> shown = editor->navigationController() ? RefPtr<ViewController>(editor->navigationController()) : RefPtr<ViewController>(editor);
+        return shown->presentingViewController() ? shown : nullptr;
     });
     m_listEditor = nullptr;
     m_editorDone = nullptr;
     if (outcome == Presenter::Outcome::CannotPresent)
         return KPInteractionSupport::answerWithoutAsking(*this, *run, list->count() ? Value(list) : Value(), "Edit List");
     return run->taskResult();
+}
+
+RefPtr<KPListEditor> KPTask_EditList::listEditor() const
+{
+    return m_listEditor;
 }
 
 void KPTask_EditList::listEditorFinished(KPListEditor& editor, bool success)

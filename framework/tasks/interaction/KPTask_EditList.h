@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/KPTask.h"
-#include "viewers/KPListEditor.h"
+#include "viewers/KPListEditorDelegate.h"
+
+class KPListEditor;
 
 // Edit List: the person reviews and changes a list of values of one data type in the list editor; the
 // edited list is the output. A given list passes unchanged unless the task always asks.
@@ -34,7 +36,7 @@ public:
     // The stored data type, or the one the data-type variable names.
     int64_t smartDataType();
     // The editor of the current run; null outside one.
-    Orvex::RefPtr<KPListEditor> listEditor() const { return m_listEditor; }
+    Orvex::RefPtr<KPListEditor> listEditor() const;
 
     void initializeNewTask(int64_t tasksType) override;
     bool isAvailable(int64_t tasksType) const override { return tasksType != 8; }
