@@ -6,6 +6,7 @@
 
 #include "image/ImageCodec.h"
 #include "support/BenchSupport.h"
+#include "support/ImageMagickPeer.h"
 #include "utilities/UIImageExtended.h"
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -26,27 +27,10 @@ constexpr double quality = 0.9;
 // differ in detail (and each result is a lossy JPEG), but both must show the same picture.
 constexpr double minimumPSNR = 30;
 
-// A photo-like picture: smooth gradients with fine texture, so the JPEG has a realistic size.
 const RefPtr<Data>& source()
 {
-    static const RefPtr<Data> encoded = [] {
-        auto bitmap = Bitmap::create(sourceWidth, sourceHeight);
-        uint32_t seed = 12345;
-        for (int y = 0; y < sourceHeight; ++y) {
-            uint32_t* row = bitmap->row(y);
-            for (int x = 0; x < sourceWidth; ++x) {
-                seed = seed * 1664525 + 1013904223;
-                int noise = static_cast<int>((seed >> 24) & 15) - 8;
-                double wave = 40 * std::sin(x / 90.0) * std::cos(y / 70.0);
-                auto channel = [&](double base) {
-                    return static_cast<uint32_t>(std::clamp(base + wave + noise, 0.0, 255.0));
-                };
-                row[x] = 0xff000000u | (channel(x * 255.0 / sourceWidth) << 16)
-                    | (channel(y * 255.0 / sourceHeight) << 8) | channel(128);
-            }
-        }
-        return ImageCodec::encodeJPEG(*Orvex::Image::create(bitmap), 0.92);
-    }();
+    static const RefPtr<Data> encoded
+        = ImageCodec::encodeJPEG(*Orvex::Image::create(OrvexBench::photoLikeBitmap(sourceWidth, sourceHeight, 12345)), 0.92);
     return encoded;
 }
 
@@ -74,26 +58,8 @@ RefPtr<Data> orvexResize(bool hinted)
 // What `convert source.jpg [-define jpeg:size=512x512] -resize 512x512 -quality 90 out.jpg` does.
 RefPtr<Data> imageMagickResize(bool hinted)
 {
-    MagickWand* wand = NewMagickWand();
-    std::string hint = std::to_string(target) + "x" + std::to_string(target);
-    if (hinted)
-        MagickSetOption(wand, "jpeg:size", hint.c_str());
-    RefPtr<Data> result;
-    Size fit = fitted();
-    if (MagickReadImageBlob(wand, source()->bytes(), source()->length())
-        && MagickResizeImage(wand, std::lround(fit.width), std::lround(fit.height), UndefinedFilter, 1.0)
-        && MagickSetCompressionQuality(wand, static_cast<size_t>(quality * 100))
-        && MagickSetImageCompressionQuality(wand, static_cast<size_t>(quality * 100))
-        && MagickSetImageFormat(wand, "JPEG")) {
-        size_t length = 0;
-        unsigned char* bytes = MagickGetImageBlob(wand, &length);
-        if (bytes) {
-            result = Data::create(std::vector<uint8_t>(bytes, bytes + length));
-            MagickRelinquishMemory(bytes);
-        }
-    }
-    DestroyMagickWand(wand);
-    return result;
+    std::string hint = hinted ? std::to_string(target) + "x" + std::to_string(target) : std::string();
+    return OrvexBench::imageMagickResizeJPEG(*source(), fitted(), quality, hint);
 }
 
 void resizeBenchmark(benchmark::State& state, RefPtr<Data> (*resize)(bool), bool hinted)

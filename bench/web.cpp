@@ -16,6 +16,7 @@
 #include "runtime/Array.h"
 #include "runtime/Data.h"
 #include "support/BenchSupport.h"
+#include "support/OneTaskRun.h"
 #include "support/TemporaryFolder.h"
 #include "tasks/textweb/KPTask_HTTPRequest.h"
 #include "tasks/textweb/KPTask_XPathQuery.h"
@@ -81,34 +82,7 @@ Server& server()
     return shared;
 }
 
-class QuietClient final : public KPWorkflowRunnerClient {
-public:
-    bool isCancelled() override { return false; }
-};
-
-// One task in an action of its own and a run context, reused by every iteration.
-struct OneTaskRun {
-    RefPtr<KPAction> action;
-    std::unique_ptr<KPFlatWorkflow> workflow;
-    RefPtr<KPRuntimeActionContext> context;
-    QuietClient client;
-
-    explicit OneTaskRun(RefPtr<KPTask> task)
-    {
-        action = KPAction::actionWithUid("6F0C1D2E-3A4B-4C5D-8E9F-0A1B2C3D4E5F", "Bench", nullptr, 0, nullptr,
-            KPTasks::tasksWithTaskArray({ task }), nullptr);
-        action->setAccessGranted(Array::create({ Value(5) }));
-        workflow = std::make_unique<KPFlatWorkflow>(KPWorkflowRunner::tasksForRun(*action));
-        context = KPRuntimeActionContext::initWithAction(action);
-        KPWorkflowRunner::prepareRunContext(*context, *action);
-    }
-    Value run()
-    {
-        context->setCurrentTaskIndex(0);
-        KPWorkflowRunner(*context, *workflow, client).run();
-        return context->valueForVariable(String("answer"));
-    }
-};
+using OrvexBench::OneTaskRun;
 
 OneTaskRun& httpRun()
 {
@@ -181,11 +155,7 @@ OneTaskRun& xpathRun()
     static OneTaskRun prepared = [] {
         auto task = KPTask::newTask<KPTask_XPathQuery>(1);
         task->setQuery(query);
-        task->setLocalInVariable("document");
-        task->setLocalOutVariable("answer");
-        OneTaskRun run(task);
-        run.context->setValueForVariable(String("document"), Value(Data::create(std::string_view(bigDocument()))));
-        return run;
+        return OneTaskRun(task, "document", Value(Data::create(std::string_view(bigDocument()))));
     }();
     return prepared;
 }

@@ -39,10 +39,18 @@ pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
 # The desktop's location service and its sound server.
 pkg_check_modules(GEOCLUE REQUIRED IMPORTED_TARGET libgeoclue-2.0)
 pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
+# Phone numbers in text (the phone module only); the library ships no pkg-config file.
+find_path(PHONENUMBER_INCLUDE_DIR phonenumbers/phonenumbermatcher.h REQUIRED)
+find_library(PHONENUMBER_LIBRARY phonenumber REQUIRED)
+add_library(Orvex::PhoneNumber INTERFACE IMPORTED)
+target_include_directories(Orvex::PhoneNumber INTERFACE ${PHONENUMBER_INCLUDE_DIR})
+target_link_libraries(Orvex::PhoneNumber INTERFACE ${PHONENUMBER_LIBRARY})
 # Video files and AAC sound: FFmpeg's libraries (the video module only).
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libswscale libavutil)
 # Text of PDF documents.
 pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
+# Image analysis (the imaging module only).
+pkg_check_modules(ORVEX_OPENCV IMPORTED_TARGET opencv4)
 # The desktop's notification service over D-Bus (the notify module only).
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 # Web pages (platform/web/WebView.cpp only).

@@ -230,9 +230,14 @@ void KPFormTable::insertGroup(size_t index, const char* displayName, const char*
     m_steps.push_back({ .kind = Step::Kind::InsertGroup, .displayName = displayName, .description = description, .index = index });
 }
 
-void KPFormTable::inGroup(size_t index)
+void KPFormTable::inGroup(size_t index, size_t row)
 {
-    m_steps.push_back({ .kind = Step::Kind::InGroup, .index = index });
+    m_steps.push_back({ .kind = Step::Kind::InGroup, .index = index, .row = row });
+}
+
+void KPFormTable::move(const char* name, size_t index, size_t row)
+{
+    m_steps.push_back({ .kind = Step::Kind::Move, .index = index, .row = row, .names = { name } });
 }
 
 void KPFormTable::describe(KPPropertyRecipe recipe)
@@ -287,10 +292,28 @@ DescriptorPosition findDescriptor(const std::vector<RefPtr<KPPropertyDescriptorG
 
 } // namespace
 
+namespace {
+
+// Puts the descriptor at that row of the group, or at its end.
+void insertDescriptor(KPPropertyDescriptorGroup& group, RefPtr<KPPropertyDescriptor> descriptor, size_t row)
+{
+    if (row >= group.propertyDescriptors()->count()) {
+        group.addPropertyDescriptor(std::move(descriptor));
+        return;
+    }
+    auto list = group.propertyDescriptors()->mutableCopy();
+    list->insert(Value(std::move(descriptor)), row);
+    group.setPropertyDescriptors(std::move(list));
+}
+
+} // namespace
+
 void KPFormTable::apply(Object& owner, std::vector<RefPtr<KPPropertyDescriptorGroup>>& groups) const
 {
     constexpr size_t none = static_cast<size_t>(-1);
     size_t open = none;
+    // Where the next row of the open group goes; `none` for its end.
+    size_t openRow = none;
     for (const auto& step : m_steps) {
         switch (step.kind) {
         case Step::Kind::Group:
@@ -298,15 +321,18 @@ void KPFormTable::apply(Object& owner, std::vector<RefPtr<KPPropertyDescriptorGr
                 step.displayName ? String(step.displayName) : String(), Array::create(false),
                 step.description ? String(step.description) : String()));
             open = groups.size() - 1;
+            openRow = none;
             break;
         case Step::Kind::InsertGroup:
             open = std::min(step.index, groups.size());
             groups.insert(groups.begin() + static_cast<ptrdiff_t>(open),
                 KPPropertyDescriptorGroup::groupWithDisplayName(step.displayName ? String(step.displayName) : String(),
                     Array::create(false), step.description ? String(step.description) : String()));
+            openRow = none;
             break;
         case Step::Kind::InGroup:
             open = step.index < groups.size() ? step.index : none;
+            openRow = step.row;
             if (open == none)
                 Log::write("%@ names form group %@, which does not exist", { owner.className(), int64_t(step.index) });
             break;
@@ -314,9 +340,13 @@ void KPFormTable::apply(Object& owner, std::vector<RefPtr<KPPropertyDescriptorGr
             if (open == none) {
                 groups.push_back(KPPropertyDescriptorGroup::groupWithDisplayName({}, Array::create(false)));
                 open = groups.size() - 1;
+                openRow = none;
             }
-            for (const auto& recipe : step.recipes)
-                groups[open]->addPropertyDescriptor(recipe.make(owner));
+            for (const auto& recipe : step.recipes) {
+                insertDescriptor(*groups[open], recipe.make(owner), openRow);
+                if (openRow != none)
+                    ++openRow;
+            }
             break;
         case Step::Kind::Redescribe:
             for (const auto& recipe : step.recipes) {
@@ -337,6 +367,19 @@ void KPFormTable::apply(Object& owner, std::vector<RefPtr<KPPropertyDescriptorGr
                     (*at.group->propertyDescriptors())[at.index].as<KPPropertyDescriptor>()->setHidden(step.kind == Step::Kind::Hide);
             }
             break;
+        case Step::Kind::Move: {
+            DescriptorPosition at = findDescriptor(groups, step.names.front());
+            if (!at.group || step.index >= groups.size()) {
+                Log::write("%@ moves form row %@, which does not exist", { owner.className(), String(step.names.front()) });
+                break;
+            }
+            RefPtr<KPPropertyDescriptor> moved((*at.group->propertyDescriptors())[at.index].as<KPPropertyDescriptor>());
+            auto list = at.group->propertyDescriptors()->mutableCopy();
+            list->remove(at.index);
+            at.group->setPropertyDescriptors(std::move(list));
+            insertDescriptor(*groups[step.index], std::move(moved), step.row);
+            break;
+        }
         }
     }
 }

@@ -171,11 +171,13 @@ struct KPPropertyRecipe {
 class KPFormTable {
 public:
     struct Step {
-        enum class Kind : uint8_t { Group, InsertGroup, InGroup, Describe, Redescribe, Hide, Show };
+        enum class Kind : uint8_t { Group, InsertGroup, InGroup, Describe, Redescribe, Hide, Show, Move };
+        static constexpr size_t atEnd = static_cast<size_t>(-1);
         Kind kind;
         const char* displayName { nullptr };
         const char* description { nullptr };
-        size_t index { 0 };
+        size_t index { atEnd };
+        size_t row { atEnd };
         std::vector<KPPropertyRecipe> recipes {};
         std::vector<const char*> names {};
     };
@@ -184,8 +186,11 @@ public:
     void group(const char* displayName, const char* description);
     // A new group at that index of the list built so far (at the end past it); the rows that follow go into it.
     void insertGroup(size_t index, const char* displayName, const char* description);
-    // The rows that follow go at the end of the group at that index of the list built so far.
-    void inGroup(size_t index);
+    // The rows that follow go into the group at that index of the list built so far, from that row on
+    // (at the group's end by default, or when it is shorter).
+    void inGroup(size_t index, size_t row = Step::atEnd);
+    // Moves the row of that name, wherever it stands, to that row of the group at that index.
+    void move(const char* name, size_t index, size_t row);
     void describe(KPPropertyRecipe);
     // Replaces the descriptor of that name where it stands.
     void redescribe(KPPropertyRecipe);

@@ -244,14 +244,16 @@ public:
         m_fields.push_back(std::move(field));
     }
 
-    // The editor form, after the ancestors' steps: groups opened or reopened, rows described in the open
-    // group, inherited rows described anew in place, hidden or shown.
+    // The editor form, after the ancestors' steps: groups opened (at the end, or inserted at an index) or
+    // reopened (at the end, or at a row), rows described where the open group takes them, inherited rows
+    // described anew in place, moved, hidden or shown.
     void group(const char* displayName = nullptr, const char* description = nullptr) { form().group(displayName, description); }
     void insertGroup(size_t index, const char* displayName = nullptr, const char* description = nullptr)
     {
         form().insertGroup(index, displayName, description);
     }
-    void inGroup(size_t index) { form().inGroup(index); }
+    void inGroup(size_t index, size_t row = KPFormTable::Step::atEnd) { form().inGroup(index, row); }
+    void move(const char* name, size_t index, size_t row) { form().move(name, index, row); }
     void describe(KPPropertyRecipe recipe) { form().describe(std::move(recipe)); }
     void redescribe(KPPropertyRecipe recipe) { form().redescribe(std::move(recipe)); }
     void hide(std::initializer_list<const char*> names) { form().hide(names); }

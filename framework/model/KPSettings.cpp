@@ -653,6 +653,22 @@ void KPSettings::setLinkShortenerHost(const String& host)
 {
     m_userDefaults->setObject(host, "linkShortenerHost");
 }
+String KPSettings::webMapHost() const
+{
+    return text("webMapHost");
+}
+void KPSettings::setWebMapHost(const String& host)
+{
+    userDefaults()->setObject(host, "webMapHost");
+}
+String KPSettings::mapAppScheme() const
+{
+    return text("mapAppScheme");
+}
+void KPSettings::setMapAppScheme(const String& scheme)
+{
+    userDefaults()->setObject(scheme, "mapAppScheme");
+}
 String KPSettings::iconUploadAccount() const
 {
     return text("iconUploadAccount");

@@ -181,6 +181,12 @@ public:
     // this machine); null until set. Its API key is the secret "linkShortener.apiKey". Silent.
     Orvex::String linkShortenerHost() const;
     void setLinkShortenerHost(const Orvex::String&);
+    // The web map service of Open Map (map type 0): its host, reached over https; null until set.
+    Orvex::String webMapHost() const;
+    void setWebMapHost(const Orvex::String&);
+    // The link scheme of the other maps app of Open Map (map type 1); null until set.
+    Orvex::String mapAppScheme() const;
+    void setMapAppScheme(const Orvex::String&);
     // The custom account that action icons are uploaded with (its "destination", "user", "password" and
     // optional "certificate" properties live in the keychain); none until set.
     Orvex::String iconUploadAccount() const;

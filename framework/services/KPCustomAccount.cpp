@@ -28,7 +28,8 @@ ORVEX_DEFINE_CLASS(KPCustomAccount,
     b.property<&KPCustomAccount::signInActionUID, &KPCustomAccount::setSignInActionUID>("signInActionUID");
     b.property<&KPCustomAccount::signOutActionUID, &KPCustomAccount::setSignOutActionUID>("signOutActionUID");
     b.property<&KPCustomAccount::signedInUserProperty, &KPCustomAccount::setSignedInUserProperty>("signedInUserProperty");
-    b.property<&KPCustomAccount::signedInCondition, &KPCustomAccount::setSignedInCondition>("signedInCondition"))
+    b.property<&KPCustomAccount::signedInCondition, &KPCustomAccount::setSignedInCondition>("signedInCondition");
+    b.property<&KPCustomAccount::ownerActionUID, &KPCustomAccount::setOwnerActionUID>("ownerActionUID"))
 // clang-format on
 
 String KPCustomAccount::keyChainPropertyName(const String& name) const
@@ -178,7 +179,7 @@ RefPtr<Dictionary> KPCustomAccount::store(const Value& context) const
     for (const auto& [key, value] :
         { std::pair { "signInActionUID", &m_signInActionUID }, std::pair { "signOutActionUID", &m_signOutActionUID },
             std::pair { "signedInUserProperty", &m_signedInUserProperty },
-            std::pair { "signedInCondition", &m_signedInCondition } }) {
+            std::pair { "signedInCondition", &m_signedInCondition }, std::pair { "ownerActionUID", &m_ownerActionUID } }) {
         if (!value->isEmpty())
             record->set(key, *value);
     }
@@ -194,5 +195,6 @@ RefPtr<Object> KPCustomAccount::clone() const
     copy->m_signOutActionUID = m_signOutActionUID;
     copy->m_signedInUserProperty = m_signedInUserProperty;
     copy->m_signedInCondition = m_signedInCondition;
+    copy->m_ownerActionUID = m_ownerActionUID;
     return copy;
 }

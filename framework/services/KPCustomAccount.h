@@ -18,7 +18,7 @@ class KPAction;
 // run that ends well announces "accountSignedIn" or "accountSignedOut".
 //
 // Stored as the base record plus "allowAuthentication" and, when set, "signInActionUID",
-// "signOutActionUID", "signedInUserProperty" and "signedInCondition".
+// "signOutActionUID", "signedInUserProperty", "signedInCondition" and "ownerActionUID".
 class KPCustomAccount final : public KPAccount {
     ORVEX_OBJECT(KPCustomAccount, KPAccount)
 public:
@@ -36,6 +36,10 @@ public:
     void setSignedInUserProperty(Orvex::String value) { m_signedInUserProperty = std::move(value); }
     const Orvex::String& signedInCondition() const { return m_signedInCondition; }
     void setSignedInCondition(Orvex::String value) { m_signedInCondition = std::move(value); }
+    // The uid of the action whose Add/Update Account task created the account: only that action changes
+    // it without being granted the account and asking.
+    const Orvex::String& ownerActionUID() const { return m_ownerActionUID; }
+    void setOwnerActionUID(Orvex::String value) { m_ownerActionUID = std::move(value); }
 
     Orvex::String keyChainPropertyName(const Orvex::String& name) const;
     // The property's text, or null.
@@ -71,5 +75,6 @@ private:
     Orvex::String m_signOutActionUID;
     Orvex::String m_signedInUserProperty;
     Orvex::String m_signedInCondition;
+    Orvex::String m_ownerActionUID;
     std::atomic<bool> m_releasing { false };
 };

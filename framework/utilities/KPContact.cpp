@@ -6,6 +6,7 @@
 #include "image/ImageCodec.h"
 #include "model/KPSerializer.h"
 #include "notify/NotificationCenter.h"
+#include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Clock.h"
 #include "runtime/Format.h"
@@ -522,7 +523,17 @@ void KPContact::updateContact(Contact& contact) const
     // read it; only what changed since goes back, so later edits of the record by others stay.
     bool writeAll = !m_readFields || contact.identifier().isEmpty() || contact.identifier() != m_contactID;
     auto current = fieldRecord(true);
-    auto changed = [&](const char* key) { return writeAll || !current->get(key).isEqual(m_readFields->get(key)); };
+    auto changed = [&](const char* key) {
+        if (writeAll)
+            return true;
+        Value read = m_readFields->get(key);
+        Value now = current->get(key);
+        // A field the value never read (it was read partially) is unknown to it, not empty: only what was
+        // given to the value since goes back, so the record's phones and addresses are not wiped.
+        if (!read)
+            return !(now.isNull() || (now.isString() && now.string().isEmpty()) || (now.as<Array>() && now.as<Array>()->count() == 0));
+        return !now.isEqual(read);
+    };
 
     if (changed("firstName"))
         contact.setGivenName(m_firstName);

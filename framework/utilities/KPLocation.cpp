@@ -130,11 +130,13 @@ void KPLocation::clearGpsMetadata(Dictionary& metadata)
 
 void KPLocation::updateGpsMetadata(Dictionary& metadata) const
 {
-    auto gps = Dictionary::create();
-    gps->set("Latitude", m_latitude > 0 ? m_latitude : -m_latitude);
-    gps->set("LatitudeRef", m_latitude > 0 ? "N" : "S");
-    gps->set("Longitude", m_longitude > 0 ? m_longitude : -m_longitude);
-    gps->set("LongitudeRef", m_longitude > 0 ? "E" : "W");
+    // Altitude, time stamp and direction describe the same shot: only the coordinates change.
+    auto* current = metadata.get(gpsKey).asDictionary();
+    RefPtr<Dictionary> gps = current ? current->mutableCopy() : Dictionary::create();
+    gps->set("Latitude", std::fabs(m_latitude));
+    gps->set("LatitudeRef", m_latitude >= 0 ? "N" : "S");
+    gps->set("Longitude", std::fabs(m_longitude));
+    gps->set("LongitudeRef", m_longitude >= 0 ? "E" : "W");
     metadata.set(gpsKey, std::move(gps));
 }
 

@@ -41,7 +41,7 @@ public:
     // The point of an image's "{GPS}" metadata, or null without both coordinates.
     static Orvex::RefPtr<KPLocation> locationForMetadata(const Orvex::Dictionary* metadata);
     static void clearGpsMetadata(Orvex::Dictionary& metadata);
-    // Replaces "{GPS}" with this point.
+    // Sets the coordinates of "{GPS}" to this point ("N" and "E" from 0 on), keeping its other entries.
     void updateGpsMetadata(Orvex::Dictionary& metadata) const;
 
     double latitude() const { return m_latitude; }

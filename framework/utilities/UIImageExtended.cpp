@@ -63,15 +63,7 @@ RefPtr<Image> imageForURL(const URL& url)
     return image;
 }
 
-// A text that names a URL with a scheme, else null.
-RefPtr<URL> urlFromText(const String& text)
-{
-    RefPtr<URL> url = URL::create(text);
-    return url && !url->scheme().isEmpty() ? url : nullptr;
-}
-
-// The bytes a value stands for: data itself, a data holder's, a URL's or a text's (a readable file, else
-// a URL).
+// The bytes a value stands for: data itself, a data holder's, a URL's or a text's (a readable file).
 RefPtr<Data> dataForValue(const Value& value)
 {
     if (Data* data = value.as<Data>())
@@ -83,8 +75,6 @@ RefPtr<Data> dataForValue(const Value& value)
     if (value.isString()) {
         if (RefPtr<Data> data = readFile(value.string()))
             return data;
-        if (RefPtr<URL> url = urlFromText(value.string()))
-            return dataForURL(*url);
     }
     return nullptr;
 }
@@ -414,12 +404,11 @@ RefPtr<Image> imageWithValue(const Value& value)
             RefPtr<KPContact> contact = holder->contactValue();
             return contact ? contact->image().asRef<Image>() : nullptr;
         }
+        // A text names a file, never a link to fetch: outside text must not make the program download.
         if (value.isString()) {
             String path = value.string();
-            if (RefPtr<Data> data = readFile(path))
-                return ImageCodec::decode(data->span(), { .scale = scaleFromFileName(path) });
-            RefPtr<URL> url = urlFromText(path);
-            return url ? imageForURL(*url) : nullptr;
+            RefPtr<Data> data = readFile(path);
+            return data ? ImageCodec::decode(data->span(), { .scale = scaleFromFileName(path) }) : nullptr;
         }
         return nullptr;
     });

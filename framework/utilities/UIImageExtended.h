@@ -57,8 +57,8 @@ RefPtr<Color> averageColor(const Image&);
 // The PNG data in Base64, in lines of 76 characters separated by CR LF.
 String asBase64EncodedString(const Image&);
 
-// Values to images and names. Texts and file links name files only in the system's own folders; the
-// image cache is asked before a link is downloaded. An image holder gives up its decoded image after
+// Values to images and names. Texts and file links name files only in the system's own folders (a text
+// is never fetched as a link); the image cache is asked before a link value is downloaded. An image holder gives up its decoded image after
 // handing it out.
 RefPtr<Image> imageWithValue(const Value&);
 // A link's or a text's last path component, or a data or image holder's name.

@@ -71,7 +71,7 @@ RefPtr<Image> KPDataDescriptor_Image::imageForData(const Value& value)
     if (!image)
         return nullptr;
     ++m_decodeCount;
-    RefPtr<Image> square = UIImageExtended::cropImage(*image, KPTask_CropPhoto::cropRect(image->size(), 1, 1));
+    RefPtr<Image> square = UIImageExtended::cropImage(*image, KPTask_CropPhoto::pixelAligned(KPTask_CropPhoto::cropRect(image->size(), 1, 1)));
     RefPtr<Image> thumbnail = square ? UIImageExtended::resizeImageToFitSize(square, { thumbnailSide, thumbnailSide }, 0) : nullptr;
     CacheEntry entry;
     entry.identity = value;

@@ -54,7 +54,8 @@ void KPLocationViewController_FoundLocations::findLocations(const String& query)
     if (!provider)
         return;
     m_searchThread = std::make_unique<Thread>("orvex.locationPicker.search", [show, provider, query] {
-        RefPtr<Array> items = provider->search(query);
+        String error;
+        RefPtr<Array> items = provider->search(query, error);
         if (!items)
             return;
         RunLoop::main().post([show, items] { show(KPTask_LocalSearch::convertMapItemsToLocations(*items)); });

@@ -6,15 +6,16 @@ namespace Orvex {
 class Array;
 }
 
-// The map search the location picker asks for places by text. There is none by default (no map
-// service is reachable); a program or a test installs one. Called on a background thread.
+// The map search that the location picker and the Find Location and Local Search tasks ask for places by
+// text. There is none by default (no map service is reachable); a program or a test installs one.
+// Called on a background thread.
 class KPMapSearchProvider : public Orvex::Object {
     ORVEX_OBJECT(KPMapSearchProvider, Orvex::Object)
 public:
     static Orvex::RefPtr<KPMapSearchProvider> current();
     static void install(Orvex::RefPtr<KPMapSearchProvider>);
 
-    // Map items for a natural-language query (see `KPTask_LocalSearch::convertMapItemsToLocations`);
-    // null for an error.
-    virtual Orvex::RefPtr<Orvex::Array> search(const Orvex::String& query) = 0;
+    // Map items for a natural-language query (see `KPTask_LocalSearch::convertMapItemsToLocations`), in
+    // the service's order; null for an error, whose description goes to `error`.
+    virtual Orvex::RefPtr<Orvex::Array> search(const Orvex::String& query, Orvex::String& error) = 0;
 };

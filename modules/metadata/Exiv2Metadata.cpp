@@ -252,6 +252,54 @@ void addExif(Dictionary& properties, const Exiv2::ExifData& exif)
         properties.set("{GPS}", gps);
 }
 
+// "{IPTC}" holds the application records by their dataset names ("ObjectName", "Keywords"); a
+// repeated dataset becomes a list.
+void addIptc(Dictionary& properties, const Exiv2::IptcData& iptc)
+{
+    RefPtr<Dictionary> records = Dictionary::create();
+    for (const auto& datum : iptc) {
+        if (datum.recordName() != "Application2" || datum.tagName().rfind("0x", 0) == 0)
+            continue;
+        String name(datum.tagName());
+        Value text(String(datum.toString()));
+        Value current = records->get(name);
+        if (!current) {
+            records->set(name, text);
+        } else if (Array* list = current.asArray()) {
+            list->append(text);
+        } else {
+            records->set(name, Array::create({ current, text }));
+        }
+    }
+    if (!records->isEmpty())
+        properties.set("{IPTC}", records);
+}
+
+Exiv2::IptcData iptcFor(const Dictionary& records)
+{
+    Exiv2::IptcData iptc;
+    for (const auto& [key, value] : records) {
+        if (!key.isString())
+            continue;
+        std::vector<Value> items;
+        if (Array* array = value.asArray())
+            items = array->items();
+        else
+            items.push_back(value);
+        for (const auto& item : items) {
+            try {
+                Exiv2::IptcKey iptcKey("Iptc.Application2." + key.string().utf8());
+                Exiv2::Value::AutoPtr text = Exiv2::Value::create(Exiv2::IptcDataSets::dataSetType(iptcKey.tag(), iptcKey.record()));
+                if (text->read(item.description().utf8()) == 0)
+                    iptc.add(iptcKey, text.get());
+            } catch (const std::exception&) {
+                // A name that is no dataset is left out.
+            }
+        }
+    }
+    return iptc;
+}
+
 // ---- writing ----
 
 std::string numberText(const Value& value, Exiv2::TypeId type)
@@ -459,6 +507,8 @@ RefPtr<Data> rewriteWithLibrary(std::span<const uint8_t> bytes, const Dictionary
             exif.add(*old);
     }
     image->setExifData(exif);
+    if (Dictionary* records = properties.get("{IPTC}").asDictionary())
+        image->setIptcData(iptcFor(*records));
     image->writeMetadata();
     Exiv2::BasicIo& io = image->io();
     if (io.open() != 0)
@@ -487,6 +537,7 @@ void addMetadata(Dictionary& properties, std::span<const uint8_t> bytes, ImageFo
             if (image.get() && image->good()) {
                 image->readMetadata();
                 addExif(properties, image->exifData());
+                addIptc(properties, image->iptcData());
             }
         }
     } catch (const std::exception&) {

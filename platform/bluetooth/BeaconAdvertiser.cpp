@@ -2,22 +2,41 @@
 
 #include "core/InstalledInstance.h"
 #include "loop/RunLoop.h"
+#include "net/SystemBusModule.h"
 
 namespace Orvex {
 
 namespace {
 
-class UnsupportedBeaconAdvertiser final : public BeaconAdvertiser {
+// BlueZ's, through the system bus module loaded at the first use; without the module the machine counts
+// as unsupported and advertising says why.
+class SystemBeaconAdvertiser final : public BeaconAdvertiser {
 public:
     void open(StateHandler handler) override
     {
+        if (auto service = backend(nullptr))
+            return service->open(std::move(handler));
         RunLoop::main().post([handler = std::move(handler)] { handler(stateUnsupported); });
     }
-    String startAdvertising(const Beacon&) override { return "Bluetooth LE advertising is unavailable on this machine."; }
-    void stopAdvertising() override { }
+    String startAdvertising(const Beacon& beacon) override
+    {
+        String reason;
+        auto service = backend(&reason);
+        return service ? service->startAdvertising(beacon) : reason;
+    }
+    void stopAdvertising() override
+    {
+        if (auto service = backend(nullptr))
+            service->stopAdvertising();
+    }
+
+private:
+    RefPtr<BeaconAdvertiser> backend(String* reason) { return m_backend.get(reason); }
+
+    SystemBusService<BeaconAdvertiser> m_backend { &SystemBusModule::createBeaconAdvertiser };
 };
 
-constinit InstalledInstance<BeaconAdvertiser, UnsupportedBeaconAdvertiser> installedBeaconAdvertiser;
+constinit InstalledInstance<BeaconAdvertiser, SystemBeaconAdvertiser> installedBeaconAdvertiser;
 
 } // namespace
 

@@ -12,7 +12,8 @@ namespace Orvex {
 // "ColorModel", and the sections "{TIFF}" (the main image directory: "Make", "Model", "DateTime" ...),
 // "{Exif}" ("DateTimeOriginal", "ExposureTime", "ISOSpeedRatings" ...) and "{GPS}" ("Latitude" and
 // "Longitude" in unsigned decimal degrees with "LatitudeRef" "N"/"S" and "LongitudeRef" "E"/"W",
-// "Altitude", "AltitudeRef", "TimeStamp", "DateStamp", "Speed" ...). Rationals read as doubles, counts
+// "Altitude", "AltitudeRef", "TimeStamp", "DateStamp", "Speed" ...), and of JPEG files "{IPTC}" (the
+// application records by dataset name: "ObjectName", "Keywords" ...). Rationals read as doubles, counts
 // of more than one as arrays. Nothing throws.
 namespace ImageProperties {
 
@@ -21,7 +22,7 @@ RefPtr<Dictionary> read(std::span<const uint8_t> bytes);
 
 // New bytes of the same image type holding the first image with the given properties as its
 // metadata: the Exif, TIFF and GPS sections are replaced by what the dictionary holds (so a section
-// left out is removed); the orientation is kept when the dictionary names none. GIF has no such
+// left out is removed), and the IPTC records when it holds "{IPTC}"; the orientation is kept when the dictionary names none. GIF has no such
 // metadata and comes back unchanged. Null, with the reason in `error`, when the bytes cannot be read
 // or written.
 RefPtr<Data> write(std::span<const uint8_t> bytes, const Dictionary& properties, String* error = nullptr);

@@ -1,21 +1,36 @@
 #include "net/WiFiConfiguration.h"
 
 #include "core/InstalledInstance.h"
+#include "net/SystemBusModule.h"
 
 namespace Orvex {
 
 namespace {
 
-class UnavailableWiFiConfiguration final : public WiFiConfiguration {
+// NetworkManager's, through the system bus module loaded at the first use; without the module, joining
+// is unavailable and says why.
+class SystemWiFiConfiguration final : public WiFiConfiguration {
 public:
-    void apply(const Network&, Completion completion) override
+    void apply(const Network& network, Completion completion) override
     {
-        completion(unavailable, "Joining Wi-Fi networks is unavailable on this machine.");
+        String reason;
+        if (auto service = backend(&reason))
+            return service->apply(network, std::move(completion));
+        completion(unavailable, reason);
     }
-    std::vector<String> currentNetworkNames() override { return {}; }
+    std::vector<String> currentNetworkNames() override
+    {
+        auto service = backend(nullptr);
+        return service ? service->currentNetworkNames() : std::vector<String> {};
+    }
+
+private:
+    RefPtr<WiFiConfiguration> backend(String* reason) { return m_backend.get(reason); }
+
+    SystemBusService<WiFiConfiguration> m_backend { &SystemBusModule::createWiFiConfiguration };
 };
 
-constinit InstalledInstance<WiFiConfiguration, UnavailableWiFiConfiguration> installedWiFiConfiguration;
+constinit InstalledInstance<WiFiConfiguration, SystemWiFiConfiguration> installedWiFiConfiguration;
 
 } // namespace
 

@@ -201,6 +201,11 @@ PhotoLibrary::Index* PhotoLibrary::openIndex(String* error)
                              " burstIdentifier TEXT, representsBurst INTEGER, creationDate REAL, modificationDate REAL,"
                              " pixelWidth INTEGER, pixelHeight INTEGER, uti TEXT, originalFileName TEXT,"
                              " originalFile TEXT NOT NULL, currentFile TEXT)");
+    ok = ok
+        && index->execute("CREATE TABLE IF NOT EXISTS albums (sequence INTEGER PRIMARY KEY AUTOINCREMENT,"
+                          " localIdentifier TEXT UNIQUE NOT NULL, title TEXT NOT NULL)")
+        && index->execute("CREATE TABLE IF NOT EXISTS albumAssets (sequence INTEGER PRIMARY KEY AUTOINCREMENT,"
+                          " album TEXT NOT NULL, asset TEXT NOT NULL, UNIQUE (album, asset))");
     if (!ok) {
         index->reportFailure("Could not prepare the photo library index: ", error);
         return nullptr;
@@ -211,6 +216,8 @@ PhotoLibrary::Index* PhotoLibrary::openIndex(String* error)
 
 RefPtr<PhotoAsset> PhotoLibrary::addAsset(NewAsset asset, String* error)
 {
+    if (asset.mediaType == PhotoAsset::Video)
+        return addVideo(std::move(asset), error);
     ImageFormat format = ImageCodec::formatOf(asset.bytes);
     std::optional<PixelSize> size = ImageCodec::pixelSize(asset.bytes);
     if (format == ImageFormat::Unknown || !size) {
@@ -222,26 +229,46 @@ RefPtr<PhotoAsset> PhotoLibrary::addAsset(NewAsset asset, String* error)
         properties && format != ImageFormat::HEIF && properties->get("Orientation").intValue() >= 5)
         std::swap(size->width, size->height);
 
+    PhotoAsset::Fields fields;
+    fields.mediaType = PhotoAsset::Image;
+    fields.pixelWidth = size->width;
+    fields.pixelHeight = size->height;
+    fields.uniformTypeIdentifier = ImageCodec::typeIdentifier(format);
+    return insertAsset(asset, std::move(fields), extensionFor(format), error);
+}
+
+RefPtr<PhotoAsset> PhotoLibrary::addVideo(NewAsset asset, String* error)
+{
+    if (asset.bytes.empty()) {
+        if (error)
+            *error = "Not a video";
+        return nullptr;
+    }
+    std::string extension = fs::path(asset.originalFileName.utf8()).extension().string();
+    bool mpeg4 = extension == ".mp4" || extension == ".m4v" || extension == ".MP4";
+    PhotoAsset::Fields fields;
+    fields.mediaType = PhotoAsset::Video;
+    fields.uniformTypeIdentifier = mpeg4 ? "public.mpeg-4" : "com.apple.quicktime-movie";
+    return insertAsset(asset, std::move(fields), mpeg4 ? "mp4" : "mov", error);
+}
+
+RefPtr<PhotoAsset> PhotoLibrary::insertAsset(const NewAsset& asset, PhotoAsset::Fields fields, const char* extension, String* error)
+{
     std::lock_guard lock(m_mutex);
     Index* index = openIndex(error);
     if (!index)
         return nullptr;
     String uuid = UUID::createString();
-    std::string file = "Originals/" + uuid.utf8() + "." + extensionFor(format);
+    std::string file = "Originals/" + uuid.utf8() + "." + extension;
     if (!writeAtomically(index->folder + "/" + file, asset.bytes, error))
         return nullptr;
 
-    PhotoAsset::Fields fields;
     fields.localIdentifier = uuid + "/L0/001";
-    fields.mediaType = PhotoAsset::Image;
     fields.mediaSubtypes = asset.mediaSubtypes;
     fields.burstIdentifier = asset.burstIdentifier.isEmpty() ? String() : asset.burstIdentifier;
     fields.representsBurst = !fields.burstIdentifier.isNull() && asset.representsBurst;
     fields.creationDate = asset.creationDate.value_or(Date::now());
     fields.modificationDate = fields.creationDate;
-    fields.pixelWidth = size->width;
-    fields.pixelHeight = size->height;
-    fields.uniformTypeIdentifier = ImageCodec::typeIdentifier(format);
     fields.originalFileName = asset.originalFileName;
 
     std::string sql
@@ -328,6 +355,10 @@ bool PhotoLibrary::deleteAsset(const String& localIdentifier, String* error)
         index->reportFailure("Could not update the photo library: ", error);
         return false;
     }
+    PhotoStatement membership(index->db, "DELETE FROM albumAssets WHERE asset = ?");
+    membership.bind(1, localIdentifier);
+    if (membership)
+        sqlite3_step(membership.statement);
     index->removeFile(row->originalFile.utf8());
     index->removeFile(row->currentFile.utf8());
     return true;
@@ -387,6 +418,114 @@ std::vector<RefPtr<PhotoAsset>> PhotoLibrary::fetchBurstAssets(const String& bur
     for (auto& row : index->rows("WHERE burstIdentifier = ? ORDER BY creationDate ASC, sequence ASC",
              [&](PhotoStatement& s) { s.bind(1, burstIdentifier); }))
         result.push_back(make<PhotoAsset>(std::move(row.fields)));
+    return result;
+}
+
+std::vector<PhotoCollection> PhotoLibrary::fetchAlbums()
+{
+    std::vector<PhotoCollection> albums;
+    std::lock_guard lock(m_mutex);
+    Index* index = openIndex(nullptr);
+    if (!index)
+        return albums;
+    PhotoStatement s(index->db, "SELECT localIdentifier, title FROM albums ORDER BY sequence");
+    while (s && sqlite3_step(s.statement) == SQLITE_ROW)
+        albums.push_back({ s.text(0), s.text(1), PhotoCollection::Kind::Regular, PhotoCollection::AlbumRegular });
+    return albums;
+}
+
+std::vector<PhotoCollection> PhotoLibrary::smartAlbums() const
+{
+    using C = PhotoCollection;
+    return {
+        { "smart/userLibrary", "Recents", C::Kind::Smart, C::SmartAlbumUserLibrary },
+        { "smart/videos", "Videos", C::Kind::Smart, C::SmartAlbumVideos },
+        { "smart/bursts", "Bursts", C::Kind::Smart, C::SmartAlbumBursts },
+        { "smart/screenshots", "Screenshots", C::Kind::Smart, C::SmartAlbumScreenshots },
+        { "smart/panoramas", "Panoramas", C::Kind::Smart, C::SmartAlbumPanoramas },
+    };
+}
+
+std::optional<PhotoCollection> PhotoLibrary::createAlbum(const String& title, String* error)
+{
+    std::lock_guard lock(m_mutex);
+    Index* index = openIndex(error);
+    if (!index)
+        return std::nullopt;
+    PhotoCollection album { "album/" + UUID::createString(), title, PhotoCollection::Kind::Regular, PhotoCollection::AlbumRegular };
+    PhotoStatement s(index->db, "INSERT INTO albums (localIdentifier, title) VALUES (?, ?)");
+    s.bind(1, album.localIdentifier);
+    s.bind(2, title.isNull() ? String::empty() : title);
+    if (!s || sqlite3_step(s.statement) != SQLITE_DONE) {
+        index->reportFailure("Could not make the album: ", error);
+        return std::nullopt;
+    }
+    return album;
+}
+
+bool PhotoLibrary::addAssetsToAlbum(const String& albumIdentifier, const std::vector<String>& localIdentifiers, String* error)
+{
+    std::lock_guard lock(m_mutex);
+    Index* index = openIndex(error);
+    if (!index)
+        return false;
+    PhotoStatement known(index->db, "SELECT 1 FROM albums WHERE localIdentifier = ?");
+    known.bind(1, albumIdentifier);
+    if (!known || sqlite3_step(known.statement) != SQLITE_ROW) {
+        if (error)
+            *error = "No such album";
+        return false;
+    }
+    for (const String& identifier : localIdentifiers) {
+        if (!index->row(identifier)) {
+            if (error)
+                *error = "No such asset";
+            return false;
+        }
+        PhotoStatement s(index->db, "INSERT OR IGNORE INTO albumAssets (album, asset) VALUES (?, ?)");
+        s.bind(1, albumIdentifier);
+        s.bind(2, identifier);
+        if (!s || sqlite3_step(s.statement) != SQLITE_DONE) {
+            index->reportFailure("Could not add to the album: ", error);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<RefPtr<PhotoAsset>> PhotoLibrary::fetchAssetsInAlbum(const PhotoCollection& collection, const FetchOptions& options)
+{
+    if (collection.kind == PhotoCollection::Kind::Smart) {
+        FetchOptions smart = options;
+        if (collection.subtype == PhotoCollection::SmartAlbumBursts)
+            smart.includeAllBurstAssets = false;
+        if (collection.subtype == PhotoCollection::SmartAlbumVideos)
+            smart.mediaType = PhotoAsset::Video;
+        uint64_t subtype = collection.subtype == PhotoCollection::SmartAlbumScreenshots ? PhotoAsset::PhotoScreenshot
+            : collection.subtype == PhotoCollection::SmartAlbumPanoramas                 ? PhotoAsset::PhotoPanorama
+                                                                                         : 0;
+        std::vector<RefPtr<PhotoAsset>> result;
+        for (auto& asset : fetchAllAssets(smart)) {
+            if (subtype && !(asset->mediaSubtypes() & subtype))
+                continue;
+            if (collection.subtype == PhotoCollection::SmartAlbumBursts && asset->burstIdentifier().isNull())
+                continue;
+            result.push_back(std::move(asset));
+        }
+        return result;
+    }
+    std::vector<RefPtr<PhotoAsset>> result;
+    std::lock_guard lock(m_mutex);
+    Index* index = openIndex(nullptr);
+    if (!index)
+        return result;
+    std::string order = options.ascending ? "ORDER BY creationDate ASC, assets.sequence ASC"
+                                          : "ORDER BY creationDate DESC, assets.sequence DESC";
+    std::string where = "JOIN albumAssets ON albumAssets.asset = assets.localIdentifier WHERE albumAssets.album = ? " + order;
+    for (auto& row : index->rows(where, [&](PhotoStatement& s) { s.bind(1, collection.localIdentifier); })) {
+        if (passes(row.fields, options))
+            result.push_back(make<PhotoAsset>(std::move(row.fields)));
+    }
     return result;
 }
 

@@ -19,6 +19,26 @@ struct PhotoFetchOptions {
     bool ascending { true };
 };
 
+// An album of the library ("PHAssetCollection"): a regular album the person made, which holds the
+// assets added to it in the order they were added, or a smart album, which the library fills by a rule
+// (the user library, "Recents", holds every item).
+struct PhotoCollection {
+    enum class Kind { Regular = 1, Smart = 2 };
+    // Subtypes of smart albums, numbered as the platform numbers them.
+    enum Subtype : int64_t {
+        AlbumRegular = 2,
+        SmartAlbumPanoramas = 201,
+        SmartAlbumVideos = 202,
+        SmartAlbumUserLibrary = 209,
+        SmartAlbumBursts = 207,
+        SmartAlbumScreenshots = 211,
+    };
+    String localIdentifier;
+    String title;
+    Kind kind { Kind::Regular };
+    int64_t subtype { AlbumRegular };
+};
+
 // The user's photo library, kept in a folder: the original bytes of each photo under "Originals",
 // the current (edited) bytes under "Edits", and an index ("Library.sqlite") with a stable local
 // identifier per photo, its media type and subtypes, burst membership and dates. Every executable of
@@ -41,6 +61,8 @@ public:
         uint64_t mediaSubtypes { 0 };
         String burstIdentifier;
         bool representsBurst { false };
+        // A video's bytes are kept as they are; an image's must decode.
+        PhotoAsset::MediaType mediaType { PhotoAsset::Image };
     };
     // Adds a photo; null (with the reason) when the bytes are not an image or cannot be stored.
     RefPtr<PhotoAsset> addAsset(NewAsset, String* error = nullptr);
@@ -55,6 +77,15 @@ public:
     // Every photo of a burst, oldest first.
     std::vector<RefPtr<PhotoAsset>> fetchBurstAssets(const String& burstIdentifier);
 
+    // Regular albums in the order they were made, and the smart albums.
+    std::vector<PhotoCollection> fetchAlbums();
+    std::vector<PhotoCollection> smartAlbums() const;
+    std::optional<PhotoCollection> createAlbum(const String& title, String* error = nullptr);
+    // Adds assets to a regular album after the ones it holds; an asset already in it stays where it is.
+    bool addAssetsToAlbum(const String& albumIdentifier, const std::vector<String>& localIdentifiers, String* error = nullptr);
+    // The assets of an album, by creation date as the options say.
+    std::vector<RefPtr<PhotoAsset>> fetchAssetsInAlbum(const PhotoCollection&, const FetchOptions& = {});
+
     // The encoded bytes of a version, read synchronously; null for an asset that is gone.
     RefPtr<Data> requestImageData(const PhotoAsset&, Version = Version::Current, String* error = nullptr);
 
@@ -64,6 +95,8 @@ public:
 private:
     struct Index;
     Index* openIndex(String* error);
+    RefPtr<PhotoAsset> addVideo(NewAsset, String* error);
+    RefPtr<PhotoAsset> insertAsset(const NewAsset&, PhotoAsset::Fields, const char* extension, String* error);
 
     mutable std::mutex m_mutex;
     String m_folder;

@@ -9,7 +9,7 @@ namespace {
 
 struct PrivacyDecisions {
     std::mutex mutex;
-    std::array<Status, 3> statuses { Status::Authorized, Status::Authorized, Status::Authorized };
+    std::array<Status, 4> statuses { Status::Authorized, Status::Authorized, Status::Authorized, Status::Authorized };
 };
 
 PrivacyDecisions& privacyDecisions()

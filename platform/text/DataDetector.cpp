@@ -1,6 +1,11 @@
 #include "text/DataDetector.h"
 
+#include "modules/ModuleLoader.h"
+#include "text/AddressScan.h"
+#include "text/PhoneNumberModule.h"
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
@@ -116,97 +121,56 @@ void findLinks(const String& text, std::vector<DataDetector::Match>& out)
 
 void findDates(const String& text, const DateDetector::Options& options, std::vector<DataDetector::Match>& out)
 {
-    std::u16string_view units = text.view();
-    size_t from = 0;
-    while (from < units.size()) {
-        auto found = DateDetector::firstMatch(units.substr(from), options);
-        if (!found)
-            break;
+    for (const auto& found : DateDetector::matches(text.view(), options)) {
         DataDetector::Match match;
         match.type = DataDetector::Date;
-        match.location = from + found->location;
-        match.length = found->length;
-        match.date = found->date;
+        match.location = found.location;
+        match.length = found.length;
+        match.date = found.date;
         out.push_back(match);
-        from = match.location + std::max<size_t>(match.length, 1);
     }
 }
 
-bool isPhoneSeparator(char16_t c)
+// The region whose numbers may be written without a country code: the territory of the telephone
+// locale ("de_DE.UTF-8" gives "DE"), else the United States.
+std::string phoneRegion()
 {
-    return c == ' ' || c == '-' || c == '.' || c == '(' || c == ')' || c == '/' || c == 0x00A0;
-}
-
-// Shapes of numbers that are no phone numbers: dates, decimals and times.
-bool looksLikeOtherNumber(std::u16string_view candidate)
-{
-    static const icu::RegexPattern* patterns[] = {
-        [] {
-            UErrorCode status = U_ZERO_ERROR;
-            UParseError error;
-            return icu::RegexPattern::compile(u"^\\d{4}[-./]\\d{1,2}[-./]\\d{1,2}$|^\\d{1,2}[-./]\\d{1,2}[-./]\\d{2,4}$|^\\d+\\.\\d+$", 0, error, status);
-        }(),
-    };
-    icu::UnicodeString input(false, candidate.data(), int32_t(candidate.size()));
-    for (const auto* pattern : patterns) {
-        if (!pattern)
+    for (const char* name : { "LC_ALL", "LC_TELEPHONE", "LANG" }) {
+        const char* value = std::getenv(name);
+        if (!value || !*value)
             continue;
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
-        if (U_SUCCESS(status) && matcher->matches(status))
-            return true;
+        std::string_view locale(value);
+        size_t underscore = locale.find('_');
+        if (underscore != std::string_view::npos && underscore + 3 <= locale.size()) {
+            std::string region(locale.substr(underscore + 1, 2));
+            if (isASCIILetter(char16_t(region[0])) && isASCIILetter(char16_t(region[1]))) {
+                for (auto& letter : region)
+                    letter = char(std::toupper(static_cast<unsigned char>(letter)));
+                return region;
+            }
+        }
+        break;
     }
-    return false;
+    return "US";
 }
 
 void findPhoneNumbers(const String& text, std::vector<DataDetector::Match>& out)
 {
+    const auto* module = loadModule<PhoneNumberModule>();
+    if (!module)
+        return;
     std::u16string_view units = text.view();
-    size_t i = 0;
-    while (i < units.size()) {
-        char16_t c = units[i];
-        bool startsHere = (isASCIIDigit(c) || ((c == '+' || c == '(') && i + 1 < units.size() && isASCIIDigit(units[i + 1])))
-            && (i == 0 || !(u_isalnum(units[i - 1]) || units[i - 1] == '+' || units[i - 1] == '.' || units[i - 1] == '/' || units[i - 1] == '-'));
-        if (!startsHere) {
-            ++i;
-            continue;
-        }
-        size_t end = i + 1;
-        size_t digits = isASCIIDigit(c) ? 1 : 0;
-        while (end < units.size()) {
-            char16_t unit = units[end];
-            if (isASCIIDigit(unit)) {
-                ++digits;
-                ++end;
-                continue;
-            }
-            // A separator only between digit groups, never two blanks in a row or a line break.
-            if (isPhoneSeparator(unit) && !(unit == ' ' && end > 0 && units[end - 1] == ' ')) {
-                ++end;
-                continue;
-            }
-            break;
-        }
-        while (end > i && !isASCIIDigit(units[end - 1]) && units[end - 1] != ')')
-            --end;
-        std::u16string_view candidate = units.substr(i, end - i);
-        bool followedByWord = end < units.size() && u_isalnum(units[end]);
-        if (digits >= 7 && digits <= 15 && !followedByWord && !looksLikeOtherNumber(candidate)) {
-            DataDetector::Match match;
-            match.type = DataDetector::PhoneNumber;
-            match.location = i;
-            match.length = end - i;
-            match.phoneNumber = String(candidate);
-            out.push_back(std::move(match));
-        }
-        i = std::max(end, i + 1);
-        while (i < units.size() && isASCIIDigit(units[i]))
-            ++i;
+    for (const auto& span : module->findPhoneNumbers(units, phoneRegion().c_str())) {
+        DataDetector::Match match;
+        match.type = DataDetector::PhoneNumber;
+        match.location = span.location;
+        match.length = span.length;
+        match.phoneNumber = String(units.substr(span.location, span.length));
+        out.push_back(std::move(match));
     }
 }
 
 struct AddressPatterns {
-    std::unique_ptr<icu::RegexPattern> street;
     std::unique_ptr<icu::RegexPattern> germanStreet;
     std::unique_ptr<icu::RegexPattern> frenchStreet;
     std::unique_ptr<icu::RegexPattern> usCity;
@@ -227,10 +191,6 @@ const AddressPatterns& addressPatterns()
 {
     static const AddressPatterns patterns = [] {
         AddressPatterns made;
-        made.street = compileDetectorPattern(
-            u"\\b\\d{1,6}[A-Za-z]?\\s+(?:[\\p{L}0-9.'-]+\\s+){0,4}?(?:Street|St|Avenue|Ave|Road|Rd|Boulevard|Blvd|Lane|Ln|Drive|Dr|Way|Court|Ct|Place|Pl|Terrace|Parkway|Pkwy|Highway|Hwy|Square|Sq)\\b\\.?"
-            u"(?:\\s*,?\\s*(?:Suite|Ste|Apt|Unit|#)\\s*[\\w-]+)?",
-            UREGEX_CASE_INSENSITIVE);
         made.germanStreet = compileDetectorPattern(
             u"\\b\\p{L}[\\p{L}-]*?(?:stra\\u00dfe|strasse|str\\.|weg|platz|gasse|allee|ring|damm)\\s+\\d{1,4}[a-zA-Z]?\\b", UREGEX_CASE_INSENSITIVE);
         made.frenchStreet = compileDetectorPattern(
@@ -331,16 +291,16 @@ std::optional<Found> findStreet(std::u16string_view units, size_t start, size_t 
     if (!hasDigit)
         return std::nullopt;
     std::optional<Found> best;
-    auto consider = [&](const icu::RegexPattern* pattern) {
-        auto found = findIn(pattern, units, start, end);
+    auto consider = [&](std::optional<Found> found) {
         if (found && (!best || found->start < best->start))
-            best = found;
+            best = std::move(found);
     };
-    consider(patterns.street.get());
+    if (auto street = AddressScan::firstStreet(units, start, end))
+        consider(Found { street->start, street->end, {} });
     if (lineHolds(lowered, { u"stra\u00dfe", u"strasse", u"str.", u"weg", u"platz", u"gasse", u"allee", u"ring", u"damm" }))
-        consider(patterns.germanStreet.get());
-    if (lineHolds(lowered, { u"rue", u"avenue", u"boulevard", u"place", u"chemin", u"all\u00e9e" }))
-        consider(patterns.frenchStreet.get());
+        consider(findIn(patterns.germanStreet.get(), units, start, end));
+    if (auto french = AddressScan::firstFrenchStreetStart(units, start, end))
+        consider(findIn(patterns.frenchStreet.get(), units, *french, end));
     return best;
 }
 
@@ -352,14 +312,14 @@ void findAddresses(const String& text, std::vector<DataDetector::Match>& out)
     std::vector<bool> usedLine(lines.size(), false);
     // A city line: "City, ST 12345", or "12345 City" when it follows a street.
     auto cityIn = [&](size_t from, size_t limit, bool europeanToo, DataDetector::AddressComponents& address) -> std::optional<Found> {
-        if (auto us = findIn(patterns.usCity.get(), units, from, limit)) {
+        if (auto us = AddressScan::mayHoldUSCity(units, from, limit) ? findIn(patterns.usCity.get(), units, from, limit) : std::nullopt) {
             address.city = us->groups[0];
             address.state = us->groups[1];
             address.zip = us->groups[2];
             return us;
         }
         if (europeanToo) {
-            if (auto european = findIn(patterns.europeanCity.get(), units, from, limit)) {
+            if (auto european = AddressScan::mayHoldEuropeanCity(units, from, limit) ? findIn(patterns.europeanCity.get(), units, from, limit) : std::nullopt) {
                 address.zip = european->groups[0];
                 address.city = european->groups[1];
                 return european;
@@ -457,6 +417,11 @@ std::vector<DataDetector::Match> DataDetector::matches(const String& text, uint6
         kept.push_back(std::move(match));
     }
     return kept;
+}
+
+bool DataDetector::canDetectPhoneNumbers(String* reason)
+{
+    return loadModule<PhoneNumberModule>(reason);
 }
 
 } // namespace Orvex

@@ -12,8 +12,9 @@ namespace Orvex {
 // Finds data in free text, as the platform's data detector does, by our own rules: dates (through
 // DateDetector), postal addresses (a numbered street line with a "City, ST 12345" or "12345 City"
 // line after it, or either alone when it stands out), links ("scheme://", "www." hosts and e-mail
-// addresses), phone numbers (7 to 15 digits grouped by blanks, dashes, dots or parentheses, "+"
-// allowed in front) and transit information (flight numbers after "flight"). Best effort: the forms
+// addresses), phone numbers (through libphonenumber in the phone number module: runs of seven digits
+// or more that it takes for possible numbers, read as numbers of the telephone locale's territory when
+// they lack a country code) and transit information (flight numbers after "flight"). Best effort: the forms
 // that count are the ones listed here.
 class DataDetector final {
 public:
@@ -40,6 +41,9 @@ public:
     // The matches of the asked types in text order; where matches of two types overlap, the one that
     // starts first (the longer at one position) is kept.
     static std::vector<Match> matches(const String& text, uint64_t types, const DateDetector::Options& = {});
+
+    // Whether phone numbers can be found (the phone number module is there); if not, why.
+    static bool canDetectPhoneNumbers(String* reason = nullptr);
 };
 
 } // namespace Orvex

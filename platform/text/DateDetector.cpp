@@ -1,5 +1,7 @@
 #include "text/DateDetector.h"
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <unicode/calendar.h>
@@ -13,6 +15,24 @@
 namespace Orvex {
 
 namespace {
+
+// Character tests with the ASCII range answered inline: the scan asks them for every code unit.
+bool isBlankUnit(char16_t c)
+{
+    return c < 0x80 ? (c == ' ' || (c >= '\t' && c <= '\r')) : bool(u_isUWhiteSpace(c));
+}
+bool isDigitUnit(char16_t c)
+{
+    return c < 0x80 ? (c >= '0' && c <= '9') : bool(u_isdigit(c));
+}
+bool isAlphaUnit(char16_t c)
+{
+    return c < 0x80 ? ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) : bool(u_isalpha(c));
+}
+bool isAlnumUnit(char16_t c)
+{
+    return c < 0x80 ? ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) : bool(u_isalnum(c));
+}
 
 // Patterns that carry a date (some with a time as well), longest first where one is a prefix of another.
 const char* const datePatterns[] = {
@@ -57,11 +77,124 @@ const char* const timePatterns[] = {
     "HH:mm",
 };
 
-struct Formats {
-    std::vector<std::unique_ptr<icu::DateFormat>> dates;
-    std::vector<std::unique_ptr<icu::DateFormat>> times;
-    std::unordered_set<std::u16string> namePrefixes;
+// A format's pattern as a sequence of fields and literals, against which a position is checked before
+// ICU is asked to parse there: every parse costs about a microsecond, and most positions in a text
+// cannot start any date. The check only rules out what the strict parser cannot read: a number field
+// reads a run of digits, a name field one of the names it accepts in any width and case, fields may be
+// preceded by blanks, blanks in a literal need blanks in the text and its other characters the same
+// character (any punctuation for punctuation). A field it does not know, or number fields that abut,
+// let the check pass from there on.
+enum class FieldKind { Unknown, Number, Month, Weekday, Marker, Literal };
+
+struct PatternElement {
+    FieldKind kind { FieldKind::Unknown };
+    std::u16string literal;
 };
+
+using FormatShape = std::vector<PatternElement>;
+
+// Lower-cased names by their first code unit, each once.
+class NameIndex {
+public:
+    void add(std::u16string name)
+    {
+        auto& list = m_lists[name[0] % bucketCount];
+        if (std::find(list.begin(), list.end(), name) == list.end())
+            list.push_back(std::move(name));
+    }
+    // The names that may start with `lowered`; the caller compares them whole.
+    const std::vector<std::u16string>& candidates(char16_t lowered) const { return m_lists[lowered % bucketCount]; }
+
+private:
+    static constexpr size_t bucketCount = 64;
+    std::array<std::vector<std::u16string>, bucketCount> m_lists;
+};
+
+struct Format {
+    std::unique_ptr<icu::DateFormat> format;
+    FormatShape shape;
+};
+
+struct Formats {
+    std::vector<Format> dates;
+    std::vector<Format> times;
+    std::unordered_set<std::u16string> namePrefixes;
+    // Every width the parser accepts, lower-cased; abbreviations also without their final ".".
+    NameIndex monthNames;
+    NameIndex weekdayNames;
+    NameIndex markerNames;
+};
+
+FieldKind fieldKind(char16_t letter, int32_t count)
+{
+    switch (letter) {
+    case 'y':
+    case 'Y':
+    case 'u':
+    case 'd':
+    case 'D':
+    case 'H':
+    case 'h':
+    case 'K':
+    case 'k':
+    case 'm':
+    case 's':
+    case 'S':
+        return FieldKind::Number;
+    case 'M':
+    case 'L':
+        return count <= 2 ? FieldKind::Number : FieldKind::Month;
+    case 'E':
+        return FieldKind::Weekday;
+    case 'a':
+        return FieldKind::Marker;
+    default:
+        return FieldKind::Unknown;
+    }
+}
+
+bool isPatternLetter(char16_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+FormatShape shapeOf(const icu::DateFormat& format)
+{
+    FormatShape shape;
+    auto* simple = dynamic_cast<const icu::SimpleDateFormat*>(&format);
+    if (!simple)
+        return { PatternElement {} };
+    icu::UnicodeString text;
+    simple->toPattern(text);
+    std::u16string_view pattern(text.getBuffer(), size_t(text.length()));
+    bool quoted = false;
+    for (size_t index = 0; index < pattern.size();) {
+        char16_t c = pattern[index];
+        if (!quoted && isPatternLetter(c)) {
+            size_t count = 0;
+            while (index + count < pattern.size() && pattern[index + count] == c)
+                ++count;
+            shape.push_back({ fieldKind(c, int32_t(count)), {} });
+            index += count;
+            continue;
+        }
+        if (shape.empty() || shape.back().kind != FieldKind::Literal)
+            shape.push_back({ FieldKind::Literal, {} });
+        if (c == '\'') {
+            if (index + 1 < pattern.size() && pattern[index + 1] == '\'') {
+                shape.back().literal.push_back(c);
+                index += 2;
+                continue;
+            }
+            quoted = !quoted;
+            ++index;
+            continue;
+        }
+        shape.back().literal.push_back(c);
+        ++index;
+    }
+    return shape;
+}
 
 void configure(icu::DateFormat& format)
 {
@@ -70,22 +203,23 @@ void configure(icu::DateFormat& format)
     format.setBooleanAttribute(UDAT_PARSE_ALLOW_NUMERIC, false, status);
 }
 
-void addPattern(std::vector<std::unique_ptr<icu::DateFormat>>& list, const char* pattern, const icu::Locale& locale)
+void addPattern(std::vector<Format>& list, const char* pattern, const icu::Locale& locale)
 {
     UErrorCode status = U_ZERO_ERROR;
     auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(pattern), locale, status);
     if (U_FAILURE(status))
         return;
     configure(*format);
-    list.push_back(std::move(format));
+    FormatShape shape = shapeOf(*format);
+    list.push_back({ std::move(format), std::move(shape) });
 }
 
-void addStyle(std::vector<std::unique_ptr<icu::DateFormat>>& list, icu::DateFormat* format)
+void addStyle(std::vector<Format>& list, icu::DateFormat* format)
 {
     if (!format)
         return;
     configure(*format);
-    list.emplace_back(format);
+    list.push_back({ std::unique_ptr<icu::DateFormat>(format), shapeOf(*format) });
 }
 
 void addNames(std::unordered_set<std::u16string>& prefixes, const icu::UnicodeString* names, int32_t count)
@@ -100,7 +234,21 @@ void addNames(std::unordered_set<std::u16string>& prefixes, const icu::UnicodeSt
     }
 }
 
-void addSymbolNames(std::unordered_set<std::u16string>& prefixes, const icu::Locale& locale)
+void addLowered(NameIndex& list, const icu::UnicodeString* names, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        icu::UnicodeString lower(names[i]);
+        lower.toLower(icu::Locale::getRoot());
+        if (lower.isEmpty())
+            continue;
+        std::u16string name(lower.getBuffer(), size_t(lower.length()));
+        if (name.size() > 1 && name.back() == '.')
+            list.add(name.substr(0, name.size() - 1));
+        list.add(std::move(name));
+    }
+}
+
+void addSymbolNames(Formats& formats, const icu::Locale& locale)
 {
     UErrorCode status = U_ZERO_ERROR;
     icu::DateFormatSymbols symbols(locale, status);
@@ -108,13 +256,32 @@ void addSymbolNames(std::unordered_set<std::u16string>& prefixes, const icu::Loc
         return;
     int32_t count = 0;
     const icu::UnicodeString* names = symbols.getMonths(count);
-    addNames(prefixes, names, count);
+    addNames(formats.namePrefixes, names, count);
     names = symbols.getShortMonths(count);
-    addNames(prefixes, names, count);
+    addNames(formats.namePrefixes, names, count);
     names = symbols.getWeekdays(count);
-    addNames(prefixes, names, count);
+    addNames(formats.namePrefixes, names, count);
     names = symbols.getShortWeekdays(count);
-    addNames(prefixes, names, count);
+    addNames(formats.namePrefixes, names, count);
+
+    using Symbols = icu::DateFormatSymbols;
+    for (auto context : { Symbols::FORMAT, Symbols::STANDALONE }) {
+        for (auto width : { Symbols::WIDE, Symbols::ABBREVIATED }) {
+            names = symbols.getMonths(count, context, width);
+            addLowered(formats.monthNames, names, count);
+        }
+        for (auto width : { Symbols::WIDE, Symbols::ABBREVIATED, Symbols::SHORT, Symbols::NARROW }) {
+            names = symbols.getWeekdays(count, context, width);
+            addLowered(formats.weekdayNames, names, count);
+        }
+    }
+    names = symbols.getAmPmStrings(count);
+    addLowered(formats.markerNames, names, count);
+    // The parser also takes a marker's first letter ("5 p").
+    for (int32_t i = 0; i < count; ++i) {
+        if (names[i].length() > 0)
+            formats.markerNames.add(std::u16string(1, char16_t(u_tolower(names[i].charAt(0)))));
+    }
 }
 
 Formats& formatsFor(const icu::Locale& locale)
@@ -138,14 +305,14 @@ Formats& formatsFor(const icu::Locale& locale)
     addStyle(formats.times, icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale));
     addStyle(formats.times, icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
 
-    addSymbolNames(formats.namePrefixes, locale);
-    addSymbolNames(formats.namePrefixes, icu::Locale::getEnglish());
+    addSymbolNames(formats, locale);
+    addSymbolNames(formats, icu::Locale::getEnglish());
     return formats;
 }
 
 bool isWordCharacter(char16_t c)
 {
-    return u_isalnum(c);
+    return isAlnumUnit(c);
 }
 
 struct RelativeWord {
@@ -165,9 +332,9 @@ public:
     {
     }
 
-    std::optional<DateDetector::Match> firstMatch()
+    std::optional<DateDetector::Match> firstMatch(size_t from = 0)
     {
-        for (size_t i = 0; i < m_text.size(); ++i) {
+        for (size_t i = from; i < m_text.size(); ++i) {
             if (i > 0 && isWordCharacter(m_text[i - 1]))
                 continue;
             if (!isCandidate(i))
@@ -182,13 +349,20 @@ private:
     bool isCandidate(size_t i)
     {
         char16_t c = m_text[i];
-        if (u_isdigit(c))
+        if (isDigitUnit(c))
             return true;
-        if (!u_isalpha(c))
+        if (!isAlphaUnit(c))
             return false;
-        icu::UnicodeString word(m_string, static_cast<int32_t>(i), 3);
-        word.toLower(icu::Locale::getRoot());
-        std::u16string prefix(word.getBuffer(), static_cast<size_t>(word.length()));
+        std::u16string prefix;
+        std::u16string_view start = m_text.substr(i, 3);
+        if (std::all_of(start.begin(), start.end(), [](char16_t unit) { return unit < 0x80; })) {
+            for (char16_t unit : start)
+                prefix.push_back(unit >= 'A' && unit <= 'Z' ? char16_t(unit + ('a' - 'A')) : unit);
+        } else {
+            icu::UnicodeString word(m_string, static_cast<int32_t>(i), 3);
+            word.toLower(icu::Locale::getRoot());
+            prefix.assign(word.getBuffer(), static_cast<size_t>(word.length()));
+        }
         if (m_formats.namePrefixes.count(prefix))
             return true;
         for (const auto& relative : relativeWords) {
@@ -198,11 +372,129 @@ private:
         return false;
     }
 
+    static char16_t lowered(char16_t c) { return c < 0x80 ? char16_t(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) : char16_t(u_tolower(c)); }
+
+    // Whether the text at `position` starts with `name` (lower-cased), in any case.
+    bool startsWith(size_t position, const std::u16string& name) const
+    {
+        if (position + name.size() > m_text.size())
+            return false;
+        for (size_t i = 0; i < name.size(); ++i) {
+            char16_t c = m_text[position + i];
+            if (c == name[i])
+                continue;
+            if (lowered(c) != name[i])
+                return false;
+        }
+        return true;
+    }
+
+    const NameIndex* namesOf(FieldKind kind) const
+    {
+        switch (kind) {
+        case FieldKind::Month:
+            return &m_formats.monthNames;
+        case FieldKind::Weekday:
+            return &m_formats.weekdayNames;
+        case FieldKind::Marker:
+            return &m_formats.markerNames;
+        default:
+            return nullptr;
+        }
+    }
+
+    size_t skipBlanks(size_t position) const
+    {
+        while (position < m_text.size() && isBlankUnit(m_text[position]))
+            ++position;
+        return position;
+    }
+
+    static bool isPunctuation(char16_t c) { return !isAlnumUnit(c) && !isBlankUnit(c); }
+
+    // Where the literal ends when it stands at `position`, or nothing.
+    std::optional<size_t> literalEnd(const std::u16string& literal, size_t position) const
+    {
+        size_t p = 0;
+        while (p < literal.size()) {
+            if (isBlankUnit(literal[p])) {
+                while (p < literal.size() && isBlankUnit(literal[p]))
+                    ++p;
+                if (position >= m_text.size() || !isBlankUnit(m_text[position]))
+                    return std::nullopt;
+                position = skipBlanks(position);
+                continue;
+            }
+            if (position >= m_text.size())
+                return std::nullopt;
+            char16_t c = m_text[position];
+            char16_t wanted = literal[p];
+            bool same = c == wanted || u_tolower(c) == u_tolower(wanted) || (isPunctuation(c) && isPunctuation(wanted));
+            if (!same)
+                return std::nullopt;
+            ++p;
+            ++position;
+        }
+        return position;
+    }
+
+    static constexpr size_t anywhere = SIZE_MAX;
+
+    // The furthest a parse with the format can read from `position`: 0 where it cannot succeed,
+    // `anywhere` where the check cannot tell.
+    size_t furthestEnd(const FormatShape& shape, size_t element, size_t position) const
+    {
+        if (element >= shape.size())
+            return position;
+        const PatternElement& part = shape[element];
+        switch (part.kind) {
+        case FieldKind::Unknown:
+            return anywhere;
+        case FieldKind::Literal: {
+            auto end = literalEnd(part.literal, position);
+            return end ? furthestEnd(shape, element + 1, *end) : 0;
+        }
+        case FieldKind::Number: {
+            position = skipBlanks(position);
+            if (position < m_text.size() && (m_text[position] == '-' || m_text[position] == '+'))
+                ++position;
+            if (position >= m_text.size() || !isDigitUnit(m_text[position]))
+                return 0;
+            if (element + 1 < shape.size() && shape[element + 1].kind == FieldKind::Number)
+                return anywhere;
+            while (position < m_text.size() && isDigitUnit(m_text[position]))
+                ++position;
+            return furthestEnd(shape, element + 1, position);
+        }
+        case FieldKind::Month:
+        case FieldKind::Weekday:
+        case FieldKind::Marker: {
+            position = skipBlanks(position);
+            if (position >= m_text.size())
+                return 0;
+            size_t furthest = 0;
+            for (const auto& name : namesOf(part.kind)->candidates(lowered(m_text[position]))) {
+                if (startsWith(position, name))
+                    furthest = std::max(furthest, furthestEnd(shape, element + 1, position + name.size()));
+            }
+            return furthest;
+        }
+        }
+        return anywhere;
+    }
+
+    // Whether a parse with the format at `position` may read further than `end`.
+    bool mayReadBeyond(const FormatShape& shape, size_t position, size_t end) const
+    {
+        size_t furthest = furthestEnd(shape, 0, position);
+        return furthest && (furthest == anywhere || furthest > end);
+    }
+
     bool endsAtBoundary(size_t end) const { return end >= m_text.size() || !isWordCharacter(m_text[end]); }
 
     size_t trimmedEnd(size_t start, size_t end) const
     {
-        while (end > start && u_isUWhiteSpace(m_text[end - 1]))
+        while (end > start && isBlankUnit(m_text[end - 1]))
             --end;
         return end;
     }
@@ -235,24 +527,26 @@ private:
         size_t j = end;
         if (j < m_text.size() && m_text[j] == ',')
             ++j;
-        while (j < m_text.size() && u_isUWhiteSpace(m_text[j]))
+        while (j < m_text.size() && isBlankUnit(m_text[j]))
             ++j;
         if (j + 2 < m_text.size() && (m_text[j] == 'a' || m_text[j] == 'A')
-            && (m_text[j + 1] == 't' || m_text[j + 1] == 'T') && u_isUWhiteSpace(m_text[j + 2])) {
+            && (m_text[j + 1] == 't' || m_text[j + 1] == 'T') && isBlankUnit(m_text[j + 2])) {
             j += 2;
-            while (j < m_text.size() && u_isUWhiteSpace(m_text[j]))
+            while (j < m_text.size() && isBlankUnit(m_text[j]))
                 ++j;
         }
-        if (j == end || j >= m_text.size() || !u_isdigit(m_text[j]))
+        if (j == end || j >= m_text.size() || !isDigitUnit(m_text[j]))
             return 0;
         UErrorCode status = U_ZERO_ERROR;
         UDate dateOnly = m_calendar.getTime(status);
         size_t best = 0;
         UDate bestDate = dateOnly;
         for (auto& format : m_formats.times) {
+            if (!mayReadBeyond(format.shape, j, std::max(best, j)))
+                continue;
             m_calendar.setTime(dateOnly, status);
             m_calendar.set(UCAL_HOUR_OF_DAY, 0);
-            size_t timeEnd = parseAt(*format, j);
+            size_t timeEnd = parseAt(*format.format, j);
             if (timeEnd > best) {
                 best = timeEnd;
                 bestDate = m_calendar.getTime(status);
@@ -293,8 +587,10 @@ private:
         }
 
         for (auto& format : m_formats.dates) {
+            if (!mayReadBeyond(format.shape, position, std::max(bestEnd, position)))
+                continue;
             resetToNow(true);
-            size_t end = parseAt(*format, position);
+            size_t end = parseAt(*format.format, position);
             if (!end || end <= bestEnd)
                 continue;
             if (size_t timeEnd = timeAfter(end))
@@ -302,10 +598,12 @@ private:
             consider(end);
         }
 
-        if (u_isdigit(m_text[position])) {
+        if (isDigitUnit(m_text[position])) {
             for (auto& format : m_formats.times) {
+                if (!mayReadBeyond(format.shape, position, std::max(bestEnd, position)))
+                    continue;
                 resetToNow(false);
-                consider(parseAt(*format, position));
+                consider(parseAt(*format.format, position));
             }
         }
 
@@ -321,31 +619,52 @@ private:
     UDate m_now;
 };
 
-} // namespace
-
-std::optional<DateDetector::Match> DateDetector::firstMatch(std::u16string_view text, const Options& options)
+// Calls `scan` with a scanner set up for the options: the locale's formats in the zone, a calendar.
+template<typename Scan> void withScanner(std::u16string_view text, const DateDetector::Options& options, const Scan& scan)
 {
     if (text.empty())
-        return std::nullopt;
+        return;
     icu::Locale locale = options.locale.empty() ? icu::Locale::getDefault() : icu::Locale(options.locale.c_str());
     // The host zone is read on every call so that a change of zone is seen at once.
     std::unique_ptr<icu::TimeZone> zone(options.timeZone.empty()
             ? icu::TimeZone::detectHostTimeZone()
             : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(options.timeZone)));
     if (!zone)
-        return std::nullopt;
+        return;
     Formats& formats = formatsFor(locale);
     for (auto& format : formats.dates)
-        format->setTimeZone(*zone);
+        format.format->setTimeZone(*zone);
     for (auto& format : formats.times)
-        format->setTimeZone(*zone);
+        format.format->setTimeZone(*zone);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(zone->clone(), locale, status));
     if (U_FAILURE(status) || !calendar)
-        return std::nullopt;
+        return;
     Date now = options.now ? *options.now : Date::now();
     Scanner scanner(text, formats, *calendar, now.timeIntervalSince1970() * 1000.0);
-    return scanner.firstMatch();
+    scan(scanner);
+}
+
+} // namespace
+
+std::optional<DateDetector::Match> DateDetector::firstMatch(std::u16string_view text, const Options& options)
+{
+    std::optional<Match> found;
+    withScanner(text, options, [&](Scanner& scanner) { found = scanner.firstMatch(); });
+    return found;
+}
+
+std::vector<DateDetector::Match> DateDetector::matches(std::u16string_view text, const Options& options)
+{
+    std::vector<Match> found;
+    withScanner(text, options, [&](Scanner& scanner) {
+        size_t from = 0;
+        while (auto match = scanner.firstMatch(from)) {
+            found.push_back(*match);
+            from = match->location + std::max<size_t>(match->length, 1);
+        }
+    });
+    return found;
 }
 
 } // namespace Orvex

@@ -3,6 +3,7 @@
 #include "runtime/Date.h"
 #include "runtime/String.h"
 #include <optional>
+#include <vector>
 
 namespace Orvex {
 
@@ -30,6 +31,8 @@ public:
     // The first date in text order (the longest reading at that position), or nothing.
     static std::optional<Match> firstMatch(std::u16string_view text, const Options&);
     static std::optional<Match> firstMatch(std::u16string_view text) { return firstMatch(text, Options()); }
+    // Every date in text order, each search going on after the last match.
+    static std::vector<Match> matches(std::u16string_view text, const Options&);
 };
 
 } // namespace Orvex

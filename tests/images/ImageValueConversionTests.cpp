@@ -1,4 +1,5 @@
 #include "ImageStoreTestSupport.h"
+#include "support/AuxiliaryDataSample.h"
 #include "contacts/Contact.h"
 #include "contacts/ContactStore.h"
 #include "fs/Paths.h"
@@ -55,21 +56,7 @@ public:
     }
 };
 
-// One 8-bit component of the size, each pixel from its position, as the platform hands auxiliary data.
-RefPtr<Dictionary> auxiliaryData(int width, int height, int seed, int64_t pixelFormat = 0x4C303038)
-{
-    std::vector<uint8_t> pixels;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            pixels.push_back(uint8_t(x * 17 + y * 29 + seed));
-    }
-    return Dictionary::create({
-        { "kCGImageAuxiliaryDataInfoData", Data::create(std::move(pixels)) },
-        { "kCGImageAuxiliaryDataInfoDataDescription",
-            Dictionary::create({ { "Width", Value(int32_t(width)) }, { "Height", Value(int32_t(height)) },
-                { "BytesPerRow", Value(int32_t(width)) }, { "PixelFormat", Value(pixelFormat) } }) },
-    });
-}
+using OrvexTest::auxiliaryDataSample;
 
 RefPtr<Dictionary> gps(double latitude)
 {
@@ -160,7 +147,8 @@ TEST_F(ImageValueConversionTest, EveryKindOfValue)
         { "list of a link", Value(Array::create({ Value(link), Value(image) })), 7, -1, nullptr },
         { "empty list", Value(Array::create()), 0, -1, nullptr },
         { "text naming a file", Value(documentFile), 8, 0, "eight.png" },
-        { "text of a link", Value("https://pictures.test/shots/seven.png"), 7, 0, "seven.png" },
+        // Outside text never makes the program fetch: only link values are loaded.
+        { "text of a link", Value("https://pictures.test/shots/seven.png"), 0, -1, "seven.png" },
         { "text of neither", Value("just words"), 0, -1, "just words" },
         { "number", Value(int32_t(3)), 0, -1, nullptr },
         { "JPEG in a data holder", Value(dataHolder), 6, 52.5, "holiday" },
@@ -187,7 +175,7 @@ TEST_F(ImageValueConversionTest, EveryKindOfValue)
     auto fromData = UIImageExtended::imageAuxiliaryData(Value(dataHolder));
     ASSERT_TRUE(fromData);
     EXPECT_TRUE(fromData->isEmpty());
-    imageHolder->setMatteData(auxiliaryData(3, 3, 1));
+    imageHolder->setMatteData(auxiliaryDataSample(3, 3, 1));
     auto fromHolder = UIImageExtended::imageAuxiliaryData(Value(imageHolder));
     ASSERT_TRUE(fromHolder);
     EXPECT_EQ(fromHolder->count(), 1u);
@@ -216,9 +204,13 @@ TEST_F(ImageValueConversionTest, LinksAskTheImageCacheBeforeDownloading)
     EXPECT_EQ(shipped->pixelWidth(), 3);
     EXPECT_EQ(PicturesProtocol::requests(), 0) << "a shipped icon is not downloaded";
     // An icon that is not shipped is downloaded, and so is every link of another host.
-    auto downloaded = UIImageExtended::imageWithValue(Value("https://icons.weather.test/img/11d.png"));
+    auto downloaded = UIImageExtended::imageWithValue(Value(URL::create("https://icons.weather.test/img/11d.png")));
     ASSERT_TRUE(downloaded);
     EXPECT_EQ(downloaded->pixelWidth(), 5);
+    EXPECT_EQ(PicturesProtocol::requests(), 1);
+    // A link in a text is no image: outside text never makes the program download.
+    EXPECT_FALSE(UIImageExtended::imageWithValue(Value("https://icons.weather.test/img/11d.png")));
+    EXPECT_FALSE(UIImageExtended::imageMetadata(Value("https://icons.weather.test/img/11d.png")));
     EXPECT_EQ(PicturesProtocol::requests(), 1);
     // Without the setting no link is a weather icon.
     unsetenv("ORVEX_WEATHER_ICON_HOST");
@@ -286,8 +278,8 @@ TEST_F(ImageValueConversionTest, MetadataUpdatedAndReadBackFromTheFile)
 
 TEST_F(ImageValueConversionTest, AuxiliaryDataUpdatedAndReadBack)
 {
-    auto depth = auxiliaryData(12, 10, 3);
-    auto matte = auxiliaryData(7, 5, 90);
+    auto depth = auxiliaryDataSample(12, 10, 3);
+    auto matte = auxiliaryDataSample(7, 5, 90);
     auto image = twoColourImage(16, 8);
 
     // A new HEIF holder of a plain image, extended: what it did not have is taken as given.
@@ -338,7 +330,7 @@ TEST_F(ImageValueConversionTest, AuxiliaryDataUpdatedAndReadBack)
 TEST_F(ImageValueConversionTest, AuxiliaryDataAFileCannotTake)
 {
     auto image = twoColourImage(8, 8);
-    auto depth = auxiliaryData(4, 4, 0);
+    auto depth = auxiliaryDataSample(4, 4, 0);
     OrvexTest::LogCapture log;
     // JPEG files carry no depth: the metadata is written, the depth is not, and the failure is logged.
     auto jpeg = KPImageValueHolder::imageData(*image, gps(2.5).get(), depth.get(), nullptr, 0);
@@ -348,7 +340,7 @@ TEST_F(ImageValueConversionTest, AuxiliaryDataAFileCannotTake)
     EXPECT_TRUE(log.contains("UIImage.alterImageData: Could not create data from image destination"));
 
     // Data that is not one 8-bit component is refused, and the file stays as written so far.
-    auto wide = auxiliaryData(4, 4, 0, 0x68646973);
+    auto wide = auxiliaryDataSample(4, 4, 0, 0x68646973);
     auto heif = ImageCodec::encodeHEIF(*image, 0.9);
     String error;
     EXPECT_FALSE(ImageCodec::replacingAuxiliaryData(heif->span(), wide.get(), nullptr, &error));

@@ -234,7 +234,7 @@ TEST_F(UIImageExtendedTest, ValuesToImages)
     ASSERT_TRUE(fromLink);
     EXPECT_EQ(fromLink->pixelWidth(), 4);
     EXPECT_EQ(UIImageExtended::imageNameForValue(Value(link)), String("icon@2x.png"));
-    EXPECT_TRUE(UIImageExtended::imageWithValue(Value(link->absoluteString())));
+    EXPECT_FALSE(UIImageExtended::imageWithValue(Value(link->absoluteString()))) << "a link in a text is not followed";
     EXPECT_EQ(UIImageExtended::imageMetadata(Value(link))->get("PixelWidth"), Value(int32_t(4)));
     // Files outside the system's own folders are not read through a text or a link.
     EXPECT_FALSE(UIImageExtended::imageWithValue(Value("/etc/passwd")));

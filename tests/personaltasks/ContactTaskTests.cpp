@@ -138,6 +138,30 @@ TEST_F(ContactTaskTest, UpdateChangesInPlaceAndAddsNewOnes)
     EXPECT_EQ(runTasks({ single })->outcome.result, KPTaskResult::Failed);
 }
 
+// A contact read by name only (a holder's first read) and renamed keeps the phones it never read.
+TEST_F(ContactTaskTest, UpdateKeepsFieldsTheValueNeverRead)
+{
+    auto record = Contact::create();
+    record->setGivenName("Eva");
+    record->setFamilyName("Falk");
+    record->setPhoneNumbers({ { String("_$!<Mobile>!$_"), String("+1 555 0100") } });
+    ASSERT_TRUE(ContactStore::shared()->save(*record));
+    auto rename = FlowProbe::create("rename", [](KPRuntimeActionContext& context, FlowProbe&) {
+        auto* holder = context.valueForVariable(String("who")).as<KPContactValueHolder>();
+        holder->contactValue()->setLastName("Lind");
+        return 0;
+    });
+    auto update = task<KPTask_UpdateContacts>();
+    update->setIn("who");
+    auto result = runTasks({ setVariables({ { "who", KPTask_LoadContacts::createValueHolder(record->identifier()) } }), rename, update });
+    ASSERT_EQ(result->outcome.result, KPTaskResult::Success);
+    auto stored = ContactStore::shared()->unifiedContact(record->identifier(), ContactKeys::All);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->familyName(), String("Lind"));
+    ASSERT_EQ(stored->phoneNumbers().size(), 1u);
+    EXPECT_EQ(stored->phoneNumbers()[0].value, String("+1 555 0100"));
+}
+
 TEST_F(ContactTaskTest, Descriptions)
 {
     auto find = task<KPTask_FindContacts>();

@@ -25,11 +25,11 @@ public:
         ::tzset();
     }
 
-    // An action the person let reach calendars, reminders and contacts.
+    // An action the person let reach the location, calendars, reminders and contacts.
     static Orvex::RefPtr<KPAction> grantedAction(const std::vector<Orvex::RefPtr<KPTask>>& tasks)
     {
         auto action = makeAction(tasks);
-        action->setAccessGranted(Orvex::Array::create({ Orvex::Value(2), Orvex::Value(3), Orvex::Value(4) }));
+        action->setAccessGranted(Orvex::Array::create({ Orvex::Value(0), Orvex::Value(2), Orvex::Value(3), Orvex::Value(4) }));
         return action;
     }
     static std::unique_ptr<OrvexTest::RunResult> runTasks(const std::vector<Orvex::RefPtr<KPTask>>& tasks)

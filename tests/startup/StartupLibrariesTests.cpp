@@ -7,10 +7,12 @@
 #include "location/GeoClueLocationSource.h"
 #include "net/URL.h"
 #include "net/URLLoader.h"
+#include "net/WiFiConfiguration.h"
 #include "runtime/Data.h"
 #include "services/KPFilePreviewController.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
+#include "text/DataDetector.h"
 #include "text/PDFText.h"
 #include "ui/Label.h"
 #include "ui/WindowPresenter.h"
@@ -35,6 +37,8 @@ const std::vector<std::string> heavyLibraries = {
     "libSDL2", "libX11", "libwayland-client", // windows and input
     "libcairo", "libpango", "libfontconfig", "libharfbuzz", // drawing and text layout
     "libpoppler", // PDF text
+    "libopencv", // image analysis
+    "libphonenumber", "libprotobuf", // phone numbers
     "libheif", "libde265", "libx265", "libaom", "libdav1d", // HEIF images
     "libpulse", // sounds
     "libgeoclue", "libgio-2.0", // location
@@ -142,6 +146,12 @@ TEST(StartupLibraries, MissingModulesAreNamedWhereTheyAreNeeded)
     String reason;
     EXPECT_TRUE(PDFText::textOfDocument(*Data::create(std::string_view("%PDF-1.4\n")), &reason).isNull());
     EXPECT_EQ(reason, "PDF documents need the module liborvex-pdf.so, which is not installed.");
+    EXPECT_FALSE(DataDetector::canDetectPhoneNumbers(&reason));
+    EXPECT_EQ(reason, "Phone numbers need the module liborvex-phone.so, which is not installed.");
+    EXPECT_TRUE(DataDetector::matches(String("call +1 (555) 010-0199"), DataDetector::PhoneNumber).empty());
+    String wifiMessage;
+    WiFiConfiguration::current()->apply({ String("Home"), String(), false }, [&](int64_t, const String& text) { wifiMessage = text; });
+    EXPECT_EQ(wifiMessage, "Joining Wi-Fi networks and advertising as a beacon need the module liborvex-sysbus.so, which is not installed.");
 
     EXPECT_EQ(make<GeoClueLocationSource>()->unavailableReason(),
         "Positions from the desktop's location service need the module liborvex-location.so, which is not "

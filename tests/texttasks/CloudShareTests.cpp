@@ -1,8 +1,18 @@
-// Cloud Share against a fake share service: no compose sheet here, no service, no account, a post
-// with the expanded title and text, a returned link, and the share-type override.
+// Cloud Share against a fake share service: no compose sheet here, no service, no account, the post
+// screen in the task's prompt (filled in, edited, cancelled, a missing title), a returned link, and the
+// share-type override.
 #include "TextTaskTestSupport.h"
 #include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTaskPrompt.h"
 #include "loop/RunLoop.h"
+#include "tasks/textweb/KPPostViewController.h"
+#include "ui/AlertController.h"
+#include "ui/NavigationController.h"
+#include "viewers/KPChooserView.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyEditor.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
 #include "tasks/textweb/KPCloudShareService.h"
 #include "tasks/textweb/KPTask_CloudShare.h"
 #include <atomic>
@@ -31,6 +41,11 @@ public:
         }
         task.shareFinished();
     }
+    void listTags(ListCompletion completion) override
+    {
+        completion(Array::create({ Value(String("one")), Value(String("two")), Value(String("three")) }), {});
+    }
+    void listAlbums(ListCompletion completion) override { completion(Array::create({ Value(String("Trips")) }), {}); }
     bool authenticated { true };
     std::atomic<int> noAccountPrompts { 0 };
     String postedTitle;
@@ -63,7 +78,7 @@ TEST_F(CloudShareTasks, ComposeSheetsAndMissingServicesFail)
     EXPECT_EQ(runTextTask(share, Value(String("hello"))).result, 1);
 }
 
-TEST_F(CloudShareTasks, PostsThroughTheService)
+TEST_F(CloudShareTasks, PostsWhatThePostScreenHolds)
 {
     auto factory = std::make_shared<FakeShareFactory>();
     KPTask_CloudShare::setCloudShareServiceFactory(factory);
@@ -72,20 +87,102 @@ TEST_F(CloudShareTasks, PostsThroughTheService)
     share->setShareTitle("Note $(title)");
     share->setReturnLink(2);
     auto variables = Dictionary::create({ { Value(String("title")), Value(String("one")) } });
+    auto& presenter = scripted();
+
+    // As filled in: the expanded title and the input's text.
+    presenter.answerPrompt(true);
     auto outcome = runTextTask(share, Value(String("body text")), variables, true);
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(factory->service->postedTitle, String("Note one"));
     EXPECT_EQ(factory->service->postedText, String("body text"));
     EXPECT_EQ(outcome.value.description(), String("https://notes.example/n/1"));
+    EXPECT_FALSE(share->postViewController());
 
-    // Evernote needs a title.
-    share->setShareTitle({});
-    EXPECT_EQ(runTextTask(share, Value(String("body")), nullptr, true).result, 1);
+    // As the person edited it.
+    presenter.answerPrompt(true, { String("Edited"), String("edited body") });
+    EXPECT_EQ(runTextTask(share, Value(String("body text")), variables, true).result, 0);
+    EXPECT_EQ(factory->service->postedTitle, String("Edited"));
+    EXPECT_EQ(factory->service->postedText, String("edited body"));
 
-    factory->service->authenticated = false;
+    // Cancelled: nothing is posted.
+    factory->service->postedTitle = {};
+    presenter.answerPrompt(false);
+    EXPECT_EQ(runTextTask(share, Value(String("body")), variables, true).result, 2);
+    EXPECT_TRUE(factory->service->postedTitle.isNull());
+
+    // Without an account: the service's own prompt, and result 1.
     share->setShareTitle("t");
+    factory->service->authenticated = false;
     EXPECT_EQ(runTextTask(share, Value(String("body")), nullptr, true).result, 1);
     EXPECT_EQ(factory->service->noAccountPrompts.load(), 1);
+    EXPECT_TRUE(presenter.failures().empty());
+}
+
+TEST_F(CloudShareTasks, AnEvernoteNoteNeedsATitleAndThePromptStaysUp)
+{
+    auto factory = std::make_shared<FakeShareFactory>();
+    KPTask_CloudShare::setCloudShareServiceFactory(factory);
+    auto share = KPTask::newTask<KPTask_CloudShare>(1);
+    share->setShareType(2);
+    auto& presenter = scripted();
+    presenter.answerPrompt(true);
+    // The message; once it is closed, the prompt is still up and is cancelled.
+    String message;
+    presenter.answerScreen([&](ViewController& screen) {
+        auto* alert = dynamic_cast<AlertController*>(&screen);
+        ASSERT_TRUE(alert);
+        message = alert->message();
+        alert->selectAction(*alert->actions().front());
+        for (const auto& shown : presenter.presentedControllers()) {
+            if (auto* prompt = dynamic_cast<KPTaskPrompt*>(shown.get()); prompt && prompt->presented())
+                RunLoop::main().post([prompt = RefPtr<KPTaskPrompt>(prompt)] { prompt->doCancel(); });
+        }
+    });
+    EXPECT_EQ(runTextTask(share, Value(String("body")), nullptr, true).result, 2);
+    EXPECT_EQ(message, String("Title should be specified"));
+    EXPECT_TRUE(factory->service->postedTitle.isNull());
+}
+
+TEST_F(CloudShareTasks, TopicAndTagButtonsOpenTheServicesLists)
+{
+    auto factory = std::make_shared<FakeShareFactory>();
+    KPTask_CloudShare::setCloudShareServiceFactory(factory);
+    auto& presenter = scripted();
+    auto share = KPTask::newTask<KPTask_CloudShare>(1);
+    auto tags = share->propertyDescriptorByName("tags");
+    auto topic = share->propertyDescriptorByName("topic");
+    ASSERT_TRUE(tags && topic);
+
+    // Not a service with lists: the message names the share type.
+    share->setShareType(1);
+    share->propertyEditorButtonTapped(*tags->propertyEditor(), nullptr, *tags, nullptr);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return bool(presenter.lastAlert()); }, std::chrono::seconds(5)));
+    EXPECT_EQ(presenter.lastAlert()->title(), String("Share on Twitter"));
+    EXPECT_EQ(presenter.lastAlert()->message(), String("Unsupported for 'Twitter' share type"));
+
+    // Flickr's tags: the current ones ticked, the service's listed once the chooser is up.
+    share->setShareType(5);
+    share->setTags(" one,two ");
+    auto root = make<ViewController>();
+    auto navigation = NavigationController::create(root);
+    share->propertyEditorButtonTapped(*tags->propertyEditor(), nullptr, *tags, root.get());
+    RefPtr<KPChooserView> chooser(dynamic_cast<KPChooserView*>(navigation->topViewController().get()));
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->title(), String("Tags"));
+    EXPECT_EQ(textsOf(Value(chooser->selectedItems())), (std::vector<String> { "one", "two" }));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return chooser->items() && chooser->items()->count() == 3u; }, std::chrono::seconds(5)));
+    EXPECT_FALSE(chooser->singeSelection());
+
+    // An Evernote notebook is one tap, which goes back.
+    share->setShareType(2);
+    share->propertyEditorButtonTapped(*topic->propertyEditor(), nullptr, *topic, root.get());
+    RefPtr<KPChooserView> notebooks(dynamic_cast<KPChooserView*>(navigation->topViewController().get()));
+    ASSERT_TRUE(notebooks && notebooks != chooser);
+    EXPECT_EQ(notebooks->title(), String("Notebooks"));
+    EXPECT_TRUE(notebooks->singeSelection());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return notebooks->items() && notebooks->items()->count() == 1u; }, std::chrono::seconds(5)));
+    share->itemSelected((*notebooks->items())[0], *notebooks);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return navigation->topViewController() != notebooks; }, std::chrono::seconds(5)));
 }
 
 TEST_F(CloudShareTasks, ShareTypeOverride)

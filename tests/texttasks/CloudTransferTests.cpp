@@ -1,7 +1,11 @@
 // Download, Upload and Choose Files to Download against a fake worker factory: the unsupported-service
 // message, the service override, the filter, the mandatory empty result and a cancelled transfer.
 #include "TextTaskTestSupport.h"
+#include "engine/KPProgressViewController.h"
+#include "loop/RunLoop.h"
 #include "loop/Thread.h"
+#include "ui/Label.h"
+#include <functional>
 #include "model/KPAction.h"
 #include "runtime/Set.h"
 #include "tasks/textweb/KPFilesTransferWorker.h"
@@ -55,6 +59,8 @@ public:
         services.push_back(service);
         if (service == 1)
             return nullptr;
+        if (makeWorker)
+            return makeWorker(task);
         last = make<FakeTransferWorker>(RefPtr<KPTask_FilesTransfer>(&task), result, files);
         return last;
     }
@@ -66,6 +72,8 @@ public:
     std::vector<const char*> files { "/a/photo.png", "/a/photo.PNG", "/b/c.jpg" };
     std::vector<int64_t> services;
     RefPtr<FakeTransferWorker> last;
+    // When set, makes the worker in place of the fake.
+    std::function<RefPtr<KPFilesTransferWorker>(KPTask_FilesTransfer&)> makeWorker;
 };
 
 class CloudTransferTasks : public FlowTest {
@@ -163,6 +171,81 @@ TEST_F(CloudTransferTasks, EmptyResultsAndCancel)
     EXPECT_EQ(cancelled.result, 2);
     EXPECT_FALSE(cancelled.written);
     EXPECT_EQ(factory->last->m_cancels.load(), 1);
+}
+
+// Reports its progress on the main thread, as workers do, reads the panel back and ends, or never
+// ends and is cancelled.
+class PanelWorker final : public KPFilesTransferWorker {
+public:
+    PanelWorker(RefPtr<KPTask_FilesTransfer> task, bool finishes)
+        : KPFilesTransferWorker(std::move(task))
+        , m_finishes(finishes)
+    {
+    }
+    void perform(const RefPtr<KPActionContext>&, const Value&) override
+    {
+        auto task = filesTransferTask();
+        m_startedOnMain = RunLoop::main().isCurrent();
+        task->setTotalFiles(2);
+        task->setTransferredFiles(1);
+        task->setCurrentFile("/b/c.jpg");
+        task->setTransferProgress(0.5f);
+        if (auto panel = task->progressViewController()) {
+            m_shownFile = panel->lblFile()->text();
+            m_shownCount = panel->lblProgress()->text();
+        }
+        if (!m_finishes)
+            return;
+        setTransferResult(Array::create({ Value(String("/b/c.jpg")) }));
+        task->transferFinished(KPTaskResult::Success);
+    }
+    void cancel() override { ++m_cancels; }
+
+    bool m_finishes;
+    bool m_startedOnMain { false };
+    String m_shownFile;
+    String m_shownCount;
+    std::atomic<int> m_cancels { 0 };
+};
+
+int64_t lastResult(const RunResult& run)
+{
+    return run.recorder.ended.empty() ? -1 : run.recorder.ended.back().second;
+}
+
+TEST_F(CloudTransferTasks, TheProgressPanelStandsInThePromptWhileTheWorkerTransfers)
+{
+    auto factory = installFactory();
+    RefPtr<PanelWorker> worker;
+    bool finishes = true;
+    factory->makeWorker = [&](KPTask_FilesTransfer& task) {
+        worker = make<PanelWorker>(RefPtr<KPTask_FilesTransfer>(&task), finishes);
+        return worker;
+    };
+    auto& presenter = scripted();
+    auto download = KPTask::newTask<KPTask_Download>(1);
+    download->setLocalOutVariable("result");
+    auto action = FlowTest::makeAction({ download });
+    action->setAccessGranted(Array::create({ Value(int64_t(6)), Value(int64_t(10)), Value(int64_t(11)), Value(int64_t(12)) }));
+
+    auto done = FlowTest::runOnThread(action);
+    EXPECT_EQ(lastResult(*done), 0);
+    EXPECT_EQ(textsOf(done->variable("result")), (std::vector<String> { "/b/c.jpg" }));
+    ASSERT_TRUE(worker);
+    EXPECT_TRUE(worker->m_startedOnMain);
+    EXPECT_EQ(worker->m_shownFile, String("/b/c.jpg"));
+    EXPECT_EQ(worker->m_shownCount, String("2 of 2"));
+    EXPECT_EQ(worker->m_cancels.load(), 1);
+    EXPECT_FALSE(download->progressViewController());
+
+    // Cancel on the prompt stops a transfer that does not end by itself.
+    finishes = false;
+    presenter.answerPrompt(false);
+    auto cancelled = FlowTest::runOnThread(action);
+    EXPECT_EQ(lastResult(*cancelled), 2);
+    EXPECT_FALSE(cancelled->variable("result"));
+    EXPECT_EQ(worker->m_cancels.load(), 1);
+    EXPECT_TRUE(presenter.failures().empty());
 }
 
 TEST(CloudTransferInput, DownloadInputPaths)

@@ -10,10 +10,14 @@
 #include "tasks/textweb/KPTask_DataDetector.h"
 #include "tasks/textweb/KPTask_DetectLanguage.h"
 #include "tasks/textweb/KPTask_ExtractData.h"
+#include "text/AddressScan.h"
 #include "text/DataDetector.h"
 #include "text/LanguageGuesser.h"
 #include "utilities/KPAddress.h"
 #include "utilities/NSURLExtended.h"
+#include <memory>
+#include <optional>
+#include <unicode/regex.h>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -75,6 +79,78 @@ TEST(DataDetection, FixtureTextsInTextOrder)
         EXPECT_EQ(extractedTexts(*KPTask_ExtractData::extractData(text, DataDetector::Address, true)), expectedTexts(fixture.addresses)) << fixture.text;
         EXPECT_EQ(KPTask_ExtractData::extractData(text, DataDetector::Date, true)->count(), fixture.dates) << fixture.text;
     }
+}
+
+// The street scan stands for a case-insensitive expression that was too slow; both must find the same
+// street in lines that try each of its steps.
+TEST(DataDetection, StreetScanFindsWhatTheExpressionFinds)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError error;
+    std::unique_ptr<icu::RegexPattern> expression(icu::RegexPattern::compile(
+        icu::UnicodeString(u"\\b\\d{1,6}[A-Za-z]?\\s+(?:[\\p{L}0-9.'-]+\\s+){0,4}?(?:Street|St|Avenue|Ave|Road|Rd|Boulevard|Blvd|Lane|Ln|Drive|Dr|Way|Court|Ct|Place|Pl|Terrace|Parkway|Pkwy|Highway|Hwy|Square|Sq)\\b\\.?"
+                           u"(?:\\s*,?\\s*(?:Suite|Ste|Apt|Unit|#)\\s*[\\w-]+)?"),
+        UREGEX_CASE_INSENSITIVE, error, status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    const char16_t* lines[] = {
+        u"1600 Pennsylvania Avenue",
+        u"Meet at 1600 Pennsylvania Avenue, Washington, DC 20500 on March 5, 2021",
+        u"221B Baker Street, Apt 4-C and more",
+        u"221b  baker   STREET",
+        u"12 Rue St. Catherine",
+        u"1234567 Long Road", // seven digits
+        u"x12 Main Street", // no word start
+        u"12 One Two Three Four Five Street", // five words of name
+        u"12 One Two Three Four Street",
+        u"12 Stanford Way-side",
+        u"12 Main Sta",
+        u"10 Downing St.",
+        u"5 Elm Ln , Suite 300",
+        u"5 Elm Ln #12b",
+        u"5 Elm Ln Aptitude",
+        u"5 Elm Ln Suite ,",
+        u"5a, Main Street",
+        u"No 5 Ma\u017Fn \u017Ft", // long s folds to s
+        u"\u0665\u0660 Nile Road", // Arabic-Indic digits
+        u"Room 5 \U0001D400bc Road", // a letter beyond the BMP
+        u"7 Caf\u00e9 Crème Boulevard",
+        u"The 3 Musketeers Drive",
+        u"4 \"Quoted\" Street",
+        u"at 99 O'Neil Court.",
+        u"12 Main Street\u00a0Suite 5",
+    };
+    for (std::u16string_view line : lines) {
+        icu::UnicodeString input(false, line.data(), int32_t(line.size()));
+        std::unique_ptr<icu::RegexMatcher> matcher(expression->matcher(input, status));
+        std::optional<std::pair<size_t, size_t>> expected;
+        if (matcher->find(status))
+            expected = std::pair { size_t(matcher->start(status)), size_t(matcher->end(status)) };
+        auto found = AddressScan::firstStreet(line, 0, line.size());
+        std::optional<std::pair<size_t, size_t>> scanned;
+        if (found)
+            scanned = std::pair { found->start, found->end };
+        EXPECT_EQ(scanned, expected) << String(line).utf8();
+    }
+}
+
+TEST(DataDetection, PhoneNumbersOfTheLocalesTerritory)
+{
+    ASSERT_TRUE(DataDetector::canDetectPhoneNumbers());
+    auto phones = [](const char* text) { return extractedTexts(*KPTask_ExtractData::extractData(String(text), DataDetector::PhoneNumber, true)); };
+    {
+        ScopedEnvironment locale("LC_ALL", "de_DE.UTF-8");
+        EXPECT_EQ(phones("Tel. 0221 12345678 oder Straße 0221 12345678"), expectedTexts({ "0221 12345678", "0221 12345678" }));
+    }
+    ScopedEnvironment locale("LC_ALL", "en_US.UTF-8");
+    EXPECT_EQ(phones("Tel. 0221 12345678"), expectedTexts({}));
+    // Extensions belong to the number; times, dates and long digit runs are none.
+    EXPECT_EQ(phones("call 555 010 0199 ext. 12 or +44 20 7946 0958."), expectedTexts({ "555 010 0199 ext. 12", "+44 20 7946 0958" }));
+    EXPECT_EQ(phones("at 2012-01-02 08:00, on 12/05/2021, id 1234567890123456789"), expectedTexts({}));
+    // Ranges count UTF-16 units, also after characters beyond the BMP.
+    auto found = DataDetector::matches(String(u"\U0001F600 \u00e9 +1 (555) 010-0199"), DataDetector::PhoneNumber);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].location, 5u);
+    EXPECT_EQ(found[0].length, 17u);
 }
 
 TEST(DataDetection, MixedKindsComeInTextOrderWithoutOverlap)

@@ -9,6 +9,7 @@
 #include "runtime/Clock.h"
 #include "runtime/Dictionary.h"
 #include "support/ScopedEnvironment.h"
+#include "tasks/textweb/KPConvertDataFunctionChoiceModel.h"
 #include "tasks/textweb/KPTask_CompareText.h"
 #include "tasks/textweb/KPTask_ConvertDate.h"
 #include "tasks/textweb/KPTask_ConvertText.h"
@@ -274,6 +275,21 @@ TEST_F(TextTasks, ConvertDateMovesByCalendarUnits)
         ASSERT_TRUE(moved.isDate()) << c.function;
         EXPECT_EQ(moved.date().timeIntervalSinceReferenceDate(), c.expected.timeIntervalSinceReferenceDate()) << c.function << " " << c.amount;
     }
+}
+
+TEST(ConvertDateFunctions, ChoicesInTheOrderOfTheirNumbers)
+{
+    auto model = make<KPConvertDataFunctionChoiceModel>();
+    ASSERT_EQ(model->choiceCount(), 12u);
+    const std::pair<int32_t, const char*> rows[] = { { 0, "Increment Year" }, { 1, "Decrement Year" }, { 2, "Increment Month" }, { 11, "Decrement Second" } };
+    for (const auto& [index, name] : rows) {
+        EXPECT_EQ(model->choiceNameAtIndex(index), name);
+        EXPECT_TRUE(model->choiceValueAtIndex(index).isEqual(Value(index)));
+        EXPECT_EQ(model->choiceIndexForValue(Value(int64_t(index))), index);
+    }
+    EXPECT_TRUE(model->choiceNameAtIndex(12).isNull());
+    EXPECT_FALSE(model->choiceValueAtIndex(-1));
+    EXPECT_EQ(model->choiceIndexForValue(Value()), 0);
 }
 
 TEST_F(TextTasks, ConvertDateAmountFromAVariableAndNowForText)

@@ -92,14 +92,17 @@ TEST(LocationValue, ImageMetadata)
     } cases[] = {
         { -33.87, 151.21, "S", "E" },
         { 52.52, -0.12, "N", "W" },
-        { 0, 0, "S", "W" },
+        { 0, 0, "N", "E" },
+        { -90, -180, "S", "W" },
     };
     for (const auto& c : cases) {
         auto metadata = Dictionary::create({ { "{GPS}", Dictionary::create({ { "Altitude", 12 } }) }, { "Other", 1 } });
         KPLocation::locationWithLatitude(c.latitude, c.longitude, {}, 0)->updateGpsMetadata(*metadata);
         auto* gps = metadata->get("{GPS}").asDictionary();
         ASSERT_TRUE(gps);
-        EXPECT_EQ(keysOf(*gps), (std::vector<std::string> { "Latitude", "LatitudeRef", "Longitude", "LongitudeRef" }));
+        // The other entries of the GPS block stay.
+        EXPECT_EQ(keysOf(*gps), (std::vector<std::string> { "Altitude", "Latitude", "LatitudeRef", "Longitude", "LongitudeRef" }));
+        EXPECT_EQ(gps->get("Altitude"), Value(12));
         EXPECT_EQ(gps->get("Latitude").doubleValue(), std::fabs(c.latitude));
         EXPECT_EQ(gps->get("LatitudeRef"), Value(c.latitudeRef));
         EXPECT_EQ(gps->get("LongitudeRef"), Value(c.longitudeRef));

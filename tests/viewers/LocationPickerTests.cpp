@@ -30,7 +30,7 @@ class ViewersMapSearch final : public KPMapSearchProvider {
     ORVEX_OBJECT(ViewersMapSearch, KPMapSearchProvider)
 public:
     ViewersMapSearch() = default;
-    RefPtr<Array> search(const String& query) override
+    RefPtr<Array> search(const String& query, String&) override
     {
         ++searches;
         lastQuery = query.utf8();

@@ -7,6 +7,7 @@
 #include "tasks/textweb/KPTask_IBeacon.h"
 #include "ui/AlertController.h"
 #include "ui/ScriptedPresenter.h"
+#include "support/ScopedEnvironment.h"
 #include <atomic>
 #include "runtime/Array.h"
 #include "engine/KPTasks.h"
@@ -221,6 +222,32 @@ TEST_F(DeviceTasks, IBeaconAdvertisesWhileTheCardIsUp)
     }
     EXPECT_EQ(advertiser->started.size(), 2u);
     BeaconAdvertiser::install(nullptr);
+}
+
+// The machine's own services, reached over the system bus: where the bus cannot be reached (as on CI),
+// joining fails with a message that says so and the machine counts as unsupported for advertising.
+TEST_F(DeviceTasks, SystemServicesWithoutTheSystemBusSayWhy)
+{
+    ScopedEnvironment bus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/orvex-test-bus");
+    WiFiConfiguration::install(nullptr);
+    BeaconAdvertiser::install(nullptr);
+    int64_t code = 0;
+    String message;
+    WiFiConfiguration::current()->apply({ String("Home"), String("secret"), false }, [&](int64_t errorCode, const String& text) {
+        code = errorCode;
+        message = text;
+    });
+    EXPECT_EQ(code, WiFiConfiguration::unavailable);
+    EXPECT_TRUE(message.startsWith("Joining Wi-Fi networks needs the system bus, which cannot be reached: ")) << message.utf8();
+    EXPECT_EQ(message.find("secret"), -1);
+    EXPECT_TRUE(WiFiConfiguration::current()->currentNetworkNames().empty());
+
+    std::atomic<int64_t> state { -1 };
+    BeaconAdvertiser::current()->open([&](int64_t reported) { state = reported; });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return state.load() != -1; }, std::chrono::seconds(10)));
+    EXPECT_EQ(state.load(), BeaconAdvertiser::stateUnsupported);
+    EXPECT_EQ(BeaconAdvertiser::current()->startAdvertising({ String("39ED98FF-2900-441A-802F-9C398FC199D2"), 1, 2, String("Orvex") }),
+        "Bluetooth LE advertising needs BlueZ with an adapter that advertises, and there is none on this machine.");
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "engine/KPRuntimeActionContext.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
+#include "model/KPActionIcon.h"
+#include "loop/RunLoop.h"
 
 using namespace Orvex;
 
@@ -44,3 +46,23 @@ bool updateStoredAction(const KPRuntimeActionContext& context, const std::functi
 }
 
 } // namespace KPRunActionSupport
+
+bool KPRunActionSupport::setActionIcon(KPRuntimeActionContext& run, const RefPtr<KPActionIcon>& icon)
+{
+    RefPtr<Object> holder;
+    if (actionEditor(run, holder)) {
+        RunLoop::main().post([holder, icon] {
+            if (auto* editor = dynamic_cast<KPActionEditorContext*>(holder.get()))
+                editor->updateActionIcon(icon);
+        });
+        return true;
+    }
+    if (updateStoredAction(run, [&](KPAction& action) { action.setActionIcon(icon); }))
+        return true;
+    RefPtr<KPAction> fallback = run.valueForVariable("$action").asRef<KPAction>();
+    if (!fallback)
+        return false;
+    fallback->setActionIcon(icon);
+    saveAction(fallback);
+    return true;
+}

@@ -9,6 +9,7 @@ class Object;
 }
 class KPAction;
 class KPActionEditorContext;
+class KPActionIcon;
 class KPRuntimeActionContext;
 
 // What the tasks that change their own action share: the host's action editor when the run came from
@@ -24,5 +25,8 @@ Orvex::String runActionUID(const KPRuntimeActionContext&);
 bool updateStoredAction(const KPRuntimeActionContext&, const std::function<void(KPAction&)>& change);
 // Saves the action with the folder that holds it.
 void saveAction(const Orvex::RefPtr<KPAction>&);
+// Gives the run's action the icon: through the host's action editor when the run came from it, else the
+// stored action, else the run's "$action"; NO when there is none of them.
+bool setActionIcon(KPRuntimeActionContext&, const Orvex::RefPtr<KPActionIcon>&);
 
 } // namespace KPRunActionSupport

@@ -39,24 +39,8 @@ RefPtr<KPActionIcon> iconOfValue(const Value& value)
 
 void KPTask_SetActionIcon::setActionIcon(const RefPtr<KPActionIcon>& icon)
 {
-    RefPtr<KPRuntimeActionContext> run = runtimeContext();
-    if (!run)
-        return;
-    RefPtr<Object> holder;
-    if (KPRunActionSupport::actionEditor(*run, holder)) {
-        RunLoop::main().post([holder, icon] {
-            if (auto* editor = dynamic_cast<KPActionEditorContext*>(holder.get()))
-                editor->updateActionIcon(icon);
-        });
-        return;
-    }
-    if (KPRunActionSupport::updateStoredAction(*run, [&](KPAction& action) { action.setActionIcon(icon); }))
-        return;
-    RefPtr<KPAction> fallback = run->valueForVariable("$action").asRef<KPAction>();
-    if (!fallback)
-        return;
-    fallback->setActionIcon(icon);
-    KPRunActionSupport::saveAction(fallback);
+    if (RefPtr<KPRuntimeActionContext> run = runtimeContext())
+        KPRunActionSupport::setActionIcon(*run, icon);
 }
 
 KPTaskResult KPTask_SetActionIcon::perform(const RefPtr<KPActionContext>& context, const Value&)
@@ -78,7 +62,7 @@ KPTaskResult KPTask_SetActionIcon::perform(const RefPtr<KPActionContext>& contex
         }
         return run->taskResult();
     }
-    Rect square = KPTask_CropPhoto::cropRect(image->size(), 1, 1);
+    Rect square = KPTask_CropPhoto::pixelAligned(KPTask_CropPhoto::cropRect(image->size(), 1, 1));
     RefPtr<Image> cropped = UIImageExtended::cropImage(*image, square);
     RefPtr<Image> scaled = cropped ? UIImageExtended::resizeImageToFitSize(cropped, { actionIconSide, actionIconSide }, image->scale()) : nullptr;
     String uid = KPRunActionSupport::runActionUID(*run);

@@ -4,6 +4,10 @@
 #include "engine/KPTaskPromptDelegate.h"
 #include "tasks/media/KPAudioCaptureControllerDelegate.h"
 
+namespace Orvex {
+class ViewController;
+} // namespace Orvex
+
 class KPAudioCaptureController;
 
 // Capture Audio: records up to 30 seconds from the microphone and hands the recording on as an audio

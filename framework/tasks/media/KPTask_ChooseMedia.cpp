@@ -1,6 +1,44 @@
 #include "tasks/media/KPTask_ChooseMedia.h"
 
+#include "engine/KPActionContext.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPSystemActionContext.h"
+#include "engine/KPSystemVariables.h"
+#include "engine/KPTask.h"
+#include "image/Image.h"
+#include "model/KPFieldTableBuilder.h"
+#include "model/KPVariableClass.h"
+#include "privacy/PrivacyAccess.h"
+#include "runtime/Array.h"
+#include "runtime/Dictionary.h"
+#include "runtime/Format.h"
+#include "runtime/Set.h"
+#include "services/KPOrvexSupport.h"
+#include "tasks/media/KPImageTaskSupport.h"
+#include "tasks/textweb/KPShownProgress.h"
+#include "time/Calendar.h"
+#include "ui/Pasteboard.h"
+#include "utilities/KPImageValueHolder.h"
+#include "utilities/UIImageExtended.h"
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPTask_ChooseMedia,
+    KPFieldTableBuilder table(b);
+    table.answers({ .defaultTitle = "Choose Photos", .taskFunctionName = "choosePhotos" });
+    table.hide(KPTaskRows::defaultValue);
+    table.group();
+    table.field<&KPTask_ChooseMedia::m_choosePhotoSource>("choosePhotoSource")
+        .form("Photo Source", KPEditors::options<&KPTask_ChooseMedia::chooseMediaSourceTable>(0), 0, "NSNumber");
+    table.field<&KPTask_ChooseMedia::m_choosePhotoSourceVariable>("choosePhotoSourceVariable")
+        .form("└ variable", KPEditors::variable("variable", 1), KPPropertyRecipe::Advanced);
+    table.group();
+    table.field<&KPTask_ChooseMedia::m_album>("album").expanded().form("Album", KPEditors::text("\"Camera Roll\" if left blank", 2));
+    table.field<&KPTask_ChooseMedia::m_photosLimit>("photosLimit").form("Photos Limit", KPEditors::stepper(1, 5000, 1), 0, "NSNumber");
+    table.field<&KPTask_ChooseMedia::m_imageStoreType>("imageStoreType"))
 
 const KPOptionTable& KPTask_ChooseMedia::chooseMediaSourceTable()
 {
@@ -18,4 +56,327 @@ const KPOptionTable& KPTask_ChooseMedia::chooseMediaSourceTable()
         { 10, "All Photos" },
     };
     return table;
+}
+
+void KPTask_ChooseMedia::requestPermissionsForTask(KPTask& task, const std::function<void(bool granted)>& block)
+{
+    bool answer = false;
+    PrivacyAccess::requestAccess(PrivacyAccess::Kind::Photos, [&](bool granted) { answer = granted; });
+    if (!answer) {
+        auto support = KPOrvexSupport::orvexSupport();
+        if (!support || support->projectType() != KPProjectTypeIntentsExtension)
+            task.showMessageWithTitleAndWait("No Access to Photos", "You should enable access to Photos in the Settings");
+    }
+    block(answer);
+}
+
+std::optional<PhotoCollection> KPTask_ChooseMedia::getAssetCollection(const String& title)
+{
+    auto& library = PhotoLibrary::sharedPhotoLibrary();
+    if (title.isEmpty()) {
+        for (auto& album : library.smartAlbums()) {
+            if (album.subtype == PhotoCollection::SmartAlbumUserLibrary)
+                return album;
+        }
+        return std::nullopt;
+    }
+    for (auto& album : library.fetchAlbums()) {
+        if (album.title.equalsIgnoringCase(title))
+            return album;
+    }
+    for (auto& album : library.smartAlbums()) {
+        if (album.title.equalsIgnoringCase(title))
+            return album;
+    }
+    return std::nullopt;
+}
+
+int64_t KPTask_ChooseMedia::daysDifferenceBetweenDate(Date first, Date second)
+{
+    double seconds = std::fabs(first.timeIntervalSinceReferenceDate() - second.timeIntervalSinceReferenceDate());
+    return int64_t(seconds / 24 / 60 / 60);
+}
+
+String KPTask_ChooseMedia::newMediaDateVariable(int64_t mediaType)
+{
+    if (mediaType == 0)
+        return KPSystemActionContext::prefixedVariable(VAR_SYSTEM_NEW_PHOTO_DATES);
+    if (mediaType == 1)
+        return KPSystemActionContext::prefixedVariable(VAR_SYSTEM_NEW_VIDEO_DATES);
+    return {};
+}
+
+namespace {
+
+String newMediaDateKey(const String& album)
+{
+    return album.isEmpty() ? String("Camera Roll") : album;
+}
+
+} // namespace
+
+double KPTask_ChooseMedia::newMediaDate(const String& album, int64_t mediaType, KPActionContext& context)
+{
+    String variable = newMediaDateVariable(mediaType);
+    if (variable.isNull())
+        return 0;
+    Value dates = context.valueForVariable(variable);
+    auto* map = dates.as<Dictionary>();
+    Value date = map ? map->get(newMediaDateKey(album)) : Value();
+    return date.isDate() ? date.date().timeIntervalSinceReferenceDate() : 0;
+}
+
+void KPTask_ChooseMedia::updateNewMediaDate(double seconds, const String& album, int64_t mediaType, KPActionContext& context)
+{
+    String variable = newMediaDateVariable(mediaType);
+    if (variable.isNull())
+        return;
+    // The whole map is written back, so a title holding quotes or brackets needs no subscript syntax.
+    Value current = context.valueForVariable(variable);
+    auto* map = current.as<Dictionary>();
+    RefPtr<Dictionary> dates = map ? map->mutableCopy() : Dictionary::create();
+    dates->set(newMediaDateKey(album), Date(seconds));
+    context.setValueForVariable(variable, Value(dates));
+}
+
+std::vector<String> KPTask_ChooseMedia::albumTitles()
+{
+    auto& library = PhotoLibrary::sharedPhotoLibrary();
+    std::vector<String> titles;
+    for (auto& album : library.fetchAlbums())
+        titles.push_back(album.title);
+    for (auto& album : library.smartAlbums())
+        titles.push_back(album.title);
+    std::sort(titles.begin(), titles.end(), [](const String& a, const String& b) { return a < b; });
+    return titles;
+}
+
+KPTask_ChooseMedia::KPTask_ChooseMedia()
+{
+    setMandatory(true);
+    setAlwaysPrompt(true);
+}
+
+void KPTask_ChooseMedia::initializeNewTask(int64_t tasksType)
+{
+    KPTask::initializeNewTask(tasksType);
+    m_choosePhotoSource = tasksType == 8 ? 3 : 0;
+}
+
+RefPtr<Set> KPTask_ChooseMedia::accessRequired() const
+{
+    // Photos and the camera.
+    return Set::create({ Value(int64_t(1)), Value(int64_t(13)) });
+}
+
+RefPtr<KPVariableClass> KPTask_ChooseMedia::primaryVariableType() const
+{
+    return KPImageTaskSupport::imageListType();
+}
+
+bool KPTask_ChooseMedia::hasValue(const Value& value) const
+{
+    return bool(UIImageExtended::imageWithValue(value));
+}
+
+int64_t KPTask_ChooseMedia::smartChooseMediaSource()
+{
+    if (!m_choosePhotoSourceVariable.isEmpty()) {
+        Value held = valueForVariable(m_choosePhotoSourceVariable);
+        if (held.isNumber() && chooseMediaSources()->contains(Value(held.longLongValue())))
+            return held.longLongValue();
+    }
+    return m_choosePhotoSource;
+}
+
+String KPTask_ChooseMedia::taskFunctionName() const
+{
+    static const char* const names[] = { "choosePhotos", "takePhoto", "takeSelfie", "chooseLastPhoto", "chooseTodaysPhotos",
+        "chooseNewPhotos", "clipboard", "gallery", "chooseLast7DaysPhotos", "chooseLast30DaysPhotos", "chooseAllPhotos" };
+    return m_choosePhotoSource >= 0 && m_choosePhotoSource < int64_t(std::size(names)) ? String(names[m_choosePhotoSource]) : String();
+}
+
+String KPTask_ChooseMedia::decorationAppUID() const
+{
+    static const char* const identifiers[] = { "apple-camera", "apple-camera", "apple-photos-last", "apple-photos-new", "apple-photos-new" };
+    int64_t source = m_runSource >= 0 ? m_runSource : m_choosePhotoSource;
+    return source >= 1 && source <= 5 ? String(identifiers[source - 1]) : String("apple-photos");
+}
+
+String KPTask_ChooseMedia::mandatoryMessage() const
+{
+    int64_t source = m_runSource >= 0 ? m_runSource : m_choosePhotoSource;
+    if (source == 6)
+        return "Clipboard contains no photos";
+    return format("There are no '%@'", { Value(chooseMediaSourceName(Value(source))) });
+}
+
+String KPTask_ChooseMedia::descriptionMarkup() const
+{
+    int64_t source = m_choosePhotoSource;
+    String name = chooseMediaSourceName(Value(source));
+    String lower = name.isNull() ? String() : name.lowercased();
+    String fragment;
+    if (source == 4 || source == 5 || source == 8 || source == 9)
+        fragment = format("Get max %@ of %@", { Value(taggedNumber(Value(m_photosLimit))), Value(lower) });
+    else if (source == 6)
+        fragment = "Get photos from clipboard";
+    else if (source == 10)
+        fragment = format("Get max %@ photos", { Value(taggedNumber(Value(m_photosLimit))) });
+    else if (source == 1 || source == 2)
+        fragment = format("Take %@", { Value(lower) });
+    else if (source == 3)
+        fragment = format("Get %@", { Value(lower) });
+    else
+        fragment = "Choose photos";
+    if (source >= 3 && source <= 5)
+        fragment = fragment + format(" from %@ album", { Value(taggedText(m_album.isEmpty() ? String("Camera Roll") : m_album)) });
+    return fragment + format(" and assign %@ to %@", { Value(String(source >= 1 && source <= 3 ? "it" : "them")), Value(taggedVariable(outVariableTitle())) });
+}
+
+std::optional<std::pair<KPTask_ChooseMedia::SelectionRule, bool>> KPTask_ChooseMedia::selectionRule(int64_t source)
+{
+    size_t limit = size_t(std::max<int64_t>(m_photosLimit, 0));
+    Date now = Date::now();
+    auto withinDays = [now, limit](int64_t days) {
+        return [now, limit, days](const PhotoAsset& asset, const Array& accepted) {
+            return accepted.count() < limit && daysDifferenceBetweenDate(asset.creationDate(), now) < days;
+        };
+    };
+    switch (source) {
+    case 3:
+        return std::pair { SelectionRule([](const PhotoAsset&, const Array& accepted) { return !accepted.count(); }), true };
+    case 4: {
+        auto calendar = Calendar::current();
+        auto today = calendar->components(now);
+        return std::pair { SelectionRule([calendar, today, limit](const PhotoAsset& asset, const Array& accepted) {
+            auto day = calendar->components(asset.creationDate());
+            return accepted.count() < limit && day.year == today.year && day.month == today.month && day.day == today.day;
+        }),
+            false };
+    }
+    case 5:
+        return std::pair { SelectionRule([this, limit](const PhotoAsset& asset, const Array& accepted) {
+            double created = asset.creationDate().timeIntervalSinceReferenceDate();
+            if (accepted.count() >= limit || created <= m_newMediaDateAtStart)
+                return false;
+            m_newestAcceptedDate = std::max(m_newestAcceptedDate.value_or(created), created);
+            return true;
+        }),
+            false };
+    case 8:
+        return std::pair { SelectionRule(withinDays(8)), true };
+    case 9:
+        return std::pair { SelectionRule(withinDays(31)), true };
+    case 10:
+        return std::pair { SelectionRule([limit](const PhotoAsset&, const Array& accepted) { return accepted.count() < limit; }), true };
+    default:
+        return std::nullopt;
+    }
+}
+
+RefPtr<Array> KPTask_ChooseMedia::useMediaFromAssetCollection(const PhotoCollection& collection, const SelectionRule& rule, bool ascending)
+{
+    PhotoLibrary::FetchOptions options;
+    options.ascending = ascending;
+    auto assets = PhotoLibrary::sharedPhotoLibrary().fetchAssetsInAlbum(collection, options);
+    auto wanted = mediaType() == 0 ? PhotoAsset::Image : PhotoAsset::Video;
+    auto accepted = Array::create();
+    for (auto asset = assets.rbegin(); asset != assets.rend(); ++asset) {
+        if ((*asset)->mediaType() != wanted || !rule(**asset, *accepted))
+            continue;
+        accepted->append(Value(KPImageValueHolder::holderWithAssetUID((*asset)->localIdentifier(), (*asset)->burstIdentifier(),
+            double((*asset)->pixelWidth()), double((*asset)->pixelHeight()), (*asset)->uniformTypeIdentifier(), m_imageStoreType)));
+    }
+    return accepted;
+}
+
+void KPTask_ChooseMedia::finishWith(const RefPtr<Array>& values, KPRuntimeActionContext& run)
+{
+    if (values && (values->count() || !mandatory())) {
+        run.setTaskResult(KPTaskResult::Success);
+        setValueForOutVariable(Value(values));
+        return;
+    }
+    String message = mandatoryMessage();
+    run.setFailMessage(message);
+    showMessageWithTitleAndWait(displayTitle(), message);
+    run.setTaskResult(KPTaskResult::Failed);
+}
+
+void KPTask_ChooseMedia::useLibrary(int64_t source, KPRuntimeActionContext& run)
+{
+    bool granted = false;
+    requestPermissionsForTask(*this, [&](bool answer) { granted = answer; });
+    if (!granted) {
+        run.setFailMessage(noAccessFailMessage);
+        run.setTaskResult(KPTaskResult::Failed);
+        return;
+    }
+    String album = run.expandMacro(m_album, true);
+    m_newMediaDateAtStart = newMediaDate(album, mediaType(), run);
+    m_newestAcceptedDate.reset();
+    auto rule = selectionRule(source);
+    auto collection = getAssetCollection(album);
+    KPShownProgress shown(*this, chooseMediaSourceName(Value(source)));
+    finishWith(collection ? useMediaFromAssetCollection(*collection, rule->first, rule->second) : nullptr, run);
+}
+
+void KPTask_ChooseMedia::useClipboard(KPRuntimeActionContext& run)
+{
+    auto images = Array::create();
+    for (const auto& image : Pasteboard::generalPasteboard()->images())
+        images->append(Value(image));
+    finishWith(images, run);
+}
+
+KPTaskResult KPTask_ChooseMedia::perform(const RefPtr<KPActionContext>& context, const Value&)
+{
+    auto* run = keepRunContext(context);
+    if (!run)
+        return KPTaskResult::Failed;
+    m_runSource = -1;
+    Value input = rawValueForInVariable();
+    if (!alwaysPrompt() && hasValue(input)) {
+        run->setTaskResult(KPTaskResult::Success);
+        setValueForOutVariable(input);
+        return KPTaskResult::Success;
+    }
+    int64_t source = smartChooseMediaSource();
+    m_runSource = source;
+    if (selectionRule(source)) {
+        useLibrary(source, *run);
+    } else if (source == 6) {
+        useClipboard(*run);
+    } else {
+        // The picker, the camera and the gallery are screens: a run never waits for one that cannot come.
+        String message = "Photos can only be taken from the library or the clipboard here";
+        run->setFailMessage(message);
+        showMessageWithTitleAndWait(displayTitle(), message);
+        run->setTaskResult(KPTaskResult::Failed);
+    }
+    return run->taskResult();
+}
+
+void KPTask_ChooseMedia::setValueForOutVariable(const Value& value)
+{
+    if (m_runSource == 5 && m_newestAcceptedDate) {
+        if (auto* run = runtimeContext().get())
+            updateNewMediaDate(*m_newestAcceptedDate, run->expandMacro(m_album, true), mediaType(), *run);
+    }
+    auto holderOf = [&](const Value& item) -> Value {
+        if (auto* image = item.as<Image>())
+            return Value(KPImageValueHolder::holderWithImage(image, m_imageStoreType));
+        return item;
+    };
+    if (auto* list = value.as<Array>()) {
+        auto shaped = Array::create();
+        for (const Value& item : list->items())
+            shaped->append(holderOf(item));
+        KPTask::setValueForOutVariable(Value(shaped));
+    } else if (value.as<Image>() || value.as<KPImageValueHolder>()) {
+        KPTask::setValueForOutVariable(Value(Array::create({ holderOf(value) })));
+    } else {
+        KPTask::setValueForOutVariable(value);
+    }
 }

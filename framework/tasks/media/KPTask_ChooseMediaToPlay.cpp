@@ -10,6 +10,7 @@
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include "tasks/interaction/KPInteractionSupport.h"
+#include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
 #include "ui/ViewController.h"

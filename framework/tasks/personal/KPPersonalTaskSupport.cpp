@@ -2,6 +2,7 @@
 
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTask.h"
+#include "model/KPAction.h"
 #include "model/KPVariableClass.h"
 #include "runtime/Array.h"
 #include "runtime/Exception.h"
@@ -11,6 +12,7 @@
 #include "services/KPEventStoreSupport.h"
 #include "utilities/KPContact.h"
 #include "utilities/UIAlertControllerExtended.h"
+#include <algorithm>
 
 using namespace Orvex;
 
@@ -127,4 +129,19 @@ RefPtr<Array> KPPersonalTaskSupport::holdersForIdentifiers(
             holders->append(makeHolder(element.string()));
     }
     return holders;
+}
+
+RefPtr<KPAction> KPPersonalTaskSupport::runAction(KPRuntimeActionContext& run)
+{
+    RefPtr<Object> owner = run.action();
+    return RefPtr<KPAction>(dynamic_cast<KPAction*>(owner.get()));
+}
+
+bool KPPersonalTaskSupport::accessGranted(KPRuntimeActionContext& run, const Value& kind)
+{
+    RefPtr<KPAction> action = runAction(run);
+    RefPtr<Array> granted = action ? action->accessGranted() : nullptr;
+    if (!granted)
+        return false;
+    return std::any_of(granted->begin(), granted->end(), [&](const Value& each) { return each.isEqual(kind); });
 }

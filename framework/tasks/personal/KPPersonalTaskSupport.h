@@ -9,6 +9,7 @@ class Array;
 class Set;
 } // namespace Orvex
 
+class KPAction;
 class KPActionContext;
 class KPRuntimeActionContext;
 class KPTask;
@@ -36,6 +37,9 @@ Orvex::RefPtr<KPVariableClass> contactListType();
 bool askYesNo(KPTask&, const Orvex::String& question);
 // Result 1 with the message as the fail message, shown and waited for where a screen can show it.
 void failWithMessage(KPTask&, KPRuntimeActionContext&, const Orvex::String& message);
+// The action the run performs (null for a task run alone), and whether it was granted the access kind.
+Orvex::RefPtr<KPAction> runAction(KPRuntimeActionContext&);
+bool accessGranted(KPRuntimeActionContext&, const Orvex::Value& kind);
 // A holder for each text of a list, or for a single text; null for anything else.
 Orvex::RefPtr<Orvex::Array> holdersForIdentifiers(
     const Orvex::Value& input, const std::function<Orvex::Value(const Orvex::String&)>& makeHolder);

@@ -20,7 +20,7 @@ ORVEX_DEFINE_CLASS(KPTask_ChooseFiles,
     KPFieldTableBuilder table(b);
     table.answers({ .defaultTitle = "Choose Files", .taskFunctionName = "chooseFiles", .isParameterLessTaskFunction = true, .takesInput = false });
     table.hide(KPTaskRows::input | KPTaskRows::defaultValue | KPTaskRows::alwaysPrompt);
-    table.inGroup(1);
+    table.inGroup(1, 2);
     table.field<&KPTask_ChooseFiles::m_filter>("filter").expanded().form("Filter", KPEditors::text("pattern (use wildcards * and ?)", 2));
     table.field<&KPTask_ChooseFiles::m_singleSelection>("singleSelection").form("Single Selection", KPEditors::boolean(), 0, "NSNumber"))
 

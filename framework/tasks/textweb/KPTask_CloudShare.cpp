@@ -4,10 +4,26 @@
 #include "engine/KPRuntimeActionContext.h"
 #include "core/CurrentProcess.h"
 #include "loop/RunLoop.h"
+#include "engine/KPTaskPrompt.h"
+#include "forms/KPDynamicFormEditor.h"
+#include "forms/KPForm.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyEditor.h"
+#include "runtime/Array.h"
+#include "runtime/Dictionary.h"
+#include "ui/NavigationController.h"
+#include "viewers/KPChooserView.h"
+#include "image/Image.h"
 #include "model/KPFieldTableBuilder.h"
+#include "tasks/textweb/KPPostViewController.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/TextField.h"
+#include "ui/TextView.h"
 #include "model/KPVariableClass.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "runtime/Set.h"
 #include "tasks/textweb/KPCloudShareService.h"
 #include "tasks/textweb/KPTextTaskSupport.h"
 #include "utilities/NSStringExtended.h"
@@ -39,7 +55,8 @@ ORVEX_DEFINE_CLASS(KPTask_CloudShare,
     table.describe(KPPropertyRecipe("shareType", "Share on", KPEditors::options<&KPTask_CloudShare::shareTypeTable>(0)).ofClass("NSNumber"));
     table.describe(KPPropertyRecipe("shareTypeVariable", "\u2514 variable", KPEditors::text("variable", 1), KPPropertyRecipe::Advanced));
     table.group(nullptr, "Link to posted document can be returned for sharing on 'Evernote' only. For other services this task produces no result.");
-    table.describe(KPPropertyRecipe("returnLink", "Return Link", KPEditors::options<&KPTask_CloudShare::returnLinkTable>(1)).ofClass("NSNumber")))
+    table.describe(KPPropertyRecipe("returnLink", "Return Link", KPEditors::options<&KPTask_CloudShare::returnLinkTable>(1)).ofClass("NSNumber"));
+    b.conforms(KPTaskPromptDelegate::protocolName))
 
 namespace {
 
@@ -148,21 +165,208 @@ String KPTask_CloudShare::smartShareText()
 {
     auto context = actionContext();
     String text = context ? context->expandMacro(m_shareText.isNull() ? String::empty() : m_shareText, true) : m_shareText;
-    if (NSStringExtended::isEmptyText(text) && NSStringExtended::isEmptyText(m_attachments)) {
+    if (NSStringExtended::isEmptyText(text) && NSStringExtended::isEmptyText(m_attachments) && m_addedItems == 0) {
         Value input = valueForInVariable();
         return input ? KPTextTaskSupport::textForm(input) : String::empty();
     }
     return text.isNull() ? String::empty() : text;
 }
 
+KPTask_CloudShare::KPTask_CloudShare() = default;
+
+KPTask_CloudShare::~KPTask_CloudShare() = default;
+
+RefPtr<KPPostViewController> KPTask_CloudShare::postViewController() const
+{
+    return m_postViewController;
+}
+
 void KPTask_CloudShare::shareFinished()
 {
-    auto* run = runtimeContext().get();
-    if (run && !m_finished.exchange(true))
+    if (m_finished.exchange(true))
+        return;
+    if (RefPtr<KPTaskPrompt> prompt = m_prompt) {
+        RunLoop::main().post([prompt] { prompt->dismiss(); });
+        return;
+    }
+    if (auto* run = runtimeContext().get())
         run->resume();
 }
 
-KPTaskResult KPTask_CloudShare::perform(const RefPtr<KPActionContext>& context, const Value&)
+bool KPTask_CloudShare::canClose(KPTaskPrompt&)
+{
+    auto screen = m_postViewController;
+    if (!screen || !isShareTitleMandatory() || !NSStringExtended::isEmptyText(screen->edtTitle()->text()))
+        return true;
+    showMessageWithTitle("Error", "Title should be specified", [screen] { screen->edtTitle()->becomeFirstResponder(); });
+    return false;
+}
+
+void KPTask_CloudShare::toForm(KPTaskPrompt& prompt)
+{
+    m_prompt = RefPtr<KPTaskPrompt>(&prompt);
+    auto screen = m_postViewController;
+    auto run = runtimeContext();
+    if (!screen || !run)
+        return;
+    screen->edtTitle()->setText(run->expandMacro(m_shareTitle.isNull() ? String::empty() : m_shareTitle, true));
+    std::vector<RefPtr<Image>> thumbnails;
+    Size thumbnailSize { 50, 50 };
+    String names = smartAttachments();
+    if (!NSStringExtended::isEmptyText(names)) {
+        iterateValues([&](const Value& value, const String&) {
+            if (auto* image = value.as<Image>())
+                thumbnails.push_back(RefPtr<Image>(image));
+            return true;
+        }, names, true, &thumbnailSize, false);
+    }
+    m_addedItems = int32_t(thumbnails.size());
+    screen->setAttachments(std::move(thumbnails));
+    // After the thumbnails, so that attached items keep the input from becoming the text.
+    screen->edtBody()->setText(smartShareText());
+}
+
+void KPTask_CloudShare::fromForm(KPTaskPrompt& prompt)
+{
+    auto screen = m_postViewController;
+    auto service = m_service;
+    if (!screen || !service)
+        return;
+    m_postTitle = screen->edtTitle()->text();
+    m_postText = screen->edtBody()->text();
+    prompt.setInProgress(true);
+    RefPtr<KPTask_CloudShare> self(this);
+    std::thread([self, service] { service->share(*self); }).detach();
+}
+
+void KPTask_CloudShare::obtainPropertyDescriptors()
+{
+    KPTask::obtainPropertyDescriptors();
+    for (const char* name : { "topic", "tags" }) {
+        if (auto descriptor = propertyDescriptorByName(name)) {
+            if (auto editor = descriptor->propertyEditor())
+                editor->addDelegate(this);
+        }
+    }
+}
+
+namespace {
+
+// Only an Evernote notebook is picked with one tap.
+bool choosesOneItem(KPChooserView& chooser)
+{
+    Value data = chooser.customData();
+    return data.valueForKey("shareType").longLongValue() == 2 && chooser.tag() == "topic";
+}
+
+RefPtr<KPPropertyDescriptor> chooserProperty(KPChooserView& chooser)
+{
+    return chooser.customData().valueForKey("propertyDescriptor").asRef<KPPropertyDescriptor>();
+}
+
+} // namespace
+
+void KPTask_CloudShare::propertyEditorButtonTapped(KPPropertyEditor& propertyEditor, Object*, KPPropertyDescriptor& descriptor, Object* editor)
+{
+    int64_t type = m_shareType;
+    if (auto* form = dynamic_cast<KPDynamicFormEditor*>(editor); form && form->form()) {
+        Value chosen = Value(RefPtr<Object>(form->form().get())).valueForKey("shareType");
+        if (chosen.isNumber() || chosen.isString())
+            type = chosen.longLongValue();
+    }
+    if (type != 2 && type != 5) {
+        String name = shareTypeName(type);
+        showMessageWithTitle(displayTitle(), format("Unsupported for '%@' share type", { name.isNull() ? String::empty() : name }));
+        return;
+    }
+    auto* screen = dynamic_cast<ViewController*>(editor);
+    auto navigation = screen ? screen->navigationController() : nullptr;
+    if (!navigation)
+        return;
+    bool topic = descriptor.name() == "topic";
+    auto chooser = KPChooserView::newInstance();
+    chooser->setTitle(topic ? String(type == 2 ? "Notebooks" : "Albums") : descriptor.displayName());
+    chooser->setTag(descriptor.name());
+    chooser->setCustomData(Value(Dictionary::create({ { Value(String("shareType")), Value(type) },
+        { Value(String("propertyDescriptor")), Value(RefPtr<KPPropertyDescriptor>(&descriptor)) } })));
+    auto selected = Array::create(true);
+    Value current = propertyEditor.propertyValue(descriptor, Value(RefPtr<Object>(this)));
+    for (const String& part : (current.isString() ? current.string() : String::empty()).split(",")) {
+        String item = part.trimmed();
+        if (!item.isEmpty())
+            selected->append(Value(item));
+    }
+    chooser->setSelectedItems(selected);
+    chooser->setSingeSelection(topic && type == 2);
+    chooser->setChooserViewDelegate(this);
+    navigation->pushViewController(chooser, true);
+    // The list is asked for once the push has settled.
+    RefPtr<KPTask_CloudShare> self(this);
+    RunLoop::main().postAfter(RunLoop::Seconds(0.5), [self, chooser, type, topic] {
+        auto factory = cloudShareServiceFactory();
+        auto service = factory ? factory->createService(type, *self) : nullptr;
+        if (!service)
+            return;
+        auto completion = [chooser](RefPtr<Array> items, const String& error) {
+            if (!error.isEmpty())
+                Log::write("Cloud Share list: %@", { error });
+            RunLoop::main().post([chooser, items] {
+                if (items)
+                    chooser->setItems(items);
+            });
+        };
+        if (topic)
+            service->listAlbums(completion);
+        else
+            service->listTags(completion);
+    });
+}
+
+String KPTask_CloudShare::itemName(const Value& item, KPChooserView&)
+{
+    return item.description();
+}
+
+void KPTask_CloudShare::itemsChosen(Array& selectedItems, KPChooserView& chooser)
+{
+    auto descriptor = chooserProperty(chooser);
+    if (!descriptor || choosesOneItem(chooser))
+        return;
+    StringBuilder joined;
+    for (size_t i = 0; i < selectedItems.count(); ++i) {
+        if (i)
+            joined.append(String(", "));
+        joined.append(selectedItems[i].description());
+    }
+    if (auto editor = descriptor->propertyEditor())
+        editor->changePropertyValue(*descriptor, Value(joined.toString()));
+}
+
+void KPTask_CloudShare::itemSelected(const Value& item, KPChooserView& chooser)
+{
+    auto descriptor = chooserProperty(chooser);
+    if (!descriptor || !choosesOneItem(chooser))
+        return;
+    if (auto editor = descriptor->propertyEditor())
+        editor->changePropertyValue(*descriptor, Value(item.description()));
+    if (auto navigation = chooser.navigationController())
+        navigation->popViewController(true);
+}
+
+void KPTask_CloudShare::taskPromptDidAppear(KPTaskPrompt&)
+{
+    if (m_postViewController)
+        m_postViewController->edtTitle()->becomeFirstResponder();
+}
+
+void KPTask_CloudShare::taskPromptWillDisappear(KPTaskPrompt& prompt)
+{
+    auto run = runtimeContext();
+    if (prompt.inProgress() && run && run->taskResult() == KPTaskResult::Cancelled && m_service)
+        m_service->cancel();
+}
+
+KPTaskResult KPTask_CloudShare::perform(const RefPtr<KPActionContext>& context, const Value& parent)
 {
     auto* run = keepRunContext(context);
     if (!run)
@@ -196,16 +400,14 @@ KPTaskResult KPTask_CloudShare::perform(const RefPtr<KPActionContext>& context, 
         run->wait();
         return run->taskResult();
     }
-    m_postTitle = run->expandMacro(m_shareTitle.isNull() ? String::empty() : m_shareTitle, true);
-    m_postText = smartShareText();
-    if (isShareTitleMandatory() && NSStringExtended::isEmptyText(m_postTitle)) {
-        run->setTaskResult(KPTaskResult::Failed);
-        showMessageWithTitleAndWait("Error", "Title should be specified");
-        return KPTaskResult::Failed;
-    }
+    // The post screen in a prompt: the service posts what the person leaves there and closes the prompt.
+    RefPtr<KPPostViewController> screen;
+    RunLoop::performOnMainAndWait([&] { screen = KPPostViewController::newInstance(); });
+    m_postViewController = screen;
     RefPtr<KPTask_CloudShare> self(this);
-    std::thread([self, service] { service->share(*self); }).detach();
-    run->wait();
+    KPTaskPrompt::showAndWait(self, RefPtr<KPRuntimeActionContext>(run), screen->view(), self, parent.asRef<ViewController>());
+    m_prompt = nullptr;
+    m_postViewController = nullptr;
     return run->taskResult();
 }
 
@@ -213,6 +415,7 @@ void KPTask_CloudShare::cleanupAfterPerform()
 {
     m_postTitle = {};
     m_postText = {};
+    m_addedItems = 0;
     KPTask::cleanupAfterPerform();
 }
 

@@ -1,18 +1,29 @@
 #pragma once
 
 #include "engine/KPTask.h"
+#include "engine/KPTaskPromptDelegate.h"
+#include "forms/KPPropertyEditorDelegate.h"
+#include "viewers/KPChooserViewDelegate.h"
 #include "tasks/KPOptionTable.h"
 #include <memory>
 
 class KPCloudShareService;
 class KPCloudShareServiceFactory;
+class KPPostViewController;
 
 // Share on: posts text, images and links to a social or note service. Facebook, Twitter and the two
 // Weibos go through the system's compose sheet, which this platform lacks; Evernote, Flickr and the
-// unnamed type 6 go through a share service of the installed factory.
-class KPTask_CloudShare final : public KPTask {
+// unnamed type 6 go through a share service of the installed factory, after the person has seen and
+// edited the post on the post screen in the task's prompt.
+class KPTask_CloudShare final : public KPTask
+    , public KPTaskPromptDelegate
+    , public KPPropertyEditorDelegate
+    , public KPChooserViewDelegate {
     ORVEX_OBJECT(KPTask_CloudShare, KPTask)
 public:
+    KPTask_CloudShare();
+    ~KPTask_CloudShare() override;
+
     static const KPOptionTable& shareTypeTable();
     static size_t shareTypeCount();
     // Null for a number outside the table.
@@ -47,10 +58,13 @@ public:
     Orvex::String smartAttachments() const;
     // The expanded text; the input's text when that is empty and nothing is attached.
     Orvex::String smartShareText();
-    // The post as the service sends it: the expanded title and the text.
+    // The post as the service sends it: the title and the text as the person left them on the post screen.
     const Orvex::String& postTitle() const { return m_postTitle; }
     const Orvex::String& postText() const { return m_postText; }
-    // Called once by the service when its post or its prompt is over; resumes the run.
+    // The post screen of the run, while its prompt is up; its `attachments` are the thumbnails.
+    Orvex::RefPtr<KPPostViewController> postViewController() const;
+    // Called once by the service when its post or its prompt is over: closes the prompt (which resumes
+    // the run) or resumes the run.
     void shareFinished();
     bool isShareTitleMandatory() const { return smartShareType() == 2; }
 
@@ -63,6 +77,23 @@ public:
     Orvex::String decorationAppUID() const override;
     Orvex::RefPtr<KPVariableClass> primaryVariableType() const override;
     Orvex::String descriptionMarkup() const override;
+
+    // KPTaskPromptDelegate
+    bool canClose(KPTaskPrompt&) override;
+    void toForm(KPTaskPrompt&) override;
+    void fromForm(KPTaskPrompt&) override;
+    void taskPromptDidAppear(KPTaskPrompt&) override;
+    void taskPromptWillDisappear(KPTaskPrompt&) override;
+
+    // The accessory buttons of "topic" and "tags" open a chooser of the service's albums or notebooks,
+    // or tags, for Evernote and Flickr (the share type chosen in the editor); `editor` is the form.
+    void obtainPropertyDescriptors() override;
+    void propertyEditorButtonTapped(KPPropertyEditor&, Orvex::Object* button, KPPropertyDescriptor&, Orvex::Object* editor) override;
+    void propertyEditorPropertyValueChanged(KPPropertyEditor&, KPPropertyDescriptor&, const Orvex::Value&, Orvex::Object*) override { }
+    Orvex::String itemName(const Orvex::Value& item, KPChooserView&) override;
+    Orvex::String itemDescription(const Orvex::Value&, KPChooserView&) override { return {}; }
+    void itemsChosen(Orvex::Array& selectedItems, KPChooserView&) override;
+    void itemSelected(const Orvex::Value& item, KPChooserView&) override;
 
 private:
     int64_t m_shareType { 0 };
@@ -77,5 +108,8 @@ private:
     Orvex::String m_postTitle;
     Orvex::String m_postText;
     std::shared_ptr<KPCloudShareService> m_service;
+    Orvex::RefPtr<KPPostViewController> m_postViewController;
+    Orvex::RefPtr<KPTaskPrompt> m_prompt;
+    int32_t m_addedItems { 0 };
     std::atomic<bool> m_finished { false };
 };

@@ -2,33 +2,24 @@
 
 #include "engine/KPActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
-#include "forms/KPBasicChoiceModel.h"
 #include "model/KPFieldTableBuilder.h"
 #include "model/KPVariableClass.h"
 #include "runtime/Array.h"
 #include "runtime/Clock.h"
 #include "runtime/Format.h"
+#include "tasks/textweb/KPConvertDataFunctionChoiceModel.h"
 #include "tasks/textweb/KPTextTaskSupport.h"
 #include "utilities/NSDateExtended.h"
 #include "utilities/NSStringExtended.h"
 
 using namespace Orvex;
 
-namespace {
-
-RefPtr<KPBasicChoiceModel> convertDateFunctionModel()
-{
-    return KPBasicChoiceModel::modelWithValues(KPTask_ConvertDate::functionValues(), KPTask_ConvertDate::functionNames());
-}
-
-} // namespace
-
 ORVEX_DEFINE_CLASS(KPTask_ConvertDate,
     KPFieldTableBuilder table(b);
     table.answers({ .defaultTitle = "Convert Date" });
     table.hide(KPTaskRows::prompting | KPTaskRows::defaultValue);
     table.group();
-    table.field<&KPTask_ConvertDate::m_function>("function").form("Function", KPEditors::choice([] { return convertDateFunctionModel(); }, 0), 0, "NSNumber");
+    table.field<&KPTask_ConvertDate::m_function>("function").form("Function", KPEditors::choice([] { return make<KPConvertDataFunctionChoiceModel>(); }, 0), 0, "NSNumber");
     table.group("Argument");
     table.field<&KPTask_ConvertDate::m_argument>("argument").expanded().form("Variable", KPEditors::text("variable", 1),
         KPPropertyRecipe::Mandatory | KPPropertyRecipe::Advanced);

@@ -107,6 +107,11 @@ KPTaskResult KPTask_ExtractData::perform(const RefPtr<KPActionContext>& context,
         showMessageWithTitleAndWait(displayTitle(), "Type of data to extract is not specified");
         return KPTaskResult::Failed;
     }
+    String reason;
+    if (code == DataDetector::PhoneNumber && !DataDetector::canDetectPhoneNumbers(&reason)) {
+        showMessageWithTitleAndWait(displayTitle(), reason);
+        return KPTaskResult::Failed;
+    }
     Value input = valueForInVariable();
     String text = input ? KPTextTaskSupport::textForm(input) : String::empty();
     if (text.isEmpty()) {

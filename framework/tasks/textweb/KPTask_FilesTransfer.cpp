@@ -2,7 +2,12 @@
 
 #include "engine/KPActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
+#include "engine/KPProgressViewController.h"
 #include "engine/KPTaskProgress.h"
+#include "engine/KPTaskPrompt.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/ProgressView.h"
 #include "fs/PathText.h"
 #include "loop/RunLoop.h"
 #include "model/KPFieldTableBuilder.h"
@@ -30,7 +35,8 @@ ORVEX_DEFINE_CLASS(KPTask_FilesTransfer,
     table.field<&KPTask_FilesTransfer::m_cloudService>("cloudService");
     table.field<&KPTask_FilesTransfer::m_cloudServiceVariable>("cloudServiceVariable");
     table.field<&KPTask_FilesTransfer::m_promptToChoose>("promptToChoose");
-    table.field<&KPTask_FilesTransfer::m_singleSelection>("singleSelection"))
+    table.field<&KPTask_FilesTransfer::m_singleSelection>("singleSelection");
+    b.conforms(KPTaskPromptDelegate::protocolName))
 
 namespace {
 
@@ -169,14 +175,18 @@ void KPTask_FilesTransfer::setTotalFiles(int32_t count)
 void KPTask_FilesTransfer::setTransferredFiles(int32_t count)
 {
     m_transferredFiles = count;
-    if (auto shown = progress())
+    if (auto panel = m_panel)
+        panel->updateFileCount(m_totalFiles.load(), count);
+    else if (auto shown = progress())
         shown->setSubTitle(format("%d of %d", { Value(std::min(count + 1, m_totalFiles.load())), Value(m_totalFiles.load()) }));
 }
 
 void KPTask_FilesTransfer::setTransferProgress(float value)
 {
     m_transferProgress = value;
-    if (auto shown = progress())
+    if (auto panel = m_panel)
+        panel->progressView()->setProgress(value);
+    else if (auto shown = progress())
         shown->setProgress(value);
 }
 
@@ -186,7 +196,9 @@ void KPTask_FilesTransfer::setCurrentFile(const String& file)
         std::lock_guard lock(m_fileLock);
         m_currentFile = file;
     }
-    if (auto shown = progress())
+    if (auto panel = m_panel)
+        panel->lblFile()->setText(file);
+    else if (auto shown = progress())
         shown->setTitle(file);
 }
 
@@ -235,7 +247,35 @@ void KPTask_FilesTransfer::transferFinished(KPTaskResult result)
     if (!run || m_finished.exchange(true))
         return;
     run->setTaskResult(result);
+    if (RefPtr<KPTaskPrompt> prompt = m_prompt) {
+        // The prompt wakes the run as it goes.
+        RunLoop::main().post([prompt] { prompt->dismiss(); });
+        return;
+    }
     run->resume();
+}
+
+RefPtr<KPProgressViewController> KPTask_FilesTransfer::progressViewController() const
+{
+    return m_panel;
+}
+
+void KPTask_FilesTransfer::toForm(KPTaskPrompt& prompt)
+{
+    prompt.setInProgress(true);
+}
+
+void KPTask_FilesTransfer::taskPromptDidAppear(KPTaskPrompt& prompt)
+{
+    // The prompt is known before the worker starts, so that its end closes it.
+    m_prompt = RefPtr<KPTaskPrompt>(&prompt);
+    prompt.setInProgress(true);
+    if (m_panel) {
+        m_panel->lblTitle()->setText(displayTitle());
+        m_panel->progressView()->setProgress(0);
+    }
+    if (m_worker && !m_finished)
+        m_worker->perform(runtimeContext(), m_parent);
 }
 
 RefPtr<KPFilesTransferWorker> KPTask_FilesTransfer::createFilesTransferWorker()
@@ -271,13 +311,32 @@ KPTaskResult KPTask_FilesTransfer::perform(const RefPtr<KPActionContext>& contex
         noFilesToTransfer(true);
         return run->taskResult();
     }
-    RefPtr<KPTaskProgress> shown = chooseFilesOnly() ? nullptr : progress();
-    if (shown)
-        shown->show();
-    startWorker(parent);
-    run->wait();
-    if (shown)
-        shown->hide();
+    auto presenter = Presenter::current();
+    bool panelShown = !chooseFilesOnly() && run->actionPerformType() != 4 && presenter && presenter->canPresent();
+    if (panelShown) {
+        // The worker is made first, so that a missing one is told on the run thread, and starts once
+        // the panel is up.
+        m_worker = createFilesTransferWorker();
+        if (!m_worker) {
+            startWorker(parent);
+            return run->taskResult();
+        }
+        m_parent = parent;
+        RunLoop::performOnMainAndWait([&] { m_panel = KPProgressViewController::newInstance(); });
+        RefPtr<KPTask_FilesTransfer> self(this);
+        KPTaskPrompt::showAndWait(self, RefPtr<KPRuntimeActionContext>(run), m_panel->view(), self, parent.asRef<ViewController>());
+        m_prompt = nullptr;
+        m_panel = nullptr;
+        m_parent = Value();
+    } else {
+        RefPtr<KPTaskProgress> shown = chooseFilesOnly() ? nullptr : progress();
+        if (shown)
+            shown->show();
+        startWorker(parent);
+        run->wait();
+        if (shown)
+            shown->hide();
+    }
     if (m_worker)
         m_worker->cancel();
     if (chooseFilesOnly())

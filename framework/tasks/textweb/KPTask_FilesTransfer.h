@@ -1,16 +1,21 @@
 #pragma once
 
 #include "engine/KPTask.h"
+#include "engine/KPTaskPromptDelegate.h"
 #include "tasks/KPOptionTable.h"
 #include <mutex>
 
 class KPFileViewDataSource;
 class KPFilesTransferWorker;
+class KPProgressViewController;
 
 // The base of the cloud transfer tasks (Download, Upload, Choose Files to Download): its run asks the
 // installed factory for a worker for the effective service, lets it transfer while the run waits, and
-// turns its result into the output. Holds the table of cloud services.
-class KPTask_FilesTransfer : public KPTask {
+// turns its result into the output. Where a screen can be shown, the transfer tasks show their progress
+// panel in a task prompt (OK disabled, Cancel stops the transfer) and start the worker once it is up;
+// elsewhere, and in background runs, the worker starts at once and the progress display shows it. Holds
+// the table of cloud services.
+class KPTask_FilesTransfer : public KPTask, public KPTaskPromptDelegate {
     ORVEX_OBJECT(KPTask_FilesTransfer, KPTask)
 public:
     KPTask_FilesTransfer();
@@ -59,6 +64,8 @@ public:
     virtual void noFilesToTransfer(bool wait);
     void transferFinished(KPTaskResult);
     const Orvex::RefPtr<KPFilesTransferWorker>& worker() const { return m_worker; }
+    // The progress panel while its prompt is up; null otherwise.
+    Orvex::RefPtr<KPProgressViewController> progressViewController() const;
 
     virtual bool chooseFilesOnly() const { return false; }
     virtual bool supportsInput() const { return true; }
@@ -70,6 +77,12 @@ public:
     Orvex::String decorationAppUID() const override;
     Orvex::String displayTitle() const override;
     Orvex::String description() const override;
+
+    // KPTaskPromptDelegate
+    bool canClose(KPTaskPrompt&) override { return true; }
+    void toForm(KPTaskPrompt&) override;
+    void fromForm(KPTaskPrompt&) override { }
+    void taskPromptDidAppear(KPTaskPrompt&) override;
 
 protected:
     // Asks the factory for this task's worker; the base asks for none.
@@ -93,4 +106,7 @@ private:
     mutable std::mutex m_fileLock;
     Orvex::String m_currentFile;
     std::atomic<bool> m_finished { false };
+    Orvex::RefPtr<KPProgressViewController> m_panel;
+    Orvex::RefPtr<KPTaskPrompt> m_prompt;
+    Orvex::Value m_parent;
 };

@@ -16,7 +16,7 @@ ORVEX_DEFINE_CLASS(KPTask_FindFiles,
     table.answers({ .defaultTitle = "Find Files", .taskFunctionName = "findFiles", .isParameterLessTaskFunction = true, .takesInput = false });
     table.hide(KPTaskRows::input);
     table.redescribe(KPPropertyRecipe("expression", "Filter (Expression)", KPEditors::note(nullptr, 1).allowSwitchKeyboardType()));
-    table.inGroup(1);
+    table.inGroup(1, 2);
     table.field<&KPTask_FindFiles::m_filter>("filter").form("Filter", KPEditors::text("pattern (use wildcards * and ?)", 2)))
 
 RefPtr<URL> KPTask_FindFiles::localStorageLink(const String& name)

@@ -18,7 +18,8 @@ ORVEX_DEFINE_CLASS(KPTask_LoadRSS,
     KPFieldTableBuilder table(b);
     table.answers({ .defaultTitle = "Load RSS Feed", .taskFunctionName = "loadRSS" });
     table.hide(KPTaskRows::input | KPTaskRows::alwaysPrompt);
-    table.redescribe(KPPropertyRecipe("defaultValue", "URL", KPEditors::note("url", 2)).ofClass("NSString")))
+    table.redescribe(KPPropertyRecipe("defaultValue", "URL", KPEditors::note("url", 2)).ofClass("NSString"));
+    table.move("defaultValue", 1, 0))
 // clang-format on
 
 RefPtr<KPVariableClass> KPTask_LoadRSS::primaryVariableType() const

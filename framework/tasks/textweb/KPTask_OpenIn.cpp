@@ -25,7 +25,7 @@ ORVEX_DEFINE_CLASS(KPTask_OpenIn,
     KPFieldTableBuilder table(b);
     table.answers({ .defaultTitle = "Open In", .taskFunctionName = "openIn", .isVoidTaskFunction = true });
     table.hide(KPTaskRows::output | KPTaskRows::defaultValue | KPTaskRows::alwaysPrompt);
-    table.group();
+    table.insertGroup(2);
     table.field<&KPTask_OpenIn::m_fileName>("fileName").expanded()
         .form("File Name", KPEditors::text("'noname' if left blank", 2)))
 // clang-format on

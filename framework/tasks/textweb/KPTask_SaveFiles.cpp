@@ -24,7 +24,7 @@ ORVEX_DEFINE_CLASS(KPTask_SaveFiles,
     KPFieldTableBuilder table(b);
     table.answers({ .defaultTitle = "Save Files", .taskFunctionName = "saveFiles" });
     table.hide(KPTaskRows::alwaysPrompt | KPTaskRows::defaultValue);
-    table.group();
+    table.insertGroup(2);
     table.field<&KPTask_SaveFiles::m_fileName>("fileName").expanded().form("File Name", KPEditors::text("'noname' if left blank", 2));
     table.field<&KPTask_SaveFiles::m_saveImageAs>("saveImageAs").form("Save Photos", KPEditors::options<&KPTask_SavePhoto::saveImageAsTable>(1), 0, "NSNumber"))
 

@@ -1,0 +1,119 @@
+#include "tasks/personal/KPTask_CreateCalendarFromTemplate.h"
+
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTaskProgress.h"
+#include "model/KPFieldTableBuilder.h"
+#include "notify/NotificationCenter.h"
+#include "reminders/KPRemindersDataSource.h"
+#include "runtime/Format.h"
+#include "runtime/Set.h"
+#include "tasks/personal/KPPersonalTaskSupport.h"
+#include "utilities/NSStringExtended.h"
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPTask_CreateCalendarFromTemplate,
+    KPFieldTableBuilder table(b);
+    table.answers({ .defaultTitle = "Create List from Template", .taskFunctionName = "createCalendarFromTemplate", .isVoidTaskFunction = false });
+    table.hide(KPTaskRows::inputOutput | KPTaskRows::prompting);
+    table.redescribe(KPPropertyRecipe("defaultValue", "Template", KPEditors::text("title; 'input' if left blank", 2).showButton(),
+        KPPropertyRecipe::Mandatory).ofClass("NSString"));
+    table.inGroup(1);
+    table.field<&KPTask_CreateCalendarFromTemplate::m_mergeIfExist>("mergeIfExist").form(
+        "Merge If Exist", KPEditors::boolean(), KPPropertyRecipe::Advanced))
+
+String KPTask_CreateCalendarFromTemplate::templateIdentifier() const
+{
+    return defaultValue() ? defaultValue().description() : String();
+}
+
+void KPTask_CreateCalendarFromTemplate::setTemplateIdentifier(const String& token)
+{
+    setDefaultValue(token.isNull() ? Value() : Value(token));
+}
+
+void KPTask_CreateCalendarFromTemplate::initializeNewTask(int64_t tasksType)
+{
+    KPTask::initializeNewTask(tasksType);
+    setMergeIfExist(true);
+}
+
+KPTaskResult KPTask_CreateCalendarFromTemplate::perform(const RefPtr<KPActionContext>& context, const Value&)
+{
+    keepRunContext(context);
+    return KPPersonalTaskSupport::performWithEventStore(*this, context, 1, [this](KPRuntimeActionContext& run) { createList(run); });
+}
+
+void KPTask_CreateCalendarFromTemplate::fail(KPRuntimeActionContext& run, const String& message)
+{
+    run.setFailMessage(message);
+    showMessageWithTitleAndWait(String(), message);
+    run.setTaskResult(KPTaskResult::Failed);
+}
+
+void KPTask_CreateCalendarFromTemplate::createList(KPRuntimeActionContext& run)
+{
+    RefPtr<KPRemindersDataSource> dataSource = KPRemindersDataSource::sharedInstance();
+    if (!dataSource) {
+        fail(run, "Unable to create list: reminder lists are not available.");
+        return;
+    }
+    String token = templateIdentifier();
+    token = token.isEmpty() ? String() : run.expandMacro(token, true);
+    if (NSStringExtended::isEmptyText(token)) {
+        Value input = valueForInVariable();
+        token = input ? input.description() : String();
+    }
+    String name = NSStringExtended::tokenName(token);
+    String identifier = NSStringExtended::tokenValue(token);
+    std::optional<KPRemindersDataSource::Calendar> found;
+    if (!identifier.isEmpty()) {
+        found = dataSource->calendarOfReminderByExternalIdentifier(identifier);
+        if (found && found->type != KPRemindersDataSource::CalendarType::Template)
+            found.reset();
+    }
+    if (!found) {
+        for (auto& calendar : dataSource->calendars()) {
+            if (calendar.type == KPRemindersDataSource::CalendarType::Template && calendar.title == name) {
+                found = std::move(calendar);
+                break;
+            }
+        }
+    }
+    if (!found) {
+        fail(run, format("Unable to find template: '%@'", { name.isNull() ? String::empty() : name }));
+        return;
+    }
+    RefPtr<KPTaskProgress> shown = progress();
+    if (shown) {
+        shown->setTitle(format("Creating '%@' list...", { found->title }));
+        shown->show();
+    }
+    KPRemindersDataSource::Created created = dataSource->createCalendarFromTemplate(*found, m_mergeIfExist);
+    if (shown)
+        shown->hide();
+    if (!created.list || !created.error.isEmpty()) {
+        // A list whose reminders were not all saved is not the list the person asked for.
+        fail(run, created.error.isEmpty() ? String("Failed to create list") : format("Failed to create list: %@", { created.error }));
+        return;
+    }
+    run.setValueForVariable("calendarTitle", Value(created.list->title));
+    setValueForOutVariable(Value(created.list->calendarIdentifier));
+    NotificationCenter::defaultCenter().post(NOTIFICATION_CALENDAR_CREATED, Value(created.list->calendarIdentifier));
+    run.setTaskResult(KPTaskResult::Success);
+}
+
+RefPtr<Set> KPTask_CreateCalendarFromTemplate::accessRequired() const
+{
+    static const RefPtr<Set> access = Set::create({ Value(4) }, false);
+    return access;
+}
+
+String KPTask_CreateCalendarFromTemplate::descriptionMarkup() const
+{
+    String token = templateIdentifier();
+    if (token.isEmpty())
+        return format("Create a new list from %@ template", { taggedVariable(Value(inVariableTitle())) });
+    String name = NSStringExtended::tokenName(token);
+    return format("Create a new list from %@ template", { taggedText(name.isEmpty() ? NSStringExtended::tokenValue(token) : name) });
+}

@@ -1,0 +1,155 @@
+#include "PhotoTaskTestSupport.h"
+#include "support/VirtualClock.h"
+#include "tasks/media/KPTask_ChooseMedia.h"
+#include "ui/Pasteboard.h"
+#include <cstdlib>
+
+using namespace Orvex;
+using namespace PhotoTest;
+
+namespace {
+
+// Noon in a zone of its own, so that "today" never straddles midnight.
+class SelectionRuleTest : public PhotoTaskTest {
+public:
+    SelectionRuleTest()
+        : m_zone("TZ", "UTC")
+        , m_clock(now())
+    {
+        ::tzset();
+    }
+    static Date now() { return OrvexTest::utc(2026, 6, 10, 12); }
+    static Date hoursAgo(double hours) { return now().addingTimeInterval(-hours * 3600); }
+
+    static RefPtr<KPTask_ChooseMedia> chooser(int64_t source, int64_t limit = 5, const char* album = "")
+    {
+        auto task = KPTask::newTask<KPTask_ChooseMedia>(1);
+        task->setChoosePhotoSource(source);
+        task->setPhotosLimit(limit);
+        task->setAlbum(album);
+        return task;
+    }
+    // The local identifiers of what the task chose.
+    static std::vector<String> chosen(const Outcome& outcome)
+    {
+        std::vector<String> identifiers;
+        if (auto* list = outcome.value.asArray()) {
+            for (const Value& item : list->items())
+                identifiers.push_back(item.as<KPImageValueHolder>()->assetUID());
+        }
+        return identifiers;
+    }
+    static std::vector<String> idsOf(std::initializer_list<RefPtr<PhotoAsset>> assets)
+    {
+        std::vector<String> identifiers;
+        for (const auto& asset : assets)
+            identifiers.push_back(asset->localIdentifier());
+        return identifiers;
+    }
+    static Value storedDate(const char* album)
+    {
+        Value dates = KPSystemActionContext::instance()->valueForVariable(String("s:newPhotoDates"));
+        return dates.as<Dictionary>() ? dates.as<Dictionary>()->get(album) : Value();
+    }
+
+private:
+    OrvexTest::ScopedEnvironment m_zone;
+    OrvexTest::VirtualClock m_clock;
+};
+
+} // namespace
+
+TEST_F(SelectionRuleTest, LastTodayAndDays)
+{
+    auto lastWeek = addPhoto(hoursAgo(7 * 24 + 23));
+    auto eightDays = addPhoto(hoursAgo(8 * 24));
+    auto first = addPhoto(hoursAgo(11), {}, 1);
+    auto second = addPhoto(hoursAgo(10), {}, 2);
+    addPhoto(hoursAgo(9), {}, 3);
+    addPhoto(hoursAgo(8), {}, 4);
+    auto newestPhoto = addPhoto(hoursAgo(7), {}, 5);
+    addVideo(hoursAgo(1));
+
+    // The newest item is a video: the newest photo is taken.
+    EXPECT_EQ(chosen(runTask(chooser(3), {})), idsOf({ newestPhoto }));
+    // Today's with a limit of 2: the two taken longest ago, oldest first.
+    EXPECT_EQ(chosen(runTask(chooser(4, 2), {})), idsOf({ first, second }));
+    // 7 days and 23 hours is within the last 7 days; 8 days is not.
+    auto week = chosen(runTask(chooser(8, 100), {}));
+    EXPECT_NE(std::find(week.begin(), week.end(), lastWeek->localIdentifier()), week.end());
+    EXPECT_EQ(std::find(week.begin(), week.end(), eightDays->localIdentifier()), week.end());
+    EXPECT_EQ(week.size(), 6u);
+    EXPECT_EQ(chosen(runTask(chooser(9, 100), {})).size(), 7u);
+    EXPECT_EQ(chosen(runTask(chooser(10, 3), {})).size(), 3u);
+}
+
+TEST_F(SelectionRuleTest, NewPhotosContinueWhereTheLastRunStopped)
+{
+    std::vector<RefPtr<PhotoAsset>> photos;
+    for (int i = 0; i < 5; ++i)
+        photos.push_back(addPhoto(hoursAgo(50 - i), {}, i));
+    auto task = chooser(5, 3);
+    auto firstRun = runTask(task, {});
+    EXPECT_EQ(chosen(firstRun), idsOf({ photos[0], photos[1], photos[2] }));
+    EXPECT_EQ(storedDate("Camera Roll"), Value(photos[2]->creationDate()));
+    EXPECT_EQ(chosen(runTask(task, {})), idsOf({ photos[3], photos[4] }));
+    Value stored = storedDate("Camera Roll");
+
+    // Nothing new: a mandatory task fails and the date stays.
+    auto nothing = runTask(task, {});
+    EXPECT_EQ(nothing.result, 1);
+    EXPECT_EQ(nothing.failMessage, String("There are no 'New Photos'"));
+    EXPECT_EQ(storedDate("Camera Roll"), stored);
+
+    // Each album keeps its own date; titles match in any case; photos leave the video dates alone.
+    auto trips = library().createAlbum("Trips");
+    library().addAssetsToAlbum(trips->localIdentifier, { photos[1]->localIdentifier(), photos[3]->localIdentifier() });
+    EXPECT_EQ(chosen(runTask(chooser(5, 5, "trips"), {})), idsOf({ photos[1], photos[3] }));
+    EXPECT_EQ(storedDate("trips"), Value(photos[3]->creationDate()));
+    EXPECT_EQ(storedDate("Camera Roll"), stored);
+    EXPECT_FALSE(KPSystemActionContext::instance()->valueForVariable(String("s:newVideoDates")).as<Dictionary>());
+
+    auto missing = runTask(chooser(5, 5, "Nowhere"), {});
+    EXPECT_EQ(missing.result, 1);
+    EXPECT_FALSE(missing.value);
+}
+
+TEST_F(SelectionRuleTest, RefusedOrLimitedAccessAndOtherSources)
+{
+    addPhoto(hoursAgo(1));
+    for (auto status : { PrivacyAccess::Status::Denied, PrivacyAccess::Status::Limited }) {
+        PrivacyAccess::setStatus(PrivacyAccess::Kind::Photos, status);
+        auto refused = runTask(chooser(3), {});
+        EXPECT_EQ(refused.result, 1);
+        EXPECT_EQ(refused.failMessage, String(KPTask_ChooseMedia::noAccessFailMessage));
+        EXPECT_FALSE(refused.value);
+    }
+    PrivacyAccess::setStatus(PrivacyAccess::Kind::Photos, PrivacyAccess::Status::Authorized);
+
+    // The clipboard's images; none makes a mandatory task fail with its own message.
+    Pasteboard::generalPasteboard()->setImages({ patternImage(4, 3), patternImage(5, 3) });
+    auto clipboard = runTask(chooser(6), {});
+    ASSERT_EQ(clipboard.result, 0);
+    ASSERT_TRUE(clipboard.value.asArray());
+    EXPECT_EQ(clipboard.value.asArray()->count(), 2u);
+    EXPECT_TRUE(clipboard.value.asArray()->at(0).as<KPImageValueHolder>());
+    Pasteboard::generalPasteboard()->setItems({});
+    auto empty = runTask(chooser(6), {});
+    EXPECT_EQ(empty.result, 1);
+    EXPECT_EQ(empty.failMessage, String("Clipboard contains no photos"));
+
+    // The source variable overrides the stored source; a screen source fails at once.
+    auto task = chooser(0);
+    task->setChoosePhotoSourceVariable("which");
+    EXPECT_EQ(runTask(task, {}, { { "which", Value(int64_t(3)) } }).value.asArray()->count(), 1u);
+    auto picker = runTask(chooser(0), {});
+    EXPECT_EQ(picker.result, 1);
+    EXPECT_FALSE(picker.failMessage.isEmpty());
+
+    // With "Always Prompt" off an input image is taken as it comes.
+    auto passing = chooser(0);
+    passing->setAlwaysPrompt(false);
+    auto passed = runTask(passing, Value(patternImage(6, 6)));
+    EXPECT_EQ(passed.result, 0);
+    ASSERT_TRUE(passed.value.asArray());
+}
