@@ -4,6 +4,7 @@
 #include "runtime/Array.h"
 #include "runtime/Color.h"
 #include "tasks/interaction/KPChoiceCell.h"
+#include "ui/AlertController.h"
 #include "ui/Button.h"
 #include "ui/TableView.h"
 #include "utilities/KPChoice.h"
