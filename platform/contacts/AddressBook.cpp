@@ -1,5 +1,6 @@
 #include "contacts/AddressBook.h"
 
+#include "contacts/Contact.h"
 #include "contacts/ContactStore.h"
 #include "contacts/VCard.h"
 #include "runtime/Format.h"
@@ -24,18 +25,46 @@ AddressBook::AddressBook(RefPtr<ContactStore> store) : m_store(std::move(store))
 
 AddressBook::~AddressBook() = default;
 
+namespace {
+
+// The record number a card names, if it names one.
+std::optional<int32_t> namedRecordID(const Contact& contact)
+{
+    std::string number = VCard::textValueOf(contact.otherVCardLines(), AddressBook::recordIDProperty).utf8();
+    size_t start = number.find_first_not_of(" \t");
+    size_t end = number.find_last_not_of(" \t");
+    if (start == std::string::npos)
+        return std::nullopt;
+    int32_t named = 0;
+    auto [rest, result] = std::from_chars(number.data() + start, number.data() + end + 1, named);
+    if (result != std::errc() || rest != number.data() + end + 1)
+        return std::nullopt;
+    return named;
+}
+
+} // namespace
+
+std::vector<AddressBook::Person> AddressBook::people() const
+{
+    RefPtr<ContactStore> store = m_store ? m_store : ContactStore::shared();
+    std::vector<Person> people;
+    for (const auto& contact : store->contacts(ContactKeys::Identifier | ContactKeys::OtherFields | ContactKeys::PhoneNumbers)) {
+        auto recordID = namedRecordID(*contact);
+        if (!recordID)
+            continue;
+        Person person { *recordID, {} };
+        for (const auto& phone : contact->phoneNumbers())
+            person.phoneNumbers.push_back(phone.value);
+        people.push_back(std::move(person));
+    }
+    return people;
+}
+
 String AddressBook::identifierForRecordID(int32_t recordID, String* error) const
 {
     RefPtr<ContactStore> store = m_store ? m_store : ContactStore::shared();
     for (const auto& contact : store->contacts(ContactKeys::Identifier | ContactKeys::OtherFields)) {
-        std::string number = VCard::textValueOf(contact->otherVCardLines(), recordIDProperty).utf8();
-        size_t start = number.find_first_not_of(" \t");
-        size_t end = number.find_last_not_of(" \t");
-        if (start == std::string::npos)
-            continue;
-        int32_t named = 0;
-        auto [rest, result] = std::from_chars(number.data() + start, number.data() + end + 1, named);
-        if (result == std::errc() && rest == number.data() + end + 1 && named == recordID)
+        if (namedRecordID(*contact) == recordID)
             return contact->identifier();
     }
     if (error)

@@ -3,6 +3,8 @@
 #include "core/RefCounted.h"
 #include "runtime/String.h"
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace Orvex {
 
@@ -24,6 +26,14 @@ public:
 
     // The contacts-store identifier of the person with that record number, or null and an error.
     String identifierForRecordID(int32_t recordID, String* error = nullptr) const;
+
+    // A person the book knows by a record number, with the phone numbers as written.
+    struct Person {
+        int32_t recordID { 0 };
+        std::vector<String> phoneNumbers;
+    };
+    // Every person whose card names a record number, in the store's order.
+    std::vector<Person> people() const;
 
 private:
     template<typename T, typename... Args> friend RefPtr<T> make(Args&&...);

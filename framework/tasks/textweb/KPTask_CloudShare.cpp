@@ -25,6 +25,7 @@
 #include "runtime/Log.h"
 #include "runtime/Set.h"
 #include "tasks/textweb/KPCloudShareService.h"
+#include "tasks/textweb/KPTask_Messaging.h"
 #include "tasks/textweb/KPTextTaskSupport.h"
 #include "utilities/NSStringExtended.h"
 #include <mutex>
@@ -85,19 +86,6 @@ const char* shareAppUID(int64_t type)
     }
 }
 
-bool namesInput(const String& text)
-{
-    auto names = KPActionContext::listVariablesForMacro(text);
-    if (!names)
-        return false;
-    for (const Value& name : *names) {
-        String variable = name.description();
-        if (variable == "$in" || variable == "input" || variable == "action_in")
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 const KPOptionTable& KPTask_CloudShare::shareTypeTable()
@@ -156,7 +144,7 @@ String KPTask_CloudShare::smartAttachments() const
 {
     if (!NSStringExtended::isEmptyText(m_attachments))
         return m_attachments;
-    if (!NSStringExtended::isEmptyText(m_shareText) && namesInput(m_shareText))
+    if (!NSStringExtended::isEmptyText(m_shareText) && KPTask_Messaging::textNamesInput(m_shareText))
         return {};
     return localInVariable().isEmpty() ? String("input") : localInVariable();
 }
@@ -421,8 +409,8 @@ void KPTask_CloudShare::cleanupAfterPerform()
 
 bool KPTask_CloudShare::takesInput() const
 {
-    bool textNamesNoInput = !NSStringExtended::isEmptyText(m_shareText) && !namesInput(m_shareText);
-    bool attachmentsNameNoInput = !NSStringExtended::isEmptyText(m_attachments) && !namesInput(m_attachments)
+    bool textNamesNoInput = !NSStringExtended::isEmptyText(m_shareText) && !KPTask_Messaging::textNamesInput(m_shareText);
+    bool attachmentsNameNoInput = !NSStringExtended::isEmptyText(m_attachments) && !KPTask_Messaging::textNamesInput(m_attachments)
         && m_attachments.trimmed() != "input" && m_attachments.trimmed() != "$in";
     return !(textNamesNoInput && attachmentsNameNoInput);
 }
