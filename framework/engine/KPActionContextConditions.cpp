@@ -8,6 +8,7 @@
 // the scope prefixes ("a:" to "a__") apply to whole names outside quoted texts only.
 
 #include "engine/KPActionContext.h"
+#include "engine/KPFolderCondition.h"
 
 #include "engine/KPActionContextKeyValueHelper.h"
 #include "engine/KPActionContextKeyValueStringHelper.h"
@@ -366,17 +367,24 @@ RefPtr<KPChoice> KPActionContext::choiceForTask(const Value& task, const Value& 
     if (!valueReference.isEmpty())
         choice->setValue(valueForVariable(valueReference));
     String folderCondition = task.valueForKey("dynamicFolderCondition").string();
-    if (task.valueForKey("presentation").intValue() == 2 && !folderCondition.isEmpty()) {
-        // A folder condition that fails is reported like a failed task condition and marks no folder.
-        try {
-            auto predicate = Predicate::parse(prepare(*this, folderCondition, Rewrite::InputOnly));
-            ContextPredicateVariables variables(*this);
-            choice->setIsFolder(predicate->evaluate(choice->value(), &variables));
-        } catch (const Exception& exception) {
-            logError(exception.description());
-        }
-    }
+    if (task.valueForKey("presentation").intValue() == 2 && !folderCondition.isEmpty())
+        choice->setIsFolder(KPFolderCondition::holds(*this, folderCondition, choice->value()));
     return choice;
+}
+
+bool KPFolderCondition::holds(KPActionContext& context, const String& condition, const Value& value)
+{
+    if (condition.isEmpty())
+        return false;
+    // A folder condition that fails is reported like a failed task condition and marks no folder.
+    try {
+        auto predicate = Predicate::parse(prepare(context, condition, Rewrite::InputOnly));
+        ContextPredicateVariables variables(context);
+        return predicate->evaluate(value, &variables);
+    } catch (const Exception& exception) {
+        context.logError(exception.description());
+    }
+    return false;
 }
 
 RefPtr<Array> KPActionContext::sortChoices(const Array& choices)

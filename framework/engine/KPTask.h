@@ -390,6 +390,15 @@ public:
     static bool iterateValueForValue(const ValueVisitor&, const Orvex::Value&, bool loadImages,
         const Orvex::Size* thumbnailSize, bool returnDataType);
 
+    // Order by the order-by text's keys (split at ","), each read as a variable path with "$element",
+    // "self" and "$choiceValue" bound to the value (a held value loaded) and compared as text; the first
+    // key in the asked direction, later keys ascending.
+    static std::strong_ordering compareValues(const Orvex::Value& value1, const Orvex::Value& value2,
+        const Orvex::String& orderBy, bool ascending, KPActionContext&);
+    // A sorted copy; equal elements keep their order.
+    static Orvex::RefPtr<Orvex::Array> sortedArray(
+        const Orvex::Array&, const Orvex::String& orderBy, bool ascending, KPActionContext&);
+
     // Clipboard types the task accepts.
     static const std::vector<Orvex::String>& textUTIs();
     static const std::vector<Orvex::String>& imageUTIs();

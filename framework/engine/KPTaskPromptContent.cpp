@@ -1,9 +1,13 @@
 #include "engine/KPTaskPromptContent.h"
 
+#include "runtime/Format.h"
 #include "runtime/NumberText.h"
 #include "time/DateFormatter.h"
 #include "ui/DatePicker.h"
 #include "ui/Label.h"
+#include "ui/TableView.h"
+#include "ui/TableViewCell.h"
+#include "ui/TableViewDataSource.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
 
@@ -65,6 +69,35 @@ void describeDatePicker(View& view, Description& description)
     } });
 }
 
+// A list to pick from: one numbered line a row, and a field that takes the numbers of the rows to tap
+// ("2", or "1 3" for several), each tapped as a person would.
+void describeTable(View& view, Description& description)
+{
+    RefPtr<TableView> table(&static_cast<TableView&>(view));
+    auto* source = table->dataSource();
+    if (!source)
+        return;
+    size_t rows = source->numberOfRowsInSection(*table, 0);
+    for (size_t row = 0; row < rows; ++row) {
+        auto cell = source->cellForRowAtIndexPath(*table, IndexPath { 0, row });
+        String label = cell ? cell->accessibilityLabel() : String();
+        description.lines.push_back(format("%d. %@", { Value(int64_t(row + 1)), label.isNull() ? String::empty() : label }));
+    }
+    String label = table->accessibilityLabel();
+    description.fields.push_back({ label.isEmpty() ? String("Number") : label, String(), false, [table](const String& value) {
+        for (const String& part : value.replaceAll(",", " ").split(" ")) {
+            size_t consumed = 0;
+            std::string text = part.trimmed().utf8();
+            if (text.empty())
+                continue;
+            double number = NumberText::parseDouble(text, &consumed);
+            if (consumed != text.size() || number < 1 || number > double(table->numberOfRowsInSection(0)))
+                continue;
+            table->tapRowAtIndexPath(IndexPath { 0, size_t(number) - 1 });
+        }
+    } });
+}
+
 // Most specific classes first: the first row whose class the view is a kind of describes it.
 const std::vector<ContentKind>& contentKinds()
 {
@@ -72,6 +105,7 @@ const std::vector<ContentKind>& contentKinds()
         { TextField::staticClass(), describeTextField },
         { TextView::staticClass(), describeTextView },
         { DatePicker::staticClass(), describeDatePicker },
+        { TableView::staticClass(), describeTable },
         { Label::staticClass(), describeLabel },
     };
     return kinds;

@@ -1,12 +1,19 @@
 #include "InteractionTestSupport.h"
 #include "engine/KPVariableNames.h"
+#include "runtime/Array.h"
+#include "tasks/interaction/KPTask_ChoiceAlert.h"
+#include "tasks/interaction/KPTask_ChoiceV2.h"
 #include "tasks/interaction/KPTask_ChooseNumber.h"
+#include "tasks/interaction/KPTask_EditList.h"
 #include "tasks/interaction/KPTask_EnterDate.h"
 #include "tasks/interaction/KPTask_EnterText.h"
 #include "tasks/interaction/KPTask_Message.h"
 #include "tasks/interaction/KPTask_PopupMessage.h"
+#include "tasks/interaction/KPTask_Preview.h"
 #include "tasks/interaction/KPTask_Rate.h"
+#include "tasks/interaction/KPTask_WebView.h"
 #include "ui/ScriptedPresenter.h"
+#include "utilities/KPChoice.h"
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -14,6 +21,19 @@ using namespace OrvexTest;
 namespace {
 
 class NoPresenter : public FlowTest { };
+
+// Two items, the second the default when asked for.
+template<typename Choice>
+RefPtr<KPTask> choiceOfTwo(bool secondIsDefault)
+{
+    auto task = KPTask::newTask<Choice>(1);
+    task->setAlwaysPrompt(true);
+    task->setLocalOutVariable("answer");
+    auto second = KPChoice::choiceWithName("Two", Value("2"));
+    second->setIsDefault(secondIsDefault);
+    task->setItems(Array::create({ Value(KPChoice::choiceWithName("One", Value("1"))), Value(second) }));
+    return task;
+}
 
 } // namespace
 
@@ -53,6 +73,12 @@ TEST_F(NoPresenter, TasksThatAskEndAtOnce)
          }, Value(), 0, "MESSAGE(''|'saved)'" },
         { "Enter Date without a date fails", [] { return RefPtr<KPTask>(make<KPTask_EnterDate>()); }, Value(), 1, nullptr },
         { "Rate without a rating fails", [] { return RefPtr<KPTask>(make<KPTask_Rate>()); }, Value(), 1, nullptr },
+        { "Choice takes its default item", [] { return choiceOfTwo<KPTask_ChoiceV2>(true); }, Value(), 0, nullptr },
+        { "Choice without a selection fails", [] { return choiceOfTwo<KPTask_ChoiceV2>(false); }, Value(), 1, nullptr },
+        { "Choice - Alert without a selection fails", [] { return choiceOfTwo<KPTask_ChoiceAlert>(false); }, Value(), 1, nullptr },
+        { "Edit List without a list fails", [] { return RefPtr<KPTask>(KPTask::newTask<KPTask_EditList>(1)); }, Value(), 1, nullptr },
+        { "Preview fails", [] { return RefPtr<KPTask>(make<KPTask_Preview>()); }, Value("a note"), 1, nullptr },
+        { "Web View fails", [] { return RefPtr<KPTask>(KPTask::newTask<KPTask_WebView>(1)); }, Value("https://example.org/"), 1, nullptr },
         { "Choose Number outside a Form fails", [] { return RefPtr<KPTask>(make<KPTask_ChooseNumber>()); }, Value(), 1,
             "MESSAGE(''|'This task can be executed only inside a Form task)'" },
     };

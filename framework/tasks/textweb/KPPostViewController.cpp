@@ -2,6 +2,7 @@
 
 #include "engine/KPControllerRootView.h"
 #include "engine/KPUtilityStoryboard.h"
+#include "image/Image.h"
 #include "runtime/ClassBuilder.h"
 #include "ui/CollectionView.h"
 #include "ui/CollectionViewFlowLayout.h"

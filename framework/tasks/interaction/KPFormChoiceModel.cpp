@@ -1,0 +1,67 @@
+#include "tasks/interaction/KPFormChoiceModel.h"
+
+#include "runtime/Array.h"
+#include "tasks/interaction/KPTask_ChoiceV2.h"
+#include "utilities/KPChoice.h"
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPFormChoiceModel)
+
+KPFormChoiceModel::KPFormChoiceModel() = default;
+
+KPFormChoiceModel::KPFormChoiceModel(KPTask_ChoiceV2& task)
+    : m_task(&task)
+{
+}
+
+KPFormChoiceModel::~KPFormChoiceModel() = default;
+
+RefPtr<KPFormChoiceModel> KPFormChoiceModel::modelWithChoiceTask(KPTask_ChoiceV2& task)
+{
+    return make<KPFormChoiceModel>(task);
+}
+
+uint32_t KPFormChoiceModel::choiceCount() const
+{
+    return m_task ? uint32_t(m_task->displayChoices()->count()) : 0;
+}
+
+namespace {
+
+RefPtr<KPChoice> formChoiceAt(const KPTask_ChoiceV2* task, int32_t index)
+{
+    if (!task || index < 0)
+        return nullptr;
+    auto choices = task->displayChoices();
+    if (size_t(index) >= choices->count())
+        return nullptr;
+    return (*choices)[size_t(index)].as<KPChoice>();
+}
+
+} // namespace
+
+String KPFormChoiceModel::choiceNameAtIndex(int32_t index) const
+{
+    auto choice = formChoiceAt(m_task.get(), index);
+    return choice ? choice->displayTitle() : String();
+}
+
+Value KPFormChoiceModel::choiceValueAtIndex(int32_t index) const
+{
+    auto choice = formChoiceAt(m_task.get(), index);
+    if (!choice)
+        return {};
+    String text = choice->value() ? choice->value().description() : String();
+    return text.isEmpty() ? Value(choice->name()) : choice->value();
+}
+
+int32_t KPFormChoiceModel::choiceIndexForValue(const Value& value) const
+{
+    if (!m_task)
+        return -1;
+    int32_t index = m_task->choiceIndexForValue(value);
+    if (index < 0 && value)
+        index = m_task->choiceIndexForName(value.description());
+    return index;
+}

@@ -1,0 +1,148 @@
+#include "tasks/interaction/KPTask_Preview.h"
+
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTaskProgress.h"
+#include "fs/FileSystem.h"
+#include "fs/PathText.h"
+#include "model/KPFieldTableBuilder.h"
+#include "net/URL.h"
+#include "runtime/Data.h"
+#include "runtime/Exception.h"
+#include "runtime/Format.h"
+#include "runtime/Log.h"
+#include "services/KPFilePreviewController.h"
+#include "tasks/interaction/KPInteractionSupport.h"
+#include "types/TypeDatabase.h"
+#include "ui/Presenter.h"
+#include "utilities/KPFilesValue.h"
+#include "utilities/NSStringExtended.h"
+#include "utilities/UIAlertControllerExtended.h"
+#include "utilities/UIViewControllerExtended.h"
+#include "viewers/KPDataDescriptor_Data_QuickLook.h"
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPTask_Preview,
+    KPFieldTableBuilder table(b);
+    table.answers({ .defaultTitle = "Preview", .taskFunctionName = "preview", .isVoidTaskFunction = true, .canCancel = true });
+    using Row = KPPropertyRecipe;
+    table.redescribe(Row("localInVariable", "Preview", KPEditors::variable("variable", 7), Row::Advanced));
+    table.hide({ "localOutVariable", "defaultValue", "alwaysPrompt", "mandatory" }))
+
+KPTask_Preview::KPTask_Preview() = default;
+KPTask_Preview::~KPTask_Preview() = default;
+
+String KPTask_Preview::descriptionMarkup() const
+{
+    return format("Preview <var>%@</var>", { inVariableTitle() });
+}
+
+bool KPTask_Preview::canPreviewFile(const String& path)
+{
+    if (path.isEmpty() || !FileSystem::fileExists(path) || FileSystem::isDirectory(path))
+        return false;
+    RefPtr<Data> bytes = FileSystem::readFile(path);
+    if (!bytes)
+        return false;
+    String type = TypeDatabase::shared().identifierForFilenameExtension(PathText::pathExtension(path));
+    return KPDataDescriptor_Data_QuickLook::canPreviewBytes(*bytes, type);
+}
+
+void KPTask_Preview::progressCancelled()
+{
+    m_cancelled = true;
+    if (auto context = runtimeContext())
+        context->setTaskResult(KPTaskResult::Cancelled);
+}
+
+void KPTask_Preview::preparePreviewItems(KPRuntimeActionContext& context)
+{
+    m_previewItems.clear();
+    cleanupFiles();
+    auto overlay = progress();
+    if (overlay) {
+        overlay->setTitle("Generating Preview");
+        overlay->show();
+    }
+    String entries = context.expandMacro(inVariable(), true);
+    for (const String& entry : (entries.isNull() ? String::empty() : entries).split(",")) {
+        if (m_cancelled)
+            break;
+        auto parts = entry.split("=");
+        String variable = parts.empty() ? String::empty() : parts[0];
+        String name = parts.size() == 2 ? NSStringExtended::unQuote(parts[1]) : String();
+        if (name.isEmpty())
+            name = KPFilesValue::fallbackName;
+        Value value = context.valueForVariable(variable, Value(), true, nullptr);
+        auto files = KPFilesValue::valueWithValue(value, name, String(), RefPtr<KPRuntimeActionContext>(&context));
+        m_filesValues.push_back(files);
+        int32_t total = files->totalFiles();
+        for (int32_t taken = 0; taken < total && !m_cancelled; ++taken) {
+            String path = files->nextFile();
+            if (canPreviewFile(path))
+                m_previewItems.push_back(path);
+            if (overlay && total > 1)
+                overlay->setProgress(float(taken + 1) / float(total));
+        }
+    }
+    if (overlay)
+        overlay->hide();
+}
+
+void KPTask_Preview::cleanupFiles()
+{
+    for (auto& files : m_filesValues)
+        files->cleanup(true);
+    m_filesValues.clear();
+}
+
+KPTaskResult KPTask_Preview::showItems(KPRuntimeActionContext& run, const Value& parent)
+{
+    RefPtr<ViewController> over(parent.as<ViewController>());
+    for (const String& path : std::vector<String>(m_previewItems)) {
+        auto outcome = Presenter::presentAndWait(run.condition(), [path, over](Presenter::Done done) -> RefPtr<ViewController> {
+            auto preview = make<KPFilePreviewController>(URL::fileURLWithPath(path));
+            preview->setOnDismiss([done] { done(); });
+            RefPtr<ViewController> top = over ? over : UIAlertControllerExtended::presentedViewController();
+            if (!top)
+                return nullptr;
+            UIViewControllerExtended::presentViewController(*top, preview);
+            return preview->presentingViewController() ? RefPtr<ViewController>(preview) : nullptr;
+        });
+        if (outcome == Presenter::Outcome::CannotPresent) {
+            Log::write("Preview: nothing can show the files here");
+            return KPTaskResult::Failed;
+        }
+    }
+    return KPTaskResult::Success;
+}
+
+KPTaskResult KPTask_Preview::perform(const RefPtr<KPActionContext>& context, const Value& parent)
+{
+    auto* run = keepRunContext(context);
+    if (!run)
+        return KPTaskResult::Failed;
+    m_cancelled = false;
+    KPTaskResult result = KPTaskResult::Success;
+    try {
+        preparePreviewItems(*run);
+        if (m_cancelled) {
+            result = KPTaskResult::Cancelled;
+        } else if (m_previewItems.empty()) {
+            showMessageWithTitleAndWait(displayTitle(), noItemsMessage);
+        } else if (!KPInteractionSupport::canAsk(*this)) {
+            Log::write("Preview: nothing can show the files here");
+            result = KPTaskResult::Failed;
+        } else {
+            result = showItems(*run, parent);
+        }
+    } catch (const Exception& exception) {
+        Log::write("Exception occurred: %@, %@", { exception.description(), String::empty() });
+        result = KPTaskResult::Failed;
+    }
+    // The files go on every way out: shown, cancelled, nothing to show or failed.
+    cleanupFiles();
+    m_previewItems.clear();
+    run->setTaskResult(result);
+    return result;
+}
