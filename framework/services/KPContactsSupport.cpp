@@ -61,6 +61,7 @@ void KPContactsSupport::accessContacts(const Object* subject, const Block& compl
     switch (PrivacyAccess::status(PrivacyAccess::Kind::Contacts)) {
     case Status::Denied:
     case Status::Restricted:
+    case Status::Limited:
         showNoContactsAccessMessage(subject, failCompletion);
         return;
     case Status::Authorized:

@@ -172,7 +172,7 @@ RefPtr<CollectionViewCell> KPActionIconEditor_GlyphChooser::cellForItemAtIndexPa
     bool dark = style == InterfaceStyle::Dark;
     RefPtr<KPActionIcon> icon = iconAt(path.row);
     double iconSide = m_hideTitle ? 40 : 48;
-    image->setFrame({ { (size.width - iconSide) / 2, m_hideTitle ? 10 : 6 }, { iconSide, iconSide } });
+    image->setFrame({ { (size.width - iconSide) / 2, m_hideTitle ? 10.0 : 6.0 }, { iconSide, iconSide } });
     caption->setFrame({ { 0, size.height - 22 }, { size.width, 18 } });
     caption->setHidden(m_hideTitle);
     caption->setText(icon ? icon->displayName() : String());

@@ -501,8 +501,8 @@ std::vector<RefPtr<PhotoAsset>> PhotoLibrary::fetchAssetsInAlbum(const PhotoColl
             smart.includeAllBurstAssets = false;
         if (collection.subtype == PhotoCollection::SmartAlbumVideos)
             smart.mediaType = PhotoAsset::Video;
-        uint64_t subtype = collection.subtype == PhotoCollection::SmartAlbumScreenshots ? PhotoAsset::PhotoScreenshot
-            : collection.subtype == PhotoCollection::SmartAlbumPanoramas                 ? PhotoAsset::PhotoPanorama
+        uint64_t subtype = collection.subtype == PhotoCollection::SmartAlbumScreenshots ? uint64_t(PhotoAsset::PhotoScreenshot)
+            : collection.subtype == PhotoCollection::SmartAlbumPanoramas                 ? uint64_t(PhotoAsset::PhotoPanorama)
                                                                                          : 0;
         std::vector<RefPtr<PhotoAsset>> result;
         for (auto& asset : fetchAllAssets(smart)) {

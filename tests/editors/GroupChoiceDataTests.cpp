@@ -222,7 +222,7 @@ TEST_F(Editors, DataViewerRowsAndItsTemporaryFileNeverStaysBehind)
     auto viewer = KPDataViewController::newInstance();
     viewer->setData(Value(Data::create(std::string_view("abc"))));
     EXPECT_EQ(viewer->rows(), (std::vector<int64_t> { 1, 2, 4 }));
-    auto holder = KPDataValueHolder::holderWithData(Value(Data::create(std::string_view("\xff\xfe\x00\x81binary", 10))), "public.data");
+    auto holder = KPDataValueHolder::holderWithData(Value(Data::create(std::string_view("\xff\xfe\x00\x81" "binary", 10))), "public.data");
     viewer->setData(Value(holder));
     EXPECT_EQ(viewer->rows(), (std::vector<int64_t> { 3 }));
     push(viewer);

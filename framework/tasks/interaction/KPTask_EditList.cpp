@@ -132,7 +132,7 @@ KPTaskResult KPTask_EditList::perform(const RefPtr<KPActionContext>& context, co
     RefPtr<Array> granted = owner ? owner->accessGranted() : nullptr;
     RefPtr<KPTask_EditList> self(this);
     RefPtr<ViewController> over(parent.as<ViewController>());
-    auto outcome = Presenter::presentAndWait(run->condition(), [=](Presenter::Done done) -> RefPtr<ViewController> {
+    auto outcome = Presenter::presentAndWait(run->condition(), [=, this](Presenter::Done done) -> RefPtr<ViewController> {
         self->m_editorDone = done;
         auto editor = KPListEditor::editList(Value(list), type, title, self.get(), m_rightDetail, over.get(), true, String());
         editor->setMandatory(mandatory());
