@@ -136,4 +136,6 @@ TEST(IterateValues, NamesAreSplitAtCommasAndMissingVariablesPassedOver)
     visits.clear();
     EXPECT_TRUE(task->iterateValues(collector(visits), "", false, nullptr, false));
     EXPECT_TRUE(visits.empty());
+    // The run holds the action that holds the task: the link ends with the run, as the performer ends it.
+    task->setRuntimeContext(nullptr);
 }
