@@ -4,6 +4,7 @@
 #include "forms/KPPropertyDescriptor.h"
 #include "forms/KPPropertyDescriptorGroup.h"
 #include "runtime/Array.h"
+#include "support/ScreenLookup.h"
 #include "tasks/flow/KPFlowSupport.h"
 #include "tasks/flow/KPTask_ControlFlowBlock.h"
 #include "tasks/flow/KPTask_ControlFlowBlockEnd.h"
@@ -52,17 +53,7 @@ public:
         return task;
     }
 
-    // The form editor inside the presented navigation controller.
-    static KPDynamicFormEditor* editorIn(ViewController& presented)
-    {
-        if (auto* editor = dynamic_cast<KPDynamicFormEditor*>(&presented))
-            return editor;
-        for (const auto& child : presented.childViewControllers()) {
-            if (auto* editor = dynamic_cast<KPDynamicFormEditor*>(child.get()))
-                return editor;
-        }
-        return nullptr;
-    }
+    static KPDynamicFormEditor* editorIn(ViewController& presented) { return screenIn<KPDynamicFormEditor>(presented); }
 
     // Section titles with their field names, as the screen shows them.
     static std::vector<std::pair<String, std::vector<String>>> sections(KPDynamicFormEditor& editor)
