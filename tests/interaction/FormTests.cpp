@@ -229,3 +229,31 @@ TEST_F(FormTask, AnExcludedVariantInTheBlockIsStillAMember)
     EXPECT_TRUE(asked);
     EXPECT_EQ(run->outcome.result, KPTaskResult::Cancelled);
 }
+
+TEST_F(FormTask, AMissingMandatoryValueKeepsTheFormOpen)
+{
+    auto name = enterText("name", "");
+    name->setMandatory(true);
+    auto& presenter = scripted();
+    RefPtr<KPDynamicFormEditor> editor;
+    presenter.answerScreen([&](ViewController& presented) {
+        editor = editorIn(presented);
+        ASSERT_TRUE(editor);
+        editor->doSave();
+    });
+    presenter.tapActionWithTitle("OK");
+    auto run = startWithVariables(FlowTest::makeAction({ formWith({ name }) }), {});
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return presenter.pendingAnswerCount() == 0 && presenter.lastAlert(); }));
+    auto alert = presenter.lastAlert();
+    EXPECT_EQ(alert->title(), String("Error"));
+    EXPECT_NE(alert->message().find("should be specified"), -1) << alert->message().utf8();
+    EXPECT_FALSE(run->finished());
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->form()) << "the screen stays open";
+
+    editor->setPropertyValue(*editor->form()->propertyDescriptorByName(name->fieldKey()), Value("Ada"));
+    editor->doSave();
+    ASSERT_TRUE(run->finish());
+    EXPECT_EQ(run->result().outcome.result, KPTaskResult::Success);
+    EXPECT_EQ(run->result().variable("name"), Value("Ada"));
+}
