@@ -20,6 +20,8 @@
 #include "tasks/interaction/KPTask_Message.h"
 #include "tasks/interaction/KPTask_ToggleSwitch.h"
 #include "ui/NavigationController.h"
+#include "ui/ScreenDriver.h"
+#include "ui/Window.h"
 #include "utilities/KPChoice.h"
 
 using namespace Orvex;
@@ -133,7 +135,11 @@ TEST_F(FormTask, CancellingWritesNothingAndGivesTwo)
         auto* editor = editorIn(presented);
         ASSERT_TRUE(editor);
         editor->setPropertyValue(*editor->form()->propertyDescriptorByName(name->fieldKey()), Value("Ada"));
-        editor->cancel();
+        // As a person would: the screen's own Cancel.
+        presenter.window()->update();
+        ScreenDriver driver(presenter.window());
+        ASSERT_TRUE(driver.findByLabel("Save"));
+        EXPECT_TRUE(driver.tapLabel("Cancel"));
     });
     auto run = runWithVariables(FlowTest::makeAction({ formWith({ name }), trace.mark("after") }), {});
     EXPECT_EQ(run->outcome.result, KPTaskResult::Cancelled);
