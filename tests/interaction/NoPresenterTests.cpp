@@ -1,12 +1,14 @@
 #include "InteractionTestSupport.h"
 #include "engine/KPVariableNames.h"
 #include "runtime/Array.h"
+#include "tasks/flow/KPFlowSupport.h"
 #include "tasks/interaction/KPTask_ChoiceAlert.h"
 #include "tasks/interaction/KPTask_ChoiceV2.h"
 #include "tasks/interaction/KPTask_ChooseNumber.h"
 #include "tasks/interaction/KPTask_EditList.h"
 #include "tasks/interaction/KPTask_EnterDate.h"
 #include "tasks/interaction/KPTask_EnterText.h"
+#include "tasks/interaction/KPTask_Form.h"
 #include "tasks/interaction/KPTask_Message.h"
 #include "tasks/interaction/KPTask_PopupMessage.h"
 #include "tasks/interaction/KPTask_Preview.h"
@@ -79,6 +81,11 @@ TEST_F(NoPresenter, TasksThatAskEndAtOnce)
         { "Edit List without a list fails", [] { return RefPtr<KPTask>(KPTask::newTask<KPTask_EditList>(1)); }, Value(), 1, nullptr },
         { "Preview fails", [] { return RefPtr<KPTask>(make<KPTask_Preview>()); }, Value("a note"), 1, nullptr },
         { "Web View fails", [] { return RefPtr<KPTask>(KPTask::newTask<KPTask_WebView>(1)); }, Value("https://example.org/"), 1, nullptr },
+        { "Form with a field to fill fails", [] {
+             auto form = KPTask::newTask<KPTask_Form>(1);
+             KPFlowSupport::prependTasks(*form->blockAtIndex(0), { make<KPTask_EnterText>() }, 0);
+             return RefPtr<KPTask>(form);
+         }, Value(), 1, nullptr },
         { "Choose Number outside a Form fails", [] { return RefPtr<KPTask>(make<KPTask_ChooseNumber>()); }, Value(), 1,
             "MESSAGE(''|'This task can be executed only inside a Form task)'" },
     };

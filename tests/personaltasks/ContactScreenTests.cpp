@@ -1,6 +1,7 @@
 #include "PersonalTaskSupport.h"
 #include "contacts/ContactStore.h"
 #include "runtime/Array.h"
+#include "support/ScreenLookup.h"
 #include "tasks/personal/KPTask_ChooseContact.h"
 #include "tasks/personal/KPTask_EditContact.h"
 #include "tasks/personal/KPTask_LoadContacts.h"
@@ -18,17 +19,6 @@ using namespace OrvexTest;
 using namespace PersonalTest;
 
 namespace {
-
-template<typename Screen> Screen* screenIn(ViewController& presented)
-{
-    if (auto* screen = dynamic_cast<Screen*>(&presented))
-        return screen;
-    for (const auto& child : presented.childViewControllers()) {
-        if (auto* screen = dynamic_cast<Screen*>(child.get()))
-            return screen;
-    }
-    return nullptr;
-}
 
 class ContactScreenTest : public PersonalTaskTest {
 public:
