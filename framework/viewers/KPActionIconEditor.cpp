@@ -13,6 +13,14 @@
 #include "model/KPNamedIndex.h"
 #include "model/KPPhotoActionIcon.h"
 #include "model/KPSettings.h"
+#include "services/KPAddAppWorkerTask.h"
+#include "services/KPAppDirectory.h"
+#include "services/KPAppDirectoryEntry.h"
+#include "services/KPBundleImage.h"
+#include "services/KPRefreshAppIconWorkerTask.h"
+#include "services/KPWebViewController.h"
+#include "engine/KPWorkerTaskExecutor.h"
+#include "loop/RunLoop.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Exception.h"
@@ -27,6 +35,7 @@
 #include "ui/NavigationItem.h"
 #include "ui/SegmentedControl.h"
 #include "ui/SystemColors.h"
+#include "ui/TextField.h"
 #include "ui/ViewAnimation.h"
 #include "utilities/UIAlertControllerExtended.h"
 #include "utilities/UIColorExtended.h"
@@ -116,10 +125,16 @@ void KPActionIconEditor::loadView()
     m_preview->setContentMode(ContentMode::ScaleAspectFit);
     m_preview->setCornerRadius(ACTION_ICON_RADIUS * 80 / ACTION_ICON_DEFAULT_SIZE);
     m_preview->setClipsToBounds(true);
-    m_colorsButton = make<Button>();
-    m_colorsButton->setAccessibilityIdentifier("btnColors");
-    m_colorsButton->setTitle("Colors");
-    m_colorsButton->addTarget(KPScreenCalls::controlAction(*this, &KPActionIconEditor::editColorsAction), ControlEvent::TouchUpInside);
+    auto button = [this](const char* identifier, void (KPActionIconEditor::*action)()) {
+        auto made = make<Button>();
+        made->setAccessibilityIdentifier(identifier);
+        made->addTarget(KPScreenCalls::controlAction(*this, action), ControlEvent::TouchUpInside);
+        return made;
+    };
+    m_changeButton = button("btnChange", &KPActionIconEditor::doChangeIconEntry);
+    m_removeButton = button("btnRemove", &KPActionIconEditor::doRemoveIconEntry);
+    m_customActionButton = button("btnCustomAction", &KPActionIconEditor::doCustomAction);
+    m_customActionButton->setHidden(true);
     m_filterControl = make<SegmentedControl>();
     m_filterControl->setAccessibilityIdentifier("segGlyphFilter");
     m_filterControl->addTarget(KPScreenCalls::controlAction(*this, &KPActionIconEditor::glyphFilterChanged), ControlEvent::ValueChanged);
@@ -129,7 +144,13 @@ void KPActionIconEditor::loadView()
     m_glyphChooser = make<KPActionIconEditor_GlyphChooser>();
     m_glyphChooser->setAccessibilityIdentifier("customIconChooser");
     m_glyphChooser->setHideTitle(true);
-    for (auto part : std::initializer_list<RefPtr<View>> { m_typeControl, m_preview, m_colorsButton, m_filterControl, m_appChooser, m_glyphChooser })
+    m_wallpaperView = make<ImageView>();
+    m_wallpaperView->setAccessibilityIdentifier("wallpaper");
+    m_wallpaperView->setImage(m_wallpaper);
+    m_wallpaperView->setContentMode(ContentMode::ScaleAspectFill);
+    m_wallpaperView->setClipsToBounds(true);
+    for (auto part : std::initializer_list<RefPtr<View>> { m_wallpaperView, m_typeControl, m_preview, m_changeButton, m_removeButton,
+             m_customActionButton, m_filterControl, m_appChooser, m_glyphChooser })
         screen->addSubview(part);
     setView(screen);
 
@@ -143,6 +164,7 @@ void KPActionIconEditor::loadView()
     for (auto& app : icons->appIcons())
         apps.push_back(app);
     m_appChooser->setIcons(std::move(apps));
+    m_appChooser->setShowAddIcon(true);
     m_filterControl->removeAllSegments();
     if (RefPtr<Array> filters = icons->filters(KPActionIconTypeGlyph)) {
         for (const Value& filter : filters->items()) {
@@ -151,6 +173,8 @@ void KPActionIconEditor::loadView()
         }
     }
     m_filterControl->setSelectedSegmentIndex(0);
+    if (m_tintColor)
+        m_typeControl->setTintColor(m_tintColor);
 
     auto cancel = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Cancel, KPScreenCalls::senderAction(*this, &KPActionIconEditor::doCancel));
     cancel->setAccessibilityIdentifier("cancel");
@@ -169,8 +193,11 @@ void KPActionIconEditor::layout()
     double chooserTop = top + 141;
     bool glyph = selectedType() == KPActionIconTypeGlyph;
     m_filterControl->setHidden(!glyph);
-    m_colorsButton->setHidden(!glyph);
-    m_colorsButton->setFrame({ { bounds.size.width - 96, top + 69 }, { 80, 32 } });
+    m_wallpaperView->setFrame({ { 0, chooserTop - bounds.size.width }, { bounds.size.width, bounds.size.width } });
+    view()->sendSubviewToBack(*m_wallpaperView);
+    m_customActionButton->setFrame({ { 16, top + 69 }, { 44, 32 } });
+    m_removeButton->setFrame({ { bounds.size.width - 112, top + 69 }, { 44, 32 } });
+    m_changeButton->setFrame({ { bounds.size.width - 60, top + 69 }, { 44, 32 } });
     m_filterControl->setFrame({ { 16, chooserTop }, { bounds.size.width - 32, 29 } });
     m_appChooser->setHidden(selectedType() != KPActionIconTypeAppIcon);
     m_glyphChooser->setHidden(!glyph);
@@ -183,7 +210,8 @@ void KPActionIconEditor::layout()
 RefPtr<KPActionIconEditor_Colors> KPActionIconEditor::editColors()
 {
     auto page = KPActionIconEditor_Colors::newInstance();
-    page->setIconSectionTintColor(view()->tintColor());
+    page->setIconSectionTintColor(iconSectionTintColor());
+    page->setIconSectionWallpaper(m_wallpaper);
     page->setActionIcon(*glyphIconCopy());
     page->setColorsDelegate(this);
     if (auto navigation = navigationController())
@@ -191,15 +219,47 @@ RefPtr<KPActionIconEditor_Colors> KPActionIconEditor::editColors()
     return page;
 }
 
-void KPActionIconEditor::editColorsAction()
-{
-    editColors();
-}
-
-Button& KPActionIconEditor::btnColors()
+Button& KPActionIconEditor::btnChange()
 {
     view();
-    return *m_colorsButton;
+    return *m_changeButton;
+}
+
+Button& KPActionIconEditor::btnRemove()
+{
+    view();
+    return *m_removeButton;
+}
+
+Button& KPActionIconEditor::btnCustomAction()
+{
+    view();
+    return *m_customActionButton;
+}
+
+ImageView& KPActionIconEditor::wallpaperView()
+{
+    view();
+    return *m_wallpaperView;
+}
+
+RefPtr<Color> KPActionIconEditor::iconSectionTintColor()
+{
+    return m_tintColor ? m_tintColor : view()->tintColor();
+}
+
+void KPActionIconEditor::setIconSectionTintColor(RefPtr<Color> color)
+{
+    m_tintColor = std::move(color);
+    if (m_typeControl && m_tintColor)
+        m_typeControl->setTintColor(m_tintColor);
+}
+
+void KPActionIconEditor::setIconSectionWallpaper(RefPtr<Image> wallpaper)
+{
+    m_wallpaper = std::move(wallpaper);
+    if (m_wallpaperView)
+        m_wallpaperView->setImage(m_wallpaper);
 }
 
 SegmentedControl& KPActionIconEditor::segIconType()
@@ -278,6 +338,7 @@ void KPActionIconEditor::showPreview(RefPtr<KPActionIcon> icon)
 {
     m_previewed = std::move(icon);
     updateForeground();
+    updateButtons();
 }
 
 void KPActionIconEditor::updateForeground()
@@ -307,11 +368,22 @@ void KPActionIconEditor::viewWillAppear(bool animated)
     ViewController::viewWillAppear(animated);
     if (KPViewerScreens::isPushed(*this)) {
         navigationItem().setLeftBarButtonItems({});
-        navigationItem().setRightBarButtonItems({});
+        RefPtr<Image> helpImage = KPBundleImage::named("help");
+        if (RefPtr<Color> tint = view()->tintColor(); helpImage && tint)
+            helpImage = UIImageExtended::imageWithTintColor(*helpImage, *tint);
+        auto help = BarButtonItem::withImage(helpImage, BarButtonItem::Style::Plain,
+            KPScreenCalls::senderAction(*this, &KPActionIconEditor::showHelp));
+        help->setAccessibilityIdentifier("help");
+        navigationItem().setRightBarButtonItem(help);
     }
     toForm();
     if (auto navigation = navigationController())
         navigation->setToolbarHidden(true);
+    RefPtr<Image> custom;
+    if (auto* delegate = m_delegate.get())
+        custom = delegate->actionIconEditorCustomActionIcon(*this);
+    m_customActionButton->setImage(custom);
+    m_customActionButton->setHidden(!custom);
 }
 
 void KPActionIconEditor::toForm()
@@ -405,9 +477,10 @@ void KPActionIconEditor::glyphFilterChanged()
 
 void KPActionIconEditor::iconChanged(KPActionIcon& icon, KPActionIconEditor_GlyphChooser& chooser)
 {
-    // The "Add" tile of the app grid: adding an app needs the App Store lookup, which is not reached here.
-    if (&icon == chooser.addIcon().get())
+    if (&icon == chooser.addIcon().get()) {
+        addNewApp();
         return;
+    }
     if (&chooser == m_glyphChooser.get()) {
         glyphIconCopy()->setFileName(icon.fileName());
         showPreview(glyphIconCopy());
@@ -416,6 +489,184 @@ void KPActionIconEditor::iconChanged(KPActionIcon& icon, KPActionIconEditor_Glyp
         showPreview(m_appActionIcon);
     }
     m_dirty = true;
+}
+
+RefPtr<KPAppDirectoryEntry> KPActionIconEditor::selectedAppEntry()
+{
+    return appIconCopy()->appDirectoryEntry().asRef<KPAppDirectoryEntry>();
+}
+
+void KPActionIconEditor::updateButtons()
+{
+    view();
+    int64_t type = selectedType();
+    const char* changeImage = type == KPActionIconTypeGlyph ? "palette" : "compose";
+    bool changeHidden = false;
+    bool removeHidden = true;
+    if (type == KPActionIconTypeAppIcon) {
+        auto entry = selectedAppEntry();
+        changeImage = "refresh";
+        changeHidden = !entry || entry->system() || !entry->host().isEmpty();
+        removeHidden = !entry || entry->builtIn() || entry->system();
+    }
+    RefPtr<Color> tint = iconSectionTintColor();
+    auto draw = [&](Button& button, const char* name, const char* title) {
+        RefPtr<Image> image = KPBundleImage::named(name);
+        if (image && tint)
+            image = UIImageExtended::imageWithTintColor(*image, *tint);
+        button.setImage(image);
+        // Without its picture the button still says what it does.
+        button.setTitle(image ? String() : String(title));
+    };
+    draw(*m_changeButton, changeImage, type == KPActionIconTypeAppIcon ? "Refresh" : "Edit");
+    draw(*m_removeButton, "trash", "Remove");
+    m_changeButton->setHidden(changeHidden);
+    m_removeButton->setHidden(removeHidden);
+}
+
+void KPActionIconEditor::doChangeIconEntry()
+{
+    switch (selectedType()) {
+    case KPActionIconTypeGlyph:
+        editColors();
+        return;
+    case KPActionIconTypeContactPhoto:
+    case KPActionIconTypePhoto:
+        editPreviewRow();
+        return;
+    default:
+        break;
+    }
+    auto entry = selectedAppEntry();
+    RefPtr<KPActionIcon> selected = m_appChooser->selectedIcon();
+    if (!entry || !selected)
+        return;
+    WeakPtr<KPActionIconEditor> weak(RefPtr<KPActionIconEditor>(this));
+    KPWorkerTaskExecutor::workerTaskExecutor()->executeTask(KPRefreshAppIconWorkerTask::taskWithAppUID(entry->uid()),
+        [weak, selected](KPWorkerTask&) {
+            if (auto self = weak.strongRef()) {
+                self->m_appChooser->updateIcon(selected);
+                self->m_appChooser->setSelectedIcon(selected);
+            }
+        },
+        [weak](KPWorkerTask&, const URLError&) {
+            if (auto self = weak.strongRef())
+                self->presentViewController(UIAlertControllerExtended::alertWithTitle("Error", "No app found."), true);
+        });
+}
+
+void KPActionIconEditor::reloadAppIcons(std::optional<size_t> selection)
+{
+    std::vector<RefPtr<KPActionIcon>> apps;
+    for (auto& app : KPIconDataSource::iconDataSource()->appIcons(true))
+        apps.push_back(app);
+    m_appChooser->setIcons(apps);
+    if (apps.empty())
+        return;
+    m_appChooser->setSelectedIcon(apps[std::min(selection.value_or(apps.size() - 1), apps.size() - 1)]);
+}
+
+void KPActionIconEditor::doRemoveIconEntry()
+{
+    auto entry = selectedAppEntry();
+    if (selectedType() != KPActionIconTypeAppIcon || !entry || entry->builtIn())
+        return;
+    WeakPtr<KPActionIconEditor> weak(RefPtr<KPActionIconEditor>(this));
+    auto question = UIAlertControllerExtended::questionWithTitle("Remove App Icon",
+        "Are you sure you want to remove app icon: \n'" + entry->name() + "'?",
+        [weak, entry](AlertController&, int32_t option) {
+            auto self = weak.strongRef();
+            if (!self || option != UIAlertControllerExtended::OptionDelete)
+                return;
+            std::optional<size_t> position;
+            const auto& offered = self->m_appChooser->icons();
+            for (size_t index = 0; index < offered.size(); ++index) {
+                auto* app = Value(offered[index]).as<KPAppActionIcon>();
+                if (app && app->appDirectoryEntry().as<KPAppDirectoryEntry>() == entry.get())
+                    position = index;
+            }
+            auto directory = KPAppDirectory::appDirectory();
+            directory->removeEntry(entry);
+            directory->storeUserAppDirectory();
+            self->reloadAppIcons(position);
+        },
+        UIAlertControllerExtended::OptionDelete | UIAlertControllerExtended::OptionCancel);
+    presentViewController(question, true);
+}
+
+void KPActionIconEditor::addNewApp(const String& name)
+{
+    WeakPtr<KPActionIconEditor> weak(RefPtr<KPActionIconEditor>(this));
+    auto prompt = UIAlertControllerExtended::promptWithTitle("Add App", "Type app name",
+        [weak](AlertController& alert, int32_t option) {
+            auto self = weak.strongRef();
+            if (!self || option != UIAlertControllerExtended::OptionOK || alert.textFields().empty())
+                return;
+            String typed = alert.textFields()[0]->text();
+            if (!typed.isEmpty())
+                self->addApp(typed);
+        },
+        UIAlertControllerExtended::OptionOK, false, name);
+    presentViewController(prompt, true);
+}
+
+void KPActionIconEditor::addApp(const String& name)
+{
+    WeakPtr<KPActionIconEditor> weak(RefPtr<KPActionIconEditor>(this));
+    KPWorkerTaskExecutor::workerTaskExecutor()->executeTask(KPAddAppWorkerTask::taskWithAppName(name),
+        [weak](KPWorkerTask& task) {
+            auto self = weak.strongRef();
+            if (!self)
+                return;
+            self->reloadAppIcons(std::nullopt);
+            self->m_dirty = true;
+            if (auto entry = task.resultData().asRef<KPAppDirectoryEntry>())
+                self->askURLScheme(entry);
+        },
+        [weak, name](KPWorkerTask&, const URLError&) {
+            auto self = weak.strongRef();
+            if (!self)
+                return;
+            // The prompt comes back with the name typed, once the error has gone.
+            auto alert = UIAlertControllerExtended::alertWithTitle("Error", "No app found.", [weak, name](AlertController&, int32_t) {
+                RunLoop::main().postAfter(std::chrono::milliseconds(100), [weak, name] {
+                    if (auto again = weak.strongRef())
+                        again->addNewApp(name);
+                });
+            });
+            self->presentViewController(alert, true);
+        });
+}
+
+void KPActionIconEditor::askURLScheme(RefPtr<KPAppDirectoryEntry> entry)
+{
+    if (!entry->urlScheme().isEmpty())
+        return;
+    auto prompt = UIAlertControllerExtended::promptWithTitle("Specify URL Scheme", "For app - '" + entry->name() + "'",
+        [entry](AlertController& alert, int32_t option) {
+            if (option != UIAlertControllerExtended::OptionOK || alert.textFields().empty())
+                return;
+            String scheme = alert.textFields()[0]->text();
+            if (scheme.isEmpty())
+                return;
+            entry->setUrlScheme(scheme);
+            auto directory = KPAppDirectory::appDirectory();
+            directory->updateEntry(entry);
+            directory->storeUserAppDirectory();
+        },
+        UIAlertControllerExtended::OptionOK, false, String());
+    presentViewController(prompt, true);
+}
+
+void KPActionIconEditor::doCustomAction()
+{
+    if (auto* delegate = m_delegate.get())
+        delegate->actionIconEditorDoCustomAction(*this);
+}
+
+void KPActionIconEditor::showHelp()
+{
+    KPWebViewController::showWithLocalFile("action-icon", String(), this, false, nullptr);
 }
 
 void KPActionIconEditor::editPreviewRow()

@@ -7,13 +7,17 @@
 #include "viewers/KPStrongDelegate.h"
 #include "model/KPActionIconHolder.h"
 #include "ui/ViewController.h"
+#include <optional>
 
 class KPAppActionIcon;
+class KPAppDirectoryEntry;
 class KPContactActionIcon;
 class KPCustomActionIcon;
 class KPPhotoActionIcon;
 namespace Orvex {
 class Button;
+class Color;
+class Image;
 class ImageView;
 class SegmentedControl;
 }
@@ -46,6 +50,13 @@ public:
     void setEditorDelegate(KPActionIconEditorDelegate* delegate) { m_delegate.set(delegate); }
     bool dirty() const { return m_dirty || m_forceDirty; }
     void setForceDirty(bool flag) { m_forceDirty = flag; }
+    // Tint of the type control and the button images; the view's tint colour while unset.
+    Orvex::RefPtr<Orvex::Color> iconSectionTintColor();
+    void setIconSectionTintColor(Orvex::RefPtr<Orvex::Color>);
+    // The picture behind the preview section.
+    Orvex::RefPtr<Orvex::Image> iconSectionWallpaper() const { return m_wallpaper; }
+    void setIconSectionWallpaper(Orvex::RefPtr<Orvex::Image>);
+    Orvex::ImageView& wallpaperView();
 
     Orvex::SegmentedControl& segIconType();
     Orvex::SegmentedControl& segGlyphFilter();
@@ -81,8 +92,20 @@ public:
     }
     // The colour page for the glyph copy, pushed on this editor's navigation.
     Orvex::RefPtr<KPActionIconEditor_Colors> editColors();
-    Orvex::Button& btnColors();
-    void editColorsAction();
+    Orvex::Button& btnChange();
+    Orvex::Button& btnRemove();
+    Orvex::Button& btnCustomAction();
+    // Shows, enables and draws the buttons for the selected type and app entry.
+    void updateButtons();
+    // App type: fetches the selected app's icon again. Other types: opens the colour page or the photo
+    // editor, as tapping the preview does.
+    void doChangeIconEntry();
+    // Asks, then removes the selected user app from the app directory.
+    void doRemoveIconEntry();
+    void doCustomAction();
+    // Asks for an app's name, prefilled with the text, and adds the first app found under it.
+    void addNewApp(const Orvex::String& name = {});
+    void showHelp();
     void doSave();
     void doCancel();
 
@@ -103,6 +126,10 @@ private:
     void updateForeground();
     void commitChanges();
     int64_t selectedType();
+    void addApp(const Orvex::String& name);
+    void askURLScheme(Orvex::RefPtr<KPAppDirectoryEntry>);
+    void reloadAppIcons(std::optional<size_t> selection);
+    Orvex::RefPtr<KPAppDirectoryEntry> selectedAppEntry();
 
     KPActionIconHolder* m_holder { nullptr };
     Orvex::RefPtr<Orvex::Object> m_holderObject;
@@ -119,7 +146,12 @@ private:
     Orvex::RefPtr<Orvex::SegmentedControl> m_typeControl;
     Orvex::RefPtr<Orvex::SegmentedControl> m_filterControl;
     Orvex::RefPtr<Orvex::ImageView> m_preview;
-    Orvex::RefPtr<Orvex::Button> m_colorsButton;
+    Orvex::RefPtr<Orvex::Button> m_changeButton;
+    Orvex::RefPtr<Orvex::Button> m_removeButton;
+    Orvex::RefPtr<Orvex::Button> m_customActionButton;
+    Orvex::RefPtr<Orvex::ImageView> m_wallpaperView;
+    Orvex::RefPtr<Orvex::Image> m_wallpaper;
+    Orvex::RefPtr<Orvex::Color> m_tintColor;
     Orvex::RefPtr<KPActionIconEditor_GlyphChooser> m_appChooser;
     Orvex::RefPtr<KPActionIconEditor_GlyphChooser> m_glyphChooser;
 };

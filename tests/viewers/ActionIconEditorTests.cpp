@@ -10,9 +10,16 @@
 #include "model/KPSettings.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
+#include "services/KPAppDirectory.h"
+#include "services/KPAppDirectoryEntry.h"
+#include "services/KPWebViewController.h"
 #include "support/VirtualClock.h"
 #include "ui/AlertController.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
 #include "ui/NavigationController.h"
+#include "ui/ScreenDriver.h"
+#include "ui/TextField.h"
 #include "ui/SegmentedControl.h"
 #include "utilities/KPChoice.h"
 #include "utilities/UIColorExtended.h"
@@ -27,7 +34,11 @@ class ViewersIconEditorRecorder final : public Object, public KPActionIconEditor
 public:
     ViewersIconEditorRecorder() = default;
     void actionIconEditorFinished(KPActionIconEditor&, bool saved) override { reports.push_back(saved); }
+    RefPtr<Image> actionIconEditorCustomActionIcon(KPActionIconEditor&) override { return customImage; }
+    void actionIconEditorDoCustomAction(KPActionIconEditor&) override { ++customActions; }
     std::vector<bool> reports;
+    RefPtr<Image> customImage;
+    int customActions { 0 };
 };
 ORVEX_DEFINE_CLASS(ViewersIconEditorRecorder)
 
@@ -48,6 +59,38 @@ protected:
         drain();
         return editor;
     }
+
+    // A user app of the directory, offered by the app grid.
+    static RefPtr<KPAppDirectoryEntry> userApp(const char* uid, const char* name)
+    {
+        auto entry = make<KPAppDirectoryEntry>();
+        entry->setUid(uid);
+        entry->setName(name);
+        entry->setUrlScheme(String(uid) + "-scheme");
+        KPAppDirectory::appDirectory()->addEntry(entry, nullptr);
+        KPIconDataSource::iconDataSource()->appIcons(true);
+        return entry;
+    }
+
+    static void pickApp(KPActionIconEditor& editor, const RefPtr<KPAppDirectoryEntry>& entry)
+    {
+        editor.iconChanged(*KPAppActionIcon::iconWithAppDirectoryEntry(Value(entry)), editor.appIconChooser());
+    }
+
+    // The next alert presented since the last one awaited, when it has the title.
+    RefPtr<AlertController> awaitAlert(const char* title)
+    {
+        bool shown = OrvexTest::waitUntil([&] {
+            drain();
+            return presenter->presentedAlerts().size() > m_alertsSeen;
+        });
+        if (!shown)
+            return nullptr;
+        auto alerts = presenter->presentedAlerts();
+        RefPtr<AlertController> found = alerts[m_alertsSeen++];
+        return found->title() == String(title) ? found : nullptr;
+    }
+    size_t m_alertsSeen { 0 };
 
     void back()
     {
@@ -180,4 +223,127 @@ TEST_F(ActionIconEditor, SaveBackAndForcedChanges)
     back();
     EXPECT_EQ(m_recorder->reports, (std::vector<bool> { true, true }));
     EXPECT_TRUE(choice->actionIcon());
+}
+
+TEST_F(ActionIconEditor, CustomActionButtonAndHelpAreReachedByTaps)
+{
+    auto editor = push(*m_action);
+    EXPECT_TRUE(editor->btnCustomAction().isHidden());
+    back();
+
+    m_recorder->customImage = UIImageExtended::imageWithColor(*Color::create(1, 0, 0), { 20, 20 });
+    editor = push(*m_action);
+    ASSERT_FALSE(editor->btnCustomAction().isHidden());
+    EXPECT_EQ(editor->btnCustomAction().imageForState(ControlState::Normal), m_recorder->customImage);
+    ScreenDriver driver { presenter->window() };
+    ASSERT_TRUE(driver.tapIdentifier("btnCustomAction"));
+    drain();
+    EXPECT_EQ(m_recorder->customActions, 1);
+    // Pushed, the editor keeps the Back button and offers its help page at the right.
+    EXPECT_TRUE(driver.tapIdentifier("help"));
+    EXPECT_FALSE(KPWebViewController::helpPagePath("action-icon").isNull());
+}
+
+TEST_F(ActionIconEditor, WallpaperSitsBehindThePreviewSection)
+{
+    auto editor = push(*m_action);
+    auto wallpaper = UIImageExtended::imageWithColor(*Color::create(0, 1, 0), { 40, 40 });
+    editor->setIconSectionWallpaper(wallpaper);
+    drain();
+    EXPECT_EQ(editor->wallpaperView().image(), wallpaper);
+    Rect frame = editor->wallpaperView().frame();
+    EXPECT_EQ(frame.size.width, editor->view()->bounds().size.width);
+    EXPECT_EQ(frame.size.height, frame.size.width);
+    // Its bottom edge meets the choosers below the preview.
+    EXPECT_LE(frame.origin.y + frame.size.height, editor->appIconChooser().frame().origin.y);
+    EXPECT_GT(frame.origin.y + frame.size.height, editor->previewIcon().frame().origin.y);
+    EXPECT_EQ(editor->view()->subviews().front().get(), &editor->wallpaperView());
+}
+
+TEST_F(ActionIconEditor, ButtonsFollowTheKindAndTheApp)
+{
+    auto user = userApp("icon-user-app", "User App");
+    auto site = userApp("icon-site-app", "Site App");
+    site->setHost("example.com");
+    auto builtIn = userApp("icon-builtin-app", "Built In App");
+    builtIn->setBuiltIn(true);
+    auto system = userApp("icon-system-app", "System App");
+    system->setSystem(true);
+    auto editor = push(*m_action);
+    struct Case {
+        RefPtr<KPAppDirectoryEntry> entry;
+        bool changeHidden;
+        bool removeHidden;
+    } cases[] = { { user, false, false }, { site, true, false }, { builtIn, false, true }, { system, true, true } };
+    for (const auto& row : cases) {
+        pickApp(*editor, row.entry);
+        EXPECT_EQ(editor->btnChange().isHidden(), row.changeHidden) << row.entry->name().utf8();
+        EXPECT_EQ(editor->btnRemove().isHidden(), row.removeHidden) << row.entry->name().utf8();
+    }
+    for (int64_t type : { KPActionIconTypeGlyph, KPActionIconTypeContactPhoto, KPActionIconTypePhoto }) {
+        selectType(*editor, type);
+        EXPECT_FALSE(editor->btnChange().isHidden()) << type;
+        EXPECT_TRUE(editor->btnRemove().isHidden()) << type;
+    }
+}
+
+TEST_F(ActionIconEditor, RemovingTheLastAppAsksStoresAndSelectsTheNewLast)
+{
+    userApp("icon-zz-first", "First Own App");
+    auto last = userApp("icon-zz-last", "Last Own App");
+    auto editor = push(*m_action);
+    size_t offered = editor->appIconChooser().icons().size();
+    pickApp(*editor, last);
+    editor->doRemoveIconEntry();
+    auto question = awaitAlert("Remove App Icon");
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->message(), String("Are you sure you want to remove app icon: \n'Last Own App'?"));
+    presenter->tapActionWithTitle("Delete");
+    drain();
+    const auto& icons = editor->appIconChooser().icons();
+    ASSERT_EQ(icons.size(), offered - 1);
+    ASSERT_TRUE(editor->appIconChooser().selectedIcon());
+    EXPECT_EQ(editor->appIconChooser().selectedIcon()->fileName(), icons.back()->fileName());
+    KPAppDirectory::releaseAppDirectory();
+    EXPECT_FALSE(KPAppDirectory::appDirectory()->entryByUID("icon-zz-last"));
+    EXPECT_TRUE(KPAppDirectory::appDirectory()->entryByUID("icon-zz-first"));
+}
+
+TEST_F(ActionIconEditor, AppsThatCannotBeFoundSayWhyAndAskAgain)
+{
+    KPSettings::getInstance().setAppStoreHost({});
+    auto own = userApp("icon-refresh-app", "Refreshed App");
+    auto editor = push(*m_action);
+    size_t offered = editor->appIconChooser().icons().size();
+    editor->iconChanged(*editor->appIconChooser().addIcon(), editor->appIconChooser());
+    auto prompt = awaitAlert("Add App");
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ(prompt->message(), String("Type app name"));
+    presenter->tapActionWithTitle("OK", { "Nothing Such" });
+    auto error = awaitAlert("Error");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), String("No app found."));
+    presenter->tapActionWithTitle("OK");
+    drain();
+    later(0.2);
+    prompt = awaitAlert("Add App");
+    ASSERT_TRUE(prompt);
+    ASSERT_EQ(prompt->textFields().size(), 1u);
+    EXPECT_EQ(prompt->textFields()[0]->text(), String("Nothing Such"));
+    presenter->tapActionWithTitle("OK", { "" });
+    drain();
+    EXPECT_EQ(editor->appIconChooser().icons().size(), offered);
+
+    // A refresh that finds nothing leaves the grid as it was.
+    for (const auto& icon : editor->appIconChooser().icons()) {
+        if (icon->fileName() == own->uid())
+            editor->appIconChooser().setSelectedIcon(icon);
+    }
+    drain();
+    ASSERT_TRUE(editor->appIconChooser().selectedIcon());
+    editor->doChangeIconEntry();
+    error = awaitAlert("Error");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), String("No app found."));
+    EXPECT_EQ(editor->appIconChooser().icons().size(), offered);
 }

@@ -154,7 +154,8 @@ TEST_P(ViewersGolden, ActionIconEditor)
     action->setActionIcon(KPCustomActionIcon::iconWithFileName("701-star.png", Color::create(1, 1, 1), Color::create(0.17, 0.42, 0.77)));
     auto host = make<ViewController>();
     show(host);
-    KPActionIconEditor::execute(host.get(), action.get(), nullptr, true);
+    auto editor = KPActionIconEditor::execute(host.get(), action.get(), nullptr, true);
+    editor->setIconSectionWallpaper(viewersSampleImage());
     drain();
     expectGolden("action-icon-editor");
 }
