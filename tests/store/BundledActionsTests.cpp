@@ -172,18 +172,18 @@ TEST_F(BundledActions, SampleRecordsRoundTripAndTheIndexListsEachOnce)
 TEST_F(BundledActions, SystemActionsLoadedByNameExistAndRoundTrip)
 {
     fs::path folder = appData() / "System Actions";
-    for (const char* name : { "orvexBackup.action", "orvexRestore.action", "actionSetLocation.action" }) {
+    for (const char* name : { "orvexBackup.action", "orvexRestore.action", "actionSetLocation.action", "openWithAction.action", "pasteWithAction.action" }) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(fs::exists(folder / name));
         loadAndCheck(folder / name);
     }
-    EXPECT_EQ(actionFiles(folder).size(), 3u) << "a system action nothing loads";
+    EXPECT_EQ(actionFiles(folder).size(), 5u) << "a system action nothing loads";
 }
 
 TEST_F(BundledActions, TheStoreLoadsSystemActionsByFileNameWithFullAccess)
 {
     auto store = make<KPActionDataSource>();
-    for (const char* name : { "orvexBackup.action", "orvexRestore.action", "actionSetLocation.action" }) {
+    for (const char* name : { "orvexBackup.action", "orvexRestore.action", "actionSetLocation.action", "openWithAction.action", "pasteWithAction.action" }) {
         SCOPED_TRACE(name);
         RefPtr<KPAction> action = store->loadSystemAction(name);
         ASSERT_TRUE(action);
