@@ -85,7 +85,8 @@ protected:
             EXPECT_EQ(*written, compactRecordText(json));
         }
 
-        EXPECT_TRUE(UUID::isUUIDShaped(action->uid())) << action->uid().utf8();
+        // The built-in actions carry fixed identifiers, their file names.
+        EXPECT_TRUE(UUID::isUUIDShaped(action->uid()) || action->uid() == String(path.stem().string())) << action->uid().utf8();
         EXPECT_FALSE(action->name().isEmpty());
         EXPECT_FALSE(action->initialized());
 
