@@ -1,12 +1,14 @@
 // `orvex open` of a document that is no action document: the shipped open-with action asks at the
 // terminal which action takes it, and runs that one once the person lets an imported action run.
 
+#include "fs/Paths.h"
 #include "support/TerminalRun.h"
 #include "support/TestSupport.h"
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
+using namespace Orvex;
 using namespace OrvexTest;
 namespace fs = std::filesystem;
 
@@ -40,20 +42,42 @@ constexpr const char* jotAction = R"({
     }
 })";
 
-} // namespace
-
-TEST(OpenWithHost, ATextFileAtATerminalGoesToTheActionPicked)
+// A data root holding the action that takes text files, and a text file; gives the file.
+fs::path prepare(const TemporaryDirectory& root)
 {
-    TemporaryDirectory root;
     fs::path action = root.path() / "jot.action";
     std::ofstream(action) << jotAction;
     fs::path notes = root.path() / "notes.txt";
     std::ofstream(notes) << "milk, eggs";
     TerminalOutcome imported = runAtTerminal(hostProgram(), root.path(), { "import", action.string() }, {});
-    ASSERT_EQ(imported.status, 0) << imported.output;
+    EXPECT_EQ(imported.status, 0) << imported.output;
+    return notes;
+}
 
+} // namespace
+
+TEST(OpenWithHost, ATextFileAtATerminalGoesToTheActionPicked)
+{
+    TemporaryDirectory root;
+    fs::path notes = prepare(root);
     TerminalOutcome run = runAtTerminal(hostProgram(), root.path(), { "open", notes.string() },
         { { "1. Aardvark Jot", "1" }, { "Choose", "OK" }, { "launch it?", "Yes" }, { "[OK]", "" } });
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Jotted it down."), std::string::npos) << run.output;
+}
+
+// `--yes` confirms the card as it stands, with nothing picked: nothing runs and nothing waits.
+TEST(OpenWithHost, WithoutATerminalNothingIsPickedForThePerson)
+{
+    TemporaryDirectory root;
+    fs::path notes = prepare(root);
+    for (const char* yes : { "", " --yes" }) {
+        std::string command = "cd " + root.path().string() + " && env -u DISPLAY -u WAYLAND_DISPLAY ORVEX_HOME='"
+            + root.path().string() + "' ORVEX_RESOURCES='" + Paths::resourcesFolder().utf8() + "' timeout 60 '"
+            + hostProgram().string() + "' open '" + notes.string() + "'" + yes + " </dev/null 2>&1; echo \"exit=$?\"";
+        std::string output = commandOutput(command);
+        SCOPED_TRACE(output);
+        EXPECT_TRUE(output.ends_with("exit=0\n"));
+        EXPECT_EQ(output.find("Jotted it down."), std::string::npos);
+    }
 }

@@ -122,7 +122,6 @@ KPTaskResult KPTask_OpenWithAction::perform(const RefPtr<KPActionContext>& conte
     choice->setTitle(displayTitle());
     choice->setAlwaysPrompt(true);
     choice->setSingeSelection(true);
-    choice->setMandatory(true);
     choice->setLocalInVariable("openWithChoices");
     choice->setLocalOutVariable("openWithChoice");
     run->setValueForVariable("openWithChoices", Value(items));
