@@ -154,6 +154,12 @@ TEST_F(OpenWith, SharedItemsGoToThePickedActionAndLeaveTheInbox)
     ASSERT_TRUE(photos);
     EXPECT_EQ(photos->count(), 2u);
     EXPECT_TRUE(KPSharedData::sharedDataFiles().value_or(std::vector<String> { "?" }).empty());
+    // The items keep their bytes once the inbox is gone.
+    for (const Value& photo : photos->items()) {
+        auto* holder = photo.as<KPDataValueHolder>();
+        ASSERT_TRUE(holder && holder->data());
+        EXPECT_GT(holder->data()->length(), 0u);
+    }
 }
 
 // Nothing accepting the content gives 1, nobody to ask 1 and Cancel 2; none of them queues a run.
