@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <vector>
+#include <vector>
 
 namespace Orvex {
 class Array;
@@ -259,6 +260,9 @@ public:
     // accepts (else that the first task of its main workflow accepts), from every item, each as a data
     // holder of that type; one value alone, several as a list; nil when no type fits.
     static Orvex::Value clipboardDataForAction(const KPAction&);
+    // The first of the offered type identifiers that the action accepts, else that its first task accepts;
+    // null when neither does.
+    static Orvex::String supportedUTIForAction(const KPAction&, const std::vector<Orvex::String>& types);
 
     // The launch question for actions that came from outside; YES to run. Run thread.
     bool promptToLaunch(KPRuntimeActionContext&);

@@ -12,6 +12,18 @@
 
 using namespace Orvex;
 
+String KPActionPerformer::supportedUTIForAction(const KPAction& action, const std::vector<String>& types)
+{
+    String type = action.supportedUTI(types);
+    if (type.isEmpty()) {
+        RefPtr<KPTasks> workflow = action.runtimeTasks();
+        auto tasks = workflow ? workflow->flattenedTasks() : std::vector<RefPtr<KPTask>> {};
+        if (!tasks.empty())
+            type = tasks.front()->supportedUTI(types);
+    }
+    return type;
+}
+
 Value KPActionPerformer::clipboardDataForAction(const KPAction& action)
 {
     std::vector<RefPtr<Dictionary>> items = Pasteboard::generalPasteboard()->items();
@@ -22,13 +34,7 @@ Value KPActionPerformer::clipboardDataForAction(const KPAction& action)
                 types.push_back(key.string());
         }
     }
-    String type = action.supportedUTI(types);
-    if (type.isEmpty()) {
-        RefPtr<KPTasks> workflow = action.runtimeTasks();
-        auto tasks = workflow ? workflow->flattenedTasks() : std::vector<RefPtr<KPTask>> {};
-        if (!tasks.empty())
-            type = tasks.front()->supportedUTI(types);
-    }
+    String type = supportedUTIForAction(action, types);
     if (type.isEmpty())
         return {};
 

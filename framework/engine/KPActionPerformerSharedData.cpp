@@ -26,10 +26,20 @@ namespace {
 constexpr const char* openWithActionUID = "openWithAction";
 constexpr const char* pasteWithActionUID = "pasteWithAction";
 
+// A stored action of that identifier comes first; else the system data file of that name, which the
+// store then holds as a system action.
 RefPtr<KPAction> builtInAction(const char* uid)
 {
-    RefPtr<KPActionBase> found = KPActionDataSource::dataSource()->actionByUID(uid);
-    return RefPtr<KPAction>(dynamic_cast<KPAction*>(found.get()));
+    auto store = KPActionDataSource::dataSource();
+    RefPtr<KPActionBase> found = store->actionByUID(uid);
+    if (RefPtr<KPAction> action(dynamic_cast<KPAction*>(found.get())); action)
+        return action;
+    auto action = store->loadSystemAction(String(uid) + ".action");
+    if (action && action->uid() == uid)
+        store->registerSystemAction(action);
+    else
+        action = nullptr;
+    return action;
 }
 
 } // namespace

@@ -428,6 +428,15 @@ TEST_F(Router, FileLinksOfOtherDocumentsGoToTheOpenWithAction)
     EXPECT_EQ(holder->uti(), "com.adobe.pdf");
 }
 
+// The store holds the built-in actions from the system's data files when no stored action replaces them.
+TEST_F(Router, FileAndPasteLinksReachTheShippedBuiltInActions)
+{
+    route("file:///tmp/notes.txt");
+    EXPECT_EQ(onlyRun().first, "openWithAction");
+    route("orvex://paste");
+    EXPECT_EQ(onlyRun().first, "pasteWithAction");
+}
+
 TEST_F(Router, LinksThatNameNoActionReachTheAccountWaitingForThem)
 {
     auto account = make<SigningInAccount>();

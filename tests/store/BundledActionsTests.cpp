@@ -85,7 +85,8 @@ protected:
             EXPECT_EQ(*written, compactRecordText(json));
         }
 
-        EXPECT_TRUE(UUID::isUUIDShaped(action->uid())) << action->uid().utf8();
+        // The built-in actions carry fixed identifiers, their file names.
+        EXPECT_TRUE(UUID::isUUIDShaped(action->uid()) || action->uid() == String(path.stem().string())) << action->uid().utf8();
         EXPECT_FALSE(action->name().isEmpty());
         EXPECT_FALSE(action->initialized());
 
@@ -172,18 +173,18 @@ TEST_F(BundledActions, SampleRecordsRoundTripAndTheIndexListsEachOnce)
 TEST_F(BundledActions, SystemActionsLoadedByNameExistAndRoundTrip)
 {
     fs::path folder = appData() / "System Actions";
-    for (const char* name : { "orvexBackup.action", "orvexRestore.action", "actionSetLocation.action" }) {
+    for (const char* name : { "orvexBackup.action", "orvexRestore.action", "actionSetLocation.action", "openWithAction.action", "pasteWithAction.action" }) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(fs::exists(folder / name));
         loadAndCheck(folder / name);
     }
-    EXPECT_EQ(actionFiles(folder).size(), 3u) << "a system action nothing loads";
+    EXPECT_EQ(actionFiles(folder).size(), 5u) << "a system action nothing loads";
 }
 
 TEST_F(BundledActions, TheStoreLoadsSystemActionsByFileNameWithFullAccess)
 {
     auto store = make<KPActionDataSource>();
-    for (const char* name : { "orvexBackup.action", "orvexRestore.action", "actionSetLocation.action" }) {
+    for (const char* name : { "orvexBackup.action", "orvexRestore.action", "actionSetLocation.action", "openWithAction.action", "pasteWithAction.action" }) {
         SCOPED_TRACE(name);
         RefPtr<KPAction> action = store->loadSystemAction(name);
         ASSERT_TRUE(action);

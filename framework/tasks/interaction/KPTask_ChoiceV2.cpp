@@ -9,6 +9,7 @@
 #include "forms/KPPropertyDescriptorGroup.h"
 #include "forms/KPPropertyEditor_Choice.h"
 #include "model/KPAction.h"
+#include "model/KPActionIcon.h"
 #include "model/KPFieldTableBuilder.h"
 #include "model/KPVariableClass.h"
 #include "runtime/Array.h"
