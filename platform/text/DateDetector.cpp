@@ -82,8 +82,8 @@ const char* const timePatterns[] = {
 // cannot start any date. The check only rules out what the strict parser cannot read: a number field
 // reads a run of digits, a name field one of the names it accepts in any width and case, fields may be
 // preceded by blanks, blanks in a literal need blanks in the text and its other characters the same
-// character (any punctuation for punctuation). A field it does not know, or number fields that abut,
-// let the check pass from there on.
+// character in any case (the strict parser takes no other punctuation for a literal's). A field it does
+// not know, or number fields that abut, let the check pass from there on.
 enum class FieldKind { Unknown, Number, Month, Weekday, Marker, Literal };
 
 struct PatternElement {
@@ -410,8 +410,6 @@ private:
         return position;
     }
 
-    static bool isPunctuation(char16_t c) { return !isAlnumUnit(c) && !isBlankUnit(c); }
-
     // Where the literal ends when it stands at `position`, or nothing.
     std::optional<size_t> literalEnd(const std::u16string& literal, size_t position) const
     {
@@ -429,7 +427,7 @@ private:
                 return std::nullopt;
             char16_t c = m_text[position];
             char16_t wanted = literal[p];
-            bool same = c == wanted || u_tolower(c) == u_tolower(wanted) || (isPunctuation(c) && isPunctuation(wanted));
+            bool same = c == wanted || u_tolower(c) == u_tolower(wanted);
             if (!same)
                 return std::nullopt;
             ++p;
