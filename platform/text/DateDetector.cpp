@@ -403,6 +403,22 @@ private:
         }
     }
 
+    // Where the names of a kind that stand at `position` end. Every format is checked at the same
+    // positions, so the last answer for each kind is kept.
+    const std::vector<size_t>& nameEndsAt(FieldKind kind, size_t position) const
+    {
+        auto& cached = m_nameEnds[kind == FieldKind::Month ? 0 : kind == FieldKind::Weekday ? 1 : 2];
+        if (cached.position == position)
+            return cached.ends;
+        cached.position = position;
+        cached.ends.clear();
+        for (const auto& name : namesOf(kind)->candidates(lowered(m_text[position]))) {
+            if (startsWith(position, name))
+                cached.ends.push_back(position + name.size());
+        }
+        return cached.ends;
+    }
+
     size_t skipBlanks(size_t position) const
     {
         while (position < m_text.size() && isBlankUnit(m_text[position]))
@@ -471,10 +487,8 @@ private:
             if (position >= m_text.size())
                 return 0;
             size_t furthest = 0;
-            for (const auto& name : namesOf(part.kind)->candidates(lowered(m_text[position]))) {
-                if (startsWith(position, name))
-                    furthest = std::max(furthest, furthestEnd(shape, element + 1, position + name.size()));
-            }
+            for (size_t nameEnd : nameEndsAt(part.kind, position))
+                furthest = std::max(furthest, furthestEnd(shape, element + 1, nameEnd));
             return furthest;
         }
         }
@@ -610,8 +624,14 @@ private:
         return DateDetector::Match { position, bestEnd - position, Date::fromUnixTime(bestDate / 1000.0) };
     }
 
+    struct NameEnds {
+        size_t position { SIZE_MAX };
+        std::vector<size_t> ends;
+    };
+
     std::u16string_view m_text;
     icu::UnicodeString m_string;
+    mutable std::array<NameEnds, 3> m_nameEnds;
     Formats& m_formats;
     icu::Calendar& m_calendar;
     UDate m_now;
