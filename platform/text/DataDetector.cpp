@@ -288,7 +288,10 @@ std::optional<Found> findStreet(std::u16string_view units, size_t start, size_t 
     std::u16string lowered(units.substr(start, end - start));
     bool hasDigit = false;
     for (auto& unit : lowered) {
-        unit = char16_t(u_tolower(unit));
+        if (unit < 0x80)
+            unit = unit >= 'A' && unit <= 'Z' ? char16_t(unit + ('a' - 'A')) : unit;
+        else
+            unit = char16_t(u_tolower(unit));
         hasDigit = hasDigit || (unit >= '0' && unit <= '9');
     }
     if (!hasDigit)

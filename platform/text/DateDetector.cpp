@@ -443,7 +443,7 @@ private:
                 return std::nullopt;
             char16_t c = m_text[position];
             char16_t wanted = literal[p];
-            bool same = c == wanted || u_tolower(c) == u_tolower(wanted);
+            bool same = c == wanted || lowered(c) == lowered(wanted);
             if (!same)
                 return std::nullopt;
             ++p;
