@@ -74,6 +74,9 @@ void findLinks(const String& text, std::vector<DataDetector::Match>& out)
         out.push_back(std::move(match));
         return true;
     };
+    // A link may not start inside the link before it; matches of other kinds in `out` are no concern here.
+    size_t firstLink = out.size();
+    auto overlapsLastLink = [&](size_t start) { return out.size() > firstLink && out.back().location + out.back().length > start; };
     size_t i = 0;
     while (i < units.size()) {
         if (units.substr(i, 3) == u"://" && i > 0) {
@@ -83,7 +86,7 @@ void findLinks(const String& text, std::vector<DataDetector::Match>& out)
             while (start < i && !isASCIILetter(units[start]))
                 ++start;
             size_t end = linkEnd(units, i + 3);
-            bool overlaps = !out.empty() && out.back().location + out.back().length > start;
+            bool overlaps = overlapsLastLink(start);
             if (start < i && end > i + 3 && !overlaps && add(start, end, "")) {
                 i = end;
                 continue;
@@ -91,7 +94,7 @@ void findLinks(const String& text, std::vector<DataDetector::Match>& out)
             i += 3;
             continue;
         }
-        if (isWordStart(units, i) && (units.substr(i, 4) == u"www." || units.substr(i, 4) == u"WWW.")) {
+        if ((units[i] == 'w' || units[i] == 'W') && (units.substr(i, 4) == u"www." || units.substr(i, 4) == u"WWW.") && isWordStart(units, i)) {
             size_t end = linkEnd(units, i);
             if (end > i + 4 && add(i, end, "http://")) {
                 i = end;
@@ -109,7 +112,7 @@ void findLinks(const String& text, std::vector<DataDetector::Match>& out)
                 --end;
             std::u16string_view host = units.substr(i + 1, end - i - 1);
             size_t dot = host.rfind(u'.');
-            bool overlaps = !out.empty() && out.back().location + out.back().length > start;
+            bool overlaps = overlapsLastLink(start);
             if (!overlaps && dot != std::u16string_view::npos && dot > 0 && host.size() - dot > 2 && add(start, end, "mailto:")) {
                 i = end;
                 continue;
@@ -285,7 +288,10 @@ std::optional<Found> findStreet(std::u16string_view units, size_t start, size_t 
     std::u16string lowered(units.substr(start, end - start));
     bool hasDigit = false;
     for (auto& unit : lowered) {
-        unit = char16_t(u_tolower(unit));
+        if (unit < 0x80)
+            unit = unit >= 'A' && unit <= 'Z' ? char16_t(unit + ('a' - 'A')) : unit;
+        else
+            unit = char16_t(u_tolower(unit));
         hasDigit = hasDigit || (unit >= '0' && unit <= '9');
     }
     if (!hasDigit)

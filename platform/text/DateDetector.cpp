@@ -82,8 +82,8 @@ const char* const timePatterns[] = {
 // cannot start any date. The check only rules out what the strict parser cannot read: a number field
 // reads a run of digits, a name field one of the names it accepts in any width and case, fields may be
 // preceded by blanks, blanks in a literal need blanks in the text and its other characters the same
-// character (any punctuation for punctuation). A field it does not know, or number fields that abut,
-// let the check pass from there on.
+// character in any case (the strict parser takes no other punctuation for a literal's). A field it does
+// not know, or number fields that abut, let the check pass from there on.
 enum class FieldKind { Unknown, Number, Month, Weekday, Marker, Literal };
 
 struct PatternElement {
@@ -403,14 +403,28 @@ private:
         }
     }
 
+    // Where the names of a kind that stand at `position` end. Every format is checked at the same
+    // positions, so the last answer for each kind is kept.
+    const std::vector<size_t>& nameEndsAt(FieldKind kind, size_t position) const
+    {
+        auto& cached = m_nameEnds[kind == FieldKind::Month ? 0 : kind == FieldKind::Weekday ? 1 : 2];
+        if (cached.position == position)
+            return cached.ends;
+        cached.position = position;
+        cached.ends.clear();
+        for (const auto& name : namesOf(kind)->candidates(lowered(m_text[position]))) {
+            if (startsWith(position, name))
+                cached.ends.push_back(position + name.size());
+        }
+        return cached.ends;
+    }
+
     size_t skipBlanks(size_t position) const
     {
         while (position < m_text.size() && isBlankUnit(m_text[position]))
             ++position;
         return position;
     }
-
-    static bool isPunctuation(char16_t c) { return !isAlnumUnit(c) && !isBlankUnit(c); }
 
     // Where the literal ends when it stands at `position`, or nothing.
     std::optional<size_t> literalEnd(const std::u16string& literal, size_t position) const
@@ -429,7 +443,7 @@ private:
                 return std::nullopt;
             char16_t c = m_text[position];
             char16_t wanted = literal[p];
-            bool same = c == wanted || u_tolower(c) == u_tolower(wanted) || (isPunctuation(c) && isPunctuation(wanted));
+            bool same = c == wanted || lowered(c) == lowered(wanted);
             if (!same)
                 return std::nullopt;
             ++p;
@@ -473,10 +487,8 @@ private:
             if (position >= m_text.size())
                 return 0;
             size_t furthest = 0;
-            for (const auto& name : namesOf(part.kind)->candidates(lowered(m_text[position]))) {
-                if (startsWith(position, name))
-                    furthest = std::max(furthest, furthestEnd(shape, element + 1, position + name.size()));
-            }
+            for (size_t nameEnd : nameEndsAt(part.kind, position))
+                furthest = std::max(furthest, furthestEnd(shape, element + 1, nameEnd));
             return furthest;
         }
         }
@@ -612,8 +624,14 @@ private:
         return DateDetector::Match { position, bestEnd - position, Date::fromUnixTime(bestDate / 1000.0) };
     }
 
+    struct NameEnds {
+        size_t position { SIZE_MAX };
+        std::vector<size_t> ends;
+    };
+
     std::u16string_view m_text;
     icu::UnicodeString m_string;
+    mutable std::array<NameEnds, 3> m_nameEnds;
     Formats& m_formats;
     icu::Calendar& m_calendar;
     UDate m_now;

@@ -164,6 +164,33 @@ TEST(DataDetection, MixedKindsComeInTextOrderWithoutOverlap)
     EXPECT_LT(found[0].location + found[0].length, found[1].location + 1);
 }
 
+TEST(DataDetection, LinksAheadOfOtherKindsAreKept)
+{
+    // Kinds are found one after the other; a link must not be taken for overlapping a date or an
+    // address that stands later in the text.
+    struct Case {
+        const char* text;
+        uint64_t kinds;
+        std::vector<const char*> expected;
+    };
+    const Case cases[] = {
+        { "See https://example.com/a or write to team@example.org before March 5, 2021.", DataDetector::Date | DataDetector::Link,
+            { "https://example.com/a", "mailto:team@example.org", "date" } },
+        { "Map: www.example.org/map\n1600 Pennsylvania Avenue\nWashington, DC 20500", DataDetector::Address | DataDetector::Link,
+            { "http://www.example.org/map", "address" } },
+    };
+    for (const auto& item : cases) {
+        std::vector<String> kinds;
+        for (const auto& match : DataDetector::matches(String(item.text), item.kinds)) {
+            if (match.type == DataDetector::Link)
+                kinds.push_back(match.url->absoluteString());
+            else
+                kinds.push_back(match.type == DataDetector::Date ? String("date") : String("address"));
+        }
+        EXPECT_EQ(kinds, expectedTexts(item.expected)) << item.text;
+    }
+}
+
 TEST(DataDetection, StreetOnlyAddressMergesWithTheCityAfterIt)
 {
     String text("Ship to 221 Baker Street\n\nthen on to\nSpringfield, IL 62701");
