@@ -1,33 +1,54 @@
 #include "InteractionTestSupport.h"
 #include "audio/AudioOutputStream.h"
 #include "audio/SpeechSynthesizer.h"
+#include "notify/NotificationCenter.h"
 #include "tasks/interaction/KPTask_TextToSpeech.h"
 #include "tasks/interaction/KPTextToSpeechViewController.h"
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using namespace Orvex;
 using namespace OrvexTest;
 
 namespace {
 
-// Takes the spoken sound into memory in place of the sound server.
+// Where the spoken sound goes in place of the sound server: counted, and held back while the test holds it.
+struct SpeechSound {
+    std::atomic<size_t> samples { 0 };
+    std::mutex mutex;
+    std::condition_variable released;
+    bool held { false };
+
+    void hold(bool value)
+    {
+        {
+            std::lock_guard lock(mutex);
+            held = value;
+        }
+        released.notify_all();
+    }
+};
+
 class SpeechBuffer final : public AudioOutputStream {
 public:
-    explicit SpeechBuffer(std::atomic<size_t>& samples)
-        : m_samples(samples)
+    explicit SpeechBuffer(SpeechSound& sound)
+        : m_sound(sound)
     {
     }
     bool open(int sampleRate, int channels, String*) override { return sampleRate > 0 && channels == 1; }
     bool write(std::span<const int16_t> samples, String*) override
     {
-        m_samples += samples.size();
+        std::unique_lock lock(m_sound.mutex);
+        m_sound.released.wait(lock, [&] { return !m_sound.held; });
+        m_sound.samples += samples.size();
         return true;
     }
     void drain() override { }
     void flush() override { }
 
 private:
-    std::atomic<size_t>& m_samples;
+    SpeechSound& m_sound;
 };
 
 class SpeechEvents final : public SpeechSynthesizerDelegate {
@@ -44,11 +65,12 @@ class TextToSpeech : public FlowTest {
 public:
     TextToSpeech()
     {
-        AudioOutputStream::installFactory([this] { return RefPtr<AudioOutputStream>(make<SpeechBuffer>(spoken)); });
+        AudioOutputStream::installFactory([this] { return RefPtr<AudioOutputStream>(make<SpeechBuffer>(sound)); });
     }
     ~TextToSpeech() override { AudioOutputStream::installFactory(nullptr); }
 
-    std::atomic<size_t> spoken { 0 };
+    SpeechSound sound;
+    std::atomic<size_t>& spoken { sound.samples };
 };
 
 } // namespace
@@ -133,4 +155,40 @@ TEST_F(TextToSpeech, EmptyTextFailsOnlyWhenMandatory)
         for (const auto& screen : scripted().presentedControllers())
             EXPECT_FALSE(dynamic_cast<KPTaskPrompt*>(screen.get()));
     }
+}
+
+// Leaving the application pauses the speech where it is; play continues it rather than starting again,
+// and the end of the speech still closes the card.
+TEST_F(TextToSpeech, LeavingTheApplicationPausesAndPlayContinues)
+{
+    const String text = "Leaving pauses the speech where it is";
+    {
+        auto reference = make<SpeechSynthesizer>();
+        SpeechEvents events;
+        reference->setDelegate(&events);
+        reference->speak(text, String());
+        ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return !events.events.empty() && events.events.back() == "finished"; }));
+    }
+    size_t whole = spoken.exchange(0);
+    ASSERT_GT(whole, size_t(0));
+
+    sound.hold(true);
+    auto task = KPTask::newTask<KPTask_TextToSpeech>(1);
+    task->setDefaultValue(Value(text));
+    auto run = startWithVariables(FlowTest::makeAction({ task }), {});
+    ASSERT_TRUE(readyCard(scripted()));
+    auto panel = task->panel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return panel->highlightedRange() == TextRange { 0, 7 }; }));
+    EXPECT_TRUE(panel->speaking());
+    NotificationCenter::defaultCenter().post(KPTask_TextToSpeech::willResignActiveNotification);
+    EXPECT_FALSE(panel->speaking());
+    sound.hold(false);
+    EXPECT_FALSE(run->finished());
+    panel->doPlay();
+    EXPECT_TRUE(panel->speaking());
+    ASSERT_TRUE(run->finish());
+    EXPECT_EQ(int64_t(run->result().outcome.result), 0);
+    // The engine's sound varies by a few samples between utterances; starting again would add a whole piece.
+    EXPECT_NEAR(double(spoken.load()), double(whole), 200.0);
 }
