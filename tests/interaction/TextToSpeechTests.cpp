@@ -59,6 +59,8 @@ public:
     void speechDidCancel() override { events.push_back("cancelled"); }
     void speechWillSpeakRange(TextRange range) override { ranges.push_back(range); }
     void speechDidFinish() override { events.push_back("finished"); }
+
+    bool finished() const { return !events.empty() && events.back() == "finished"; }
 };
 
 class TextToSpeech : public FlowTest {
@@ -83,7 +85,7 @@ TEST_F(TextToSpeech, WordsAreToldInOrderAsTheirSoundIsWrittenThenTheEnd)
     synthesizer->setDelegate(&events);
     synthesizer->speak(text, String());
     EXPECT_TRUE(synthesizer->isSpeaking());
-    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return !events.events.empty() && events.events.back() == "finished"; }));
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return events.finished(); }));
     EXPECT_EQ(events.events, (std::vector<std::string> { "started", "finished" }));
     EXPECT_FALSE(synthesizer->isSpeaking());
     EXPECT_GT(spoken.load(), size_t(1000));
@@ -109,7 +111,7 @@ TEST_F(TextToSpeech, StoppingCancelsAndNoLaterEventArrives)
     size_t seen = events.events.size();
     // A second utterance runs to its end; the stopped one tells nothing more.
     synthesizer->speak("again", String());
-    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return events.events.back() == "finished"; }));
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return events.finished(); }));
     EXPECT_EQ(std::vector<std::string>(events.events.begin() + seen, events.events.end()), (std::vector<std::string> { "started", "finished" }));
 }
 
@@ -162,13 +164,11 @@ TEST_F(TextToSpeech, EmptyTextFailsOnlyWhenMandatory)
 TEST_F(TextToSpeech, LeavingTheApplicationPausesAndPlayContinues)
 {
     const String text = "Leaving pauses the speech where it is";
-    {
-        auto reference = make<SpeechSynthesizer>();
-        SpeechEvents events;
-        reference->setDelegate(&events);
-        reference->speak(text, String());
-        ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return !events.events.empty() && events.events.back() == "finished"; }));
-    }
+    SpeechEvents events;
+    auto reference = make<SpeechSynthesizer>();
+    reference->setDelegate(&events);
+    reference->speak(text, String());
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return events.finished(); }));
     size_t whole = spoken.exchange(0);
     ASSERT_GT(whole, size_t(0));
 
