@@ -154,6 +154,7 @@ TEST_F(TextToSpeech, EmptyTextFailsOnlyWhenMandatory)
         task->setMandatory(mandatory);
         auto run = runWithVariables(FlowTest::makeAction({ task }), { { "$current", Value("") } });
         EXPECT_EQ(int64_t(run->outcome.result), mandatory ? 1 : 0);
+        EXPECT_EQ(run->context->failMessage(), mandatory ? String("There are no text to speak") : String());
         for (const auto& screen : scripted().presentedControllers())
             EXPECT_FALSE(dynamic_cast<KPTaskPrompt*>(screen.get()));
     }
@@ -191,4 +192,35 @@ TEST_F(TextToSpeech, LeavingTheApplicationPausesAndPlayContinues)
     EXPECT_EQ(int64_t(run->result().outcome.result), 0);
     // The engine's sound varies by a few samples between utterances; starting again would add a whole piece.
     EXPECT_NEAR(double(spoken.load()), double(whole), 200.0);
+}
+
+// Rewind speaks again from the first word, and the end of that speech still closes the card.
+TEST_F(TextToSpeech, RewindStartsAgainAndItsEndClosesTheCard)
+{
+    const String text = "Rewind starts again";
+    SpeechEvents events;
+    auto reference = make<SpeechSynthesizer>();
+    reference->setDelegate(&events);
+    reference->speak(text, String());
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return events.finished(); }));
+    size_t whole = spoken.exchange(0);
+
+    sound.hold(true);
+    auto task = KPTask::newTask<KPTask_TextToSpeech>(1);
+    task->setDefaultValue(Value(text));
+    auto run = startWithVariables(FlowTest::makeAction({ task }), {});
+    ASSERT_TRUE(readyCard(scripted()));
+    auto panel = task->panel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return panel->highlightedRange() == TextRange { 0, 6 }; }));
+    panel->setSpeaking(false);
+    sound.hold(false);
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return spoken.load() > 0; }));
+    size_t beforeRewind = spoken.load();
+    panel->doRewind();
+    EXPECT_TRUE(panel->rewinding());
+    ASSERT_TRUE(run->finish());
+    EXPECT_EQ(int64_t(run->result().outcome.result), 0);
+    EXPECT_FALSE(panel->rewinding());
+    EXPECT_NEAR(double(spoken.load() - beforeRewind), double(whole), 200.0);
 }
