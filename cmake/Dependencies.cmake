@@ -55,6 +55,7 @@ pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
 pkg_check_modules(ORVEX_OPENCV IMPORTED_TARGET opencv4)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 pkg_check_modules(ZXING REQUIRED IMPORTED_TARGET zxing)
+pkg_check_modules(ESPEAK_NG REQUIRED IMPORTED_TARGET espeak-ng)
 # Debian's sphinxbase.pc names an include folder that the package does not ship: only the folders that
 # exist are used.
 pkg_check_modules(POCKETSPHINX REQUIRED pocketsphinx sphinxbase)

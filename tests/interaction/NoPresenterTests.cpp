@@ -13,6 +13,7 @@
 #include "tasks/interaction/KPTask_PopupMessage.h"
 #include "tasks/interaction/KPTask_Preview.h"
 #include "tasks/interaction/KPTask_Rate.h"
+#include "tasks/interaction/KPTask_TextToSpeech.h"
 #include "tasks/interaction/KPTask_WebView.h"
 #include "ui/ScriptedPresenter.h"
 #include "utilities/KPChoice.h"
@@ -80,6 +81,7 @@ TEST_F(NoPresenter, TasksThatAskEndAtOnce)
         { "Choice - Alert without a selection fails", [] { return choiceOfTwo<KPTask_ChoiceAlert>(false); }, Value(), 1, nullptr },
         { "Edit List without a list fails", [] { return RefPtr<KPTask>(KPTask::newTask<KPTask_EditList>(1)); }, Value(), 1, nullptr },
         { "Preview fails", [] { return RefPtr<KPTask>(make<KPTask_Preview>()); }, Value("a note"), 1, nullptr },
+        { "Text to Speech fails", [] { return RefPtr<KPTask>(KPTask::newTask<KPTask_TextToSpeech>(1)); }, Value("a note"), 1, nullptr },
         { "Web View fails", [] { return RefPtr<KPTask>(KPTask::newTask<KPTask_WebView>(1)); }, Value("https://example.org/"), 1, nullptr },
         { "Form with a field to fill fails", [] {
              auto form = KPTask::newTask<KPTask_Form>(1);

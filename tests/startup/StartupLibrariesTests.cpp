@@ -47,6 +47,7 @@ const std::vector<std::string> heavyLibraries = {
     "libtesseract", "liblept", // text recognition
     "libZXing", // bar codes
     "libpocketsphinx", "libsphinxbase", // speech recognition
+    "libespeak-ng", // speech synthesis
     "libavformat", "libavcodec", "libswscale", "libswresample", "libavutil", "libx264", // videos, recorded sound, music
 };
 
