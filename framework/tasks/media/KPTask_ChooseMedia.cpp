@@ -6,6 +6,10 @@
 #include "engine/KPSystemVariables.h"
 #include "engine/KPTask.h"
 #include "image/Image.h"
+#include "loop/RunLoop.h"
+#include "runtime/Log.h"
+#include "services/KPNavigationController.h"
+#include "ui/ViewController.h"
 #include "model/KPFieldTableBuilder.h"
 #include "model/KPVariableClass.h"
 #include "privacy/PrivacyAccess.h"
@@ -330,7 +334,7 @@ void KPTask_ChooseMedia::useClipboard(KPRuntimeActionContext& run)
     finishWith(images, run);
 }
 
-KPTaskResult KPTask_ChooseMedia::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_ChooseMedia::perform(const RefPtr<KPActionContext>& context, const Value& parent)
 {
     auto* run = keepRunContext(context);
     if (!run)
@@ -349,13 +353,108 @@ KPTaskResult KPTask_ChooseMedia::perform(const RefPtr<KPActionContext>& context,
     } else if (source == 6) {
         useClipboard(*run);
     } else {
-        // The picker, the camera and the gallery are screens: a run never waits for one that cannot come.
-        String message = "Photos can only be taken from the library or the clipboard here";
-        run->setFailMessage(message);
-        showMessageWithTitleAndWait(displayTitle(), message);
-        run->setTaskResult(KPTaskResult::Failed);
+        // Without a camera the camera sources fall back to the picker, as does any unknown source.
+        return useScreen(source == 7 ? 7 : 0, *run, parent);
     }
     return run->taskResult();
+}
+
+KPTaskResult KPTask_ChooseMedia::useScreen(int64_t source, KPRuntimeActionContext& run, const Value& parent)
+{
+    RefPtr<KPTask_ChooseMedia> self(this);
+    RefPtr<ViewController> over(parent.as<ViewController>());
+    String title = displayTitle();
+    RefPtr<Array> shown;
+    if (source == 7) {
+        Value input = rawValueForInVariable();
+        if (auto* list = input.as<Array>())
+            shown = list->copy();
+        else
+            shown = input ? Array::create({ input }) : Array::create();
+    }
+    String album = source == 7 ? String() : run.expandMacro(m_album, true);
+    size_t limit = size_t(std::max<int64_t>(m_photosLimit, 1));
+    int64_t kind = mediaType();
+    bool compose = composeMode();
+    bool isMandatory = mandatory();
+    run.setTaskResult(KPTaskResult::Cancelled);
+    auto outcome = Presenter::presentAndWait(run.condition(), [=](Presenter::Done done) -> RefPtr<ViewController> {
+        self->m_screenDone = done;
+        RefPtr<ViewController> screen;
+        if (shown) {
+            auto gallery = KPImageGalleryController::imageGalleryController();
+            gallery->setTitle(title);
+            gallery->setImages(*shown);
+            gallery->setComposeMode(compose);
+            gallery->setMandatory(isMandatory);
+            gallery->setDelegate(self.get());
+            if (!gallery->presentForParent(over, true)) {
+                gallery->setDelegate(nullptr);
+                return nullptr;
+            }
+            self->m_gallery = gallery;
+            screen = gallery;
+        } else {
+            auto picker = KPPhotoPickerController::newInstance();
+            picker->setUp(kind, limit, album, title);
+            picker->setDelegate(self.get());
+            if (!KPNavigationController::presentViewController(picker, over, true)) {
+                picker->setDelegate(nullptr);
+                return nullptr;
+            }
+            self->m_photoPicker = picker;
+            screen = picker;
+        }
+        return screen->navigationController() ? RefPtr<ViewController>(screen->navigationController()) : screen;
+    });
+    RunLoop::performOnMainAndWait([&] {
+        m_screenDone = nullptr;
+        m_photoPicker = nullptr;
+        m_gallery = nullptr;
+    });
+    if (outcome == Presenter::Outcome::CannotPresent) {
+        String message = format("'%@' needs a screen to choose from, and none can be shown here", { Value(chooseMediaSourceName(Value(source))) });
+        run.setFailMessage(message);
+        run.setTaskResult(KPTaskResult::Failed);
+        Log::write(message);
+    }
+    return run.taskResult();
+}
+
+void KPTask_ChooseMedia::screenAnswered(KPTaskResult result, const Value& output)
+{
+    if (auto* run = runtimeContext().get()) {
+        run->setTaskResult(result);
+        if (result == KPTaskResult::Success)
+            setValueForOutVariable(output);
+    }
+    if (m_screenDone)
+        m_screenDone();
+}
+
+void KPTask_ChooseMedia::photoPickerFinished(KPPhotoPickerController&, const std::vector<RefPtr<PhotoAsset>>& picked)
+{
+    auto values = Array::create();
+    for (const auto& asset : picked) {
+        values->append(Value(KPImageValueHolder::holderWithAssetUID(asset->localIdentifier(), asset->burstIdentifier(),
+            double(asset->pixelWidth()), double(asset->pixelHeight()), asset->uniformTypeIdentifier(), m_imageStoreType)));
+    }
+    screenAnswered(KPTaskResult::Success, Value(values));
+}
+
+void KPTask_ChooseMedia::photoPickerCancelled(KPPhotoPickerController&)
+{
+    screenAnswered(KPTaskResult::Cancelled, Value());
+}
+
+void KPTask_ChooseMedia::imageGalleryControllerDidFinishImageChoosing(KPImageGalleryController&, const RefPtr<Array>& images)
+{
+    screenAnswered(KPTaskResult::Success, Value(images));
+}
+
+void KPTask_ChooseMedia::imageGalleryControllerCancelled(KPImageGalleryController&)
+{
+    screenAnswered(KPTaskResult::Cancelled, Value());
 }
 
 void KPTask_ChooseMedia::setValueForOutVariable(const Value& value)

@@ -3,6 +3,9 @@
 #include "engine/KPTask.h"
 #include "photos/PhotoLibrary.h"
 #include "tasks/KPOptionTable.h"
+#include "tasks/media/KPImageGalleryController.h"
+#include "tasks/media/KPPhotoPickerController.h"
+#include "ui/Presenter.h"
 #include <functional>
 #include <optional>
 
@@ -20,11 +23,14 @@ inline constexpr const char* TASK_PROP_CHOOSE_PHOTO_STORE_TYPE = "imageStoreType
 
 // Choose Photos: photos of the library selected by a rule (the newest, today's, the new ones since the
 // last run of that album, the last 7 or 30 days, all), the clipboard's images, or the input as it came;
-// output as image holders of the task's format. The picker, the camera and the gallery are screens this
-// process does not have: those sources fail with a message. Also what the photo-library tasks share:
+// output as image holders of the task's format; or the photos the person picks in the photo picker or
+// collects in the image gallery, while the run waits for the screen. This system has no camera, so
+// the camera sources open the picker. Also what the photo-library tasks share:
 // the access request, the album lookup and the per-album dates of the last "New Photos" and "New
 // Videos" runs.
-class KPTask_ChooseMedia : public KPTask {
+class KPTask_ChooseMedia : public KPTask,
+                           public KPPhotoPickerControllerDelegate,
+                           public KPImageGalleryControllerDelegate {
     ORVEX_OBJECT(KPTask_ChooseMedia, KPTask)
 public:
     KP_OPTION_TABLE(chooseMediaSourceTable, chooseMediaSources, chooseMediaSourceNames, chooseMediaSourceNamesMap, chooseMediaSourceName)
@@ -62,8 +68,16 @@ public:
     int64_t imageStoreType() const { return m_imageStoreType; }
     void setImageStoreType(int64_t value) { setField<&KPTask_ChooseMedia::m_imageStoreType>(value); }
 
+    // Whether the camera can take a picture here: never, this system has no capture device layer.
+    static bool isCameraAvailable() { return false; }
+
     // 0 photos, 1 videos.
     virtual int64_t mediaType() const { return 0; }
+    // Whether the gallery opens in compose mode (a tap edits).
+    virtual bool composeMode() const { return false; }
+    // The screen of the run, while it is shown (main thread).
+    Orvex::RefPtr<KPPhotoPickerController> photoPicker() const { return m_photoPicker; }
+    Orvex::RefPtr<KPImageGalleryController> gallery() const { return m_gallery; }
     // The source, unless the source variable holds a number of the table.
     int64_t smartChooseMediaSource();
 
@@ -86,7 +100,17 @@ public:
     Orvex::RefPtr<Orvex::Set> accessRequired() const override;
     Orvex::RefPtr<KPVariableClass> primaryVariableType() const override;
 
+    void photoPickerFinished(KPPhotoPickerController&, const std::vector<Orvex::RefPtr<Orvex::PhotoAsset>>&) override;
+    void photoPickerCancelled(KPPhotoPickerController&) override;
+    void imageGalleryControllerDidFinishImageChoosing(KPImageGalleryController&, const Orvex::RefPtr<Orvex::Array>&) override;
+    void imageGalleryControllerCancelled(KPImageGalleryController&) override;
+
+protected:
+    // Shows the picker (source 0) or the gallery (7) and waits for its answer.
+    KPTaskResult useScreen(int64_t source, KPRuntimeActionContext&, const Orvex::Value& parent);
+
 private:
+    void screenAnswered(KPTaskResult, const Orvex::Value& output);
     void useLibrary(int64_t source, KPRuntimeActionContext&);
     void useClipboard(KPRuntimeActionContext&);
     void finishWith(const Orvex::RefPtr<Orvex::Array>&, KPRuntimeActionContext&);
@@ -100,4 +124,7 @@ private:
     double m_newMediaDateAtStart { 0 };
     std::optional<double> m_newestAcceptedDate;
     int64_t m_runSource { -1 };
+    Orvex::Presenter::Done m_screenDone;
+    Orvex::RefPtr<KPPhotoPickerController> m_photoPicker;
+    Orvex::RefPtr<KPImageGalleryController> m_gallery;
 };
