@@ -1,6 +1,7 @@
 #include "tasks/media/KPScannerView.h"
 
 #include "recognition/Camera.h"
+#include "runtime/ClassBuilder.h"
 #include "runtime/Format.h"
 #include "runtime/WeakPtr.h"
 #include "services/KPBundleImage.h"
