@@ -6,6 +6,8 @@
 #include "tasks/media/KPPhotoPickerController.h"
 #include "tasks/media/KPTask_ChooseMedia.h"
 #include "tasks/media/KPTask_EditPhoto.h"
+#include "tasks/media/KPTask_ChooseVideo.h"
+#include "net/URL.h"
 #include "ui/NavigationController.h"
 #include "ui/Pasteboard.h"
 #include "ui/ScriptedPresenter.h"
@@ -291,4 +293,50 @@ TEST_F(PhotoScreens, EditPhotosOpensTheGalleryInComposeModeOverTheInput)
     ASSERT_EQ(result->count(), 3u);
     EXPECT_EQ(result->items()[0], inputs->items()[0]);
     EXPECT_EQ(UIImageExtended::imageWithValue(result->items()[1])->pixelWidth(), 5);
+}
+
+TEST_F(PhotoScreens, ChooseVideoCopiesThePickedVideosAndLeavesOutThoseThatCannotBeRead)
+{
+    Date now = Date::now();
+    auto older = addVideo(Date(now.timeIntervalSinceReferenceDate() - 200));
+    auto newer = addVideo(Date(now.timeIntervalSinceReferenceDate() - 100));
+    addPhoto(now);
+    auto videoBytes = [](const RefPtr<PhotoAsset>& asset) { return library().requestImageData(*asset); };
+    auto expected = videoBytes(older);
+    ASSERT_TRUE(expected);
+
+    auto last = KPTask::newTask<KPTask_ChooseVideo>(1);
+    EXPECT_EQ(last->photosLimit(), 1);
+    last->setChoosePhotoSource(3);
+    auto lastRun = start(last);
+    ASSERT_TRUE(lastRun->finish());
+    EXPECT_EQ(resultOf(*lastRun), 0);
+    auto* lastLinks = lastRun->result().variable("result").as<Array>();
+    ASSERT_TRUE(lastLinks);
+    ASSERT_EQ(lastLinks->count(), 1u);
+    auto* lastLink = lastLinks->items()[0].as<URL>();
+    ASSERT_TRUE(lastLink);
+    EXPECT_EQ(lastLink->pathExtension(), String("mov"));
+
+    scripted();
+    auto task = KPTask::newTask<KPTask_ChooseVideo>(1);
+    task->setPhotosLimit(2);
+    auto run = start(task);
+    auto picker = shownPicker(*task);
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(picker->assets().size(), 2u);
+    picker->togglePick(1); // the older video
+    picker->togglePick(0);
+    ASSERT_TRUE(library().deleteAsset(newer->localIdentifier()));
+    picker->doDone();
+    ASSERT_TRUE(run->finish());
+    EXPECT_EQ(resultOf(*run), 0);
+    auto* links = run->result().variable("result").as<Array>();
+    ASSERT_TRUE(links);
+    ASSERT_EQ(links->count(), 1u);
+    auto* link = links->items()[0].as<URL>();
+    ASSERT_TRUE(link);
+    auto copied = FileSystem::readFile(link->path());
+    ASSERT_TRUE(copied);
+    EXPECT_TRUE(std::ranges::equal(copied->span(), expected->span()));
 }

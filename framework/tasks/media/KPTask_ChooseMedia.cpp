@@ -212,27 +212,30 @@ String KPTask_ChooseMedia::mandatoryMessage() const
     int64_t source = m_runSource >= 0 ? m_runSource : m_choosePhotoSource;
     if (source == 6)
         return "Clipboard contains no photos";
-    return format("There are no '%@'", { Value(chooseMediaSourceName(Value(source))) });
+    return format("There are no '%@'", { Value(sourceName(source)) });
+}
+
+String KPTask_ChooseMedia::sourceFragment(int64_t source) const
+{
+    String name = sourceName(source);
+    String lower = name.isNull() ? String() : name.lowercased();
+    if (source == 4 || source == 5 || source == 8 || source == 9)
+        return format("Get max %@ of %@", { Value(taggedNumber(Value(m_photosLimit))), Value(lower) });
+    if (source == 6)
+        return "Get photos from clipboard";
+    if (source == 10)
+        return format("Get max %@ photos", { Value(taggedNumber(Value(m_photosLimit))) });
+    if (source == 1 || source == 2)
+        return format("Take %@", { Value(lower) });
+    if (source == 3)
+        return format("Get %@", { Value(lower) });
+    return "Choose photos";
 }
 
 String KPTask_ChooseMedia::descriptionMarkup() const
 {
     int64_t source = m_choosePhotoSource;
-    String name = chooseMediaSourceName(Value(source));
-    String lower = name.isNull() ? String() : name.lowercased();
-    String fragment;
-    if (source == 4 || source == 5 || source == 8 || source == 9)
-        fragment = format("Get max %@ of %@", { Value(taggedNumber(Value(m_photosLimit))), Value(lower) });
-    else if (source == 6)
-        fragment = "Get photos from clipboard";
-    else if (source == 10)
-        fragment = format("Get max %@ photos", { Value(taggedNumber(Value(m_photosLimit))) });
-    else if (source == 1 || source == 2)
-        fragment = format("Take %@", { Value(lower) });
-    else if (source == 3)
-        fragment = format("Get %@", { Value(lower) });
-    else
-        fragment = "Choose photos";
+    String fragment = sourceFragment(source);
     if (source >= 3 && source <= 5)
         fragment = fragment + format(" from %@ album", { Value(taggedText(m_album.isEmpty() ? String("Camera Roll") : m_album)) });
     return fragment + format(" and assign %@ to %@", { Value(String(source >= 1 && source <= 3 ? "it" : "them")), Value(taggedVariable(outVariableTitle())) });
@@ -279,20 +282,32 @@ std::optional<std::pair<KPTask_ChooseMedia::SelectionRule, bool>> KPTask_ChooseM
     }
 }
 
-RefPtr<Array> KPTask_ChooseMedia::useMediaFromAssetCollection(const PhotoCollection& collection, const SelectionRule& rule, bool ascending)
+std::vector<RefPtr<PhotoAsset>> KPTask_ChooseMedia::acceptedAssets(const PhotoCollection& collection, const SelectionRule& rule, bool ascending)
 {
     PhotoLibrary::FetchOptions options;
     options.ascending = ascending;
     auto assets = PhotoLibrary::sharedPhotoLibrary().fetchAssetsInAlbum(collection, options);
     auto wanted = mediaType() == 0 ? PhotoAsset::Image : PhotoAsset::Video;
-    auto accepted = Array::create();
+    // The rule counts what was taken so far; the list holds the assets themselves.
+    auto taken = Array::create();
+    std::vector<RefPtr<PhotoAsset>> accepted;
     for (auto asset = assets.rbegin(); asset != assets.rend(); ++asset) {
-        if ((*asset)->mediaType() != wanted || !rule(**asset, *accepted))
+        if ((*asset)->mediaType() != wanted || !rule(**asset, *taken))
             continue;
-        accepted->append(Value(KPImageValueHolder::holderWithAssetUID((*asset)->localIdentifier(), (*asset)->burstIdentifier(),
-            double((*asset)->pixelWidth()), double((*asset)->pixelHeight()), (*asset)->uniformTypeIdentifier(), m_imageStoreType)));
+        taken->append(Value(*asset));
+        accepted.push_back(*asset);
     }
     return accepted;
+}
+
+RefPtr<Array> KPTask_ChooseMedia::useMediaFromAssetCollection(const PhotoCollection& collection, const SelectionRule& rule, bool ascending)
+{
+    auto holders = Array::create();
+    for (const auto& asset : acceptedAssets(collection, rule, ascending)) {
+        holders->append(Value(KPImageValueHolder::holderWithAssetUID(asset->localIdentifier(), asset->burstIdentifier(),
+            double(asset->pixelWidth()), double(asset->pixelHeight()), asset->uniformTypeIdentifier(), m_imageStoreType)));
+    }
+    return holders;
 }
 
 void KPTask_ChooseMedia::finishWith(const RefPtr<Array>& values, KPRuntimeActionContext& run)
@@ -322,7 +337,7 @@ void KPTask_ChooseMedia::useLibrary(int64_t source, KPRuntimeActionContext& run)
     m_newestAcceptedDate.reset();
     auto rule = selectionRule(source);
     auto collection = getAssetCollection(album);
-    KPShownProgress shown(*this, chooseMediaSourceName(Value(source)));
+    KPShownProgress shown(*this, sourceName(source));
     finishWith(collection ? useMediaFromAssetCollection(*collection, rule->first, rule->second) : nullptr, run);
 }
 
@@ -413,7 +428,7 @@ KPTaskResult KPTask_ChooseMedia::useScreen(int64_t source, KPRuntimeActionContex
         m_gallery = nullptr;
     });
     if (outcome == Presenter::Outcome::CannotPresent) {
-        String message = format("'%@' needs a screen to choose from, and none can be shown here", { Value(chooseMediaSourceName(Value(source))) });
+        String message = format("'%@' needs a screen to choose from, and none can be shown here", { Value(sourceName(source)) });
         run.setFailMessage(message);
         run.setTaskResult(KPTaskResult::Failed);
         Log::write(message);
@@ -425,7 +440,7 @@ void KPTask_ChooseMedia::screenAnswered(KPTaskResult result, const Value& output
 {
     if (auto* run = runtimeContext().get()) {
         run->setTaskResult(result);
-        if (result == KPTaskResult::Success)
+        if (result == KPTaskResult::Success && output)
             setValueForOutVariable(output);
     }
     if (m_screenDone)

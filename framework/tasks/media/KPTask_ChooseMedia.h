@@ -86,7 +86,9 @@ public:
     // The rule and the order of the fetch by creation date of a library source (3, 4, 5, 8, 9, 10).
     std::optional<std::pair<SelectionRule, bool>> selectionRule(int64_t source);
     // The accepted photos of the album, visited from the end of the fetch (newest first when ascending).
-    Orvex::RefPtr<Orvex::Array> useMediaFromAssetCollection(const Orvex::PhotoCollection&, const SelectionRule&, bool ascending);
+    virtual Orvex::RefPtr<Orvex::Array> useMediaFromAssetCollection(const Orvex::PhotoCollection&, const SelectionRule&, bool ascending);
+    // The display name of a source value in this task's table.
+    virtual Orvex::String sourceName(int64_t source) const { return chooseMediaSourceName(Orvex::Value(source)); }
 
     void initializeNewTask(int64_t tasksType) override;
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
@@ -108,9 +110,14 @@ public:
 protected:
     // Shows the picker (source 0) or the gallery (7) and waits for its answer.
     KPTaskResult useScreen(int64_t source, KPRuntimeActionContext&, const Orvex::Value& parent);
+    // Sets the result, stores the output when there is one and ends the wait for the screen.
+    void screenAnswered(KPTaskResult, const Orvex::Value& output);
+    // The assets of the task's media type that the rule accepts, in the order visited.
+    std::vector<Orvex::RefPtr<Orvex::PhotoAsset>> acceptedAssets(const Orvex::PhotoCollection&, const SelectionRule&, bool ascending);
+    // The description's opening for a source.
+    virtual Orvex::String sourceFragment(int64_t source) const;
 
 private:
-    void screenAnswered(KPTaskResult, const Orvex::Value& output);
     void useLibrary(int64_t source, KPRuntimeActionContext&);
     void useClipboard(KPRuntimeActionContext&);
     void finishWith(const Orvex::RefPtr<Orvex::Array>&, KPRuntimeActionContext&);
