@@ -67,6 +67,15 @@ public:
         return identifiers;
     }
 
+    // The one file link of the run's output; null for anything else.
+    static RefPtr<URL> onlyLink(ThreadedRun& run)
+    {
+        auto* links = run.result().variable("result").as<Array>();
+        if (!links || links->count() != 1)
+            return nullptr;
+        return RefPtr<URL>(links->items()[0].as<URL>());
+    }
+
     static int64_t resultOf(ThreadedRun& run)
     {
         return run.result().recorder.ended.empty() ? -1 : run.result().recorder.ended.back().second;
@@ -311,12 +320,10 @@ TEST_F(PhotoScreens, ChooseVideoCopiesThePickedVideosAndLeavesOutThoseThatCannot
     auto lastRun = start(last);
     ASSERT_TRUE(lastRun->finish());
     EXPECT_EQ(resultOf(*lastRun), 0);
-    auto* lastLinks = lastRun->result().variable("result").as<Array>();
-    ASSERT_TRUE(lastLinks);
-    ASSERT_EQ(lastLinks->count(), 1u);
-    auto* lastLink = lastLinks->items()[0].as<URL>();
+    auto lastLink = onlyLink(*lastRun);
     ASSERT_TRUE(lastLink);
     EXPECT_EQ(lastLink->pathExtension(), String("mov"));
+    EXPECT_EQ(lastLink->lastPathComponent().length(), 36u + 4u); // a new UUID and ".mov"
 
     scripted();
     auto task = KPTask::newTask<KPTask_ChooseVideo>(1);
@@ -331,10 +338,7 @@ TEST_F(PhotoScreens, ChooseVideoCopiesThePickedVideosAndLeavesOutThoseThatCannot
     picker->doDone();
     ASSERT_TRUE(run->finish());
     EXPECT_EQ(resultOf(*run), 0);
-    auto* links = run->result().variable("result").as<Array>();
-    ASSERT_TRUE(links);
-    ASSERT_EQ(links->count(), 1u);
-    auto* link = links->items()[0].as<URL>();
+    auto link = onlyLink(*run);
     ASSERT_TRUE(link);
     auto copied = FileSystem::readFile(link->path());
     ASSERT_TRUE(copied);
