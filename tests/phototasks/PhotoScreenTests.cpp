@@ -7,6 +7,7 @@
 #include "tasks/media/KPTask_ChooseMedia.h"
 #include "tasks/media/KPTask_EditPhoto.h"
 #include "tasks/media/KPTask_ChooseVideo.h"
+#include "tasks/media/KPTask_ChoosePhoto.h"
 #include "net/URL.h"
 #include "ui/NavigationController.h"
 #include "ui/Pasteboard.h"
@@ -343,4 +344,37 @@ TEST_F(PhotoScreens, ChooseVideoCopiesThePickedVideosAndLeavesOutThoseThatCannot
     auto copied = FileSystem::readFile(link->path());
     ASSERT_TRUE(copied);
     EXPECT_TRUE(std::ranges::equal(copied->span(), expected->span()));
+}
+
+TEST_F(PhotoScreens, ChoosePhotoMakesItsValuesInTheChosenFormat)
+{
+    auto photo = addPhoto(Date::now());
+    Pasteboard::generalPasteboard()->setImages({ patternImage(4, 3, 1), patternImage(4, 3, 2) });
+    auto pasted = KPTask::newTask<KPTask_ChoosePhoto>(1);
+    pasted->setChoosePhotoSource(6);
+    pasted->setImageStoreType(1);
+    auto pastedRun = start(pasted);
+    ASSERT_TRUE(pastedRun->finish());
+    auto* pngs = pastedRun->result().variable("result").as<Array>();
+    ASSERT_TRUE(pngs);
+    ASSERT_EQ(pngs->count(), 2u);
+    for (const Value& value : pngs->items()) {
+        auto* holder = value.as<KPImageValueHolder>();
+        ASSERT_TRUE(holder);
+        EXPECT_EQ(holder->imageStoreType(), 1);
+    }
+
+    // As the chat screen runs it: the picker, up to 5 photos, the holders in "$current".
+    scripted();
+    auto chat = KPTask::newTask<KPTask_ChoosePhoto>(1);
+    chat->setChoosePhotoSource(0);
+    chat->setPhotosLimit(5);
+    auto run = start(chat);
+    auto picker = shownPicker(*chat);
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->maximumCount(), 5u);
+    picker->togglePick(0);
+    picker->doDone();
+    ASSERT_TRUE(run->finish());
+    EXPECT_EQ(assetIdentifiers(run->result().variable("$current")), std::vector<String> { photo->localIdentifier() });
 }
