@@ -10,6 +10,9 @@
 #include "tasks/media/KPTask_ChoosePhoto.h"
 #include "net/URL.h"
 #include "ui/NavigationController.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyEditor.h"
+#include "viewers/KPChooserView.h"
 #include "ui/Pasteboard.h"
 #include "ui/ScriptedPresenter.h"
 #include "utilities/UIImageExtended.h"
@@ -377,4 +380,36 @@ TEST_F(PhotoScreens, ChoosePhotoMakesItsValuesInTheChosenFormat)
     picker->doDone();
     ASSERT_TRUE(run->finish());
     EXPECT_EQ(assetIdentifiers(run->result().variable("$current")), std::vector<String> { photo->localIdentifier() });
+}
+
+TEST_F(PhotoScreens, TheAlbumButtonListsTheAlbumsAndATapFillsTheField)
+{
+    ASSERT_TRUE(library().createAlbum("Trips"));
+    ASSERT_TRUE(library().createAlbum("Birds"));
+    auto task = KPTask::newTask<KPTask_ChooseMedia>(1);
+    auto album = task->propertyDescriptorByName("album");
+    ASSERT_TRUE(album);
+    auto root = make<ViewController>();
+    auto navigation = NavigationController::create(root);
+    task->propertyEditorButtonTapped(*album->propertyEditor(), nullptr, *album, root.get());
+    RefPtr<KPChooserView> chooser(dynamic_cast<KPChooserView*>(navigation->topViewController().get()));
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->title(), String("Albums"));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return chooser->items() && chooser->items()->count() >= 2u; }, std::chrono::seconds(5)));
+    std::vector<String> titles;
+    for (const Value& item : chooser->items()->items())
+        titles.push_back(item.description());
+    EXPECT_TRUE(std::ranges::is_sorted(titles, [](const String& a, const String& b) { return a < b; }));
+    auto trips = std::ranges::find(titles, String("Trips"));
+    ASSERT_NE(trips, titles.end());
+    // The form on screen is the editor's change delegate; this one records what the tap writes.
+    struct FormRecorder final : KPPropertyEditorChangeDelegate {
+        Value written;
+        void changePropertyValue(KPPropertyDescriptor&, const Value& value) override { written = value; }
+    } form;
+    album->propertyEditor()->setChangeDelegate(&form);
+    task->itemSelected(Value(*trips), *chooser);
+    album->propertyEditor()->setChangeDelegate(nullptr);
+    EXPECT_EQ(form.written, Value("Trips"));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return navigation->topViewController() != chooser; }, std::chrono::seconds(5)));
 }

@@ -9,7 +9,12 @@
 #include "loop/RunLoop.h"
 #include "runtime/Log.h"
 #include "services/KPNavigationController.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyEditor.h"
+#include "ui/NavigationController.h"
 #include "ui/ViewController.h"
+#include "viewers/KPChooserView.h"
+#include <thread>
 #include "model/KPFieldTableBuilder.h"
 #include "model/KPVariableClass.h"
 #include "privacy/PrivacyAccess.h"
@@ -40,7 +45,7 @@ ORVEX_DEFINE_CLASS(KPTask_ChooseMedia,
     table.field<&KPTask_ChooseMedia::m_choosePhotoSourceVariable>("choosePhotoSourceVariable")
         .form("└ variable", KPEditors::variable("variable", 1), KPPropertyRecipe::Advanced);
     table.group();
-    table.field<&KPTask_ChooseMedia::m_album>("album").expanded().form("Album", KPEditors::text("\"Camera Roll\" if left blank", 2));
+    table.field<&KPTask_ChooseMedia::m_album>("album").expanded().form("Album", KPEditors::text("\"Camera Roll\" if left blank", 2).showButton());
     table.field<&KPTask_ChooseMedia::m_photosLimit>("photosLimit").form("Photos Limit", KPEditors::stepper(1, 5000, 1), 0, "NSNumber");
     table.field<&KPTask_ChooseMedia::m_imageStoreType>("imageStoreType"))
 
@@ -493,4 +498,52 @@ void KPTask_ChooseMedia::setValueForOutVariable(const Value& value)
     } else {
         KPTask::setValueForOutVariable(value);
     }
+}
+
+void KPTask_ChooseMedia::obtainPropertyDescriptors()
+{
+    KPTask::obtainPropertyDescriptors();
+    if (auto descriptor = propertyDescriptorByName(TASK_PROP_CHOOSE_PHOTO_ALBUM)) {
+        if (auto editor = descriptor->propertyEditor())
+            editor->addDelegate(this);
+    }
+}
+
+void KPTask_ChooseMedia::propertyEditorButtonTapped(KPPropertyEditor&, Object*, KPPropertyDescriptor& descriptor, Object* editor)
+{
+    auto* screen = dynamic_cast<ViewController*>(editor);
+    auto navigation = screen ? screen->navigationController() : nullptr;
+    if (descriptor.name() != TASK_PROP_CHOOSE_PHOTO_ALBUM || !navigation)
+        return;
+    auto chooser = KPChooserView::newInstance();
+    chooser->setTitle("Albums");
+    chooser->setCustomData(Value(RefPtr<KPPropertyDescriptor>(&descriptor)));
+    chooser->setChooserViewDelegate(this);
+    navigation->pushViewController(chooser, true);
+    // The titles are gathered off the main thread (the access question may wait for the person) once
+    // the push has settled.
+    RefPtr<KPTask_ChooseMedia> self(this);
+    RunLoop::main().postAfter(RunLoop::Seconds(0.5), [self, chooser] {
+        std::thread([self, chooser] {
+            bool granted = false;
+            requestPermissionsForTask(*self, [&](bool answer) { granted = answer; });
+            if (!granted)
+                return;
+            auto titles = Array::create();
+            for (const String& title : albumTitles())
+                titles->append(Value(title));
+            RunLoop::main().post([chooser, titles] { chooser->setItems(titles); });
+        }).detach();
+    });
+}
+
+void KPTask_ChooseMedia::itemSelected(const Value& item, KPChooserView& chooser)
+{
+    auto descriptor = chooser.customData().asRef<KPPropertyDescriptor>();
+    if (!descriptor)
+        return;
+    if (auto editor = descriptor->propertyEditor())
+        editor->changePropertyValue(*descriptor, Value(item.description()));
+    if (auto navigation = chooser.navigationController())
+        navigation->popViewController(true);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "engine/KPTask.h"
+#include "forms/KPPropertyEditorDelegate.h"
 #include "photos/PhotoLibrary.h"
 #include "tasks/KPOptionTable.h"
 #include "tasks/media/KPImageGalleryController.h"
 #include "tasks/media/KPPhotoPickerController.h"
 #include "ui/Presenter.h"
+#include "viewers/KPChooserViewDelegate.h"
 #include <functional>
 #include <optional>
 
@@ -30,7 +32,9 @@ inline constexpr const char* TASK_PROP_CHOOSE_PHOTO_STORE_TYPE = "imageStoreType
 // Videos" runs.
 class KPTask_ChooseMedia : public KPTask,
                            public KPPhotoPickerControllerDelegate,
-                           public KPImageGalleryControllerDelegate {
+                           public KPImageGalleryControllerDelegate,
+                           public KPPropertyEditorDelegate,
+                           public KPChooserViewDelegate {
     ORVEX_OBJECT(KPTask_ChooseMedia, KPTask)
 public:
     KP_OPTION_TABLE(chooseMediaSourceTable, chooseMediaSources, chooseMediaSourceNames, chooseMediaSourceNamesMap, chooseMediaSourceName)
@@ -106,6 +110,16 @@ public:
     void photoPickerCancelled(KPPhotoPickerController&) override;
     void imageGalleryControllerDidFinishImageChoosing(KPImageGalleryController&, const Orvex::RefPtr<Orvex::Array>&) override;
     void imageGalleryControllerCancelled(KPImageGalleryController&) override;
+
+    // The album field's button: the album titles in a chooser pushed on the form's navigation; a tap
+    // writes the title into the field and goes back.
+    void obtainPropertyDescriptors() override;
+    void propertyEditorButtonTapped(KPPropertyEditor&, Orvex::Object* button, KPPropertyDescriptor&, Orvex::Object* editor) override;
+    void propertyEditorPropertyValueChanged(KPPropertyEditor&, KPPropertyDescriptor&, const Orvex::Value&, Orvex::Object*) override { }
+    Orvex::String itemName(const Orvex::Value& item, KPChooserView&) override { return item.description(); }
+    Orvex::String itemDescription(const Orvex::Value&, KPChooserView&) override { return {}; }
+    void itemsChosen(Orvex::Array&, KPChooserView&) override { }
+    void itemSelected(const Orvex::Value&, KPChooserView&) override;
 
 protected:
     // Shows the picker (source 0) or the gallery (7) and waits for its answer.
