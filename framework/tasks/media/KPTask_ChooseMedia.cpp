@@ -6,6 +6,15 @@
 #include "engine/KPSystemVariables.h"
 #include "engine/KPTask.h"
 #include "image/Image.h"
+#include "loop/RunLoop.h"
+#include "runtime/Log.h"
+#include "services/KPNavigationController.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyEditor.h"
+#include "ui/NavigationController.h"
+#include "ui/ViewController.h"
+#include "viewers/KPChooserView.h"
+#include <thread>
 #include "model/KPFieldTableBuilder.h"
 #include "model/KPVariableClass.h"
 #include "privacy/PrivacyAccess.h"
@@ -36,7 +45,7 @@ ORVEX_DEFINE_CLASS(KPTask_ChooseMedia,
     table.field<&KPTask_ChooseMedia::m_choosePhotoSourceVariable>("choosePhotoSourceVariable")
         .form("└ variable", KPEditors::variable("variable", 1), KPPropertyRecipe::Advanced);
     table.group();
-    table.field<&KPTask_ChooseMedia::m_album>("album").expanded().form("Album", KPEditors::text("\"Camera Roll\" if left blank", 2));
+    table.field<&KPTask_ChooseMedia::m_album>("album").expanded().form("Album", KPEditors::text("\"Camera Roll\" if left blank", 2).showButton());
     table.field<&KPTask_ChooseMedia::m_photosLimit>("photosLimit").form("Photos Limit", KPEditors::stepper(1, 5000, 1), 0, "NSNumber");
     table.field<&KPTask_ChooseMedia::m_imageStoreType>("imageStoreType"))
 
@@ -208,27 +217,30 @@ String KPTask_ChooseMedia::mandatoryMessage() const
     int64_t source = m_runSource >= 0 ? m_runSource : m_choosePhotoSource;
     if (source == 6)
         return "Clipboard contains no photos";
-    return format("There are no '%@'", { Value(chooseMediaSourceName(Value(source))) });
+    return format("There are no '%@'", { Value(sourceName(source)) });
+}
+
+String KPTask_ChooseMedia::sourceFragment(int64_t source) const
+{
+    String name = sourceName(source);
+    String lower = name.isNull() ? String() : name.lowercased();
+    if (source == 4 || source == 5 || source == 8 || source == 9)
+        return format("Get max %@ of %@", { Value(taggedNumber(Value(m_photosLimit))), Value(lower) });
+    if (source == 6)
+        return "Get photos from clipboard";
+    if (source == 10)
+        return format("Get max %@ photos", { Value(taggedNumber(Value(m_photosLimit))) });
+    if (source == 1 || source == 2)
+        return format("Take %@", { Value(lower) });
+    if (source == 3)
+        return format("Get %@", { Value(lower) });
+    return "Choose photos";
 }
 
 String KPTask_ChooseMedia::descriptionMarkup() const
 {
     int64_t source = m_choosePhotoSource;
-    String name = chooseMediaSourceName(Value(source));
-    String lower = name.isNull() ? String() : name.lowercased();
-    String fragment;
-    if (source == 4 || source == 5 || source == 8 || source == 9)
-        fragment = format("Get max %@ of %@", { Value(taggedNumber(Value(m_photosLimit))), Value(lower) });
-    else if (source == 6)
-        fragment = "Get photos from clipboard";
-    else if (source == 10)
-        fragment = format("Get max %@ photos", { Value(taggedNumber(Value(m_photosLimit))) });
-    else if (source == 1 || source == 2)
-        fragment = format("Take %@", { Value(lower) });
-    else if (source == 3)
-        fragment = format("Get %@", { Value(lower) });
-    else
-        fragment = "Choose photos";
+    String fragment = sourceFragment(source);
     if (source >= 3 && source <= 5)
         fragment = fragment + format(" from %@ album", { Value(taggedText(m_album.isEmpty() ? String("Camera Roll") : m_album)) });
     return fragment + format(" and assign %@ to %@", { Value(String(source >= 1 && source <= 3 ? "it" : "them")), Value(taggedVariable(outVariableTitle())) });
@@ -275,20 +287,32 @@ std::optional<std::pair<KPTask_ChooseMedia::SelectionRule, bool>> KPTask_ChooseM
     }
 }
 
-RefPtr<Array> KPTask_ChooseMedia::useMediaFromAssetCollection(const PhotoCollection& collection, const SelectionRule& rule, bool ascending)
+std::vector<RefPtr<PhotoAsset>> KPTask_ChooseMedia::acceptedAssets(const PhotoCollection& collection, const SelectionRule& rule, bool ascending)
 {
     PhotoLibrary::FetchOptions options;
     options.ascending = ascending;
     auto assets = PhotoLibrary::sharedPhotoLibrary().fetchAssetsInAlbum(collection, options);
     auto wanted = mediaType() == 0 ? PhotoAsset::Image : PhotoAsset::Video;
-    auto accepted = Array::create();
+    // The rule counts what was taken so far; the list holds the assets themselves.
+    auto taken = Array::create();
+    std::vector<RefPtr<PhotoAsset>> accepted;
     for (auto asset = assets.rbegin(); asset != assets.rend(); ++asset) {
-        if ((*asset)->mediaType() != wanted || !rule(**asset, *accepted))
+        if ((*asset)->mediaType() != wanted || !rule(**asset, *taken))
             continue;
-        accepted->append(Value(KPImageValueHolder::holderWithAssetUID((*asset)->localIdentifier(), (*asset)->burstIdentifier(),
-            double((*asset)->pixelWidth()), double((*asset)->pixelHeight()), (*asset)->uniformTypeIdentifier(), m_imageStoreType)));
+        taken->append(Value(*asset));
+        accepted.push_back(*asset);
     }
     return accepted;
+}
+
+RefPtr<Array> KPTask_ChooseMedia::useMediaFromAssetCollection(const PhotoCollection& collection, const SelectionRule& rule, bool ascending)
+{
+    auto holders = Array::create();
+    for (const auto& asset : acceptedAssets(collection, rule, ascending)) {
+        holders->append(Value(KPImageValueHolder::holderWithAssetUID(asset->localIdentifier(), asset->burstIdentifier(),
+            double(asset->pixelWidth()), double(asset->pixelHeight()), asset->uniformTypeIdentifier(), m_imageStoreType)));
+    }
+    return holders;
 }
 
 void KPTask_ChooseMedia::finishWith(const RefPtr<Array>& values, KPRuntimeActionContext& run)
@@ -318,7 +342,7 @@ void KPTask_ChooseMedia::useLibrary(int64_t source, KPRuntimeActionContext& run)
     m_newestAcceptedDate.reset();
     auto rule = selectionRule(source);
     auto collection = getAssetCollection(album);
-    KPShownProgress shown(*this, chooseMediaSourceName(Value(source)));
+    KPShownProgress shown(*this, sourceName(source));
     finishWith(collection ? useMediaFromAssetCollection(*collection, rule->first, rule->second) : nullptr, run);
 }
 
@@ -330,7 +354,7 @@ void KPTask_ChooseMedia::useClipboard(KPRuntimeActionContext& run)
     finishWith(images, run);
 }
 
-KPTaskResult KPTask_ChooseMedia::perform(const RefPtr<KPActionContext>& context, const Value&)
+KPTaskResult KPTask_ChooseMedia::perform(const RefPtr<KPActionContext>& context, const Value& parent)
 {
     auto* run = keepRunContext(context);
     if (!run)
@@ -349,13 +373,108 @@ KPTaskResult KPTask_ChooseMedia::perform(const RefPtr<KPActionContext>& context,
     } else if (source == 6) {
         useClipboard(*run);
     } else {
-        // The picker, the camera and the gallery are screens: a run never waits for one that cannot come.
-        String message = "Photos can only be taken from the library or the clipboard here";
-        run->setFailMessage(message);
-        showMessageWithTitleAndWait(displayTitle(), message);
-        run->setTaskResult(KPTaskResult::Failed);
+        // Without a camera the camera sources fall back to the picker, as does any unknown source.
+        return useScreen(source == 7 ? 7 : 0, *run, parent);
     }
     return run->taskResult();
+}
+
+KPTaskResult KPTask_ChooseMedia::useScreen(int64_t source, KPRuntimeActionContext& run, const Value& parent)
+{
+    RefPtr<KPTask_ChooseMedia> self(this);
+    RefPtr<ViewController> over(parent.as<ViewController>());
+    String title = displayTitle();
+    RefPtr<Array> shown;
+    if (source == 7) {
+        Value input = rawValueForInVariable();
+        if (auto* list = input.as<Array>())
+            shown = list->copy();
+        else
+            shown = input ? Array::create({ input }) : Array::create();
+    }
+    String album = source == 7 ? String() : run.expandMacro(m_album, true);
+    size_t limit = size_t(std::max<int64_t>(m_photosLimit, 1));
+    int64_t kind = mediaType();
+    bool compose = composeMode();
+    bool isMandatory = mandatory();
+    run.setTaskResult(KPTaskResult::Cancelled);
+    auto outcome = Presenter::presentAndWait(run.condition(), [=](Presenter::Done done) -> RefPtr<ViewController> {
+        self->m_screenDone = done;
+        RefPtr<ViewController> screen;
+        if (shown) {
+            auto gallery = KPImageGalleryController::imageGalleryController();
+            gallery->setTitle(title);
+            gallery->setImages(*shown);
+            gallery->setComposeMode(compose);
+            gallery->setMandatory(isMandatory);
+            gallery->setDelegate(self.get());
+            if (!gallery->presentForParent(over, true)) {
+                gallery->setDelegate(nullptr);
+                return nullptr;
+            }
+            self->m_gallery = gallery;
+            screen = gallery;
+        } else {
+            auto picker = KPPhotoPickerController::newInstance();
+            picker->setUp(kind, limit, album, title);
+            picker->setDelegate(self.get());
+            if (!KPNavigationController::presentViewController(picker, over, true)) {
+                picker->setDelegate(nullptr);
+                return nullptr;
+            }
+            self->m_photoPicker = picker;
+            screen = picker;
+        }
+        return screen->navigationController() ? RefPtr<ViewController>(screen->navigationController()) : screen;
+    });
+    RunLoop::performOnMainAndWait([&] {
+        m_screenDone = nullptr;
+        m_photoPicker = nullptr;
+        m_gallery = nullptr;
+    });
+    if (outcome == Presenter::Outcome::CannotPresent) {
+        String message = format("'%@' needs a screen to choose from, and none can be shown here", { Value(sourceName(source)) });
+        run.setFailMessage(message);
+        run.setTaskResult(KPTaskResult::Failed);
+        Log::write(message);
+    }
+    return run.taskResult();
+}
+
+void KPTask_ChooseMedia::screenAnswered(KPTaskResult result, const Value& output)
+{
+    if (auto* run = runtimeContext().get()) {
+        run->setTaskResult(result);
+        if (result == KPTaskResult::Success && output)
+            setValueForOutVariable(output);
+    }
+    if (m_screenDone)
+        m_screenDone();
+}
+
+void KPTask_ChooseMedia::photoPickerFinished(KPPhotoPickerController&, const std::vector<RefPtr<PhotoAsset>>& picked)
+{
+    auto values = Array::create();
+    for (const auto& asset : picked) {
+        values->append(Value(KPImageValueHolder::holderWithAssetUID(asset->localIdentifier(), asset->burstIdentifier(),
+            double(asset->pixelWidth()), double(asset->pixelHeight()), asset->uniformTypeIdentifier(), m_imageStoreType)));
+    }
+    screenAnswered(KPTaskResult::Success, Value(values));
+}
+
+void KPTask_ChooseMedia::photoPickerCancelled(KPPhotoPickerController&)
+{
+    screenAnswered(KPTaskResult::Cancelled, Value());
+}
+
+void KPTask_ChooseMedia::imageGalleryControllerDidFinishImageChoosing(KPImageGalleryController&, const RefPtr<Array>& images)
+{
+    screenAnswered(KPTaskResult::Success, Value(images));
+}
+
+void KPTask_ChooseMedia::imageGalleryControllerCancelled(KPImageGalleryController&)
+{
+    screenAnswered(KPTaskResult::Cancelled, Value());
 }
 
 void KPTask_ChooseMedia::setValueForOutVariable(const Value& value)
@@ -379,4 +498,52 @@ void KPTask_ChooseMedia::setValueForOutVariable(const Value& value)
     } else {
         KPTask::setValueForOutVariable(value);
     }
+}
+
+void KPTask_ChooseMedia::obtainPropertyDescriptors()
+{
+    KPTask::obtainPropertyDescriptors();
+    if (auto descriptor = propertyDescriptorByName(TASK_PROP_CHOOSE_PHOTO_ALBUM)) {
+        if (auto editor = descriptor->propertyEditor())
+            editor->addDelegate(this);
+    }
+}
+
+void KPTask_ChooseMedia::propertyEditorButtonTapped(KPPropertyEditor&, Object*, KPPropertyDescriptor& descriptor, Object* editor)
+{
+    auto* screen = dynamic_cast<ViewController*>(editor);
+    auto navigation = screen ? screen->navigationController() : nullptr;
+    if (descriptor.name() != TASK_PROP_CHOOSE_PHOTO_ALBUM || !navigation)
+        return;
+    auto chooser = KPChooserView::newInstance();
+    chooser->setTitle("Albums");
+    chooser->setCustomData(Value(RefPtr<KPPropertyDescriptor>(&descriptor)));
+    chooser->setChooserViewDelegate(this);
+    navigation->pushViewController(chooser, true);
+    // The titles are gathered off the main thread (the access question may wait for the person) once
+    // the push has settled.
+    RefPtr<KPTask_ChooseMedia> self(this);
+    RunLoop::main().postAfter(RunLoop::Seconds(0.5), [self, chooser] {
+        std::thread([self, chooser] {
+            bool granted = false;
+            requestPermissionsForTask(*self, [&](bool answer) { granted = answer; });
+            if (!granted)
+                return;
+            auto titles = Array::create();
+            for (const String& title : albumTitles())
+                titles->append(Value(title));
+            RunLoop::main().post([chooser, titles] { chooser->setItems(titles); });
+        }).detach();
+    });
+}
+
+void KPTask_ChooseMedia::itemSelected(const Value& item, KPChooserView& chooser)
+{
+    auto descriptor = chooser.customData().asRef<KPPropertyDescriptor>();
+    if (!descriptor)
+        return;
+    if (auto editor = descriptor->propertyEditor())
+        editor->changePropertyValue(*descriptor, Value(item.description()));
+    if (auto navigation = chooser.navigationController())
+        navigation->popViewController(true);
 }

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "engine/KPTask.h"
+#include "forms/KPPropertyEditorDelegate.h"
 #include "photos/PhotoLibrary.h"
 #include "tasks/KPOptionTable.h"
+#include "tasks/media/KPImageGalleryController.h"
+#include "tasks/media/KPPhotoPickerController.h"
+#include "ui/Presenter.h"
+#include "viewers/KPChooserViewDelegate.h"
 #include <functional>
 #include <optional>
 
@@ -20,11 +25,16 @@ inline constexpr const char* TASK_PROP_CHOOSE_PHOTO_STORE_TYPE = "imageStoreType
 
 // Choose Photos: photos of the library selected by a rule (the newest, today's, the new ones since the
 // last run of that album, the last 7 or 30 days, all), the clipboard's images, or the input as it came;
-// output as image holders of the task's format. The picker, the camera and the gallery are screens this
-// process does not have: those sources fail with a message. Also what the photo-library tasks share:
+// output as image holders of the task's format; or the photos the person picks in the photo picker or
+// collects in the image gallery, while the run waits for the screen. This system has no camera, so
+// the camera sources open the picker. Also what the photo-library tasks share:
 // the access request, the album lookup and the per-album dates of the last "New Photos" and "New
 // Videos" runs.
-class KPTask_ChooseMedia : public KPTask {
+class KPTask_ChooseMedia : public KPTask,
+                           public KPPhotoPickerControllerDelegate,
+                           public KPImageGalleryControllerDelegate,
+                           public KPPropertyEditorDelegate,
+                           public KPChooserViewDelegate {
     ORVEX_OBJECT(KPTask_ChooseMedia, KPTask)
 public:
     KP_OPTION_TABLE(chooseMediaSourceTable, chooseMediaSources, chooseMediaSourceNames, chooseMediaSourceNamesMap, chooseMediaSourceName)
@@ -62,8 +72,16 @@ public:
     int64_t imageStoreType() const { return m_imageStoreType; }
     void setImageStoreType(int64_t value) { setField<&KPTask_ChooseMedia::m_imageStoreType>(value); }
 
+    // Whether the camera can take a picture here: never, this system has no capture device layer.
+    static bool isCameraAvailable() { return false; }
+
     // 0 photos, 1 videos.
     virtual int64_t mediaType() const { return 0; }
+    // Whether the gallery opens in compose mode (a tap edits).
+    virtual bool composeMode() const { return false; }
+    // The screen of the run, while it is shown (main thread).
+    Orvex::RefPtr<KPPhotoPickerController> photoPicker() const { return m_photoPicker; }
+    Orvex::RefPtr<KPImageGalleryController> gallery() const { return m_gallery; }
     // The source, unless the source variable holds a number of the table.
     int64_t smartChooseMediaSource();
 
@@ -72,7 +90,9 @@ public:
     // The rule and the order of the fetch by creation date of a library source (3, 4, 5, 8, 9, 10).
     std::optional<std::pair<SelectionRule, bool>> selectionRule(int64_t source);
     // The accepted photos of the album, visited from the end of the fetch (newest first when ascending).
-    Orvex::RefPtr<Orvex::Array> useMediaFromAssetCollection(const Orvex::PhotoCollection&, const SelectionRule&, bool ascending);
+    virtual Orvex::RefPtr<Orvex::Array> useMediaFromAssetCollection(const Orvex::PhotoCollection&, const SelectionRule&, bool ascending);
+    // The display name of a source value in this task's table.
+    virtual Orvex::String sourceName(int64_t source) const { return chooseMediaSourceName(Orvex::Value(source)); }
 
     void initializeNewTask(int64_t tasksType) override;
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
@@ -85,6 +105,31 @@ public:
     std::vector<Orvex::String> utis() const override { return imageUTIs(); }
     Orvex::RefPtr<Orvex::Set> accessRequired() const override;
     Orvex::RefPtr<KPVariableClass> primaryVariableType() const override;
+
+    void photoPickerFinished(KPPhotoPickerController&, const std::vector<Orvex::RefPtr<Orvex::PhotoAsset>>&) override;
+    void photoPickerCancelled(KPPhotoPickerController&) override;
+    void imageGalleryControllerDidFinishImageChoosing(KPImageGalleryController&, const Orvex::RefPtr<Orvex::Array>&) override;
+    void imageGalleryControllerCancelled(KPImageGalleryController&) override;
+
+    // The album field's button: the album titles in a chooser pushed on the form's navigation; a tap
+    // writes the title into the field and goes back.
+    void obtainPropertyDescriptors() override;
+    void propertyEditorButtonTapped(KPPropertyEditor&, Orvex::Object* button, KPPropertyDescriptor&, Orvex::Object* editor) override;
+    void propertyEditorPropertyValueChanged(KPPropertyEditor&, KPPropertyDescriptor&, const Orvex::Value&, Orvex::Object*) override { }
+    Orvex::String itemName(const Orvex::Value& item, KPChooserView&) override { return item.description(); }
+    Orvex::String itemDescription(const Orvex::Value&, KPChooserView&) override { return {}; }
+    void itemsChosen(Orvex::Array&, KPChooserView&) override { }
+    void itemSelected(const Orvex::Value&, KPChooserView&) override;
+
+protected:
+    // Shows the picker (source 0) or the gallery (7) and waits for its answer.
+    KPTaskResult useScreen(int64_t source, KPRuntimeActionContext&, const Orvex::Value& parent);
+    // Sets the result, stores the output when there is one and ends the wait for the screen.
+    void screenAnswered(KPTaskResult, const Orvex::Value& output);
+    // The assets of the task's media type that the rule accepts, in the order visited.
+    std::vector<Orvex::RefPtr<Orvex::PhotoAsset>> acceptedAssets(const Orvex::PhotoCollection&, const SelectionRule&, bool ascending);
+    // The description's opening for a source.
+    virtual Orvex::String sourceFragment(int64_t source) const;
 
 private:
     void useLibrary(int64_t source, KPRuntimeActionContext&);
@@ -100,4 +145,7 @@ private:
     double m_newMediaDateAtStart { 0 };
     std::optional<double> m_newestAcceptedDate;
     int64_t m_runSource { -1 };
+    Orvex::Presenter::Done m_screenDone;
+    Orvex::RefPtr<KPPhotoPickerController> m_photoPicker;
+    Orvex::RefPtr<KPImageGalleryController> m_gallery;
 };

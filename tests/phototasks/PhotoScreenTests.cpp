@@ -1,0 +1,415 @@
+#include "PhotoTaskTestSupport.h"
+#include "flowtasks/FlowTaskProbes.h"
+#include "fs/FileSystem.h"
+#include "loop/RunLoop.h"
+#include "tasks/media/KPImageGalleryController.h"
+#include "tasks/media/KPPhotoPickerController.h"
+#include "tasks/media/KPTask_ChooseMedia.h"
+#include "tasks/media/KPTask_EditPhoto.h"
+#include "tasks/media/KPTask_ChooseVideo.h"
+#include "tasks/media/KPTask_ChoosePhoto.h"
+#include "net/URL.h"
+#include "ui/NavigationController.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyEditor.h"
+#include "viewers/KPChooserView.h"
+#include "ui/Pasteboard.h"
+#include "ui/ScriptedPresenter.h"
+#include "utilities/UIImageExtended.h"
+
+using namespace Orvex;
+using namespace OrvexTest;
+using namespace PhotoTest;
+
+namespace {
+
+class PhotoScreens : public PhotoTaskTest {
+public:
+    // Runs the task alone on a thread of its own, with its input in "source" and its output in
+    // "result", while the test serves the main loop and answers its screen.
+    static std::unique_ptr<ThreadedRun> start(const RefPtr<KPTask>& task, const Value& input = Value())
+    {
+        task->setLocalInVariable("source");
+        task->setLocalOutVariable("result");
+        auto setter = FlowProbe::create("set", [input](KPRuntimeActionContext& context, FlowProbe&) {
+            if (input)
+                context.setValueForVariable("source", input);
+            return 0;
+        });
+        auto action = makeAction({ setter, task });
+        action->setAccessGranted(Array::create({ Value(int64_t(1)), Value(int64_t(13)) }));
+        return std::make_unique<ThreadedRun>([action] { return FlowTest::run(action); });
+    }
+
+    template<typename Screen> static RefPtr<Screen> shown(const std::function<RefPtr<Screen>()>& screen)
+    {
+        RefPtr<Screen> found;
+        runLoopUntil(RunLoop::main(), [&] {
+            found = screen();
+            return found && found->navigationController() && found->navigationController()->presentingViewController();
+        });
+        return found;
+    }
+    static RefPtr<KPPhotoPickerController> shownPicker(KPTask_ChooseMedia& task)
+    {
+        return shown<KPPhotoPickerController>([&] { return task.photoPicker(); });
+    }
+    static RefPtr<KPImageGalleryController> shownGallery(KPTask_ChooseMedia& task)
+    {
+        return shown<KPImageGalleryController>([&] { return task.gallery(); });
+    }
+
+    static std::vector<String> assetIdentifiers(const Value& list)
+    {
+        std::vector<String> identifiers;
+        if (auto* values = list.as<Array>()) {
+            for (const Value& value : values->items()) {
+                auto* holder = value.as<KPImageValueHolder>();
+                identifiers.push_back(holder ? holder->assetUID() : String("?"));
+            }
+        }
+        return identifiers;
+    }
+
+    // The one file link of the run's output; null for anything else.
+    static RefPtr<URL> onlyLink(ThreadedRun& run)
+    {
+        auto* links = run.result().variable("result").as<Array>();
+        if (!links || links->count() != 1)
+            return nullptr;
+        return RefPtr<URL>(links->items()[0].as<URL>());
+    }
+
+    static int64_t resultOf(ThreadedRun& run)
+    {
+        return run.result().recorder.ended.empty() ? -1 : run.result().recorder.ended.back().second;
+    }
+};
+
+} // namespace
+
+TEST_F(PhotoScreens, PhotosPhotoAndSelfieOpenThePickerOnTheAlbumAndGiveThePicksInOrder)
+{
+    Date now = Date::now();
+    auto oldest = addPhoto(Date(now.timeIntervalSinceReferenceDate() - 300), {}, 1);
+    auto middle = addPhoto(Date(now.timeIntervalSinceReferenceDate() - 200), {}, 2);
+    addVideo(Date(now.timeIntervalSinceReferenceDate() - 150));
+    auto newest = addPhoto(Date(now.timeIntervalSinceReferenceDate() - 100), {}, 3);
+    ASSERT_FALSE(KPTask_ChooseMedia::isCameraAvailable());
+    scripted();
+    for (int64_t source : { 0, 1, 2, 42 }) {
+        SCOPED_TRACE(source);
+        auto task = KPTask::newTask<KPTask_ChooseMedia>(1);
+        task->setChoosePhotoSource(source);
+        task->setPhotosLimit(2);
+        auto run = start(task);
+        auto picker = shownPicker(*task);
+        ASSERT_TRUE(picker);
+        EXPECT_TRUE(picker->allowsMultipleSelection());
+        ASSERT_EQ(picker->assets().size(), 3u);
+        EXPECT_EQ(picker->assets()[0]->localIdentifier(), newest->localIdentifier());
+        EXPECT_EQ(picker->assets()[2]->localIdentifier(), oldest->localIdentifier());
+        picker->togglePick(2);
+        picker->togglePick(1);
+        picker->togglePick(0); // beyond the limit
+        EXPECT_EQ(picker->picked().size(), 2u);
+        picker->doDone();
+        ASSERT_TRUE(run->finish());
+        EXPECT_EQ(resultOf(*run), 0);
+        EXPECT_EQ(assetIdentifiers(run->result().variable("result")),
+            (std::vector<String> { oldest->localIdentifier(), middle->localIdentifier() }));
+    }
+}
+
+TEST_F(PhotoScreens, APickerWithALimitOfOneClosesOnTheTapAndCancelStoresNothing)
+{
+    auto only = addPhoto(Date::now());
+    scripted();
+    auto task = KPTask::newTask<KPTask_ChooseMedia>(1);
+    task->setPhotosLimit(1);
+    auto run = start(task);
+    auto picker = shownPicker(*task);
+    ASSERT_TRUE(picker);
+    EXPECT_FALSE(picker->allowsMultipleSelection());
+    picker->togglePick(0);
+    ASSERT_TRUE(run->finish());
+    EXPECT_EQ(resultOf(*run), 0);
+    EXPECT_EQ(assetIdentifiers(run->result().variable("result")), std::vector<String> { only->localIdentifier() });
+
+    auto cancelled = start(task);
+    picker = shownPicker(*task);
+    ASSERT_TRUE(picker);
+    picker->doCancel();
+    ASSERT_TRUE(cancelled->finish());
+    EXPECT_EQ(resultOf(*cancelled), 2);
+    EXPECT_FALSE(cancelled->result().variable("result"));
+}
+
+TEST_F(PhotoScreens, WithoutAScreenThePickerSourcesFailInsteadOfWaiting)
+{
+    auto task = KPTask::newTask<KPTask_ChooseMedia>(1);
+    for (int64_t source : { 0, 7 }) {
+        SCOPED_TRACE(source);
+        task->setChoosePhotoSource(source);
+        auto run = start(task);
+        ASSERT_TRUE(run->finish());
+        EXPECT_EQ(resultOf(*run), 1);
+        EXPECT_FALSE(run->result().context->failMessage().isEmpty());
+    }
+}
+
+TEST_F(PhotoScreens, TheGalleryStartsWithTheInputAndHandsBackWhatThePersonLeft)
+{
+    scripted();
+    auto first = jpegHolder(nullptr, 1);
+    auto second = jpegHolder(nullptr, 2);
+    auto task = KPTask::newTask<KPTask_ChooseMedia>(1);
+    task->setChoosePhotoSource(7);
+    auto run = start(task, Value(Array::create({ Value(first), Value(second) })));
+    auto gallery = shownGallery(*task);
+    ASSERT_TRUE(gallery);
+    EXPECT_FALSE(gallery->composeMode());
+    EXPECT_TRUE(gallery->mandatory());
+    ASSERT_EQ(gallery->entries().size(), 2u);
+    EXPECT_TRUE(gallery->isDoneEnabled());
+    gallery->deleteAll();
+    EXPECT_FALSE(gallery->isDoneEnabled());
+    gallery->doDone(); // refused while empty
+    Pasteboard::generalPasteboard()->setImages({ patternImage(4, 3, 5) });
+    gallery->paste();
+    ASSERT_EQ(gallery->entries().size(), 1u);
+    EXPECT_TRUE(gallery->isDoneEnabled());
+    gallery->doDone();
+    ASSERT_TRUE(run->finish());
+    EXPECT_EQ(resultOf(*run), 0);
+    auto* result = run->result().variable("result").as<Array>();
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->count(), 1u);
+    auto image = UIImageExtended::imageWithValue(result->items()[0]);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 4);
+
+    auto cancelled = start(task, Value(first));
+    gallery = shownGallery(*task);
+    ASSERT_TRUE(gallery);
+    EXPECT_EQ(gallery->entries().size(), 1u);
+    gallery->doCancel();
+    ASSERT_TRUE(cancelled->finish());
+    EXPECT_EQ(resultOf(*cancelled), 2);
+    EXPECT_FALSE(cancelled->result().variable("result"));
+}
+
+TEST_F(PhotoScreens, SelectionActionsOfTheGallery)
+{
+    auto gallery = KPImageGalleryController::imageGalleryController();
+    auto values = Array::create();
+    for (int seed = 0; seed < 4; ++seed)
+        values->append(Value(jpegHolder(nullptr, seed)));
+    gallery->setImages(*values);
+    gallery->tapItem(0);
+    gallery->tapItem(2);
+    gallery->invertSelection();
+    EXPECT_EQ(gallery->selectedIndexes(), (std::vector<size_t> { 1, 3 }));
+    EXPECT_TRUE(gallery->isDeleteEnabled());
+    gallery->deleteSelected();
+    ASSERT_EQ(gallery->entries().size(), 2u);
+    EXPECT_EQ(gallery->entries()[1].value, values->items()[2]);
+    EXPECT_FALSE(gallery->isDeleteEnabled());
+    gallery->tapItem(1);
+    gallery->setComposeMode(true);
+    EXPECT_TRUE(gallery->selectedIndexes().empty());
+}
+
+TEST_F(PhotoScreens, EditingAnEntryThatIsAFileKeepsTheFileAsItWas)
+{
+    auto metadata = Dictionary::create({ { "{TIFF}", Dictionary::create({ { "Model", "Lens" } }) } });
+    auto bytes = jpegBytes(8, 6, metadata.get());
+    String path = String((m_root.path() / "input.heif").string());
+    ASSERT_TRUE(FileSystem::writeAtomically(path, bytes->span()));
+    auto gallery = KPImageGalleryController::imageGalleryController();
+    gallery->setImages(*Array::create({ Value(path), Value("not an image") }));
+    gallery->setComposeMode(true);
+    gallery->tapItem(1);
+    EXPECT_FALSE(gallery->composedIndex()); // nothing to edit
+    gallery->tapItem(0);
+    ASSERT_EQ(gallery->composedIndex(), std::optional<size_t>(0));
+    gallery->finishEditing(patternImage(3, 2, 9));
+
+    auto kept = FileSystem::readFile(path);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(std::ranges::equal(kept->span(), bytes->span()));
+    auto images = gallery->images();
+    auto* holder = images->items()[0].as<KPImageValueHolder>();
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(UIImageExtended::imageWithValue(Value(holder))->pixelWidth(), 3);
+    auto* tiff = holder->metadata() ? holder->metadata()->get("{TIFF}").as<Dictionary>() : nullptr;
+    ASSERT_TRUE(tiff);
+    EXPECT_EQ(tiff->get("Model"), Value("Lens"));
+    EXPECT_EQ(images->items()[1], Value("not an image"));
+}
+
+TEST_F(PhotoScreens, APhotoPickedIntoTheGalleryIsKeptWhenItsLookupFails)
+{
+    auto kept = addPhoto(Date::now(), {}, 1);
+    auto gone = addPhoto(Date::now(), {}, 2);
+    scripted();
+    auto gallery = KPImageGalleryController::imageGalleryController();
+    ASSERT_TRUE(gallery->presentForParent(nullptr, false));
+    for (const auto& asset : { kept, gone }) {
+        gallery->choosePhotos();
+        auto picker = shown<KPPhotoPickerController>([&] { return gallery->photoPicker(); });
+        ASSERT_TRUE(picker);
+        size_t index = 0;
+        while (index < picker->assets().size() && picker->assets()[index]->localIdentifier() != asset->localIdentifier())
+            ++index;
+        ASSERT_LT(index, picker->assets().size());
+        if (asset == gone)
+            ASSERT_TRUE(library().deleteAsset(gone->localIdentifier()));
+        picker->togglePick(index);
+        ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return !gallery->photoPicker(); }));
+    }
+    ASSERT_EQ(gallery->entries().size(), 2u);
+    EXPECT_TRUE(gallery->entries()[0].value.as<Image>());
+    // The deleted photo gives no image: the entry is the pick as the picker gave it.
+    EXPECT_FALSE(gallery->entries()[1].value.as<Image>());
+    EXPECT_TRUE(gallery->entries()[1].value.as<KPImageValueHolder>());
+    gallery->doCancel();
+}
+
+TEST_F(PhotoScreens, EditPhotosOpensTheGalleryInComposeModeOverTheInput)
+{
+    scripted();
+    auto task = KPTask::newTask<KPTask_EditPhoto>(1);
+    EXPECT_FALSE(task->isAvailable(8));
+    EXPECT_TRUE(task->isAvailable(1));
+    auto inputs = Array::create({ Value(jpegHolder(nullptr, 1)), Value(jpegHolder(nullptr, 2)), Value(jpegHolder(nullptr, 3)) });
+    auto cancelled = start(task, Value(inputs));
+    auto gallery = shownGallery(*task);
+    ASSERT_TRUE(gallery);
+    EXPECT_TRUE(gallery->composeMode());
+    EXPECT_EQ(gallery->entries().size(), 3u);
+    gallery->doCancel();
+    ASSERT_TRUE(cancelled->finish());
+    EXPECT_EQ(resultOf(*cancelled), 2);
+    EXPECT_FALSE(cancelled->result().variable("result"));
+
+    auto edited = start(task, Value(inputs));
+    gallery = shownGallery(*task);
+    ASSERT_TRUE(gallery);
+    gallery->tapItem(1);
+    gallery->finishEditing(patternImage(5, 5, 7));
+    gallery->doDone();
+    ASSERT_TRUE(edited->finish());
+    EXPECT_EQ(resultOf(*edited), 0);
+    auto* result = edited->result().variable("result").as<Array>();
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->count(), 3u);
+    EXPECT_EQ(result->items()[0], inputs->items()[0]);
+    EXPECT_EQ(UIImageExtended::imageWithValue(result->items()[1])->pixelWidth(), 5);
+}
+
+TEST_F(PhotoScreens, ChooseVideoCopiesThePickedVideosAndLeavesOutThoseThatCannotBeRead)
+{
+    Date now = Date::now();
+    auto older = addVideo(Date(now.timeIntervalSinceReferenceDate() - 200));
+    auto newer = addVideo(Date(now.timeIntervalSinceReferenceDate() - 100));
+    addPhoto(now);
+    auto videoBytes = [](const RefPtr<PhotoAsset>& asset) { return library().requestImageData(*asset); };
+    auto expected = videoBytes(older);
+    ASSERT_TRUE(expected);
+
+    auto last = KPTask::newTask<KPTask_ChooseVideo>(1);
+    EXPECT_EQ(last->photosLimit(), 1);
+    last->setChoosePhotoSource(3);
+    auto lastRun = start(last);
+    ASSERT_TRUE(lastRun->finish());
+    EXPECT_EQ(resultOf(*lastRun), 0);
+    auto lastLink = onlyLink(*lastRun);
+    ASSERT_TRUE(lastLink);
+    EXPECT_EQ(lastLink->pathExtension(), String("mov"));
+    EXPECT_EQ(lastLink->lastPathComponent().length(), 36u + 4u); // a new UUID and ".mov"
+
+    scripted();
+    auto task = KPTask::newTask<KPTask_ChooseVideo>(1);
+    task->setPhotosLimit(2);
+    auto run = start(task);
+    auto picker = shownPicker(*task);
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(picker->assets().size(), 2u);
+    picker->togglePick(1); // the older video
+    picker->togglePick(0);
+    ASSERT_TRUE(library().deleteAsset(newer->localIdentifier()));
+    picker->doDone();
+    ASSERT_TRUE(run->finish());
+    EXPECT_EQ(resultOf(*run), 0);
+    auto link = onlyLink(*run);
+    ASSERT_TRUE(link);
+    auto copied = FileSystem::readFile(link->path());
+    ASSERT_TRUE(copied);
+    EXPECT_TRUE(std::ranges::equal(copied->span(), expected->span()));
+}
+
+TEST_F(PhotoScreens, ChoosePhotoMakesItsValuesInTheChosenFormat)
+{
+    auto photo = addPhoto(Date::now());
+    Pasteboard::generalPasteboard()->setImages({ patternImage(4, 3, 1), patternImage(4, 3, 2) });
+    auto pasted = KPTask::newTask<KPTask_ChoosePhoto>(1);
+    pasted->setChoosePhotoSource(6);
+    pasted->setImageStoreType(1);
+    auto pastedRun = start(pasted);
+    ASSERT_TRUE(pastedRun->finish());
+    auto* pngs = pastedRun->result().variable("result").as<Array>();
+    ASSERT_TRUE(pngs);
+    ASSERT_EQ(pngs->count(), 2u);
+    for (const Value& value : pngs->items()) {
+        auto* holder = value.as<KPImageValueHolder>();
+        ASSERT_TRUE(holder);
+        EXPECT_EQ(holder->imageStoreType(), 1);
+    }
+
+    // As the chat screen runs it: the picker, up to 5 photos, the holders in "$current".
+    scripted();
+    auto chat = KPTask::newTask<KPTask_ChoosePhoto>(1);
+    chat->setChoosePhotoSource(0);
+    chat->setPhotosLimit(5);
+    auto run = start(chat);
+    auto picker = shownPicker(*chat);
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->maximumCount(), 5u);
+    picker->togglePick(0);
+    picker->doDone();
+    ASSERT_TRUE(run->finish());
+    EXPECT_EQ(assetIdentifiers(run->result().variable("$current")), std::vector<String> { photo->localIdentifier() });
+}
+
+TEST_F(PhotoScreens, TheAlbumButtonListsTheAlbumsAndATapFillsTheField)
+{
+    ASSERT_TRUE(library().createAlbum("Trips"));
+    ASSERT_TRUE(library().createAlbum("Birds"));
+    auto task = KPTask::newTask<KPTask_ChooseMedia>(1);
+    auto album = task->propertyDescriptorByName("album");
+    ASSERT_TRUE(album);
+    auto root = make<ViewController>();
+    auto navigation = NavigationController::create(root);
+    task->propertyEditorButtonTapped(*album->propertyEditor(), nullptr, *album, root.get());
+    RefPtr<KPChooserView> chooser(dynamic_cast<KPChooserView*>(navigation->topViewController().get()));
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->title(), String("Albums"));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return chooser->items() && chooser->items()->count() >= 2u; }, std::chrono::seconds(5)));
+    std::vector<String> titles;
+    for (const Value& item : chooser->items()->items())
+        titles.push_back(item.description());
+    EXPECT_TRUE(std::ranges::is_sorted(titles, [](const String& a, const String& b) { return a < b; }));
+    auto trips = std::ranges::find(titles, String("Trips"));
+    ASSERT_NE(trips, titles.end());
+    // The form on screen is the editor's change delegate; this one records what the tap writes.
+    struct FormRecorder final : KPPropertyEditorChangeDelegate {
+        Value written;
+        void changePropertyValue(KPPropertyDescriptor&, const Value& value) override { written = value; }
+    } form;
+    album->propertyEditor()->setChangeDelegate(&form);
+    task->itemSelected(Value(*trips), *chooser);
+    album->propertyEditor()->setChangeDelegate(nullptr);
+    EXPECT_EQ(form.written, Value("Trips"));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return navigation->topViewController() != chooser; }, std::chrono::seconds(5)));
+}
