@@ -136,7 +136,7 @@ ORVEX_DEFINE_CLASS(KPTask_ChoiceV2,
     table.describe(Row("selectionIn", "Selection In", KPEditors::variable("variable", 1), Row::Advanced));
     table.hide({ "localOutVariable" });
     table.describe(Row("localOutVariable", "Selection Out", KPEditors::variable("variable", 1)));
-    table.group();
+    table.insertGroup(2);
     table.describe(Row("style", "Style", KPEditors::options<&choiceStyleTable>(0)).ofClass("NSNumber"));
     table.describe(Row("presentation", "Presentation", KPEditors::options<&choicePresentationTable>(0)).ofClass("NSNumber"));
     table.describe(Row("dataType", "Data Type", KPEditors::options<&choiceDataTypeTable>(0)).ofClass("NSNumber"));
