@@ -1,5 +1,7 @@
 #include "PersonalTaskSupport.h"
 #include "engine/KPTasks.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyEditor.h"
 #include "runtime/Array.h"
 #include "runtime/Set.h"
 #include "services/KPCustomAccount.h"
@@ -221,3 +223,22 @@ TEST_F(AccountTaskTest, SetupExpansion)
 }
 
 } // namespace
+
+TEST(AccountTaskForm, AllowAuthenticationMakesTheSignInRowsMandatoryWhileTheFormIsOpen)
+{
+    const char* dependents[] = { "accountSignInActionUID", "accountSignOutActionUID", "accountSignedInUser" };
+    // A task stored with the flag set starts with them optional: only a change in the form sets them.
+    auto task = KPTask::newTask<KPTask_AddAccount>(1);
+    task->setAccountAllowAuthentication(true);
+    for (const char* name : dependents)
+        EXPECT_FALSE(task->propertyDescriptorByName(name)->mandatory()) << name;
+
+    auto flag = task->propertyDescriptorByName("accountAllowAuthentication");
+    ASSERT_TRUE(flag);
+    for (bool on : { true, false }) {
+        flag->propertyEditor()->firePropertyValueChanged(*flag, Value(on), nullptr);
+        for (const char* name : dependents)
+            EXPECT_EQ(task->propertyDescriptorByName(name)->mandatory(), on) << name << " " << on;
+    }
+    EXPECT_TRUE(task->propertyDescriptorByName("accountUID")->mandatory());
+}

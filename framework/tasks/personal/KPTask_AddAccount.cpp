@@ -3,6 +3,8 @@
 #include "engine/KPRuntimeActionContext.h"
 #include "model/KPAction.h"
 #include "model/KPCustomActionIcon.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyEditor.h"
 #include "model/KPFieldTableBuilder.h"
 #include "runtime/Format.h"
 #include "services/KPCustomAccount.h"
@@ -132,4 +134,24 @@ String KPTask_AddAccount::descriptionMarkup() const
     };
     return text + format(", which allows authentication with sign-in %@ and sign-out %@ actions",
         { actionPart(m_accountSignInActionUID, m_accountSignInActionTitle), actionPart(m_accountSignOutActionUID, m_accountSignOutActionTitle) });
+}
+
+void KPTask_AddAccount::obtainPropertyDescriptors()
+{
+    KPTask::obtainPropertyDescriptors();
+    if (auto descriptor = propertyDescriptorByName("accountAllowAuthentication")) {
+        if (auto editor = descriptor->propertyEditor())
+            editor->addDelegate(this);
+    }
+}
+
+void KPTask_AddAccount::propertyEditorPropertyValueChanged(
+    KPPropertyEditor&, KPPropertyDescriptor& descriptor, const Value& value, Object*)
+{
+    if (descriptor.name() != "accountAllowAuthentication")
+        return;
+    for (const char* name : { "accountSignInActionUID", "accountSignOutActionUID", "accountSignedInUser" }) {
+        if (auto dependent = propertyDescriptorByName(name))
+            dependent->setMandatory(value.boolValue());
+    }
 }

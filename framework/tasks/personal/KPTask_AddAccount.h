@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/KPTask.h"
+#include "forms/KPPropertyEditorDelegate.h"
 #include "model/KPActionIcon.h"
 
 class KPCustomAccount;
@@ -9,7 +10,7 @@ class KPCustomAccount;
 // signed-in rule) or updates one. Its secrets are never touched here. An account is changed only by the
 // action that created it, or by an action granted the account once the person confirms; "Update Existing
 // Account" (the base's "alwaysPrompt") allows the update at all.
-class KPTask_AddAccount final : public KPTask {
+class KPTask_AddAccount final : public KPTask, public KPPropertyEditorDelegate {
     ORVEX_OBJECT(KPTask_AddAccount, KPTask)
 public:
     static constexpr const char* forceNewAccountVariable = "$forceNewAccountCreation";
@@ -45,6 +46,13 @@ public:
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     bool isValid() const override { return KPTask::isValid() && !m_accountUID.isEmpty(); }
     Orvex::String descriptionMarkup() const override;
+    void obtainPropertyDescriptors() override;
+
+    // While the form is open, "Allow Authentication" makes the sign-in and sign-out actions and the
+    // signed-in user mandatory, and clearing it makes them optional again.
+    void propertyEditorButtonTapped(KPPropertyEditor&, Orvex::Object*, KPPropertyDescriptor&, Orvex::Object*) override { }
+    void propertyEditorPropertyValueChanged(
+        KPPropertyEditor&, KPPropertyDescriptor&, const Orvex::Value& value, Orvex::Object* editor) override;
 
 private:
     // Whether this run may change an account another action may have made.
