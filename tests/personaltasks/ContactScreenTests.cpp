@@ -22,14 +22,6 @@ namespace {
 
 class ContactScreenTest : public PersonalTaskTest {
 public:
-    static String addContact(const char* given, const char* family)
-    {
-        auto contact = Contact::create();
-        contact->setGivenName(given);
-        contact->setFamilyName(family);
-        EXPECT_TRUE(ContactStore::shared()->save(*contact));
-        return contact->identifier();
-    }
     static String givenNameOf(const Value& value)
     {
         auto* holder = value.as<KPContactValueHolder>();

@@ -18,14 +18,6 @@ namespace {
 
 class ContactTaskTest : public PersonalTaskTest {
 public:
-    static String addContact(const char* given, const char* family)
-    {
-        auto contact = Contact::create();
-        contact->setGivenName(given);
-        contact->setFamilyName(family);
-        EXPECT_TRUE(ContactStore::shared()->save(*contact));
-        return contact->identifier();
-    }
     // The given names of the contacts in the output, in order.
     static std::vector<String> names(const RunResult& result)
     {

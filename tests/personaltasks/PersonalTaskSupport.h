@@ -1,6 +1,8 @@
 #pragma once
 
 #include "calendar/EventStore.h"
+#include "contacts/Contact.h"
+#include "contacts/ContactStore.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "fs/Paths.h"
 #include "model/KPAction.h"
@@ -37,6 +39,15 @@ public:
         return run(grantedAction(tasks));
     }
     static Orvex::RefPtr<Orvex::EventStore> store() { return Orvex::EventStore::shared(); }
+    // Stores a contact of these names and answers its identifier.
+    static Orvex::String addContact(const char* given, const char* family)
+    {
+        auto contact = Orvex::Contact::create();
+        contact->setGivenName(given);
+        contact->setFamilyName(family);
+        EXPECT_TRUE(Orvex::ContactStore::shared()->save(*contact));
+        return contact->identifier();
+    }
 
     // A task that sets the run's variables before the task under test.
     static Orvex::RefPtr<FlowProbe> setVariables(std::vector<std::pair<const char*, Orvex::Value>> variables)
