@@ -2,10 +2,19 @@
 // and write again to the same text.
 #include "serialization/XMLPropertyListReader.h"
 #include "serialization/XMLPropertyListWriter.h"
+#include "xml/XMLModule.h"
 #include <cstdint>
 #include <cstdlib>
 
 using namespace Orvex;
+
+extern "C" const XMLModule* orvexXMLModule();
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    ModuleLoader::install(XMLModule::description, orvexXMLModule());
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

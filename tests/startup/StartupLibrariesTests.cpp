@@ -49,6 +49,8 @@ const std::vector<std::string> heavyLibraries = {
     "libpocketsphinx", "libsphinxbase", // speech recognition
     "libespeak-ng", // speech synthesis
     "libavformat", "libavcodec", "libswscale", "libswresample", "libavutil", "libx264", // videos, recorded sound, music
+    "libxml2", "liblzma", // XML and HTML documents
+    "libminizip", // ZIP archives
 };
 
 // The paths the map recorder wrote, one a line.
