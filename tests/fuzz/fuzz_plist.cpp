@@ -10,9 +10,12 @@ using namespace Orvex;
 
 extern "C" const XMLModule* orvexXMLModule();
 
+// The parser is compiled in rather than loaded; a reader that cannot reach it would fuzz nothing.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     ModuleLoader::install(XMLModule::description, orvexXMLModule());
+    if (XMLPropertyListReader::read(std::string_view("<plist><true/></plist>")).isNil())
+        abort();
     return 0;
 }
 
