@@ -16,6 +16,11 @@ std::unique_ptr<XMLDocument> XMLDocument::parse(std::string_view bytes, const Op
     return module->parse(bytes, options, failure);
 }
 
+bool XMLDocument::canParse(String* reason)
+{
+    return loadModule<XMLModule>(reason) != nullptr;
+}
+
 const XMLNode* XMLDocument::rootElement() const
 {
     for (const XMLNode& child : m_tree.children) {

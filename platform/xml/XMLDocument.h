@@ -40,6 +40,8 @@ public:
 
     // Null when the document is not well-formed (and not recovered), or the module is missing.
     static std::unique_ptr<XMLDocument> parse(std::string_view bytes, const Options&, Failure* = nullptr);
+    // Whether documents can be parsed at all; else why not (the module's sentence).
+    static bool canParse(String* reason = nullptr);
 
     XMLDocument() = default;
     XMLDocument(const XMLDocument&) = delete;
