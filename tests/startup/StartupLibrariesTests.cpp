@@ -77,14 +77,16 @@ TEST(StartupLibraries, CommandsMapNoLibraryTheyDoNotUse)
     struct Case {
         const char* arguments;
         const char* output;
+        // The help is answered by the launcher alone; every other command loads the framework.
+        bool loadsFramework;
     };
     const Case cases[] = {
-        { "--help", "usage: orvex" },
-        { "list", "squares" },
-        { "show squares", "Sum of Squares" },
+        { "--help", "usage: orvex", false },
+        { "list", "squares", true },
+        { "show squares", "Sum of Squares", true },
         // A flow-only action: Set Variables, For Each, Evaluate and If.
-        { "run squares", "The squares of 1 to 5 add up to 55" },
-        { "--headless run squares", "The squares of 1 to 5 add up to 55" },
+        { "run squares", "The squares of 1 to 5 add up to 55", true },
+        { "--headless run squares", "The squares of 1 to 5 add up to 55", true },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.arguments);
@@ -102,7 +104,12 @@ TEST(StartupLibraries, CommandsMapNoLibraryTheyDoNotUse)
             return std::any_of(libraries.begin(), libraries.end(),
                 [&](const std::string& path) { return path.find(name) != std::string::npos; });
         };
-        ASSERT_TRUE(contains("libOrvexFramework")) << "the map was not recorded";
+        ASSERT_TRUE(contains("libc.so")) << "the map was not recorded";
+        EXPECT_EQ(contains("libOrvexFramework"), testCase.loadsFramework);
+        if (!testCase.loadsFramework) {
+            for (const char* linked : { "libOrvexHost", "libstdc++", "libicu", "libsqlite3" })
+                EXPECT_FALSE(contains(linked)) << linked << " is mapped";
+        }
         for (const std::string& heavy : heavyLibraries)
             EXPECT_FALSE(contains(heavy)) << heavy << " is mapped";
     }
