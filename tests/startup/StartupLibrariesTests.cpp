@@ -1,4 +1,6 @@
 #include "StartupTestSupport.h"
+#include "archive/ZipReader.h"
+#include "archive/ZipWriter.h"
 #include "audio/SoundFile.h"
 #include "audio/SoundPlayer.h"
 #include "calendar/EventStore.h"
@@ -6,10 +8,12 @@
 #include "image/Image.h"
 #include "image/ImageCodec.h"
 #include "location/GeoClueLocationSource.h"
+#include "location/ReplayLocationSource.h"
 #include "net/URL.h"
 #include "net/URLLoader.h"
 #include "net/WiFiConfiguration.h"
 #include "runtime/Data.h"
+#include "serialization/XMLPropertyListReader.h"
 #include "services/KPFilePreviewController.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
@@ -52,6 +56,8 @@ const std::vector<std::string> heavyLibraries = {
     "libpocketsphinx", "libsphinxbase", // speech recognition
     "libespeak-ng", // speech synthesis
     "libavformat", "libavcodec", "libswscale", "libswresample", "libavutil", "libx264", // videos, recorded sound, music
+    "libxml2", "liblzma", // XML and HTML documents
+    "libminizip", // ZIP archives
     "libical", // calendars and reminders
     "libcmark", // Markdown
     "libpsl", "libidn2", "libunistring", // registrable domains
@@ -218,6 +224,24 @@ TEST(StartupLibraries, MissingModulesAreNamedWhereTheyAreNeeded)
         = URLLoader::sendSynchronousRequest(URLRequest(URL::fileURLWithPath(String((folder / "image.heic").string()))));
     ASSERT_TRUE(file.data);
     EXPECT_EQ(file.data->length(), heif->length());
+
+    const String xmlMissing = "XML and HTML documents need the module liborvex-xml.so, which is not installed.";
+    SerializationError plistError;
+    EXPECT_TRUE(XMLPropertyListReader::read(std::string_view("<plist><true/></plist>"), &plistError).isNil());
+    EXPECT_EQ(plistError.message, xmlMissing);
+    std::ofstream(folder / "track.gpx") << "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>";
+    EXPECT_FALSE(ReplayLocationSource::fromFile(String((folder / "track.gpx").string()), &error));
+    EXPECT_EQ(error, xmlMissing);
+
+    // Nothing is written for an archive that cannot be made.
+    const String zipMissing = "ZIP archives need the module liborvex-archive.so, which is not installed.";
+    ZipWriter writer(String((folder / "out" / "archive.zip").string()));
+    EXPECT_FALSE(writer.open(&error));
+    EXPECT_EQ(error, zipMissing);
+    EXPECT_FALSE(std::filesystem::exists(folder / "out" / "archive.zip"));
+    ZipReader reader(String((folder / "image.heic").string()));
+    EXPECT_FALSE(reader.open(&error));
+    EXPECT_EQ(error, zipMissing);
 
     // A sound is dropped without a sound server's module, and the player goes on.
     auto sound = std::make_shared<SoundFile>();
