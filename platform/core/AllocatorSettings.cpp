@@ -17,7 +17,7 @@ namespace {
 // would come too late; the thread gets a heap of its own in an area advised for huge pages instead.
 //
 // Its first few megabytes keep 4 KB pages: a short command touches little of its heap, and a 2 MB page
-// is zeroed whole on its first touch, which cost such a command more than the faults it saves. The heap
+// is zeroed and kept resident whole from its first touch, megabytes such a command never uses. The heap
 // grows upward through the area, so work that reads large documents reaches the advised part.
 //
 // The area is only reserved: mimalloc commits and returns its memory as usual. The heap grows only
