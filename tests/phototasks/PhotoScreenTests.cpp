@@ -293,11 +293,11 @@ TEST_F(PhotoScreens, ThumbnailsAreMadeOneAtATimeInTheOrderAsked)
     int inside = 0;
     int mostInside = 0;
     std::vector<Value> made;
-    gallery->setThumbnailWillBeMade([&](const KPImageGalleryEntry& entry) {
+    gallery->setThumbnailWillBeMade([&](const Value& value) {
         {
             std::lock_guard hold(lock);
             mostInside = std::max(mostInside, ++inside);
-            made.push_back(entry.value());
+            made.push_back(value);
         }
         std::this_thread::yield();
         std::lock_guard hold(lock);
@@ -348,8 +348,8 @@ TEST_F(PhotoScreens, AnEntryRemovedWhileItsThumbnailIsMadeIsNotReloaded)
     auto gallery = KPImageGalleryController::imageGalleryController();
     ConditionWait entered;
     ConditionWait release;
-    gallery->setThumbnailWillBeMade([&](const KPImageGalleryEntry& entry) {
-        if (entry.value() == Value("held")) {
+    gallery->setThumbnailWillBeMade([&](const Value& value) {
+        if (value == Value("held")) {
             entered.resume();
             release.wait(std::chrono::seconds(10));
         }

@@ -44,7 +44,7 @@ struct KPImageGalleryController::ThumbnailWork {
     std::mutex lock;
     std::deque<Pending> queue;
     bool closed { false };
-    std::function<void(const KPImageGalleryEntry&)> willMake;
+    std::function<void(const Value&)> willMake;
     // Main thread only: the worker that emptied the queue last is joined before the next starts.
     std::unique_ptr<Thread> worker;
 };
@@ -399,7 +399,7 @@ RefPtr<TableViewCell> KPImageGalleryController::cellForRowAtIndexPath(TableView&
     return reused;
 }
 
-void KPImageGalleryController::setThumbnailWillBeMade(std::function<void(const KPImageGalleryEntry&)> willMake)
+void KPImageGalleryController::setThumbnailWillBeMade(std::function<void(const Value&)> willMake)
 {
     std::lock_guard lock(m_thumbnails->lock);
     m_thumbnails->willMake = std::move(willMake);
@@ -425,7 +425,7 @@ void KPImageGalleryController::makeThumbnails(ThumbnailWork& work, WeakPtr<KPIma
 {
     for (;;) {
         ThumbnailWork::Pending next;
-        std::function<void(const KPImageGalleryEntry&)> willMake;
+        std::function<void(const Value&)> willMake;
         {
             std::lock_guard lock(work.lock);
             if (work.closed || work.queue.empty())
@@ -434,7 +434,7 @@ void KPImageGalleryController::makeThumbnails(ThumbnailWork& work, WeakPtr<KPIma
             willMake = work.willMake;
         }
         if (willMake)
-            willMake(*next.entry);
+            willMake(next.value);
         RefPtr<Image> thumbnail = thumbnailForValue(next.value);
         RunLoop::main().post([gallery, entry = next.entry, thumbnail] {
             if (auto self = gallery.strongRef())

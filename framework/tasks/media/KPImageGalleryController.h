@@ -102,9 +102,9 @@ public:
     static Orvex::RefPtr<Orvex::Image> thumbnailForValue(const Orvex::Value&);
     // The thumbnail of values that give no image: the "warning" picture tinted red.
     Orvex::RefPtr<Orvex::Image> errorImage();
-    // Seams for tests: the first runs on the worker before each thumbnail is made (set it before any
-    // thumbnail is asked for); the second on the main thread for each item reloaded with its new thumbnail.
-    void setThumbnailWillBeMade(std::function<void(const KPImageGalleryEntry&)>);
+    // Seams for tests: the first runs on the worker with each value before its thumbnail is made; the
+    // second on the main thread for each item reloaded with its new thumbnail.
+    void setThumbnailWillBeMade(std::function<void(const Orvex::Value&)>);
     void setThumbnailItemReloaded(std::function<void(size_t)> reloaded) { m_thumbnailItemReloaded = std::move(reloaded); }
 
     void viewDidLoad() override;
