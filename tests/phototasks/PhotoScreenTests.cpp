@@ -383,7 +383,8 @@ TEST_F(PhotoScreens, PasteTakesImagesFirstAndTextsShowTheWarningImage)
     ASSERT_EQ(pasteboard->urls().size(), 1u);
     gallery->paste();
     ASSERT_EQ(gallery->entries().size(), 2u);
-    for (const Value& value : gallery->images()->items()) {
+    auto pasted = gallery->images();
+    for (const Value& value : pasted->items()) {
         auto* holder = value.as<KPImageValueHolder>();
         ASSERT_TRUE(holder);
         EXPECT_EQ(holder->imageStoreType(), 0);
