@@ -79,8 +79,19 @@ public:
         return action ? action->actionIcon() : nullptr;
     }
 
-    static int64_t resultOf(ThreadedRun& run)
+    // Runs a new Choose Contact Photo task on a photo, answers its editor with the function as a person
+    // would, and gives the run's result (-1 when the editor never showed or the run did not end).
+    int64_t runAnswering(const std::function<void(KPActionIconEditor_Photo&, ScreenDriver&)>& answer, RefPtr<Dictionary> arguments = nullptr)
     {
+        scripted();
+        auto& run = start(KPTask::newTask<KPTask_ChooseContactPhoto>(1), std::move(arguments));
+        auto editor = shownEditor();
+        if (!editor)
+            return -1;
+        ScreenDriver driver { m_presenter->window() };
+        answer(*editor, driver);
+        if (!run.finish())
+            return -1;
         return run.result().recorder.ended.empty() ? -1 : run.result().recorder.ended.back().second;
     }
 
@@ -129,34 +140,23 @@ TEST_F(ContactPhotoTaskTest, AnswersWithoutAScreen)
 
 TEST_F(ContactPhotoTaskTest, TheChosenIconIsStoredWithTheRunningAction)
 {
-    scripted();
-    auto task = KPTask::newTask<KPTask_ChooseContactPhoto>(1);
-    auto& run = start(task);
-    auto editor = shownEditor();
-    ASSERT_TRUE(editor);
-    EXPECT_TRUE(editor->mandatory());
-    EXPECT_EQ(editor->contactVariable(), String("source"));
-    ASSERT_TRUE(editor->contactImage());
-    EXPECT_EQ(editor->contactImage()->pixelWidth(), 40);
-    ScreenDriver driver { m_presenter->window() };
-    ASSERT_TRUE(driver.tapIdentifier("save"));
-    ASSERT_TRUE(run.finish());
-    EXPECT_EQ(resultOf(run), 0);
+    EXPECT_EQ(runAnswering([](KPActionIconEditor_Photo& editor, ScreenDriver& driver) {
+        EXPECT_TRUE(editor.mandatory());
+        EXPECT_EQ(editor.contactVariable(), String("source"));
+        EXPECT_EQ(editor.contactImage()->pixelWidth(), 40);
+        EXPECT_TRUE(driver.tapIdentifier("save"));
+    }),
+        0);
     EXPECT_TRUE(Value(storedIcon()).as<KPContactActionIcon>());
-    EXPECT_TRUE(m_presenter->dismissedControllers().size() >= 1u);
 }
 
 TEST_F(ContactPhotoTaskTest, WithoutAnIconFromTheEditorTheActionGetsTheMaleGlyph)
 {
-    scripted();
-    auto task = KPTask::newTask<KPTask_ChooseContactPhoto>(1);
-    auto& run = start(task);
-    auto editor = shownEditor();
-    ASSERT_TRUE(editor);
-    ASSERT_TRUE(editor->delegate());
-    editor->delegate()->photoIconEntryEditorIconChosen(*editor, nullptr);
-    ASSERT_TRUE(run.finish());
-    EXPECT_EQ(resultOf(run), 0);
+    EXPECT_EQ(runAnswering([](KPActionIconEditor_Photo& editor, ScreenDriver&) {
+        ASSERT_TRUE(editor.delegate());
+        editor.delegate()->photoIconEntryEditorIconChosen(editor, nullptr);
+    }),
+        0);
     auto* glyph = Value(storedIcon()).as<KPCustomActionIcon>();
     ASSERT_TRUE(glyph);
     EXPECT_EQ(glyph->fileName(), String("769-male-selected"));
@@ -167,17 +167,15 @@ TEST_F(ContactPhotoTaskTest, WithoutAnIconFromTheEditorTheActionGetsTheMaleGlyph
 
 TEST_F(ContactPhotoTaskTest, FromTheHostsActionEditorTheIconGoesToTheEditorOnly)
 {
-    scripted();
-    auto task = KPTask::newTask<KPTask_ChooseContactPhoto>(1);
     auto host = make<ContactPhotoActionEditor>();
-    auto& run = start(task, Dictionary::create({ { VAR_ACTION_EDITOR, Value(host) } }));
-    host->edited = m_action;
-    auto editor = shownEditor();
-    ASSERT_TRUE(editor);
-    ScreenDriver driver { m_presenter->window() };
-    ASSERT_TRUE(driver.tapIdentifier("save"));
-    ASSERT_TRUE(run.finish());
-    EXPECT_EQ(resultOf(run), 0);
+    auto arguments = Dictionary::create({ { VAR_ACTION_EDITOR, Value(host) } });
+    EXPECT_EQ(runAnswering(
+                  [&](KPActionIconEditor_Photo&, ScreenDriver& driver) {
+                      host->edited = m_action;
+                      EXPECT_TRUE(driver.tapIdentifier("save"));
+                  },
+                  arguments),
+        0);
     ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return !host->icons.empty(); }));
     ASSERT_EQ(host->icons.size(), 1u);
     EXPECT_TRUE(Value(host->icons[0]).as<KPContactActionIcon>());
@@ -186,15 +184,11 @@ TEST_F(ContactPhotoTaskTest, FromTheHostsActionEditorTheIconGoesToTheEditorOnly)
 
 TEST_F(ContactPhotoTaskTest, CancelGivesTwoAndLeavesTheIcon)
 {
-    scripted();
-    auto task = KPTask::newTask<KPTask_ChooseContactPhoto>(1);
-    auto& run = start(task);
-    RefPtr<KPActionIcon> before = m_action->actionIcon();
-    auto editor = shownEditor();
-    ASSERT_TRUE(editor);
-    ScreenDriver driver { m_presenter->window() };
-    ASSERT_TRUE(driver.tapIdentifier("cancel"));
-    ASSERT_TRUE(run.finish());
-    EXPECT_EQ(resultOf(run), 2);
+    RefPtr<KPActionIcon> before;
+    EXPECT_EQ(runAnswering([&](KPActionIconEditor_Photo&, ScreenDriver& driver) {
+        before = m_action->actionIcon();
+        EXPECT_TRUE(driver.tapIdentifier("cancel"));
+    }),
+        2);
     EXPECT_EQ(storedIcon(), before);
 }

@@ -159,26 +159,25 @@ void KPPhotoEditorViewController::setLook(PhotoEffects::Effect look)
 
 void KPPhotoEditorViewController::showAspects()
 {
-    auto sheet = AlertController::create(String(), String(), AlertController::Style::ActionSheet);
-    WeakPtr<KPPhotoEditorViewController> weak { RefPtr<KPPhotoEditorViewController>(this) };
-    for (size_t index = 0; index < aspects().size(); ++index) {
-        sheet->addAction(AlertAction::create(aspects()[index].name, AlertAction::Style::Default, [weak, index](AlertAction&) {
-            if (auto self = weak.strongRef())
-                self->setAspectIndex(index);
-        }));
-    }
-    sheet->addAction(AlertAction::create("Cancel", AlertAction::Style::Cancel));
-    presentViewController(sheet, true);
+    std::vector<String> names;
+    for (const Aspect& aspect : aspects())
+        names.push_back(aspect.name);
+    showChoices(names, [](KPPhotoEditorViewController& editor, size_t index) { editor.setAspectIndex(index); });
 }
 
 void KPPhotoEditorViewController::showLooks()
 {
+    showChoices(lookNames(), [](KPPhotoEditorViewController& editor, size_t index) { editor.setLook(PhotoEffects::Effect(index)); });
+}
+
+void KPPhotoEditorViewController::showChoices(const std::vector<String>& names, void (*choose)(KPPhotoEditorViewController&, size_t))
+{
     auto sheet = AlertController::create(String(), String(), AlertController::Style::ActionSheet);
     WeakPtr<KPPhotoEditorViewController> weak { RefPtr<KPPhotoEditorViewController>(this) };
-    for (size_t index = 0; index < lookNames().size(); ++index) {
-        sheet->addAction(AlertAction::create(lookNames()[index], AlertAction::Style::Default, [weak, index](AlertAction&) {
+    for (size_t index = 0; index < names.size(); ++index) {
+        sheet->addAction(AlertAction::create(names[index], AlertAction::Style::Default, [weak, index, choose](AlertAction&) {
             if (auto self = weak.strongRef())
-                self->setLook(PhotoEffects::Effect(index));
+                choose(*self, index);
         }));
     }
     sheet->addAction(AlertAction::create("Cancel", AlertAction::Style::Cancel));

@@ -63,6 +63,8 @@ protected:
     void viewWillAppear(bool animated) override;
 
 private:
+    // An action sheet of the names and Cancel; a tap calls the function with the name's index.
+    void showChoices(const std::vector<Orvex::String>& names, void (*choose)(KPPhotoEditorViewController&, size_t));
     void updatePreview();
 
     Orvex::RefPtr<Orvex::Image> m_image;
