@@ -223,23 +223,44 @@ TEST_F(PhotoScreens, TheGalleryStartsWithTheInputAndHandsBackWhatThePersonLeft)
 
 TEST_F(PhotoScreens, SelectionActionsOfTheGallery)
 {
+    scripted();
     auto gallery = KPImageGalleryController::imageGalleryController();
     auto values = Array::create();
     for (int seed = 0; seed < 4; ++seed)
         values->append(Value(jpegHolder(nullptr, seed)));
     gallery->setImages(*values);
-    gallery->tapItem(0);
-    gallery->tapItem(2);
-    gallery->invertSelection();
+    gallery->setMandatory(true);
+    ASSERT_TRUE(gallery->presentForParent(nullptr, false));
+    m_presenter->window()->update();
+    ScreenDriver driver { m_presenter->window() };
+    auto menu = [&](const char* action) {
+        m_presenter->tapActionWithTitle(action);
+        EXPECT_TRUE(driver.tapIdentifier("photoMenu"));
+        ScreenDriver::drainMainLoop();
+    };
+    // Holders are handed back as they came.
+    EXPECT_EQ(gallery->images()->items(), values->items());
+    gallery->tableView().tapRowAtIndexPath({ 0, 0 });
+    gallery->tableView().tapRowAtIndexPath({ 0, 2 });
+    EXPECT_EQ(gallery->selectedIndexes(), (std::vector<size_t> { 0, 2 }));
+    menu("Invert Selection");
     EXPECT_EQ(gallery->selectedIndexes(), (std::vector<size_t> { 1, 3 }));
     EXPECT_TRUE(gallery->isDeleteEnabled());
-    gallery->deleteSelected();
+    EXPECT_TRUE(driver.tapIdentifier("delete"));
     ASSERT_EQ(gallery->entries().size(), 2u);
     EXPECT_EQ(gallery->entries()[1]->value(), values->items()[2]);
     EXPECT_FALSE(gallery->isDeleteEnabled());
-    gallery->tapItem(1);
-    gallery->setComposeMode(true);
+    menu("Select All");
+    EXPECT_EQ(gallery->selectedIndexes().size(), 2u);
+    EXPECT_TRUE(driver.tapIdentifier("compose"));
+    EXPECT_TRUE(gallery->composeMode());
     EXPECT_TRUE(gallery->selectedIndexes().empty());
+    EXPECT_TRUE(driver.tapIdentifier("select"));
+    EXPECT_FALSE(gallery->composeMode());
+    menu("Clear");
+    EXPECT_TRUE(gallery->entries().empty());
+    EXPECT_FALSE(gallery->navigationItem().rightBarButtonItem()->isEnabled());
+    gallery->doCancel();
 }
 
 TEST_F(PhotoScreens, EditingAnEntryThatIsAFileKeepsTheFileAsItWas)

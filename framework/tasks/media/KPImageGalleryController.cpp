@@ -17,7 +17,10 @@
 #include "services/KPBundleImage.h"
 #include "services/KPNavigationController.h"
 #include "services/KPScreenCalls.h"
+#include "ui/AlertAction.h"
+#include "ui/AlertController.h"
 #include "ui/BarButtonItem.h"
+#include "ui/NavigationController.h"
 #include "ui/Label.h"
 #include "ui/NavigationItem.h"
 #include "ui/Pasteboard.h"
@@ -110,7 +113,37 @@ RefPtr<Array> KPImageGalleryController::selectedImages() const
 void KPImageGalleryController::setComposeMode(bool composeMode)
 {
     m_composeMode = composeMode;
+    updateModeButtons();
     clearSelection();
+}
+
+void KPImageGalleryController::updateModeButtons()
+{
+    // The button of the mode in force stands out.
+    if (m_composeButton)
+        m_composeButton->setStyle(m_composeMode ? BarButtonItem::Style::Done : BarButtonItem::Style::Plain);
+    if (m_selectButton)
+        m_selectButton->setStyle(m_composeMode ? BarButtonItem::Style::Plain : BarButtonItem::Style::Done);
+}
+
+void KPImageGalleryController::showPhotoMenu()
+{
+    auto sheet = AlertController::create(String(), String(), AlertController::Style::ActionSheet);
+    WeakPtr<KPImageGalleryController> weak { RefPtr<KPImageGalleryController>(this) };
+    auto command = [&](const char* title, void (KPImageGalleryController::*method)()) {
+        sheet->addAction(AlertAction::create(title, AlertAction::Style::Default, [weak, method](AlertAction&) {
+            if (auto self = weak.strongRef())
+                (self.get()->*method)();
+        }));
+    };
+    command("Choose from Photos", &KPImageGalleryController::choosePhotos);
+    command("Paste", &KPImageGalleryController::paste);
+    command("Select All", &KPImageGalleryController::selectAll);
+    command("Select None", &KPImageGalleryController::clearSelection);
+    command("Invert Selection", &KPImageGalleryController::invertSelection);
+    command("Clear", &KPImageGalleryController::deleteAll);
+    sheet->addAction(AlertAction::create("Cancel", AlertAction::Style::Cancel));
+    presentViewController(sheet, true);
 }
 
 void KPImageGalleryController::setMandatory(bool mandatory)
@@ -383,6 +416,23 @@ void KPImageGalleryController::viewWillAppear(bool animated)
     m_doneButton = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Done, KPScreenCalls::senderAction(*this, &KPImageGalleryController::doDone));
     m_doneButton->setAccessibilityIdentifier("done");
     navigationItem().setRightBarButtonItem(m_doneButton);
+    auto item = [this](const char* title, const char* identifier, void (KPImageGalleryController::*method)()) {
+        auto button = BarButtonItem::withTitle(title, BarButtonItem::Style::Plain, KPScreenCalls::senderAction(*this, method));
+        button->setAccessibilityIdentifier(identifier);
+        return button;
+    };
+    auto photoMenu = item("Photos", "photoMenu", &KPImageGalleryController::showPhotoMenu);
+    // The desktop has no camera picker: the button stays off.
+    auto takePhoto = BarButtonItem::withTitle("Camera", BarButtonItem::Style::Plain, {});
+    takePhoto->setAccessibilityIdentifier("takePhoto");
+    takePhoto->setEnabled(false);
+    m_composeButton = item("Edit", "compose", &KPImageGalleryController::turnComposeMode);
+    m_selectButton = item("Select", "select", &KPImageGalleryController::turnSelectMode);
+    m_deleteButton = item("Delete", "delete", &KPImageGalleryController::deleteSelected);
+    setToolbarItems({ photoMenu, takePhoto, m_composeButton, m_selectButton, m_deleteButton });
+    if (auto navigation = navigationController())
+        navigation->setToolbarHidden(false, animated);
+    updateModeButtons();
     entriesChanged();
 }
 

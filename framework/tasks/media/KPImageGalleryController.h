@@ -61,6 +61,8 @@ public:
     bool composeMode() const { return m_composeMode; }
     // Clears the selection.
     void setComposeMode(bool);
+    void turnComposeMode() { setComposeMode(true); }
+    void turnSelectMode() { setComposeMode(false); }
     bool mandatory() const { return m_mandatory; }
     void setMandatory(bool);
     void setDelegate(KPImageGalleryControllerDelegate* delegate) { m_delegate.set(delegate); }
@@ -81,7 +83,8 @@ public:
     // (keeping its metadata): the file is the person's input and is never written over.
     void setEntryValue(size_t index, const Orvex::Value&);
 
-    // The photo menu.
+    // The photo menu: an action sheet of the actions below.
+    void showPhotoMenu();
     void choosePhotos();
     void paste();
     void selectAll();
@@ -111,7 +114,12 @@ public:
     void viewWillAppear(bool animated) override;
     size_t numberOfRowsInSection(Orvex::TableView&, size_t) override { return m_entries.size(); }
     Orvex::RefPtr<Orvex::TableViewCell> cellForRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
-    void didSelectRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath path) override { tapItem(path.row); }
+    // The gallery keeps the selection itself (checkmarks), so the table never selects a row.
+    std::optional<Orvex::IndexPath> willSelectRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath path) override
+    {
+        tapItem(path.row);
+        return std::nullopt;
+    }
 
     void photoPickerFinished(KPPhotoPickerController&, const std::vector<Orvex::RefPtr<Orvex::PhotoAsset>>&) override;
     void photoPickerCancelled(KPPhotoPickerController&) override;
@@ -128,6 +136,7 @@ private:
     void addEntries(std::vector<Orvex::RefPtr<KPImageGalleryEntry>>);
     void entriesChanged();
     void finish(bool done);
+    void updateModeButtons();
 
     std::vector<Orvex::RefPtr<KPImageGalleryEntry>> m_entries;
     std::vector<size_t> m_selected;
@@ -143,4 +152,6 @@ private:
     Orvex::RefPtr<KPPhotoPickerController> m_photoPicker;
     Orvex::RefPtr<Orvex::BarButtonItem> m_doneButton;
     Orvex::RefPtr<Orvex::BarButtonItem> m_deleteButton;
+    Orvex::RefPtr<Orvex::BarButtonItem> m_composeButton;
+    Orvex::RefPtr<Orvex::BarButtonItem> m_selectButton;
 };
