@@ -443,6 +443,9 @@ TEST_F(PhotoScreens, APhotoPickedIntoTheGalleryIsKeptWhenItsLookupFails)
     }
     ASSERT_EQ(gallery->entries().size(), 2u);
     EXPECT_TRUE(gallery->entries()[0]->value().as<Image>());
+    // The picked image is its own thumbnail from the start.
+    EXPECT_EQ(gallery->entries()[0]->currentThumbnail(), gallery->entries()[0]->value().asRef<Image>());
+    EXPECT_TRUE(gallery->entries()[0]->isThumbnailRequested());
     // The deleted photo gives no image: the entry is the pick as the picker gave it.
     EXPECT_FALSE(gallery->entries()[1]->value().as<Image>());
     EXPECT_TRUE(gallery->entries()[1]->value().as<KPImageValueHolder>());
