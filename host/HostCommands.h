@@ -28,6 +28,9 @@ bool performerSettled(KPActionPerformer&);
 // framework and runs the command. Programs that add to the framework first (test hosts) call it too.
 int hostMain(int argc, char** argv);
 
+// `hostMain` under the name the `orvex` launcher looks up after loading the host library.
+extern "C" int orvexHostMain(int argc, char** argv);
+
 namespace HostStore {
 
 // The process's store. A data root that has never held a store starts with the sample actions.

@@ -1,8 +1,43 @@
-// orvex: the command-line stand-in for the host application.
+// orvex: the command-line stand-in for the host application. The help is answered here, so that it
+// maps nothing but the C++ runtime; every other command loads the host library, and with it the
+// framework, and hands it the whole command line.
 
-#include "HostCommands.h"
+#include "HostUsage.h"
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+
+namespace {
+
+// The host library's soname; it is found where the executable's run path says (beside the framework).
+constexpr const char* hostLibrary = "libOrvexHost.so";
+constexpr const char* hostEntry = "orvexHostMain";
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    return hostMain(argc, argv);
+    int first = argc > 1 && std::strcmp(argv[1], "--headless") == 0 ? 2 : 1;
+    if (argc <= first) {
+        printHostUsage(stderr);
+        return 2;
+    }
+    if (isHostHelpCommand(argv[first])) {
+        printHostUsage(stdout);
+        return 0;
+    }
+    // Global, so that the modules the framework loads later bind to the framework's own definitions.
+    void* host = dlopen(hostLibrary, RTLD_NOW | RTLD_GLOBAL);
+    if (!host) {
+        std::fprintf(stderr, "orvex: the host library cannot be loaded: %s\n", dlerror());
+        return 1;
+    }
+    using HostMain = int (*)(int, char**);
+    auto entry = reinterpret_cast<HostMain>(dlsym(host, hostEntry));
+    if (!entry) {
+        std::fprintf(stderr, "orvex: %s has no entry %s\n", hostLibrary, hostEntry);
+        return 1;
+    }
+    // The host library stays loaded until the process ends: its objects outlive `main`.
+    return entry(argc, argv);
 }

@@ -8,57 +8,42 @@
 #include "runtime/Data.h"
 #include "services/KPWebViewController.h"
 #include "ui/ViewController.h"
-#include <libxml/HTMLparser.h>
-#include <libxml/HTMLtree.h>
-#include <memory>
+#include "xml/XMLDocument.h"
+#include <strings.h>
 
 using namespace Orvex;
 
 namespace {
 
-struct HTMLDocumentDeleter {
-    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-};
-struct XMLBufferDeleter {
-    void operator()(xmlBuffer* buffer) const { xmlBufferFree(buffer); }
-};
-
 // The element whose "id" attribute is the text, found by walking the tree: the id is never put into a
 // query, so no name can change what is searched for.
-xmlNode* elementWithID(xmlNode* node, const std::string& id)
+const XMLNode* elementWithID(const XMLNode& parent, const std::string& id)
 {
-    for (; node; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE)
+    for (const XMLNode& node : parent.children) {
+        if (node.kind != XMLNode::Kind::Element)
             continue;
-        if (xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>("id"))) {
-            bool matches = id == reinterpret_cast<const char*>(value);
-            xmlFree(value);
-            if (matches)
-                return node;
-        }
-        if (xmlNode* found = elementWithID(node->children, id))
+        if (const std::string* value = node.attribute("id"); value && *value == id)
+            return &node;
+        if (const XMLNode* found = elementWithID(node, id))
             return found;
     }
     return nullptr;
 }
 
-String innerHTML(xmlDoc* document, xmlNode* element)
+String innerHTML(const XMLDocument& document, const XMLNode& element)
 {
-    std::unique_ptr<xmlBuffer, XMLBufferDeleter> buffer(xmlBufferCreate());
-    for (xmlNode* child = element->children; child; child = child->next)
-        htmlNodeDump(buffer.get(), document, child);
-    return String(std::string_view(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get())));
+    std::string markup;
+    for (const XMLNode& child : element.children)
+        markup += document.markup(child);
+    return String(markup);
 }
 
 // The cell's text without its markup, escaped again to stand in the page's title.
-String plainTextAsHTML(xmlNode* element)
+String plainTextAsHTML(const XMLDocument& document, const XMLNode& element)
 {
-    xmlChar* content = xmlNodeGetContent(element);
-    if (!content)
-        return {};
     std::string text;
-    for (const char* unit = reinterpret_cast<const char*>(content); *unit; ++unit) {
-        switch (*unit) {
+    for (char unit : document.textContent(element)) {
+        switch (unit) {
         case '&':
             text += "&amp;";
             break;
@@ -72,10 +57,9 @@ String plainTextAsHTML(xmlNode* element)
             text += "&quot;";
             break;
         default:
-            text += *unit;
+            text += unit;
         }
     }
-    xmlFree(content);
     return String(text).trimmed();
 }
 
@@ -102,21 +86,23 @@ String KPVariableKeyboard::propertyHelpHTML(const String& helpPage, const String
     if (!page || !pageTemplate)
         return {};
     std::string_view bytes = page->asStringView();
-    std::unique_ptr<xmlDoc, HTMLDocumentDeleter> document(htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()),
-        pagePath.utf8().c_str(), "UTF-8", HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
-    std::vector<xmlNode*> cells;
+    XMLDocument::Options options;
+    options.isHTML = true;
+    options.encoding = "UTF-8";
+    auto document = XMLDocument::parse(bytes, options);
+    std::vector<const XMLNode*> cells;
     if (document) {
-        if (xmlNode* row = elementWithID(xmlDocGetRootElement(document.get()), propertyID.utf8())) {
-            for (xmlNode* child = row->children; child; child = child->next) {
-                if (child->type == XML_ELEMENT_NODE && xmlStrcasecmp(child->name, reinterpret_cast<const xmlChar*>("td")) == 0)
-                    cells.push_back(child);
+        if (const XMLNode* row = elementWithID(document->tree(), propertyID.utf8())) {
+            for (const XMLNode& child : row->children) {
+                if (child.kind == XMLNode::Kind::Element && !::strcasecmp(child.name.c_str(), "td"))
+                    cells.push_back(&child);
             }
         }
     }
-    String name = cells.empty() ? propertyID : innerHTML(document.get(), cells[0]);
-    String title = cells.empty() ? String() : plainTextAsHTML(cells[0]);
-    String type = cells.size() > 1 ? innerHTML(document.get(), cells[1]) : String("-");
-    String description = cells.size() > 2 ? innerHTML(document.get(), cells[2])
+    String name = cells.empty() ? propertyID : innerHTML(*document, *cells[0]);
+    String title = cells.empty() ? String() : plainTextAsHTML(*document, *cells[0]);
+    String type = cells.size() > 1 ? innerHTML(*document, *cells[1]) : String("-");
+    String description = cells.size() > 2 ? innerHTML(*document, *cells[2])
                                           : String("Oops! There's no help for that property. You may contact <a href=\"mailto:")
             + KPSettings::getInstance().supportEmail() + "\">support</a> for assistance.";
 

@@ -5,82 +5,60 @@
 #include "runtime/Dictionary.h"
 #include <cstring>
 #include <ctime>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
+#include "xml/XMLDocument.h"
 #include <memory>
 
 using namespace Orvex;
 
 namespace {
 
-String feedText(const xmlChar* text)
+bool feedNameIs(const XMLNode& node, const char* name)
 {
-    return text ? String(std::string_view(reinterpret_cast<const char*>(text))) : String();
-}
-
-bool feedNameIs(xmlNodePtr node, const char* name)
-{
-    return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
-
-const char* feedNamespace(xmlNodePtr node)
-{
-    return node->ns && node->ns->href ? reinterpret_cast<const char*>(node->ns->href) : "";
+    return node.isElement(name);
 }
 
 constexpr const char* atomNamespace = "http://www.w3.org/2005/Atom";
 constexpr const char* contentNamespace = "http://purl.org/rss/1.0/modules/content/";
 constexpr const char* dublinCoreNamespace = "http://purl.org/dc/elements/1.1/";
 
-String feedContent(xmlNodePtr node)
+String feedContent(const XMLDocument& document, const XMLNode& node)
 {
-    xmlChar* content = xmlNodeGetContent(node);
-    String text = feedText(content).trimmed();
-    xmlFree(content);
-    return text;
+    return String(document.textContent(node)).trimmed();
 }
 
-String feedAttribute(xmlNodePtr node, const char* name)
+String feedAttribute(const XMLNode& node, const char* name)
 {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    String text = feedText(value);
-    xmlFree(value);
-    return text;
+    const std::string* value = node.attribute(name);
+    return value ? String(*value) : String();
 }
 
 // An Atom text construct: XHTML content is its markup, other kinds their text.
-String feedAtomText(xmlNodePtr node)
+String feedAtomText(const XMLDocument& document, const XMLNode& node)
 {
     if (feedAttribute(node, "type") != "xhtml")
-        return feedContent(node);
-    String markup;
-    for (xmlNodePtr child = node->children; child; child = child->next) {
-        if (child->type != XML_ELEMENT_NODE)
+        return feedContent(document, node);
+    std::string markup;
+    for (const XMLNode& child : node.children) {
+        if (child.kind != XMLNode::Kind::Element)
             continue;
-        for (xmlNodePtr inner = child->children; inner; inner = inner->next) {
-            xmlBufferPtr buffer = xmlBufferCreate();
-            xmlNodeDump(buffer, node->doc, inner, 0, 0);
-            markup = markup + feedText(xmlBufferContent(buffer));
-            xmlBufferFree(buffer);
-        }
+        for (const XMLNode& inner : child.children)
+            markup += document.markup(inner);
     }
-    return markup.trimmed();
+    return String(markup).trimmed();
 }
 
 // The base of relative links at a node: its xml:base (and its ancestors'), resolved against the feed's link.
-RefPtr<URL> feedBase(xmlNodePtr node, const URL* feedURL)
+RefPtr<URL> feedBase(const XMLNode& node, const URL* feedURL)
 {
     RefPtr<URL> base = feedURL ? RefPtr<URL>(const_cast<URL*>(feedURL)) : nullptr;
-    xmlChar* text = xmlNodeGetBase(node->doc, node);
-    if (text) {
-        if (auto resolved = URL::create(feedText(text), base))
+    if (!node.base.empty()) {
+        if (auto resolved = URL::create(String(node.base), base))
             base = resolved;
-        xmlFree(text);
     }
     return base;
 }
 
-String feedLink(const String& href, xmlNodePtr node, const URL* feedURL)
+String feedLink(const String& href, const XMLNode& node, const URL* feedURL)
 {
     if (href.isEmpty())
         return href;
@@ -105,36 +83,36 @@ RefPtr<Dictionary> feedEnclosure(const String& url, const String& type, const St
     return enclosure;
 }
 
-RefPtr<KPFeedItem> feedRSSItem(xmlNodePtr item, const URL* feedURL)
+RefPtr<KPFeedItem> feedRSSItem(const XMLDocument& document, const XMLNode& item, const URL* feedURL)
 {
     auto feedItem = Orvex::make<KPFeedItem>();
     auto enclosures = Array::create();
     String guid;
-    for (xmlNodePtr child = item->children; child; child = child->next) {
-        if (child->type != XML_ELEMENT_NODE)
+    for (const XMLNode& child : item.children) {
+        if (child.kind != XMLNode::Kind::Element)
             continue;
-        std::string_view space = feedNamespace(child);
+        std::string_view space = child.namespaceURI;
         if (space == contentNamespace) {
             if (feedNameIs(child, "encoded"))
-                feedItem->setContent(feedContent(child));
+                feedItem->setContent(feedContent(document, child));
         } else if (space == dublinCoreNamespace) {
             if (feedNameIs(child, "creator") && feedItem->author().isEmpty())
-                feedItem->setAuthor(feedContent(child));
+                feedItem->setAuthor(feedContent(document, child));
             else if (feedNameIs(child, "date") && !feedItem->date())
-                feedItem->setDate(feedDate(feedContent(child)));
+                feedItem->setDate(feedDate(feedContent(document, child)));
         } else if (space.empty() || space == "http://purl.org/rss/1.0/") {
             if (feedNameIs(child, "title"))
-                feedItem->setTitle(feedContent(child));
+                feedItem->setTitle(feedContent(document, child));
             else if (feedNameIs(child, "link"))
-                feedItem->setLink(feedLink(feedContent(child), child, feedURL));
+                feedItem->setLink(feedLink(feedContent(document, child), child, feedURL));
             else if (feedNameIs(child, "guid"))
-                guid = feedContent(child);
+                guid = feedContent(document, child);
             else if (feedNameIs(child, "pubDate"))
-                feedItem->setDate(feedDate(feedContent(child)));
+                feedItem->setDate(feedDate(feedContent(document, child)));
             else if (feedNameIs(child, "description"))
-                feedItem->setSummary(feedContent(child));
+                feedItem->setSummary(feedContent(document, child));
             else if (feedNameIs(child, "author"))
-                feedItem->setAuthor(feedContent(child));
+                feedItem->setAuthor(feedContent(document, child));
             else if (feedNameIs(child, "enclosure"))
                 enclosures->append(Value(feedEnclosure(feedLink(feedAttribute(child, "url"), child, feedURL),
                     feedAttribute(child, "type"), feedAttribute(child, "length"))));
@@ -148,17 +126,17 @@ RefPtr<KPFeedItem> feedRSSItem(xmlNodePtr item, const URL* feedURL)
     return feedItem;
 }
 
-RefPtr<KPFeedItem> feedAtomEntry(xmlNodePtr entry, const URL* feedURL)
+RefPtr<KPFeedItem> feedAtomEntry(const XMLDocument& document, const XMLNode& entry, const URL* feedURL)
 {
     auto feedItem = Orvex::make<KPFeedItem>();
     auto enclosures = Array::create();
-    for (xmlNodePtr child = entry->children; child; child = child->next) {
-        if (child->type != XML_ELEMENT_NODE || std::string_view(feedNamespace(child)) != atomNamespace)
+    for (const XMLNode& child : entry.children) {
+        if (child.kind != XMLNode::Kind::Element || child.namespaceURI != atomNamespace)
             continue;
         if (feedNameIs(child, "id")) {
-            feedItem->setIdentifier(feedContent(child));
+            feedItem->setIdentifier(feedContent(document, child));
         } else if (feedNameIs(child, "title")) {
-            feedItem->setTitle(feedAtomText(child));
+            feedItem->setTitle(feedAtomText(document, child));
         } else if (feedNameIs(child, "link")) {
             String rel = feedAttribute(child, "rel");
             String href = feedLink(feedAttribute(child, "href"), child, feedURL);
@@ -167,17 +145,17 @@ RefPtr<KPFeedItem> feedAtomEntry(xmlNodePtr entry, const URL* feedURL)
             else if ((rel.isEmpty() || rel == "alternate") && feedItem->link().isEmpty())
                 feedItem->setLink(href);
         } else if (feedNameIs(child, "updated")) {
-            feedItem->setUpdated(feedDate(feedContent(child)));
+            feedItem->setUpdated(feedDate(feedContent(document, child)));
         } else if (feedNameIs(child, "published")) {
-            feedItem->setDate(feedDate(feedContent(child)));
+            feedItem->setDate(feedDate(feedContent(document, child)));
         } else if (feedNameIs(child, "summary")) {
-            feedItem->setSummary(feedAtomText(child));
+            feedItem->setSummary(feedAtomText(document, child));
         } else if (feedNameIs(child, "content")) {
-            feedItem->setContent(feedAtomText(child));
+            feedItem->setContent(feedAtomText(document, child));
         } else if (feedNameIs(child, "author") && feedItem->author().isEmpty()) {
-            for (xmlNodePtr part = child->children; part; part = part->next) {
+            for (const XMLNode& part : child.children) {
                 if (feedNameIs(part, "name"))
-                    feedItem->setAuthor(feedContent(part));
+                    feedItem->setAuthor(feedContent(document, part));
             }
         }
     }
@@ -188,13 +166,14 @@ RefPtr<KPFeedItem> feedAtomEntry(xmlNodePtr entry, const URL* feedURL)
     return feedItem;
 }
 
-void feedCollectRSS(xmlNodePtr parent, const URL* feedURL, std::vector<RefPtr<KPFeedItem>>& items)
+void feedCollectRSS(
+    const XMLDocument& document, const XMLNode& parent, const URL* feedURL, std::vector<RefPtr<KPFeedItem>>& items)
 {
-    for (xmlNodePtr child = parent->children; child; child = child->next) {
+    for (const XMLNode& child : parent.children) {
         if (feedNameIs(child, "item"))
-            items.push_back(feedRSSItem(child, feedURL));
+            items.push_back(feedRSSItem(document, child, feedURL));
         else if (feedNameIs(child, "channel"))
-            feedCollectRSS(child, feedURL, items);
+            feedCollectRSS(document, child, feedURL, items);
     }
 }
 
@@ -313,23 +292,22 @@ std::optional<std::vector<RefPtr<KPFeedItem>>> KPFeedParser::parseFeed(std::stri
 {
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX))
         return std::nullopt;
-    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> document(
-        xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA),
-        xmlFreeDoc);
-    xmlNodePtr root = document ? xmlDocGetRootElement(document.get()) : nullptr;
+    XMLDocument::Options options;
+    options.cdataAsText = true;
+    auto document = XMLDocument::parse(bytes, options);
+    const XMLNode* root = document ? document->rootElement() : nullptr;
     if (!root)
         return std::nullopt;
     std::vector<RefPtr<KPFeedItem>> items;
-    if (feedNameIs(root, "feed") && std::string_view(feedNamespace(root)) == atomNamespace) {
-        for (xmlNodePtr child = root->children; child; child = child->next) {
-            if (feedNameIs(child, "entry") && std::string_view(feedNamespace(child)) == atomNamespace)
-                items.push_back(feedAtomEntry(child, feedURL));
+    if (feedNameIs(*root, "feed") && root->namespaceURI == atomNamespace) {
+        for (const XMLNode& child : root->children) {
+            if (feedNameIs(child, "entry") && child.namespaceURI == atomNamespace)
+                items.push_back(feedAtomEntry(*document, child, feedURL));
         }
         return items;
     }
-    if (feedNameIs(root, "rss") || feedNameIs(root, "RDF")) {
-        feedCollectRSS(root, feedURL, items);
+    if (feedNameIs(*root, "rss") || feedNameIs(*root, "RDF")) {
+        feedCollectRSS(*document, *root, feedURL, items);
         return items;
     }
     return std::nullopt;

@@ -4,7 +4,7 @@
 #include "runtime/Dictionary.h"
 #include "runtime/Object.h"
 
-// An element of the HTML query layer (the pages parsed with libxml2 and queried with XPath): its tag
+// An element of the HTML query layer (the pages parsed by the XML module and queried with XPath): its tag
 // name, attributes, raw HTML, child elements and text content. The web tasks fill it; viewers and
 // tasks read it. A text node is an element whose tag name is "text" and whose content is its text.
 class KPHTMLElement final : public Orvex::Object {

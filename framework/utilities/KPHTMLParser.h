@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-// The HTML query layer: a document parsed by libxml2, as HTML (its forgiving parser) or as XML, and XPath
-// 1.0 queries over it that answer elements. Documents come from outside: nothing is fetched while parsing,
+// The HTML query layer: a document parsed as HTML (the forgiving parser) or as XML (xml/XMLDocument.h), and
+// XPath 1.0 queries over it that answer elements. Documents come from outside: nothing is fetched while parsing,
 // external entities are not loaded or expanded, and no DTD is read.
 class KPHTMLParser final {
 public:
@@ -23,5 +23,4 @@ public:
 private:
     struct Document;
     std::unique_ptr<Document> m_document;
-    bool m_isXML { false };
 };

@@ -2,18 +2,11 @@
 
 #include "runtime/Array.h"
 #include "utilities/NSStringExtended.h"
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <memory>
+#include "xml/XMLDocument.h"
 
 using namespace Orvex;
 
 namespace {
-
-String xmlDictionaryText(const xmlChar* text)
-{
-    return text ? String(std::string_view(reinterpret_cast<const char*>(text))) : String();
-}
 
 void xmlDictionaryAdd(Dictionary& dictionary, const String& key, Value value)
 {
@@ -30,27 +23,24 @@ void xmlDictionaryAdd(Dictionary& dictionary, const String& key, Value value)
 }
 
 // The element's dictionary, or its text when it has neither attributes nor child elements.
-Value xmlDictionaryValue(xmlNodePtr element, int depth)
+Value xmlDictionaryValue(const XMLNode& element, int depth)
 {
     auto dictionary = Dictionary::create();
-    bool hasStructure = element->properties != nullptr;
-    for (xmlAttrPtr attribute = element->properties; attribute; attribute = attribute->next) {
-        xmlChar* value = xmlNodeListGetString(element->doc, attribute->children, 1);
-        dictionary->set(String("_") + xmlDictionaryText(attribute->name), Value(xmlDictionaryText(value)));
-        xmlFree(value);
-    }
+    bool hasStructure = !element.attributes.empty();
+    for (const XMLNode::Attribute& attribute : element.attributes)
+        dictionary->set(String("_") + String(attribute.name), Value(String(attribute.value)));
     std::vector<String> texts;
-    for (xmlNodePtr child = element->children; child; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE) {
+    for (const XMLNode& child : element.children) {
+        if (child.kind == XMLNode::Kind::Element) {
             hasStructure = true;
             // Deeper than any real document: the rest is left out rather than exhausting the stack.
             if (depth >= 256)
                 continue;
             Value value = xmlDictionaryValue(child, depth + 1);
             if (value)
-                xmlDictionaryAdd(*dictionary, xmlDictionaryText(child->name), std::move(value));
-        } else if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
-            String text = xmlDictionaryText(child->content).trimmed();
+                xmlDictionaryAdd(*dictionary, String(child.name), std::move(value));
+        } else if (child.kind == XMLNode::Kind::Text || child.kind == XMLNode::Kind::CDATA) {
+            String text = String(child.text).trimmed();
             if (!text.isEmpty())
                 texts.push_back(text);
         }
@@ -76,14 +66,14 @@ RefPtr<Dictionary> KPXMLDictionary::dictionaryWithXMLData(std::string_view bytes
 {
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX))
         return nullptr;
-    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> document(
-        xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA | XML_PARSE_RECOVER),
-        xmlFreeDoc);
-    xmlNodePtr root = document ? xmlDocGetRootElement(document.get()) : nullptr;
+    XMLDocument::Options options;
+    options.cdataAsText = true;
+    options.recover = true;
+    auto document = XMLDocument::parse(bytes, options);
+    const XMLNode* root = document ? document->rootElement() : nullptr;
     if (!root)
         return nullptr;
-    Value value = xmlDictionaryValue(root, 0);
+    Value value = xmlDictionaryValue(*root, 0);
     RefPtr<Dictionary> result;
     if (auto* dictionary = value.as<Dictionary>()) {
         result = dictionary;
@@ -94,7 +84,7 @@ RefPtr<Dictionary> KPXMLDictionary::dictionaryWithXMLData(std::string_view bytes
     }
     // The root's name goes first, as the reader meets it.
     auto named = Dictionary::create();
-    named->set("__name", Value(xmlDictionaryText(root->name)));
+    named->set("__name", Value(String(root->name)));
     for (const auto& [key, entry] : result->entries())
         named->set(key, entry);
     return named;

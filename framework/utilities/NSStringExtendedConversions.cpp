@@ -1,5 +1,6 @@
 #include "utilities/NSStringExtended.h"
 
+#include "net/DomainsModule.h"
 #include "runtime/Log.h"
 #include "text/CharacterSets.h"
 #include "text/DateDetector.h"
@@ -9,7 +10,6 @@
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
-#include <libpsl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,16 +93,6 @@ static bool isIPAddress(std::u16string_view host)
     return labels == 4;
 }
 
-static const psl_ctx_t* publicSuffixList()
-{
-    // Loaded once and only read afterwards. The system's list is current; the built-in one is the fallback.
-    static const psl_ctx_t* list = [] {
-        const psl_ctx_t* latest = psl_latest(nullptr);
-        return latest ? latest : psl_builtin();
-    }();
-    return list;
-}
-
 String domain(const String& host)
 {
     if (host.isNull())
@@ -116,16 +106,14 @@ String domain(const String& host)
     if (dots.size() < 2 || isIPAddress(units))
         return host;
     // How many labels the registrable domain has, by the public suffix list ("example.co.uk" is three).
+    // Without the list (or its module), the last two labels.
     size_t keep = 2;
-    if (const psl_ctx_t* list = publicSuffixList()) {
-        std::string lower = host.lowercased().utf8();
-        if (const char* registrable = psl_registrable_domain(list, lower.c_str())) {
-            keep = 1;
-            for (const char* p = registrable; *p; ++p)
-                keep += *p == '.';
-        } else {
+    if (const DomainsModule* module = loadModule<DomainsModule>()) {
+        int labels = module->registrableLabelCount(host.lowercased().utf8().c_str());
+        if (labels == 0)
             return host; // the host is itself a public suffix
-        }
+        if (labels > 0)
+            keep = size_t(labels);
     }
     if (keep > dots.size())
         return host;

@@ -1,8 +1,6 @@
 #include "utilities/NSStringMarkdown.h"
 
-#include <cmark.h>
-#include <cstdlib>
-#include <memory>
+#include "text/MarkdownModule.h"
 
 using Orvex::String;
 
@@ -17,15 +15,17 @@ String taggedStringWithMarkdown(const String& markdown, String* error)
     }
     if (markdown.isEmpty())
         return String::empty();
-    std::string source = markdown.utf8();
-    std::unique_ptr<char, decltype(&std::free)> html(
-        cmark_markdown_to_html(source.data(), source.size(), CMARK_OPT_DEFAULT), &std::free);
-    if (!html) {
+    String reason;
+    const Orvex::MarkdownModule* module = Orvex::loadModule<Orvex::MarkdownModule>(&reason);
+    if (!module) {
         if (error)
-            *error = "Unable to convert the Markdown text";
+            *error = reason;
         return {};
     }
-    return String(std::string_view(html.get()));
+    String html = module->htmlOfMarkdown(markdown.utf8());
+    if (html.isNull() && error)
+        *error = "Unable to convert the Markdown text";
+    return html;
 }
 
 } // namespace NSStringMarkdown

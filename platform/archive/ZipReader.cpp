@@ -1,5 +1,6 @@
 #include "archive/ZipReader.h"
 
+#include "archive/ArchiveModule.h"
 #include "archive/ZipCrypto.h"
 #include "archive/ZipEntryName.h"
 #include "core/CurrentProcess.h"
@@ -19,7 +20,6 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unzip.h>
 #include <zlib.h>
 
 namespace Orvex {
@@ -27,10 +27,10 @@ namespace Orvex {
 namespace {
 
 constexpr size_t readerChunkSize = 256 * 1024;
-constexpr uLong encryptedFlag = 0x1;
-constexpr uLong dataDescriptorFlag = 0x8;
-constexpr uLong readerUTF8NameFlag = 0x800;
-constexpr uLong unixArchiverHost = 3;
+constexpr uint32_t encryptedFlag = 0x1;
+constexpr uint32_t dataDescriptorFlag = 0x8;
+constexpr uint32_t readerUTF8NameFlag = 0x800;
+constexpr uint32_t unixArchiverHost = 3;
 constexpr size_t maximumExtractThreads = 4;
 // Fewer files than this per thread are not worth a thread.
 constexpr size_t filesPerExtractThread = 64;
@@ -47,7 +47,7 @@ bool failReadingErrno(String* error, const char* action, const String& path)
     return failReading(error, format("Unable to %s \"%@\": %s", { String(action), path, String(std::strerror(errno)) }));
 }
 
-String decodeEntryName(const std::string& bytes, uLong flags)
+String decodeEntryName(const std::string& bytes, uint32_t flags)
 {
     if ((flags & readerUTF8NameFlag) || UTF8::isValid(bytes))
         return String::fromUTF8(bytes);
@@ -83,157 +83,24 @@ private:
     int m_fd;
 };
 
-// The archive read through a buffer with positioned reads: minizip seeks before nearly every read, and
-// through stdio each seek and each small read is a call into the kernel.
-struct BufferedArchive {
-    static constexpr size_t capacity = 64 * 1024;
-    int fd { -1 };
-    uint64_t size { 0 };
-    uint64_t position { 0 };
-    std::vector<uint8_t> buffer = std::vector<uint8_t>(capacity);
-    uint64_t bufferStart { 0 };
-    size_t bufferLength { 0 };
-    bool failed { false };
-
-    ~BufferedArchive()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-
-    // Fills the caller's bytes from the buffer, refilling it from the file; a read as large as the
-    // buffer goes to the caller directly.
-    size_t read(uint8_t* target, size_t length)
-    {
-        size_t done = 0;
-        while (done < length) {
-            if (position >= bufferStart && position < bufferStart + bufferLength) {
-                size_t offset = static_cast<size_t>(position - bufferStart);
-                size_t count = std::min(length - done, bufferLength - offset);
-                std::memcpy(target + done, buffer.data() + offset, count);
-                done += count;
-                position += count;
-                continue;
-            }
-            bool direct = length - done >= capacity;
-            uint8_t* into = direct ? target + done : buffer.data();
-            ssize_t got = ::pread(fd, into, direct ? length - done : capacity, static_cast<off_t>(position));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                failed = true;
-            if (got <= 0)
-                break;
-            if (direct) {
-                done += static_cast<size_t>(got);
-                position += static_cast<uint64_t>(got);
-            } else {
-                bufferStart = position;
-                bufferLength = static_cast<size_t>(got);
-            }
-        }
-        return done;
-    }
-};
-
-voidpf ZCALLBACK openBufferedArchive(voidpf, const void* path, int mode)
+std::unique_ptr<ZipArchiveInput> openArchive(const String& path, String* unavailable)
 {
-    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
-        return nullptr;
-    auto archive = std::make_unique<BufferedArchive>();
-    archive->fd = ::open(static_cast<const char*>(path), O_RDONLY | O_CLOEXEC);
-    struct stat info { };
-    if (archive->fd < 0 || ::fstat(archive->fd, &info) != 0)
-        return nullptr;
-    archive->size = static_cast<uint64_t>(info.st_size);
-    // minizip owns the handle until it closes it.
-    return archive.release();
-}
-
-uLong ZCALLBACK readBufferedArchive(voidpf, voidpf stream, void* buffer, uLong length)
-{
-    return static_cast<uLong>(static_cast<BufferedArchive*>(stream)->read(static_cast<uint8_t*>(buffer), length));
-}
-
-uLong ZCALLBACK writeBufferedArchive(voidpf, voidpf, const void*, uLong)
-{
-    return 0;
-}
-
-ZPOS64_T ZCALLBACK tellBufferedArchive(voidpf, voidpf stream)
-{
-    return static_cast<BufferedArchive*>(stream)->position;
-}
-
-long ZCALLBACK seekBufferedArchive(voidpf, voidpf stream, ZPOS64_T offset, int origin)
-{
-    auto* archive = static_cast<BufferedArchive*>(stream);
-    switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET:
-        archive->position = offset;
-        return 0;
-    case ZLIB_FILEFUNC_SEEK_CUR:
-        archive->position += offset;
-        return 0;
-    case ZLIB_FILEFUNC_SEEK_END:
-        archive->position = archive->size + offset;
-        return 0;
-    default:
-        return -1;
-    }
-}
-
-int ZCALLBACK closeBufferedArchive(voidpf, voidpf stream)
-{
-    std::unique_ptr<BufferedArchive> archive(static_cast<BufferedArchive*>(stream));
-    return 0;
-}
-
-int ZCALLBACK failedBufferedArchive(voidpf, voidpf stream)
-{
-    return static_cast<BufferedArchive*>(stream)->failed ? 1 : 0;
-}
-
-unzFile openArchive(const String& path)
-{
-    zlib_filefunc64_def functions {};
-    functions.zopen64_file = openBufferedArchive;
-    functions.zread_file = readBufferedArchive;
-    functions.zwrite_file = writeBufferedArchive;
-    functions.ztell64_file = tellBufferedArchive;
-    functions.zseek64_file = seekBufferedArchive;
-    functions.zclose_file = closeBufferedArchive;
-    functions.zerror_file = failedBufferedArchive;
-    return unzOpen2_64(path.utf8().c_str(), &functions);
+    const ArchiveModule* module = loadModule<ArchiveModule>(unavailable);
+    return module ? module->openArchive(path.utf8()) : nullptr;
 }
 
 } // namespace
 
 // One open handle on the archive with its buffers; each thread that reads entries has its own.
 struct ZipReader::Handle {
-    unzFile file { nullptr };
+    std::unique_ptr<ZipArchiveInput> file;
     std::vector<uint8_t> raw = std::vector<uint8_t>(readerChunkSize);
     std::vector<uint8_t> plain = std::vector<uint8_t>(readerChunkSize);
-
-    Handle() = default;
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle()
-    {
-        if (file)
-            unzClose(file);
-    }
 };
 
 struct ZipReader::Archive {
     Handle handle;
-    struct Position {
-        unz64_file_pos position;
-        unz_file_info64 info;
-        // Where the entry's compressed bytes begin, from its local header; nothing when that cannot be read.
-        std::optional<uint64_t> dataStart;
-    };
-    std::vector<Position> positions;
+    std::vector<ZipArchiveInput::Entry> positions;
 };
 
 ZipReader::ZipReader(String archivePath) : m_path(std::move(archivePath))
@@ -250,43 +117,32 @@ void ZipReader::setPassword(const String& password)
 bool ZipReader::open(String* error)
 {
     auto archive = std::make_unique<Archive>();
-    unzFile file = archive->handle.file = openArchive(m_path);
-    if (!file) {
+    String unavailable;
+    archive->handle.file = openArchive(m_path, &unavailable);
+    if (!unavailable.isNull())
+        return failReading(error, unavailable);
+    if (!archive->handle.file) {
         if (!FileSystem::fileExists(m_path))
             return failReading(error, format("No archive at \"%@\"", { m_path }));
         return failReading(error, format("\"%@\" is not a ZIP archive", { m_path }));
     }
+    auto directory = archive->handle.file->readDirectory();
+    if (!directory)
+        return failReading(error, format("The directory of \"%@\" is damaged", { m_path }));
     std::vector<Entry> entries;
-    int status = unzGoToFirstFile(file);
-    while (status == UNZ_OK) {
-        Archive::Position position {};
-        std::vector<char> name(65536);
-        if (unzGetCurrentFileInfo64(file, &position.info, name.data(), name.size(), nullptr, 0, nullptr, 0) != UNZ_OK
-            || unzGetFilePos64(file, &position.position) != UNZ_OK)
-            return failReading(error, format("The directory of \"%@\" is damaged", { m_path }));
+    for (const auto& position : *directory) {
         Entry entry;
-        entry.name = decodeEntryName(std::string(name.data(), position.info.size_filename), position.info.flag);
-        entry.size = position.info.uncompressed_size;
-        entry.isEncrypted = position.info.flag & encryptedFlag;
-        mode_t mode = static_cast<mode_t>(position.info.external_fa >> 16);
-        bool unixMode = (position.info.version >> 8) == unixArchiverHost && (mode & S_IFMT);
+        entry.name = decodeEntryName(position.name, position.flags);
+        entry.size = position.size;
+        entry.isEncrypted = position.flags & encryptedFlag;
+        mode_t mode = static_cast<mode_t>(position.externalAttributes >> 16);
+        bool unixMode = (position.madeBy >> 8) == unixArchiverHost && (mode & S_IFMT);
         entry.isFolder = entry.name.endsWith("/") || (unixMode && S_ISDIR(mode))
-            || (!unixMode && (position.info.external_fa & 0x10));
+            || (!unixMode && (position.externalAttributes & 0x10));
         entry.isSymbolicLink = unixMode && S_ISLNK(mode);
         entries.push_back(std::move(entry));
-        archive->positions.push_back(position);
-        status = unzGoToNextFile(file);
     }
-    if (status != UNZ_END_OF_LIST_OF_FILE)
-        return failReading(error, format("The directory of \"%@\" is damaged", { m_path }));
-    for (auto& position : archive->positions) {
-        int method = 0;
-        int level = 0;
-        if (unzGoToFilePos64(file, &position.position) != UNZ_OK || unzOpenCurrentFile2(file, &method, &level, 1) != UNZ_OK)
-            continue;
-        position.dataStart = unzGetCurrentFileZStreamPos64(file);
-        unzCloseCurrentFile(file);
-    }
+    archive->positions = std::move(*directory);
     m_archive = std::move(archive);
     m_entries = std::move(entries);
     return true;
@@ -311,10 +167,10 @@ bool ZipReader::checkEntries(String* error) const
     std::vector<Span> spans;
     for (size_t index = 0; m_archive && index < m_archive->positions.size(); ++index) {
         const auto& position = m_archive->positions[index];
-        if (!position.dataStart || !position.info.compressed_size)
+        if (!position.dataStart || !position.compressedSize)
             continue;
         uint64_t start = *position.dataStart;
-        spans.push_back({ start, start + std::min<uint64_t>(position.info.compressed_size, UINT64_MAX - start), index });
+        spans.push_back({ start, start + std::min<uint64_t>(position.compressedSize, UINT64_MAX - start), index });
     }
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
     uint64_t reached = 0;
@@ -337,26 +193,21 @@ bool ZipReader::readEntry(
     Handle& handle, size_t index, const std::function<bool(std::span<const uint8_t>)>& sink, String* error) const
 {
     const Entry& entry = m_entries[index];
-    auto& position = m_archive->positions[index];
-    const auto& info = position.info;
-    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
+    const auto& info = m_archive->positions[index];
+    if (info.method != 0 && info.method != Z_DEFLATED)
         return failReading(error, format("\"%@\" is compressed with an unsupported method", { entry.name }));
     if (entry.isEncrypted && m_password.empty())
         return failReading(error, format("\"%@\" is encrypted; a password is needed", { entry.name }));
-    if (unzGoToFilePos64(handle.file, &position.position) != UNZ_OK)
+    if (!handle.file->goToEntry(info))
         return failReading(error, format("The directory of \"%@\" is damaged", { m_path }));
-    int method = 0;
-    int level = 0;
-    if (unzOpenCurrentFile2(handle.file, &method, &level, 1) != UNZ_OK)
+    if (!handle.file->openEntry())
         return failReading(error, format("Unable to read \"%@\"", { entry.name }));
     struct CurrentFile {
-        unzFile file;
-        ~CurrentFile() { unzCloseCurrentFile(file); }
-    } current { handle.file };
+        ZipArchiveInput& file;
+        ~CurrentFile() { file.closeEntry(); }
+    } current { *handle.file };
 
-    auto readRaw = [&](uint8_t* buffer, size_t length) -> int {
-        return unzReadCurrentFile(handle.file, buffer, static_cast<unsigned>(length));
-    };
+    auto readRaw = [&](uint8_t* buffer, size_t length) -> int { return handle.file->readEntry(buffer, length); };
     auto damaged = [&] { return failReading(error, format("\"%@\" is damaged in the archive", { entry.name })); };
 
     std::optional<ZipCrypto> cipher;
@@ -365,14 +216,14 @@ bool ZipReader::readEntry(
         if (readRaw(header.data(), header.size()) != static_cast<int>(header.size()))
             return damaged();
         cipher.emplace(m_password);
-        uint8_t checkByte = (info.flag & dataDescriptorFlag) ? static_cast<uint8_t>(info.dosDate >> 8)
+        uint8_t checkByte = (info.flags & dataDescriptorFlag) ? static_cast<uint8_t>(info.dosDate >> 8)
                                                              : static_cast<uint8_t>(info.crc >> 24);
         if (!cipher->checkHeader(header, checkByte))
             return failReading(error, format("Wrong password for \"%@\"", { entry.name }));
     }
 
     z_stream stream {};
-    bool inflating = info.compression_method == Z_DEFLATED;
+    bool inflating = info.method == Z_DEFLATED;
     if (inflating && inflateInit2(&stream, -MAX_WBITS) != Z_OK)
         return failReading(error, String("Unable to start decompressing"));
     struct StreamEnd {
@@ -390,12 +241,12 @@ bool ZipReader::readEntry(
     auto deliver = [&](const uint8_t* bytes, size_t length) {
         crc = crc32(crc, bytes, static_cast<uInt>(length));
         size += length;
-        return size <= info.uncompressed_size && sink({ bytes, length });
+        return size <= info.size && sink({ bytes, length });
     };
     auto& raw = handle.raw;
     auto& plain = handle.plain;
     auto deliverFailed = [&] {
-        return size > info.uncompressed_size ? damaged()
+        return size > info.size ? damaged()
                                              : failReading(error, format("Unable to write \"%@\"", { entry.name }));
     };
     while (!(inflating && ended)) {
@@ -428,7 +279,7 @@ bool ZipReader::readEntry(
             }
         } while (stream.avail_out == 0);
     }
-    if (!ended || size != info.uncompressed_size || crc != info.crc)
+    if (!ended || size != info.size || crc != info.crc)
         return damaged();
     return true;
 }
@@ -546,7 +397,7 @@ bool ZipReader::writeFiles(const std::vector<FileJob>& files, const Callbacks& c
     std::vector<std::unique_ptr<Handle>> handles;
     for (size_t worker = 1; worker < workers; ++worker) {
         auto handle = std::make_unique<Handle>();
-        handle->file = openArchive(m_path);
+        handle->file = openArchive(m_path, nullptr);
         if (handle->file)
             handles.push_back(std::move(handle));
     }

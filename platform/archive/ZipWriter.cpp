@@ -1,5 +1,6 @@
 #include "archive/ZipWriter.h"
 
+#include "archive/ArchiveModule.h"
 #include "archive/ZipCrypto.h"
 #include "archive/ZipEntryName.h"
 #include "core/CurrentProcess.h"
@@ -19,7 +20,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
+#include <zlib.h>
 
 namespace Orvex {
 
@@ -33,8 +34,7 @@ constexpr size_t filesPerCompressThread = 32;
 constexpr uint64_t inMemoryFileLimit = 1024 * 1024;
 // How many files may be compressed ahead of the one being appended, which bounds the memory held.
 constexpr size_t compressWindow = 64;
-constexpr uLong unixMadeBy = (3 << 8) | 20;
-constexpr uLong writerUTF8NameFlag = 0x800;
+constexpr uint32_t writerUTF8NameFlag = 0x800;
 constexpr uint64_t zip64Threshold = 0xffffffffULL;
 
 bool failWriting(String* error, const String& message)
@@ -76,30 +76,8 @@ private:
     int m_fd;
 };
 
-zip_fileinfo zipFileInfo(time_t modified, mode_t mode)
-{
-    zip_fileinfo info {};
-    struct tm local { };
-    localtime_r(&modified, &local);
-    if (local.tm_year < 80) {
-        local = {};
-        local.tm_year = 80;
-        local.tm_mday = 1;
-    }
-    info.tmz_date.tm_sec = static_cast<uInt>(local.tm_sec);
-    info.tmz_date.tm_min = static_cast<uInt>(local.tm_min);
-    info.tmz_date.tm_hour = static_cast<uInt>(local.tm_hour);
-    info.tmz_date.tm_mday = static_cast<uInt>(local.tm_mday);
-    info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
-    info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
-    info.external_fa = static_cast<uLong>(mode & 0xffff) << 16;
-    if (S_ISDIR(mode))
-        info.external_fa |= 0x10;
-    return info;
-}
-
 // Names are written in UTF-8; the flag tells readers so when the name is not plain ASCII.
-uLong entryNameFlags(const std::string& name)
+uint32_t entryNameFlags(const std::string& name)
 {
     for (unsigned char character : name) {
         if (character >= 0x80)
@@ -196,7 +174,7 @@ void ZipWriter::Compressor::compress(const String& path, const std::string& pass
 }
 
 struct ZipWriter::Archive {
-    zipFile file { nullptr };
+    std::unique_ptr<ZipArchiveOutput> file;
     std::vector<uint8_t> input = std::vector<uint8_t>(writerChunkSize);
     std::vector<uint8_t> output = std::vector<uint8_t>(writerChunkSize);
 };
@@ -208,7 +186,7 @@ ZipWriter::ZipWriter(String archivePath) : m_path(std::move(archivePath))
 ZipWriter::~ZipWriter()
 {
     if (m_archive && m_archive->file) {
-        zipClose(m_archive->file, nullptr);
+        m_archive->file.reset();
         ::unlink(m_partialPath.utf8().c_str());
     }
 }
@@ -229,8 +207,12 @@ bool ZipWriter::open(String* error)
     if (getrandom(&random, sizeof random, 0) != sizeof random)
         random = static_cast<uint64_t>(::getpid()) ^ static_cast<uint64_t>(std::time(nullptr));
     m_partialPath = m_path + format(".partial-%llx", { static_cast<int64_t>(random >> 1) });
+    String unavailable;
+    const ArchiveModule* module = loadModule<ArchiveModule>(&unavailable);
+    if (!module)
+        return failWriting(error, unavailable);
     auto archive = std::make_unique<Archive>();
-    archive->file = zipOpen64(m_partialPath.utf8().c_str(), APPEND_STATUS_CREATE);
+    archive->file = module->createArchive(m_partialPath.utf8());
     if (!archive->file)
         return failWritingErrno(error, "create the archive", m_path);
     m_archive = std::move(archive);
@@ -249,11 +231,12 @@ bool ZipWriter::addFolderEntry(const String& entryName, String* error)
     String name = entryName.endsWith("/") ? entryName : entryName + "/";
     if (!ZipEntryName::isSafe(name))
         return failWriting(error, format("Unsafe entry name \"%@\"", { entryName }));
-    std::string utf8 = name.utf8();
-    zip_fileinfo info = zipFileInfo(std::time(nullptr), S_IFDIR | 0755);
-    int status = zipOpenNewFileInZip4_64(m_archive->file, utf8.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0,
-        -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, unixMadeBy, entryNameFlags(utf8), 0);
-    if (status != ZIP_OK || zipCloseFileInZip(m_archive->file) != ZIP_OK)
+    ZipArchiveOutput::EntryHeader header;
+    header.name = name.utf8();
+    header.modified = std::time(nullptr);
+    header.mode = S_IFDIR | 0755;
+    header.flags = entryNameFlags(header.name);
+    if (!m_archive->file->openEntry(header) || !m_archive->file->closeEntry(0, 0))
         return failWriting(error, format("Unable to add \"%@\" to the archive", { entryName }));
     return true;
 }
@@ -296,13 +279,13 @@ bool ZipWriter::addFile(const String& path, const String& entryName, String* err
     auto writeRaw = [&](uint8_t* bytes, size_t length) {
         if (cipher)
             cipher->encrypt({ bytes, length });
-        return zipWriteInFileInZip(m_archive->file, bytes, static_cast<unsigned>(length)) == ZIP_OK;
+        return m_archive->file->write({ bytes, length });
     };
     if (!m_password.empty()) {
         cipher.emplace(m_password);
         auto header = cipher->makeHeader(static_cast<uint8_t>(crc >> 24));
         // The header is encrypted already; it goes out as it is.
-        if (zipWriteInFileInZip(m_archive->file, header.data(), header.size()) != ZIP_OK)
+        if (!m_archive->file->write(header))
             return failWriting(error, format("Unable to write \"%@\" into the archive", { entryName }));
     }
 
@@ -342,7 +325,7 @@ bool ZipWriter::addFile(const String& path, const String& entryName, String* err
     }
     if (!m_password.empty() && plainCRC != crc)
         return failWriting(error, format("\"%@\" changed while it was added to the archive", { path }));
-    if (zipCloseFileInZipRaw64(m_archive->file, size, plainCRC) != ZIP_OK)
+    if (!m_archive->file->closeEntry(size, static_cast<uint32_t>(plainCRC)))
         return failWriting(error, format("Unable to write \"%@\" into the archive", { entryName }));
     return true;
 }
@@ -350,13 +333,14 @@ bool ZipWriter::addFile(const String& path, const String& entryName, String* err
 // The entry is written raw: its bytes come compressed (and encrypted) already.
 bool ZipWriter::openEntry(const std::string& name, int64_t modified, unsigned mode, uint64_t size, String* error)
 {
-    uLong flags = entryNameFlags(name) | (m_password.empty() ? 0 : 1);
-    zip_fileinfo info = zipFileInfo(static_cast<time_t>(modified), static_cast<mode_t>(mode));
-    int zip64 = size >= zip64Threshold ? 1 : 0;
-    if (zipOpenNewFileInZip4_64(m_archive->file, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-            Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, unixMadeBy, flags,
-            zip64)
-        != ZIP_OK)
+    ZipArchiveOutput::EntryHeader header;
+    header.name = name;
+    header.modified = modified;
+    header.mode = mode;
+    header.flags = entryNameFlags(name) | (m_password.empty() ? 0 : 1);
+    header.raw = true;
+    header.zip64 = size >= zip64Threshold;
+    if (!m_archive->file->openEntry(header))
         return failWriting(error, format("Unable to add \"%@\" to the archive", { String(name) }));
     return true;
 }
@@ -365,10 +349,8 @@ bool ZipWriter::appendCompressed(const String& entryName, const CompressedFile& 
 {
     if (!openEntry(entryName.utf8(), file.modified, file.mode, file.size, error))
         return false;
-    if ((!file.bytes.empty()
-            && zipWriteInFileInZip(m_archive->file, file.bytes.data(), static_cast<unsigned>(file.bytes.size()))
-                != ZIP_OK)
-        || zipCloseFileInZipRaw64(m_archive->file, file.size, file.crc) != ZIP_OK)
+    if ((!file.bytes.empty() && !m_archive->file->write(file.bytes))
+        || !m_archive->file->closeEntry(file.size, static_cast<uint32_t>(file.crc)))
         return failWriting(error, format("Unable to write \"%@\" into the archive", { entryName }));
     return true;
 }
@@ -468,10 +450,10 @@ bool ZipWriter::close(String* error)
 {
     if (!m_archive)
         return failWriting(error, format("Archive \"%@\" is not open", { m_path }));
-    zipFile file = std::exchange(m_archive->file, nullptr);
+    std::unique_ptr<ZipArchiveOutput> file = std::move(m_archive->file);
     m_archive.reset();
     std::string partial = m_partialPath.utf8();
-    if (zipClose(file, nullptr) != ZIP_OK) {
+    if (!file->close()) {
         ::unlink(partial.c_str());
         return failWriting(error, format("Unable to finish the archive \"%@\"", { m_path }));
     }

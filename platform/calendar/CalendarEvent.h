@@ -25,9 +25,8 @@ public:
 
 private:
     friend class EventStore;
+    friend struct CalendarItemCodec;
     enum : uint32_t { DatesChange = FirstKindChange };
-    void readKindFields(CalendarItemSource&) override;
-    void writeKindFields(CalendarItemSource&) override;
     bool isEvent() const override { return true; }
     // Places an occurrence of the series at its own start and end.
     void setOccurrence(Date start, Date end);

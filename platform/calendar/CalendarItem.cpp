@@ -1,6 +1,6 @@
 #include "calendar/CalendarItem.h"
 
-#include "calendar/ICalendarSupport.h"
+#include "calendar/CalendarModule.h"
 #include "runtime/ClassBuilder.h"
 
 namespace Orvex {
@@ -100,7 +100,8 @@ bool CalendarItem::isEqual(const Object& other) const
     bool otherOccurrence = item.m_source && item.m_source->recurrenceId;
     if (occurrence != otherOccurrence)
         return false;
-    return !occurrence || icaltime_compare(*m_source->recurrenceId, *item.m_source->recurrenceId) == 0;
+    return !occurrence
+        || loadModule<CalendarModule>()->compareTimes(*m_source->recurrenceId, *item.m_source->recurrenceId) == 0;
 }
 
 String CalendarItem::description() const
@@ -110,87 +111,12 @@ String CalendarItem::description() const
 
 void CalendarItem::readFields(CalendarItemSource& source)
 {
-    icalcomponent* component = source.current();
-    m_identifier = ICal::text(source.master, ICAL_UID_PROPERTY);
-    m_title = ICal::text(component, ICAL_SUMMARY_PROPERTY);
-    m_location = ICal::text(component, ICAL_LOCATION_PROPERTY);
-    m_notes = ICal::text(component, ICAL_DESCRIPTION_PROPERTY);
-    m_url = ICal::text(component, ICAL_URL_PROPERTY);
-    if (icalproperty* created = icalcomponent_get_first_property(component, ICAL_CREATED_PROPERTY))
-        m_creationDate = ICal::dateOf(icalproperty_get_created(created));
-    if (icalproperty* modified = icalcomponent_get_first_property(component, ICAL_LASTMODIFIED_PROPERTY))
-        m_lastModifiedDate = ICal::dateOf(icalproperty_get_lastmodified(modified));
-    m_hasRecurrenceRules = icalcomponent_get_first_property(source.master, ICAL_RRULE_PROPERTY);
-    m_alarms.clear();
-    for (icalcomponent* alarm = icalcomponent_get_first_component(component, ICAL_VALARM_COMPONENT); alarm;
-         alarm = icalcomponent_get_next_component(component, ICAL_VALARM_COMPONENT)) {
-        icalproperty* trigger = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
-        if (!trigger)
-            continue;
-        icaltriggertype value = icalproperty_get_trigger(trigger);
-        CalendarAlarm entry;
-        if (!icaltime_is_null_time(value.time))
-            entry.absoluteDate = ICal::dateOf(value.time);
-        else
-            entry.relativeOffset = icaldurationtype_as_int(value.duration);
-        m_alarms.push_back(entry);
-    }
-    readKindFields(source);
-    m_changes = 0;
+    loadModule<CalendarModule>()->readItem(*this, source);
 }
 
 void CalendarItem::writeFields(CalendarItemSource& source)
 {
-    // A changed occurrence of a repeating event is kept apart from its series, whole.
-    uint32_t changes = source.occurrence ? ~0u : m_changes;
-    icalcomponent* component = source.current();
-    if (changes & TitleChange)
-        ICal::setText(component, ICAL_SUMMARY_PROPERTY, m_title);
-    if (changes & LocationChange)
-        ICal::setText(component, ICAL_LOCATION_PROPERTY, m_location);
-    if (changes & NotesChange)
-        ICal::setText(component, ICAL_DESCRIPTION_PROPERTY, m_notes);
-    if (changes & URLChange)
-        ICal::setText(component, ICAL_URL_PROPERTY, m_url);
-    if (changes & AlarmsChange) {
-        while (icalcomponent* alarm = icalcomponent_get_first_component(component, ICAL_VALARM_COMPONENT)) {
-            icalcomponent_remove_component(component, alarm);
-            icalcomponent_free(alarm);
-        }
-        for (const auto& entry : m_alarms) {
-            icalcomponent* alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
-            icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-            icalcomponent_add_property(
-                alarm, icalproperty_new_description(m_title.isEmpty() ? "Reminder" : m_title.utf8().c_str()));
-            icaltriggertype trigger;
-            trigger.time = icaltime_null_time();
-            trigger.duration = icaldurationtype_null_duration();
-            if (entry.absoluteDate) {
-                trigger.time = ICal::localTime(*entry.absoluteDate, "UTC", false);
-                trigger.time.zone = icaltimezone_get_utc_timezone();
-            } else {
-                trigger.duration = icaldurationtype_from_int(static_cast<int>(entry.relativeOffset));
-            }
-            icalproperty* property = icalproperty_new_trigger(trigger);
-            if (entry.absoluteDate)
-                icalproperty_set_parameter(property, icalparameter_new_value(ICAL_VALUE_DATETIME));
-            icalcomponent_add_property(alarm, property);
-            icalcomponent_add_component(component, alarm);
-        }
-    }
-    writeKindFields(source);
-    icaltimetype now = ICal::localTime(Date::now(), "UTC", false);
-    now.zone = icaltimezone_get_utc_timezone();
-    ICal::removeAll(component, ICAL_DTSTAMP_PROPERTY);
-    icalcomponent_add_property(component, icalproperty_new_dtstamp(now));
-    ICal::removeAll(component, ICAL_LASTMODIFIED_PROPERTY);
-    icalcomponent_add_property(component, icalproperty_new_lastmodified(now));
-    if (!icalcomponent_get_first_property(component, ICAL_CREATED_PROPERTY)) {
-        icalcomponent_add_property(component, icalproperty_new_created(now));
-        m_creationDate = Date::now();
-    }
-    m_lastModifiedDate = Date::now();
-    m_changes = 0;
+    loadModule<CalendarModule>()->writeItem(*this, source);
 }
 
 } // namespace Orvex

@@ -68,6 +68,8 @@ public:
 
 protected:
     friend class EventStore;
+    // The calendar module's reader and writer of the fields.
+    friend struct CalendarItemCodec;
     CalendarItem();
 
     enum Change : uint32_t {
@@ -83,11 +85,9 @@ protected:
     void markChanged(uint32_t change) { m_changes |= change; }
     bool changed(uint32_t change) const { return m_changes & change; }
 
-    // Reading and writing the kind's own properties; the source is the parsed file.
-    virtual void readKindFields(CalendarItemSource&) = 0;
-    virtual void writeKindFields(CalendarItemSource&) = 0;
     virtual bool isEvent() const = 0;
 
+    // Through the calendar module, which is loaded wherever a source exists.
     void readFields(CalendarItemSource&);
     void writeFields(CalendarItemSource&);
     CalendarItemSource* source() const { return m_source.get(); }

@@ -1,6 +1,5 @@
 #include "calendar/CalendarReminder.h"
 
-#include "calendar/ICalendarSupport.h"
 #include "runtime/ClassBuilder.h"
 
 namespace Orvex {
@@ -68,75 +67,6 @@ Value CalendarReminder::dueDate() const
 Value CalendarReminder::startDate() const
 {
     return m_startDate ? Value(*m_startDate) : Value();
-}
-
-void CalendarReminder::readKindFields(CalendarItemSource& source)
-{
-    icalcomponent* component = source.master;
-    icalproperty* completed = icalcomponent_get_first_property(component, ICAL_COMPLETED_PROPERTY);
-    m_completionDate
-        = completed ? std::optional<Date>(ICal::dateOf(icalproperty_get_completed(completed))) : std::nullopt;
-    icalproperty* status = icalcomponent_get_first_property(component, ICAL_STATUS_PROPERTY);
-    m_completed = completed || (status && icalproperty_get_status(status) == ICAL_STATUS_COMPLETED);
-    icalproperty* priority = icalcomponent_get_first_property(component, ICAL_PRIORITY_PROPERTY);
-    m_priority = priority ? icalproperty_get_priority(priority) : 0;
-    if (m_priority < 0 || m_priority > 9)
-        m_priority = 0;
-
-    auto read = [&](icalproperty_kind kind, std::optional<ItemDateComponents>& components, std::optional<Date>& date) {
-        icalproperty* property = icalcomponent_get_first_property(component, kind);
-        components.reset();
-        date.reset();
-        if (!property)
-            return;
-        // The getter of the component resolves the zone through the file's definitions.
-        icaltimetype time
-            = kind == ICAL_DUE_PROPERTY ? icalcomponent_get_due(component) : icalcomponent_get_dtstart(component);
-        if (icaltime_is_null_time(time))
-            return;
-        components = ICal::componentsOf(time, property);
-        date = ICal::dateOf(time);
-    };
-    read(ICAL_DUE_PROPERTY, m_dueDateComponents, m_dueDate);
-    read(ICAL_DTSTART_PROPERTY, m_startDateComponents, m_startDate);
-    m_timeZone = m_dueDateComponents ? m_dueDateComponents->timeZone
-        : m_startDateComponents      ? m_startDateComponents->timeZone
-                                     : String();
-}
-
-void CalendarReminder::writeKindFields(CalendarItemSource& source)
-{
-    icalcomponent* component = source.master;
-    icalcomponent* calendar = source.calendar.get();
-    if (changed(CompletionChange)) {
-        ICal::removeAll(component, ICAL_COMPLETED_PROPERTY);
-        ICal::removeAll(component, ICAL_STATUS_PROPERTY);
-        ICal::removeAll(component, ICAL_PERCENTCOMPLETE_PROPERTY);
-        if (m_completed) {
-            icaltimetype when = ICal::localTime(m_completionDate.value_or(Date::now()), "UTC", false);
-            when.zone = icaltimezone_get_utc_timezone();
-            icalcomponent_add_property(component, icalproperty_new_completed(when));
-            icalcomponent_add_property(component, icalproperty_new_status(ICAL_STATUS_COMPLETED));
-            icalcomponent_add_property(component, icalproperty_new_percentcomplete(100));
-        } else {
-            icalcomponent_add_property(component, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
-        }
-    }
-    if (changed(PriorityChange)) {
-        ICal::removeAll(component, ICAL_PRIORITY_PROPERTY);
-        if (m_priority)
-            icalcomponent_add_property(component, icalproperty_new_priority(m_priority));
-    }
-    auto write = [&](icalproperty_kind kind, const std::optional<ItemDateComponents>& components) {
-        std::optional<icaltimetype> time;
-        if (components)
-            time = ICal::timeOf(*components);
-        ICal::setTime(component, calendar, kind, time, components ? components->timeZone : String());
-    };
-    if (changed(DueChange))
-        write(ICAL_DUE_PROPERTY, m_dueDateComponents);
-    if (changed(StartChange))
-        write(ICAL_DTSTART_PROPERTY, m_startDateComponents);
 }
 
 } // namespace Orvex

@@ -34,14 +34,13 @@ public:
     void setTimeZone(const String&) override;
 
 private:
+    friend struct CalendarItemCodec;
     enum : uint32_t {
         CompletionChange = FirstKindChange,
         PriorityChange = FirstKindChange << 1,
         DueChange = FirstKindChange << 2,
         StartChange = FirstKindChange << 3,
     };
-    void readKindFields(CalendarItemSource&) override;
-    void writeKindFields(CalendarItemSource&) override;
     bool isEvent() const override { return false; }
 
     bool m_completed { false };

@@ -1,6 +1,6 @@
 #include "calendar/EventStore.h"
 
-#include "calendar/ICalendarSupport.h"
+#include "calendar/CalendarModule.h"
 #include "crypto/UUID.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
@@ -12,13 +12,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 
 namespace Orvex {
 
 struct EventStore::StoredFile {
     StoreFiles::Stamp stamp;
-    ICal::ComponentPtr calendar;
+    CalendarDocumentPtr calendar;
     bool isReminder { false };
 };
 
@@ -31,40 +30,6 @@ struct EventStore::StoredCalendar {
 };
 
 namespace {
-
-constexpr int maximumOccurrences = 100000;
-
-icalcomponent* masterOf(icalcomponent* calendar)
-{
-    for (icalcomponent_kind kind : { ICAL_VEVENT_COMPONENT, ICAL_VTODO_COMPONENT }) {
-        for (icalcomponent* item = icalcomponent_get_first_component(calendar, kind); item;
-             item = icalcomponent_get_next_component(calendar, kind)) {
-            if (!icalcomponent_get_first_property(item, ICAL_RECURRENCEID_PROPERTY))
-                return item;
-        }
-    }
-    return nullptr;
-}
-
-// The VEVENT and VTODO components of the file: the master and its changed occurrences.
-std::vector<icalcomponent*> itemComponents(icalcomponent* calendar)
-{
-    std::vector<icalcomponent*> result;
-    for (icalcomponent_kind kind : { ICAL_VEVENT_COMPONENT, ICAL_VTODO_COMPONENT }) {
-        for (icalcomponent* item = icalcomponent_get_first_component(calendar, kind); item;
-             item = icalcomponent_get_next_component(calendar, kind))
-            result.push_back(item);
-    }
-    return result;
-}
-
-std::string serialize(icalcomponent* calendar)
-{
-    char* text = icalcomponent_as_ical_string_r(calendar);
-    std::string result = text ? text : "";
-    std::free(text);
-    return result;
-}
 
 String readSmallFile(const String& path)
 {
@@ -108,26 +73,6 @@ const char* entityName(CalendarEntityType type)
     return type == CalendarEntityType::Reminder ? "reminders" : "events";
 }
 
-bool overlaps(Date start, Date end, Date rangeStart, Date rangeEnd)
-{
-    if (end <= start)
-        return start >= rangeStart && start < rangeEnd;
-    return start < rangeEnd && end > rangeStart;
-}
-
-// The start of an event's component and its length in seconds.
-std::pair<icaltimetype, double> startAndLength(icalcomponent* component)
-{
-    icaltimetype start = icalcomponent_get_dtstart(component);
-    icaltimetype end = icalcomponent_get_dtend(component);
-    double length = 0;
-    if (!icaltime_is_null_time(end))
-        length = ICal::dateOf(end).timeIntervalSince(ICal::dateOf(start));
-    else if (start.is_date)
-        length = 86400;
-    return { start, std::max(length, 0.0) };
-}
-
 } // namespace
 
 RefPtr<EventStore> EventStore::shared()
@@ -163,6 +108,7 @@ void EventStore::refresh()
 {
     if (!m_watch.needsReading())
         return;
+    const CalendarModule* module = loadModule<CalendarModule>();
     std::map<String, std::unique_ptr<StoredCalendar>> calendars;
     for (const String& identifier : StoreFiles::subfolders(m_folder)) {
         String folder = Paths::join(m_folder, identifier);
@@ -186,25 +132,20 @@ void EventStore::refresh()
                 files[name] = std::move(known->second);
                 continue;
             }
+            // Without the module the files stay unread (the loader says why, once).
+            if (!module)
+                continue;
             auto data = FileSystem::readFile(path);
             if (!data)
                 continue;
-            std::string text(data->asStringView());
-            ICal::ComponentPtr parsed(icalparser_parse_string(text.c_str()));
-            if (parsed && icalcomponent_isa(parsed.get()) != ICAL_VCALENDAR_COMPONENT) {
-                // A bare VEVENT or VTODO: wrap it.
-                icalcomponent* wrapper = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
-                icalcomponent_add_component(wrapper, parsed.release());
-                parsed.reset(wrapper);
-            }
-            icalcomponent* master = parsed ? masterOf(parsed.get()) : nullptr;
-            if (!master) {
+            CalendarDocumentPtr parsed(module->parse(data->asStringView()));
+            if (!parsed) {
                 Log::write("Calendar file \"%@\" holds no event or reminder", { path });
                 continue;
             }
             auto file = std::make_unique<StoredFile>();
             file->stamp = *stamp;
-            file->isReminder = icalcomponent_isa(master) == ICAL_VTODO_COMPONENT;
+            file->isReminder = module->holdsReminder(parsed.get());
             file->calendar = std::move(parsed);
             files[name] = std::move(file);
         }
@@ -225,17 +166,15 @@ void EventStore::refresh()
     m_index.clear();
     for (auto& [identifier, calendar] : m_calendars) {
         for (auto& [name, file] : calendar->files) {
-            icalcomponent* master = masterOf(file->calendar.get());
-            String uid = ICal::text(master, ICAL_UID_PROPERTY);
+            String uid = module->identifier(file->calendar.get());
             if (!StoreFiles::isSafeIdentifier(uid) || m_index.count(uid)) {
                 String fresh = UUID::createString();
                 Log::write("An item of \"%@\" without a usable identifier (\"%@\") gets the identifier %@",
                     { Paths::join(identifier, name), uid.isNull() ? String::empty() : uid, fresh });
-                for (icalcomponent* component : itemComponents(file->calendar.get()))
-                    ICal::setText(component, ICAL_UID_PROPERTY, fresh);
+                module->setIdentifier(file->calendar.get(), fresh);
                 String path = Paths::join(Paths::join(m_folder, identifier), name);
                 String error;
-                if (FileSystem::writeAtomically(path, serialize(file->calendar.get()), &error))
+                if (FileSystem::writeAtomically(path, module->serialize(file->calendar.get()), &error))
                     file->stamp = StoreFiles::stamp(path).value_or(file->stamp);
                 else
                     Log::write(error);
@@ -266,8 +205,9 @@ RefPtr<CalendarItem> EventStore::makeItem(
     const StoredCalendar& calendar, const String& fileName, const StoredFile& file) const
 {
     auto source = std::make_unique<CalendarItemSource>();
-    source->calendar.reset(icalcomponent_new_clone(file.calendar.get()));
-    source->master = masterOf(source->calendar.get());
+    const CalendarModule* module = loadModule<CalendarModule>();
+    source->calendar.reset(module->copy(file.calendar.get()));
+    source->master = module->master(source->calendar.get());
     source->fileName = fileName;
     RefPtr<CalendarItem> item;
     if (file.isReminder)
@@ -418,96 +358,24 @@ std::vector<RefPtr<CalendarItem>> EventStore::calendarItems(const EventCalendar&
 void EventStore::addOccurrences(const StoredCalendar& calendar, const String& fileName, const StoredFile& file,
     Date rangeStart, Date rangeEnd, std::vector<RefPtr<CalendarEvent>>& result) const
 {
-    icalcomponent* master = masterOf(file.calendar.get());
-    auto [start, length] = startAndLength(master);
-    if (icaltime_is_null_time(start))
-        return;
     auto makeEvent = [&]() {
         return RefPtr<CalendarEvent>(static_cast<CalendarEvent*>(makeItem(calendar, fileName, file).get()));
     };
-
-    bool repeats = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY)
-        || icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY);
-    if (!repeats) {
-        Date startDate = ICal::dateOf(start);
-        if (overlaps(startDate, startDate.addingTimeInterval(length), rangeStart, rangeEnd))
-            result.push_back(makeEvent());
-        return;
-    }
-
-    // Occurrences changed apart from the series, by their original start.
-    std::map<double, icalcomponent*> changedOccurrences;
-    for (icalcomponent* component : itemComponents(file.calendar.get())) {
-        if (icalproperty* id = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY))
-            changedOccurrences[ICal::dateOf(icalproperty_get_datetime_with_component(id, component))
-                                   .timeIntervalSinceReferenceDate()]
-                = component;
-    }
-    std::set<double> excluded;
-    for (icalproperty* exdate = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); exdate;
-         exdate = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY))
-        excluded.insert(
-            ICal::dateOf(icalproperty_get_datetime_with_component(exdate, master)).timeIntervalSinceReferenceDate());
-
-    std::vector<icaltimetype> occurrences;
-    for (icalproperty* rule = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); rule;
-         rule = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
-        icalrecur_iterator* iterator = icalrecur_iterator_new(icalproperty_get_rrule(rule), start);
-        if (!iterator)
-            continue;
-        for (int count = 0; count < maximumOccurrences; ++count) {
-            icaltimetype next = icalrecur_iterator_next(iterator);
-            if (icaltime_is_null_time(next))
-                break;
-            next.zone = start.zone;
-            next.is_date = start.is_date;
-            if (ICal::dateOf(next) >= rangeEnd)
-                break;
-            occurrences.push_back(next);
-        }
-        icalrecur_iterator_free(iterator);
-    }
-    for (icalproperty* rdate = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY); rdate;
-         rdate = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
-        icaltimetype time = icalproperty_get_datetime_with_component(rdate, master);
-        if (!icaltime_is_null_time(time))
-            occurrences.push_back(time);
-    }
-
-    std::set<double> seen;
-    for (const icaltimetype& occurrence : occurrences) {
-        Date occurrenceStart = ICal::dateOf(occurrence);
-        double key = occurrenceStart.timeIntervalSinceReferenceDate();
-        if (excluded.count(key) || !seen.insert(key).second)
-            continue;
-        auto changedOccurrence = changedOccurrences.find(key);
-        if (changedOccurrence != changedOccurrences.end()) {
-            auto [ownStart, ownLength] = startAndLength(changedOccurrence->second);
-            Date ownStartDate = ICal::dateOf(ownStart);
-            if (!overlaps(ownStartDate, ownStartDate.addingTimeInterval(ownLength), rangeStart, rangeEnd))
-                continue;
-            auto event = makeEvent();
-            CalendarItemSource& source = *event->m_source;
-            source.recurrenceId = occurrence;
-            // The component in the event's own copy of the file.
-            for (icalcomponent* component : itemComponents(source.calendar.get())) {
-                icalproperty* id = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY);
-                if (id
-                    && ICal::dateOf(icalproperty_get_datetime_with_component(id, component))
-                            .timeIntervalSinceReferenceDate()
-                        == key)
-                    source.occurrence = component;
-            }
-            event->readFields(source);
-            result.push_back(event);
-            continue;
-        }
-        if (!overlaps(occurrenceStart, occurrenceStart.addingTimeInterval(length), rangeStart, rangeEnd))
-            continue;
+    const CalendarModule* module = loadModule<CalendarModule>();
+    for (const CalendarOccurrence& occurrence : module->occurrences(file.calendar.get(), rangeStart, rangeEnd)) {
         auto event = makeEvent();
-        event->m_source->recurrenceId = occurrence;
-        event->setOccurrence(occurrenceStart, occurrenceStart.addingTimeInterval(length));
-        event->m_changes = 0;
+        if (occurrence.recurrenceId) {
+            CalendarItemSource& source = *event->m_source;
+            source.recurrenceId = occurrence.recurrenceId;
+            if (occurrence.changedApart) {
+                // The component in the event's own copy of the file.
+                source.occurrence = module->occurrenceComponent(source.calendar.get(), *occurrence.recurrenceId);
+                event->readFields(source);
+            } else {
+                event->setOccurrence(occurrence.start, occurrence.end);
+                event->m_changes = 0;
+            }
+        }
         result.push_back(event);
     }
 }
@@ -574,7 +442,8 @@ RefPtr<CalendarEvent> EventStore::newEvent()
     auto event = make<CalendarEvent>();
     CalendarItem& base = *event;
     base.m_identifier = UUID::createString();
-    base.m_timeZone = ICal::currentZoneName();
+    const CalendarModule* module = loadModule<CalendarModule>();
+    base.m_timeZone = module ? module->currentZoneName() : String("UTC");
     Date now = Date::now();
     event->setStartDate(Date(std::floor(now.timeIntervalSinceReferenceDate())));
     event->setEndDate(event->startDate().addingTimeInterval(3600));
@@ -591,6 +460,9 @@ RefPtr<CalendarReminder> EventStore::newReminder()
 
 bool EventStore::save(CalendarItem& item, String* error)
 {
+    const CalendarModule* module = loadModule<CalendarModule>(error);
+    if (!module)
+        return false;
     std::lock_guard lock(m_mutex);
     refresh();
     CalendarEntityType type = item.isEvent() ? CalendarEntityType::Event : CalendarEntityType::Reminder;
@@ -620,32 +492,15 @@ bool EventStore::save(CalendarItem& item, String* error)
 
     if (!item.m_source) {
         auto source = std::make_unique<CalendarItemSource>();
-        source->calendar.reset(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
-        icalcomponent_add_property(source->calendar.get(), icalproperty_new_version("2.0"));
-        icalcomponent_add_property(source->calendar.get(), icalproperty_new_prodid("-//Orvex//Calendar//EN"));
-        source->master = icalcomponent_new(item.isEvent() ? ICAL_VEVENT_COMPONENT : ICAL_VTODO_COMPONENT);
-        ICal::setText(source->master, ICAL_UID_PROPERTY, item.m_identifier);
-        icalcomponent_add_component(source->calendar.get(), source->master);
+        source->calendar.reset(module->create(item.isEvent(), item.m_identifier));
+        source->master = module->master(source->calendar.get());
         item.m_source = std::move(source);
         item.m_changes = ~0u;
     }
     CalendarItemSource& source = *item.m_source;
-    if (source.recurrenceId && !source.occurrence && item.m_changes) {
-        // The first change of one occurrence: a component of its own, identified by its original start.
-        icalcomponent* occurrence = icalcomponent_new_clone(source.master);
-        for (icalproperty_kind kind :
-            { ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_RECURRENCEID_PROPERTY })
-            ICal::removeAll(occurrence, kind);
-        while (icalcomponent* alarm = icalcomponent_get_first_component(occurrence, ICAL_VALARM_COMPONENT)) {
-            icalcomponent_remove_component(occurrence, alarm);
-            icalcomponent_free(alarm);
-        }
-        icalproperty* start = icalcomponent_get_first_property(source.master, ICAL_DTSTART_PROPERTY);
-        String zone = ICal::zoneNameOf(*source.recurrenceId, start);
-        ICal::setTime(occurrence, source.calendar.get(), ICAL_RECURRENCEID_PROPERTY, *source.recurrenceId, zone);
-        icalcomponent_add_component(source.calendar.get(), occurrence);
-        source.occurrence = occurrence;
-    }
+    // The first change of one occurrence: a component of its own, identified by its original start.
+    if (source.recurrenceId && !source.occurrence && item.m_changes)
+        module->separateOccurrence(source);
     item.writeFields(source);
 
     String folder = Paths::join(m_folder, calendar->identifier);
@@ -656,7 +511,7 @@ bool EventStore::save(CalendarItem& item, String* error)
             *error = format("An item with the identifier \"%@\" is already in the calendar", { item.m_identifier });
         return false;
     }
-    if (!FileSystem::writeAtomically(Paths::join(folder, fileName), serialize(source.calendar.get()), error))
+    if (!FileSystem::writeAtomically(Paths::join(folder, fileName), module->serialize(source.calendar.get()), error))
         return false;
     if (moves)
         FileSystem::removeItem(Paths::join(Paths::join(m_folder, item.m_storedCalendarIdentifier), source.fileName));
@@ -683,27 +538,8 @@ bool EventStore::remove(CalendarItem& item, String* error)
     if (source && source->recurrenceId) {
         // One occurrence: excluded from the series, its own component dropped.
         StoredFile& file = *m_calendars.at(found->second.first)->files.at(found->second.second);
-        ICal::ComponentPtr calendar(icalcomponent_new_clone(file.calendar.get()));
-        icalcomponent* master = masterOf(calendar.get());
-        double key = ICal::dateOf(*source->recurrenceId).timeIntervalSinceReferenceDate();
-        for (icalcomponent* component : itemComponents(calendar.get())) {
-            icalproperty* id = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY);
-            if (id
-                && ICal::dateOf(icalproperty_get_datetime_with_component(id, component))
-                        .timeIntervalSinceReferenceDate()
-                    == key) {
-                icalcomponent_remove_component(calendar.get(), component);
-                icalcomponent_free(component);
-            }
-        }
-        icaltimetype excluded = *source->recurrenceId;
-        icalproperty* start = icalcomponent_get_first_property(master, ICAL_DTSTART_PROPERTY);
-        String zone = ICal::zoneNameOf(excluded, start);
-        icalproperty* exdate = icalproperty_new_exdate(excluded);
-        if (!zone.isEmpty() && zone != "UTC")
-            icalproperty_set_parameter(exdate, icalparameter_new_tzid(zone.utf8().c_str()));
-        icalcomponent_add_property(master, exdate);
-        bool written = FileSystem::writeAtomically(path, serialize(calendar.get()), error);
+        std::string text = loadModule<CalendarModule>()->withoutOccurrence(file.calendar.get(), *source->recurrenceId);
+        bool written = FileSystem::writeAtomically(path, text, error);
         refresh();
         return written;
     }

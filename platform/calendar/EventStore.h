@@ -36,7 +36,9 @@ struct ReminderQuery {
 // again when they change (while the folder watcher runs, the folders are looked at only after it saw
 // a change); when the folder changes, by this process or another, the store posts
 // "EKEventStoreChangedNotification" on the default notification centre from its watcher thread.
-// Every call may come from any thread.
+// Every call may come from any thread. The files are read and written through the calendar module
+// (calendar/CalendarModule.h): without it the store keeps its calendars, holds no items, and saving
+// an item fails with the loader's reason.
 class EventStore final : public RefCounted<EventStore> {
 public:
     static constexpr const char* changedNotification = "EKEventStoreChangedNotification";

@@ -1,6 +1,6 @@
 #include "calendar/ItemDateComponents.h"
 
-#include "calendar/ICalendarSupport.h"
+#include "calendar/CalendarModule.h"
 
 namespace Orvex {
 
@@ -9,25 +9,14 @@ std::optional<Date> ItemDateComponents::date() const
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59
         || second < 0 || second > 60)
         return std::nullopt;
-    icaltimetype time = ICal::timeOf(*this);
-    if (hasTime && !timeZone.isEmpty()) {
-        icaltimezone* zone = ICal::zoneNamed(timeZone);
-        if (!zone)
-            return std::nullopt;
-        time.zone = zone;
-    }
-    return ICal::dateOf(time);
+    const CalendarModule* module = loadModule<CalendarModule>();
+    return module ? module->dateOfComponents(*this) : std::nullopt;
 }
 
 std::optional<ItemDateComponents> ItemDateComponents::fromDate(Date date, const String& timeZone, bool withTime)
 {
-    if (!timeZone.isEmpty() && !ICal::zoneNamed(timeZone))
-        return std::nullopt;
-    icaltimetype time = ICal::localTime(date, timeZone, !withTime);
-    ItemDateComponents components = ICal::componentsOf(time, nullptr);
-    if (withTime)
-        components.timeZone = timeZone;
-    return components;
+    const CalendarModule* module = loadModule<CalendarModule>();
+    return module ? module->componentsOfDate(date, timeZone, withTime) : std::nullopt;
 }
 
 } // namespace Orvex

@@ -33,9 +33,11 @@ struct ItemDateComponents {
         return { year, month, day, true, hour, minute, second, timeZone };
     }
 
-    // The moment: midnight of the day for a day without time. Nothing for an impossible date.
+    // The moment: midnight of the day for a day without time. Nothing for an impossible date, or
+    // without the calendar module (calendar/CalendarModule.h), which knows the zones.
     std::optional<Date> date() const;
-    // The fields of the moment in the zone (the current zone when null, which is then kept null).
+    // The fields of the moment in the zone (the current zone when null, which is then kept null);
+    // nothing without the calendar module.
     static std::optional<ItemDateComponents> fromDate(Date, const String& timeZone, bool withTime);
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The per-format halves of ImageCodec, for the codec files and the metadata reader only. The HEIF half
-// forwards to the HEIF module (image/HeifModule.h); without it HEIF bytes are still recognised, but
-// decoding and encoding fail with the reason.
+// The per-format halves of ImageCodec, for the codec files and the metadata reader only. The GIF and
+// HEIF halves forward to their modules (image/GifModule.h, image/HeifModule.h); without one, its bytes
+// are still recognised, but decoding and encoding fail with the reason.
 
 #include "image/ImageCodec.h"
 #include <string>

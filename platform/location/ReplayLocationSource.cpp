@@ -10,8 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
+#include "xml/XMLDocument.h"
 #include <memory>
 
 namespace Orvex {
@@ -51,13 +50,11 @@ std::optional<double> trackTimeFromISO8601(const std::string& text)
     return seconds;
 }
 
-std::string trackChildText(xmlNode* node, const char* name)
+std::string trackChildText(const XMLDocument& document, const XMLNode& node, const char* name)
 {
-    for (xmlNode* child = node->children; child; child = child->next) {
-        if (child->type != XML_ELEMENT_NODE || std::strcmp(reinterpret_cast<const char*>(child->name), name))
-            continue;
-        std::unique_ptr<xmlChar, decltype(xmlFree)> content(xmlNodeGetContent(child), xmlFree);
-        return content ? std::string(reinterpret_cast<const char*>(content.get())) : std::string();
+    for (const XMLNode& child : node.children) {
+        if (child.isElement(name))
+            return document.textContent(child);
     }
     return {};
 }
@@ -73,15 +70,15 @@ std::optional<double> trackNumber(const std::string& text)
     return value;
 }
 
-void collectTrackPoints(xmlNode* node, const char* name, std::vector<xmlNode*>& found)
+void collectTrackPoints(const XMLNode& node, const char* name, std::vector<const XMLNode*>& found)
 {
-    for (xmlNode* each = node; each; each = each->next) {
-        if (each->type != XML_ELEMENT_NODE)
+    for (const XMLNode& each : node.children) {
+        if (each.kind != XMLNode::Kind::Element)
             continue;
-        if (!std::strcmp(reinterpret_cast<const char*>(each->name), name))
-            found.push_back(each);
+        if (each.name == name)
+            found.push_back(&each);
         else
-            collectTrackPoints(each->children, name, found);
+            collectTrackPoints(each, name, found);
     }
 }
 
@@ -153,25 +150,22 @@ std::optional<std::vector<ReplayLocationSource::TrackPoint>> ReplayLocationSourc
         failParsingTrack(error, String("The track is too large"));
         return std::nullopt;
     }
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
-        xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
-            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-        xmlFreeDoc);
+    XMLDocument::Failure failure;
+    auto document = XMLDocument::parse(text, {}, &failure);
     if (!document) {
-        failParsingTrack(error, String("The track is not well-formed XML"));
+        failParsingTrack(error, failure.unavailable.isNull() ? String("The track is not well-formed XML") : failure.unavailable);
         return std::nullopt;
     }
-    std::vector<xmlNode*> nodes;
-    collectTrackPoints(xmlDocGetRootElement(document.get()), "trkpt", nodes);
+    std::vector<const XMLNode*> nodes;
+    collectTrackPoints(document->tree(), "trkpt", nodes);
     if (nodes.empty())
-        collectTrackPoints(xmlDocGetRootElement(document.get()), "rtept", nodes);
+        collectTrackPoints(document->tree(), "rtept", nodes);
     std::vector<TrackPoint> points;
     std::vector<std::optional<double>> times;
-    for (xmlNode* node : nodes) {
+    for (const XMLNode* node : nodes) {
         auto attribute = [&](const char* name) {
-            std::unique_ptr<xmlChar, decltype(xmlFree)> value(
-                xmlGetProp(node, reinterpret_cast<const xmlChar*>(name)), xmlFree);
-            return value ? trackNumber(reinterpret_cast<const char*>(value.get())) : std::nullopt;
+            const std::string* value = node->attribute(name);
+            return value ? trackNumber(*value) : std::nullopt;
         };
         auto latitude = attribute("lat");
         auto longitude = attribute("lon");
@@ -179,12 +173,12 @@ std::optional<std::vector<ReplayLocationSource::TrackPoint>> ReplayLocationSourc
             continue;
         TrackPoint point;
         point.coordinate = { *latitude, *longitude };
-        if (auto hdop = trackNumber(trackChildText(node, "hdop")))
+        if (auto hdop = trackNumber(trackChildText(*document, *node, "hdop")))
             point.horizontalAccuracy = *hdop * metresPerHDOP;
-        if (auto speed = trackNumber(trackChildText(node, "speed")))
+        if (auto speed = trackNumber(trackChildText(*document, *node, "speed")))
             point.speed = *speed;
         points.push_back(point);
-        times.push_back(trackTimeFromISO8601(trackChildText(node, "time")));
+        times.push_back(trackTimeFromISO8601(trackChildText(*document, *node, "time")));
     }
     if (points.empty()) {
         failParsingTrack(error, String("The track has no points"));

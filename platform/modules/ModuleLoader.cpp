@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace Orvex::ModuleLoader {
 
@@ -27,7 +30,33 @@ String failure(const Description& module, const String& why)
         + why;
 }
 
+struct InstalledTables {
+    std::mutex lock;
+    std::map<std::string, const void*> tables;
+};
+
+InstalledTables& installedTables()
+{
+    static InstalledTables installed;
+    return installed;
+}
+
+const void* installedTable(const Description& module)
+{
+    auto& installed = installedTables();
+    std::lock_guard guard(installed.lock);
+    auto found = installed.tables.find(module.fileName);
+    return found == installed.tables.end() ? nullptr : found->second;
+}
+
 } // namespace
+
+void install(const Description& module, const void* table)
+{
+    auto& installed = installedTables();
+    std::lock_guard guard(installed.lock);
+    installed.tables[module.fileName] = table;
+}
 
 String pathOf(const char* fileName)
 {
@@ -38,6 +67,11 @@ String pathOf(const char* fileName)
 
 const void* load(const Description& module, String* reason)
 {
+    if (const void* table = installedTable(module)) {
+        if (reason)
+            *reason = String();
+        return table;
+    }
     std::string path = pathOf(module.fileName).utf8();
     String why;
     const void* table = nullptr;

@@ -31,6 +31,11 @@ const void* load(const Description&, String* reason);
 // The path a module is loaded from.
 String pathOf(const char* fileName);
 
+// Makes a table linked into the program answer for its module instead of the file: programs that link no
+// framework library, such as the fuzz targets, compile a module's source in. Call before the module's
+// first use.
+void install(const Description&, const void* table);
+
 } // namespace ModuleLoader
 
 // The table of the module `Table` describes, loaded at the first call; null (with the reason) when the

@@ -11,10 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/xmlerror.h>
-#include <mutex>
+#include "xml/XMLDocument.h"
 #include <vector>
 
 namespace Orvex {
@@ -22,19 +19,6 @@ namespace Orvex {
 namespace {
 
 constexpr unsigned maximumPlistReadDepth = 256;
-
-struct ParseState {
-    bool declaresEntities { false };
-};
-
-// Property lists never declare entities; a document that does is refused at the declaration, before
-// any expansion or external fetch can happen.
-void refuseEntityDeclaration(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
-{
-    auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    static_cast<ParseState*>(parser->_private)->declaresEntities = true;
-    xmlStopParser(parser);
-}
 
 bool isXMLWhitespace(char c)
 {
@@ -70,45 +54,42 @@ public:
     {
     }
 
-    Value readDocument(xmlDocPtr document)
+    Value readDocument(const XMLDocument& document)
     {
-        xmlNodePtr root = xmlDocGetRootElement(document);
-        if (!root || !isNamed(root, "plist")) {
+        const XMLNode* root = document.rootElement();
+        if (!root || !isNamed(*root, "plist")) {
             fail(root, "The root element is not <plist>");
             return {};
         }
-        xmlNodePtr valueNode = nullptr;
-        for (xmlNodePtr child = root->children; child; child = child->next) {
+        const XMLNode* valueNode = nullptr;
+        for (const XMLNode& child : root->children) {
             if (!isElementOrSkippable(child))
                 return {};
-            if (child->type != XML_ELEMENT_NODE)
+            if (child.kind != XMLNode::Kind::Element)
                 continue;
             if (valueNode) {
-                fail(child, "<plist> holds more than one value");
+                fail(&child, "<plist> holds more than one value");
                 return {};
             }
-            valueNode = child;
+            valueNode = &child;
         }
         if (!valueNode) {
             fail(root, "<plist> holds no value");
             return {};
         }
-        return readValue(valueNode, 0);
+        return readValue(*valueNode, 0);
     }
 
     const String& errorMessage() const { return m_error; }
 
 private:
-    static bool isNamed(xmlNodePtr node, const char* name)
-    {
-        return !std::strcmp(reinterpret_cast<const char*>(node->name), name);
-    }
+    static bool isNamed(const XMLNode& node, const char* name) { return node.name == name; }
 
-    void fail(xmlNodePtr node, const char* message)
+    void fail(const XMLNode* node, const char* message)
     {
         if (!m_error.isNull())
             return;
-        long line = node ? xmlGetLineNo(node) : -1;
+        long line = node ? node->line : -1;
         if (line > 0)
             m_error = format("%s (line %ld)", { Value(message), Value(static_cast<int64_t>(line)) });
         else
@@ -116,56 +97,56 @@ private:
     }
 
     // Comments, processing instructions and whitespace may stand between elements; other text may not.
-    bool isElementOrSkippable(xmlNodePtr node)
+    bool isElementOrSkippable(const XMLNode& node)
     {
-        switch (node->type) {
-        case XML_ELEMENT_NODE:
-        case XML_COMMENT_NODE:
-        case XML_PI_NODE:
+        switch (node.kind) {
+        case XMLNode::Kind::Element:
+        case XMLNode::Kind::Comment:
+        case XMLNode::Kind::ProcessingInstruction:
             return true;
-        case XML_TEXT_NODE:
-            if (!trimmed(reinterpret_cast<const char*>(node->content)).empty()) {
-                fail(node, "Unexpected text between elements");
+        case XMLNode::Kind::Text:
+            if (!trimmed(node.text).empty()) {
+                fail(&node, "Unexpected text between elements");
                 return false;
             }
             return true;
         default:
-            fail(node, "Unexpected content between elements");
+            fail(&node, "Unexpected content between elements");
             return false;
         }
     }
 
     // The text of an element that holds only text (and comments); nothing when it holds anything else.
-    std::optional<std::string> textOf(xmlNodePtr element)
+    std::optional<std::string> textOf(const XMLNode& element)
     {
         std::string text;
-        for (xmlNodePtr child = element->children; child; child = child->next) {
-            switch (child->type) {
-            case XML_TEXT_NODE:
-            case XML_CDATA_SECTION_NODE:
-                text += reinterpret_cast<const char*>(child->content);
+        for (const XMLNode& child : element.children) {
+            switch (child.kind) {
+            case XMLNode::Kind::Text:
+            case XMLNode::Kind::CDATA:
+                text += child.text;
                 break;
-            case XML_COMMENT_NODE:
-            case XML_PI_NODE:
+            case XMLNode::Kind::Comment:
+            case XMLNode::Kind::ProcessingInstruction:
                 break;
-            case XML_ENTITY_REF_NODE:
-                fail(child, "Entity references are not allowed in property lists");
+            case XMLNode::Kind::EntityReference:
+                fail(&child, "Entity references are not allowed in property lists");
                 return std::nullopt;
             default:
-                fail(child, "Unexpected element inside a text element");
+                fail(&child, "Unexpected element inside a text element");
                 return std::nullopt;
             }
         }
         return text;
     }
 
-    Value readValue(xmlNodePtr node, unsigned depth)
+    Value readValue(const XMLNode& node, unsigned depth)
     {
         if (depth >= maximumPlistReadDepth) {
-            fail(node, "Nesting too deep");
+            fail(&node, "Nesting too deep");
             return {};
         }
-        const char* name = reinterpret_cast<const char*>(node->name);
+        const char* name = node.name.c_str();
         if (!std::strcmp(name, "dict"))
             return readDictionary(node, depth);
         if (!std::strcmp(name, "array"))
@@ -175,7 +156,7 @@ private:
             if (!text)
                 return {};
             if (!trimmed(*text).empty()) {
-                fail(node, "<true/> and <false/> hold nothing");
+                fail(&node, "<true/> and <false/> hold nothing");
                 return {};
             }
             return Value(name[0] == 't');
@@ -192,23 +173,23 @@ private:
         if (!std::strcmp(name, "date")) {
             if (auto date = PropertyListDate::parse(trimmed(*text)))
                 return Value(*date);
-            fail(node, "Invalid <date>");
+            fail(&node, "Invalid <date>");
             return {};
         }
         if (!std::strcmp(name, "data")) {
             if (auto bytes = decodeBase64(*text))
                 return Data::create(std::move(*bytes), m_mutableContainers);
-            fail(node, "Invalid Base64 in <data>");
+            fail(&node, "Invalid Base64 in <data>");
             return {};
         }
         if (!std::strcmp(name, "key"))
-            fail(node, "<key> outside a <dict>");
+            fail(&node, "<key> outside a <dict>");
         else
-            fail(node, "Unknown element");
+            fail(&node, "Unknown element");
         return {};
     }
 
-    Value readInteger(xmlNodePtr node, std::string_view text)
+    Value readInteger(const XMLNode& node, std::string_view text)
     {
         std::string_view digits = text;
         bool negative = !digits.empty() && digits.front() == '-';
@@ -218,7 +199,7 @@ private:
         auto result = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
         if (digits.empty() || result.ec != std::errc() || result.ptr != digits.data() + digits.size()
             || magnitude > (negative ? uint64_t(1) << 63 : uint64_t(INT64_MAX))) {
-            fail(node, "Invalid <integer>");
+            fail(&node, "Invalid <integer>");
             return {};
         }
         int64_t value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
@@ -227,7 +208,7 @@ private:
         return Value(value);
     }
 
-    Value readReal(xmlNodePtr node, std::string_view text)
+    Value readReal(const XMLNode& node, std::string_view text)
     {
         if (text == "nan")
             return Value(std::nan(""));
@@ -249,19 +230,19 @@ private:
             complete = false;
         }
         if (!complete || !std::isfinite(value)) {
-            fail(node, "Invalid <real>");
+            fail(&node, "Invalid <real>");
             return {};
         }
         return Value(value);
     }
 
-    Value readArray(xmlNodePtr node, unsigned depth)
+    Value readArray(const XMLNode& node, unsigned depth)
     {
         std::vector<Value> items;
-        for (xmlNodePtr child = node->children; child; child = child->next) {
+        for (const XMLNode& child : node.children) {
             if (!isElementOrSkippable(child))
                 return {};
-            if (child->type != XML_ELEMENT_NODE)
+            if (child.kind != XMLNode::Kind::Element)
                 continue;
             Value item = readValue(child, depth + 1);
             if (item.isNil())
@@ -271,18 +252,18 @@ private:
         return Array::create(std::move(items), m_mutableContainers);
     }
 
-    Value readDictionary(xmlNodePtr node, unsigned depth)
+    Value readDictionary(const XMLNode& node, unsigned depth)
     {
         std::vector<Dictionary::Entry> entries;
         Value key;
-        for (xmlNodePtr child = node->children; child; child = child->next) {
+        for (const XMLNode& child : node.children) {
             if (!isElementOrSkippable(child))
                 return {};
-            if (child->type != XML_ELEMENT_NODE)
+            if (child.kind != XMLNode::Kind::Element)
                 continue;
             if (key.isNil()) {
                 if (!isNamed(child, "key")) {
-                    fail(child, "Expected <key> in <dict>");
+                    fail(&child, "Expected <key> in <dict>");
                     return {};
                 }
                 auto text = textOf(child);
@@ -298,7 +279,7 @@ private:
             key = Value();
         }
         if (!key.isNil()) {
-            fail(node, "<key> without a value in <dict>");
+            fail(&node, "<key> without a value in <dict>");
             return {};
         }
         return Dictionary::create(std::move(entries), m_mutableContainers);
@@ -308,42 +289,18 @@ private:
     String m_error;
 };
 
-void ignoreMessage(void*, const char*, ...)
+String parserErrorMessage(const XMLDocument::Failure& failure)
 {
-}
-
-// libxml2 reports some faults (encoding conversion, I/O) through its generic handler, which prints to
-// stderr whatever the parser options say. Our errors travel in the result instead; the handler is
-// per thread in libxml2, so it is swapped for the duration of one read.
-class QuietGenericErrors {
-public:
-    QuietGenericErrors() : m_handler(xmlGenericError), m_context(xmlGenericErrorContext)
-    {
-        xmlSetGenericErrorFunc(nullptr, ignoreMessage);
-    }
-    ~QuietGenericErrors() { xmlSetGenericErrorFunc(m_context, m_handler); }
-
-private:
-    xmlGenericErrorFunc m_handler;
-    void* m_context;
-};
-
-String parserErrorMessage(xmlParserCtxtPtr parser)
-{
-    const xmlError* error = xmlCtxtGetLastError(parser);
-    if (!error || !error->message)
+    if (failure.message.empty())
         return "Malformed XML";
-    std::string_view message = trimmed(error->message);
-    return format("Malformed XML: %@ (line %d)", { String(message), Value(static_cast<int32_t>(error->line)) });
+    std::string_view message = trimmed(failure.message);
+    return format("Malformed XML: %@ (line %d)", { String(message), Value(static_cast<int32_t>(failure.line)) });
 }
 
 } // namespace
 
 Value XMLPropertyListReader::read(std::string_view bytes, SerializationError* error, Options options)
 {
-    static std::once_flag initialized;
-    std::call_once(initialized, [] { xmlInitParser(); });
-
     auto fail = [&](String message) {
         SerializationError::report(error, std::move(message));
         return Value();
@@ -353,26 +310,21 @@ Value XMLPropertyListReader::read(std::string_view bytes, SerializationError* er
     if (bytes.size() > INT_MAX)
         return fail("Input too large");
 
-    QuietGenericErrors quiet;
-    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser(xmlNewParserCtxt(), xmlFreeParserCtxt);
-    if (!parser)
-        return fail("Out of memory");
-    ParseState state;
-    parser->_private = &state;
-    parser->sax->entityDecl = refuseEntityDeclaration;
-    // No network, no external DTD or entities, no expansion into the tree, no messages on stderr;
-    // libxml2's own depth limit stays on (no XML_PARSE_HUGE).
-    int flags = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
-        xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, flags),
-        xmlFreeDoc);
-    if (state.declaresEntities)
+    // Property lists never declare entities: a document that does is refused at the declaration,
+    // before any expansion or external fetch can happen.
+    XMLDocument::Options parsing;
+    parsing.refuseEntityDeclarations = true;
+    XMLDocument::Failure failure;
+    auto document = XMLDocument::parse(bytes, parsing, &failure);
+    if (!failure.unavailable.isNull())
+        return fail(failure.unavailable);
+    if (failure.declaresEntities)
         return fail("Entity declarations are not allowed in property lists");
-    if (!document || !parser->wellFormed)
-        return fail(parserErrorMessage(parser.get()));
+    if (!document)
+        return fail(parserErrorMessage(failure));
 
     TreeReader reader(options);
-    Value value = reader.readDocument(document.get());
+    Value value = reader.readDocument(*document);
     if (value.isNil())
         return fail(reader.errorMessage());
     return value;

@@ -2,10 +2,22 @@
 // and write again to the same text.
 #include "serialization/XMLPropertyListReader.h"
 #include "serialization/XMLPropertyListWriter.h"
+#include "xml/XMLModule.h"
 #include <cstdint>
 #include <cstdlib>
 
 using namespace Orvex;
+
+extern "C" const XMLModule* orvexXMLModule();
+
+// The parser is compiled in rather than loaded; a reader that cannot reach it would fuzz nothing.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    ModuleLoader::install(XMLModule::description, orvexXMLModule());
+    if (XMLPropertyListReader::read(std::string_view("<plist><true/></plist>")).isNil())
+        abort();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,14 +1,19 @@
 #include "StartupTestSupport.h"
+#include "archive/ZipReader.h"
+#include "archive/ZipWriter.h"
 #include "audio/SoundFile.h"
 #include "audio/SoundPlayer.h"
+#include "calendar/EventStore.h"
 #include "image/Bitmap.h"
 #include "image/Image.h"
 #include "image/ImageCodec.h"
 #include "location/GeoClueLocationSource.h"
+#include "location/ReplayLocationSource.h"
 #include "net/URL.h"
 #include "net/URLLoader.h"
 #include "net/WiFiConfiguration.h"
 #include "runtime/Data.h"
+#include "serialization/XMLPropertyListReader.h"
 #include "services/KPFilePreviewController.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
@@ -16,6 +21,8 @@
 #include "text/PDFText.h"
 #include "ui/Label.h"
 #include "ui/WindowPresenter.h"
+#include "utilities/NSStringExtended.h"
+#include "utilities/NSStringMarkdown.h"
 #include "web/WebView.h"
 #include <algorithm>
 #include <cstdlib>
@@ -49,6 +56,12 @@ const std::vector<std::string> heavyLibraries = {
     "libpocketsphinx", "libsphinxbase", // speech recognition
     "libespeak-ng", // speech synthesis
     "libavformat", "libavcodec", "libswscale", "libswresample", "libavutil", "libx264", // videos, recorded sound, music
+    "libxml2", "liblzma", // XML and HTML documents
+    "libminizip", // ZIP archives
+    "libical", // calendars and reminders
+    "libcmark", // Markdown
+    "libpsl", "libidn2", "libunistring", // registrable domains
+    "libgif", // GIF images
 };
 
 // The paths the map recorder wrote, one a line.
@@ -70,14 +83,16 @@ TEST(StartupLibraries, CommandsMapNoLibraryTheyDoNotUse)
     struct Case {
         const char* arguments;
         const char* output;
+        // The help is answered by the launcher alone; every other command loads the framework.
+        bool loadsFramework;
     };
     const Case cases[] = {
-        { "--help", "usage: orvex" },
-        { "list", "squares" },
-        { "show squares", "Sum of Squares" },
+        { "--help", "usage: orvex", false },
+        { "list", "squares", true },
+        { "show squares", "Sum of Squares", true },
         // A flow-only action: Set Variables, For Each, Evaluate and If.
-        { "run squares", "The squares of 1 to 5 add up to 55" },
-        { "--headless run squares", "The squares of 1 to 5 add up to 55" },
+        { "run squares", "The squares of 1 to 5 add up to 55", true },
+        { "--headless run squares", "The squares of 1 to 5 add up to 55", true },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.arguments);
@@ -95,7 +110,12 @@ TEST(StartupLibraries, CommandsMapNoLibraryTheyDoNotUse)
             return std::any_of(libraries.begin(), libraries.end(),
                 [&](const std::string& path) { return path.find(name) != std::string::npos; });
         };
-        ASSERT_TRUE(contains("libOrvexFramework")) << "the map was not recorded";
+        ASSERT_TRUE(contains("libc.so")) << "the map was not recorded";
+        EXPECT_EQ(contains("libOrvexFramework"), testCase.loadsFramework);
+        if (!testCase.loadsFramework) {
+            for (const char* linked : { "libOrvexHost", "libstdc++", "libicu", "libsqlite3" })
+                EXPECT_FALSE(contains(linked)) << linked << " is mapped";
+        }
         for (const std::string& heavy : heavyLibraries)
             EXPECT_FALSE(contains(heavy)) << heavy << " is mapped";
     }
@@ -115,6 +135,10 @@ TEST(StartupLibraries, MissingModulesAreNamedWhereTheyAreNeeded)
         ASSERT_TRUE(heif);
         std::ofstream(folder.path() / "image.heic", std::ios::binary)
             .write(reinterpret_cast<const char*>(heif->bytes()), static_cast<std::streamsize>(heif->length()));
+        RefPtr<Data> gif = ImageCodec::encodeGIF(*Image::create(bitmap, 1));
+        ASSERT_TRUE(gif);
+        std::ofstream(folder.path() / "image.gif", std::ios::binary)
+            .write(reinterpret_cast<const char*>(gif->bytes()), static_cast<std::streamsize>(gif->length()));
         std::string output = OrvexTest::commandOutput(
             "env ORVEX_MODULES=" + shellQuoted((folder.path() / "none").string()) + " ORVEX_TEST_NO_MODULES="
             + shellQuoted(folder.path().string()) + " " + std::filesystem::read_symlink("/proc/self/exe").string()
@@ -147,7 +171,31 @@ TEST(StartupLibraries, MissingModulesAreNamedWhereTheyAreNeeded)
     EXPECT_EQ(
         static_cast<Label&>(*shown).text(), "HEIF images need the module liborvex-heif.so, which is not installed.");
 
+    RefPtr<Data> gif = Data::create(OrvexTest::readFile(folder / "image.gif"));
+    EXPECT_EQ(ImageCodec::formatOf(gif->span()), ImageFormat::GIF);
+    EXPECT_FALSE(ImageCodec::decode(gif->span(), {}, &error));
+    EXPECT_EQ(error, "GIF images need the module liborvex-gif.so, which is not installed.");
+    EXPECT_FALSE(ImageCodec::encodeGIF(*Image::create(Bitmap::create(2, 2), 1), &error));
+    EXPECT_EQ(error, "GIF images need the module liborvex-gif.so, which is not installed.");
+
     String reason;
+    EXPECT_TRUE(NSStringMarkdown::taggedStringWithMarkdown("Some *text*", &reason).isNull());
+    EXPECT_EQ(reason, "Markdown texts need the module liborvex-markdown.so, which is not installed.");
+    // Without the public suffix list a domain is its host's last two labels.
+    EXPECT_EQ(NSStringExtended::domain("mail.example.com"), "example.com");
+
+    // The calendar store keeps its calendars; its items need the module.
+    auto store = EventStore::create(String((folder / "Calendars").string()), false);
+    auto calendar = store->newCalendar(CalendarEntityType::Event);
+    calendar->setTitle("Work");
+    EXPECT_TRUE(store->saveCalendar(*calendar, &reason)) << reason.utf8();
+    auto event = store->newEvent();
+    event->setCalendar(calendar);
+    EXPECT_FALSE(store->save(*event, &reason));
+    EXPECT_EQ(reason, "Calendars and reminders need the module liborvex-calendar.so, which is not installed.");
+    EXPECT_EQ(store->calendars(CalendarEntityType::Event).size(), 1u);
+    EXPECT_TRUE(store->events(Date(-1e10), Date(1e10)).empty());
+
     EXPECT_TRUE(PDFText::textOfDocument(*Data::create(std::string_view("%PDF-1.4\n")), &reason).isNull());
     EXPECT_EQ(reason, "PDF documents need the module liborvex-pdf.so, which is not installed.");
     EXPECT_FALSE(DataDetector::canDetectPhoneNumbers(&reason));
@@ -176,6 +224,24 @@ TEST(StartupLibraries, MissingModulesAreNamedWhereTheyAreNeeded)
         = URLLoader::sendSynchronousRequest(URLRequest(URL::fileURLWithPath(String((folder / "image.heic").string()))));
     ASSERT_TRUE(file.data);
     EXPECT_EQ(file.data->length(), heif->length());
+
+    const String xmlMissing = "XML and HTML documents need the module liborvex-xml.so, which is not installed.";
+    SerializationError plistError;
+    EXPECT_TRUE(XMLPropertyListReader::read(std::string_view("<plist><true/></plist>"), &plistError).isNil());
+    EXPECT_EQ(plistError.message, xmlMissing);
+    std::ofstream(folder / "track.gpx") << "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>";
+    EXPECT_FALSE(ReplayLocationSource::fromFile(String((folder / "track.gpx").string()), &error));
+    EXPECT_EQ(error, xmlMissing);
+
+    // Nothing is written for an archive that cannot be made.
+    const String zipMissing = "ZIP archives need the module liborvex-archive.so, which is not installed.";
+    ZipWriter writer(String((folder / "out" / "archive.zip").string()));
+    EXPECT_FALSE(writer.open(&error));
+    EXPECT_EQ(error, zipMissing);
+    EXPECT_FALSE(std::filesystem::exists(folder / "out" / "archive.zip"));
+    ZipReader reader(String((folder / "image.heic").string()));
+    EXPECT_FALSE(reader.open(&error));
+    EXPECT_EQ(error, zipMissing);
 
     // A sound is dropped without a sound server's module, and the player goes on.
     auto sound = std::make_shared<SoundFile>();

@@ -250,4 +250,34 @@ TEST_F(XMLTasks, LoadRSSFeedRunsAgainstALoopbackFeed)
     EXPECT_EQ(lastResult(*load(String())), 1);
 }
 
+// Without the XML module the tasks that read documents fail with the loader's sentence rather than as
+// if the document held nothing. The module's loading is decided once a process, so the checks run in a
+// child that finds no modules.
+TEST_F(XMLTasks, WithoutTheXMLModuleTheTasksSayWhy)
+{
+    if (!std::getenv("ORVEX_TEST_NO_XML_MODULE")) {
+        std::string output = commandOutput("env ORVEX_MODULES=/nonexistent ORVEX_TEST_NO_XML_MODULE=1 "
+            + std::filesystem::read_symlink("/proc/self/exe").string()
+            + " --gtest_filter=XMLTasks.WithoutTheXMLModuleTheTasksSayWhy 2>&1; echo exit=$?");
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+        return;
+    }
+    auto xpath = KPTask::newTask<KPTask_XPathQuery>(1);
+    xpath->setQuery("/r");
+    auto parse = KPTask::newTask<KPTask_ParseXML>(1);
+    for (const RefPtr<KPTask>& task : std::vector<RefPtr<KPTask>> { xpath, parse }) {
+        SCOPED_TRACE(task->displayTitle().utf8());
+        task->setLocalInVariable("document");
+        task->setMandatory(true);
+        auto arguments = Dictionary::create();
+        arguments->set("document", Value(KPDataValueHolder::holderWithData(
+            Value(Data::create(std::string_view("<r>1</r>"))), "public.xml")));
+        auto run = runTask(task, arguments);
+        EXPECT_EQ(lastResult(*run), 1);
+        EXPECT_EQ(run->context->failMessage(),
+            "XML and HTML documents need the module liborvex-xml.so, which is not installed.");
+    }
+}
+
 } // namespace

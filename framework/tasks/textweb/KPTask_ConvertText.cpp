@@ -21,9 +21,7 @@
 #include "utilities/NSStringExtended.h"
 #include "utilities/NSStringMarkdown.h"
 #include "utilities/NSURLExtended.h"
-#include <libxml/HTMLparser.h>
-#include <libxml/HTMLtree.h>
-#include <libxml/xpath.h>
+#include "xml/XMLDocument.h"
 #include <memory>
 
 using namespace Orvex;
@@ -85,40 +83,16 @@ RefPtr<Array> splitKeepingEmpty(const String& text, const String& delimiter)
     return parts;
 }
 
-// A node's markup as libxml2 writes it.
-std::string nodeMarkup(xmlDocPtr document, xmlNodePtr node)
-{
-    std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(), &xmlBufferFree);
-    if (!buffer)
-        return {};
-    htmlNodeDump(buffer.get(), document, node);
-    return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
-}
-
 // The markup after the element's first ">" and before its last "</".
-String innerHTML(xmlDocPtr document, xmlNodePtr node)
+String innerHTML(const XMLDocument& document, const XMLNode& node)
 {
-    std::string markup = nodeMarkup(document, node);
+    std::string markup = document.markup(node);
     size_t open = markup.find('>');
     size_t close = markup.rfind("</");
     if (open == std::string::npos || close == std::string::npos || close <= open)
         return String::empty();
     return String(std::string_view(markup).substr(open + 1, close - open - 1));
 }
-
-struct XPathMatches {
-    std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context { nullptr, &xmlXPathFreeContext };
-    std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> result { nullptr, &xmlXPathFreeObject };
-
-    XPathMatches(xmlDocPtr document, const char* expression)
-    {
-        context.reset(xmlXPathNewContext(document));
-        if (context)
-            result.reset(xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression), context.get()));
-    }
-    int count() const { return result && result->nodesetval ? result->nodesetval->nodeNr : 0; }
-    xmlNodePtr at(int index) const { return result->nodesetval->nodeTab[index]; }
-};
 
 } // namespace
 
@@ -199,30 +173,29 @@ String KPTask_ConvertText::cleanHTML(const String& html, bool keepLinks)
     std::string bytes = orEmpty(html).utf8();
     if (bytes.empty())
         return String::empty();
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
-        htmlReadMemory(bytes.data(), int(bytes.size()), nullptr, "UTF-8",
-            HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET),
-        &xmlFreeDoc);
+    XMLDocument::Options options;
+    options.isHTML = true;
+    options.recover = true;
+    options.encoding = "UTF-8";
+    options.buildTree = false;
+    auto document = XMLDocument::parse(bytes, options);
     if (!document)
         return String::empty();
-    {
-        XPathMatches titles(document.get(), "/html/head/title");
-        if (titles.count() > 0) {
-            for (xmlNodePtr child = titles.at(0)->children; child; child = child->next) {
-                if (child->type != XML_TEXT_NODE)
-                    continue;
-                if (child->content && *child->content) {
-                    result.append(String(std::string_view(reinterpret_cast<const char*>(child->content))));
-                    result.append(String("\n\n"));
-                }
-                break;
+    std::vector<XMLNode> titles = document->search("/html/head/title");
+    if (!titles.empty()) {
+        for (const XMLNode& child : titles[0].children) {
+            if (child.kind != XMLNode::Kind::Text)
+                continue;
+            if (!child.text.empty()) {
+                result.append(String(child.text));
+                result.append(String("\n\n"));
             }
+            break;
         }
     }
     static const String tagPattern = String::constant("</?[a-z][a-z0-9]*[^<>]*>");
-    XPathMatches paragraphs(document.get(), "//p");
-    for (int i = 0; i < paragraphs.count(); ++i) {
-        String inner = innerHTML(document.get(), paragraphs.at(i));
+    for (const XMLNode& paragraph : document->search("//p")) {
+        String inner = innerHTML(*document, paragraph);
         if (keepLinks)
             inner = replaceATagsWithMarkdownLinksInText(inner);
         String error;

@@ -10,6 +10,7 @@
 #include "runtime/Format.h"
 #include "utilities/KPFeedParser.h"
 #include "utilities/NSURLExtended.h"
+#include "xml/XMLDocument.h"
 
 using namespace Orvex;
 
@@ -71,7 +72,7 @@ KPTaskResult KPTask_LoadRSS::perform(const RefPtr<KPActionContext>& context, con
             } else {
                 auto data = loaded.data ? loaded.data : Data::create();
                 items = KPFeedParser::parseFeed(data->asStringView(), url.get());
-                if (!items)
+                if (!items && XMLDocument::canParse(&failure))
                     failure = "The document is no RSS or Atom feed.";
             }
         }

@@ -5,6 +5,7 @@
 #include "runtime/Format.h"
 #include "tasks/textweb/KPWebDocuments.h"
 #include "utilities/KPXMLDictionary.h"
+#include "xml/XMLDocument.h"
 
 using namespace Orvex;
 
@@ -35,6 +36,11 @@ KPTaskResult KPTask_ParseXML::perform(const RefPtr<KPActionContext>& context, co
         return KPTaskResult::Success;
     }
     run->setTaskResult(KPTaskResult::Failed);
-    showMandatoryMessageAndWait();
+    if (String reason; !XMLDocument::canParse(&reason)) {
+        run->setFailMessage(reason);
+        showMessageWithTitleAndWait(displayTitle(), reason);
+    } else {
+        showMandatoryMessageAndWait();
+    }
     return KPTaskResult::Failed;
 }

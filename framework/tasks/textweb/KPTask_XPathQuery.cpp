@@ -7,6 +7,7 @@
 #include "runtime/Format.h"
 #include "tasks/textweb/KPWebDocuments.h"
 #include "utilities/KPHTMLParser.h"
+#include "xml/XMLDocument.h"
 
 using namespace Orvex;
 
@@ -70,6 +71,11 @@ KPTaskResult KPTask_XPathQuery::perform(const RefPtr<KPActionContext>& context, 
         return KPTaskResult::Success;
     }
     run->setTaskResult(KPTaskResult::Failed);
-    showMandatoryMessageAndWait();
+    if (String reason; !XMLDocument::canParse(&reason)) {
+        run->setFailMessage(reason);
+        showMessageWithTitleAndWait(displayTitle(), reason);
+    } else {
+        showMandatoryMessageAndWait();
+    }
     return KPTaskResult::Failed;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// Private to the calendar store's .cpp files: the libical side of items and files.
+// The calendar module's own: libical's side of items and files.
 
+#include "calendar/CalendarModule.h"
 #include "calendar/ItemDateComponents.h"
 #include "runtime/Date.h"
 #include "runtime/String.h"
@@ -17,6 +18,34 @@ struct ComponentDeleter {
     void operator()(icalcomponent* component) const { icalcomponent_free(component); }
 };
 using ComponentPtr = std::unique_ptr<icalcomponent, ComponentDeleter>;
+
+// The platform's opaque documents, components and times are libical's.
+inline icalcomponent* component(const CalendarDocument* document)
+{
+    return reinterpret_cast<icalcomponent*>(const_cast<CalendarDocument*>(document));
+}
+inline icalcomponent* component(CalendarComponent* item)
+{
+    return reinterpret_cast<icalcomponent*>(item);
+}
+inline CalendarDocument* document(icalcomponent* component)
+{
+    return reinterpret_cast<CalendarDocument*>(component);
+}
+inline CalendarComponent* handle(icalcomponent* component)
+{
+    return reinterpret_cast<CalendarComponent*>(component);
+}
+inline icaltimetype icalTime(const CalendarTime& time)
+{
+    return { time.year, time.month, time.day, time.hour, time.minute, time.second, time.isDate, time.isDaylight,
+        static_cast<const icaltimezone*>(time.zone) };
+}
+inline CalendarTime calendarTime(const icaltimetype& time)
+{
+    return { time.year, time.month, time.day, time.hour, time.minute, time.second, time.is_date, time.is_daylight,
+        time.zone };
+}
 
 // The zone of an identifier ("UTC" included): a zone of the time-zone database, else one defined
 // in the calendar (files of other programs name zones of their own), else null.
@@ -47,19 +76,5 @@ void setText(icalcomponent*, icalproperty_kind, const String&);
 void removeAll(icalcomponent*, icalproperty_kind);
 
 } // namespace ICal
-
-struct CalendarItemSource {
-    ICal::ComponentPtr calendar;
-    // The item's VEVENT or VTODO (the one without RECURRENCE-ID).
-    icalcomponent* master { nullptr };
-    // The file within its calendar's folder; null until saved.
-    String fileName;
-    // For one occurrence of a repeating event: its original start, and its own component when it
-    // was changed apart from the series.
-    std::optional<icaltimetype> recurrenceId;
-    icalcomponent* occurrence { nullptr };
-
-    icalcomponent* current() const { return occurrence ? occurrence : master; }
-};
 
 } // namespace Orvex

@@ -1,4 +1,5 @@
-#include "calendar/ICalendarSupport.h"
+// The calendar module: libical's times, zones and properties (ICalendarSupport.h).
+#include "ICalendarSupport.h"
 
 #include <algorithm>
 #include <climits>
