@@ -71,7 +71,7 @@ public:
     {
         return shown<KPPhotoEditorViewController>([&] { return gallery.photoEditor(); });
     }
-    // Asks every entry for its thumbnail and serves the main loop until all are made.
+    // Asks every entry for its thumbnail and serves the main loop while any is missing.
     static bool thumbnailsMade(KPImageGalleryController& gallery)
     {
         for (const auto& entry : gallery.entries())
@@ -469,7 +469,7 @@ TEST_F(PhotoScreens, EditPhotosOpensTheGalleryInComposeModeOverTheInput)
     EXPECT_EQ(resultOf(*cancelled), 2);
     EXPECT_FALSE(cancelled->result().variable("result"));
 
-    // Opened with nothing, the gallery keeps Done off until there is an image.
+    // Opened with nothing, the gallery keeps Done off while it holds no image.
     auto empty = start(task);
     gallery = shownGallery(*task);
     ASSERT_TRUE(gallery);
@@ -481,6 +481,8 @@ TEST_F(PhotoScreens, EditPhotosOpensTheGalleryInComposeModeOverTheInput)
     auto edited = start(task, Value(inputs));
     gallery = shownGallery(*task);
     ASSERT_TRUE(gallery);
+    // A step that fails leaves no run waiting for the gallery (Cancel after Done does nothing).
+    auto cancelOnExit = std::shared_ptr<void>(nullptr, [gallery](void*) { gallery->doCancel(); });
     ASSERT_TRUE(thumbnailsMade(*gallery));
     gallery->tapItem(1);
     auto editor = shownEditor(*gallery);

@@ -6,7 +6,7 @@ namespace Orvex {
 class ActivityIndicatorView;
 } // namespace Orvex
 
-// A row of the image gallery: the entry's thumbnail, with a spinning indicator over it until there is one.
+// A row of the image gallery: the entry's thumbnail, with a spinning indicator over it while it is made.
 class KPImageGalleryCell final : public Orvex::TableViewCell {
     ORVEX_OBJECT(KPImageGalleryCell, Orvex::TableViewCell)
 public:

@@ -26,7 +26,7 @@ public:
     const Orvex::RefPtr<Orvex::Dictionary>& metadata() const { return m_metadata; }
     void setMetadata(Orvex::RefPtr<Orvex::Dictionary> metadata) { m_metadata = std::move(metadata); }
 
-    // The thumbnail; the first read without one asks the gallery to make it and answers null for now.
+    // The thumbnail; the first read without one asks the gallery to make it and answers null while it is made.
     Orvex::RefPtr<Orvex::Image> thumbnail();
     // The thumbnail as it stands, asking for nothing.
     const Orvex::RefPtr<Orvex::Image>& currentThumbnail() const { return m_thumbnail; }
