@@ -2,7 +2,14 @@
 #include "flowtasks/FlowTaskProbes.h"
 #include "fs/FileSystem.h"
 #include "loop/RunLoop.h"
+#include "loop/ConditionWait.h"
+#include "tasks/media/KPImageGalleryCell.h"
 #include "tasks/media/KPImageGalleryController.h"
+#include "ui/ImageView.h"
+#include "ui/ActivityIndicatorView.h"
+#include "ui/ScreenDriver.h"
+#include "ui/TableView.h"
+#include "ui/Window.h"
 #include "tasks/media/KPPhotoPickerController.h"
 #include "tasks/media/KPTask_ChooseMedia.h"
 #include "tasks/media/KPTask_EditPhoto.h"
@@ -10,6 +17,8 @@
 #include "tasks/media/KPTask_ChoosePhoto.h"
 #include "net/URL.h"
 #include "ui/NavigationController.h"
+#include "ui/BarButtonItem.h"
+#include "ui/NavigationItem.h"
 #include "forms/KPPropertyDescriptor.h"
 #include "forms/KPPropertyEditor.h"
 #include "viewers/KPChooserView.h"
@@ -57,6 +66,19 @@ public:
     static RefPtr<KPImageGalleryController> shownGallery(KPTask_ChooseMedia& task)
     {
         return shown<KPImageGalleryController>([&] { return task.gallery(); });
+    }
+    static RefPtr<KPPhotoEditorViewController> shownEditor(KPImageGalleryController& gallery)
+    {
+        return shown<KPPhotoEditorViewController>([&] { return gallery.photoEditor(); });
+    }
+    // Asks every entry for its thumbnail and serves the main loop while any is missing.
+    static bool thumbnailsMade(KPImageGalleryController& gallery)
+    {
+        for (const auto& entry : gallery.entries())
+            entry->thumbnail();
+        return runLoopUntil(RunLoop::main(), [&] {
+            return std::ranges::all_of(gallery.entries(), [](const auto& entry) { return entry->currentThumbnail() != nullptr; });
+        });
     }
 
     static std::vector<String> assetIdentifiers(const Value& list)
@@ -201,23 +223,44 @@ TEST_F(PhotoScreens, TheGalleryStartsWithTheInputAndHandsBackWhatThePersonLeft)
 
 TEST_F(PhotoScreens, SelectionActionsOfTheGallery)
 {
+    scripted();
     auto gallery = KPImageGalleryController::imageGalleryController();
     auto values = Array::create();
     for (int seed = 0; seed < 4; ++seed)
         values->append(Value(jpegHolder(nullptr, seed)));
     gallery->setImages(*values);
-    gallery->tapItem(0);
-    gallery->tapItem(2);
-    gallery->invertSelection();
+    gallery->setMandatory(true);
+    ASSERT_TRUE(gallery->presentForParent(nullptr, false));
+    m_presenter->window()->update();
+    ScreenDriver driver { m_presenter->window() };
+    auto menu = [&](const char* action) {
+        m_presenter->tapActionWithTitle(action);
+        EXPECT_TRUE(driver.tapIdentifier("photoMenu"));
+        ScreenDriver::drainMainLoop();
+    };
+    // Holders are handed back as they came.
+    EXPECT_EQ(gallery->images()->items(), values->items());
+    gallery->tableView().tapRowAtIndexPath({ 0, 0 });
+    gallery->tableView().tapRowAtIndexPath({ 0, 2 });
+    EXPECT_EQ(gallery->selectedIndexes(), (std::vector<size_t> { 0, 2 }));
+    menu("Invert Selection");
     EXPECT_EQ(gallery->selectedIndexes(), (std::vector<size_t> { 1, 3 }));
     EXPECT_TRUE(gallery->isDeleteEnabled());
-    gallery->deleteSelected();
+    EXPECT_TRUE(driver.tapIdentifier("delete"));
     ASSERT_EQ(gallery->entries().size(), 2u);
-    EXPECT_EQ(gallery->entries()[1].value, values->items()[2]);
+    EXPECT_EQ(gallery->entries()[1]->value(), values->items()[2]);
     EXPECT_FALSE(gallery->isDeleteEnabled());
-    gallery->tapItem(1);
-    gallery->setComposeMode(true);
+    menu("Select All");
+    EXPECT_EQ(gallery->selectedIndexes().size(), 2u);
+    EXPECT_TRUE(driver.tapIdentifier("compose"));
+    EXPECT_TRUE(gallery->composeMode());
     EXPECT_TRUE(gallery->selectedIndexes().empty());
+    EXPECT_TRUE(driver.tapIdentifier("select"));
+    EXPECT_FALSE(gallery->composeMode());
+    menu("Clear");
+    EXPECT_TRUE(gallery->entries().empty());
+    EXPECT_FALSE(gallery->navigationItem().rightBarButtonItem()->isEnabled());
+    gallery->doCancel();
 }
 
 TEST_F(PhotoScreens, EditingAnEntryThatIsAFileKeepsTheFileAsItWas)
@@ -226,14 +269,23 @@ TEST_F(PhotoScreens, EditingAnEntryThatIsAFileKeepsTheFileAsItWas)
     auto bytes = jpegBytes(8, 6, metadata.get());
     String path = String((m_root.path() / "input.heif").string());
     ASSERT_TRUE(FileSystem::writeAtomically(path, bytes->span()));
+    scripted();
     auto gallery = KPImageGalleryController::imageGalleryController();
+    ASSERT_TRUE(gallery->presentForParent(nullptr, false));
     gallery->setImages(*Array::create({ Value(path), Value("not an image") }));
     gallery->setComposeMode(true);
-    gallery->tapItem(1);
-    EXPECT_FALSE(gallery->composedIndex()); // nothing to edit
     gallery->tapItem(0);
-    ASSERT_EQ(gallery->composedIndex(), std::optional<size_t>(0));
-    gallery->finishEditing(patternImage(3, 2, 9));
+    EXPECT_FALSE(gallery->photoEditor()); // no thumbnail yet: nothing to edit
+    ASSERT_TRUE(thumbnailsMade(*gallery));
+    gallery->tapItem(1);
+    EXPECT_FALSE(gallery->photoEditor()); // the warning image stands for no image
+    gallery->tapItem(0);
+    auto editor = shownEditor(*gallery);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(gallery->composedIndex(), std::optional<size_t>(0));
+    editor->rotateRight();
+    editor->doDone();
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return !gallery->photoEditor(); }));
 
     auto kept = FileSystem::readFile(path);
     ASSERT_TRUE(kept);
@@ -241,11 +293,132 @@ TEST_F(PhotoScreens, EditingAnEntryThatIsAFileKeepsTheFileAsItWas)
     auto images = gallery->images();
     auto* holder = images->items()[0].as<KPImageValueHolder>();
     ASSERT_TRUE(holder);
-    EXPECT_EQ(UIImageExtended::imageWithValue(Value(holder))->pixelWidth(), 3);
+    auto edited = UIImageExtended::imageWithValue(Value(holder));
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->pixelWidth(), 6);
+    EXPECT_EQ(edited->pixelHeight(), 8);
+    EXPECT_EQ(gallery->entries()[0]->currentThumbnail(), gallery->entries()[0]->value().asRef<Image>());
     auto* tiff = holder->metadata() ? holder->metadata()->get("{TIFF}").as<Dictionary>() : nullptr;
     ASSERT_TRUE(tiff);
     EXPECT_EQ(tiff->get("Model"), Value("Lens"));
     EXPECT_EQ(images->items()[1], Value("not an image"));
+    gallery->doCancel();
+}
+
+TEST_F(PhotoScreens, ThumbnailsAreMadeOneAtATimeInTheOrderAsked)
+{
+    scripted();
+    auto gallery = KPImageGalleryController::imageGalleryController();
+    // Counts the workers inside the maker at once, and the values in the order they are made.
+    std::mutex lock;
+    int inside = 0;
+    int mostInside = 0;
+    std::vector<Value> made;
+    gallery->setThumbnailWillBeMade([&](const Value& value) {
+        {
+            std::lock_guard hold(lock);
+            mostInside = std::max(mostInside, ++inside);
+            made.push_back(value);
+        }
+        std::this_thread::yield();
+        std::lock_guard hold(lock);
+        --inside;
+    });
+    auto inMemory = patternImage(300, 200, 1);
+    auto wide = KPImageValueHolder::holderWithImageData(jpegBytes(400, 300, nullptr, 2), "public.jpeg", 0);
+    auto tall = KPImageValueHolder::holderWithImageData(jpegBytes(30, 60, nullptr, 3), "public.jpeg", 0);
+    auto values = Array::create({ Value(inMemory), Value(wide), Value("no such picture"), Value(tall) });
+    gallery->setImages(*values);
+    ASSERT_TRUE(gallery->presentForParent(nullptr, false));
+    m_presenter->window()->update(); // the rows shown ask for their thumbnails
+    for (const auto& entry : gallery->entries())
+        EXPECT_TRUE(entry->isThumbnailRequested());
+    ASSERT_TRUE(thumbnailsMade(*gallery));
+    EXPECT_EQ(mostInside, 1);
+    EXPECT_EQ(made, values->items());
+
+    const auto& entries = gallery->entries();
+    // An image in memory is its own thumbnail; others are reduced to fit 75 points at scale 2.
+    EXPECT_EQ(entries[0]->currentThumbnail(), inMemory);
+    auto reduced = entries[1]->currentThumbnail();
+    EXPECT_EQ(reduced->pixelWidth(), 150);
+    EXPECT_EQ(reduced->pixelHeight(), 113); // 112.5 rounded
+    EXPECT_EQ(reduced->scale(), 2);
+    EXPECT_EQ(entries[2]->currentThumbnail(), gallery->errorImage());
+    EXPECT_EQ(entries[3]->currentThumbnail()->pixelWidth(), 30); // smaller than the box: kept
+    // The rows show them: the warning centred, the others filled, the spinner gone.
+    m_presenter->window()->update();
+    for (size_t row = 0; row < entries.size(); ++row) {
+        SCOPED_TRACE(row);
+        RefPtr<KPImageGalleryCell> cell(dynamic_cast<KPImageGalleryCell*>(gallery->tableView().cellForRowAtIndexPath({ 0, row }).get()));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->thumbnailView().image(), entries[row]->currentThumbnail());
+        EXPECT_EQ(cell->thumbnailView().contentMode(), row == 2 ? ContentMode::Center : ContentMode::ScaleAspectFill);
+        EXPECT_TRUE(cell->activityIndicator().isHidden());
+    }
+    // Asked once: reading again makes nothing more.
+    for (const auto& entry : entries)
+        entry->thumbnail();
+    ScreenDriver::drainMainLoop();
+    EXPECT_EQ(made.size(), values->count());
+    gallery->doCancel();
+}
+
+TEST_F(PhotoScreens, AnEntryRemovedWhileItsThumbnailIsMadeIsNotReloaded)
+{
+    auto gallery = KPImageGalleryController::imageGalleryController();
+    ConditionWait entered;
+    ConditionWait release;
+    gallery->setThumbnailWillBeMade([&](const Value& value) {
+        if (value == Value("held")) {
+            entered.resume();
+            release.wait(std::chrono::seconds(10));
+        }
+    });
+    std::vector<size_t> reloaded;
+    gallery->setThumbnailItemReloaded([&](size_t row) { reloaded.push_back(row); });
+    gallery->setImages(*Array::create({ Value("held"), Value(patternImage(4, 4)) }));
+    RefPtr<KPImageGalleryEntry> held = gallery->entries()[0];
+    RefPtr<KPImageGalleryEntry> kept = gallery->entries()[1];
+    EXPECT_FALSE(held->thumbnail());
+    ASSERT_EQ(entered.wait(std::chrono::seconds(5)), ConditionWait::Result::Resumed);
+    EXPECT_FALSE(kept->thumbnail()); // queued behind the one being made
+    gallery->tapItem(0);
+    gallery->deleteSelected();
+    ASSERT_EQ(gallery->entries().size(), 1u);
+    release.resume();
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return held->currentThumbnail() && kept->currentThumbnail(); }));
+    // Only the entry still in the gallery is reloaded, at its own row.
+    EXPECT_EQ(reloaded, std::vector<size_t> { 0 });
+    EXPECT_EQ(held->currentThumbnail(), gallery->errorImage());
+}
+
+TEST_F(PhotoScreens, PasteTakesImagesFirstAndTextsShowTheWarningImage)
+{
+    auto gallery = KPImageGalleryController::imageGalleryController();
+    auto pasteboard = Pasteboard::generalPasteboard();
+    pasteboard->setURL(URL::create("https://example.com/a.jpg"));
+    auto link = pasteboard->items();
+    pasteboard->setImages({ patternImage(4, 3, 1), patternImage(5, 3, 2) });
+    pasteboard->addItems(link);
+    ASSERT_EQ(pasteboard->urls().size(), 1u);
+    gallery->paste();
+    ASSERT_EQ(gallery->entries().size(), 2u);
+    auto pasted = gallery->images();
+    for (const Value& value : pasted->items()) {
+        auto* holder = value.as<KPImageValueHolder>();
+        ASSERT_TRUE(holder);
+        EXPECT_EQ(holder->imageStoreType(), 0);
+    }
+
+    gallery->deleteAll();
+    pasteboard->setStrings({ "first", "second" });
+    gallery->paste();
+    ASSERT_EQ(gallery->entries().size(), 2u);
+    ASSERT_TRUE(thumbnailsMade(*gallery));
+    for (const auto& entry : gallery->entries())
+        EXPECT_EQ(entry->currentThumbnail(), gallery->errorImage());
+    EXPECT_EQ(gallery->images()->items(), (std::vector<Value> { Value("first"), Value("second") }));
 }
 
 TEST_F(PhotoScreens, APhotoPickedIntoTheGalleryIsKeptWhenItsLookupFails)
@@ -269,10 +442,13 @@ TEST_F(PhotoScreens, APhotoPickedIntoTheGalleryIsKeptWhenItsLookupFails)
         ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return !gallery->photoPicker(); }));
     }
     ASSERT_EQ(gallery->entries().size(), 2u);
-    EXPECT_TRUE(gallery->entries()[0].value.as<Image>());
+    EXPECT_TRUE(gallery->entries()[0]->value().as<Image>());
+    // The picked image is its own thumbnail from the start.
+    EXPECT_EQ(gallery->entries()[0]->currentThumbnail(), gallery->entries()[0]->value().asRef<Image>());
+    EXPECT_TRUE(gallery->entries()[0]->isThumbnailRequested());
     // The deleted photo gives no image: the entry is the pick as the picker gave it.
-    EXPECT_FALSE(gallery->entries()[1].value.as<Image>());
-    EXPECT_TRUE(gallery->entries()[1].value.as<KPImageValueHolder>());
+    EXPECT_FALSE(gallery->entries()[1]->value().as<Image>());
+    EXPECT_TRUE(gallery->entries()[1]->value().as<KPImageValueHolder>());
     gallery->doCancel();
 }
 
@@ -293,11 +469,43 @@ TEST_F(PhotoScreens, EditPhotosOpensTheGalleryInComposeModeOverTheInput)
     EXPECT_EQ(resultOf(*cancelled), 2);
     EXPECT_FALSE(cancelled->result().variable("result"));
 
+    // Opened with nothing, the gallery keeps Done off while it holds no image.
+    auto empty = start(task);
+    gallery = shownGallery(*task);
+    ASSERT_TRUE(gallery);
+    EXPECT_TRUE(gallery->entries().empty());
+    EXPECT_FALSE(gallery->navigationItem().rightBarButtonItem()->isEnabled());
+    gallery->doCancel();
+    ASSERT_TRUE(empty->finish());
+
     auto edited = start(task, Value(inputs));
     gallery = shownGallery(*task);
     ASSERT_TRUE(gallery);
+    // A step that fails leaves no run waiting for the gallery (Cancel after Done does nothing).
+    auto cancelOnExit = std::shared_ptr<void>(nullptr, [gallery](void*) { gallery->doCancel(); });
+    ASSERT_TRUE(thumbnailsMade(*gallery));
     gallery->tapItem(1);
-    gallery->finishEditing(patternImage(5, 5, 7));
+    auto editor = shownEditor(*gallery);
+    ASSERT_TRUE(editor);
+    auto original = editor->image();
+    ASSERT_TRUE(original);
+    ScreenDriver driver { m_presenter->window() };
+    ASSERT_TRUE(driver.tapIdentifier("rotateLeft"));
+    m_presenter->tapActionWithTitle("Square");
+    ASSERT_TRUE(driver.tapIdentifier("crop"));
+    m_presenter->tapActionWithTitle("Invert");
+    ASSERT_TRUE(driver.tapIdentifier("filter"));
+    ScreenDriver::drainMainLoop();
+    EXPECT_EQ(editor->quarterTurns(), 3);
+    EXPECT_EQ(KPPhotoEditorViewController::aspects()[editor->aspectIndex()].ratio, 1);
+    EXPECT_EQ(editor->look(), PhotoEffects::Effect::Invert);
+    ASSERT_TRUE(driver.tapIdentifier("done"));
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return !gallery->photoEditor(); }));
+    auto expected = KPPhotoEditorViewController::edit(*original, 3, 1, PhotoEffects::Effect::Invert);
+    auto thumbnail = gallery->entries()[1]->currentThumbnail();
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->pixelWidth(), 6);
+    EXPECT_EQ(thumbnail->pixelHeight(), 6);
     gallery->doDone();
     ASSERT_TRUE(edited->finish());
     EXPECT_EQ(resultOf(*edited), 0);
@@ -305,7 +513,53 @@ TEST_F(PhotoScreens, EditPhotosOpensTheGalleryInComposeModeOverTheInput)
     ASSERT_TRUE(result);
     ASSERT_EQ(result->count(), 3u);
     EXPECT_EQ(result->items()[0], inputs->items()[0]);
-    EXPECT_EQ(UIImageExtended::imageWithValue(result->items()[1])->pixelWidth(), 5);
+    EXPECT_EQ(result->items()[2], inputs->items()[2]);
+    auto* holder = result->items()[1].as<KPImageValueHolder>();
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->imageStoreType(), 0);
+    auto image = UIImageExtended::imageWithValue(result->items()[1]);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->pixelWidth(), 6);
+    EXPECT_EQ(image->bitmap().pixel(0, 0), expected->bitmap().pixel(0, 0));
+    EXPECT_EQ(image->bitmap().pixel(5, 5), expected->bitmap().pixel(5, 5));
+}
+
+TEST_F(PhotoScreens, ThePhotoEditorTurnsAndCutsWithoutResampling)
+{
+    auto image = patternImage(4, 2, 10);
+    struct Case {
+        int quarterTurns;
+        double ratio;
+        int width;
+        int height;
+        // The original pixel that lands at the top left.
+        int fromX;
+        int fromY;
+    };
+    const Case cases[] = {
+        { 0, 0, 4, 2, 0, 0 },
+        { 1, 0, 2, 4, 0, 1 }, // clockwise: the bottom-left corner comes up
+        { 2, 0, 4, 2, 3, 1 },
+        { 3, 0, 2, 4, 3, 0 },
+        { -1, 0, 2, 4, 3, 0 },
+        { 0, 1, 2, 2, 1, 0 }, // the centred square
+        { 1, 1, 2, 2, 1, 1 },
+        { 0, 4.0 / 3.0, 3, 2, 0, 0 },
+        { 0, 3.0 / 4.0, 2, 2, 1, 0 }, // 1.5 pixels wide, rounded
+        { 0, 16.0 / 9.0, 4, 2, 0, 0 }, // less than half a pixel to cut: uncut
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.quarterTurns << " turns, ratio " << c.ratio);
+        auto edited = KPPhotoEditorViewController::edit(*image, c.quarterTurns, c.ratio, PhotoEffects::Effect::None);
+        ASSERT_TRUE(edited);
+        EXPECT_EQ(edited->pixelWidth(), c.width);
+        EXPECT_EQ(edited->pixelHeight(), c.height);
+        EXPECT_EQ(edited->bitmap().pixel(0, 0), image->bitmap().pixel(c.fromX, c.fromY));
+    }
+    EXPECT_EQ(KPPhotoEditorViewController::edit(*image, 4, 0, PhotoEffects::Effect::None), image);
+    auto inverted = KPPhotoEditorViewController::edit(*image, 0, 0, PhotoEffects::Effect::Invert);
+    EXPECT_EQ(inverted->bitmap().pixel(1, 1).red, 255 - image->bitmap().pixel(1, 1).red);
+    EXPECT_EQ(KPPhotoEditorViewController::lookNames().size(), size_t(PhotoEffects::Effect::BlurDark) + 1);
 }
 
 TEST_F(PhotoScreens, ChooseVideoCopiesThePickedVideosAndLeavesOutThoseThatCannotBeRead)

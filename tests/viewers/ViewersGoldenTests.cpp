@@ -15,6 +15,9 @@
 #include "viewers/KPRateView.h"
 #include "viewers/KPScheduleEditor_EndRepeat.h"
 #include "viewers/KPTextViewController.h"
+#include "loop/RunLoop.h"
+#include "tasks/media/KPImageGalleryController.h"
+#include "tasks/media/KPPhotoEditorViewController.h"
 #include "model/KPSchedule.h"
 #include "model/KPSettings.h"
 #include "runtime/Array.h"
@@ -194,6 +197,29 @@ TEST_P(ViewersGolden, MapViewer)
     viewer->mapView().addAnnotation({ { 52.521, 13.41 }, "Tower" });
     show(viewer);
     expectGolden("map-viewer");
+}
+
+TEST_P(ViewersGolden, PhotoEditor)
+{
+    auto editor = KPPhotoEditorViewController::create(viewersSampleImage(), nullptr);
+    editor->setAspectIndex(1);
+    editor->setLook(PhotoEffects::Effect::Sepia);
+    show(editor);
+    expectGolden("photo-editor");
+}
+
+TEST_P(ViewersGolden, ImageGallery)
+{
+    auto gallery = KPImageGalleryController::imageGalleryController();
+    gallery->setTitle("Gallery");
+    gallery->setImages(*Array::create({ Value(viewersSampleImage()), Value(String("not a picture")),
+        Value(UIImageExtended::imageWithColor(*Color::create(0.3, 0.7, 0.4), { 60, 120 })) }));
+    show(gallery);
+    presenter->window()->update();
+    ASSERT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(), [&] {
+        return std::ranges::all_of(gallery->entries(), [](const auto& entry) { return entry->currentThumbnail() != nullptr; });
+    }));
+    expectGolden("image-gallery");
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, ViewersGolden,

@@ -1,6 +1,7 @@
 #include "tasks/media/KPImageGalleryController.h"
 
 #include "engine/KPUtilityStoryboard.h"
+#include "runtime/Color.h"
 #include "image/Image.h"
 #include "image/ImageProperties.h"
 #include "photos/PhotoLibrary.h"
@@ -11,25 +12,60 @@
 #include "runtime/Format.h"
 #include "net/URL.h"
 #include "runtime/Log.h"
+#include "loop/RunLoop.h"
+#include "loop/Thread.h"
+#include "services/KPBundleImage.h"
 #include "services/KPNavigationController.h"
 #include "services/KPScreenCalls.h"
+#include "ui/AlertAction.h"
+#include "ui/AlertController.h"
 #include "ui/BarButtonItem.h"
+#include "ui/NavigationController.h"
 #include "ui/Label.h"
 #include "ui/NavigationItem.h"
 #include "ui/Pasteboard.h"
 #include "ui/TableView.h"
-#include "ui/TableViewCell.h"
+#include "tasks/media/KPImageGalleryCell.h"
 #include "utilities/KPImageValueHolder.h"
 #include "utilities/UIImageExtended.h"
 #include "viewers/KPViewerScreens.h"
 #include <algorithm>
+#include <deque>
+#include <mutex>
 
 using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPImageGalleryController)
 
-KPImageGalleryController::KPImageGalleryController() = default;
-KPImageGalleryController::~KPImageGalleryController() = default;
+// The thumbnail queue: the main thread appends, the worker takes from the front, both under the lock.
+// Each entry goes with its value as it was asked for, so the worker never reads an entry.
+struct KPImageGalleryController::ThumbnailWork {
+    struct Pending {
+        RefPtr<KPImageGalleryEntry> entry;
+        Value value;
+    };
+    std::mutex lock;
+    std::deque<Pending> queue;
+    bool closed { false };
+    std::function<void(const Value&)> willMake;
+    // Main thread only: the worker that emptied the queue last is joined before the next starts.
+    std::unique_ptr<Thread> worker;
+};
+
+KPImageGalleryController::KPImageGalleryController()
+    : m_thumbnails(std::make_unique<ThumbnailWork>())
+{
+}
+
+KPImageGalleryController::~KPImageGalleryController()
+{
+    {
+        std::lock_guard lock(m_thumbnails->lock);
+        m_thumbnails->closed = true;
+        m_thumbnails->queue.clear();
+    }
+    m_thumbnails->worker.reset();
+}
 
 RefPtr<KPImageGalleryController> KPImageGalleryController::imageGalleryController()
 {
@@ -45,13 +81,13 @@ RefPtr<Array> KPImageGalleryController::images() const
 {
     auto list = Array::create();
     for (const auto& entry : m_entries) {
-        if (auto* image = entry.value.as<Image>()) {
+        if (auto* image = entry->value().as<Image>()) {
             auto holder = KPImageValueHolder::holderWithImage(RefPtr<Image>(image), 0);
-            if (entry.metadata)
-                holder->setMetadata(entry.metadata);
+            if (entry->metadata())
+                holder->setMetadata(entry->metadata());
             list->append(Value(holder));
         } else {
-            list->append(entry.value);
+            list->append(entry->value());
         }
     }
     return list;
@@ -62,7 +98,7 @@ void KPImageGalleryController::setImages(const Array& values)
     m_entries.clear();
     m_selected.clear();
     for (const Value& value : values.items())
-        m_entries.push_back({ value, nullptr });
+        m_entries.push_back(newEntry(value));
     entriesChanged();
 }
 
@@ -70,14 +106,44 @@ RefPtr<Array> KPImageGalleryController::selectedImages() const
 {
     auto list = Array::create();
     for (size_t index : m_selected)
-        list->append(m_entries[index].value);
+        list->append(m_entries[index]->value());
     return list;
 }
 
 void KPImageGalleryController::setComposeMode(bool composeMode)
 {
     m_composeMode = composeMode;
+    updateModeButtons();
     clearSelection();
+}
+
+void KPImageGalleryController::updateModeButtons()
+{
+    // The button of the mode in force stands out.
+    if (m_composeButton)
+        m_composeButton->setStyle(m_composeMode ? BarButtonItem::Style::Done : BarButtonItem::Style::Plain);
+    if (m_selectButton)
+        m_selectButton->setStyle(m_composeMode ? BarButtonItem::Style::Plain : BarButtonItem::Style::Done);
+}
+
+void KPImageGalleryController::showPhotoMenu()
+{
+    auto sheet = AlertController::create(String(), String(), AlertController::Style::ActionSheet);
+    WeakPtr<KPImageGalleryController> weak { RefPtr<KPImageGalleryController>(this) };
+    auto command = [&](const char* title, void (KPImageGalleryController::*method)()) {
+        sheet->addAction(AlertAction::create(title, AlertAction::Style::Default, [weak, method](AlertAction&) {
+            if (auto self = weak.strongRef())
+                (self.get()->*method)();
+        }));
+    };
+    command("Choose from Photos", &KPImageGalleryController::choosePhotos);
+    command("Paste", &KPImageGalleryController::paste);
+    command("Select All", &KPImageGalleryController::selectAll);
+    command("Select None", &KPImageGalleryController::clearSelection);
+    command("Invert Selection", &KPImageGalleryController::invertSelection);
+    command("Clear", &KPImageGalleryController::deleteAll);
+    sheet->addAction(AlertAction::create("Cancel", AlertAction::Style::Cancel));
+    presentViewController(sheet, true);
 }
 
 void KPImageGalleryController::setMandatory(bool mandatory)
@@ -96,9 +162,7 @@ void KPImageGalleryController::tapItem(size_t index)
     if (index >= m_entries.size())
         return;
     if (m_composeMode) {
-        // The photo editor reads the entry's image; a value that gives none has nothing to edit.
-        if (UIImageExtended::imageWithValue(m_entries[index].value))
-            m_composedIndex = index;
+        composeImage(index);
         return;
     }
     auto position = std::find(m_selected.begin(), m_selected.end(), index);
@@ -109,30 +173,76 @@ void KPImageGalleryController::tapItem(size_t index)
     entriesChanged();
 }
 
+std::optional<size_t> KPImageGalleryController::indexOfEntry(const KPImageGalleryEntry& entry) const
+{
+    auto position = std::ranges::find_if(m_entries, [&](const auto& each) { return each.get() == &entry; });
+    if (position == m_entries.end())
+        return std::nullopt;
+    return size_t(position - m_entries.begin());
+}
+
+std::optional<size_t> KPImageGalleryController::composedIndex() const
+{
+    return m_composedEntry ? indexOfEntry(*m_composedEntry) : std::nullopt;
+}
+
+void KPImageGalleryController::composeImage(size_t index)
+{
+    RefPtr<KPImageGalleryEntry> entry = m_entries[index];
+    if (!entry->currentThumbnail() || m_photoEditor)
+        return;
+    // The error image is a thumbnail too, but its value has nothing to edit.
+    RefPtr<Image> image = UIImageExtended::imageWithValue(entry->value());
+    if (!image)
+        return;
+    auto editor = KPPhotoEditorViewController::create(image, this);
+    if (!KPNavigationController::presentViewController(editor, RefPtr<ViewController>(this), true))
+        return;
+    m_composedEntry = entry;
+    m_photoEditor = editor;
+}
+
+void KPImageGalleryController::photoEditorDidFinish(KPPhotoEditorViewController& editor, const RefPtr<Image>& edited)
+{
+    KPViewerScreens::close(editor, [self = RefPtr(this), edited] {
+        self->m_photoEditor = nullptr;
+        self->finishEditing(edited);
+    });
+}
+
+void KPImageGalleryController::photoEditorDidCancel(KPPhotoEditorViewController& editor)
+{
+    KPViewerScreens::close(editor, [self = RefPtr(this)] {
+        self->m_photoEditor = nullptr;
+        self->m_composedEntry = nullptr;
+    });
+}
+
 void KPImageGalleryController::finishEditing(const RefPtr<Image>& edited)
 {
-    auto index = m_composedIndex;
-    m_composedIndex.reset();
-    if (edited && index && *index < m_entries.size()) {
-        setEntryValue(*index, Value(edited));
-        if (isViewLoaded())
-            tableView().reloadData();
-    }
+    RefPtr<KPImageGalleryEntry> entry = std::exchange(m_composedEntry, nullptr);
+    auto index = entry ? indexOfEntry(*entry) : std::nullopt;
+    if (!edited || !index)
+        return;
+    setEntryValue(*index, Value(edited));
+    entry->setThumbnail(edited);
+    if (isViewLoaded())
+        tableView().reloadRowsAtIndexPaths({ IndexPath { 0, *index } });
 }
 
 void KPImageGalleryController::setEntryValue(size_t index, const Value& value)
 {
     if (index >= m_entries.size())
         return;
-    KPImageGalleryEntry& entry = m_entries[index];
-    if (entry.value == value)
+    KPImageGalleryEntry& entry = *m_entries[index];
+    if (entry.value() == value)
         return;
     // A path keeps its file's metadata for the image that replaces it.
-    if (entry.value.isString() && value.as<Image>() && !entry.metadata) {
-        if (auto bytes = FileSystem::readFile(entry.value.string()))
-            entry.metadata = ImageProperties::read(bytes->span());
+    if (entry.value().isString() && value.as<Image>() && !entry.metadata()) {
+        if (auto bytes = FileSystem::readFile(entry.value().string()))
+            entry.setMetadata(ImageProperties::read(bytes->span()));
     }
-    entry.value = value;
+    entry.setValue(value);
 }
 
 void KPImageGalleryController::choosePhotos()
@@ -151,7 +261,7 @@ void KPImageGalleryController::choosePhotos()
 void KPImageGalleryController::photoPickerFinished(KPPhotoPickerController&, const std::vector<RefPtr<PhotoAsset>>& picked)
 {
     m_photoPicker = nullptr;
-    std::vector<KPImageGalleryEntry> added;
+    std::vector<RefPtr<KPImageGalleryEntry>> added;
     for (const auto& asset : picked) {
         // The asset's image and metadata are read anew; when that lookup fails the pick is still kept,
         // as the library holder the picker gave.
@@ -160,10 +270,10 @@ void KPImageGalleryController::photoPickerFinished(KPPhotoPickerController&, con
         RefPtr<Image> image = holder ? UIImageExtended::imageWithValue(Value(holder)) : nullptr;
         if (image) {
             RefPtr<Dictionary> metadata = holder->metadata();
-            added.push_back({ Value(image), metadata ? metadata->mutableCopy() : nullptr });
+            added.push_back(newEntry(Value(image), image, metadata ? metadata->mutableCopy() : nullptr));
         } else {
             Log::write("Gallery: the picked photo %@ could not be read; kept as picked", { Value(asset->localIdentifier()) });
-            added.push_back({ holder ? Value(holder) : Value(asset->localIdentifier()), nullptr });
+            added.push_back(newEntry(holder ? Value(holder) : Value(asset->localIdentifier())));
         }
     }
     addEntries(std::move(added));
@@ -177,16 +287,16 @@ void KPImageGalleryController::photoPickerCancelled(KPPhotoPickerController&)
 void KPImageGalleryController::paste()
 {
     auto pasteboard = Pasteboard::generalPasteboard();
-    std::vector<KPImageGalleryEntry> added;
+    std::vector<RefPtr<KPImageGalleryEntry>> added;
     for (const auto& image : pasteboard->images())
-        added.push_back({ Value(image), nullptr });
+        added.push_back(newEntry(Value(image)));
     if (added.empty()) {
         for (const auto& url : pasteboard->urls())
-            added.push_back({ Value(url), nullptr });
+            added.push_back(newEntry(Value(url)));
     }
     if (added.empty()) {
         for (const auto& text : pasteboard->strings())
-            added.push_back({ Value(text), nullptr });
+            added.push_back(newEntry(Value(text)));
     }
     addEntries(std::move(added));
 }
@@ -220,7 +330,6 @@ void KPImageGalleryController::deleteAll()
 {
     m_entries.clear();
     m_selected.clear();
-    m_composedIndex.reset();
     entriesChanged();
 }
 
@@ -233,11 +342,15 @@ void KPImageGalleryController::deleteSelected()
     for (size_t index : doomed)
         m_entries.erase(m_entries.begin() + ptrdiff_t(index));
     m_selected.clear();
-    m_composedIndex.reset();
     entriesChanged();
 }
 
-void KPImageGalleryController::addEntries(std::vector<KPImageGalleryEntry> added)
+RefPtr<KPImageGalleryEntry> KPImageGalleryController::newEntry(Value value, RefPtr<Image> thumbnail, RefPtr<Dictionary> metadata)
+{
+    return KPImageGalleryEntry::entryWithController(this, std::move(value), std::move(thumbnail), std::move(metadata));
+}
+
+void KPImageGalleryController::addEntries(std::vector<RefPtr<KPImageGalleryEntry>> added)
 {
     if (added.empty())
         return;
@@ -287,7 +400,9 @@ void KPImageGalleryController::finish(bool done)
 void KPImageGalleryController::viewDidLoad()
 {
     TableViewController::viewDidLoad();
-    tableView().registerCell(cellIdentifier, [] { return make<TableViewCell>(TableViewCell::Style::Subtitle, String(cellIdentifier)); });
+    tableView().registerCell(cellIdentifier, [] { return make<KPImageGalleryCell>(String(cellIdentifier)); });
+    tableView().setRowHeight(KPImageGalleryCell::rowHeight);
+    tableView().setAllowsMultipleSelection(true);
     tableView().setDataSource(this);
     tableView().setDelegate(this);
 }
@@ -301,16 +416,118 @@ void KPImageGalleryController::viewWillAppear(bool animated)
     m_doneButton = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Done, KPScreenCalls::senderAction(*this, &KPImageGalleryController::doDone));
     m_doneButton->setAccessibilityIdentifier("done");
     navigationItem().setRightBarButtonItem(m_doneButton);
+    auto item = [this](const char* title, const char* identifier, void (KPImageGalleryController::*method)()) {
+        auto button = BarButtonItem::withTitle(title, BarButtonItem::Style::Plain, KPScreenCalls::senderAction(*this, method));
+        button->setAccessibilityIdentifier(identifier);
+        return button;
+    };
+    auto photoMenu = item("Photos", "photoMenu", &KPImageGalleryController::showPhotoMenu);
+    // The desktop has no camera picker: the button stays off.
+    auto takePhoto = BarButtonItem::withTitle("Camera", BarButtonItem::Style::Plain, {});
+    takePhoto->setAccessibilityIdentifier("takePhoto");
+    takePhoto->setEnabled(false);
+    m_composeButton = item("Edit", "compose", &KPImageGalleryController::turnComposeMode);
+    m_selectButton = item("Select", "select", &KPImageGalleryController::turnSelectMode);
+    m_deleteButton = item("Delete", "delete", &KPImageGalleryController::deleteSelected);
+    setToolbarItems({ photoMenu, takePhoto, m_composeButton, m_selectButton, m_deleteButton });
+    if (auto navigation = navigationController())
+        navigation->setToolbarHidden(false, animated);
+    updateModeButtons();
     entriesChanged();
 }
 
 RefPtr<TableViewCell> KPImageGalleryController::cellForRowAtIndexPath(TableView& table, IndexPath path)
 {
-    RefPtr<TableViewCell> cell = table.dequeueReusableCellWithIdentifier(cellIdentifier);
-    const KPImageGalleryEntry& entry = m_entries.at(path.row);
-    RefPtr<Image> image = UIImageExtended::imageWithValue(entry.value);
-    cell->textLabel().setText(image ? format("%@ × %@", { Value(int64_t(image->pixelWidth())), Value(int64_t(image->pixelHeight())) }) : String("No image"));
-    bool selected = std::find(m_selected.begin(), m_selected.end(), size_t(path.row)) != m_selected.end();
-    cell->detailTextLabel().setText(selected ? String("Selected") : String());
-    return cell;
+    RefPtr<TableViewCell> reused = table.dequeueReusableCellWithIdentifier(cellIdentifier);
+    auto* cell = static_cast<KPImageGalleryCell*>(reused.get());
+    KPImageGalleryEntry& entry = *m_entries.at(path.row);
+    RefPtr<Image> thumbnail = entry.thumbnail();
+    cell->setThumbnail(thumbnail, thumbnail && thumbnail == m_errorImage);
+    cell->textLabel().setText(UIImageExtended::imageNameForValue(entry.value()));
+    bool selected = std::ranges::find(m_selected, size_t(path.row)) != m_selected.end();
+    cell->setAccessoryType(selected ? TableViewCell::AccessoryType::Checkmark : TableViewCell::AccessoryType::None);
+    return reused;
+}
+
+void KPImageGalleryController::setThumbnailWillBeMade(std::function<void(const Value&)> willMake)
+{
+    std::lock_guard lock(m_thumbnails->lock);
+    m_thumbnails->willMake = std::move(willMake);
+}
+
+void KPImageGalleryController::takeThumbnail(const RefPtr<KPImageGalleryEntry>& entry)
+{
+    {
+        std::lock_guard lock(m_thumbnails->lock);
+        if (m_thumbnails->closed)
+            return;
+        m_thumbnails->queue.push_back({ entry, entry->value() });
+        if (m_thumbnails->queue.size() != 1)
+            return;
+    }
+    // The queue was empty, so the last worker has left its loop: joining it does not wait.
+    m_thumbnails->worker.reset();
+    WeakPtr<KPImageGalleryController> gallery { RefPtr<KPImageGalleryController>(this) };
+    m_thumbnails->worker = std::make_unique<Thread>("orvex.imageGallery.thumbnails", [work = m_thumbnails.get(), gallery] { makeThumbnails(*work, gallery); });
+}
+
+void KPImageGalleryController::makeThumbnails(ThumbnailWork& work, WeakPtr<KPImageGalleryController> gallery)
+{
+    for (;;) {
+        ThumbnailWork::Pending next;
+        std::function<void(const Value&)> willMake;
+        {
+            std::lock_guard lock(work.lock);
+            if (work.closed || work.queue.empty())
+                return;
+            next = work.queue.front();
+            willMake = work.willMake;
+        }
+        if (willMake)
+            willMake(next.value);
+        RefPtr<Image> thumbnail = thumbnailForValue(next.value);
+        RunLoop::main().post([gallery, entry = next.entry, thumbnail] {
+            if (auto self = gallery.strongRef())
+                self->thumbnailMade(entry, thumbnail);
+        });
+        std::lock_guard lock(work.lock);
+        if (!work.queue.empty() && work.queue.front().entry == next.entry)
+            work.queue.pop_front();
+        if (work.queue.empty())
+            return;
+    }
+}
+
+RefPtr<Image> KPImageGalleryController::thumbnailForValue(const Value& value)
+{
+    RefPtr<Image> image = UIImageExtended::imageWithValue(value);
+    if (!image || value.as<Image>() == image.get())
+        return image;
+    return UIImageExtended::resizeImageToFitSize(image, { KPImageGalleryCell::thumbnailSide, KPImageGalleryCell::thumbnailSide }, 2);
+}
+
+RefPtr<Image> KPImageGalleryController::errorImage()
+{
+    if (!m_errorImage) {
+        auto red = Color::create(1, 0, 0);
+        if (RefPtr<Image> warning = KPBundleImage::named("warning"))
+            m_errorImage = UIImageExtended::imageWithTintColor(*warning, *red);
+        if (!m_errorImage)
+            m_errorImage = UIImageExtended::imageWithColor(*red, { 24, 24 });
+    }
+    return m_errorImage;
+}
+
+void KPImageGalleryController::thumbnailMade(const RefPtr<KPImageGalleryEntry>& entry, RefPtr<Image> thumbnail)
+{
+    // An edit may have given the entry its thumbnail meanwhile.
+    if (!entry->currentThumbnail())
+        entry->setThumbnail(thumbnail ? thumbnail : errorImage());
+    auto index = indexOfEntry(*entry);
+    if (!index)
+        return;
+    if (isViewLoaded())
+        tableView().reloadRowsAtIndexPaths({ IndexPath { 0, *index } });
+    if (m_thumbnailItemReloaded)
+        m_thumbnailItemReloaded(*index);
 }
