@@ -27,7 +27,9 @@ int main(int argc, char** argv)
         return 0;
     }
     // Global, so that the modules the framework loads later bind to the framework's own definitions.
-    void* host = dlopen(hostLibrary, RTLD_NOW | RTLD_GLOBAL);
+    // Lazy, as for a program that links its libraries: a function is bound at its first call, so a
+    // command does not look up the thousands its libraries could call but it never does.
+    void* host = dlopen(hostLibrary, RTLD_LAZY | RTLD_GLOBAL);
     if (!host) {
         std::fprintf(stderr, "orvex: the host library cannot be loaded: %s\n", dlerror());
         return 1;

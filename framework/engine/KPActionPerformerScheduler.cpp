@@ -72,33 +72,45 @@ void KPActionPerformerScheduler::setActive(bool active)
     std::unique_ptr<Thread> stopped;
     {
         std::lock_guard lock(m_stateLock);
-        if (active == bool(m_thread))
+        if (active == m_active)
             return;
-        {
-            std::lock_guard timing(m_timingLock);
-            m_justActivated = active;
-        }
+        m_active = active;
+        m_justActivated = active;
         if (active) {
-            RefPtr<KPActionPerformerScheduler> protector(this);
-            m_thread = std::make_unique<Thread>("orvex.actionPerformer.scheduler", [protector] { protector->execute(); });
+            startThreadIfNeeded();
             return;
         }
         stopped = std::move(m_thread);
-        stopped->cancel();
+        if (stopped)
+            stopped->cancel();
     }
     notify();
     // Joined outside the lock: the pass under way may still ask for the skipped uid.
     stopped.reset();
 }
 
+// The thread only ever performs scheduled actions: while there are none, an active scheduler has no
+// thread, and a process that runs one action starts none.
+void KPActionPerformerScheduler::startThreadIfNeeded()
+{
+    if (!m_active || m_thread || !m_hasActions.load())
+        return;
+    RefPtr<KPActionPerformerScheduler> protector(this);
+    m_thread = std::make_unique<Thread>("orvex.actionPerformer.scheduler", [protector] { protector->execute(); });
+}
+
 bool KPActionPerformerScheduler::active() const
 {
     std::lock_guard lock(m_stateLock);
-    return bool(m_thread);
+    return m_active;
 }
 
 void KPActionPerformerScheduler::notify()
 {
+    {
+        std::lock_guard lock(m_stateLock);
+        startThreadIfNeeded();
+    }
     {
         std::lock_guard lock(m_conditionLock);
         m_woken = true;

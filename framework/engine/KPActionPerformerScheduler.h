@@ -86,6 +86,8 @@ public:
 
 private:
     void execute();
+    // Under the state lock: starts the thread when the scheduler is active and has actions.
+    void startThreadIfNeeded();
     void forceUID(const Orvex::String& uid, int64_t priority);
     Orvex::RefPtr<KPAction> actionForUID(const Orvex::String& uid);
     std::vector<KPActionPerformerSchedulerDelegate*> delegateSnapshot(std::vector<Orvex::RefPtr<Orvex::Object>>& keepAlive) const;
@@ -99,13 +101,15 @@ private:
     mutable std::recursive_mutex m_timingLock;
     std::unordered_map<Orvex::String, Orvex::Date> m_actionPerformDates;
     std::unordered_set<Orvex::String> m_forcePerformActions;
-    bool m_justActivated { false };
+    // Set under the state lock, read under the timing lock.
+    std::atomic<bool> m_justActivated { false };
     std::mutex m_argumentsLock;
     std::unordered_map<Orvex::String, std::vector<Orvex::RefPtr<Orvex::Dictionary>>> m_backgroundActionArguments;
     mutable std::mutex m_delegatesLock;
     std::vector<Orvex::WeakPtr<Orvex::Object>> m_delegates;
     mutable std::mutex m_stateLock;
     Orvex::String m_skipActionUID;
+    bool m_active { false };
     std::unique_ptr<Orvex::Thread> m_thread;
     std::mutex m_conditionLock;
     std::condition_variable m_condition;

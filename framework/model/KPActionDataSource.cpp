@@ -1,5 +1,6 @@
 #include "model/KPActionDataSource.h"
 
+#include "core/NeverDestroyed.h"
 #include "crypto/UUID.h"
 #include "defaults/UserDefaults.h"
 #include "engine/KPFamilyActionContext.h"
@@ -150,6 +151,20 @@ KPActionDataSource::~KPActionDataSource() = default;
 
 // MARK: Shared instance and storage
 
+namespace {
+
+// The substitution registry reads the standard defaults when it is first made; it hears of removed
+// actions through this forwarder, so that a process that removes none never opens them.
+class SubstitutionRegistryForwarder final : public KPDataSourceDelegate {
+public:
+    void dataSourceActionRemoved(KPActionDataSource* store, const RefPtr<Object>& action) override
+    {
+        KPVariableClassSubstitutionRegistry::registry().dataSourceActionRemoved(store, action);
+    }
+};
+
+} // namespace
+
 RefPtr<KPActionDataSource> KPActionDataSource::dataSource()
 {
     static RefPtr<KPActionDataSource> shared;
@@ -158,7 +173,8 @@ RefPtr<KPActionDataSource> KPActionDataSource::dataSource()
         auto store = make<KPActionDataSource>();
         store->load();
         store->installBundledFamilyContexts();
-        store->addDelegate(&KPVariableClassSubstitutionRegistry::registry());
+        static NeverDestroyed<SubstitutionRegistryForwarder> substitutionRegistry;
+        store->addDelegate(&substitutionRegistry.get());
         shared = store;
         KPFamilyActionContext::setActionLookup(
             [](const String& uid) -> RefPtr<Object> { return dataSource()->actionByUID(uid); });
@@ -506,7 +522,8 @@ bool KPActionDataSource::writeActionIndex()
     m_indexDirty = false;
     auto suite = userDefaults();
     auto data = suite ? KPJSONSerializer().serializeToNSData(m_actions, false, {}) : nullptr;
-    return data && suite->setObject(data, ACTION_DATA_SOURCE_KEY_INDEX);
+    // An index written as it stood tells other processes nothing new: the date stays.
+    return data && suite->writeObject(data, ACTION_DATA_SOURCE_KEY_INDEX) == UserDefaults::WriteResult::Changed;
 }
 
 bool KPActionDataSource::storeActionIndexToFile()
@@ -561,8 +578,8 @@ void KPActionDataSource::storeActionToUserDefaults(const RefPtr<KPActionBase>& o
     auto data = recordData(*object);
     if (!data)
         return;
-    suite->setObject(data, object->uid());
-    writeModificationDate();
+    if (suite->writeObject(data, object->uid()) == UserDefaults::WriteResult::Changed)
+        writeModificationDate();
 }
 
 // Inside an edit the date is written once, when the edit's writes are done.

@@ -213,6 +213,7 @@ private:
     void notify(std::function<void(KPActionDataSource&)>);
     void forEachDelegate(const std::function<void(KPDataSourceDelegate&)>&);
     static Orvex::RefPtr<Orvex::Data> recordData(const KPActionBase&);
+    // Answers whether the stored index changed.
     bool writeActionIndex();
     static Orvex::RefPtr<KPActionBase> loadFirstActionFromFile(const Orvex::String& path);
     static Orvex::RefPtr<Orvex::Array> loadActionsFromValue(const Orvex::Value&);

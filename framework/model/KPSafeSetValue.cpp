@@ -44,9 +44,13 @@ const KPSafeSetValue::PropertyTypes& KPSafeSetValue::propertyTypes(const ClassIn
     if (found == m_propertyTypeMap.end()) {
         PropertyTypes types;
         // The root's properties come first, so a subclass's redeclaration replaces its superclass's.
+        // Holders are immutable: one per type encoding serves every property that has it.
         for (const PropertyInfo* property : propertiesForClass(info)) {
-            if (auto holder = classHolderForClassName(property->typeEncoding))
-                types[property->name] = std::move(holder);
+            auto [parsed, isNew] = m_holdersByEncoding.try_emplace(property->typeEncoding);
+            if (isNew)
+                parsed->second = classHolderForClassName(property->typeEncoding);
+            if (parsed->second)
+                types[property->name] = parsed->second;
         }
         found = m_propertyTypeMap.emplace(&info, std::move(types)).first;
     }

@@ -3,6 +3,7 @@
 #include "model/KPClassHolder.h"
 #include "runtime/ClassInfo.h"
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -46,5 +47,6 @@ private:
     std::mutex m_propertyTypeMapLock;
     // Node-based, and nothing is ever removed: a table handed out stays where it is.
     std::unordered_map<const Orvex::ClassInfo*, PropertyTypes> m_propertyTypeMap;
+    std::unordered_map<std::string, Orvex::RefPtr<KPClassHolder>> m_holdersByEncoding;
     const std::unordered_set<std::string_view> m_numberClassNames;
 };

@@ -9,8 +9,7 @@ using namespace Orvex;
 // has no C++ class of its own.
 ClassInfo& KPDate::staticClass()
 {
-    static ClassInfo info("KPDate", &Classes::NSDate(), factoryFor<KPDate>());
-    info.ensureDeclared([](ClassInfo& declared) {
+    static NeverDestroyed<ClassInfo> info("KPDate", &Classes::NSDate(), factoryFor<KPDate>(), [](ClassInfo& declared) {
         ClassBuilder<KPDate> b(declared);
         b.property<&KPDate::timeIntervalSinceReferenceDate, &KPDate::setTimeInterval>("timeInterval");
         b.property<&KPDate::datePickerMode, &KPDate::setDatePickerMode>("datePickerMode");

@@ -16,10 +16,16 @@ namespace {
 // runs (the libraries' own initialisation allocated it), so setting mimalloc's large-page option here
 // would come too late; the thread gets a heap of its own in an area advised for huge pages instead.
 //
+// Its first few megabytes keep 4 KB pages: a short command touches little of its heap, and a 2 MB page
+// is zeroed and kept resident whole from its first touch, megabytes such a command never uses. The heap
+// grows upward through the area, so work that reads large documents reaches the advised part.
+//
 // The area is only reserved: mimalloc commits and returns its memory as usual. The heap grows only
 // within it, so it is sized at twice the machine's memory and swap, which it never reaches. It lies
 // below the addresses that mimalloc picks for itself and within those its segment map covers, so that
 // mimalloc knows the memory as its own; where the kernel cannot place it there, nothing changes.
+constexpr size_t smallHeapSize = size_t(4) << 20;
+
 void useHugePagesOnMainThread()
 {
     if (getpid() != gettid())
@@ -46,7 +52,7 @@ void useHugePagesOnMainThread()
         munmap(start, size);
         return;
     }
-    madvise(start, size, MADV_HUGEPAGE);
+    madvise(static_cast<char*>(start) + smallHeapSize, size - smallHeapSize, MADV_HUGEPAGE);
     if (mi_heap_t* heap = mi_heap_new_in_arena(arena))
         mi_heap_set_default(heap);
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdint>
+#include <link.h>
 #include <pthread.h>
 #include <sched.h>
 #include <thread>
@@ -59,6 +62,38 @@ unsigned usableProcessorCount()
             return static_cast<unsigned>(count);
     }
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::string imageFileHolding(const void* address)
+{
+    struct Search {
+        uintptr_t address;
+        bool found { false };
+        std::string file;
+    } search { reinterpret_cast<uintptr_t>(address) };
+    dl_iterate_phdr(
+        [](dl_phdr_info* image, size_t, void* context) {
+            auto& search = *static_cast<Search*>(context);
+            for (ElfW(Half) i = 0; i < image->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& segment = image->dlpi_phdr[i];
+                uintptr_t start = image->dlpi_addr + segment.p_vaddr;
+                if (segment.p_type == PT_LOAD && search.address >= start && search.address < start + segment.p_memsz) {
+                    search.found = true;
+                    search.file = image->dlpi_name ? image->dlpi_name : "";
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        &search);
+    // The executable is listed without a name.
+    if (search.found && search.file.empty()) {
+        char path[PATH_MAX];
+        ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+        if (length > 0)
+            search.file.assign(path, static_cast<size_t>(length));
+    }
+    return search.file;
 }
 
 } // namespace Orvex::CurrentProcess

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <sys/types.h>
 
 namespace Orvex::CurrentProcess {
@@ -16,5 +17,10 @@ bool isMainThread();
 // starting for work that computes. A program kept to fewer CPUs than the machine has gains nothing
 // from more threads, which would only take turns.
 unsigned usableProcessorCount();
+
+// The file of the loaded library (or of the executable) whose memory holds the address, as it was
+// loaded; empty when none does. Found from the loaded objects' segments, without walking a symbol
+// table as dladdr does.
+std::string imageFileHolding(const void* address);
 
 } // namespace Orvex::CurrentProcess

@@ -26,8 +26,10 @@ constexpr const char* statementText[StatementCount] = {
     "SELECT value FROM defaults WHERE key = ?1",
     "SELECT key, value FROM defaults ORDER BY id",
     "SELECT key FROM defaults ORDER BY id",
-    // An upsert keeps the row, so a key keeps its place in the listing when it is rewritten.
-    "INSERT INTO defaults (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+    // An upsert keeps the row, so a key keeps its place in the listing when it is rewritten; the same
+    // value again changes no page, so its commit writes and syncs nothing.
+    "INSERT INTO defaults (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value"
+    " WHERE value IS NOT excluded.value",
     "DELETE FROM defaults WHERE key = ?1",
     "BEGIN IMMEDIATE",
     "COMMIT",
@@ -202,13 +204,25 @@ SuiteDatabase::Status SuiteDatabase::configure()
     if (status != Status::Ok)
         return status;
 
+    // Statements are prepared at first use: most processes read a suite and never write it.
     m_statements.assign(StatementCount, nullptr);
-    for (size_t i = 0; i < StatementCount; ++i) {
-        status = check(
-            sqlite3_prepare_v3(m_database, statementText[i], -1, SQLITE_PREPARE_PERSISTENT, &m_statements[i], nullptr));
+    return Status::Ok;
+}
+
+SuiteDatabase::Status SuiteDatabase::prepared(size_t which, sqlite3_stmt*& statement)
+{
+    statement = nullptr;
+    if (!m_database) {
+        m_lastError = "the suite's file could not be opened";
+        return Status::Failed;
+    }
+    if (!m_statements[which]) {
+        Status status = check(sqlite3_prepare_v3(
+            m_database, statementText[which], -1, SQLITE_PREPARE_PERSISTENT, &m_statements[which], nullptr));
         if (status != Status::Ok)
             return status;
     }
+    statement = m_statements[which];
     return Status::Ok;
 }
 
@@ -281,11 +295,9 @@ SuiteDatabase::Status SuiteDatabase::step(sqlite3_stmt* statement)
 SuiteDatabase::Status SuiteDatabase::read(const std::string& key, std::optional<std::string>& value)
 {
     value.reset();
-    if (!m_database) {
-        m_lastError = "the suite's file could not be opened";
-        return Status::Failed;
-    }
-    sqlite3_stmt* statement = m_statements[Get];
+    sqlite3_stmt* statement = nullptr;
+    if (Status status = prepared(Get, statement); status != Status::Ok)
+        return status;
     StatementScope scope(statement);
     sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     int code = sqlite3_step(statement);
@@ -297,11 +309,9 @@ SuiteDatabase::Status SuiteDatabase::read(const std::string& key, std::optional<
 SuiteDatabase::Status SuiteDatabase::readAll(std::vector<std::pair<std::string, std::string>>& entries)
 {
     entries.clear();
-    if (!m_database) {
-        m_lastError = "the suite's file could not be opened";
-        return Status::Failed;
-    }
-    sqlite3_stmt* statement = m_statements[GetAll];
+    sqlite3_stmt* statement = nullptr;
+    if (Status status = prepared(GetAll, statement); status != Status::Ok)
+        return status;
     StatementScope scope(statement);
     int code;
     while ((code = sqlite3_step(statement)) == SQLITE_ROW)
@@ -312,11 +322,9 @@ SuiteDatabase::Status SuiteDatabase::readAll(std::vector<std::pair<std::string, 
 SuiteDatabase::Status SuiteDatabase::readKeys(std::vector<std::string>& keys)
 {
     keys.clear();
-    if (!m_database) {
-        m_lastError = "the suite's file could not be opened";
-        return Status::Failed;
-    }
-    sqlite3_stmt* statement = m_statements[GetKeys];
+    sqlite3_stmt* statement = nullptr;
+    if (Status status = prepared(GetKeys, statement); status != Status::Ok)
+        return status;
     StatementScope scope(statement);
     int code;
     while ((code = sqlite3_step(statement)) == SQLITE_ROW)
@@ -324,41 +332,42 @@ SuiteDatabase::Status SuiteDatabase::readKeys(std::vector<std::string>& keys)
     return check(code);
 }
 
-SuiteDatabase::Status SuiteDatabase::write(const std::string& key, std::string_view value)
+SuiteDatabase::Status SuiteDatabase::write(const std::string& key, std::string_view value, bool* changed)
 {
-    if (!m_database) {
-        m_lastError = "the suite's file could not be opened";
-        return Status::Failed;
-    }
-    sqlite3_stmt* statement = m_statements[Put];
+    sqlite3_stmt* statement = nullptr;
+    if (Status status = prepared(Put, statement); status != Status::Ok)
+        return status;
     sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     sqlite3_bind_blob(statement, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-    return step(statement);
+    Status status = step(statement);
+    if (changed)
+        *changed = status == Status::Ok && sqlite3_changes(m_database) > 0;
+    return status;
 }
 
 SuiteDatabase::Status SuiteDatabase::remove(const std::string& key)
 {
-    if (!m_database) {
-        m_lastError = "the suite's file could not be opened";
-        return Status::Failed;
-    }
-    sqlite3_stmt* statement = m_statements[Delete];
+    sqlite3_stmt* statement = nullptr;
+    if (Status status = prepared(Delete, statement); status != Status::Ok)
+        return status;
     sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     return step(statement);
 }
 
 SuiteDatabase::Status SuiteDatabase::begin()
 {
-    if (!m_database) {
-        m_lastError = "the suite's file could not be opened";
-        return Status::Failed;
-    }
-    return step(m_statements[Begin]);
+    sqlite3_stmt* statement = nullptr;
+    if (Status status = prepared(Begin, statement); status != Status::Ok)
+        return status;
+    return step(statement);
 }
 
 SuiteDatabase::Status SuiteDatabase::commit()
 {
-    Status status = step(m_statements[Commit]);
+    sqlite3_stmt* statement = nullptr;
+    Status status = prepared(Commit, statement);
+    if (status == Status::Ok)
+        status = step(statement);
     if (status != Status::Ok)
         rollback();
     return status;

@@ -42,7 +42,8 @@ public:
     Status read(const std::string& key, std::optional<std::string>& value);
     Status readAll(std::vector<std::pair<std::string, std::string>>& entries);
     Status readKeys(std::vector<std::string>& keys);
-    Status write(const std::string& key, std::string_view value);
+    // Writing the value a key already holds changes nothing; `changed` tells which it was.
+    Status write(const std::string& key, std::string_view value, bool* changed = nullptr);
     Status remove(const std::string& key);
 
     // BEGIN IMMEDIATE: takes the write lock up front, so a read-modify-write sees no other writer.
@@ -67,6 +68,8 @@ private:
     Status configure();
     Status check(int code);
     Status step(sqlite3_stmt*);
+    // The statement of that number, prepared on its first use.
+    Status prepared(size_t which, sqlite3_stmt*&);
     void moveAsideLocked();
     static int busyHandler(void* self, int attempt);
 

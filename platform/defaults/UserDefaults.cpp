@@ -212,20 +212,31 @@ float UserDefaults::floatForKey(const String& key)
 
 bool UserDefaults::setObject(const Value& value, const String& key)
 {
+    return writeObject(value, key) != WriteResult::Failed;
+}
+
+UserDefaults::WriteResult UserDefaults::writeObject(const Value& value, const String& key)
+{
     if (value.isNil())
-        return removeObjectForKey(key);
+        return removeObjectForKey(key) ? WriteResult::Changed : WriteResult::Failed;
     std::string stored;
     if (!storedKey(key, stored)) {
         Log::write("Invalid key \"%@\" for defaults suite \"%@\"", { key, m_name });
-        return false;
+        return WriteResult::Failed;
     }
     auto encoded = DefaultsEncoding::encode(value);
     if (!encoded) {
         Log::write("Attempt to insert non-property list object %@ for key %@", { value, key });
-        return false;
+        return WriteResult::Failed;
     }
     std::lock_guard lock(m_mutex);
-    return perform(true, "write", key, [&](SuiteDatabase& database) { return database.write(stored, *encoded); });
+    bool changed = false;
+    // Only a change leaves something to synchronize.
+    if (!perform(false, "write", key, [&](SuiteDatabase& database) { return database.write(stored, *encoded, &changed); }))
+        return WriteResult::Failed;
+    if (changed && !m_transactionDepth)
+        m_unsynchronized = true;
+    return changed ? WriteResult::Changed : WriteResult::Unchanged;
 }
 
 bool UserDefaults::setBool(bool value, const String& key)

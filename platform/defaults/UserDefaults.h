@@ -53,6 +53,10 @@ public:
     // Stores a copy of the value; nil removes the key. A value that is not a property list is refused
     // with a log line. Each answers whether the change was stored.
     bool setObject(const Value&, const String& key);
+    // The same, for writers that act on a real change only: the value a key already holds is left as it
+    // is, so nothing is written or synced for it.
+    enum class WriteResult { Failed, Unchanged, Changed };
+    WriteResult writeObject(const Value&, const String& key);
     bool setBool(bool, const String& key);
     bool setInteger(int64_t, const String& key);
     bool setDouble(double, const String& key);

@@ -1,5 +1,6 @@
 #include "fs/Paths.h"
 
+#include "core/CurrentProcess.h"
 #include "fs/FileSystem.h"
 #include "runtime/Log.h"
 #include "runtime/Value.h"
@@ -7,7 +8,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
@@ -37,8 +37,8 @@ std::string homeFolder()
     return "/";
 }
 
-// Its address tells dladdr which file holds this code: the framework library, or an executable that
-// links the platform layer statically.
+// Its address tells which file holds this code: the framework library, or an executable that links
+// the platform layer statically.
 void locator()
 {
 }
@@ -115,13 +115,13 @@ String resourcesFolder()
     // The file that holds this code stays where it was loaded from: found once, since the store asks for
     // the catalogue's folder for every record it reads.
     static const String installed = [] {
-        Dl_info info {};
-        if (!dladdr(reinterpret_cast<void*>(&locator), &info) || !info.dli_fname || !*info.dli_fname)
+        std::string file = CurrentProcess::imageFileHolding(reinterpret_cast<const void*>(&locator));
+        if (file.empty())
             return String();
         std::error_code error;
-        std::filesystem::path image = std::filesystem::canonical(info.dli_fname, error);
+        std::filesystem::path image = std::filesystem::canonical(file, error);
         if (error)
-            image = std::filesystem::absolute(info.dli_fname, error);
+            image = std::filesystem::absolute(file, error);
         return String((image.parent_path() / ".." / "share" / "orvex" / "resources").lexically_normal().string());
     }();
     return installed;

@@ -1,5 +1,6 @@
 #include "modules/ModuleLoader.h"
 
+#include "core/CurrentProcess.h"
 #include "runtime/Log.h"
 #include "runtime/Value.h"
 #include <cstdlib>
@@ -16,12 +17,12 @@ namespace {
 // The folder of the library (or executable) that holds this code: the framework library.
 std::filesystem::path frameworkFolder()
 {
-    Dl_info self {};
-    if (!dladdr(reinterpret_cast<void*>(&frameworkFolder), &self) || !self.dli_fname)
+    std::string file = CurrentProcess::imageFileHolding(reinterpret_cast<const void*>(&frameworkFolder));
+    if (file.empty())
         return {};
     std::error_code error;
-    std::filesystem::path library = std::filesystem::canonical(self.dli_fname, error);
-    return (error ? std::filesystem::path(self.dli_fname) : library).parent_path();
+    std::filesystem::path library = std::filesystem::canonical(file, error);
+    return (error ? std::filesystem::path(file) : library).parent_path();
 }
 
 String failure(const Description& module, const String& why)

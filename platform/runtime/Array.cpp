@@ -1,5 +1,6 @@
 #include "runtime/Array.h"
 
+#include "core/NeverDestroyed.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/PropertyListDescription.h"
 
@@ -7,16 +8,16 @@ namespace Orvex {
 
 ClassInfo& Array::staticClass()
 {
-    static ClassInfo info("NSArray", &Object::staticClass(), [] { return RefPtr<Object>(Array::create(false)); });
-    static const bool registered = (ClassInfo::registerClass(info), true);
+    static NeverDestroyed<ClassInfo> info("NSArray", &Object::staticClass(), [] { return RefPtr<Object>(Array::create(false)); });
+    static const bool registered = (ClassInfo::registerClass(info.get()), true);
     (void)registered;
     return info;
 }
 
 ClassInfo& Array::mutableClass()
 {
-    static ClassInfo info("NSMutableArray", &staticClass(), [] { return RefPtr<Object>(Array::create(true)); });
-    static const bool registered = (ClassInfo::registerClass(info), true);
+    static NeverDestroyed<ClassInfo> info("NSMutableArray", &staticClass(), [] { return RefPtr<Object>(Array::create(true)); });
+    static const bool registered = (ClassInfo::registerClass(info.get()), true);
     (void)registered;
     return info;
 }

@@ -2,6 +2,7 @@
 
 // Included by the .cpp files that define classes: ORVEX_DEFINE_CLASS and the typed property table.
 
+#include "core/NeverDestroyed.h"
 #include "runtime/ClassInfo.h"
 #include "runtime/Exception.h"
 #include "runtime/Value.h"
@@ -190,16 +191,17 @@ struct ClassRegistrar {
 } // namespace Orvex
 
 // Defines the ClassInfo of a class declared with ORVEX_OBJECT and registers it for lookup by name.
-// The optional initialiser receives a ClassBuilder<ClassName>& to declare properties and protocols.
+// The optional initialiser receives a ClassBuilder<ClassName>& to declare properties and protocols; it
+// runs when the class's declaration is first asked for.
 #define ORVEX_DEFINE_CLASS_NAMED(ClassName, RuntimeName, ...)                                            \
     ::Orvex::ClassInfo& ClassName::staticClass()                                                         \
     {                                                                                                    \
-        static ::Orvex::ClassInfo info(RuntimeName, &Base::staticClass(), ::Orvex::factoryFor<ClassName>()); \
-        info.ensureDeclared([](::Orvex::ClassInfo& declared) {                                           \
-            ::Orvex::ClassBuilder<ClassName> b(declared);                                                \
-            (void)b;                                                                                     \
-            __VA_ARGS__;                                                                                 \
-        });                                                                                              \
+        static ::Orvex::NeverDestroyed<::Orvex::ClassInfo> info(RuntimeName, &Base::staticClass(),       \
+            ::Orvex::factoryFor<ClassName>(), [](::Orvex::ClassInfo& declared) {                         \
+                ::Orvex::ClassBuilder<ClassName> b(declared);                                            \
+                (void)b;                                                                                 \
+                __VA_ARGS__;                                                                             \
+            });                                                                                          \
         return info;                                                                                     \
     }                                                                                                    \
     static const ::Orvex::ClassRegistrar s_orvexRegistrar_##ClassName(&ClassName::staticClass);

@@ -1,6 +1,8 @@
 #include "runtime/ClassInfo.h"
 
+#include "core/NeverDestroyed.h"
 #include "runtime/Object.h"
+#include <algorithm>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_set>
@@ -13,20 +15,24 @@ struct Registry {
     std::shared_mutex mutex;
     std::unordered_map<String, const ClassInfo*> classes;
     std::unordered_map<String, std::vector<String>> protocols;
+    // The number of registered classes when every one of them was last declared.
+    size_t classesDeclared { 0 };
 };
 
 Registry& registry()
 {
-    static Registry instance;
+    static NeverDestroyed<Registry> instance;
     return instance;
 }
 
 }
 
-ClassInfo::ClassInfo(const char* name, const ClassInfo* superclass, Factory factory)
+ClassInfo::ClassInfo(const char* name, const ClassInfo* superclass, Factory factory, Declaration declaration)
     : m_name(String::constant(name))
     , m_superclass(superclass)
     , m_factory(factory)
+    , m_declaration(declaration)
+    , m_declared(declaration ? Undeclared : Declared)
 {
 }
 
@@ -39,14 +45,14 @@ bool ClassInfo::isSubclassOf(const ClassInfo& other) const
     return false;
 }
 
-void ClassInfo::declareOnce(void (*declare)(ClassInfo&))
+void ClassInfo::declareOnce()
 {
-    static std::recursive_mutex declarationMutex;
-    std::lock_guard lock(declarationMutex);
+    static NeverDestroyed<std::recursive_mutex> declarationMutex;
+    std::lock_guard lock(declarationMutex.get());
     if (m_declared.load(std::memory_order_acquire) != Undeclared)
         return;
     m_declared.store(Declaring, std::memory_order_release);
-    declare(*this);
+    m_declaration(*this);
     m_declared.store(Declared, std::memory_order_release);
 }
 
@@ -54,6 +60,8 @@ RefPtr<Object> ClassInfo::make() const { return m_factory ? m_factory() : nullpt
 
 void ClassInfo::addProperty(PropertyInfo property)
 {
+    // A category's property, added from outside the declaration, replaces the class's own.
+    ensureDeclared();
     auto existing = m_propertyIndex.find(property.name);
     if (existing != m_propertyIndex.end()) {
         // A later registration (a category adding a property again) replaces the earlier one.
@@ -67,6 +75,7 @@ void ClassInfo::addProperty(PropertyInfo property)
 template<typename Name> const PropertyInfo* ClassInfo::lookUpProperty(const Name& name) const
 {
     for (const ClassInfo* info = this; info; info = info->m_superclass) {
+        info->ensureDeclared();
         if (info->m_propertyIndex.empty())
             continue;
         auto found = info->m_propertyIndex.find(name);
@@ -93,7 +102,7 @@ std::vector<const PropertyInfo*> ClassInfo::allProperties() const
         chain.push_back(info);
     std::vector<const PropertyInfo*> result;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        for (const auto& property : (*it)->m_properties)
+        for (const auto& property : (*it)->declaredProperties())
             result.push_back(&property);
     }
     return result;
@@ -101,15 +110,15 @@ std::vector<const PropertyInfo*> ClassInfo::allProperties() const
 
 void ClassInfo::addProtocol(const String& protocol)
 {
-    if (!Protocols::isKnown(protocol))
-        Protocols::registerProtocol(protocol);
+    ensureDeclared();
+    Protocols::registerProtocol(protocol);
     m_protocols.push_back(protocol);
 }
 
 bool ClassInfo::conformsTo(const String& protocol) const
 {
     for (const ClassInfo* info = this; info; info = info->m_superclass) {
-        for (const auto& adopted : info->m_protocols) {
+        for (const auto& adopted : info->protocols()) {
             if (Protocols::includes(adopted, protocol))
                 return true;
         }
@@ -142,6 +151,18 @@ std::vector<const ClassInfo*> ClassInfo::allClasses()
     return result;
 }
 
+void ClassInfo::declareAllClasses()
+{
+    auto& r = registry();
+    size_t registered = 0;
+    for (const ClassInfo* info : allClasses()) {
+        info->ensureDeclared();
+        ++registered;
+    }
+    std::unique_lock lock(r.mutex);
+    r.classesDeclared = std::max(r.classesDeclared, registered);
+}
+
 namespace Protocols {
 
 void registerProtocol(const String& name, std::initializer_list<const char*> adopts)
@@ -158,6 +179,13 @@ void registerProtocol(const String& name, std::initializer_list<const char*> ado
 bool isKnown(const String& name)
 {
     auto& r = registry();
+    {
+        std::shared_lock lock(r.mutex);
+        if (r.protocols.contains(name) || r.classesDeclared == r.classes.size())
+            return r.protocols.contains(name);
+    }
+    // A protocol that only classes adopt becomes known when one of them is declared.
+    ClassInfo::declareAllClasses();
     std::shared_lock lock(r.mutex);
     return r.protocols.contains(name);
 }
@@ -200,7 +228,7 @@ static ClassInfo& registered(ClassInfo& info)
 #define ORVEX_BUILTIN_CLASS(Name)                                 \
     ClassInfo& Name()                                             \
     {                                                             \
-        static ClassInfo info(#Name, &Object::staticClass());     \
+        static NeverDestroyed<ClassInfo> info(#Name, &Object::staticClass()); \
         static ClassInfo& once = registered(info);                \
         return once;                                              \
     }

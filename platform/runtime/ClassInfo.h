@@ -35,13 +35,15 @@ public:
 };
 
 // The runtime description of a class: name, superclass, how to make a plain instance, declared
-// properties and adopted protocols. Classes register at load time and are found by name.
-// Properties and protocols are added while the program starts and only read afterwards.
+// properties and adopted protocols. Classes register by name at load time; a class's declaration
+// (properties, protocols, extension) runs once, when one of them is first asked for, so that a process
+// pays only for the classes it uses. Read-only once declared.
 class ClassInfo {
 public:
     using Factory = RefPtr<Object> (*)();
+    using Declaration = void (*)(ClassInfo&);
 
-    ClassInfo(const char* name, const ClassInfo* superclass, Factory factory = nullptr);
+    ClassInfo(const char* name, const ClassInfo* superclass, Factory factory = nullptr, Declaration = nullptr);
     ClassInfo(const ClassInfo&) = delete;
     ClassInfo& operator=(const ClassInfo&) = delete;
 
@@ -58,37 +60,52 @@ public:
     // The property of this class or of the nearest superclass that declares it.
     const PropertyInfo* findProperty(const String& name) const;
     const PropertyInfo* findProperty(std::u16string_view name) const;
-    const std::deque<PropertyInfo>& declaredProperties() const { return m_properties; }
+    const std::deque<PropertyInfo>& declaredProperties() const
+    {
+        ensureDeclared();
+        return m_properties;
+    }
     // Every property of the class and its superclasses, the root's first.
     std::vector<const PropertyInfo*> allProperties() const;
 
     void addProtocol(const String& protocol);
     bool conformsTo(const String& protocol) const;
-    const std::vector<String>& protocols() const { return m_protocols; }
+    const std::vector<String>& protocols() const
+    {
+        ensureDeclared();
+        return m_protocols;
+    }
 
     // Set while the class is declared, read-only afterwards; a second call replaces the first.
     void setExtension(std::unique_ptr<ClassExtension> extension) { m_extension = std::move(extension); }
-    const ClassExtension* extension() const { return m_extension.get(); }
+    const ClassExtension* extension() const
+    {
+        ensureDeclared();
+        return m_extension.get();
+    }
 
-    // Runs the class's declaration (properties, protocols) once. Re-entry from the same thread, as
-    // happens when a class declares a property of its own type, returns at once.
-    void ensureDeclared(void (*declare)(ClassInfo&))
+    // Runs the class's declaration once. Re-entry from the same thread, as happens when a declaration
+    // reaches its own class, returns at once.
+    void ensureDeclared() const
     {
         if (m_declared.load(std::memory_order_acquire) != Declared)
-            declareOnce(declare);
+            const_cast<ClassInfo*>(this)->declareOnce();
     }
 
     static const ClassInfo* named(const String& name);
     static void registerClass(const ClassInfo&);
     static std::vector<const ClassInfo*> allClasses();
+    // Runs the declaration of every registered class that has not run it yet.
+    static void declareAllClasses();
 
 private:
     enum DeclarationState { Undeclared, Declaring, Declared };
-    void declareOnce(void (*declare)(ClassInfo&));
+    void declareOnce();
 
     String m_name;
     const ClassInfo* m_superclass;
     Factory m_factory;
+    Declaration m_declaration;
     std::deque<PropertyInfo> m_properties;
     // Found by String or by a part of one (the steps of a key path) without making a String.
     struct NameHash {

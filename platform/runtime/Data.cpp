@@ -1,21 +1,22 @@
 #include "runtime/Data.h"
 
+#include "core/NeverDestroyed.h"
 #include "runtime/ClassBuilder.h"
 
 namespace Orvex {
 
 ClassInfo& Data::staticClass()
 {
-    static ClassInfo info("NSData", &Object::staticClass(), [] { return RefPtr<Object>(Data::create(std::vector<uint8_t>(), false)); });
-    static const bool registered = (ClassInfo::registerClass(info), true);
+    static NeverDestroyed<ClassInfo> info("NSData", &Object::staticClass(), [] { return RefPtr<Object>(Data::create(std::vector<uint8_t>(), false)); });
+    static const bool registered = (ClassInfo::registerClass(info.get()), true);
     (void)registered;
     return info;
 }
 
 ClassInfo& Data::mutableClass()
 {
-    static ClassInfo info("NSMutableData", &staticClass(), [] { return RefPtr<Object>(Data::create(std::vector<uint8_t>(), true)); });
-    static const bool registered = (ClassInfo::registerClass(info), true);
+    static NeverDestroyed<ClassInfo> info("NSMutableData", &staticClass(), [] { return RefPtr<Object>(Data::create(std::vector<uint8_t>(), true)); });
+    static const bool registered = (ClassInfo::registerClass(info.get()), true);
     (void)registered;
     return info;
 }

@@ -1,5 +1,6 @@
 #include "runtime/Dictionary.h"
 
+#include "core/NeverDestroyed.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/PropertyListDescription.h"
@@ -9,16 +10,16 @@ namespace Orvex {
 
 ClassInfo& Dictionary::staticClass()
 {
-    static ClassInfo info("NSDictionary", &Object::staticClass(), [] { return RefPtr<Object>(Dictionary::create(false)); });
-    static const bool registered = (ClassInfo::registerClass(info), true);
+    static NeverDestroyed<ClassInfo> info("NSDictionary", &Object::staticClass(), [] { return RefPtr<Object>(Dictionary::create(false)); });
+    static const bool registered = (ClassInfo::registerClass(info.get()), true);
     (void)registered;
     return info;
 }
 
 ClassInfo& Dictionary::mutableClass()
 {
-    static ClassInfo info("NSMutableDictionary", &staticClass(), [] { return RefPtr<Object>(Dictionary::create(true)); });
-    static const bool registered = (ClassInfo::registerClass(info), true);
+    static NeverDestroyed<ClassInfo> info("NSMutableDictionary", &staticClass(), [] { return RefPtr<Object>(Dictionary::create(true)); });
+    static const bool registered = (ClassInfo::registerClass(info.get()), true);
     (void)registered;
     return info;
 }

@@ -1,5 +1,6 @@
 #include "runtime/Object.h"
 
+#include "core/NeverDestroyed.h"
 #include "runtime/ClassInfo.h"
 #include "runtime/Format.h"
 #include "runtime/Value.h"
@@ -58,8 +59,8 @@ WeakLink& Object::weakLink() const
 
 ClassInfo& Object::staticClass()
 {
-    static ClassInfo info("NSObject", nullptr);
-    static const bool registered = (ClassInfo::registerClass(info), true);
+    static NeverDestroyed<ClassInfo> info("NSObject", nullptr);
+    static const bool registered = (ClassInfo::registerClass(info.get()), true);
     (void)registered;
     return info;
 }

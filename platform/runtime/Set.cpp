@@ -1,5 +1,6 @@
 #include "runtime/Set.h"
 
+#include "core/NeverDestroyed.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/PropertyListDescription.h"
@@ -8,16 +9,16 @@ namespace Orvex {
 
 ClassInfo& Set::staticClass()
 {
-    static ClassInfo info("NSSet", &Object::staticClass(), [] { return RefPtr<Object>(Set::create(false)); });
-    static const bool registered = (ClassInfo::registerClass(info), true);
+    static NeverDestroyed<ClassInfo> info("NSSet", &Object::staticClass(), [] { return RefPtr<Object>(Set::create(false)); });
+    static const bool registered = (ClassInfo::registerClass(info.get()), true);
     (void)registered;
     return info;
 }
 
 ClassInfo& Set::mutableClass()
 {
-    static ClassInfo info("NSMutableSet", &staticClass(), [] { return RefPtr<Object>(Set::create(true)); });
-    static const bool registered = (ClassInfo::registerClass(info), true);
+    static NeverDestroyed<ClassInfo> info("NSMutableSet", &staticClass(), [] { return RefPtr<Object>(Set::create(true)); });
+    static const bool registered = (ClassInfo::registerClass(info.get()), true);
     (void)registered;
     return info;
 }

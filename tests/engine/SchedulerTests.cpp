@@ -13,6 +13,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "support/VirtualClock.h"
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace Orvex;
@@ -69,6 +70,14 @@ public:
     }
     RefPtr<KPAction> m_reminder;
 };
+
+size_t processThreadCount()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
 
 } // namespace
 
@@ -222,4 +231,36 @@ TEST_F(Scheduler, ChangedFamilyVariablesForceTheWorkflowsBoundToThem)
         scheduler->maybeResumeBackgroundActions(*Set::create({ Value(c.changed) }), c.family);
         EXPECT_EQ(scheduler->shouldPerformAction(*action), c.forced) << c.changed << " " << c.family;
     }
+}
+
+// A process that only runs an action starts no scheduler thread; an action scheduled once the scheduler
+// is active still gets its runs.
+TEST_F(Scheduler, AnActiveSchedulerStartsItsThreadWithItsFirstAction)
+{
+    auto performer = KPActionPerformer::actionPerformer();
+    performer->takeQueuedRuns();
+    auto made = KPActionPerformerScheduler::schedulerWithActionPerformer(*performer);
+    auto& scheduler = *made;
+    ASSERT_TRUE(scheduler.actionIDs().empty());
+    size_t before = processThreadCount();
+    scheduler.setActive(true);
+    EXPECT_TRUE(scheduler.active());
+    EXPECT_EQ(processThreadCount(), before);
+
+    auto store = KPActionDataSource::dataSource();
+    auto due = backgroundAction(scheduledUID, 3);
+    store->addAction(due, nullptr);
+    ASSERT_TRUE(scheduler.addAction(*due));
+    EXPECT_EQ(processThreadCount(), before + 1);
+    scheduler.forcePerformActionInBackground(*due);
+    size_t runs = 0;
+    EXPECT_TRUE(OrvexTest::waitUntil([&] {
+        runs += performer->takeQueuedRuns().size();
+        return runs > 0;
+    }));
+
+    scheduler.setActive(false);
+    EXPECT_FALSE(scheduler.active());
+    EXPECT_EQ(processThreadCount(), before);
+    store->removeAction(due, nullptr);
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 // A change of link order (or a linker that drops libraries it thinks unused) would silently put the
 // C library's allocator back under every executable.
@@ -53,7 +54,7 @@ std::string mappingFlags(const void* address)
 } // namespace
 
 // Fresh processes pay a page fault per 4 KB they touch; the main thread's heap is advised for 2 MB
-// pages, and mimalloc still knows that memory as its own.
+// pages past its first few megabytes, and mimalloc still knows that memory as its own.
 TEST(Allocator, MainThreadHeapIsAdvisedForHugePages)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -61,7 +62,16 @@ TEST(Allocator, MainThreadHeapIsAdvisedForHugePages)
 #endif
     auto block = std::make_unique<char[]>(4096);
     EXPECT_TRUE(mi_is_in_heap_region(block.get()));
-    EXPECT_NE(mappingFlags(block.get()).find(" hg"), std::string::npos) << mappingFlags(block.get());
+
+    // The heap grows upward through its area: within 64 MB of blocks it reaches the advised part.
+    std::vector<std::unique_ptr<char[]>> blocks;
+    bool advised = false;
+    for (int i = 0; i < 64 && !advised; ++i) {
+        blocks.push_back(std::make_unique<char[]>(1 << 20));
+        EXPECT_TRUE(mi_is_in_heap_region(blocks.back().get()));
+        advised = mappingFlags(blocks.back().get()).find(" hg") != std::string::npos;
+    }
+    EXPECT_TRUE(advised);
 
     // Other threads keep mimalloc's own heaps, and their blocks can be freed anywhere.
     std::unique_ptr<char[]> fromWorker;

@@ -4,6 +4,7 @@
 #include "runtime/Exception.h"
 #include "support/TestSupport.h"
 #include <atomic>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/wait.h>
@@ -150,4 +151,27 @@ TEST(CurrentProcess, IdAndMainThreadFollowFork)
         waitpid(child, &status, 0);
     }).join();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+namespace {
+
+void functionOfTheTestProgram()
+{
+}
+
+} // namespace
+
+// Where the framework finds its bundle data and modules: beside the file its code was loaded from.
+TEST(CurrentProcess, TheFileHoldingAnAddress)
+{
+    namespace fs = std::filesystem;
+    std::string framework = CurrentProcess::imageFileHolding(reinterpret_cast<const void*>(&CurrentProcess::id));
+    EXPECT_EQ(fs::path(framework).filename().string().rfind("libOrvexFramework.so", 0), 0u) << framework;
+    EXPECT_TRUE(fs::exists(framework));
+
+    std::string program = CurrentProcess::imageFileHolding(reinterpret_cast<const void*>(&functionOfTheTestProgram));
+    EXPECT_EQ(fs::path(program), fs::canonical("/proc/self/exe"));
+
+    int onTheStack = 0;
+    EXPECT_EQ(CurrentProcess::imageFileHolding(&onTheStack), "");
 }

@@ -273,6 +273,29 @@ TEST_F(UserDefaultsTest, NonPropertyListValuesAreRefusedWithALogLine)
     EXPECT_FALSE(log.lines().empty());
 }
 
+// Writing the value a key already holds commits no page: the log does not grow, and the writer learns
+// that nothing changed.
+TEST_F(UserDefaultsTest, TheSameValueAgainWritesNothing)
+{
+    using Result = UserDefaults::WriteResult;
+    auto suite = UserDefaults::suite(suiteName);
+    auto record = orderedRecord();
+    EXPECT_EQ(suite->writeObject(Value(record), "record"), Result::Changed);
+    fs::path log = suiteFile().string() + "-wal";
+    ASSERT_TRUE(fs::exists(log));
+    auto logSize = fs::file_size(log);
+    EXPECT_EQ(suite->writeObject(Value(orderedRecord()), "record"), Result::Unchanged);
+    EXPECT_TRUE(suite->performTransaction([&] { EXPECT_EQ(suite->writeObject(Value(record), "record"), Result::Unchanged); }));
+    EXPECT_EQ(fs::file_size(log), logSize);
+
+    record->set("z", Value("changed"));
+    EXPECT_EQ(suite->writeObject(Value(record), "record"), Result::Changed);
+    EXPECT_GT(fs::file_size(log), logSize);
+    EXPECT_EQ(suite->dictionaryForKey("record")->get("z"), Value("changed"));
+    EXPECT_EQ(suite->writeObject(Value(), "record"), Result::Changed);
+    EXPECT_FALSE(suite->objectForKey("record"));
+}
+
 TEST_F(UserDefaultsTest, RegisteredDefaultsAreFallbacksNeverStored)
 {
     auto defaults = UserDefaults::suite("group.61lanterns.orvex.sharedFavorites");

@@ -307,6 +307,32 @@ TEST_F(HostCommands, NestedBlocksImportAndRun)
     }
 }
 
+// A run that changes nothing of its action writes nothing: no new modification date, no record and no
+// index written again, so the store's file stays as it was and nothing is synced.
+TEST_F(HostCommands, ARunThatChangesNothingLeavesTheStoreAsItWas)
+{
+    makeEmptyStore();
+    fs::path file = scratch() / "one.action";
+    std::ofstream(file) << R"({"$class$":"KPAction","uid":"B0000000-0000-4000-8000-000000000001","shortUID":"onetask",)"
+                           R"("name":"One Task","runtimeTasks":{"$class$":"KPTasks","tasks":[)"
+                           R"({"$class$":"KPTask_Evaluate","defaultValue":"6*7"}]}})";
+    ASSERT_EQ(run({ "import", file.string() }).status, 0);
+    // The first run clears the action's "new" mark: a change, written.
+    Outcome first = run({ "run", "onetask", "--yes" });
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, "42.0\n");
+
+    fs::path store = home() / "Preferences" / "group.61lanterns.orvex.actionDataSource.sqlite";
+    std::string before = readFile(store);
+    auto modified = fs::last_write_time(store);
+    ASSERT_FALSE(before.empty());
+    Outcome second = run({ "run", "onetask", "--yes" });
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, "42.0\n");
+    EXPECT_TRUE(readFile(store) == before) << "the store's file was written";
+    EXPECT_EQ(fs::last_write_time(store), modified);
+}
+
 TEST_F(HostCommands, AKilledImportLeavesNothingOrEverything)
 {
     // The actions came in one transaction each: an import killed half way left part of the file.
