@@ -8,6 +8,7 @@
 #include "image/Image.h"
 #include "loop/RunLoop.h"
 #include "runtime/Log.h"
+#include "services/KPLocationManager.h"
 #include "services/KPNavigationController.h"
 #include "forms/KPPropertyDescriptor.h"
 #include "forms/KPPropertyEditor.h"
@@ -28,6 +29,7 @@
 #include "time/Calendar.h"
 #include "ui/Pasteboard.h"
 #include "utilities/KPImageValueHolder.h"
+#include "utilities/KPLocation.h"
 #include "utilities/UIImageExtended.h"
 #include <algorithm>
 #include <cmath>
@@ -372,6 +374,8 @@ KPTaskResult KPTask_ChooseMedia::perform(const RefPtr<KPActionContext>& context,
         useLibrary(source, *run);
     } else if (source == 6) {
         useClipboard(*run);
+    } else if ((source == 1 || source == 2) && takesPictures()) {
+        return useScreen(source, *run, parent);
     } else {
         // Without a camera the camera sources fall back to the picker, as does any unknown source.
         return useScreen(source == 7 ? 7 : 0, *run, parent);
@@ -414,6 +418,17 @@ KPTaskResult KPTask_ChooseMedia::useScreen(int64_t source, KPRuntimeActionContex
             }
             self->m_gallery = gallery;
             screen = gallery;
+        } else if (source == 1 || source == 2) {
+            auto camera = KPCameraPickerController::newInstance();
+            camera->setTitle(title);
+            camera->setFacing(source == 2 ? Camera::Facing::front : Camera::Facing::rear);
+            camera->setDelegate(self.get());
+            if (!KPNavigationController::presentViewController(camera, over, true)) {
+                camera->setDelegate(nullptr);
+                return nullptr;
+            }
+            self->m_cameraPicker = camera;
+            screen = camera;
         } else {
             auto picker = KPPhotoPickerController::newInstance();
             picker->setUp(kind, limit, album, title);
@@ -431,6 +446,7 @@ KPTaskResult KPTask_ChooseMedia::useScreen(int64_t source, KPRuntimeActionContex
         m_screenDone = nullptr;
         m_photoPicker = nullptr;
         m_gallery = nullptr;
+        m_cameraPicker = nullptr;
     });
     if (outcome == Presenter::Outcome::CannotPresent) {
         String message = format("'%@' needs a screen to choose from, and none can be shown here", { Value(sourceName(source)) });
@@ -473,6 +489,22 @@ void KPTask_ChooseMedia::imageGalleryControllerDidFinishImageChoosing(KPImageGal
 }
 
 void KPTask_ChooseMedia::imageGalleryControllerCancelled(KPImageGalleryController&)
+{
+    screenAnswered(KPTaskResult::Cancelled, Value());
+}
+
+void KPTask_ChooseMedia::cameraPickerFinished(KPCameraPickerController&, const RefPtr<Image>& picture, const RefPtr<Dictionary>& metadata)
+{
+    auto holder = KPImageValueHolder::holderWithImage(picture, m_imageStoreType);
+    RefPtr<Dictionary> kept = metadata ? metadata->mutableCopy() : Dictionary::create();
+    // An older fix is where the device was, not where the picture was taken.
+    if (auto location = KPLocationManager::locationManager()->recentLocation())
+        location->updateGpsMetadata(*kept);
+    holder->setMetadata(kept);
+    screenAnswered(KPTaskResult::Success, Value(Array::create({ Value(holder) })));
+}
+
+void KPTask_ChooseMedia::cameraPickerCancelled(KPCameraPickerController&)
 {
     screenAnswered(KPTaskResult::Cancelled, Value());
 }
