@@ -82,6 +82,9 @@ void KPCameraPickerController::loadView()
     m_shutterButton->setAccessibilityLabel("Take Picture");
     m_shutterButton->setBackgroundColor(Color::create(1, 1, 1));
     m_shutterButton->setCornerRadius(shutterSize / 2);
+    // The ring keeps the button seen over a bright picture.
+    m_shutterButton->setBorderWidth(4);
+    m_shutterButton->setBorderColor(Color::create(0, 0, 0, 0.4));
     m_shutterButton->setClipsToBounds(true);
     m_shutterButton->setEnabled(false);
     m_shutterButton->addTarget([weak = WeakPtr<KPCameraPickerController>(RefPtr<KPCameraPickerController>(this))](Control&) {
