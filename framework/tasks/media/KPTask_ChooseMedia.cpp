@@ -404,6 +404,16 @@ KPTaskResult KPTask_ChooseMedia::useScreen(int64_t source, KPRuntimeActionContex
     run.setTaskResult(KPTaskResult::Cancelled);
     auto outcome = Presenter::presentAndWait(run.condition(), [=](Presenter::Done done) -> RefPtr<ViewController> {
         self->m_screenDone = done;
+        // The task answers the screen it keeps while shown; a screen that cannot be shown is forgotten.
+        auto present = [&](auto screen, auto& kept) -> RefPtr<ViewController> {
+            screen->setDelegate(self.get());
+            if (!KPNavigationController::presentViewController(screen, over, true)) {
+                screen->setDelegate(nullptr);
+                return nullptr;
+            }
+            kept = screen;
+            return screen;
+        };
         RefPtr<ViewController> screen;
         if (shown) {
             auto gallery = KPImageGalleryController::imageGalleryController();
@@ -411,35 +421,19 @@ KPTaskResult KPTask_ChooseMedia::useScreen(int64_t source, KPRuntimeActionContex
             gallery->setImages(*shown);
             gallery->setComposeMode(compose);
             gallery->setMandatory(isMandatory);
-            gallery->setDelegate(self.get());
-            if (!gallery->presentForParent(over, true)) {
-                gallery->setDelegate(nullptr);
-                return nullptr;
-            }
-            self->m_gallery = gallery;
-            screen = gallery;
+            screen = present(gallery, self->m_gallery);
         } else if (source == 1 || source == 2) {
             auto camera = KPCameraPickerController::newInstance();
             camera->setTitle(title);
             camera->setFacing(source == 2 ? Camera::Facing::front : Camera::Facing::rear);
-            camera->setDelegate(self.get());
-            if (!KPNavigationController::presentViewController(camera, over, true)) {
-                camera->setDelegate(nullptr);
-                return nullptr;
-            }
-            self->m_cameraPicker = camera;
-            screen = camera;
+            screen = present(camera, self->m_cameraPicker);
         } else {
             auto picker = KPPhotoPickerController::newInstance();
             picker->setUp(kind, limit, album, title);
-            picker->setDelegate(self.get());
-            if (!KPNavigationController::presentViewController(picker, over, true)) {
-                picker->setDelegate(nullptr);
-                return nullptr;
-            }
-            self->m_photoPicker = picker;
-            screen = picker;
+            screen = present(picker, self->m_photoPicker);
         }
+        if (!screen)
+            return nullptr;
         return screen->navigationController() ? RefPtr<ViewController>(screen->navigationController()) : screen;
     });
     RunLoop::performOnMainAndWait([&] {
