@@ -128,7 +128,13 @@ void KPCameraPickerController::startCamera()
     if (!m_preview || m_preview->isRunning() || m_finished)
         return;
     m_cameraError = String();
-    auto device = Camera::current()->openFacingDevice(m_facing, &m_cameraError);
+    RefPtr<Camera> camera = Camera::current();
+    auto status = camera->authorizationStatus();
+    RefPtr<CameraDevice> device;
+    if (status == Camera::Authorization::denied || status == Camera::Authorization::restricted)
+        m_cameraError = "This app does not have permission to use the camera.";
+    else
+        device = camera->openFacingDevice(m_facing, &m_cameraError);
     if (!device) {
         if (m_cameraError.isEmpty())
             m_cameraError = "The camera cannot be opened.";
