@@ -2,76 +2,17 @@
 
 #include "image/Image.h"
 #include "loop/RunLoop.h"
-#include "loop/Thread.h"
 #include "recognition/BarcodeReader.h"
 #include "recognition/Camera.h"
-#include "ui/ImageView.h"
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include "recognition/CameraPreview.h"
+#include <algorithm>
 
 namespace Orvex {
 
 struct BarcodeScanner::State {
-    RefPtr<View> previewView;
-    RefPtr<ImageView> frameView;
-    RefPtr<CameraDevice> device;
+    RefPtr<CameraPreview> preview;
     ResultBlock resultBlock;
-    std::atomic<bool> running { false };
-    // A frame's codes wait on the main queue at most one at a time, so a busy main thread is not flooded.
-    std::atomic<bool> delivering { false };
-    std::mutex lock;
-    std::condition_variable stopped;
-    std::unique_ptr<Thread> thread;
-
-    void deliver(const RefPtr<Image>& frame, const std::vector<BarcodeReader::Code>& read)
-    {
-        if (!running || !frameView)
-            return;
-        frameView->setFrame(previewView->bounds());
-        frameView->setImage(frame);
-        Rect placed = ImageView::placement(frame->size(), previewView->bounds(), ContentMode::ScaleAspectFill);
-        double scaleX = placed.size.width / std::max(1, frame->pixelWidth());
-        double scaleY = placed.size.height / std::max(1, frame->pixelHeight());
-        std::vector<Code> codes;
-        codes.reserve(read.size());
-        for (const auto& code : read) {
-            Rect bounds { { placed.origin.x + code.bounds.origin.x * scaleX, placed.origin.y + code.bounds.origin.y * scaleY },
-                { code.bounds.size.width * scaleX, code.bounds.size.height * scaleY } };
-            codes.push_back({ code.text, code.type, bounds });
-        }
-        if (resultBlock)
-            resultBlock(codes);
-    }
 };
-
-namespace {
-
-// The frame rate the scanner reads at: enough to feel live, little enough to leave the CPU to others.
-constexpr auto scannerFrameInterval = std::chrono::milliseconds(66);
-
-void readFrames(const std::shared_ptr<BarcodeScanner::State>& state)
-{
-    while (state->running && !Thread::isCurrentCancelled()) {
-        auto started = std::chrono::steady_clock::now();
-        String error;
-        RefPtr<Image> frame = state->device->captureFrame(&error);
-        if (frame && state->running) {
-            auto codes = BarcodeReader::read(*frame);
-            if (!state->delivering.exchange(true)) {
-                RunLoop::main().post([state, frame, codes = std::move(codes)] {
-                    state->delivering = false;
-                    state->deliver(frame, codes);
-                });
-            }
-        }
-        std::unique_lock lock(state->lock);
-        state->stopped.wait_until(lock, started + scannerFrameInterval, [&] { return !state->running.load(); });
-    }
-}
-
-} // namespace
 
 void BarcodeScanner::requestCameraPermission(std::function<void(bool granted)> completion)
 {
@@ -99,7 +40,7 @@ RefPtr<BarcodeScanner> BarcodeScanner::create(RefPtr<View> previewView)
 BarcodeScanner::BarcodeScanner(RefPtr<View> previewView)
     : m_state(std::make_shared<State>())
 {
-    m_state->previewView = std::move(previewView);
+    m_state->preview = CameraPreview::create(std::move(previewView));
 }
 
 BarcodeScanner::~BarcodeScanner()
@@ -109,49 +50,48 @@ BarcodeScanner::~BarcodeScanner()
 
 bool BarcodeScanner::start(ResultBlock resultBlock, String* error)
 {
-    if (m_state->running)
+    if (m_state->preview->isRunning())
         return true;
     auto device = Camera::current()->openDevice(error);
     if (!device)
         return false;
-    m_state->device = std::move(device);
     m_state->resultBlock = std::move(resultBlock);
-    if (!m_state->frameView && m_state->previewView) {
-        m_state->frameView = make<ImageView>();
-        m_state->frameView->setContentMode(ContentMode::ScaleAspectFill);
-        m_state->frameView->setFrame(m_state->previewView->bounds());
-        m_state->previewView->addSubview(m_state->frameView);
-    }
-    m_state->running = true;
     auto state = m_state;
-    m_state->thread = std::make_unique<Thread>("Barcode scanner", [state] { readFrames(state); });
+    m_state->preview->start(std::move(device), [state](const Image& frame) -> std::function<void(const Rect&)> {
+        auto read = BarcodeReader::read(frame);
+        double width = std::max(1, frame.pixelWidth());
+        double height = std::max(1, frame.pixelHeight());
+        return [state, read = std::move(read), width, height](const Rect& placed) {
+            double scaleX = placed.size.width / width;
+            double scaleY = placed.size.height / height;
+            std::vector<Code> codes;
+            codes.reserve(read.size());
+            for (const auto& code : read) {
+                Rect bounds { { placed.origin.x + code.bounds.origin.x * scaleX, placed.origin.y + code.bounds.origin.y * scaleY },
+                    { code.bounds.size.width * scaleX, code.bounds.size.height * scaleY } };
+                codes.push_back({ code.text, code.type, bounds });
+            }
+            if (state->resultBlock)
+                state->resultBlock(codes);
+        };
+    });
     return true;
 }
 
 void BarcodeScanner::stop()
 {
-    {
-        std::lock_guard lock(m_state->lock);
-        if (!m_state->running && !m_state->thread)
-            return;
-        m_state->running = false;
-    }
-    m_state->stopped.notify_all();
-    m_state->thread.reset();
+    m_state->preview->stop();
     m_state->resultBlock = nullptr;
-    if (m_state->device && m_state->device->torchOn())
-        m_state->device->setTorchOn(false);
-    m_state->device = nullptr;
 }
 
 bool BarcodeScanner::isRunning() const
 {
-    return m_state->running;
+    return m_state->preview->isRunning();
 }
 
 RefPtr<CameraDevice> BarcodeScanner::captureDevice() const
 {
-    return m_state->device;
+    return m_state->preview->device();
 }
 
 } // namespace Orvex

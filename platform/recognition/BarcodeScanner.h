@@ -14,7 +14,7 @@ class CameraDevice;
 class View;
 
 // The camera bar-code scanner: shows the process camera's picture in a preview view and reads the codes
-// in it (BarcodeReader) on a thread of its own, a few frames a second. Main thread, except where told.
+// in it (BarcodeReader) on the preview's reading thread (CameraPreview). Main thread, except where told.
 class BarcodeScanner final : public RefCounted<BarcodeScanner> {
 public:
     struct Code {

@@ -4,6 +4,8 @@
 #include "recognition/VisionModule.h"
 #include <algorithm>
 #include <fcntl.h>
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,22 @@
 namespace Orvex {
 
 namespace {
+
+// Whether the node gives pictures: a camera also lists nodes of its own metadata, which give none. A
+// node that cannot be asked (no permission) counts, so that the refusal is what the person hears of.
+bool capturesVideo(const std::string& path)
+{
+    int descriptor = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return true;
+    v4l2_capability capability {};
+    bool asked = ::ioctl(descriptor, VIDIOC_QUERYCAP, &capability) == 0;
+    ::close(descriptor);
+    if (!asked)
+        return true;
+    uint32_t caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps : capability.capabilities;
+    return caps & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE);
+}
 
 // The video capture devices the kernel lists, in name order.
 std::vector<std::string> videoDevicePaths()
@@ -20,7 +38,7 @@ std::vector<std::string> videoDevicePaths()
     for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
         std::string name = entry.path().filename().string();
         struct stat info;
-        if (name.starts_with("video") && ::stat(entry.path().c_str(), &info) == 0 && S_ISCHR(info.st_mode))
+        if (name.starts_with("video") && ::stat(entry.path().c_str(), &info) == 0 && S_ISCHR(info.st_mode) && capturesVideo(entry.path().string()))
             paths.push_back(entry.path().string());
     }
     std::sort(paths.begin(), paths.end());
@@ -39,10 +57,14 @@ public:
         return ::access(paths.front().c_str(), R_OK | W_OK) == 0 ? Authorization::authorized : Authorization::denied;
     }
 
-    RefPtr<CameraDevice> openDevice(String* error) override
+    RefPtr<CameraDevice> openDevice(String* error) override { return openDeviceAt(0, error); }
+
+    size_t deviceCount() override { return videoDevicePaths().size(); }
+
+    RefPtr<CameraDevice> openDeviceAt(size_t index, String* error) override
     {
         auto paths = videoDevicePaths();
-        if (paths.empty()) {
+        if (index >= paths.size()) {
             if (error)
                 *error = "This device does not have a camera.";
             return nullptr;
@@ -50,7 +72,7 @@ public:
         const VisionModule* module = loadModule<VisionModule>(error);
         if (!module)
             return nullptr;
-        return module->openCamera(String(paths.front()), error);
+        return module->openCamera(String(paths[index]), error);
     }
 };
 
@@ -61,6 +83,20 @@ constinit InstalledInstance<Camera, SystemCamera> s_camera;
 void Camera::requestAccess(std::function<void(bool granted)> completion)
 {
     completion(authorizationStatus() == Authorization::authorized);
+}
+
+RefPtr<CameraDevice> Camera::openDeviceAt(size_t index, String* error)
+{
+    if (index == 0)
+        return openDevice(error);
+    if (error)
+        *error = "This device does not have a camera.";
+    return nullptr;
+}
+
+RefPtr<CameraDevice> Camera::openFacingDevice(Facing facing, String* error)
+{
+    return openDeviceAt(facing == Facing::front && deviceCount() > 1 ? 1 : 0, error);
 }
 
 RefPtr<Camera> Camera::current()

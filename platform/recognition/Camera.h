@@ -26,6 +26,9 @@ public:
 class Camera : public RefCounted<Camera> {
 public:
     enum class Authorization { notDetermined, restricted, denied, authorized };
+    // Which way a camera looks. A desktop's devices say nothing of it: the first counts as the rear
+    // camera, and the second, when there is one, as the front (the one facing the person).
+    enum class Facing { rear, front };
 
     virtual ~Camera() = default;
     virtual bool isPresent() = 0;
@@ -35,6 +38,12 @@ public:
     virtual void requestAccess(std::function<void(bool granted)> completion);
     // The first camera, opened; null with the reason.
     virtual RefPtr<CameraDevice> openDevice(String* error) = 0;
+    // The cameras that give pictures, in device order.
+    virtual size_t deviceCount() { return isPresent() ? 1 : 0; }
+    // The camera at the index of `deviceCount`, opened; null with the reason.
+    virtual RefPtr<CameraDevice> openDeviceAt(size_t index, String* error);
+    // The camera facing that way, else the first.
+    RefPtr<CameraDevice> openFacingDevice(Facing, String* error);
 
     static RefPtr<Camera> current();
     // Null goes back to the system's cameras.

@@ -6,6 +6,7 @@
 #include "recognition/Camera.h"
 #include "recognition/ImageClassifier.h"
 #include "text/TextAttributes.h"
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -26,18 +27,20 @@ inline Orvex::RefPtr<Orvex::Image> renderedTextImage(
     return context.makeImage();
 }
 
-// A camera whose device shows the frame the test sets; present and authorized unless told otherwise.
+// A camera whose devices show the frames the test sets, one each; one device, present and authorized
+// unless told otherwise.
 class StillFrameCamera final : public Orvex::Camera {
 public:
     class Device final : public Orvex::CameraDevice {
     public:
-        explicit Device(StillFrameCamera& camera)
+        Device(StillFrameCamera& camera, size_t index)
             : m_camera(camera)
+            , m_index(index)
         {
         }
         Orvex::RefPtr<Orvex::Image> captureFrame(Orvex::String* error) override
         {
-            auto frame = m_camera.frame();
+            auto frame = m_camera.frame(m_index);
             if (!frame && error)
                 *error = "no frame";
             return frame;
@@ -52,40 +55,48 @@ public:
 
     private:
         StillFrameCamera& m_camera;
+        size_t m_index;
     };
 
     bool isPresent() override { return present; }
     Authorization authorizationStatus() override { return present ? status : Authorization::notDetermined; }
-    Orvex::RefPtr<Orvex::CameraDevice> openDevice(Orvex::String* error) override
+    Orvex::RefPtr<Orvex::CameraDevice> openDevice(Orvex::String* error) override { return openDeviceAt(0, error); }
+    size_t deviceCount() override { return present ? devices : 0; }
+    Orvex::RefPtr<Orvex::CameraDevice> openDeviceAt(size_t index, Orvex::String* error) override
     {
-        if (!present) {
+        if (!present || index >= devices || !openError.isEmpty()) {
             if (error)
-                *error = "no camera";
+                *error = openError.isEmpty() ? Orvex::String("no camera") : openError;
             return nullptr;
         }
         ++opened;
-        return Orvex::make<Device>(*this);
+        lastOpened = int(index);
+        return Orvex::make<Device>(*this, index);
     }
 
-    void setFrame(Orvex::RefPtr<Orvex::Image> image)
+    void setFrame(Orvex::RefPtr<Orvex::Image> image, size_t device = 0)
     {
         std::lock_guard lock(m_lock);
-        m_frame = std::move(image);
+        m_frames[std::min<size_t>(device, 1)] = std::move(image);
     }
-    Orvex::RefPtr<Orvex::Image> frame()
+    Orvex::RefPtr<Orvex::Image> frame(size_t device = 0)
     {
         std::lock_guard lock(m_lock);
-        return m_frame;
+        return m_frames[std::min<size_t>(device, 1)];
     }
 
     bool present { true };
+    size_t devices { 1 };
+    // When set, opening fails with it.
+    Orvex::String openError;
     Authorization status { Authorization::authorized };
     std::atomic<bool> torch { false };
     std::atomic<int> opened { 0 };
+    std::atomic<int> lastOpened { -1 };
 
 private:
     std::mutex m_lock;
-    Orvex::RefPtr<Orvex::Image> m_frame;
+    Orvex::RefPtr<Orvex::Image> m_frames[2];
 };
 
 // Installs the camera for the scope, then puts the system's back.

@@ -1,5 +1,12 @@
 #include "PhotoTaskTestSupport.h"
+#include "avtasks/VisionTestSupport.h"
 #include "flowtasks/FlowTaskProbes.h"
+#include "location/LocationManager.h"
+#include "location/LocationSource.h"
+#include "runtime/Clock.h"
+#include "services/KPLocationManager.h"
+#include "tasks/media/KPCameraPickerController.h"
+#include "ui/Button.h"
 #include "fs/FileSystem.h"
 #include "loop/RunLoop.h"
 #include "loop/ConditionWait.h"
@@ -106,6 +113,62 @@ public:
     {
         return run.result().recorder.ended.empty() ? -1 : run.result().recorder.ended.back().second;
     }
+
+    static bool samePixels(const Image& one, const Image& other)
+    {
+        const Bitmap& first = one.bitmap();
+        const Bitmap& second = other.bitmap();
+        return first.width() == second.width() && first.height() == second.height()
+            && std::equal(first.data(), first.data() + first.bytesPerRow() * size_t(first.height()), second.data());
+    }
+    static RefPtr<KPCameraPickerController> shownCamera(const std::function<RefPtr<KPCameraPickerController>()>& camera)
+    {
+        return shown<KPCameraPickerController>(camera);
+    }
+    // Serves the main loop until the camera shows a picture, then presses its shutter as a person would.
+    bool pressShutter(KPCameraPickerController& camera)
+    {
+        if (!runLoopUntil(RunLoop::main(), [&] { return camera.canTakePicture() && camera.shutterButton()->isEnabled(); }))
+            return false;
+        m_presenter->window()->update();
+        ScreenDriver driver { m_presenter->window() };
+        return driver.tapIdentifier("shutter");
+    }
+};
+
+// A location source that delivers the fixes the test hands it.
+class HandedLocationSource final : public LocationSource {
+public:
+    String unavailableReason() override { return {}; }
+    void start(Handler handler) override { m_handler = std::move(handler); }
+    void stop() override { m_handler = nullptr; }
+    void deliver(double latitude, double longitude)
+    {
+        if (m_handler)
+            m_handler({ { latitude, longitude }, 10, 0, Clock::now() });
+    }
+
+private:
+    Handler m_handler;
+};
+
+// The location manager running over a source that has just given this position.
+struct ScopedPosition {
+    ScopedPosition(double latitude, double longitude)
+    {
+        LocationManager::setSource(source);
+        KPLocationManager::locationManager()->resume();
+        source->deliver(latitude, longitude);
+        known = runLoopUntil(RunLoop::main(), [] { return KPLocationManager::locationManager()->recentLocation() != nullptr; });
+    }
+    ~ScopedPosition()
+    {
+        KPLocationManager::locationManager()->suspend();
+        LocationManager::setSource(nullptr);
+        ScreenDriver::drainMainLoop();
+    }
+    RefPtr<HandedLocationSource> source { make<HandedLocationSource>() };
+    bool known { false };
 };
 
 } // namespace
@@ -117,6 +180,9 @@ TEST_F(PhotoScreens, PhotosPhotoAndSelfieOpenThePickerOnTheAlbumAndGiveThePicksI
     auto middle = addPhoto(Date(now.timeIntervalSinceReferenceDate() - 200), {}, 2);
     addVideo(Date(now.timeIntervalSinceReferenceDate() - 150));
     auto newest = addPhoto(Date(now.timeIntervalSinceReferenceDate() - 100), {}, 3);
+    auto camera = make<StillFrameCamera>();
+    camera->present = false;
+    ScopedCamera installed { camera };
     ASSERT_FALSE(KPTask_ChooseMedia::isCameraAvailable());
     scripted();
     for (int64_t source : { 0, 1, 2, 42 }) {
@@ -141,6 +207,182 @@ TEST_F(PhotoScreens, PhotosPhotoAndSelfieOpenThePickerOnTheAlbumAndGiveThePicksI
         EXPECT_EQ(assetIdentifiers(run->result().variable("result")),
             (std::vector<String> { oldest->localIdentifier(), middle->localIdentifier() }));
     }
+}
+
+TEST_F(PhotoScreens, PhotoAndSelfieTakeThePictureOfTheirCamera)
+{
+    auto camera = make<StillFrameCamera>();
+    ScopedCamera installed { camera };
+    camera->setFrame(patternImage(6, 4, 1), 0);
+    camera->setFrame(patternImage(5, 3, 2), 1);
+    scripted();
+    struct Case {
+        int64_t source;
+        size_t devices;
+        int expectedDevice;
+    };
+    // A desktop's second camera is its front one; with one camera both sources use it.
+    for (Case row : { Case { 1, 2, 0 }, Case { 2, 2, 1 }, Case { 2, 1, 0 } }) {
+        SCOPED_TRACE(testing::Message() << row.source << " with " << row.devices);
+        camera->devices = row.devices;
+        auto task = KPTask::newTask<KPTask_ChoosePhoto>(1);
+        task->setChoosePhotoSource(row.source);
+        task->setImageStoreType(1);
+        auto run = start(task);
+        auto screen = shownCamera([&] { return task->cameraPicker(); });
+        ASSERT_TRUE(screen);
+        EXPECT_FALSE(task->photoPicker());
+        ASSERT_TRUE(pressShutter(*screen));
+        ASSERT_TRUE(run->finish());
+        EXPECT_EQ(resultOf(*run), 0);
+        EXPECT_EQ(camera->lastOpened, row.expectedDevice);
+        auto* list = run->result().variable("result").as<Array>();
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->count(), 1u);
+        auto* holder = list->items()[0].as<KPImageValueHolder>();
+        ASSERT_TRUE(holder);
+        EXPECT_EQ(holder->imageStoreType(), 1);
+        auto picture = holder->image();
+        ASSERT_TRUE(picture);
+        EXPECT_TRUE(samePixels(*picture, *camera->frame(size_t(row.expectedDevice))));
+        auto* exif = holder->metadata() ? holder->metadata()->get("{Exif}").as<Dictionary>() : nullptr;
+        ASSERT_TRUE(exif);
+        EXPECT_TRUE(exif->get("DateTimeOriginal").isString());
+    }
+}
+
+TEST_F(PhotoScreens, APictureTakenWhereThePositionIsKnownCarriesIt)
+{
+    auto camera = make<StillFrameCamera>();
+    ScopedCamera installed { camera };
+    camera->setFrame(patternImage(6, 4, 1));
+    ScopedPosition position { -33.86, 151.21 };
+    ASSERT_TRUE(position.known);
+    scripted();
+    auto task = KPTask::newTask<KPTask_ChooseMedia>(1);
+    task->setChoosePhotoSource(1);
+    auto run = start(task);
+    auto screen = shownCamera([&] { return task->cameraPicker(); });
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(pressShutter(*screen));
+    ASSERT_TRUE(run->finish());
+    EXPECT_EQ(resultOf(*run), 0);
+    auto* list = run->result().variable("result").as<Array>();
+    ASSERT_TRUE(list && list->count() == 1);
+    auto* holder = list->items()[0].as<KPImageValueHolder>();
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->imageStoreType(), -1);
+    auto* gps = holder->metadata() ? holder->metadata()->get("{GPS}").as<Dictionary>() : nullptr;
+    ASSERT_TRUE(gps);
+    EXPECT_NEAR(gps->get("Latitude").doubleValue(), 33.86, 1e-9);
+    EXPECT_EQ(gps->get("LatitudeRef"), Value("S"));
+    EXPECT_NEAR(gps->get("Longitude").doubleValue(), 151.21, 1e-9);
+    EXPECT_EQ(gps->get("LongitudeRef"), Value("E"));
+    EXPECT_TRUE(holder->metadata()->get("{Exif}").as<Dictionary>());
+}
+
+TEST_F(PhotoScreens, CancellingTheCameraStoresNothingEvenWhenItCannotBeOpened)
+{
+    auto camera = make<StillFrameCamera>();
+    ScopedCamera installed { camera };
+    camera->setFrame(patternImage(6, 4, 1));
+    scripted();
+    struct Case {
+        const char* openError;
+        Camera::Authorization status;
+        const char* shown;
+    };
+    for (Case row : { Case { "", Camera::Authorization::authorized, "" },
+             Case { "The camera is busy.", Camera::Authorization::authorized, "The camera is busy." },
+             Case { "", Camera::Authorization::denied, "This app does not have permission to use the camera." } }) {
+        SCOPED_TRACE(row.shown);
+        camera->openError = row.openError;
+        camera->status = row.status;
+        auto task = KPTask::newTask<KPTask_ChooseMedia>(1);
+        task->setChoosePhotoSource(2);
+        auto run = start(task);
+        auto screen = shownCamera([&] { return task->cameraPicker(); });
+        ASSERT_TRUE(screen);
+        if (*row.shown) {
+            EXPECT_EQ(screen->cameraError(), String(row.shown));
+            // Nothing to take: the shutter stays off and says nothing to the run.
+            EXPECT_FALSE(screen->shutterButton()->isEnabled());
+            screen->takePicture();
+            ScreenDriver::drainMainLoop();
+            EXPECT_FALSE(run->finished());
+        }
+        m_presenter->window()->update();
+        ScreenDriver driver { m_presenter->window() };
+        EXPECT_TRUE(driver.tapIdentifier("cancel"));
+        ASSERT_TRUE(run->finish());
+        EXPECT_EQ(resultOf(*run), 2);
+        EXPECT_FALSE(run->result().variable("result"));
+    }
+}
+
+TEST_F(PhotoScreens, ChooseVideoKeepsThePickerForItsCameraSources)
+{
+    auto camera = make<StillFrameCamera>();
+    ScopedCamera installed { camera };
+    camera->setFrame(patternImage(6, 4, 1));
+    addVideo(Date::now());
+    scripted();
+    for (int64_t source : { 1, 2 }) {
+        SCOPED_TRACE(source);
+        auto task = KPTask::newTask<KPTask_ChooseVideo>(1);
+        task->setChoosePhotoSource(source);
+        auto run = start(task);
+        auto picker = shownPicker(*task);
+        ASSERT_TRUE(picker);
+        EXPECT_FALSE(task->cameraPicker());
+        EXPECT_EQ(picker->assets().size(), 1u);
+        picker->doCancel();
+        ASSERT_TRUE(run->finish());
+        EXPECT_EQ(resultOf(*run), 2);
+        EXPECT_FALSE(run->result().variable("result"));
+    }
+    EXPECT_EQ(camera->opened, 0);
+}
+
+TEST_F(PhotoScreens, TheGalleryTakesAPhotoOnlyWithACamera)
+{
+    auto camera = make<StillFrameCamera>();
+    ScopedCamera installed { camera };
+    camera->setFrame(patternImage(6, 4, 3));
+    scripted();
+    camera->present = false;
+    auto without = KPImageGalleryController::imageGalleryController();
+    ASSERT_TRUE(without->presentForParent(nullptr, false));
+    m_presenter->window()->update();
+    EXPECT_FALSE(without->isTakePhotoEnabled());
+    without->takePhoto();
+    EXPECT_FALSE(without->cameraPicker());
+    without->doCancel();
+    ScreenDriver::drainMainLoop();
+
+    camera->present = true;
+    auto gallery = KPImageGalleryController::imageGalleryController();
+    gallery->setImages(*Array::create({ Value(jpegHolder(nullptr, 1)) }));
+    ASSERT_TRUE(gallery->presentForParent(nullptr, false));
+    m_presenter->window()->update();
+    EXPECT_TRUE(gallery->isTakePhotoEnabled());
+    ScreenDriver driver { m_presenter->window() };
+    EXPECT_TRUE(driver.tapIdentifier("takePhoto"));
+    auto screen = shownCamera([&] { return gallery->cameraPicker(); });
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->facing(), Camera::Facing::rear);
+    ASSERT_TRUE(pressShutter(*screen));
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return !gallery->cameraPicker(); }));
+    ASSERT_EQ(gallery->entries().size(), 2u);
+    const auto& taken = gallery->entries()[1];
+    EXPECT_EQ(taken->currentThumbnail(), taken->value().asRef<Image>());
+    EXPECT_EQ(taken->value().asRef<Image>(), camera->frame());
+    auto* holder = gallery->images()->items()[1].as<KPImageValueHolder>();
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->imageStoreType(), 0);
+    ASSERT_TRUE(holder->metadata());
+    EXPECT_TRUE(holder->metadata()->get("{Exif}").as<Dictionary>());
+    gallery->doCancel();
 }
 
 TEST_F(PhotoScreens, APickerWithALimitOfOneClosesOnTheTapAndCancelStoresNothing)

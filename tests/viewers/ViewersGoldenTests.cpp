@@ -16,6 +16,9 @@
 #include "viewers/KPScheduleEditor_EndRepeat.h"
 #include "viewers/KPTextViewController.h"
 #include "loop/RunLoop.h"
+#include "avtasks/VisionTestSupport.h"
+#include "ui/Button.h"
+#include "tasks/media/KPCameraPickerController.h"
 #include "tasks/media/KPImageGalleryController.h"
 #include "tasks/media/KPPhotoEditorViewController.h"
 #include "model/KPSchedule.h"
@@ -210,6 +213,10 @@ TEST_P(ViewersGolden, PhotoEditor)
 
 TEST_P(ViewersGolden, ImageGallery)
 {
+    // The Camera button's state follows the machine's cameras: none here.
+    auto camera = make<OrvexTest::StillFrameCamera>();
+    camera->present = false;
+    OrvexTest::ScopedCamera installed { camera };
     auto gallery = KPImageGalleryController::imageGalleryController();
     gallery->setTitle("Gallery");
     gallery->setImages(*Array::create({ Value(viewersSampleImage()), Value(String("not a picture")),
@@ -220,6 +227,20 @@ TEST_P(ViewersGolden, ImageGallery)
         return std::ranges::all_of(gallery->entries(), [](const auto& entry) { return entry->currentThumbnail() != nullptr; });
     }));
     expectGolden("image-gallery");
+}
+
+TEST_P(ViewersGolden, CameraPicker)
+{
+    auto camera = make<OrvexTest::StillFrameCamera>();
+    camera->setFrame(viewersSampleImage());
+    OrvexTest::ScopedCamera installed { camera };
+    auto screen = KPCameraPickerController::newInstance();
+    screen->setTitle("Take Photo");
+    show(screen);
+    ASSERT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(), [&] { return screen->canTakePicture() && screen->shutterButton()->isEnabled(); }));
+    expectGolden("camera-picker");
+    screen->doCancel();
+    drain();
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, ViewersGolden,

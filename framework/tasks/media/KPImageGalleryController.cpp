@@ -284,6 +284,35 @@ void KPImageGalleryController::photoPickerCancelled(KPPhotoPickerController&)
     m_photoPicker = nullptr;
 }
 
+void KPImageGalleryController::takePhoto()
+{
+    if (m_cameraPicker || !isTakePhotoEnabled())
+        return;
+    auto camera = KPCameraPickerController::newInstance();
+    camera->setTitle("Take Photo");
+    camera->setDelegate(this);
+    if (KPNavigationController::presentViewController(camera, RefPtr<ViewController>(this), true))
+        m_cameraPicker = camera;
+    else
+        camera->setDelegate(nullptr);
+}
+
+bool KPImageGalleryController::isTakePhotoEnabled() const
+{
+    return m_takePhotoButton && m_takePhotoButton->isEnabled();
+}
+
+void KPImageGalleryController::cameraPickerFinished(KPCameraPickerController&, const RefPtr<Image>& picture, const RefPtr<Dictionary>& metadata)
+{
+    m_cameraPicker = nullptr;
+    addEntries({ newEntry(Value(picture), picture, metadata ? metadata->mutableCopy() : nullptr) });
+}
+
+void KPImageGalleryController::cameraPickerCancelled(KPCameraPickerController&)
+{
+    m_cameraPicker = nullptr;
+}
+
 void KPImageGalleryController::paste()
 {
     auto pasteboard = Pasteboard::generalPasteboard();
@@ -422,14 +451,12 @@ void KPImageGalleryController::viewWillAppear(bool animated)
         return button;
     };
     auto photoMenu = item("Photos", "photoMenu", &KPImageGalleryController::showPhotoMenu);
-    // The desktop has no camera picker: the button stays off.
-    auto takePhoto = BarButtonItem::withTitle("Camera", BarButtonItem::Style::Plain, {});
-    takePhoto->setAccessibilityIdentifier("takePhoto");
-    takePhoto->setEnabled(false);
+    m_takePhotoButton = item("Camera", "takePhoto", &KPImageGalleryController::takePhoto);
+    m_takePhotoButton->setEnabled(KPCameraPickerController::isCameraAvailable());
     m_composeButton = item("Edit", "compose", &KPImageGalleryController::turnComposeMode);
     m_selectButton = item("Select", "select", &KPImageGalleryController::turnSelectMode);
     m_deleteButton = item("Delete", "delete", &KPImageGalleryController::deleteSelected);
-    setToolbarItems({ photoMenu, takePhoto, m_composeButton, m_selectButton, m_deleteButton });
+    setToolbarItems({ photoMenu, m_takePhotoButton, m_composeButton, m_selectButton, m_deleteButton });
     if (auto navigation = navigationController())
         navigation->setToolbarHidden(false, animated);
     updateModeButtons();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tasks/media/KPCameraPickerController.h"
 #include "tasks/media/KPImageGalleryEntry.h"
 #include "tasks/media/KPPhotoEditorViewController.h"
 #include "tasks/media/KPPhotoPickerController.h"
@@ -28,14 +29,15 @@ public:
     virtual void imageGalleryControllerCancelled(KPImageGalleryController&) = 0;
 };
 
-// The image gallery: a working set of images that the person adds to from the library or the
-// clipboard, selects, deletes and, in compose mode, edits with the photo editor, then hands back with
+// The image gallery: a working set of images that the person adds to from the library, the camera or
+// the clipboard, selects, deletes and, in compose mode, edits with the photo editor, then hands back with
 // Done. Thumbnails are made when a row first shows its entry, one after another on a worker thread of
 // the gallery's own; everything else runs on the main thread.
 class KPImageGalleryController final : public Orvex::TableViewController,
                                        public Orvex::TableViewDataSource,
                                        public Orvex::TableViewDelegate,
                                        public KPPhotoPickerControllerDelegate,
+                                       public KPCameraPickerControllerDelegate,
                                        public KPPhotoEditorViewControllerDelegate {
     ORVEX_OBJECT(KPImageGalleryController, Orvex::TableViewController)
 public:
@@ -94,6 +96,11 @@ public:
     void deleteSelected();
     // The picker that "Choose from Photos" opened, while it is open.
     Orvex::RefPtr<KPPhotoPickerController> photoPicker() const { return m_photoPicker; }
+    // The camera screen (rear camera); its picture becomes an entry. The button is on only while the
+    // process has a camera, as of the gallery's last appearance.
+    void takePhoto();
+    bool isTakePhotoEnabled() const;
+    Orvex::RefPtr<KPCameraPickerController> cameraPicker() const { return m_cameraPicker; }
 
     void doDone();
     void doCancel();
@@ -123,6 +130,8 @@ public:
 
     void photoPickerFinished(KPPhotoPickerController&, const std::vector<Orvex::RefPtr<Orvex::PhotoAsset>>&) override;
     void photoPickerCancelled(KPPhotoPickerController&) override;
+    void cameraPickerFinished(KPCameraPickerController&, const Orvex::RefPtr<Orvex::Image>&, const Orvex::RefPtr<Orvex::Dictionary>& metadata) override;
+    void cameraPickerCancelled(KPCameraPickerController&) override;
     void photoEditorDidFinish(KPPhotoEditorViewController&, const Orvex::RefPtr<Orvex::Image>& edited) override;
     void photoEditorDidCancel(KPPhotoEditorViewController&) override;
 
@@ -150,6 +159,8 @@ private:
     std::function<void(size_t)> m_thumbnailItemReloaded;
     KPStrongDelegate<KPImageGalleryControllerDelegate> m_delegate;
     Orvex::RefPtr<KPPhotoPickerController> m_photoPicker;
+    Orvex::RefPtr<KPCameraPickerController> m_cameraPicker;
+    Orvex::RefPtr<Orvex::BarButtonItem> m_takePhotoButton;
     Orvex::RefPtr<Orvex::BarButtonItem> m_doneButton;
     Orvex::RefPtr<Orvex::BarButtonItem> m_deleteButton;
     Orvex::RefPtr<Orvex::BarButtonItem> m_composeButton;

@@ -8,6 +8,7 @@
 #include "image/Image.h"
 #include "loop/RunLoop.h"
 #include "runtime/Log.h"
+#include "services/KPLocationManager.h"
 #include "services/KPNavigationController.h"
 #include "forms/KPPropertyDescriptor.h"
 #include "forms/KPPropertyEditor.h"
@@ -28,6 +29,7 @@
 #include "time/Calendar.h"
 #include "ui/Pasteboard.h"
 #include "utilities/KPImageValueHolder.h"
+#include "utilities/KPLocation.h"
 #include "utilities/UIImageExtended.h"
 #include <algorithm>
 #include <cmath>
@@ -372,6 +374,8 @@ KPTaskResult KPTask_ChooseMedia::perform(const RefPtr<KPActionContext>& context,
         useLibrary(source, *run);
     } else if (source == 6) {
         useClipboard(*run);
+    } else if ((source == 1 || source == 2) && takesPictures()) {
+        return useScreen(source, *run, parent);
     } else {
         // Without a camera the camera sources fall back to the picker, as does any unknown source.
         return useScreen(source == 7 ? 7 : 0, *run, parent);
@@ -400,6 +404,16 @@ KPTaskResult KPTask_ChooseMedia::useScreen(int64_t source, KPRuntimeActionContex
     run.setTaskResult(KPTaskResult::Cancelled);
     auto outcome = Presenter::presentAndWait(run.condition(), [=](Presenter::Done done) -> RefPtr<ViewController> {
         self->m_screenDone = done;
+        // The task answers the screen it keeps while shown; a screen that cannot be shown is forgotten.
+        auto present = [&](auto screen, auto& kept) -> RefPtr<ViewController> {
+            screen->setDelegate(self.get());
+            if (!KPNavigationController::presentViewController(screen, over, true)) {
+                screen->setDelegate(nullptr);
+                return nullptr;
+            }
+            kept = screen;
+            return screen;
+        };
         RefPtr<ViewController> screen;
         if (shown) {
             auto gallery = KPImageGalleryController::imageGalleryController();
@@ -407,30 +421,26 @@ KPTaskResult KPTask_ChooseMedia::useScreen(int64_t source, KPRuntimeActionContex
             gallery->setImages(*shown);
             gallery->setComposeMode(compose);
             gallery->setMandatory(isMandatory);
-            gallery->setDelegate(self.get());
-            if (!gallery->presentForParent(over, true)) {
-                gallery->setDelegate(nullptr);
-                return nullptr;
-            }
-            self->m_gallery = gallery;
-            screen = gallery;
+            screen = present(gallery, self->m_gallery);
+        } else if (source == 1 || source == 2) {
+            auto camera = KPCameraPickerController::newInstance();
+            camera->setTitle(title);
+            camera->setFacing(source == 2 ? Camera::Facing::front : Camera::Facing::rear);
+            screen = present(camera, self->m_cameraPicker);
         } else {
             auto picker = KPPhotoPickerController::newInstance();
             picker->setUp(kind, limit, album, title);
-            picker->setDelegate(self.get());
-            if (!KPNavigationController::presentViewController(picker, over, true)) {
-                picker->setDelegate(nullptr);
-                return nullptr;
-            }
-            self->m_photoPicker = picker;
-            screen = picker;
+            screen = present(picker, self->m_photoPicker);
         }
+        if (!screen)
+            return nullptr;
         return screen->navigationController() ? RefPtr<ViewController>(screen->navigationController()) : screen;
     });
     RunLoop::performOnMainAndWait([&] {
         m_screenDone = nullptr;
         m_photoPicker = nullptr;
         m_gallery = nullptr;
+        m_cameraPicker = nullptr;
     });
     if (outcome == Presenter::Outcome::CannotPresent) {
         String message = format("'%@' needs a screen to choose from, and none can be shown here", { Value(sourceName(source)) });
@@ -473,6 +483,22 @@ void KPTask_ChooseMedia::imageGalleryControllerDidFinishImageChoosing(KPImageGal
 }
 
 void KPTask_ChooseMedia::imageGalleryControllerCancelled(KPImageGalleryController&)
+{
+    screenAnswered(KPTaskResult::Cancelled, Value());
+}
+
+void KPTask_ChooseMedia::cameraPickerFinished(KPCameraPickerController&, const RefPtr<Image>& picture, const RefPtr<Dictionary>& metadata)
+{
+    auto holder = KPImageValueHolder::holderWithImage(picture, m_imageStoreType);
+    RefPtr<Dictionary> kept = metadata ? metadata->mutableCopy() : Dictionary::create();
+    // An older fix is where the device was, not where the picture was taken.
+    if (auto location = KPLocationManager::locationManager()->recentLocation())
+        location->updateGpsMetadata(*kept);
+    holder->setMetadata(kept);
+    screenAnswered(KPTaskResult::Success, Value(Array::create({ Value(holder) })));
+}
+
+void KPTask_ChooseMedia::cameraPickerCancelled(KPCameraPickerController&)
 {
     screenAnswered(KPTaskResult::Cancelled, Value());
 }

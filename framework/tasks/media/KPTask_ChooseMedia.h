@@ -4,6 +4,7 @@
 #include "forms/KPPropertyEditorDelegate.h"
 #include "photos/PhotoLibrary.h"
 #include "tasks/KPOptionTable.h"
+#include "tasks/media/KPCameraPickerController.h"
 #include "tasks/media/KPImageGalleryController.h"
 #include "tasks/media/KPPhotoPickerController.h"
 #include "ui/Presenter.h"
@@ -26,12 +27,13 @@ inline constexpr const char* TASK_PROP_CHOOSE_PHOTO_STORE_TYPE = "imageStoreType
 // Choose Photos: photos of the library selected by a rule (the newest, today's, the new ones since the
 // last run of that album, the last 7 or 30 days, all), the clipboard's images, or the input as it came;
 // output as image holders of the task's format; or the photos the person picks in the photo picker or
-// collects in the image gallery, while the run waits for the screen. This system has no camera, so
-// the camera sources open the picker. Also what the photo-library tasks share:
+// collects in the image gallery, or the picture taken with the camera, while the run waits for the
+// screen; without a camera the camera sources open the picker. Also what the photo-library tasks share:
 // the access request, the album lookup and the per-album dates of the last "New Photos" and "New
 // Videos" runs.
 class KPTask_ChooseMedia : public KPTask,
                            public KPPhotoPickerControllerDelegate,
+                           public KPCameraPickerControllerDelegate,
                            public KPImageGalleryControllerDelegate,
                            public KPPropertyEditorDelegate,
                            public KPChooserViewDelegate {
@@ -72,8 +74,8 @@ public:
     int64_t imageStoreType() const { return m_imageStoreType; }
     void setImageStoreType(int64_t value) { setField<&KPTask_ChooseMedia::m_imageStoreType>(value); }
 
-    // Whether the camera can take a picture here: never, this system has no capture device layer.
-    static bool isCameraAvailable() { return false; }
+    // Whether the camera can take a picture here.
+    static bool isCameraAvailable() { return KPCameraPickerController::isCameraAvailable(); }
 
     // 0 photos, 1 videos.
     virtual int64_t mediaType() const { return 0; }
@@ -82,6 +84,7 @@ public:
     // The screen of the run, while it is shown (main thread).
     Orvex::RefPtr<KPPhotoPickerController> photoPicker() const { return m_photoPicker; }
     Orvex::RefPtr<KPImageGalleryController> gallery() const { return m_gallery; }
+    Orvex::RefPtr<KPCameraPickerController> cameraPicker() const { return m_cameraPicker; }
     // The source, unless the source variable holds a number of the table.
     int64_t smartChooseMediaSource();
 
@@ -110,6 +113,10 @@ public:
     void photoPickerCancelled(KPPhotoPickerController&) override;
     void imageGalleryControllerDidFinishImageChoosing(KPImageGalleryController&, const Orvex::RefPtr<Orvex::Array>&) override;
     void imageGalleryControllerCancelled(KPImageGalleryController&) override;
+    // The picture becomes a holder of the task's format with the capture's metadata and, when the
+    // location manager has a recent fix, its position.
+    void cameraPickerFinished(KPCameraPickerController&, const Orvex::RefPtr<Orvex::Image>&, const Orvex::RefPtr<Orvex::Dictionary>& metadata) override;
+    void cameraPickerCancelled(KPCameraPickerController&) override;
 
     // The album field's button: the album titles in a chooser pushed on the form's navigation; a tap
     // writes the title into the field and goes back.
@@ -122,7 +129,7 @@ public:
     void itemSelected(const Orvex::Value&, KPChooserView&) override;
 
 protected:
-    // Shows the picker (source 0) or the gallery (7) and waits for its answer.
+    // Shows the picker (source 0), the camera (1 rear, 2 front) or the gallery (7) and waits for its answer.
     KPTaskResult useScreen(int64_t source, KPRuntimeActionContext&, const Orvex::Value& parent);
     // Sets the result, stores the output when there is one and ends the wait for the screen.
     void screenAnswered(KPTaskResult, const Orvex::Value& output);
@@ -132,6 +139,9 @@ protected:
     virtual Orvex::String sourceFragment(int64_t source) const;
 
 private:
+    // Whether the camera sources open the camera. The camera screen takes still pictures and nothing
+    // here records video, so a video task keeps the picker for them.
+    bool takesPictures() const { return mediaType() == 0 && isCameraAvailable(); }
     void useLibrary(int64_t source, KPRuntimeActionContext&);
     void useClipboard(KPRuntimeActionContext&);
     void finishWith(const Orvex::RefPtr<Orvex::Array>&, KPRuntimeActionContext&);
@@ -148,4 +158,5 @@ private:
     Orvex::Presenter::Done m_screenDone;
     Orvex::RefPtr<KPPhotoPickerController> m_photoPicker;
     Orvex::RefPtr<KPImageGalleryController> m_gallery;
+    Orvex::RefPtr<KPCameraPickerController> m_cameraPicker;
 };

@@ -4,7 +4,9 @@
 
 // Choose Video: the sources of Choose Photos for videos (no gallery, 7), giving file links to copies of
 // the videos in the run's temporary folder. The copies are made on the run's thread after the screen
-// has answered; a video whose bytes cannot be read or written is left out and reported.
+// has answered; a video whose bytes cannot be read or written is left out and reported. The camera
+// sources (Video, Selfie) open the picker: the camera screen takes still pictures and nothing here
+// records video.
 class KPTask_ChooseVideo final : public KPTask_ChooseMedia {
     ORVEX_OBJECT(KPTask_ChooseVideo, KPTask_ChooseMedia)
 public:
