@@ -188,7 +188,8 @@ bool KPStagedRestore::checkEntryNames(const ZipReader& reader, String* error)
 {
     // The backup's files are unpacked one over the other: a name given twice would restore whichever
     // copy came last.
-    std::set<String> paths;
+    std::unordered_set<String> paths;
+    paths.reserve(reader.entries().size());
     for (const auto& entry : reader.entries()) {
         if (entry.isFolder)
             continue;
