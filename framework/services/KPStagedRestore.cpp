@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <unordered_set>
 
 using namespace Orvex;
 
@@ -115,12 +116,19 @@ bool holdsPlainFilesOnly(const String& folder, bool inFolders)
 }
 
 // A link on the way from the data root (or, for a folder outside it, from `to`) to the folder a file is
-// moved into: a restore never writes through one into whatever it leads to.
-String linkOnTheWay(const String& to, const String& target)
+// moved into: a restore never writes through one into whatever it leads to. Most files share their
+// folder with others, so each folder found free of links is walked once.
+String linkOnTheWay(const String& to, const String& target, std::unordered_set<String>& freeFolders)
 {
     String folder = PathText::deletingLastPathComponent(target);
+    if (freeFolders.contains(folder))
+        return {};
     String link = FileSystem::firstLinkBelow(Paths::dataRoot(), folder);
-    return link.isNull() ? FileSystem::firstLinkBelow(to, folder) : link;
+    if (link.isNull())
+        link = FileSystem::firstLinkBelow(to, folder);
+    if (link.isNull())
+        freeFolders.insert(folder);
+    return link;
 }
 
 } // namespace
@@ -180,7 +188,8 @@ bool KPStagedRestore::checkEntryNames(const ZipReader& reader, String* error)
 {
     // The backup's files are unpacked one over the other: a name given twice would restore whichever
     // copy came last.
-    std::set<String> paths;
+    std::unordered_set<String> paths;
+    paths.reserve(reader.entries().size());
     for (const auto& entry : reader.entries()) {
         if (entry.isFolder)
             continue;
@@ -195,8 +204,10 @@ bool KPStagedRestore::checkEntryNames(const ZipReader& reader, String* error)
 
 bool KPStagedRestore::canMoveIn(const String& documentsFolder, String* error) const
 {
+    std::unordered_set<String> freeFolders;
     for (const auto& relative : layoutFiles(m_folder)) {
-        if (String link = linkOnTheWay(documentsFolder, Paths::join(documentsFolder, relative)); !link.isNull())
+        if (String link = linkOnTheWay(documentsFolder, Paths::join(documentsFolder, relative), freeFolders);
+            !link.isNull())
             return failStaging(error, format("The restore does not write through the link \"%@\"", { link }));
     }
     return true;
@@ -300,10 +311,11 @@ bool KPStagedRestore::moveLayout(const String& from, const String& to, std::vect
         moveWhole(name, false);
     moveWhole(stagedSavedDataFolder, true);
 
+    std::unordered_set<String> freeFolders;
     for (const auto& relative : layoutFiles(from)) {
         String source = Paths::join(from, relative);
         String target = Paths::join(to, relative);
-        if (String link = linkOnTheWay(to, target); !link.isNull())
+        if (String link = linkOnTheWay(to, target, freeFolders); !link.isNull())
             return failStaging(error, format("The restore does not write through the link \"%@\"", { link }));
         if (!makeFolder(PathText::deletingLastPathComponent(target)))
             return false;

@@ -16,16 +16,23 @@ namespace Orvex {
 
 namespace {
 
-// The archive read through a buffer with positioned reads: minizip seeks before nearly every read, and
-// through stdio each seek and each small read is a call into the kernel.
+// The archive read through buffers with positioned reads: minizip seeks before nearly every read, and
+// through stdio each seek and each small read is a call into the kernel. Reading an entry goes back and
+// forth between the central directory, at the end, and the entry's own header and data, so two windows
+// are kept, one for each, and a refill replaces the one used least recently.
 struct BufferedArchive {
     static constexpr size_t capacity = 64 * 1024;
+    struct Window {
+        std::vector<uint8_t> bytes = std::vector<uint8_t>(capacity);
+        uint64_t start { 0 };
+        size_t length { 0 };
+        bool holds(uint64_t offset) const { return offset >= start && offset < start + length; }
+    };
     int fd { -1 };
     uint64_t size { 0 };
     uint64_t position { 0 };
-    std::vector<uint8_t> buffer = std::vector<uint8_t>(capacity);
-    uint64_t bufferStart { 0 };
-    size_t bufferLength { 0 };
+    Window windows[2];
+    size_t recent { 0 };
     bool failed { false };
 
     ~BufferedArchive()
@@ -34,22 +41,27 @@ struct BufferedArchive {
             ::close(fd);
     }
 
-    // Fills the caller's bytes from the buffer, refilling it from the file; a read as large as the
-    // buffer goes to the caller directly.
+    // Fills the caller's bytes from the windows, refilling one from the file; a read as large as a
+    // window goes to the caller directly.
     size_t read(uint8_t* target, size_t length)
     {
         size_t done = 0;
         while (done < length) {
-            if (position >= bufferStart && position < bufferStart + bufferLength) {
-                size_t offset = static_cast<size_t>(position - bufferStart);
-                size_t count = std::min(length - done, bufferLength - offset);
-                std::memcpy(target + done, buffer.data() + offset, count);
+            Window* window = windows[recent].holds(position) ? &windows[recent]
+                : windows[1 - recent].holds(position)        ? &windows[1 - recent]
+                                                             : nullptr;
+            if (window) {
+                recent = static_cast<size_t>(window - windows);
+                size_t offset = static_cast<size_t>(position - window->start);
+                size_t count = std::min(length - done, window->length - offset);
+                std::memcpy(target + done, window->bytes.data() + offset, count);
                 done += count;
                 position += count;
                 continue;
             }
             bool direct = length - done >= capacity;
-            uint8_t* into = direct ? target + done : buffer.data();
+            Window& refilled = windows[1 - recent];
+            uint8_t* into = direct ? target + done : refilled.bytes.data();
             ssize_t got = ::pread(fd, into, direct ? length - done : capacity, static_cast<off_t>(position));
             if (got < 0 && errno == EINTR)
                 continue;
@@ -61,8 +73,9 @@ struct BufferedArchive {
                 done += static_cast<size_t>(got);
                 position += static_cast<uint64_t>(got);
             } else {
-                bufferStart = position;
-                bufferLength = static_cast<size_t>(got);
+                refilled.start = position;
+                refilled.length = static_cast<size_t>(got);
+                recent = 1 - recent;
             }
         }
         return done;
@@ -177,17 +190,17 @@ public:
             entry.size = info.uncompressed_size;
             entry.directoryOffset = position.pos_in_zip_directory;
             entry.number = position.num_of_file;
+            // Where the entry's bytes begin is known once its local header is read; the entry is current
+            // here, so no second walk over the directory is needed for it.
+            if (openEntry()) {
+                entry.dataStart = unzGetCurrentFileZStreamPos64(m_file);
+                closeEntry();
+            }
             entries.push_back(std::move(entry));
             status = unzGoToNextFile(m_file);
         }
         if (status != UNZ_END_OF_LIST_OF_FILE)
             return std::nullopt;
-        for (auto& entry : entries) {
-            if (!goToEntry(entry) || !openEntry())
-                continue;
-            entry.dataStart = unzGetCurrentFileZStreamPos64(m_file);
-            closeEntry();
-        }
         return entries;
     }
 

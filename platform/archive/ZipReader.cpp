@@ -8,9 +8,9 @@
 #include "loop/Thread.h"
 #include "runtime/Format.h"
 #include "text/UTF8.h"
-#include <cerrno>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +20,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <zlib.h>
 
 namespace Orvex {
@@ -91,11 +92,38 @@ std::unique_ptr<ZipArchiveInput> openArchive(const String& path, String* unavail
 
 } // namespace
 
-// One open handle on the archive with its buffers; each thread that reads entries has its own.
+// One open handle on the archive with its buffers and its decompressor, reset for each entry rather
+// than made anew; each thread that reads entries has its own.
 struct ZipReader::Handle {
+    Handle() = default;
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle()
+    {
+        if (inflaterReady)
+            inflateEnd(&inflater);
+    }
+    // The decompressor ready for an entry's first bytes.
+    z_stream* startInflating()
+    {
+        if (inflaterReady) {
+            if (inflateReset(&inflater) == Z_OK)
+                return &inflater;
+            inflateEnd(&inflater);
+            inflaterReady = false;
+        }
+        inflater = {};
+        if (inflateInit2(&inflater, -MAX_WBITS) != Z_OK)
+            return nullptr;
+        inflaterReady = true;
+        return &inflater;
+    }
+
     std::unique_ptr<ZipArchiveInput> file;
     std::vector<uint8_t> raw = std::vector<uint8_t>(readerChunkSize);
     std::vector<uint8_t> plain = std::vector<uint8_t>(readerChunkSize);
+    z_stream inflater {};
+    bool inflaterReady { false };
 };
 
 struct ZipReader::Archive {
@@ -222,18 +250,11 @@ bool ZipReader::readEntry(
             return failReading(error, format("Wrong password for \"%@\"", { entry.name }));
     }
 
-    z_stream stream {};
     bool inflating = info.method == Z_DEFLATED;
-    if (inflating && inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+    z_stream* inflater = inflating ? handle.startInflating() : nullptr;
+    if (inflating && !inflater)
         return failReading(error, String("Unable to start decompressing"));
-    struct StreamEnd {
-        z_stream* stream;
-        ~StreamEnd()
-        {
-            if (stream)
-                inflateEnd(stream);
-        }
-    } streamEnd { inflating ? &stream : nullptr };
+    z_stream& stream = inflating ? *inflater : handle.inflater;
 
     uLong crc = crc32(0, nullptr, 0);
     uint64_t size = 0;
@@ -360,7 +381,8 @@ bool ZipReader::writeFile(Handle& handle, const FileJob& job, String* error) con
 // names one file twice is written in order, so that the last entry wins as it would alone.
 bool ZipReader::writeFiles(const std::vector<FileJob>& files, const Callbacks& callbacks, String* error)
 {
-    std::set<String> paths;
+    std::unordered_set<String> paths;
+    paths.reserve(files.size());
     bool repeats = false;
     for (const auto& job : files)
         repeats = repeats || !paths.insert(job.path).second;

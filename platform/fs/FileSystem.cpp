@@ -15,6 +15,8 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -389,6 +391,10 @@ public:
 private:
     void run()
     {
+        // Scratch folders wait for time nothing else wants: the work that queued them, and what the
+        // person does next, go first.
+        sched_param idle {};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
         for (;;) {
             String path;
             {

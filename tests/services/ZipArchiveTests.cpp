@@ -144,6 +144,31 @@ TEST_F(ZipArchiveTest, DamagedArchivesAreReported)
     ASSERT_TRUE(reader.open(&error)) << error.utf8();
     EXPECT_FALSE(reader.test(&error));
     EXPECT_TRUE(error.contains("random.bin")) << error.utf8();
+    // The reader decompresses each entry afresh: the entries read after the damaged one, in either
+    // order, still give their bytes.
+    std::vector<size_t> others;
+    for (size_t index = 0; index < reader.entries().size(); ++index) {
+        const auto& entry = reader.entries()[index];
+        if (!entry.isFolder && !entry.name.contains("random.bin"))
+            others.push_back(index);
+    }
+    ASSERT_GE(others.size(), 3u);
+    for (auto order : { others, std::vector<size_t>(others.rbegin(), others.rend()) }) {
+        for (size_t index : order) {
+            String name = reader.entries()[index].name;
+            std::string read;
+            ASSERT_TRUE(reader.readEntry(
+                index,
+                [&](std::span<const uint8_t> bytes) {
+                    read.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                    return true;
+                },
+                &error))
+                << name.utf8() << ": " << error.utf8();
+            EXPECT_EQ(read, readFile(m_source / name.utf8())) << name.utf8();
+        }
+        EXPECT_FALSE(reader.test(&error));
+    }
 
     // Not an archive at all, and one whose end (its directory) is cut off.
     for (const std::string& content : { std::string("plain text"), bytes.substr(0, bytes.size() - 30) }) {
