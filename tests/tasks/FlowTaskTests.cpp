@@ -398,7 +398,9 @@ TEST_F(FlowTasks, SetVariablesFailsOnAValueItCannotRead)
     EXPECT_TRUE(log.contains("Exception occurred"));
 }
 
-TEST_F(FlowTasks, EvaluateBindsValuesInsteadOfSplicingThem)
+// The expression's own macros are expanded as text before it is parsed; names it still holds, and the
+// input taken as the expression, are read as they stand.
+TEST_F(FlowTasks, EvaluateExpandsItsMacrosAsText)
 {
     struct Case {
         const char* name;
@@ -413,7 +415,11 @@ TEST_F(FlowTasks, EvaluateBindsValuesInsteadOfSplicingThem)
         { "unknown function is a variable", "n(2)", {}, 0, Value(6.0) },
         { "line break", "1 +\n2", {}, 0, Value(3.0) },
         { "input as expression", nullptr, Value("2+3"), 0, Value(5.0) },
-        { "text is not spliced", "$(formula) * 2", {}, 1, {} },
+        { "a macro's text becomes part of the expression", "$(formula) * 2", {}, 0, Value(8.0) },
+        { "an expression that expands to nothing takes the input", "$(missing)", Value("2*4"), 0, Value(8.0) },
+        { "a plain name holding text is no number", "formula * 2", {}, 1, {} },
+        { "a value's macro is not expanded again", "$(indirect) + 1", {}, 1, {} },
+        { "the input is not expanded", nullptr, Value("$(n) + 1"), 1, {} },
         { "syntax error", "1 +", {}, 1, {} },
         { "no expression, no input", nullptr, {}, 0, {} },
     };
@@ -424,6 +430,7 @@ TEST_F(FlowTasks, EvaluateBindsValuesInsteadOfSplicingThem)
         auto prepare = FlowProbe::create("prepare", [&c](KPRuntimeActionContext& context, FlowProbe&) {
             context.setValueForVariable(String("n"), Value(int64_t(3)));
             context.setValueForVariable(String("formula"), Value("2+3"));
+            context.setValueForVariable(String("indirect"), Value("$(n)"));
             context.setValueForVariable(String("$current"), c.input);
             return 0;
         });

@@ -19,27 +19,16 @@ ORVEX_DEFINE_CLASS(KPTask_Evaluate,
     table.hide(KPTaskRows::input | KPTaskRows::alwaysPrompt);
     table.redescribe(KPPropertyRecipe("defaultValue", "Expression", KPEditors::note("'input' if left blank", 2)).ofClass("NSString")))
 
-// The expression parsed once, with a reader for each variable it names.
+// The expression as stored: its macros, and, when it has none, the expression parsed once with a reader
+// for each variable it names.
 struct KPTask_Evaluate::Compiled final : KPCompiledForm {
     bool isBlank { true };
+    RefPtr<KPMacroText> source;
     MathExpression expression;
     std::vector<RefPtr<KPVariableReference>> references;
-    std::vector<RefPtr<KPMacroText>> macros;
 };
 
 namespace {
-
-// A plain name inside "$(...)", which reads as a reference; anything else (defaults, choices, formats)
-// is expanded as a macro.
-String plainMacroName(const String& macro)
-{
-    String inner = macro.substring(2, macro.length() - 3);
-    for (char16_t c : inner.view()) {
-        if (c == '=' || c == '|' || c == '?' || c == '(' || c == ')' || c == '%' || c == '@')
-            return {};
-    }
-    return inner;
-}
 
 MathExpression::VariableValue numberOf(const Value& value, const String& name)
 {
@@ -59,39 +48,44 @@ MathExpression::VariableValue numberOf(const Value& value, const String& name)
     return { std::nullopt, format("'%@' is not a number", { name }) };
 }
 
+// Names of the expression read as run variables. A "$(...)" left in the expanded text came from a
+// variable's value: it is not expanded a second time.
 class BoundVariables final : public MathExpression::VariableValues {
 public:
-    BoundVariables(KPActionContext& context, const std::vector<RefPtr<KPVariableReference>>& references,
-        const std::vector<RefPtr<KPMacroText>>& macros)
+    BoundVariables(KPActionContext& context, const std::vector<RefPtr<KPVariableReference>>& references)
         : m_context(context)
         , m_references(references)
-        , m_macros(macros)
     {
     }
 
     MathExpression::VariableValue valueOf(size_t slot, const MathExpression::Variable& variable) const override
     {
-        if (m_references[slot])
-            return numberOf(m_context.valueForVariable(*m_references[slot], {}, false), variable.name);
-        return numberOf(Value(m_context.expandMacro(*m_macros[slot], true)), variable.name);
+        if (!m_references[slot])
+            return { std::nullopt, format("'%@' is not a number", { variable.name }) };
+        return numberOf(m_context.valueForVariable(*m_references[slot], {}, false), variable.name);
     }
 
 private:
     KPActionContext& m_context;
     const std::vector<RefPtr<KPVariableReference>>& m_references;
-    const std::vector<RefPtr<KPMacroText>>& m_macros;
 };
+
+// Parses text whose macros, if it had any, are already expanded.
+void compileEvaluatedText(KPTask_Evaluate::Compiled& compiled, const String& text)
+{
+    compiled.expression = MathExpression::compile(text.replaceAll("\n", " ").view(), true);
+    compiled.references.clear();
+    for (const auto& variable : compiled.expression.variables())
+        compiled.references.push_back(variable.isMacro ? nullptr : KPVariableReference::compile(variable.name));
+}
 
 RefPtr<KPTask_Evaluate::Compiled> compile(const String& source)
 {
     auto compiled = make<KPTask_Evaluate::Compiled>();
     compiled->isBlank = source.trimmed().isEmpty();
-    compiled->expression = MathExpression::compile(source.replaceAll("\n", " ").view(), true);
-    for (const auto& variable : compiled->expression.variables()) {
-        String name = variable.isMacro ? plainMacroName(variable.name) : variable.name;
-        compiled->references.push_back(name.isEmpty() ? nullptr : KPVariableReference::compile(name));
-        compiled->macros.push_back(name.isEmpty() ? KPMacroText::compile(variable.name) : nullptr);
-    }
+    compiled->source = KPMacroText::compile(source);
+    if (!compiled->source->hasMacros())
+        compileEvaluatedText(*compiled, source);
     return compiled;
 }
 
@@ -116,20 +110,26 @@ KPTaskResult KPTask_Evaluate::perform(const RefPtr<KPActionContext>& context, co
         return KPTaskResult::Failed;
     try {
         const Compiled* program = &compiled();
-        RefPtr<Compiled> fromInput;
-        if (program->isBlank) {
-            Value input = valueForInVariable();
-            String text = input.isString() ? input.string() : (input ? input.description() : String());
+        // The task's own macros are expanded as text, so "$(formula) * 2" computes with the formula;
+        // an expression that comes to nothing gives way to the input, which is read as it stands.
+        RefPtr<Compiled> forThisRun;
+        if (program->source->hasMacros() || program->isBlank) {
+            String text = program->source->hasMacros() ? run->expandMacro(*program->source, true) : String();
+            if (text.trimmed().isEmpty()) {
+                Value input = valueForInVariable();
+                text = input.isString() ? input.string() : (input ? input.description() : String());
+            }
             if (text.trimmed().isEmpty()) {
                 if (!mandatory())
                     return KPTaskResult::Success;
                 showMandatoryMessageAndWait();
                 return KPTaskResult::Failed;
             }
-            fromInput = compile(text);
-            program = fromInput.get();
+            forThisRun = make<Compiled>();
+            compileEvaluatedText(*forThisRun, text);
+            program = forThisRun.get();
         }
-        BoundVariables variables(*run, program->references, program->macros);
+        BoundVariables variables(*run, program->references);
         auto result = program->expression.run(&variables);
         if (!result.value) {
             showMessageWithTitleAndWait("Unable to evaluate expression", result.error);
