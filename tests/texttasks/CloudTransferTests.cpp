@@ -12,7 +12,12 @@
 #include "tasks/textweb/KPTask_ChooseFilesToDownload.h"
 #include "tasks/textweb/KPTask_Download.h"
 #include "tasks/textweb/KPTask_Upload.h"
+#include "engine/KPTaskPrompt.h"
+#include "services/KPFileTableViewController.h"
+#include "services/KPFileViewController.h"
+#include "services/KPLocalFileViewDataSource.h"
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 using namespace Orvex;
@@ -246,6 +251,95 @@ TEST_F(CloudTransferTasks, TheProgressPanelStandsInThePromptWhileTheWorkerTransf
     EXPECT_FALSE(cancelled->variable("result"));
     EXPECT_EQ(worker->m_cancels.load(), 1);
     EXPECT_TRUE(presenter.failures().empty());
+}
+
+// A worker that lets the person choose: it opens the file browser over a folder and transfers what was
+// chosen.
+class ChoosingWorker final : public KPFilesTransferWorker {
+public:
+    ChoosingWorker(RefPtr<KPTask_FilesTransfer> task, String folder)
+        : KPFilesTransferWorker(std::move(task))
+        , m_folder(std::move(folder))
+    {
+    }
+    void perform(const RefPtr<KPActionContext>&, const Value&) override
+    {
+        filesTransferTask()->chooseFiles(KPLocalFileViewDataSource::sourceWithRootPath(m_folder));
+    }
+    void filesSelected(const std::vector<String>& files, bool) override
+    {
+        auto list = Array::create();
+        for (const String& file : files)
+            list->append(Value(file));
+        setTransferResult(list);
+        filesTransferTask()->transferFinished(KPTaskResult::Success);
+    }
+
+private:
+    String m_folder;
+};
+
+TEST_F(CloudTransferTasks, PromptToChooseOpensTheBrowserOverTheTransferPrompt)
+{
+    auto factory = installFactory();
+    OrvexTest::TemporaryDirectory folder;
+    std::ofstream(folder.path() / "report.txt") << "report";
+    factory->makeWorker = [&](KPTask_FilesTransfer& task) {
+        return make<ChoosingWorker>(RefPtr<KPTask_FilesTransfer>(&task), String(folder.path().string()));
+    };
+    auto& presenter = scripted();
+    presenter.answerScreen([](ViewController& screen) {
+        auto* browser = dynamic_cast<KPFileViewController*>(&screen);
+        ASSERT_TRUE(browser);
+        // Over the prompt, which stays up under it.
+        EXPECT_TRUE(dynamic_cast<KPTaskPrompt*>(browser->presentingViewController().get()));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return browser->rootLevel() && !browser->rootLevel()->files().empty(); },
+            std::chrono::seconds(5)));
+        browser->rootLevel()->selectAll();
+        browser->rootLevel()->done();
+    });
+    auto download = KPTask::newTask<KPTask_Download>(1);
+    download->setLocalOutVariable("result");
+    auto action = FlowTest::makeAction({ download });
+    action->setAccessGranted(Array::create({ Value(int64_t(6)) }));
+    auto done = FlowTest::runOnThread(action);
+    EXPECT_EQ(lastResult(*done), 0) << done->context->failMessage().utf8();
+    EXPECT_EQ(textsOf(done->variable("result")), (std::vector<String> { String((folder.path() / "report.txt").string()) }));
+    EXPECT_TRUE(presenter.failures().empty());
+}
+
+// The person cancels the transfer; the worker ends on its own thread afterwards, while the run is at its
+// next task: the run stays cancelled, writes no output, and is not woken by an end it no longer waits for.
+TEST_F(CloudTransferTasks, AWorkerThatEndsAfterCancelChangesNothing)
+{
+    auto factory = installFactory();
+    RefPtr<PanelWorker> worker;
+    factory->makeWorker = [&](KPTask_FilesTransfer& task) {
+        worker = make<PanelWorker>(RefPtr<KPTask_FilesTransfer>(&task), false);
+        return worker;
+    };
+    auto& presenter = scripted();
+    presenter.answerPrompt(false);
+    auto download = KPTask::newTask<KPTask_Download>(1);
+    download->setLocalOutVariable("result");
+    download->setStopActionOnCancel(false);
+    int32_t pendingResumes = 1;
+    KPTaskResult resultAfter = KPTaskResult::Failed;
+    auto after = FlowProbe::create("after", [&](KPRuntimeActionContext& context, FlowProbe&) {
+        context.setTaskResult(KPTaskResult::Failed);
+        std::thread([task = download] { task->transferFinished(KPTaskResult::Success); }).join();
+        pendingResumes = context.condition().count();
+        resultAfter = context.taskResult();
+        return 0;
+    });
+    auto action = FlowTest::makeAction({ download, after });
+    action->setAccessGranted(Array::create({ Value(int64_t(6)) }));
+    auto run = FlowTest::runOnThread(action);
+    ASSERT_EQ(run->recorder.ended.size(), 2u);
+    EXPECT_EQ(run->recorder.ended[0].second, 2);
+    EXPECT_EQ(pendingResumes, 0);
+    EXPECT_EQ(resultAfter, KPTaskResult::Failed);
+    EXPECT_FALSE(run->variable("result"));
 }
 
 TEST(CloudTransferInput, DownloadInputPaths)
