@@ -288,9 +288,16 @@ TEST_F(CloudTransferTasks, PromptToChooseOpensTheBrowserOverTheTransferPrompt)
         return make<ChoosingWorker>(RefPtr<KPTask_FilesTransfer>(&task), String(folder.path().string()));
     };
     auto& presenter = scripted();
+    // The transfer's prompt stays up while the worker asks.
+    presenter.answerScreen([](ViewController&) { });
     presenter.answerScreen([](ViewController& screen) {
         auto* browser = dynamic_cast<KPFileViewController*>(&screen);
-        ASSERT_TRUE(browser);
+        if (!browser) {
+            ADD_FAILURE() << "no file browser came";
+            if (auto* prompt = dynamic_cast<KPTaskPrompt*>(&screen))
+                prompt->doCancel();
+            return;
+        }
         // Over the prompt, which stays up under it.
         EXPECT_TRUE(dynamic_cast<KPTaskPrompt*>(browser->presentingViewController().get()));
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return browser->rootLevel() && !browser->rootLevel()->files().empty(); },
