@@ -40,6 +40,8 @@ public:
             whilePosting(task);
         task.shareFinished(KPTaskResult::Success, {}, task.returnLink() ? Value(String("https://notes.example/n/1")) : Value());
         ++finishedPosts;
+        if (afterFinishing)
+            afterFinishing();
     }
     void listTags(ListCompletion completion) override
     {
@@ -47,8 +49,9 @@ public:
     }
     void listAlbums(ListCompletion completion) override { completion(Array::create({ Value(String("Trips")) }), {}); }
     bool authenticated { true };
-    // Runs on the posting thread before the post ends.
+    // Run on the posting thread before and after the post ends.
     std::function<void(KPTask_CloudShare&)> whilePosting;
+    std::function<void()> afterFinishing;
     std::atomic<int> finishedPosts { 0 };
     std::atomic<int> noAccountPrompts { 0 };
     String postedTitle;
@@ -121,23 +124,28 @@ TEST_F(CloudShareTasks, PostsWhatThePostScreenHolds)
     EXPECT_TRUE(presenter.failures().empty());
 }
 
-// The person cancels while the service posts; the post ends later, while the run is at its next task:
-// the run stays cancelled, gets no link, and is not woken by an end it no longer waits for.
-TEST_F(CloudShareTasks, APostThatEndsAfterCancelChangesNothing)
+// The person cancels while the service posts, and the post ends while the prompt goes: the run stays
+// cancelled and gets no link.
+TEST_F(CloudShareTasks, APostThatEndsAsThePersonCancelsChangesNothing)
 {
     auto factory = std::make_shared<FakeShareFactory>();
     KPTask_CloudShare::setCloudShareServiceFactory(factory);
     auto& presenter = scripted();
-    ConditionWait released;
+    ConditionWait cancelled;
+    ConditionWait posted;
     factory->service->whilePosting = [&](KPTask_CloudShare&) {
-        RunLoop::main().post([&presenter] {
+        // The main thread cancels, then stays in that turn until the post has ended.
+        RunLoop::main().post([&] {
             for (const auto& shown : presenter.presentedControllers()) {
                 if (auto* prompt = dynamic_cast<KPTaskPrompt*>(shown.get()); prompt && prompt->presented())
                     prompt->doCancel();
             }
+            cancelled.resume();
+            EXPECT_EQ(posted.wait(std::chrono::seconds(5)), ConditionWait::Result::Resumed);
         });
-        EXPECT_EQ(released.wait(std::chrono::seconds(5)), ConditionWait::Result::Resumed);
+        EXPECT_EQ(cancelled.wait(std::chrono::seconds(5)), ConditionWait::Result::Resumed);
     };
+    factory->service->afterFinishing = [&] { posted.resume(); };
     auto share = KPTask::newTask<KPTask_CloudShare>(1);
     share->setShareType(2);
     share->setShareTitle("t");
@@ -146,15 +154,14 @@ TEST_F(CloudShareTasks, APostThatEndsAfterCancelChangesNothing)
     share->setStopActionOnCancel(false);
     int32_t pendingResumes = 1;
     auto after = FlowProbe::create("after", [&](KPRuntimeActionContext& context, FlowProbe&) {
-        released.resume();
-        if (OrvexTest::waitUntil([&] { return factory->service->finishedPosts.load() == 1; }))
-            pendingResumes = context.condition().count();
+        pendingResumes = context.condition().count();
         return 0;
     });
     presenter.answerPrompt(true);
     auto run = FlowTest::runOnThread(FlowTest::makeAction({ share, after }));
     ASSERT_EQ(run->recorder.ended.size(), 2u);
     EXPECT_EQ(run->recorder.ended[0].second, 2);
+    EXPECT_EQ(factory->service->finishedPosts.load(), 1);
     EXPECT_EQ(pendingResumes, 0);
     EXPECT_FALSE(run->variable("link"));
 }

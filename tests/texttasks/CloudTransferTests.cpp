@@ -315,9 +315,9 @@ TEST_F(CloudTransferTasks, PromptToChooseOpensTheBrowserOverTheTransferPrompt)
     EXPECT_TRUE(presenter.failures().empty());
 }
 
-// The person cancels the transfer; the worker ends on its own thread afterwards, while the run is at its
-// next task: the run stays cancelled, writes no output, and is not woken by an end it no longer waits for.
-TEST_F(CloudTransferTasks, AWorkerThatEndsAfterCancelChangesNothing)
+// The person cancels the transfer and the worker ends on its own thread while the prompt goes: the run
+// stays cancelled and writes no output. An end after the run went on wakes nothing either.
+TEST_F(CloudTransferTasks, AWorkerThatEndsAsThePersonCancelsChangesNothing)
 {
     auto factory = installFactory();
     RefPtr<PanelWorker> worker;
@@ -325,16 +325,23 @@ TEST_F(CloudTransferTasks, AWorkerThatEndsAfterCancelChangesNothing)
         worker = make<PanelWorker>(RefPtr<KPTask_FilesTransfer>(&task), false);
         return worker;
     };
-    auto& presenter = scripted();
-    presenter.answerPrompt(false);
     auto download = KPTask::newTask<KPTask_Download>(1);
     download->setLocalOutVariable("result");
     download->setStopActionOnCancel(false);
+    // Not mandatory: an end taken for a success would not stop at the mandatory message.
+    download->setMandatory(false);
+    auto& presenter = scripted();
+    presenter.answerScreen([download](ViewController& screen) {
+        auto* prompt = dynamic_cast<KPTaskPrompt*>(&screen);
+        ASSERT_TRUE(prompt);
+        prompt->doCancel();
+        std::thread([download] { download->transferFinished(KPTaskResult::Success); }).join();
+    });
     int32_t pendingResumes = 1;
-    KPTaskResult resultAfter = KPTaskResult::Failed;
+    KPTaskResult resultAfter = KPTaskResult::Success;
     auto after = FlowProbe::create("after", [&](KPRuntimeActionContext& context, FlowProbe&) {
         context.setTaskResult(KPTaskResult::Failed);
-        std::thread([task = download] { task->transferFinished(KPTaskResult::Success); }).join();
+        std::thread([download] { download->transferFinished(KPTaskResult::Success); }).join();
         pendingResumes = context.condition().count();
         resultAfter = context.taskResult();
         return 0;
@@ -344,9 +351,9 @@ TEST_F(CloudTransferTasks, AWorkerThatEndsAfterCancelChangesNothing)
     auto run = FlowTest::runOnThread(action);
     ASSERT_EQ(run->recorder.ended.size(), 2u);
     EXPECT_EQ(run->recorder.ended[0].second, 2);
+    EXPECT_FALSE(run->variable("result"));
     EXPECT_EQ(pendingResumes, 0);
     EXPECT_EQ(resultAfter, KPTaskResult::Failed);
-    EXPECT_FALSE(run->variable("result"));
 }
 
 TEST(CloudTransferInput, DownloadInputPaths)

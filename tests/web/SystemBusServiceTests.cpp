@@ -32,8 +32,9 @@ protected:
     int64_t fakeCount(const char* key) { return fakeState().valueForKey(key).longLongValue(); }
 
     // Runs Connect to WiFi Network while a second thread plays NetworkManager's side: once the activation
-    // has started, the connection comes up (or goes down, when `fails`). The password may name the run
-    // variable "words".
+    // has started and the task watches it, the connection comes up (or goes down, when `fails`). A task
+    // that does not watch is answered after the wait's limit, by when it has ended. The password may name
+    // the run variable "words".
     int64_t joinWhileTheNetworkComesUp(const char* name, const char* password, bool fails)
     {
         auto task = KPTask::newTask<KPTask_ConnectWiFiNetwork>(1);
@@ -41,14 +42,17 @@ protected:
         task->setPassword(password);
         std::atomic<bool> started { false };
         std::thread network([&] {
-            started = waitUntil([&] { return fakeCount("activating") == 1; });
+            started = waitUntil([&] {
+                Value state = fakeState();
+                return state.valueForKey("activating").longLongValue() == 1 && state.valueForKey("watched").longLongValue() == 1;
+            });
             bus.command(fails ? "fail" : "activate");
         });
         auto variables = Dictionary::create({ { Value(String("words")), Value(String("s3cret words")) } });
         auto action = webAction({ task });
         auto run = FlowTest::runOnThread([action, variables] { return FlowTest::run(action, variables.get()); });
         network.join();
-        EXPECT_TRUE(started.load()) << "NetworkManager was never asked to activate " << name;
+        EXPECT_TRUE(started.load()) << "the activation of " << name << " was never watched";
         return lastResult(*run);
     }
 

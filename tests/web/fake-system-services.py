@@ -9,7 +9,7 @@ Commands come one a line on standard input, and each gets one line on standard o
   disconnect the device leaves its network
   answer     the advertisements BlueZ has read are answered as registered
   power-off  the adapter's power goes off
-  state      what the services were asked, as JSON
+  state      what the services were asked, as JSON ("watched": activations whose state a client read)
 The process ends when its standard input closes."""
 
 import json
@@ -100,6 +100,14 @@ class ActiveConnection(Exported):
     def __init__(self, bus, path, connection):
         super().__init__(bus, path, {ACTIVE: {'State': dbus.UInt32(STATE_ACTIVATING), 'Connection': connection.path}})
         self.profile = connection
+        self.watched = False
+
+    @dbus.service.method(PROPERTIES, in_signature='ss', out_signature='v')
+    def Get(self, interface, name):
+        # A client that reads the state is watching the activation.
+        if interface == ACTIVE and name == 'State':
+            self.watched = True
+        return self.properties[interface][name]
 
     @dbus.service.signal(ACTIVE, signature='uu')
     def StateChanged(self, state, reason):
@@ -255,6 +263,7 @@ def main():
                 'profiles': [plain(saved.settings) for saved in manager.settings_list],
                 'added': manager.added,
                 'activating': len(manager.activating),
+                'watched': sum(1 for active in manager.activating if active.watched),
                 'activations': manager.activations,
                 'advertisements': adapter.advertisements,
                 'waiting': len(adapter.waiting),
