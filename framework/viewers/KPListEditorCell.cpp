@@ -1,5 +1,6 @@
 #include "viewers/KPListEditorCell.h"
 
+#include "image/GraphicsContext.h"
 #include "image/Image.h"
 #include "runtime/ClassBuilder.h"
 
@@ -16,5 +17,19 @@ KPListEditorCell::~KPListEditorCell() = default;
 
 void KPListEditorCell::setDisclosureButtonImage(RefPtr<Image> image)
 {
+    if (m_disclosureButtonImage == image)
+        return;
     m_disclosureButtonImage = std::move(image);
+    setNeedsDisplay();
+}
+
+void KPListEditorCell::drawDetailButton(GraphicsContext& context, Rect square)
+{
+    if (!m_disclosureButtonImage) {
+        TableViewCell::drawDetailButton(context, square);
+        return;
+    }
+    Size size = m_disclosureButtonImage->size();
+    Point middle { square.origin.x + square.size.width / 2, square.origin.y + square.size.height / 2 };
+    context.drawImage(*m_disclosureButtonImage, { { middle.x - size.width / 2, middle.y - size.height / 2 }, size });
 }
