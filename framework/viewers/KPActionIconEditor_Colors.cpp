@@ -175,7 +175,10 @@ void KPActionIconEditor_Colors::layout()
     double chooserTop = top + 240;
     double chooserHeight = chooserSectionHeight(DeviceProfile::current()).value_or(std::max(0.0, bounds.size.height - chooserTop));
     m_chooser->view()->setFrame({ { 0, chooserTop }, { width, chooserHeight } });
-    m_content->setContentSize({ width, std::max(bounds.size.height, chooserTop + chooserHeight) });
+    double contentHeight = chooserTop + chooserHeight;
+    m_content->setContentSize({ width, std::max(bounds.size.height, contentHeight) });
+    // Drags belong to the chooser's controls unless the page has more to show.
+    m_content->setScrollEnabled(contentHeight > bounds.size.height);
 }
 
 void KPActionIconEditor_Colors::viewWillAppear(bool animated)

@@ -21,6 +21,7 @@
 #include "utilities/UIImageExtended.h"
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace Orvex;
 

@@ -211,7 +211,7 @@ TEST_F(Schedules, TheHelpPageDescribesEveryFrequency)
     ASSERT_FALSE(path.isNull());
     auto page = FileSystem::readFile(path);
     ASSERT_TRUE(page);
-    String text = String::fromUTF8(page->asStringView());
+    String text = String::fromUTF8(std::string(page->asStringView()));
     for (int32_t frequency = 0; frequency < KPSchedule::frequencyCount(); ++frequency)
         EXPECT_NE(text.find(format("<td>%@</td>", { KPSchedule::frequencyName(frequency) })), -1) << frequency;
     EXPECT_NE(text.find("End Repeat"), -1);
