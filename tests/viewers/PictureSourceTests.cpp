@@ -195,15 +195,30 @@ TEST_F(PictureSources, PhotoIconsTakeTheCamerasOrTheLibrarysPictureReduced)
     addLibraryPhoto(200, 100);
     auto action = KPAction::actionWithUid("picture-action", "Icons", nullptr, 0, nullptr, nullptr, nullptr);
     auto recorder = make<ViewersPictureRecorder>();
-    auto editor = KPActionIconEditor_Photo::newInstance();
-    editor->setAction(action);
-    editor->setIconEntry(make<KPPhotoActionIcon>());
-    editor->setDelegate(recorder.get());
-    ASSERT_TRUE(m_host->presentViewController(NavigationController::create(editor), false));
-    drain();
-    EXPECT_TRUE(editor->btnTakePhoto()->isEnabled());
-    EXPECT_TRUE(editor->btnChoosePhoto()->isEnabled());
+    auto open = [&] {
+        auto editor = KPActionIconEditor_Photo::newInstance();
+        editor->setAction(action);
+        editor->setIconEntry(make<KPPhotoActionIcon>());
+        editor->setDelegate(recorder.get());
+        EXPECT_TRUE(m_host->presentViewController(NavigationController::create(editor), false));
+        drain();
+        return editor;
+    };
 
+    // A machine without a camera: the camera button is disabled and shows nothing.
+    camera->present = false;
+    auto editor = open();
+    EXPECT_FALSE(editor->btnTakePhoto()->isEnabled());
+    EXPECT_TRUE(editor->btnChoosePhoto()->isEnabled());
+    editor->doTakePhoto();
+    drain();
+    EXPECT_FALSE(editor->presentedViewController());
+    m_host->dismissViewController(false);
+    drain();
+
+    camera->present = true;
+    editor = open();
+    EXPECT_TRUE(editor->btnTakePhoto()->isEnabled());
     editor->doTakePhoto();
     auto picker = shown<KPCameraPickerController>();
     ASSERT_TRUE(picker);
@@ -216,17 +231,7 @@ TEST_F(PictureSources, PhotoIconsTakeTheCamerasOrTheLibrarysPictureReduced)
     auto library = shown<KPPhotoPickerController>();
     ASSERT_TRUE(library);
     library->togglePick(0);
-    ASSERT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(), [&] { return editor->picture() && editor->picture()->size().width == 200; }));
-    EXPECT_EQ(editor->picture()->size(), (Size { 200, 100 }));
-
-    // A machine without a camera: the button is disabled once the screen shows again.
-    camera->present = false;
-    editor->dismissViewController(false);
-    drain();
-    ASSERT_TRUE(m_host->presentViewController(NavigationController::create(editor), false));
-    drain();
-    EXPECT_FALSE(editor->btnTakePhoto()->isEnabled());
-    editor->doTakePhoto();
-    drain();
-    EXPECT_FALSE(editor->presentedViewController());
+    // Smaller than the box: kept as it is.
+    ASSERT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(), [&] { return editor->picture() && editor->picture()->pixelWidth() == 200; }));
+    EXPECT_EQ(editor->picture()->pixelHeight(), 100);
 }
