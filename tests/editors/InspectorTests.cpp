@@ -70,6 +70,16 @@ protected:
         m_context->setValueForVariable("a", Value("A"));
         m_context->setValueForVariable("b", Value("B"));
     }
+    // The inspector over the run's entries for the variables, in list mode.
+    RefPtr<KPInspectScreen> showInspector(const char* variables)
+    {
+        auto screen = KPInspectScreen::newInstance();
+        screen->setActionContext(m_context.get());
+        screen->setData(Value(KPInspectViewController::inspector()->prepareInspectData(*m_context, variables, false)));
+        EXPECT_TRUE(root().presentedViewController()->presentViewController(screen, false));
+        drain();
+        return screen;
+    }
     void watch(const char* expression)
     {
         KPSystemActionContext::instance()->addToInspectWatches(expression, m_action->uid(), m_action->runtimeTasks()->uid());
@@ -186,11 +196,7 @@ TEST_F(Inspector, TheToolbarOffersWhatTheDelegateAnswers)
 // Adding a variable or a macro in the list, and watching an entry that is then edited.
 TEST_F(Inspector, TheListAddsLooksUpAndMovesWatchesWithEdits)
 {
-    auto screen = KPInspectScreen::newInstance();
-    screen->setActionContext(m_context.get());
-    screen->setData(Value(KPInspectViewController::inspector()->prepareInspectData(*m_context, "a", false)));
-    ASSERT_TRUE(root().presentedViewController()->presentViewController(screen, false));
-    drain();
+    auto screen = showInspector("a");
     auto* list = screen->listEditor();
     ASSERT_TRUE(list);
     auto namedValues = list->dataDescriptorForType(24);
@@ -218,11 +224,7 @@ TEST_F(Inspector, TheListAddsLooksUpAndMovesWatchesWithEdits)
 TEST_F(Inspector, WatchedEntriesAreMarkedWithTheFilledStar)
 {
     watch("b");
-    auto screen = KPInspectScreen::newInstance();
-    screen->setActionContext(m_context.get());
-    screen->setData(Value(KPInspectViewController::inspector()->prepareInspectData(*m_context, "a", false)));
-    ASSERT_TRUE(root().presentedViewController()->presentViewController(screen, false));
-    drain();
+    auto screen = showInspector("a");
     auto* list = screen->listEditor();
     ASSERT_TRUE(list);
     ASSERT_EQ(entryLines(*list->list()), (std::vector<std::string> { "a=A", "b=B" }));
