@@ -237,7 +237,7 @@ TEST_F(Inspector, WatchedEntriesAreMarkedWithTheFilledStar)
         cell->layoutIfNeeded();
         auto image = cell->snapshot(1);
         auto pixel = image->bitmap().pixel(320 - 16 - 22 - 11, 22);
-        return pixel.a > 128 && pixel.r < 100 && pixel.g < 100 && pixel.b < 100;
+        return pixel.alpha > 128 && pixel.red < 100 && pixel.green < 100 && pixel.blue < 100;
     };
     auto starOf = [&](size_t row) {
         auto cell = list->cellForRowAtIndexPath(list->tableView(), { 0, row });

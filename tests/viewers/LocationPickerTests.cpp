@@ -202,7 +202,7 @@ TEST_F(LocationPicker, TheCentreTargetTakesTheMapTypesColour)
         for (int y = 0; y < bitmap.height(); ++y) {
             for (int x = 0; x < bitmap.width(); ++x) {
                 PixelRGBA pixel = bitmap.pixel(x, y);
-                if (pixel.a > strongest.a)
+                if (pixel.alpha > strongest.alpha)
                     strongest = pixel;
             }
         }
@@ -218,16 +218,16 @@ TEST_F(LocationPicker, TheCentreTargetTakesTheMapTypesColour)
     EXPECT_DOUBLE_EQ(mark.origin.x + mark.size.width / 2, map.origin.x + map.size.width / 2);
     EXPECT_DOUBLE_EQ(mark.origin.y + mark.size.height / 2, map.origin.y + map.size.height / 2);
     PixelRGBA street = markColour(target);
-    EXPECT_GT(street.a, 200);
-    EXPECT_LT(street.r, 30);
-    EXPECT_GT(street.b, 200);
+    EXPECT_GT(street.alpha, 200);
+    EXPECT_LT(street.red, 30);
+    EXPECT_GT(street.blue, 200);
 
     picker->segMapType().setSelectedSegmentIndex(1);
     picker->mapTypeChanged();
     PixelRGBA satellite = markColour(target);
-    EXPECT_GT(satellite.r, 200);
-    EXPECT_GT(satellite.g, 150);
-    EXPECT_LT(satellite.b, 30);
+    EXPECT_GT(satellite.red, 200);
+    EXPECT_GT(satellite.green, 150);
+    EXPECT_LT(satellite.blue, 30);
     KPSettings::getInstance().setMapType(0);
     root().dismissViewController(false);
     drain();
