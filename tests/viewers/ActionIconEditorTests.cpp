@@ -28,6 +28,7 @@
 #include "ui/NavigationController.h"
 #include "ui/ScreenDriver.h"
 #include "ui/TextField.h"
+#include "ui/Window.h"
 #include "ui/SegmentedControl.h"
 #include "utilities/KPChoice.h"
 #include "utilities/UIColorExtended.h"
@@ -228,6 +229,7 @@ TEST_F(ActionIconEditor, APhotoCroppedInThePhotoEditorBecomesTheSavedIcon)
     later(0.6);
     auto photoEditor = Value(m_navigation->topViewController()).asRef<KPActionIconEditor_Photo>();
     ASSERT_TRUE(photoEditor);
+    presenter->window()->update();
     later(0.2);
     photoEditor->setImage(UIImageExtended::imageWithColor(*Color::create(0, 0.6, 0.2), { 300, 200 }));
     ASSERT_TRUE(photoEditor->btnSave()->isEnabled());

@@ -394,7 +394,7 @@ TEST_F(PresenterFlows, ContactsAreAddedThroughTheContactPicker)
 
     contacts->createData(host.get());
     drain();
-    auto picker = Value(presentedScreen()).asRef<KPContactPickerViewController>();
+    auto picker = Value(ViewController::topmostPresented(RefPtr<ViewController>(&root()))).asRef<KPContactPickerViewController>();
     ASSERT_TRUE(picker);
     ASSERT_EQ(picker->contacts().size(), 1u);
     picker->selectContact(0);
@@ -405,11 +405,11 @@ TEST_F(PresenterFlows, ContactsAreAddedThroughTheContactPicker)
     ASSERT_TRUE(holder->contactValue());
     EXPECT_EQ(holder->contactValue()->contactID(), contact->identifier());
     EXPECT_EQ(contacts->titleForData(delegate->values[0]), String("Anna Berg"));
-    EXPECT_FALSE(Value(presentedScreen()).as<KPContactPickerViewController>());
+    EXPECT_FALSE(Value(ViewController::topmostPresented(RefPtr<ViewController>(&root()))).as<KPContactPickerViewController>());
 
     contacts->createData(host.get());
     drain();
-    picker = Value(presentedScreen()).asRef<KPContactPickerViewController>();
+    picker = Value(ViewController::topmostPresented(RefPtr<ViewController>(&root()))).asRef<KPContactPickerViewController>();
     ASSERT_TRUE(picker);
     picker->doCancel();
     drain();

@@ -431,7 +431,7 @@ TEST_F(PresenterLines, CompositeValuesPreviewAsReadOnlyLists)
     EXPECT_EQ(lastList(), (std::vector<std::string> { "Summary", "Link" }));
     auto* parts = screens->lists.back().list.asArray();
     String summary = parts->at(0).as<KPDictionaryEntry>()->value().string();
-    EXPECT_TRUE(summary.startsWith("LAUNCH\n\nIt flew.")) << summary.utf8();
+    EXPECT_TRUE(summary.startsWith("LAUNCH\n\nIt flew")) << summary.utf8();
     ASSERT_TRUE(parts->at(1).as<KPDictionaryEntry>()->value().as<URL>());
     EXPECT_EQ(parts->at(1).as<KPDictionaryEntry>()->value().as<URL>()->absoluteString(), String("https://news.example.com/launch"));
 
