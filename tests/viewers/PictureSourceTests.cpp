@@ -14,7 +14,9 @@
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
 #include "ui/BarButtonItem.h"
+#include "ui/Button.h"
 #include "ui/NavigationController.h"
+#include "ui/ScreenDriver.h"
 #include "ui/ScriptedPresenter.h"
 #include "ui/Window.h"
 #include "utilities/KPImageValueHolder.h"
@@ -61,15 +63,15 @@ protected:
         drain();
     }
 
-    // The screen of that class at the top of what the host shows, once it has appeared.
+    // The screen of that class at the top of what the host shows, once it is there.
     template<typename Screen> RefPtr<Screen> shown()
     {
         RefPtr<Screen> found;
         OrvexTest::runLoopUntil(RunLoop::main(), [&] {
-            RefPtr<ViewController> top = ViewController::topmostPresented(RefPtr<ViewController>(&root()));
-            found = Value(top).asRef<Screen>();
-            return found && found->isViewLoaded();
+            found = Value(ViewController::topmostPresented(RefPtr<ViewController>(&root()))).asRef<Screen>();
+            return found != nullptr;
         });
+        drain();
         return found;
     }
     // Serves the main loop until the camera shows a picture, then takes it.
@@ -205,11 +207,18 @@ TEST_F(PictureSources, PhotoIconsTakeTheCamerasOrTheLibrarysPictureReduced)
         return editor;
     };
 
+    auto tap = [&](const char* identifier) {
+        presenter->window()->update();
+        ScreenDriver driver { presenter->window() };
+        return driver.tapIdentifier(identifier);
+    };
+
     // A machine without a camera: the camera button is disabled and shows nothing.
     camera->present = false;
     auto editor = open();
     EXPECT_FALSE(editor->btnTakePhoto()->isEnabled());
     EXPECT_TRUE(editor->btnChoosePhoto()->isEnabled());
+    tap("btnTakePhoto");
     editor->doTakePhoto();
     drain();
     EXPECT_FALSE(editor->presentedViewController());
@@ -219,15 +228,16 @@ TEST_F(PictureSources, PhotoIconsTakeTheCamerasOrTheLibrarysPictureReduced)
     camera->present = true;
     editor = open();
     EXPECT_TRUE(editor->btnTakePhoto()->isEnabled());
-    editor->doTakePhoto();
+    ASSERT_TRUE(tap("btnTakePhoto"));
     auto picker = shown<KPCameraPickerController>();
     ASSERT_TRUE(picker);
-    ASSERT_TRUE(takePicture(*picker));
+    ASSERT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(), [&] { return picker->canTakePicture() && picker->shutterButton()->isEnabled(); }));
+    ASSERT_TRUE(tap("shutter"));
     ASSERT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(), [&] { return editor->picture() != nullptr; }));
     EXPECT_EQ(editor->picture()->size(), (Size { 360, 270 }));
     EXPECT_TRUE(editor->btnSave()->isEnabled());
 
-    editor->doChoosePhoto();
+    ASSERT_TRUE(tap("btnChoosePhoto"));
     auto library = shown<KPPhotoPickerController>();
     ASSERT_TRUE(library);
     library->togglePick(0);
