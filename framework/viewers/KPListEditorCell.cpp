@@ -3,6 +3,7 @@
 #include "image/GraphicsContext.h"
 #include "image/Image.h"
 #include "runtime/ClassBuilder.h"
+#include "utilities/UIImageExtended.h"
 
 using namespace Orvex;
 
@@ -29,7 +30,9 @@ void KPListEditorCell::drawDetailButton(GraphicsContext& context, Rect square)
         TableViewCell::drawDetailButton(context, square);
         return;
     }
-    Size size = m_disclosureButtonImage->size();
+    // Drawn in the tint colour, as the ring would be, so that it shows in both appearances.
+    RefPtr<Image> star = UIImageExtended::imageWithTintColor(*m_disclosureButtonImage, *tintColor());
+    Size size = star->size();
     Point middle { square.origin.x + square.size.width / 2, square.origin.y + square.size.height / 2 };
-    context.drawImage(*m_disclosureButtonImage, { { middle.x - size.width / 2, middle.y - size.height / 2 }, size });
+    context.drawImage(*star, { { middle.x - size.width / 2, middle.y - size.height / 2 }, size });
 }

@@ -229,15 +229,15 @@ TEST_F(Inspector, WatchedEntriesAreMarkedWithTheFilledStar)
     ASSERT_TRUE(list);
     ASSERT_EQ(entryLines(*list->list()), (std::vector<std::string> { "a=A", "b=B" }));
 
-    // The middle of the button's square: dark under a filled star, clear under an outline or a ring.
-    auto middleIsDark = [&](size_t row) {
+    // The middle of the button's square: painted under a filled star, clear under an outline or a ring.
+    auto middleIsPainted = [&](size_t row) {
         auto cell = list->cellForRowAtIndexPath(list->tableView(), { 0, row });
         EXPECT_EQ(cell->accessoryType(), TableViewCell::AccessoryType::DetailDisclosureButton);
         cell->setFrame({ { 0, 0 }, { 320, 44 } });
         cell->layoutIfNeeded();
         auto image = cell->snapshot(1);
         auto pixel = image->bitmap().pixel(320 - 16 - 22 - 11, 22);
-        return pixel.alpha > 128 && pixel.red < 100 && pixel.green < 100 && pixel.blue < 100;
+        return pixel.alpha > 128;
     };
     auto starOf = [&](size_t row) {
         auto cell = list->cellForRowAtIndexPath(list->tableView(), { 0, row });
@@ -246,13 +246,13 @@ TEST_F(Inspector, WatchedEntriesAreMarkedWithTheFilledStar)
     ASSERT_TRUE(starOf(0));
     ASSERT_TRUE(starOf(1));
     EXPECT_NE(starOf(0), starOf(1));
-    EXPECT_FALSE(middleIsDark(0));
-    EXPECT_TRUE(middleIsDark(1));
+    EXPECT_FALSE(middleIsPainted(0));
+    EXPECT_TRUE(middleIsPainted(1));
 
     list->setFavorite({ 0, 0 }, true);
     list->setFavorite({ 0, 1 }, false);
-    EXPECT_TRUE(middleIsDark(0));
-    EXPECT_FALSE(middleIsDark(1));
+    EXPECT_TRUE(middleIsPainted(0));
+    EXPECT_FALSE(middleIsPainted(1));
 }
 
 // The toolbar's buttons are disabled for as long as the options popover is up, on a phone too.
