@@ -36,7 +36,6 @@
 #include "utilities/UIColorExtended.h"
 #include "utilities/UIImageExtended.h"
 #include <atomic>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace Orvex;
@@ -323,13 +322,7 @@ TEST_F(ActionIconEditor, CustomActionButtonIsReachedByATap)
 // bundle's page on the editor's navigation.
 TEST_F(ActionIconEditor, HelpIsReachedByATap)
 {
-    static OrvexTest::VirtualDisplay* display = [] {
-        static OrvexTest::VirtualDisplay server;
-        server.keepUntilExit();
-        return &server;
-    }();
-    if (!display->name().empty())
-        setenv("DISPLAY", display->name().c_str(), 1);
+    OrvexTest::useProcessVirtualDisplay();
     String reason;
     if (!WebView::canShowPages(&reason)) {
         ORVEX_DISPLAY_UNAVAILABLE("WebKitGTK cannot show pages here: " + reason.utf8());

@@ -79,6 +79,13 @@ std::optional<double> plainNumberLiteral(const String& text)
     }
     if (position != units.size())
         return std::nullopt;
+    // Whole numbers of up to 15 digits are exact in a double: read at once, as most values are.
+    if (whole == units.size() && whole <= 15) {
+        int64_t number = 0;
+        for (char16_t digit : units)
+            number = number * 10 + (digit - '0');
+        return double(number);
+    }
     return NumberText::parseDouble(text.utf8());
 }
 
