@@ -87,7 +87,7 @@ TEST_F(WebViewTask, TheBrowserTakesWebLinksOnly)
 }
 
 // The browser stands in for the web sheet: the page is handed to it and the run goes on with 0, the
-// output untouched; a browser that cannot open it fails the task.
+// output untouched, also where nothing can be shown; a browser that cannot open it fails the task.
 TEST_F(WebViewTask, TheBrowserOpensTheLinkAndTheRunGoesOn)
 {
     auto host = make<BrowserHost>();
@@ -95,7 +95,6 @@ TEST_F(WebViewTask, TheBrowserOpensTheLinkAndTheRunGoesOn)
     struct Restore {
         ~Restore() { KPOrvexSupport::setOrvexSupport(nullptr); }
     } restore;
-    scripted();
     for (bool opens : { true, false }) {
         SCOPED_TRACE(opens ? "opened" : "refused");
         host->opens = opens;
@@ -105,8 +104,6 @@ TEST_F(WebViewTask, TheBrowserOpensTheLinkAndTheRunGoesOn)
         task->setLocalOutVariable("page");
         task->setStopActionOnFail(false);
         FlowTrace after;
-        if (!opens)
-            scripted().tapActionWithTitle("OK");
         auto run = runWithVariables(FlowTest::makeAction({ task, after.mark("after") }),
             { { "$current", Value("https://example.org/a") }, { "page", Value("before") } });
         ASSERT_EQ(run->recorder.ended.size(), 2u);
@@ -114,5 +111,7 @@ TEST_F(WebViewTask, TheBrowserOpensTheLinkAndTheRunGoesOn)
         EXPECT_EQ(*after, std::vector<String> { "after" });
         EXPECT_EQ(host->opened, std::vector<String> { "https://example.org/a" });
         EXPECT_EQ(run->variable("page"), Value("before"));
+        if (!opens)
+            EXPECT_EQ(run->context->failMessage(), String("No browser could open https://example.org/a"));
     }
 }

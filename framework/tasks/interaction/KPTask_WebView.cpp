@@ -102,14 +102,15 @@ KPTaskResult KPTask_WebView::perform(const RefPtr<KPActionContext>& context, con
         showMessageWithTitleAndWait(String(), "Nothing to show: the input is neither a link nor HTML");
         return KPTaskResult::Failed;
     }
+    // The browser is a program of its own: handing it the page waits for nobody.
+    if (m_safariView && page.html.isEmpty())
+        return openInBrowser(*run, page);
     if (!KPInteractionSupport::canAsk(*this)) {
         Log::write("Web View '%@': nothing can show the page here", { displayTitle() });
         return KPTaskResult::Failed;
     }
     if (!m_fullScreen && !m_safariView)
         return showInCard(*run, page, parent);
-    if (m_safariView && page.html.isEmpty())
-        return openInBrowser(*run, page);
     return showFullScreen(*run, page, parent);
 }
 
