@@ -1,6 +1,14 @@
 #include "FormTestSupport.h"
 
+#include "forms/KPBasicChoiceModel.h"
+#include "forms/KPDynamicFormEditor_ChoiceList.h"
+#include "forms/KPDynamicFormEditor_List.h"
 #include "forms/KPDynamicFormEditor_Text.h"
+#include "forms/KPPropertyEditor_Choice.h"
+#include "forms/KPPropertyEditor_List.h"
+#include "runtime/WeakPtr.h"
+#include "viewers/KPChooserView.h"
+#include "viewers/KPListEditor.h"
 #include "loop/ConditionWait.h"
 #include "support/TestSupport.h"
 #include "ui/NavigationController.h"
@@ -132,4 +140,42 @@ TEST_F(FormFaults, ARunWaitsForTheFormAndGoesOnOnceItIsSaved)
     EXPECT_EQ(outcome, Presenter::Outcome::Done);
     EXPECT_TRUE(recorder->success.value_or(false));
     EXPECT_EQ(Value(shown).valueForKey("a"), Value("typed"));
+}
+
+// The chooser and list rows remember where to record what their screen reports, without keeping the
+// form screen alive: once it is closed and let go, it is gone.
+TEST_F(FormFaults, AClosedFormIsFreedAfterItsChooserAndListRowsWereUsed)
+{
+    auto choices = KPPropertyEditor_Choice::choiceEditorWithModel(
+        KPBasicChoiceModel::modelWithValues(Array::create({ "r", "g" }), Array::create({ "Red", "Green" })), 2);
+    present(formOf({ group("", { property("colour", "Colour", choices, &Classes::NSString()),
+                                  property("names", "Names", KPPropertyEditor_List::listEditorWithDataType(1), &Array::staticClass()) }) }));
+    WeakPtr<KPDynamicFormEditor> watched(editor.get());
+
+    auto& choiceRow = row<KPDynamicFormEditor_ChoiceList>("colour");
+    choiceRow.handleSelection(*editor, *pathOf("colour"));
+    drain();
+    RefPtr<KPChooserView> chooser = choiceRow.chooser();
+    ASSERT_TRUE(chooser);
+    choiceRow.itemSelected(Value("g"), *chooser);
+    EXPECT_EQ(formValue("colour"), Value("g"));
+    editor->navigationController()->popViewController(false);
+    chooser = nullptr;
+    drain();
+
+    auto& listRow = row<KPDynamicFormEditor_List>("names");
+    listRow.handleSelection(*editor, *pathOf("names"));
+    drain();
+    RefPtr<KPListEditor> list = listRow.listEditor();
+    ASSERT_TRUE(list);
+    list->doDone();
+    list = nullptr;
+    drain();
+
+    editor->cancel();
+    ASSERT_TRUE(runUntil([&] { return delegate->success.has_value(); }));
+    editor = nullptr;
+    delegate = nullptr;
+    drain();
+    EXPECT_TRUE(runUntil([&] { return !watched.strongRef(); }));
 }

@@ -38,6 +38,8 @@ public:
         Orvex::String html;
     };
     Page pageForRun(KPActionContext&);
+    // The card's page while the card is shown; null otherwise (main thread).
+    Orvex::RefPtr<Orvex::WebView> webView() const { return m_webView; }
 
     void initializeNewTask(int64_t tasksType) override;
     bool isAvailable(int64_t tasksType) const override { return tasksType != 8; }
