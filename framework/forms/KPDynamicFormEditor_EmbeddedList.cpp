@@ -100,6 +100,13 @@ void KPDynamicFormEditor_EmbeddedList::toForm(KPDynamicFormEditor& editor, KPPro
         Log::write("Unsupported property editor: %@", { kind ? kind->classInfo().name() : String() });
         m_listEditor->setList(nullptr);
     }
+    // The embedded list is a child screen that no container brings on screen: it starts (and its owner
+    // hears it start) once for each property the row shows.
+    if (m_startedFor != &descriptor) {
+        m_startedFor = &descriptor;
+        m_listEditor->beginAppearanceTransition(true, false);
+        m_listEditor->endAppearanceTransition(true, false);
+    }
     setNeedsLayout();
 }
 
@@ -107,6 +114,7 @@ void KPDynamicFormEditor_EmbeddedList::prepareForReuse()
 {
     KPDynamicFormEditor_Base::prepareForReuse();
     m_listEditor->selectedItems()->removeAll();
+    m_startedFor = nullptr;
 }
 
 std::vector<String> KPDynamicFormEditor_EmbeddedList::shownItems() const

@@ -53,4 +53,6 @@ private:
     Orvex::RefPtr<Orvex::Menu> m_menu;
     Orvex::RefPtr<Orvex::View> m_contentPanel;
     Orvex::RefPtr<KPListEditor> m_listEditor;
+    // The property the list last started for.
+    Orvex::RefPtr<KPPropertyDescriptor> m_startedFor;
 };

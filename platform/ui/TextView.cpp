@@ -127,9 +127,10 @@ TextLayout TextView::shownLayout() const
 
 void TextView::scrollRangeToVisible(TextRange range)
 {
+    // The line with the text's insets around it.
     Rect line = shownLayout().rectForIndex(std::min(range.location, m_text.length()));
-    double top = line.origin.y + m_inset.top;
-    double bottom = top + line.size.height;
+    double top = line.origin.y;
+    double bottom = line.origin.y + line.size.height + m_inset.top + m_inset.bottom;
     Point offset = contentOffset();
     if (top < offset.y)
         offset.y = top;

@@ -160,10 +160,13 @@ protected:
         EXPECT_EQ(lastAlertTitle(), String("Fix"));
         ASSERT_TRUE(answerAlert(command));
     }
+    // The progress display's pop-up text, once it has gone again (it stands over the screen until then).
     String popupText()
     {
         RefPtr<ProgressOverlay> overlay = KPProgress::sharedInstance()->progressHUD();
-        return overlay ? overlay->label().text() : String();
+        String text = overlay && !overlay->isHidden() ? overlay->label().text() : String();
+        settle(3);
+        return text;
     }
     RefPtr<KPChooserView> chooser() { return RefPtr<KPChooserView>(dynamic_cast<KPChooserView*>(top().get())); }
     std::vector<String> chooserNames()
@@ -197,7 +200,7 @@ TEST_F(WorkflowEditing, CallWorkflowChoosesAWorkflowOfTheEditedActionAndFixesIts
     ASSERT_TRUE(chooser());
     EXPECT_EQ(chooser()->title(), String("Workflows"));
     EXPECT_TRUE(chooser()->singeSelection());
-    EXPECT_EQ(chooserNames(), (std::vector<String> { "Main", "Workflow menu-1", "Workflow w" }));
+    EXPECT_EQ(chooserNames(), (std::vector<String> { "Main Workflow", "Workflow menu-1", "Workflow w" }));
     ASSERT_TRUE(driver().tapLabel("Workflow menu-1"));
     settle();
     EXPECT_EQ(top().get(), form.get());

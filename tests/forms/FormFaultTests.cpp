@@ -12,6 +12,8 @@
 #include "loop/ConditionWait.h"
 #include "support/TestSupport.h"
 #include "ui/NavigationController.h"
+#include "ui/TableView.h"
+#include "ui/TableViewCell.h"
 #include "ui/TextField.h"
 #include <atomic>
 #include <set>
@@ -143,39 +145,46 @@ TEST_F(FormFaults, ARunWaitsForTheFormAndGoesOnOnceItIsSaved)
 }
 
 // The chooser and list rows remember where to record what their screen reports, without keeping the
-// form screen alive: once it is closed and let go, it is gone.
-TEST_F(FormFaults, AClosedFormIsFreedAfterItsChooserAndListRowsWereUsed)
+// form screen alive: once it is let go, it is gone.
+TEST(FormRowHolds, AFormLetGoIsFreedAfterItsChooserAndListRowsWereUsed)
 {
     auto choices = KPPropertyEditor_Choice::choiceEditorWithModel(
         KPBasicChoiceModel::modelWithValues(Array::create({ "r", "g" }), Array::create({ "Red", "Green" })), 2);
-    present(formOf({ group("", { property("colour", "Colour", choices, &Classes::NSString()),
-                                  property("names", "Names", KPPropertyEditor_List::listEditorWithDataType(1), &Array::staticClass()) }) }));
+    auto shown = formOf({ group("", { property("colour", "Colour", choices, &Classes::NSString()),
+        property("names", "Names", KPPropertyEditor_List::listEditorWithDataType(1), &Array::staticClass()) }) });
+    auto editor = KPDynamicFormEditor::newInstance();
     WeakPtr<KPDynamicFormEditor> watched(editor.get());
+    editor->setForm(shown);
+    auto navigation = NavigationController::create(editor);
+    navigation->view()->setFrame({ {}, { 375, 667 } });
+    navigation->view()->layoutIfNeeded();
+    editor->tableView().layoutIfNeeded();
+    auto rowAt = [&](const char* name) { return editor->tableView().cellForRowAtIndexPath(*editor->indexPathForPropertyName(name)); };
 
-    auto& choiceRow = row<KPDynamicFormEditor_ChoiceList>("colour");
-    choiceRow.handleSelection(*editor, *pathOf("colour"));
-    drain();
-    RefPtr<KPChooserView> chooser = choiceRow.chooser();
+    RefPtr<TableViewCell> colour = rowAt("colour");
+    auto* choiceRow = dynamic_cast<KPDynamicFormEditor_ChoiceList*>(colour.get());
+    ASSERT_TRUE(choiceRow);
+    choiceRow->handleSelection(*editor, *editor->indexPathForPropertyName("colour"));
+    RefPtr<KPChooserView> chooser = choiceRow->chooser();
     ASSERT_TRUE(chooser);
-    choiceRow.itemSelected(Value("g"), *chooser);
-    EXPECT_EQ(formValue("colour"), Value("g"));
-    editor->navigationController()->popViewController(false);
+    choiceRow->itemSelected(Value("g"), *chooser);
+    EXPECT_EQ(editor->properties()->get("colour"), Value("g"));
+    navigation->popViewController(false);
     chooser = nullptr;
-    drain();
 
-    auto& listRow = row<KPDynamicFormEditor_List>("names");
-    listRow.handleSelection(*editor, *pathOf("names"));
-    drain();
-    RefPtr<KPListEditor> list = listRow.listEditor();
+    RefPtr<TableViewCell> names = rowAt("names");
+    auto* listRow = dynamic_cast<KPDynamicFormEditor_List*>(names.get());
+    ASSERT_TRUE(listRow);
+    listRow->handleSelection(*editor, *editor->indexPathForPropertyName("names"));
+    RefPtr<KPListEditor> list = listRow->listEditor();
     ASSERT_TRUE(list);
     list->doDone();
     list = nullptr;
-    drain();
 
-    editor->cancel();
-    ASSERT_TRUE(runUntil([&] { return delegate->success.has_value(); }));
+    colour = nullptr;
+    names = nullptr;
     editor = nullptr;
-    delegate = nullptr;
-    drain();
-    EXPECT_TRUE(runUntil([&] { return !watched.strongRef(); }));
+    navigation = nullptr;
+    while (RunLoop::main().runOnce()) { }
+    EXPECT_FALSE(watched.strongRef());
 }

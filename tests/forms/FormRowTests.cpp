@@ -284,17 +284,18 @@ TEST_F(FormRows, TextAndNoteRowsFollowTheirEditorsKeyboardMode)
     auto& lineRow = row<KPDynamicFormEditor_Text>("line");
     auto& bodyRow = row<KPDynamicFormEditor_Note>("body");
     ASSERT_TRUE(bodyRow.textView().becomeFirstResponder());
+    auto bar = editor->supplementalKeyboard();
     EXPECT_EQ(editor->keyboardType(bodyRow.textView()), 2);
-    EXPECT_EQ(editor->supplementalKeyboard()->keyboardType(), 2);
+    EXPECT_EQ(bar->textComponent().get(), &bodyRow.textView());
 
+    body->setVariableKeyboardType(0);
+    EXPECT_EQ(editor->keyboardType(bodyRow.textView()), 0);
+    EXPECT_TRUE(bodyRow.textView().isFirstResponder());
+    EXPECT_FALSE(bar->textComponent());
     body->setVariableKeyboardType(1);
     EXPECT_EQ(editor->keyboardType(bodyRow.textView()), 1);
     EXPECT_TRUE(bodyRow.textView().isFirstResponder());
-    EXPECT_EQ(bodyRow.textView().inputAccessoryView().get(), editor->supplementalKeyboard().get());
-    EXPECT_EQ(editor->supplementalKeyboard()->keyboardType(), 1);
-    body->setVariableKeyboardType(0);
-    EXPECT_TRUE(bodyRow.textView().isFirstResponder());
-    EXPECT_FALSE(bodyRow.textView().inputAccessoryView());
+    EXPECT_EQ(bar->textComponent().get(), &bodyRow.textView());
 
     line->setVariableKeyboardType(1);
     EXPECT_EQ(editor->keyboardType(lineRow.textField()), 1);

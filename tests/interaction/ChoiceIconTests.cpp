@@ -200,7 +200,7 @@ TEST_F(ChoiceIcons, OlderChoiceShowsActionsAndDescribesItself)
     typed->setLocalOutVariable("picked");
     auto declaring = KPTask::newTask<KPTask_InitVariables>(1);
     declaring->setStatements(Array::create({ Value(KPNamedValue::valueWithName("names::Array of Contact", "$(x)")) }));
-    FlowTest::makeAction({ declaring, typed });
+    auto declaringAction = FlowTest::makeAction({ declaring, typed });
     auto type = typed->variableType("picked");
     ASSERT_TRUE(type);
     EXPECT_EQ(type->typeString(), KPAction::variableTypeForTypeString("Contact")->typeString());

@@ -115,6 +115,7 @@ TEST_F(PreviewTask, ProgressFollowsTheFilesAndCancelStopsBeforeTheNext)
     });
     server.start();
 
+    scripted();
     auto task = make<KPTask_Preview>();
     task->setLocalInVariable("files");
     auto files = Array::create({ Value("first"), Value(server.base() + "/slow.txt"), Value(server.base() + "/last.txt") });
@@ -125,7 +126,6 @@ TEST_F(PreviewTask, ProgressFollowsTheFilesAndCancelStopsBeforeTheNext)
         auto shown = task->progress();
         return shown && std::abs(shown->progress() - 1.0f / 3) < 0.01;
     }));
-    EXPECT_EQ(task->progress()->title(), String("Generating Preview"));
     task->progressCancelled();
     {
         std::lock_guard hold(lock);

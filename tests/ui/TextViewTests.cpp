@@ -142,7 +142,7 @@ TEST_F(TextViewTest, FoundDataIsShownAndItsLinksTapped)
     ASSERT_TRUE(driver.tap(*shown));
     EXPECT_EQ(taps.taps, (std::vector<std::string> { "https://example.org/x 0+21" }));
 
-    shown->setText("Mail me at ann@example.org today");
+    shown->setText("Mail me at ann@example.org soon");
     found = shown->detectedData();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].location, 11u);

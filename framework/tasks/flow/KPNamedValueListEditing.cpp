@@ -152,7 +152,9 @@ std::vector<String> KPNamedValueListEditing::offeredVariables() const
     RefPtr<KPTasks> workflow = KPTasks::workflowBeingEdited();
     if (!workflow)
         workflow = action->runtimeTasks();
-    return action->listVariables(false, true, nullptr, workflow.get());
+    // Every name of that workflow, with the arguments and the context chain's names; of the action's other
+    // workflows only the scoped names, which outlive their run.
+    return action->listVariables(true, true, nullptr, workflow.get());
 }
 
 std::vector<String> KPNamedValueListEditing::namedValueEditorListVariables(KPNamedValueEditor&, View&)

@@ -324,7 +324,8 @@ void KPTask_LaunchAction::chooseWorkflow(ViewController& screen)
         return;
     }
     std::vector<RefPtr<KPTasks>> menus;
-    for (const auto& element : *launched->menuWorkflows()) {
+    RefPtr<Array> declared = launched->menuWorkflows();
+    for (const auto& element : *declared) {
         if (auto* workflow = element.as<KPTasks>())
             menus.emplace_back(workflow);
     }

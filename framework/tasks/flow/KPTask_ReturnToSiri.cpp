@@ -69,7 +69,8 @@ void KPTask_ReturnToSiri::chooseWorkflow(ViewController& screen)
     if (!owner)
         return;
     std::vector<RefPtr<KPTasks>> workflows;
-    for (const auto& element : *owner->menuWorkflows()) {
+    RefPtr<Array> menus = owner->menuWorkflows();
+    for (const auto& element : *menus) {
         if (auto* workflow = element.as<KPTasks>())
             workflows.emplace_back(workflow);
     }

@@ -57,8 +57,11 @@ public:
     void webViewControllerFinished(KPWebViewController&, bool finished) override;
     void didStartNavigation(Orvex::WebView&) override;
     void didFinishNavigation(Orvex::WebView&) override;
+    void didChangeTitle(Orvex::WebView&) override;
 
 private:
+    // An untitled task's card takes the page's title.
+    void showPageTitle(Orvex::WebView&);
     KPTaskResult showInCard(KPRuntimeActionContext&, const Page&, const Orvex::Value& parent);
     KPTaskResult showFullScreen(KPRuntimeActionContext&, const Page&, const Orvex::Value& parent);
     KPTaskResult openInBrowser(KPRuntimeActionContext&, const Page&);
