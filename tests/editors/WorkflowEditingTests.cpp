@@ -194,7 +194,9 @@ TEST_F(WorkflowEditing, CallWorkflowChoosesAWorkflowOfTheEditedActionAndFixesIts
     host->edited = action;
     editInForm(*call);
 
-    // The UID button lists the main, menu and widget workflows; a tap fills the three rows.
+    // The UID button, showing the bundle's "add" image, lists the main, menu and widget workflows; a tap
+    // fills the three rows.
+    EXPECT_TRUE(row<KPDynamicFormEditor_Text>("workflowUID").button().image());
     ASSERT_TRUE(driver().tapIdentifier("workflowUIDButton"));
     drain();
     ASSERT_TRUE(chooser());

@@ -103,12 +103,8 @@ std::vector<RefPtr<KPTasks>> KPTask_CallWorkflow::workflowChoices(const KPAction
     std::vector<RefPtr<KPTasks>> choices;
     if (RefPtr<KPTasks> main = action.runtimeTasks())
         choices.push_back(main);
-    if (RefPtr<Array> menu = action.menuWorkflows()) {
-        for (const auto& element : *menu) {
-            if (auto* workflow = element.as<KPTasks>())
-                choices.emplace_back(workflow);
-        }
-    }
+    for (auto& menu : KPWorkflowChooser::menuWorkflows(action))
+        choices.push_back(std::move(menu));
     if (RefPtr<KPTasks> widget = action.widgetWorkflow())
         choices.push_back(widget);
     return choices;

@@ -323,12 +323,7 @@ void KPTask_LaunchAction::chooseWorkflow(ViewController& screen)
         showMessageWithTitle(displayTitle(), "Unable to find action");
         return;
     }
-    std::vector<RefPtr<KPTasks>> menus;
-    RefPtr<Array> declared = launched->menuWorkflows();
-    for (const auto& element : *declared) {
-        if (auto* workflow = element.as<KPTasks>())
-            menus.emplace_back(workflow);
-    }
+    std::vector<RefPtr<KPTasks>> menus = KPWorkflowChooser::menuWorkflows(*launched);
     if (menus.empty()) {
         showMessageWithTitle(displayTitle(), "There are no Menu/Utility Workflows to choose");
         return;

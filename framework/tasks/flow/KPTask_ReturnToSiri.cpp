@@ -68,12 +68,7 @@ void KPTask_ReturnToSiri::chooseWorkflow(ViewController& screen)
     RefPtr<KPAction> owner = KPWorkflowChooser::actionBeingEdited(screen, *this);
     if (!owner)
         return;
-    std::vector<RefPtr<KPTasks>> workflows;
-    RefPtr<Array> menus = owner->menuWorkflows();
-    for (const auto& element : *menus) {
-        if (auto* workflow = element.as<KPTasks>())
-            workflows.emplace_back(workflow);
-    }
+    std::vector<RefPtr<KPTasks>> workflows = KPWorkflowChooser::menuWorkflows(*owner);
     if (RefPtr<KPTasks> widget = owner->widgetWorkflow())
         workflows.push_back(widget);
     WeakPtr<KPTask_ReturnToSiri> weakSelf(this);

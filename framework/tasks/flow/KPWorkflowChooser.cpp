@@ -47,6 +47,17 @@ RefPtr<KPAction> KPWorkflowChooser::actionBeingEdited(ViewController& screen, co
     return Value(task.action()).asRef<KPAction>();
 }
 
+std::vector<RefPtr<KPTasks>> KPWorkflowChooser::menuWorkflows(const KPAction& action)
+{
+    std::vector<RefPtr<KPTasks>> workflows;
+    RefPtr<Array> menus = action.menuWorkflows();
+    for (const auto& element : *menus) {
+        if (auto* workflow = element.as<KPTasks>())
+            workflows.emplace_back(workflow);
+    }
+    return workflows;
+}
+
 void KPWorkflowChooser::changeRow(KPTask& task, const char* property, const Value& value)
 {
     if (auto descriptor = task.propertyDescriptorByName(property)) {

@@ -28,6 +28,8 @@ public:
     // The action open in the host's action editor above the screen (a parent or sibling conforming to
     // KPActionEditorContext), else the task's own action; null when neither is.
     static Orvex::RefPtr<KPAction> actionBeingEdited(Orvex::ViewController& screen, const KPTask&);
+    // The action's Menu/Utility workflows, in order.
+    static std::vector<Orvex::RefPtr<KPTasks>> menuWorkflows(const KPAction&);
     // Pushes the value into the row that shows the task's property, which records it as if typed.
     static void changeRow(KPTask&, const char* property, const Orvex::Value&);
 
