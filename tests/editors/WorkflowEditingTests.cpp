@@ -196,7 +196,7 @@ TEST_F(WorkflowEditing, CallWorkflowChoosesAWorkflowOfTheEditedActionAndFixesIts
 
     // The UID button, showing the bundle's "add" image, lists the main, menu and widget workflows; a tap
     // fills the three rows.
-    EXPECT_TRUE(row<KPDynamicFormEditor_Text>("workflowUID").button().image());
+    EXPECT_TRUE(row<KPDynamicFormEditor_Text>("workflowUID").button().imageForState(ControlState::Normal));
     ASSERT_TRUE(driver().tapIdentifier("workflowUIDButton"));
     drain();
     ASSERT_TRUE(chooser());
