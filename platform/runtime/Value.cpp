@@ -310,14 +310,16 @@ static String numberDescription(const Value& value)
     case Value::Type::Float: {
         // A float prints with the digits a float holds, not those of its double widening.
         float number = value.floatValue();
-        char buffer[48];
-        std::to_chars_result written {};
-        for (int precision = 1; precision <= 9; ++precision) {
-            written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(number), std::chars_format::general, precision);
+        if (!std::isfinite(number))
+            return String(NumberText::decimalText(number));
+        int precision = 1;
+        for (; precision < 9; ++precision) {
+            char buffer[48];
+            auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(number), std::chars_format::scientific, precision - 1);
             if (static_cast<float>(NumberText::parseDouble({ buffer, written.ptr })) == number)
                 break;
         }
-        return String(std::string_view(buffer, written.ptr));
+        return String(NumberText::decimalText(number, precision));
     }
     default:
         return String::number(value.doubleValue());
