@@ -430,7 +430,7 @@ TEST_F(HostCommands, LinksOfTasksGoToTheDesktopOpener)
     fs::path file = scratch() / "links.actions";
     std::ofstream(file) << "[" << actionWith("openpage", R"({"$class$":"KPTask_OpenURL","url":"https://example.com/page?q=1"})")
                         << "," << actionWith("search", R"({"$class$":"KPTask_WebSearch","defaultValue":"orvex links",)"
-                                  R"("searchEngine":"https://www.google.com/search?q=$(term.urlEncode)"})") << "]";
+                                  R"j("searchEngine":"https://www.google.com/search?q=$(term.urlEncode)"})j") << "]";
     ASSERT_EQ(run({ "import", file.string() }).status, 0);
 
     fs::path bin = scratch() / "bin";
