@@ -18,6 +18,7 @@
 #include "services/KPLogSupport.h"
 #include "services/KPTextExpanderSupport.h"
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -42,11 +43,14 @@ public:
     {
         {
             std::lock_guard lock(m_lock);
-            // A run that failed before it started is still the command's own.
-            if (m_uid.isNull())
+            // A run that failed before it started is still the command's own. Another run's end (one
+            // the run launched) only wakes the command, to look whether all is done.
+            if (m_uid.isNull()) {
                 m_uid = uidOf(context);
-            else if (uidOf(context) != m_uid)
+            } else if (uidOf(context) != m_uid) {
+                RunLoop::main().wake();
                 return;
+            }
             m_current = context->valueForVariable(KPVariableNames::shared().current);
             m_failMessage = context->failMessage();
             m_result = result;
@@ -54,6 +58,7 @@ public:
         ended = true;
         RunLoop::main().wake();
     }
+
 
     Value current() const
     {
@@ -237,7 +242,16 @@ int runCommand(const HostArguments& arguments)
     // The run's end steps go on after it told its delegates (replies, logs, the scheduler); the process
     // ends only once the performer has let the run go and its run thread is done, or its exit would tear
     // down what that thread still uses.
-    RunLoop::main().runUntil([&] { return watcher->ended.load() && performerSettled(*performer); });
+    auto settled = [&] { return watcher->ended.load() && performerSettled(*performer); };
+    // The run's end may post a reply of ours to the main loop (a launched action answering the run it
+    // parked): the command ends once the main loop has nothing left to hand over and the performer is
+    // settled, so that a resumed run ends here too.
+    while (true) {
+        RunLoop::main().runUntil(settled, std::chrono::milliseconds(200));
+        while (RunLoop::main().runOnce()) { }
+        if (settled())
+            break;
+    }
     performer->setActive(false);
     performer->removeDelegate(watcher.get());
 

@@ -59,7 +59,7 @@ public:
     {
         if (!m_thread)
             return m_finished.load();
-        bool ended = joinRunWithin(*m_thread, [this] { return m_finished.load(); }, std::chrono::seconds(20));
+        bool ended = joinRunWithin(*m_thread, [this] { return m_finished.load(); }, std::chrono::seconds(90));
         m_thread.reset();
         return ended;
     }

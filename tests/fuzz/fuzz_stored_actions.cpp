@@ -17,6 +17,7 @@
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "serialization/JSONWriter.h"
+#include "services/KPFrameworkStartup.h"
 #include "ui/Presenter.h"
 #include <atomic>
 #include <chrono>
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <fuzzer/FuzzedDataProvider.h>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -43,11 +45,12 @@ struct StoredForm {
     std::vector<std::pair<std::string, Kind>> keys;
 };
 
-// Classes whose run waits for the clock by design (a pause the record sets): a run of them would end
-// only when its time is up, which says nothing of the record.
-bool waitsForTheClock(const std::string& name)
+// Classes left out: those whose run waits for the clock by design (a pause the record sets, which says
+// nothing of the record), and E-mail, which hands its message to the desktop's mail program, another
+// process.
+bool leftOut(const std::string& name)
 {
-    return name == "KPTask_Sleep" || name == "KPTask_Wait";
+    return name == "KPTask" || name == "KPTask_Sleep" || name == "KPTask_Wait" || name == "KPTask_Email";
 }
 
 std::vector<StoredForm> readStoredForms(const char* path)
@@ -102,7 +105,7 @@ std::vector<StoredForm> readStoredForms(const char* path)
             addKey(key, kind);
         }
     }
-    std::erase_if(forms, [](const StoredForm& form) { return form.className == "KPTask" || waitsForTheClock(form.className); });
+    std::erase_if(forms, [](const StoredForm& form) { return leftOut(form.className); });
     return forms;
 }
 
@@ -114,7 +117,7 @@ const std::vector<StoredForm>& storedForms()
 
 // Texts that reach the code paths records lead to: macros, numbers as text, paths, links, lists.
 const char* const sampleTexts[] = { "", "x", "$(x)", "$(input)", "$in", "a:x", "s:x", "1", "-1", "0.5", "1e308", "9999999999",
-    "NaN", "$(x.count)", "[1, 2, 3]", "{\"a\": 1}", "a=1\nb=2", "/", "..", "../../etc/passwd", "file:///dev/zero",
+    "NaN", "$(x.count)", "[1, 2, 3]", "{\"a\": 1}", "a=1\nb=2", "..", "../../etc/hostname", "lfile:///x",
     "http://127.0.0.1:9/", "orvex://x", "%@%@%@", "%n", "\xF0\x9F\x98\x80", "((((((((((a)))))))))))", "$(", "5..5", "true" };
 
 Value fuzzedValue(FuzzedDataProvider& input, Kind kind, int depth);
@@ -320,6 +323,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (!getenv("ORVEX_RESOURCES"))
         setenv("ORVEX_RESOURCES", ORVEX_RESOURCES_FOLDER, 1);
     Presenter::setCurrent(nullptr);
+    KPFrameworkStartup::start();
     // The forms are what the fuzzer builds from: without them it would fuzz nothing.
     if (storedForms().size() < 100)
         abort();

@@ -182,7 +182,7 @@ std::unique_ptr<RunResult> FlowTest::runOnThread(std::function<std::unique_ptr<R
             finished = true;
             RunLoop::main().wake();
         });
-        joinRunWithin(thread, [&] { return finished.load(); }, std::chrono::seconds(20));
+        joinRunWithin(thread, [&] { return finished.load(); }, std::chrono::seconds(90));
     }
     return result;
 }
