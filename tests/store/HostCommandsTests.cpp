@@ -8,6 +8,7 @@
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TerminalRun.h"
 #include "support/TestSupport.h"
 #include <cstdlib>
 #include <cstring>
@@ -544,4 +545,24 @@ TEST_F(HostCommands, ImportKeepsAFreeShortIdentifier)
     listed = run({ "list" });
     for (const char* renamed : { "w1", "w3", "Tool" })
         EXPECT_NE(("\n" + listed.out).find("\n" + std::string(renamed) + " "), std::string::npos) << renamed << " in\n" << listed.out;
+}
+
+// Launch Action hands its link to our own router: the launched action runs in the same command, its reply
+// resumes the parked run once the person agrees, and the tasks after the launch run before `orvex run`
+// ends with the resumed run's result.
+TEST_F(HostCommands, ALaunchedActionsReplyResumesTheRunInTheSameCommand)
+{
+    makeEmptyStore();
+    fs::path file = scratch() / "launch.actions";
+    std::ofstream(file) << "[" << actionWith("caller", R"({"$class$":"KPTask_LaunchAction","launchActionUID":"callee"},)"
+                                                        R"({"$class$":"KPTask_Evaluate","defaultValue":"2 * 21"})")
+                        << "," << actionWith("callee", R"({"$class$":"KPTask_Evaluate","defaultValue":"1"})") << "]";
+    ASSERT_EQ(run({ "import", file.string() }).status, 0);
+    // Imported actions ask before they run: asked once, with --yes, they no longer do.
+    ASSERT_EQ(run({ "run", "callee", "--yes" }).status, 0);
+    OrvexTest::TerminalOutcome ran = OrvexTest::runAtTerminal(program(), home(), { "run", "caller", "--yes" },
+        { { "Do you want to resume action: \"caller\"?", "1" } });
+    EXPECT_EQ(ran.status, 0) << ran.output;
+    EXPECT_NE(ran.output.find("Perform time for 'callee' action"), std::string::npos) << ran.output;
+    EXPECT_NE(ran.output.find("\n42"), std::string::npos) << "the task after the launch ran: " << ran.output;
 }
