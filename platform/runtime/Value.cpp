@@ -147,7 +147,8 @@ bool Value::boolValue() const
         return doubleValue() != 0;
     case Type::String: {
         // The platform's text boolValue: leading blanks, then Y, y, T, t or a non-zero digit.
-        for (char16_t unit : string().view()) {
+        String text = string();
+        for (char16_t unit : text.view()) {
             if (unit == ' ' || unit == '\t' || unit == '\n' || unit == '\r')
                 continue;
             if (unit == '+' || unit == '-' || unit == '0')

@@ -6,6 +6,7 @@
 #include "engine/KPActionPerformer.h"
 #include "engine/KPFlatWorkflow.h"
 #include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTask.h"
 #include "engine/KPVariableNames.h"
 #include "engine/KPWorkflowRunner.h"
 #include "engine/KPWorkflowRunnerClient.h"
@@ -120,6 +121,8 @@ const char* const sampleTexts[] = { "", "x", "$(x)", "$(input)", "$in", "a:x", "
     "NaN", "$(x.count)", "[1, 2, 3]", "{\"a\": 1}", "a=1\nb=2", "..", "../../etc/hostname", "lfile:///x",
     "http://127.0.0.1:9/", "orvex://x", "%@%@%@", "%n", "\xF0\x9F\x98\x80", "((((((((((a)))))))))))", "$(", "5..5", "true" };
 
+// Rare choices are taken on the largest value of their range: an input that runs out reads as zeros, and
+// then builds plain records rather than odd ones.
 Value fuzzedValue(FuzzedDataProvider& input, Kind kind, int depth);
 
 Value fuzzedText(FuzzedDataProvider& input)
@@ -146,7 +149,7 @@ Value fuzzedNumber(FuzzedDataProvider& input)
 Value fuzzedValue(FuzzedDataProvider& input, Kind kind, int depth)
 {
     // Now and then a value of another kind than the form's: records come from outside.
-    if (input.ConsumeIntegralInRange(0, 7) == 0)
+    if (input.ConsumeIntegralInRange(0, 7) == 7)
         kind = static_cast<Kind>(input.ConsumeIntegralInRange(0, 6));
     switch (kind) {
     case Kind::Number:
@@ -204,7 +207,7 @@ RefPtr<Array> fuzzedBlocks(FuzzedDataProvider& input, int depth, size_t& budget)
         size_t inside = depth > 3 ? 0 : input.ConsumeIntegralInRange<size_t>(0, 3);
         for (size_t index = 0; index < inside && budget; ++index)
             tasks->append(Value(fuzzedTask(input, depth + 1, budget)));
-        if (input.ConsumeIntegralInRange(0, 7) != 0)
+        if (input.ConsumeIntegralInRange(0, 7) != 7)
             tasks->append(Value(Dictionary::create({ { Value(String("$class$")), Value(String("KPTask_ControlFlowBlockEnd")) } })));
         blocks->append(Value(Dictionary::create({ { Value(String("$class$")), Value(String("KPTask_ControlFlowBlock")) },
             { Value(String("tasks")), Value(tasks) } })));
@@ -221,18 +224,18 @@ RefPtr<Dictionary> fuzzedTask(FuzzedDataProvider& input, int depth, size_t& budg
     task->set(Value(String("$class$")), Value(String::fromUTF8(form.className)));
     for (const auto& [key, kind] : form.keys) {
         // Each key is left out, given a value of its kind, or given another kind's.
-        if (input.ConsumeIntegralInRange(0, 3) == 0)
+        if (input.ConsumeIntegralInRange(0, 3) == 3)
             continue;
         task->set(Value(String::fromUTF8(key)), fuzzedValue(input, kind, 0));
     }
     // The switches every task stores, the run loop reads them.
     for (const char* flag : { "disabled", "mandatory", "alwaysPrompt", "stopActionOnFail", "stopActionOnCancel" }) {
-        if (input.ConsumeIntegralInRange(0, 3) == 0)
+        if (input.ConsumeIntegralInRange(0, 3) == 3)
             task->set(Value(String(flag)), Value(input.ConsumeBool()));
     }
-    if (input.ConsumeIntegralInRange(0, 5) == 0)
+    if (input.ConsumeIntegralInRange(0, 5) == 5)
         task->set(Value(String("condition")), fuzzedText(input));
-    if (form.controlFlow || input.ConsumeIntegralInRange(0, 15) == 0)
+    if (form.controlFlow || input.ConsumeIntegralInRange(0, 15) == 15)
         task->set(Value(String("blocks")), Value(fuzzedBlocks(input, depth, budget)));
     return task;
 }

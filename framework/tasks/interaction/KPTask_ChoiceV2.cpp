@@ -75,7 +75,9 @@ RefPtr<Array> searchWords(const String& text)
 {
     auto words = Array::create();
     std::u16string word;
-    for (char16_t unit : text.lowercased().view()) {
+    // Held while its units are walked: a temporary's view would outlive it.
+    String lowercased = text.lowercased();
+    for (char16_t unit : lowercased.view()) {
         if (isSearchSeparator(unit)) {
             if (!word.empty())
                 words->append(Value(String(std::move(word))));
