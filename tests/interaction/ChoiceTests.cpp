@@ -436,6 +436,21 @@ TEST_F(ChoiceTask, InAFormItIsAChoiceFieldOverItsItems)
     EXPECT_EQ(defaultContext->valueForVariable("pick"), Value("2"));
 }
 
+// Static items are copied for each look: the description holds each item's title (it was read from a list
+// already released, which the address sanitizer pass of this suite catches).
+TEST_F(ChoiceTask, StaticItemsDescribeTheirTitles)
+{
+    std::vector<RefPtr<KPTask_ChoiceV2>> tasks = { KPTask::newTask<KPTask_ChoiceV2>(1), KPTask::newTask<KPTask_ChoiceAlert>(1),
+        KPTask::newTask<KPTask_ChoiceActionSheet>(1) };
+    for (const auto& task : tasks) {
+        SCOPED_TRACE(task->className().utf8());
+        task->setItems(items({ { "Small|S", Value("s") }, { "Large", Value("l") } }));
+        String markup = task->descriptionMarkup();
+        EXPECT_TRUE(markup.contains("Small")) << markup.utf8();
+        EXPECT_TRUE(markup.contains("Large")) << markup.utf8();
+    }
+}
+
 TEST_F(ChoiceTask, StaticItemsKeepAnAutomaticSwitch)
 {
     auto task = choice(items({ { "Yes", Value("y") }, { "No", Value() } }));
