@@ -50,6 +50,19 @@ struct URLLoaderTask::State {
     int32_t credentialsGiven { 0 };
     RefPtr<URL> challengedURL;
     int64_t uploadReported { 0 };
+    // Body bytes taken so far, decoded; past the request's maximum the load fails.
+    int64_t received { 0 };
+    bool tooLarge { false };
+
+    // Counts a piece of the body; false once the body passes the request's maximum response size.
+    bool takes(size_t count)
+    {
+        int64_t maximum = request.maximumResponseSize();
+        received += static_cast<int64_t>(count);
+        if (maximum > 0 && received > maximum)
+            tooLarge = true;
+        return !tooLarge;
+    }
 };
 
 // Runs loads: the curl transfers of one multi handle, the custom protocols, and the work posted to it
@@ -540,6 +553,9 @@ size_t URLLoaderEngine::writeCallback(char* buffer, size_t, size_t count, void* 
     auto* task = static_cast<URLLoaderTask*>(opaque);
     auto& state = task->state();
     state.lastActivity = SteadyClock::now();
+    // Anything but the count taken ends the transfer; finishTransfer reports why.
+    if (!state.takes(count))
+        return 0;
     if (state.challengePending) {
         state.challengeBody.insert(state.challengeBody.end(), buffer, buffer + count);
         return count;
@@ -611,6 +627,7 @@ void URLLoaderEngine::resetTransferState(URLLoaderTask::State& state)
     state.challengePending = false;
     state.challengeBody.clear();
     state.uploadReported = 0;
+    state.received = 0;
 }
 
 void URLLoaderEngine::answerChallenge(const RefPtr<URLLoaderTask>& task)
@@ -675,6 +692,11 @@ void URLLoaderEngine::answerChallenge(const RefPtr<URLLoaderTask>& task)
 
 void URLLoaderEngine::finishTransfer(const RefPtr<URLLoaderTask>& task, CURLcode code)
 {
+    if (task->state().tooLarge) {
+        endTask(task);
+        fail(task, URLError::tooLarge(task->state().request.maximumResponseSize()));
+        return;
+    }
     if (code == CURLE_OK && task->state().challengePending) {
         answerChallenge(task);
         return;
@@ -708,6 +730,11 @@ void URLLoaderEngine::protocolData(const RefPtr<URLLoaderTask>& task, const std:
     if (!state.active)
         return;
     state.lastActivity = SteadyClock::now();
+    if (!state.takes(bytes.size())) {
+        endTask(task);
+        fail(task, URLError::tooLarge(state.request.maximumResponseSize()));
+        return;
+    }
     report(*task, [&](URLLoaderCallbacks& callbacks) {
         if (callbacks.didReceiveData)
             guarded([&] { callbacks.didReceiveData(bytes); });

@@ -24,6 +24,10 @@ public:
     void setHTTPMethod(const String& method) { m_httpMethod = method.isEmpty() ? String("GET") : method; }
     double timeoutInterval() const { return m_timeoutInterval; }
     void setTimeoutInterval(double seconds) { m_timeoutInterval = seconds; }
+    // The most body bytes the load takes, counted as delivered (decoded); past it the load fails with
+    // `URLError::tooLarge`. 0 takes any size.
+    int64_t maximumResponseSize() const { return m_maximumResponseSize; }
+    void setMaximumResponseSize(int64_t bytes) { m_maximumResponseSize = bytes > 0 ? bytes : 0; }
     RefPtr<Data> httpBody() const { return m_httpBody; }
     void setHTTPBody(RefPtr<Data> body) { m_httpBody = std::move(body); }
 
@@ -47,6 +51,7 @@ private:
     RefPtr<URL> m_url;
     String m_httpMethod { "GET" };
     double m_timeoutInterval { 60 };
+    int64_t m_maximumResponseSize { 0 };
     RefPtr<Data> m_httpBody;
     std::vector<std::pair<String, String>> m_headerFields;
     String m_user;

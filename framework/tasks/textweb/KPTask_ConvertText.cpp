@@ -294,7 +294,13 @@ Value KPTask_ConvertText::convert(const Value& input)
     }
     case RegexSearchAndReplace: {
         String error;
-        String replaced = KPTextTaskSupport::regexReplace(text, expanded(m_searchFor), expanded(m_replaceTo), true, &error);
+        auto bound = KPTextTaskSupport::regexBoundForRun(runtimeContext());
+        String replaced = KPTextTaskSupport::regexReplace(text, expanded(m_searchFor), expanded(m_replaceTo), true, &error, &bound);
+        if (bound.stop == KPTextTaskSupport::RegexBound::Stop::Cancelled) {
+            if (auto* run = runtimeContext().get())
+                run->setTaskResult(KPTaskResult::Cancelled);
+            return Value(text);
+        }
         if (replaced.isNull()) {
             fail("Unable to Search and Replace", error);
             return Value(text);
@@ -389,6 +395,9 @@ KPTaskResult KPTask_ConvertText::perform(const RefPtr<KPActionContext>& context,
         auto converted = Array::create();
         for (const Value& element : *list) {
             Value value = convert(element);
+            // A cancel during a match ends the task with the elements left unconverted.
+            if (run->taskResult() == KPTaskResult::Cancelled)
+                break;
             // An element that converts to nothing keeps its place as the empty text.
             converted->append(value ? value : Value(String::empty()));
         }
@@ -396,6 +405,8 @@ KPTaskResult KPTask_ConvertText::perform(const RefPtr<KPActionContext>& context,
     } else {
         result = convert(input);
     }
+    if (run->taskResult() == KPTaskResult::Cancelled)
+        return KPTaskResult::Cancelled;
     setValueForOutVariable(result);
     return run->taskResult();
 }
