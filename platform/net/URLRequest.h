@@ -20,6 +20,10 @@ public:
 
     RefPtr<URL> url() const { return m_url; }
     void setURL(RefPtr<URL> url) { m_url = std::move(url); }
+    // Whether the text is an HTTP token (RFC 9110), as a method or a header name must be: no blank,
+    // line break or separator that would change the request line.
+    static bool isToken(const String&);
+
     String httpMethod() const { return m_httpMethod; }
     void setHTTPMethod(const String& method) { m_httpMethod = method.isEmpty() ? String("GET") : method; }
     double timeoutInterval() const { return m_timeoutInterval; }

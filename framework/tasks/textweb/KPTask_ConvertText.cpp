@@ -23,6 +23,7 @@
 #include "utilities/NSURLExtended.h"
 #include "xml/XMLDocument.h"
 #include <memory>
+#include "model/KPSettings.h"
 
 using namespace Orvex;
 
@@ -268,7 +269,9 @@ Value KPTask_ConvertText::contentsOfFile(const Value& input)
         }
         return readData(data);
     }
-    URLLoadResult loaded = URLLoader::sendSynchronousRequest(URLRequest(url));
+    URLRequest request(url);
+    request.setMaximumResponseSize(KPSettings::getInstance().maximumResponseSize());
+    URLLoadResult loaded = URLLoader::sendSynchronousRequest(request);
     if (loaded.error) {
         fail("Error", format("Unable to get contnents of: %@\n%@", { text, loaded.error->localizedDescription() }));
         return {};
