@@ -274,6 +274,12 @@ String KPFilesValue::fileForElement(const Value& element, const String& name, co
     }
     if (auto* holder = element.as<KPImageValueHolder>()) {
         String holderName = nonEmpty(holder->name());
+        // A format chosen for the images wins over the holder's own.
+        if (m_saveImageAs >= 1 && m_saveImageAs <= 3) {
+            int64_t storeType = KPImageValueHolder::imageStoreType(element, m_saveImageAs);
+            return writeFile(KPImageValueHolder::imageDataForValueHolder(*holder, storeType),
+                holderName.isNull() ? name : holderName, orElse(KPImageValueHolder::imageFileExtension(storeType)), path);
+        }
         return writeFile(
             holder->imageData(), holderName.isNull() ? name : holderName, orElse(holder->imageFileExtension()), path);
     }
