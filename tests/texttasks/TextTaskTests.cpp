@@ -15,6 +15,9 @@
 #include "tasks/textweb/KPTask_ConvertText.h"
 #include "time/Calendar.h"
 #include "ui/ScriptedPresenter.h"
+#include "model/KPSettings.h"
+#include "support/LoopbackHTTPServer.h"
+#include "tasks/textweb/KPTextTaskSupport.h"
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -189,6 +192,62 @@ TEST_F(TextTasks, ContentsOfFileReadsOnlyTheSystemsFolders)
     EXPECT_FALSE(runTask(task, Value(String(secret)), &result));
     EXPECT_EQ(result, 1);
     EXPECT_FALSE(runTask(task, Value(String("file://" + secret)), &result));
+}
+
+TEST_F(TextTasks, ContentsOfALinkStopsAtTheMaximumResponseSize)
+{
+    // A body of 8 MB that inflates past what memory holds fails the task; 64 MB of zeros stand for it.
+    std::string bomb = LoopbackHTTPServer::gzipped(std::string(64 << 20, '\0'));
+    ASSERT_FALSE(bomb.empty());
+    LoopbackHTTPServer server;
+    server.server().Get("/bomb", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Content-Encoding", "gzip");
+        response.set_content(bomb, "application/octet-stream");
+    });
+    server.start();
+    KPSettings::getInstance().setMaximumResponseSize(4 << 20);
+    LogCapture log;
+    int64_t result = 0;
+    EXPECT_FALSE(runTask(convertText(KPTask_ConvertText::ContentsOfFile), Value(server.base() + "/bomb"), &result));
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(log.contains("larger than the maximum response size (4 MB)"));
+}
+
+TEST_F(TextTasks, RegularExpressionsStopAtTheTimeLimitOrTheRunsCancel)
+{
+    // Catastrophic backtracking: each "a" doubles the ways "(a+)+" can split the run before the "b".
+    String text = String(std::string(100 * 1024, 'a')) + "b";
+    KPSettings::getInstance().setRegexTimeLimit(0.2);
+    auto replace = convertText(KPTask_ConvertText::RegexSearchAndReplace);
+    replace->setSearchFor("(a+)+$");
+    replace->setReplaceTo("x");
+    auto compare = KPTask::newTask<KPTask_CompareText>(1);
+    compare->setFunction(KPTask_CompareText::Matches);
+    compare->setArgument("(a+)+$");
+    for (const RefPtr<KPTask>& task : { RefPtr<KPTask>(replace), RefPtr<KPTask>(compare) }) {
+        LogCapture log;
+        auto started = std::chrono::steady_clock::now();
+        int64_t result = 0;
+        runTask(task, Value(text), &result);
+        EXPECT_EQ(result, 1) << task->displayTitle();
+        EXPECT_TRUE(log.contains("took longer than 0.2 seconds")) << task->displayTitle();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    }
+
+    // The cancel is asked while the matcher works, whatever the time limit.
+    int asked = 0;
+    KPTextTaskSupport::RegexBound bound;
+    bound.isCancelled = [&] { return ++asked > 3; };
+    String error;
+    EXPECT_TRUE(KPTextTaskSupport::regexReplace(text, "(a+)+$", "x", false, &error, &bound).isNull());
+    EXPECT_EQ(bound.stop, KPTextTaskSupport::RegexBound::Stop::Cancelled);
+    EXPECT_FALSE(KPTextTaskSupport::regexFind(text, "(a+)+$", &error, &bound));
+    EXPECT_EQ(bound.stop, KPTextTaskSupport::RegexBound::Stop::Cancelled);
+    // A match that ends by itself is not stopped.
+    KPTextTaskSupport::RegexBound patient;
+    patient.timeLimit = std::chrono::seconds(30);
+    EXPECT_EQ(KPTextTaskSupport::regexReplace("aab", "a+", "x", false, &error, &patient), String("xb"));
+    EXPECT_EQ(patient.stop, KPTextTaskSupport::RegexBound::Stop::None);
 }
 
 TEST_F(TextTasks, CompareTextFunctions)
