@@ -22,6 +22,8 @@
 #include "tasks/flow/KPTask_TogglePinnedFavorite.h"
 #include "tasks/flow/KPTask_UpdateAction.h"
 #include "ui/ScriptedPresenter.h"
+#include "model/KPSettings.h"
+#include "support/LoopbackHTTPServer.h"
 #include "ui/ViewController.h"
 #include <filesystem>
 #include <fstream>
@@ -149,6 +151,19 @@ TEST_F(ActionStateTasks, RestoreBackupReportsHowTheRestoreEnded)
     auto missing = restore(Value(String("/nowhere/backup.zip")));
     EXPECT_EQ(missing.first, 1);
     EXPECT_EQ(missing.second, String("No archive to restore"));
+
+    // A download goes to the run's folder as it arrives, and ends at the maximum response size.
+    std::string large(3 << 20, 'z');
+    LoopbackHTTPServer server;
+    server.server().Get("/large.zip", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(large, "application/zip");
+    });
+    server.start();
+    KPSettings::getInstance().setMaximumResponseSize(1 << 20);
+    scripted().tapActionWithTitle("OK");
+    auto tooLarge = restore(Value(server.base() + "/large.zip"));
+    EXPECT_EQ(tooLarge.first, 1);
+    EXPECT_TRUE(tooLarge.second.contains("maximum response size (1 MB)")) << tooLarge.second.utf8();
 }
 
 TEST_F(ActionStateTasks, PinnedFavoritesUpdateActionAndProjectType)
