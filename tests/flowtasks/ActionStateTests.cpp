@@ -113,8 +113,10 @@ TEST_F(ActionStateTasks, RestoreBackupReportsHowTheRestoreEnded)
     storedStateAction(keptUID);
     TemporaryDirectory exported;
     ASSERT_TRUE(KPBackupSupport::exportAllActionsAndData(String(exported.path().string().c_str())).empty());
-    TemporaryDirectory archives;
-    fs::path archive = archives.path() / "small.orvexBackup.zip";
+    // Archives named by a text are read from the process's own folders only.
+    fs::path archives = fs::path(Paths::documentsFolder().utf8()) / "Archives";
+    fs::create_directories(archives);
+    fs::path archive = archives / "small.orvexBackup.zip";
     ASSERT_EQ(runQuietly("cd " + exported.path().string() + " && zip -qr " + archive.string() + " ."), 0);
     KPActionDataSource::dataSource()->removeAction(stateFromStore(keptUID), nullptr);
     storedStateAction(replacedUID);
@@ -137,7 +139,7 @@ TEST_F(ActionStateTasks, RestoreBackupReportsHowTheRestoreEnded)
     EXPECT_FALSE(stateFromStore(replacedUID));
 
     // An archive with an entry that leaves the folder is refused before anything changes.
-    fs::path hostile = archives.path() / "hostile.orvexBackup.zip";
+    fs::path hostile = archives / "hostile.orvexBackup.zip";
     ASSERT_EQ(runQuietly("/usr/bin/python3 -c \"import zipfile; z = zipfile.ZipFile('" + hostile.string()
                   + "', 'w'); z.writestr('../escaped.txt', 'x'); z.writestr('Actions/index.actions', '[]'); z.close()\""),
         0);
@@ -145,7 +147,7 @@ TEST_F(ActionStateTasks, RestoreBackupReportsHowTheRestoreEnded)
     EXPECT_EQ(refused.first, 1);
     EXPECT_TRUE(refused.second.contains("outside the destination")) << refused.second.utf8();
     EXPECT_TRUE(stateFromStore(keptUID));
-    EXPECT_FALSE(fs::exists(archives.path() / "escaped.txt"));
+    EXPECT_FALSE(fs::exists(archives / "escaped.txt"));
 
     scripted().tapActionWithTitle("OK");
     auto missing = restore(Value(String("/nowhere/backup.zip")));

@@ -113,12 +113,11 @@ TEST(PreviewFiles, AreJudgedByTheirHeadNeverReadWhole)
     // The sanitizers' shadow memory needs more address space than any such limit leaves.
     EXPECT_TRUE(KPTask_Preview::canPreviewFile(huge));
 #else
-    EXPECT_EXIT(
-        {
-            rlimit limit { uint64_t(4) << 30, uint64_t(4) << 30 };
-            setrlimit(RLIMIT_AS, &limit);
-            std::_Exit(KPTask_Preview::canPreviewFile(huge) ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    auto judgeWithin4GB = [&] {
+        rlimit limit { uint64_t(4) << 30, uint64_t(4) << 30 };
+        setrlimit(RLIMIT_AS, &limit);
+        std::_Exit(KPTask_Preview::canPreviewFile(huge) ? 0 : 1);
+    };
+    EXPECT_EXIT(judgeWithin4GB(), ::testing::ExitedWithCode(0), "");
 #endif
 }

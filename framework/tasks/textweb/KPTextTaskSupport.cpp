@@ -7,6 +7,7 @@
 #include "runtime/Format.h"
 #include "runtime/NumberText.h"
 #include "utilities/NSStringExtended.h"
+#include <climits>
 #include <memory>
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
@@ -117,6 +118,8 @@ std::unique_ptr<RegexWatch> watchMatcher(icu::RegexMatcher& matcher, RegexBound*
     auto watch = std::make_unique<RegexWatch>(RegexWatch { *bound });
     UErrorCode status = U_ZERO_ERROR;
     matcher.setMatchCallback(&RegexWatch::check, watch.get(), status);
+    // ICU calls back only while a limit of its own is set: one that is never reached.
+    matcher.setTimeLimit(INT32_MAX, status);
     return watch;
 }
 
