@@ -170,7 +170,7 @@ TEST_F(FilterTaskTest, AFilteredFileKeepsItsFormatUnlessSaveFilesChoosesOne)
         ASSERT_TRUE(links && links->count() == 1) << test.saveImageAs;
         String name = KPLocalStorageDataSource::stripProtocol(links->at(0).as<URL>()->absoluteString());
         auto bytes = KPLocalStorageDataSource::localStorageDataSource()->fileData(name);
-        ASSERT_TRUE(bytes) << name;
-        EXPECT_EQ(ImageCodec::formatOf(bytes->span()), test.expected) << test.saveImageAs << " " << name;
+        ASSERT_TRUE(bytes) << name.utf8();
+        EXPECT_EQ(ImageCodec::formatOf(bytes->span()), test.expected) << test.saveImageAs << " " << name.utf8();
     }
 }

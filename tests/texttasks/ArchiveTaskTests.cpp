@@ -168,7 +168,7 @@ TEST_F(ArchiveTasks, UncompressChecksDeclaredSizesAndListsEachFileOnce)
     auto refused = runTextTask(uncompress, Value(huge));
     EXPECT_EQ(refused.result, 1);
     EXPECT_FALSE(refused.written);
-    EXPECT_TRUE(log.contains("unpacks to 1152921504606846976 bytes")) << (log.lines().empty() ? String() : log.lines().back());
+    EXPECT_TRUE(log.contains("unpacks to 1152921504606846976 bytes")) << (log.lines().empty() ? std::string() : log.lines().back().utf8());
 }
 
 TEST_F(ArchiveTasks, BrowsingWhereNothingCanBeShownFailsWithoutWaiting)

@@ -127,8 +127,8 @@ TEST_F(LocalFileTasks, FilesAddedAtOnceUnderOneNameKeepEachTheirOwn)
         ASSERT_FALSE(names[index].isNull()) << index;
         distinct.insert(names[index]);
         auto data = storage->fileData(names[index]);
-        ASSERT_TRUE(data) << names[index];
-        EXPECT_EQ(std::string(data->asStringView()), "writer " + std::to_string(index)) << names[index];
+        ASSERT_TRUE(data) << names[index].utf8();
+        EXPECT_EQ(std::string(data->asStringView()), "writer " + std::to_string(index)) << names[index].utf8();
     }
     EXPECT_EQ(distinct.size(), size_t(writers));
 }

@@ -229,8 +229,8 @@ TEST_F(TextTasks, RegularExpressionsStopAtTheTimeLimitOrTheRunsCancel)
         auto started = std::chrono::steady_clock::now();
         int64_t result = 0;
         runTask(task, Value(text), &result);
-        EXPECT_EQ(result, 1) << task->displayTitle();
-        EXPECT_TRUE(log.contains("took longer than 0.2 seconds")) << task->displayTitle();
+        EXPECT_EQ(result, 1) << task->displayTitle().utf8();
+        EXPECT_TRUE(log.contains("took longer than 0.2 seconds")) << task->displayTitle().utf8();
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     }
 

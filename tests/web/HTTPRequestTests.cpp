@@ -537,9 +537,9 @@ TEST_F(HTTPRequestTask, LocalLinksReadOnlyRegularFilesOfTheReadableFolders)
         auto task = httpRequest(link);
         task->setSkipErrorMessages(false);
         auto run = runTask(task);
-        EXPECT_EQ(lastResult(*run), 1) << link;
-        EXPECT_FALSE(run->variable("answer")) << link;
-        EXPECT_TRUE(log.contains("Reading this file is not allowed")) << link;
+        EXPECT_EQ(lastResult(*run), 1) << link.utf8();
+        EXPECT_FALSE(run->variable("answer")) << link.utf8();
+        EXPECT_TRUE(log.contains("Reading this file is not allowed")) << link.utf8();
     }
 
     // The loader itself reads no device, and stops a file at the maximum size.
