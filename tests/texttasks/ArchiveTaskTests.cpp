@@ -134,7 +134,7 @@ String pythonArchive(const std::string& name, const std::string& script)
     return String(path.string());
 }
 
-TEST_F(ArchiveTasks, UncompressChecksDeclaredSizesAndListsEachFileOnce)
+TEST_F(ArchiveTasks, UncompressReadsZip64SizesChecksThemAndListsEachFileOnce)
 {
     auto uncompress = KPTask::newTask<KPTask_Uncompress>(1);
 
@@ -147,6 +147,30 @@ TEST_F(ArchiveTasks, UncompressChecksDeclaredSizesAndListsEachFileOnce)
     EXPECT_EQ(repeated.result, 0);
     ASSERT_EQ(textsOf(repeated.value).size(), 1u);
     EXPECT_EQ(String(FileSystem::readFile(textsOf(repeated.value)[0])->asStringView()), String("two"));
+
+    // Sizes kept in the directory record's ZIP64 field, as archivers write them for entries past 4 GB
+    // (the 32-bit fields hold 0xFFFFFFFF): a valid archive.
+    String wide = pythonArchive("wide.zip",
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    z.writestr('data.txt', 'zip64 sizes ' * 10000)\n"
+        "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+        "central = data.rindex(b'PK\\x01\\x02')\n"
+        "compressed, size, names, extras = struct.unpack_from('<IIHH', data, central + 20)\n"
+        "struct.pack_into('<II', data, central + 20, 0xFFFFFFFF, 0xFFFFFFFF)\n"
+        "struct.pack_into('<H', data, central + 30, extras + 20)\n"
+        "at = central + 46 + names + extras\n"
+        "data[at:at] = struct.pack('<HHQQ', 1, 16, size, compressed)\n"
+        "end = data.rindex(b'PK\\x05\\x06')\n"
+        "struct.pack_into('<I', data, end + 12, struct.unpack_from('<I', data, end + 12)[0] + 20)\n"
+        "open(sys.argv[1], 'wb').write(data)\n");
+    ASSERT_NE(commandOutput("unzip -t '" + wide.utf8() + "'").find("No errors detected"), std::string::npos);
+    auto widened = runTextTask(uncompress, Value(wide));
+    EXPECT_EQ(widened.result, 0);
+    ASSERT_EQ(textsOf(widened.value).size(), 1u);
+    std::string expected;
+    for (int i = 0; i < 10000; ++i)
+        expected += "zip64 sizes ";
+    EXPECT_EQ(std::string(FileSystem::readFile(textsOf(widened.value)[0])->asStringView()), expected);
 
     // An entry whose directory record declares 2^60 bytes (in a ZIP64 field): more than any disk here
     // holds, so nothing is written.
