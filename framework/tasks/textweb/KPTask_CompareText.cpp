@@ -99,8 +99,10 @@ bool KPTask_CompareText::matches(const String& text, const String& pattern)
             run->setTaskResult(KPTaskResult::Cancelled);
         return false;
     }
-    if (auto* run = runtimeContext().get())
+    if (auto* run = runtimeContext().get()) {
         run->setTaskResult(KPTaskResult::Failed);
+        run->setFailMessage(error);
+    }
     showMessageWithTitleAndWait("Unable to compare text. Regex error: ", error);
     return false;
 }

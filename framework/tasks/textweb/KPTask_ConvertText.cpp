@@ -217,8 +217,10 @@ String KPTask_ConvertText::expanded(const String& text) const
 
 void KPTask_ConvertText::fail(const String& title, const String& message)
 {
-    if (auto* run = runtimeContext().get())
+    if (auto* run = runtimeContext().get()) {
         run->setTaskResult(KPTaskResult::Failed);
+        run->setFailMessage(message);
+    }
     showMessageWithTitleAndWait(title, message);
 }
 

@@ -452,17 +452,21 @@ KPTaskResult KPTask_HTTPRequest::perform(const RefPtr<KPActionContext>& context,
     // The method goes into the request line as it stands: anything but a token would add to it.
     String method = trimBlanks(m_method);
     if (!URLRequest::isToken(method)) {
+        String message = format("\"%@\" is not an HTTP method.", { Value(m_method.isNull() ? String::empty() : m_method) });
         run->setTaskResult(KPTaskResult::Failed);
-        showMessageWithTitleAndWait(displayTitle(), format("\"%@\" is not an HTTP method.", { Value(m_method.isNull() ? String::empty() : m_method) }));
+        run->setFailMessage(message);
+        showMessageWithTitleAndWait(displayTitle(), message);
         return KPTaskResult::Failed;
     }
 
     RefPtr<URL> url = URLWithPrivateData(text);
     // A local link reads only what a link from outside may name.
     if (url && url->isFileURL() && !Paths::isReadableNamedFile(url->path())) {
+        String message = format("Reading this file is not allowed: %@", { Value(url->path()) });
         run->setTaskResult(KPTaskResult::Failed);
+        run->setFailMessage(message);
         setValueForOutVariable(Value());
-        showMessageWithTitleAndWait(displayTitle(), format("Reading this file is not allowed: %@", { Value(url->path()) }));
+        showMessageWithTitleAndWait(displayTitle(), message);
         return KPTaskResult::Failed;
     }
     int64_t maximumSize = KPSettings::getInstance().maximumResponseSize();
@@ -565,6 +569,7 @@ KPTaskResult KPTask_HTTPRequest::perform(const RefPtr<KPActionContext>& context,
     }
     if (error) {
         run->setTaskResult(KPTaskResult::Failed);
+        run->setFailMessage(error->localizedDescription());
         setValueForOutVariable(Value());
         if (!m_skipErrorMessages)
             showMessageWithTitleAndWait(displayTitle(), error->localizedDescription());
