@@ -34,6 +34,15 @@ Value runTask(const RefPtr<KPTask>& task, Value input, int64_t* result = nullptr
     return outcome.value;
 }
 
+// The whole run of the task alone with its input in "source" and its output in "result".
+std::unique_ptr<RunResult> runWithInput(const RefPtr<KPTask>& task, Value input)
+{
+    task->setLocalInVariable("source");
+    task->setLocalOutVariable("result");
+    auto arguments = Dictionary::create({ { Value(String("source")), std::move(input) } });
+    return FlowTest::run(FlowTest::makeAction({ task }), arguments.get());
+}
+
 RefPtr<KPTask_ConvertText> convertText(int64_t function)
 {
     auto task = KPTask::newTask<KPTask_ConvertText>(1);
@@ -206,11 +215,10 @@ TEST_F(TextTasks, ContentsOfALinkStopsAtTheMaximumResponseSize)
     });
     server.start();
     KPSettings::getInstance().setMaximumResponseSize(4 << 20);
-    LogCapture log;
-    int64_t result = 0;
-    EXPECT_FALSE(runTask(convertText(KPTask_ConvertText::ContentsOfFile), Value(server.base() + "/bomb"), &result));
-    EXPECT_EQ(result, 1);
-    EXPECT_TRUE(log.contains("larger than the maximum response size (4 MB)"));
+    auto run = runWithInput(convertText(KPTask_ConvertText::ContentsOfFile), Value(server.base() + "/bomb"));
+    EXPECT_EQ(run->recorder.ended.back().second, 1);
+    EXPECT_FALSE(run->variable("result"));
+    EXPECT_TRUE(run->context->failMessage().contains("larger than the maximum response size (4 MB)")) << run->context->failMessage().utf8();
 }
 
 TEST_F(TextTasks, RegularExpressionsStopAtTheTimeLimitOrTheRunsCancel)
@@ -225,12 +233,10 @@ TEST_F(TextTasks, RegularExpressionsStopAtTheTimeLimitOrTheRunsCancel)
     compare->setFunction(KPTask_CompareText::Matches);
     compare->setArgument("(a+)+$");
     for (const RefPtr<KPTask>& task : { RefPtr<KPTask>(replace), RefPtr<KPTask>(compare) }) {
-        LogCapture log;
         auto started = std::chrono::steady_clock::now();
-        int64_t result = 0;
-        runTask(task, Value(text), &result);
-        EXPECT_EQ(result, 1) << task->displayTitle().utf8();
-        EXPECT_TRUE(log.contains("took longer than 0.2 seconds")) << task->displayTitle().utf8();
+        auto run = runWithInput(task, Value(text));
+        EXPECT_EQ(run->recorder.ended.back().second, 1) << task->displayTitle().utf8();
+        EXPECT_TRUE(run->context->failMessage().contains("took longer than 0.2 seconds")) << run->context->failMessage().utf8();
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     }
 

@@ -505,14 +505,13 @@ TEST_F(HTTPRequestTask, BodiesPastTheMaximumResponseSizeFailCountedDecoded)
         int64_t result;
     };
     for (const Case& test : { Case { "/bomb", 1 }, Case { "/plain", 1 }, Case { "/small", 0 } }) {
-        LogCapture log;
         auto task = httpRequest(server.base() + test.path);
         task->setSkipErrorMessages(false);
         auto run = runTask(task);
         EXPECT_EQ(lastResult(*run), test.result) << test.path;
         if (test.result) {
             EXPECT_FALSE(run->variable("answer")) << test.path;
-            EXPECT_TRUE(log.contains("larger than the maximum response size (2 MB)")) << test.path;
+            EXPECT_TRUE(run->context->failMessage().contains("larger than the maximum response size (2 MB)")) << test.path;
         } else {
             EXPECT_EQ(bytesOf(answerOf(*run)), std::string(1000, 'x'));
         }
@@ -533,13 +532,12 @@ TEST_F(HTTPRequestTask, LocalLinksReadOnlyRegularFilesOfTheReadableFolders)
     String other = String((elsewhere.path() / "other.txt").string());
     for (const String& link : { String("file:///etc/passwd"), String("file:///dev/zero"), String("file:///proc/self/environ"),
              URL::fileURLWithPath(other)->absoluteString() }) {
-        LogCapture log;
         auto task = httpRequest(link);
         task->setSkipErrorMessages(false);
         auto run = runTask(task);
         EXPECT_EQ(lastResult(*run), 1) << link.utf8();
         EXPECT_FALSE(run->variable("answer")) << link.utf8();
-        EXPECT_TRUE(log.contains("Reading this file is not allowed")) << link.utf8();
+        EXPECT_TRUE(run->context->failMessage().contains("Reading this file is not allowed")) << link.utf8();
     }
 
     // The loader itself reads no device, and stops a file at the maximum size.

@@ -159,7 +159,8 @@ String regexReplace(const String& text, const String& pattern, const String& rep
     }
     auto watch = watchMatcher(*matcher, bound);
     icu::UnicodeString result = matcher->replaceAll(unicodeAlias(replacement.isNull() ? String::empty() : replacement), status);
-    if (U_FAILURE(status)) {
+    // replaceAll ends at a stopped match as at the last one, without a word: the bound tells.
+    if (U_FAILURE(status) || (bound && bound->stop != RegexBound::Stop::None)) {
         if (error)
             *error = failureText(status, bound);
         return {};
@@ -182,7 +183,7 @@ std::optional<bool> regexFind(const String& text, const String& pattern, String*
     }
     auto watch = watchMatcher(*matcher, bound);
     bool found = matcher->find(status);
-    if (U_FAILURE(status)) {
+    if (U_FAILURE(status) || (bound && bound->stop != RegexBound::Stop::None)) {
         if (error)
             *error = failureText(status, bound);
         return std::nullopt;
