@@ -669,7 +669,7 @@ String KPSettings::weatherServiceHost() const
 }
 void KPSettings::setWeatherServiceHost(const String& host)
 {
-    m_userDefaults->setObject(host, "weatherServiceHost");
+    userDefaults()->setObject(host, "weatherServiceHost");
 }
 String KPSettings::linkShortenerHost() const
 {
@@ -677,7 +677,7 @@ String KPSettings::linkShortenerHost() const
 }
 void KPSettings::setLinkShortenerHost(const String& host)
 {
-    m_userDefaults->setObject(host, "linkShortenerHost");
+    userDefaults()->setObject(host, "linkShortenerHost");
 }
 String KPSettings::webMapHost() const
 {
