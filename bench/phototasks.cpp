@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <wand/MagickWand.h>
@@ -135,13 +136,15 @@ BENCHMARK(imageMagickBlurBenchmark)->Arg(30)->Arg(10)->Arg(20)->Unit(benchmark::
 int main(int argc, char** argv)
 {
     MagickWandGenesis();
-    OrvexBench::expectSame("resize gives a 1024 px JPEG", [] {
+    {
         RefPtr<Data> ours = orvexResize();
         RefPtr<Data> peer = imageMagickResize();
-        auto a = ours ? ImageCodec::pixelSize(ours->span()) : std::nullopt;
-        auto b = peer ? ImageCodec::pixelSize(peer->span()) : std::nullopt;
-        return a && b && a->width == b->width && a->height == b->height && a->width == target;
-    }());
+        auto size = ours ? ImageCodec::pixelSize(ours->span()) : std::nullopt;
+        double apart = ours && peer ? OrvexBench::peakSignalToNoise(*ours, *peer) : 0;
+        std::printf("resize: ours %zu bytes, ImageMagick %zu bytes, %.1f dB apart\n", ours ? ours->length() : 0,
+            peer ? peer->length() : 0, apart);
+        OrvexBench::expectSame("resize gives the same 1024 px picture", size && size->width == target && apart >= OrvexBench::samePicturePSNR);
+    }
 
     OrvexBench::RatioTable table;
     table.comparePeer("12 MP JPEG to 1024 px, hinted decode", "resizeBenchmark/orvex", "resizeBenchmark/imagemagick", 1.5);
