@@ -17,10 +17,12 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -51,7 +53,7 @@ constexpr const char* oneTaskAction = R"({
 })";
 
 // n from 0 to 100,000 by "$(n) + 1" in a While, then n as the result.
-constexpr const char* countingAction = R"({
+constexpr const char* countingAction = R"json({
   "$class$": "KPAction",
   "uid": "B0000000-0000-4000-8000-000000000011",
   "shortUID": "counting",
@@ -67,7 +69,7 @@ constexpr const char* countingAction = R"({
       { "$class$": "KPTask_Evaluate", "defaultValue": "$(n)" }
     ]
   }
-})";
+})json";
 
 constexpr const char* countingScript = "n = 0\nwhile n < 100000:\n    n = n + 1\nprint(n)\n";
 
@@ -75,8 +77,10 @@ struct Program {
     std::string name;
     std::string path;
     std::vector<std::string> arguments;
-    // What its output must hold, so that the time is of a program that did its work.
+    // What its output must hold, so that the time is of a program that did its work: a text, or the
+    // number it prints when `number` is set.
     std::string expected;
+    std::optional<double> number;
     // Whether its map is read and printed (ours only).
     bool recordsMap { false };
 };
@@ -186,6 +190,14 @@ std::string outputPath(const std::string& name)
     return (home().path() / ("output-" + name)).string();
 }
 
+bool didItsWork(const Program& program)
+{
+    std::string output = readText(outputPath(program.name));
+    if (program.number)
+        return !output.empty() && std::strtod(output.c_str(), nullptr) == *program.number;
+    return output.find(program.expected) != std::string::npos;
+}
+
 // The medians that the benchmarks below report, by program name.
 std::map<std::string, double> s_seconds;
 
@@ -228,13 +240,13 @@ int main(int argc, char** argv)
 
     const std::vector<Program> programs = {
         { "bare", ORVEX_BARE_PROGRAM, { "--help" }, "usage: bench-bare-program" },
-        { "floor", ORVEX_FLOOR_PROGRAM, { "--help" }, "usage: bench-framework-floor", true },
-        { "help", orvex, { "--help" }, "usage: orvex", true },
-        { "list", orvex, { "list" }, "onetask", true },
-        { "run", orvex, { "run", "onetask", "--yes" }, "42", true },
+        { "floor", ORVEX_FLOOR_PROGRAM, { "--help" }, "usage: bench-framework-floor", {}, true },
+        { "help", orvex, { "--help" }, "usage: orvex", {}, true },
+        { "list", orvex, { "list" }, "onetask", {}, true },
+        { "run", orvex, { "run", "onetask", "--yes" }, "", 42, true },
         { "python", python, { "-c", "pass" }, "" },
-        { "counting", orvex, { "run", "counting", "--yes" }, "100000", true },
-        { "pythonCounting", python, { "-c", countingScript }, "100000" },
+        { "counting", orvex, { "run", "counting", "--yes" }, "", countedSteps, true },
+        { "pythonCounting", python, { "-c", countingScript }, "", countedSteps },
     };
     // One start of each whose output is read, and whose map is read for ours.
     std::printf("%-15s %10s  %s\n", "program", "libraries", "libraries mapped");
@@ -244,8 +256,7 @@ int main(int argc, char** argv)
         if (program.recordsMap)
             extra = { "LD_PRELOAD=" + std::string(ORVEX_MAP_RECORDER), "ORVEX_MAP_FILE=" + map };
         Start checked = start(program.path, program.arguments, environment(extra), outputPath(program.name));
-        OrvexBench::expectSame(program.name + " succeeds",
-            checked.status == 0 && readText(outputPath(program.name)).find(program.expected) != std::string::npos);
+        OrvexBench::expectSame(program.name + " succeeds", checked.status == 0 && didItsWork(program));
         if (!program.recordsMap)
             continue;
         std::vector<std::string> libraries = libraryNames(readText(map));
@@ -264,12 +275,11 @@ int main(int argc, char** argv)
     for (int round = 0; round < startupRounds; ++round) {
         for (const Program& program : programs) {
             Start started = start(program.path, program.arguments, environment(), outputPath(program.name));
-            OrvexBench::expectSame(program.name + " exits with 0", started.status == 0);
+            OrvexBench::expectSame(program.name + " exits with 0", started.status == 0 && didItsWork(program));
             seconds[program.name].push_back(started.seconds);
             resident[program.name].push_back(static_cast<double>(started.residentKilobytes));
         }
     }
-    OrvexBench::expectSame("the counting run counts to 100,000", readText(outputPath("counting")).find("100000") != std::string::npos);
     std::printf("\n%-15s %12s %12s\n", "program", "median", "resident");
     for (const Program& program : programs) {
         double typical = median(seconds[program.name]);

@@ -456,8 +456,9 @@ RefPtr<Object> KPTask::clone() const
 {
     RefPtr<Object> copy = KPFieldTable::clone(*this);
     // The copy's fields are this task's, so it reads and fills the same compiled forms: every run of
-    // a stored action copies it, and compiling each copy again would cost most of a short step.
-    if (auto* task = dynamic_cast<KPTask*>(copy.get())) {
+    // a stored action copies it, and compiling each copy again would cost most of a short step. The
+    // copy is made by this task's own class.
+    if (auto* task = static_cast<KPTask*>(copy.get())) {
         KPCompiledForms& forms = compiledForms();
         forms.ref();
         task->dropCompiledForms();
