@@ -65,6 +65,12 @@ struct Registry {
         unindexed.clear();
     }
     size_t countLocked() const { return classes.size() + unindexed.size(); }
+    // The class registered under the name, made or not; an empty entry where none is.
+    RegisteredClass findLocked(std::u16string_view name) const
+    {
+        auto found = classes.find(name);
+        return found == classes.end() ? RegisteredClass {} : found->second;
+    }
 };
 
 Registry& registry()
@@ -226,33 +232,26 @@ bool ClassInfo::conformsTo(const String& protocol) const
 const ClassInfo* ClassInfo::named(const String& name)
 {
     auto& r = registry();
-    Accessor accessor = nullptr;
+    RegisteredClass entry;
+    bool indexed = false;
     {
         std::shared_lock lock(r.mutex);
-        if (r.unindexed.empty()) {
-            auto found = r.classes.find(name.view());
-            if (found == r.classes.end())
-                return nullptr;
-            if (found->second.info)
-                return found->second.info;
-            accessor = found->second.accessor;
-        }
+        indexed = r.unindexed.empty();
+        if (indexed)
+            entry = r.findLocked(name.view());
     }
-    if (!accessor) {
+    if (!indexed) {
         std::unique_lock lock(r.mutex);
         r.indexLocked();
-        auto found = r.classes.find(name.view());
-        if (found == r.classes.end())
-            return nullptr;
-        if (found->second.info)
-            return found->second.info;
-        accessor = found->second.accessor;
+        entry = r.findLocked(name.view());
     }
+    if (entry.info || !entry.accessor)
+        return entry.info;
     // Made outside the lock: making a class makes its superclasses, which may register themselves.
-    const ClassInfo* info = &accessor();
+    const ClassInfo* info = &entry.accessor();
     std::unique_lock lock(r.mutex);
     auto found = r.classes.find(name.view());
-    if (found != r.classes.end() && found->second.accessor == accessor)
+    if (found != r.classes.end() && found->second.accessor == entry.accessor)
         found->second.info = info;
     return info;
 }
