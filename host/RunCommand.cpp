@@ -1,6 +1,7 @@
 #include "HostCommands.h"
 
 #include "HostURLHandler.h"
+#include "engine/KPActionContextConstants.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerDelegate.h"
 #include "engine/KPRuntimeActionContext.h"
@@ -230,6 +231,9 @@ int runCommand(const HostArguments& arguments)
         store->updateActionWithUID(action->uid(), [](KPAction& stored) { stored.setPromptToLaunch(false); });
         action->setPromptToLaunch(false);
     }
+    // And lets a long loop go on whenever the loop guard would ask; questions of access are still asked.
+    if (options.yes)
+        variables->set(Value(String(VAR_CONTINUE_LOOPS)), Value(true));
 
     auto performer = KPActionPerformer::actionPerformer();
     auto watcher = make<RunWatcher>();

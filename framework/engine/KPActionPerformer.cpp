@@ -1,5 +1,6 @@
 #include "engine/KPActionPerformer.h"
 
+#include "engine/KPActionContextConstants.h"
 #include "engine/KPActionPerformerQueue.h"
 #include "engine/KPActionPerformerRunThread.h"
 #include "engine/KPActionPerformerScheduler.h"
@@ -157,7 +158,7 @@ constexpr std::array engineOwnedNames {
 };
 // Names that callers inside the process set on purpose but outside input must not.
 constexpr std::array callerOwnedNames {
-    "orvex-root-action-uid", "noPerformEndedFeedback", "orvex-scheduledDate",
+    "orvex-root-action-uid", "noPerformEndedFeedback", "orvex-scheduledDate", VAR_CONTINUE_LOOPS,
 };
 
 bool isOneOf(const String& key, const auto& names)

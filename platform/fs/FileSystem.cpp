@@ -438,6 +438,19 @@ public:
         m_thread = std::make_unique<Thread>("Remove files", [this] { run(); });
     }
 
+    void finish()
+    {
+        std::unique_ptr<Thread> thread;
+        {
+            std::lock_guard guard(m_lock);
+            thread = std::move(m_thread);
+        }
+        // The thread works until the queue is empty, removals queued meanwhile included; one queued after
+        // it stopped starts a thread of its own.
+        if (thread)
+            thread->join();
+    }
+
 private:
     void run()
     {
@@ -469,12 +482,22 @@ private:
     bool m_running { false };
 };
 
+BackgroundRemovals& backgroundRemovals()
+{
+    static BackgroundRemovals removals;
+    return removals;
+}
+
 } // namespace
 
 void removeItemInBackground(const String& path)
 {
-    static BackgroundRemovals removals;
-    removals.add(path);
+    backgroundRemovals().add(path);
+}
+
+void finishBackgroundRemovals()
+{
+    backgroundRemovals().finish();
 }
 
 bool fileExists(const String& path)

@@ -66,6 +66,8 @@ bool removeItem(const String& path, String* error = nullptr);
 // The same on a background thread, in the order asked, for scratch folders nobody waits for; failures
 // are logged. The process waits at exit for the removals asked for.
 void removeItemInBackground(const String& path);
+// Returns once every removal asked for so far is done.
+void finishBackgroundRemovals();
 
 bool fileExists(const String& path);
 bool isDirectory(const String& path);

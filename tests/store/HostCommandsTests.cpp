@@ -338,6 +338,40 @@ TEST_F(HostCommands, ARunThatChangesNothingLeavesTheStoreAsItWas)
     EXPECT_EQ(fs::last_write_time(store), modified);
 }
 
+// A loop that goes past the loop guard's 10,001 passes, run where nobody can answer its question: --yes
+// answers it as a person who says "Yes" would, every time it comes; without --yes it counts as "No".
+TEST_F(HostCommands, YesLetsALongLoopPastTheGuard)
+{
+    makeEmptyStore();
+    fs::path file = scratch() / "counting.action";
+    std::ofstream(file) << R"j({"$class$":"KPAction","uid":"B0000000-0000-4000-8000-000000000011","shortUID":"counting",)j"
+                           R"j("name":"Counting","runtimeTasks":{"$class$":"KPTasks","tasks":[)j"
+                           R"j({"$class$":"KPTask_InitVariables","statements":[{"$class$":"KPNamedValue","name":"n","value":"0"}]},)j"
+                           R"j({"$class$":"KPTask_While","expression":"$(n) < 20050","blocks":[{"$class$":"KPTask_ControlFlowBlock","tasks":[)j"
+                           R"j({"$class$":"KPTask_Evaluate","localOutVariable":"n","defaultValue":"$(n) + 1"},)j"
+                           R"j({"$class$":"KPTask_ControlFlowBlockEnd"}]}]},)j"
+                           R"j({"$class$":"KPTask_Evaluate","defaultValue":"$(n)"}]}})j";
+    ASSERT_EQ(run({ "import", file.string() }).status, 0);
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* printed;
+    };
+    const Case cases[] = {
+        // Asked twice, at 10,001 passes and 10,001 after the first "Yes".
+        { { "--headless", "run", "counting", "--yes" }, 0, "20050.0\n" },
+        { { "--headless", "run", "counting" }, 1, "10002.0\n" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.arguments.back());
+        Outcome ran = run(test.arguments);
+        EXPECT_EQ(ran.status, test.status) << ran.err;
+        EXPECT_EQ(ran.out, test.printed) << ran.err;
+        bool asked = ran.err.find("repeating indefinitely") != std::string::npos;
+        EXPECT_EQ(asked, test.status != 0) << ran.err;
+    }
+}
+
 TEST_F(HostCommands, AKilledImportLeavesNothingOrEverything)
 {
     // The actions came in one transaction each: an import killed half way left part of the file.
