@@ -359,8 +359,8 @@ TEST_F(HostCommands, YesLetsALongLoopPastTheGuard)
     };
     const Case cases[] = {
         // Asked twice, at 10,001 passes and 10,001 after the first "Yes".
-        { { "--headless", "run", "counting", "--yes" }, 0, "20050.0\n" },
-        { { "--headless", "run", "counting" }, 1, "10002.0\n" },
+        { { "--headless", "run", "counting", "--yes" }, 0, "20050\n" },
+        { { "--headless", "run", "counting" }, 1, "10002\n" },
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.arguments.back());
