@@ -6,6 +6,7 @@
 #include "engine/KPTaskProgress.h"
 #include "engine/KPTaskPrompt.h"
 #include "ui/Button.h"
+#include "ui/DeviceProfile.h"
 #include "ui/Label.h"
 #include "ui/ProgressView.h"
 #include "fs/PathText.h"
@@ -214,7 +215,10 @@ void KPTask_FilesTransfer::chooseFiles(const RefPtr<KPFileViewDataSource>& sourc
     bool single = m_singleSelection;
     RunLoop::main().post([self, source, single] {
         auto presenter = Presenter::current();
-        RefPtr<ViewController> host = KPOrvexSupport::orvexSupport()->rootViewController();
+        // Over the transfer's own card when it shows one, else over the screen the run was given.
+        RefPtr<ViewController> host = self->m_prompt ? RefPtr<ViewController>(self->m_prompt.get()) : self->m_parent.asRef<ViewController>();
+        if (!host)
+            host = KPOrvexSupport::orvexSupport()->rootViewController();
         auto* run = self->runtimeContext().get();
         if (!presenter || !presenter->canPresent() || !host || (run && run->actionPerformType() == 4)) {
             Log::write("%@: the file browser cannot be shown here", { self->displayTitle() });
@@ -227,7 +231,12 @@ void KPTask_FilesTransfer::chooseFiles(const RefPtr<KPFileViewDataSource>& sourc
         browser->setDataSource(source);
         browser->setSingleSelection(single);
         browser->setFileViewControllerDelegate(answer.get());
-        browser->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
+        if (DeviceProfile::current().idiom == UserInterfaceIdiom::Pad) {
+            browser->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+            browser->setModalInPresentation(true);
+        } else {
+            browser->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
+        }
         if (!host->presentViewController(browser, true)) {
             answer->self = nullptr;
             self->transferFinished(KPTaskResult::Failed);
@@ -307,6 +316,7 @@ KPTaskResult KPTask_FilesTransfer::perform(const RefPtr<KPActionContext>& contex
         return KPTaskResult::Failed;
     m_finished = false;
     m_worker = nullptr;
+    m_parent = parent;
     if (supportsInput() && !valueForInVariable()) {
         noFilesToTransfer(true);
         return run->taskResult();
@@ -321,13 +331,11 @@ KPTaskResult KPTask_FilesTransfer::perform(const RefPtr<KPActionContext>& contex
             startWorker(parent);
             return run->taskResult();
         }
-        m_parent = parent;
         RunLoop::performOnMainAndWait([&] { m_panel = KPProgressViewController::newInstance(); });
         RefPtr<KPTask_FilesTransfer> self(this);
         KPTaskPrompt::showAndWait(self, RefPtr<KPRuntimeActionContext>(run), m_panel->view(), self, parent.asRef<ViewController>());
         m_prompt = nullptr;
         m_panel = nullptr;
-        m_parent = Value();
     } else {
         RefPtr<KPTaskProgress> shown = chooseFilesOnly() ? nullptr : progress();
         if (shown)
@@ -337,6 +345,7 @@ KPTaskResult KPTask_FilesTransfer::perform(const RefPtr<KPActionContext>& contex
         if (shown)
             shown->hide();
     }
+    m_parent = Value();
     if (m_worker)
         m_worker->cancel();
     if (chooseFilesOnly())
@@ -359,6 +368,7 @@ void KPTask_FilesTransfer::cleanupAfterPerform()
     if (m_worker)
         m_worker->cleanupAfterPerform();
     m_worker = nullptr;
+    m_parent = Value();
 }
 
 String KPTask_FilesTransfer::defaultTitle() const
