@@ -4,7 +4,11 @@
 #include "model/KPFieldTableBuilder.h"
 #include "runtime/Format.h"
 #include "runtime/Set.h"
+#include "tasks/media/KPAlbumChooser.h"
 #include "tasks/media/KPTask_ChooseMedia.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyEditor.h"
+#include "image/Image.h"
 
 using namespace Orvex;
 
@@ -14,7 +18,7 @@ ORVEX_DEFINE_CLASS(KPTask_SaveMedia,
     table.redescribe(KPPropertyRecipe("localInVariable", "Photo(s)", KPEditors::variable("variable", 7), KPPropertyRecipe::Advanced));
     table.hide(KPTaskRows::output | KPTaskRows::defaultValue | KPTaskRows::prompting);
     table.group();
-    table.field<&KPTask_SaveMedia::m_album>("album").expanded().form("Album", KPEditors::text("library only if left blank", 2));
+    table.field<&KPTask_SaveMedia::m_album>("album").expanded().form("Album", KPEditors::text("library only if left blank", 2).showButton());
     table.field<&KPTask_SaveMedia::m_createAlbum>("createAlbum").form("Create Album if Needed", KPEditors::boolean()))
 
 void KPTask_SaveMedia::initializeNewTask(int64_t tasksType)
@@ -56,4 +60,30 @@ bool KPTask_SaveMedia::accessGranted(KPRuntimeActionContext& run)
         run.setTaskResult(KPTaskResult::Failed);
     }
     return granted;
+}
+
+void KPTask_SaveMedia::obtainPropertyDescriptors()
+{
+    KPTask::obtainPropertyDescriptors();
+    if (auto descriptor = propertyDescriptorByName("album")) {
+        if (auto editor = descriptor->propertyEditor())
+            editor->addDelegate(this);
+    }
+}
+
+void KPTask_SaveMedia::propertyEditorButtonTapped(KPPropertyEditor&, Object*, KPPropertyDescriptor& descriptor, Object* editor)
+{
+    // Items are saved into regular albums only.
+    if (descriptor.name() == "album")
+        KPAlbumChooser::open(*this, *this, descriptor, editor, KPAlbumChooser::Albums::Regular);
+}
+
+void KPTask_SaveMedia::itemSelected(const Value& item, KPChooserView& chooser)
+{
+    KPAlbumChooser::itemSelected(item, chooser);
+}
+
+RefPtr<Image> KPTask_SaveMedia::itemImage(const Value&, KPChooserView&)
+{
+    return KPAlbumChooser::itemImage();
 }
