@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <gif_lib.h>
+#include <memory>
 #include <unordered_map>
 
 namespace Orvex::GiflibCodec {
@@ -310,11 +311,125 @@ RefPtr<Data> encode(const Image& image, String* error)
     return Data::create(std::move(out));
 }
 
+namespace {
+
+// The largest a logical screen may be; the real size is written over it when the animation is finished.
+constexpr int unknownScreenSide = 0xffff;
+
+struct Animation {
+    std::vector<uint8_t> out;
+    GifFileType* gif { nullptr };
+    int width { 0 };
+    int height { 0 };
+    int code { 0 };
+};
+
+String animationError(const Animation& animation)
+{
+    return String("GIF encoding failed: ") + String(GifErrorString(animation.gif ? animation.gif->Error : animation.code));
+}
+
+} // namespace
+
+void* beginAnimation(int loopCount, String* error)
+{
+    auto animation = std::make_unique<Animation>();
+    animation->gif = EGifOpen(&animation->out, writeBytes, &animation->code);
+    if (animation->gif) {
+        EGifSetGifVersion(animation->gif, true);
+        unsigned loop = unsigned(std::clamp(loopCount, 0, 0xffff));
+        unsigned char loopBytes[3] = { 1, uint8_t(loop & 0xff), uint8_t(loop >> 8) };
+        if (EGifPutScreenDesc(animation->gif, unknownScreenSide, unknownScreenSide, 8, 0, nullptr) == GIF_OK
+            && EGifPutExtensionLeader(animation->gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK
+            && EGifPutExtensionBlock(animation->gif, 11, "NETSCAPE2.0") == GIF_OK
+            && EGifPutExtensionBlock(animation->gif, 3, loopBytes) == GIF_OK && EGifPutExtensionTrailer(animation->gif) == GIF_OK)
+            return animation.release();
+    }
+    if (error)
+        *error = animationError(*animation);
+    if (animation->gif) {
+        int ignored = 0;
+        EGifCloseFile(animation->gif, &ignored);
+    }
+    return nullptr;
+}
+
+bool addAnimationFrame(void* handle, const Bitmap& frame, double delay, String* error)
+{
+    auto& animation = *static_cast<Animation*>(handle);
+    int width = frame.width();
+    int height = frame.height();
+    if (width <= 0 || height <= 0 || width > unknownScreenSide || height > unknownScreenSide) {
+        if (error)
+            *error = "A frame of this size cannot be written as GIF";
+        return false;
+    }
+    Indexed indexed = indexFrame(frame);
+    int mapSize = 2;
+    while (mapSize < static_cast<int>(indexed.colors.size()))
+        mapSize *= 2;
+    indexed.colors.resize(mapSize, { 0, 0, 0 });
+    ColorMapObject* map = GifMakeMapObject(mapSize, indexed.colors.data());
+    if (!map) {
+        if (error)
+            *error = animationError(animation);
+        return false;
+    }
+    GraphicsControlBlock control {};
+    control.DisposalMode = DISPOSE_BACKGROUND;
+    control.UserInputFlag = false;
+    control.TransparentColor = indexed.transparentIndex;
+    control.DelayTime = static_cast<int>(delay * 100 + 0.5);
+    GifByteType extension[4];
+    size_t length = EGifGCBToExtension(&control, extension);
+    bool ok = EGifPutExtension(animation.gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK
+        && EGifPutImageDesc(animation.gif, 0, 0, width, height, false, map) == GIF_OK;
+    for (int y = 0; ok && y < height; ++y)
+        ok = EGifPutLine(animation.gif, indexed.pixels.data() + size_t(y) * width, width) == GIF_OK;
+    GifFreeMapObject(map);
+    if (!ok) {
+        if (error)
+            *error = animationError(animation);
+        return false;
+    }
+    animation.width = std::max(animation.width, width);
+    animation.height = std::max(animation.height, height);
+    return true;
+}
+
+RefPtr<Data> finishAnimation(void* handle, String* error)
+{
+    std::unique_ptr<Animation> animation(static_cast<Animation*>(handle));
+    int closeError = 0;
+    int result = EGifCloseFile(animation->gif, &closeError);
+    animation->gif = nullptr;
+    // The logical screen follows the 6-byte signature: width, then height, little-endian.
+    if (result != GIF_OK || animation->out.size() < 10 || !animation->width) {
+        if (error)
+            *error = String("GIF encoding failed: ") + String(GifErrorString(closeError));
+        return nullptr;
+    }
+    animation->out[6] = uint8_t(animation->width & 0xff);
+    animation->out[7] = uint8_t(animation->width >> 8);
+    animation->out[8] = uint8_t(animation->height & 0xff);
+    animation->out[9] = uint8_t(animation->height >> 8);
+    return Data::create(std::move(animation->out));
+}
+
+void discardAnimation(void* handle)
+{
+    std::unique_ptr<Animation> animation(static_cast<Animation*>(handle));
+    int ignored = 0;
+    if (animation->gif)
+        EGifCloseFile(animation->gif, &ignored);
+}
+
 } // namespace Orvex::GiflibCodec
 
 extern "C" __attribute__((visibility("default"))) const Orvex::GifModule* orvexGifModule()
 {
     using namespace Orvex::GiflibCodec;
-    static const Orvex::GifModule module { Orvex::GifModule::description.version, pixelSize, decode, encode };
+    static const Orvex::GifModule module { Orvex::GifModule::description.version, pixelSize, decode, encode, beginAnimation,
+        addAnimationFrame, finishAnimation, discardAnimation };
     return &module;
 }
