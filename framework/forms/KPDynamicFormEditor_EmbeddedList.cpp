@@ -11,6 +11,7 @@
 #include "ui/Label.h"
 #include "ui/TableView.h"
 #include "utilities/KPChoice.h"
+#include "viewers/KPDataDescriptor.h"
 #include "viewers/KPListEditor.h"
 
 using namespace Orvex;
