@@ -1,5 +1,6 @@
 #include "tasks/media/KPAlbumChooser.h"
 
+#include "engine/KPTask.h"
 #include "forms/KPPropertyDescriptor.h"
 #include "forms/KPPropertyEditor.h"
 #include "image/Image.h"
@@ -15,9 +16,13 @@
 
 using namespace Orvex;
 
-namespace KPAlbumChooser {
+namespace {
 
-std::vector<String> albumTitles(Albums albums)
+constexpr const char* albumFieldName = "album";
+
+} // namespace
+
+std::vector<String> KPAlbumChooser::albumTitles(Albums albums)
 {
     auto& library = PhotoLibrary::sharedPhotoLibrary();
     std::vector<String> titles;
@@ -31,18 +36,28 @@ std::vector<String> albumTitles(Albums albums)
     return titles;
 }
 
-void open(KPTask& task, KPChooserViewDelegate& delegate, KPPropertyDescriptor& album, Object* editor, Albums albums)
+void KPAlbumChooser::listenToAlbumField()
+{
+    auto* task = dynamic_cast<KPTask*>(this);
+    auto descriptor = task ? task->propertyDescriptorByName(albumFieldName) : nullptr;
+    if (auto editor = descriptor ? descriptor->propertyEditor() : nullptr)
+        editor->addDelegate(this);
+}
+
+void KPAlbumChooser::propertyEditorButtonTapped(KPPropertyEditor&, Object*, KPPropertyDescriptor& album, Object* editor)
 {
     auto* screen = dynamic_cast<ViewController*>(editor);
     auto navigation = screen ? screen->navigationController() : nullptr;
-    if (!navigation)
+    auto* task = dynamic_cast<KPTask*>(this);
+    if (album.name() != albumFieldName || !navigation || !task)
         return;
     auto chooser = KPChooserView::newInstance();
     chooser->setTitle("Albums");
     chooser->setCustomData(Value(RefPtr<KPPropertyDescriptor>(&album)));
-    chooser->setChooserViewDelegate(&delegate);
+    chooser->setChooserViewDelegate(this);
     navigation->pushViewController(chooser, true);
-    RefPtr<KPTask> asking(&task);
+    RefPtr<KPTask> asking(task);
+    Albums albums = offeredAlbums();
     RunLoop::main().postAfter(RunLoop::Seconds(0.5), [asking, chooser, albums] {
         std::thread([asking, chooser, albums] {
             bool granted = false;
@@ -57,7 +72,7 @@ void open(KPTask& task, KPChooserViewDelegate& delegate, KPPropertyDescriptor& a
     });
 }
 
-void itemSelected(const Value& item, KPChooserView& chooser)
+void KPAlbumChooser::itemSelected(const Value& item, KPChooserView& chooser)
 {
     auto descriptor = chooser.customData().asRef<KPPropertyDescriptor>();
     if (!descriptor)
@@ -68,10 +83,8 @@ void itemSelected(const Value& item, KPChooserView& chooser)
         navigation->popViewController(true);
 }
 
-RefPtr<Image> itemImage()
+RefPtr<Image> KPAlbumChooser::itemImage(const Value&, KPChooserView&)
 {
     static const RefPtr<Image> image = KPBundleImage::named("wallpaper");
     return image;
 }
-
-} // namespace KPAlbumChooser

@@ -3,17 +3,16 @@
 #include "recognition/DocumentCamera.h"
 #include "ui/ViewController.h"
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Orvex {
 class BarButtonItem;
-class Button;
-class CameraPreview;
 class Image;
 class ImageView;
 class Label;
-class View;
 } // namespace Orvex
+class KPCameraViewfinder;
 
 // The document camera's viewfinder: the rear camera's live picture, a shutter that adds the picture on
 // screen as the next page, the count of pages and the last one taken, "Save" (once there is a page)
@@ -31,8 +30,6 @@ public:
 
     void setCompletion(Orvex::DocumentCamera::Completion completion) { m_completion = std::move(completion); }
     const std::vector<Orvex::RefPtr<Orvex::Image>>& pages() const { return m_pages; }
-    // Why the camera shows nothing; empty while it works.
-    const Orvex::String& cameraError() const { return m_cameraError; }
     bool canTakePicture() const;
     // The picture on screen; null before the first.
     Orvex::RefPtr<Orvex::Image> shownPicture() const;
@@ -47,21 +44,15 @@ protected:
     void viewDidDisappear(bool animated) override;
 
 private:
-    void startCamera();
-    void stopCamera();
     void layoutParts();
     void updateControls();
     void finish(Orvex::DocumentCamera::Outcome);
 
     Orvex::DocumentCamera::Completion m_completion;
     std::vector<Orvex::RefPtr<Orvex::Image>> m_pages;
-    Orvex::RefPtr<Orvex::View> m_previewView;
-    Orvex::RefPtr<Orvex::Label> m_messageLabel;
+    std::unique_ptr<KPCameraViewfinder> m_viewfinder;
     Orvex::RefPtr<Orvex::Label> m_pageCountLabel;
     Orvex::RefPtr<Orvex::ImageView> m_lastPageView;
-    Orvex::RefPtr<Orvex::Button> m_shutterButton;
     Orvex::RefPtr<Orvex::BarButtonItem> m_saveButton;
-    Orvex::RefPtr<Orvex::CameraPreview> m_preview;
-    Orvex::String m_cameraError;
     bool m_finished { false };
 };

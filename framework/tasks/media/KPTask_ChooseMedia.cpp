@@ -569,24 +569,5 @@ void KPTask_ChooseMedia::obtainPropertyDescriptors()
         if (auto* choice = dynamic_cast<KPPropertyEditor_Choice*>(descriptor->propertyEditor().get()))
             choice->setChoiceModel(KPBasicChoiceModel::modelWithValues(chooseMediaSources(editorTasksType()), chooseMediaSourceNames(editorTasksType())));
     }
-    if (auto descriptor = propertyDescriptorByName(TASK_PROP_CHOOSE_PHOTO_ALBUM)) {
-        if (auto editor = descriptor->propertyEditor())
-            editor->addDelegate(this);
-    }
-}
-
-void KPTask_ChooseMedia::propertyEditorButtonTapped(KPPropertyEditor&, Object*, KPPropertyDescriptor& descriptor, Object* editor)
-{
-    if (descriptor.name() == TASK_PROP_CHOOSE_PHOTO_ALBUM)
-        KPAlbumChooser::open(*this, *this, descriptor, editor, KPAlbumChooser::Albums::RegularAndSmart);
-}
-
-void KPTask_ChooseMedia::itemSelected(const Value& item, KPChooserView& chooser)
-{
-    KPAlbumChooser::itemSelected(item, chooser);
-}
-
-RefPtr<Image> KPTask_ChooseMedia::itemImage(const Value&, KPChooserView&)
-{
-    return KPAlbumChooser::itemImage();
+    listenToAlbumField();
 }

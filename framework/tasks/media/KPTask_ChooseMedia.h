@@ -1,14 +1,13 @@
 #pragma once
 
 #include "engine/KPTask.h"
-#include "forms/KPPropertyEditorDelegate.h"
 #include "photos/PhotoLibrary.h"
 #include "tasks/KPOptionTable.h"
+#include "tasks/media/KPAlbumChooser.h"
 #include "tasks/media/KPCameraPickerController.h"
 #include "tasks/media/KPImageGalleryController.h"
 #include "tasks/media/KPPhotoPickerController.h"
 #include "ui/Presenter.h"
-#include "viewers/KPChooserViewDelegate.h"
 #include <functional>
 #include <optional>
 
@@ -35,8 +34,7 @@ class KPTask_ChooseMedia : public KPTask,
                            public KPPhotoPickerControllerDelegate,
                            public KPCameraPickerControllerDelegate,
                            public KPImageGalleryControllerDelegate,
-                           public KPPropertyEditorDelegate,
-                           public KPChooserViewDelegate {
+                           public KPAlbumChooser {
     ORVEX_OBJECT(KPTask_ChooseMedia, KPTask)
 public:
     KP_OPTION_TABLE(chooseMediaSourceTable, chooseMediaSources, chooseMediaSourceNames, chooseMediaSourceNamesMap, chooseMediaSourceName)
@@ -125,16 +123,9 @@ public:
     void cameraPickerFinished(KPCameraPickerController&, const Orvex::RefPtr<Orvex::Image>&, const Orvex::RefPtr<Orvex::Dictionary>& metadata) override;
     void cameraPickerCancelled(KPCameraPickerController&) override;
 
-    // The album field's button: the album titles in a chooser pushed on the form's navigation; a tap
-    // writes the title into the field and goes back.
+    // The album field opens the album chooser; edited in a background, Siri or location workflow the
+    // source choice offers only the sources that need no screen.
     void obtainPropertyDescriptors() override;
-    void propertyEditorButtonTapped(KPPropertyEditor&, Orvex::Object* button, KPPropertyDescriptor&, Orvex::Object* editor) override;
-    void propertyEditorPropertyValueChanged(KPPropertyEditor&, KPPropertyDescriptor&, const Orvex::Value&, Orvex::Object*) override { }
-    Orvex::String itemName(const Orvex::Value& item, KPChooserView&) override { return item.description(); }
-    Orvex::String itemDescription(const Orvex::Value&, KPChooserView&) override { return {}; }
-    void itemsChosen(Orvex::Array&, KPChooserView&) override { }
-    void itemSelected(const Orvex::Value&, KPChooserView&) override;
-    Orvex::RefPtr<Orvex::Image> itemImage(const Orvex::Value&, KPChooserView&) override;
 
 protected:
     // Shows the picker (source 0), the camera (1 rear, 2 front) or the gallery (7) and waits for its answer.

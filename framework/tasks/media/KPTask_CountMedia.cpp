@@ -1,9 +1,6 @@
 #include "tasks/media/KPTask_CountMedia.h"
 
 #include "engine/KPRuntimeActionContext.h"
-#include "forms/KPPropertyDescriptor.h"
-#include "forms/KPPropertyEditor.h"
-#include "image/Image.h"
 #include "model/KPFieldTableBuilder.h"
 #include "model/KPVariableClass.h"
 #include "photos/PhotoLibrary.h"
@@ -11,7 +8,6 @@
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
 #include "tasks/KPOptionTable.h"
-#include "tasks/media/KPAlbumChooser.h"
 #include "tasks/media/KPTask_ChooseMedia.h"
 #include "time/Calendar.h"
 #include "types/TypeDatabase.h"
@@ -177,24 +173,5 @@ KPTaskResult KPTask_CountMedia::perform(const RefPtr<KPActionContext>& context, 
 void KPTask_CountMedia::obtainPropertyDescriptors()
 {
     KPTask::obtainPropertyDescriptors();
-    if (auto descriptor = propertyDescriptorByName(TASK_PROP_COUNT_NEW_MEDIA_ALBUM)) {
-        if (auto editor = descriptor->propertyEditor())
-            editor->addDelegate(this);
-    }
-}
-
-void KPTask_CountMedia::propertyEditorButtonTapped(KPPropertyEditor&, Object*, KPPropertyDescriptor& descriptor, Object* editor)
-{
-    if (descriptor.name() == TASK_PROP_COUNT_NEW_MEDIA_ALBUM)
-        KPAlbumChooser::open(*this, *this, descriptor, editor, KPAlbumChooser::Albums::RegularAndSmart);
-}
-
-void KPTask_CountMedia::itemSelected(const Value& item, KPChooserView& chooser)
-{
-    KPAlbumChooser::itemSelected(item, chooser);
-}
-
-RefPtr<Image> KPTask_CountMedia::itemImage(const Value&, KPChooserView&)
-{
-    return KPAlbumChooser::itemImage();
+    listenToAlbumField();
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "engine/KPTask.h"
-#include "forms/KPPropertyEditorDelegate.h"
-#include "viewers/KPChooserViewDelegate.h"
+#include "tasks/media/KPAlbumChooser.h"
 
 namespace Orvex {
 class Array;
@@ -16,7 +15,7 @@ inline constexpr const char* TASK_PROP_COUNT_NEW_MEDIA_ALBUM = "album";
 // Count Media: how many photos of an album were taken today (4), are new since Choose Photos last took
 // the new ones of that album (5), or how many images lie on the clipboard (6). The photo and video
 // forms below say which media they count.
-class KPTask_CountMedia : public KPTask, public KPPropertyEditorDelegate, public KPChooserViewDelegate {
+class KPTask_CountMedia : public KPTask, public KPAlbumChooser {
     ORVEX_OBJECT(KPTask_CountMedia, KPTask)
 public:
     KPTask_CountMedia();
@@ -43,16 +42,8 @@ public:
     Orvex::String descriptionMarkup() const override;
     Orvex::RefPtr<KPVariableClass> primaryVariableType() const override;
 
-    // The album field's button: the titles of the regular and smart albums in a chooser; a tap fills
-    // the field.
+    // The album field opens the album chooser.
     void obtainPropertyDescriptors() override;
-    void propertyEditorButtonTapped(KPPropertyEditor&, Orvex::Object* button, KPPropertyDescriptor&, Orvex::Object* editor) override;
-    void propertyEditorPropertyValueChanged(KPPropertyEditor&, KPPropertyDescriptor&, const Orvex::Value&, Orvex::Object*) override { }
-    Orvex::String itemName(const Orvex::Value& item, KPChooserView&) override { return item.description(); }
-    Orvex::String itemDescription(const Orvex::Value&, KPChooserView&) override { return {}; }
-    void itemsChosen(Orvex::Array&, KPChooserView&) override { }
-    void itemSelected(const Orvex::Value&, KPChooserView&) override;
-    Orvex::RefPtr<Orvex::Image> itemImage(const Orvex::Value&, KPChooserView&) override;
 
 private:
     // The images on the general clipboard: items holding any image type.

@@ -4,11 +4,7 @@
 #include "model/KPFieldTableBuilder.h"
 #include "runtime/Format.h"
 #include "runtime/Set.h"
-#include "tasks/media/KPAlbumChooser.h"
 #include "tasks/media/KPTask_ChooseMedia.h"
-#include "forms/KPPropertyDescriptor.h"
-#include "forms/KPPropertyEditor.h"
-#include "image/Image.h"
 
 using namespace Orvex;
 
@@ -65,25 +61,5 @@ bool KPTask_SaveMedia::accessGranted(KPRuntimeActionContext& run)
 void KPTask_SaveMedia::obtainPropertyDescriptors()
 {
     KPTask::obtainPropertyDescriptors();
-    if (auto descriptor = propertyDescriptorByName("album")) {
-        if (auto editor = descriptor->propertyEditor())
-            editor->addDelegate(this);
-    }
-}
-
-void KPTask_SaveMedia::propertyEditorButtonTapped(KPPropertyEditor&, Object*, KPPropertyDescriptor& descriptor, Object* editor)
-{
-    // Items are saved into regular albums only.
-    if (descriptor.name() == "album")
-        KPAlbumChooser::open(*this, *this, descriptor, editor, KPAlbumChooser::Albums::Regular);
-}
-
-void KPTask_SaveMedia::itemSelected(const Value& item, KPChooserView& chooser)
-{
-    KPAlbumChooser::itemSelected(item, chooser);
-}
-
-RefPtr<Image> KPTask_SaveMedia::itemImage(const Value&, KPChooserView&)
-{
-    return KPAlbumChooser::itemImage();
+    listenToAlbumField();
 }

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "engine/KPTask.h"
-#include "forms/KPPropertyEditorDelegate.h"
 #include "photos/PhotoLibrary.h"
-#include "viewers/KPChooserViewDelegate.h"
+#include "tasks/media/KPAlbumChooser.h"
 #include <optional>
 
 // What Save Photos and Save Videos share: the album to add the saved items to, and whether to make it
 // when the library has none of that title. No album puts the items in the library only.
-class KPTask_SaveMedia : public KPTask, public KPPropertyEditorDelegate, public KPChooserViewDelegate {
+class KPTask_SaveMedia : public KPTask, public KPAlbumChooser {
     ORVEX_OBJECT(KPTask_SaveMedia, KPTask)
 public:
     KPTask_SaveMedia() = default;
@@ -23,17 +22,12 @@ public:
     std::vector<Orvex::String> utis() const override { return imageUTIs(); }
     Orvex::String descriptionMarkup() const override;
 
-    // The album field's button: the titles of the person's albums in a chooser; a tap fills the field.
+    // The album field opens the album chooser.
     void obtainPropertyDescriptors() override;
-    void propertyEditorButtonTapped(KPPropertyEditor&, Orvex::Object* button, KPPropertyDescriptor&, Orvex::Object* editor) override;
-    void propertyEditorPropertyValueChanged(KPPropertyEditor&, KPPropertyDescriptor&, const Orvex::Value&, Orvex::Object*) override { }
-    Orvex::String itemName(const Orvex::Value& item, KPChooserView&) override { return item.description(); }
-    Orvex::String itemDescription(const Orvex::Value&, KPChooserView&) override { return {}; }
-    void itemsChosen(Orvex::Array&, KPChooserView&) override { }
-    void itemSelected(const Orvex::Value&, KPChooserView&) override;
-    Orvex::RefPtr<Orvex::Image> itemImage(const Orvex::Value&, KPChooserView&) override;
 
 protected:
+    // Items are saved into regular albums only.
+    Albums offeredAlbums() const override { return Albums::Regular; }
     // "photo" or "video", for the description.
     virtual const char* mediaNoun() const { return "photo"; }
     // The regular album of exactly this title; made when there is none and `create` is set. None for an

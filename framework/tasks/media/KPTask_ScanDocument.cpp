@@ -10,7 +10,6 @@
 #include "tasks/interaction/KPInteractionSupport.h"
 #include "tasks/media/KPCameraPickerController.h"
 #include "tasks/media/KPDocumentCameraController.h"
-#include "ui/DeviceProfile.h"
 #include "ui/NavigationController.h"
 #include "ui/Presenter.h"
 #include "runtime/Array.h"
@@ -112,12 +111,6 @@ KPTaskResult KPTask_ScanDocument::scanThroughViewfinder(KPRuntimeActionContext& 
                 done();
             });
         });
-        if (DeviceProfile::current().idiom == UserInterfaceIdiom::Pad) {
-            camera->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
-            camera->setModalInPresentation(true);
-        } else {
-            camera->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
-        }
         if (!KPNavigationController::presentViewController(camera, over, true))
             return nullptr;
         return camera->navigationController() ? RefPtr<ViewController>(camera->navigationController()) : RefPtr<ViewController>(camera);

@@ -16,6 +16,7 @@
 #include "runtime/Data.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "services/KPNavigationController.h"
 #include "services/KPOrvexSupport.h"
 #include "tasks/interaction/KPInteractionSupport.h"
 #include "tasks/textweb/KPMailComposeViewController.h"
@@ -24,7 +25,6 @@
 #include "tasks/textweb/KPTextTaskSupport.h"
 #include "text/DataDetector.h"
 #include "types/TypeDatabase.h"
-#include "ui/DeviceProfile.h"
 #include "ui/Presenter.h"
 #include "utilities/KPCalendarItemValueHolder.h"
 #include "utilities/KPContact.h"
@@ -195,12 +195,7 @@ KPTaskResult KPTask_Email::perform(const RefPtr<KPActionContext>& context, const
             *outcome = result;
             done();
         });
-        if (DeviceProfile::current().idiom == UserInterfaceIdiom::Pad) {
-            composer->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
-            composer->setModalInPresentation(true);
-        } else {
-            composer->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
-        }
+        KPNavigationController::setSheetPresentationStyle(*composer);
         if (!host->presentViewController(composer, true))
             return nullptr;
         return composer;

@@ -6,7 +6,6 @@
 #include "engine/KPTaskProgress.h"
 #include "engine/KPTaskPrompt.h"
 #include "ui/Button.h"
-#include "ui/DeviceProfile.h"
 #include "ui/Label.h"
 #include "ui/ProgressView.h"
 #include "fs/PathText.h"
@@ -17,6 +16,7 @@
 #include "runtime/Log.h"
 #include "runtime/Set.h"
 #include "services/KPFileViewController.h"
+#include "services/KPNavigationController.h"
 #include "services/KPFileViewDataSource.h"
 #include "services/KPFileViewControllerDelegate.h"
 #include "services/KPOrvexSupport.h"
@@ -231,12 +231,7 @@ void KPTask_FilesTransfer::chooseFiles(const RefPtr<KPFileViewDataSource>& sourc
         browser->setDataSource(source);
         browser->setSingleSelection(single);
         browser->setFileViewControllerDelegate(answer.get());
-        if (DeviceProfile::current().idiom == UserInterfaceIdiom::Pad) {
-            browser->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
-            browser->setModalInPresentation(true);
-        } else {
-            browser->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
-        }
+        KPNavigationController::setSheetPresentationStyle(*browser);
         if (!host->presentViewController(browser, true)) {
             answer->self = nullptr;
             self->transferFinished(KPTaskResult::Failed);
