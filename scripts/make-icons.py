@@ -133,13 +133,17 @@ def heart(cr):
     cr.close_path()
 
 
-def star(cr):
+def star_at(cr, x, y, outer, inner):
     points = []
     for i in range(10):
-        r = 12.5 if i % 2 == 0 else 5.5
+        r = outer if i % 2 == 0 else inner
         a = -math.pi / 2 + i * math.pi / 5
-        points.append((15 + r * math.cos(a), 15.5 + r * math.sin(a)))
+        points.append((x + r * math.cos(a), y + r * math.sin(a)))
     poly(cr, points)
+
+
+def star(cr):
+    star_at(cr, 15, 15.5, 12.5, 5.5)
 
 
 def home(cr):
@@ -901,12 +905,7 @@ def arrow_down(cr):
 
 
 def small_star(cr):
-    points = []
-    for i in range(10):
-        r = 6 if i % 2 == 0 else 2.6
-        a = -math.pi / 2 + i * math.pi / 5
-        points.append((7 + r * math.cos(a), 9 + r * math.sin(a)))
-    poly(cr, points)
+    star_at(cr, 7, 9, 6, 2.6)
 
 
 def wallpaper_frame(cr):
