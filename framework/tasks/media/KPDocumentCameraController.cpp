@@ -80,6 +80,8 @@ void KPDocumentCameraController::viewWillAppear(bool animated)
     m_saveButton = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Save, KPScreenCalls::senderAction(*this, &KPDocumentCameraController::save));
     m_saveButton->setAccessibilityIdentifier("save");
     navigationItem().setRightBarButtonItem(m_saveButton);
+    // The screen appears before anything asked for its view.
+    view();
     updateControls();
     if (m_finished)
         return;
