@@ -31,6 +31,7 @@ private:
     Orvex::RefPtr<Orvex::Label> m_countLabel;
     // The editor keeps this row alive while it is shown, not the other way round.
     Orvex::WeakPtr<KPListEditor> m_listEditor;
-    Orvex::RefPtr<KPDynamicFormEditor> m_listForm;
+    // The form belongs to the table that holds this row: held weakly.
+    Orvex::WeakPtr<KPDynamicFormEditor> m_listForm;
     Orvex::RefPtr<KPPropertyDescriptor> m_listDescriptor;
 };

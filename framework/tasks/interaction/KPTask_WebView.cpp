@@ -248,11 +248,22 @@ void KPTask_WebView::didStartNavigation(WebView&)
     updateBackButton();
 }
 
+void KPTask_WebView::showPageTitle(WebView& view)
+{
+    if (m_taskPrompt && title().isEmpty() && !view.title().isEmpty())
+        m_taskPrompt->setTitle(view.title());
+}
+
+// The engine may learn a page's title only after its load has finished.
+void KPTask_WebView::didChangeTitle(WebView& view)
+{
+    showPageTitle(view);
+}
+
 void KPTask_WebView::didFinishNavigation(WebView& view)
 {
     updateBackButton();
-    if (m_taskPrompt && title().isEmpty() && !view.title().isEmpty())
-        m_taskPrompt->setTitle(view.title());
+    showPageTitle(view);
     auto context = actionContext();
     String script = context ? context->expandMacro(m_evaluateJavaScriptString, true) : String();
     if (script.isEmpty() || (m_evaluatedJavaScript && m_evaluateJavaScriptOnce))
