@@ -19,6 +19,7 @@
 #include "services/KPLocalFileViewDataSource.h"
 #include "ui/AlertController.h"
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 using namespace Orvex;
@@ -254,6 +255,109 @@ TEST_F(CloudTransferTasks, TheProgressPanelStandsInThePromptWhileTheWorkerTransf
     EXPECT_TRUE(presenter.failures().empty());
 }
 
+// A worker that lets the person choose: it opens the file browser over a folder and transfers what was
+// chosen.
+class ChoosingWorker final : public KPFilesTransferWorker {
+public:
+    ChoosingWorker(RefPtr<KPTask_FilesTransfer> task, String folder)
+        : KPFilesTransferWorker(std::move(task))
+        , m_folder(std::move(folder))
+    {
+    }
+    void perform(const RefPtr<KPActionContext>&, const Value&) override
+    {
+        filesTransferTask()->chooseFiles(KPLocalFileViewDataSource::sourceWithRootPath(m_folder));
+    }
+    void filesSelected(const std::vector<String>& files, bool) override
+    {
+        auto list = Array::create();
+        for (const String& file : files)
+            list->append(Value(file));
+        setTransferResult(list);
+        filesTransferTask()->transferFinished(KPTaskResult::Success);
+    }
+
+private:
+    String m_folder;
+};
+
+TEST_F(CloudTransferTasks, PromptToChooseOpensTheBrowserOverTheTransferPrompt)
+{
+    auto factory = installFactory();
+    OrvexTest::TemporaryDirectory folder;
+    std::ofstream(folder.path() / "report.txt") << "report";
+    factory->makeWorker = [&](KPTask_FilesTransfer& task) {
+        return make<ChoosingWorker>(RefPtr<KPTask_FilesTransfer>(&task), String(folder.path().string()));
+    };
+    auto& presenter = scripted();
+    // The transfer's prompt stays up while the worker asks.
+    presenter.answerScreen([](ViewController&) { });
+    presenter.answerScreen([](ViewController& screen) {
+        auto* browser = dynamic_cast<KPFileViewController*>(&screen);
+        if (!browser) {
+            ADD_FAILURE() << "no file browser came";
+            if (auto* prompt = dynamic_cast<KPTaskPrompt*>(&screen))
+                prompt->doCancel();
+            return;
+        }
+        // Over the prompt, which stays up under it.
+        EXPECT_TRUE(dynamic_cast<KPTaskPrompt*>(browser->presentingViewController().get()));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return browser->rootLevel() && !browser->rootLevel()->files().empty(); },
+            std::chrono::seconds(5)));
+        browser->rootLevel()->selectAll();
+        browser->rootLevel()->done();
+    });
+    auto download = KPTask::newTask<KPTask_Download>(1);
+    download->setLocalOutVariable("result");
+    auto action = FlowTest::makeAction({ download });
+    action->setAccessGranted(Array::create({ Value(int64_t(6)) }));
+    auto done = FlowTest::runOnThread(action);
+    EXPECT_EQ(lastResult(*done), 0) << done->context->failMessage().utf8();
+    EXPECT_EQ(textsOf(done->variable("result")), (std::vector<String> { String((folder.path() / "report.txt").string()) }));
+    EXPECT_TRUE(presenter.failures().empty());
+}
+
+// The person cancels the transfer and the worker ends on its own thread while the prompt goes: the run
+// stays cancelled and writes no output. An end after the run went on wakes nothing either.
+TEST_F(CloudTransferTasks, AWorkerThatEndsAsThePersonCancelsChangesNothing)
+{
+    auto factory = installFactory();
+    RefPtr<PanelWorker> worker;
+    factory->makeWorker = [&](KPTask_FilesTransfer& task) {
+        worker = make<PanelWorker>(RefPtr<KPTask_FilesTransfer>(&task), false);
+        return worker;
+    };
+    auto download = KPTask::newTask<KPTask_Download>(1);
+    download->setLocalOutVariable("result");
+    download->setStopActionOnCancel(false);
+    // Not mandatory: an end taken for a success would not stop at the mandatory message.
+    download->setMandatory(false);
+    auto& presenter = scripted();
+    presenter.answerScreen([download](ViewController& screen) {
+        auto* prompt = dynamic_cast<KPTaskPrompt*>(&screen);
+        ASSERT_TRUE(prompt);
+        prompt->doCancel();
+        std::thread([download] { download->transferFinished(KPTaskResult::Success); }).join();
+    });
+    int32_t pendingResumes = 1;
+    KPTaskResult resultAfter = KPTaskResult::Success;
+    auto after = FlowProbe::create("after", [&](KPRuntimeActionContext& context, FlowProbe&) {
+        context.setTaskResult(KPTaskResult::Failed);
+        std::thread([download] { download->transferFinished(KPTaskResult::Success); }).join();
+        pendingResumes = context.condition().count();
+        resultAfter = context.taskResult();
+        return 0;
+    });
+    auto action = FlowTest::makeAction({ download, after });
+    action->setAccessGranted(Array::create({ Value(int64_t(6)) }));
+    auto run = FlowTest::runOnThread(action);
+    ASSERT_EQ(run->recorder.ended.size(), 2u);
+    EXPECT_EQ(run->recorder.ended[0].second, 2);
+    EXPECT_FALSE(run->variable("result"));
+    EXPECT_EQ(pendingResumes, 0);
+    EXPECT_EQ(resultAfter, KPTaskResult::Failed);
+}
+
 // Asks the person through the task: the file browser over a local folder, or a question after a failed
 // file. The chosen files, or the files left after "Continue", are the result.
 class AskingWorker final : public KPFilesTransferWorker {
@@ -272,13 +376,9 @@ public:
             handleError("The server closed the connection.", "Unable to download b.txt");
         else
             task->chooseFiles(KPLocalFileViewDataSource::sourceWithRootPath(m_folder));
-        if (whileAsking)
-            RunLoop::main().post(whileAsking);
     }
     void filesSelected(const std::vector<String>& files, bool) override { finish(files); }
     void transferNextFile() override { finish({ "/a.txt", "/c.txt" }); }
-
-    std::function<void()> whileAsking;
 
 private:
     void finish(const std::vector<String>& files)
@@ -287,9 +387,6 @@ private:
         auto list = Array::create();
         for (const String& file : files)
             list->append(Value(file));
-        // A chooser hands its choice on itself; a transfer through its result.
-        if (task->chooseFilesOnly())
-            task->setValueForOutVariable(Value(list));
         setTransferResult(list);
         task->transferFinished(KPTaskResult::Success);
     }
@@ -361,23 +458,6 @@ TEST_F(CloudTransferScreens, TheFileBrowserHandsTheChoiceToTheWorker)
     EXPECT_EQ(endedWith(*cancelled), 2);
     EXPECT_FALSE(cancelled->variable("result"));
 
-    // A transfer shows the browser over its own card, which closes when the worker ends.
-    auto download = KPTask::newTask<KPTask_Download>(1);
-    RefPtr<ViewController> under;
-    factory->makeWorker = [&](KPTask_FilesTransfer& task) {
-        worker = make<AskingWorker>(RefPtr<KPTask_FilesTransfer>(&task), asks, folder);
-        worker->whileAsking = [&] {
-            auto browser = RefPtr<KPFileViewController>(dynamic_cast<KPFileViewController*>(presenter.presentedControllers().back().get()));
-            ASSERT_TRUE(browser);
-            under = browser->presentingViewController();
-            choose(*browser, { "b.txt" });
-        };
-        return worker;
-    };
-    auto downloaded = runAsking(download);
-    EXPECT_EQ(endedWith(*downloaded), 0);
-    EXPECT_EQ(textsOf(downloaded->variable("result")), std::vector<String> { folder + "/b.txt" });
-    EXPECT_TRUE(dynamic_cast<KPTaskPrompt*>(under.get()));
     EXPECT_TRUE(presenter.failures().empty());
 }
 
