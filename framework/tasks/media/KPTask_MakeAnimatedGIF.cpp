@@ -2,6 +2,7 @@
 
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTaskProgress.h"
+#include "forms/KPPropertyEditor.h"
 #include "image/Bitmap.h"
 #include "image/GifAnimationWriter.h"
 #include "image/Image.h"
