@@ -2,41 +2,40 @@
 
 #include "image/Bitmap.h"
 #include "image/GifModule.h"
+#include "modules/ModuleLoader.h"
 #include "runtime/Data.h"
 
 namespace Orvex {
 
-std::unique_ptr<GifAnimationWriter> GifAnimationWriter::create(int loopCount, String* error)
-{
-    const GifModule* module = loadModule<GifModule>(error);
-    if (!module)
-        return nullptr;
-    void* animation = module->beginAnimation(loopCount, error);
-    if (!animation)
-        return nullptr;
-    return std::make_unique<GifAnimationWriter>(*module, animation);
-}
-
-GifAnimationWriter::GifAnimationWriter(const GifModule& module, void* animation)
-    : m_module(module)
-    , m_animation(animation)
+GifAnimationWriter::GifAnimationWriter(int loopCount, FrameSizes frameSizes)
+    : m_loopCount(loopCount)
+    , m_frameSizes(frameSizes)
 {
 }
 
 GifAnimationWriter::~GifAnimationWriter()
 {
-    if (m_animation)
-        m_module.discardAnimation(m_animation);
+    if (m_animation && m_module)
+        m_module->discardAnimation(m_animation);
 }
 
 bool GifAnimationWriter::addFrame(const Bitmap& frame, double delay, String* error)
 {
-    if (!m_animation) {
+    if (m_finished) {
         if (error)
-            *error = "The animation is finished";
+            *error = "The GIF is already finished";
         return false;
     }
-    if (!m_module.addAnimationFrame(m_animation, frame, delay, error))
+    if (!m_animation) {
+        m_module = loadModule<GifModule>(error);
+        if (!m_module)
+            return false;
+        bool anySize = m_frameSizes == FrameSizes::Any;
+        m_animation = m_module->beginAnimation(anySize ? 0 : frame.width(), anySize ? 0 : frame.height(), m_loopCount, error);
+        if (!m_animation)
+            return false;
+    }
+    if (!m_module->addFrame(m_animation, frame, delay, error))
         return false;
     ++m_frameCount;
     return true;
@@ -44,14 +43,15 @@ bool GifAnimationWriter::addFrame(const Bitmap& frame, double delay, String* err
 
 RefPtr<Data> GifAnimationWriter::finish(String* error)
 {
-    if (!m_animation || !m_frameCount) {
-        if (error)
-            *error = "The animation has no frame";
+    m_finished = true;
+    if (!m_animation) {
+        if (error && error->isEmpty())
+            *error = "The GIF has no frames";
         return nullptr;
     }
-    void* animation = m_animation;
+    GifAnimation* animation = m_animation;
     m_animation = nullptr;
-    return m_module.finishAnimation(animation, error);
+    return m_module->finishAnimation(animation, error);
 }
 
 } // namespace Orvex

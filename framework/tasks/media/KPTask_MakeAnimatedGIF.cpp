@@ -56,13 +56,10 @@ String KPTask_MakeAnimatedGIF::descriptionMarkup() const
 RefPtr<Data> KPTask_MakeAnimatedGIF::makeGIF(const Array& values, Size fitSize, KPRuntimeActionContext& run)
 {
     RefPtr<KPTaskProgress> display = progress();
-    String error;
-    auto writer = GifAnimationWriter::create(int(std::clamp<int64_t>(m_loopCount, 0, 65535)), &error);
-    if (!writer) {
-        run.setFailMessage("Failed to finalize animated GIF");
-        return nullptr;
-    }
+    GifAnimationWriter writer(int(std::clamp<int64_t>(m_loopCount, 0, 65535)), GifAnimationWriter::FrameSizes::Any);
     bool failed = false;
+    int64_t width = 0;
+    int64_t height = 0;
     size_t index = 0;
     // Each frame is coded as soon as it is made, so only one decoded image is held at a time.
     for (const Value& value : values.items()) {
@@ -77,14 +74,23 @@ RefPtr<Data> KPTask_MakeAnimatedGIF::makeGIF(const Array& values, Size fitSize, 
         }
         RefPtr<Image> frame = UIImageExtended::resizeImageToFit(image, fitSize, 1);
         image = nullptr;
-        if (!writer->addFrame(frame->bitmap(), m_delayTime, &error)) {
+        width = std::max<int64_t>(width, frame->pixelWidth());
+        height = std::max<int64_t>(height, frame->pixelHeight());
+        // The frames share the animation's canvas, which a reader must be able to hold.
+        if (uint64_t(width) * uint64_t(height) > Bitmap::maximumPixelCount) {
+            run.setFailMessage(format("The frames are too large for an animated GIF (%@ × %@ pixels).", { Value(width), Value(height) }));
+            return nullptr;
+        }
+        String error;
+        if (!writer.addFrame(frame->bitmap(), m_delayTime, &error)) {
             run.setFailMessage("Failed to finalize animated GIF");
             return nullptr;
         }
     }
-    if (failed || !writer->frameCount())
+    if (failed || !writer.frameCount())
         return nullptr;
-    RefPtr<Data> bytes = writer->finish(&error);
+    String error;
+    RefPtr<Data> bytes = writer.finish(&error);
     if (!bytes)
         run.setFailMessage("Failed to finalize animated GIF");
     return bytes;
