@@ -97,6 +97,7 @@ void KPSettings::registerDefaults(UserDefaults& userDefaults)
         { "soundFeedback", true },
         { "closeFavoritesAfterUse", int32_t(1) },
         { "mapType", int32_t(0) },
+        { "webMapHost", "maps.google.com" },
         { "roundActionIcons", int32_t(1) },
         { "showAllOptionsForNewAction", int32_t(0) },
         { "newTaskChooserViewIndex", int32_t(0) },
@@ -686,6 +687,22 @@ String KPSettings::webMapHost() const
 void KPSettings::setWebMapHost(const String& host)
 {
     userDefaults()->setObject(host, "webMapHost");
+}
+String KPSettings::geocodingServiceHost() const
+{
+    return text("geocodingServiceHost");
+}
+void KPSettings::setGeocodingServiceHost(const String& host)
+{
+    userDefaults()->setObject(host, "geocodingServiceHost");
+}
+String KPSettings::routingServiceHost() const
+{
+    return text("routingServiceHost");
+}
+void KPSettings::setRoutingServiceHost(const String& host)
+{
+    userDefaults()->setObject(host, "routingServiceHost");
 }
 String KPSettings::mapAppScheme() const
 {

@@ -181,9 +181,18 @@ public:
     // this machine); null until set. Its API key is the secret "linkShortener.apiKey". Silent.
     Orvex::String linkShortenerHost() const;
     void setLinkShortenerHost(const Orvex::String&);
-    // The web map service of Open Map (map type 0): its host, reached over https; null until set.
+    // The web map service of Open Map (map type 0): its host, reached over https; a public map host
+    // until set.
     Orvex::String webMapHost() const;
     void setWebMapHost(const Orvex::String&);
+    // The place search and reverse lookup of the map tasks, the location picker and addresses: a
+    // Nominatim-compatible service, as a host (reached over https) or a base link; cleartext only to
+    // this machine. None until set. Silent.
+    Orvex::String geocodingServiceHost() const;
+    void setGeocodingServiceHost(const Orvex::String&);
+    // The routes of Get Travel Time: an OSRM-compatible service, set as the geocoding service is.
+    Orvex::String routingServiceHost() const;
+    void setRoutingServiceHost(const Orvex::String&);
     // The link scheme of the other maps app of Open Map (map type 1); null until set.
     Orvex::String mapAppScheme() const;
     void setMapAppScheme(const Orvex::String&);

@@ -1,9 +1,11 @@
 #include "services/KPFrameworkStartup.h"
 
+#include "location/ReverseGeocoder.h"
 #include "net/URLProtocol.h"
 #include "services/KPAppDirectoryLookup.h"
 #include "services/KPContactPhotoLookup.h"
 #include "services/KPLocalStorageDataSourceURLProtocol.h"
+#include "services/KPServiceReverseGeocoder.h"
 
 using namespace Orvex;
 
@@ -12,4 +14,5 @@ void KPFrameworkStartup::start()
     KPAppDirectoryProvider::setAppDirectory(make<KPAppDirectoryLookup>());
     KPContactPhotoProvider::setContactPhotos(make<KPContactPhotoLookup>());
     URLProtocol::registerClass<KPLocalStorageDataSourceURLProtocol>();
+    ReverseGeocoder::setProvider(make<KPServiceReverseGeocoder>());
 }

@@ -251,11 +251,16 @@ struct Orvex::GifAnimation {
     GifFileType* gif { nullptr };
     int width { 0 };
     int height { 0 };
+    // Frames of any size: the logical screen is written when the animation is finished.
+    bool anySize { false };
 };
 
 namespace Orvex::GiflibCodec {
 
 namespace {
+
+// The largest side a GIF can tell; an animation of frames of any size says it until it knows better.
+constexpr int largestSide = 0xffff;
 
 bool failed(GifAnimation* animation, int code, String* error)
 {
@@ -283,11 +288,13 @@ GifAnimation* beginFrames(int width, int height, int loopCount, bool animated, S
         failed(nullptr, code, error);
         return nullptr;
     }
-    animation->width = width;
-    animation->height = height;
+    animation->anySize = width <= 0 || height <= 0;
+    animation->width = animation->anySize ? 0 : width;
+    animation->height = animation->anySize ? 0 : height;
     GifFileType* gif = animation->gif;
     EGifSetGifVersion(gif, true);
-    bool ok = EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) == GIF_OK;
+    bool ok = animation->anySize ? EGifPutScreenDesc(gif, largestSide, largestSide, 8, 0, nullptr) == GIF_OK
+                                 : EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) == GIF_OK;
     if (ok && animated) {
         unsigned char loop[3] = { 1, uint8_t(loopCount & 0xff), uint8_t((loopCount >> 8) & 0xff) };
         ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK && EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK
@@ -308,12 +315,16 @@ GifAnimation* beginAnimation(int width, int height, int loopCount, String* error
 
 bool addFrame(GifAnimation* animation, const Bitmap& bitmap, double delay, String* error)
 {
-    if (!animation || bitmap.width() != animation->width || bitmap.height() != animation->height) {
+    bool fits = animation
+        && (animation->anySize ? bitmap.width() > 0 && bitmap.height() > 0 && bitmap.width() <= largestSide && bitmap.height() <= largestSide
+                               : bitmap.width() == animation->width && bitmap.height() == animation->height);
+    if (!fits) {
         if (error)
             *error = "GIF encoding failed: the frames differ in size";
         return false;
     }
-    int width = animation->width;
+    int width = bitmap.width();
+    int height = bitmap.height();
     Indexed indexed = indexFrame(bitmap);
     int mapSize = 2;
     while (mapSize < static_cast<int>(indexed.colors.size()))
@@ -331,10 +342,14 @@ bool addFrame(GifAnimation* animation, const Bitmap& bitmap, double delay, Strin
     size_t length = EGifGCBToExtension(&control, extension);
     GifFileType* gif = animation->gif;
     bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK
-        && EGifPutImageDesc(gif, 0, 0, width, animation->height, false, map) == GIF_OK;
-    for (int y = 0; ok && y < animation->height; ++y)
+        && EGifPutImageDesc(gif, 0, 0, width, height, false, map) == GIF_OK;
+    for (int y = 0; ok && y < height; ++y)
         ok = EGifPutLine(gif, indexed.pixels.data() + size_t(y) * width, width) == GIF_OK;
     GifFreeMapObject(map);
+    if (ok && animation->anySize) {
+        animation->width = std::max(animation->width, width);
+        animation->height = std::max(animation->height, height);
+    }
     return ok || failed(animation, 0, error);
 }
 
@@ -350,6 +365,18 @@ RefPtr<Data> finishAnimation(GifAnimation* animation, String* error)
         if (error)
             *error = String("GIF encoding failed: ") + String(GifErrorString(closeError));
         return nullptr;
+    }
+    if (owned->anySize) {
+        // The logical screen follows the 6-byte signature: width, then height, little-endian.
+        if (owned->out.size() < 10 || !owned->width) {
+            if (error)
+                *error = "GIF encoding failed: no frame was written";
+            return nullptr;
+        }
+        owned->out[6] = uint8_t(owned->width & 0xff);
+        owned->out[7] = uint8_t(owned->width >> 8);
+        owned->out[8] = uint8_t(owned->height & 0xff);
+        owned->out[9] = uint8_t(owned->height >> 8);
     }
     return Data::create(std::move(owned->out));
 }

@@ -7,8 +7,9 @@
 
 namespace Orvex {
 
-GifAnimationWriter::GifAnimationWriter(int loopCount)
+GifAnimationWriter::GifAnimationWriter(int loopCount, FrameSizes frameSizes)
     : m_loopCount(loopCount)
+    , m_frameSizes(frameSizes)
 {
 }
 
@@ -29,7 +30,8 @@ bool GifAnimationWriter::addFrame(const Bitmap& frame, double delay, String* err
         m_module = loadModule<GifModule>(error);
         if (!m_module)
             return false;
-        m_animation = m_module->beginAnimation(frame.width(), frame.height(), m_loopCount, error);
+        bool anySize = m_frameSizes == FrameSizes::Any;
+        m_animation = m_module->beginAnimation(anySize ? 0 : frame.width(), anySize ? 0 : frame.height(), m_loopCount, error);
         if (!m_animation)
             return false;
     }

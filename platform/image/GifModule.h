@@ -20,7 +20,8 @@ struct GifModule {
     RefPtr<Image> (*decode)(std::span<const uint8_t>, const ImageCodec::DecodeOptions&, String* error) { nullptr };
     RefPtr<Data> (*encode)(const Image&, String* error) { nullptr };
     // An animation of frames of one size, each encoded as it is added; `finish` gives the bytes and
-    // frees the animation, `discard` only frees it.
+    // frees the animation, `discard` only frees it. Begun with a width or height of 0 it takes frames of
+    // any size, each at its top left, and takes the size of the largest.
     GifAnimation* (*beginAnimation)(int width, int height, int loopCount, String* error) { nullptr };
     bool (*addFrame)(GifAnimation*, const Bitmap&, double delay, String* error) { nullptr };
     RefPtr<Data> (*finishAnimation)(GifAnimation*, String* error) { nullptr };

@@ -15,7 +15,16 @@
 #include "ui/Label.h"
 #include "tasks/textweb/KPCloudShareService.h"
 #include "tasks/textweb/KPTask_CloudShare.h"
+#include "image/Bitmap.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
+#include "image/Screen.h"
 #include "loop/ConditionWait.h"
+#include "net/URL.h"
+#include "runtime/Data.h"
+#include "services/KPFileViewController.h"
+#include "utilities/KPDataValueHolder.h"
+#include "utilities/KPImageValueHolder.h"
 #include <atomic>
 #include <functional>
 
@@ -36,6 +45,8 @@ public:
     {
         postedTitle = task.postTitle();
         postedText = task.postText();
+        if (auto screen = task.postViewController())
+            thumbnails = screen->attachments();
         if (whilePosting)
             whilePosting(task);
         task.shareFinished(KPTaskResult::Success, {}, task.returnLink() ? Value(String("https://notes.example/n/1")) : Value());
@@ -56,6 +67,7 @@ public:
     std::atomic<int> noAccountPrompts { 0 };
     String postedTitle;
     String postedText;
+    std::vector<RefPtr<Image>> thumbnails;
 };
 
 class FakeShareFactory final : public KPCloudShareServiceFactory {
@@ -164,6 +176,42 @@ TEST_F(CloudShareTasks, APostThatEndsAsThePersonCancelsChangesNothing)
     EXPECT_EQ(factory->service->finishedPosts.load(), 1);
     EXPECT_EQ(pendingResumes, 0);
     EXPECT_FALSE(run->variable("link"));
+}
+
+TEST_F(CloudShareTasks, ThePostShowsImagesFittedAndFilesByTheirIcons)
+{
+    auto factory = std::make_shared<FakeShareFactory>();
+    KPTask_CloudShare::setCloudShareServiceFactory(factory);
+    auto image = [](int width, int height) { return Image::create(Bitmap::create(width, height), 1); };
+    auto bytes = [](std::string_view text) { return Value(Data::create(text)); };
+    auto files = Array::create({
+        Value(KPImageValueHolder::holderWithImage(image(200, 100), -1)),
+        Value(image(20, 20)),
+        Value(KPDataValueHolder::holderWithData(bytes("PK\x05\x06"), "public.zip-archive", "backup")),
+        Value(KPDataValueHolder::holderWithData(bytes("words"), "public.plain-text", "note")),
+        Value(URL::create("https://unreachable.invalid/picture.png")),
+    });
+    auto share = KPTask::newTask<KPTask_CloudShare>(1);
+    share->setShareType(5);
+    share->setAttachments("files");
+    auto& presenter = scripted();
+    presenter.answerPrompt(true);
+    auto outcome = runTextTask(share, Value(String("input text")), Dictionary::create({ { Value(String("files")), Value(files) } }), true);
+    EXPECT_EQ(outcome.result, 0);
+    auto& shown = factory->service->thumbnails;
+    ASSERT_EQ(shown.size(), 3u);
+    // Fitted into 50 x 50 points at the screen's scale, never enlarged.
+    EXPECT_EQ(shown[0]->size().width, 50);
+    EXPECT_EQ(shown[0]->size().height, 25);
+    EXPECT_EQ(shown[0]->scale(), Screen::mainScale());
+    EXPECT_EQ(shown[1]->size().width, 20);
+    EXPECT_EQ(shown[1]->size().height, 20);
+    auto zipIcon = KPFileViewController::thumbnail("backup.zip");
+    ASSERT_TRUE(zipIcon);
+    EXPECT_NE(KPFileViewController::thumbnailFileName("backup.zip"), KPFileViewController::thumbnailFileName("backup"));
+    EXPECT_EQ(ImageCodec::encodePNG(*shown[2])->asStringView(), ImageCodec::encodePNG(*zipIcon)->asStringView());
+    // Attached items keep the input from becoming the text.
+    EXPECT_TRUE(factory->service->postedText.isEmpty());
 }
 
 TEST_F(CloudShareTasks, AnEvernoteNoteNeedsATitleAndThePromptStaysUp)

@@ -10,6 +10,7 @@
 #include "tasks/textweb/KPTask_XPathQuery.h"
 #include "utilities/KPDataValueHolder.h"
 #include "utilities/KPFeedParser.h"
+#include "utilities/KPHTMLElement.h"
 #include "utilities/KPHTMLParser.h"
 #include "utilities/KPXMLDictionary.h"
 
@@ -88,6 +89,34 @@ TEST_F(XMLTasks, XPathMatchesWhatXmllintFinds)
     EXPECT_EQ(intro[0]->text(), "Welcome to the ");
     EXPECT_EQ(intro[0]->innerHTML(), "Welcome to the <b>lantern</b> shop");
     EXPECT_TRUE(parser.search("//a[").empty());
+
+    // A text node is its own text; an element without a closing tag keeps what follows its opening tag.
+    KPHTMLParser small("<html><body><p id='a'>One &lt;two&gt; <b>three</b></p><img src='x.png'><br></body></html>", false);
+    auto text = small.search("//p[@id='a']/text()");
+    ASSERT_EQ(text.size(), 1u);
+    EXPECT_TRUE(text[0]->isTextNode());
+    EXPECT_EQ(text[0]->innerHTML(), "One <two> ");
+    auto image = small.search("//img");
+    ASSERT_EQ(image.size(), 1u);
+    EXPECT_EQ(image[0]->innerHTML(), "");
+    struct Markup {
+        const char* tag;
+        const char* raw;
+        const char* inner;
+    };
+    const Markup markups[] = {
+        { "p", "<p class=\"x\">open only", "open only" },
+        { "p", "<p>a</b> b</p>", "a</b> b" },
+        { "b", "no tags at all", "no tags at all" },
+        { "i", "<i>", "" },
+        { "text", "a > b </c>", "a > b </c>" },
+    };
+    for (const auto& test : markups) {
+        auto element = make<KPHTMLElement>();
+        element->setTagName(test.tag);
+        element->setRaw(test.raw);
+        EXPECT_EQ(element->innerHTML(), test.inner) << test.raw;
+    }
 }
 
 TEST_F(XMLTasks, XPathTaskReadsLinksTextsAndDataValues)

@@ -4,6 +4,7 @@
 #include "loop/RunLoop.h"
 #include "model/KPActionIcon.h"
 #include "runtime/Array.h"
+#include "runtime/ClassBuilder.h"
 #include "runtime/Format.h"
 #include "tasks/interaction/KPTask_ChoiceV2.h"
 #include "ui/Appearance.h"

@@ -1,4 +1,5 @@
 #include "tasks/media/KPImageTaskSupport.h"
+#include "forms/KPPropertyEditor_Stepper.h"
 
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTask.h"
@@ -16,6 +17,13 @@
 #include <fstream>
 
 using namespace Orvex;
+
+RefPtr<KPPropertyEditor> KPImageTaskSupport::loopCountStepper(Object&)
+{
+    auto stepper = KPPropertyEditor_Stepper::stepperWithMinValue(0, 10, 1);
+    stepper->setStepValueNamesMap(Dictionary::create({ { Value(0), Value(String("\u27F3")) } }));
+    return stepper;
+}
 
 RefPtr<Array> KPImageTaskSupport::listOfValue(const Value& value)
 {

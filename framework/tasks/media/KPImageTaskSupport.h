@@ -7,10 +7,12 @@
 namespace Orvex {
 class Array;
 class Image;
+class Object;
 class Dictionary;
 } // namespace Orvex
 
 class KPImageValueHolder;
+class KPPropertyEditor;
 class KPRuntimeActionContext;
 class KPTask;
 class KPVariableClass;
@@ -18,6 +20,9 @@ class KPVariableClass;
 // What the image tasks share: their input as a list, copies of holders they change, and the two
 // shapes of the metadata tasks (read something of each image; change each image from a list of data).
 namespace KPImageTaskSupport {
+
+// The editor of an animated GIF's loop count: a stepper from 0 to 10 whose 0 reads "⟳" (for ever).
+Orvex::RefPtr<KPPropertyEditor> loopCountStepper(Orvex::Object& owner);
 
 // A list unchanged, any other value as a list of one, nothing as an empty list.
 Orvex::RefPtr<Orvex::Array> listOfValue(const Orvex::Value&);

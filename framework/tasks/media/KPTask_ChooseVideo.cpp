@@ -108,3 +108,19 @@ RefPtr<Array> KPTask_ChooseVideo::copyVideos(const std::vector<RefPtr<PhotoAsset
     }
     return links;
 }
+
+String KPTask_ChooseVideo::decorationAppUID() const
+{
+    switch (decoratedSource()) {
+    case 1:
+    case 2:
+        return "apple-video-camera";
+    case 3:
+        return "apple-videos-last";
+    case 4:
+    case 5:
+        return "apple-videos-new";
+    default:
+        return "apple-videos";
+    }
+}

@@ -2,7 +2,7 @@
 
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTaskProgress.h"
-#include "forms/KPPropertyEditor_Stepper.h"
+#include "forms/KPPropertyEditor.h"
 #include "fs/PathText.h"
 #include "image/Bitmap.h"
 #include "image/GifAnimationWriter.h"
@@ -16,6 +16,7 @@
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "tasks/media/KPImageTaskSupport.h"
 #include "tasks/media/KPVideoTaskSupport.h"
 #include "types/TypeIdentifiers.h"
 #include "utilities/KPImageValueHolder.h"
@@ -31,11 +32,7 @@ ORVEX_DEFINE_CLASS(KPTask_ConvertVideoToGIF,
     table.hide(KPTaskRows::defaultValue | KPTaskRows::alwaysPrompt);
     table.insertGroup(2);
     table.field<&KPTask_ConvertVideoToGIF::m_loopCount>("loopCount")
-        .form("Loop Count", KPEditors::custom([](Object&) {
-            auto stepper = KPPropertyEditor_Stepper::stepperWithMinValue(0, 10, 1);
-            stepper->setStepValueNamesMap(Dictionary::create({ { Value(0), Value(String("⟳")) } }));
-            return stepper;
-        }), 0, "NSNumber");
+        .form("Loop Count", KPEditors::custom([](Object& owner) { return KPImageTaskSupport::loopCountStepper(owner); }), 0, "NSNumber");
     table.field<&KPTask_ConvertVideoToGIF::m_delayTime>("delayTime");
     table.describe(KPPropertyRecipe("delayTime", "Delay Time (seconds)", KPEditors::stepper(0.01, 1, 0.01, "%0.2f"),
         KPPropertyRecipe::Advanced).ofClass("NSNumber").withDefault(Value(0.02)));

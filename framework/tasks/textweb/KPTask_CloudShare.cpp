@@ -14,6 +14,13 @@
 #include "ui/NavigationController.h"
 #include "viewers/KPChooserView.h"
 #include "image/Image.h"
+#include "image/Screen.h"
+#include "net/URL.h"
+#include "services/KPFileViewController.h"
+#include "types/TypeDatabase.h"
+#include "types/TypeIdentifiers.h"
+#include "utilities/KPDataValueHolder.h"
+#include "utilities/UIImageExtended.h"
 #include "model/KPFieldTableBuilder.h"
 #include "tasks/textweb/KPPostViewController.h"
 #include "ui/Button.h"
@@ -192,19 +199,41 @@ void KPTask_CloudShare::toForm(KPTaskPrompt& prompt)
         return;
     screen->edtTitle()->setText(run->expandMacro(m_shareTitle.isNull() ? String::empty() : m_shareTitle, true));
     std::vector<RefPtr<Image>> thumbnails;
-    Size thumbnailSize { 50, 50 };
     String names = smartAttachments();
     if (!NSStringExtended::isEmptyText(names)) {
-        iterateValues([&](const Value& value, const String&) {
-            if (auto* image = value.as<Image>())
-                thumbnails.push_back(RefPtr<Image>(image));
-            return true;
-        }, names, true, &thumbnailSize, false);
+        for (const String& name : names.split(",")) {
+            Value value = valueForVariable(name.trimmed());
+            if (auto* list = value.asArray()) {
+                for (const Value& element : *list)
+                    addThumbnail(element, thumbnails);
+            } else if (value) {
+                addThumbnail(value, thumbnails);
+            }
+        }
     }
     m_addedItems = int32_t(thumbnails.size());
     screen->setAttachments(std::move(thumbnails));
     // After the thumbnails, so that attached items keep the input from becoming the text.
     screen->edtBody()->setText(smartShareText());
+}
+
+void KPTask_CloudShare::addThumbnail(const Value& value, std::vector<RefPtr<Image>>& thumbnails) const
+{
+    // A link is posted as a link: nothing is fetched to show it.
+    if (auto* link = value.as<URL>(); link && !link->isFileURL())
+        return;
+    RefPtr<KPResourceValueHolder> holder = KPDataValueHolder::holderWithValue(value, true);
+    auto* data = Value(holder).as<KPDataValueHolder>();
+    if (!data || TypeDatabase::shared().conformsTo(data->uti(), kUTTypePlainText))
+        return;
+    if (RefPtr<Image> image = UIImageExtended::imageWithValue(Value(holder))) {
+        thumbnails.push_back(UIImageExtended::resizeImageToFit(image, thumbnailSize(), Screen::mainScale()));
+        return;
+    }
+    String extension = TypeDatabase::shared().preferredFilenameExtension(data->uti());
+    String name = data->name().isEmpty() ? String("file") : data->name();
+    if (RefPtr<Image> icon = KPFileViewController::thumbnail(extension.isEmpty() ? name : name + "." + extension))
+        thumbnails.push_back(std::move(icon));
 }
 
 void KPTask_CloudShare::fromForm(KPTaskPrompt& prompt)

@@ -5,8 +5,14 @@
 #include "engine/KPTaskPromptDelegate.h"
 #include "forms/KPPropertyEditorDelegate.h"
 #include "viewers/KPChooserViewDelegate.h"
+#include "runtime/Color.h"
 #include "tasks/KPOptionTable.h"
 #include <memory>
+#include <vector>
+
+namespace Orvex {
+class Image;
+}
 
 class KPCloudShareService;
 class KPCloudShareServiceFactory;
@@ -70,6 +76,8 @@ public:
     // person cancelled, or after the run went on, changes nothing.
     void shareFinished(KPTaskResult, Orvex::String failMessage = {}, Orvex::Value link = {});
     bool isShareTitleMandatory() const { return smartShareType() == 2; }
+    // The post screen's thumbnails fit this many points.
+    static Orvex::Size thumbnailSize() { return { 50, 50 }; }
 
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     void cleanupAfterPerform() override;
@@ -100,6 +108,10 @@ public:
     void itemSelected(const Orvex::Value& item, KPChooserView&) override;
 
 private:
+    // An attached value's picture on the post screen: an image fitted to the thumbnail size (never
+    // enlarged), else the file-type icon of its name; plain text and links show none.
+    void addThumbnail(const Orvex::Value&, std::vector<Orvex::RefPtr<Orvex::Image>>&) const;
+
     int64_t m_shareType { 0 };
     Orvex::String m_shareTypeVariable;
     Orvex::String m_shareTitle;

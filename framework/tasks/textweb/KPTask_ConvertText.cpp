@@ -17,6 +17,7 @@
 #include "tasks/textweb/KPTextTaskSupport.h"
 #include "text/UTF8.h"
 #include "utilities/KPDataValueHolder.h"
+#include "utilities/KPHTMLElement.h"
 #include "utilities/NSArrayExtended.h"
 #include "utilities/NSStringExtended.h"
 #include "utilities/NSStringMarkdown.h"
@@ -84,15 +85,9 @@ RefPtr<Array> splitKeepingEmpty(const String& text, const String& delimiter)
     return parts;
 }
 
-// The markup after the element's first ">" and before its last "</".
 String innerHTML(const XMLDocument& document, const XMLNode& node)
 {
-    std::string markup = document.markup(node);
-    size_t open = markup.find('>');
-    size_t close = markup.rfind("</");
-    if (open == std::string::npos || close == std::string::npos || close <= open)
-        return String::empty();
-    return String(std::string_view(markup).substr(open + 1, close - open - 1));
+    return KPHTMLElement::innerHTMLOfMarkup(String(document.markup(node)));
 }
 
 } // namespace

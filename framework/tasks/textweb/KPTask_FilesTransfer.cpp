@@ -18,6 +18,7 @@
 #include "services/KPFileViewController.h"
 #include "services/KPFileViewDataSource.h"
 #include "services/KPFileViewControllerDelegate.h"
+#include "services/KPNavigationController.h"
 #include "services/KPOrvexSupport.h"
 #include "tasks/KPOptionTable.h"
 #include "tasks/textweb/KPFilesTransferWorker.h"
@@ -231,7 +232,7 @@ void KPTask_FilesTransfer::chooseFiles(const RefPtr<KPFileViewDataSource>& sourc
         browser->setDataSource(source);
         browser->setSingleSelection(single);
         browser->setFileViewControllerDelegate(answer.get());
-        browser->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
+        KPNavigationController::setSheetPresentationStyle(*browser);
         if (!host->presentViewController(browser, true)) {
             answer->self = nullptr;
             self->transferFinished(KPTaskResult::Failed);

@@ -1,5 +1,7 @@
 #include "tasks/textweb/KPTask_SortArray.h"
 
+#include "image/Image.h"
+#include "services/KPBundleImage.h"
 #include "engine/KPActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTaskProgress.h"
@@ -274,4 +276,11 @@ String KPTask_SortArray::descriptionMarkup() const
     if (!isInAndOutSame())
         markup = markup + format(" and assign it to <var>%@</var>", { encodeExpression(outVariableTitle()) });
     return markup;
+}
+
+RefPtr<Image> KPTask_SortArray::icon() const
+{
+    const char* name = m_sort == Descending ? "sort-descending" : m_sort == ByUsage ? "sort-by-favorites" : "sort-ascending";
+    RefPtr<Image> image = KPBundleImage::named(name);
+    return image ? image : KPTask::icon();
 }
