@@ -261,7 +261,8 @@ static Size fittedWithin(Size size, Size bounds)
         return {};
     if (size.width <= bounds.width && size.height <= bounds.height)
         return size;
-    return UIImageExtended::fitImageSize(size, bounds);
+    double factor = std::min(bounds.width / size.width, bounds.height / size.height);
+    return { size.width * factor, size.height * factor };
 }
 
 Size preparedImageSize(double dimension, Size imageSize, double customWidth, double customHeight)

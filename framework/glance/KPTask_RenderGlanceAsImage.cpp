@@ -14,6 +14,7 @@
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include "utilities/UIColorExtended.h"
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -82,8 +83,9 @@ RefPtr<Color> KPTask_RenderGlanceAsImage::textColor(const Color& background)
         { 0xD3D3D3, 0x000000 },
         { 0xFAFAFA, 0x000000 },
     };
+    bool opaque = std::abs(background.alpha() - 1) < 1e-6;
     for (const Pair& pair : table) {
-        if (UIColorExtended::colorWithRGBHex(pair.background)->isEqual(background))
+        if (opaque && UIColorExtended::rgbHex(background) == pair.background)
             return UIColorExtended::colorWithRGBHex(pair.text);
     }
     return UIColorExtended::inverseColor(background);

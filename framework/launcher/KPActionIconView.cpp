@@ -45,7 +45,7 @@ bool KPActionIconView::showsGlyph() const
 
 double KPActionIconView::cornerRadius() const
 {
-    return bounds().size.width * m_radius / defaultSize;
+    return bounds().size.width * m_radius / ACTION_ICON_DEFAULT_SIZE;
 }
 
 void KPActionIconView::setActionIcon(RefPtr<KPActionIcon> icon)
@@ -98,7 +98,7 @@ void KPActionIconView::applyBaseImage()
     if (image && tint)
         image = UIImageExtended::imageWithTintColor(*image, *tint);
     if (image && m_actionIcon && !showsGlyph())
-        image = UIImageExtended::roundedImage(*image, static_cast<float>(image->size().width * m_radius / defaultSize));
+        image = UIImageExtended::roundedImage(*image, static_cast<float>(image->size().width * m_radius / ACTION_ICON_DEFAULT_SIZE));
     m_imageView->setImage(image);
 }
 
@@ -185,7 +185,7 @@ void KPActionIconView::layoutSubviews()
 {
     Rect area = bounds();
     if (showsGlyph()) {
-        double inset = area.size.width * 12 / defaultSize;
+        double inset = area.size.width * 12 / ACTION_ICON_DEFAULT_SIZE;
         area = { { area.origin.x + inset, area.origin.y + inset }, { area.size.width - 2 * inset, area.size.height - 2 * inset } };
     }
     m_imageView->setFrame(area);
@@ -206,7 +206,7 @@ void KPActionIconView::drawRect(GraphicsContext& context, Rect)
         context.fillRoundedRect(area, radius);
         return;
     }
-    RefPtr<Color> top = UIColorExtended::lighter(*m_gradientColor, gradientRatio);
+    RefPtr<Color> top = UIColorExtended::lighter(*m_gradientColor, static_cast<float>(ACTION_ICON_GRADIENT_RATIO));
     context.saveState();
     context.clipToRoundedRect(area, radius);
     double middle = area.origin.x + area.size.width / 2;

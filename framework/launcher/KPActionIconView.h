@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/KPActionIconHolder.h"
 #include "runtime/Color.h"
 #include "ui/View.h"
 
@@ -18,10 +19,6 @@ class KPActionIcon;
 class KPActionIconView : public Orvex::View {
     ORVEX_OBJECT(KPActionIconView, Orvex::View)
 public:
-    // The side an icon is designed for, its corner radius there and the gradient's lightening.
-    static constexpr double defaultSize = 60;
-    static constexpr double defaultRadius = 14;
-    static constexpr float gradientRatio = 1.7f;
 
     KPActionIconView();
     explicit KPActionIconView(Orvex::Rect frame);
@@ -82,6 +79,6 @@ private:
     bool m_fit { true };
     bool m_flat { false };
     bool m_pressed { false };
-    double m_radius { defaultRadius };
+    double m_radius { ACTION_ICON_RADIUS };
     double m_imageScale { 1 };
 };

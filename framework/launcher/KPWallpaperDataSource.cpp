@@ -16,6 +16,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Log.h"
 #include "utilities/UIImageExtended.h"
+#include <algorithm>
 
 using namespace Orvex;
 
@@ -210,4 +211,29 @@ void KPWallpaperDataSource::loadThumbnailForFile(const String& file)
         std::erase_if(m_queue, [&](const String& queued) { return queued == current; });
         current = m_queue.empty() ? String() : m_queue.front();
     }
+}
+
+void KPWallpaperDataSource::setCustomWallpaper(const RefPtr<Image>& image)
+{
+    String path = customWallPaperFile();
+    if (path.isEmpty())
+        return;
+    {
+        std::lock_guard lock(m_lock);
+        m_thumbnails.erase(path.toU16());
+    }
+    if (image) {
+        RefPtr<Data> bytes = ImageCodec::encodeJPEG(*image, 1.0);
+        if (!bytes || !FileSystem::writeAtomically(path, bytes->span())) {
+            Log::write("The custom wallpaper could not be written");
+            return;
+        }
+        std::lock_guard lock(m_lock);
+        if (std::find(m_wallpapers.begin(), m_wallpapers.end(), path) == m_wallpapers.end())
+            m_wallpapers.push_back(path);
+        return;
+    }
+    FileSystem::removeItem(path);
+    std::lock_guard lock(m_lock);
+    std::erase(m_wallpapers, path);
 }

@@ -1,5 +1,7 @@
 #include "services/KPFrameworkStartup.h"
 
+#include "launcher/KPWallpaperDataSource.h"
+#include "model/KPSettings.h"
 #include "net/URLProtocol.h"
 #include "services/KPAppDirectoryLookup.h"
 #include "services/KPContactPhotoLookup.h"
@@ -12,4 +14,5 @@ void KPFrameworkStartup::start()
     KPAppDirectoryProvider::setAppDirectory(make<KPAppDirectoryLookup>());
     KPContactPhotoProvider::setContactPhotos(make<KPContactPhotoLookup>());
     URLProtocol::registerClass<KPLocalStorageDataSourceURLProtocol>();
+    KPSettings::getInstance().setCustomWallpaperProvider([] { return KPWallpaperDataSource::customWallPaperFile(); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launcher/KPActionIconView.h"
 #include "viewers/KPColorChooser.h"
 #include "ui/ViewController.h"
 
@@ -51,7 +52,7 @@ public:
     Orvex::Label& lblClearColor();
     Orvex::Switch& chkFlat();
     Orvex::Label& lblFlat();
-    Orvex::ImageView& previewIcon();
+    KPActionIconView& previewIcon();
     KPColorChooserHost& colorChooser();
 
     void colorTypeChanged();
@@ -86,7 +87,7 @@ private:
     Orvex::RefPtr<Orvex::Color> m_startBackground;
     bool m_dirty { false };
     Orvex::RefPtr<Orvex::ImageView> m_wallpaperView;
-    Orvex::RefPtr<Orvex::ImageView> m_preview;
+    Orvex::RefPtr<KPActionIconView> m_preview;
     Orvex::RefPtr<Orvex::SegmentedControl> m_colorType;
     Orvex::RefPtr<Orvex::Switch> m_clearColor;
     Orvex::RefPtr<Orvex::Label> m_clearColorLabel;

@@ -1,5 +1,7 @@
 #include "tasks/interaction/KPFormChoiceModel.h"
 
+#include "image/Image.h"
+#include "model/KPActionIcon.h"
 #include "runtime/Array.h"
 #include "tasks/interaction/KPTask_ChoiceV2.h"
 #include "utilities/KPChoice.h"
@@ -8,14 +10,23 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPFormChoiceModel)
 
-KPFormChoiceModel::KPFormChoiceModel() = default;
+KPFormChoiceModel::KPFormChoiceModel()
+    : m_thumbnails(make<KPActionIconThumbnailCache>())
+{
+    m_thumbnails->setDelegate(this);
+}
 
 KPFormChoiceModel::KPFormChoiceModel(KPTask_ChoiceV2& task)
     : m_task(&task)
+    , m_thumbnails(make<KPActionIconThumbnailCache>())
 {
+    m_thumbnails->setDelegate(this);
 }
 
-KPFormChoiceModel::~KPFormChoiceModel() = default;
+KPFormChoiceModel::~KPFormChoiceModel()
+{
+    m_thumbnails->setDelegate(nullptr);
+}
 
 RefPtr<KPFormChoiceModel> KPFormChoiceModel::modelWithChoiceTask(KPTask_ChoiceV2& task)
 {
@@ -64,4 +75,29 @@ int32_t KPFormChoiceModel::choiceIndexForValue(const Value& value) const
     if (index < 0 && value)
         index = m_task->choiceIndexForName(value.description());
     return index;
+}
+
+RefPtr<Image> KPFormChoiceModel::choiceThumbnailAtIndex(int32_t index) const
+{
+    auto choice = formChoiceAt(m_task.get(), index);
+    return choice ? m_thumbnails->thumbnailForData(Value(choice)) : nullptr;
+}
+
+RefPtr<KPActionIcon> KPFormChoiceModel::actionIconForData(KPActionIconThumbnailCache&, const Value& data)
+{
+    auto* choice = data.as<KPChoice>();
+    return choice ? choice->actionIcon() : nullptr;
+}
+
+void KPFormChoiceModel::thumbnailAvailable(KPActionIconThumbnailCache&, const RefPtr<Image>&, const Value& data)
+{
+    if (!m_delegate || !m_task)
+        return;
+    auto choices = m_task->displayChoices();
+    for (size_t index = 0; index < choices->count(); ++index) {
+        if ((*choices)[index].object() == data.object()) {
+            m_delegate->choiceThumbnailAvailableAtIndex(int32_t(index));
+            return;
+        }
+    }
 }
