@@ -44,6 +44,8 @@ void KPGlancePreviewController::setGlance(const RefPtr<KPGlance>& glance)
     } else {
         m_glance = nullptr;
     }
+    // The glance names its action weakly; the screen keeps it while it shows its tile.
+    m_action = m_glance ? m_glance->action() : nullptr;
     if (isViewLoaded())
         updateActionCellView();
 }
@@ -74,8 +76,7 @@ void KPGlancePreviewController::viewDidLoad()
 
 void KPGlancePreviewController::viewWillAppear(bool)
 {
-    RefPtr<KPAction> action = m_glance ? m_glance->action() : nullptr;
-    m_actionIconSize = action ? action->actionIconSize() : KPActionCellViewV2::Small;
+    m_actionIconSize = m_action ? m_action->actionIconSize() : KPActionCellViewV2::Small;
     updateBackgroundColor();
     if (auto navigation = navigationController())
         navigation->setToolbarHidden(false);
@@ -140,7 +141,7 @@ void KPGlancePreviewController::updateActionCellView()
     else
         text = UIColorExtended::textColor(view()->backgroundColor().get());
     KPActionCellViewV2::Preparation preparation;
-    preparation.action = m_glance ? RefPtr<KPActionBase>(m_glance->action()) : nullptr;
+    preparation.action = m_action;
     preparation.glance = m_glance;
     preparation.textColor = text;
     preparation.actionIconSize = m_actionIconSize;
@@ -164,9 +165,8 @@ void KPGlancePreviewController::layout()
         m_wallpaperView->setFrame(bounds);
     if (!m_tile)
         return;
-    RefPtr<KPAction> action = m_glance ? m_glance->action() : nullptr;
-    Size span = KPActionCellViewV2::spanForIconSize(m_actionIconSize, action ? action->customActionIconSizeCols() : 1,
-        action ? action->customActionIconSizeRows() : 1);
+    Size span = KPActionCellViewV2::spanForIconSize(m_actionIconSize, m_action ? m_action->customActionIconSizeCols() : 1,
+        m_action ? m_action->customActionIconSizeRows() : 1);
     double unit = unitSize();
     // The tile draws at its own size; the zoom enlarges it.
     m_tile->setBounds({ {}, { unit * span.width, unit * span.height } });

@@ -9,6 +9,7 @@ class BarButtonItem;
 class ImageView;
 } // namespace Orvex
 
+class KPAction;
 class KPActionCellViewV2;
 class KPGlance;
 
@@ -28,6 +29,8 @@ public:
     static Orvex::RefPtr<KPGlancePreviewController> newInstance();
 
     const Orvex::RefPtr<KPGlance>& glance() const { return m_glance; }
+    // The glance's action, kept while the screen lives.
+    const Orvex::RefPtr<KPAction>& action() const { return m_action; }
     void setGlance(const Orvex::RefPtr<KPGlance>&);
     int64_t actionIconSize() const { return m_actionIconSize; }
     void setActionIconSize(int64_t size) { m_actionIconSize = size; }
@@ -74,6 +77,7 @@ private:
     void updateActionCellView();
 
     Orvex::RefPtr<KPGlance> m_glance;
+    Orvex::RefPtr<KPAction> m_action;
     int64_t m_actionIconSize { 1 };
     int32_t m_scale { minimumScale };
     Orvex::RefPtr<KPActionCellViewV2> m_tile;

@@ -85,7 +85,7 @@ void KPGlancePreviewController_Options::viewDidLoad()
     m_sizes->removeAllSegments();
     for (const char* title : { "Small", "Big", "Wide" })
         m_sizes->insertSegmentWithTitle(title, m_sizes->numberOfSegments());
-    RefPtr<KPAction> action = m_preview && m_preview->glance() ? m_preview->glance()->action() : nullptr;
+    RefPtr<KPAction> action = m_preview ? m_preview->action() : nullptr;
     if (action) {
         uint32_t columns = action->customActionIconSizeCols();
         uint32_t rows = action->customActionIconSizeRows();
@@ -96,6 +96,7 @@ void KPGlancePreviewController_Options::viewDidLoad()
 
 void KPGlancePreviewController_Options::viewWillAppear(bool)
 {
+    view();
     KPSettings& settings = KPSettings::getInstance();
     m_showBounds->setOn(settings.glancePreviewShowBounds());
     m_showWallpaper->setOn(settings.glancePreviewShowWallpaper());
