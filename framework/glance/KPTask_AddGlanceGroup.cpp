@@ -30,16 +30,6 @@
 
 using namespace Orvex;
 
-namespace {
-
-// Steppers of the group's points: no bounds.
-RefPtr<KPPropertyEditor> unboundedStepper(Object&)
-{
-    return make<KPPropertyEditor_Stepper>();
-}
-
-} // namespace
-
 // clang-format off
 ORVEX_DEFINE_CLASS(KPTask_AddGlanceGroup,
     KPFieldTableBuilder table(b);
@@ -69,8 +59,8 @@ ORVEX_DEFINE_CLASS(KPTask_AddGlanceGroup,
     table.describe(Row("glanceOrientation", "Orientation", KPEditors::options<&KPTask_AddGlanceGroup::glanceOrientationTable>(1)).ofClass("NSNumber"));
     table.describe(Row("horizontalAlign", "H. Align", KPEditors::options<&KPTask_AddGlanceObject::glanceAlignTable>(1)).ofClass("NSNumber"));
     table.describe(Row("verticalAlign", "V. Align", KPEditors::options<&KPTask_AddGlanceObject::glanceAlignTable>(1)).ofClass("NSNumber"));
-    table.describe(Row("spacing", "Spacing", KPEditors::custom(unboundedStepper), Row::Advanced).ofClass("NSNumber").withDefault(Value(0)));
-    table.describe(Row("inset", "Inset", KPEditors::custom(unboundedStepper), Row::Advanced).ofClass("NSNumber").withDefault(Value(2)));
+    table.describe(Row("spacing", "Spacing", KPEditors::custom([](Object&) { return make<KPPropertyEditor_Stepper>(); }), Row::Advanced).ofClass("NSNumber").withDefault(Value(0)));
+    table.describe(Row("inset", "Inset", KPEditors::custom([](Object&) { return make<KPPropertyEditor_Stepper>(); }), Row::Advanced).ofClass("NSNumber").withDefault(Value(2)));
     table.describe(Row("fill", "Fill", KPEditors::options<&KPTask_AddGlanceGroup::glanceFillTable>(1), Row::Advanced).ofClass("NSNumber").withDefault(Value(0)));
     table.describe(Row("width", "Width", KPEditors::text("in percents", 2), Row::Advanced).withDefault(Value(0)));
     table.describe(Row("showDivider", "Show Divider", KPEditors::boolean(), Row::Advanced).withDefault(false));

@@ -9,6 +9,7 @@
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "model/KPFieldTableBuilder.h"
+#include "model/KPSerializer.h"
 #include "model/KPVariableClass.h"
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
@@ -25,7 +26,7 @@ ORVEX_DEFINE_CLASS(KPTask_RenderGlanceAsImage,
     KPFieldTableBuilder table(b);
     table.answers({ .defaultTitle = "Render Glance as Image", .taskFunctionName = "renderGlanceAsImage" });
     table.field<&KPTask_RenderGlanceAsImage::m_actionIconSize>("actionIconSize");
-    table.field<&KPTask_RenderGlanceAsImage::m_backgroundColor>("backgroundColor");
+    table.field<&KPTask_RenderGlanceAsImage::m_backgroundColor>("backgroundColor").storedAs<&KPTask_RenderGlanceAsImage::storedBackgroundColor>();
     using Row = KPPropertyRecipe;
     table.group();
     table.describe(Row("actionIconSize", "Icon Size", KPEditors::options<&KPTask_RenderGlanceAsImage::actionIconSizeTable>(0))
@@ -68,6 +69,11 @@ void KPTask_RenderGlanceAsImage::initializeNewTask(int64_t tasksType)
     setActionIconSize(KPActionCellViewV2::Big);
     setBackgroundColor(UIColorExtended::colorWithHexString("0x000000"));
     setMandatory(true);
+}
+
+Value KPTask_RenderGlanceAsImage::storedBackgroundColor() const
+{
+    return m_backgroundColor ? KPSerializer::objectForColorValue(m_backgroundColor.get()) : Value();
 }
 
 RefPtr<Color> KPTask_RenderGlanceAsImage::textColor(const Color& background)

@@ -30,6 +30,8 @@ public:
     void setActionIconSize(int32_t size) { setField<&KPTask_RenderGlanceAsImage::m_actionIconSize>(size); }
     const Orvex::RefPtr<Orvex::Color>& backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(Orvex::RefPtr<Orvex::Color> color) { setField<&KPTask_RenderGlanceAsImage::m_backgroundColor>(std::move(color)); }
+    // The colour in its stored text form ("UIColor(r, g, b, a)").
+    Orvex::Value storedBackgroundColor() const;
 
     // The text colour on a background: black or white for the five offered colours, else the inverse.
     static Orvex::RefPtr<Orvex::Color> textColor(const Orvex::Color&);

@@ -238,10 +238,11 @@ TEST_F(GlanceViews, GroupsPassTheContrastingColourAndDrawTheirButtons)
         Rect frame = view->subviews().at(0)->frame();
         Point centre { frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2 };
         PixelRGBA inside = pixelAt(*drawn, centre);
-        if (hidden)
+        if (hidden) {
             EXPECT_TRUE(isTransparent(inside)) << "no button while rendered as a picture";
-        else
+        } else {
             EXPECT_NEAR(inside.alpha, 0.05 * 255, 3) << "a pale button";
+        }
         ASSERT_EQ(view->buttonGroupViews().size(), 1u);
         EXPECT_TRUE(view->buttonGroupViewAtPoint(centre));
         EXPECT_FALSE(view->buttonGroupViewAtPoint({ 120, 20 })) << "outside the button";

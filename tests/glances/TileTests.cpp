@@ -81,8 +81,9 @@ TEST_F(Tiles, StatusMarksFollowTheLocationAndTheEnabledSchedule)
         auto tile = prepared(preparation);
         bool shown = tile->hasStatusIcon() && !tile->statusIcon().isHidden();
         EXPECT_EQ(shown, c.type != KPCustomIcon::None) << c.location << c.schedule << c.enabled;
-        if (shown)
+        if (shown) {
             EXPECT_EQ(tile->statusIcon().customIconType(), c.type);
+        }
     }
     auto badged = action("Badged");
     badged->setBadgeText("7");
