@@ -2,6 +2,7 @@
 
 #include "glance/KPGlanceIconView.h"
 #include "launcher/KPActionIconView.h"
+#include "image/Image.h"
 #include "model/KPCustomActionIcon.h"
 #include "model/KPFieldTableBuilder.h"
 
@@ -9,7 +10,7 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPGlanceIcon,
     KPFieldTableBuilder table(b);
-    table.field<&KPGlanceIcon::m_icon>("icon");
+    table.field<&KPGlanceIcon::m_icon>("icon").copyWith<&KPGlanceIcon::copyIcon>();
     table.field<&KPGlanceIcon::m_align>("align");
     table.field<&KPGlanceIcon::m_inset>("inset");
     table.field<&KPGlanceIcon::m_iconDimension>("iconDimension"))
@@ -24,6 +25,18 @@ KPGlanceIcon::~KPGlanceIcon() = default;
 RefPtr<KPActionIcon> KPGlanceIcon::defaultIcon()
 {
     return KPCustomActionIcon::iconWithFileName("715-globe-selected", Color::create(0.4, 0.4, 1.0, 1), Color::create(0.95, 0.95, 0.95, 1));
+}
+
+void KPGlanceIcon::copyIcon(const KPGlanceIcon& from, KPGlanceIcon& to)
+{
+    if (!from.m_icon) {
+        to.m_icon = nullptr;
+        return;
+    }
+    // Loaded once into the original, the image goes with every copy: each tile draws a copy.
+    from.m_icon->icon();
+    RefPtr<Object> copy = from.m_icon->clone();
+    to.m_icon = RefPtr<KPActionIcon>(dynamic_cast<KPActionIcon*>(copy.get()));
 }
 
 RefPtr<View> KPGlanceIcon::createRenderer() const

@@ -28,6 +28,8 @@ public:
     void setupRenderer(Orvex::View&, const Orvex::Color* baseColor, KPAction*, bool showBorder) const override;
 
 private:
+    static void copyIcon(const KPGlanceIcon& from, KPGlanceIcon& to);
+
     Orvex::RefPtr<KPActionIcon> m_icon;
     int32_t m_align { 0 };
     float m_inset { 4 };

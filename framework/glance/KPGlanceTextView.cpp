@@ -4,6 +4,7 @@
 #include "glance/KPGlanceText.h"
 #include "runtime/ClassBuilder.h"
 #include "ui/Label.h"
+#include <algorithm>
 
 using namespace Orvex;
 
@@ -36,6 +37,7 @@ static TextAlignment glanceTextAlignment(int32_t alignment)
 void KPGlanceTextView::setGlanceText(RefPtr<KPGlanceText> text)
 {
     m_glanceText = std::move(text);
+    m_fits.clear();
     if (!m_glanceText) {
         m_label->setText({});
         return;
@@ -69,13 +71,34 @@ double KPGlanceTextView::contentInset() const
 
 void KPGlanceTextView::layoutSubviews()
 {
-    m_label->setFrame(contentRect());
+    Rect content = contentRect();
+    m_label->setFrame(content);
+    // A body line shrinks only when it does not fit; measured once, a line that fits is drawn without
+    // searching for a smaller font.
+    if (m_glanceText && !m_glanceText->wrapLines() && m_glanceText->style() == KPGlanceText::Body) {
+        double inset = contentInset();
+        bool fits = sizeThatFits({}).width - 2 * inset <= content.size.width + 0.01;
+        if (m_label->adjustsFontSizeToFitWidth() == fits)
+            m_label->setAdjustsFontSizeToFitWidth(!fits);
+    }
     KPGlanceObjectView::layoutSubviews();
 }
 
 Size KPGlanceTextView::sizeThatFits(Size size) const
 {
-    Size fitting = m_label->sizeThatFits(size);
+    Size fitting;
+    // A line that never wraps measures the same whatever it is offered.
+    if (m_label->numberOfLines() == 1)
+        size = {};
+    auto known = std::find_if(m_fits.begin(), m_fits.end(), [&](const Fit& fit) { return fit.offered == size; });
+    if (known != m_fits.end()) {
+        fitting = known->fitting;
+    } else {
+        fitting = m_label->sizeThatFits(size);
+        if (m_fits.size() >= 4)
+            m_fits.erase(m_fits.begin());
+        m_fits.push_back({ size, fitting });
+    }
     double inset = contentInset();
     return { fitting.width + 2 * inset, fitting.height + 2 * inset };
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "glance/KPGlanceObjectView.h"
+#include <vector>
 
 namespace Orvex {
 class Label;
@@ -30,4 +31,11 @@ protected:
 private:
     Orvex::RefPtr<KPGlanceText> m_glanceText;
     Orvex::RefPtr<Orvex::Label> m_label;
+    // The label's answers for the last sizes offered: a group measures each child in every layout pass
+    // and in its own measuring, and laying out a text is most of the cost of drawing a glance.
+    struct Fit {
+        Orvex::Size offered;
+        Orvex::Size fitting;
+    };
+    mutable std::vector<Fit> m_fits;
 };
