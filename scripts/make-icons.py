@@ -905,6 +905,21 @@ def side_by_side_groups(cr):
     rounded_rect(cr, 16.5, 5, 8.5, 20, 2)
 
 
+# The location picker's mark over the map's centre: a ring with four ticks and a dot.
+def target_ring(cr):
+    circle(cr, 15, 15, 8)
+
+
+def target_ticks(cr):
+    for x1, y1, x2, y2 in ((15, 2, 15, 9), (15, 21, 15, 28), (2, 15, 9, 15), (21, 15, 28, 15)):
+        cr.move_to(x1, y1)
+        cr.line_to(x2, y2)
+
+
+def target_dot(cr):
+    circle(cr, 15, 15, 1.5)
+
+
 IMAGES = [
     # The scanner's torch button.
     ("sun-selected", 30, [(sun_disc, "fill"), (sun_rays, "stroke")]),
@@ -968,6 +983,8 @@ IMAGES = [
     ("stop-selected", 28, [(record_ring, "stroke"), (stop_in_ring, "fill")]),
     ("record-big", 56, [(enlarged(record_ring, 56 / 30), "stroke"), (enlarged(record_dot, 56 / 30), "fill")]),
     ("stop-big", 56, [(enlarged(record_ring, 56 / 30), "stroke"), (enlarged(stop_in_ring, 56 / 30), "fill")]),
+    ("location-target", 40, [(enlarged(target_ring, 40 / 30), "stroke"), (enlarged(target_ticks, 40 / 30), "stroke"),
+                             (enlarged(target_dot, 40 / 30), "fill")]),
     ("type-list", 34, [(square_brackets, "stroke")]),
     ("type-map", 34, [(curly_brackets, "stroke")]),
 ]

@@ -12,13 +12,18 @@
 #include "net/URL.h"
 #include "services/KPWebViewController.h"
 #include "ui/Appearance.h"
+#include "services/KPBundleImage.h"
 #include "ui/BarButtonItem.h"
+#include "ui/Button.h"
+#include "ui/DeviceProfile.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationItem.h"
+#include "ui/ScrollView.h"
 #include "ui/SegmentedControl.h"
 #include "ui/Switch.h"
 #include "ui/SystemColors.h"
+#include "utilities/UIImageExtended.h"
 
 using namespace Orvex;
 
@@ -41,6 +46,18 @@ bool sameColor(const Color* a, const Color* b)
 RefPtr<KPActionIconEditor_Colors> KPActionIconEditor_Colors::newInstance()
 {
     return KPUtilityStoryboard::instantiate<KPActionIconEditor_Colors>();
+}
+
+std::optional<double> KPActionIconEditor_Colors::chooserSectionHeight(const DeviceProfile& device)
+{
+    constexpr double height = 420;
+    if (device.idiom == UserInterfaceIdiom::Pad)
+        return height;
+    double screenHeight = device.screenSize.height;
+    if ((screenHeight == 667 && device.nativeScale == device.scale) || (screenHeight == 568 && device.nativeScale > device.scale)
+        || screenHeight == 736 || (screenHeight == 375 && device.nativeScale < device.scale))
+        return height;
+    return std::nullopt;
 }
 
 KPActionIconEditor_Colors::KPActionIconEditor_Colors()
@@ -86,6 +103,8 @@ Switch& KPActionIconEditor_Colors::chkFlat() { view(); return *m_flat; }
 Label& KPActionIconEditor_Colors::lblFlat() { view(); return *m_flatLabel; }
 KPActionIconView& KPActionIconEditor_Colors::previewIcon() { view(); return *m_preview; }
 KPColorChooserHost& KPActionIconEditor_Colors::colorChooser() { view(); return *m_chooser; }
+Button& KPActionIconEditor_Colors::btnHelp() { view(); return *m_help; }
+ScrollView& KPActionIconEditor_Colors::contentView() { view(); return *m_content; }
 
 void KPActionIconEditor_Colors::loadView()
 {
@@ -119,9 +138,17 @@ void KPActionIconEditor_Colors::loadView()
     m_chooser = KPColorChooserHost::newInstance();
     m_chooser->setColorChooserDelegate(this);
     addChildViewController(m_chooser);
-    for (auto part : std::initializer_list<RefPtr<View>> { m_wallpaperView, m_preview, m_colorType, m_clearColorLabel, m_clearColor, m_flatLabel, m_flat })
-        root->addSubview(part);
-    root->addSubview(m_chooser->view());
+    m_help = make<Button>();
+    m_help->setAccessibilityIdentifier("help");
+    if (RefPtr<Image> help = KPBundleImage::named("help"))
+        m_help->setImage(UIImageExtended::imageWithTintColor(*help, *root->tintColor()));
+    m_help->addTarget(KPScreenCalls::controlAction(*this, &KPActionIconEditor_Colors::doHelp), ControlEvent::TouchUpInside);
+    m_content = make<ScrollView>();
+    m_content->setClipsToBounds(true);
+    for (auto part : std::initializer_list<RefPtr<View>> { m_wallpaperView, m_preview, m_help, m_colorType, m_clearColorLabel, m_clearColor, m_flatLabel, m_flat })
+        m_content->addSubview(part);
+    m_content->addSubview(m_chooser->view());
+    root->addSubview(m_content);
     setView(root);
     auto save = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Save, KPScreenCalls::senderAction(*this, &KPActionIconEditor_Colors::doSave));
     save->setAccessibilityIdentifier("save");
@@ -132,18 +159,25 @@ void KPActionIconEditor_Colors::loadView()
 void KPActionIconEditor_Colors::layout()
 {
     Rect bounds = view()->bounds();
+    m_content->setFrame(bounds);
     double top = view()->safeAreaInsets().top;
     double width = bounds.size.width;
     // The wallpaper is a square as wide as the page whose bottom is 149 points below the top.
     m_wallpaperView->setFrame({ { 0, top + 149 - width }, { width, width } });
     m_preview->setFrame({ { (width - 80) / 2, top + 24 }, { 80, 80 } });
+    m_help->setFrame({ { width - 44, top + 8 }, { 28, 28 } });
     m_colorType->setFrame({ { 16, top + 160 }, { width - 32, 29 } });
     m_clearColorLabel->setFrame({ { 16, top + 197 }, { 80, 31 } });
     m_clearColor->setFrame({ { 96, top + 197 }, { 51, 31 } });
     m_flatLabel->setFrame({ { width - 147, top + 197 }, { 80, 31 } });
     m_flat->setFrame({ { width - 67, top + 197 }, { 51, 31 } });
     double chooserTop = top + 240;
-    m_chooser->view()->setFrame({ { 0, chooserTop }, { width, std::max(0.0, bounds.size.height - chooserTop) } });
+    double chooserHeight = chooserSectionHeight(DeviceProfile::current()).value_or(std::max(0.0, bounds.size.height - chooserTop));
+    m_chooser->view()->setFrame({ { 0, chooserTop }, { width, chooserHeight } });
+    double contentHeight = chooserTop + chooserHeight;
+    m_content->setContentSize({ width, std::max(bounds.size.height, contentHeight) });
+    // Drags belong to the chooser's controls unless the page has more to show.
+    m_content->setScrollEnabled(contentHeight > bounds.size.height);
 }
 
 void KPActionIconEditor_Colors::viewWillAppear(bool animated)

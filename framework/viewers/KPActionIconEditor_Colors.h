@@ -3,15 +3,19 @@
 #include "launcher/KPActionIconView.h"
 #include "viewers/KPColorChooser.h"
 #include "ui/ViewController.h"
+#include <optional>
 
 class KPActionIconEditor_Colors;
 class KPColorChooserHost;
 class KPCustomActionIcon;
 namespace Orvex {
+class Button;
 class Color;
+struct DeviceProfile;
 class Image;
 class ImageView;
 class Label;
+class ScrollView;
 class SegmentedControl;
 class Switch;
 }
@@ -28,12 +32,15 @@ public:
 // The icon editor's colour page ("iconEntryEditorColors"): the glyph's foreground colour, its
 // background colour and whether the background is flat, picked in an embedded colour chooser over a
 // preview of the icon. It edits its own copy and reports when it is saved or left after a change;
-// colours new to the icon join the recent colours.
+// colours new to the icon join the recent colours. The page scrolls when the chooser's section is
+// taller than the room left for it.
 class KPActionIconEditor_Colors final : public Orvex::ViewController, public KPColorChooserDelegate {
     ORVEX_OBJECT(KPActionIconEditor_Colors, Orvex::ViewController)
 public:
     static constexpr const char* screenIdentifier = "iconEntryEditorColors";
     static Orvex::RefPtr<KPActionIconEditor_Colors> newInstance();
+    // The colour chooser's section height on the device; none where the chooser takes the room left.
+    static std::optional<double> chooserSectionHeight(const Orvex::DeviceProfile&);
 
     KPActionIconEditor_Colors();
     ~KPActionIconEditor_Colors() override;
@@ -54,6 +61,8 @@ public:
     Orvex::Label& lblFlat();
     KPActionIconView& previewIcon();
     KPColorChooserHost& colorChooser();
+    Orvex::Button& btnHelp();
+    Orvex::ScrollView& contentView();
 
     void colorTypeChanged();
     void clearColorChanged();
@@ -86,6 +95,8 @@ private:
     Orvex::RefPtr<Orvex::Color> m_startForeground;
     Orvex::RefPtr<Orvex::Color> m_startBackground;
     bool m_dirty { false };
+    Orvex::RefPtr<Orvex::ScrollView> m_content;
+    Orvex::RefPtr<Orvex::Button> m_help;
     Orvex::RefPtr<Orvex::ImageView> m_wallpaperView;
     Orvex::RefPtr<KPActionIconView> m_preview;
     Orvex::RefPtr<Orvex::SegmentedControl> m_colorType;

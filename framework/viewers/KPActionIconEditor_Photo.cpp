@@ -9,6 +9,7 @@
 #include "model/KPContactActionIcon.h"
 #include "model/KPIconDataSource.h"
 #include "model/KPPhotoActionIcon.h"
+#include "photos/PhotoAsset.h"
 #include "runtime/ClassBuilder.h"
 #include "services/KPScreenCalls.h"
 #include "ui/BarButtonItem.h"
@@ -100,11 +101,11 @@ void KPActionIconEditor_Photo::loadView()
     navigationItem().setLeftBarButtonItem(cancel);
     auto paste = BarButtonItem::withTitle("Paste", BarButtonItem::Style::Plain, KPScreenCalls::senderAction(*this, &KPActionIconEditor_Photo::doPaste));
     paste->setAccessibilityIdentifier("paste");
-    // The desktop has no camera and no system photo picker: those buttons stay disabled.
-    auto camera = BarButtonItem::withTitle("Camera", BarButtonItem::Style::Plain, {});
-    camera->setAccessibilityIdentifier("btnTakePhoto");
-    camera->setEnabled(false);
-    setToolbarItems({ paste, camera });
+    m_cameraButton = BarButtonItem::withTitle("Camera", BarButtonItem::Style::Plain, KPScreenCalls::senderAction(*this, &KPActionIconEditor_Photo::doTakePhoto));
+    m_cameraButton->setAccessibilityIdentifier("btnTakePhoto");
+    m_libraryButton = BarButtonItem::withTitle("Photos", BarButtonItem::Style::Plain, KPScreenCalls::senderAction(*this, &KPActionIconEditor_Photo::doChoosePhoto));
+    m_libraryButton->setAccessibilityIdentifier("btnChoosePhoto");
+    setToolbarItems({ paste, m_cameraButton, m_libraryButton });
 }
 
 void KPActionIconEditor_Photo::layout()
@@ -154,6 +155,7 @@ void KPActionIconEditor_Photo::viewWillAppear(bool animated)
         navigationItem().setLeftBarButtonItems({});
     if (auto navigation = navigationController())
         navigation->setToolbarHidden(isContactIcon());
+    m_cameraButton->setEnabled(KPCameraPickerController::isCameraAvailable());
 }
 
 void KPActionIconEditor_Photo::viewDidAppear(bool animated)
@@ -276,6 +278,42 @@ void KPActionIconEditor_Photo::doPaste()
     if (!pasted)
         return;
     setImage(UIImageExtended::resizeImageToFitSize(pasted, { pictureBox, pictureBox }, 1));
+}
+
+void KPActionIconEditor_Photo::doTakePhoto()
+{
+    KPViewerScreens::showCamera(this, this);
+}
+
+void KPActionIconEditor_Photo::doChoosePhoto()
+{
+    KPViewerScreens::showPhotoPicker(this, this);
+}
+
+void KPActionIconEditor_Photo::cameraPickerFinished(KPCameraPickerController&, const RefPtr<Image>& picture, const RefPtr<Dictionary>&)
+{
+    if (picture)
+        setImage(UIImageExtended::resizeImageToFitSize(picture, { pictureBox, pictureBox }, 1));
+}
+
+void KPActionIconEditor_Photo::photoPickerFinished(KPPhotoPickerController&, const std::vector<RefPtr<PhotoAsset>>& picked)
+{
+    if (picked.empty())
+        return;
+    if (RefPtr<Image> picture = KPViewerScreens::pickedPicture(*picked.front()))
+        setImage(UIImageExtended::resizeImageToFitSize(picture, { pictureBox, pictureBox }, 1));
+}
+
+RefPtr<BarButtonItem> KPActionIconEditor_Photo::btnTakePhoto()
+{
+    view();
+    return m_cameraButton;
+}
+
+RefPtr<BarButtonItem> KPActionIconEditor_Photo::btnChoosePhoto()
+{
+    view();
+    return m_libraryButton;
 }
 
 void KPActionIconEditor_Photo::doubleTap(Point point)

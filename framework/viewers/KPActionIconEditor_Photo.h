@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tasks/media/KPCameraPickerController.h"
+#include "tasks/media/KPPhotoPickerController.h"
 #include "viewers/KPActionIconEditor_PhotoDelegate.h"
 #include "viewers/KPStrongDelegate.h"
 #include "runtime/WeakPtr.h"
@@ -20,9 +22,12 @@ class ScrollView;
 
 // The photo icon editor ("editContactIconEntry"): the person moves and scales a picture under a rounded
 // square, and the square becomes the picture of a photo icon or a contact icon, stored under the
-// action's uid. The picture comes from the contact, the icon itself or the pasteboard. The screen does
-// not close itself: its delegate does.
-class KPActionIconEditor_Photo final : public Orvex::ViewController, public Orvex::ScrollViewDelegate {
+// action's uid. The picture comes from the contact, the icon itself, the pasteboard, the camera or the
+// photo library. The screen does not close itself: its delegate does.
+class KPActionIconEditor_Photo final : public Orvex::ViewController
+    , public Orvex::ScrollViewDelegate
+    , public KPCameraPickerControllerDelegate
+    , public KPPhotoPickerControllerDelegate {
     ORVEX_OBJECT(KPActionIconEditor_Photo, Orvex::ViewController)
 public:
     static constexpr const char* screenIdentifier = "editContactIconEntry";
@@ -69,7 +74,17 @@ public:
     void doSave();
     void doCancel();
     void doPaste();
+    // The camera's or the library's picture, reduced like a pasted one.
+    void doTakePhoto();
+    void doChoosePhoto();
     void doubleTap(Orvex::Point);
+    Orvex::RefPtr<Orvex::BarButtonItem> btnTakePhoto();
+    Orvex::RefPtr<Orvex::BarButtonItem> btnChoosePhoto();
+
+    void cameraPickerFinished(KPCameraPickerController&, const Orvex::RefPtr<Orvex::Image>&, const Orvex::RefPtr<Orvex::Dictionary>& metadata) override;
+    void cameraPickerCancelled(KPCameraPickerController&) override { }
+    void photoPickerFinished(KPPhotoPickerController&, const std::vector<Orvex::RefPtr<Orvex::PhotoAsset>>&) override;
+    void photoPickerCancelled(KPPhotoPickerController&) override { }
 
     Orvex::RefPtr<Orvex::View> viewForZoomingInScrollView(Orvex::ScrollView&) override;
 
@@ -96,5 +111,7 @@ private:
     Orvex::RefPtr<Orvex::Label> m_titleLabel;
     Orvex::RefPtr<Orvex::Label> m_subtitleLabel;
     Orvex::RefPtr<Orvex::BarButtonItem> m_saveButton;
+    Orvex::RefPtr<Orvex::BarButtonItem> m_cameraButton;
+    Orvex::RefPtr<Orvex::BarButtonItem> m_libraryButton;
     bool m_needsFill { true };
 };

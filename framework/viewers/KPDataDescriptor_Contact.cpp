@@ -5,12 +5,15 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Format.h"
 #include "services/KPBundleImage.h"
+#include "services/KPContactsSupport.h"
+#include "services/KPNavigationController.h"
 #include "ui/AlertController.h"
 #include "utilities/KPAddress.h"
 #include "utilities/KPContact.h"
 #include "utilities/KPContactEmail.h"
 #include "utilities/KPContactPhone.h"
 #include "utilities/KPContactValueHolder.h"
+#include "utilities/KPValueHolder.h"
 #include "utilities/UIAlertControllerExtended.h"
 
 using namespace Orvex;
@@ -112,6 +115,27 @@ void KPDataDescriptor_Contact::previewData(const Value& value, const String&, Vi
     screen->setTitle(contact->description());
     screen->setText(contact->detailedDescription());
     presentViewController(screen, parent);
+}
+
+void KPDataDescriptor_Contact::createData(ViewController* parent)
+{
+    RefPtr<KPDataDescriptor_Contact> self(this);
+    RefPtr<ViewController> host(parent);
+    KPContactsSupport::accessContacts(parent, [self, host] {
+        auto picker = KPContactPickerViewController::newInstance();
+        picker->setDelegate(self.get());
+        if (!KPNavigationController::presentViewController(picker, host, true))
+            picker->setDelegate(nullptr);
+    }, {});
+}
+
+void KPDataDescriptor_Contact::contactPickerFinished(KPContactPickerViewController&, const String& identifier)
+{
+    if (identifier.isEmpty()) {
+        reportCreated(Value());
+        return;
+    }
+    reportCreated(Value(KPValueHolder::holderWithId<KPContactValueHolder>(Value(identifier))));
 }
 
 bool KPDataDescriptor_Contact::array(const Array& list, const Value& value)

@@ -1,9 +1,13 @@
 #include "viewers/KPDataDescriptor_Image.h"
 
 #include "viewers/KPImageViewController.h"
+#include "viewers/KPViewerScreens.h"
 #include "image/Image.h"
 #include "image/Screen.h"
 #include "model/KPPhotoActionIcon.h"
+#include "photos/PhotoAsset.h"
+#include "runtime/Dictionary.h"
+#include "services/KPNavigationController.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Format.h"
@@ -17,6 +21,7 @@
 #include "utilities/UIImageExtended.h"
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace Orvex;
 
@@ -122,16 +127,85 @@ void KPDataDescriptor_Image::createData(ViewController* parent)
 {
     if (!parent)
         return;
+    RefPtr<KPDataDescriptor_Image> self(this);
+    RefPtr<ViewController> host(parent);
     auto sheet = AlertController::create(String(), String(), AlertController::Style::ActionSheet);
     sheet->addAction(AlertAction::create("Cancel", AlertAction::Style::Cancel));
-    // The desktop has no camera and no system photo picker; those choices do nothing here.
-    sheet->addAction(AlertAction::create("Take Photo", AlertAction::Style::Default));
-    sheet->addAction(AlertAction::create("Choose from Photos", AlertAction::Style::Default));
-    sheet->addAction(AlertAction::create("Paste", AlertAction::Style::Default, [self = RefPtr(this)](AlertAction&) {
-        for (const RefPtr<Image>& image : Pasteboard::generalPasteboard()->images())
-            self->reportCreated(Value(image));
-    }));
+    sheet->addAction(AlertAction::create("Take Photo", AlertAction::Style::Default, [self, host](AlertAction&) { self->takePhoto(host.get()); }));
+    sheet->addAction(AlertAction::create("Choose from Photos", AlertAction::Style::Default, [self, host](AlertAction&) { self->choosePhoto(host.get()); }));
+    sheet->addAction(AlertAction::create("Paste", AlertAction::Style::Default, [self](AlertAction&) { self->pastePhotos(); }));
     parent->presentViewController(sheet, true);
+}
+
+void KPDataDescriptor_Image::takePhoto(ViewController* parent)
+{
+    KPViewerScreens::showCamera(parent, this);
+}
+
+void KPDataDescriptor_Image::choosePhoto(ViewController* parent)
+{
+    KPViewerScreens::showPhotoPicker(parent, this);
+}
+
+void KPDataDescriptor_Image::pastePhotos()
+{
+    for (const RefPtr<Image>& image : Pasteboard::generalPasteboard()->images())
+        reportCreated(Value(image));
+}
+
+void KPDataDescriptor_Image::reportPicture(const RefPtr<Image>& picture, const Dictionary* metadata)
+{
+    auto holder = KPImageValueHolder::holderWithImage(picture);
+    if (!holder)
+        return;
+    if (metadata)
+        holder->setMetadata(metadata->mutableCopy());
+    reportCreated(Value(holder));
+}
+
+void KPDataDescriptor_Image::cameraPickerFinished(KPCameraPickerController&, const RefPtr<Image>& picture, const RefPtr<Dictionary>& metadata)
+{
+    if (picture)
+        reportPicture(picture, metadata.get());
+}
+
+void KPDataDescriptor_Image::photoPickerFinished(KPPhotoPickerController&, const std::vector<RefPtr<PhotoAsset>>& picked)
+{
+    for (const auto& asset : picked) {
+        RefPtr<Dictionary> metadata;
+        if (RefPtr<Image> picture = KPViewerScreens::pickedPicture(*asset, &metadata))
+            reportPicture(picture, metadata.get());
+    }
+}
+
+void KPDataDescriptor_Image::editData(const Value& value, uint64_t index, ViewController* parent)
+{
+    RefPtr<Image> image = UIImageExtended::imageWithValue(value);
+    if (!image || !parent)
+        return;
+    auto editor = KPPhotoEditorViewController::create(image, this);
+    if (!KPNavigationController::presentViewController(editor, RefPtr<ViewController>(parent), true))
+        return;
+    m_editedValue = value;
+    m_editedDataIndex = index;
+}
+
+void KPDataDescriptor_Image::photoEditorDidFinish(KPPhotoEditorViewController& editor, const RefPtr<Image>& edited)
+{
+    Value value = std::exchange(m_editedValue, Value());
+    m_cache.remove_if([&](const CacheEntry& entry) { return entry.matches(value); });
+    RefPtr<KPDataDescriptor_Image> self(this);
+    uint64_t index = m_editedDataIndex;
+    KPViewerScreens::close(editor, [self, edited, index] {
+        if (edited)
+            self->reportEdited(Value(edited), index, true);
+    });
+}
+
+void KPDataDescriptor_Image::photoEditorDidCancel(KPPhotoEditorViewController& editor)
+{
+    m_editedValue = Value();
+    KPViewerScreens::close(editor, {});
 }
 
 void KPDataDescriptor_Image::previewData(const Value& value, const String&, ViewController* parent)

@@ -247,11 +247,17 @@ void KPInspectScreen::doOptions()
     options->setInspectViewController(RefPtr<KPInspectScreen>(this));
     options->setModalPresentationStyle(ModalPresentationStyle::Popover);
     options->setPreferredContentSize({ 300, 80 });
-    if (auto* popover = options->popoverPresentationController())
+    if (auto* popover = options->popoverPresentationController()) {
         popover->setBarButtonItem(m_btnOptions);
+        popover->setDelegate(this);
+    }
     setButtonsEnabled(false);
-    RefPtr<KPInspectScreen> self(this);
-    presentViewController(options, true);
+    if (!presentViewController(options, true))
+        setButtonsEnabled(true);
+}
+
+void KPInspectScreen::optionsDidDisappear()
+{
     setButtonsEnabled(true);
 }
 

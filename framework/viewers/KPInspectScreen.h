@@ -3,6 +3,7 @@
 #include "viewers/KPInspectViewController.h"
 #include "viewers/KPListEditorDelegate.h"
 #include "viewers/KPNamedValueEditorDelegate.h"
+#include "ui/PopoverPresentationController.h"
 #include "ui/ViewController.h"
 #include <map>
 
@@ -19,7 +20,8 @@ class Toolbar;
 // breakpoint) hears how the inspection ends.
 class KPInspectScreen final : public Orvex::ViewController
     , public KPListEditorDelegate
-    , public KPNamedValueEditorDelegate {
+    , public KPNamedValueEditorDelegate
+    , public Orvex::PopoverPresentationControllerDelegate {
     ORVEX_OBJECT(KPInspectScreen, Orvex::ViewController)
 public:
     static constexpr const char* screenIdentifier = "inspectViewController";
@@ -55,7 +57,9 @@ public:
     void doResume();
     void doCancel();
     void doMute();
+    // The toolbar's buttons stay disabled from here until the options screen has gone.
     void doOptions();
+    void optionsDidDisappear();
     void updateButtons();
     // `chosen`: the person just picked the type in the options.
     void updateContent(bool chosen);
@@ -69,6 +73,13 @@ public:
         KPNamedValueEditor&, const Orvex::String& variable, Orvex::RefPtr<KPVariableClass>* returnVariableType) override;
     std::optional<int64_t> namedValueEditorKeyboardTypeForName(KPNamedValueEditor&) override;
     std::optional<int64_t> namedValueEditorKeyboardTypeForValue(KPNamedValueEditor&) override;
+
+    // The options stay a popover on every device.
+    std::optional<Orvex::ModalPresentationStyle> adaptivePresentationStyleForPresentationController(
+        Orvex::PopoverPresentationController&) override
+    {
+        return Orvex::ModalPresentationStyle::None;
+    }
 
 protected:
     void loadView() override;

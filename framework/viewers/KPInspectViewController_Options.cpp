@@ -47,3 +47,10 @@ void KPInspectViewController_Options::inspectTypeChanged()
     m_inspector->setInspectType(m_segments->selectedSegmentIndex());
     m_inspector->updateContent(true);
 }
+
+void KPInspectViewController_Options::viewDidDisappear(bool animated)
+{
+    ViewController::viewDidDisappear(animated);
+    if (m_inspector && !presentingViewController())
+        m_inspector->optionsDidDisappear();
+}

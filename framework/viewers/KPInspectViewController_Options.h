@@ -23,6 +23,7 @@ public:
 
 protected:
     void loadView() override;
+    void viewDidDisappear(bool animated) override;
 
 private:
     Orvex::RefPtr<KPInspectScreen> m_inspector;

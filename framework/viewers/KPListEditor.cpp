@@ -664,10 +664,11 @@ RefPtr<TableViewCell> KPListEditor::cellForRowAtIndexPath(TableView& table, Inde
             accessory = favorite ? Accessory::DetailDisclosureButton : Accessory::DisclosureIndicator;
         else if (m_readOnly && selectedItems()->contains(element))
             accessory = Accessory::Checkmark;
-        if (favorite && listCell) {
+        if (listCell) {
             static RefPtr<Image> star = favoriteImage("star");
             static RefPtr<Image> starSelected = favoriteImage("star-selected");
-            listCell->setDisclosureButtonImage(isFavorite(path) ? starSelected : star);
+            // A reused cell must not keep another row's star.
+            listCell->setDisclosureButtonImage(!favorite ? nullptr : isFavorite(path) ? starSelected : star);
         }
         cell->imageView().setImage(thumbnailForData(value));
     } else {

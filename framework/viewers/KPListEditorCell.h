@@ -7,7 +7,7 @@ class Image;
 }
 
 // A row of the list editor: a subtitle cell whose detail-disclosure button can carry an image of its
-// own (the favourite star).
+// own (the favourite star), drawn in place of the button's ring.
 class KPListEditorCell final : public Orvex::TableViewCell {
     ORVEX_OBJECT(KPListEditorCell, Orvex::TableViewCell)
 public:
@@ -16,6 +16,9 @@ public:
 
     const Orvex::RefPtr<Orvex::Image>& disclosureButtonImage() const { return m_disclosureButtonImage; }
     void setDisclosureButtonImage(Orvex::RefPtr<Orvex::Image>);
+
+protected:
+    void drawDetailButton(Orvex::GraphicsContext&, Orvex::Rect square) override;
 
 private:
     Orvex::RefPtr<Orvex::Image> m_disclosureButtonImage;

@@ -23,7 +23,9 @@
 #include "tasks/personal/KPTask_LocalSearch.h"
 #include "ui/AlertController.h"
 #include "ui/Appearance.h"
+#include "services/KPBundleImage.h"
 #include "ui/BarButtonItem.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/MapView.h"
 #include "ui/NavigationController.h"
@@ -35,6 +37,7 @@
 #include "ui/TextField.h"
 #include "ui/ViewAnimation.h"
 #include "utilities/KPLocation.h"
+#include "utilities/UIImageExtended.h"
 #include "utilities/UIAlertControllerExtended.h"
 #include <cmath>
 
@@ -85,10 +88,15 @@ void KPLocationViewController::loadView()
             self->regionChanged();
     };
     m_radiusView = make<KPLocationRadiusView>();
+    m_targetView = make<ImageView>();
+    m_targetView->setAccessibilityIdentifier("mapCenterDecorationView");
+    m_targetView->setContentMode(ContentMode::Center);
+    m_targetView->setAlpha(0.7);
+    m_targetView->setUserInteractionEnabled(false);
     m_mapTypeControl = make<SegmentedControl>(std::vector<String> { "Street", "Satellite", "Both" });
     m_mapTypeControl->setAccessibilityIdentifier("segMapType");
     m_mapTypeControl->addTarget(KPScreenCalls::controlAction(*this, &KPLocationViewController::mapTypeChanged), ControlEvent::ValueChanged);
-    for (auto part : std::initializer_list<RefPtr<View>> { m_nameField, m_searchBar, foundTable, m_mapView, m_radiusView, m_mapTypeControl })
+    for (auto part : std::initializer_list<RefPtr<View>> { m_nameField, m_searchBar, foundTable, m_mapView, m_radiusView, m_targetView, m_mapTypeControl })
         screen->addSubview(part);
     setView(screen);
 }
@@ -114,6 +122,8 @@ void KPLocationViewController::layout()
     m_mapView->setFrame({ { 0, y }, { bounds.size.width, mapHeight } });
     double side = std::min(bounds.size.width, mapHeight);
     m_radiusView->setFrame({ { (bounds.size.width - side) / 2, y + (mapHeight - side) / 2 }, { side, side } });
+    constexpr double targetSide = 40;
+    m_targetView->setFrame({ { (bounds.size.width - targetSide) / 2, y + (mapHeight - targetSide) / 2 }, { targetSide, targetSide } });
     m_mapTypeControl->setFrame({ { 16, y + mapHeight + 8 }, { bounds.size.width - 32, controlHeight } });
 }
 
@@ -127,6 +137,12 @@ MapView& KPLocationViewController::mapView()
 {
     view();
     return *m_mapView;
+}
+
+ImageView& KPLocationViewController::mapCenterDecorationView()
+{
+    view();
+    return *m_targetView;
 }
 
 SegmentedControl& KPLocationViewController::segMapType()
@@ -182,6 +198,7 @@ void KPLocationViewController::viewWillAppear(bool animated)
 void KPLocationViewController::toForm()
 {
     view()->layoutIfNeeded();
+    m_targetView->setHidden(m_readOnly);
     m_mapTypeControl->setSelectedSegmentIndex(static_cast<int64_t>(KPSettings::getInstance().mapType()));
     m_mapView->setMapType(static_cast<MapView::MapType>(std::min<int64_t>(2, m_mapTypeControl->selectedSegmentIndex())));
     updateDecoration();
@@ -268,7 +285,10 @@ void KPLocationViewController::mapTypeChanged()
 void KPLocationViewController::updateDecoration()
 {
     bool standard = m_mapView->mapType() == MapView::MapType::Standard;
-    m_radiusView->setForegroundColor(standard ? Color::create(0, 0.48, 1) : Color::create(1, 0.8, 0));
+    RefPtr<Color> color = standard ? Color::create(0, 0.48, 1) : Color::create(1, 0.8, 0);
+    m_radiusView->setForegroundColor(color);
+    static RefPtr<Image> target = KPBundleImage::named("location-target");
+    m_targetView->setImage(target ? UIImageExtended::imageWithTintColor(*target, *color) : nullptr);
 }
 
 double KPLocationViewController::mapViewRadius()

@@ -12,6 +12,7 @@ class KPLocationRadiusView;
 class KPLocationViewController_FoundLocations;
 namespace Orvex {
 class Array;
+class ImageView;
 class MapView;
 class SegmentedControl;
 class TextField;
@@ -53,6 +54,8 @@ public:
     Orvex::MapView& mapView();
     Orvex::SegmentedControl& segMapType();
     Orvex::SearchBar& edtSearch();
+    // The target mark over the map's centre, in the colour of the map type.
+    Orvex::ImageView& mapCenterDecorationView();
 
     // The smaller of the visible extents north to south and east to west, in metres.
     double mapViewRadius();
@@ -99,6 +102,7 @@ private:
     Orvex::RefPtr<Orvex::SearchBar> m_searchBar;
     Orvex::RefPtr<KPLocationViewController_FoundLocations> m_foundLocationsController;
     Orvex::RefPtr<KPLocationRadiusView> m_radiusView;
+    Orvex::RefPtr<Orvex::ImageView> m_targetView;
     Orvex::Timer m_searchTimer;
     Orvex::NotificationObserver m_locationObserver;
     Orvex::NotificationObserver m_newLocationObserver;

@@ -2,7 +2,12 @@
 
 #include "ui/ViewController.h"
 
+class KPCameraPickerControllerDelegate;
+class KPPhotoPickerControllerDelegate;
 namespace Orvex {
+class Dictionary;
+class Image;
+class PhotoAsset;
 class ScrollView;
 }
 #include <functional>
@@ -22,5 +27,12 @@ void askToSaveChanges(Orvex::ViewController&, const Orvex::String& message, std:
 // A double tap on a zooming scroll view: to the maximum scale around the point, or back to 1, the
 // rectangle of the scroll view's size divided by the scale.
 void zoomForDoubleTap(Orvex::ScrollView&, Orvex::Point, Orvex::Size);
+// The still camera ("Take Photo") or the one-photo library picker ("Choose from Photos"), presented from
+// the parent; false when there is no camera or nothing shows it.
+bool showCamera(Orvex::ViewController* parent, KPCameraPickerControllerDelegate*);
+bool showPhotoPicker(Orvex::ViewController* parent, KPPhotoPickerControllerDelegate*);
+// The picture of an asset picked in the photo picker, read anew from the library with its metadata;
+// null when it cannot be read.
+Orvex::RefPtr<Orvex::Image> pickedPicture(const Orvex::PhotoAsset&, Orvex::RefPtr<Orvex::Dictionary>* metadata = nullptr);
 
 } // namespace KPViewerScreens

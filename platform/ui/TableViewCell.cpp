@@ -164,13 +164,17 @@ void TableViewCell::drawRect(GraphicsContext& context, Rect rect)
         context.strokePath();
         right -= 22;
     }
-    if (m_accessoryType == AccessoryType::DetailDisclosureButton || m_accessoryType == AccessoryType::DetailButton) {
-        context.setStrokeColor(*tintColor());
-        context.setLineWidth(1.5);
-        context.beginPath();
-        context.addEllipse({ { right - 22, middle - 11 }, { 22, 22 } });
-        context.strokePath();
-    }
+    if (m_accessoryType == AccessoryType::DetailDisclosureButton || m_accessoryType == AccessoryType::DetailButton)
+        drawDetailButton(context, { { right - 22, middle - 11 }, { 22, 22 } });
+}
+
+void TableViewCell::drawDetailButton(GraphicsContext& context, Rect square)
+{
+    context.setStrokeColor(*tintColor());
+    context.setLineWidth(1.5);
+    context.beginPath();
+    context.addEllipse(square);
+    context.strokePath();
 }
 
 } // namespace Orvex

@@ -40,6 +40,9 @@ public:
 protected:
     void layoutSubviews() override;
     void drawRect(GraphicsContext&, Rect) override;
+    // The detail button inside its square (a ring by default); cells with a button image of their own
+    // draw it there.
+    virtual void drawDetailButton(GraphicsContext&, Rect square);
 
 private:
     Style m_style { Style::Default };

@@ -7,7 +7,13 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
 #include "support/FlowTestSupport.h"
+#include "image/Bitmap.h"
+#include "image/Image.h"
 #include "ui/BarButtonItem.h"
+#include "ui/PopoverPresentationController.h"
+#include "ui/TableView.h"
+#include "ui/TableViewCell.h"
+#include "viewers/KPListEditorCell.h"
 #include "ui/TextView.h"
 #include "ui/Toolbar.h"
 #include "utilities/KPNamedValue.h"
@@ -63,6 +69,16 @@ protected:
         m_context->setValueForVariable("input", Value("in"));
         m_context->setValueForVariable("a", Value("A"));
         m_context->setValueForVariable("b", Value("B"));
+    }
+    // The inspector over the run's entries for the variables, in list mode.
+    RefPtr<KPInspectScreen> showInspector(const char* variables)
+    {
+        auto screen = KPInspectScreen::newInstance();
+        screen->setActionContext(m_context.get());
+        screen->setData(Value(KPInspectViewController::inspector()->prepareInspectData(*m_context, variables, false)));
+        EXPECT_TRUE(root().presentedViewController()->presentViewController(screen, false));
+        drain();
+        return screen;
     }
     void watch(const char* expression)
     {
@@ -180,11 +196,7 @@ TEST_F(Inspector, TheToolbarOffersWhatTheDelegateAnswers)
 // Adding a variable or a macro in the list, and watching an entry that is then edited.
 TEST_F(Inspector, TheListAddsLooksUpAndMovesWatchesWithEdits)
 {
-    auto screen = KPInspectScreen::newInstance();
-    screen->setActionContext(m_context.get());
-    screen->setData(Value(KPInspectViewController::inspector()->prepareInspectData(*m_context, "a", false)));
-    ASSERT_TRUE(root().presentedViewController()->presentViewController(screen, false));
-    drain();
+    auto screen = showInspector("a");
     auto* list = screen->listEditor();
     ASSERT_TRUE(list);
     auto namedValues = list->dataDescriptorForType(24);
@@ -205,4 +217,75 @@ TEST_F(Inspector, TheListAddsLooksUpAndMovesWatchesWithEdits)
     ASSERT_TRUE(watches);
     EXPECT_FALSE(watches->contains(Value("a")));
     EXPECT_TRUE(watches->contains(Value("b")));
+}
+
+// Watched entries carry the filled star in place of the detail button's ring, unwatched ones the plain
+// star; a toggle redraws the row with the other.
+TEST_F(Inspector, WatchedEntriesAreMarkedWithTheFilledStar)
+{
+    watch("b");
+    auto screen = showInspector("a");
+    auto* list = screen->listEditor();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(entryLines(*list->list()), (std::vector<std::string> { "a=A", "b=B" }));
+
+    // The middle of the button's square: painted under a filled star, clear under an outline or a ring.
+    auto middleIsPainted = [&](size_t row) {
+        auto cell = list->cellForRowAtIndexPath(list->tableView(), { 0, row });
+        EXPECT_EQ(cell->accessoryType(), TableViewCell::AccessoryType::DetailDisclosureButton);
+        cell->setFrame({ { 0, 0 }, { 320, 44 } });
+        cell->layoutIfNeeded();
+        auto image = cell->snapshot(1);
+        auto pixel = image->bitmap().pixel(320 - 16 - 22 - 11, 22);
+        return pixel.alpha > 128;
+    };
+    auto starOf = [&](size_t row) {
+        auto cell = list->cellForRowAtIndexPath(list->tableView(), { 0, row });
+        return Value(cell).as<KPListEditorCell>()->disclosureButtonImage();
+    };
+    ASSERT_TRUE(starOf(0));
+    ASSERT_TRUE(starOf(1));
+    EXPECT_NE(starOf(0), starOf(1));
+    EXPECT_FALSE(middleIsPainted(0));
+    EXPECT_TRUE(middleIsPainted(1));
+
+    list->setFavorite({ 0, 0 }, true);
+    list->setFavorite({ 0, 1 }, false);
+    EXPECT_TRUE(middleIsPainted(0));
+    EXPECT_FALSE(middleIsPainted(1));
+}
+
+// The toolbar's buttons are disabled for as long as the options popover is up, on a phone too.
+TEST_F(Inspector, ButtonsStayDisabledUnderTheOptionsPopover)
+{
+    auto all = std::make_shared<InspectOwner>(KPInspectViewControllerDelegate::AnswersResume | KPInspectViewControllerDelegate::AnswersCancel
+        | KPInspectViewControllerDelegate::AnswersMute | KPInspectViewControllerDelegate::AnswersCanMute);
+    auto screen = KPInspectScreen::newInstance();
+    screen->setDelegate(all);
+    screen->setData(Value(Array::create()));
+    ASSERT_TRUE(root().presentedViewController()->presentViewController(screen, false));
+    drain();
+    auto enabled = [&] {
+        std::vector<bool> states;
+        for (auto* button : { &screen->btnCancel(), &screen->btnOptions(), &screen->btnMute(), &screen->btnResume() })
+            states.push_back(button->isEnabled());
+        return states;
+    };
+    ASSERT_EQ(enabled(), std::vector<bool>(4, true));
+    screen->doOptions();
+    drain();
+    auto options = Value(screen->presentedViewController()).asRef<KPInspectViewController_Options>();
+    ASSERT_TRUE(options);
+    ASSERT_TRUE(options->popoverPresentationController());
+    EXPECT_TRUE(options->popoverPresentationController()->showsAsPopover());
+    EXPECT_EQ(enabled(), std::vector<bool>(4, false));
+    options->segInspectType().setSelectedSegmentIndex(2);
+    options->inspectTypeChanged();
+    drain();
+    EXPECT_EQ(enabled(), std::vector<bool>(4, false));
+
+    options->popoverPresentationController()->dismissFromOutsideTap();
+    drain();
+    EXPECT_FALSE(screen->presentedViewController());
+    EXPECT_EQ(enabled(), std::vector<bool>(4, true));
 }

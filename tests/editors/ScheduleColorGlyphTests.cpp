@@ -1,4 +1,11 @@
 #include "EditorsTestSupport.h"
+#include "fs/FileSystem.h"
+#include "services/KPWebViewController.h"
+#include "ui/Button.h"
+#include "ui/DeviceProfile.h"
+#include "ui/ScreenDriver.h"
+#include "ui/ScrollView.h"
+#include "ui/Window.h"
 #include "model/KPCustomActionIcon.h"
 #include "model/KPSchedule.h"
 #include "model/KPScheduleHolder.h"
@@ -7,6 +14,9 @@
 #include "model/KPSettings.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
+#include "runtime/Format.h"
+#include "ui/BarButtonItem.h"
+#include "ui/NavigationItem.h"
 #include "ui/CollectionView.h"
 #include "ui/DatePicker.h"
 #include "ui/Label.h"
@@ -189,6 +199,58 @@ TEST_F(Schedules, TheYearlyDateHasNoYear)
     EXPECT_EQ(editor->lblDateValue().text().find("2026"), -1) << editor->lblDateValue().text().utf8();
     pickFrequency(*editor, KPSchedule::Once);
     EXPECT_NE(editor->lblDateValue().text().find("26"), -1) << editor->lblDateValue().text().utf8();
+}
+
+// The help button leads to a page of the bundle that explains the frequencies.
+TEST_F(Schedules, TheHelpPageDescribesEveryFrequency)
+{
+    auto editor = open();
+    ASSERT_EQ(editor->navigationItem().rightBarButtonItems().size(), 1u);
+    EXPECT_EQ(editor->navigationItem().rightBarButtonItems()[0]->accessibilityIdentifier(), String("help"));
+    String path = KPWebViewController::helpPagePath("action-schedule");
+    ASSERT_FALSE(path.isNull());
+    auto page = FileSystem::readFile(path);
+    ASSERT_TRUE(page);
+    String text = String::fromUTF8(std::string(page->asStringView()));
+    for (int32_t frequency = 0; frequency < KPSchedule::frequencyCount(); ++frequency)
+        EXPECT_NE(text.find(format("<td>%@</td>", { KPSchedule::frequencyName(frequency) })), -1) << frequency;
+    EXPECT_NE(text.find("End Repeat"), -1);
+}
+
+TEST_F(IconPages, ColourChooserSectionHeightFollowsTheDevice)
+{
+    struct Case {
+        const char* device;
+        std::optional<double> height;
+    };
+    for (auto [device, height] : { Case { "phone-320", std::nullopt }, Case { "phone-375", 420 },
+             Case { "phone-375-zoomed", std::nullopt }, Case { "phone-414", 420 }, Case { "phone-414-zoomed", std::nullopt },
+             Case { "tablet-768", 420 }, Case { "tablet-1024", 420 } }) {
+        const DeviceProfile* profile = DeviceProfile::named(device);
+        ASSERT_TRUE(profile) << device;
+        EXPECT_EQ(KPActionIconEditor_Colors::chooserSectionHeight(*profile), height) << device;
+    }
+    // The rule reads the screen's height and its native scale against its scale.
+    DeviceProfile zoomedIn { "zoomed-in", UserInterfaceIdiom::Phone, { 320, 568 }, 2, 2.34, {} };
+    EXPECT_EQ(KPActionIconEditor_Colors::chooserSectionHeight(zoomedIn), 420);
+    DeviceProfile landscape { "landscape", UserInterfaceIdiom::Phone, { 667, 375 }, 3, 2.6, {} };
+    EXPECT_EQ(KPActionIconEditor_Colors::chooserSectionHeight(landscape), 420);
+
+    // On this phone the section is taller than the room below the controls: the page scrolls to it,
+    // and the help button sits in the preview section.
+    auto page = KPActionIconEditor_Colors::newInstance();
+    page->setActionIcon(*KPCustomActionIcon::iconWithFileName("888-checkmark-selected.png", nullptr, Color::create(0.2, 0.4, 0.8)));
+    push(page);
+    page->view()->layoutIfNeeded();
+    EXPECT_EQ(page->colorChooser().view()->frame().size.height, 420);
+    EXPECT_GT(page->contentView().contentSize().height, page->contentView().bounds().size.height);
+    EXPECT_LT(page->btnHelp().frame().origin.y + page->btnHelp().frame().size.height, page->segColorType().frame().origin.y);
+    presenter->window()->update();
+    ScreenDriver driver { presenter->window() };
+    EXPECT_TRUE(driver.tapIdentifier("help"));
+    auto help = FileSystem::readFile(KPWebViewController::helpPagePath("action-icon"));
+    ASSERT_TRUE(help);
+    EXPECT_NE(std::string(help->asStringView()).find("id=\"colors\""), std::string::npos);
 }
 
 TEST_F(IconPages, ColourPageReportsOnlyWhatChangedAndRecordsNewColours)

@@ -1,5 +1,10 @@
 #include "ViewersTestSupport.h"
 #include "viewers/KPActionIconEditor.h"
+#include "viewers/KPActionIconEditor_Colors.h"
+#include "viewers/KPActionIconEditor_Photo.h"
+#include "viewers/KPColorChooserHost.h"
+#include "ui/BarButtonItem.h"
+#include "ui/Switch.h"
 #include "image/Image.h"
 #include "model/KPAction.h"
 #include "model/KPAppActionIcon.h"
@@ -13,6 +18,9 @@
 #include "services/KPAppDirectory.h"
 #include "services/KPAppDirectoryEntry.h"
 #include "services/KPWebViewController.h"
+#include "fs/FileSystem.h"
+#include "runtime/Data.h"
+#include "support/LoopbackHTTPServer.h"
 #include "support/VirtualClock.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
@@ -20,10 +28,12 @@
 #include "ui/NavigationController.h"
 #include "ui/ScreenDriver.h"
 #include "ui/TextField.h"
+#include "ui/Window.h"
 #include "ui/SegmentedControl.h"
 #include "utilities/KPChoice.h"
 #include "utilities/UIColorExtended.h"
 #include "utilities/UIImageExtended.h"
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace Orvex;
@@ -173,6 +183,71 @@ TEST_F(ActionIconEditor, GlyphIconsAreEditedOnACopyAndWrittenBackWithTheirColour
     auto background = KPSettings::getInstance().recentBackgroundColors();
     ASSERT_GE(background->count(), 1u);
     EXPECT_TRUE(background->at(0).as<Color>()->isEqual(*Color::create(0, 1, 0)));
+}
+
+// The colour page pushed from the editor hands its colours back when left; Save then stores them.
+TEST_F(ActionIconEditor, ColoursMadeOnTheColourPageReachTheSavedIcon)
+{
+    m_action->setActionIcon(KPCustomActionIcon::iconWithFileName("701-star.png", nullptr, Color::create(1, 0, 0)));
+    auto editor = push(*m_action);
+    ASSERT_EQ(editor->segIconType().selectedSegmentIndex(), KPActionIconTypeGlyph);
+    editor->doChangeIconEntry();
+    later(0.6);
+    auto page = Value(m_navigation->topViewController()).asRef<KPActionIconEditor_Colors>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->actionIcon()->backgroundColor());
+    EXPECT_TRUE(page->actionIcon()->backgroundColor()->isEqual(*Color::create(1, 0, 0)));
+    // A foreground where there was none ("Auto" turned off first).
+    page->chkClearColor().setOn(false);
+    page->chkClearColor().sendActionsForControlEvents(ControlEvent::ValueChanged);
+    page->colorChooserColorChanged(page->colorChooser(), Color::create(1, 1, 0));
+    back();
+    EXPECT_EQ(m_navigation->topViewController(), editor);
+    EXPECT_TRUE(m_recorder->reports.empty());
+    auto* previewed = Value(editor->previewedIcon()).as<KPCustomActionIcon>();
+    ASSERT_TRUE(previewed && previewed->foregroundColor());
+    EXPECT_EQ(UIColorExtended::hexString(*previewed->foregroundColor()), String("FFFF00"));
+
+    editor->doSave();
+    later(0.6);
+    EXPECT_EQ(m_recorder->reports, (std::vector<bool> { true }));
+    auto* stored = Value(m_action->actionIcon()).as<KPCustomActionIcon>();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->fileName(), String("701-star.png"));
+    ASSERT_TRUE(stored->foregroundColor());
+    EXPECT_EQ(UIColorExtended::hexString(*stored->foregroundColor()), String("FFFF00"));
+    EXPECT_EQ(UIColorExtended::hexString(*stored->backgroundColor()), String("FF0000"));
+}
+
+// The photo editor pushed for the photo kind stores its square under the action's uid; Save then
+// gives the action that photo icon.
+TEST_F(ActionIconEditor, APhotoCroppedInThePhotoEditorBecomesTheSavedIcon)
+{
+    auto editor = push(*m_action);
+    selectType(*editor, KPActionIconTypePhoto);
+    editor->editPreviewRow();
+    later(0.6);
+    auto photoEditor = Value(m_navigation->topViewController()).asRef<KPActionIconEditor_Photo>();
+    ASSERT_TRUE(photoEditor);
+    presenter->window()->update();
+    later(0.2);
+    photoEditor->setImage(UIImageExtended::imageWithColor(*Color::create(0, 0.6, 0.2), { 300, 200 }));
+    ASSERT_TRUE(photoEditor->btnSave()->isEnabled());
+    photoEditor->doSave();
+    later(0.6);
+    EXPECT_EQ(m_navigation->topViewController(), editor);
+    EXPECT_EQ(editor->segIconType().selectedSegmentIndex(), KPActionIconTypePhoto);
+    EXPECT_TRUE(editor->closeRefusal().isNull());
+
+    editor->doSave();
+    later(0.6);
+    EXPECT_EQ(m_recorder->reports, (std::vector<bool> { true }));
+    auto* stored = Value(m_action->actionIcon()).as<KPPhotoActionIcon>();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->type(), KPActionIconTypePhoto);
+    EXPECT_EQ(stored->fileName(), String("icon-editor-action.png"));
+    ASSERT_TRUE(stored->icon());
+    EXPECT_EQ(stored->icon()->size().width, stored->icon()->size().height);
 }
 
 TEST_F(ActionIconEditor, CloseRefusalsAndTheContactFallback)
@@ -346,4 +421,52 @@ TEST_F(ActionIconEditor, AppsThatCannotBeFoundSayWhyAndAskAgain)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), String("No app found."));
     EXPECT_EQ(editor->appIconChooser().icons().size(), offered);
+}
+
+// The Add tile looks the name up at the App Store service of the setting (here a local one), adds the
+// first app found, selects it and asks for its link scheme, which is stored with the app.
+TEST_F(ActionIconEditor, TheAddTileAddsTheAppFoundAtTheStoreService)
+{
+    std::string answer;
+    if (auto fixture = FileSystem::readFile(String(ORVEX_TEST_FIXTURES) + "/appstore/search.json"))
+        answer = std::string(fixture->asStringView());
+    ASSERT_FALSE(answer.empty());
+    std::atomic<int> searches { 0 };
+    OrvexTest::LoopbackHTTPServer store;
+    store.server().Post("/search", [&](const httplib::Request& request, httplib::Response& response) {
+        ++searches;
+        EXPECT_EQ(request.get_param_value("term"), "Sample App");
+        // Icons are fetched from here too, never from the answer's own hosts.
+        std::string body = answer;
+        for (size_t at = body.find("https://images.example.com/"); at != std::string::npos; at = body.find("https://images.example.com/", at))
+            body.replace(at, std::string("https://images.example.com/").size(), "http://127.0.0.1:" + std::to_string(store.port()) + "/images/");
+        response.set_content(body, "application/json");
+    });
+    store.server().Get("/images/(.*)", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+    store.start();
+    KPSettings::getInstance().setAppStoreHost(store.base());
+
+    auto editor = push(*m_action);
+    size_t offered = editor->appIconChooser().icons().size();
+    editor->iconChanged(*editor->appIconChooser().addIcon(), editor->appIconChooser());
+    auto prompt = awaitAlert("Add App");
+    ASSERT_TRUE(prompt);
+    presenter->tapActionWithTitle("OK", { "Sample App" });
+    auto scheme = awaitAlert("Specify URL Scheme");
+    ASSERT_TRUE(scheme);
+    EXPECT_EQ(scheme->message(), String("For app - 'Sample App 1'"));
+    EXPECT_EQ(searches.load(), 1);
+    const auto& icons = editor->appIconChooser().icons();
+    ASSERT_EQ(icons.size(), offered + 1);
+    ASSERT_TRUE(editor->appIconChooser().selectedIcon());
+    EXPECT_EQ(editor->appIconChooser().selectedIcon()->fileName(), String("1000000000"));
+    presenter->tapActionWithTitle("OK", { "sampleapp" });
+    drain();
+
+    KPAppDirectory::releaseAppDirectory();
+    auto stored = KPAppDirectory::appDirectory()->entryByUID("1000000000");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name(), String("Sample App 1"));
+    EXPECT_EQ(stored->urlScheme(), String("sampleapp"));
+    KPSettings::getInstance().setAppStoreHost({});
 }

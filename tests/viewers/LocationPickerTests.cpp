@@ -10,7 +10,10 @@
 #include "runtime/Dictionary.h"
 #include "services/KPLocationManager.h"
 #include "support/VirtualClock.h"
+#include "image/Bitmap.h"
+#include "image/Image.h"
 #include "ui/AlertController.h"
+#include "ui/ImageView.h"
 #include "ui/MapView.h"
 #include "ui/NavigationController.h"
 #include "ui/SearchBar.h"
@@ -186,6 +189,51 @@ TEST_F(LocationPicker, MapTypeIsSharedThroughTheSettings)
     auto next = present(nullptr);
     EXPECT_EQ(next->mapView().mapType(), MapView::MapType::Satellite);
     KPSettings::getInstance().setMapType(0);
+}
+
+// The target mark sits over the map's centre, blue over the street map and yellow over the others, and
+// is left out when the place is only viewed.
+TEST_F(LocationPicker, TheCentreTargetTakesTheMapTypesColour)
+{
+    // The colour of the mark's most opaque pixel.
+    auto markColour = [](const ImageView& target) {
+        PixelRGBA strongest {};
+        const Bitmap& bitmap = target.image()->bitmap();
+        for (int y = 0; y < bitmap.height(); ++y) {
+            for (int x = 0; x < bitmap.width(); ++x) {
+                PixelRGBA pixel = bitmap.pixel(x, y);
+                if (pixel.alpha > strongest.alpha)
+                    strongest = pixel;
+            }
+        }
+        return strongest;
+    };
+    auto picker = present(KPLocation::locationWithLatitude(10, 20, Value(), 0));
+    auto& target = picker->mapCenterDecorationView();
+    ASSERT_TRUE(target.image());
+    EXPECT_FALSE(target.isHidden());
+    EXPECT_DOUBLE_EQ(target.alpha(), 0.7);
+    Rect map = picker->mapView().frame();
+    Rect mark = target.frame();
+    EXPECT_DOUBLE_EQ(mark.origin.x + mark.size.width / 2, map.origin.x + map.size.width / 2);
+    EXPECT_DOUBLE_EQ(mark.origin.y + mark.size.height / 2, map.origin.y + map.size.height / 2);
+    PixelRGBA street = markColour(target);
+    EXPECT_GT(street.alpha, 200);
+    EXPECT_LT(street.red, 30);
+    EXPECT_GT(street.blue, 200);
+
+    picker->segMapType().setSelectedSegmentIndex(1);
+    picker->mapTypeChanged();
+    PixelRGBA satellite = markColour(target);
+    EXPECT_GT(satellite.red, 200);
+    EXPECT_GT(satellite.green, 150);
+    EXPECT_LT(satellite.blue, 30);
+    KPSettings::getInstance().setMapType(0);
+    root().dismissViewController(false);
+    drain();
+
+    auto viewed = present(KPLocation::locationWithLatitude(10, 20, Value(), 0), true);
+    EXPECT_TRUE(viewed->mapCenterDecorationView().isHidden());
 }
 
 TEST_F(LocationPicker, MapViewerSharesTheMapType)

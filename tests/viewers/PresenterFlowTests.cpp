@@ -8,6 +8,12 @@
 #include "viewers/KPDataDescriptorProxy.h"
 #include "viewers/KPTextViewController.h"
 #include "viewers/KPActionIconEditor.h"
+#include "viewers/KPContactPickerViewController.h"
+#include "contacts/Contact.h"
+#include "contacts/ContactStore.h"
+#include "privacy/PrivacyAccess.h"
+#include "utilities/KPContact.h"
+#include "utilities/KPContactValueHolder.h"
 #include "model/KPCustomActionIcon.h"
 #include "ui/SegmentedControl.h"
 #include "fs/FileSystem.h"
@@ -368,4 +374,54 @@ TEST_F(PresenterFlows, IconsAreMadeAndEditedInTheIconEditor)
     ASSERT_TRUE(made);
     EXPECT_EQ(made->fileName(), String("856-lightning-bolt-selected.png"));
     EXPECT_FALSE(root().presentedViewController());
+}
+
+// Adding a contact picks one of the store's in the contact picker; the pick arrives as a contact holder,
+// a cancel as nothing, and refused access shows why without opening the picker.
+TEST_F(PresenterFlows, ContactsAreAddedThroughTheContactPicker)
+{
+    auto contact = Contact::create();
+    contact->setGivenName("Anna");
+    contact->setFamilyName("Berg");
+    ASSERT_TRUE(ContactStore::shared()->save(*contact));
+    auto delegate = make<RecordingDelegate>();
+    auto contacts = KPDataDescriptor::obtainDataDescriptorForType(2);
+    contacts->setDelegate(delegate.get());
+    auto host = make<ViewController>();
+    host->setTitle("People");
+    ASSERT_TRUE(root().presentViewController(NavigationController::create(host), false));
+    drain();
+
+    contacts->createData(host.get());
+    drain();
+    auto picker = Value(ViewController::topmostPresented(RefPtr<ViewController>(&root()))).asRef<KPContactPickerViewController>();
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(picker->contacts().size(), 1u);
+    picker->selectContact(0);
+    drain();
+    ASSERT_EQ(delegate->values.size(), 1u);
+    auto* holder = delegate->values[0].as<KPContactValueHolder>();
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(holder->contactValue());
+    EXPECT_EQ(holder->contactValue()->contactID(), contact->identifier());
+    EXPECT_EQ(contacts->titleForData(delegate->values[0]), String("Anna Berg"));
+    EXPECT_FALSE(Value(ViewController::topmostPresented(RefPtr<ViewController>(&root()))).as<KPContactPickerViewController>());
+
+    contacts->createData(host.get());
+    drain();
+    picker = Value(ViewController::topmostPresented(RefPtr<ViewController>(&root()))).asRef<KPContactPickerViewController>();
+    ASSERT_TRUE(picker);
+    picker->doCancel();
+    drain();
+    ASSERT_EQ(delegate->values.size(), 2u);
+    EXPECT_TRUE(delegate->values[1].isNil());
+
+    PrivacyAccess::setStatus(PrivacyAccess::Kind::Contacts, PrivacyAccess::Status::Denied);
+    contacts->createData(host.get());
+    drain();
+    PrivacyAccess::setStatus(PrivacyAccess::Kind::Contacts, PrivacyAccess::Status::Authorized);
+    ASSERT_TRUE(presenter->lastAlert());
+    EXPECT_EQ(presenter->lastAlert()->message(), String("No access to Contacts. You should allow it in Settings."));
+    EXPECT_EQ(presenter->lastAlert()->title(), String("People"));
+    EXPECT_EQ(delegate->values.size(), 2u);
 }

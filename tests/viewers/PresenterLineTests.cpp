@@ -41,6 +41,10 @@
 #include "utilities/UIImageExtended.h"
 #include "utilities/NSStringAttributed.h"
 #include "viewers/KPDataDescriptor_Contact.h"
+#include "viewers/KPTextViewController.h"
+#include "media/MediaItemCollection.h"
+#include "utilities/KPFeedItem.h"
+#include "utilities/KPReminderValueHolder.h"
 #include "image/Image.h"
 #include <gtest/gtest.h>
 
@@ -371,4 +375,95 @@ TEST_F(PresenterLines, HTMLElementPartsInKeyOrder)
     EXPECT_TRUE(screens->lists.empty());
     ASSERT_TRUE(root().presentedViewController());
     EXPECT_EQ(root().presentedViewController()->childViewControllers().front()->title(), String("View Tag Name"));
+}
+
+// Composite values open the read-only list, under "<name>|<kind>" when named, with every access granted
+// and "Resume" to go on; simple ones open the read-only text screen.
+TEST_F(PresenterLines, CompositeValuesPreviewAsReadOnlyLists)
+{
+    auto screens = make<RecordingEditorScreens>();
+    KPValueEditorScreens::install(screens);
+    // The keys (or descriptions) of the elements of the last list opened.
+    auto lastList = [&] {
+        std::vector<std::string> keys;
+        if (auto* list = screens->lists.back().list.asArray()) {
+            for (const Value& element : list->items()) {
+                auto* entry = element.as<KPDictionaryEntry>();
+                keys.push_back(entry ? entry->key().description().utf8() : element.description().utf8());
+            }
+        }
+        return keys;
+    };
+    auto expectReadOnly = [&](const char* title) {
+        ASSERT_FALSE(screens->lists.empty());
+        const KPListEditorRequest& request = screens->lists.back();
+        EXPECT_EQ(request.title, String(title));
+        EXPECT_TRUE(request.readOnly) << title;
+        EXPECT_EQ(request.doneButtonTitle, String("Resume")) << title;
+        EXPECT_EQ(request.dataType, 0) << title;
+        EXPECT_FALSE(request.presentModal) << title;
+        ASSERT_TRUE(request.accessGranted) << title;
+        EXPECT_TRUE(request.accessGranted->isEqual(*KPAction::accessAll())) << title;
+    };
+
+    auto arrays = KPDataDescriptor::obtainDataDescriptorForType(17);
+    auto three = Array::create({ Value(1), Value(2), Value(3) });
+    EXPECT_TRUE(arrays->canPreviewData(Value(three), Array::create().get()));
+    arrays->previewData(Value(three), "numbers", &root());
+    expectReadOnly("numbers|Array");
+    EXPECT_EQ(lastList(), (std::vector<std::string> { "1", "2", "3" }));
+    arrays->previewData(Value(three), String(), &root());
+    expectReadOnly("Array");
+
+    auto maps = KPDataDescriptor::obtainDataDescriptorForType(19);
+    auto map = Dictionary::create({ { Value("zeta"), Value(1) }, { Value("alpha"), Value(2) }, { Value("mid"), Value(3) } });
+    maps->previewData(Value(map), "settings", &root());
+    expectReadOnly("settings|Map");
+    EXPECT_EQ(lastList(), (std::vector<std::string> { "alpha", "mid", "zeta" }));
+
+    auto item = make<KPFeedItem>();
+    item->setTitle("Launch");
+    item->setSummary("<p>It <b>flew</b>.</p>");
+    item->setLink("https://news.example.com/launch");
+    auto feeds = KPDataDescriptor::obtainDataDescriptorForType(15);
+    feeds->previewData(Value(item), String(), &root());
+    expectReadOnly(feeds->titleForData(Value(item)).utf8().c_str());
+    EXPECT_EQ(lastList(), (std::vector<std::string> { "Summary", "Link" }));
+    auto* parts = screens->lists.back().list.asArray();
+    String summary = parts->at(0).as<KPDictionaryEntry>()->value().string();
+    EXPECT_TRUE(summary.startsWith("LAUNCH\n\nIt flew")) << summary.utf8();
+    ASSERT_TRUE(parts->at(1).as<KPDictionaryEntry>()->value().as<URL>());
+    EXPECT_EQ(parts->at(1).as<KPDictionaryEntry>()->value().as<URL>()->absoluteString(), String("https://news.example.com/launch"));
+
+    // A collection opens its items as the array preview; an empty one cannot be previewed.
+    MediaItem::Fields first;
+    first.persistentID = 21;
+    first.title = "One";
+    MediaItem::Fields second;
+    second.persistentID = 22;
+    second.title = "Two";
+    auto album = MediaItemCollection::create({ MediaItem::create(std::move(first)), MediaItem::create(std::move(second)) }, MediaGrouping::Album, 7);
+    auto collections = KPDataDescriptor::obtainDataDescriptorForType(26);
+    EXPECT_TRUE(collections->canPreviewData(Value(album), nullptr));
+    EXPECT_FALSE(collections->canPreviewData(Value(MediaItemCollection::create({}, MediaGrouping::Album, 8)), nullptr));
+    size_t opened = screens->lists.size();
+    collections->previewData(Value(album), String(), &root());
+    ASSERT_EQ(screens->lists.size(), opened + 1);
+    expectReadOnly("Array");
+    ASSERT_EQ(screens->lists.back().list.asArray()->count(), 2u);
+    EXPECT_TRUE(screens->lists.back().list.asArray()->at(0).as<MediaItem>());
+
+    // A reminder is read in the text screen.
+    auto reminder = make<CalendarReminder>();
+    reminder->setTitle("Call");
+    reminder->setPriority(1);
+    KPDataDescriptor::obtainDataDescriptorForType(8)->previewData(Value(reminder), String(), &root());
+    drain();
+    ASSERT_TRUE(root().presentedViewController());
+    auto text = Value(root().presentedViewController()->childViewControllers().front()).asRef<KPTextViewController>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->title(), String("View Reminder"));
+    EXPECT_TRUE(text->readOnly());
+    EXPECT_EQ(text->text(), KPReminderValueHolder::detailedDescription(reminder.get()));
+    EXPECT_NE(text->text().find("Priority: High"), -1) << text->text().utf8();
 }
