@@ -153,19 +153,10 @@ void KPGlanceGroupView::layoutSubviewsVertical()
     Rect united = KPGlanceLayout::unionRect(frames);
     int32_t verticalAlign = m_glanceGroup ? m_glanceGroup->verticalAlign() : 0;
     int32_t horizontalAlign = m_glanceGroup ? m_glanceGroup->horizontalAlign() : 0;
-    double offset = 0;
-    if (verticalAlign == KPGlanceGroup::Trailing)
-        offset = content.size.height - united.size.height;
-    else if (verticalAlign == KPGlanceGroup::Center)
-        offset = (content.size.height - united.size.height) / 2;
+    double offset = KPGlanceLayout::alignedOffset(verticalAlign, content.size.height - united.size.height);
     for (Rect& frame : frames) {
         frame.origin.y += offset;
-        if (horizontalAlign == KPGlanceGroup::Trailing)
-            frame.origin.x = content.origin.x + content.size.width - frame.size.width;
-        else if (horizontalAlign == KPGlanceGroup::Center)
-            frame.origin.x = content.origin.x + (content.size.width - frame.size.width) / 2;
-        else
-            frame.origin.x = content.origin.x;
+        frame.origin.x = content.origin.x + KPGlanceLayout::alignedOffset(horizontalAlign, content.size.width - frame.size.width);
     }
     auto visibility = KPGlanceLayout::verticalVisibility(frames, content, verticalAlign == KPGlanceGroup::Trailing);
     bool allVisible = std::all_of(visibility.visible.begin(), visibility.visible.end(), [](bool visible) { return visible; });
@@ -188,19 +179,10 @@ void KPGlanceGroupView::layoutSubviewsHorizontal()
     Rect united = KPGlanceLayout::unionRect(frames);
     int32_t verticalAlign = m_glanceGroup ? m_glanceGroup->verticalAlign() : 0;
     int32_t horizontalAlign = m_glanceGroup ? m_glanceGroup->horizontalAlign() : 0;
-    double offset = 0;
-    if (horizontalAlign == KPGlanceGroup::Trailing)
-        offset = content.size.width - united.size.width;
-    else if (horizontalAlign == KPGlanceGroup::Center)
-        offset = (content.size.width - united.size.width) / 2;
+    double offset = KPGlanceLayout::alignedOffset(horizontalAlign, content.size.width - united.size.width);
     for (Rect& frame : frames) {
         frame.origin.x += offset;
-        if (verticalAlign == KPGlanceGroup::Trailing)
-            frame.origin.y = content.origin.y + content.size.height - frame.size.height;
-        else if (verticalAlign == KPGlanceGroup::Center)
-            frame.origin.y = content.origin.y + (content.size.height - frame.size.height) / 2;
-        else
-            frame.origin.y = content.origin.y;
+        frame.origin.y = content.origin.y + KPGlanceLayout::alignedOffset(verticalAlign, content.size.height - frame.size.height);
     }
     auto shown = KPGlanceLayout::horizontalVisibility(frames, content, horizontalAlign == KPGlanceGroup::Trailing);
     const auto& views = subviews();

@@ -32,6 +32,13 @@ Rect insetRect(Rect rect, double inset)
     return { { rect.origin.x + inset, rect.origin.y + inset }, { rect.size.width - 2 * inset, rect.size.height - 2 * inset } };
 }
 
+double alignedOffset(int64_t align, double room)
+{
+    if (align == 2)
+        return room;
+    return align == 1 ? room / 2 : 0;
+}
+
 bool containsRect(Rect outer, Rect inner)
 {
     return inner.origin.x >= outer.origin.x && inner.origin.y >= outer.origin.y

@@ -20,6 +20,8 @@ double length(double);
 double share(const Orvex::String&);
 
 Orvex::Rect insetRect(Orvex::Rect, double inset);
+// Where something aligned leading (0), centred (1) or trailing (2) starts in the room left beside it.
+double alignedOffset(int64_t align, double room);
 bool containsRect(Orvex::Rect outer, Orvex::Rect inner);
 bool intersects(Orvex::Rect, Orvex::Rect);
 // The union of the rectangles; the zero rectangle for none.

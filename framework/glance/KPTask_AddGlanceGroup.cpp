@@ -19,6 +19,7 @@
 #include "runtime/Format.h"
 #include "services/KPBundleImage.h"
 #include "tasks/flow/KPFlowSupport.h"
+#include "tasks/flow/KPTask_CallWorkflow.h"
 #include "tasks/flow/KPTask_ControlFlowBlock.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
@@ -255,19 +256,12 @@ String KPTask_AddGlanceGroup::dslStatementWithIndentLevel(size_t indentLevel) co
 
 std::vector<RefPtr<KPTasks>> KPTask_AddGlanceGroup::workflowChoices(const KPAction& action)
 {
-    std::vector<RefPtr<KPTasks>> choices;
-    if (RefPtr<KPTasks> main = action.runtimeTasks())
-        choices.push_back(main);
-    if (RefPtr<Array> menu = action.menuWorkflows()) {
-        for (const auto& element : *menu) {
-            if (auto* workflow = element.as<KPTasks>())
-                choices.emplace_back(workflow);
-        }
+    // Call Workflow's choices, with the background workflow before the widget's.
+    std::vector<RefPtr<KPTasks>> choices = KPTask_CallWorkflow::workflowChoices(action);
+    if (RefPtr<KPTasks> background = action.backgroundWorkflow()) {
+        size_t position = choices.size() - (action.widgetWorkflow() ? 1 : 0);
+        choices.insert(choices.begin() + static_cast<std::ptrdiff_t>(position), background);
     }
-    if (RefPtr<KPTasks> background = action.backgroundWorkflow())
-        choices.push_back(background);
-    if (RefPtr<KPTasks> widget = action.widgetWorkflow())
-        choices.push_back(widget);
     return choices;
 }
 

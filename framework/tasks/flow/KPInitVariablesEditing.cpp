@@ -20,7 +20,7 @@ constexpr int64_t namedValueDataType = 24;
 } // namespace
 
 KPInitVariablesEditing::KPInitVariablesEditing(KPTask& task)
-    : m_task(&task)
+    : KPNamedValueEditorRelay(task)
 {
 }
 
@@ -38,32 +38,15 @@ void KPInitVariablesEditing::listEditorWillStart(KPListEditor& listEditor)
     }
 }
 
-void KPInitVariablesEditing::listEditorEditWillStart(KPListEditor&, const Value&, ViewController& screen, KPDataDescriptor&)
+void KPInitVariablesEditing::prepareEditor(KPNamedValueEditor& editor, KPDataDescriptor&)
 {
-    auto* editor = dynamic_cast<KPNamedValueEditor*>(&screen);
-    if (!editor)
-        return;
-    editor->setTitle("Variable");
-    if (editor->delegate() != this) {
-        m_editorDelegate = editor->delegate();
-        m_editorDelegateKeeper = RefPtr<Object>(dynamic_cast<Object*>(m_editorDelegate));
-    }
-    editor->setDelegate(this);
-}
-
-void KPInitVariablesEditing::namedValueEditorFinished(KPNamedValueEditor& editor, bool saved)
-{
-    KPNamedValueEditorDelegate* original = m_editorDelegate;
-    RefPtr<Object> keeper = std::move(m_editorDelegateKeeper);
-    m_editorDelegate = nullptr;
-    if (original)
-        original->namedValueEditorFinished(editor, saved);
+    editor.setTitle("Variable");
 }
 
 std::vector<String> KPInitVariablesEditing::namedValueEditorListVariables(KPNamedValueEditor&, View&)
 {
-    RefPtr<KPTask> task = m_task.strongRef();
-    auto* action = task ? Value(task->action()).as<KPAction>() : nullptr;
+    RefPtr<KPTask> owner = task();
+    auto* action = owner ? Value(owner->action()).as<KPAction>() : nullptr;
     if (!action)
         return {};
     RefPtr<KPTasks> workflow = action->runtimeTasks();
