@@ -334,12 +334,12 @@ TEST_F(GlanceModel, ReadingATreeWhileAnotherThreadChangesItIsSafe)
         done = true;
     });
     size_t reads = 0;
-    while (!done) {
+    do {
         RefPtr<Dictionary> record = root->store({});
         RefPtr<Object> copy = root->clone();
         row->glanceObjectByUID("7");
         reads += record && copy;
-    }
+    } while (!done);
     writer.join();
     EXPECT_GT(reads, 0u);
     EXPECT_EQ(row->glanceObjectCount(), 5u);
