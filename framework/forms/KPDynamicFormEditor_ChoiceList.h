@@ -38,6 +38,7 @@ private:
     Orvex::RefPtr<Orvex::Label> m_choiceLabel;
     // The chooser holds this row strongly while it is shown.
     Orvex::WeakPtr<KPChooserView> m_chooser;
-    Orvex::RefPtr<KPDynamicFormEditor> m_chooserForm;
+    // The form belongs to the table that holds this row: held weakly.
+    Orvex::WeakPtr<KPDynamicFormEditor> m_chooserForm;
     Orvex::RefPtr<KPPropertyDescriptor> m_chooserDescriptor;
 };

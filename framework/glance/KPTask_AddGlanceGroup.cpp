@@ -1,6 +1,5 @@
 #include "glance/KPTask_AddGlanceGroup.h"
 
-#include "engine/KPActionEditorContext.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
 #include "forms/KPDynamicFormEditor.h"
@@ -9,7 +8,6 @@
 #include "forms/KPPropertyEditor_EmbeddedList.h"
 #include "forms/KPPropertyEditor_Stepper.h"
 #include "glance/KPGlance.h"
-#include "glance/KPGlanceArgumentsEditing.h"
 #include "glance/KPGlanceRunVariables.h"
 #include "glance/KPTask_AddGlanceObject.h"
 #include "glance/KPTask_SetupGlanceGroup_BlockEnd.h"
@@ -19,15 +17,14 @@
 #include "runtime/Format.h"
 #include "services/KPBundleImage.h"
 #include "tasks/flow/KPFlowSupport.h"
+#include "tasks/flow/KPNamedValueListEditing.h"
 #include "tasks/flow/KPTask_CallWorkflow.h"
+#include "tasks/flow/KPWorkflowChooser.h"
 #include "tasks/flow/KPTask_ControlFlowBlock.h"
-#include "ui/NavigationController.h"
 #include "ui/ViewController.h"
 #include "utilities/KPNamedValue.h"
 #include "utilities/NSArrayExtended.h"
 #include "utilities/NSMutableArrayStack.h"
-#include "utilities/UIViewControllerExtended.h"
-#include "viewers/KPChooserView.h"
 
 using namespace Orvex;
 
@@ -74,11 +71,8 @@ ORVEX_DEFINE_CLASS(KPTask_AddGlanceGroup,
     table.describe(Row("workflowUID", "UID", KPEditors::text("uid", 2).showButton(), Row::Advanced));
     table.describe(Row("workflowDisplayName", "Title", KPEditors::text("text", 0), Row::Advanced));
     table.describe(Row("argumentList", "Arguments", KPEditors::custom([](Object& owner) {
-        auto list = KPPropertyEditor_EmbeddedList::listEditorWithDataType(24);
-        list->setDefaultHeight(210);
-        if (auto* task = dynamic_cast<KPTask*>(&owner))
-            list->setListEditorDelegate(make<KPGlanceArgumentsEditing>(*task));
-        return list;
+        KPNamedValueListEditing::Settings settings { .typeName = "Argument", .nameTitle = "Argument", .requiresName = true };
+        return KPNamedValueListEditing::embeddedList(owner, settings, 210);
     }), Row::Advanced).ofClass("NSArray"));
     table.group("Background");
     table.describe(Row("backgroundColor", "Color",
@@ -86,7 +80,7 @@ ORVEX_DEFINE_CLASS(KPTask_AddGlanceGroup,
             .ofClass("NSNumber").withDefault(Value(0)));
     table.describe(Row("backgroundSemiTransparent", "Semi Transparent", KPEditors::boolean(), Row::Advanced).withDefault(false));
     table.describe(Row("backgroundRoundCorners", "Round Corners", KPEditors::boolean(), Row::Advanced).withDefault(false));
-    b.conforms("KPPropertyEditorDelegate").conforms("KPChooserViewDelegate"))
+    b.conforms("KPPropertyEditorDelegate"))
 // clang-format on
 
 const KPOptionTable& KPTask_AddGlanceGroup::glanceOrientationTable()
@@ -315,36 +309,12 @@ void KPTask_AddGlanceGroup::propertyEditorPropertyValueChanged(KPPropertyEditor&
 void KPTask_AddGlanceGroup::chooseWorkflow(Object* editorScreen)
 {
     auto* screen = dynamic_cast<ViewController*>(editorScreen);
-    if (!screen)
+    RefPtr<KPAction> owner = screen ? KPWorkflowChooser::actionBeingEdited(*screen, *this) : nullptr;
+    if (!owner)
         return;
-    RefPtr<ViewController> holder = UIViewControllerExtended::parentOrSiblingViewControllerOfProtocol(*screen, KPActionEditorContext::protocolName);
-    auto* context = dynamic_cast<KPActionEditorContext*>(holder.get());
-    RefPtr<KPAction> owner = context ? context->action() : nullptr;
-    auto navigation = screen->navigationController();
-    if (!owner || !navigation)
-        return;
-    auto chooser = KPChooserView::newInstance();
-    chooser->setIndexHidden(true);
-    chooser->setTitle("Workflows");
-    chooser->setSingeSelection(true);
-    chooser->setChooserViewDelegate(this);
-    auto items = Array::create();
-    for (const auto& workflow : workflowChoices(*owner))
-        items->append(Value(workflow));
-    chooser->setItems(items);
-    navigation->pushViewController(chooser, true);
-}
-
-String KPTask_AddGlanceGroup::itemName(const Value& item, KPChooserView&)
-{
-    auto* workflow = item.as<KPTasks>();
-    return workflow ? workflow->expandedDisplayName() : item.description();
-}
-
-void KPTask_AddGlanceGroup::itemSelected(const Value& item, KPChooserView& chooser)
-{
-    if (auto* workflow = item.as<KPTasks>())
-        workflowSelected(*workflow);
-    if (auto navigation = chooser.navigationController())
-        navigation->popViewController(true);
+    WeakPtr<KPTask_AddGlanceGroup> weakSelf(this);
+    KPWorkflowChooser::push(*screen, workflowChoices(*owner), [weakSelf](KPTasks& workflow) {
+        if (RefPtr<KPTask_AddGlanceGroup> self = weakSelf.strongRef())
+            self->workflowSelected(workflow);
+    });
 }

@@ -3,7 +3,6 @@
 #include "forms/KPPropertyEditorDelegate.h"
 #include "tasks/KPOptionTable.h"
 #include "tasks/flow/KPTask_ControlFlow.h"
-#include "viewers/KPChooserViewDelegate.h"
 #include <vector>
 
 class KPAction;
@@ -14,8 +13,7 @@ class KPGlanceGroup;
 // names one of the action's workflows is a button: a tap on the tile runs that workflow with the
 // group's arguments (their macros expanded when the group is made).
 class KPTask_AddGlanceGroup : public KPTask_ControlFlow
-    , public KPPropertyEditorDelegate
-    , public KPChooserViewDelegate {
+    , public KPPropertyEditorDelegate {
     ORVEX_OBJECT(KPTask_AddGlanceGroup, KPTask_ControlFlow)
 public:
     KPTask_AddGlanceGroup();
@@ -85,10 +83,6 @@ public:
     void propertyEditorPropertyValueChanged(KPPropertyEditor&, KPPropertyDescriptor&, const Orvex::Value&, Orvex::Object* editor) override;
     // Opens the workflow chooser over the form screen.
     void chooseWorkflow(Orvex::Object* editorScreen);
-    Orvex::String itemName(const Orvex::Value& item, KPChooserView&) override;
-    Orvex::String itemDescription(const Orvex::Value&, KPChooserView&) override { return {}; }
-    void itemsChosen(Orvex::Array&, KPChooserView&) override { }
-    void itemSelected(const Orvex::Value&, KPChooserView&) override;
 
 protected:
     // Copies the group options into a new group or the root.

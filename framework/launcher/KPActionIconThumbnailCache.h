@@ -43,6 +43,8 @@ public:
     // The thumbnail, the placeholder while it is made, or null when the data has no icon.
     Orvex::RefPtr<Orvex::Image> thumbnailForData(const Orvex::Value& data);
     void clearThumbnailForData(const Orvex::Value& data);
+    // The clear image that misses answer.
+    const Orvex::RefPtr<Orvex::Image>& placeholder() const { return m_placeholder; }
     void clearCache();
 
     size_t cachedCount() const { return m_entries.size(); }

@@ -23,6 +23,8 @@ public:
     virtual Size size() const = 0;
     virtual int lineCount() const = 0;
     virtual bool isTruncated() const = 0;
+    virtual Rect rectForIndex(size_t) const = 0;
+    virtual size_t indexAtPoint(Point) const = 0;
 };
 
 // A valid drawing context as the drawing module (cairo) makes it; see GraphicsContext, whose calls these
@@ -76,7 +78,7 @@ public:
 // What the drawing module (cairo and pango, with fontconfig, FreeType, HarfBuzz and X11's client
 // libraries that cairo links) offers; see modules/ModuleLoader.h.
 struct DrawingModule {
-    static constexpr ModuleLoader::Description description { "liborvex-drawing.so", "orvexDrawingModule", 1,
+    static constexpr ModuleLoader::Description description { "liborvex-drawing.so", "orvexDrawingModule", 2,
         "Drawing and text layout" };
 
     int version { 0 };

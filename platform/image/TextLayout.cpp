@@ -57,6 +57,16 @@ Size TextLayout::size() const
     return m_backend ? m_backend->size() : Size();
 }
 
+Rect TextLayout::rectForIndex(size_t index) const
+{
+    return m_backend ? m_backend->rectForIndex(index) : Rect();
+}
+
+size_t TextLayout::indexAtPoint(Point point) const
+{
+    return m_backend ? m_backend->indexAtPoint(point) : 0;
+}
+
 int TextLayout::lineCount() const
 {
     return m_backend ? m_backend->lineCount() : 0;

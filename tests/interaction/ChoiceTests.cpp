@@ -234,6 +234,7 @@ TEST_F(ChoiceTask, OutputsSingleOrListAndCountsUse)
 
 TEST_F(ChoiceTask, TheListCardTogglesAndWritesInDisplayOrder)
 {
+    scripted();
     struct Case {
         const char* name;
         bool single;
@@ -270,6 +271,7 @@ TEST_F(ChoiceTask, TheListCardTogglesAndWritesInDisplayOrder)
 
 TEST_F(ChoiceTask, AMandatoryCardStaysOpenUntilSomethingIsPicked)
 {
+    scripted();
     auto task = choice(items({ { "A", Value("a") }, { "B", Value("b") } }));
     task->setMandatory(true);
     task->setAlwaysPrompt(true);
@@ -289,6 +291,7 @@ TEST_F(ChoiceTask, AMandatoryCardStaysOpenUntilSomethingIsPicked)
 // The default item is preselected, and the terminal reads the rows as numbered lines and taps by number.
 TEST_F(ChoiceTask, TheCardReadsAsNumberedLines)
 {
+    scripted();
     auto list = items({ { "Tea|hot", Value("t") }, { "Water", Value("w") }, { "Juice", Value("j") } });
     list->at(2).as<KPChoice>()->setIsDefault(true);
     auto task = choice(list);
@@ -309,6 +312,7 @@ TEST_F(ChoiceTask, TheCardReadsAsNumberedLines)
 
 TEST_F(ChoiceTask, ButtonsAnswerWithOneTap)
 {
+    scripted();
     auto task = choice(items({ { "A", Value("a") }, { "B", Value("b") } }));
     task->setPresentation(KPTask_ChoiceV2::Buttons);
     task->setAlwaysPrompt(true);

@@ -503,9 +503,20 @@ TEST_F(Messaging, ShareSheetResults)
     ASSERT_TRUE(presenter.lastAlert());
     EXPECT_EQ(presenter.lastAlert()->message(), "No program could open the items");
 
-    // Nothing to share: nothing shown; a mandatory task fails.
+    // Nothing to share: no sheet; an optional task succeeds, a mandatory one fails and says why.
     auto empty = KPTask::newTask<KPTask_Share>(1);
     empty->setLocalInVariable("nothing");
+    empty->setMandatory(false);
+    size_t shownBefore = presenter.presentedControllers().size();
     auto nothing = run(makeAction({ empty }));
     EXPECT_EQ(nothing->recorder.ended.back().second, 0);
+    empty->setMandatory(true);
+    presenter.tapActionWithTitle("OK");
+    auto mandatory = makeAction({ empty });
+    auto refused = runOnThread([mandatory] { return run(mandatory); });
+    EXPECT_EQ(refused->recorder.ended.back().second, 1);
+    ASSERT_TRUE(presenter.lastAlert());
+    EXPECT_EQ(presenter.lastAlert()->message(), "There are no items to share");
+    for (size_t index = shownBefore; index < presenter.presentedControllers().size(); ++index)
+        EXPECT_FALSE(dynamic_cast<KPShareSheetViewController*>(presenter.presentedControllers()[index].get()));
 }

@@ -81,6 +81,12 @@ TEST_F(SelectionRuleTest, LastTodayAndDays)
     EXPECT_EQ(week.size(), 6u);
     EXPECT_EQ(chosen(runTask(chooser(9, 100), {})).size(), 7u);
     EXPECT_EQ(chosen(runTask(chooser(10, 3), {})).size(), 3u);
+
+    // Today's Photos go by the date of the last change: a photo taken last week and edited today counts.
+    ASSERT_TRUE(library().updateAsset(lastWeek->localIdentifier(), jpegBytes(8, 6, nullptr, 9)->span()));
+    auto today = chosen(runTask(chooser(4, 100), {}));
+    EXPECT_EQ(today.size(), 6u);
+    EXPECT_NE(std::find(today.begin(), today.end(), lastWeek->localIdentifier()), today.end());
 }
 
 TEST_F(SelectionRuleTest, NewPhotosContinueWhereTheLastRunStopped)
@@ -112,6 +118,12 @@ TEST_F(SelectionRuleTest, NewPhotosContinueWhereTheLastRunStopped)
     auto missing = runTask(chooser(5, 5, "Nowhere"), {});
     EXPECT_EQ(missing.result, 1);
     EXPECT_FALSE(missing.value);
+    // An optional task without its album succeeds with nothing.
+    auto optional = chooser(4, 5, "Nowhere");
+    optional->setMandatory(false);
+    auto none = runTask(optional, {});
+    EXPECT_EQ(none.result, 0);
+    EXPECT_FALSE(none.value);
 }
 
 TEST_F(SelectionRuleTest, RefusedOrLimitedAccessAndOtherSources)

@@ -61,6 +61,17 @@ VirtualDisplay::VirtualDisplay()
     m_pid = -1;
 }
 
+void useProcessVirtualDisplay()
+{
+    static VirtualDisplay* display = [] {
+        static VirtualDisplay server;
+        server.keepUntilExit();
+        return &server;
+    }();
+    if (!display->name().empty())
+        setenv("DISPLAY", display->name().c_str(), 1);
+}
+
 bool displayRequired()
 {
     const char* required = getenv("ORVEX_REQUIRE_DISPLAY");

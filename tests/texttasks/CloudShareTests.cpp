@@ -15,7 +15,9 @@
 #include "ui/Label.h"
 #include "tasks/textweb/KPCloudShareService.h"
 #include "tasks/textweb/KPTask_CloudShare.h"
+#include "loop/ConditionWait.h"
 #include <atomic>
+#include <functional>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -28,18 +30,18 @@ public:
     void noAccountPrompt(KPTask_CloudShare& task) override
     {
         ++noAccountPrompts;
-        task.shareFinished();
+        task.shareFinished(KPTaskResult::Success);
     }
     void share(KPTask_CloudShare& task) override
     {
         postedTitle = task.postTitle();
         postedText = task.postText();
-        if (auto run = task.runtimeContext()) {
-            run->setTaskResult(KPTaskResult::Success);
-            if (task.returnLink())
-                task.setValueForOutVariable(Value(String("https://notes.example/n/1")));
-        }
-        task.shareFinished();
+        if (whilePosting)
+            whilePosting(task);
+        task.shareFinished(KPTaskResult::Success, {}, task.returnLink() ? Value(String("https://notes.example/n/1")) : Value());
+        ++finishedPosts;
+        if (afterFinishing)
+            afterFinishing();
     }
     void listTags(ListCompletion completion) override
     {
@@ -47,6 +49,10 @@ public:
     }
     void listAlbums(ListCompletion completion) override { completion(Array::create({ Value(String("Trips")) }), {}); }
     bool authenticated { true };
+    // Run on the posting thread before and after the post ends.
+    std::function<void(KPTask_CloudShare&)> whilePosting;
+    std::function<void()> afterFinishing;
+    std::atomic<int> finishedPosts { 0 };
     std::atomic<int> noAccountPrompts { 0 };
     String postedTitle;
     String postedText;
@@ -116,6 +122,48 @@ TEST_F(CloudShareTasks, PostsWhatThePostScreenHolds)
     EXPECT_EQ(runTextTask(share, Value(String("body")), nullptr, true).result, 1);
     EXPECT_EQ(factory->service->noAccountPrompts.load(), 1);
     EXPECT_TRUE(presenter.failures().empty());
+}
+
+// The person cancels while the service posts, and the post ends while the prompt goes: the run stays
+// cancelled and gets no link.
+TEST_F(CloudShareTasks, APostThatEndsAsThePersonCancelsChangesNothing)
+{
+    auto factory = std::make_shared<FakeShareFactory>();
+    KPTask_CloudShare::setCloudShareServiceFactory(factory);
+    auto& presenter = scripted();
+    ConditionWait cancelled;
+    ConditionWait posted;
+    factory->service->whilePosting = [&](KPTask_CloudShare&) {
+        // The main thread cancels, then stays in that turn until the post has ended.
+        RunLoop::main().post([&] {
+            for (const auto& shown : presenter.presentedControllers()) {
+                if (auto* prompt = dynamic_cast<KPTaskPrompt*>(shown.get()); prompt && prompt->presented())
+                    prompt->doCancel();
+            }
+            cancelled.resume();
+            EXPECT_EQ(posted.wait(std::chrono::seconds(5)), ConditionWait::Result::Resumed);
+        });
+        EXPECT_EQ(cancelled.wait(std::chrono::seconds(5)), ConditionWait::Result::Resumed);
+    };
+    factory->service->afterFinishing = [&] { posted.resume(); };
+    auto share = KPTask::newTask<KPTask_CloudShare>(1);
+    share->setShareType(2);
+    share->setShareTitle("t");
+    share->setReturnLink(2);
+    share->setLocalOutVariable("link");
+    share->setStopActionOnCancel(false);
+    int32_t pendingResumes = 1;
+    auto after = FlowProbe::create("after", [&](KPRuntimeActionContext& context, FlowProbe&) {
+        pendingResumes = context.condition().count();
+        return 0;
+    });
+    presenter.answerPrompt(true);
+    auto run = FlowTest::runOnThread(FlowTest::makeAction({ share, after }));
+    ASSERT_EQ(run->recorder.ended.size(), 2u);
+    EXPECT_EQ(run->recorder.ended[0].second, 2);
+    EXPECT_EQ(factory->service->finishedPosts.load(), 1);
+    EXPECT_EQ(pendingResumes, 0);
+    EXPECT_FALSE(run->variable("link"));
 }
 
 TEST_F(CloudShareTasks, AnEvernoteNoteNeedsATitleAndThePromptStaysUp)

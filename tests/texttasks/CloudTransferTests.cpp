@@ -12,7 +12,12 @@
 #include "tasks/textweb/KPTask_ChooseFilesToDownload.h"
 #include "tasks/textweb/KPTask_Download.h"
 #include "tasks/textweb/KPTask_Upload.h"
+#include "engine/KPTaskPrompt.h"
+#include "services/KPFileTableViewController.h"
+#include "services/KPFileViewController.h"
+#include "services/KPLocalFileViewDataSource.h"
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 using namespace Orvex;
@@ -246,6 +251,109 @@ TEST_F(CloudTransferTasks, TheProgressPanelStandsInThePromptWhileTheWorkerTransf
     EXPECT_FALSE(cancelled->variable("result"));
     EXPECT_EQ(worker->m_cancels.load(), 1);
     EXPECT_TRUE(presenter.failures().empty());
+}
+
+// A worker that lets the person choose: it opens the file browser over a folder and transfers what was
+// chosen.
+class ChoosingWorker final : public KPFilesTransferWorker {
+public:
+    ChoosingWorker(RefPtr<KPTask_FilesTransfer> task, String folder)
+        : KPFilesTransferWorker(std::move(task))
+        , m_folder(std::move(folder))
+    {
+    }
+    void perform(const RefPtr<KPActionContext>&, const Value&) override
+    {
+        filesTransferTask()->chooseFiles(KPLocalFileViewDataSource::sourceWithRootPath(m_folder));
+    }
+    void filesSelected(const std::vector<String>& files, bool) override
+    {
+        auto list = Array::create();
+        for (const String& file : files)
+            list->append(Value(file));
+        setTransferResult(list);
+        filesTransferTask()->transferFinished(KPTaskResult::Success);
+    }
+
+private:
+    String m_folder;
+};
+
+TEST_F(CloudTransferTasks, PromptToChooseOpensTheBrowserOverTheTransferPrompt)
+{
+    auto factory = installFactory();
+    OrvexTest::TemporaryDirectory folder;
+    std::ofstream(folder.path() / "report.txt") << "report";
+    factory->makeWorker = [&](KPTask_FilesTransfer& task) {
+        return make<ChoosingWorker>(RefPtr<KPTask_FilesTransfer>(&task), String(folder.path().string()));
+    };
+    auto& presenter = scripted();
+    // The transfer's prompt stays up while the worker asks.
+    presenter.answerScreen([](ViewController&) { });
+    presenter.answerScreen([](ViewController& screen) {
+        auto* browser = dynamic_cast<KPFileViewController*>(&screen);
+        if (!browser) {
+            ADD_FAILURE() << "no file browser came";
+            if (auto* prompt = dynamic_cast<KPTaskPrompt*>(&screen))
+                prompt->doCancel();
+            return;
+        }
+        // Over the prompt, which stays up under it.
+        EXPECT_TRUE(dynamic_cast<KPTaskPrompt*>(browser->presentingViewController().get()));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return browser->rootLevel() && !browser->rootLevel()->files().empty(); },
+            std::chrono::seconds(5)));
+        browser->rootLevel()->selectAll();
+        browser->rootLevel()->done();
+    });
+    auto download = KPTask::newTask<KPTask_Download>(1);
+    download->setLocalOutVariable("result");
+    auto action = FlowTest::makeAction({ download });
+    action->setAccessGranted(Array::create({ Value(int64_t(6)) }));
+    auto done = FlowTest::runOnThread(action);
+    EXPECT_EQ(lastResult(*done), 0) << done->context->failMessage().utf8();
+    EXPECT_EQ(textsOf(done->variable("result")), (std::vector<String> { String((folder.path() / "report.txt").string()) }));
+    EXPECT_TRUE(presenter.failures().empty());
+}
+
+// The person cancels the transfer and the worker ends on its own thread while the prompt goes: the run
+// stays cancelled and writes no output. An end after the run went on wakes nothing either.
+TEST_F(CloudTransferTasks, AWorkerThatEndsAsThePersonCancelsChangesNothing)
+{
+    auto factory = installFactory();
+    RefPtr<PanelWorker> worker;
+    factory->makeWorker = [&](KPTask_FilesTransfer& task) {
+        worker = make<PanelWorker>(RefPtr<KPTask_FilesTransfer>(&task), false);
+        return worker;
+    };
+    auto download = KPTask::newTask<KPTask_Download>(1);
+    download->setLocalOutVariable("result");
+    download->setStopActionOnCancel(false);
+    // Not mandatory: an end taken for a success would not stop at the mandatory message.
+    download->setMandatory(false);
+    auto& presenter = scripted();
+    presenter.answerScreen([download](ViewController& screen) {
+        auto* prompt = dynamic_cast<KPTaskPrompt*>(&screen);
+        ASSERT_TRUE(prompt);
+        prompt->doCancel();
+        std::thread([download] { download->transferFinished(KPTaskResult::Success); }).join();
+    });
+    int32_t pendingResumes = 1;
+    KPTaskResult resultAfter = KPTaskResult::Success;
+    auto after = FlowProbe::create("after", [&](KPRuntimeActionContext& context, FlowProbe&) {
+        context.setTaskResult(KPTaskResult::Failed);
+        std::thread([download] { download->transferFinished(KPTaskResult::Success); }).join();
+        pendingResumes = context.condition().count();
+        resultAfter = context.taskResult();
+        return 0;
+    });
+    auto action = FlowTest::makeAction({ download, after });
+    action->setAccessGranted(Array::create({ Value(int64_t(6)) }));
+    auto run = FlowTest::runOnThread(action);
+    ASSERT_EQ(run->recorder.ended.size(), 2u);
+    EXPECT_EQ(run->recorder.ended[0].second, 2);
+    EXPECT_FALSE(run->variable("result"));
+    EXPECT_EQ(pendingResumes, 0);
+    EXPECT_EQ(resultAfter, KPTaskResult::Failed);
 }
 
 TEST(CloudTransferInput, DownloadInputPaths)

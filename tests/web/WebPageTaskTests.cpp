@@ -76,6 +76,9 @@ TEST_F(WebPageTasks, FavIconTakesTheLargestAndResolvesItsLink)
                                               "<link rel='icon' href='/icons/none.png'>"));
     server.server().Get("/a/shortcut.html", page("<link rel='shortcut icon' href='icons/small.png'>"));
     server.server().Get("/a/none.html", page("<link rel='stylesheet' href='x.css'>"));
+    server.server().Get("/a/elsewhere.html", page("<link rel='icon' href='//static.example/i.png'>"));
+    server.server().Get("/a/cdn.html", page("<link rel='icon' href='//static.example/i.png'>"
+                                            "<link rel='icon' sizes='32x32' href='https://cdn.example/i.png'>"));
     server.server().Get("/(a/)?icons/(.*)", [&](const httplib::Request& request, httplib::Response& response) {
         {
             std::lock_guard guard(lock);
@@ -85,31 +88,32 @@ TEST_F(WebPageTasks, FavIconTakesTheLargestAndResolvesItsLink)
     });
     server.start();
 
+    // Links resolve against the page's link: a path from the host's root, one relative to the page's
+    // folder, "//host/x" with the page's scheme, and an absolute link as it is.
     struct Case {
         const char* page;
-        const char* iconPath;
+        String icon;
     };
     const Case cases[] = {
-        { "/a/sizes.html", "/icons/large.png" },
-        { "/a/shortcut.html", "/a/icons/small.png" },
+        { "/a/sizes.html", server.base() + "/icons/large.png" },
+        { "/a/shortcut.html", server.base() + "/a/icons/small.png" },
+        { "/a/elsewhere.html", "http://static.example/i.png" },
+        { "/a/cdn.html", "https://cdn.example/i.png" },
     };
     for (const auto& test : cases) {
         auto url = KPTask_GetFavIcon::favIconURLForURL(*URL::create(server.base() + test.page));
         ASSERT_TRUE(url) << test.page;
-        EXPECT_EQ(url->absoluteString(), server.base() + test.iconPath);
+        EXPECT_EQ(url->absoluteString(), test.icon) << test.page;
     }
     EXPECT_FALSE(KPTask_GetFavIcon::favIconURLForURL(*URL::create(server.base() + "/a/none.html")));
 
-    // "//host/x" keeps the page's scheme; an absolute https link stays as it is.
-    std::string protocolRelative = "<html><head><link rel='icon' href='//static.example/i.png'>"
-                                   "<link rel='icon' sizes='32x32' href='https://cdn.example/i.png'></head></html>";
-    KPHTMLParser parser(protocolRelative, false);
+    std::string sized = "<html><head><link rel='icon' href='//static.example/i.png'>"
+                        "<link rel='icon' sizes='32x32' href='https://cdn.example/i.png'></head></html>";
+    KPHTMLParser parser(sized, false);
     auto icons = parser.search("/html/head/link[@rel='icon']");
     ASSERT_EQ(icons.size(), 2u);
     EXPECT_EQ(KPTask_GetFavIcon::favIconSize(*icons[0]), 0);
     EXPECT_EQ(KPTask_GetFavIcon::favIconSize(*icons[1]), 32);
-    EXPECT_EQ(URL::create("//static.example/i.png", URL::create("https://site.example/page"))->absoluteString(),
-        "https://static.example/i.png");
 
     auto task = KPTask::newTask<KPTask_GetFavIcon>(1);
     task->setLocalInVariable("link");

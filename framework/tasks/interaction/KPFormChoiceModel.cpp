@@ -33,6 +33,19 @@ RefPtr<KPFormChoiceModel> KPFormChoiceModel::modelWithChoiceTask(KPTask_ChoiceV2
     return make<KPFormChoiceModel>(task);
 }
 
+KPPropertyEditor_ChoiceModel_Delegate* KPFormChoiceModel::delegate() const
+{
+    return m_delegateIsObject && m_delegateObject.isNull() ? nullptr : m_delegate;
+}
+
+void KPFormChoiceModel::setDelegate(KPPropertyEditor_ChoiceModel_Delegate* delegate)
+{
+    m_delegate = delegate;
+    auto* object = dynamic_cast<Object*>(delegate);
+    m_delegateIsObject = object;
+    m_delegateObject = object;
+}
+
 uint32_t KPFormChoiceModel::choiceCount() const
 {
     return m_task ? uint32_t(m_task->displayChoices()->count()) : 0;
@@ -80,7 +93,8 @@ int32_t KPFormChoiceModel::choiceIndexForValue(const Value& value) const
 RefPtr<Image> KPFormChoiceModel::choiceThumbnailAtIndex(int32_t index) const
 {
     auto choice = formChoiceAt(m_task.get(), index);
-    return choice ? m_thumbnails->thumbnailForData(Value(choice)) : nullptr;
+    RefPtr<Image> thumbnail = choice ? m_thumbnails->thumbnailForData(Value(choice)) : nullptr;
+    return thumbnail == m_thumbnails->placeholder() ? nullptr : thumbnail;
 }
 
 RefPtr<KPActionIcon> KPFormChoiceModel::actionIconForData(KPActionIconThumbnailCache&, const Value& data)
@@ -91,7 +105,8 @@ RefPtr<KPActionIcon> KPFormChoiceModel::actionIconForData(KPActionIconThumbnailC
 
 void KPFormChoiceModel::thumbnailAvailable(KPActionIconThumbnailCache&, const RefPtr<Image>&, const Value& data)
 {
-    if (!m_delegate || !m_task)
+    RefPtr<Object> keeper = m_delegateObject.strongRef();
+    if (!delegate() || !m_task)
         return;
     auto choices = m_task->displayChoices();
     for (size_t index = 0; index < choices->count(); ++index) {

@@ -2,6 +2,7 @@
 
 #include "forms/KPPropertyEditor_ChoiceModel.h"
 #include "launcher/KPActionIconThumbnailCache.h"
+#include "runtime/WeakPtr.h"
 
 class KPTask_ChoiceV2;
 
@@ -23,9 +24,11 @@ public:
     Orvex::Value choiceValueAtIndex(int32_t index) const override;
     // By value, else by the name before "|".
     int32_t choiceIndexForValue(const Orvex::Value&) const override;
-    KPPropertyEditor_ChoiceModel_Delegate* delegate() const override { return m_delegate; }
-    void setDelegate(KPPropertyEditor_ChoiceModel_Delegate* delegate) override { m_delegate = delegate; }
-    // The thumbnail of the item's icon, a placeholder while it is made, or null without an icon.
+    // Held weakly when it is an object (a form row, which the table may let go).
+    KPPropertyEditor_ChoiceModel_Delegate* delegate() const override;
+    void setDelegate(KPPropertyEditor_ChoiceModel_Delegate*) override;
+    // The thumbnail of the item's icon; null while it is made (the control shows no picture rather than
+    // the cache's clear placeholder) or for an item without icon.
     Orvex::RefPtr<Orvex::Image> choiceThumbnailAtIndex(int32_t) const override;
     const Orvex::RefPtr<KPActionIconThumbnailCache>& thumbnailCache() const { return m_thumbnails; }
 
@@ -35,5 +38,7 @@ public:
 private:
     Orvex::RefPtr<KPTask_ChoiceV2> m_task;
     KPPropertyEditor_ChoiceModel_Delegate* m_delegate { nullptr };
+    Orvex::WeakPtr<Orvex::Object> m_delegateObject;
+    bool m_delegateIsObject { false };
     Orvex::RefPtr<KPActionIconThumbnailCache> m_thumbnails;
 };

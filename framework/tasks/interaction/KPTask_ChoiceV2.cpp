@@ -20,6 +20,7 @@
 #include "runtime/Set.h"
 #include "tasks/KPOptionTable.h"
 #include "tasks/flow/KPTask_Switch.h"
+#include "tasks/interaction/KPChoiceListController.h"
 #include "tasks/interaction/KPChoiceMatching.h"
 #include "tasks/interaction/KPFormChoiceModel.h"
 #include "tasks/interaction/KPInteractionSupport.h"
@@ -293,6 +294,8 @@ void KPTask_ChoiceV2::prepareDynamicChoices(const String& searchText)
         }
         for (auto& choice : built)
             m_dynamicChoices->append(Value(choice));
+        if (m_presentation == Buttons)
+            KPChoiceListController::shadeButtonIcons(*m_dynamicChoices);
     } catch (const Exception& exception) {
         showFetchError(exception.description());
     }

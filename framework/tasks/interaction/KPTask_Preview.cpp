@@ -77,6 +77,8 @@ void KPTask_Preview::preparePreviewItems(KPRuntimeActionContext& context)
         auto files = KPFilesValue::valueWithValue(value, name, String(), RefPtr<KPRuntimeActionContext>(&context));
         m_filesValues.push_back(files);
         int32_t total = files->totalFiles();
+        if (overlay && total > 1)
+            overlay->setProgress(0);
         for (int32_t taken = 0; taken < total && !m_cancelled; ++taken) {
             String path = files->nextFile();
             if (canPreviewFile(path))
@@ -99,20 +101,22 @@ void KPTask_Preview::cleanupFiles()
 KPTaskResult KPTask_Preview::showItems(KPRuntimeActionContext& run, const Value& parent)
 {
     RefPtr<ViewController> over(parent.as<ViewController>());
-    for (const String& path : std::vector<String>(m_previewItems)) {
-        auto outcome = Presenter::presentAndWait(run.condition(), [path, over](Presenter::Done done) -> RefPtr<ViewController> {
-            auto preview = make<KPFilePreviewController>(URL::fileURLWithPath(path));
-            preview->setOnDismiss([done] { done(); });
-            RefPtr<ViewController> top = over ? over : UIAlertControllerExtended::presentedViewController();
-            if (!top)
-                return nullptr;
-            UIViewControllerExtended::presentViewController(*top, preview);
-            return preview->presentingViewController() ? RefPtr<ViewController>(preview) : nullptr;
-        });
-        if (outcome == Presenter::Outcome::CannotPresent) {
-            Log::write("Preview: nothing can show the files here");
-            return KPTaskResult::Failed;
-        }
+    std::vector<RefPtr<URL>> items;
+    for (const String& path : m_previewItems)
+        items.push_back(URL::fileURLWithPath(path));
+    // One screen over every file, stepped through by the person, as the platform's quick look is.
+    auto outcome = Presenter::presentAndWait(run.condition(), [items, over](Presenter::Done done) -> RefPtr<ViewController> {
+        auto preview = make<KPFilePreviewController>(items);
+        preview->setOnDismiss([done] { done(); });
+        RefPtr<ViewController> top = over ? over : UIAlertControllerExtended::presentedViewController();
+        if (!top)
+            return nullptr;
+        UIViewControllerExtended::presentViewController(*top, preview);
+        return preview->presentingViewController() ? RefPtr<ViewController>(preview) : nullptr;
+    });
+    if (outcome == Presenter::Outcome::CannotPresent) {
+        Log::write("Preview: nothing can show the files here");
+        return KPTaskResult::Failed;
     }
     return KPTaskResult::Success;
 }

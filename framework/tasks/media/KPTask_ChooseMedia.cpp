@@ -264,7 +264,7 @@ std::optional<std::pair<KPTask_ChooseMedia::SelectionRule, bool>> KPTask_ChooseM
         auto calendar = Calendar::current();
         auto today = calendar->components(now);
         return std::pair { SelectionRule([calendar, today, limit](const PhotoAsset& asset, const Array& accepted) {
-            auto day = calendar->components(asset.creationDate());
+            auto day = calendar->components(asset.modificationDate());
             return accepted.count() < limit && day.year == today.year && day.month == today.month && day.day == today.day;
         }),
             false };
@@ -319,9 +319,11 @@ RefPtr<Array> KPTask_ChooseMedia::useMediaFromAssetCollection(const PhotoCollect
 
 void KPTask_ChooseMedia::finishWith(const RefPtr<Array>& values, KPRuntimeActionContext& run)
 {
-    if (values && (values->count() || !mandatory())) {
+    // No list at all (an album that is not there) stores nothing, and fails only a mandatory task.
+    if ((values && values->count()) || !mandatory()) {
         run.setTaskResult(KPTaskResult::Success);
-        setValueForOutVariable(Value(values));
+        if (values)
+            setValueForOutVariable(Value(values));
         return;
     }
     String message = mandatoryMessage();

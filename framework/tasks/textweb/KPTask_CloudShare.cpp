@@ -169,16 +169,9 @@ RefPtr<KPPostViewController> KPTask_CloudShare::postViewController() const
     return m_postViewController;
 }
 
-void KPTask_CloudShare::shareFinished()
+void KPTask_CloudShare::shareFinished(KPTaskResult result, String failMessage, Value link)
 {
-    if (m_finished.exchange(true))
-        return;
-    if (RefPtr<KPTaskPrompt> prompt = m_prompt) {
-        RunLoop::main().post([prompt] { prompt->dismiss(); });
-        return;
-    }
-    if (auto* run = runtimeContext().get())
-        run->resume();
+    m_end.finish({ result, std::move(failMessage), std::move(link) });
 }
 
 bool KPTask_CloudShare::canClose(KPTaskPrompt&)
@@ -192,7 +185,7 @@ bool KPTask_CloudShare::canClose(KPTaskPrompt&)
 
 void KPTask_CloudShare::toForm(KPTaskPrompt& prompt)
 {
-    m_prompt = RefPtr<KPTaskPrompt>(&prompt);
+    m_end.setPrompt(RefPtr<KPTaskPrompt>(&prompt));
     auto screen = m_postViewController;
     auto run = runtimeContext();
     if (!screen || !run)
@@ -347,6 +340,11 @@ void KPTask_CloudShare::taskPromptDidAppear(KPTaskPrompt&)
         m_postViewController->edtTitle()->becomeFirstResponder();
 }
 
+void KPTask_CloudShare::taskPromptCancelled(KPTaskPrompt&)
+{
+    m_end.cancelledByPrompt();
+}
+
 void KPTask_CloudShare::taskPromptWillDisappear(KPTaskPrompt& prompt)
 {
     auto run = runtimeContext();
@@ -360,7 +358,6 @@ KPTaskResult KPTask_CloudShare::perform(const RefPtr<KPActionContext>& context, 
     if (!run)
         return KPTaskResult::Failed;
     run->setTaskResult(KPTaskResult::Success);
-    m_finished = false;
     int64_t type = smartShareType();
     String name = shareTypeName(type);
     if (type != 2 && type != 5 && type != 6) {
@@ -381,20 +378,24 @@ KPTaskResult KPTask_CloudShare::perform(const RefPtr<KPActionContext>& context, 
         authenticated = service->isAuthenticated();
     else
         RunLoop::performOnMainAndWait([&] { authenticated = service->isAuthenticated(); });
+    RefPtr<KPRuntimeActionContext> kept(run);
+    RefPtr<KPTask_CloudShare> self(this);
     if (!authenticated) {
-        run->setTaskResult(KPTaskResult::Failed);
-        RefPtr<KPTask_CloudShare> self(this);
+        m_end.open(kept, false);
         RunLoop::main().post([self, service] { service->noAccountPrompt(*self); });
         run->wait();
-        return run->taskResult();
+        m_end.closeInto(*run, nullptr);
+        run->setTaskResult(KPTaskResult::Failed);
+        return KPTaskResult::Failed;
     }
     // The post screen in a prompt: the service posts what the person leaves there and closes the prompt.
     RefPtr<KPPostViewController> screen;
     RunLoop::performOnMainAndWait([&] { screen = KPPostViewController::newInstance(); });
     m_postViewController = screen;
-    RefPtr<KPTask_CloudShare> self(this);
-    KPTaskPrompt::showAndWait(self, RefPtr<KPRuntimeActionContext>(run), screen->view(), self, parent.asRef<ViewController>());
-    m_prompt = nullptr;
+    m_end.open(kept, true, parent);
+    KPTaskPrompt::showAndWait(self, kept, screen->view(), self, parent.asRef<ViewController>());
+    // From here on a late end of the post changes nothing.
+    m_end.closeInto(*run, [this](const Value& link) { setValueForOutVariable(link); });
     m_postViewController = nullptr;
     return run->taskResult();
 }
