@@ -24,11 +24,20 @@ bool KPActionIconThumbnailCache::sameData(const Value& a, const Value& b)
     return a == b;
 }
 
+bool KPActionIconThumbnailCache::sameLook(const KPActionIcon& a, const KPActionIcon& b)
+{
+    if (&a == &b)
+        return true;
+    auto sameColor = [](const RefPtr<Color>& x, const RefPtr<Color>& y) { return x ? y && x->isEqual(*y) : !y; };
+    return a.classInfo().name() == b.classInfo().name() && a.fileName() == b.fileName() && a.type() == b.type()
+        && sameColor(a.foregroundColor(), b.foregroundColor()) && sameColor(a.backgroundColor(), b.backgroundColor());
+}
+
 std::list<KPActionIconThumbnailCache::Entry>::iterator KPActionIconThumbnailCache::find(
     const Value& data, const KPActionIcon* icon, InterfaceStyle style)
 {
     return std::find_if(m_entries.begin(), m_entries.end(),
-        [&](const Entry& entry) { return entry.style == style && entry.icon.get() == icon && sameData(entry.data, data); });
+        [&](const Entry& entry) { return entry.style == style && sameLook(*entry.icon, *icon) && sameData(entry.data, data); });
 }
 
 RefPtr<Image> KPActionIconThumbnailCache::thumbnailForData(const Value& data)

@@ -25,8 +25,9 @@ public:
 
 // Icons as small images for table rows: one off-screen 36-point icon view draws them, one per turn of
 // the main loop, and a miss answers a clear placeholder at once. Thumbnails are kept per data object (the
-// object itself, or a text by its characters) with the icon it showed and the appearance, at most
-// `cacheLimit` of them, the least recently used going first: a data object whose icon changed misses.
+// object itself, a text by its characters, a number by its value) with the icon it showed and the
+// appearance, at most `cacheLimit` of them, the least recently used going first: a data object whose
+// icon now draws differently misses; a copy of the same icon hits.
 // The owner (who is the delegate) lets the cache go with `setDelegate(nullptr)`. Main thread only.
 class KPActionIconThumbnailCache final : public Orvex::Object {
     ORVEX_OBJECT(KPActionIconThumbnailCache, Orvex::Object)
@@ -60,6 +61,8 @@ private:
         Orvex::RefPtr<Orvex::Image> thumbnail;
     };
     static bool sameData(const Orvex::Value&, const Orvex::Value&);
+    // Icons that draw alike: the same one, or copies of the same kind, file and colours.
+    static bool sameLook(const KPActionIcon&, const KPActionIcon&);
     std::list<Entry>::iterator find(const Orvex::Value& data, const KPActionIcon*, Orvex::InterfaceStyle);
     void queue(const Orvex::Value& data);
     void dispatchNext();

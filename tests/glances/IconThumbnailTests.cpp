@@ -120,6 +120,11 @@ TEST_F(IconThumbnails, AChangedIconOrAppearanceMisses)
     m_cache->thumbnailForData(Value(data));
     drain();
     EXPECT_EQ(m_cache->drawCount(), 3u) << "a data object whose icon changed gets a new thumbnail";
+    // Owners that hand out fresh copies of their icons at every call still hit.
+    m_recorder.icons[data.get()] = Value(m_recorder.icons[data.get()]->clone()).asRef<KPActionIcon>();
+    m_cache->thumbnailForData(Value(data));
+    drain();
+    EXPECT_EQ(m_cache->drawCount(), 3u) << "a copy of the same icon is served from the cache";
 }
 
 TEST_F(IconThumbnails, TheCacheKeepsTheMostRecentlyUsedWithinItsLimit)

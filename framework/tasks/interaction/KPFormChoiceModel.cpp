@@ -90,29 +90,25 @@ int32_t KPFormChoiceModel::choiceIndexForValue(const Value& value) const
     return index;
 }
 
+// The display choices are fresh copies at every call, so the cache keys each thumbnail by the item's
+// position and tells a changed icon at that position by its look.
 RefPtr<Image> KPFormChoiceModel::choiceThumbnailAtIndex(int32_t index) const
 {
-    auto choice = formChoiceAt(m_task.get(), index);
-    RefPtr<Image> thumbnail = choice ? m_thumbnails->thumbnailForData(Value(choice)) : nullptr;
+    if (!formChoiceAt(m_task.get(), index))
+        return nullptr;
+    RefPtr<Image> thumbnail = m_thumbnails->thumbnailForData(Value(int64_t(index)));
     return thumbnail == m_thumbnails->placeholder() ? nullptr : thumbnail;
 }
 
 RefPtr<KPActionIcon> KPFormChoiceModel::actionIconForData(KPActionIconThumbnailCache&, const Value& data)
 {
-    auto* choice = data.as<KPChoice>();
+    auto choice = data.isNumber() ? formChoiceAt(m_task.get(), int32_t(data.longLongValue())) : nullptr;
     return choice ? choice->actionIcon() : nullptr;
 }
 
 void KPFormChoiceModel::thumbnailAvailable(KPActionIconThumbnailCache&, const RefPtr<Image>&, const Value& data)
 {
     RefPtr<Object> keeper = m_delegateObject.strongRef();
-    if (!delegate() || !m_task)
-        return;
-    auto choices = m_task->displayChoices();
-    for (size_t index = 0; index < choices->count(); ++index) {
-        if ((*choices)[index].object() == data.object()) {
-            m_delegate->choiceThumbnailAvailableAtIndex(int32_t(index));
-            return;
-        }
-    }
+    if (delegate() && data.isNumber())
+        m_delegate->choiceThumbnailAvailableAtIndex(int32_t(data.longLongValue()));
 }
