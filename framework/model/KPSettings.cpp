@@ -620,6 +620,24 @@ void KPSettings::setLocationReplayFile(const String& path)
 {
     userDefaults()->setObject(path, "locationReplayFile");
 }
+int64_t KPSettings::maximumResponseSize() const
+{
+    int64_t bytes = integer("maximumResponseSize");
+    return bytes > 0 ? bytes : defaultMaximumResponseSize;
+}
+void KPSettings::setMaximumResponseSize(int64_t bytes)
+{
+    userDefaults()->setObject(Value(bytes), "maximumResponseSize");
+}
+double KPSettings::regexTimeLimit() const
+{
+    double seconds = userDefaults()->doubleForKey("regexTimeLimit");
+    return seconds > 0 && std::isfinite(seconds) ? seconds : defaultRegexTimeLimit;
+}
+void KPSettings::setRegexTimeLimit(double seconds)
+{
+    userDefaults()->setObject(Value(seconds), "regexTimeLimit");
+}
 String KPSettings::classifierModelFile() const
 {
     return text("classifierModelFile");
@@ -651,7 +669,7 @@ String KPSettings::weatherServiceHost() const
 }
 void KPSettings::setWeatherServiceHost(const String& host)
 {
-    m_userDefaults->setObject(host, "weatherServiceHost");
+    userDefaults()->setObject(host, "weatherServiceHost");
 }
 String KPSettings::linkShortenerHost() const
 {
@@ -659,7 +677,7 @@ String KPSettings::linkShortenerHost() const
 }
 void KPSettings::setLinkShortenerHost(const String& host)
 {
-    m_userDefaults->setObject(host, "linkShortenerHost");
+    userDefaults()->setObject(host, "linkShortenerHost");
 }
 String KPSettings::webMapHost() const
 {

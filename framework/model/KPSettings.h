@@ -196,6 +196,18 @@ public:
     Orvex::String classifierModelFile() const;
     void setClassifierModelFile(const Orvex::String&);
 
+    // The most bytes a web response or a file read through a link may have (HTTP Request, Contents of
+    // File, downloads of the file and backup tasks), counted after decoding: a larger one fails its
+    // task. 512 MB unless set; a value that is not positive counts as unset.
+    static constexpr int64_t defaultMaximumResponseSize = int64_t(512) * 1024 * 1024;
+    int64_t maximumResponseSize() const;
+    void setMaximumResponseSize(int64_t bytes);
+    // The seconds one regular expression of a task (Convert Text, Compare Text) may take before it is
+    // stopped and its task fails: 10 unless set; a value that is not positive counts as unset.
+    static constexpr double defaultRegexTimeLimit = 10;
+    double regexTimeLimit() const;
+    void setRegexTimeLimit(double seconds);
+
     // "popupLogAfterActionLaunch[<uid>]": whether the action's run log shows after each run. Switching
     // it off removes the key.
     static Orvex::String popupLogAfterActionLaunchProperty(const Orvex::String& uid);

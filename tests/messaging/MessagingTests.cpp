@@ -3,6 +3,7 @@
 #include "engine/KPURLHandler.h"
 #include "fs/FileSystem.h"
 #include "loop/RunLoop.h"
+#include "mail/MailMessage.h"
 #include "model/KPAction.h"
 #include "runtime/Array.h"
 #include "runtime/Data.h"
@@ -212,6 +213,25 @@ TEST_F(Messaging, EmailAddressesOfValues)
              { KPMailComposeResult::Cancelled, KPTaskResult::Cancelled }, { KPMailComposeResult::Saved, KPTaskResult::Cancelled },
              { KPMailComposeResult::Sent, KPTaskResult::Success }, { KPMailComposeResult::Failed, KPTaskResult::Failed } })
         EXPECT_EQ(KPTask_Email::resultForComposeResult(outcome), expected);
+}
+
+TEST(MailDocument, AddressesCannotStartAHeaderOfTheirOwn)
+{
+    MailMessage message;
+    message.to.push_back({ String(), "ann@example.com\r\nBcc: eve@example.com" });
+    message.cc.push_back({ "Carl\r\nBcc: x", "carl@example.com\n" });
+    message.subject = "Hi\r\nBcc: eve@example.com";
+    message.body = "text";
+    std::string document = message.rfc5322Text(Date::now());
+    std::string header = document.substr(0, document.find("\r\n\r\n"));
+    for (size_t start = 0; start < header.size();) {
+        size_t end = header.find("\r\n", start);
+        std::string line = header.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        EXPECT_EQ(line.rfind("Bcc", 0), std::string::npos) << header;
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << header;
+        start = end == std::string::npos ? header.size() : end + 2;
+    }
+    EXPECT_NE(header.find("To: ann@example.comBcc: eve@example.com\r\n"), std::string::npos) << header;
 }
 
 TEST_F(Messaging, EmailSavedToTheOutboxReadsBackWithItsAttachments)

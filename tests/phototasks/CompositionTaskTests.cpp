@@ -66,6 +66,21 @@ TEST_F(CompositionTaskTest, StitchScalesToTheCommonSide)
     EXPECT_FALSE(nothing.value);
 }
 
+// Three 12 MP photos side by side pass what one bitmap may hold at the screen's scale: the strip shrinks
+// to fit and keeps every photo, in order.
+TEST_F(CompositionTaskTest, StitchFitsAStripPastTheBitmapLimit)
+{
+    auto task = KPTask::newTask<KPTask_StitchImages>(1);
+    auto input = Array::create({ Value(patternImage(4000, 3000, 1)), Value(patternImage(4000, 3000, 2)), Value(patternImage(4000, 3000, 3)) });
+    auto outcome = runTask(task, Value(input));
+    ASSERT_EQ(outcome.result, 0) << outcome.failMessage.utf8();
+    auto image = UIImageExtended::imageWithValue(outcome.value);
+    ASSERT_TRUE(image);
+    EXPECT_LE(uint64_t(image->pixelWidth()) * uint64_t(image->pixelHeight()), Bitmap::maximumPixelCount);
+    EXPECT_NEAR(image->size().width / image->size().height, 4.0, 0.01) << "all three photos, whole";
+    EXPECT_GT(image->size().height, 2000);
+}
+
 TEST_F(CompositionTaskTest, AnimatedGifFramesLoopAndDelays)
 {
     struct Case {
@@ -113,6 +128,15 @@ TEST_F(CompositionTaskTest, AnimatedGifInputs)
     EXPECT_EQ(broken.result, 1);
     EXPECT_EQ(broken.failMessage, String("Input contains no or corrupted images."));
     EXPECT_FALSE(broken.value);
+
+    // A long and a tall frame share a canvas of both their sides, past what a bitmap may hold.
+    auto crossed = KPTask::newTask<KPTask_MakeAnimatedGIF>(1);
+    crossed->setWidth("30000");
+    crossed->setHeight("30000");
+    auto tooLarge = runTask(crossed, Value(Array::create({ Value(patternImage(20000, 1)), Value(patternImage(1, 20000)) })));
+    EXPECT_EQ(tooLarge.result, 1);
+    EXPECT_TRUE(tooLarge.failMessage.startsWith("The frames are too large for an animated GIF")) << tooLarge.failMessage.utf8();
+    EXPECT_FALSE(tooLarge.value);
 
     auto empty = runTask(task, Value(Array::create()));
     EXPECT_EQ(empty.result, 0);

@@ -8,6 +8,7 @@
 #include "tasks/media/KPCameraPickerController.h"
 #include "ui/Button.h"
 #include "fs/FileSystem.h"
+#include "fs/Paths.h"
 #include "loop/RunLoop.h"
 #include "loop/ConditionWait.h"
 #include "tasks/media/KPImageGalleryCell.h"
@@ -509,7 +510,7 @@ TEST_F(PhotoScreens, EditingAnEntryThatIsAFileKeepsTheFileAsItWas)
 {
     auto metadata = Dictionary::create({ { "{TIFF}", Dictionary::create({ { "Model", "Lens" } }) } });
     auto bytes = jpegBytes(8, 6, metadata.get());
-    String path = String((m_root.path() / "input.heif").string());
+    String path = Paths::join(Paths::documentsFolder(), "input.heif");
     ASSERT_TRUE(FileSystem::writeAtomically(path, bytes->span()));
     scripted();
     auto gallery = KPImageGalleryController::imageGalleryController();

@@ -326,6 +326,26 @@ TEST_F(FlowTasks, StopKindsAndTheirResults)
     }
 }
 
+// STOP and BREAK are control flow without blocks of their own: switched off, each is skipped alone and the
+// tasks after it run (taking them for a block owner read past the object).
+TEST_F(FlowTasks, ADisabledStopOrBreakIsSkippedAlone)
+{
+    Trace stopped;
+    auto stop = KPTask_Stop::stopWithType(KPTask_Stop::Fail);
+    stop->setDisabled(true);
+    EXPECT_EQ(runTasks({ stopped.mark("before"), stop, stopped.mark("after") })->outcome.result, 0);
+    EXPECT_EQ(*stopped, (std::vector<String> { "before", "after" }));
+
+    Trace looped;
+    auto breaking = make<KPTask_Break>();
+    breaking->setDisabled(true);
+    auto each = KPTask_ForEach::forEachWithLoopVariable("x", "letters",
+        { breaking, looped.record("each", [](KPRuntimeActionContext& context) { return "each " + text(context.valueForVariable(String("x"))); }) });
+    auto run = runTasks({ setVariables({ { "letters", "[\"a\", \"b\"]" } }), each, looped.mark("after") });
+    EXPECT_EQ(run->outcome.result, 0);
+    EXPECT_EQ(*looped, (std::vector<String> { "each a", "each b", "after" }));
+}
+
 TEST_F(FlowTasks, SetVariablesValueLanguage)
 {
     struct Case {

@@ -148,6 +148,35 @@ std::string json(const Value& value)
     return JSONWriter::write(value).value_or("");
 }
 
+TEST_F(XMLTasks, XPathExpandsNoDeclaredEntityAsParseXMLDoesNot)
+{
+    // One entity of 4 KB used 10,000 times: 50 KB of document that would read as 40 MB of text.
+    std::string document = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e \"" + std::string(4096, 'z') + "\">]><r>";
+    for (int i = 0; i < 10000; ++i)
+        document += "<i>&e;</i>";
+    document += "<i>plain &amp; kept</i></r>";
+    auto query = [&](const char* xpath) {
+        auto task = KPTask::newTask<KPTask_XPathQuery>(1);
+        task->setQuery(xpath);
+        task->setLocalInVariable("document");
+        task->setLocalOutVariable("found");
+        auto arguments = Dictionary::create();
+        arguments->set("document", Value(String(document)));
+        return runTask(task, arguments);
+    };
+    auto root = query("/r");
+    EXPECT_EQ(lastResult(*root), 0);
+    auto* found = root->variable("found").as<Array>();
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->count(), 1u);
+    auto* element = found->items()[0].as<KPHTMLElement>();
+    EXPECT_EQ(element->content(), "plain & kept");
+    EXPECT_LT(element->raw().length(), document.size());
+    // Nor does a query's own text test expand it.
+    auto* none = query("//i[contains(., 'zzz')]")->variable("found").as<Array>();
+    EXPECT_TRUE(!none || none->count() == 0);
+}
+
 TEST_F(XMLTasks, ParseXMLGivesTheDictionaryForm)
 {
     auto dictionary = KPXMLDictionary::dictionaryWithXMLData(fixture("web/catalog.xml"));

@@ -31,8 +31,12 @@ Orvex::Value valueToChange(const Orvex::Value&);
 // The metadata without what describes the pixel geometry (sizes, orientation), which a new image of
 // other pixels must not claim; null without metadata.
 Orvex::RefPtr<Orvex::Dictionary> metadataWithoutGeometry(const Orvex::Dictionary*);
+// The store type of the image bytes a value names or holds (a readable file, a file link, bytes, a data
+// holder): 1 PNG, 2 GIF, 3 HEIF, else 0.
+int64_t storeTypeOfBytes(const Orvex::Value&);
 // What an image task outputs for the image it made from a value: for an image holder a new holder of
-// the same store type carrying its metadata less the geometry; else the image.
+// the same store type carrying its metadata less the geometry; for bytes of a format other than JPEG
+// a holder of that format; else the image.
 Orvex::Value resultForSource(const Orvex::Value& source, const Orvex::RefPtr<Orvex::Image>&);
 // Each value of the task's input variables that is an image or an image holder, with its image.
 using ImageVisitor = std::function<bool(const Orvex::Value& source, const Orvex::RefPtr<Orvex::Image>&)>;

@@ -5,6 +5,7 @@
 #include "forms/KPPropertyEditor_Stepper.h"
 #include "fs/PathText.h"
 #include "image/Bitmap.h"
+#include "image/GifAnimationWriter.h"
 #include "image/Image.h"
 #include "image/ImageCodec.h"
 #include "model/KPFieldTableBuilder.h"
@@ -52,29 +53,25 @@ void KPTask_ConvertVideoToGIF::initializeNewTask(int64_t tasksType)
 RefPtr<Data> KPTask_ConvertVideoToGIF::gifOfVideo(const String& path, uint32_t loopCount, float delayTime, uint32_t framesPerSecond,
     const std::function<void(double)>& progress, String* error)
 {
-    std::vector<RefPtr<Bitmap>> frames;
-    // Sampling is most of the work; the encoding's share is shown as the last tenth.
+    // Each sampled frame is encoded as it comes: an hour of video keeps its GIF's bytes, not its frames.
+    GifAnimationWriter writer(static_cast<int>(loopCount));
+    String encodingError;
     bool sampled = VideoEditor::sampleFrames(path, framesPerSecond ? framesPerSecond : 8, maximumFrameSide,
-        [&](RefPtr<Image> frame, size_t) {
-            frames.push_back(frame->bitmapRef());
-            return true;
-        },
+        [&](RefPtr<Image> frame, size_t) { return frame && writer.addFrame(frame->bitmap(), static_cast<double>(delayTime), &encodingError); },
         [&](double fraction) {
             if (progress)
-                progress(fraction * 0.9);
+                progress(fraction);
             return true;
         },
         error);
-    if (!sampled)
-        return nullptr;
-    std::vector<double> delays(frames.size(), static_cast<double>(delayTime));
-    RefPtr<Image> animation = Image::createAnimated(std::move(frames), std::move(delays), 1, static_cast<int>(loopCount));
-    if (!animation) {
+    if (!encodingError.isEmpty()) {
         if (error)
-            *error = "The video's frames make no image";
+            *error = encodingError;
         return nullptr;
     }
-    RefPtr<Data> gif = ImageCodec::encodeGIF(*animation, error);
+    if (!sampled)
+        return nullptr;
+    RefPtr<Data> gif = writer.finish(error);
     if (gif && progress)
         progress(1);
     return gif;

@@ -54,12 +54,15 @@ String KPTask_MakeAnimatedGIF::descriptionMarkup() const
 
 namespace {
 
-// The frame on a transparent canvas of the animation's size, at its top left.
+// The frame on a transparent canvas of the animation's size, at its top left; null when a canvas of that
+// size cannot be made (past the bitmap limit).
 RefPtr<Bitmap> onCanvas(const Bitmap& frame, int width, int height)
 {
     if (frame.width() == width && frame.height() == height)
         return frame.copy();
     auto canvas = Bitmap::create(width, height);
+    if (!canvas)
+        return nullptr;
     for (int y = 0; y < std::min(height, frame.height()); ++y)
         std::memcpy(canvas->row(y), frame.row(y), size_t(std::min(width, frame.width())) * sizeof(uint32_t));
     return canvas;
@@ -94,8 +97,15 @@ RefPtr<Data> KPTask_MakeAnimatedGIF::makeGIF(const Array& values, Size fitSize, 
         height = std::max(height, frame->pixelHeight());
     }
     std::vector<RefPtr<Bitmap>> bitmaps;
-    for (const auto& frame : frames)
-        bitmaps.push_back(onCanvas(frame->bitmap(), width, height));
+    for (const auto& frame : frames) {
+        auto bitmap = onCanvas(frame->bitmap(), width, height);
+        if (!bitmap) {
+            run.setFailMessage(format("The frames are too large for an animated GIF (%@ × %@ pixels).",
+                { Value(int64_t(width)), Value(int64_t(height)) }));
+            return nullptr;
+        }
+        bitmaps.push_back(std::move(bitmap));
+    }
     RefPtr<Image> animation = Image::createAnimated(
         std::move(bitmaps), std::vector<double>(frames.size(), m_delayTime), 1, int(std::clamp<int64_t>(m_loopCount, 0, 65535)));
     String error;
