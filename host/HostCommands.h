@@ -19,6 +19,8 @@ int showCommand(const HostArguments&);
 int importCommand(const HostArguments&);
 int exportCommand(const HostArguments&);
 int snapshotCommand(const HostArguments&);
+// Renders an action's tile with its glance to a PNG, or shows the glance preview in a window.
+int glanceCommand(const HostArguments&);
 int runCommand(const HostArguments&);
 int openCommand(const HostArguments&);
 

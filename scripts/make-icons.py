@@ -917,6 +917,30 @@ def wallpaper_scene(cr):
     circle(cr, 19, 9, 2.2)
 
 
+def tile_frame(cr):
+    rounded_rect(cr, 3, 3, 24, 24, 4)
+
+
+def rows_in_tile(cr):
+    for y in (8, 13.5, 19):
+        rounded_rect(cr, 7, y, 16, 3, 1.5)
+
+
+def columns_in_tile(cr):
+    for x in (8, 13.5, 19):
+        rounded_rect(cr, x, 7, 3, 16, 1.5)
+
+
+def stacked_groups(cr):
+    rounded_rect(cr, 5, 5, 20, 8.5, 2)
+    rounded_rect(cr, 5, 16.5, 20, 8.5, 2)
+
+
+def side_by_side_groups(cr):
+    rounded_rect(cr, 5, 5, 8.5, 20, 2)
+    rounded_rect(cr, 16.5, 5, 8.5, 20, 2)
+
+
 # The location picker's mark over the map's centre: a ring with four ticks and a dot.
 def target_ring(cr):
     circle(cr, 15, 15, 8)
@@ -963,6 +987,11 @@ IMAGES = [
     ("rf", 28, [(radio_waves, "fill"), (radio_arcs, "stroke")]),
     ("photo-classification-result", 28, [(tagged_photo, "stroke"), (photo_tag, "fill")]),
     ("glance", 28, [(eye, "stroke"), (eye_pupil, "fill")]),
+    # The glance tasks: a vertical or horizontal glance, and a group stacked in one.
+    ("glance-v", 28, [(tile_frame, "stroke"), (rows_in_tile, "fill")]),
+    ("glance-h", 28, [(tile_frame, "stroke"), (columns_in_tile, "fill")]),
+    ("glance-group-v", 28, [(stacked_groups, "stroke")]),
+    ("glance-group-h", 28, [(side_by_side_groups, "stroke")]),
     ("beaker", 28, [(beaker, "stroke"), (beaker_fill, "fill")]),
     ("chat-bubbles", 28, [(two_bubbles, "fill")]),
     ("magic-wand", 28, [(wand, "fill")]),

@@ -239,6 +239,12 @@ void KPActionPerformer::performAction(
         }
         context->addVariables(*variables);
     }
+    // The run builds on a glance of its own, stored into the action at its end: the stored one is
+    // drawn meanwhile. A stored action's copy already has its own; a temporary one shares the action's.
+    if (RefPtr<KPGlance> shared = runAction->glance(); shared && temporary) {
+        RefPtr<Object> tree = shared->clone();
+        runAction->setGlance(RefPtr<KPGlance>(static_cast<KPGlance*>(tree.get())));
+    }
     context->setValueForVariable(names.glance, Value(runAction->glance()));
     if (!UUID::isUUIDShaped(context->valueForVariable(names.uid).string()))
         context->setValueForVariable(names.uid, UUID::createString());
@@ -422,10 +428,11 @@ void KPActionPerformer::performEnded(KPRuntimeActionContext& context, KPActionPe
             if ((result == KPTaskResult::Success || result == KPTaskResult::Suspended) && context.valueForVariable("orvex-scheduledDate"))
                 stored->incScheduledTimesCount();
             stored->calculateDecorationAppUIDs();
-            if (auto* glance = context.valueForVariable(names.glance).as<KPGlance>()) {
-                stored->setGlance(RefPtr<KPGlance>(glance));
+            // Whatever the run left, none included: a cleared glance must leave the action.
+            RefPtr<KPGlance> glance(context.valueForVariable(names.glance).as<KPGlance>());
+            if (glance)
                 glance->setAction(stored);
-            }
+            stored->setGlance(glance);
             store->updateAction(found, store->actionFolderForAction(stored).get());
         }
     }

@@ -1,6 +1,8 @@
 #include "services/KPFrameworkStartup.h"
 
+#include "launcher/KPWallpaperDataSource.h"
 #include "location/ReverseGeocoder.h"
+#include "model/KPSettings.h"
 #include "net/URLProtocol.h"
 #include "services/KPAppDirectoryLookup.h"
 #include "services/KPContactPhotoLookup.h"
@@ -15,4 +17,5 @@ void KPFrameworkStartup::start()
     KPContactPhotoProvider::setContactPhotos(make<KPContactPhotoLookup>());
     URLProtocol::registerClass<KPLocalStorageDataSourceURLProtocol>();
     ReverseGeocoder::setProvider(make<KPServiceReverseGeocoder>());
+    KPSettings::getInstance().setCustomWallpaperProvider([] { return KPWallpaperDataSource::customWallPaperFile(); });
 }
