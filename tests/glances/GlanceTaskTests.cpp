@@ -529,6 +529,37 @@ TEST_F(GlanceTasks, RenderGlanceAsImageDrawsTheTileOnItsBackground)
     EXPECT_FALSE(glance->hideWorkflowButtons());
 }
 
+// The tile draws a copy of the glance it is given; the image shows no tap buttons all the same.
+TEST_F(GlanceTasks, TheRenderedImageShowsNoButtonBackgrounds)
+{
+    auto glanceWithGroup = [](const char* workflow) {
+        auto root = make<KPGlance>();
+        root->setAvailableForGlanceSizes(0xF);
+        auto group = make<KPGlanceGroup>();
+        group->setAvailableForGlanceSizes(0xF);
+        group->setFill(KPGlanceGroup::FillFit);
+        group->setInset(6);
+        group->setWorkflowUID(workflow);
+        group->addGlanceObject(KPGlanceText::textWithText("Tap"));
+        root->addGlanceObject(group);
+        return root;
+    };
+    auto action = KPAction::actionWithUid(UUID::createString(), "Buttons", nullptr, 0, nullptr, KPTasks::tasksWithTaskArray({}), nullptr);
+    auto render = task<KPTask_RenderGlanceAsImage>();
+    render->setAction(action);
+    RefPtr<Image> plain = render->renderGlance(*glanceWithGroup(""));
+    RefPtr<Image> button = render->renderGlance(*glanceWithGroup("tap"));
+    ASSERT_TRUE(plain && button);
+    ASSERT_EQ(plain->pixelWidth(), button->pixelWidth());
+    ASSERT_EQ(plain->pixelHeight(), button->pixelHeight());
+    size_t differing = 0;
+    for (int y = 0; y < plain->pixelHeight(); ++y) {
+        for (int x = 0; x < plain->pixelWidth(); ++x)
+            differing += !(plain->bitmap().pixel(x, y) == button->bitmap().pixel(x, y));
+    }
+    EXPECT_EQ(differing, 0u) << "a group that runs a workflow is drawn as a plain group";
+}
+
 TEST_F(GlanceTasks, RenderingWithoutAGlanceFailsOnlyWhenMandatory)
 {
     for (bool mandatory : { true, false }) {
