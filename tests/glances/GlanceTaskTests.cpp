@@ -546,7 +546,7 @@ TEST_F(GlanceTasks, TheRenderedImageShowsNoButtonBackgrounds)
     };
     auto action = KPAction::actionWithUid(UUID::createString(), "Buttons", nullptr, 0, nullptr, KPTasks::tasksWithTaskArray({}), nullptr);
     auto render = task<KPTask_RenderGlanceAsImage>();
-    render->setAction(action);
+    render->setAction(action.get());
     RefPtr<Image> plain = render->renderGlance(*glanceWithGroup(""));
     RefPtr<Image> button = render->renderGlance(*glanceWithGroup("tap"));
     ASSERT_TRUE(plain && button);
