@@ -167,6 +167,15 @@ protected:
         return texts;
     }
 
+    // The image files the action's photos are stored in.
+    static size_t imageFiles()
+    {
+        String folder = KPImageValueHolder::imageFolder();
+        if (folder.isNull() || !FileSystem::isDirectory(folder))
+            return 0;
+        return FileSystem::subpathsOfDirectory(folder).value_or(std::vector<String> {}).size();
+    }
+
     // The image variables ("a:$…") of the stored action's own variables.
     static std::vector<String> imageVariables(const KPAction& action)
     {
@@ -287,6 +296,7 @@ TEST_F(GlanceTasks, PhotosCutOffByMaxCountLeaveTheActionWithTheirImages)
     }
     auto kept = imageVariables(*stored(*action));
     EXPECT_EQ(kept.size(), 2u) << "a scheduled workflow does not grow the action without bound";
+    EXPECT_EQ(imageFiles(), 2u) << "nor the images stored for it";
     EXPECT_EQ(seen.size(), 4u);
     RefPtr<KPGlance> glance = stored(*action)->glance();
     ASSERT_EQ(glance->glanceObjectCount(), 2u);
@@ -334,6 +344,7 @@ TEST_F(GlanceTasks, ClearGlanceRemovesTheStoredGlanceAndItsPhotos)
     EXPECT_EQ(run(stored(*action)), 0);
     EXPECT_FALSE(stored(*action)->glance()) << "a run that clears the glance leaves the action without one";
     EXPECT_TRUE(imageVariables(*stored(*action)).empty());
+    EXPECT_EQ(imageFiles(), 0u) << "the photo's stored image goes with it";
     // Clearing when there is nothing to clear succeeds too.
     EXPECT_EQ(run(stored(*action)), 0);
     EXPECT_FALSE(stored(*action)->glance());
