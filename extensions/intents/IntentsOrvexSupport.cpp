@@ -1,0 +1,5 @@
+#include "IntentsOrvexSupport.h"
+
+#include "runtime/ClassBuilder.h"
+
+ORVEX_DEFINE_CLASS(IntentsOrvexSupport)
