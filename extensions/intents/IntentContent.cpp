@@ -1,7 +1,9 @@
 #include "IntentContent.h"
 
 #include "../common/IntentResponseKeys.h"
+#include "calendar/CalendarEvent.h"
 #include "calendar/CalendarItem.h"
+#include "calendar/CalendarReminder.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPVariableNames.h"
 #include "glance/KPGlance.h"
@@ -24,7 +26,7 @@
 #include "utilities/UIImageExtended.h"
 
 using namespace Orvex;
-using namespace IntentResponseKeys;
+namespace Keys = IntentResponseKeys;
 
 namespace {
 
@@ -36,7 +38,7 @@ int64_t integerVariable(KPRuntimeActionContext& context, const char* name, int64
     return fallback;
 }
 
-IntentContent textContent(const String& text, ContentType type)
+IntentContent textContent(const String& text, Keys::ContentType type)
 {
     return { Value(text), type };
 }
@@ -45,9 +47,9 @@ IntentContent textContent(const String& text, ContentType type)
 IntentContent contentForText(const String& text)
 {
     if (RefPtr<URL> link = URL::create(text); link && !link->scheme().isEmpty())
-        return textContent(text, WebPage);
+        return textContent(text, Keys::WebPage);
     bool isHTML = text.trimmed().lowercased().startsWith("<html>");
-    return textContent(text, isHTML ? HTMLText : Text);
+    return textContent(text, isHTML ? Keys::HTMLText : Keys::Text);
 }
 
 // The glance's decoration flags as they were, whether drawing succeeded or raised.
@@ -109,7 +111,7 @@ std::optional<IntentContent> IntentContent::obtainGlanceContent(KPRuntimeActionC
     RefPtr<Data> png = tile ? ImageCodec::encodePNG(*tile) : nullptr;
     if (!png)
         return std::nullopt;
-    return IntentContent { Value(png), GlanceImage };
+    return IntentContent { Value(png), Keys::GlanceImage };
 }
 
 std::optional<IntentContent> IntentContent::obtainOutputContent(KPRuntimeActionContext& context)
@@ -126,33 +128,33 @@ std::optional<IntentContent> IntentContent::contentForValue(const Value& value)
         return std::nullopt;
     if (RefPtr<Image> image = UIImageExtended::imageWithValue(value)) {
         if (RefPtr<Data> jpeg = ImageCodec::encodeJPEG(*image, 1.0))
-            return IntentContent { Value(jpeg), Image };
+            return IntentContent { Value(jpeg), Keys::Image };
     }
     if (value.isString())
         return contentForText(value.string());
     if (auto* link = value.as<URL>())
-        return textContent(link->absoluteString(), WebPage);
+        return textContent(link->absoluteString(), Keys::WebPage);
     if (auto* holder = value.as<KPURLValueHolder>()) {
         if (RefPtr<KPURL> link = holder->url())
-            return textContent(link->absoluteString(), WebPage);
+            return textContent(link->absoluteString(), Keys::WebPage);
     }
     if (auto* item = value.as<CalendarEvent>())
-        return textContent(KPEventValueHolder::detailedDescription(item), Text);
+        return textContent(KPEventValueHolder::detailedDescription(item), Keys::Text);
     if (auto* holder = value.as<KPEventValueHolder>())
-        return textContent(KPEventValueHolder::detailedDescription(holder->event().as<CalendarItem>()), Text);
+        return textContent(KPEventValueHolder::detailedDescription(holder->event().as<CalendarItem>()), Keys::Text);
     if (auto* item = value.as<CalendarReminder>())
-        return textContent(KPReminderValueHolder::detailedDescription(item), Text);
+        return textContent(KPReminderValueHolder::detailedDescription(item), Keys::Text);
     if (auto* holder = value.as<KPReminderValueHolder>())
-        return textContent(KPReminderValueHolder::detailedDescription(holder->reminder().as<CalendarItem>()), Text);
+        return textContent(KPReminderValueHolder::detailedDescription(holder->reminder().as<CalendarItem>()), Keys::Text);
     if (auto* item = value.as<KPFeedItem>())
-        return textContent(item->link(), WebPage);
+        return textContent(item->link(), Keys::WebPage);
     if (auto* contact = value.as<KPContact>())
-        return textContent(contact->detailedDescription(), Text);
+        return textContent(contact->detailedDescription(), Keys::Text);
     if (auto* holder = value.as<KPContactValueHolder>()) {
         if (RefPtr<KPContact> contact = holder->contactValue())
-            return textContent(contact->detailedDescription(), Text);
+            return textContent(contact->detailedDescription(), Keys::Text);
     }
     if (RefPtr<KPLocation> location = KPLocation::locationForValue(value))
-        return IntentContent { Value(Array::create({ Value(location->latitude()), Value(location->longitude()) })), Map };
+        return IntentContent { Value(Array::create({ Value(location->latitude()), Value(location->longitude()) })), Keys::Map };
     return std::nullopt;
 }

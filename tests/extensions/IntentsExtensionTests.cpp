@@ -1,4 +1,7 @@
 #include "ExtensionProcess.h"
+#include "crypto/Base64.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "serialization/JSONReader.h"
@@ -131,4 +134,26 @@ TEST_F(IntentsExtension, TheFollowUpLinkNamesTheWorkflowAndKeepsTheLinksOwnKeys)
     auto info = userInfo(*answers[0]);
     ASSERT_TRUE(info);
     EXPECT_EQ(text(*info, "actionURL"), "orvex://siriflow?town=Rome&x-source=Caller&city=Rome&orvex-workflow=E7E00000-0000-4000-8000-000000000510");
+}
+
+// A glance answers as its tile at the size the Siri Result asked for, 100 points a cell at the main
+// screen's scale; without a Siri Result the glance comes before the output.
+TEST_F(IntentsExtension, GlancesAnswerAsTilesOfTheirSize)
+{
+    auto answers = answer({ { "orvex://siriglance", "Glance" }, { "orvex://siriwide", "Wide Glance" }, { "orvex://siriauto", "Glance or Output" } });
+    ASSERT_EQ(answers.size(), 3u);
+    const std::pair<int, int> sizes[] = { { 400, 400 }, { 600, 200 }, { 400, 400 } };
+    for (size_t index = 0; index < 3; ++index) {
+        SCOPED_TRACE(index);
+        auto info = userInfo(*answers[index]);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->get("contentType").longLongValue(), 0);
+        auto bytes = Base64::decode(std::string_view(text(*info, "content").utf8()));
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(ImageCodec::formatOf(*bytes), ImageFormat::PNG);
+        auto tile = ImageCodec::decode(*bytes);
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(tile->pixelWidth(), sizes[index].first);
+        EXPECT_EQ(tile->pixelHeight(), sizes[index].second);
+    }
 }
