@@ -29,6 +29,7 @@
 #include "types/TypeDatabase.h"
 #include "types/TypeIdentifiers.h"
 #include "ui/Pasteboard.h"
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -166,7 +167,10 @@ int main(int argc, char** argv)
     if (!request->perform(action))
         return cancelled(request->failure());
     RunLoop::main().runUntil([&] { return request->outcome() != ActionRequest::Outcome::Pending; });
-    while (RunLoop::main().runOnce()) { }
+    // The run's end steps go on after its end was told; the process waits for them.
+    auto performer = KPActionPerformer::actionPerformer();
+    while (performer->isRunThreadBusy() || RunLoop::main().runOnce())
+        RunLoop::main().runFor(std::chrono::milliseconds(10));
     if (request->outcome() == ActionRequest::Outcome::Cancelled)
         return cancelled(request->failure().isEmpty() ? String("the run failed") : request->failure());
     auto items = request->items();

@@ -6,6 +6,7 @@
 #include "../common/IntentResponseKeys.h"
 #include "IntentHandler.h"
 #include "IntentsOrvexSupport.h"
+#include "engine/KPActionPerformer.h"
 #include "loop/RunLoop.h"
 #include "loop/Thread.h"
 #include "runtime/Dictionary.h"
@@ -13,6 +14,7 @@
 #include "serialization/JSONWriter.h"
 #include "services/KPFrameworkStartup.h"
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -61,6 +63,10 @@ int main()
         RunLoop::main().post([&] { inputEnded = true; });
     });
     RunLoop::main().runUntil([&] { return inputEnded.load() && !handler->busy(); });
-    while (RunLoop::main().runOnce()) { }
+    // The last run's end steps go on after it was answered; ending the process under them would cut them
+    // short.
+    auto performer = KPActionPerformer::actionPerformer();
+    while (performer->isRunThreadBusy() || RunLoop::main().runOnce())
+        RunLoop::main().runFor(std::chrono::milliseconds(10));
     return 0;
 }

@@ -23,7 +23,7 @@ protected:
         std::string output = host({ "import", actions.string() });
         ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
         // As the person who answered the launch question once: the chooser's runs start without it.
-        for (const char* action : { "shout", "quiet", "failing", "pictures", "pages" })
+        for (const char* action : { "shout", "quiet", "failing", "pictures", "pages", "leak" })
             host({ "run", action, "--yes" });
     }
     std::string host(const std::vector<std::string>& arguments)
@@ -133,4 +133,18 @@ TEST_F(ActionExtension, SeveralItemsReachTheRunTogether)
     for (size_t at = types.find("public.png"); at != std::string::npos; at = types.find("public.png", at + 1))
         ++count;
     EXPECT_EQ(count, 2u) << types;
+}
+
+// A file of the data root that the run names is not handed to the other program: only the run's own
+// files and the ones the person gave leave through the extension.
+TEST_F(ActionExtension, FilesOfTheDataRootAreNotHandedOn)
+{
+    fs::path secret = m_home.path() / "Preferences" / "secret.txt";
+    fs::create_directories(secret.parent_path());
+    std::ofstream(secret) << "the secret";
+    std::string output = extension({ "--choose", "leak", "--text", secret.string() });
+    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    EXPECT_TRUE(items(output).empty()) << output;
+    EXPECT_NE(output.find("is not handed on"), std::string::npos) << output;
+    EXPECT_EQ(output.find("the secret"), std::string::npos) << output;
 }
