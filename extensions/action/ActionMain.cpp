@@ -169,7 +169,8 @@ int main(int argc, char** argv)
     RunLoop::main().runUntil([&] { return request->outcome() != ActionRequest::Outcome::Pending; });
     // The run's end steps go on after its end was told; the process waits for them.
     auto performer = KPActionPerformer::actionPerformer();
-    while (performer->isRunThreadBusy() || RunLoop::main().runOnce())
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((performer->isRunThreadBusy() || RunLoop::main().runOnce()) && std::chrono::steady_clock::now() < deadline)
         RunLoop::main().runFor(std::chrono::milliseconds(10));
     if (request->outcome() == ActionRequest::Outcome::Cancelled)
         return cancelled(request->failure().isEmpty() ? String("the run failed") : request->failure());

@@ -66,7 +66,8 @@ int main()
     // The last run's end steps go on after it was answered; ending the process under them would cut them
     // short.
     auto performer = KPActionPerformer::actionPerformer();
-    while (performer->isRunThreadBusy() || RunLoop::main().runOnce())
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((performer->isRunThreadBusy() || RunLoop::main().runOnce()) && std::chrono::steady_clock::now() < deadline)
         RunLoop::main().runFor(std::chrono::milliseconds(10));
     return 0;
 }

@@ -10,5 +10,5 @@ public:
     int64_t projectType() const override { return KPProjectTypeIntentsExtension; }
     bool openURL(const Orvex::URL*) override { return false; }
     bool canOpenURL(const Orvex::URL*) const override { return false; }
-    Orvex::RefPtr<Orvex::ViewController> rootViewController() const override { return nullptr; }
+    Orvex::RefPtr<Orvex::ViewController> rootViewController() const override;
 };

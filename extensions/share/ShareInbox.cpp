@@ -113,10 +113,13 @@ std::vector<String> ShareInbox::complete(const String& typedText)
         String extension = item.type == kUTTypeURL ? String("url") : extensionForUti(item.type);
         String name = item.name.isEmpty() ? UUID::createString() : item.name;
         String error;
-        String stored = FileSystem::writeUnderFreeName(folder, [&](int32_t attempt) {
-            String candidate = attempt ? withExtension(name + " " + String::number(attempt + 1), extension) : withExtension(name, extension);
+        auto numbered = [&](int32_t attempt) {
+            return attempt ? withExtension(name + " " + String::number(int64_t(attempt) + 1), extension) : withExtension(name, extension);
+        };
+        String stored = FileSystem::writeUnderFreeName(folder, [&](int32_t attempt) -> String {
+            String candidate = numbered(attempt);
             // Kept for the typed text, whoever shares a file of that name.
-            return candidate.equalsIgnoringCase(descriptionFileName) ? String(name + " " + String::number(attempt + 2) + "." + extension) : candidate;
+            return candidate.equalsIgnoringCase(descriptionFileName) ? numbered(attempt + 1) : candidate;
         }, item.data->span(), &error);
         if (stored.isNull())
             Log::write("Unable to write the shared item '%@': %@", { name, error });
