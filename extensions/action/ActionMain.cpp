@@ -131,7 +131,7 @@ int main(int argc, char** argv)
                 return cancelled(String(std::string("'" + argument + "' cannot be read")));
             String file(path.string());
             String type = TypeDatabase::shared().identifierForFilenameExtension(PathText::pathExtension(file));
-            request->addAttachment({ { type, kUTTypeFileURL }, Value(URL::fileURLWithPath(file)), file });
+            request->addAttachment({ { type }, Value(URL::fileURLWithPath(file)), file });
         }
     }
     if (request->inputTypes().empty())

@@ -92,7 +92,8 @@ String IntentHandler::actionURLForWorkflow(const URL& url, const String& workflo
         return std::any_of(items.begin(), items.end(), [&](const URLQueryItem& item) { return item.name == name; });
     };
     if (RefPtr<Dictionary> extra = workflowArguments.isEmpty() ? nullptr : NSURLExtended::queryDictionary(workflowArguments, false)) {
-        for (const auto& [key, value] : *KPActionPerformer::argumentsFromOutside(extra.get())) {
+        RefPtr<Dictionary> allowed = KPActionPerformer::argumentsFromOutside(extra.get());
+        for (const auto& [key, value] : *allowed) {
             if (!key.isString() || steersLink(key.string()) || taken(key.string()))
                 continue;
             items.push_back({ key.string(), value.isString() ? value.string() : value.description() });

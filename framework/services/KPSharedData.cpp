@@ -254,8 +254,10 @@ void KPSharedData::clearItems(const std::vector<RefPtr<KPSharedDataItem>>& clear
             FileSystem::removeItem(Paths::join(folder, item->fileName()));
     }
     auto remaining = sharedDataFiles();
-    bool onlyDescription = remaining
-        && std::all_of(remaining->begin(), remaining->end(), [](const String& name) { return name == FILE_DESCRIPTION; });
+    // Entries that are no items (links, folders) do not keep the share's text.
+    bool onlyDescription = remaining && std::all_of(remaining->begin(), remaining->end(), [&](const String& name) {
+        return name == FILE_DESCRIPTION || !isPlainInboxFile(folder, name);
+    });
     if (onlyDescription)
         FileSystem::removeItem(Paths::join(folder, FILE_DESCRIPTION));
     postCleared();

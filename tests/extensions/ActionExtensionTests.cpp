@@ -81,8 +81,10 @@ TEST_F(ActionExtension, OffersTheActionsThatTakeTheItemsTypes)
         for (const char* action : testCase.notOffered)
             EXPECT_EQ(output.find(std::string(action) + "  "), std::string::npos) << action << "\n" << output;
     }
-    std::string none = extension({ "--list", "--link", "mailto:ann@example.com" });
-    EXPECT_NE(none.find("There's no action suitable to handle 'public.url' items"), std::string::npos) << none;
+    fs::path unknown = m_home.path() / "notes.unknownkind";
+    std::ofstream(unknown) << "x";
+    std::string none = extension({ "--list", unknown.string() });
+    EXPECT_NE(none.find("There's no action suitable to handle 'dyn."), std::string::npos) << none;
     EXPECT_NE(none.find("exit=1"), std::string::npos) << none;
 }
 

@@ -41,7 +41,8 @@ Shown show(const fs::path& home, const std::string& answer, const std::vector<st
     Shown shown;
     shown.output = OrvexTest::runProgram(home, ORVEX_INTENTS_UI_PROGRAM, arguments, answer);
     for (const auto& line : OrvexTest::linesOf(shown.output)) {
-        if (auto* report = JSONReader::read(line).as<Dictionary>()) {
+        Value read = JSONReader::read(line);
+        if (auto* report = read.as<Dictionary>()) {
             shown.success = report->get("success").boolValue();
             shown.width = report->get("width").doubleValue();
             shown.height = report->get("height").doubleValue();
