@@ -97,12 +97,12 @@ TEST(SchedulerOwner, TwoProcessesOfOneDataRootRunABackgroundWorkflowOnce)
 
     std::string self = fs::read_symlink("/proc/self/exe").string();
     for (int index = 0; index < 2; ++index) {
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY ORVEX_HOME=" + OrvexTest::shellQuoted(home.path().string()) + " "
+        std::string command = "(env -u DISPLAY -u WAYLAND_DISPLAY ORVEX_HOME=" + OrvexTest::shellQuoted(home.path().string()) + " "
             + childVariable + "=" + OrvexTest::shellQuoted(folder.path().string()) + " " + OrvexTest::shellQuoted(self)
             + " --gtest_filter=SchedulerOwner.TwoProcessesOfOneDataRootRunABackgroundWorkflowOnce > "
             + OrvexTest::shellQuoted((folder.path() / ("child" + std::to_string(index) + ".txt")).string()) + " 2>&1; echo done >> "
-            + OrvexTest::shellQuoted((folder.path() / "done.txt").string()) + " &";
-        ASSERT_EQ(std::system(("(" + command + ")").c_str()), 0);
+            + OrvexTest::shellQuoted((folder.path() / "done.txt").string()) + ") &";
+        ASSERT_EQ(std::system(command.c_str()), 0);
     }
     fs::path runs = folder.path() / "runs.txt";
     bool ready = OrvexTest::waitUntil([&] { return linesStartingWith(folder.path() / "ready.txt", "ready") == 2; }, std::chrono::seconds(30));
