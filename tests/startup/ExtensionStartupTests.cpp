@@ -21,8 +21,9 @@ std::vector<std::string> mappedLibraries(const std::filesystem::path& file)
 } // namespace
 
 // Each extension executable maps what its work needs: the share extension and the answer view never the
-// framework, and none of them a library that a module stands for, but the answer view the drawing and
-// window libraries it is built with.
+// framework, and none of them a library that a module stands for, but the intents extension the location
+// module (it resumes the location service for every intent) and the answer view the drawing and window
+// libraries it is built with (SDL2 brings the sound server's client and liblzma).
 TEST(StartupLibraries, ExtensionsMapNoLibraryTheyDoNotUse)
 {
     const std::string intentsFixture = std::string(ORVEX_TEST_FIXTURES) + "/extensions/intents.actions";
@@ -36,11 +37,13 @@ TEST(StartupLibraries, ExtensionsMapNoLibraryTheyDoNotUse)
     };
     const Case cases[] = {
         { ORVEX_SHARE_PROGRAM, "--text words https://example.com/", "", "exit=0", false, {} },
-        { ORVEX_INTENTS_PROGRAM, "", "{\"actionURL\":\"orvex://siritext?who=Ann\",\"actionName\":\"Greeting\"}\n", "Hello Ann", true, {} },
+        { ORVEX_INTENTS_PROGRAM, "", "{\"actionURL\":\"orvex://siritext?who=Ann\",\"actionName\":\"Greeting\"}\n", "Hello Ann", true,
+            { "liborvex-location", "libgeoclue", "libgio-2.0", "libgobject", "libglib" } },
         { ORVEX_ACTION_PROGRAM, "--list --text words", "", "shout", true, {} },
         { ORVEX_INTENTS_UI_PROGRAM, "--png out.png",
             "{\"userActivity\":{\"userInfo\":{\"content\":\"Done\",\"contentType\":2}}}", "\"kind\":\"text\"", false,
-            { "libcairo", "libpango", "libfontconfig", "libharfbuzz", "libSDL2", "libX11", "libwayland-client", "libgio-2.0" } },
+            { "libcairo", "libpango", "libfontconfig", "libharfbuzz", "libSDL2", "libX11", "libwayland-client", "libgio-2.0", "libpulse",
+                "liblzma" } },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.program);
@@ -57,14 +60,17 @@ TEST(StartupLibraries, ExtensionsMapNoLibraryTheyDoNotUse)
         EXPECT_NE(output.find(testCase.output), std::string::npos) << output;
 
         auto libraries = mappedLibraries(mapFile);
+        auto allowed = [&](const std::string& path) {
+            return std::any_of(testCase.mayMap.begin(), testCase.mayMap.end(), [&](const std::string& name) { return path.find(name) != std::string::npos; });
+        };
+        // Whether a library of that name is mapped that the case does not allow.
         auto contains = [&](const std::string& name) {
-            return std::any_of(libraries.begin(), libraries.end(), [&](const std::string& path) { return path.find(name) != std::string::npos; });
+            return std::any_of(libraries.begin(), libraries.end(),
+                [&](const std::string& path) { return path.find(name) != std::string::npos && !allowed(path); });
         };
         ASSERT_TRUE(contains("libc.so")) << "the map was not recorded";
         EXPECT_EQ(contains("libOrvexFramework"), testCase.loadsFramework);
-        for (const std::string& heavy : heavyLibraries()) {
-            if (std::find(testCase.mayMap.begin(), testCase.mayMap.end(), heavy) == testCase.mayMap.end())
-                EXPECT_FALSE(contains(heavy)) << heavy << " is mapped";
-        }
+        for (const std::string& heavy : heavyLibraries())
+            EXPECT_FALSE(contains(heavy)) << heavy << " is mapped";
     }
 }
