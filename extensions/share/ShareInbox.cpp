@@ -12,6 +12,7 @@
 #include "text/FileNameSanitizer.h"
 #include "types/TypeDatabase.h"
 #include "types/TypeIdentifiers.h"
+#include <filesystem>
 
 using namespace Orvex;
 
@@ -75,8 +76,14 @@ bool ShareInbox::addImage(std::span<const uint8_t> bytes)
 
 bool ShareInbox::addLink(const String& link)
 {
-    RefPtr<URL> url = link.startsWith("/") ? URL::fileURLWithPath(link) : URL::create(link);
-    if (!url || url->scheme().isEmpty())
+    RefPtr<URL> url = URL::create(link);
+    // A name without a scheme is a file's path, relative to the folder the program was started in.
+    if (!url || url->scheme().isEmpty()) {
+        std::error_code error;
+        auto path = std::filesystem::absolute(link.utf8(), error);
+        url = error ? nullptr : URL::fileURLWithPath(String(path.string()));
+    }
+    if (!url)
         return false;
     if (!url->isFileURL()) {
         addItem({ kUTTypeURL, Data::create(std::string_view(url->absoluteString().utf8())), {} });

@@ -106,7 +106,9 @@ TEST_F(ShareInbox, SameNamesAndTheDescriptionNameNeverReplaceAnItem)
     fs::path first = write("a/notes.txt", "first");
     fs::path second = write("b/notes.txt", "second");
     fs::path description = write("c/description.txt", "a shared file");
-    std::string output = share({ "--text", "typed", first.string(), second.string(), description.string() });
+    // A path relative to the folder the program starts in (the data root here).
+    fs::copy_file(second, m_home.path() / "notes.txt");
+    std::string output = share({ "--text", "typed", first.string(), "notes.txt", description.string() });
     ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
     output = share({ first.string() });
     ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
