@@ -1,5 +1,7 @@
 #include "ExtensionProcess.h"
 #include "HostOrvexSupport.h"
+#include "intents/IntentsOrvexSupport.h"
+#include "ui/ViewController.h"
 #include "net/URL.h"
 #include "notify/NotificationCenter.h"
 #include "runtime/Dictionary.h"
@@ -37,4 +39,20 @@ TEST(HostDuties, CopyLinksOfChatCodeBlocksArePostedInTheProcess)
     OrvexTest::TemporaryDirectory home;
     std::string output = OrvexTest::runProgram(home.path(), ORVEX_HOST_PROGRAM, { "open", copy->absoluteString().utf8() });
     EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+}
+
+// A task that asks first whether a link can be opened must hear what opening would do: the intents
+// extension opens nothing, so it can open nothing.
+TEST(HostDuties, TheIntentsExtensionCanOpenWhatItOpens)
+{
+    auto support = make<IntentsOrvexSupport>();
+    EXPECT_EQ(support->projectType(), KPProjectTypeIntentsExtension);
+    EXPECT_FALSE(support->rootViewController());
+    for (const char* link : { "orvex://squares", "https://example.com/", "tel:123", "mailto:ann@example.com" }) {
+        SCOPED_TRACE(link);
+        auto url = URL::create(link);
+        ASSERT_TRUE(url);
+        bool opened = support->openURL(url.get());
+        EXPECT_EQ(support->canOpenURL(url.get()), opened);
+    }
 }
