@@ -1,33 +1,11 @@
 #include "ActionOrvexSupport.h"
 
-#include "net/URL.h"
+#include "../common/HostApplicationLink.h"
 #include "runtime/ClassBuilder.h"
-#include "runtime/Log.h"
-#include <filesystem>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
-
-extern char** environ;
-
-using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(ActionOrvexSupport)
 
-bool ActionOrvexSupport::openURL(const URL* url)
+bool ActionOrvexSupport::openURL(const Orvex::URL* url)
 {
-    if (!url)
-        return false;
-    std::error_code error;
-    std::filesystem::path host = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "orvex";
-    std::string program = host.string();
-    std::string link = url->absoluteString().utf8();
-    // The link is one argument of its own, never read by a shell.
-    char* arguments[] = { program.data(), const_cast<char*>("open"), link.data(), nullptr };
-    pid_t child = 0;
-    if (error || posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ) != 0) {
-        Log::write("Unable to hand the link to the host application: %@", { url->absoluteString() });
-        return false;
-    }
-    return true;
+    return url && openInHostApplication(*url);
 }
