@@ -40,6 +40,8 @@ TEST(StartupLibraries, ExtensionsMapNoLibraryTheyDoNotUse)
         { ORVEX_INTENTS_PROGRAM, "", "{\"actionURL\":\"orvex://siritext?who=Ann\",\"actionName\":\"Greeting\"}\n", "Hello Ann", true,
             { "liborvex-location", "libgeoclue", "libgio-2.0", "libgobject", "libglib" } },
         { ORVEX_ACTION_PROGRAM, "--list --text words", "", "shout", true, {} },
+        { ORVEX_MESSAGES_PROGRAM, "--expanded --run shout", "", "\"insert\":\"text\"", true,
+            { "liborvex-location", "libgeoclue", "libgio-2.0", "libgobject", "libglib" } },
         { ORVEX_INTENTS_UI_PROGRAM, "--png out.png",
             "{\"userActivity\":{\"userInfo\":{\"content\":\"Done\",\"contentType\":2}}}", "\"kind\":\"text\"", false,
             { "libcairo", "libpango", "libfontconfig", "libharfbuzz", "libSDL2", "libX11", "libwayland-client", "libgio-2.0", "libpulse",
