@@ -10,6 +10,7 @@
 // when items were handed back (none is fine), 1 when the request was cancelled (with the reason on the
 // standard error), 2 for bad usage.
 
+#include "../common/RunThreadEnd.h"
 #include "ActionOrvexSupport.h"
 #include "ActionRequest.h"
 #include "crypto/Base64.h"
@@ -167,11 +168,7 @@ int main(int argc, char** argv)
     if (!request->perform(action))
         return cancelled(request->failure());
     RunLoop::main().runUntil([&] { return request->outcome() != ActionRequest::Outcome::Pending; });
-    // The run's end steps go on after its end was told; the process waits for them.
-    auto performer = KPActionPerformer::actionPerformer();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((performer->isRunThreadBusy() || RunLoop::main().runOnce()) && std::chrono::steady_clock::now() < deadline)
-        RunLoop::main().runFor(std::chrono::milliseconds(10));
+    waitForRunThreadEnd();
     if (request->outcome() == ActionRequest::Outcome::Cancelled)
         return cancelled(request->failure().isEmpty() ? String("the run failed") : request->failure());
     auto items = request->items();

@@ -4,6 +4,7 @@
 // serves intents until its input ends and every one is answered.
 
 #include "../common/IntentResponseKeys.h"
+#include "../common/RunThreadEnd.h"
 #include "IntentHandler.h"
 #include "IntentsOrvexSupport.h"
 #include "engine/KPActionPerformer.h"
@@ -63,11 +64,6 @@ int main()
         RunLoop::main().post([&] { inputEnded = true; });
     });
     RunLoop::main().runUntil([&] { return inputEnded.load() && !handler->busy(); });
-    // The last run's end steps go on after it was answered; ending the process under them would cut them
-    // short.
-    auto performer = KPActionPerformer::actionPerformer();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((performer->isRunThreadBusy() || RunLoop::main().runOnce()) && std::chrono::steady_clock::now() < deadline)
-        RunLoop::main().runFor(std::chrono::milliseconds(10));
+    waitForRunThreadEnd();
     return 0;
 }

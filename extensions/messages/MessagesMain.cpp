@@ -8,6 +8,7 @@
 //
 //   orvex-messages [--expanded] [--copy] --run UID|SHORTUID [--workflow UID] [--arg NAME=VALUE]...
 
+#include "../common/RunThreadEnd.h"
 #include "MessagesController.h"
 #include "MessagesOrvexSupport.h"
 #include "engine/KPActionPerformer.h"
@@ -130,10 +131,7 @@ int main(int argc, char** argv)
     // What the caller passes is outside input: names that steer the engine are dropped.
     controller->performAction(action, workflow, KPActionPerformer::argumentsFromOutside(arguments.get()));
     RunLoop::main().runUntil([&] { return !controller->busy(); });
-    auto performer = KPActionPerformer::actionPerformer();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((performer->isRunThreadBusy() || RunLoop::main().runOnce()) && std::chrono::steady_clock::now() < deadline)
-        RunLoop::main().runFor(std::chrono::milliseconds(10));
+    waitForRunThreadEnd();
     controller->willResignActive();
     if (copy)
         copyInsertions(insertions);

@@ -41,15 +41,7 @@ protected:
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->bytes()), static_cast<std::streamsize>(png->length()));
         return path;
     }
-    static std::vector<RefPtr<Dictionary>> items(const std::string& output)
-    {
-        std::vector<RefPtr<Dictionary>> found;
-        for (const auto& line : OrvexTest::linesOf(output)) {
-            if (line.starts_with("{"))
-                found.push_back(RefPtr<Dictionary>(JSONReader::read(line).as<Dictionary>()));
-        }
-        return found;
-    }
+    static std::vector<RefPtr<Dictionary>> items(const std::string& output) { return OrvexTest::jsonLines(output); }
 
     OrvexTest::TemporaryDirectory m_home;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/Dictionary.h"
+#include "serialization/JSONReader.h"
 #include "support/TestSupport.h"
 #include <filesystem>
 #include <fstream>
@@ -36,6 +38,19 @@ inline std::vector<std::string> linesOf(const std::string& text)
     for (std::string line; std::getline(stream, line);)
         lines.push_back(line);
     return lines;
+}
+
+// The lines of a program's output that are JSON objects, read.
+inline std::vector<Orvex::RefPtr<Orvex::Dictionary>> jsonLines(const std::string& output)
+{
+    std::vector<Orvex::RefPtr<Orvex::Dictionary>> objects;
+    for (const auto& line : linesOf(output)) {
+        if (!line.starts_with("{"))
+            continue;
+        Orvex::Value read = Orvex::JSONReader::read(line);
+        objects.push_back(Orvex::RefPtr<Orvex::Dictionary>(read.as<Orvex::Dictionary>()));
+    }
+    return objects;
 }
 
 } // namespace OrvexTest

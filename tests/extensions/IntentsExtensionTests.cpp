@@ -30,11 +30,7 @@ protected:
         for (const auto& [link, name] : intents)
             input += "{\"actionURL\": \"" + link + "\", \"actionName\": \"" + name + "\"}\n";
         std::string output = OrvexTest::runProgram(m_home.path(), ORVEX_INTENTS_PROGRAM, {}, input);
-        std::vector<RefPtr<Dictionary>> answers;
-        for (const auto& line : OrvexTest::linesOf(output)) {
-            if (line.starts_with("{"))
-                answers.push_back(RefPtr<Dictionary>(JSONReader::read(line).as<Dictionary>()));
-        }
+        auto answers = OrvexTest::jsonLines(output);
         EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
         EXPECT_EQ(answers.size(), intents.size()) << output;
         return answers;

@@ -23,11 +23,7 @@ protected:
     std::vector<RefPtr<Dictionary>> run(const std::vector<std::string>& arguments, std::string* output = nullptr)
     {
         std::string printed = OrvexTest::runProgram(m_home.path(), ORVEX_MESSAGES_PROGRAM, arguments);
-        std::vector<RefPtr<Dictionary>> lines;
-        for (const auto& line : OrvexTest::linesOf(printed)) {
-            if (line.starts_with("{"))
-                lines.push_back(RefPtr<Dictionary>(JSONReader::read(line).as<Dictionary>()));
-        }
+        auto lines = OrvexTest::jsonLines(printed);
         EXPECT_NE(printed.find("exit=0"), std::string::npos) << printed;
         if (output)
             *output = printed;
