@@ -74,6 +74,8 @@ int hostMain(int argc, char** argv)
         return exportCommand(arguments);
     if (command == "snapshot")
         return snapshotCommand(arguments);
+    if (command == "inbox")
+        return inboxCommand(arguments);
     if (command == "glance")
         return glanceCommand(arguments);
     if (command == "run") {

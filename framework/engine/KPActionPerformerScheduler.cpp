@@ -4,6 +4,7 @@
 #include "engine/KPActionContext.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerSchedulerDelegate.h"
+#include "engine/KPSchedulerOwnerLock.h"
 #include "engine/KPTasks.h"
 #include "loop/Thread.h"
 #include "model/KPAction.h"
@@ -120,6 +121,8 @@ void KPActionPerformerScheduler::notify()
 
 void KPActionPerformerScheduler::execute()
 {
+    // Held while this thread runs; every process of the data root has a scheduler, one of them runs it.
+    std::unique_ptr<KPSchedulerOwnerLock> ownership;
     while (!Thread::isCurrentCancelled()) {
         {
             std::unique_lock lock(m_conditionLock);
@@ -128,7 +131,13 @@ void KPActionPerformerScheduler::execute()
         }
         if (Thread::isCurrentCancelled())
             return;
-        if (KPSettings::getInstance().backgroundActionsEnabled())
+        if (!ownership || !ownership->isOwner()) {
+            ownership = std::make_unique<KPSchedulerOwnerLock>();
+            // The previous owner's runs count: a workflow it ran is not due again here.
+            if (ownership->isOwner())
+                takeLastRunDatesFromStore();
+        }
+        if (ownership->isOwner() && KPSettings::getInstance().backgroundActionsEnabled())
             performScheduledActions();
         std::unique_lock lock(m_conditionLock);
         m_condition.wait_for(lock, passInterval, [&] { return m_woken || Thread::isCurrentCancelled(); });
@@ -387,6 +396,25 @@ void KPActionPerformerScheduler::load()
         }
     }
     notify();
+}
+
+void KPActionPerformerScheduler::takeLastRunDatesFromStore()
+{
+    auto defaults = schedulerDefaults();
+    if (!defaults)
+        return;
+    defaults->synchronize();
+    auto dates = defaults->dictionaryForKey(PROP_ACTION_PERFORM_DATES);
+    if (!dates)
+        return;
+    std::lock_guard timing(m_timingLock);
+    for (const auto& [uid, date] : *dates) {
+        if (!uid.isString() || !date.isDate())
+            continue;
+        auto [place, added] = m_actionPerformDates.emplace(uid.string(), date.date());
+        if (!added && place->second.timeIntervalSinceReferenceDate() < date.date().timeIntervalSinceReferenceDate())
+            place->second = date.date();
+    }
 }
 
 void KPActionPerformerScheduler::store()
