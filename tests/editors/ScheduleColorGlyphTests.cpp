@@ -1,8 +1,7 @@
 #include "EditorsTestSupport.h"
 #include "fs/FileSystem.h"
 #include "services/KPWebViewController.h"
-#include "support/VirtualDisplay.h"
-#include "web/WebView.h"
+#include "support/WebPageDisplay.h"
 #include "ui/Button.h"
 #include "ui/DeviceProfile.h"
 #include "ui/ScreenDriver.h"
@@ -104,10 +103,7 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        String reason;
-        if (!WebView::canShowPages(&reason)) {
-            ORVEX_DISPLAY_UNAVAILABLE("WebKitGTK cannot show pages here: " + reason.utf8());
-        }
+        ORVEX_REQUIRE_WEB_PAGES();
     }
     // Taps the screen's "help" control and gives the link of the page it pushed, empty when none came.
     std::string helpOpenedBy(ViewController& screen)
