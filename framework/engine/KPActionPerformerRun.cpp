@@ -9,6 +9,7 @@
 #include "engine/KPActionPerformerScheduler.h"
 #include "engine/KPFlatWorkflow.h"
 #include "engine/KPInUseRegistry.h"
+#include "engine/KPLocalActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTask.h"
 #include "engine/KPTasks.h"

@@ -16,6 +16,7 @@
 #include "ui/PopoverPresentationController.h"
 #include "ui/TableView.h"
 #include "utilities/KPChoice.h"
+#include "viewers/KPDataDescriptor.h"
 #include "viewers/KPListEditor.h"
 
 using namespace Orvex;

@@ -2,6 +2,7 @@
 
 #include "forms/KPDynamicFormEditor_Base.h"
 #include "runtime/WeakPtr.h"
+#include "viewers/KPListEditor.h"
 #include "viewers/KPListEditorDelegate.h"
 
 // A list row ("listEditor"): the title and the number of elements. A tap pushes the list editor on the

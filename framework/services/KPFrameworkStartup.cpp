@@ -4,6 +4,7 @@
 #include "services/KPAppDirectoryLookup.h"
 #include "services/KPContactPhotoLookup.h"
 #include "services/KPLocalStorageDataSourceURLProtocol.h"
+#include "utilities/KPReminderNotes.h"
 
 using namespace Orvex;
 
@@ -12,4 +13,5 @@ void KPFrameworkStartup::start()
     KPAppDirectoryProvider::setAppDirectory(make<KPAppDirectoryLookup>());
     KPContactPhotoProvider::setContactPhotos(make<KPContactPhotoLookup>());
     URLProtocol::registerClass<KPLocalStorageDataSourceURLProtocol>();
+    KPReminderNotes::installReadableNotes();
 }
