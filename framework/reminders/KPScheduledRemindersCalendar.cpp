@@ -1,6 +1,7 @@
 #include "reminders/KPScheduledRemindersCalendar.h"
 
 #include "reminders/KPReminderCounts.h"
+#include "reminders/KPRemindersDataSource.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Color.h"
 #include "services/KPBundleImage.h"

@@ -1,6 +1,7 @@
 #include "reminders/KPTodayCalendar.h"
 
 #include "reminders/KPReminderCounts.h"
+#include "reminders/KPRemindersDataSource.h"
 #include "reminders/KPReminderDates.h"
 #include "reminders/KPReminderImpl.h"
 #include "runtime/ClassBuilder.h"

@@ -266,9 +266,9 @@ void setStructuredLocation(icalcomponent* alarm, const std::optional<CalendarStr
         return;
     char geo[96];
     if (location->radius > 0)
-        std::snprintf(geo, sizeof(geo), "geo:%.6f,%.6f;u=%g", location->latitude, location->longitude, location->radius);
+        std::snprintf(geo, sizeof(geo), "geo:%.7f,%.7f;u=%g", location->latitude, location->longitude, location->radius);
     else
-        std::snprintf(geo, sizeof(geo), "geo:%.6f,%.6f", location->latitude, location->longitude);
+        std::snprintf(geo, sizeof(geo), "geo:%.7f,%.7f", location->latitude, location->longitude);
     std::string block = "BEGIN:VLOCATION\r\nUID:" + UUID::createString().utf8() + "\r\n";
     if (!location->title.isEmpty())
         block += "NAME:" + escapeText(location->title.utf8()) + "\r\n";

@@ -2,10 +2,15 @@
 
 #include "calendar/CalendarReminder.h"
 #include "fs/Paths.h"
+#include "location/LocationManager.h"
+#include "location/ReplayLocationSource.h"
 #include "loop/RunLoop.h"
 #include "reminders/KPCalendarImpl.h"
 #include "reminders/KPReminderImpl.h"
 #include "services/KPFrameworkStartup.h"
+#include "services/KPLocationManager.h"
+#include "utilities/KPLocation.h"
+#include <cmath>
 #include <atomic>
 #include <fstream>
 #include <mutex>
@@ -108,6 +113,19 @@ void RemindersTest::drainMainLoop()
     while (RunLoop::main().runOnce()) { }
 }
 
+void RemindersTest::placeDeviceAt(double latitude, double longitude)
+{
+    auto manager = KPLocationManager::locationManager();
+    manager->suspend();
+    LocationManager::setSource(make<ReplayLocationSource>(std::vector<ReplayLocationSource::TrackPoint> { { 0, { latitude, longitude }, 5, 0 } }));
+    manager->resume();
+    bool placed = RunLoop::main().runUntil([&] {
+        RefPtr<KPLocation> here = manager->location();
+        return here && std::fabs(here->latitude() - latitude) < 1e-9 && std::fabs(here->longitude() - longitude) < 1e-9;
+    }, std::chrono::seconds(5));
+    EXPECT_TRUE(placed);
+}
+
 std::vector<std::string> RemindersTest::readWithICalendar(const std::filesystem::path& file)
 {
     std::vector<std::string> fields;
@@ -129,6 +147,8 @@ std::string RemindersTest::writeForeignFile(const KPCalendar& list, const std::s
     auto folder = calendarsFolder() / list.calendarIdentifier().utf8();
     std::ofstream(folder / (uid + ".ics")) << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//program//EN\r\n"
                                               "BEGIN:VTODO\r\nUID:" << uid << "\r\n" << body << "END:VTODO\r\nEND:VCALENDAR\r\n";
+    // The store reads its folder again once its watcher has seen the change.
+    EXPECT_TRUE(OrvexTest::waitUntil([&] { return static_cast<bool>(store()->calendarItem(String(uid))); }));
     return uid;
 }
 

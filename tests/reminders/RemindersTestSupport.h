@@ -41,6 +41,10 @@ protected:
     static bool runUntil(const std::function<bool()>& condition);
     static void drainMainLoop();
 
+    // The device's position from now on: a replayed track of one point, taken by the process's
+    // location service (the main loop is served until it knows the place).
+    static void placeDeviceAt(double latitude, double longitude);
+
     // The file as python3-icalendar reads it, one "name<TAB>value" a line.
     static std::vector<std::string> readWithICalendar(const std::filesystem::path&);
     // A VTODO file of the list's folder written as another program would, answered by its UID.
