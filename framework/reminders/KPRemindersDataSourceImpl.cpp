@@ -318,10 +318,12 @@ bool KPRemindersDataSourceImpl::saveReminder(KPReminder& reminder, ErrorHandler 
         handler(error);
     else
         reminderStoreChanged();
-    if (RefPtr<KPAction> action = reminder.action())
+    if (RefPtr<KPAction> action = reminder.action()) {
         cacheAction(action, reminder, secondsSince1970());
-    else
+        followSavedReminder(*action, reminder);
+    } else {
         deleteCachedActionForReminder(reminder);
+    }
     return saved;
 }
 
@@ -464,6 +466,20 @@ void KPRemindersDataSourceImpl::cacheAction(RefPtr<KPAction> action, KPReminder&
     m_remindersByActionUID[uid] = RefPtr<KPReminder>(&reminder);
     m_actionsUIDByReminderUID[reminder.calendarItemIdentifier()] = uid;
     scheduleAction(*action, reminder.isCompleted());
+}
+
+void KPRemindersDataSourceImpl::followSavedReminder(KPAction& action, KPReminder& reminder)
+{
+    // A save within the clock's resolution of the block's writing leaves the cached version in place;
+    // the veto and the scheduler still follow the reminder's state as saved.
+    std::lock_guard lock(m_actionsLock);
+    String uid = action.uid();
+    auto owner = m_actionsUIDByReminderUID.find(reminder.calendarItemIdentifier());
+    if (owner == m_actionsUIDByReminderUID.end() || owner->second != uid)
+        return;
+    m_remindersByActionUID[uid] = RefPtr<KPReminder>(&reminder);
+    if (auto cached = m_actionsByUID.find(uid); cached != m_actionsByUID.end() && cached->second)
+        scheduleAction(*cached->second, reminder.isCompleted());
 }
 
 void KPRemindersDataSourceImpl::deleteCachedActionForReminder(const KPReminder& reminder)

@@ -128,6 +128,8 @@ private:
     Orvex::RefPtr<KPCalendar> wrapCalendar(Orvex::RefPtr<Orvex::EventCalendar>);
     void noteLocalChange();
     void scheduleAction(KPAction&, bool completed);
+    // After a save: the saved wrapper answers for the action, and the scheduler follows its completion.
+    void followSavedReminder(KPAction&, KPReminder&);
     void unscheduleAction(KPAction&);
     Orvex::RefPtr<KPAction> makeCalendarAction(const KPCalendar&, const Orvex::String& uid);
     // A list whose settings reminder was made anew: its hidden action moves to the new identity.

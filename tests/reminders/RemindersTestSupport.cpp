@@ -9,6 +9,7 @@
 #include "reminders/KPReminderImpl.h"
 #include "services/KPFrameworkStartup.h"
 #include "services/KPLocationManager.h"
+#include "support/TestSupport.h"
 #include "utilities/KPLocation.h"
 #include <cmath>
 #include <atomic>
@@ -105,7 +106,8 @@ RefPtr<KPReminder> RemindersTest::reread(const KPReminder& reminder)
 
 bool RemindersTest::runUntil(const std::function<bool()>& condition)
 {
-    return RunLoop::main().runUntil(condition, std::chrono::seconds(5));
+    // Bounded in real time: the tests that move a virtual clock would otherwise wait forever.
+    return OrvexTest::runLoopUntil(RunLoop::main(), condition, std::chrono::seconds(5));
 }
 
 void RemindersTest::drainMainLoop()
@@ -119,10 +121,10 @@ void RemindersTest::placeDeviceAt(double latitude, double longitude)
     manager->suspend();
     LocationManager::setSource(make<ReplayLocationSource>(std::vector<ReplayLocationSource::TrackPoint> { { 0, { latitude, longitude }, 5, 0 } }));
     manager->resume();
-    bool placed = RunLoop::main().runUntil([&] {
+    bool placed = runUntil([&] {
         RefPtr<KPLocation> here = manager->location();
         return here && std::fabs(here->latitude() - latitude) < 1e-9 && std::fabs(here->longitude() - longitude) < 1e-9;
-    }, std::chrono::seconds(5));
+    });
     EXPECT_TRUE(placed);
 }
 
