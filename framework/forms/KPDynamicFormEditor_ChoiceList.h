@@ -2,10 +2,9 @@
 
 #include "forms/KPDynamicFormEditor_Base.h"
 #include "runtime/WeakPtr.h"
+#include "viewers/KPChooserView.h"
 #include "forms/KPPropertyEditor_ChoiceModel.h"
 #include "viewers/KPChooserViewDelegate.h"
-
-class KPChooserView;
 
 // A chooser row ("choiceListEditor", choice type 2): the title and the chosen item's name. A tap pushes
 // the chooser (single selection, thumbnails from the model); the picked item is recorded.

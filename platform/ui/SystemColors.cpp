@@ -27,6 +27,26 @@ RefPtr<Color> lightGray()
     return Color::create(2.0 / 3, 2.0 / 3, 2.0 / 3, 1);
 }
 
+RefPtr<Color> yellow()
+{
+    return Color::create(1, 1, 0, 1);
+}
+
+RefPtr<Color> orange()
+{
+    return Color::create(1, 0.5, 0, 1);
+}
+
+RefPtr<Color> red()
+{
+    return Color::create(1, 0, 0, 1);
+}
+
+RefPtr<Color> blue()
+{
+    return Color::create(0, 0, 1, 1);
+}
+
 RefPtr<Color> tertiaryLabel(InterfaceStyle style)
 {
     if (style == InterfaceStyle::Dark)

@@ -73,6 +73,7 @@ TEST_F(EnterTextTask, AsksUnlessAnInputTextIsGivenAndPromptingIsOff)
 
 TEST_F(EnterTextTask, PromptStartsWithTheInputAndShowsThePlaceholder)
 {
+    scripted();
     auto task = asking();
     task->setPrompt("Name of $(who)");
     auto run = startWithVariables(FlowTest::makeAction({ task }), { { "$current", Value("start") }, { "who", Value("Ann") } });
@@ -90,6 +91,7 @@ TEST_F(EnterTextTask, PromptStartsWithTheInputAndShowsThePlaceholder)
 
 TEST_F(EnterTextTask, ValidationAndMandatoryMessagesKeepThePromptOpen)
 {
+    scripted();
     auto task = asking();
     task->setValidationRegex("\\d");
     task->setValidationNote("One digit, please");
@@ -131,6 +133,7 @@ TEST_F(EnterTextTask, ValidationAndMandatoryMessagesKeepThePromptOpen)
 
 TEST_F(EnterTextTask, ReadOnlyShowsTheTextAndSecureEntryHidesIt)
 {
+    scripted();
     struct Case {
         const char* name;
         bool readOnly;

@@ -14,7 +14,11 @@
 #include "ui/Window.h"
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sys/resource.h>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -149,4 +153,36 @@ TEST_F(PreviewTask, NothingToShowGivesTheMessageAndLeavesNoFiles)
     ASSERT_TRUE(scripted().lastAlert());
     EXPECT_EQ(scripted().lastAlert()->message(), String(KPTask_Preview::noItemsMessage));
     EXPECT_TRUE(temporaryFilesGone(*run));
+}
+
+TEST(PreviewFiles, AreJudgedByTheirHeadNeverReadWhole)
+{
+    namespace fs = std::filesystem;
+    TemporaryDirectory folder;
+    auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(folder.path() / name, std::ios::binary) << bytes;
+        return String((folder.path() / name).string());
+    };
+    // Text longer than the head, cut there inside a two-byte character, is still text; bytes that are
+    // no text past the head are judged by the head alone.
+    std::string text = std::string((1 << 20) - 1, 'a') + "\xc3\xa9" + std::string(1 << 20, 'b');
+    EXPECT_TRUE(KPTask_Preview::canPreviewFile(write("long.txt", text)));
+    EXPECT_FALSE(KPTask_Preview::canPreviewFile(write("noise.bin", std::string(2 << 20, '\xff'))));
+    EXPECT_TRUE(KPTask_Preview::canPreviewFile(write("small.txt", "short")));
+
+    // A file of 8 GB (sparse: it takes no disk) in a process that may map 4 GB: read whole, it could not
+    // be judged at all.
+    String huge = write("huge.txt", std::string(2 << 20, 'c'));
+    fs::resize_file(huge.utf8(), uint64_t(8) << 30);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' shadow memory needs more address space than any such limit leaves.
+    EXPECT_TRUE(KPTask_Preview::canPreviewFile(huge));
+#else
+    auto judgeWithin4GB = [&] {
+        rlimit limit { uint64_t(4) << 30, uint64_t(4) << 30 };
+        setrlimit(RLIMIT_AS, &limit);
+        std::_Exit(KPTask_Preview::canPreviewFile(huge) ? 0 : 1);
+    };
+    EXPECT_EXIT(judgeWithin4GB(), ::testing::ExitedWithCode(0), "");
+#endif
 }

@@ -121,6 +121,7 @@ TEST_F(TextToSpeech, StoppingCancelsAndNoLaterEventArrives)
 
 TEST_F(TextToSpeech, CardSpeaksAtOnceAndClosesItselfAtTheEnd)
 {
+    scripted();
     auto task = KPTask::newTask<KPTask_TextToSpeech>(1);
     EXPECT_TRUE(task->speakImmediately());
     EXPECT_TRUE(task->endTaskWhenSpeechFinished());
@@ -134,6 +135,7 @@ TEST_F(TextToSpeech, CardSpeaksAtOnceAndClosesItselfAtTheEnd)
 
 TEST_F(TextToSpeech, WithoutSpeakingAtOnceNothingIsSaidAndTheCardWaitsForOK)
 {
+    scripted();
     auto task = KPTask::newTask<KPTask_TextToSpeech>(1);
     task->setSpeakImmediately(false);
     task->setDefaultValue(Value("Quiet please"));
@@ -168,6 +170,7 @@ TEST_F(TextToSpeech, EmptyTextFailsOnlyWhenMandatory)
 // and the end of the speech still closes the card.
 TEST_F(TextToSpeech, LeavingTheApplicationPausesAndPlayContinues)
 {
+    scripted();
     const String text = "Leaving pauses the speech where it is";
     SpeechEvents events;
     auto reference = make<SpeechSynthesizer>();
@@ -201,6 +204,7 @@ TEST_F(TextToSpeech, LeavingTheApplicationPausesAndPlayContinues)
 // Rewind speaks again from the first word, and the end of that speech still closes the card.
 TEST_F(TextToSpeech, RewindStartsAgainAndItsEndClosesTheCard)
 {
+    scripted();
     const String text = "Rewind starts again";
     SpeechEvents events;
     auto reference = make<SpeechSynthesizer>();

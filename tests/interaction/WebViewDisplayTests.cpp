@@ -21,16 +21,7 @@ namespace {
 // One Xvfb for the whole process: GTK keeps its display connection until the process ends.
 class WebViewPages : public FlowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        static VirtualDisplay* display = [] {
-            static VirtualDisplay server;
-            server.keepUntilExit();
-            return &server;
-        }();
-        if (!display->name().empty())
-            setenv("DISPLAY", display->name().c_str(), 1);
-    }
+    static void SetUpTestSuite() { useProcessVirtualDisplay(); }
 
     void SetUp() override
     {

@@ -194,11 +194,16 @@ KPTaskResult KPTask_CallWorkflow::perform(const RefPtr<KPActionContext>& context
         return KPTaskResult::Failed;
     }
     const auto& names = KPVariableNames::shared();
+    // The called workflow works on the action's glance, from its root: what it builds or clears there
+    // stays after the return.
+    Value glance = run->valueForVariable(names.glance);
     auto listed = run->listVariables();
     for (const auto& name : *listed) {
         if (name.string() != names.actionIn)
             run->setValueForVariable(name.string(), Value());
     }
+    if (glance)
+        run->setValueForVariable(names.glance, glance);
     run->setValueForVariable(names.current, Value());
     for (const auto& [name, value] : arguments->entries())
         run->setValueForVariable(name.string(), value.isNull() ? Value() : value);

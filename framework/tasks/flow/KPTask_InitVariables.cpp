@@ -270,7 +270,8 @@ bool KPTask_InitVariables::takesInput() const
         const String& value = statement->value();
         if (takesInputInText(value))
             return true;
-        if (value.find(u'$') < 0) {
+        // A value without macros names its variables as they stand ("$in", "input.count").
+        if (!value.contains("$(")) {
             for (const auto& name : parseVariables(value.replaceAll(".", "|").replaceAll("[", "|").replaceAll("]", "|"))) {
                 if (isInVariable(name) || name == "$in")
                     return true;

@@ -1,27 +1,34 @@
 #include "tasks/interaction/KPFormChoiceModel.h"
 
 #include "image/Image.h"
-#include "loop/RunLoop.h"
 #include "model/KPActionIcon.h"
 #include "runtime/Array.h"
+#include "runtime/ClassBuilder.h"
 #include "runtime/Format.h"
 #include "tasks/interaction/KPTask_ChoiceV2.h"
-#include "ui/Appearance.h"
 #include "utilities/KPChoice.h"
-#include "viewers/KPIconThumbnail.h"
 
 using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPFormChoiceModel)
 
-KPFormChoiceModel::KPFormChoiceModel() = default;
+KPFormChoiceModel::KPFormChoiceModel()
+    : m_thumbnails(make<KPActionIconThumbnailCache>())
+{
+    m_thumbnails->setDelegate(this);
+}
 
 KPFormChoiceModel::KPFormChoiceModel(KPTask_ChoiceV2& task)
     : m_task(&task)
+    , m_thumbnails(make<KPActionIconThumbnailCache>())
 {
+    m_thumbnails->setDelegate(this);
 }
 
-KPFormChoiceModel::~KPFormChoiceModel() = default;
+KPFormChoiceModel::~KPFormChoiceModel()
+{
+    m_thumbnails->setDelegate(nullptr);
+}
 
 RefPtr<KPFormChoiceModel> KPFormChoiceModel::modelWithChoiceTask(KPTask_ChoiceV2& task)
 {
@@ -85,56 +92,25 @@ int32_t KPFormChoiceModel::choiceIndexForValue(const Value& value) const
     return index;
 }
 
-namespace {
-
-// What tells two icons' thumbnails apart: the icon's kind, file and colours, and the appearance.
-String formThumbnailKey(const KPActionIcon& icon)
-{
-    auto colour = [](const RefPtr<Color>& color) { return color ? color->description() : String("-"); };
-    bool dark = Appearance::currentInterfaceStyle() == InterfaceStyle::Dark;
-    return format("%@|%@|%@|%@|%@|%@", { icon.classInfo().name(), icon.fileName(), Value(int64_t(icon.type())),
-        colour(icon.foregroundColor()), colour(icon.backgroundColor()), Value(dark ? "1" : "0") });
-}
-
-} // namespace
-
+// The display choices are fresh copies at every call, so the cache keys each thumbnail by the item's
+// position and tells a changed icon at that position by its look.
 RefPtr<Image> KPFormChoiceModel::choiceThumbnailAtIndex(int32_t index) const
 {
-    auto choice = formChoiceAt(m_task.get(), index);
-    RefPtr<KPActionIcon> icon = choice ? choice->actionIcon() : nullptr;
-    if (!icon)
+    if (!formChoiceAt(m_task.get(), index))
         return nullptr;
-    if (auto found = m_thumbnails.find(formThumbnailKey(*icon)); found != m_thumbnails.end())
-        return found->second;
-    m_waiting.push_back(index);
-    if (m_waiting.size() == 1) {
-        RefPtr<KPFormChoiceModel> self(const_cast<KPFormChoiceModel*>(this));
-        RunLoop::main().post([self] { self->drawNextThumbnail(); });
-    }
-    return nullptr;
+    RefPtr<Image> thumbnail = m_thumbnails->thumbnailForData(Value(int64_t(index)));
+    return thumbnail == m_thumbnails->placeholder() ? nullptr : thumbnail;
 }
 
-void KPFormChoiceModel::drawNextThumbnail()
+RefPtr<KPActionIcon> KPFormChoiceModel::actionIconForData(KPActionIconThumbnailCache&, const Value& data)
 {
-    if (m_waiting.empty())
-        return;
-    int32_t index = m_waiting.front();
-    auto choice = formChoiceAt(m_task.get(), index);
-    RefPtr<KPActionIcon> icon = choice ? choice->actionIcon() : nullptr;
-    bool drawn = false;
-    if (icon) {
-        String key = formThumbnailKey(*icon);
-        if (!m_thumbnails.contains(key)) {
-            m_thumbnails[key] = KPIconThumbnail::render(*icon, { 36, 36 }, Appearance::currentInterfaceStyle());
-            drawn = true;
-        }
-    }
-    std::erase(m_waiting, index);
+    auto choice = data.isNumber() ? formChoiceAt(m_task.get(), int32_t(data.longLongValue())) : nullptr;
+    return choice ? choice->actionIcon() : nullptr;
+}
+
+void KPFormChoiceModel::thumbnailAvailable(KPActionIconThumbnailCache&, const RefPtr<Image>&, const Value& data)
+{
     RefPtr<Object> keeper = m_delegateObject.strongRef();
-    if (drawn && delegate())
-        m_delegate->choiceThumbnailAvailableAtIndex(index);
-    if (!m_waiting.empty()) {
-        RefPtr<KPFormChoiceModel> self(this);
-        RunLoop::main().post([self] { self->drawNextThumbnail(); });
-    }
+    if (delegate() && data.isNumber())
+        m_delegate->choiceThumbnailAvailableAtIndex(int32_t(data.longLongValue()));
 }

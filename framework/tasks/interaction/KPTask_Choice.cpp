@@ -496,7 +496,8 @@ String KPTask_Choice::descriptionMarkup() const
     } else {
         String joined = String::empty();
         bool first = true;
-        for (const Value& item : choices()->items()) {
+        auto list = choices();
+        for (const Value& item : list->items()) {
             auto* choice = item.as<KPChoice>();
             if (!choice)
                 continue;
