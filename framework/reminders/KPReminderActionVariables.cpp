@@ -7,6 +7,7 @@
 #include "model/KPAction.h"
 #include "model/KPSerializer.h"
 #include "runtime/Data.h"
+#include "runtime/Exception.h"
 #include "runtime/Log.h"
 #include "serialization/JSONReader.h"
 #include "serialization/JSONWriter.h"

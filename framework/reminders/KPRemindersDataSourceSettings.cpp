@@ -7,6 +7,7 @@
 #include "engine/KPTasks.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
+#include "model/KPActionIcon.h"
 #include "model/KPSettings.h"
 #include "reminders/KPCalendarImpl.h"
 #include "reminders/KPReminderImpl.h"

@@ -211,7 +211,7 @@ TEST_F(TemplateTaskTest, TheTemplateButtonChoosesAmongTheTemplates)
     auto made = task(String());
     auto field = made->propertyDescriptorByName("defaultValue");
     ASSERT_TRUE(field);
-    auto root = make<ViewController>();
+    auto root = Orvex::make<ViewController>();
     auto navigation = NavigationController::create(root);
     auto chooserOnTop = [&] { return RefPtr<KPChooserView>(dynamic_cast<KPChooserView*>(navigation->topViewController().get())); };
 
@@ -223,7 +223,7 @@ TEST_F(TemplateTaskTest, TheTemplateButtonChoosesAmongTheTemplates)
     PrivacyAccess::setStatus(PrivacyAccess::Kind::Reminders, PrivacyAccess::Status::Authorized);
 
     made->propertyEditorButtonTapped(*field->propertyEditor(), nullptr, *field, root.get());
-    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return chooserOnTop() != nullptr; }));
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&]() -> bool { return chooserOnTop().get(); }));
     auto chooser = chooserOnTop();
     EXPECT_EQ(chooser->title(), String("Templates"));
     // The templates only, by title, each with the list icon in its colour.

@@ -1,7 +1,11 @@
 #include "RemindersTestSupport.h"
 
 #include "calendar/CalendarReminder.h"
+#include "fs/FileSystem.h"
 #include "fs/Paths.h"
+#include "image/ImageCodec.h"
+#include "runtime/Data.h"
+#include "support/GoldenImage.h"
 #include "location/LocationManager.h"
 #include "location/ReplayLocationSource.h"
 #include "loop/RunLoop.h"
@@ -152,6 +156,25 @@ std::string RemindersTest::writeForeignFile(const KPCalendar& list, const std::s
     // The store reads its folder again once its watcher has seen the change.
     EXPECT_TRUE(OrvexTest::waitUntil([&] { return static_cast<bool>(store()->calendarItem(String(uid))); }));
     return uid;
+}
+
+void expectMatchesGolden(const Image& image, const std::string& name)
+{
+    std::string path = std::string(ORVEX_SOURCE_DIR) + "/tests/reminders/golden/" + name + ".png";
+    if (std::getenv("ORVEX_UPDATE_GOLDEN")) {
+        RefPtr<Data> png = ImageCodec::encodePNG(image);
+        ASSERT_TRUE(png);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        ASSERT_TRUE(FileSystem::writeAtomically(String::fromUTF8(path), png->span()));
+        return;
+    }
+    RefPtr<Image> golden = OrvexTest::storedGolden("tests/reminders/golden", name);
+    ASSERT_TRUE(golden) << "no golden image " << path << ": run scripts/update-golden";
+    ASSERT_EQ(golden->pixelWidth(), image.pixelWidth()) << name;
+    ASSERT_EQ(golden->pixelHeight(), image.pixelHeight()) << name;
+    OrvexTest::GoldenDifference difference = OrvexTest::compareWithGolden(image, *golden);
+    EXPECT_TRUE(difference.matches()) << name << ": " << difference.changed << " pixels changed, " << difference.antiAliased
+                                      << " on edges";
 }
 
 } // namespace RemindersTest

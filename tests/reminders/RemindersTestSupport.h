@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/EventStore.h"
+#include "image/Image.h"
 #include "reminders/KPCalendar.h"
 #include "reminders/KPReminder.h"
 #include "reminders/KPRemindersDataSourceImpl.h"
@@ -55,5 +56,8 @@ private:
     OrvexTest::ScopedEnvironment m_environment;
     Orvex::RefPtr<KPRemindersDataSourceImpl> m_dataSource;
 };
+
+// Compares the image with "tests/reminders/golden/<name>.png"; ORVEX_UPDATE_GOLDEN=1 writes it instead.
+void expectMatchesGolden(const Orvex::Image&, const std::string& name);
 
 } // namespace RemindersTest
