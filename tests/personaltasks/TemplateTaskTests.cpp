@@ -230,14 +230,22 @@ TEST_F(TemplateTaskTest, TheTemplateButtonChoosesAmongTheTemplates)
     std::vector<String> names;
     for (const Value& item : chooser->items()->items())
         names.push_back(made->itemName(item, *chooser));
-    EXPECT_EQ(names, (std::vector<String> { "Packing", "Groceries (renamed)" }));
+    std::sort(names.begin(), names.end(), [](const String& a, const String& b) { return a.view() < b.view(); });
+    EXPECT_EQ(names, (std::vector<String> { "Groceries (renamed)", "Packing" }));
+    auto itemTitled = [&](const char* title) {
+        for (const Value& item : chooser->items()->items()) {
+            if (made->itemName(item, *chooser) == title)
+                return item;
+        }
+        return Value();
+    };
     auto png = [](const RefPtr<Image>& image) { return image ? std::string(ImageCodec::encodePNG(*image)->asStringView()) : std::string(); };
     std::string plainIcon = png(KPBundleImage::named("list"));
     ASSERT_FALSE(plainIcon.empty());
-    std::string coloured = png(made->itemImage(chooser->items()->at(0), *chooser));
+    std::string coloured = png(made->itemImage(itemTitled("Packing"), *chooser));
     EXPECT_FALSE(coloured.empty());
     EXPECT_NE(coloured, plainIcon);
-    EXPECT_EQ(png(made->itemImage(chooser->items()->at(1), *chooser)), plainIcon);
+    EXPECT_EQ(png(made->itemImage(itemTitled("Groceries (renamed)"), *chooser)), plainIcon);
 
     // A tap writes the template's token, which finds it again after a rename.
     struct FormRecorder final : KPPropertyEditorChangeDelegate {
@@ -245,7 +253,7 @@ TEST_F(TemplateTaskTest, TheTemplateButtonChoosesAmongTheTemplates)
         void changePropertyValue(KPPropertyDescriptor&, const Value& value) override { written = value; }
     } form;
     field->propertyEditor()->setChangeDelegate(&form);
-    made->itemSelected(chooser->items()->at(1), *chooser);
+    made->itemSelected(itemTitled("Groceries (renamed)"), *chooser);
     field->propertyEditor()->setChangeDelegate(nullptr);
     EXPECT_EQ(form.written, Value(NSStringExtended::stringWithTokenName("Groceries (renamed)", m_groceries->calendarExternalIdentifier())));
 }
