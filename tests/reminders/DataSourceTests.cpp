@@ -2,7 +2,9 @@
 
 #include "calendar/CalendarReminder.h"
 #include "calendar/EventCalendar.h"
+#include "engine/KPLocalActionContext.h"
 #include "model/KPAction.h"
+#include "model/KPActionDataSource.h"
 #include "model/KPActionIcon.h"
 #include "notify/NotificationCenter.h"
 #include "reminders/KPCalendarImpl.h"
@@ -12,6 +14,7 @@
 #include "support/VirtualClock.h"
 #include "utilities/NSDateExtended.h"
 #include <algorithm>
+#include <fstream>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -202,6 +205,40 @@ TEST_F(DataSourceTest, LookupsAndTags)
     // Tags become known as reminders are read.
     EXPECT_EQ(byIdentifier->tags().size(), 2u);
     EXPECT_EQ(dataSource()->tags(), (std::vector<String> { "garden", "home", "office", "shopping", "travel", "work" }));
+}
+
+} // namespace
+
+namespace {
+
+// The files an action of a reminder holds in its variables are in use for the store's clean-up, also
+// after a restart, until the reminder goes.
+TEST_F(DataSourceTest, FilesOfRemindersActionsSurviveTheCleanUp)
+{
+    auto store = KPActionDataSource::dataSource();
+    std::filesystem::path downloads(KPActionDataSource::downloadsFolder().utf8());
+    std::filesystem::create_directories(downloads);
+    std::filesystem::path kept = downloads / "plan.pdf";
+    std::filesystem::path unused = downloads / "unused.pdf";
+    std::ofstream(kept) << "plan";
+    std::ofstream(unused) << "old";
+
+    auto home = makeList("Home");
+    auto trip = addReminder(home, "Trip", [&](KPReminder& r) {
+        auto action = KPAction::actionWithUid("reminder:9A8B7C6D-5E4F-4A3B-8C2D-1E0F9A8B7C6D", "Show the plan", nullptr, -1);
+        action->actionContext()->setValueForVariable("a:plan", Value(String(kept.string())));
+        r.setAction(action);
+    });
+    auto restarted = make<KPRemindersDataSourceImpl>();
+    dataSource()->releaseResources();
+    store->removeTemporaryFiles();
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    EXPECT_FALSE(std::filesystem::exists(unused));
+
+    ASSERT_TRUE(restarted->deleteReminder(*restarted->reminderByCalendarItemIdentifier(trip->calendarItemIdentifier()), nullptr));
+    store->removeTemporaryFiles();
+    EXPECT_FALSE(std::filesystem::exists(kept)) << "the reminder is gone";
+    restarted->releaseResources();
 }
 
 } // namespace
