@@ -1,7 +1,7 @@
 #include "reminders/KPReminderActionSuggestion.h"
 
-#include "runtime/ClassBuilder.h"
 #include "model/KPAction.h"
+#include "runtime/ClassBuilder.h"
 
 using namespace Orvex;
 

@@ -1,6 +1,5 @@
 #include "reminders/KPReminderActionSuggestions.h"
 
-#include "runtime/ClassBuilder.h"
 #include "loop/RunLoop.h"
 #include "loop/Thread.h"
 #include "model/KPAction.h"
@@ -9,6 +8,7 @@
 #include "reminders/KPReminderActionSuggestion.h"
 #include "reminders/KPReminderActionSuggestionsProvider_Contact.h"
 #include "reminders/KPReminderActionSuggestionsProvider_Title.h"
+#include "runtime/ClassBuilder.h"
 #include <algorithm>
 #include <unordered_set>
 

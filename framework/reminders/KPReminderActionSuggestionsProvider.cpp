@@ -1,19 +1,18 @@
 #include "reminders/KPReminderActionSuggestionsProvider.h"
 
-#include "runtime/ClassBuilder.h"
 #include "calendar/ItemDateComponents.h"
 #include "engine/KPActionPerformer.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "model/KPActionDirectory.h"
 #include "model/KPActionDirectoryEntry_Action.h"
-#include "model/KPActionDirectoryEntry_Group.h"
 #include "model/KPActionEntry.h"
 #include "net/URL.h"
 #include "reminders/KPReminder.h"
 #include "reminders/KPReminderActionSuggestion.h"
 #include "reminders/KPReminderImpl.h"
 #include "runtime/Array.h"
+#include "runtime/ClassBuilder.h"
 #include "tasks/textweb/KPTask_ExtractData.h"
 #include "text/DataDetector.h"
 #include "types/TypeIdentifiers.h"
@@ -42,21 +41,6 @@ void setInput(Dictionary& arguments, const Value& input)
 {
     arguments.set("$in", input);
     arguments.set("action_in", input);
-}
-
-// The actions a catalogue list holds, a group giving those of its entries.
-void collectCatalogueActions(const Array* entries, std::vector<RefPtr<KPAction>>& actions)
-{
-    if (!entries)
-        return;
-    for (const auto& element : *entries) {
-        if (auto* entry = element.as<KPActionDirectoryEntry_Action>()) {
-            if (auto action = entry->action())
-                actions.push_back(action);
-        } else if (auto* group = element.as<KPActionDirectoryEntry_Group>()) {
-            collectCatalogueActions(group->entries().get(), actions);
-        }
-    }
 }
 
 } // namespace
@@ -223,7 +207,7 @@ KPReminderActionSuggestionList KPReminderActionSuggestionsProvider::actionSugges
     };
 
     std::vector<RefPtr<KPAction>> candidates;
-    collectCatalogueActions(catalogue().getDirectoryEntries(0).get(), candidates);
+    KPActionDirectory::collectActions(catalogue().getDirectoryEntries(0).get(), candidates);
     if (auto entries = KPActionDataSource::dataSource()->allActionEntries(true)) {
         for (const auto& element : *entries) {
             auto* entry = element.as<KPActionEntry>();

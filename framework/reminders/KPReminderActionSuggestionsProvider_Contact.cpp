@@ -1,7 +1,7 @@
 #include "reminders/KPReminderActionSuggestionsProvider_Contact.h"
 
-#include "runtime/ClassBuilder.h"
 #include "model/KPActionDirectory.h"
+#include "runtime/ClassBuilder.h"
 
 using namespace Orvex;
 

@@ -1,12 +1,12 @@
 #include "reminders/KPReminderActionSuggestionsProvider_Title.h"
 
-#include "runtime/ClassBuilder.h"
 #include "model/KPAction.h"
 #include "model/KPActionDirectory.h"
 #include "model/KPActionDirectoryEntry_Action.h"
 #include "net/URL.h"
 #include "reminders/KPReminderActionSuggestion.h"
 #include "runtime/Array.h"
+#include "runtime/ClassBuilder.h"
 #include "tasks/textweb/KPTask_ExtractData.h"
 #include "text/DataDetector.h"
 #include "utilities/NSStringExtended.h"

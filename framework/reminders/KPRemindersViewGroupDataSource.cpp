@@ -279,12 +279,7 @@ KPRemindersViewGroupDataSource::UpdateBlock KPRemindersViewGroupDataSource::addR
     } else {
         if (group)
             group->resetNewReminder();
-        for (const auto& candidate : m_reminderGroups) {
-            if (candidate->isMemberReminder(*reminder)) {
-                target = candidate;
-                break;
-            }
-        }
+        target = groupAccepting(*reminder);
         if (!target) {
             target = createReminderGroupForReminder(reminder);
             madeGroup = static_cast<bool>(target);
@@ -311,6 +306,24 @@ KPRemindersViewGroupDataSource::UpdateBlock KPRemindersViewGroupDataSource::addR
     return block;
 }
 
+RefPtr<KPReminderGroup> KPRemindersViewGroupDataSource::groupAccepting(const KPReminder& reminder) const
+{
+    for (const auto& candidate : m_reminderGroups) {
+        if (candidate->isMemberReminder(reminder))
+            return candidate;
+    }
+    return nullptr;
+}
+
+RefPtr<KPReminderGroup> KPRemindersViewGroupDataSource::groupHolding(const KPReminder& reminder) const
+{
+    for (const auto& candidate : m_reminderGroups) {
+        if (candidate->containsReminder(reminder))
+            return candidate;
+    }
+    return nullptr;
+}
+
 KPRemindersViewGroupDataSource::UpdateBlock KPRemindersViewGroupDataSource::updateReminder(const RefPtr<KPReminder>& reminder)
 {
     RefPtr<KPAction> action = reminder->action();
@@ -323,13 +336,7 @@ KPRemindersViewGroupDataSource::UpdateBlock KPRemindersViewGroupDataSource::upda
         tellChanged();
         return refreshBlock();
     }
-    RefPtr<KPReminderGroup> group;
-    for (const auto& candidate : m_reminderGroups) {
-        if (candidate->containsReminder(*reminder)) {
-            group = candidate;
-            break;
-        }
-    }
+    RefPtr<KPReminderGroup> group = groupHolding(*reminder);
     if (!group) {
         Log::write("Unable to update reminder with NO group");
         tellChanged();
@@ -359,13 +366,7 @@ KPRemindersViewGroupDataSource::UpdateBlock KPRemindersViewGroupDataSource::upda
         tellChanged();
         return block;
     }
-    RefPtr<KPReminderGroup> target;
-    for (const auto& candidate : m_reminderGroups) {
-        if (candidate->isMemberReminder(*reminder)) {
-            target = candidate;
-            break;
-        }
-    }
+    RefPtr<KPReminderGroup> target = groupAccepting(*reminder);
     IndexPath oldPath = *indexPathForReminder(*reminder);
     group->removeReminder(*reminder);
     std::optional<size_t> removedSection;
@@ -428,13 +429,7 @@ KPRemindersViewGroupDataSource::UpdateBlock KPRemindersViewGroupDataSource::dele
         tellChanged();
         return refreshBlock();
     }
-    RefPtr<KPReminderGroup> group;
-    for (const auto& candidate : m_reminderGroups) {
-        if (candidate->containsReminder(*reminder)) {
-            group = candidate;
-            break;
-        }
-    }
+    RefPtr<KPReminderGroup> group = groupHolding(*reminder);
     if (!group) {
         Log::write("Unable to delete reminder with NO group");
         tellChanged();

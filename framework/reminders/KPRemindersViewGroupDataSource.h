@@ -93,6 +93,9 @@ public:
     static const Orvex::StyleBook& attributedTitleStyles();
 
 private:
+    // The first group the reminder belongs in by its fields, and the group whose rows hold it.
+    Orvex::RefPtr<KPReminderGroup> groupAccepting(const KPReminder&) const;
+    Orvex::RefPtr<KPReminderGroup> groupHolding(const KPReminder&) const;
     // Null for a layout without a builder.
     KPReminderGroupBuilder* builder();
     void rebuild();
