@@ -165,13 +165,8 @@ void KPActionPerformerScheduler::performScheduledActions()
                 continue;
             auto arguments = Dictionary::create({ { String(VAR_TIP_NO_PERFORM_ENDED_FEEDBACK), Value("YES") },
                 { String(VAR_ACTION_PERFORM_TYPE), Value(int64_t(4)) } });
-            std::vector<RefPtr<Object>> keepAlive;
-            for (auto* delegate : delegateSnapshot(keepAlive)) {
-                if (auto extra = delegate->argumentsForAction(*this, *action)) {
-                    arguments->addEntries(*extra);
-                    break;
-                }
-            }
+            if (auto extra = argumentsForAction(*action))
+                arguments->addEntries(*extra);
             if (auto pushed = popBackgroundActionArguments(uid))
                 arguments->addEntries(*pushed);
             action->performTasks(action->backgroundWorkflow(), false, nullptr, nullptr, arguments, true);
@@ -201,6 +196,26 @@ RefPtr<KPAction> KPActionPerformerScheduler::actionForUID(const String& uid)
     return nullptr;
 }
 
+RefPtr<Dictionary> KPActionPerformerScheduler::argumentsForAction(KPAction& action)
+{
+    std::vector<RefPtr<Object>> keepAlive;
+    for (auto* delegate : delegateSnapshot(keepAlive)) {
+        if (auto extra = delegate->argumentsForAction(*this, action))
+            return extra;
+    }
+    return nullptr;
+}
+
+bool KPActionPerformerScheduler::delegatesAllowAction(KPAction& action)
+{
+    std::vector<RefPtr<Object>> keepAlive;
+    for (auto* delegate : delegateSnapshot(keepAlive)) {
+        if (!delegate->shouldPerformAction(*this, action))
+            return false;
+    }
+    return true;
+}
+
 bool KPActionPerformerScheduler::shouldPerformAction(const KPAction& action)
 {
     RefPtr<KPTasks> workflow = action.backgroundWorkflow();
@@ -208,11 +223,8 @@ bool KPActionPerformerScheduler::shouldPerformAction(const KPAction& action)
         return false;
     if (action.uid() == m_performer.editedActionUID())
         return false;
-    std::vector<RefPtr<Object>> keepAlive;
-    for (auto* delegate : delegateSnapshot(keepAlive)) {
-        if (!delegate->shouldPerformAction(*this, const_cast<KPAction&>(action)))
-            return false;
-    }
+    if (!delegatesAllowAction(const_cast<KPAction&>(action)))
+        return false;
 
     std::lock_guard timing(m_timingLock);
     String uid = action.uid();

@@ -81,6 +81,12 @@ public:
     Orvex::String skipActionUID() const;
     void setSkipActionUID(const Orvex::String&);
 
+    // An action of the store, else one a delegate supplies; null when none has the uid.
+    Orvex::RefPtr<KPAction> actionForUID(const Orvex::String& uid);
+    // What the delegates add to a run of the action, and whether none of them keeps it from running.
+    Orvex::RefPtr<Orvex::Dictionary> argumentsForAction(KPAction&);
+    bool delegatesAllowAction(KPAction&);
+
     // Whether the action's background workflow is due now; a due action is marked as run this minute.
     bool shouldPerformAction(const KPAction&);
     // One pass over the listed actions, queueing the due ones; the thread runs one after each wake.
@@ -93,7 +99,6 @@ private:
     // Under the state lock: starts the thread when the scheduler is active and has actions.
     void startThreadIfNeeded();
     void forceUID(const Orvex::String& uid, int64_t priority);
-    Orvex::RefPtr<KPAction> actionForUID(const Orvex::String& uid);
     std::vector<KPActionPerformerSchedulerDelegate*> delegateSnapshot(std::vector<Orvex::RefPtr<Orvex::Object>>& keepAlive) const;
 
     KPActionPerformer& m_performer;
