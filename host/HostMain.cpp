@@ -1,6 +1,7 @@
 #include "FrameworkInfo.h"
 #include "HostCommands.h"
 #include "HostOrvexSupport.h"
+#include "HostTermination.h"
 #include "HostURLHandler.h"
 #include "HostUsage.h"
 #include "engine/KPScreenProgressDisplay.h"
@@ -76,13 +77,13 @@ int hostMain(int argc, char** argv)
         return snapshotCommand(arguments);
     if (command == "glance")
         return glanceCommand(arguments);
-    if (command == "run") {
+    if (command == "run" || command == "open") {
         installPresenter(headless);
-        return runCommand(arguments);
-    }
-    if (command == "open") {
-        installPresenter(headless);
-        return openCommand(arguments);
+        // SIGTERM and SIGINT cancel the runs, close the window and end the process.
+        HostTermination termination;
+        int status = command == "run" ? runCommand(arguments) : openCommand(arguments);
+        termination.finish();
+        return status;
     }
     installPresenter(headless);
     std::fprintf(stderr, "orvex: unknown command '%s'\n", command.c_str());

@@ -401,8 +401,9 @@ void KPActionPerformer::dismissPlaceholder(KPRuntimeActionContext& context)
             placeholder->dismissViewController(true, resume);
         });
     });
-    // Bounded: a main loop that nobody serves any more must not hold the run's end for ever.
-    if (context.condition().wait(std::chrono::seconds(10)) != ConditionWait::Result::Resumed)
+    // Bounded: a main loop that nobody serves any more must not hold the run's end for ever. A run
+    // whose waits were cancelled (the process is ending) does not wait.
+    if (context.condition().wait(std::chrono::seconds(10)) == ConditionWait::Result::TimedOut)
         Log::write("The run's placeholder was not dismissed in time");
     context.setPlaceholder(nullptr);
 }
