@@ -434,7 +434,20 @@ void KPActionPerformer::performEnded(KPRuntimeActionContext& context, KPActionPe
             if (glance)
                 glance->setAction(stored);
             stored->setGlance(glance);
-            store->updateAction(found, store->actionFolderForAction(stored).get());
+            // Runs of the action in other processes may hold the store past its busy timeout; the run's
+            // variables stay marked after a failed edit and go with the next try. A run whose changes
+            // could not be kept fails rather than report success with them lost.
+            bool saved = false;
+            for (int attempt = 0; attempt < KPActionContext::storeAttempts && !saved; ++attempt)
+                saved = store->updateAction(found, store->actionFolderForAction(stored).get());
+            if (!saved) {
+                String message = format("The changes of the run to \"%@\" could not be saved: the store stayed busy", { stored->name() });
+                Log::write("%@", { message });
+                if (result == KPTaskResult::Success || result == KPTaskResult::StoppedAsSuccess) {
+                    result = KPTaskResult::Failed;
+                    context.setFailMessage(message);
+                }
+            }
         }
     }
     if (result != KPTaskResult::Suspended)
