@@ -2,6 +2,7 @@
 #include "HostCommands.h"
 #include "HostOrvexSupport.h"
 #include "HostReminders.h"
+#include "HostTermination.h"
 #include "HostURLHandler.h"
 #include "HostUsage.h"
 #include "engine/KPScreenProgressDisplay.h"
@@ -79,15 +80,14 @@ int hostMain(int argc, char** argv)
         return inboxCommand(arguments);
     if (command == "glance")
         return glanceCommand(arguments);
-    if (command == "run") {
+    if (command == "run" || command == "open") {
         installPresenter(headless);
         HostReminders reminders;
-        return runCommand(arguments);
-    }
-    if (command == "open") {
-        installPresenter(headless);
-        HostReminders reminders;
-        return openCommand(arguments);
+        // SIGTERM and SIGINT cancel the runs, close the window and end the process.
+        HostTermination termination;
+        int status = command == "run" ? runCommand(arguments) : openCommand(arguments);
+        termination.finish();
+        return status;
     }
     installPresenter(headless);
     std::fprintf(stderr, "orvex: unknown command '%s'\n", command.c_str());

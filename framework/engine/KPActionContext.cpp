@@ -724,7 +724,9 @@ void KPActionContext::storeMergedToUserDefaults(const String& key)
     });
     auto ownTimes = variableTimestamps();
     KPJSONSerializer serializer;
-    bool stored = defaults->performTransaction([&] {
+    // Writers in other processes (overlapping runs) may hold the suite past its busy timeout: the write
+    // is tried again before the changes are left for a next time that a process about to end never has.
+    auto write = [&] {
         RefPtr<Dictionary> merged;
         RefPtr<Dictionary> times;
         if (auto data = defaults->dataForKey(key)) {
@@ -758,9 +760,13 @@ void KPActionContext::storeMergedToUserDefaults(const String& key)
             record->set("variableTimestamps", serializer.serialize(times, {}));
         if (auto json = serializer.serializeToNSData(record, false, {}))
             defaults->setObject(json, key);
-    });
+    };
+    bool stored = false;
+    for (int attempt = 0; attempt < storeAttempts && !stored; ++attempt)
+        stored = defaults->performTransaction(write);
     if (stored)
         return;
+    Log::write("Unable to save the variables of \"%@\": the store stayed busy", { key });
     // Not written: the changes stay to be written next time.
     withStoreForWriting([&changes](KPVariableStore& store) {
         for (const auto& change : changes)

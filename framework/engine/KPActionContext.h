@@ -201,10 +201,14 @@ public:
     static void bindValueHolders(const Orvex::Value&, KPActionContext*);
 
     // Persistence.
+    // How many times a write of variables is tried while another process holds the store past its busy
+    // timeout (overlapping runs of one action), before the changes are left for a later write.
+    static constexpr int storeAttempts = 3;
     Orvex::RefPtr<Orvex::Dictionary> store(const Orvex::Value& context) const override;
     // Writes the stored form under the key of the contexts' suite, merged with what another process may
     // have written there since, in one transaction of the suite: the variables this process assigned
     // since it loaded (or last wrote) replace or remove theirs, every other variable keeps the suite's.
+    // A busy suite is tried `storeAttempts` times; after that the changes stay marked for the next write.
     void storeMergedToUserDefaults(const Orvex::String& key);
     // Makes this scope what another process stored for it (the variables and times of its stored form),
     // with the variables this process assigned since it loaded (or last wrote) them set over it, in one

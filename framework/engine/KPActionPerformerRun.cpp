@@ -401,8 +401,9 @@ void KPActionPerformer::dismissPlaceholder(KPRuntimeActionContext& context)
             placeholder->dismissViewController(true, resume);
         });
     });
-    // Bounded: a main loop that nobody serves any more must not hold the run's end for ever.
-    if (context.condition().wait(std::chrono::seconds(10)) != ConditionWait::Result::Resumed)
+    // Bounded: a main loop that nobody serves any more must not hold the run's end for ever. A run
+    // whose waits were cancelled (the process is ending) does not wait.
+    if (context.condition().wait(std::chrono::seconds(10)) == ConditionWait::Result::TimedOut)
         Log::write("The run's placeholder was not dismissed in time");
     context.setPlaceholder(nullptr);
 }
@@ -433,7 +434,20 @@ void KPActionPerformer::performEnded(KPRuntimeActionContext& context, KPActionPe
             if (glance)
                 glance->setAction(stored);
             stored->setGlance(glance);
-            store->updateAction(found, store->actionFolderForAction(stored).get());
+            // Runs of the action in other processes may hold the store past its busy timeout; the run's
+            // variables stay marked after a failed edit and go with the next try. A run whose changes
+            // could not be kept fails rather than report success with them lost.
+            bool saved = false;
+            for (int attempt = 0; attempt < KPActionContext::storeAttempts && !saved; ++attempt)
+                saved = store->updateAction(found, store->actionFolderForAction(stored).get());
+            if (!saved) {
+                String message = format("The changes of the run to \"%@\" could not be saved: the store stayed busy", { stored->name() });
+                Log::write("%@", { message });
+                if (result == KPTaskResult::Success || result == KPTaskResult::StoppedAsSuccess) {
+                    result = KPTaskResult::Failed;
+                    context.setFailMessage(message);
+                }
+            }
         }
     }
     if (result != KPTaskResult::Suspended)

@@ -1116,11 +1116,11 @@ void KPActionDataSource::makeUniqueShortUIDForAction(KPActionBase& object)
     object.setShortUID(makeUniqueShortUID(object.shortUID()));
 }
 
-void KPActionDataSource::updateAction(const RefPtr<KPActionBase>& object, const KPActionBase* folder)
+bool KPActionDataSource::updateAction(const RefPtr<KPActionBase>& object, const KPActionBase* folder)
 {
     if (!object)
-        return;
-    performEdit([&] {
+        return false;
+    return performEdit([&] {
         String uid = object->uid();
         auto stored = actionByUID(uid);
         if (!stored)

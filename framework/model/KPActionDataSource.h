@@ -120,7 +120,9 @@ public:
     // Every action or folder of the list (other elements are passed over) in one edit: all are stored,
     // or none when the edit fails. Answers whether they were.
     bool addActions(const Orvex::Array&, const KPActionBase* folder);
-    void updateAction(const Orvex::RefPtr<KPActionBase>&, const KPActionBase* folder);
+    // Answers whether the change was stored: false when the edit failed (the store stayed busy past its
+    // timeout), the action's changed variables then staying marked for the next write.
+    bool updateAction(const Orvex::RefPtr<KPActionBase>&, const KPActionBase* folder);
     void removeAction(const Orvex::RefPtr<KPActionBase>&, const KPActionBase* folder);
     void moveAction(const Orvex::RefPtr<KPActionBase>&, int32_t slot, const KPActionBase* folder);
     // Slot keys ("%d") to entries: gives the entries of one level new slots.

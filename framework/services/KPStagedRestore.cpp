@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <sys/stat.h>
 #include <unordered_set>
 
 using namespace Orvex;
@@ -68,6 +69,20 @@ std::vector<String> stagedFilesIn(const String& folder)
         if (entry.kind == FileSystem::EntryKind::File)
             files.push_back(entry.name);
     }
+    return files;
+}
+
+// The records that checking reads (the "Actions" and "Statistics" files and the settings), as paths
+// relative to the staging folder.
+std::vector<String> stagedRecordFiles(const String& folder)
+{
+    std::vector<String> files;
+    for (const char* name : { stagedActionsFolder, "Statistics" }) {
+        for (const auto& file : stagedFilesIn(Paths::join(folder, name)))
+            files.push_back(Paths::join(name, file));
+    }
+    if (FileSystem::fileExists(Paths::join(folder, stagedSettingsFile)))
+        files.push_back(stagedSettingsFile);
     return files;
 }
 
@@ -229,6 +244,13 @@ bool KPStagedRestore::checkLayout(const String& folder, size_t* actionCount, Str
     String indexPath = Paths::join(actions, stagedIndexFile);
     if (!FileSystem::fileExists(indexPath))
         return failStaging(error, String("The archive holds no backup of actions"));
+    for (const auto& file : stagedRecordFiles(folder)) {
+        struct stat status { };
+        if (::stat(Paths::join(folder, file).utf8().c_str(), &status) == 0
+            && static_cast<uint64_t>(status.st_size) > maximumRecordSize)
+            return failStaging(error, format("The backed up file \"%@\" is larger than %lld MB and is not read",
+                { file, static_cast<int64_t>(maximumRecordSize / (1024 * 1024)) }));
+    }
     Value indexRecord = readStagedRecord(indexPath);
     auto* index = indexRecord.asArray();
     if (!index)

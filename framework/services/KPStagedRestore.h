@@ -2,6 +2,7 @@
 
 #include "core/RefCounted.h"
 #include "runtime/String.h"
+#include <cstdint>
 #include <vector>
 
 namespace Orvex {
@@ -29,8 +30,13 @@ public:
     // The actions and folders the backup holds.
     size_t actionCount() const { return m_actionCount; }
 
+    // The largest record of a backup that is read: each is read and parsed whole to be checked, and
+    // actions, their variables and usage records stay far below this.
+    static constexpr uint64_t maximumRecordSize = uint64_t(32) * 1024 * 1024;
+
     // Whether a folder holds a backup that reads back: an index whose every entry has a record, and
-    // records, contexts, app directory, settings and usage files that all parse. The records read are
+    // records, contexts, app directory, settings and usage files that all parse, none of them larger
+    // than `maximumRecordSize`. The records read are
     // put into `records` (when given) under the uid their file is named by.
     static bool checkLayout(const Orvex::String& folder, size_t* actionCount, Orvex::String* error,
         Orvex::Dictionary* records = nullptr);

@@ -157,6 +157,9 @@ private:
 
 std::unique_ptr<WindowBackend> createBackend()
 {
+    // SIGTERM and SIGINT stay the process's own: SDL would turn them into a quit event that only a window
+    // pumping its events reads, and the process would go on.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return nullptr;
     double scale = 1;

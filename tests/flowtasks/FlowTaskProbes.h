@@ -54,12 +54,12 @@ public:
     ~ThreadedRun() { finish(); }
 
     bool finished() const { return m_finished.load(); }
-    // Serves the main loop until the run has ended; answers whether it ended in time.
-    bool finish()
+    // Serves the main loop until the run has ended; answers whether it ended in time (joinRunWithin).
+    bool finish(std::chrono::milliseconds limit = std::chrono::seconds(90))
     {
         if (!m_thread)
             return m_finished.load();
-        bool ended = joinRunWithin(*m_thread, [this] { return m_finished.load(); }, std::chrono::seconds(90));
+        bool ended = joinRunWithin(*m_thread, [this] { return m_finished.load(); }, limit);
         m_thread.reset();
         return ended;
     }

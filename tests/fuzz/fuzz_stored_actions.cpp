@@ -21,10 +21,13 @@
 #include "services/KPFrameworkStartup.h"
 #include "ui/Presenter.h"
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <iterator>
@@ -314,15 +317,44 @@ void runHeadless(const RefPtr<KPAction>& stored)
 
 std::string dataRoot;
 
+void removeDataRoot()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(dataRoot, ignored);
+}
+
+// The process's private data root: a folder named by its process id in ORVEX_FUZZ_DATA_FOLDER, removed
+// when the fuzzer exits. A run that crashed cannot remove its own; the next run removes the folders of
+// processes that are gone.
+std::string makeDataRoot()
+{
+    namespace fs = std::filesystem;
+    fs::path folder(ORVEX_FUZZ_DATA_FOLDER);
+    std::error_code error;
+    fs::create_directories(folder, error);
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::string name = entry.path().filename().string();
+        char* end = nullptr;
+        long owner = std::strtol(name.c_str(), &end, 10);
+        if (owner > 0 && *end == '\0' && owner != getpid() && kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            fs::remove_all(entry.path(), ignored);
+        }
+    }
+    fs::path root = folder / std::to_string(getpid());
+    fs::remove_all(root, error);
+    if (!fs::create_directory(root, error))
+        abort();
+    return root.string();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/orvex-fuzz-actions-XXXXXX";
-    if (!mkdtemp(folder))
-        abort();
-    dataRoot = folder;
-    setenv("ORVEX_HOME", folder, 1);
+    dataRoot = makeDataRoot();
+    atexit(removeDataRoot);
+    setenv("ORVEX_HOME", dataRoot.c_str(), 1);
     if (!getenv("ORVEX_RESOURCES"))
         setenv("ORVEX_RESOURCES", ORVEX_RESOURCES_FOLDER, 1);
     Presenter::setCurrent(nullptr);

@@ -12,7 +12,7 @@ using namespace Orvex;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The documents folder of the local-file checks, away from the user's own.
-    setenv("ORVEX_HOME", "/tmp/orvex-fuzz-url-query", 1);
+    setenv("ORVEX_HOME", ORVEX_FUZZ_DATA_FOLDER, 1);
     return 0;
 }
 

@@ -20,6 +20,8 @@ namespace {
 // Where the spoken sound goes in place of the sound server: counted, and held back while the test holds it.
 struct SpeechSound {
     std::atomic<size_t> samples { 0 };
+    // Whether the speech is stopped inside a write, waiting for the hold to end.
+    std::atomic<bool> writerHeld { false };
     std::mutex mutex;
     std::condition_variable released;
     bool held { false };
@@ -44,7 +46,9 @@ public:
     bool write(std::span<const int16_t> samples, String*) override
     {
         std::unique_lock lock(m_sound.mutex);
+        m_sound.writerHeld = m_sound.held;
         m_sound.released.wait(lock, [&] { return !m_sound.held; });
+        m_sound.writerHeld = false;
         m_sound.samples += samples.size();
         return true;
     }
@@ -220,7 +224,9 @@ TEST_F(TextToSpeech, RewindStartsAgainAndItsEndClosesTheCard)
     ASSERT_TRUE(readyCard(scripted()));
     auto panel = task->panel();
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return panel->highlightedRange() == TextRange { 0, 6 }; }));
+    // Paused once its first sound is on the way: between telling the word and writing its sound, a pause
+    // would hold the speech before anything was written.
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return panel->highlightedRange() == TextRange { 0, 6 } && sound.writerHeld.load(); }));
     panel->setSpeaking(false);
     sound.hold(false);
     ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return spoken.load() > 0; }));

@@ -342,11 +342,15 @@ TEST_F(BackupTest, ARefusedRestoreChangesNothing)
         "    if not name.startswith('Saved Data/big'): return\n"
         "    local = int.from_bytes(data[at + 42:at + 46], 'little')\n"
         "    data[at + 24:at + 28] = data[local + 22:local + 26] = (0xFFFFFFFE).to_bytes(4, 'little')\n"
-        "patch(sys.argv[1] + '/huge.zip', claimFourGB)\n");
+        "patch(sys.argv[1] + '/huge.zip', claimFourGB)\n"
+        // A record one byte past the bound, which checking would read whole.
+        "with zipfile.ZipFile(sys.argv[1] + '/oversized.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    z.write(sys.argv[2] + '/Actions/index.actions', 'Actions/index.actions')\n"
+        "    z.writestr('Actions/" + std::string(uidA) + ".action', '[' + ' ' * int(sys.argv[4]) + ']')\n");
     uintmax_t free = fs::space(m_home.path()).available;
     std::string hugeEntries = std::to_string(free / 0xFFFFFFFEull + 2);
     ASSERT_EQ(runQuietly("/usr/bin/python3 " + hostile.string() + " " + m_home.path().string() + " " + folder.string()
-                  + " " + hugeEntries),
+                  + " " + hugeEntries + " " + std::to_string(KPStagedRestore::maximumRecordSize - 1)),
         0);
     fs::path notZip = m_home.path() / "text.orvexBackup.zip";
     writeFile(notZip, "not an archive");
@@ -355,7 +359,7 @@ TEST_F(BackupTest, ARefusedRestoreChangesNothing)
         const char* label;
         fs::path archive;
         const char* answer; // the button the person taps, if asked
-        const char* reason;
+        std::string reason;
     };
     const Case cases[] = {
         { "parent entries", m_home.path() / "dotdot.zip", nullptr, "outside the destination" },
@@ -366,6 +370,8 @@ TEST_F(BackupTest, ARefusedRestoreChangesNothing)
         { "a name twice", m_home.path() / "twice.zip", nullptr, "names \"Actions/index.actions\" twice" },
         { "entries sharing bytes", m_home.path() / "overlap.zip", nullptr, "overlaps another entry" },
         { "more than is free", m_home.path() / "huge.zip", nullptr, "bytes to unpack" },
+        { "a record past the bound", m_home.path() / "oversized.zip", nullptr,
+            "\"Actions/" + std::string(uidA) + ".action\" is larger than 32 MB" },
         { "declined", good, "No", "declined" },
     };
     for (const auto& testCase : cases) {
@@ -379,7 +385,7 @@ TEST_F(BackupTest, ARefusedRestoreChangesNothing)
         String error;
         EXPECT_FALSE(KPBackupSupport::restoreArchive(String(testCase.archive.string()), {}, &error));
         Presenter::setCurrent(m_presenter);
-        EXPECT_TRUE(error.contains(testCase.reason)) << error.utf8();
+        EXPECT_TRUE(error.contains(String(testCase.reason))) << error.utf8();
         EXPECT_EQ(m_presenter->presentedAlerts().size(), alertsBefore + (testCase.answer ? 1 : 0));
 
         EXPECT_EQ(uidsInStore(), (std::set<std::string> { uidA, uidB, uidC, uidF }));

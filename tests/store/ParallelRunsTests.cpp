@@ -15,6 +15,7 @@
 #include "tasks/flow/KPTask_InitVariables.h"
 #include "utilities/KPNamedValue.h"
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
@@ -154,4 +155,56 @@ TEST_F(ParallelRuns, RunsOfOneActionAtOnceEndCleanlyAndKeepEveryChange)
     EXPECT_EQ(lostLocal, 0) << "of " << parallelProcesses * runsPerProcess * namesPerRun << " \"a:\" changes";
     EXPECT_EQ(lostFamily, 0) << "of " << parallelProcesses * runsPerProcess * namesPerRun << " \"f:\" changes";
     EXPECT_EQ(local->valueForVariable("a:kept"), Value("before"));
+}
+
+// Another process holding the store past its busy timeout (10 s) while a run ends: the run's edit is
+// tried again, so that its "a:" changes are kept, rather than dropped while the run reports success.
+TEST_F(ParallelRuns, ARunThatFindsTheStoreBusyPastItsTimeoutStillKeepsItsChanges)
+{
+    String uid = UUID::createString();
+    {
+        auto store = make<KPActionDataSource>();
+        store->load();
+        auto action = KPAction::actionWithUid(uid, "Held", nullptr, 0, nullptr, KPTasks::tasksWithTaskArray({}), nullptr);
+        action->setShortUID("held");
+        action->setWorkflows(Array::create({ Value(workflowForRun(0, 0)) }));
+        store->addAction(action, nullptr);
+    }
+    fs::path suite;
+    for (const auto& entry : fs::recursive_directory_iterator(m_root.path())) {
+        if (entry.path().filename().string().ends_with("actionDataSource.sqlite"))
+            suite = entry.path();
+    }
+    ASSERT_FALSE(suite.empty());
+    // Held for two busy timeouts and a half: the run's first try at its end finds the store still held.
+    fs::path said = m_root.path() / "holder.txt";
+    std::string holder = "import sqlite3, sys, time\n"
+                         "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                         "c.execute('BEGIN IMMEDIATE')\n"
+                         "open(sys.argv[2], 'w').write('held')\n"
+                         "time.sleep(25)\n"
+                         "c.execute('COMMIT')\n";
+    fs::path script = m_root.path() / "hold.py";
+    {
+        std::ofstream(script) << holder;
+    }
+    std::thread holding([&] {
+        std::system(("/usr/bin/python3 " + OrvexTest::shellQuoted(script.string()) + " " + OrvexTest::shellQuoted(suite.string())
+            + " " + OrvexTest::shellQuoted(said.string()))
+                        .c_str());
+    });
+    bool held = OrvexTest::waitUntil([&] { return OrvexTest::readFile(said) == "held"; });
+    auto [code, error] = held ? run("held", runName(0, 0)) : std::pair<int, std::string> { -1, "" };
+    holding.join();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(code, 0) << error;
+
+    auto store = make<KPActionDataSource>();
+    store->load();
+    auto found = store->actionByShortUID("held");
+    ASSERT_TRUE(found);
+    auto local = dynamic_cast<KPAction*>(found.get())->actionContext();
+    ASSERT_TRUE(local);
+    for (int index = 0; index < namesPerRun; ++index)
+        EXPECT_FALSE(local->valueForVariable(String(variableName("a", 0, 0, index))).isNil()) << index;
 }

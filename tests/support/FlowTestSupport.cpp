@@ -12,9 +12,12 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
 #include "ui/Presenter.h"
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 using namespace Orvex;
 
@@ -49,6 +52,50 @@ RefPtr<Object> FlowProbe::clone() const
     probe->m_step = m_step;
     return copy;
 }
+
+namespace {
+
+// The contexts of the runs the harness has under way, so that a run that does not end in time has its
+// waits for screens cancelled along with its thread: a screen nobody answers would hold it for ever.
+struct RunningContexts {
+    std::mutex lock;
+    std::vector<RefPtr<KPRuntimeActionContext>> contexts;
+};
+
+RunningContexts& runningContexts()
+{
+    static RunningContexts running;
+    return running;
+}
+
+class RunningContext {
+public:
+    explicit RunningContext(const RefPtr<KPRuntimeActionContext>& context)
+        : m_context(context)
+    {
+        std::lock_guard guard(runningContexts().lock);
+        runningContexts().contexts.push_back(context);
+    }
+    ~RunningContext()
+    {
+        std::lock_guard guard(runningContexts().lock);
+        std::erase_if(runningContexts().contexts, [this](const auto& context) { return context == m_context; });
+    }
+    RunningContext(const RunningContext&) = delete;
+    RunningContext& operator=(const RunningContext&) = delete;
+
+private:
+    RefPtr<KPRuntimeActionContext> m_context;
+};
+
+void cancelRunningContexts()
+{
+    std::lock_guard guard(runningContexts().lock);
+    for (const auto& context : runningContexts().contexts)
+        context->condition().cancel();
+}
+
+} // namespace
 
 namespace OrvexTest {
 
@@ -119,6 +166,7 @@ std::unique_ptr<RunResult> FlowTest::run(const RefPtr<KPAction>& action, const D
         result->context->addVariables(*arguments);
     KPWorkflowRunner::prepareRunContext(*result->context, *action);
     KPFlatWorkflow workflow(KPWorkflowRunner::tasksForRun(*action));
+    RunningContext running(result->context);
     result->outcome = KPWorkflowRunner(*result->context, workflow, result->recorder).run();
     return result;
 }
@@ -147,6 +195,7 @@ std::unique_ptr<RunResult> FlowTest::runPrepared(const RefPtr<KPAction>& stored,
         performer->maybeEndLinkedWorkflowForTask(task, context);
     };
     KPFlatWorkflow workflow(KPWorkflowRunner::tasksForRun(*action));
+    RunningContext running(result->context);
     result->outcome = KPWorkflowRunner(*result->context, workflow, result->recorder).run();
     return result;
 }
@@ -162,6 +211,7 @@ bool joinRunWithin(Thread& thread, const std::function<bool()>& finished, std::c
     if (!ended) {
         ADD_FAILURE() << "the run did not end within " << limit.count() << " ms";
         thread.cancel();
+        cancelRunningContexts();
         if (!runLoopUntil(RunLoop::main(), finished, std::chrono::seconds(5))) {
             std::fprintf(stderr, "The run is still going 5 s after its cancel; the test ends here.\n");
             std::fflush(nullptr);

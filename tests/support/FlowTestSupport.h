@@ -39,8 +39,9 @@ private:
 namespace OrvexTest {
 
 // Serves the main loop until the run on the thread has finished, then joins it; answers whether it
-// ended within the limit. A run still going then fails the test and is cancelled; one that does not end
-// 5 s after its cancel cannot be joined, and ends the test's process rather than waiting for ever.
+// ended within the limit. A run still going then fails the test and is cancelled, its thread and the
+// waits for screens of the harness's runs (`FlowTest::run`, `runPrepared`); one that does not end 5 s
+// after its cancel cannot be joined, and ends the test's process rather than waiting for ever.
 bool joinRunWithin(Orvex::Thread&, const std::function<bool()>& finished, std::chrono::milliseconds limit);
 
 
