@@ -19,6 +19,7 @@ public:
     Size size() const override;
     int lineCount() const override;
     bool isTruncated() const override;
+    std::optional<size_t> indexAtPoint(Point) const override;
 
     // The text with the top left corner of its first line at the point.
     void draw(cairo_t*, Point origin) const;

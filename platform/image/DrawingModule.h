@@ -23,6 +23,9 @@ public:
     virtual Size size() const = 0;
     virtual int lineCount() const = 0;
     virtual bool isTruncated() const = 0;
+    // The UTF-16 position of the character under the point (relative to the first line's top left
+    // corner); nothing outside the lines.
+    virtual std::optional<size_t> indexAtPoint(Point) const = 0;
 };
 
 // A valid drawing context as the drawing module (cairo) makes it; see GraphicsContext, whose calls these
@@ -68,6 +71,7 @@ public:
     virtual void blur(Rect, double radius) = 0;
     virtual void drawLinearGradient(Point start, Point end, const std::vector<GradientStop>&) = 0;
     virtual std::optional<Size> deviceSize(Size) const = 0;
+    virtual std::optional<Rect> deviceRect(Rect) const = 0;
     virtual RefPtr<Bitmap> takeBitmap() = 0;
     virtual const Bitmap* pixels() const = 0;
     virtual RefPtr<Bitmap> copyBitmap() const = 0;
@@ -76,7 +80,7 @@ public:
 // What the drawing module (cairo and pango, with fontconfig, FreeType, HarfBuzz and X11's client
 // libraries that cairo links) offers; see modules/ModuleLoader.h.
 struct DrawingModule {
-    static constexpr ModuleLoader::Description description { "liborvex-drawing.so", "orvexDrawingModule", 1,
+    static constexpr ModuleLoader::Description description { "liborvex-drawing.so", "orvexDrawingModule", 2,
         "Drawing and text layout" };
 
     int version { 0 };

@@ -67,4 +67,9 @@ bool TextLayout::isTruncated() const
     return m_backend && m_backend->isTruncated();
 }
 
+std::optional<size_t> TextLayout::indexAtPoint(Point point) const
+{
+    return m_backend ? m_backend->indexAtPoint(point) : std::nullopt;
+}
+
 } // namespace Orvex

@@ -42,6 +42,9 @@ public:
     int lineCount() const;
     // Whether lines were left out or shortened to keep within the width and the line limit.
     bool isTruncated() const;
+    // The UTF-16 position of the character under the point, measured from the top left corner of the
+    // first line; nothing outside the lines drawn.
+    std::optional<size_t> indexAtPoint(Point) const;
 
 private:
     friend class GraphicsContext;
