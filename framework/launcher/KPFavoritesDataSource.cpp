@@ -52,7 +52,7 @@ RefPtr<Dictionary> optionDefaults()
     return defaults;
 }
 
-RefPtr<UserDefaults> statisticsSuite()
+RefPtr<UserDefaults> openStatisticsSuite()
 {
     auto suite = UserDefaults::suite(KPFavoritesProvider::statisticsSuite);
     if (suite)
@@ -62,13 +62,13 @@ RefPtr<UserDefaults> statisticsSuite()
 
 int32_t integerOption(const char* key)
 {
-    auto suite = statisticsSuite();
+    auto suite = openStatisticsSuite();
     return suite ? static_cast<int32_t>(suite->integerForKey(key)) : optionDefaults()->get(key).intValue();
 }
 
 float floatOption(const char* key)
 {
-    auto suite = statisticsSuite();
+    auto suite = openStatisticsSuite();
     return suite ? suite->floatForKey(key) : static_cast<float>(optionDefaults()->get(key).doubleValue());
 }
 
@@ -76,7 +76,7 @@ void setIntegerOption(const char* key, int32_t value)
 {
     if (integerOption(key) == value)
         return;
-    if (auto suite = statisticsSuite())
+    if (auto suite = openStatisticsSuite())
         suite->setInteger(value, key);
 }
 
@@ -84,7 +84,7 @@ void setFloatOption(const char* key, float value)
 {
     if (floatOption(key) == value)
         return;
-    if (auto suite = statisticsSuite())
+    if (auto suite = openStatisticsSuite())
         suite->setFloat(value, key);
 }
 
@@ -475,7 +475,7 @@ RefPtr<KPFavoritesDataSourceResult> KPFavoritesDataSource::getFavoritesForAction
     std::map<String, float> weights;
     for (const auto& [uid, rank] : sorted) {
         weights[uid] = rank.weight;
-        auto action = dynamic_pointer_cast<KPAction>(store->actionByUID(uid));
+        RefPtr<KPAction> action(dynamic_cast<KPAction*>(store->actionByUID(uid).get()));
         if (!action)
             continue;
         if (!action->includeInFavorites()) {
@@ -504,9 +504,9 @@ std::vector<RefPtr<KPAction>> KPFavoritesDataSource::favoritesForUTIs(
         auto* entry = element.as<KPActionEntry>();
         if (!entry || (utis && !entry->isAvailableForUTIs(*utis)))
             continue;
-        if (std::find(taken.begin(), taken.end(), entry->uid()) != taken.end())
+        if (std::find(taken.begin(), taken.end(), entry->actionUID()) != taken.end())
             continue;
-        if (auto action = dynamic_pointer_cast<KPAction>(entry->action()))
+        if (RefPtr<KPAction> action(dynamic_cast<KPAction*>(entry->action().get())); action)
             rest.push_back(std::move(action));
     }
     std::stable_sort(rest.begin(), rest.end(), [](const auto& a, const auto& b) { return a->displayName() < b->displayName(); });
@@ -555,7 +555,7 @@ void KPFavoritesDataSource::dataSourceActionRemoved(KPActionDataSource*, const R
 void KPFavoritesDataSource::dataSourceActionUpdated(
     KPActionDataSource*, const RefPtr<Object>& object, bool, const RefPtr<Object>&, const RefPtr<Object>&)
 {
-    auto action = dynamic_pointer_cast<KPAction>(object);
+    RefPtr<KPAction> action(dynamic_cast<KPAction*>(object.get()));
     std::lock_guard lock(m_lock);
     if (action && m_cachedResult)
         m_cachedResult->updateFavorite(action);
@@ -565,7 +565,7 @@ void KPFavoritesDataSource::dataSourceActionUpdated(
 
 RefPtr<UserDefaults> KPFavoritesDataSource::userDefaults()
 {
-    return statisticsSuite();
+    return openStatisticsSuite();
 }
 
 void KPFavoritesDataSource::synchronize()

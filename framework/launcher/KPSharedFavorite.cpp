@@ -85,7 +85,7 @@ RefPtr<Object> KPSharedFavorite::clone() const
     auto copy = make<KPSharedFavorite>();
     copy->m_uid = m_uid;
     copy->m_displayName = m_displayName;
-    copy->m_actionIcon = m_actionIcon ? dynamic_pointer_cast<KPActionIcon>(m_actionIcon->clone()) : nullptr;
+    copy->m_actionIcon = m_actionIcon ? Value(m_actionIcon->clone()).asRef<KPActionIcon>() : nullptr;
     copy->m_decorationAppUIDs = m_decorationAppUIDs;
     copy->m_weight = m_weight;
     return copy;

@@ -306,7 +306,7 @@ void KPSharedFavorites::exportActionIconImage(
     auto modified = FileSystem::modificationDate(path);
     auto stored = suite.dictionaryForKey(key);
     Value timestamp = stored ? stored->get(PROP_SHARED_FAVORITES_IMAGE_FILE_TIMESTAMP) : Value();
-    if (modified && (!timestamp.isDate() || timestamp.dateValue() < *modified)) {
+    if (modified && (!timestamp.isDate() || timestamp.date() < *modified)) {
         if (auto data = FileSystem::readFile(path)) {
             suite.setObject(Value(Dictionary::create({ { PROP_SHARED_FAVORITES_IMAGE_FILE_DATA, Value(data) },
                                 { PROP_SHARED_FAVORITES_IMAGE_FILE_TIMESTAMP, Value(*modified) } })),
