@@ -50,7 +50,8 @@ KPActionsReordering::Result KPActionsReordering::reorder(
 
     // Where each entry stood before, by its action's uid.
     std::map<String, int32_t> before;
-    for (const auto& key : *slotMap.allKeys()) {
+    RefPtr<Array> keys = slotMap.allKeys();
+    for (const auto& key : *keys) {
         if (auto* entry = slotMap.get(key).as<KPActionEntry>())
             before.emplace(entry->actionUID(), slotOfKey(key));
     }
@@ -72,7 +73,8 @@ KPActionsReordering::Result KPActionsReordering::reorder(
 int32_t KPActionsReordering::itemCount(const Dictionary& slotMap)
 {
     std::optional<int32_t> highest;
-    for (const auto& key : *slotMap.allKeys())
+    RefPtr<Array> keys = slotMap.allKeys();
+    for (const auto& key : *keys)
         highest = std::max(highest.value_or(INT32_MIN), slotOfKey(key));
     return highest ? *highest + 2 : 1;
 }

@@ -393,6 +393,11 @@ RefPtr<KPFavoritesDataSourceResult> KPFavoritesDataSource::getFavorites(bool ref
     return getFavorites(refresh, String());
 }
 
+void KPFavoritesDataSource::refresh()
+{
+    getFavorites(true);
+}
+
 RefPtr<KPFavoritesDataSourceResult> KPFavoritesDataSource::getFavoritesForDomain(const String& domain)
 {
     return getFavorites(true, domain);
@@ -499,8 +504,10 @@ std::vector<RefPtr<KPAction>> KPFavoritesDataSource::favoritesForUTIs(
         taken.push_back(favorite->uid());
     }
     std::vector<RefPtr<KPAction>> rest;
-    auto entries = dataSource()->allActionEntries();
-    for (const auto& element : entries ? *entries : *Array::create()) {
+    RefPtr<Array> entries = dataSource()->allActionEntries();
+    if (!entries)
+        entries = Array::create();
+    for (const auto& element : *entries) {
         auto* entry = element.as<KPActionEntry>();
         if (!entry || (utis && !entry->isAvailableForUTIs(*utis)))
             continue;

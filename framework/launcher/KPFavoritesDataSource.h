@@ -66,7 +66,7 @@ public:
     // The ranking of the given records; the cache stays.
     Orvex::RefPtr<KPFavoritesDataSourceResult> getFavoritesForActionUsages(
         const std::vector<Orvex::RefPtr<KPActionUsage>>&, const Orvex::String& domain);
-    void refresh() { getFavorites(true); }
+    void refresh();
     bool hasFavorites();
     // The default domain's favorites that accept one of the types (all of them without types), then the
     // other actions that do, by display name: into `others` when given, else after the favorites.

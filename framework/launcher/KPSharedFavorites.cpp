@@ -207,12 +207,16 @@ void KPSharedFavorites::setAutomaticallySortPinnedFavorites(bool automatic)
 {
     if (automatic == automaticallySortPinnedFavorites())
         return;
+    // The order to freeze is the one shown now, ranked while the flag is still on.
+    std::vector<RefPtr<KPAction>> present;
+    if (!automatic)
+        present = KPFavoritesDataSource::favoritesDataSource()->getFavorites(true)->favorites();
     if (auto suite = userDefaults())
         suite->setBool(automatic, automaticallySortKey);
     if (automatic)
         setPinnedFavoritesSortOrder(nullptr);
     else
-        updatePinnedFavoritesSortOrderForCurrentFavorites();
+        updatePinnedFavoritesSortOrder(present);
 }
 
 // MARK: Widget export

@@ -6,7 +6,11 @@
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "runtime/Clock.h"
+#include "ui/BarButtonItem.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
 #include "ui/Pasteboard.h"
 #include "ui/Presenter.h"
 #include "ui/ScriptedPresenter.h"
@@ -136,7 +140,7 @@ TEST_F(FavoritesChooser, SectionsListFavoritesOnceThenTheOtherActions)
 TEST_F(FavoritesChooser, OffersOnlyWhatAcceptsTheTypes)
 {
     auto files = addAction("Files");
-    files->setAcceptFileExtensions("*");
+    files->setAcceptFileExtensions("public.url");
     m_store->updateAction(files, nullptr);
     addAction("Plain");
     m_delegate->offerCatalogue = true;

@@ -251,7 +251,7 @@ TEST_F(FavoritesRanking, RecordingAndRankingMayRunAtOnce)
 {
     std::vector<RefPtr<KPAction>> actions;
     for (int index = 0; index < 8; ++index)
-        actions.push_back(addAction(String("action ") + String::number(index)));
+        actions.push_back(addAction(String("action ") + String::number(int64_t(index))));
     std::atomic<bool> done { false };
     std::thread recorder([&] {
         for (int run = 0; run < 400; ++run)

@@ -1,6 +1,7 @@
 #include "launcher/KPActionsReordering.h"
 #include "model/KPAction.h"
 #include "model/KPActionEntry.h"
+#include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
@@ -60,7 +61,8 @@ TEST(Reordering, AnEntryUnderTwoKeysKeepsOnlyItsFirstPlace)
     auto result = KPActionsReordering::reorder(*map, 5, 1, 0, b);
     EXPECT_EQ(layout(*result.slotMap, 5), "BA---");
     size_t placed = 0;
-    for (const auto& key : *result.slotMap->allKeys())
+    RefPtr<Array> keys = result.slotMap->allKeys();
+    for (const auto& key : *keys)
         placed += result.slotMap->get(key).as<KPActionEntry>() == a.get();
     EXPECT_EQ(placed, 1u) << "never saved under two slots";
     EXPECT_TRUE(log.contains("Troubles..."));

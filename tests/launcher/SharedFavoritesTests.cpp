@@ -132,7 +132,7 @@ TEST_F(SharedFavorites, AnExportWritesItsOwnDomainAndReadsBack)
 
     auto glyph = suite()->dictionaryForKey(KPSharedFavorites::composeImageFileKey("746-plus-circle"));
     ASSERT_TRUE(glyph);
-    auto twice = OrvexTest::readFile(std::string(getenv("ORVEX_RESOURCES")) + "/App Data/Glyphs/746-plus-circle@2x.png");
+    auto twice = OrvexTest::readFile(std::string(ORVEX_SOURCE_DIR) + "/resources/App Data/Glyphs/746-plus-circle@2x.png");
     auto* data = glyph->get("data").as<Data>();
     ASSERT_TRUE(data);
     EXPECT_EQ(std::string(data->span().begin(), data->span().end()), twice) << "a glyph is exported from its 2x file";
@@ -179,7 +179,9 @@ TEST_F(SharedFavorites, AnUnchangedImageEntryIsKept)
     entry->set("data", Value(Data::create(std::string_view("kept"))));
     suite()->setObject(Value(entry), key);
     shared->exportFavorites(*result);
-    auto* data = suite()->dictionaryForKey(key)->get("data").as<Data>();
+    auto stored = suite()->dictionaryForKey(key);
+    ASSERT_TRUE(stored);
+    auto* data = stored->get("data").as<Data>();
     ASSERT_TRUE(data);
     EXPECT_EQ(std::string(data->span().begin(), data->span().end()), "kept") << "same timestamp: not rewritten";
 }
