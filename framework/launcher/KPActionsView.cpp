@@ -1,9 +1,11 @@
 #include "launcher/KPActionsView.h"
 
+#include "engine/KPTasks.h"
 #include "launcher/KPActionCellBase.h"
 #include "launcher/KPActionCellV2.h"
 #include "launcher/KPActionsViewDelegate.h"
 #include "launcher/KPActionsViewMetrics.h"
+#include "launcher/KPCustomIcon.h"
 #include "launcher/KPPulldownSearchView.h"
 #include "model/KPAction.h"
 #include "model/KPActionFolder.h"
@@ -20,6 +22,7 @@
 #include "utilities/UIAlertControllerExtended.h"
 #include "utilities/UIImageExtended.h"
 #include "utilities/UIViewControllerExtended.h"
+#include <cmath>
 
 using namespace Orvex;
 
@@ -127,12 +130,27 @@ Size KPActionsView::itemSize() const
 
 RefPtr<KPActionBase> KPActionsView::actionForIndexPath(IndexPath path) const
 {
-    return m_source ? m_source->actionBySlot(int32_t(path.item), m_actionFolder.get()) : nullptr;
+    return m_source ? m_source->actionBySlot(int32_t(path.item()), m_actionFolder.get()) : nullptr;
+}
+
+std::optional<IndexPath> KPActionsView::indexPathForSlotAtPoint(Point point)
+{
+    double width = bounds().size.width;
+    if (width <= 0)
+        return std::nullopt;
+    auto page = int32_t(std::floor(point.x / width));
+    int32_t count = int32_t(numberOfItemsInSection(*this, 0));
+    for (int32_t item = std::max(0, page * m_pageSize); item < std::min(count, (page + 1) * m_pageSize); ++item) {
+        auto attributes = layoutAttributesForItemAtIndexPath({ 0, size_t(item) });
+        if (attributes && rectContains(attributes->frame, point))
+            return IndexPath { 0, size_t(item) };
+    }
+    return std::nullopt;
 }
 
 RefPtr<KPActionBase> KPActionsView::actionForPoint(Point point)
 {
-    auto path = indexPathForItemAtPoint(point);
+    auto path = indexPathForSlotAtPoint(point);
     return path ? actionForIndexPath(*path) : nullptr;
 }
 
@@ -214,7 +232,7 @@ void KPActionsView::setEditingMode(bool editing)
 
 void KPActionsView::tapAtPoint(Point point)
 {
-    auto path = indexPathForItemAtPoint(point);
+    auto path = indexPathForSlotAtPoint(point);
     if (!path) {
         setEditingMode(false);
         if (m_delegate)
@@ -227,7 +245,7 @@ void KPActionsView::tapAtPoint(Point point)
     if (!m_delegate)
         return;
     if (m_editingMode && action) {
-        auto* shown = dynamic_cast<KPActionCellBase*>(cellForItemAtIndexPath(*path).get());
+        auto* shown = dynamic_cast<KPActionCellBase*>(CollectionView::cellForItemAtIndexPath(*path).get());
         auto box = [&](const Rect& mark) { return Rect { { cell.origin.x + mark.origin.x, cell.origin.y + mark.origin.y }, { boxSide, boxSide } }; };
         if (shown && rectContains(box(shown->closeButton().frame()), point)) {
             m_delegate->actionsViewRemoveAction(*this, action, *path);
@@ -260,7 +278,7 @@ void KPActionsView::tapAtPoint(Point point)
 
 void KPActionsView::doubleTapAtPoint(Point point)
 {
-    auto path = indexPathForItemAtPoint(point);
+    auto path = indexPathForSlotAtPoint(point);
     if (!path || !m_delegate)
         return;
     RefPtr<KPActionBase> action = actionForIndexPath(*path);
@@ -283,7 +301,7 @@ void KPActionsView::doubleTapAtPoint(Point point)
 
 void KPActionsView::longPressAtPoint(Point point)
 {
-    auto path = indexPathForItemAtPoint(point);
+    auto path = indexPathForSlotAtPoint(point);
     RefPtr<KPActionBase> action = path ? actionForIndexPath(*path) : nullptr;
     if (!action || !m_delegate)
         return;

@@ -50,6 +50,9 @@ public:
 
     Orvex::RefPtr<KPActionBase> actionForIndexPath(Orvex::IndexPath) const;
     Orvex::RefPtr<KPActionBase> actionForPoint(Orvex::Point);
+    // The slot whose place holds the point: places move between rows and columns within a page, so
+    // they are looked up by their own frames.
+    std::optional<Orvex::IndexPath> indexPathForSlotAtPoint(Orvex::Point);
     Orvex::Rect cellRectForAction(const KPActionBase&);
     void refresh();
 
@@ -86,6 +89,7 @@ public:
     Orvex::Point tapPoint() const override { return m_tapPoint; }
 
     // CollectionViewDataSource, CollectionViewDelegate
+    using Orvex::CollectionView::cellForItemAtIndexPath;
     size_t numberOfItemsInSection(Orvex::CollectionView&, size_t) override;
     Orvex::RefPtr<Orvex::CollectionViewCell> cellForItemAtIndexPath(Orvex::CollectionView&, Orvex::IndexPath) override;
     void scrollViewDidScroll(Orvex::ScrollView&) override;

@@ -1,5 +1,6 @@
 #include "LauncherTestSupport.h"
 
+#include "engine/KPTasks.h"
 #include "launcher/KPActionCellBase.h"
 #include "launcher/KPActionsView.h"
 #include "launcher/KPActionsViewDelegate.h"
@@ -17,7 +18,7 @@ namespace {
 // Every call of the grid, as one line.
 class GridRecorder final : public KPActionsViewDelegate {
 public:
-    void actionsViewAddActionAtIndexPath(KPActionsView&, IndexPath path) override { calls.push_back("add " + std::to_string(path.item)); }
+    void actionsViewAddActionAtIndexPath(KPActionsView&, IndexPath path) override { calls.push_back("add " + std::to_string(path.item())); }
     void actionsViewRemoveAction(KPActionsView&, const RefPtr<KPActionBase>& action, IndexPath) override { calls.push_back("remove " + action->name().utf8()); }
     void actionsViewEditAction(KPActionsView&, const RefPtr<KPActionBase>& action, IndexPath) override { calls.push_back("edit " + action->name().utf8()); }
     void actionsViewShareAction(KPActionsView&, const RefPtr<KPAction>& action, IndexPath) override { calls.push_back("share " + action->name().utf8()); }
