@@ -76,6 +76,8 @@ int hostMain(int argc, char** argv)
         return snapshotCommand(arguments);
     if (command == "glance")
         return glanceCommand(arguments);
+    if (command == "launcher")
+        return launcherCommand(arguments);
     if (command == "run") {
         installPresenter(headless);
         return runCommand(arguments);

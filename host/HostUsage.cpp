@@ -22,6 +22,8 @@ void printHostUsage(FILE* out)
                "  glance UID|SHORTUID [FILE.png] [--size 1|2|4|8]\n"
                "                              render an action's tile with its glance to a PNG, or\n"
                "                              show the glance preview in a window\n"
+               "  launcher                    show the launcher grid in a window: a tap runs an action or\n"
+               "                              opens a folder\n"
                "  snapshot FILE.png [--device NAME] [--dark]\n"
                "                              render a sample screen (task descriptions) to a PNG\n"
                "  --headless                  show screens on the terminal even where a display is\n"
