@@ -6,6 +6,7 @@
 #include "launcher/KPFavoritesDataSourceResult.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
+#include "model/KPActionIcon.h"
 #include "runtime/Array.h"
 #include "runtime/Format.h"
 #include "support/BenchSupport.h"
