@@ -60,6 +60,16 @@ RefPtr<UserDefaults> openStatisticsSuite()
     return suite;
 }
 
+int32_t integerOptionIn(UserDefaults* suite, const char* key)
+{
+    return suite ? static_cast<int32_t>(suite->integerForKey(key)) : optionDefaults()->get(key).intValue();
+}
+
+float floatOptionIn(UserDefaults* suite, const char* key)
+{
+    return suite ? suite->floatForKey(key) : static_cast<float>(optionDefaults()->get(key).doubleValue());
+}
+
 int32_t integerOption(const char* key)
 {
     auto suite = openStatisticsSuite();
@@ -116,15 +126,26 @@ void logException(const Exception& exception)
 // device's zone, and the current fix. Zone offsets are looked up once per hour of records.
 class KPFavoritesDataSource::Matcher {
 public:
-    Matcher(Date now, RefPtr<KPLocation> here)
+    Matcher(Date now, RefPtr<KPLocation> here, int32_t radius)
         : m_now(now)
         , m_zone(TimeZone::current())
         , m_here(std::move(here))
-        , m_radius(locationMatchRadius())
+        , m_radius(radius)
     {
         auto [day, minute] = localDayAndMinute(now);
         m_today = day;
         m_minute = minute;
+        m_longitudeScale = m_here ? std::cos(m_here->latitude() * M_PI / 180) : 1;
+    }
+
+    // The time and weekday matches of one date, its local day worked out once.
+    std::pair<bool, bool> matchesTimeAndWeekDay(Date date)
+    {
+        auto [day, minute] = localDayAndMinute(date);
+        if (day == m_today)
+            return { false, false };
+        int64_t distance = std::llabs(minute - m_minute) % minutesPerDay;
+        return { std::min(distance, minutesPerDay - distance) <= halfHour / 60, ((day - m_today) % 7) == 0 };
     }
 
     bool isDifferentTime(Date date) const { return std::fabs(m_now.timeIntervalSince(date)) > halfHour; }
@@ -137,14 +158,13 @@ public:
         // Most records lie clearly inside or outside the radius: a flat-earth distance tells those apart.
         const KPLocation& there = *usage.location();
         constexpr double metresPerDegree = 111195;
-        double latitude = (m_here->latitude() + there.latitude()) / 2 * M_PI / 180;
-        double dx = (there.longitude() - m_here->longitude()) * metresPerDegree * std::cos(latitude);
+        double dx = (there.longitude() - m_here->longitude()) * metresPerDegree * m_longitudeScale;
         double dy = (there.latitude() - m_here->latitude()) * metresPerDegree;
-        double estimate = std::hypot(dx, dy);
-        if (std::fabs(there.longitude() - m_here->longitude()) < 90) {
-            if (estimate > m_radius * 1.1)
+        double squared = dx * dx + dy * dy;
+        if (std::fabs(there.longitude() - m_here->longitude()) < 1 && std::fabs(m_here->latitude()) < 80) {
+            if (squared > m_radius * m_radius * 1.21)
                 return false;
-            if (estimate < m_radius * 0.9)
+            if (squared < m_radius * m_radius * 0.81)
                 return true;
         }
         return m_here->isEqual(&there, m_radius);
@@ -185,6 +205,7 @@ private:
     int32_t m_radius;
     int64_t m_today { 0 };
     int64_t m_minute { 0 };
+    double m_longitudeScale { 1 };
     std::unordered_map<int64_t, int64_t> m_offsets;
 };
 
@@ -232,6 +253,16 @@ void KPFavoritesDataSource::setPositionReader(PositionReader reader)
     m_positionReader = std::move(reader);
 }
 
+UserDefaults* KPFavoritesDataSource::suite()
+{
+    std::lock_guard lock(m_lock);
+    // Opening the suite's file is the costly part of a read: the records, the options and every ranking
+    // go through one opened suite.
+    if (!m_suite)
+        m_suite = openStatisticsSuite();
+    return m_suite.get();
+}
+
 KPFavoritesDataSource::Position KPFavoritesDataSource::position()
 {
     PositionReader reader;
@@ -260,7 +291,7 @@ void KPFavoritesDataSource::registerActionUsage(const KPAction& action)
         auto& list = m_usages[action.uid()];
         list.insert(list.begin(), usage);
         // The list is kept at the limit, as it is stored.
-        auto limit = static_cast<size_t>(std::max(usageLimit(), 0));
+        auto limit = static_cast<size_t>(std::max(integerOptionIn(suite(), usageLimitKey), 0));
         if (list.size() > limit)
             list.resize(limit);
         storeActionUsages(list, action.uid());
@@ -281,7 +312,7 @@ void KPFavoritesDataSource::storeActionUsages(const String& uid)
 {
     std::lock_guard lock(m_lock);
     auto list = actionUsages(uid);
-    auto limit = static_cast<size_t>(std::max(usageLimit(), 0));
+    auto limit = static_cast<size_t>(std::max(integerOptionIn(suite(), usageLimitKey), 0));
     if (list.size() > limit)
         list.resize(limit);
     storeActionUsages(list, uid);
@@ -293,31 +324,30 @@ void KPFavoritesDataSource::storeActionUsages(const std::vector<RefPtr<KPActionU
     for (const auto& usage : usages)
         list->append(Value(usage));
     auto data = KPJSONSerializer().serializeToNSData(Value(list), false, Value());
-    auto suite = userDefaults();
-    if (data && suite)
-        suite->setObject(Value(data), actionUsageProperty(uid));
+    if (data && suite())
+        suite()->setObject(Value(data), actionUsageProperty(uid));
 }
 
 void KPFavoritesDataSource::clearActionUsages(const KPAction& action)
 {
-    if (auto suite = userDefaults())
-        suite->removeObjectForKey(actionUsageProperty(action.uid()));
+    if (suite())
+        suite()->removeObjectForKey(actionUsageProperty(action.uid()));
 }
 
 void KPFavoritesDataSource::loadActionUsages()
 {
     std::lock_guard lock(m_lock);
     m_usages.clear();
-    auto suite = userDefaults();
-    if (!suite)
+    UserDefaults* stored = suite();
+    if (!stored)
         return;
-    auto limit = static_cast<size_t>(std::max(usageLimit(), 0));
+    auto limit = static_cast<size_t>(std::max(integerOptionIn(stored, usageLimitKey), 0));
     String prefix = actionUsagePrefix;
-    for (const auto& key : suite->allKeys()) {
+    for (const auto& key : stored->allKeys()) {
         if (!key.startsWith(prefix))
             continue;
         try {
-            auto usages = decodeUsages(suite->objectForKey(key));
+            auto usages = decodeUsages(stored->objectForKey(key));
             if (usages.size() > limit)
                 usages.resize(limit);
             m_usages[key.substring(prefix.length())] = std::move(usages);
@@ -336,7 +366,7 @@ void KPFavoritesDataSource::migrateLegacyFiles()
     auto entries = FileSystem::subpathsOfDirectory(folder);
     if (!entries)
         return;
-    auto limit = static_cast<size_t>(std::max(usageLimit(), 0));
+    auto limit = static_cast<size_t>(std::max(integerOptionIn(suite(), usageLimitKey), 0));
     for (const auto& entry : *entries) {
         if (PathText::pathExtension(entry) != usageFileExtension)
             continue;
@@ -365,7 +395,14 @@ void KPFavoritesDataSource::migrateLegacyFiles()
 void KPFavoritesDataSource::clearAllUsages()
 {
     std::lock_guard lock(m_lock);
-    KPFavoritesProvider::clearAllUsages();
+    if (UserDefaults* stored = suite()) {
+        stored->performTransaction([&] {
+            for (const auto& key : stored->allKeys()) {
+                if (key.startsWith(actionUsagePrefix))
+                    stored->removeObjectForKey(key);
+            }
+        });
+    }
     m_usages.clear();
     m_cachedResult = nullptr;
 }
@@ -411,7 +448,7 @@ RefPtr<KPFavoritesDataSourceResult> KPFavoritesDataSource::getFavorites(bool ref
         if (m_cachedResult && !refresh)
             return m_cachedResult;
         Date now = Date::now();
-        double expiry = usageExpirePeriod();
+        double expiry = integerOptionIn(suite(), expirePeriodKey);
         for (const auto& [uid, usages] : m_usages) {
             for (const auto& usage : usages) {
                 if (std::fabs(now.timeIntervalSince(usage->date())) / 3600 <= expiry)
@@ -433,29 +470,37 @@ RefPtr<KPFavoritesDataSourceResult> KPFavoritesDataSource::getFavoritesForAction
         std::optional<double> latestUse;
     };
     std::map<String, Rank> ranks;
-    Matcher matcher(Date::now(), position().location);
-    float usage = usageWeight();
-    float location = locationMatchWeight();
-    float time = timeMatchWeight();
-    float weekDay = weekDayMatchWeight();
+    UserDefaults* options = suite();
+    Matcher matcher(Date::now(), position().location, integerOptionIn(options, locationMatchRadiusKey));
+    float usage = floatOptionIn(options, usageWeightKey);
+    float location = floatOptionIn(options, locationMatchWeightKey);
+    float time = floatOptionIn(options, timeMatchWeightKey);
+    float weekDay = floatOptionIn(options, weekDayMatchWeightKey);
+    Rank* rank = nullptr;
+    const String* rankedUID = nullptr;
     for (const auto& record : usages) {
-        Rank& rank = ranks[record->uid()];
+        // A uid's records come together: its rank is looked up once for them all.
+        if (!rankedUID || record->uid() != *rankedUID) {
+            rank = &ranks[record->uid()];
+            rankedUID = &record->uid();
+        }
         float score = usage;
         if (matcher.matchesLocation(*record))
             score += location;
-        if (matcher.matchesTime(record->date()))
+        auto [timeMatch, weekDayMatch] = matcher.matchesTimeAndWeekDay(record->date());
+        if (timeMatch)
             score += time;
-        if (matcher.matchesWeekDay(record->date()))
+        if (weekDayMatch)
             score += weekDay;
-        rank.weight += score;
+        rank->weight += score;
         double when = record->date().timeIntervalSinceReferenceDate();
-        rank.latestUse = std::max(rank.latestUse.value_or(when), when);
+        rank->latestUse = std::max(rank->latestUse.value_or(when), when);
     }
 
-    auto shared = KPSharedFavorites::sharedFavorites(domain);
-    auto pinned = shared->pinnedFavorites();
-    bool automatic = shared->automaticallySortPinnedFavorites();
-    auto order = automatic ? nullptr : shared->pinnedFavoritesSortOrder();
+    auto pins = KPSharedFavorites::sharedFavorites(domain)->pinState();
+    auto pinned = pins.pinned;
+    bool automatic = pins.automatic;
+    auto order = automatic ? nullptr : pins.sortOrder;
     for (const auto& element : *pinned) {
         if (!element.isString())
             continue;
@@ -532,17 +577,17 @@ RefPtr<KPActionBase> KPFavoritesDataSource::actionBySlot(int32_t slot)
 
 bool KPFavoritesDataSource::isMatchesLocation(const KPActionUsage& usage)
 {
-    return Matcher(Date::now(), position().location).matchesLocation(usage);
+    return Matcher(Date::now(), position().location, locationMatchRadius()).matchesLocation(usage);
 }
 
 bool KPFavoritesDataSource::isMatchesTime(const KPActionUsage& usage)
 {
-    return Matcher(Date::now(), nullptr).matchesTime(usage.date());
+    return Matcher(Date::now(), nullptr, 0).matchesTime(usage.date());
 }
 
 bool KPFavoritesDataSource::isMatchesWeekDay(const KPActionUsage& usage)
 {
-    return Matcher(Date::now(), nullptr).matchesWeekDay(usage.date());
+    return Matcher(Date::now(), nullptr, 0).matchesWeekDay(usage.date());
 }
 
 // MARK: Store changes

@@ -118,10 +118,12 @@ public:
 
 private:
     class Matcher;
+    Orvex::UserDefaults* suite();
     void migrateLegacyFiles();
     Position position();
 
     std::recursive_mutex m_lock;
+    Orvex::RefPtr<Orvex::UserDefaults> m_suite;
     std::map<Orvex::String, std::vector<Orvex::RefPtr<KPActionUsage>>> m_usages;
     Orvex::RefPtr<KPFavoritesDataSourceResult> m_cachedResult;
     Orvex::RefPtr<KPActionDataSource> m_dataSource;

@@ -98,10 +98,17 @@ String KPSharedFavorites::composeImageFileKey(const String& fileName)
 
 RefPtr<UserDefaults> KPSharedFavorites::userDefaults()
 {
-    auto suite = UserDefaults::suite(suiteName);
-    if (suite)
-        suite->registerDefaults(*Dictionary::create({ { automaticallySortKey, Value(true) } }));
-    return suite;
+    // Opening the suite's file is the costly part of a read, so the opened suite is kept for as long as
+    // the data root stays the same.
+    String root = Paths::documentsFolder();
+    std::lock_guard lock(m_suiteLock);
+    if (!m_suite || root != m_suiteRoot) {
+        m_suite = UserDefaults::suite(suiteName);
+        m_suiteRoot = root;
+        if (m_suite)
+            m_suite->registerDefaults(*Dictionary::create({ { automaticallySortKey, Value(true) } }));
+    }
+    return m_suite;
 }
 
 // MARK: Pins
@@ -114,6 +121,21 @@ RefPtr<Array> KPSharedFavorites::pinnedFavorites()
     suite->synchronize();
     auto list = suite->arrayForKey(propertyPinnedFavorites(m_domain));
     return list ? list->mutableCopy() : Array::create();
+}
+
+KPSharedFavorites::PinState KPSharedFavorites::pinState()
+{
+    PinState state { Array::create(), true, nullptr };
+    auto suite = userDefaults();
+    if (!suite)
+        return state;
+    suite->synchronize();
+    if (auto list = suite->arrayForKey(propertyPinnedFavorites(m_domain)))
+        state.pinned = list;
+    state.automatic = suite->boolForKey(automaticallySortKey);
+    if (auto order = suite->dictionaryForKey(propertyPinnedFavoritesSortOrder(m_domain)))
+        state.sortOrder = order;
+    return state;
 }
 
 void KPSharedFavorites::setPinnedFavorites(const RefPtr<Array>& list)

@@ -64,6 +64,13 @@ public:
     bool isPinnedFavoriteByUID(const Orvex::String& uid);
     void togglePinnedFavoriteByUID(const Orvex::String& uid);
 
+    // The pins, the order flag and the order, read together (one opening of the suite).
+    struct PinState {
+        Orvex::RefPtr<Orvex::Array> pinned;
+        bool automatic { true };
+        Orvex::RefPtr<Orvex::Dictionary> sortOrder;
+    };
+    PinState pinState();
     // Uid to position (0 first), or null.
     Orvex::RefPtr<Orvex::Dictionary> pinnedFavoritesSortOrder();
     void setPinnedFavoritesSortOrder(const Orvex::RefPtr<Orvex::Dictionary>&);
@@ -92,6 +99,9 @@ private:
     void loadFavorites();
 
     Orvex::String m_domain;
+    std::mutex m_suiteLock;
+    Orvex::RefPtr<Orvex::UserDefaults> m_suite;
+    Orvex::String m_suiteRoot;
     std::mutex m_lock;
     std::vector<Orvex::RefPtr<KPSharedFavorite>> m_favorites;
     bool m_favoritesRead { false };
