@@ -255,11 +255,14 @@ void KPFavoritesDataSource::setPositionReader(PositionReader reader)
 
 UserDefaults* KPFavoritesDataSource::suite()
 {
-    std::lock_guard lock(m_lock);
     // Opening the suite's file is the costly part of a read: the records, the options and every ranking
-    // go through one opened suite.
-    if (!m_suite)
+    // go through one opened suite, for as long as the data root stays the same (a restore may move it).
+    String root = Paths::documentsFolder();
+    std::lock_guard lock(m_lock);
+    if (!m_suite || root != m_suiteRoot) {
         m_suite = openStatisticsSuite();
+        m_suiteRoot = root;
+    }
     return m_suite.get();
 }
 

@@ -124,6 +124,7 @@ private:
 
     std::recursive_mutex m_lock;
     Orvex::RefPtr<Orvex::UserDefaults> m_suite;
+    Orvex::String m_suiteRoot;
     std::map<Orvex::String, std::vector<Orvex::RefPtr<KPActionUsage>>> m_usages;
     Orvex::RefPtr<KPFavoritesDataSourceResult> m_cachedResult;
     Orvex::RefPtr<KPActionDataSource> m_dataSource;
