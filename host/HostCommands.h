@@ -21,6 +21,8 @@ int exportCommand(const HostArguments&);
 int snapshotCommand(const HostArguments&);
 // Renders an action's tile with its glance to a PNG, or shows the glance preview in a window.
 int glanceCommand(const HostArguments&);
+// The store's launcher grid in a window, where a tap runs an action or opens a folder.
+int launcherCommand(const HostArguments&);
 int runCommand(const HostArguments&);
 int openCommand(const HostArguments&);
 // The share inbox: lists it, imports it (action documents into the store, anything else into local

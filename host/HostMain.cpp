@@ -80,6 +80,8 @@ int hostMain(int argc, char** argv)
         return inboxCommand(arguments);
     if (command == "glance")
         return glanceCommand(arguments);
+    if (command == "launcher")
+        return launcherCommand(arguments);
     if (command == "run" || command == "open") {
         installPresenter(headless);
         HostReminders reminders;

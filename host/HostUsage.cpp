@@ -25,6 +25,8 @@ void printHostUsage(FILE* out)
                "  inbox [import|clear]        list the share inbox; import it (actions into the store, other\n"
                "                              items into local file storage) and clear what was imported;\n"
                "                              or clear it all\n"
+               "  launcher                    show the launcher grid in a window: a tap runs an action or\n"
+               "                              opens a folder\n"
                "  snapshot FILE.png [--device NAME] [--dark]\n"
                "                              render a sample screen (task descriptions) to a PNG\n"
                "  --headless                  show screens on the terminal even where a display is\n"

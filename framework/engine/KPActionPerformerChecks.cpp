@@ -105,7 +105,7 @@ void KPActionPerformer::registerActionUsage(KPRuntimeActionContext& context)
     if (last != KPTaskResult::Success && last != KPTaskResult::StoppedAsSuccess
         && !KPSettings::getInstance().countFailedActions())
         return;
-    KPFavoritesProvider::favorites()->registerActionUsage(action->uid());
+    KPFavoritesProvider::favorites()->registerActionUsage(*action);
 }
 
 void KPActionPerformer::showProgress(KPTaskResult result, KPRuntimeActionContext& context)

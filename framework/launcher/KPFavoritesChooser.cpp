@@ -1,6 +1,8 @@
 #include "launcher/KPFavoritesChooser.h"
 
 #include "core/InstalledInstance.h"
+#include "launcher/KPFavoritesChooserScreen.h"
+#include "ui/NavigationController.h"
 #include "ui/ViewController.h"
 
 using namespace Orvex;
@@ -21,7 +23,24 @@ void KPFavoritesChooser::setChooser(RefPtr<KPFavoritesChooser> chooser)
     installedChooser.install(std::move(chooser));
 }
 
-RefPtr<ViewController> KPFavoritesChooser::present(const RefPtr<ViewController>&, std::shared_ptr<KPFavoritesChooserDelegate>)
+RefPtr<ViewController> KPFavoritesChooser::present(const RefPtr<ViewController>& parent, std::shared_ptr<KPFavoritesChooserDelegate> delegate)
 {
-    return nullptr;
+    return present(parent, std::move(delegate), {});
+}
+
+RefPtr<ViewController> KPFavoritesChooser::present(
+    const RefPtr<ViewController>& parent, std::shared_ptr<KPFavoritesChooserDelegate> delegate, const KPFavoritesChooserOptions& options)
+{
+    if (!parent)
+        return nullptr;
+    auto navigation = KPFavoritesChooserScreen::newInstance(options.utis);
+    auto* screen = KPFavoritesChooserScreen::chooserIn(*navigation);
+    screen->setPreviewAvailable(options.previewAvailable);
+    screen->setUserInfo(options.userInfo);
+    screen->setAllowActionPerformerPerformAction(options.allowActionPerformerPerformAction);
+    screen->setInExtension(options.inExtension);
+    screen->setFavoritesChooserDelegate(std::move(delegate));
+    if (!parent->presentViewController(navigation, true))
+        return nullptr;
+    return navigation;
 }

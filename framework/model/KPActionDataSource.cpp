@@ -936,7 +936,7 @@ RefPtr<KPActionBase> KPActionDataSource::actionBySlot(int32_t slot, const KPActi
     return entry ? entry->action() : nullptr;
 }
 
-int32_t KPActionDataSource::slotForAction(const KPActionBase* action) const
+int32_t KPActionDataSource::slotForAction(const KPActionBase* action)
 {
     return action ? action->slot() : 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/KPDataSource.h"
 #include "runtime/Array.h"
 #include "runtime/Date.h"
 #include "runtime/Dictionary.h"
@@ -45,7 +46,7 @@ class KPTasks;
 //
 // Locking: one recursive store lock guards the index and its maps. Delegates are told after the store lock
 // is released, on the thread that made the change, walking a copy of the delegate list.
-class KPActionDataSource : public Orvex::Object {
+class KPActionDataSource : public Orvex::Object, public KPDataSource {
     ORVEX_OBJECT(KPActionDataSource, Orvex::Object)
 public:
     static constexpr const char* suiteName = "group.61lanterns.orvex.actionDataSource";
@@ -70,7 +71,7 @@ public:
     // the loaded actions and the usage records.
     static void migrateToUserDefaults();
 
-    void load();
+    void load() override;
     bool loadActionIndex();
     // Reloads when forced or when the stored modification date moved; YES when it reloaded.
     bool loadActionIndex(bool force);
@@ -81,10 +82,10 @@ public:
     void storeActionIndexToUserDefaults();
     bool storeActionIndexToFile();
     bool storeActionIndexToFile(const Orvex::String& folder);
-    void storeAction(const Orvex::RefPtr<KPActionBase>&);
+    void storeAction(const Orvex::RefPtr<KPActionBase>&) override;
     void storeActionToUserDefaults(const Orvex::RefPtr<KPActionBase>&);
     // The action or folder stored under the uid (legacy file first), or null.
-    virtual Orvex::RefPtr<KPActionBase> loadAction(const Orvex::String& uid);
+    Orvex::RefPtr<KPActionBase> loadAction(const Orvex::String& uid) override;
     Orvex::RefPtr<KPActionBase> loadActionFromUserDefaults(const Orvex::String& uid);
     Orvex::RefPtr<Orvex::Array> loadActionsFromUserDefaults(const Orvex::String& key);
     // One record or a list of records as a list (actions get their load hook); null when nothing was read.
@@ -96,37 +97,37 @@ public:
     void removeStoredAction(const Orvex::RefPtr<KPActionBase>&);
     void removeStoredActionByUID(const Orvex::String& uid);
     void installBundledFamilyContexts();
-    void refresh() { }
+    void refresh() override { }
 
     // Lookups (null when nothing matches).
-    Orvex::RefPtr<Orvex::Array> actionEntries();
-    Orvex::RefPtr<Orvex::Array> allActionEntries();
+    Orvex::RefPtr<Orvex::Array> actionEntries() override;
+    Orvex::RefPtr<Orvex::Array> allActionEntries() override;
     Orvex::RefPtr<Orvex::Array> allActionEntries(bool includeFolders);
     Orvex::RefPtr<KPActionEntry> actionEntryByUID(const Orvex::String& uid);
     Orvex::RefPtr<KPActionEntry> actionEntryByFolder(const KPActionBase* folder);
-    Orvex::RefPtr<KPActionBase> actionByUID(const Orvex::String& uid);
+    Orvex::RefPtr<KPActionBase> actionByUID(const Orvex::String& uid) override;
     Orvex::RefPtr<KPActionBase> actionByShortUID(const Orvex::String& shortUID);
     // How links and the host name an action or folder: by uid, else by short uid.
     Orvex::RefPtr<KPActionBase> actionByUIDOrShortUID(const Orvex::String& identifier);
     Orvex::RefPtr<KPActionBase> actionByNfcTagID(const Orvex::String& tagID);
-    Orvex::RefPtr<Orvex::Dictionary> actionsBySlot();
-    Orvex::RefPtr<KPActionBase> actionBySlot(int32_t slot, const KPActionBase* folder);
-    int32_t slotForAction(const KPActionBase*) const;
+    Orvex::RefPtr<Orvex::Dictionary> actionsBySlot() override;
+    Orvex::RefPtr<KPActionBase> actionBySlot(int32_t slot, const KPActionBase* folder) override;
+    int32_t slotForAction(const KPActionBase*) override;
     static Orvex::String getSlot(int32_t slot);
     static Orvex::String getSlotByAction(const KPActionBase*);
 
     // Editing.
-    void addAction(const Orvex::RefPtr<KPActionBase>&, const KPActionBase* folder);
+    void addAction(const Orvex::RefPtr<KPActionBase>&, const KPActionBase* folder) override;
     // Every action or folder of the list (other elements are passed over) in one edit: all are stored,
     // or none when the edit fails. Answers whether they were.
     bool addActions(const Orvex::Array&, const KPActionBase* folder);
     // Answers whether the change was stored: false when the edit failed (the store stayed busy past its
     // timeout), the action's changed variables then staying marked for the next write.
-    bool updateAction(const Orvex::RefPtr<KPActionBase>&, const KPActionBase* folder);
-    void removeAction(const Orvex::RefPtr<KPActionBase>&, const KPActionBase* folder);
-    void moveAction(const Orvex::RefPtr<KPActionBase>&, int32_t slot, const KPActionBase* folder);
+    bool updateAction(const Orvex::RefPtr<KPActionBase>&, const KPActionBase* folder) override;
+    void removeAction(const Orvex::RefPtr<KPActionBase>&, const KPActionBase* folder) override;
+    void moveAction(const Orvex::RefPtr<KPActionBase>&, int32_t slot, const KPActionBase* folder) override;
     // Slot keys ("%d") to entries: gives the entries of one level new slots.
-    void applyReordering(const Orvex::RefPtr<Orvex::Dictionary>& reordering, const KPActionBase* folder);
+    void applyReordering(const Orvex::RefPtr<Orvex::Dictionary>& reordering, const KPActionBase* folder) override;
     void updateActionWithUID(const Orvex::String& uid, const std::function<void(KPAction&)>& updateAction);
     void removeAllActions();
     // Adds the bundled sample actions beside the user's own; samples already in the store stay as they are.
@@ -137,7 +138,7 @@ public:
     // Making objects.
     Orvex::RefPtr<KPAction> newAction();
     Orvex::RefPtr<KPActionFolder> newActionFolder();
-    Orvex::RefPtr<KPAction> actionWithName(const Orvex::String& name, Orvex::RefPtr<KPActionIcon> icon, int32_t slot);
+    Orvex::RefPtr<KPAction> actionWithName(const Orvex::String& name, Orvex::RefPtr<KPActionIcon> icon, int32_t slot) override;
     KPSettings& settings();
 
     // Short identifiers.
@@ -146,9 +147,9 @@ public:
 
     // Slots (a null folder is the top level).
     void calculateMaxSlotForFolder(const KPActionBase* folder);
-    int32_t getMaxSlotForFolder(const KPActionBase* folder);
-    int32_t freeSlotFromIndex(int32_t index, const KPActionBase* folder);
-    Orvex::RefPtr<KPActionBase> actionFolderForAction(const KPActionBase*);
+    int32_t getMaxSlotForFolder(const KPActionBase* folder) override;
+    int32_t freeSlotFromIndex(int32_t index, const KPActionBase* folder) override;
+    Orvex::RefPtr<KPActionBase> actionFolderForAction(const KPActionBase*) override;
 
     // Families and tags.
     Orvex::RefPtr<Orvex::Set> families();
@@ -164,7 +165,7 @@ public:
 
     // New-action marks, kept in the process's standard defaults.
     Orvex::RefPtr<Orvex::Dictionary> newActionsByUID();
-    bool isNewAction(const Orvex::String& uid);
+    bool isNewAction(const Orvex::String& uid) override;
     void setNewAction(const Orvex::String& uid, bool newAction);
 
     // Delegates, held strongly when they are objects.
@@ -291,7 +292,7 @@ public:
     // copied (logged "Unable to copy file. %@"), also when a file of that name is already there.
     Orvex::String makeCopyOfFile(const Orvex::String& path, const Orvex::String& folder);
     // Drops the cached data of the loaded top-level actions and of the system variable scope.
-    void clearCachedData();
+    void clearCachedData() override;
     // Deletes what runs and edits left behind: temporary files, image files and downloaded files that
     // nothing refers to any more. What runs under way, parked runs and other registered holders
     // (KPInUseRegistry) use is kept, and so is everything a collector could not judge.

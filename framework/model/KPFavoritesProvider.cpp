@@ -5,6 +5,7 @@
 #include "fs/FileSystem.h"
 #include "fs/PathText.h"
 #include "fs/Paths.h"
+#include "launcher/KPFavoritesDataSource.h"
 #include "runtime/Data.h"
 #include "runtime/Log.h"
 #include "serialization/JSONWriter.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr const char* usageStatisticsFolder = "Statistics";
 constexpr const char* actionUsageExtension = "actionUsage";
 
-constinit InstalledInstance<KPFavoritesProvider, KPFavoritesProvider> s_favorites;
+constinit InstalledInstance<KPFavoritesProvider, KPFavoritesDataSource> s_favorites;
 
 RefPtr<Data> storedUsageData(const Value& stored)
 {

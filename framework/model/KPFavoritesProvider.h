@@ -3,11 +3,13 @@
 #include "core/RefCounted.h"
 #include "runtime/Array.h"
 
-// How the launcher's usage records and pinned favorites reach backup and restore, which the launcher owns.
-// Until it installs its own, this base works on the stored forms directly: usage records as JSON data
-// under "actionUsage.<uid>" of the suite "group.61lanterns.orvex.statistics", the default domain's pinned
-// favorites as a list under "com.61lanterns.orvex.widget.pinnedFavorites" of the suite
-// "group.61lanterns.orvex.sharedFavorites".
+class KPAction;
+
+// How the launcher's usage records and pinned favorites reach the engine, backup and restore. The process's
+// provider is the launcher's ranking (KPFavoritesDataSource) unless a test installs another; this base
+// works on the stored forms directly: usage records as JSON data under "actionUsage.<uid>" of the suite
+// "group.61lanterns.orvex.statistics", the default domain's pinned favorites as a list under
+// "com.61lanterns.orvex.widget.pinnedFavorites" of the suite "group.61lanterns.orvex.sharedFavorites".
 class KPFavoritesProvider : public Orvex::RefCounted<KPFavoritesProvider> {
 public:
     static constexpr const char* statisticsSuite = "group.61lanterns.orvex.statistics";
@@ -17,7 +19,7 @@ public:
     virtual ~KPFavoritesProvider() = default;
 
     static Orvex::RefPtr<KPFavoritesProvider> favorites();
-    // Null goes back to the base.
+    // Null goes back to the launcher's ranking.
     static void setFavorites(Orvex::RefPtr<KPFavoritesProvider>);
 
     // One file "<uid>.actionUsage" per action with usage records into the folder's "Statistics"; answers
@@ -28,9 +30,8 @@ public:
     // taken.
     virtual void reloadUsages();
 
-    // One use of the action, for the launcher's ordering; the launcher's provider records it (the base,
-    // which does not know the records' form, does nothing).
-    virtual void registerActionUsage(const Orvex::String& /* uid */) { }
+    // One finished run of the action, for the launcher's ordering; the base records nothing.
+    virtual void registerActionUsage(const KPAction&) { }
 
     virtual Orvex::RefPtr<Orvex::Array> pinnedFavorites() const;
     virtual void setPinnedFavorites(const Orvex::RefPtr<Orvex::Array>&);

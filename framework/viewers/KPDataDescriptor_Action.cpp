@@ -1,11 +1,13 @@
 #include "viewers/KPDataDescriptor_Action.h"
 
+#include "launcher/KPFavoritesChooser.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "model/KPActionDirectory.h"
 #include "model/KPActionDirectoryEntry_Action.h"
 #include "model/KPActionIcon.h"
 #include "runtime/ClassBuilder.h"
+#include "ui/ViewController.h"
 
 using namespace Orvex;
 
@@ -37,6 +39,31 @@ RefPtr<KPAction> KPDataDescriptor_Action::actionForUID(const String& reference)
     if (action)
         m_actionMap[reference] = action;
     return action;
+}
+
+namespace {
+
+// Hands the chooser's answer to the presenter that opened it.
+class ReferenceChoice final : public KPFavoritesChooserDelegate {
+public:
+    explicit ReferenceChoice(RefPtr<KPDataDescriptor_Action> presenter)
+        : m_presenter(std::move(presenter))
+    {
+    }
+    void favoriteChosen(const RefPtr<KPAction>& action, bool) override { m_presenter->favoriteChosen(action.get()); }
+    void noFavorites() override { }
+
+private:
+    RefPtr<KPDataDescriptor_Action> m_presenter;
+};
+
+} // namespace
+
+void KPDataDescriptor_Action::createData(ViewController* parent)
+{
+    if (!parent)
+        return;
+    KPFavoritesChooser::chooser()->present(RefPtr<ViewController>(parent), std::make_shared<ReferenceChoice>(RefPtr<KPDataDescriptor_Action>(this)));
 }
 
 void KPDataDescriptor_Action::favoriteChosen(const KPAction* chosen)

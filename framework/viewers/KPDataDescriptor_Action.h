@@ -23,6 +23,9 @@ public:
     Orvex::String titleForData(const Orvex::Value&) override;
     Orvex::String subTitleForData(const Orvex::Value&) override;
     Orvex::RefPtr<KPActionIcon> actionIconForData(const Orvex::Value&) override;
+    // A new reference is chosen in the favorites chooser.
+    bool canCreateData(const Orvex::Array*) override { return true; }
+    void createData(Orvex::ViewController* parent) override;
 
 private:
     // An action value itself, else the action its text names.

@@ -150,6 +150,7 @@ public:
     void blur(Rect, double radius) override;
     void drawLinearGradient(Point start, Point end, const std::vector<GradientStop>&) override;
     std::optional<Size> deviceSize(Size) const override;
+    std::optional<Rect> deviceRect(Rect) const override;
     RefPtr<Bitmap> takeBitmap() override;
     const Bitmap* pixels() const override;
     RefPtr<Bitmap> copyBitmap() const override;
@@ -655,6 +656,23 @@ std::optional<Size> CairoGraphicsContext::deviceSize(Size size) const
     if (matrix.xy != 0 || matrix.yx != 0)
         return std::nullopt;
     return Size { std::abs(size.width * matrix.xx), std::abs(size.height * matrix.yy) };
+}
+
+std::optional<Rect> CairoGraphicsContext::deviceRect(Rect rect) const
+{
+    if (!m_state)
+        return std::nullopt;
+    cairo_matrix_t matrix;
+    cairo_get_matrix(m_state->cr, &matrix);
+    if (matrix.xy != 0 || matrix.yx != 0)
+        return std::nullopt;
+    double x0 = rect.origin.x;
+    double y0 = rect.origin.y;
+    double x1 = rect.origin.x + rect.size.width;
+    double y1 = rect.origin.y + rect.size.height;
+    cairo_matrix_transform_point(&matrix, &x0, &y0);
+    cairo_matrix_transform_point(&matrix, &x1, &y1);
+    return Rect { { std::min(x0, x1), std::min(y0, y1) }, { std::abs(x1 - x0), std::abs(y1 - y0) } };
 }
 
 namespace {

@@ -1,6 +1,9 @@
 // The window module: the one place that speaks to SDL2 (ui/WindowModule.h).
 #include "image/Bitmap.h"
+#include "net/URL.h"
 #include "runtime/Log.h"
+#include "types/TypeDatabase.h"
+#include "ui/ItemProvider.h"
 #include "runtime/Value.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
@@ -36,6 +39,10 @@ public:
         if (!m_window)
             Log::write("Unable to open a window: %@", { String::fromUTF8(SDL_GetError()) });
         SDL_StartTextInput();
+        SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+        SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
+        SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
+        SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
         return m_window;
     }
 
@@ -84,11 +91,64 @@ public:
             case SDL_KEYDOWN:
                 sendKey(window, event);
                 break;
+            case SDL_DROPBEGIN:
+                m_dropped.clear();
+                m_dropping = true;
+                break;
+            case SDL_DROPFILE:
+            case SDL_DROPTEXT:
+                if (event.drop.file) {
+                    m_dropped.push_back(droppedItem(String::fromUTF8(event.drop.file), event.type == SDL_DROPFILE));
+                    SDL_free(event.drop.file);
+                }
+                // Without a surrounding begin and complete (older servers), each item is a drop of its own.
+                if (!m_dropping)
+                    deliverDrop(window, scale);
+                break;
+            case SDL_DROPCOMPLETE:
+                deliverDrop(window, scale);
+                m_dropping = false;
+                break;
             default:
                 break;
             }
         }
         return !closed;
+    }
+
+    // A dropped file is offered as its own type (by its extension) and as a file link; dropped text as
+    // plain text, and as a link too when it reads as an absolute one.
+    static RefPtr<ItemProvider> droppedItem(const String& text, bool isFile)
+    {
+        auto item = ItemProvider::create();
+        if (isFile) {
+            RefPtr<URL> link = URL::fileURLWithPath(text);
+            String extension;
+            int32_t dot = text.reverseFind(".");
+            if (dot > 0 && text.reverseFind("/") < dot)
+                extension = text.substring(size_t(dot) + 1);
+            String type = extension.isEmpty() ? String() : TypeDatabase::shared().identifierForFilenameExtension(extension);
+            if (!type.isEmpty() && type != "public.file-url")
+                item->registerItem(type, [link](String*) { return Value(link); });
+            item->registerItem("public.file-url", [link](String*) { return Value(link); });
+            return item;
+        }
+        item->registerItem("public.utf8-plain-text", [text](String*) { return Value(text); });
+        if (RefPtr<URL> link = URL::create(text.trimmed()); link && !link->scheme().isEmpty() && !text.trimmed().contains(" "))
+            item->registerItem("public.url", [link](String*) { return Value(link); });
+        return item;
+    }
+
+    void deliverDrop(Window& window, double scale)
+    {
+        if (m_dropped.empty())
+            return;
+        int x = 0;
+        int y = 0;
+        SDL_GetMouseState(&x, &y);
+        auto items = std::move(m_dropped);
+        m_dropped.clear();
+        window.drop(items, { x / scale, y / scale });
     }
 
     void show(const Bitmap& pixels) override
@@ -153,6 +213,9 @@ private:
     SDL_Window* m_window { nullptr };
     double m_scale { 1 };
     bool m_mouseDown { false };
+    // The items of a drop under way, delivered together when it completes.
+    std::vector<RefPtr<ItemProvider>> m_dropped;
+    bool m_dropping { false };
 };
 
 std::unique_ptr<WindowBackend> createBackend()

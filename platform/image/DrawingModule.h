@@ -25,6 +25,9 @@ public:
     virtual bool isTruncated() const = 0;
     virtual Rect rectForIndex(size_t) const = 0;
     virtual size_t indexAtPoint(Point) const = 0;
+    // The UTF-16 position of the character under the point (relative to the first line's top left
+    // corner); nothing outside the lines.
+    virtual std::optional<size_t> characterAtPoint(Point) const = 0;
 };
 
 // A valid drawing context as the drawing module (cairo) makes it; see GraphicsContext, whose calls these
@@ -70,6 +73,7 @@ public:
     virtual void blur(Rect, double radius) = 0;
     virtual void drawLinearGradient(Point start, Point end, const std::vector<GradientStop>&) = 0;
     virtual std::optional<Size> deviceSize(Size) const = 0;
+    virtual std::optional<Rect> deviceRect(Rect) const = 0;
     virtual RefPtr<Bitmap> takeBitmap() = 0;
     virtual const Bitmap* pixels() const = 0;
     virtual RefPtr<Bitmap> copyBitmap() const = 0;

@@ -226,6 +226,11 @@ void GraphicsContext::drawText(const TextLayout& layout, Point origin)
         m_backend->drawText(*layout.m_backend, origin);
 }
 
+std::optional<Rect> GraphicsContext::deviceRect(Rect rect) const
+{
+    return m_backend ? m_backend->deviceRect(rect) : std::nullopt;
+}
+
 std::optional<Size> GraphicsContext::deviceSize(Size size) const
 {
     return m_backend ? m_backend->deviceSize(size) : std::nullopt;

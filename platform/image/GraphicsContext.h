@@ -92,6 +92,9 @@ public:
     // The size in device pixels that a size in points covers under the current transform; nothing when
     // the transform turns or skews it.
     std::optional<Size> deviceSize(Size) const;
+    // The rectangle of device pixels that a rectangle in points covers under the current transform;
+    // nothing when the transform turns or skews it.
+    std::optional<Rect> deviceRect(Rect) const;
 
     // What was drawn, as an image of the context's scale, or null for an invalid context.
     RefPtr<Image> makeImage() const;

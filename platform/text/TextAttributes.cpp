@@ -32,6 +32,10 @@ TextAttributes TextAttributes::overlaidWith(const TextAttributes& style) const
         result.backgroundColor = style.backgroundColor;
     if (style.strikethrough)
         result.strikethrough = style.strikethrough;
+    if (style.underline)
+        result.underline = style.underline;
+    if (!style.link.isNull())
+        result.link = style.link;
     return result;
 }
 
@@ -45,7 +49,8 @@ static bool sameColor(const RefPtr<Color>& a, const RefPtr<Color>& b)
 bool TextAttributes::operator==(const TextAttributes& other) const
 {
     return font == other.font && sameColor(foregroundColor, other.foregroundColor)
-        && sameColor(backgroundColor, other.backgroundColor) && strikethrough == other.strikethrough;
+        && sameColor(backgroundColor, other.backgroundColor) && strikethrough == other.strikethrough
+        && underline == other.underline && link == other.link;
 }
 
 String TextAttributes::description() const
@@ -64,6 +69,10 @@ String TextAttributes::description() const
         add("background: " + backgroundColor->description());
     if (strikethrough)
         add(*strikethrough == Strikethrough::Single ? "strikethrough: single" : "strikethrough: none");
+    if (underline)
+        add(*underline == Underline::Single ? "underline: single" : "underline: none");
+    if (!link.isNull())
+        add("link: " + link);
     return builder.toString();
 }
 

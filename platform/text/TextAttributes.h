@@ -28,13 +28,20 @@ struct Font {
 // The look of a stretch of text. Unset attributes leave the look of the surrounding text.
 struct TextAttributes {
     enum class Strikethrough : uint8_t { None, Single };
+    enum class Underline : uint8_t { None, Single };
 
     std::optional<Font> font;
     RefPtr<Color> foregroundColor;
     RefPtr<Color> backgroundColor;
     std::optional<Strikethrough> strikethrough;
+    std::optional<Underline> underline;
+    // The link a tap on the stretch opens ("NSLinkAttributeName"); null for none.
+    String link;
 
-    bool isEmpty() const { return !font && !foregroundColor && !backgroundColor && !strikethrough; }
+    bool isEmpty() const
+    {
+        return !font && !foregroundColor && !backgroundColor && !strikethrough && !underline && link.isNull();
+    }
     // These attributes with every attribute that the style sets replaced by the style's.
     TextAttributes overlaidWith(const TextAttributes& style) const;
     bool operator==(const TextAttributes&) const;

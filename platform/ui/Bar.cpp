@@ -1,5 +1,7 @@
 #include "ui/Bar.h"
 
+#include "ui/MenuSheet.h"
+
 #include "image/GraphicsContext.h"
 #include "runtime/ClassBuilder.h"
 #include "ui/Appearance.h"
@@ -48,7 +50,17 @@ RefPtr<View> Bar::makeButton(BarButtonItem& item)
     if (!item.accessibilityIdentifier().isNull())
         button->setAccessibilityIdentifier(item.accessibilityIdentifier());
     RefPtr<BarButtonItem> protect(&item);
-    button->addTarget([protect](Control&) { protect->tap(); }, ControlEvent::TouchUpInside);
+    button->addTarget([protect](Control& control) {
+        if (protect->tap() || !protect->menu() || !protect->isEnabled() || protect->isHidden())
+            return;
+        // An item with a menu and no action shows the menu.
+        for (RefPtr<View> view(&control); view; view = view->superview()) {
+            if (RefPtr<ViewController> controller = view->viewController()) {
+                MenuSheet::present(*protect->menu(), *controller, &control);
+                return;
+            }
+        }
+    }, ControlEvent::TouchUpInside);
     button->sizeToFit();
     item.setShownView(button.get());
     return button;

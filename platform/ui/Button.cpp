@@ -3,11 +3,35 @@
 #include "image/GraphicsContext.h"
 #include "image/Image.h"
 #include "runtime/ClassBuilder.h"
+#include "ui/Menu.h"
+#include "ui/MenuSheet.h"
+#include "ui/ViewController.h"
 #include <algorithm>
 
 namespace Orvex {
 
 ORVEX_DEFINE_CLASS_NAMED(Button, "UIButton")
+
+Button::Button() = default;
+Button::Button(Rect frame) : Control(frame) { }
+Button::~Button() = default;
+
+void Button::setMenu(RefPtr<Menu> menu)
+{
+    m_menu = std::move(menu);
+}
+
+void Button::tapped(Point)
+{
+    if (!m_showsMenuAsPrimaryAction || !m_menu)
+        return;
+    for (RefPtr<View> view(this); view; view = view->superview()) {
+        if (RefPtr<ViewController> controller = view->viewController()) {
+            MenuSheet::present(*m_menu, *controller, this);
+            return;
+        }
+    }
+}
 
 namespace {
 

@@ -3,16 +3,19 @@
 #include "image/Image.h"
 #include "image/TextLayout.h"
 #include "ui/Control.h"
+#include "ui/Menu.h"
 
 namespace Orvex {
+
 
 // A tappable title and image ("UIButton"), each set per state; a state without its own falls back to
 // the normal one. The title is drawn in the tint colour unless a colour is set.
 class Button : public Control {
     ORVEX_OBJECT(Button, Control)
 public:
-    Button() = default;
-    explicit Button(Rect frame) : Control(frame) { }
+    Button();
+    explicit Button(Rect frame);
+    ~Button() override;
 
     String titleForState(ControlState) const;
     void setTitle(const String&, ControlState = ControlState::Normal);
@@ -24,12 +27,18 @@ public:
     const Font& font() const { return m_font; }
     void setFont(const Font& font) { m_font = font; }
 
+    // A menu that a tap shows (as a sheet, MenuSheet.h) when it is the button's primary action.
+    RefPtr<Menu> menu() const { return m_menu; }
+    void setMenu(RefPtr<Menu>);
+    bool showsMenuAsPrimaryAction() const { return m_showsMenuAsPrimaryAction; }
+    void setShowsMenuAsPrimaryAction(bool shows) { m_showsMenuAsPrimaryAction = shows; }
     Size sizeThatFits(Size) const override;
     Size intrinsicContentSize() const override { return sizeThatFits({}); }
     String accessibilityLabel() const override;
 
 protected:
     void drawRect(GraphicsContext&, Rect) override;
+    void tapped(Point) override;
 
 private:
     template<typename T> struct PerState {
@@ -42,6 +51,8 @@ private:
     PerState<RefPtr<Color>> m_titleColors;
     PerState<RefPtr<Image>> m_images;
     Font m_font { Font::named("System", 17) };
+    RefPtr<Menu> m_menu;
+    bool m_showsMenuAsPrimaryAction { false };
 };
 
 } // namespace Orvex

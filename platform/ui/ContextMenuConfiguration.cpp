@@ -3,12 +3,21 @@
 #include "runtime/ClassBuilder.h"
 #include "ui/Menu.h"
 #include "ui/ViewAnimation.h"
+#include "ui/View.h"
 #include "ui/ViewController.h"
 
 namespace Orvex {
 
 ORVEX_DEFINE_CLASS_NAMED(ContextMenuConfiguration, "UIContextMenuConfiguration")
 ORVEX_DEFINE_CLASS(ContextMenuAnimator)
+ORVEX_DEFINE_CLASS_NAMED(TargetedPreview, "UITargetedPreview")
+
+TargetedPreview::TargetedPreview(RefPtr<View> view, std::vector<PreviewShape> visiblePath, RefPtr<Color> backgroundColor)
+    : m_view(std::move(view))
+    , m_visiblePath(std::move(visiblePath))
+    , m_backgroundColor(std::move(backgroundColor))
+{
+}
 
 ContextMenuConfiguration::ContextMenuConfiguration() = default;
 

@@ -47,6 +47,28 @@ RefPtr<Color> blue()
     return Color::create(0, 0, 1, 1);
 }
 
+RefPtr<Color> systemBlue()
+{
+    return Color::create(0, 122.0 / 255, 1, 1);
+}
+
+RefPtr<Color> systemGreen()
+{
+    return Color::create(52.0 / 255, 199.0 / 255, 89.0 / 255, 1);
+}
+
+RefPtr<Color> systemRed()
+{
+    return Color::create(1, 59.0 / 255, 48.0 / 255, 1);
+}
+
+RefPtr<Color> secondaryLabel(InterfaceStyle style)
+{
+    if (style == InterfaceStyle::Dark)
+        return Color::create(235.0 / 255, 235.0 / 255, 245.0 / 255, 0.6);
+    return Color::create(60.0 / 255, 60.0 / 255, 67.0 / 255, 0.6);
+}
+
 RefPtr<Color> tertiaryLabel(InterfaceStyle style)
 {
     if (style == InterfaceStyle::Dark)

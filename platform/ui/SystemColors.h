@@ -19,6 +19,12 @@ RefPtr<Color> yellow();
 RefPtr<Color> orange();
 RefPtr<Color> red();
 RefPtr<Color> blue();
+// The tints of the platform's palette.
+RefPtr<Color> systemBlue();
+RefPtr<Color> systemGreen();
+RefPtr<Color> systemRed();
+// Text of the second rank (captions, status lines).
+RefPtr<Color> secondaryLabel(InterfaceStyle);
 // Text of the third rank (placeholders, badges): a translucent grey that suits the appearance.
 RefPtr<Color> tertiaryLabel(InterfaceStyle);
 // Text of the first rank: black in light appearance, white in dark.

@@ -506,10 +506,45 @@ std::vector<RefPtr<ContextualAction>> TableView::trailingSwipeActions(IndexPath 
 
 bool TableView::performTrailingSwipeAction(IndexPath path, size_t index, std::function<void(bool)> completion)
 {
-    auto actions = trailingSwipeActions(path);
-    if (index >= actions.size())
+    RefPtr<SwipeActionsConfiguration> configuration = trailingSwipeActionsConfiguration(path);
+    if (!configuration || index >= configuration->actions().size())
         return false;
-    actions[index]->perform(std::move(completion));
+    configuration->actions()[index]->perform(std::move(completion));
+    return true;
+}
+
+RefPtr<SwipeActionsConfiguration> TableView::leadingSwipeActionsConfiguration(IndexPath path)
+{
+    if (!m_delegate || (m_dataSource && !m_dataSource->canEditRowAtIndexPath(*this, path)))
+        return nullptr;
+    return m_delegate->leadingSwipeActionsConfigurationForRowAtIndexPath(*this, path);
+}
+
+RefPtr<SwipeActionsConfiguration> TableView::trailingSwipeActionsConfiguration(IndexPath path)
+{
+    if (!m_delegate || (m_dataSource && !m_dataSource->canEditRowAtIndexPath(*this, path)))
+        return nullptr;
+    if (RefPtr<SwipeActionsConfiguration> configuration = m_delegate->trailingSwipeActionsConfigurationForRowAtIndexPath(*this, path))
+        return configuration;
+    auto actions = m_delegate->trailingSwipeActionsForRowAtIndexPath(*this, path);
+    return actions.empty() ? nullptr : SwipeActionsConfiguration::create(std::move(actions));
+}
+
+bool TableView::performLeadingSwipeAction(IndexPath path, size_t index, std::function<void(bool)> completion)
+{
+    RefPtr<SwipeActionsConfiguration> configuration = leadingSwipeActionsConfiguration(path);
+    if (!configuration || index >= configuration->actions().size())
+        return false;
+    configuration->actions()[index]->perform(std::move(completion));
+    return true;
+}
+
+bool TableView::performFullSwipe(IndexPath path, bool leading, std::function<void(bool)> completion)
+{
+    RefPtr<SwipeActionsConfiguration> configuration = leading ? leadingSwipeActionsConfiguration(path) : trailingSwipeActionsConfiguration(path);
+    if (!configuration || configuration->actions().empty() || !configuration->performsFirstActionWithFullSwipe())
+        return false;
+    configuration->actions().front()->perform(std::move(completion));
     return true;
 }
 

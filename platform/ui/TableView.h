@@ -101,6 +101,13 @@ public:
     std::vector<RefPtr<ContextualAction>> trailingSwipeActions(IndexPath);
     // Swipes the row and taps its action; false when there is no such action.
     bool performTrailingSwipeAction(IndexPath, size_t index, std::function<void(bool)> completion = {});
+    // What a swipe on either side reveals: null when the side offers nothing at all.
+    RefPtr<SwipeActionsConfiguration> leadingSwipeActionsConfiguration(IndexPath);
+    RefPtr<SwipeActionsConfiguration> trailingSwipeActionsConfiguration(IndexPath);
+    bool performLeadingSwipeAction(IndexPath, size_t index, std::function<void(bool)> completion = {});
+    // Swipes the row all the way across: performs the side's first action when its configuration lets a
+    // full swipe do that; false otherwise.
+    bool performFullSwipe(IndexPath, bool leading, std::function<void(bool)> completion = {});
 
     // What a long press at the point shows: the delegate's configuration for the row there, if any.
     RefPtr<ContextMenuConfiguration> contextMenuConfigurationAtPoint(Point);

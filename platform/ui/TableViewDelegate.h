@@ -4,6 +4,7 @@
 #include "ui/ContextMenuConfiguration.h"
 #include "ui/IndexPath.h"
 #include "ui/ScrollViewDelegate.h"
+#include "ui/SwipeActionsConfiguration.h"
 #include <optional>
 #include <vector>
 
@@ -32,11 +33,26 @@ public:
     {
         return {};
     }
+    // The swipe configurations of a row's sides: null for the table's default (for the trailing side,
+    // the actions above; for the leading side, none), an empty configuration for no actions.
+    virtual RefPtr<SwipeActionsConfiguration> leadingSwipeActionsConfigurationForRowAtIndexPath(TableView&, IndexPath)
+    {
+        return nullptr;
+    }
+    virtual RefPtr<SwipeActionsConfiguration> trailingSwipeActionsConfigurationForRowAtIndexPath(TableView&, IndexPath)
+    {
+        return nullptr;
+    }
     // What a long press on the row shows; null for no menu.
     virtual RefPtr<ContextMenuConfiguration> contextMenuConfigurationForRowAtIndexPath(TableView&, IndexPath, Point)
     {
         return nullptr;
     }
+    // What the shown menu lifts out of the table, and what goes back when it closes; null for the row.
+    virtual RefPtr<TargetedPreview> previewForHighlightingContextMenu(TableView&, ContextMenuConfiguration&) { return nullptr; }
+    virtual RefPtr<TargetedPreview> previewForDismissingContextMenu(TableView&, ContextMenuConfiguration&) { return nullptr; }
+    virtual void willDisplayContextMenu(TableView&, ContextMenuConfiguration&, ContextMenuAnimator*) { }
+    virtual void willEndContextMenuInteraction(TableView&, ContextMenuConfiguration&, ContextMenuAnimator*) { }
     // Where a row being moved lands when dropped at the proposed place.
     virtual IndexPath targetIndexPathForMove(TableView&, IndexPath, IndexPath proposed) { return proposed; }
 };

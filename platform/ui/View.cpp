@@ -7,6 +7,7 @@
 #include "runtime/Clock.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Data.h"
+#include "ui/DropInteraction.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Touch.h"
 #include "ui/ViewController.h"
@@ -284,6 +285,25 @@ void View::addGestureRecognizer(RefPtr<GestureRecognizer> recognizer)
         old->removeGestureRecognizer(*recognizer);
     recognizer->m_view = this;
     m_gestureRecognizers.push_back(std::move(recognizer));
+}
+
+void View::addDropInteraction(RefPtr<DropInteraction> interaction)
+{
+    if (!interaction)
+        return;
+    if (RefPtr<View> old = interaction->view())
+        old->removeDropInteraction(*interaction);
+    interaction->setView(this);
+    m_dropInteractions.push_back(std::move(interaction));
+}
+
+void View::removeDropInteraction(const DropInteraction& interaction)
+{
+    auto found = std::find(m_dropInteractions.begin(), m_dropInteractions.end(), &interaction);
+    if (found == m_dropInteractions.end())
+        return;
+    (*found)->setView(nullptr);
+    m_dropInteractions.erase(found);
 }
 
 void View::removeGestureRecognizer(const GestureRecognizer& recognizer)

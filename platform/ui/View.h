@@ -9,6 +9,7 @@
 
 namespace Orvex {
 
+class DropInteraction;
 class GestureRecognizer;
 class GraphicsContext;
 class Image;
@@ -146,6 +147,11 @@ public:
     void removeGestureRecognizer(const GestureRecognizer&);
     const std::vector<RefPtr<GestureRecognizer>>& gestureRecognizers() const { return m_gestureRecognizers; }
 
+    // Drops of dragged items onto the view ("addInteraction:").
+    void addDropInteraction(RefPtr<DropInteraction>);
+    void removeDropInteraction(const DropInteraction&);
+    const std::vector<RefPtr<DropInteraction>>& dropInteractions() const { return m_dropInteractions; }
+
     // Touches that hit this view; by default they go on to the superview.
     virtual void touchesBegan(const Touch&);
     virtual void touchesMoved(const Touch&);
@@ -216,6 +222,7 @@ private:
     WeakPtr<ViewController> m_viewController;
     std::vector<RefPtr<View>> m_subviews;
     std::vector<RefPtr<GestureRecognizer>> m_gestureRecognizers;
+    std::vector<RefPtr<DropInteraction>> m_dropInteractions;
     struct RunningAnimation {
         String key;
         LayerAnimation animation;

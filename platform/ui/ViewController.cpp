@@ -276,8 +276,15 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated)
         viewWillAppear(animated);
     else
         viewWillDisappear(animated);
-    if (RefPtr<ViewController> child = visibleChildViewController())
+    for (const auto& child : visibleChildViewControllers())
         child->beginAppearanceTransition(appearing, animated);
+}
+
+std::vector<RefPtr<ViewController>> ViewController::visibleChildViewControllers() const
+{
+    if (RefPtr<ViewController> child = visibleChildViewController())
+        return { child };
+    return {};
 }
 
 void ViewController::endAppearanceTransition(bool appearing, bool animated)
@@ -286,7 +293,7 @@ void ViewController::endAppearanceTransition(bool appearing, bool animated)
         viewDidAppear(animated);
     else
         viewDidDisappear(animated);
-    if (RefPtr<ViewController> child = visibleChildViewController())
+    for (const auto& child : visibleChildViewControllers())
         child->endAppearanceTransition(appearing, animated);
 }
 

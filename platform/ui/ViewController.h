@@ -142,6 +142,9 @@ protected:
     virtual void loadView();
     // The child whose appearance follows this one's (a container's visible child).
     virtual RefPtr<ViewController> visibleChildViewController() const { return nullptr; }
+    // Every child whose appearance follows this one's; containers that show several at once (a split
+    // view's columns) answer them all.
+    virtual std::vector<RefPtr<ViewController>> visibleChildViewControllers() const;
 
 private:
     ViewController* presentationHost();

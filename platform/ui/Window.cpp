@@ -249,4 +249,21 @@ void Window::tap(Point location)
     sendTouch(0, TouchPhase::Ended, location);
 }
 
+DropOperation Window::drop(const std::vector<RefPtr<ItemProvider>>& items, Point location)
+{
+    RefPtr<Window> protect(this);
+    update();
+    auto session = make<DropSession>(items, location);
+    for (RefPtr<View> view = hitTest(location); view; view = view->superview()) {
+        auto interactions = view->dropInteractions();
+        for (auto& interaction : interactions) {
+            DropInteractionDelegate* delegate = interaction->delegate();
+            if (!delegate || !delegate->dropInteractionCanHandleSession(*interaction, *session))
+                continue;
+            return interaction->deliver(*session);
+        }
+    }
+    return DropOperation::Cancel;
+}
+
 } // namespace Orvex

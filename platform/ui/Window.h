@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notify/NotificationObserver.h"
+#include "ui/DropInteraction.h"
 #include "ui/Touch.h"
 #include "ui/View.h"
 #include <map>
@@ -36,6 +37,9 @@ public:
     void sendTouch(uint64_t identifier, TouchPhase, Point);
     // A tap: a touch that begins and ends at the point.
     void tap(Point);
+    // Items dragged from another program and let go at the point: the innermost view there whose drop
+    // interaction can handle them decides; answers what it did (Cancel when nobody took them).
+    DropOperation drop(const std::vector<RefPtr<ItemProvider>>&, Point);
 
 protected:
     void layoutSubviews() override;

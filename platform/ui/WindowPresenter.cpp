@@ -5,6 +5,7 @@
 #include "loop/RunLoop.h"
 #include "loop/Timer.h"
 #include "modules/ModuleLoader.h"
+#include "notify/NotificationCenter.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Window.h"
 #include "ui/WindowModule.h"
@@ -83,10 +84,13 @@ void WindowPresenter::draw()
 bool WindowPresenter::pumpEvents()
 {
     RefPtr<WindowPresenter> protect(this);
-    if (!m_private->backend->handleEvents(*m_private->window, m_private->scale))
-        m_private->isClosed = true;
     if (m_private->isClosed)
         return false;
+    if (!m_private->backend->handleEvents(*m_private->window, m_private->scale)) {
+        m_private->isClosed = true;
+        NotificationCenter::defaultCenter().post(windowDidCloseNotification);
+        return false;
+    }
     // Screens also change between events (timers, answers), so every round draws.
     draw();
     return true;

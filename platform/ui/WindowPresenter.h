@@ -15,6 +15,10 @@ class Window;
 // main loop. The window itself comes from the window module (SDL2, ui/WindowModule.h). Main thread only.
 class WindowPresenter final : public Presenter {
 public:
+    // Posted on the main thread once the person closes the window (from the window manager); screens
+    // that a run waits for end as their Cancel would.
+    static constexpr const char* windowDidCloseNotification = "OrvexWindowDidCloseNotification";
+
     // Null when no display can be reached.
     static RefPtr<WindowPresenter> create();
     ~WindowPresenter() override;
@@ -24,7 +28,8 @@ public:
 
     RefPtr<Window> window() const;
     double scale() const;
-    // Handles the events waiting and redraws when needed; false once the person closed the window.
+    // Handles the events waiting and redraws when needed; false once the person closed the window (the
+    // first round that finds it closed posts windowDidCloseNotification).
     bool pumpEvents();
     // Pumps about sixty times a second on the main loop while the window is open.
     void run();

@@ -16,15 +16,19 @@
 #include "forms/KPPropertyDescriptorGroup.h"
 #include "forms/KPPropertyEditor.h"
 #include "forms/KPPropertyEditor_EmbeddedList.h"
+#include "launcher/KPFavoritesChooser.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "tasks/flow/KPNamedValueListEditing.h"
 #include "tasks/flow/KPTask_CallWorkflow.h"
+#include "tasks/flow/KPTask_IncludeAction.h"
 #include "tasks/flow/KPTask_InitVariables.h"
 #include "tasks/flow/KPTask_LaunchAction.h"
 #include "tasks/flow/KPTask_ReturnToSiri.h"
+#include "tasks/personal/KPTask_AddAccount.h"
+#include "tasks/personal/KPTask_LoadAccount.h"
 #include "ui/AlertController.h"
 #include "ui/Label.h"
 #include "ui/ProgressOverlay.h"
@@ -387,4 +391,55 @@ TEST_F(WorkflowEditing, SiriResultChoosesAmongTheMenuAndWidgetWorkflows)
     settle();
     EXPECT_EQ(recorded("workflowUID"), Value("w"));
     EXPECT_EQ(recorded("workflowDisplayName"), Value("Workflow w"));
+}
+
+// The chooser as a person uses it: opened over the form, it answers with one action.
+class AnsweringChooser final : public KPFavoritesChooser {
+public:
+    RefPtr<ViewController> present(const RefPtr<ViewController>& parent, std::shared_ptr<KPFavoritesChooserDelegate> delegate) override
+    {
+        over = parent;
+        offersCatalogue = delegate->acceptFavorite(*answer, true);
+        delegate->favoriteChosen(answer, false);
+        return parent;
+    }
+    RefPtr<KPAction> answer;
+    RefPtr<ViewController> over;
+    bool offersCatalogue { false };
+};
+
+TEST_F(WorkflowEditing, ActionRowsChooseTheirActionInTheFavoritesChooser)
+{
+    auto chooser = make<AnsweringChooser>();
+    chooser->answer = KPAction::actionWithUid("5C4B3A29-1807-4F6E-9D5C-4B3A29180706", "Chosen", nullptr, 0);
+    KPFavoritesChooser::setChooser(chooser);
+    auto account = KPTask::newTask<KPTask_AddAccount>(1);
+    struct Case {
+        RefPtr<KPTask> task;
+        const char* uid;
+        const char* title;
+        bool offersCatalogue;
+    } cases[] = {
+        { KPTask::newTask<KPTask_LaunchAction>(1), "launchActionUID", nullptr, false },
+        { KPTask::newTask<KPTask_IncludeAction>(1), "includeActionUID", "includeActionDisplayTitle", true },
+        { account, "accountSignInActionUID", "accountSignInActionTitle", false },
+        { account, "accountSignOutActionUID", "accountSignOutActionTitle", false },
+        { KPTask::newTask<KPTask_LoadAccount>(1), "setupAccountActionUID", "setupAccountActionTitle", false },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.uid);
+        chooser->over = nullptr;
+        editInForm(*test.task);
+        row<KPDynamicFormEditor_Text>(test.uid);
+        ASSERT_TRUE(driver().tapIdentifier(String(test.uid) + "Button"));
+        drain();
+        EXPECT_EQ(chooser->over.get(), form.get()) << "opened over the form";
+        EXPECT_EQ(chooser->offersCatalogue, test.offersCatalogue);
+        EXPECT_EQ(recorded(test.uid), Value(chooser->answer->uid()));
+        if (test.title)
+            EXPECT_EQ(recorded(test.title), Value("Chosen"));
+        back();
+        settle();
+    }
+    KPFavoritesChooser::setChooser(nullptr);
 }

@@ -146,7 +146,7 @@ public:
 // Counts the uses the performer registers.
 class CountingFavorites final : public KPFavoritesProvider {
 public:
-    void registerActionUsage(const String& uid) override { uses.push_back(uid); }
+    void registerActionUsage(const KPAction& action) override { uses.push_back(action.uid()); }
     std::vector<String> uses;
 };
 

@@ -3,6 +3,8 @@
 #include "engine/KPActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyEditor.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "model/KPActionDirectory.h"
@@ -10,6 +12,10 @@
 #include "model/KPFieldTableBuilder.h"
 #include "runtime/Format.h"
 #include "runtime/Set.h"
+#include "runtime/WeakPtr.h"
+#include "tasks/flow/KPActionChooserField.h"
+#include "tasks/flow/KPWorkflowChooser.h"
+#include "ui/ViewController.h"
 #include "text/AttributedString.h"
 
 using namespace Orvex;
@@ -78,6 +84,31 @@ void KPTask_IncludeAction::favoriteChosen(const KPAction& action, const String& 
 {
     setIncludeActionUID(catalogueUID.isEmpty() ? action.uid() : catalogueUID);
     setIncludeActionDisplayTitle(action.displayName());
+}
+
+void KPTask_IncludeAction::obtainPropertyDescriptors()
+{
+    KPTask::obtainPropertyDescriptors();
+    if (auto descriptor = propertyDescriptorByName("includeActionUID")) {
+        if (auto editor = descriptor->propertyEditor())
+            editor->addDelegate(this);
+    }
+}
+
+void KPTask_IncludeAction::propertyEditorButtonTapped(KPPropertyEditor&, Object*, KPPropertyDescriptor& descriptor, Object* editor)
+{
+    auto* screen = dynamic_cast<ViewController*>(editor);
+    if (!screen || descriptor.name() != "includeActionUID")
+        return;
+    WeakPtr<KPTask_IncludeAction> weakSelf(this);
+    KPActionChooserField::choose(*screen, true, [weakSelf](KPAction& action, bool isDirectoryAction) {
+        RefPtr<KPTask_IncludeAction> self = weakSelf.strongRef();
+        if (!self)
+            return;
+        String uid = isDirectoryAction && !action.directoryActionUID().isEmpty() ? action.directoryActionUID() : action.uid();
+        KPWorkflowChooser::changeRow(*self, "includeActionUID", Value(uid));
+        KPWorkflowChooser::changeRow(*self, "includeActionDisplayTitle", Value(action.displayName()));
+    });
 }
 
 bool KPTask_IncludeAction::takesInput() const

@@ -2,12 +2,13 @@
 
 #include "engine/KPIncludeTasks.h"
 #include "engine/KPTask.h"
+#include "forms/KPPropertyEditorDelegate.h"
 
 class KPAction;
 
 // Include Action: before the run the engine puts a copy of another action's main workflow in place of
 // this task (KPIncludeTasks), so that shared steps live in one action. It does nothing during a run.
-class KPTask_IncludeAction final : public KPTask, public KPIncludeTasks {
+class KPTask_IncludeAction final : public KPTask, public KPIncludeTasks, public KPPropertyEditorDelegate {
     ORVEX_OBJECT(KPTask_IncludeAction, KPTask)
 public:
     KPTask_IncludeAction() = default;
@@ -29,6 +30,11 @@ public:
     Orvex::String includeTasksSource(KPRuntimeActionContext&) override;
     // What the favorites chooser picked: its catalogue identifier when it has one, else its uid.
     void favoriteChosen(const KPAction&, const Orvex::String& catalogueUID);
+
+    // The uid row's button opens the favorites chooser.
+    void obtainPropertyDescriptors() override;
+    void propertyEditorButtonTapped(KPPropertyEditor&, Orvex::Object* button, KPPropertyDescriptor&, Orvex::Object* editor) override;
+    void propertyEditorPropertyValueChanged(KPPropertyEditor&, KPPropertyDescriptor&, const Orvex::Value&, Orvex::Object*) override { }
 
     bool isValid() const override { return KPTask::isValid() && !m_includeActionUID.isEmpty(); }
     bool takesInput() const override;

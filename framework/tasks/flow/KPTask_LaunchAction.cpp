@@ -18,6 +18,7 @@
 #include "runtime/Format.h"
 #include "tasks/flow/KPFlowSupport.h"
 #include "tasks/flow/KPNamedValueListEditing.h"
+#include "tasks/flow/KPActionChooserField.h"
 #include "tasks/flow/KPWorkflowChooser.h"
 #include "text/AttributedString.h"
 #include "utilities/KPNamedValue.h"
@@ -284,9 +285,11 @@ RefPtr<KPAction> KPTask_LaunchAction::actionByUID(const String& identifier)
 void KPTask_LaunchAction::obtainPropertyDescriptors()
 {
     KPTask::obtainPropertyDescriptors();
-    if (auto descriptor = propertyDescriptorByName("launchActionWorkflowUID")) {
-        if (auto editor = descriptor->propertyEditor())
-            editor->addDelegate(this);
+    for (const char* name : { "launchActionUID", "launchActionWorkflowUID" }) {
+        if (auto descriptor = propertyDescriptorByName(name)) {
+            if (auto editor = descriptor->propertyEditor())
+                editor->addDelegate(this);
+        }
     }
     // A launch from a background workflow always finishes the run.
     if (auto descriptor = propertyDescriptorByName("finishAction"); descriptor && editorTasksType() == 8)
@@ -295,8 +298,11 @@ void KPTask_LaunchAction::obtainPropertyDescriptors()
 
 void KPTask_LaunchAction::propertyEditorButtonTapped(KPPropertyEditor&, Object*, KPPropertyDescriptor& descriptor, Object* editor)
 {
-    if (auto* screen = dynamic_cast<ViewController*>(editor); screen && descriptor.name() == "launchActionWorkflowUID")
+    auto* screen = dynamic_cast<ViewController*>(editor);
+    if (screen && descriptor.name() == "launchActionWorkflowUID")
         chooseWorkflow(*screen);
+    else if (screen && descriptor.name() == "launchActionUID")
+        KPActionChooserField::chooseIntoRows(*this, *screen, "launchActionUID", "launchActionDisplayTitle");
 }
 
 namespace {

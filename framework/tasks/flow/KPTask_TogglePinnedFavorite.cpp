@@ -1,7 +1,7 @@
 #include "tasks/flow/KPTask_TogglePinnedFavorite.h"
 
 #include "engine/KPRuntimeActionContext.h"
-#include "model/KPFavoritesProvider.h"
+#include "launcher/KPSharedFavorites.h"
 #include "model/KPFieldTableBuilder.h"
 #include "runtime/Array.h"
 #include "runtime/Format.h"
@@ -30,17 +30,11 @@ KPTaskResult KPTask_TogglePinnedFavorite::perform(const RefPtr<KPActionContext>&
     String uid = run ? KPRunActionSupport::runActionUID(*run) : String();
     if (uid.isEmpty())
         return KPTaskResult::Success;
-    auto favorites = KPFavoritesProvider::favorites();
-    RefPtr<Array> pinned = favorites->pinnedFavorites();
-    auto list = pinned ? pinned->mutableCopy() : Array::create();
-    bool present = list->contains(Value(uid));
-    if (m_toggleON && !present)
-        list->append(Value(uid));
-    else if (!m_toggleON && present)
-        list->removeValue(Value(uid));
+    auto favorites = KPSharedFavorites::sharedFavorites();
+    if (m_toggleON)
+        favorites->addPinnedFavoriteByUID(uid);
     else
-        return KPTaskResult::Success;
-    favorites->setPinnedFavorites(list);
+        favorites->removePinnedFavoriteByUID(uid);
     return KPTaskResult::Success;
 }
 

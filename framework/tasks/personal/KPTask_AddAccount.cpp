@@ -1,16 +1,18 @@
 #include "tasks/personal/KPTask_AddAccount.h"
 
 #include "engine/KPRuntimeActionContext.h"
-#include "model/KPAction.h"
-#include "model/KPCustomActionIcon.h"
 #include "forms/KPPropertyDescriptor.h"
 #include "forms/KPPropertyEditor.h"
+#include "model/KPAction.h"
+#include "model/KPCustomActionIcon.h"
 #include "model/KPFieldTableBuilder.h"
+#include "runtime/Color.h"
 #include "runtime/Format.h"
 #include "services/KPCustomAccount.h"
 #include "services/KPCustomAccountManager.h"
+#include "tasks/flow/KPActionChooserField.h"
 #include "tasks/personal/KPPersonalTaskSupport.h"
-#include "runtime/Color.h"
+#include "ui/ViewController.h"
 
 using namespace Orvex;
 
@@ -139,10 +141,21 @@ String KPTask_AddAccount::descriptionMarkup() const
 void KPTask_AddAccount::obtainPropertyDescriptors()
 {
     KPTask::obtainPropertyDescriptors();
-    if (auto descriptor = propertyDescriptorByName("accountAllowAuthentication")) {
-        if (auto editor = descriptor->propertyEditor())
-            editor->addDelegate(this);
+    for (const char* name : { "accountAllowAuthentication", "accountSignInActionUID", "accountSignOutActionUID" }) {
+        if (auto descriptor = propertyDescriptorByName(name)) {
+            if (auto editor = descriptor->propertyEditor())
+                editor->addDelegate(this);
+        }
     }
+}
+
+void KPTask_AddAccount::propertyEditorButtonTapped(KPPropertyEditor&, Object*, KPPropertyDescriptor& descriptor, Object* editor)
+{
+    auto* screen = dynamic_cast<ViewController*>(editor);
+    if (screen && descriptor.name() == "accountSignInActionUID")
+        KPActionChooserField::chooseIntoRows(*this, *screen, "accountSignInActionUID", "accountSignInActionTitle");
+    else if (screen && descriptor.name() == "accountSignOutActionUID")
+        KPActionChooserField::chooseIntoRows(*this, *screen, "accountSignOutActionUID", "accountSignOutActionTitle");
 }
 
 void KPTask_AddAccount::propertyEditorPropertyValueChanged(

@@ -50,7 +50,8 @@ public:
 
     // While the form is open, "Allow Authentication" makes the sign-in and sign-out actions and the
     // signed-in user mandatory, and clearing it makes them optional again.
-    void propertyEditorButtonTapped(KPPropertyEditor&, Orvex::Object*, KPPropertyDescriptor&, Orvex::Object*) override { }
+    // The sign-in and sign-out rows' buttons open the favorites chooser.
+    void propertyEditorButtonTapped(KPPropertyEditor&, Orvex::Object*, KPPropertyDescriptor&, Orvex::Object*) override;
     void propertyEditorPropertyValueChanged(
         KPPropertyEditor&, KPPropertyDescriptor&, const Orvex::Value& value, Orvex::Object* editor) override;
 

@@ -2,15 +2,19 @@
 
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyEditor.h"
 #include "model/KPFieldTableBuilder.h"
 #include "model/KPVariableClass.h"
 #include "runtime/Format.h"
 #include "runtime/Set.h"
 #include "services/KPCustomAccount.h"
 #include "services/KPCustomAccountManager.h"
+#include "tasks/flow/KPActionChooserField.h"
 #include "tasks/flow/KPTask_If.h"
 #include "tasks/flow/KPTask_LaunchAction.h"
 #include "tasks/personal/KPPersonalTaskSupport.h"
+#include "ui/ViewController.h"
 #include "utilities/NSStringExtended.h"
 
 using namespace Orvex;
@@ -27,6 +31,21 @@ ORVEX_DEFINE_CLASS(KPTask_LoadAccount,
         "UID", KPEditors::text(nullptr, 0).showButton());
     table.field<&KPTask_LoadAccount::m_setupAccountActionTitle>("setupAccountActionTitle").form("Title", KPEditors::text(nullptr, 0));
     b.conforms(KPIncludeTasks::protocolName))
+
+void KPTask_LoadAccount::obtainPropertyDescriptors()
+{
+    KPTask::obtainPropertyDescriptors();
+    if (auto descriptor = propertyDescriptorByName("setupAccountActionUID")) {
+        if (auto editor = descriptor->propertyEditor())
+            editor->addDelegate(this);
+    }
+}
+
+void KPTask_LoadAccount::propertyEditorButtonTapped(KPPropertyEditor&, Object*, KPPropertyDescriptor& descriptor, Object* editor)
+{
+    if (auto* screen = dynamic_cast<ViewController*>(editor); screen && descriptor.name() == "setupAccountActionUID")
+        KPActionChooserField::chooseIntoRows(*this, *screen, "setupAccountActionUID", "setupAccountActionTitle");
+}
 
 RefPtr<KPTask_LoadAccount> KPTask_LoadAccount::taskWithAccountID(const String& accountID, const String& outVariable)
 {

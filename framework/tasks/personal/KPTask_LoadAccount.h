@@ -2,12 +2,13 @@
 
 #include "engine/KPIncludeTasks.h"
 #include "engine/KPTask.h"
+#include "forms/KPPropertyEditorDelegate.h"
 
 // Load Account: the custom account of an identifier (the default value, macros expanded) as the output.
 // The account counts as an access kind of its own, checked for the identifier the run actually loads.
 // With "Setup Account if Needed" the engine puts a block in its place before the run: load, launch the
 // set-up action when the account is missing or signed out, load again.
-class KPTask_LoadAccount final : public KPTask, public KPIncludeTasks {
+class KPTask_LoadAccount final : public KPTask, public KPIncludeTasks, public KPPropertyEditorDelegate {
     ORVEX_OBJECT(KPTask_LoadAccount, KPTask)
 public:
     static Orvex::RefPtr<KPTask_LoadAccount> taskWithAccountID(const Orvex::String& accountID, const Orvex::String& outVariable);
@@ -32,6 +33,10 @@ public:
     Orvex::RefPtr<Orvex::Set> accessRequired() const override;
     Orvex::RefPtr<KPVariableClass> primaryVariableType() const override;
     bool isValid() const override { return KPTask::isValid() && !accountIDText().isEmpty(); }
+    // The set-up action row's button opens the favorites chooser.
+    void obtainPropertyDescriptors() override;
+    void propertyEditorButtonTapped(KPPropertyEditor&, Orvex::Object*, KPPropertyDescriptor&, Orvex::Object* editor) override;
+    void propertyEditorPropertyValueChanged(KPPropertyEditor&, KPPropertyDescriptor&, const Orvex::Value&, Orvex::Object*) override { }
     Orvex::String mandatoryMessage() const override;
     std::vector<Orvex::String> dslStatementArguments() const override;
     Orvex::String description() const override;

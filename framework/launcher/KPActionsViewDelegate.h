@@ -1,0 +1,37 @@
+#pragma once
+
+#include "runtime/Color.h"
+#include "runtime/Dictionary.h"
+#include "ui/IndexPath.h"
+#include <optional>
+
+class KPAction;
+class KPActionBase;
+class KPActionsView;
+class KPTasks;
+
+// What a launcher grid tells the screen that hosts it (held weakly). Optional calls have defaults that
+// do nothing.
+class KPActionsViewDelegate {
+public:
+    virtual ~KPActionsViewDelegate() = default;
+
+    virtual void actionsViewAddActionAtIndexPath(KPActionsView&, Orvex::IndexPath) = 0;
+    virtual void actionsViewRemoveAction(KPActionsView&, const Orvex::RefPtr<KPActionBase>&, Orvex::IndexPath) = 0;
+    virtual void actionsViewEditAction(KPActionsView&, const Orvex::RefPtr<KPActionBase>&, Orvex::IndexPath) = 0;
+    virtual void actionsViewShareAction(KPActionsView&, const Orvex::RefPtr<KPAction>&, Orvex::IndexPath) = 0;
+    virtual void actionsViewShareActionFolder(KPActionsView&, const Orvex::RefPtr<KPActionBase>&, Orvex::IndexPath) = 0;
+    // No index path for a folder opened from its context-menu preview.
+    virtual void actionsViewOpenFolder(KPActionsView&, const Orvex::RefPtr<KPActionBase>&, std::optional<Orvex::IndexPath>) = 0;
+    virtual void actionsViewCloseFolder(KPActionsView&) = 0;
+    // A tap on an action (no workflow, no arguments) or on a tile's glance button.
+    virtual void actionsViewPerformAction(KPActionsView&, const Orvex::RefPtr<KPAction>&, const Orvex::RefPtr<KPTasks>& workflow,
+        const Orvex::RefPtr<Orvex::Dictionary>& arguments)
+        = 0;
+    virtual void actionsViewEditing(KPActionsView&, bool editing) = 0;
+
+    // A tap on no item, in grid coordinates.
+    virtual void actionsViewTapAtPoint(KPActionsView&, Orvex::Point) { }
+    // A pull-down beyond the search threshold was released.
+    virtual void actionsViewSearch(KPActionsView&) { }
+};

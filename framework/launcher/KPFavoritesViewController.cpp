@@ -1,0 +1,248 @@
+#include "launcher/KPFavoritesViewController.h"
+
+#include "engine/KPActionPerformer.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTasks.h"
+#include "launcher/KPActionsView.h"
+#include "launcher/KPFavoritesActionDataSource.h"
+#include "loop/RunLoop.h"
+#include "model/KPAction.h"
+#include "net/URL.h"
+#include "runtime/Array.h"
+#include "runtime/ClassBuilder.h"
+#include "runtime/Format.h"
+#include "services/KPBundleImage.h"
+#include "services/KPOrvexSupport.h"
+#include "ui/BarButtonItem.h"
+#include "ui/BlurView.h"
+#include "ui/DeviceProfile.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/NavigationItem.h"
+#include "ui/ViewAnimation.h"
+#include "utilities/NSURLExtended.h"
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPFavoritesViewController, b.conforms(KPActionPerformerDelegate::protocolName);
+                   b.conforms(KPActionPerformerSchedulerDelegate::protocolName))
+
+namespace {
+
+constexpr int64_t backgroundRun = 4;
+constexpr double statusSide = 60;
+
+} // namespace
+
+KPFavoritesViewController::KPFavoritesViewController()
+{
+    setTitle("Favorites");
+}
+
+KPFavoritesViewController::~KPFavoritesViewController() = default;
+
+void KPFavoritesViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    view()->setBackgroundColor(Color::create(0, 0, 0, 0));
+    m_actionsView = make<KPActionsView>(view()->bounds());
+    m_actionsView->setActionDecorationStyle(0);
+    m_actionsView->setTextColor(Color::create(0, 0, 0, 1));
+    m_actionsView->setCellBackgroundColor(Color::create(1, 1, 1, 1));
+    m_source = KPFavoritesActionDataSource::sourceWithDomain(m_domain);
+    m_actionsView->setActionDataSource(m_source.get());
+    m_actionsView->setActionsViewDelegate(this);
+    view()->addSubview(m_actionsView);
+    m_placeHolder = make<BlurView>(BlurView::Style::Light);
+    m_placeHolder->setHidden(true);
+    m_placeHolder->setAlpha(0);
+    view()->addSubview(m_placeHolder);
+    m_statusView = make<BlurView>(BlurView::Style::Dark);
+    m_statusView->setCornerRadius(10);
+    m_statusView->setClipsToBounds(true);
+    m_statusView->setHidden(true);
+    m_statusImageView = make<ImageView>();
+    m_statusView->addSubview(m_statusImageView);
+    m_placeHolder->addSubview(m_statusView);
+    layout();
+}
+
+void KPFavoritesViewController::layout()
+{
+    Rect bounds = view()->bounds();
+    m_actionsView->setFrame(bounds);
+    m_placeHolder->setFrame(bounds);
+    m_statusView->setFrame({ { (bounds.size.width - statusSide) / 2, (bounds.size.height - statusSide) / 2 }, { statusSide, statusSide } });
+    Size image = m_statusImageView->frame().size;
+    m_statusImageView->setFrame({ { (statusSide - image.width) / 2, (statusSide - image.height) / 2 }, image });
+    if (m_warningLabel) {
+        bool pad = DeviceProfile::current().idiom == UserInterfaceIdiom::Pad;
+        double width = std::min(pad ? 540.0 : bounds.size.width, bounds.size.width) - 120;
+        Size fitting = m_warningLabel->sizeThatFits({ std::max(0.0, width), bounds.size.height - 80 });
+        m_warningLabel->setFrame({ { (bounds.size.width - fitting.width) / 2, (bounds.size.height - fitting.height) / 2 }, fitting });
+    }
+}
+
+void KPFavoritesViewController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    layout();
+    reloadData();
+    KPActionPerformer::actionPerformer()->addDelegate(RefPtr<Object>(this));
+}
+
+void KPFavoritesViewController::viewWillDisappear(bool animated)
+{
+    KPActionPerformer::actionPerformer()->removeDelegate(this);
+    ViewController::viewWillDisappear(animated);
+}
+
+void KPFavoritesViewController::reloadData()
+{
+    if (!m_source)
+        return;
+    m_source->refresh();
+    m_actionsView->updatePageCount();
+    m_actionsView->reloadData();
+    showNoFavoritesWarning(m_source->favorites().empty());
+}
+
+void KPFavoritesViewController::showNoFavoritesWarning(bool show)
+{
+    if (show && !m_warningLabel) {
+        m_warningLabel = make<Label>();
+        m_warningLabel->setNumberOfLines(0);
+        bool pad = DeviceProfile::current().idiom == UserInterfaceIdiom::Pad;
+        m_warningLabel->setFont(Font::named("System", pad ? 17 : 16));
+        m_warningLabel->setTextColor(m_actionsView->textColor());
+        m_warningLabel->setText("No Favorites");
+        view()->addSubview(m_warningLabel);
+        layout();
+    } else if (!show && m_warningLabel) {
+        m_warningLabel->removeFromSuperview();
+        m_warningLabel = nullptr;
+    }
+}
+
+bool KPFavoritesViewController::placeHolderViewVisible() const
+{
+    return m_placeHolder && !m_placeHolder->isHidden();
+}
+
+void KPFavoritesViewController::setPlaceHolderViewVisible(bool visible)
+{
+    if (!m_placeHolder || visible == placeHolderViewVisible())
+        return;
+    RefPtr<BlurView> veil = m_placeHolder;
+    if (visible) {
+        veil->setHidden(false);
+        ViewAnimation::animate(0.5, [veil] { veil->setAlpha(1); });
+        return;
+    }
+    RefPtr<BlurView> status = m_statusView;
+    ViewAnimation::animate(0.5, [veil] { veil->setAlpha(0); }, [veil, status](bool) {
+        veil->setHidden(true);
+        status->setHidden(true);
+    });
+}
+
+String KPFavoritesViewController::statusImageNameForResult(int64_t result)
+{
+    if (result == 0)
+        return "progress_checkmark";
+    if (result == 1)
+        return "progress_failed";
+    return {};
+}
+
+void KPFavoritesViewController::showStatus(const String& imageName)
+{
+    m_shownStatus = imageName;
+    if (imageName.isEmpty() || !m_statusImageView)
+        return;
+    auto image = KPBundleImage::named(imageName);
+    m_statusImageView->setImage(image);
+    Size size = image ? image->size() : Size {};
+    m_statusImageView->setFrame({ { (statusSide - size.width) / 2, (statusSide - size.height) / 2 }, size });
+    m_statusView->setHidden(false);
+}
+
+void KPFavoritesViewController::performStarted(KPRuntimeActionContext* context)
+{
+    if (context && context->actionPerformType() == backgroundRun)
+        return;
+    WeakPtr<KPFavoritesViewController> weakSelf(this);
+    RunLoop::main().post([weakSelf] {
+        if (auto self = weakSelf.strongRef())
+            self->setPlaceHolderViewVisible(true);
+    });
+}
+
+void KPFavoritesViewController::performEnded(KPRuntimeActionContext* context, int64_t result)
+{
+    bool background = context && context->actionPerformType() == backgroundRun;
+    WeakPtr<KPFavoritesViewController> weakSelf(this);
+    RunLoop::main().post([weakSelf, background, result] {
+        auto self = weakSelf.strongRef();
+        if (!self)
+            return;
+        if (!background)
+            self->showStatus(statusImageNameForResult(result));
+        RunLoop::main().postAfter(RunLoop::Seconds(0.5), [weakSelf] {
+            if (auto later = weakSelf.strongRef()) {
+                later->setPlaceHolderViewVisible(false);
+                later->reloadData();
+            }
+        });
+    });
+}
+
+bool KPFavoritesViewController::shouldPerformAction(KPActionPerformerScheduler&, KPAction& action)
+{
+    if (!m_source)
+        return false;
+    for (const auto& favorite : m_source->favorites()) {
+        if (favorite->uid() == action.uid())
+            return true;
+    }
+    return false;
+}
+
+String KPFavoritesViewController::performLink(const KPAction& action, const KPTasks* workflow, const Dictionary* arguments)
+{
+    String link = format("orvex://%@?%@=no", { NSURLExtended::encodeQueryComponent(action.uid()), "orvex-ask" });
+    if (workflow)
+        link = link + format("&%@=%@", { "orvex-workflow", NSURLExtended::encodeQueryComponent(workflow->uid()) });
+    if (!arguments)
+        return link;
+    RefPtr<Array> names = arguments->allKeys();
+    for (const auto& key : *names) {
+        String name = key.isString() ? key.string() : key.description();
+        if (name.isEmpty() || KPActionPerformer::isReservedRunVariable(name, KPActionPerformer::OutsideInput::Refused)
+            || KPActionPerformer::isOfOuterScope(name))
+            continue;
+        Value value = arguments->get(key);
+        String text = value.isString() ? value.string() : value.description();
+        link = link + format("&%@=%@", { NSURLExtended::encodeQueryComponent(name), NSURLExtended::encodeQueryComponent(text) });
+    }
+    return link;
+}
+
+void KPFavoritesViewController::actionsViewPerformAction(
+    KPActionsView&, const RefPtr<KPAction>& action, const RefPtr<KPTasks>& workflow, const RefPtr<Dictionary>& arguments)
+{
+    if (!action)
+        return;
+    if (!workflow) {
+        if (RefPtr<KPTasks> widget = action->widgetWorkflow()) {
+            action->performTasks(widget, false, nullptr, RefPtr<Object>(this), nullptr, true);
+            return;
+        }
+    }
+    KPOrvexSupport::orvexSupport()->openURL(URL::create(performLink(*action, workflow.get(), arguments.get())).get());
+}
+
+void KPFavoritesViewController::actionsViewTapAtPoint(KPActionsView&, Point)
+{
+    KPOrvexSupport::orvexSupport()->openURL(URL::create("orvex://").get());
+}

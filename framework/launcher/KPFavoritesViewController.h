@@ -1,0 +1,82 @@
+#pragma once
+
+#include "engine/KPActionPerformerDelegate.h"
+#include "engine/KPActionPerformerSchedulerDelegate.h"
+#include "launcher/KPActionsViewDelegate.h"
+#include "ui/ViewController.h"
+
+namespace Orvex {
+class BlurView;
+class ImageView;
+class Label;
+} // namespace Orvex
+class KPActionsView;
+class KPFavoritesActionDataSource;
+
+// The favorites of one domain as a grid that runs a tapped favorite: in place when it has a widget
+// workflow, else through an "orvex" link to the host. While a run started here goes on, a blurred veil
+// covers the grid, then a mark tells how it ended: the check mark for success only, the failure mark for a
+// failure.
+class KPFavoritesViewController : public Orvex::ViewController,
+                                  public KPActionPerformerDelegate,
+                                  public KPActionPerformerSchedulerDelegate,
+                                  public KPActionsViewDelegate {
+    ORVEX_OBJECT(KPFavoritesViewController, Orvex::ViewController)
+public:
+    KPFavoritesViewController();
+    ~KPFavoritesViewController() override;
+
+    const Orvex::String& domain() const { return m_domain; }
+    void setDomain(const Orvex::String& domain) { m_domain = domain; }
+    KPActionsView* actionsView() const { return m_actionsView.get(); }
+    KPFavoritesActionDataSource* favoritesSource() const { return m_source.get(); }
+
+    void reloadData();
+    bool isShowingNoFavoritesWarning() const { return static_cast<bool>(m_warningLabel); }
+    void showNoFavoritesWarning(bool);
+    bool placeHolderViewVisible() const;
+    void setPlaceHolderViewVisible(bool);
+    // The mark of a run's result: "progress_checkmark" for success, "progress_failed" for a failure,
+    // none for other endings (a cancel).
+    static Orvex::String statusImageNameForResult(int64_t result);
+    const Orvex::String& shownStatus() const { return m_shownStatus; }
+    // "orvex://<uid>?orvex-ask=no", then "&orvex-workflow=<uid>" when a workflow was picked, then the
+    // arguments as given, names and values encoded; names that outside input may not set are left out.
+    static Orvex::String performLink(const KPAction&, const KPTasks* workflow, const Orvex::Dictionary* arguments);
+
+    // KPActionPerformerDelegate (any thread).
+    void performStarted(KPRuntimeActionContext*) override;
+    void performEnded(KPRuntimeActionContext*, int64_t result) override;
+    // KPActionPerformerSchedulerDelegate: only the shown favorites run their background workflows.
+    bool shouldPerformAction(KPActionPerformerScheduler&, KPAction&) override;
+    // KPActionsViewDelegate
+    void actionsViewPerformAction(KPActionsView&, const Orvex::RefPtr<KPAction>&, const Orvex::RefPtr<KPTasks>& workflow,
+        const Orvex::RefPtr<Orvex::Dictionary>& arguments) override;
+    void actionsViewTapAtPoint(KPActionsView&, Orvex::Point) override;
+    void actionsViewAddActionAtIndexPath(KPActionsView&, Orvex::IndexPath) override { }
+    void actionsViewRemoveAction(KPActionsView&, const Orvex::RefPtr<KPActionBase>&, Orvex::IndexPath) override { }
+    void actionsViewEditAction(KPActionsView&, const Orvex::RefPtr<KPActionBase>&, Orvex::IndexPath) override { }
+    void actionsViewShareAction(KPActionsView&, const Orvex::RefPtr<KPAction>&, Orvex::IndexPath) override { }
+    void actionsViewShareActionFolder(KPActionsView&, const Orvex::RefPtr<KPActionBase>&, Orvex::IndexPath) override { }
+    void actionsViewOpenFolder(KPActionsView&, const Orvex::RefPtr<KPActionBase>&, std::optional<Orvex::IndexPath>) override { }
+    void actionsViewCloseFolder(KPActionsView&) override { }
+    void actionsViewEditing(KPActionsView&, bool) override { }
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+private:
+    void showStatus(const Orvex::String& imageName);
+    void layout();
+
+    Orvex::String m_domain;
+    Orvex::RefPtr<KPActionsView> m_actionsView;
+    Orvex::RefPtr<KPFavoritesActionDataSource> m_source;
+    Orvex::RefPtr<Orvex::Label> m_warningLabel;
+    Orvex::RefPtr<Orvex::BlurView> m_placeHolder;
+    Orvex::RefPtr<Orvex::BlurView> m_statusView;
+    Orvex::RefPtr<Orvex::ImageView> m_statusImageView;
+    Orvex::String m_shownStatus;
+};

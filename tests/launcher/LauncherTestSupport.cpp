@@ -1,0 +1,75 @@
+#include "LauncherTestSupport.h"
+
+#include "launcher/KPActionUsage.h"
+#include "launcher/KPFavoritesDataSourceResult.h"
+#include "model/KPAction.h"
+#include "model/KPActionDataSource.h"
+#include "runtime/Clock.h"
+#include "runtime/Dictionary.h"
+#include "utilities/KPLocation.h"
+
+using namespace Orvex;
+
+namespace LauncherTest {
+
+Date at(int year, int month, int day, int hour, int minute, double second)
+{
+    return OrvexTest::utc(year, month, day, hour, minute, second);
+}
+
+RefPtr<KPLocation> place(double latitude, double longitude)
+{
+    return KPLocation::locationWithLatitude(latitude, longitude, Value(), 0);
+}
+
+FavoritesTest::FavoritesTest()
+    : m_environment({ { "ORVEX_HOME", m_root.path().c_str() }, { "TZ", "UTC" } })
+    , m_now(at(2026, 3, 11, 9, 0))
+{
+    m_clock.emplace(m_now);
+    m_store = make<KPActionDataSource>();
+    m_store->load();
+    m_favorites = make<KPFavoritesDataSource>(m_store);
+    m_favorites->setPositionReader([this] { return KPFavoritesDataSource::Position { m_here, 0 }; });
+    KPFavoritesProvider::setFavorites(m_favorites);
+}
+
+FavoritesTest::~FavoritesTest()
+{
+    KPFavoritesProvider::setFavorites(nullptr);
+    m_favorites = nullptr;
+    m_clock.reset();
+}
+
+RefPtr<KPAction> FavoritesTest::addAction(const String& name, bool includeInFavorites)
+{
+    auto action = KPAction::actionWithUid(name + "-uid", name, nullptr, m_store->freeSlotFromIndex(0, nullptr));
+    action->setIncludeInFavorites(includeInFavorites);
+    m_store->addAction(action, nullptr);
+    return action;
+}
+
+void FavoritesTest::recordRun(const KPAction& action, Date when, RefPtr<KPLocation> where)
+{
+    Clock::useVirtualTime(when);
+    RefPtr<KPLocation> saved = m_here;
+    m_here = std::move(where);
+    m_favorites->registerActionUsage(action);
+    m_here = saved;
+    Clock::useVirtualTime(m_now);
+}
+
+void FavoritesTest::moveTo(RefPtr<KPLocation> location)
+{
+    m_here = std::move(location);
+}
+
+std::vector<String> FavoritesTest::favoriteNames(const String& domain)
+{
+    std::vector<String> names;
+    for (const auto& action : m_favorites->getFavorites(true, domain)->favorites())
+        names.push_back(action->name());
+    return names;
+}
+
+} // namespace LauncherTest
