@@ -320,13 +320,24 @@ std::optional<Date> KPChatConversation::dateForTextFormHeader(const String& text
         if (auto date = fixedPatternFormatter(pattern).date(part))
             return date;
     }
+    // The locale's own forms put a narrow no-break space before "AM" and "PM"; people and other
+    // programs write a plain one. Both are read.
+    std::vector<String> spellings { part, part.replaceAll(u"\u202F", u" ").replaceAll(u"\u00A0", u" ") };
+    if (size_t blank = spellings[1].view().rfind(u' '); blank != std::u16string_view::npos)
+        spellings.push_back(spellings[1].substring(0, blank) + String(u"\u202F") + spellings[1].substring(blank + 1));
     DateFormatter styled;
     styled.setDateStyle(DateFormatter::Style::Short);
     styled.setTimeStyle(DateFormatter::Style::Short);
-    if (auto date = styled.date(part))
-        return date;
+    for (const auto& spelling : spellings) {
+        if (auto date = styled.date(spelling))
+            return date;
+    }
     styled.setDateStyle(DateFormatter::Style::None);
-    auto time = styled.date(part);
+    std::optional<Date> time;
+    for (const auto& spelling : spellings) {
+        if ((time = styled.date(spelling)))
+            break;
+    }
     if (!time)
         return std::nullopt;
     RefPtr<Calendar> calendar = Calendar::current();

@@ -82,8 +82,7 @@ KPChatConversationViewController::KPChatConversationViewController()
 
 KPChatConversationViewController::~KPChatConversationViewController()
 {
-    for (const auto& folder : m_droppedFolders)
-        FileSystem::removeItemInBackground(folder);
+    removeDroppedFolders();
     if (m_synthesizer) {
         m_synthesizer->setDelegate(nullptr);
         m_synthesizer->stopImmediately();
@@ -479,4 +478,16 @@ void KPChatConversationViewController::viewDidDisappear(bool animated)
     ViewController::viewDidDisappear(animated);
     if (presentedScreen().strongRef().get() == this)
         presentedScreen() = nullptr;
+    // Dismissed, not only covered: the copies of dropped files go now, whoever still holds the screen.
+    RefPtr<ViewController> root(this);
+    while (RefPtr<ViewController> parent = root->parentViewController())
+        root = parent;
+    if (!root->presentingViewController())
+        removeDroppedFolders();
+}
+
+void KPChatConversationViewController::removeDroppedFolders()
+{
+    for (const auto& folder : std::exchange(m_droppedFolders, {}))
+        FileSystem::removeItemInBackground(folder);
 }

@@ -391,6 +391,7 @@ public:
 private:
     friend class KPChatScreenView;
 
+    void removeDroppedFolders();
     // The delegate, when it implements the method.
     KPChatConversationViewControllerDelegate* delegateFor(KPChatConversationViewControllerDelegate::Method) const;
     Orvex::Value delegateValue(const Orvex::String& variable) const;
@@ -459,7 +460,7 @@ private:
     Orvex::RefPtr<KPChatMessage> m_spokenMessage;
     Orvex::RefPtr<KPChatMessage> m_regenerating;
     bool m_hasAppeared { false };
-    // The folders of dropped files' copies, removed with the screen.
+    // The folders of dropped files' copies, removed when the screen is dismissed or goes.
     std::vector<Orvex::String> m_droppedFolders;
 
     Orvex::RefPtr<KPActivityQueue> m_activityQueue;

@@ -151,9 +151,11 @@ void KPChatConversationViewController::commandFinished(const String& command, Re
             setMessageText(result->draftMessage());
             result->setDraftMessage(String());
         }
+        // Read before the shown data is emptied: the shown conversation may be the result itself.
+        RefPtr<Dictionary> entries = result->customData()->mutableCopy();
         RefPtr<Dictionary> data = m_conversation->customData();
         data->removeAll();
-        data->addEntries(*result->customData());
+        data->addEntries(*entries);
         return;
     }
     if (entryForCommand(m_contextMessageCommandList.get(), command)) {

@@ -218,7 +218,7 @@ void KPChatConversationViewController::setupNavigationItem()
             if (!entry)
                 continue;
             String command = NSStringExtended::tokenValue(entry->name());
-            finals.push_back(MenuAction::create(NSStringExtended::tokenName(entry->name()), nullptr, String(), [weak, command](MenuAction&) {
+            finals.push_back(MenuAction::create(NSStringExtended::trim(NSStringExtended::tokenName(entry->name())), nullptr, String(), [weak, command](MenuAction&) {
                 if (RefPtr<KPChatConversationViewController> screen = weak.strongRef())
                     screen->commit(false, command);
             }));
@@ -293,7 +293,7 @@ void KPChatConversationViewController::setupToolbarItems()
             if (!entry)
                 continue;
             String command = NSStringExtended::tokenValue(entry->name());
-            commands.push_back(MenuAction::create(NSStringExtended::tokenName(entry->name()), nullptr, String(), [weak, command](MenuAction&) {
+            commands.push_back(MenuAction::create(NSStringExtended::trim(NSStringExtended::tokenName(entry->name())), nullptr, String(), [weak, command](MenuAction&) {
                 if (RefPtr<KPChatConversationViewController> screen = weak.strongRef())
                     screen->performMenuCommand(command);
             }));
@@ -385,7 +385,7 @@ void KPChatConversationViewController::setupAddMessageMenu()
             if (!entry)
                 continue;
             String command = NSStringExtended::tokenValue(entry->name());
-            commands.push_back(MenuAction::create(NSStringExtended::tokenName(entry->name()), nullptr, String(), [weak, command](MenuAction&) {
+            commands.push_back(MenuAction::create(NSStringExtended::trim(NSStringExtended::tokenName(entry->name())), nullptr, String(), [weak, command](MenuAction&) {
                 if (RefPtr<KPChatConversationViewController> screen = weak.strongRef())
                     screen->performAddMessageCommand(command);
             }));

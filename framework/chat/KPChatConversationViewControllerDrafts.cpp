@@ -57,7 +57,12 @@ String copyDroppedFile(const String& source, std::vector<String>& folders)
     String folder = Paths::join(base, "Dropped-" + KPUtils::nextUIDAsString());
     if (!FileSystem::createDirectory(folder))
         return {};
+    // A safe name that is no hidden file either.
     String name = FileNameSanitizer::sanitize(PathText::lastPathComponent(source), "Dropped.pdf");
+    size_t visible = 0;
+    while (visible < name.length() && (name.view()[visible] == u'.' || name.view()[visible] == u' '))
+        ++visible;
+    name = visible < name.length() ? name.substring(visible) : String("Dropped.pdf");
     String target = Paths::join(folder, name);
     if (!FileSystem::writeAtomically(target, bytes->span())) {
         FileSystem::removeItem(folder);

@@ -3,10 +3,10 @@
 #include "model/KPSerializable.h"
 #include "runtime/Date.h"
 #include "runtime/Dictionary.h"
+#include "utilities/KPImageValueHolder.h"
 #include "utilities/KPValueHolderContainer.h"
 #include <mutex>
 
-class KPImageValueHolder;
 namespace Orvex {
 class Array;
 }

@@ -118,7 +118,7 @@ String KPChatMessageCell::statusMarkup(const KPChatMessage& message)
     String time = NSDateExtended::descriptionWithFormat(date, NSDateExtended::sameDay(date, Clock::now()) ? "%,s" : "%s,s");
     if (message.isFromMe())
         return KPChatMarkup::escape(message.draft() ? format("DRAFT, %@", { time }) : time);
-    String contact = KPChatMarkup::escape(NSStringExtended::tokenName(message.contact()));
+    String contact = KPChatMarkup::escape(NSStringExtended::trim(NSStringExtended::tokenName(message.contact())));
     if (message.variantCount() > 0) {
         return format("%@ ・ %@ ・ <counter>  %@ / %@  </counter>",
             { contact, KPChatMarkup::escape(time), Value(int64_t(message.messageIndex()) + 1), Value(int64_t(message.variantCount())) });
@@ -424,7 +424,7 @@ void KPChatMessageCell::layoutSubviews()
 void KPChatMessageCell::prepareForReuse()
 {
     TableViewCell::prepareForReuse();
-    m_messageView->setText(String());
+    m_messageView->clear();
     m_imageArea->setImage(nullptr);
 }
 

@@ -357,6 +357,13 @@ void KPChatMessageCell_Text::setText(const String& text, int32_t maxLength)
     setNeedsLayout();
 }
 
+void KPChatMessageCell_Text::clear()
+{
+    m_text = String();
+    m_textView->setAttributedText(nullptr);
+    setNeedsLayout();
+}
+
 RefPtr<AttributedString> KPChatMessageCell_Text::attributedText() const
 {
     return m_textView->attributedText();

@@ -63,6 +63,9 @@ public:
     const Orvex::String& text() const { return m_text; }
     void setText(const Orvex::String& text) { setText(text, -1); }
     void setText(const Orvex::String&, int32_t maxLength);
+    // Shows nothing, leaving the host's Copy texts as they are (a cell made ready for another row: the
+    // message it showed may still be shown by another cell).
+    void clear();
     Orvex::RefPtr<Orvex::AttributedString> attributedText() const;
     Orvex::RefPtr<Orvex::Color> textColor() const;
     // The colour of the text and of its links.

@@ -168,7 +168,7 @@ RefPtr<ContextMenuConfiguration> KPChatMessagesViewController::contextMenuConfig
                     continue;
                 String command = NSStringExtended::tokenValue(entry->name());
                 WeakPtr<KPChatConversationViewController> weakScreen(screen.get());
-                items.push_back(MenuAction::create(NSStringExtended::tokenName(entry->name()), nullptr, String(), [weakScreen, command, message](MenuAction&) {
+                items.push_back(MenuAction::create(NSStringExtended::trim(NSStringExtended::tokenName(entry->name())), nullptr, String(), [weakScreen, command, message](MenuAction&) {
                     later([weakScreen, command, message] {
                         if (RefPtr<KPChatConversationViewController> chat = weakScreen.strongRef())
                             chat->performContextMessageCommand(command, *message);

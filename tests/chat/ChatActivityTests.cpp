@@ -1,4 +1,5 @@
 #include "chat/KPActivityQueue.h"
+#include "chat/KPChatConversation.h"
 #include "chat/KPThumbnailImageCache.h"
 #include "image/Image.h"
 #include "loop/Thread.h"
@@ -30,7 +31,7 @@ public:
 
 TEST(ActivityQueue, ActivitiesRunOneAfterAnotherAndOnlyTheirOwnFinishEndsThem)
 {
-    auto owner = make<Object>();
+    RefPtr<Object> owner = make<KPChatConversation>();
     auto queue = KPActivityQueue::queueWithTarget(owner.get());
     auto journal = make<Journal>();
     queue->setDelegate(journal.get());

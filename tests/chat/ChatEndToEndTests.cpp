@@ -2,9 +2,11 @@
 #include "chat/KPChatConversationViewController.h"
 #include "chat/KPTask_AddChatMessage.h"
 #include "chat/KPTask_Chat.h"
+#include "engine/KPLocalActionContext.h"
 #include "engine/KPTasks.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
+#include "model/KPActionIcon.h"
 #include "model/KPJSONSerializer.h"
 #include "runtime/Array.h"
 #include "services/KPOrvexSupport.h"
@@ -35,7 +37,7 @@ fs::path writeEchoAction(const fs::path& folder)
     auto reply = KPTask::newTask<KPTask_AddChatMessage>(16);
     reply->setConversation("conversation");
     reply->setContact("Echo Bot");
-    reply->setMessage("Echo: $(conversation.messages.lastObject.message)");
+    reply->setMessage("Echo: $(conversation.messages.@lastObject.message)");
     auto workflow = KPTasks::tasksWithTaskArray({ reply });
     workflow->setTasksType(16);
     workflow->setUid("2F0C9B1E-5A7D-4E3B-8C6F-1D2E3F4A5B6C");

@@ -17,7 +17,7 @@ using namespace OrvexTest;
 
 namespace {
 
-RefPtr<KPChatMessage> said(const char* text, const char* contact, Date date)
+RefPtr<KPChatMessage> datedMessage(const char* text, const char* contact, Date date)
 {
     auto message = KPChatMessage::messageWithMessage(String(text), String(contact));
     message->setDate(date);
@@ -27,10 +27,10 @@ RefPtr<KPChatMessage> said(const char* text, const char* contact, Date date)
 // The third of February, so that a day and a month read the wrong way round show.
 RefPtr<KPChatConversation> sample()
 {
-    auto liked = said("Two lines\nof answer", "Bot", utc(2026, 2, 3, 14, 6));
+    auto liked = datedMessage("Two lines\nof answer", "Bot", utc(2026, 2, 3, 14, 6));
     liked->setLiked(true);
-    return KPChatConversation::conversationWithMessages({ said("Hello?", "", utc(2026, 2, 3, 14, 5)), liked,
-        said("----------------x is no marker\nnor  ---------------- this", "Ann", utc(2026, 11, 12, 9, 0)) });
+    return KPChatConversation::conversationWithMessages({ datedMessage("Hello?", "", utc(2026, 2, 3, 14, 5)), liked,
+        datedMessage("----------------x is no marker\nnor  ---------------- this", "Ann", utc(2026, 11, 12, 9, 0)) });
 }
 
 struct Parsed {
@@ -202,7 +202,8 @@ TEST_F(ChatExchange, StoredRecordsKeepTheirKeysAndComeBackEqual)
     EXPECT_TRUE(pictureRecord->contains(Value("imageAsBase64EncodedString")));
     EXPECT_FALSE(pictureRecord->contains(Value("image")));
 
-    auto back = KPSerializer().deSerialize(record).as<KPChatConversation>();
+    Value restored = KPSerializer().deSerialize(record);
+    auto* back = restored.as<KPChatConversation>();
     ASSERT_TRUE(back);
     EXPECT_TRUE(back->isEqual(*conversation));
     EXPECT_TRUE(back->draftMessage().isEmpty());

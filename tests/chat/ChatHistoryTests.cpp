@@ -91,7 +91,7 @@ TEST_F(ChatHistory, EveryConversationButTheOpenOneCanBeDeleted)
     auto list = KPChatConversationListViewController::newInstance();
     list->setList(Array::create({ Value(open), Value(other), Value(empty) }).get());
     ASSERT_TRUE(presenter->rootViewController()->presentViewController(NavigationController::create(list), false));
-    drain();
+    layout();
     list->setSelectedChatConversation(open.get());
     TableView& rows = list->tableView();
     ASSERT_EQ(list->numberOfSections(rows), 2u);
@@ -149,7 +149,7 @@ TEST_F(ChatSplit, OnATabletTheHistoryColumnFollowsTheChatAndHidesItsButton)
     split->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
     ASSERT_TRUE(presenter->rootViewController()->presentViewController(split, false));
     ASSERT_TRUE(runUntil([&] { return chat->hasAppeared(); }));
-    drain();
+    layout();
     EXPECT_FALSE(split->isCollapsed());
     EXPECT_TRUE(chat->chatConversationHistoryHidden()) << "the column shows the history";
     EXPECT_TRUE(chat->btnConversationHistory().isHidden());
@@ -187,7 +187,7 @@ TEST_F(ChatHistory, TheValuePresentersTitleAConversationByItsBestExchangeAndEdit
     auto recorder = make<EditRecorder>();
     chatDescriptor->setDelegate(recorder.get());
     chatDescriptor->previewData(Value(conversation), "chat", presenter->rootViewController().get());
-    drain();
+    layout();
     auto* preview = screenIn<KPChatMessagesViewController>(*presenter->presentedControllers().back());
     ASSERT_TRUE(preview);
     EXPECT_TRUE(preview->readOnly());
@@ -197,7 +197,7 @@ TEST_F(ChatHistory, TheValuePresentersTitleAConversationByItsBestExchangeAndEdit
     EXPECT_TRUE(recorder->edits.empty());
 
     chatDescriptor->editData(Value(conversation), 3, presenter->rootViewController().get());
-    drain();
+    layout();
     auto* editor = screenIn<KPChatMessagesViewController>(*presenter->presentedControllers().back());
     ASSERT_TRUE(editor);
     EXPECT_FALSE(editor->readOnly());

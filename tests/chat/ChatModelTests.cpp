@@ -1,7 +1,9 @@
+#include "ChatTestSupport.h"
 #include "chat/KPChatConversation.h"
 #include "image/Image.h"
 #include "model/KPSerializer.h"
 #include "runtime/Exception.h"
+#include "runtime/Format.h"
 #include "support/TestSupport.h"
 #include "utilities/KPImageValueHolder.h"
 #include "utilities/KPObjectFactory.h"
@@ -9,13 +11,9 @@
 #include <gtest/gtest.h>
 
 using namespace Orvex;
+using namespace OrvexTest;
 
 namespace {
-
-RefPtr<KPChatMessage> said(const char* text, const char* contact = "")
-{
-    return KPChatMessage::messageWithMessage(String(text), String(contact));
-}
 
 // Every notification a conversation sends, as text: "added A", "removed B@3 C@5".
 class ConversationLog final : public Object, public KPChatConversationDelegate {
@@ -55,14 +53,6 @@ public:
     }
     std::vector<std::string> lines;
 };
-
-std::vector<std::string> texts(const KPChatConversation& conversation)
-{
-    std::vector<std::string> list;
-    for (const auto& message : conversation.messageList())
-        list.push_back(message->message().utf8());
-    return list;
-}
 
 } // namespace
 
@@ -173,12 +163,12 @@ TEST(ChatConversation, ChangesAreToldWithTheRowsTheyTouch)
     conversation->addMessages({ b, c, RefPtr<KPChatMessage>(static_cast<KPChatMessage*>(a->clone().get())) });
     conversation->updateMessage(said("B2"), 1);
     conversation->updateMessages({ said("X"), said("Y") }, { 2, 9 });
-    EXPECT_EQ(texts(*conversation), (std::vector<std::string> { "A", "B2", "X", "A" }));
+    EXPECT_EQ(textsOf(*conversation), (std::vector<std::string> { "A", "B2", "X", "A" }));
 
     // A message and its clone stand in two rows: both go, each with its own position; a message that
     // was never there is not reported.
     conversation->removeMessages({ a, said("absent") });
-    EXPECT_EQ(texts(*conversation), (std::vector<std::string> { "B2", "X" }));
+    EXPECT_EQ(textsOf(*conversation), (std::vector<std::string> { "B2", "X" }));
     conversation->removeMessage(*said("absent"));
     conversation->clear();
     EXPECT_TRUE(conversation->isEmpty());

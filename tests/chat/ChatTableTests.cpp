@@ -110,12 +110,14 @@ TEST_F(ChatTable, RepliesArriveUnreadWhileThePersonReadsHigherUpAndAreReadOnceSh
     auto& chat = show();
     chat.setChatConversation(KPChatConversation::conversationWithMessages(many));
     later(1);
+    layout();
     auto table = chat.messagesViewController();
     EXPECT_TRUE(table->scrolledToBottom());
     EXPECT_TRUE(chat.scrollToUnreadMessagesButtonHidden());
 
     table->tableView().setContentOffset({ 0, 0 }, false);
     later(1);
+    layout();
     EXPECT_FALSE(table->scrolledToBottom());
     EXPECT_FALSE(chat.scrollToUnreadMessagesButtonHidden());
 
@@ -123,12 +125,14 @@ TEST_F(ChatTable, RepliesArriveUnreadWhileThePersonReadsHigherUpAndAreReadOnceSh
     reply->setUnread(true);
     chat.addMessages({ reply });
     later(1);
+    layout();
     EXPECT_EQ(table->unreadMessagesCount(), 1);
     EXPECT_TRUE(chat.hasUnreadMessages());
     EXPECT_FALSE(table->scrolledToBottom()) << "a contact's message does not pull the reader down";
 
     table->scrollToFirstUnreadMessage();
     later(1);
+    layout();
     EXPECT_FALSE(reply->unread());
     EXPECT_EQ(table->unreadMessagesCount(), 0);
     EXPECT_FALSE(chat.hasUnreadMessages());
@@ -136,8 +140,11 @@ TEST_F(ChatTable, RepliesArriveUnreadWhileThePersonReadsHigherUpAndAreReadOnceSh
     // The person's own message always brings the end into view.
     table->tableView().setContentOffset({ 0, 0 }, false);
     later(1);
+    layout();
     chat.setMessageText("mine");
     chat.send();
+    later(1);
+    layout();
     later(1);
     EXPECT_TRUE(table->scrolledToBottom());
 }
@@ -207,9 +214,10 @@ TEST_F(ChatTable, MenusOfferWhatSuitsTheMessageAndItsTable)
         auto menu = configuration->makeMenu();
         return menu ? describe(*menu) : "empty";
     };
-    EXPECT_EQ(menuAt(0), "Share|Like|Remove from Favorites|Copy / Delete");
+    // The person's own messages: no commands, nothing to regenerate, the favourites.
+    EXPECT_EQ(menuAt(0), "Speak|Share|Like|Remove from Favorites|Copy / Delete");
     EXPECT_EQ(menuAt(1), "Shorter|Translate / Previous Variant|Regenerate|Resend / Speak|Share|Like|Copy / Delete");
-    EXPECT_EQ(menuAt(2), " / Speak|Share|Like|Add to Favorites|Copy / Delete");
+    EXPECT_EQ(menuAt(2), "Speak|Share|Like|Add to Favorites|Copy / Delete");
     EXPECT_EQ(menuAt(3), "none") << "a typing indicator has no menu";
 
     table->setReadOnly(true);

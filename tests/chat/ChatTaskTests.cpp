@@ -1,3 +1,4 @@
+#include "ChatTestSupport.h"
 #include "chat/KPChatConversation.h"
 #include "chat/KPChatConversationViewController.h"
 #include "chat/KPTask_AddChatContactTypingIndicator.h"
@@ -6,6 +7,7 @@
 #include "chat/KPTask_RemoveChatContactTypingIndicator.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerDelegate.h"
+#include "engine/KPActionPerformerQueue.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
 #include "loop/RunLoop.h"
@@ -125,14 +127,6 @@ private:
     std::vector<std::string> m_performed;
 };
 
-std::vector<std::string> texts(const KPChatConversation& conversation)
-{
-    std::vector<std::string> list;
-    for (const auto& message : conversation.messageList())
-        list.push_back(message->message().utf8());
-    return list;
-}
-
 class ChatRuns : public FlowTest {
 public:
     ChatRuns() { m_performer = make<KPActionPerformer>(); }
@@ -207,7 +201,7 @@ TEST_F(ChatRuns, SendRefreshAndCommandTurnsRunTheirOwnWorkflowsWithTheirOwnArgum
     draft->setContact("");
     draft->setDraft(true);
     auto action = chatAction(chat, {
-        turnWorkflow("send", { addMessage("Echo", "Echo: $(conversation.messages.lastObject.message) via $(which)") }, { "conversation", "which" }),
+        turnWorkflow("send", { addMessage("Echo", "Echo: $(conversation.messages.@lastObject.message) via $(which)") }, { "conversation", "which" }),
         turnWorkflow("refresh", { addMessage("Refreshed", "Refreshed via $(which)") }, { "conversation", "which" }),
         turnWorkflow("command", { draft }, { "conversation", "which", "command" }),
     });
@@ -218,7 +212,8 @@ TEST_F(ChatRuns, SendRefreshAndCommandTurnsRunTheirOwnWorkflowsWithTheirOwnArgum
                                      { "chats", Value(Array::create({ Value(earlier), Value(other) })) } }));
     RefPtr<KPChatConversationViewController> screen = shownScreen();
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(settles(*screen, [&] { return screen->chatConversation()->uid() == earlier->uid(); }));
+    ASSERT_TRUE(settles(*screen, [&] { return screen->chatConversation()->uid() == earlier->uid(); }))
+        << screen->chatConversationHistory().size() << " " << screen->chatConversation()->count();
 
     screen->setMessageText("hello");
     screen->send();
@@ -231,15 +226,15 @@ TEST_F(ChatRuns, SendRefreshAndCommandTurnsRunTheirOwnWorkflowsWithTheirOwnArgum
 
     screen->performAddMessageCommand("photo");
     ASSERT_TRUE(settles(*screen, [&] { return screen->messageText() == String("photo via C"); })) << screen->messageText().utf8();
-    EXPECT_EQ(texts(*screen->chatConversation()), (std::vector<std::string> { "before", "hello", "Echo: hello via S", "Refreshed via R" }));
+    EXPECT_EQ(textsOf(*screen->chatConversation()), (std::vector<std::string> { "before", "hello", "Echo: hello via S", "Refreshed via R" }));
 
     screen->done();
     ASSERT_TRUE(ended(*watcher));
-    EXPECT_EQ(watcher->result, 0) << watcher->failMessage;
+    EXPECT_EQ(watcher->result, 0) << watcher->failMessage.utf8();
     auto* committed = watcher->chat.as<KPChatConversation>();
     ASSERT_TRUE(committed);
     EXPECT_EQ(committed->uid(), earlier->uid());
-    EXPECT_EQ(texts(*committed), (std::vector<std::string> { "before", "hello", "Echo: hello via S", "Refreshed via R" }));
+    EXPECT_EQ(textsOf(*committed), (std::vector<std::string> { "before", "hello", "Echo: hello via S", "Refreshed via R" }));
     // The committed conversation replaces its earlier copy, first in the history.
     auto* history = watcher->chats.asArray();
     ASSERT_TRUE(history);
@@ -274,7 +269,7 @@ TEST_F(ChatRuns, FunctionCallsRunOnlyWorkflowsThatTakeArgumentsAndChainAtMostTen
     ASSERT_TRUE(chain("weather?"));
     EXPECT_EQ(watcher->performedCount("Call"), 6u);
     EXPECT_EQ(watcher->performedCount("Result"), 5u);
-    EXPECT_EQ(texts(*screen->chatConversation()), std::vector<std::string> { "weather?" });
+    EXPECT_EQ(textsOf(*screen->chatConversation()), std::vector<std::string> { "weather?" });
     // The count starts again with the next question.
     ASSERT_TRUE(chain("and tomorrow?"));
     EXPECT_EQ(watcher->performedCount("Call"), 12u);
@@ -368,12 +363,13 @@ TEST_F(ChatRuns, TypingIndicatorsReachTheShownScreenAndNeverAClosedOne)
         return task;
     };
     auto screen = KPChatConversationViewController::newInstance();
-    auto conversation = KPChatConversation::conversationWithMessages({ KPChatMessage::messageWithMessage("hi") });
-    screen->setChatConversation(conversation);
     ASSERT_TRUE(presenter.rootViewController()->presentViewController(screen, false));
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return screen->hasAppeared(); }, std::chrono::seconds(10)));
+    // The screen opens a new conversation at start.
+    auto conversation = screen->chatConversation();
+    conversation->addMessage(KPChatMessage::messageWithMessage("hi"));
 
-    EXPECT_EQ(FlowTest::run({ typing("Bot", false), typing("Ann", true), typing("Bot", true) })->outcome.result, 0);
+    EXPECT_EQ(FlowTest::run(std::vector<RefPtr<KPTask>> { typing("Bot", false), typing("Ann", true), typing("Bot", true) })->outcome.result, 0);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return conversation->count() == 3; }, std::chrono::seconds(10)));
     // The newer indicator of a contact takes the place of the older one.
     auto list = conversation->messageList();
@@ -386,11 +382,11 @@ TEST_F(ChatRuns, TypingIndicatorsReachTheShownScreenAndNeverAClosedOne)
 
     // The contact's reply takes the place of its indicator.
     screen->addMessages({ KPChatMessage::messageWithMessage("answer", "Bot") });
-    EXPECT_EQ(texts(*conversation), (std::vector<std::string> { "hi", "answer", "%@ thinking" }));
+    EXPECT_EQ(textsOf(*conversation), (std::vector<std::string> { "hi", "answer", "%@ thinking" }));
 
     auto remove = KPTask::newTask<KPTask_RemoveChatContactTypingIndicator>(16);
     remove->setContact("Ann");
-    EXPECT_EQ(FlowTest::run({ remove })->outcome.result, 0);
+    EXPECT_EQ(FlowTest::run(std::vector<RefPtr<KPTask>> { remove })->outcome.result, 0);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return conversation->count() == 2; }, std::chrono::seconds(10)));
     EXPECT_EQ(screen->messagesViewController()->typingMessagesCount(), 0);
     EXPECT_FALSE(screen->messagesViewController()->typingTimerRunning());
@@ -400,7 +396,7 @@ TEST_F(ChatRuns, TypingIndicatorsReachTheShownScreenAndNeverAClosedOne)
     screen->dismissViewController(false, [&] { dismissed = true; });
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return dismissed; }, std::chrono::seconds(10)));
     EXPECT_FALSE(KPChatConversationViewController::presentedChatConversationViewController());
-    EXPECT_EQ(FlowTest::run({ typing("Bot", true) })->outcome.result, 0);
+    EXPECT_EQ(FlowTest::run(std::vector<RefPtr<KPTask>> { typing("Bot", true) })->outcome.result, 0);
     while (RunLoop::main().runOnce()) { }
     EXPECT_EQ(conversation->count(), 2u);
 

@@ -5,12 +5,14 @@
 #include "loop/RunLoop.h"
 #include "runtime/Clock.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ScreenLookup.h"
 #include "support/TestSupport.h"
 #include "ui/AlertController.h"
 #include "ui/DeviceProfile.h"
 #include "ui/NavigationController.h"
 #include "ui/Presenter.h"
 #include "ui/ScriptedPresenter.h"
+#include "ui/Window.h"
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -150,8 +152,31 @@ protected:
         navigation->setModalPresentationStyle(Orvex::ModalPresentationStyle::FullScreen);
         EXPECT_TRUE(presenter->rootViewController()->presentViewController(navigation, false));
         EXPECT_TRUE(runUntil([&] { return screen->hasAppeared(); }));
-        drain();
+        layout();
         return *screen;
+    }
+    // Lays the window out as a round of the host does, and serves what that brings.
+    void layout()
+    {
+        drain();
+        presenter->window()->update();
+        drain();
+    }
+    // Dismisses the shown screen (with its navigation controller) and lets it go.
+    void close()
+    {
+        if (!screen)
+            return;
+        Orvex::RefPtr<Orvex::ViewController> shown = screen;
+        while (Orvex::RefPtr<Orvex::ViewController> parent = shown->parentViewController())
+            shown = parent;
+        bool dismissed = false;
+        shown->dismissViewController(false, [&] { dismissed = true; });
+        EXPECT_TRUE(runUntil([&] { return dismissed; }));
+        if (screen->delegate() == delegate.get())
+            screen->setDelegate(nullptr);
+        screen = nullptr;
+        drain();
     }
     Orvex::RefPtr<Orvex::AlertController> lastAlert() const { return presenter->lastAlert(); }
 
