@@ -1,8 +1,9 @@
 // Compress Files packs 100 MB of mixed files (text, random bytes, long runs, in folders) into one ZIP
 // archive, beside `zip -r -6` of the same folder; Uncompress Files unpacks that archive into its own
 // folder and answers the paths, beside `unzip`. Both peers run as the programs a user would start, on
-// the one CPU the program keeps to. Targets: within 1.3 times the peer. Before anything is timed, both
-// archives must hold the same entries and both unpackings the same files and bytes.
+// the one CPU the program keeps to; an unpacking is timed alone on both sides, the removal of what it
+// unpacked left out. Targets: within 1.3 times the peer. Before anything is timed, both archives must
+// hold the same entries and both unpackings the same files and bytes.
 
 #include "fs/Paths.h"
 #include "runtime/Array.h"
@@ -208,7 +209,6 @@ fs::path unzipDestination()
 
 size_t unzipUncompress(std::vector<std::string>* paths)
 {
-    fs::remove_all(unzipDestination());
     if (runQuietly("unzip -q -o '" + archiveToUnpack().string() + "' -d '" + unzipDestination().string() + "'") != 0)
         return 0;
     size_t count = 0;
@@ -222,26 +222,29 @@ size_t unzipUncompress(std::vector<std::string>* paths)
     return count;
 }
 
-// What the runs unpacked, leaving the runs' own folders.
-void removeRunFolders()
+// What both sides unpacked (leaving the runs' own folders), removed between the timed unpackings.
+void removeUnpackedFiles()
 {
-    fs::path temp = fs::path(Paths::documentsFolder().utf8()) / "Temp";
     std::error_code error;
+    fs::remove_all(unzipDestination(), error);
+    fs::path temp = fs::path(Paths::documentsFolder().utf8()) / "Temp";
     for (const auto& run : fs::directory_iterator(temp, error)) {
         for (const auto& made : fs::directory_iterator(run.path(), error))
             fs::remove_all(made.path(), error);
     }
 }
 
+// Each side's timing is the unpacking alone: what it unpacked goes while the clock is stopped.
 void uncompress(benchmark::State& state, size_t (*unpack)(std::vector<std::string>*))
 {
     archiveToUnpack();
+    removeUnpackedFiles();
     double started = OrvexBench::cpuSeconds();
     for (auto _ : state) {
         if (unpack(nullptr) != sourceFiles().size())
             state.SkipWithError("the archive was not unpacked");
         state.PauseTiming();
-        removeRunFolders();
+        removeUnpackedFiles();
         state.ResumeTiming();
     }
     OrvexBench::reportCPUTime(state, started);
@@ -280,7 +283,7 @@ void expectSameWork()
     unzipUncompress(&theirFiles);
     auto ourContents = contentsBelow(ourFiles, "folder");
     OrvexBench::expectSame("the unpacked files", ourContents.size() == sourceFiles().size() && ourContents == contentsBelow(theirFiles, "folder"));
-    removeRunFolders();
+    removeUnpackedFiles();
 }
 
 } // namespace

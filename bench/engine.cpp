@@ -38,9 +38,10 @@ OrvexBench::TemporaryFolder& dataRoot()
     return folder;
 }
 
-// Wakes the benchmark when a run has ended.
+// Wakes the benchmark when a run has ended, and counts the steps of the runs as the performer tells them.
 class EndSignal final : public Object, public KPActionPerformerDelegate {
 public:
+    void performStartedForTask(KPRuntimeActionContext*, KPTask*) override { ++steps; }
     void performEnded(KPRuntimeActionContext*, int64_t result) override
     {
         {
@@ -56,6 +57,9 @@ public:
         m_condition.wait(lock, [&] { return m_ended >= count; });
         return m_lastResult;
     }
+
+    // Written on the run thread before the run ends; read after `waitFor`.
+    int64_t steps { 0 };
 
 private:
     std::mutex m_lock;
@@ -105,42 +109,79 @@ RefPtr<KPAction> dispatchAction()
         KPTasks::tasksWithTaskArray(OrvexBench::dispatchLoopTasks()), nullptr);
 }
 
+// The steps of a run of the dispatch workflow over `itemCount` items: ten a pass and the loop's last decision.
+constexpr int64_t dispatchSteps = itemCount * 10 + 1;
+
+class CountingClient final : public KPWorkflowRunnerClient {
+public:
+    void willPerformTask(KPRuntimeActionContext&, KPTask&) override { ++steps; }
+    int64_t steps { 0 };
+};
+
 // The same workflow as the flow benchmark's dispatch loop, on the bare loop: the peer.
+struct BareDispatch {
+    RefPtr<KPAction> action { dispatchAction() };
+    KPFlatWorkflow workflow { KPWorkflowRunner::tasksForRun(*action) };
+    RefPtr<KPRuntimeActionContext> context { KPRuntimeActionContext::initWithAction(action) };
+    CountingClient client;
+
+    BareDispatch()
+    {
+        KPWorkflowRunner::prepareRunContext(*context, *action);
+        context->setValueForVariable(String("items"), Value(OrvexBench::numberList(itemCount)));
+    }
+    // Whether the run succeeded with every step performed.
+    bool run()
+    {
+        int64_t before = client.steps;
+        context->setCurrentTaskIndex(0);
+        bool succeeded = KPWorkflowRunner(*context, workflow, client).run().result == KPTaskResult::Success;
+        return succeeded && client.steps - before == dispatchSteps;
+    }
+};
+
+// The same workflow queued and run through the performer: clone, run thread, delegates, logs, end steps.
+struct PerformerDispatch {
+    RefPtr<KPAction> action { dispatchAction() };
+    RefPtr<KPActionPerformer> performer { make<KPActionPerformer>() };
+    RefPtr<EndSignal> signal { make<EndSignal>() };
+    RefPtr<Array> items { OrvexBench::numberList(itemCount) };
+    int64_t runs { 0 };
+
+    PerformerDispatch() { performer->setActive(true); }
+    ~PerformerDispatch() { performer->setActive(false); }
+    bool run()
+    {
+        int64_t before = signal->steps;
+        performer->queueAction(action, Dictionary::create({ { String("items"), Value(items) } }), nullptr, signal);
+        bool succeeded = signal->waitFor(++runs) == 0;
+        return succeeded && signal->steps - before == dispatchSteps;
+    }
+};
+
 void BM_DispatchLoopBare(benchmark::State& state)
 {
     setenv("ORVEX_HOME", dataRoot().path().c_str(), 1);
-    auto action = dispatchAction();
-    KPFlatWorkflow workflow(KPWorkflowRunner::tasksForRun(*action));
-    auto context = KPRuntimeActionContext::initWithAction(action);
-    KPWorkflowRunner::prepareRunContext(*context, *action);
-    context->setValueForVariable(String("items"), Value(OrvexBench::numberList(itemCount)));
-    KPWorkflowRunnerClient client;
+    BareDispatch bare;
     double cpu = OrvexBench::cpuSeconds();
     for (auto _ : state) {
-        context->setCurrentTaskIndex(0);
-        benchmark::DoNotOptimize(KPWorkflowRunner(*context, workflow, client).run().result);
+        if (!bare.run())
+            state.SkipWithError("the run failed or missed steps");
     }
     OrvexBench::reportCPUTime(state, cpu);
 }
 BENCHMARK(BM_DispatchLoopBare)->Unit(benchmark::kMillisecond);
 
-// The same workflow queued and run through the performer: clone, run thread, delegates, logs, end steps.
 void BM_DispatchLoopThroughThePerformer(benchmark::State& state)
 {
     setenv("ORVEX_HOME", dataRoot().path().c_str(), 1);
-    auto action = dispatchAction();
-    auto performer = make<KPActionPerformer>();
-    auto signal = make<EndSignal>();
-    performer->setActive(true);
-    auto items = OrvexBench::numberList(itemCount);
-    int64_t runs = 0;
+    PerformerDispatch performer;
     double cpu = OrvexBench::cpuSeconds();
     for (auto _ : state) {
-        performer->queueAction(action, Dictionary::create({ { String("items"), Value(items) } }), nullptr, signal);
-        benchmark::DoNotOptimize(signal->waitFor(++runs));
+        if (!performer.run())
+            state.SkipWithError("the run failed or missed steps");
     }
     OrvexBench::reportCPUTime(state, cpu);
-    performer->setActive(false);
 }
 BENCHMARK(BM_DispatchLoopThroughThePerformer)->Unit(benchmark::kMillisecond);
 
@@ -148,6 +189,12 @@ BENCHMARK(BM_DispatchLoopThroughThePerformer)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    setenv("ORVEX_HOME", dataRoot().path().c_str(), 1);
+    {
+        BareDispatch bare;
+        PerformerDispatch performer;
+        OrvexBench::expectSame("both dispatch runs succeed with every step", bare.run() && performer.run());
+    }
     OrvexBench::RatioTable table;
     table.compareLimit("queue and run a one-task action", "BM_QueueAndRunOneTaskAction", 100e-6);
     table.comparePeer("100,000 steps through the performer, against the bare loop", "BM_DispatchLoopThroughThePerformer",

@@ -41,9 +41,11 @@
 
 using namespace Orvex;
 
-// Live allocations are counted, so that the loop can be shown to hold no more memory for more steps, and
-// so are all allocations, which a cold step reports.
+// Until the memory check is done, live allocations are counted, so that the loop can be shown to hold no
+// more memory for more steps; a cold step's allocations are counted in a pass of their own. The timed
+// runs count nothing: their allocations cost what they cost a user.
 namespace {
+std::atomic<bool> s_counting { true };
 std::atomic<int64_t> s_live { 0 };
 std::atomic<int64_t> s_peak { 0 };
 std::atomic<int64_t> s_allocations { 0 };
@@ -51,10 +53,12 @@ std::atomic<int64_t> s_allocations { 0 };
 
 void* operator new(size_t size)
 {
-    s_allocations.fetch_add(1, std::memory_order_relaxed);
-    int64_t live = s_live.fetch_add(1, std::memory_order_relaxed) + 1;
-    int64_t peak = s_peak.load(std::memory_order_relaxed);
-    while (live > peak && !s_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) { }
+    if (s_counting.load(std::memory_order_relaxed)) {
+        s_allocations.fetch_add(1, std::memory_order_relaxed);
+        int64_t live = s_live.fetch_add(1, std::memory_order_relaxed) + 1;
+        int64_t peak = s_peak.load(std::memory_order_relaxed);
+        while (live > peak && !s_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) { }
+    }
     if (void* memory = std::malloc(size ? size : 1))
         return memory;
     throw std::bad_alloc();
@@ -66,14 +70,14 @@ void* operator new(size_t size)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* memory) noexcept
 {
-    if (memory)
+    if (memory && s_counting.load(std::memory_order_relaxed))
         s_live.fetch_sub(1, std::memory_order_relaxed);
     std::free(memory);
 }
 
 void operator delete(void* memory, size_t) noexcept
 {
-    if (memory)
+    if (memory && s_counting.load(std::memory_order_relaxed))
         s_live.fetch_sub(1, std::memory_order_relaxed);
     std::free(memory);
 }
@@ -279,11 +283,15 @@ BENCHMARK(evaluateChainWarm)->Unit(benchmark::kMicrosecond);
 void evaluateChainCold(benchmark::State& state)
 {
     const KPAction& stored = storedChain();
-    int64_t allocations = s_allocations.load();
+    constexpr int countedRuns = 10;
+    s_allocations = 0;
+    s_counting = true;
+    for (int run = 0; run < countedRuns; ++run)
+        runStoredChain(stored);
+    s_counting = false;
+    state.counters["allocations/step"] = static_cast<double>(s_allocations.load()) / static_cast<double>(countedRuns * chainLength);
     for (auto _ : state)
         benchmark::DoNotOptimize(runStoredChain(stored));
-    state.counters["allocations/step"] = static_cast<double>(s_allocations.load() - allocations)
-        / static_cast<double>(state.iterations() * chainLength);
 }
 BENCHMARK(evaluateChainCold)->Unit(benchmark::kMicrosecond);
 
@@ -343,6 +351,7 @@ int main(int argc, char** argv)
     OrvexBench::expectSame("the loop guard was asked and answered, and nothing else shown",
         questions == asked(guardedItemCount) && answerer.questions - questions == asked(largeItemCount) && !answerer.otherScreens);
     OrvexBench::expectSame("memory does not grow with the steps", large - guarded < 64);
+    s_counting = false;
 
     OrvexBench::RatioTable table;
     table.compareLimit("a run of 100,000 steps of dispatch (3,000,000 steps/s)", "loopDispatch", 100000 / 3e6);

@@ -23,9 +23,6 @@ constexpr int sourceWidth = 4000;
 constexpr int sourceHeight = 3000;
 constexpr int target = 512;
 constexpr double quality = 0.9;
-// Peak signal-to-noise ratio the two results must reach against each other: the resampling filters
-// differ in detail (and each result is a lossy JPEG), but both must show the same picture.
-constexpr double minimumPSNR = 30;
 
 const RefPtr<Data>& source()
 {
@@ -83,33 +80,14 @@ BENCHMARK_CAPTURE(resizeBenchmark, hinted/imagemagick, imageMagickResize, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-double psnr(const Data& ours, const Data& peer)
-{
-    RefPtr<Orvex::Image> a = ImageCodec::decode(ours.span());
-    RefPtr<Orvex::Image> b = ImageCodec::decode(peer.span());
-    if (!a || !b || a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight())
-        return 0;
-    double squares = 0;
-    for (int y = 0; y < a->pixelHeight(); ++y) {
-        const uint8_t* left = reinterpret_cast<const uint8_t*>(a->bitmap().row(y));
-        const uint8_t* right = reinterpret_cast<const uint8_t*>(b->bitmap().row(y));
-        for (int x = 0; x < a->pixelWidth() * 4; ++x) {
-            double difference = double(left[x]) - double(right[x]);
-            squares += difference * difference;
-        }
-    }
-    double mean = squares / (double(a->pixelWidth()) * a->pixelHeight() * 4);
-    return mean ? 10 * std::log10(255.0 * 255.0 / mean) : 99;
-}
-
 void expectSamePicture(const char* what, bool hinted)
 {
     RefPtr<Data> ours = orvexResize(hinted);
     RefPtr<Data> peer = imageMagickResize(hinted);
-    double ratio = ours && peer ? psnr(*ours, *peer) : 0;
+    double ratio = ours && peer ? OrvexBench::peakSignalToNoise(*ours, *peer) : 0;
     std::printf("%s: ours %zu bytes, ImageMagick %zu bytes, %.1f dB apart\n", what, ours ? ours->length() : 0,
         peer ? peer->length() : 0, ratio);
-    OrvexBench::expectSame(what, ratio >= minimumPSNR);
+    OrvexBench::expectSame(what, ratio >= OrvexBench::samePicturePSNR);
 }
 
 } // namespace

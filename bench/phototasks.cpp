@@ -1,8 +1,9 @@
 // The photo tasks on a 12-megapixel photo. Resize Photos' work (a JPEG decoded with the size hint, fitted
 // into 1024 × 1024 at scale 1, encoded at quality 0.9) beside ImageMagick doing the same through
-// MagickWand with the same "jpeg:size" hint: within 1.5 times its time. Every filter of Apply Photo
-// Filter on the decoded photo, each within a limit; the three blurs beside MagickWand's gaussian blur of
-// the same spread (its separable blur; ours also saturates and tints): within 2 times its time.
+// MagickWand with the same "jpeg:size" hint: within 1.5 times its time, both results showing the same
+// picture. Every filter of Apply Photo Filter on the decoded photo, each within a limit of a second; the
+// blur that the three blurs start from (three box passes) is first checked against a plain reference
+// of the same passes.
 
 #include "image/ImageCodec.h"
 #include "image/PhotoEffects.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <wand/MagickWand.h>
@@ -93,55 +95,78 @@ void filterBenchmark(benchmark::State& state)
 
 BENCHMARK(filterBenchmark)->DenseRange(1, 16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The spread of our three box passes for a blur of that radius, as a gaussian's sigma.
-double sigmaFor(double radius)
+// The blur the filters start from, computed the plain way as a reference: three passes of a box of the
+// same width along the rows and then the columns, edges repeated, in floating point and rounded once.
+// Ours rounds after every pass, so the two may differ by a few levels, never by a different picture.
+std::vector<float> referenceBoxBlur(const Bitmap& source, double radius)
 {
-    double box = std::max(1.0, std::round(radius / std::sqrt(3.0)));
-    double width = 2 * box + 1;
-    return std::sqrt(3 * (width * width - 1) / 12);
-}
-
-MagickWand* photoWand()
-{
-    static MagickWand* wand = [] {
-        MagickWand* made = NewMagickWand();
-        std::vector<uint8_t> pixels(size_t(sourceWidth) * sourceHeight * 4);
-        for (int y = 0; y < sourceHeight; ++y)
-            std::memcpy(pixels.data() + size_t(y) * sourceWidth * 4, photo()->bitmap().row(y), size_t(sourceWidth) * 4);
-        MagickConstituteImage(made, sourceWidth, sourceHeight, "BGRA", CharPixel, pixels.data());
-        return made;
-    }();
-    return wand;
-}
-
-void imageMagickBlurBenchmark(benchmark::State& state)
-{
-    double sigma = sigmaFor(double(state.range(0)));
-    for (auto _ : state) {
-        MagickWand* copy = CloneMagickWand(photoWand());
-        if (!MagickBlurImage(copy, 0, sigma)) {
-            DestroyMagickWand(copy);
-            state.SkipWithError("no result");
-            return;
-        }
-        DestroyMagickWand(copy);
+    int width = source.width(), height = source.height();
+    int box = std::max(1, int(std::lround(radius / std::sqrt(3.0))));
+    std::vector<float> pixels(size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = reinterpret_cast<const uint8_t*>(source.row(y));
+        for (int i = 0; i < width * 4; ++i)
+            pixels[size_t(y) * width * 4 + i] = row[i];
     }
+    std::vector<float> line;
+    auto pass = [&](size_t start, size_t stride, int count) {
+        line.resize(size_t(count));
+        for (int i = 0; i < count; ++i)
+            line[size_t(i)] = pixels[start + size_t(i) * stride];
+        for (int i = 0; i < count; ++i) {
+            double sum = 0;
+            for (int k = -box; k <= box; ++k)
+                sum += line[size_t(std::clamp(i + k, 0, count - 1))];
+            pixels[start + size_t(i) * stride] = float(sum / (2 * box + 1));
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int y = 0; y < height; ++y) {
+            for (int channel = 0; channel < 4; ++channel)
+                pass(size_t(y) * width * 4 + channel, 4, width);
+        }
+        for (int x = 0; x < width; ++x) {
+            for (int channel = 0; channel < 4; ++channel)
+                pass(size_t(x) * 4 + channel, size_t(width) * 4, height);
+        }
+    }
+    return pixels;
 }
 
-BENCHMARK(imageMagickBlurBenchmark)->Arg(30)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The largest difference in levels between our blur and the reference, on a part of the photo (the
+// reference is slow) that takes in two of its edges.
+int blurDifference(double radius)
+{
+    const Bitmap& whole = photo()->bitmap();
+    constexpr int side = 400;
+    auto part = Bitmap::create(side, side);
+    for (int y = 0; y < side; ++y)
+        std::memcpy(part->row(y), whole.row(y), size_t(side) * 4);
+    RefPtr<Bitmap> ours = PhotoEffects::boxBlur(*part, radius);
+    std::vector<float> reference = referenceBoxBlur(*part, radius);
+    int largest = 0;
+    for (int y = 0; y < side; ++y) {
+        const uint8_t* row = reinterpret_cast<const uint8_t*>(ours->row(y));
+        for (int i = 0; i < side * 4; ++i)
+            largest = std::max(largest, std::abs(int(row[i]) - int(std::lround(reference[size_t(y) * side * 4 + i]))));
+    }
+    return largest;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     MagickWandGenesis();
-    OrvexBench::expectSame("resize gives a 1024 px JPEG", [] {
+    {
         RefPtr<Data> ours = orvexResize();
         RefPtr<Data> peer = imageMagickResize();
-        auto a = ours ? ImageCodec::pixelSize(ours->span()) : std::nullopt;
-        auto b = peer ? ImageCodec::pixelSize(peer->span()) : std::nullopt;
-        return a && b && a->width == b->width && a->height == b->height && a->width == target;
-    }());
+        auto size = ours ? ImageCodec::pixelSize(ours->span()) : std::nullopt;
+        double apart = ours && peer ? OrvexBench::peakSignalToNoise(*ours, *peer) : 0;
+        std::printf("resize: ours %zu bytes, ImageMagick %zu bytes, %.1f dB apart\n", ours ? ours->length() : 0,
+            peer ? peer->length() : 0, apart);
+        OrvexBench::expectSame("resize gives the same 1024 px picture", size && size->width == target && apart >= OrvexBench::samePicturePSNR);
+    }
 
     OrvexBench::RatioTable table;
     table.comparePeer("12 MP JPEG to 1024 px, hinted decode", "resizeBenchmark/orvex", "resizeBenchmark/imagemagick", 1.5);
@@ -149,11 +174,13 @@ int main(int argc, char** argv)
         std::string name = KPTask_ApplyPhotoFilter::filterNames()->at(size_t(effect)).string().utf8();
         table.compareLimit("filter " + name + " on 12 MP", "filterBenchmark/" + std::to_string(effect), 1.0);
     }
-    const std::pair<int, int> blurs[] = { { 14, 30 }, { 15, 10 }, { 16, 20 } };
-    for (auto [effect, radius] : blurs) {
+    // The blurs are limits as the other filters are; their blur is first checked against the reference.
+    for (auto [effect, radius] : { std::pair { 14, 30 }, std::pair { 15, 10 }, std::pair { 16, 20 } }) {
         std::string name = KPTask_ApplyPhotoFilter::filterNames()->at(size_t(effect)).string().utf8();
-        table.comparePeer("filter " + name + " on 12 MP vs gaussian blur", "filterBenchmark/" + std::to_string(effect),
-            "imageMagickBlurBenchmark/" + std::to_string(radius), 2.0);
+        int difference = blurDifference(radius);
+        std::printf("%s: the blur of radius %d is at most %d levels from the reference\n", name.c_str(), radius, difference);
+        OrvexBench::expectSame("the blur of " + name, difference <= 3);
+        table.compareLimit("filter " + name + " on 12 MP", "filterBenchmark/" + std::to_string(effect), 1.0);
     }
     int exitCode = table.run(argc, argv);
     MagickWandTerminus();

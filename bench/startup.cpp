@@ -1,8 +1,15 @@
-// Start-up of the host's commands. Each command is started as a person starts it (a new process, output
-// to /dev/null, no display) beside a bare C++ program that links only the C++ runtime, started the same
-// way in the same rounds, one after the other; the ratio is between the medians of their wall times.
-// Targets: `orvex --help` and `orvex list` within 2x the bare program, `orvex run` of a one-task action
-// within 3x. Printed beside them: the shared libraries each command maps and its peak resident memory.
+// Start-up of the host's commands, each started as a person starts it (a new process, output to a file,
+// no display), in rounds in which every program is started once, one after the other, so that a change
+// of the machine's load reaches every side alike; a row is the ratio of two medians of wall time.
+//
+// The yardsticks: a bare C++ program that links only the C++ runtime and prints a line; the floor, the
+// same program linked to the framework library (so its load, relocations and initialisers) that returns
+// at once; and python3, what a person would otherwise script with. Targets: the floor within 3x the bare
+// program; `orvex --help` (answered by the launcher alone) within 2x the bare program; `orvex list` and
+// `orvex run` of a one-task action within 1.5x the floor; that run at most as long as `python3 -c pass`.
+// Reported beside them: a stored action counting to 100,000 with "$(n) + 1" run through `orvex run
+// --yes`, against python3 running the same loop, and its cost per step once started. The shared
+// libraries each command maps and the peak resident memory of each program are printed.
 
 #include "support/BenchSupport.h"
 #include "support/TemporaryFolder.h"
@@ -10,10 +17,12 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -26,7 +35,8 @@ extern char** environ;
 
 namespace {
 
-constexpr int startupSamples = 7;
+constexpr int startupRounds = 9;
+constexpr int countedSteps = 100000;
 
 // An action of one task, whose run prints 42.
 constexpr const char* oneTaskAction = R"({
@@ -42,12 +52,37 @@ constexpr const char* oneTaskAction = R"({
   }
 })";
 
-struct Command {
+// n from 0 to 100,000 by "$(n) + 1" in a While, then n as the result.
+constexpr const char* countingAction = R"json({
+  "$class$": "KPAction",
+  "uid": "B0000000-0000-4000-8000-000000000011",
+  "shortUID": "counting",
+  "name": "Counting",
+  "runtimeTasks": {
+    "$class$": "KPTasks",
+    "tasksType": 1,
+    "tasks": [
+      { "$class$": "KPTask_InitVariables", "statements": [ { "$class$": "KPNamedValue", "name": "n", "value": "0" } ] },
+      { "$class$": "KPTask_While", "expression": "$(n) < 100000", "blocks": [ { "$class$": "KPTask_ControlFlowBlock", "tasks": [
+          { "$class$": "KPTask_Evaluate", "localOutVariable": "n", "defaultValue": "$(n) + 1" },
+          { "$class$": "KPTask_ControlFlowBlockEnd" } ] } ] },
+      { "$class$": "KPTask_Evaluate", "defaultValue": "$(n)" }
+    ]
+  }
+})json";
+
+constexpr const char* countingScript = "n = 0\nwhile n < 100000:\n    n = n + 1\nprint(n)\n";
+
+struct Program {
     std::string name;
+    std::string path;
     std::vector<std::string> arguments;
-    // What its output must hold, so that the ratio is of a command that did its work.
+    // What its output must hold, so that the time is of a program that did its work: a text, or the
+    // number it prints when `number` is set.
     std::string expected;
-    double target;
+    std::optional<double> number;
+    // Whether its map is read and printed (ours only).
+    bool recordsMap { false };
 };
 
 struct Start {
@@ -78,9 +113,9 @@ std::vector<std::string> environment(const std::vector<std::string>& extra = {})
     return variables;
 }
 
-// Starts the program and waits for it; its standard output goes to `output` (or /dev/null).
-Start start(const std::string& program, const std::vector<std::string>& arguments,
-    const std::vector<std::string>& variables, const std::string& output = "/dev/null")
+// Starts the program and waits for it; its standard output goes to `output`.
+Start start(const std::string& program, const std::vector<std::string>& arguments, const std::vector<std::string>& variables,
+    const std::string& output)
 {
     std::vector<char*> argv { const_cast<char*>(program.c_str()) };
     for (const auto& argument : arguments)
@@ -93,6 +128,7 @@ Start start(const std::string& program, const std::vector<std::string>& argument
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     Start result;
@@ -139,23 +175,52 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-struct Measured {
-    double oursSeconds { 0 };
-    double bareSeconds { 0 };
-    long residentKilobytes { 0 };
-    size_t libraries { 0 };
-};
-std::map<std::string, Measured> s_measured;
-
-void reportMeasured(benchmark::State& state, const std::string& name, bool ours)
+// The system's interpreter, as a script names it, rather than a wrapper in front of it on this PATH.
+std::string pythonProgram()
 {
-    const Measured& measured = s_measured.at(name);
-    for (auto _ : state)
-        state.SetIterationTime(ours ? measured.oursSeconds : measured.bareSeconds);
-    if (ours) {
-        state.counters["libraries"] = static_cast<double>(measured.libraries);
-        state.counters["residentKB"] = static_cast<double>(measured.residentKilobytes);
+    for (const char* candidate : { "/usr/bin/python3", "/usr/local/bin/python3" }) {
+        if (access(candidate, X_OK) == 0)
+            return candidate;
     }
+    return {};
+}
+
+std::string outputPath(const std::string& name)
+{
+    return (home().path() / ("output-" + name)).string();
+}
+
+bool didItsWork(const Program& program)
+{
+    std::string output = readText(outputPath(program.name));
+    if (program.number)
+        return !output.empty() && std::strtod(output.c_str(), nullptr) == *program.number;
+    return output.find(program.expected) != std::string::npos;
+}
+
+// The medians that the benchmarks below report, by program name.
+std::map<std::string, double> s_seconds;
+
+void reportSeconds(benchmark::State& state, double seconds)
+{
+    for (auto _ : state)
+        state.SetIterationTime(seconds);
+}
+
+void registerFigure(const std::string& name, double seconds)
+{
+    s_seconds[name] = seconds;
+    benchmark::RegisterBenchmark(name.c_str(), [seconds](benchmark::State& state) { reportSeconds(state, seconds); })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(1);
+}
+
+std::string megabytes(double kilobytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", kilobytes / 1024);
+    return text;
 }
 
 } // namespace
@@ -163,72 +228,79 @@ void reportMeasured(benchmark::State& state, const std::string& name, bool ours)
 int main(int argc, char** argv)
 {
     const std::string orvex = ORVEX_HOST_PROGRAM;
-    const std::string bare = ORVEX_BARE_PROGRAM;
-    std::string actionFile = (home().path() / "one.action").string();
-    std::ofstream(actionFile) << oneTaskAction;
-    // The first start fills the new store with the sample actions; the import adds the one-task action.
-    OrvexBench::expectSame(
-        "importing the one-task action", start(orvex, { "import", actionFile }, environment()).status == 0);
+    const std::string python = pythonProgram();
+    OrvexBench::expectSame("python3 is installed", !python.empty());
+    for (auto [name, text] : { std::pair { "one", oneTaskAction }, std::pair { "counting", countingAction } }) {
+        std::string file = (home().path() / (std::string(name) + ".action")).string();
+        std::ofstream(file) << text;
+        // The first start fills the new store with the sample actions; the import adds the action.
+        OrvexBench::expectSame(std::string("importing the action ") + name,
+            start(orvex, { "import", file }, environment(), outputPath("import")).status == 0);
+    }
 
-    const std::vector<Command> commands = {
-        { "help", { "--help" }, "usage: orvex", 2 },
-        { "list", { "list" }, "onetask", 2 },
-        { "run", { "run", "onetask", "--yes" }, "42", 3 },
+    const std::vector<Program> programs = {
+        { "bare", ORVEX_BARE_PROGRAM, { "--help" }, "usage: bench-bare-program" },
+        { "floor", ORVEX_FLOOR_PROGRAM, { "--help" }, "usage: bench-framework-floor", {}, true },
+        { "help", orvex, { "--help" }, "usage: orvex", {}, true },
+        { "list", orvex, { "list" }, "onetask", {}, true },
+        { "run", orvex, { "run", "onetask", "--yes" }, "", 42, true },
+        { "python", python, { "-c", "pass" }, "" },
+        { "counting", orvex, { "run", "counting", "--yes" }, "", countedSteps, true },
+        { "pythonCounting", python, { "-c", countingScript }, "", countedSteps },
     };
-    std::printf("%-8s %10s %12s  %s\n", "command", "libraries", "resident", "libraries mapped");
-    for (const Command& command : commands) {
-        // One start whose output and map are read: the command must do its work.
-        std::string output = (home().path() / ("output-" + command.name)).string();
-        std::string map = (home().path() / ("map-" + command.name)).string();
-        Start checked = start(orvex, command.arguments,
-            environment({ "LD_PRELOAD=" + std::string(ORVEX_MAP_RECORDER), "ORVEX_MAP_FILE=" + map }), output);
-        OrvexBench::expectSame("orvex " + command.name + " succeeds",
-            checked.status == 0 && readText(output).find(command.expected) != std::string::npos);
+    // One start of each whose output is read, and whose map is read for ours.
+    std::printf("%-15s %10s  %s\n", "program", "libraries", "libraries mapped");
+    for (const Program& program : programs) {
+        std::string map = (home().path() / ("map-" + program.name)).string();
+        std::vector<std::string> extra;
+        if (program.recordsMap)
+            extra = { "LD_PRELOAD=" + std::string(ORVEX_MAP_RECORDER), "ORVEX_MAP_FILE=" + map };
+        Start checked = start(program.path, program.arguments, environment(extra), outputPath(program.name));
+        OrvexBench::expectSame(program.name + " succeeds", checked.status == 0 && didItsWork(program));
+        if (!program.recordsMap)
+            continue;
         std::vector<std::string> libraries = libraryNames(readText(map));
         std::string names;
         for (const auto& library : libraries)
             names += (names.empty() ? "" : " ") + library;
-        s_measured[command.name].libraries = libraries.size();
-        std::printf("%-8s %10zu %12s  %s\n", command.name.c_str(), libraries.size(), "", names.c_str());
-    }
-
-    // Rounds of every command, each right after a start of the bare program, so that a change of the
-    // machine's load reaches both sides alike; the bare program's median is of all its starts.
-    std::map<std::string, std::vector<double>> ours, resident;
-    std::vector<double> peer;
-    for (int round = 0; round < startupSamples; ++round) {
-        for (const Command& command : commands) {
-            Start bareStart = start(bare, command.arguments, environment());
-            Start oursStart = start(orvex, command.arguments, environment());
-            OrvexBench::expectSame(
-                "orvex " + command.name + " exits with 0", oursStart.status == 0 && bareStart.status == 0);
-            peer.push_back(bareStart.seconds);
-            ours[command.name].push_back(oursStart.seconds);
-            resident[command.name].push_back(static_cast<double>(oursStart.residentKilobytes));
+        std::printf("%-15s %10zu  %s\n", program.name.c_str(), libraries.size(), names.c_str());
+        if (program.name == "floor") {
+            bool mapsFramework = std::any_of(libraries.begin(), libraries.end(),
+                [](const std::string& name) { return name.starts_with("libOrvexFramework"); });
+            OrvexBench::expectSame("the floor program maps the framework", mapsFramework);
         }
     }
-    std::printf("\n%-8s %12s %12s %12s\n", "command", "median", "bare median", "resident");
-    for (const Command& command : commands) {
-        Measured& measured = s_measured[command.name];
-        measured.oursSeconds = median(ours[command.name]);
-        measured.bareSeconds = median(peer);
-        measured.residentKilobytes = static_cast<long>(median(resident[command.name]));
-        std::printf("%-8s %9.2f ms %9.2f ms %9ld KB\n", command.name.c_str(), measured.oursSeconds * 1e3,
-            measured.bareSeconds * 1e3, measured.residentKilobytes);
-        benchmark::RegisterBenchmark(("startup/" + command.name).c_str(),
-            [name = command.name](benchmark::State& state) { reportMeasured(state, name, true); })
-            ->UseManualTime()
-            ->Iterations(1);
-        benchmark::RegisterBenchmark(("bare/" + command.name).c_str(),
-            [name = command.name](benchmark::State& state) { reportMeasured(state, name, false); })
-            ->UseManualTime()
-            ->Iterations(1);
+
+    std::map<std::string, std::vector<double>> seconds, resident;
+    for (int round = 0; round < startupRounds; ++round) {
+        for (const Program& program : programs) {
+            Start started = start(program.path, program.arguments, environment(), outputPath(program.name));
+            OrvexBench::expectSame(program.name + " exits with 0", started.status == 0 && didItsWork(program));
+            seconds[program.name].push_back(started.seconds);
+            resident[program.name].push_back(static_cast<double>(started.residentKilobytes));
+        }
     }
+    std::printf("\n%-15s %12s %12s\n", "program", "median", "resident");
+    for (const Program& program : programs) {
+        double typical = median(seconds[program.name]);
+        std::printf("%-15s %9.2f ms %12s\n", program.name.c_str(), typical * 1e3, megabytes(median(resident[program.name])).c_str());
+        registerFigure("start/" + program.name, typical);
+    }
+    // What a step costs once the program has started: the counting run less the one-task run.
+    double perStep = (s_seconds["start/counting"] - s_seconds["start/run"]) / countedSteps;
+    std::printf("a step of the counting run after start-up: %.2f us\n", perStep * 1e6);
+    registerFigure("step/counting", perStep);
     std::fflush(stdout);
 
     OrvexBench::RatioTable table;
-    table.comparePeer("orvex --help / bare program", "startup/help", "bare/help", 2);
-    table.comparePeer("orvex list / bare program", "startup/list", "bare/list", 2);
-    table.comparePeer("orvex run of a one-task action / bare program", "startup/run", "bare/run", 3);
+    table.comparePeer("the floor: a program linked to the framework / bare program", "start/floor", "start/bare", 3);
+    table.comparePeer("orvex --help / bare program", "start/help", "start/bare", 2);
+    table.comparePeer("orvex list / the floor", "start/list", "start/floor", 1.5);
+    table.comparePeer("orvex run of a one-task action / the floor", "start/run", "start/floor", 1.5);
+    table.comparePeer("orvex run of a one-task action (" + megabytes(median(resident["run"])) + ") / python3 -c pass ("
+            + megabytes(median(resident["python"])) + ")",
+        "start/run", "start/python", 1);
+    table.reportPeer("orvex run counting to 100,000 / python3 counting to 100,000", "start/counting", "start/pythonCounting");
+    table.report("a step of that run after start-up", "step/counting");
     return table.run(argc, argv);
 }

@@ -1,6 +1,7 @@
 // Text tasks: Convert Text's regular-expression replace over 10 MB against ICU's own matcher loop in
 // the same run (within 1.5x); Extract Data over 1 MB of mixed text (at least 10 MB/s, so under 0.1 s);
-// Sort Array of 1,000,000 texts against std::sort with ICU collation keys (within 2x).
+// Sort Array of 1,000,000 texts, which orders text forms unit by unit, against std::sort of the same
+// texts in the same order (within 2x). Both sides' outputs are compared before anything is timed.
 
 #include "engine/KPRuntimeActionContext.h"
 #include "runtime/Array.h"
@@ -12,9 +13,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
-#include <unicode/coll.h>
 #include <unicode/regex.h>
-#include <unicode/sortkey.h>
 
 using namespace Orvex;
 
@@ -111,35 +110,33 @@ void sortArrayOrvex(benchmark::State& state)
 }
 BENCHMARK(sortArrayOrvex)->Name("sortArray/orvex")->Unit(benchmark::kMillisecond);
 
-void sortArrayCollationKeys(benchmark::State& state)
+// The peer: the same order (text forms compared unit by unit, as the task compares them) made by a
+// plain sort of the texts.
+RefPtr<Array> plainSort(const Array& list)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getRoot(), status));
-    for (auto _ : state) {
-        auto list = millionTexts();
-        std::vector<std::pair<std::string, size_t>> keys(list->count());
-        for (size_t i = 0; i < list->count(); ++i) {
-            auto units = (*list)[i].stringView();
-            icu::UnicodeString text(false, units.data(), int32_t(units.size()));
-            icu::CollationKey key;
-            collator->getCollationKey(text, key, status);
-            int32_t length = 0;
-            const uint8_t* bytes = key.getByteArray(length);
-            keys[i] = { std::string(reinterpret_cast<const char*>(bytes), size_t(length)), i };
-        }
-        std::sort(keys.begin(), keys.end());
-        auto sorted = Array::create();
-        for (const auto& [key, index] : keys)
-            sorted->append((*list)[index]);
-        benchmark::DoNotOptimize(sorted);
-    }
+    std::vector<Value> values(list.begin(), list.end());
+    std::sort(values.begin(), values.end(), [](const Value& a, const Value& b) { return a.stringView() < b.stringView(); });
+    return Array::create(std::move(values));
 }
-BENCHMARK(sortArrayCollationKeys)->Name("sortArray/collationKeys")->Unit(benchmark::kMillisecond);
+
+void sortArrayPlainSort(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plainSort(*millionTexts()));
+}
+BENCHMARK(sortArrayPlainSort)->Name("sortArray/plainSort")->Unit(benchmark::kMillisecond);
 
 void checkSameResults()
 {
     OrvexBench::expectSameText("regexReplace", KPTextTaskSupport::regexReplace(tenMegabytes(), replacePattern, replaceTemplate, true, nullptr).view(),
         icuReplace(tenMegabytes()).view());
+    auto task = make<KPTask_SortArray>();
+    task->setSort(KPTask_SortArray::Ascending);
+    auto context = KPRuntimeActionContext::initWithAction(nullptr);
+    auto ours = task->sortArray(*millionTexts(), true, *context);
+    auto peer = plainSort(*millionTexts());
+    OrvexBench::expectSame("sortArray", ours->count() == millionTexts()->count() && std::equal(ours->begin(), ours->end(), peer->begin(), peer->end(),
+        [](const Value& a, const Value& b) { return a.stringView() == b.stringView(); }));
 }
 
 } // namespace
@@ -150,6 +147,6 @@ int main(int argc, char** argv)
     OrvexBench::RatioTable table;
     table.comparePeer("Convert Text regex replace of 10 MB", "regexReplace/orvex", "regexReplace/icu", 1.5);
     table.compareLimit("Extract Data over 1 MB of mixed text (10 MB/s)", "extractData/1MB", 0.1);
-    table.comparePeer("Sort Array of 1,000,000 texts", "sortArray/orvex", "sortArray/collationKeys", 2);
+    table.comparePeer("Sort Array of 1,000,000 texts, against a plain sort", "sortArray/orvex", "sortArray/plainSort", 2);
     return table.run(argc, argv);
 }

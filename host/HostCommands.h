@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/RefPtr.h"
+#include "runtime/String.h"
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,8 +19,14 @@ int showCommand(const HostArguments&);
 int importCommand(const HostArguments&);
 int exportCommand(const HostArguments&);
 int snapshotCommand(const HostArguments&);
+// Renders an action's tile with its glance to a PNG, or shows the glance preview in a window.
+int glanceCommand(const HostArguments&);
 int runCommand(const HostArguments&);
 int openCommand(const HostArguments&);
+
+// The exit status for a run's result, as `orvex run` and `orvex open` end: 0 for success (a suspended
+// run too), 2 for cancel, 1 for failure; the last two say so on the standard error.
+int runExitStatus(int64_t result, const Orvex::String& failMessage);
 
 // The performer's queue has nothing waiting or under way, and its run thread has taken the last end step
 // of its last run.

@@ -1,8 +1,10 @@
 #include "FrameworkInfo.h"
 #include "HostCommands.h"
 #include "HostOrvexSupport.h"
+#include "HostURLHandler.h"
 #include "HostUsage.h"
 #include "engine/KPScreenProgressDisplay.h"
+#include "engine/KPTask.h"
 #include "services/KPFrameworkStartup.h"
 #include "ui/TerminalPresenter.h"
 #include "ui/WindowPresenter.h"
@@ -55,6 +57,12 @@ int hostMain(int argc, char** argv)
     }
     KPOrvexSupport::setOrvexSupport(Orvex::make<HostOrvexSupport>());
     KPFrameworkStartup::start();
+    // Links that tasks open reach the desktop's opener once their run has ended.
+    HostURLHandler links;
+    KPTask::setURLHandler(&links);
+    struct HandlerReset {
+        ~HandlerReset() { KPTask::setURLHandler(nullptr); }
+    } reset;
     HostArguments arguments(argv + 2, argv + argc);
     if (command == "list")
         return listCommand(arguments);
@@ -66,6 +74,8 @@ int hostMain(int argc, char** argv)
         return exportCommand(arguments);
     if (command == "snapshot")
         return snapshotCommand(arguments);
+    if (command == "glance")
+        return glanceCommand(arguments);
     if (command == "run") {
         installPresenter(headless);
         return runCommand(arguments);

@@ -4,6 +4,7 @@
 #include "HostCommands.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPLocalActionContext.h"
+#include "launcher/KPActionsViewMetrics.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "net/URL.h"
@@ -115,4 +116,9 @@ void HostOrvexSupport::presentLocalNotificationNow(const RefPtr<Object>& notific
     String reason;
     if (!DesktopNotifier::current()->post(posted, &reason))
         Log::write("The notification \"%@\" was not shown: %@", { posted.body, reason });
+}
+
+Orvex::Size HostOrvexSupport::actionIconSize(bool folder) const
+{
+    return KPActionsViewMetrics::itemSize(folder);
 }

@@ -27,5 +27,7 @@ public:
     // Local notifications go to the desktop's notification service; when it cannot take one, a log line
     // says why.
     bool requestNotificationAuthorization() override { return true; }
+    // One cell of the launcher's tile grid on the current device profile.
+    Orvex::Size actionIconSize(bool folder) const override;
     void presentLocalNotificationNow(const Orvex::RefPtr<Orvex::Object>& notification) override;
 };

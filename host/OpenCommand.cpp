@@ -1,20 +1,52 @@
 #include "HostCommands.h"
 
 #include "AffirmingPresenter.h"
+#include "HostURLHandler.h"
 #include "engine/KPActionPerformer.h"
+#include "engine/KPActionPerformerDelegate.h"
 #include "engine/KPActionPerformerQueue.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTask.h"
 #include "loop/RunLoop.h"
 #include "net/URL.h"
 #include "notify/NotificationCenter.h"
 #include "runtime/Dictionary.h"
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 
 using namespace Orvex;
 
 namespace {
 
 const char* openUsage = "usage: orvex open URL|FILE [--yes]";
+
+// The first run the link started that did not succeed: its result and fail message decide the exit
+// status. Runs end on their own threads.
+class OpenedRunsWatcher final : public Object, public KPActionPerformerDelegate {
+public:
+    void performEnded(KPRuntimeActionContext* context, int64_t result) override
+    {
+        if (result != int64_t(KPTaskResult::Failed) && result != int64_t(KPTaskResult::Cancelled))
+            return;
+        std::lock_guard lock(m_lock);
+        if (m_result)
+            return;
+        m_result = result;
+        m_failMessage = context ? context->failMessage() : String();
+    }
+
+    int exitStatus()
+    {
+        std::lock_guard lock(m_lock);
+        return m_result ? runExitStatus(m_result, m_failMessage) : 0;
+    }
+
+private:
+    std::mutex m_lock;
+    int64_t m_result { 0 };
+    String m_failMessage;
+};
 
 } // namespace
 
@@ -61,6 +93,8 @@ int openCommand(const HostArguments& arguments)
         });
 
     auto performer = KPActionPerformer::actionPerformer();
+    auto watcher = make<OpenedRunsWatcher>();
+    performer->addDelegate(watcher);
     bool actionsDocument = url->isFileURL() && url->pathExtension().lowercased() == "actions";
     if (actionsDocument) {
         // The router hands documents of several actions to the open-with action; the host imports them,
@@ -78,7 +112,12 @@ int openCommand(const HostArguments& arguments)
         idleTurns = performerSettled(*performer) ? idleTurns + 1 : 0;
     }
     performer->setActive(false);
+    performer->removeDelegate(watcher.get());
     if (!refusal.empty())
         return HostStore::fail(1, refusal);
-    return 0;
+    // As `orvex run`: the status of the run the link started, and a link it left that nobody opened.
+    int status = watcher->exitStatus();
+    if (auto* links = dynamic_cast<HostURLHandler*>(KPTask::urlHandler()); links && status == 0 && !links->failure().empty())
+        return HostStore::fail(1, links->failure());
+    return status;
 }

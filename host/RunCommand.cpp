@@ -1,8 +1,11 @@
 #include "HostCommands.h"
 
+#include "HostURLHandler.h"
+#include "engine/KPActionContextConstants.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerDelegate.h"
 #include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTask.h"
 #include "engine/KPTasks.h"
 #include "engine/KPVariableNames.h"
 #include "fs/FileSystem.h"
@@ -16,28 +19,77 @@
 #include "services/KPLogSupport.h"
 #include "services/KPTextExpanderSupport.h"
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <mutex>
 
 using namespace Orvex;
 
 namespace {
 
-// Keeps what the command prints once the run has ended; the run thread writes it before `ended`.
+// Keeps what the command prints once the run has ended. It hears every run of the performer and keeps
+// to the first that starts, its own: a run parked for a reply (a launched action's) and resumed later
+// carries the same "$uid", and its end is the one that counts. Runs end on their own threads.
 class RunWatcher final : public Object, public KPActionPerformerDelegate {
 public:
+    void performStarted(KPRuntimeActionContext* context) override
+    {
+        std::lock_guard lock(m_lock);
+        if (m_uid.isNull())
+            m_uid = uidOf(context);
+    }
+
     void performEnded(KPRuntimeActionContext* context, int64_t result) override
     {
-        current = context->valueForVariable(KPVariableNames::shared().current);
-        failMessage = context->failMessage();
-        this->result = result;
+        {
+            std::lock_guard lock(m_lock);
+            // A run that failed before it started is still the command's own. Another run's end (one
+            // the run launched) only wakes the command, to look whether all is done.
+            if (m_uid.isNull()) {
+                m_uid = uidOf(context);
+            } else if (uidOf(context) != m_uid) {
+                RunLoop::main().wake();
+                return;
+            }
+            m_current = context->valueForVariable(KPVariableNames::shared().current);
+            m_failMessage = context->failMessage();
+            m_result = result;
+        }
         ended = true;
         RunLoop::main().wake();
     }
 
-    Value current;
-    String failMessage;
-    int64_t result { 0 };
+
+    Value current() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_current;
+    }
+    String failMessage() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_failMessage;
+    }
+    int64_t result() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_result;
+    }
+
     std::atomic<bool> ended { false };
+
+private:
+    static String uidOf(KPRuntimeActionContext* context)
+    {
+        return context ? context->valueForVariable(KPVariableNames::shared().uid).string() : String();
+    }
+
+    mutable std::mutex m_lock;
+    String m_uid;
+    Value m_current;
+    String m_failMessage;
+    int64_t m_result { 0 };
 };
 
 struct RunOptions {
@@ -95,15 +147,41 @@ RefPtr<KPTasks> findWorkflow(const KPAction& action, const std::string& identifi
     return nullptr;
 }
 
+// Whole doubles inside lists and dictionaries as integers, so that their JSON shows the plain decimal text
+// ("42", not "42.0"); beyond 1e17 the exponent form stays, as a number alone shows it.
+Value withPlainNumbers(const Value& value)
+{
+    if (value.type() == Value::Type::Double || value.type() == Value::Type::Float) {
+        double number = value.doubleValue();
+        if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 1e17)
+            return Value(static_cast<int64_t>(number));
+        return value;
+    }
+    if (auto* list = value.asArray()) {
+        auto copy = Array::create();
+        for (const Value& element : list->items())
+            copy->append(withPlainNumbers(element));
+        return Value(copy);
+    }
+    if (auto* map = value.asDictionary()) {
+        auto copy = Dictionary::create();
+        for (const auto& [key, element] : map->entries())
+            copy->set(key, withPlainNumbers(element));
+        return Value(copy);
+    }
+    return value;
+}
+
 void printValue(const Value& value)
 {
     if (!value)
         return;
-    if (value.isString()) {
-        std::printf("%s\n", value.string().utf8().c_str());
+    // Texts as they are, numbers as their plain decimal text.
+    if (value.isString() || value.isNumber()) {
+        std::printf("%s\n", value.description().utf8().c_str());
         return;
     }
-    if (auto json = JSONWriter::write(value))
+    if (auto json = JSONWriter::write(withPlainNumbers(value)))
         std::printf("%s\n", json->c_str());
     else
         std::printf("%s\n", value.description().utf8().c_str());
@@ -153,9 +231,13 @@ int runCommand(const HostArguments& arguments)
         store->updateActionWithUID(action->uid(), [](KPAction& stored) { stored.setPromptToLaunch(false); });
         action->setPromptToLaunch(false);
     }
+    // And lets a long loop go on whenever the loop guard would ask; questions of access are still asked.
+    if (options.yes)
+        variables->set(Value(String(VAR_CONTINUE_LOOPS)), Value(true));
 
     auto performer = KPActionPerformer::actionPerformer();
     auto watcher = make<RunWatcher>();
+    performer->addDelegate(watcher);
     performer->setActive(true);
     // Snippets changed since they were last taken are offered first, so that the run expands the new ones.
     KPTextExpanderSupport::maybeUpdateTextExpanderSnippets();
@@ -164,16 +246,38 @@ int runCommand(const HostArguments& arguments)
     // The run's end steps go on after it told its delegates (replies, logs, the scheduler); the process
     // ends only once the performer has let the run go and its run thread is done, or its exit would tear
     // down what that thread still uses.
-    RunLoop::main().runUntil([&] { return watcher->ended.load() && performerSettled(*performer); });
+    auto settled = [&] { return watcher->ended.load() && performerSettled(*performer); };
+    // The run's end may post a reply of ours to the main loop (a launched action answering the run it
+    // parked): the command ends once the main loop has nothing left to hand over and the performer is
+    // settled, so that a resumed run ends here too.
+    while (true) {
+        RunLoop::main().runUntil(settled, std::chrono::milliseconds(200));
+        while (RunLoop::main().runOnce()) { }
+        if (settled())
+            break;
+    }
     performer->setActive(false);
+    performer->removeDelegate(watcher.get());
 
-    printValue(watcher->current);
+    printValue(watcher->current());
     if (action->enableLog()) {
         String log = KPLogSupport::actionLogContents(action->uid());
         if (!log.isEmpty())
             std::printf("%s\n", log.utf8().c_str());
     }
-    switch (static_cast<KPTaskResult>(watcher->result)) {
+    // A link the run left to open after it ended (Open URL, Web Search) that could not be opened fails
+    // the command: the person learns that nothing was opened.
+    if (auto* links = dynamic_cast<HostURLHandler*>(KPTask::urlHandler())) {
+        std::string failure = links->failure();
+        if (!failure.empty() && runExitStatus(watcher->result(), watcher->failMessage()) == 0)
+            return HostStore::fail(1, failure);
+    }
+    return runExitStatus(watcher->result(), watcher->failMessage());
+}
+
+int runExitStatus(int64_t result, const String& failMessage)
+{
+    switch (static_cast<KPTaskResult>(result)) {
     case KPTaskResult::Success:
     case KPTaskResult::StoppedAsSuccess:
     case KPTaskResult::Suspended:
@@ -182,6 +286,6 @@ int runCommand(const HostArguments& arguments)
         std::fprintf(stderr, "orvex: the run was cancelled\n");
         return 2;
     default:
-        return HostStore::fail(1, watcher->failMessage.isEmpty() ? std::string("the run failed") : watcher->failMessage.utf8());
+        return HostStore::fail(1, failMessage.isEmpty() ? std::string("the run failed") : failMessage.utf8());
     }
 }

@@ -133,13 +133,17 @@ def heart(cr):
     cr.close_path()
 
 
-def star(cr):
+def star_at(cr, x, y, outer, inner):
     points = []
     for i in range(10):
-        r = 12.5 if i % 2 == 0 else 5.5
+        r = outer if i % 2 == 0 else inner
         a = -math.pi / 2 + i * math.pi / 5
-        points.append((15 + r * math.cos(a), 15.5 + r * math.sin(a)))
+        points.append((x + r * math.cos(a), y + r * math.sin(a)))
     poly(cr, points)
+
+
+def star(cr):
+    star_at(cr, 15, 15.5, 12.5, 5.5)
 
 
 def home(cr):
@@ -413,10 +417,13 @@ APP_ICONS = [
     ("apple-camera", ((0.55, 0.57, 0.6), (0.25, 0.26, 0.28)), "camera"),
     ("apple-videos", ((0.35, 0.6, 0.95), (0.15, 0.3, 0.75)), "play"),
     ("apple-videos-last", ((0.35, 0.6, 0.95), (0.15, 0.3, 0.75)), "play-dot"),
+    ("apple-videos-new", ((0.35, 0.6, 0.95), (0.15, 0.3, 0.75)), "play-plus"),
     ("apple-video-camera", ((0.55, 0.57, 0.6), (0.25, 0.26, 0.28)), "video"),
     ("apple-music", ((0.98, 0.4, 0.5), (0.85, 0.1, 0.3)), "note"),
     ("apple-messages", ((0.45, 0.9, 0.4), (0.15, 0.7, 0.2)), "bubble"),
     ("apple-mail", ((0.35, 0.7, 1.0), (0.1, 0.45, 0.9)), "envelope"),
+    ("apple-phone", ((0.45, 0.9, 0.4), (0.15, 0.7, 0.2)), "phone"),
+    ("apple-facetime", ((0.45, 0.9, 0.4), (0.15, 0.7, 0.2)), "video"),
     ("travel-time", ((0.4, 0.85, 0.75), (0.1, 0.55, 0.5)), "car"),
     ("list-editor", ((1.0, 1.0, 1.0), (0.85, 0.85, 0.87)), "list"),
     ("save", ((0.5, 0.55, 0.95), (0.25, 0.25, 0.7)), "arrow-down"),
@@ -457,6 +464,7 @@ def emblem(cr, name):
     shapes = {
         "flower": None, "camera": camera, "play": play, "video": camera, "note": music, "bubble": chat,
         "envelope": envelope, "car": car, "list": list_lines, "folder": folder, "bolt": lightning_bolt,
+        "phone": phone,
     }
     if base == "flower":
         for i in range(6):
@@ -881,6 +889,58 @@ def sun_rays(cr):
         cr.line_to(15 + 13 * math.cos(angle), 15 + 13 * math.sin(angle))
 
 
+def sort_bars(lengths):
+    def draw(cr):
+        for index, length in enumerate(lengths):
+            cr.rectangle(14, 6 + index * 7, length, 3)
+    return draw
+
+
+def arrow_up(cr):
+    poly(cr, [(7, 5), (12, 11), (8.5, 11), (8.5, 25), (5.5, 25), (5.5, 11), (2, 11)])
+
+
+def arrow_down(cr):
+    poly(cr, [(7, 25), (12, 19), (8.5, 19), (8.5, 5), (5.5, 5), (5.5, 19), (2, 19)])
+
+
+def small_star(cr):
+    star_at(cr, 7, 9, 6, 2.6)
+
+
+def wallpaper_frame(cr):
+    rounded_rect(cr, 4, 3, 22, 24, 2.5)
+
+
+def wallpaper_scene(cr):
+    poly(cr, [(6, 24), (12, 14), (16, 19), (19, 16), (24, 24)])
+    circle(cr, 19, 9, 2.2)
+
+
+def tile_frame(cr):
+    rounded_rect(cr, 3, 3, 24, 24, 4)
+
+
+def rows_in_tile(cr):
+    for y in (8, 13.5, 19):
+        rounded_rect(cr, 7, y, 16, 3, 1.5)
+
+
+def columns_in_tile(cr):
+    for x in (8, 13.5, 19):
+        rounded_rect(cr, x, 7, 3, 16, 1.5)
+
+
+def stacked_groups(cr):
+    rounded_rect(cr, 5, 5, 20, 8.5, 2)
+    rounded_rect(cr, 5, 16.5, 20, 8.5, 2)
+
+
+def side_by_side_groups(cr):
+    rounded_rect(cr, 5, 5, 8.5, 20, 2)
+    rounded_rect(cr, 16.5, 5, 8.5, 20, 2)
+
+
 # The location picker's mark over the map's centre: a ring with four ticks and a dot.
 def target_ring(cr):
     circle(cr, 15, 15, 8)
@@ -1032,6 +1092,11 @@ IMAGES = [
     ("rf", 28, [(radio_waves, "fill"), (radio_arcs, "stroke")]),
     ("photo-classification-result", 28, [(tagged_photo, "stroke"), (photo_tag, "fill")]),
     ("glance", 28, [(eye, "stroke"), (eye_pupil, "fill")]),
+    # The glance tasks: a vertical or horizontal glance, and a group stacked in one.
+    ("glance-v", 28, [(tile_frame, "stroke"), (rows_in_tile, "fill")]),
+    ("glance-h", 28, [(tile_frame, "stroke"), (columns_in_tile, "fill")]),
+    ("glance-group-v", 28, [(stacked_groups, "stroke")]),
+    ("glance-group-h", 28, [(side_by_side_groups, "stroke")]),
     ("beaker", 28, [(beaker, "stroke"), (beaker_fill, "fill")]),
     ("chat-bubbles", 28, [(two_bubbles, "fill")]),
     ("magic-wand", 28, [(wand, "fill")]),
@@ -1085,6 +1150,12 @@ IMAGES = [
     ("close", 28, [(round_badge, "fill"), (cross_mark, "clear")]),
     ("type-list", 34, [(square_brackets, "stroke")]),
     ("type-map", 34, [(curly_brackets, "stroke")]),
+    # Sort Array's order: ascending, descending, by how often items were chosen.
+    ("sort-ascending", 28, [(arrow_up, "fill"), (sort_bars([6, 10, 14]), "fill")]),
+    ("sort-descending", 28, [(arrow_down, "fill"), (sort_bars([14, 10, 6]), "fill")]),
+    ("sort-by-favorites", 28, [(small_star, "fill"), (sort_bars([14, 10, 6]), "fill")]),
+    # The rows of album choosers.
+    ("wallpaper", 28, [(wallpaper_frame, "stroke"), (wallpaper_scene, "fill")]),
 ]
 
 

@@ -1,5 +1,6 @@
-// The peer of the start-up benchmark: a C++ program that links only the C++ runtime and prints a line,
-// the least any command of ours could cost to start.
+// The yardsticks of the start-up benchmark: a C++ program that prints a line, built twice. Linked to the
+// C++ runtime alone it is the least any program could cost to start; linked to the framework it is the
+// least any command that loads the framework could cost.
 #include <iostream>
 #include <string>
 

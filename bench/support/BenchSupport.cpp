@@ -192,6 +192,11 @@ void RatioTable::reportPeer(std::string label, std::string ours, std::string pee
     m_comparisons.push_back({ std::move(label), std::move(ours), std::move(peer), 0, 0, {} });
 }
 
+void RatioTable::report(std::string label, std::string ours)
+{
+    m_comparisons.push_back({ std::move(label), std::move(ours), {}, 0, 0, {}, true });
+}
+
 void RatioTable::reportPeerCounter(std::string label, std::string ours, std::string peer, std::string counter)
 {
     m_comparisons.push_back({ std::move(label), std::move(ours), std::move(peer), 0, 0, std::move(counter) });
@@ -241,6 +246,9 @@ int RatioTable::run(int argc, char** argv)
         } else if (!ours->error.empty() || (peer && !peer->error.empty())) {
             verdict = "failed: " + (ours->error.empty() ? peer->error : ours->error);
             exitCode = 1;
+        } else if (comparison.alone) {
+            oursText = formatSeconds(typical(ours->seconds));
+            verdict = "no target";
         } else {
             bool byCounter = !comparison.counter.empty();
             double oursSeconds = typical(byCounter ? *counterOf(*ours) : ours->seconds);

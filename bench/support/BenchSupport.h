@@ -45,6 +45,8 @@ public:
     // The same for a counter that both benchmarks report in seconds per iteration (the CPU time of every
     // thread and child process, say) in place of the real time.
     void reportPeerCounter(std::string label, std::string ours, std::string peer, std::string counter);
+    // Our time alone, where there is neither a peer nor a target: printed, never judged.
+    void report(std::string label, std::string ours);
 
     // Initialises Google Benchmark with the arguments, runs what they select and prints the table.
     // Answers the exit code: 0 when every ratio is within its target; 1 when one is over, failed, or
@@ -59,6 +61,7 @@ private:
         double limitSeconds { 0 };
         double target { 1 }; // 0 when none is set
         std::string counter; // empty for the real time
+        bool alone { false }; // neither a peer nor a limit
     };
     std::vector<Comparison> m_comparisons;
 };

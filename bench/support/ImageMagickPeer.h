@@ -1,9 +1,12 @@
 #pragma once
 
-// What the image benchmarks share: a photo-like picture to work on, and ImageMagick's side of a resize
-// through MagickWand (only the programs that link MagickWand include this).
+// What the image benchmarks share: a photo-like picture to work on, ImageMagick's side of a resize
+// through MagickWand (only the programs that link MagickWand include this), and the check that two
+// encoded results show the same picture.
 
 #include "image/Bitmap.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
 #include "runtime/Color.h"
 #include "runtime/Data.h"
 #include <algorithm>
@@ -52,5 +55,30 @@ inline Orvex::RefPtr<Orvex::Data> imageMagickResizeJPEG(const Orvex::Data& sourc
     DestroyMagickWand(wand);
     return result;
 }
+
+// The peak signal-to-noise ratio between two encoded pictures in decibels; 0 when either does not
+// decode or their pixel sizes differ.
+inline double peakSignalToNoise(const Orvex::Data& ours, const Orvex::Data& peer)
+{
+    Orvex::RefPtr<Orvex::Image> a = Orvex::ImageCodec::decode(ours.span());
+    Orvex::RefPtr<Orvex::Image> b = Orvex::ImageCodec::decode(peer.span());
+    if (!a || !b || a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight())
+        return 0;
+    double squares = 0;
+    for (int y = 0; y < a->pixelHeight(); ++y) {
+        const uint8_t* left = reinterpret_cast<const uint8_t*>(a->bitmap().row(y));
+        const uint8_t* right = reinterpret_cast<const uint8_t*>(b->bitmap().row(y));
+        for (int x = 0; x < a->pixelWidth() * 4; ++x) {
+            double difference = double(left[x]) - double(right[x]);
+            squares += difference * difference;
+        }
+    }
+    double mean = squares / (double(a->pixelWidth()) * a->pixelHeight() * 4);
+    return mean ? 10 * std::log10(255.0 * 255.0 / mean) : 99;
+}
+
+// What two resized results must reach against each other: the resampling filters differ in detail (and
+// each result is a lossy JPEG), but both must show the same picture.
+inline constexpr double samePicturePSNR = 30;
 
 } // namespace OrvexBench

@@ -1,6 +1,7 @@
 #include "chat/KPChatCommandListEditing.h"
 
 #include "engine/KPTask.h"
+#include "forms/KPPropertyEditor_ChoiceModel.h"
 #include "runtime/ClassBuilder.h"
 #include "utilities/KPNamedValue.h"
 #include "viewers/KPListEditor.h"

@@ -62,6 +62,27 @@ RefPtr<Menu> inlineMenu(std::vector<RefPtr<MenuElement>> children)
     return Menu::create(String::empty(), std::move(children), Menu::DisplayInline);
 }
 
+// An inline group of one action per command entry, titled by the entry and handing its command to
+// `perform` while the screen lives.
+RefPtr<Menu> commandMenu(KPChatConversationViewController& screen, const Array& entries,
+    std::function<void(KPChatConversationViewController&, const String&)> perform)
+{
+    WeakPtr<KPChatConversationViewController> weak(&screen);
+    std::vector<RefPtr<MenuElement>> actions;
+    for (const auto& element : entries) {
+        auto* entry = element.as<KPNamedValue>();
+        if (!entry)
+            continue;
+        String command = NSStringExtended::tokenValue(entry->name());
+        actions.push_back(MenuAction::create(NSStringExtended::trim(NSStringExtended::tokenName(entry->name())), nullptr, String(),
+            [weak, command, perform](MenuAction&) {
+                if (RefPtr<KPChatConversationViewController> shown = weak.strongRef())
+                    perform(*shown, command);
+            }));
+    }
+    return inlineMenu(std::move(actions));
+}
+
 RefPtr<MenuAction> findAction(const Menu* menu, const String& identifier)
 {
     if (!menu)
@@ -211,20 +232,9 @@ void KPChatConversationViewController::setupNavigationItem()
         if (RefPtr<KPChatConversationViewController> screen = weak.strongRef())
             screen->commit(false, String());
     }));
-    if (m_finalActivityCommandsList && !m_finalActivityCommandsList->isEmpty()) {
-        std::vector<RefPtr<MenuElement>> finals;
-        for (const auto& element : *m_finalActivityCommandsList) {
-            auto* entry = element.as<KPNamedValue>();
-            if (!entry)
-                continue;
-            String command = NSStringExtended::tokenValue(entry->name());
-            finals.push_back(MenuAction::create(NSStringExtended::trim(NSStringExtended::tokenName(entry->name())), nullptr, String(), [weak, command](MenuAction&) {
-                if (RefPtr<KPChatConversationViewController> screen = weak.strongRef())
-                    screen->commit(false, command);
-            }));
-        }
-        entries.push_back(inlineMenu(std::move(finals)));
-    }
+    if (m_finalActivityCommandsList && !m_finalActivityCommandsList->isEmpty())
+        entries.push_back(commandMenu(*this, *m_finalActivityCommandsList,
+            [](KPChatConversationViewController& shown, const String& command) { shown.commit(false, command); }));
     m_doneMenu = Menu::create(String::empty(), std::move(entries));
     auto done = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Done, [weak](BarButtonItem&) {
         if (RefPtr<KPChatConversationViewController> screen = weak.strongRef())
@@ -286,20 +296,8 @@ void KPChatConversationViewController::setupToolbarItems()
         MenuAction::create("All", nullptr, "selectAll", table(&KPChatMessagesViewController::selectAllMessages)),
     });
     groups.push_back(inlineMenu({ screenAction(*this, "Selection Mode", "checkmark", "toggleSelectionMode", &KPChatConversationViewController::toggleSelectionMode), select }));
-    if (m_menuCommandList && !m_menuCommandList->isEmpty()) {
-        std::vector<RefPtr<MenuElement>> commands;
-        for (const auto& element : *m_menuCommandList) {
-            auto* entry = element.as<KPNamedValue>();
-            if (!entry)
-                continue;
-            String command = NSStringExtended::tokenValue(entry->name());
-            commands.push_back(MenuAction::create(NSStringExtended::trim(NSStringExtended::tokenName(entry->name())), nullptr, String(), [weak, command](MenuAction&) {
-                if (RefPtr<KPChatConversationViewController> screen = weak.strongRef())
-                    screen->performMenuCommand(command);
-            }));
-        }
-        groups.push_back(inlineMenu(std::move(commands)));
-    }
+    if (m_menuCommandList && !m_menuCommandList->isEmpty())
+        groups.push_back(commandMenu(*this, *m_menuCommandList, &KPChatConversationViewController::performMenuCommand));
     m_moreMenu = Menu::create(String::empty(), std::move(groups));
     m_btnMenu = BarButtonItem::withMenu(String(), KPBundleImage::named("more"), m_moreMenu);
     m_btnMenu->setAccessibilityIdentifier("btnMenu");
@@ -378,20 +376,8 @@ void KPChatConversationViewController::setupAddMessageMenu()
         groups.push_back(inlineMenu({ picture("Photo", "camera", 1), picture("Selfie", "camera", 2), picture("Choose from Photos", "photo", 0),
             picture("Last Photo", "photo", 3) }));
     }
-    if (m_addMessageCommandList && !m_addMessageCommandList->isEmpty()) {
-        std::vector<RefPtr<MenuElement>> commands;
-        for (const auto& element : *m_addMessageCommandList) {
-            auto* entry = element.as<KPNamedValue>();
-            if (!entry)
-                continue;
-            String command = NSStringExtended::tokenValue(entry->name());
-            commands.push_back(MenuAction::create(NSStringExtended::trim(NSStringExtended::tokenName(entry->name())), nullptr, String(), [weak, command](MenuAction&) {
-                if (RefPtr<KPChatConversationViewController> screen = weak.strongRef())
-                    screen->performAddMessageCommand(command);
-            }));
-        }
-        groups.push_back(inlineMenu(std::move(commands)));
-    }
+    if (m_addMessageCommandList && !m_addMessageCommandList->isEmpty())
+        groups.push_back(commandMenu(*this, *m_addMessageCommandList, &KPChatConversationViewController::performAddMessageCommand));
     m_addMenu = Menu::create(String::empty(), std::move(groups));
     m_btnAdd->setMenu(m_addMenu);
     m_btnAdd->setShowsMenuAsPrimaryAction(true);

@@ -11,6 +11,7 @@
 #include "model/KPActionDataSource.h"
 #include "net/URL.h"
 #include "net/URLLoader.h"
+#include "runtime/Clock.h"
 #include "runtime/Data.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"

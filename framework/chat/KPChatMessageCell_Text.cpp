@@ -439,10 +439,18 @@ String KPChatMessageCell_Text::linkAtPoint(Point point) const
     layout.setLineBreakMode(LineBreakMode::WordWrap);
     Size size = layout.size();
     double top = frame.origin.y + std::max(0.0, (frame.size.height - size.height) / 2);
-    auto index = layout.indexAtPoint({ point.x - frame.origin.x, point.y - top });
-    if (!index)
+    Point inside { point.x - frame.origin.x, point.y - top };
+    if (inside.x < 0 || inside.y < 0 || inside.y >= size.height)
         return {};
-    return shown->attributesAt(*index).link;
+    // The nearest character counts only when the point is on it: a tap beside a line's end is no tap on a link.
+    size_t index = layout.indexAtPoint(inside);
+    if (index >= shown->length())
+        return {};
+    Rect character = layout.rectForIndex(index);
+    if (inside.x < character.origin.x || inside.x > character.origin.x + character.size.width || inside.y < character.origin.y
+        || inside.y > character.origin.y + character.size.height)
+        return {};
+    return shown->attributesAt(index).link;
 }
 
 void KPChatMessageCell_Text::openLink(const String& link)

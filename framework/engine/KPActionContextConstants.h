@@ -49,6 +49,9 @@ inline constexpr const char* VAR_LOCAL_ACTION_UID = "a:actionUID";
 inline constexpr const char* VAR_ERRORS = "$errors";
 inline constexpr const char* VAR_CHOICE_VALUE = "$choiceValue";
 inline constexpr const char* VAR_CHOICE_NAME = "$choiceName";
+// True in a run whose caller answers the loop guard's question "Yes" whenever it would be asked
+// (`orvex run --yes`); outside input never sets it.
+inline constexpr const char* VAR_CONTINUE_LOOPS = "orvex-continue-loops";
 
 // The exceptions of resolution and assignment.
 inline constexpr const char* MACRO_VARIABLE_NOT_FOUND_EXCEPTION = "MacroVariableNotFoundException";

@@ -1,8 +1,10 @@
 #include "engine/KPActionPerformer.h"
 
+#include "engine/KPActionContextConstants.h"
 #include "engine/KPActionPerformerQueue.h"
 #include "engine/KPActionPerformerRunThread.h"
 #include "engine/KPActionPerformerScheduler.h"
+#include "engine/KPMacroSyntax.h"
 #include "engine/KPProgressDisplay.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPVariableNames.h"
@@ -11,6 +13,7 @@
 #include "net/URL.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
+#include "runtime/Log.h"
 #include "services/KPOrvexSupport.h"
 #include <algorithm>
 #include <array>
@@ -155,7 +158,7 @@ constexpr std::array engineOwnedNames {
 };
 // Names that callers inside the process set on purpose but outside input must not.
 constexpr std::array callerOwnedNames {
-    "orvex-root-action-uid", "noPerformEndedFeedback", "orvex-scheduledDate",
+    "orvex-root-action-uid", "noPerformEndedFeedback", "orvex-scheduledDate", VAR_CONTINUE_LOOPS,
 };
 
 bool isOneOf(const String& key, const auto& names)
@@ -192,12 +195,28 @@ bool KPActionPerformer::isReservedRunVariable(const String& name, OutsideInput i
     return isEngineSpelling(key) || isOneOf(key, engineOwnedNames) || isOneOf(key, callerOwnedNames);
 }
 
+bool KPActionPerformer::isOfOuterScope(const String& name)
+{
+    String key = KPVariableReference::assignedVariable(name);
+    if (key.isNull())
+        return false;
+    auto scope = KPMacroSyntax::scopeKindOf(key.view());
+    return scope == KPMacroSyntax::ScopeKind::Local || scope == KPMacroSyntax::ScopeKind::Family
+        || scope == KPMacroSyntax::ScopeKind::System;
+}
+
 RefPtr<Dictionary> KPActionPerformer::argumentsFromOutside(const Dictionary* arguments)
 {
     auto filtered = Dictionary::create();
     if (!arguments)
         return filtered;
     for (const auto& [key, value] : *arguments) {
+        if (key.isString() && isOfOuterScope(key.string())) {
+            Log::write("The argument \"%@\" names a variable of the action, family or system and is left out: "
+                       "arguments from outside are variables of the run",
+                { key });
+            continue;
+        }
         if (!key.isString() || !isReservedRunVariable(key.string()))
             filtered->set(key, value);
     }

@@ -100,8 +100,11 @@ public:
     bool scheduleActionContext(const Orvex::RefPtr<KPRuntimeActionContext>&);
 
     // The variables a run takes from arguments that came from outside (links, the command line): names
-    // that steer the engine itself are dropped.
+    // that steer the engine itself are dropped, and so are names of the action's, family's or system's
+    // scope ("a:x", "s:x"), which outlive the run (with a log line).
     static Orvex::RefPtr<Orvex::Dictionary> argumentsFromOutside(const Orvex::Dictionary*);
+    // Whether the name, as the contexts store it, has a scope prefix: not a variable of the run.
+    static bool isOfOuterScope(const Orvex::String& name);
     // Whether outside input may not set the name: a "$" name in any scope or spelling, or a name the
     // engine or its callers set. The run's input ("$in", "input") is the caller's to give when a run
     // starts, not when a parked run resumes.

@@ -5,6 +5,9 @@
 #include "engine/KPActionPerformerQueue.h"
 #include "engine/KPLinkQuestion.h"
 #include "engine/KPRuntimeActionContext.h"
+#include "fs/FileSystem.h"
+#include "fs/PathText.h"
+#include "fs/Paths.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "model/KPActionDirectory.h"
@@ -24,10 +27,28 @@
 #include "utilities/NSURLExtended.h"
 #include "utilities/UIAlertControllerExtended.h"
 #include <array>
+#include <filesystem>
 
 using namespace Orvex;
 
 namespace {
+
+// A copy of an opened file in a new folder of the temporary folder; null with the reason when it cannot
+// be made. Only a regular file is copied.
+String copyIntoTemporaryFolder(const URL& file, String& reason)
+{
+    String path = file.path();
+    std::error_code error;
+    if (path.isEmpty() || !std::filesystem::is_regular_file(std::filesystem::path(path.utf8()), error)) {
+        reason = "the backup is not a file";
+        return {};
+    }
+    String folder = KPActionDataSource::newTemporaryFolder(true);
+    String copy = folder.isNull() ? String() : Paths::join(folder, PathText::lastPathComponent(path));
+    if (copy.isNull() || !FileSystem::copyItem(path, copy, &reason))
+        return {};
+    return copy;
+}
 
 enum class Command : uint8_t {
     ResumeAction,
@@ -146,7 +167,10 @@ void KPActionPerformer::performActionForURL(const RefPtr<URL>& url)
                 if (!restored)
                     RunLoop::main().post([url] { refuseLink(*url, "the backup was not restored"); });
             };
-            if (!KPBackupSupport::restoreBackup(Value(url), &reason, ended))
+            // The restore reads files of the process's own folders only: the file the person opened is
+            // copied into its temporary folder first.
+            String copy = copyIntoTemporaryFolder(*url, reason);
+            if (copy.isNull() || !KPBackupSupport::restoreBackup(Value(URL::fileURLWithPath(copy)), &reason, ended))
                 refuseLink(*url, reason);
         } else
             handleOpenURL(url);

@@ -9,6 +9,7 @@
 #include "engine/KPActionPerformerScheduler.h"
 #include "engine/KPFlatWorkflow.h"
 #include "engine/KPInUseRegistry.h"
+#include "engine/KPLocalActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTask.h"
 #include "engine/KPTasks.h"
@@ -31,12 +32,14 @@
 #include "runtime/Log.h"
 #include "services/KPContactsSupport.h"
 #include "services/KPOrvexSupport.h"
+#include "tasks/flow/KPTask_CallWorkflow.h"
 #include "tasks/flow/KPTask_ControlFlow.h"
 #include "ui/AlertController.h"
 #include "ui/Presenter.h"
 #include "ui/ViewAnimation.h"
 #include "ui/ViewController.h"
 #include "utilities/UIAlertControllerExtended.h"
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <unistd.h>
@@ -124,28 +127,44 @@ KPAction* KPActionPerformer::runActionOf(const KPRuntimeActionContext& context)
 namespace {
 
 // A stored task whose class this build cannot make is kept as a record and would be skipped silently:
-// the run refuses to start instead, naming it.
-String unavailableTask(const KPTasks& workflow)
+// the run refuses to start instead, naming it. The workflow that runs is checked with every workflow of
+// the action that it calls, and theirs in turn.
+String unavailableTask(const KPTasks& workflow, const KPAction& action, std::vector<const KPTasks*>& checked)
 {
+    checked.push_back(&workflow);
     for (const auto& element : *workflow.tasks()) {
         if (auto* record = element.as<KPOpaqueRecord>()) {
             String name = record->recordClassName();
             return name.startsWith("KPTask_") ? name.substring(7) : name;
         }
         auto* task = element.as<KPTask>();
-        if (!task || !task->isControlFlowTask() || !task->isKindOf(KPTask_ControlFlow::staticClass()))
+        if (!task)
             continue;
-        auto& owner = static_cast<KPTask_ControlFlow&>(*task);
-        if (!owner.blocks())
+        if (auto* call = dynamic_cast<KPTask_CallWorkflow*>(task)) {
+            RefPtr<KPTasks> called = action.workflowByUID(call->performWorkflowUID());
+            if (called && std::find(checked.begin(), checked.end(), called.get()) == checked.end()) {
+                String missing = unavailableTask(*called, action, checked);
+                if (!missing.isNull())
+                    return missing;
+            }
+        }
+        auto* owner = dynamic_cast<KPTask_ControlFlow*>(task);
+        if (!owner || !owner->blocks())
             continue;
-        for (const auto& block : *owner.blocks()) {
+        for (const auto& block : *owner->blocks()) {
             auto* tasks = block.as<KPTasks>();
-            String missing = tasks ? unavailableTask(*tasks) : String();
+            String missing = tasks ? unavailableTask(*tasks, action, checked) : String();
             if (!missing.isNull())
                 return missing;
         }
     }
     return {};
+}
+
+String unavailableTask(const KPTasks& workflow, const KPAction& action)
+{
+    std::vector<const KPTasks*> checked;
+    return unavailableTask(workflow, action, checked);
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start)
@@ -194,14 +213,19 @@ void KPActionPerformer::performAction(
     const auto& names = KPVariableNames::shared();
     Value workflowUID = arguments ? arguments->get("orvex-workflow") : Value();
     if (workflowUID.isString() && !workflowUID.string().isEmpty()) {
-        auto workflow = given->workflowByUID(workflowUID.string());
-        if (workflow && runAction->runtimeTasks()) {
-            std::vector<RefPtr<KPTask>> tasks;
-            for (const auto& element : *workflow->tasks()) {
+        // The run's own copy of the workflow; records of tasks this build cannot make stay in it, so
+        // that the run refuses to start as it does for the main workflow.
+        auto workflow = runAction->workflowByUID(workflowUID.string());
+        auto runtime = runAction->runtimeTasks();
+        if (workflow && runtime && workflow != runtime) {
+            std::vector<Value> elements(workflow->tasks()->items().begin(), workflow->tasks()->items().end());
+            runtime->replaceTasks({});
+            for (const Value& element : elements) {
                 if (auto* task = element.as<KPTask>())
-                    tasks.emplace_back(task);
+                    runtime->addTask(RefPtr<KPTask>(task));
+                else if (element.as<KPOpaqueRecord>())
+                    runtime->tasks()->append(element);
             }
-            runAction->runtimeTasks()->replaceTasks(tasks);
         }
     }
 
@@ -214,6 +238,12 @@ void KPActionPerformer::performAction(
                 variables->set(key, value);
         }
         context->addVariables(*variables);
+    }
+    // The run builds on a glance of its own, stored into the action at its end: the stored one is
+    // drawn meanwhile. A stored action's copy already has its own; a temporary one shares the action's.
+    if (RefPtr<KPGlance> shared = runAction->glance(); shared && temporary) {
+        RefPtr<Object> tree = shared->clone();
+        runAction->setGlance(RefPtr<KPGlance>(static_cast<KPGlance*>(tree.get())));
     }
     context->setValueForVariable(names.glance, Value(runAction->glance()));
     if (!UUID::isUUIDShaped(context->valueForVariable(names.uid).string()))
@@ -287,7 +317,7 @@ void KPActionPerformer::performActionInContextImpl(
             if (!includeActions(*context))
                 result = KPTaskResult::Failed;
             else if (workflow)
-                missing = unavailableTask(*workflow);
+                missing = unavailableTask(*workflow, *action);
             if (!missing.isNull()) {
                 String message = format("The task \"%@\" is not available in this version of Orvex.", { missing });
                 context->setFailMessage(message);
@@ -398,10 +428,11 @@ void KPActionPerformer::performEnded(KPRuntimeActionContext& context, KPActionPe
             if ((result == KPTaskResult::Success || result == KPTaskResult::Suspended) && context.valueForVariable("orvex-scheduledDate"))
                 stored->incScheduledTimesCount();
             stored->calculateDecorationAppUIDs();
-            if (auto* glance = context.valueForVariable(names.glance).as<KPGlance>()) {
-                stored->setGlance(RefPtr<KPGlance>(glance));
+            // Whatever the run left, none included: a cleared glance must leave the action.
+            RefPtr<KPGlance> glance(context.valueForVariable(names.glance).as<KPGlance>());
+            if (glance)
                 glance->setAction(stored);
-            }
+            stored->setGlance(glance);
             store->updateAction(found, store->actionFolderForAction(stored).get());
         }
     }

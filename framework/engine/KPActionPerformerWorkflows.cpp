@@ -24,7 +24,7 @@ using namespace Orvex;
 
 namespace {
 
-// Nested includes deeper than this are taken for a cycle the title check could not see.
+// Nested includes deeper than this are taken for a cycle the source check could not see.
 constexpr size_t maximumIncludeDepth = 32;
 
 RefPtr<KPTasks> workflowToPrepare(const KPAction& action)
@@ -33,9 +33,9 @@ RefPtr<KPTasks> workflowToPrepare(const KPAction& action)
 }
 
 // What an include stands for, to find it again among the includes that enclose it.
-String includeSource(const KPTask& task, const String& title)
+String includeSource(const KPTask& task, KPIncludeTasks& include, KPRuntimeActionContext& context)
 {
-    return task.className() + "\n" + title;
+    return task.className() + "\n" + include.includeTasksSource(context);
 }
 
 RefPtr<KPTask_ControlFlow> wrapperWithCopies(const KPTasks& included)
@@ -91,7 +91,7 @@ bool KPActionPerformer::includeActions(KPRuntimeActionContext& context)
             if (!include)
                 continue;
             String title = include->includeTasksTitle(context);
-            String source = includeSource(*task, title);
+            String source = includeSource(*task, *include, context);
             size_t depth = 0;
             bool cycle = false;
             for (RefPtr<KPTask> owner = task->parentTask(); owner; owner = owner->parentTask()) {

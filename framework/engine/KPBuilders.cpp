@@ -16,6 +16,9 @@
 #include "tasks/flow/KPTask_Stop.h"
 #include "tasks/flow/KPTask_Switch.h"
 #include "tasks/flow/KPTask_While.h"
+#include "tasks/interaction/KPTask_Rate.h"
+#include "tasks/textweb/KPTask_Email.h"
+#include "tasks/textweb/KPTask_OpenURL.h"
 
 using namespace Orvex;
 
@@ -134,6 +137,41 @@ RefPtr<KPTask> _badge(const String& text)
     auto task = KPTask::newTask<KPTask_SetActionBadge>(1);
     task->setBadgeText(text);
     task->setBadgeColor(Color::create(1, 1, 1));
+    return task;
+}
+
+RefPtr<KPTask> _rate(const String& title)
+{
+    auto task = KPTask::newTask<KPTask_Rate>(1);
+    task->setTitle(title);
+    return task;
+}
+
+static RefPtr<KPTask_Email> builtEmailTask(const String& to, const String& subject, const String& body, bool isHTML)
+{
+    auto task = KPTask::newTask<KPTask_Email>(1);
+    task->setTo(to);
+    task->setSubject(subject);
+    task->setText(body);
+    if (isHTML)
+        task->setIsHTML(true);
+    return task;
+}
+
+RefPtr<KPTask> _email(const String& to, const String& subject, const String& body)
+{
+    return builtEmailTask(to, subject, body, false);
+}
+
+RefPtr<KPTask> _htmlEmail(const String& to, const String& subject, const String& body)
+{
+    return builtEmailTask(to, subject, body, true);
+}
+
+RefPtr<KPTask> _openURL(const String& link)
+{
+    auto task = KPTask::newTask<KPTask_OpenURL>(1);
+    task->setUrl(link);
     return task;
 }
 

@@ -59,5 +59,12 @@ Orvex::RefPtr<KPTask> _breakpointMessage(const Orvex::String& message);
 Orvex::RefPtr<KPTask> _breakpointInspect(const Orvex::String& variables);
 // Set Action Icon Badge with the text, in white.
 Orvex::RefPtr<KPTask> _badge(const Orvex::String& text);
+// Rate with the title.
+Orvex::RefPtr<KPTask> _rate(const Orvex::String& title);
+// E-mail to the recipients text with the subject and body; _htmlEmail sends the body as HTML.
+Orvex::RefPtr<KPTask> _email(const Orvex::String& to, const Orvex::String& subject, const Orvex::String& body);
+Orvex::RefPtr<KPTask> _htmlEmail(const Orvex::String& to, const Orvex::String& subject, const Orvex::String& body);
+// Open URL with the link.
+Orvex::RefPtr<KPTask> _openURL(const Orvex::String& link);
 
 } // namespace KPBuilders

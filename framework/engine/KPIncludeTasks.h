@@ -16,4 +16,7 @@ public:
     virtual Orvex::RefPtr<KPTasks> includeTasks(KPRuntimeActionContext&) = 0;
     // What the failure names when includeTasks finds nothing.
     virtual Orvex::String includeTasksTitle(KPRuntimeActionContext&) = 0;
+    // What the tasks come from (an action, not its title): an include among tasks from the same source is
+    // a cycle. By default the title.
+    virtual Orvex::String includeTasksSource(KPRuntimeActionContext& context) { return includeTasksTitle(context); }
 };

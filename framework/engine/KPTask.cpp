@@ -20,6 +20,7 @@
 #include "text/AttributedString.h"
 #include "ui/Appearance.h"
 #include <atomic>
+#include <mutex>
 #include <unordered_map>
 
 using namespace Orvex;
@@ -237,21 +238,25 @@ WorkerRegistry& workerRegistry()
     return registry;
 }
 
-// Task classes that have a class named after them with "Worker" appended, found once: classes are all
-// registered before anything runs, and runs ask on every perform.
-const std::unordered_map<const ClassInfo*, const ClassInfo*>& namedWorkers()
+// The class named after a task class with "Worker" appended, looked up once for each task class that
+// asks (runs ask on every perform), so that no run makes every registered class to find its own.
+struct NamedWorkers {
+    std::mutex lock;
+    std::unordered_map<const ClassInfo*, const ClassInfo*> found;
+};
+
+const ClassInfo* namedWorkerFor(const ClassInfo& taskClass)
 {
-    static const auto workers = [] {
-        std::unordered_map<const ClassInfo*, const ClassInfo*> found;
-        for (const ClassInfo* info : ClassInfo::allClasses()) {
-            if (!info->isSubclassOf(KPTask::staticClass()))
-                continue;
-            if (const ClassInfo* worker = ClassInfo::named(info->name() + "Worker"))
-                found.emplace(info, worker);
-        }
-        return found;
-    }();
-    return workers;
+    static NamedWorkers workers;
+    {
+        std::lock_guard guard(workers.lock);
+        if (auto known = workers.found.find(&taskClass); known != workers.found.end())
+            return known->second;
+    }
+    const ClassInfo* worker = ClassInfo::named(taskClass.name() + "Worker");
+    std::lock_guard guard(workers.lock);
+    workers.found.emplace(&taskClass, worker);
+    return worker;
 }
 
 struct URLHandlerHold {
@@ -313,14 +318,8 @@ RefPtr<Object> KPTask::createTaskWorker(const KPTask& task)
         if (found != registry.workers.end())
             workerClass = found->second;
     }
-    if (!workerClass) {
-        const auto& named = namedWorkers();
-        if (!named.empty()) {
-            auto found = named.find(&task.classInfo());
-            if (found != named.end())
-                workerClass = found->second;
-        }
-    }
+    if (!workerClass)
+        workerClass = namedWorkerFor(task.classInfo());
     RefPtr<Object> worker = workerClass ? workerClass->make() : nullptr;
     return worker && dynamic_cast<KPTaskWorker*>(worker.get()) ? worker : nullptr;
 }
@@ -456,8 +455,9 @@ RefPtr<Object> KPTask::clone() const
 {
     RefPtr<Object> copy = KPFieldTable::clone(*this);
     // The copy's fields are this task's, so it reads and fills the same compiled forms: every run of
-    // a stored action copies it, and compiling each copy again would cost most of a short step.
-    if (auto* task = dynamic_cast<KPTask*>(copy.get())) {
+    // a stored action copies it, and compiling each copy again would cost most of a short step. The
+    // copy is made by this task's own class.
+    if (auto* task = static_cast<KPTask*>(copy.get())) {
         KPCompiledForms& forms = compiledForms();
         forms.ref();
         task->dropCompiledForms();

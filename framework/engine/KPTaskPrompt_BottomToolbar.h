@@ -1,10 +1,7 @@
 #pragma once
 
+#include "ui/Button.h"
 #include "ui/View.h"
-
-namespace Orvex {
-class Button;
-}
 
 // The prompt's button bar: "Cancel" and "OK" from the start, more through `addButtonWithTitle`. The
 // visible buttons share the width equally, with hairlines above and between them.

@@ -14,6 +14,7 @@
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
 #include "ui/Pasteboard.h"
+#include <typeinfo>
 
 using namespace Orvex;
 
@@ -45,7 +46,9 @@ Value pasteboardValues(const KPPasteboardWrapper& wrapper, const KPTask& task)
 
 KPRuntimeActionContext* KPTask::keepRunContext(const RefPtr<KPActionContext>& context)
 {
-    auto* run = dynamic_cast<KPRuntimeActionContext*>(context.get());
+    // The run's class is final: its type alone tells, where a cast would walk the hierarchy at every step.
+    KPActionContext* given = context.get();
+    auto* run = given && typeid(*given) == typeid(KPRuntimeActionContext) ? static_cast<KPRuntimeActionContext*>(given) : nullptr;
     if (run && m_runtimeContext.get() != run)
         m_runtimeContext = run;
     return run;

@@ -226,9 +226,12 @@ KPTaskResult KPWorkflowRunner::checkAndPerform(Step& step)
         return answer == 1 ? KPTaskResult::Success : KPTaskResult::Cancelled;
     }
 
-    // A condition that does not hold skips the task; a disabled owner skips its blocks with it.
-    if (task.disabled() && task.isControlFlowTask())
-        context.setNextTask(Value(static_cast<KPTask_ControlFlow&>(task).nextTaskAfterControlFlow(m_context)));
+    // A condition that does not hold skips the task; a disabled block owner skips its blocks with it.
+    // STOP and BREAK are control flow too but own no blocks: they are skipped alone.
+    if (task.disabled() && task.isControlFlowTask()) {
+        if (auto* owner = dynamic_cast<KPTask_ControlFlow*>(&task))
+            context.setNextTask(Value(owner->nextTaskAfterControlFlow(m_context)));
+    }
     return KPTaskResult::Success;
 }
 

@@ -42,6 +42,39 @@ void KPDynamicFormEditor_Base::prepareForReuse()
     if (m_propertyDescriptor && m_propertyDescriptor->propertyEditor() && m_propertyDescriptor->propertyEditor()->changeDelegate() == this)
         m_propertyDescriptor->propertyEditor()->setChangeDelegate(nullptr);
     m_propertyDescriptor = nullptr;
+    stopListeningToEditor();
+}
+
+void KPDynamicFormEditor_Base::listenToEditor(KPPropertyDescriptor& descriptor, KPPropertyEditorDelegate& listener)
+{
+    if (m_listenedEditor == descriptor.propertyEditor() && m_listener == &listener)
+        return;
+    stopListeningToEditor();
+    m_listenedEditor = descriptor.propertyEditor();
+    m_listener = &listener;
+    if (m_listenedEditor)
+        m_listenedEditor->addDelegate(&listener);
+}
+
+void KPDynamicFormEditor_Base::stopListeningToEditor()
+{
+    if (m_listenedEditor && m_listener)
+        m_listenedEditor->removeDelegate(m_listener);
+    m_listenedEditor = nullptr;
+    m_listener = nullptr;
+}
+
+void KPDynamicFormEditor_Base::followKeyboardMode(View& component, int64_t mode)
+{
+    RefPtr<KPDynamicFormEditor> form = editor();
+    if (!form)
+        return;
+    form->addTextFieldTag(component.tag(), mode);
+    if (component.isFirstResponder()) {
+        RefPtr<View> protect(&component);
+        component.resignFirstResponder();
+        component.becomeFirstResponder();
+    }
 }
 
 void KPDynamicFormEditor_Base::record(const Value& value)

@@ -11,6 +11,7 @@ class Label;
 
 class KPDynamicFormEditor;
 class KPPropertyDescriptor;
+class KPPropertyEditor;
 
 // A row of the form: shows one property's title and value, and records every change through the form
 // editor (`setPropertyValue`), which alone holds the edited values. Rows are reused by the table, so
@@ -42,6 +43,13 @@ protected:
     // Records the value with the form editor.
     void record(const Orvex::Value&);
     void endEditingInTable();
+    // Hears the settings of the descriptor's editor change while the row shows it; a reused row stops
+    // first. The row kind that listens is the listener and calls `stopListeningToEditor` as it ends.
+    void listenToEditor(KPPropertyDescriptor&, KPPropertyEditorDelegate& listener);
+    void stopListeningToEditor();
+    // The text component's variable keyboard mode changed: registers its tag again and, while it is
+    // edited, lets it go and takes it back so that the keyboard bar follows.
+    void followKeyboardMode(Orvex::View& component, int64_t mode);
     // The value area right of the title in the row's top 44 points.
     Orvex::Rect valueFrame(double trailing = 16) const;
     void layoutSubviews() override;
@@ -50,4 +58,6 @@ private:
     Orvex::RefPtr<KPPropertyDescriptor> m_propertyDescriptor;
     Orvex::WeakPtr<KPDynamicFormEditor> m_editor;
     Orvex::RefPtr<Orvex::Label> m_titleLabel;
+    Orvex::RefPtr<KPPropertyEditor> m_listenedEditor;
+    KPPropertyEditorDelegate* m_listener { nullptr };
 };

@@ -48,7 +48,7 @@ void KPDynamicFormEditor_ChoiceList::handleSelection(KPDynamicFormEditor& editor
     RefPtr<NavigationController> navigation = editor.navigationController();
     if (!descriptor || !navigation)
         return;
-    m_chooserForm = RefPtr<KPDynamicFormEditor>(&editor);
+    m_chooserForm = &editor;
     m_chooserDescriptor = RefPtr<KPPropertyDescriptor>(descriptor);
     KPPropertyEditor_ChoiceModel* model = choiceModel();
     auto items = Array::create();
@@ -86,10 +86,11 @@ RefPtr<Image> KPDynamicFormEditor_ChoiceList::itemImage(const Value& item, KPCho
 
 void KPDynamicFormEditor_ChoiceList::itemSelected(const Value& item, KPChooserView&)
 {
-    if (!m_chooserForm || !m_chooserDescriptor)
+    RefPtr<KPDynamicFormEditor> form = m_chooserForm.strongRef();
+    if (!form || !m_chooserDescriptor)
         return;
-    m_chooserForm->setPropertyValue(*m_chooserDescriptor, item.isNil() ? Value::null() : item);
-    m_chooserForm->updateEditor(*m_chooserDescriptor);
+    form->setPropertyValue(*m_chooserDescriptor, item.isNil() ? Value::null() : item);
+    form->updateEditor(*m_chooserDescriptor);
 }
 
 void KPDynamicFormEditor_ChoiceList::choiceThumbnailAvailableAtIndex(int32_t index)

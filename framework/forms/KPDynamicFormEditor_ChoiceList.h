@@ -2,10 +2,9 @@
 
 #include "forms/KPDynamicFormEditor_Base.h"
 #include "runtime/WeakPtr.h"
+#include "viewers/KPChooserView.h"
 #include "forms/KPPropertyEditor_ChoiceModel.h"
 #include "viewers/KPChooserViewDelegate.h"
-
-class KPChooserView;
 
 // A chooser row ("choiceListEditor", choice type 2): the title and the chosen item's name. A tap pushes
 // the chooser (single selection, thumbnails from the model); the picked item is recorded.
@@ -38,6 +37,7 @@ private:
     Orvex::RefPtr<Orvex::Label> m_choiceLabel;
     // The chooser holds this row strongly while it is shown.
     Orvex::WeakPtr<KPChooserView> m_chooser;
-    Orvex::RefPtr<KPDynamicFormEditor> m_chooserForm;
+    // The form belongs to the table that holds this row: held weakly.
+    Orvex::WeakPtr<KPDynamicFormEditor> m_chooserForm;
     Orvex::RefPtr<KPPropertyDescriptor> m_chooserDescriptor;
 };

@@ -50,7 +50,7 @@ void KPDynamicFormEditor_Color::toForm(KPDynamicFormEditor& editor, KPPropertyDe
             return;
         }
     }
-    m_picker->selectRow(0, 0, false);
+    m_picker->deselectRowsInComponent(0);
 }
 
 String KPDynamicFormEditor_Color::titleForRow(PickerView&, size_t row, size_t)

@@ -40,7 +40,7 @@ KPDynamicFormEditor_Date::KPDynamicFormEditor_Date()
 
 KPDynamicFormEditor_Date::~KPDynamicFormEditor_Date()
 {
-    leaveEditorDelegates();
+    stopListeningToEditor();
 }
 
 String KPDynamicFormEditor_Date::formattedValue(const Value& value, int64_t datePickerMode)
@@ -63,22 +63,10 @@ int64_t KPDynamicFormEditor_Date::mode() const
     return date ? date->datePickerMode() : 0;
 }
 
-void KPDynamicFormEditor_Date::leaveEditorDelegates()
-{
-    if (m_observedEditor)
-        m_observedEditor->removeDelegate(this);
-    m_observedEditor = nullptr;
-}
-
 void KPDynamicFormEditor_Date::toForm(KPDynamicFormEditor& editor, KPPropertyDescriptor& descriptor, IndexPath path)
 {
     KPDynamicFormEditor_Base::toForm(editor, descriptor, path);
-    if (m_observedEditor != descriptor.propertyEditor()) {
-        leaveEditorDelegates();
-        m_observedEditor = descriptor.propertyEditor();
-        if (m_observedEditor)
-            m_observedEditor->addDelegate(this);
-    }
+    listenToEditor(descriptor, *this);
     m_picker->setDatePickerMode(static_cast<DatePicker::Mode>(mode()));
     m_value = editor.propertyValue(descriptor);
     if (!m_value.isNil()) {
@@ -95,12 +83,6 @@ void KPDynamicFormEditor_Date::fromForm(KPDynamicFormEditor& editor, KPPropertyD
     KPDynamicFormEditor_Base::fromForm(editor, descriptor);
     if (descriptor.propertyEditor() && editor.form())
         descriptor.propertyEditor()->setPropertyValue(descriptor, Value(editor.form()), m_value);
-}
-
-void KPDynamicFormEditor_Date::prepareForReuse()
-{
-    KPDynamicFormEditor_Base::prepareForReuse();
-    leaveEditorDelegates();
 }
 
 void KPDynamicFormEditor_Date::takePickerValue()

@@ -18,7 +18,6 @@ public:
 
     void toForm(KPDynamicFormEditor&, KPPropertyDescriptor&, Orvex::IndexPath) override;
     void fromForm(KPDynamicFormEditor&, KPPropertyDescriptor&) override;
-    void prepareForReuse() override;
     Orvex::DatePicker& picker() { return *m_picker; }
     Orvex::Label& dateLabel() { return *m_dateLabel; }
     void clear();
@@ -36,11 +35,9 @@ private:
     void pickerChanged();
     void takePickerValue();
     int64_t mode() const;
-    void leaveEditorDelegates();
 
     Orvex::RefPtr<Orvex::Label> m_dateLabel;
     Orvex::RefPtr<Orvex::DatePicker> m_picker;
     Orvex::RefPtr<Orvex::Button> m_clearButton;
-    Orvex::RefPtr<KPPropertyEditor> m_observedEditor;
     Orvex::Value m_value;
 };

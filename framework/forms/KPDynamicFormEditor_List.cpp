@@ -36,7 +36,7 @@ void KPDynamicFormEditor_List::handleSelection(KPDynamicFormEditor& editor, Inde
     auto* kind = descriptor ? dynamic_cast<KPPropertyEditor_List*>(descriptor->propertyEditor().get()) : nullptr;
     if (!kind)
         return;
-    m_listForm = RefPtr<KPDynamicFormEditor>(&editor);
+    m_listForm = &editor;
     m_listDescriptor = RefPtr<KPPropertyDescriptor>(descriptor);
     auto listEditor = KPListEditor::editList(editor.propertyValue(*descriptor), kind->dataType(), descriptor->displayName(), this, false,
         &editor, false, String());
@@ -53,9 +53,10 @@ KPListEditorDelegate* KPDynamicFormEditor_List::passedOn() const
 
 void KPDynamicFormEditor_List::listEditorFinished(KPListEditor& listEditor, bool saved)
 {
-    if (saved && m_listForm && m_listDescriptor) {
-        m_listForm->setPropertyValue(*m_listDescriptor, Value(listEditor.list()->copy()));
-        m_listForm->updateEditor(*m_listDescriptor);
+    RefPtr<KPDynamicFormEditor> form = m_listForm.strongRef();
+    if (saved && form && m_listDescriptor) {
+        form->setPropertyValue(*m_listDescriptor, Value(listEditor.list()->copy()));
+        form->updateEditor(*m_listDescriptor);
     }
     if (auto* owner = passedOn())
         owner->listEditorFinished(listEditor, saved);

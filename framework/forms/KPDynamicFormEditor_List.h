@@ -2,6 +2,7 @@
 
 #include "forms/KPDynamicFormEditor_Base.h"
 #include "runtime/WeakPtr.h"
+#include "viewers/KPListEditor.h"
 #include "viewers/KPListEditorDelegate.h"
 
 // A list row ("listEditor"): the title and the number of elements. A tap pushes the list editor on the
@@ -30,6 +31,7 @@ private:
     Orvex::RefPtr<Orvex::Label> m_countLabel;
     // The editor keeps this row alive while it is shown, not the other way round.
     Orvex::WeakPtr<KPListEditor> m_listEditor;
-    Orvex::RefPtr<KPDynamicFormEditor> m_listForm;
+    // The form belongs to the table that holds this row: held weakly.
+    Orvex::WeakPtr<KPDynamicFormEditor> m_listForm;
     Orvex::RefPtr<KPPropertyDescriptor> m_listDescriptor;
 };

@@ -22,12 +22,14 @@ KPDynamicFormEditor_Note::KPDynamicFormEditor_Note()
 
 KPDynamicFormEditor_Note::~KPDynamicFormEditor_Note()
 {
+    stopListeningToEditor();
     m_textView->setDelegate(nullptr);
 }
 
 void KPDynamicFormEditor_Note::toForm(KPDynamicFormEditor& editor, KPPropertyDescriptor& descriptor, IndexPath path)
 {
     KPDynamicFormEditor_Base::toForm(editor, descriptor, path);
+    listenToEditor(descriptor, *this);
     auto* text = dynamic_cast<KPPropertyEditor_Text*>(descriptor.propertyEditor().get());
     Value value = editor.propertyValue(descriptor);
     m_textView->setText(value.isNil() ? String::empty() : value.description());
@@ -74,6 +76,12 @@ bool KPDynamicFormEditor_Note::shouldChangeTextInRange(TextView& textView, TextR
 {
     RefPtr<KPDynamicFormEditor> form = editor();
     return form ? form->shouldChangeTextInRange(textView, range, text) : true;
+}
+
+void KPDynamicFormEditor_Note::propertyEditorPropertyChanged(KPPropertyEditor&, const String& key, const Value& value)
+{
+    if (key == "variableKeyboardType")
+        followKeyboardMode(*m_textView, value.longLongValue());
 }
 
 void KPDynamicFormEditor_Note::layoutSubviews()

@@ -31,6 +31,7 @@ KPDynamicFormEditor_Text::KPDynamicFormEditor_Text(const String& reuseIdentifier
 
 KPDynamicFormEditor_Text::~KPDynamicFormEditor_Text()
 {
+    stopListeningToEditor();
     m_textField->setDelegate(nullptr);
 }
 
@@ -65,11 +66,13 @@ void KPDynamicFormEditor_Text::fillField(KPDynamicFormEditor& editor, KPProperty
 void KPDynamicFormEditor_Text::toForm(KPDynamicFormEditor& editor, KPPropertyDescriptor& descriptor, IndexPath path)
 {
     KPDynamicFormEditor_Base::toForm(editor, descriptor, path);
+    listenToEditor(descriptor, *this);
     auto* text = dynamic_cast<KPPropertyEditor_Text*>(descriptor.propertyEditor().get());
     m_textField->setSecureTextEntry(text && text->secure());
     fillField(editor, descriptor, path);
     bool hidden = !text || text->buttonHidden();
     setButtonHidden(hidden);
+    m_button->setAccessibilityIdentifier(descriptor.name() + "Button");
     if (!hidden) {
         setButtonIcon(text->buttonIcon());
         m_button->setTintColor(editor.view()->tintColor());
@@ -121,6 +124,12 @@ bool KPDynamicFormEditor_Text::shouldChangeCharacters(TextField& field, TextRang
 {
     RefPtr<KPDynamicFormEditor> form = editor();
     return form ? form->shouldChangeCharacters(field, range, text) : true;
+}
+
+void KPDynamicFormEditor_Text::propertyEditorPropertyChanged(KPPropertyEditor&, const String& key, const Value& value)
+{
+    if (key == "variableKeyboardType")
+        followKeyboardMode(*m_textField, value.longLongValue());
 }
 
 void KPDynamicFormEditor_Text::buttonTapped()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/KPDynamicFormEditor_Base.h"
+#include "forms/KPPropertyEditorDelegate.h"
 #include "ui/TextFieldDelegate.h"
 
 namespace Orvex {
@@ -11,8 +12,9 @@ class TextField;
 
 // A one-line text row ("textEditor"): the field records its text when editing ends (an empty text as
 // none); the accessory button, when the editor shows it, tells the editor's delegates that it was tapped.
-// The form editor answers Return and keystrokes.
-class KPDynamicFormEditor_Text : public KPDynamicFormEditor_Base, public Orvex::TextFieldDelegate {
+// The form editor answers Return and keystrokes. The field follows the editor's variable keyboard mode
+// while the row shows it.
+class KPDynamicFormEditor_Text : public KPDynamicFormEditor_Base, public Orvex::TextFieldDelegate, public KPPropertyEditorDelegate {
     ORVEX_OBJECT(KPDynamicFormEditor_Text, KPDynamicFormEditor_Base)
 public:
     explicit KPDynamicFormEditor_Text(const Orvex::String& reuseIdentifier = "textEditor");
@@ -36,6 +38,10 @@ public:
     void didEndEditing(Orvex::TextField&) override;
     bool shouldReturn(Orvex::TextField&) override;
     bool shouldChangeCharacters(Orvex::TextField&, Orvex::TextRange, const Orvex::String&) override;
+
+    void propertyEditorButtonTapped(KPPropertyEditor&, Orvex::Object*, KPPropertyDescriptor&, Orvex::Object*) override { }
+    void propertyEditorPropertyValueChanged(KPPropertyEditor&, KPPropertyDescriptor&, const Orvex::Value&, Orvex::Object*) override { }
+    void propertyEditorPropertyChanged(KPPropertyEditor&, const Orvex::String& key, const Orvex::Value&) override;
 
 protected:
     // Fills the field from the value and registers its tag with the keyboard type.

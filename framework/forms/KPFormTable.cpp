@@ -18,6 +18,7 @@
 #include "model/KPSafeSetValue.h"
 #include "runtime/Array.h"
 #include "runtime/Log.h"
+#include "services/KPBundleImage.h"
 #include <algorithm>
 
 using namespace Orvex;
@@ -132,8 +133,11 @@ void applyTextSettings(KPPropertyEditor_Text& editor, const KPEditorRecipe& reci
         editor.setSecure(true);
     if (recipe.options & KPEditorRecipe::DisableAutoCorrection)
         editor.setDisableAutoCorrection(true);
-    if (recipe.options & KPEditorRecipe::ShowButton)
+    // Every side button of the task forms adds something through a chooser: the bundle's "add" image.
+    if (recipe.options & KPEditorRecipe::ShowButton) {
         editor.setButtonHidden(false);
+        editor.setButtonIcon(KPBundleImage::named("add"));
+    }
     if (recipe.options & KPEditorRecipe::ReadOnly)
         editor.setReadOnly(true);
     if (recipe.keyboardType)

@@ -34,6 +34,14 @@ void KPPropertyEditor_Text::setDefaultVariableType(RefPtr<KPVariableClass> type)
     m_defaultVariableType = std::move(type);
 }
 
+void KPPropertyEditor_Text::setVariableKeyboardType(int64_t type)
+{
+    if (type == m_variableKeyboardType)
+        return;
+    m_variableKeyboardType = type;
+    firePropertyChanged("variableKeyboardType", type);
+}
+
 void KPPropertyEditor_Text::setButtonIcon(RefPtr<Image> icon)
 {
     m_buttonIcon = std::move(icon);

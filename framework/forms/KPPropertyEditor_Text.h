@@ -33,9 +33,10 @@ public:
     // The placeholder of an empty field.
     const Orvex::String& prompt() const { return m_prompt; }
     void setPrompt(Orvex::String prompt) { m_prompt = std::move(prompt); }
-    // The variable-keyboard mode offered on the field.
+    // The variable-keyboard mode offered on the field; a change is announced as "variableKeyboardType",
+    // so that a row on screen follows it.
     int64_t variableKeyboardType() const { return m_variableKeyboardType; }
-    void setVariableKeyboardType(int64_t type) { m_variableKeyboardType = type; }
+    void setVariableKeyboardType(int64_t type);
     const Orvex::RefPtr<KPVariableClass>& defaultVariableType() const { return m_defaultVariableType; }
     void setDefaultVariableType(Orvex::RefPtr<KPVariableClass>);
     // The platform keyboard type number.

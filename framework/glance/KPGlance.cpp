@@ -1,52 +1,35 @@
 #include "glance/KPGlance.h"
 
-#include "model/KPOpaqueRecord.h"
-#include "model/KPSerializer.h"
-#include "runtime/Array.h"
-#include "runtime/ClassBuilder.h"
-#include "runtime/Dictionary.h"
+#include "model/KPAction.h"
+#include "model/KPFieldTableBuilder.h"
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(KPGlance, b.property<&KPGlance::glanceObjects>("glanceObjects");
-                   b.conforms(KPSerializableProtocols::serializable))
+ORVEX_DEFINE_CLASS(KPGlance,
+    KPFieldTableBuilder table(b);
+    table.field<&KPGlance::m_showStandardDecorations>("showStandardDecorations"))
 
-namespace {
-
-constexpr const char* objectsKey = "glanceObjects";
-
-} // namespace
-
-KPGlance::KPGlance() : m_glanceObjects(Array::create())
+KPGlance::KPGlance()
 {
+    m_fill = FillFit;
 }
 
 KPGlance::~KPGlance() = default;
 
-void KPGlance::setGlanceObjects(RefPtr<Array> objects)
+RefPtr<KPAction> KPGlance::action() const
 {
-    m_glanceObjects = objects ? std::move(objects) : Array::create();
+    return m_action.strongRef();
 }
 
-void KPGlance::load(const Dictionary& record)
+void KPGlance::setAction(KPAction* action)
 {
-    m_record = KPOpaqueRecord::create(record);
-    Value objects = KPSerializer().deSerialize(record.get(objectsKey));
-    setGlanceObjects(objects.asArray());
-}
-
-RefPtr<Dictionary> KPGlance::store(const Value& context) const
-{
-    auto* kept = static_cast<KPOpaqueRecord*>(m_record.get());
-    auto record = kept ? kept->store(context) : Dictionary::create();
-    record->set("$class$", className());
-    record->set(objectsKey, KPSerializer().serialize(m_glanceObjects, context));
-    return record;
+    m_action = action;
 }
 
 RefPtr<Object> KPGlance::clone() const
 {
-    auto copy = make<KPGlance>();
-    copy->load(*store({}));
+    RefPtr<Object> copy = KPGlanceGroup::clone();
+    if (auto* root = dynamic_cast<KPGlance*>(copy.get()))
+        root->m_action = m_action;
     return copy;
 }

@@ -1,44 +1,30 @@
 #pragma once
 
-#include "glance/KPGlanceObject.h"
-#include "model/KPSerializable.h"
-#include "runtime/Object.h"
-#include "runtime/WeakPtr.h"
+#include "glance/KPGlanceGroup.h"
+#include <atomic>
 
-namespace Orvex {
-class Array;
-class Dictionary;
-} // namespace Orvex
-
-// The root glance group of an action: the ordered objects drawn for the action.
-//
-// It holds what the action model uses (the owning action, the top objects, the stored form); the other
-// entries of its record are kept as read and written back unchanged, in their order.
-class KPGlance final : public Orvex::Object, public KPSerializable, public KPGlanceObject {
-    ORVEX_OBJECT(KPGlance, Orvex::Object)
+// The root of a glance: a group that keeps the owning action (weak) and whether the tile still shows its
+// own icon and caption beside the glance. A new root fills its tile ("Fit").
+class KPGlance final : public KPGlanceGroup {
+    ORVEX_OBJECT(KPGlance, KPGlanceGroup)
 public:
     KPGlance();
     ~KPGlance() override;
 
     // The owning action, weak.
-    Orvex::RefPtr<Orvex::Object> action() const { return m_action.strongRef(); }
-    void setAction(Orvex::Object* action) { m_action = action; }
-    // The group the glance sits in (none for an action's root glance), weak.
-    Orvex::RefPtr<Orvex::Object> glanceGroup() const { return m_glanceGroup.strongRef(); }
-    void setGlanceGroup(Orvex::Object* group) override { m_glanceGroup = group; }
-    // The top objects, in drawing order.
-    const Orvex::RefPtr<Orvex::Array>& glanceObjects() const { return m_glanceObjects; }
-    void setGlanceObjects(Orvex::RefPtr<Orvex::Array>);
+    Orvex::RefPtr<KPAction> action() const;
+    void setAction(KPAction*);
+    bool showStandardDecorations() const { return m_showStandardDecorations; }
+    void setShowStandardDecorations(bool value) { m_showStandardDecorations = value; }
+    // Set only while the glance is rendered into an image: groups with a workflow draw no button.
+    bool hideWorkflowButtons() const { return m_hideWorkflowButtons.load(std::memory_order_relaxed); }
+    void setHideWorkflowButtons(bool value) { m_hideWorkflowButtons.store(value, std::memory_order_relaxed); }
 
-    Orvex::RefPtr<Orvex::Dictionary> store(const Orvex::Value& context) const override;
+    // Also carries the action link; hideWorkflowButtons is not copied.
     Orvex::RefPtr<Orvex::Object> clone() const override;
-    bool loadsWholeRecord() const override { return true; }
-    void load(const Orvex::Dictionary& record) override;
 
 private:
-    Orvex::WeakPtr<Orvex::Object> m_action;
-    Orvex::WeakPtr<Orvex::Object> m_glanceGroup;
-    Orvex::RefPtr<Orvex::Array> m_glanceObjects;
-    // The record as read: its other entries are written back unchanged, in their order.
-    Orvex::RefPtr<Orvex::Object> m_record;
+    bool m_showStandardDecorations { true };
+    std::atomic<bool> m_hideWorkflowButtons { false };
+    Orvex::WeakPtr<KPAction> m_action;
 };

@@ -238,11 +238,14 @@ void KPAction::setOutputArgumentList(RefPtr<Array> list)
 
 RefPtr<KPGlance> KPAction::glance() const
 {
+    std::lock_guard lock(m_glanceLock);
     return m_glance;
 }
 
 void KPAction::setGlance(RefPtr<KPGlance> glance)
 {
+    // A run's end replaces the glance on the run thread while the screens read it.
+    std::lock_guard lock(m_glanceLock);
     m_glance = std::move(glance);
 }
 
@@ -327,7 +330,7 @@ RefPtr<Dictionary> KPAction::store(const Value& context) const
     record->set("version", m_version);
     record->set("longName", m_longName);
     record->set("workflows", m_workflows ? serializer.serialize(m_workflows, {}) : Value(Array::create()));
-    record->set("glance", serializer.serialize(m_glance, {}));
+    record->set("glance", serializer.serialize(glance(), {}));
     return record;
 }
 
@@ -355,12 +358,8 @@ void KPAction::loadCompleted()
 
 void KPAction::adoptGlance() const
 {
-    if (!m_glance)
-        return;
-    for (const auto& element : *m_glance->glanceObjects()) {
-        if (auto* object = dynamic_cast<KPGlanceObject*>(element.object()))
-            object->setGlanceGroup(m_glance.get());
-    }
+    if (RefPtr<KPGlance> root = glance())
+        root->linkChildren();
 }
 
 void KPAction::actionDidLoad()
@@ -385,8 +384,8 @@ void KPAction::actionDidLoad()
         list->removeValue(decorated->fileName());
         m_decorationAppUIDs = list;
     }
-    if (m_glance)
-        m_glance->setAction(this);
+    if (RefPtr<KPGlance> root = glance())
+        root->setAction(this);
 }
 
 // Copies.
@@ -456,10 +455,12 @@ RefPtr<KPAction> KPAction::cloneWithUID(const String& newUID) const
         }
         copy->m_workflows = workflows;
     }
-    copy->m_glance = m_glance;
-    if (m_glance) {
-        m_glance->setAction(copy.get());
-        copy->adoptGlance();
+    // The copy owns a tree of its own: a run builds on its copy's glance while the stored one is drawn,
+    // and the stored glance keeps its link to the stored action.
+    if (RefPtr<KPGlance> root = glance()) {
+        RefPtr<Object> tree = root->clone();
+        copy->m_glance = RefPtr<KPGlance>(static_cast<KPGlance*>(tree.get()));
+        copy->m_glance->setAction(copy.get());
     }
     copy->setBadgeText(KPActionBase::badgeText());
     copy->setBadgeColor(badgeColor());

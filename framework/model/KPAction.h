@@ -80,7 +80,7 @@ public:
     void loadCompleted() override;
     bool loadValue(const Orvex::Value&, const Orvex::String& key) override;
     void actionDidLoad() override;
-    // A KPAction with the same uid, sharing the context and the glance.
+    // A KPAction with the same uid, sharing the context, with a copy of the glance of its own.
     Orvex::RefPtr<Orvex::Object> clone() const override;
     Orvex::RefPtr<KPAction> cloneWithUID(const Orvex::String& uid) const;
     // A new uid, an empty context, not initialised, no granted access.
@@ -382,6 +382,7 @@ private:
     Orvex::String m_launchPrompt;
     bool m_suppressOutputForExtension { false };
     Orvex::RefPtr<Orvex::Array> m_workflows;
+    mutable std::mutex m_glanceLock;
     Orvex::RefPtr<KPGlance> m_glance;
 
     // Caches, filled on first use.

@@ -1098,6 +1098,10 @@ String KPActionDataSource::makeUniqueShortUID(const String& text)
     auto isUsed = [&](const String& candidate) {
         return m_actionsByShortUID && m_actionsByShortUID->contains(upper(candidate));
     };
+    // A free identifier stays as it is: links and commands written with it ("w2") keep reaching the
+    // action. Only a taken one is renamed, to the stem or the stem with the next free number.
+    if (!isUsed(text))
+        return text;
     if (!isUsed(stem))
         return stem;
     for (int64_t next = number + 1;; ++next) {

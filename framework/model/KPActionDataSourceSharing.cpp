@@ -25,6 +25,7 @@
 #include "types/TypeIdentifiers.h"
 #include "ui/Pasteboard.h"
 #include <unordered_map>
+#include "model/KPSettings.h"
 
 using namespace Orvex;
 
@@ -376,7 +377,9 @@ RefPtr<Array> KPActionDataSource::loadActionsFromURL(const URL* url)
     if (url->isFileURL()) {
         data = FileSystem::readFile(url->path());
     } else if (url->scheme().equalsIgnoringCase("https")) {
-        auto result = URLLoader::sendSynchronousRequest(URLRequest(RefPtr<URL>(const_cast<URL*>(url))));
+        URLRequest request(RefPtr<URL>(const_cast<URL*>(url)));
+        request.setMaximumResponseSize(KPSettings::getInstance().maximumResponseSize());
+        auto result = URLLoader::sendSynchronousRequest(request);
         bool answered = !result.error && (!result.response || !result.response->isHTTP()
             || (result.response->statusCode() >= 200 && result.response->statusCode() < 300));
         data = answered ? result.data : nullptr;

@@ -211,6 +211,15 @@ RefPtr<KPActionIcon> KPActionIcon::cloneBase() const
         return nullptr;
     copy->setFileName(fileName());
     copy->setType(type());
+    // The image already loaded for this file name serves the copy too: copies are drawn at once (a
+    // glance's on every tile), and loading the file again costs more than drawing it.
+    RefPtr<Image> loaded;
+    {
+        std::lock_guard guard(m_lock);
+        loaded = m_icon;
+    }
+    if (loaded)
+        copy->setIcon(std::move(loaded));
     return copy;
 }
 

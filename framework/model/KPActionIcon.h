@@ -58,7 +58,8 @@ public:
     void setStoreClassName(Orvex::String);
 
     Orvex::RefPtr<Orvex::Dictionary> store(const Orvex::Value& context) const override;
-    // A new icon of the same class with the same file name and kind; the kinds add their own fields.
+    // A new icon of the same class with the same file name and kind, and the image loaded so far; the kinds
+    // add their own fields.
     Orvex::RefPtr<Orvex::Object> clone() const override;
     bool isEqual(const Orvex::Object&) const override;
     virtual bool isEqualToIcon(const KPActionIcon*) const;

@@ -290,7 +290,7 @@ void KPAction::performInitializationTasks(
     temporary->setAccessGranted(m_accessGranted);
     temporary->setPromptToLaunch(m_promptToLaunch);
     temporary->setMuteBreakpoints(m_muteBreakpoints);
-    temporary->setGlance(m_glance);
+    temporary->setGlance(glance());
     temporary->setEnableLog(m_enableLog);
     temporary->setWorkflows(menuWorkflowCopies());
     // The action counts as installed once its installation run is asked for, whatever that run's outcome.
@@ -319,7 +319,7 @@ void KPAction::performInitTaskAtIndex(
     temporary->setAccessGranted(m_accessGranted);
     copy->setAction(temporary.get());
     temporary->setActionIcon(actionIcon());
-    temporary->setGlance(m_glance);
+    temporary->setGlance(glance());
     temporary->setInitialized(true);
     queue(temporary, std::move(variables), parent, delegate);
 }
@@ -355,7 +355,7 @@ void KPAction::performTasks(const RefPtr<KPTasks>& workflow, bool initTasks, con
     temporary->setShortcutList(m_shortcutList);
     temporary->setSkipActionPerformerPlaceHolder(skipActionPerformerPlaceHolder);
     temporary->setSuppressOutputForExtension(m_suppressOutputForExtension);
-    temporary->setGlance(m_glance);
+    temporary->setGlance(glance());
     temporary->setInitialized(true);
     temporary->setEnableLog(m_enableLog);
     temporary->setActionIconSize(actionIconSize());

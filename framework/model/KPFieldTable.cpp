@@ -7,6 +7,7 @@
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include <algorithm>
+#include <typeinfo>
 
 using namespace Orvex;
 
@@ -42,9 +43,12 @@ KPFieldTable::~KPFieldTable() = default;
 
 const KPFieldTable* KPFieldTable::of(const ClassInfo& info)
 {
+    // The class is final, so its type alone tells, without a walk through a cast's hierarchy: every
+    // copy and every stored read of a record asks.
     for (const ClassInfo* current = &info; current; current = current->superclass()) {
-        if (auto* table = dynamic_cast<const KPFieldTable*>(current->extension()))
-            return table;
+        const ClassExtension* extension = current->extension();
+        if (extension && typeid(*extension) == typeid(KPFieldTable))
+            return static_cast<const KPFieldTable*>(extension);
     }
     return nullptr;
 }

@@ -70,7 +70,8 @@ M copied(const M& value)
 // Each field becomes a declared property of that key (read and assigned by key, its type checked on
 // loading), is written by the shared store and copied by the shared clone. Options, chained on a field:
 // setter<&T::setX>() assigns through the class's own setter (loading and copying both use it), getter<&T::x>()
-// reads through the class's own getter (key-value reading and the stored form), storedWhen<&T::hasX>()
+// reads through the class's own getter (key-value reading and the stored form), storedAs<&T::x>() gives the
+// stored form's value alone, storedWhen<&T::hasX>()
 // stores and copies only while the predicate holds, copyWith<&copyX>() replaces the copy step,
 // expanded() marks macro text and variable references, and form(title, editor, flags) gives the field its
 // row in the editor form. The table is attached to the class when the builder goes out of scope.
@@ -127,6 +128,17 @@ public:
             };
             m_readByKey = [](const Orvex::Value& self) -> Orvex::Value {
                 return Orvex::ValueTraits<Result>::toValue((static_cast<const T*>(self.object())->*Getter)());
+            };
+            return *this;
+        }
+
+        // The stored form's value only (a colour as its text); key reading keeps the member.
+        template<auto Getter>
+        Declaration& storedAs()
+        {
+            using Result = typename Orvex::GetterTraits<decltype(Getter)>::Type;
+            m_read = [](const Orvex::Object& self) -> Orvex::Value {
+                return Orvex::ValueTraits<Result>::toValue((static_cast<const T&>(self).*Getter)());
             };
             return *this;
         }

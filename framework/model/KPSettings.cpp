@@ -97,6 +97,7 @@ void KPSettings::registerDefaults(UserDefaults& userDefaults)
         { "soundFeedback", true },
         { "closeFavoritesAfterUse", int32_t(1) },
         { "mapType", int32_t(0) },
+        { "webMapHost", "maps.google.com" },
         { "roundActionIcons", int32_t(1) },
         { "showAllOptionsForNewAction", int32_t(0) },
         { "newTaskChooserViewIndex", int32_t(0) },
@@ -620,6 +621,24 @@ void KPSettings::setLocationReplayFile(const String& path)
 {
     userDefaults()->setObject(path, "locationReplayFile");
 }
+int64_t KPSettings::maximumResponseSize() const
+{
+    int64_t bytes = integer("maximumResponseSize");
+    return bytes > 0 ? bytes : defaultMaximumResponseSize;
+}
+void KPSettings::setMaximumResponseSize(int64_t bytes)
+{
+    userDefaults()->setObject(Value(bytes), "maximumResponseSize");
+}
+double KPSettings::regexTimeLimit() const
+{
+    double seconds = userDefaults()->doubleForKey("regexTimeLimit");
+    return seconds > 0 && std::isfinite(seconds) ? seconds : defaultRegexTimeLimit;
+}
+void KPSettings::setRegexTimeLimit(double seconds)
+{
+    userDefaults()->setObject(Value(seconds), "regexTimeLimit");
+}
 String KPSettings::classifierModelFile() const
 {
     return text("classifierModelFile");
@@ -651,7 +670,7 @@ String KPSettings::weatherServiceHost() const
 }
 void KPSettings::setWeatherServiceHost(const String& host)
 {
-    m_userDefaults->setObject(host, "weatherServiceHost");
+    userDefaults()->setObject(host, "weatherServiceHost");
 }
 String KPSettings::linkShortenerHost() const
 {
@@ -659,7 +678,7 @@ String KPSettings::linkShortenerHost() const
 }
 void KPSettings::setLinkShortenerHost(const String& host)
 {
-    m_userDefaults->setObject(host, "linkShortenerHost");
+    userDefaults()->setObject(host, "linkShortenerHost");
 }
 String KPSettings::webMapHost() const
 {
@@ -668,6 +687,22 @@ String KPSettings::webMapHost() const
 void KPSettings::setWebMapHost(const String& host)
 {
     userDefaults()->setObject(host, "webMapHost");
+}
+String KPSettings::geocodingServiceHost() const
+{
+    return text("geocodingServiceHost");
+}
+void KPSettings::setGeocodingServiceHost(const String& host)
+{
+    userDefaults()->setObject(host, "geocodingServiceHost");
+}
+String KPSettings::routingServiceHost() const
+{
+    return text("routingServiceHost");
+}
+void KPSettings::setRoutingServiceHost(const String& host)
+{
+    userDefaults()->setObject(host, "routingServiceHost");
 }
 String KPSettings::mapAppScheme() const
 {

@@ -181,9 +181,18 @@ public:
     // this machine); null until set. Its API key is the secret "linkShortener.apiKey". Silent.
     Orvex::String linkShortenerHost() const;
     void setLinkShortenerHost(const Orvex::String&);
-    // The web map service of Open Map (map type 0): its host, reached over https; null until set.
+    // The web map service of Open Map (map type 0): its host, reached over https; a public map host
+    // until set.
     Orvex::String webMapHost() const;
     void setWebMapHost(const Orvex::String&);
+    // The place search and reverse lookup of the map tasks, the location picker and addresses: a
+    // Nominatim-compatible service, as a host (reached over https) or a base link; cleartext only to
+    // this machine. None until set. Silent.
+    Orvex::String geocodingServiceHost() const;
+    void setGeocodingServiceHost(const Orvex::String&);
+    // The routes of Get Travel Time: an OSRM-compatible service, set as the geocoding service is.
+    Orvex::String routingServiceHost() const;
+    void setRoutingServiceHost(const Orvex::String&);
     // The link scheme of the other maps app of Open Map (map type 1); null until set.
     Orvex::String mapAppScheme() const;
     void setMapAppScheme(const Orvex::String&);
@@ -195,6 +204,18 @@ public:
     // of the same name beside it); none until set, and none is packaged.
     Orvex::String classifierModelFile() const;
     void setClassifierModelFile(const Orvex::String&);
+
+    // The most bytes a web response or a file read through a link may have (HTTP Request, Contents of
+    // File, downloads of the file and backup tasks), counted after decoding: a larger one fails its
+    // task. 512 MB unless set; a value that is not positive counts as unset.
+    static constexpr int64_t defaultMaximumResponseSize = int64_t(512) * 1024 * 1024;
+    int64_t maximumResponseSize() const;
+    void setMaximumResponseSize(int64_t bytes);
+    // The seconds one regular expression of a task (Convert Text, Compare Text) may take before it is
+    // stopped and its task fails: 10 unless set; a value that is not positive counts as unset.
+    static constexpr double defaultRegexTimeLimit = 10;
+    double regexTimeLimit() const;
+    void setRegexTimeLimit(double seconds);
 
     // "popupLogAfterActionLaunch[<uid>]": whether the action's run log shows after each run. Switching
     // it off removes the key.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/Color.h"
 #include "runtime/Object.h"
 #include <optional>
 #include <vector>
@@ -17,6 +18,8 @@ public:
         CalendarType type { CalendarType::List };
         // The external identifier of the list's settings reminder: a template keeps it when renamed.
         Orvex::String calendarExternalIdentifier;
+        // The list's colour; null for none.
+        Orvex::RefPtr<Orvex::Color> color;
     };
     struct Created {
         std::optional<Calendar> list;

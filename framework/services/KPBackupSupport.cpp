@@ -170,8 +170,9 @@ void KPBackupSupport::backup()
         if (!action)
             return;
         auto arguments = Dictionary::create({ { "action_in", files }, { "$in", files }, { "baseFolder", folder } });
+        // The scratch folder goes on idle time, as a restore's do: nobody waits for it.
         auto cleanup
-            = KPActionPerformerDelegateCompletion::completion([folder](int64_t) { FileSystem::removeItem(folder); });
+            = KPActionPerformerDelegateCompletion::completion([folder](int64_t) { FileSystem::removeItemInBackground(folder); });
         KPActionPerformer::actionPerformer()->queueAction(action, arguments, nullptr, cleanup);
 
         if (!failures.empty()) {

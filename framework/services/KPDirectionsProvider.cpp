@@ -2,6 +2,7 @@
 
 #include "core/InstalledInstance.h"
 #include "runtime/ClassBuilder.h"
+#include "services/KPRoutingService.h"
 #include "utilities/KPLocation.h"
 
 using namespace Orvex;
@@ -9,7 +10,7 @@ using namespace Orvex;
 ORVEX_DEFINE_CLASS(KPDirectionsProvider)
 
 namespace {
-constinit InstalledInstance<KPDirectionsProvider> s_directionsProvider;
+constinit InstalledInstance<KPDirectionsProvider, KPRoutingService> s_directionsProvider;
 }
 
 RefPtr<KPDirectionsProvider> KPDirectionsProvider::current()

@@ -6,9 +6,9 @@
 
 class KPLocation;
 
-// The directions service that Get Travel Time asks for expected travel times. There is none by default
-// (no routing service is reachable); a program or a test installs one. Called on the run thread; it may
-// block there.
+// The directions service that Get Travel Time asks for expected travel times: the routing service of
+// the settings (KPRoutingService) until a program or a test installs another. Called on the run thread;
+// it may block there.
 class KPDirectionsProvider : public Orvex::Object {
     ORVEX_OBJECT(KPDirectionsProvider, Orvex::Object)
 public:
@@ -23,6 +23,7 @@ public:
     };
 
     static Orvex::RefPtr<KPDirectionsProvider> current();
+    // Null goes back to the settings' service.
     static void install(Orvex::RefPtr<KPDirectionsProvider>);
 
     // The expected travel time in seconds, or nothing with the reason in `error`.

@@ -38,6 +38,7 @@
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
 #include "ui/TextField.h"
+#include "model/KPSettings.h"
 #include "ui/Toolbar.h"
 #include "utilities/NSDateExtended.h"
 #include "utilities/UIColorExtended.h"
@@ -696,7 +697,9 @@ void KPFileTableViewController::showPreview(const String& file)
     if (!url)
         return;
     if (!url->isFileURL()) {
-        URLLoadResult loaded = URLLoader::sendSynchronousRequest(URLRequest(url));
+        URLRequest request(url);
+        request.setMaximumResponseSize(KPSettings::getInstance().maximumResponseSize());
+        URLLoadResult loaded = URLLoader::sendSynchronousRequest(request);
         if (!loaded.data) {
             Log::write("Unable to load %@ for its preview", { Value(url->absoluteString()) });
             return;

@@ -1,9 +1,13 @@
 #include "services/KPFrameworkStartup.h"
 
+#include "launcher/KPWallpaperDataSource.h"
+#include "location/ReverseGeocoder.h"
+#include "model/KPSettings.h"
 #include "net/URLProtocol.h"
 #include "services/KPAppDirectoryLookup.h"
 #include "services/KPContactPhotoLookup.h"
 #include "services/KPLocalStorageDataSourceURLProtocol.h"
+#include "services/KPServiceReverseGeocoder.h"
 
 using namespace Orvex;
 
@@ -12,4 +16,6 @@ void KPFrameworkStartup::start()
     KPAppDirectoryProvider::setAppDirectory(make<KPAppDirectoryLookup>());
     KPContactPhotoProvider::setContactPhotos(make<KPContactPhotoLookup>());
     URLProtocol::registerClass<KPLocalStorageDataSourceURLProtocol>();
+    ReverseGeocoder::setProvider(make<KPServiceReverseGeocoder>());
+    KPSettings::getInstance().setCustomWallpaperProvider([] { return KPWallpaperDataSource::customWallPaperFile(); });
 }

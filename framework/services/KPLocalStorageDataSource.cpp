@@ -149,19 +149,32 @@ String KPLocalStorageDataSource::addFile(const String& name, const Data& data, D
         folderPart = folderPart.endsWith("/") ? folderPart : folderPart + "/";
 
     std::lock_guard lock(m_addLock);
-    String candidate = relative;
-    for (int32_t counter = 1; FileSystem::modificationDate(pathForName(candidate)); ++counter) {
-        String numbered = format("%@-%d", { baseName, counter });
-        candidate = folderPart + PathText::appendingPathExtension(numbered, extension);
-    }
-    String path = pathForName(candidate);
-    String folder = PathText::deletingLastPathComponent(path);
+    String folder = PathText::deletingLastPathComponent(pathForName(relative));
+    // Nothing is written through a link that stands in the storage folder: it could lead anywhere.
+    String storageFolder = localStorageFolder();
+    auto refuseLink = [&] {
+        String link = FileSystem::firstLinkBelow(storageFolder, folder);
+        if (link.isNull())
+            return false;
+        Log::write("Local storage: refused to store '%@' through the link %@", { relative, link });
+        return true;
+    };
     String error;
-    if (!FileSystem::createDirectory(folder, &error) || !FileSystem::writeAtomically(path, data.span(), &error)) {
-        Log::write("Local storage: unable to store '%@': %@", { candidate, error });
+    if (refuseLink() || !FileSystem::createDirectory(folder, &error) || refuseLink()) {
+        if (!error.isNull())
+            Log::write("Local storage: unable to store '%@': %@", { relative, error });
         return {};
     }
-    FileSystem::setModificationDate(path, date);
+    // Other processes add files too: the free name is taken as the file is made.
+    String stored = FileSystem::writeUnderFreeName(folder, [&](int32_t attempt) {
+        return attempt == 0 ? fileName : PathText::appendingPathExtension(format("%@-%d", { baseName, attempt }), extension);
+    }, data.span(), &error);
+    if (stored.isNull()) {
+        Log::write("Local storage: unable to store '%@': %@", { relative, error });
+        return {};
+    }
+    String candidate = folderPart + stored;
+    FileSystem::setModificationDate(pathForName(candidate), date);
     return candidate;
 }
 

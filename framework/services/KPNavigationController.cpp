@@ -34,6 +34,13 @@ ModalPresentationStyle KPNavigationController::presentationStyleFor(int64_t proj
     return idiom == UserInterfaceIdiom::Pad ? ModalPresentationStyle::FormSheet : ModalPresentationStyle::FullScreen;
 }
 
+void KPNavigationController::setSheetPresentationStyle(ViewController& screen)
+{
+    bool sheet = DeviceProfile::current().idiom == UserInterfaceIdiom::Pad;
+    screen.setModalPresentationStyle(sheet ? ModalPresentationStyle::FormSheet : ModalPresentationStyle::FullScreen);
+    screen.setModalInPresentation(sheet);
+}
+
 bool KPNavigationController::presentViewController(
     RefPtr<ViewController> controller, RefPtr<ViewController> parent, bool animated, Completion completion)
 {

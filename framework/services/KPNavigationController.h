@@ -23,6 +23,9 @@ public:
 
     // How a framework screen is presented in the executable of that project type on that device.
     static Orvex::ModalPresentationStyle presentationStyleFor(int64_t projectType, Orvex::UserInterfaceIdiom);
+    // A screen presented as it is, without this wrapper: a sheet that cannot be swiped away on a tablet,
+    // else the whole screen.
+    static void setSheetPresentationStyle(Orvex::ViewController&);
 
 private:
     // In the Messages extension: the toolkit holds a transitioning delegate weakly.

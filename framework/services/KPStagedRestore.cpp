@@ -166,9 +166,7 @@ RefPtr<KPStagedRestore> KPStagedRestore::stage(const String& archivePath, const 
         FileSystem::removeItem(folder);
         return nullptr;
     };
-    uint64_t total = 0;
-    for (const auto& entry : reader.entries())
-        total += std::min<uint64_t>(entry.size, UINT64_MAX - total);
+    uint64_t total = reader.unpackedSize();
     auto available = FileSystem::availableSpace(folder);
     if (!available || total > *available) {
         failStaging(error, format("The backup needs %lld bytes to unpack, and %lld are free",

@@ -8,6 +8,8 @@
 #include "runtime/Log.h"
 #include "serialization/JSONReader.h"
 #include "serialization/JSONWriter.h"
+#include "ui/TextField.h"
+#include "ui/TextView.h"
 #include <algorithm>
 #include <atomic>
 #include <optional>
@@ -96,18 +98,28 @@ bool KPTextExpander::getSnippets()
     return true;
 }
 
-String KPTextExpander::stringByExpandingAbbreviations(const String& text) const
+std::vector<std::pair<String, String>> KPTextExpander::sortedSnippets() const
 {
-    if (text.isEmpty() || !expansionEnabled())
-        return text;
-    RefPtr<Dictionary> snippets = FileSystem::fileExists(sharedSnippetsFile()) ? readSnippets(sharedSnippetsFile()) : nullptr;
-    if (!snippets || !snippets->count())
-        return text;
     std::vector<std::pair<String, String>> entries;
+    if (!expansionEnabled())
+        return entries;
+    RefPtr<Dictionary> snippets = FileSystem::fileExists(sharedSnippetsFile()) ? readSnippets(sharedSnippetsFile()) : nullptr;
+    if (!snippets)
+        return entries;
     for (const auto& [abbreviation, snippet] : *snippets)
         entries.emplace_back(abbreviation.string(), snippet.string());
     // Longest first, so that "sig2" is not read as "sig" followed by "2".
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first.length() > b.first.length(); });
+    return entries;
+}
+
+String KPTextExpander::stringByExpandingAbbreviations(const String& text) const
+{
+    if (text.isEmpty())
+        return text;
+    auto entries = sortedSnippets();
+    if (entries.empty())
+        return text;
     std::u16string expanded;
     std::u16string_view rest = text.view();
     bool changed = false;
@@ -123,4 +135,106 @@ String KPTextExpander::stringByExpandingAbbreviations(const String& text) const
         changed = true;
     }
     return changed ? String(expanded) : text;
+}
+
+String KPTextExpander::expansionOfEnding(std::u16string_view text, size_t& abbreviationLength) const
+{
+    for (const auto& [abbreviation, snippet] : sortedSnippets()) {
+        if (text.ends_with(abbreviation.view())) {
+            abbreviationLength = abbreviation.length();
+            return snippet;
+        }
+    }
+    return {};
+}
+
+std::optional<std::pair<String, size_t>> KPTextExpander::expandedEdit(const String& text, TextRange range, const String& replacement) const
+{
+    // Only typing ends an abbreviation; deleting back into one leaves it as it stands.
+    if (replacement.isEmpty() || range.end() > text.length())
+        return std::nullopt;
+    String before = text.substring(0, range.location) + replacement;
+    size_t length = 0;
+    String snippet = expansionOfEnding(before.view(), length);
+    if (snippet.isNull())
+        return std::nullopt;
+    String expanded = before.substring(0, before.length() - length) + snippet;
+    return std::pair { expanded + text.substring(range.end()), expanded.length() };
+}
+
+bool KPTextExpander::shouldChangeCharacters(TextField& field, TextRange range, const String& replacement)
+{
+    if (m_nextFieldDelegate && !m_nextFieldDelegate->shouldChangeCharacters(field, range, replacement))
+        return false;
+    auto edit = expandedEdit(field.text(), range, replacement);
+    if (!edit)
+        return true;
+    field.setText(edit->first);
+    field.setSelectedRange({ edit->second, 0 });
+    return false;
+}
+
+bool KPTextExpander::shouldReturn(TextField& field)
+{
+    return !m_nextFieldDelegate || m_nextFieldDelegate->shouldReturn(field);
+}
+
+void KPTextExpander::didBeginEditing(TextField& field)
+{
+    if (m_nextFieldDelegate)
+        m_nextFieldDelegate->didBeginEditing(field);
+}
+
+void KPTextExpander::didEndEditing(TextField& field)
+{
+    if (m_nextFieldDelegate)
+        m_nextFieldDelegate->didEndEditing(field);
+}
+
+bool KPTextExpander::textViewShouldBeginEditing(TextView& view)
+{
+    return !m_nextViewDelegate || m_nextViewDelegate->textViewShouldBeginEditing(view);
+}
+
+void KPTextExpander::textViewDidBeginEditing(TextView& view)
+{
+    if (m_nextViewDelegate)
+        m_nextViewDelegate->textViewDidBeginEditing(view);
+}
+
+void KPTextExpander::textViewDidEndEditing(TextView& view)
+{
+    if (m_nextViewDelegate)
+        m_nextViewDelegate->textViewDidEndEditing(view);
+}
+
+bool KPTextExpander::shouldChangeTextInRange(TextView& view, TextRange range, const String& replacement)
+{
+    if (m_nextViewDelegate && !m_nextViewDelegate->shouldChangeTextInRange(view, range, replacement))
+        return false;
+    auto edit = expandedEdit(view.text(), range, replacement);
+    if (!edit)
+        return true;
+    view.setText(edit->first);
+    view.setSelectedRange({ edit->second, 0 });
+    textViewDidChange(view);
+    return false;
+}
+
+void KPTextExpander::textViewDidChange(TextView& view)
+{
+    if (m_nextViewDelegate)
+        m_nextViewDelegate->textViewDidChange(view);
+}
+
+void KPTextExpander::textViewDidChangeSelection(TextView& view)
+{
+    if (m_nextViewDelegate)
+        m_nextViewDelegate->textViewDidChangeSelection(view);
+}
+
+void KPTextExpander::textViewDidTapLink(TextView& view, const URL& link, TextRange range)
+{
+    if (m_nextViewDelegate)
+        m_nextViewDelegate->textViewDidTapLink(view, link, range);
 }

@@ -27,6 +27,7 @@
 #include "utilities/KPURLValueHolder.h"
 #include "utilities/NSDataExtended.h"
 #include "utilities/NSStringExtended.h"
+#include "model/KPSettings.h"
 
 using namespace Orvex;
 
@@ -47,7 +48,9 @@ RefPtr<Data> download(const URL& url)
 {
     if (url.isFileURL())
         return Paths::isReadableNamedFile(url.path()) ? FileSystem::readFile(url.path()) : nullptr;
-    URLLoadResult result = URLLoader::sendSynchronousRequest(URLRequest(RefPtr<URL>(const_cast<URL*>(&url))));
+    URLRequest request(RefPtr<URL>(const_cast<URL*>(&url)));
+    request.setMaximumResponseSize(KPSettings::getInstance().maximumResponseSize());
+    URLLoadResult result = URLLoader::sendSynchronousRequest(request);
     return result.error ? nullptr : result.data;
 }
 

@@ -18,6 +18,7 @@
 #include "utilities/KPDataValueHolder.h"
 #include "utilities/KPImageValueHolder.h"
 #include "utilities/NSStringExtended.h"
+#include "model/KPSettings.h"
 
 using namespace Orvex;
 
@@ -80,29 +81,33 @@ RefPtr<URL> linkWithScheme(const String& text)
     return url && !url->scheme().isEmpty() ? url : nullptr;
 }
 
-// The bytes of a link, loaded synchronously. File links are read only where a path-named file may be,
-// and an HTTP answer other than success is no content: an error page must not become the file.
-RefPtr<Data> download(const RefPtr<URL>& url, String& error)
+// The bytes of a link, loaded synchronously into a new file at `path`, never whole in memory. File links
+// are read only where a path-named file may be, and an HTTP answer other than success is no content:
+// an error page must not become the file.
+bool download(const RefPtr<URL>& url, const String& path, String& error)
 {
     if (url->isFileURL()) {
-        String path = url->path();
-        if (!Paths::isReadableNamedFile(path)) {
+        String local = url->path();
+        if (!Paths::isReadableNamedFile(local)) {
             error = "not a readable file";
-            return nullptr;
+            return false;
         }
-        return FileSystem::readFile(path, &error);
+        return FileSystem::copyItem(local, path, &error);
     }
-    URLLoadResult result = URLLoader::sendSynchronousRequest(URLRequest(url));
+    URLRequest request(url);
+    request.setMaximumResponseSize(KPSettings::getInstance().maximumResponseSize());
+    URLLoadResult result = URLLoader::downloadToFile(request, path);
     if (result.error) {
         error = result.error->localizedDescription();
-        return nullptr;
+        return false;
     }
     if (result.response && result.response->isHTTP()
         && (result.response->statusCode() < 200 || result.response->statusCode() >= 300)) {
+        FileSystem::removeItem(path);
         error = format("HTTP status %d", { result.response->statusCode() });
-        return nullptr;
+        return false;
     }
-    return result.data ? result.data : Data::create();
+    return true;
 }
 
 } // namespace
@@ -269,6 +274,12 @@ String KPFilesValue::fileForElement(const Value& element, const String& name, co
     }
     if (auto* holder = element.as<KPImageValueHolder>()) {
         String holderName = nonEmpty(holder->name());
+        // A format chosen for the images wins over the holder's own.
+        if (m_saveImageAs >= 1 && m_saveImageAs <= 3) {
+            int64_t storeType = KPImageValueHolder::imageStoreType(element, m_saveImageAs);
+            return writeFile(KPImageValueHolder::imageDataForValueHolder(*holder, storeType),
+                holderName.isNull() ? name : holderName, orElse(KPImageValueHolder::imageFileExtension(storeType)), path);
+        }
         return writeFile(
             holder->imageData(), holderName.isNull() ? name : holderName, orElse(holder->imageFileExtension()), path);
     }
@@ -306,12 +317,12 @@ String KPFilesValue::downloadFile(const RefPtr<URL>& url, const String& name, co
     if (path.isNull())
         return {};
     String error;
-    RefPtr<Data> bytes = download(url, error);
-    if (!bytes) {
+    if (!download(url, path, error)) {
         Log::write("Unable to download '%@': %@", { url->absoluteString(), error });
         return path;
     }
-    return writeBytes(bytes, path);
+    m_temporaryFiles.push_back(path);
+    return path;
 }
 
 String KPFilesValue::writeBytes(const RefPtr<Data>& bytes, const String& path)

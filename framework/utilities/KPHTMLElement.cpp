@@ -45,10 +45,17 @@ String KPHTMLElement::text() const
 
 String KPHTMLElement::innerHTML() const
 {
-    std::u16string_view raw = m_raw.view();
-    size_t open = raw.find(u'>');
-    size_t close = raw.rfind(u"</");
-    if (open == std::u16string_view::npos || close == std::u16string_view::npos || close <= open)
-        return {};
-    return String(raw.substr(open + 1, close - open - 1));
+    if (isTextNode() || m_tagName.isEmpty())
+        return m_raw;
+    return innerHTMLOfMarkup(m_raw);
+}
+
+String KPHTMLElement::innerHTMLOfMarkup(const String& markup)
+{
+    std::u16string_view inner = markup.view();
+    if (size_t open = inner.find(u'>'); open != std::u16string_view::npos)
+        inner.remove_prefix(open + 1);
+    if (size_t close = inner.rfind(u"</"); close != std::u16string_view::npos)
+        inner = inner.substr(0, close);
+    return String(inner);
 }

@@ -31,8 +31,10 @@ public:
     Orvex::RefPtr<KPHTMLElement> firstTextChild() const;
     // The content of the first text child, else the element's own content.
     Orvex::String text() const;
-    // The raw HTML without the element's own opening and closing tags.
+    // The raw HTML without the element's own opening and closing tags: everything up to the first ">"
+    // and from the last "</" on are cut, each only where it is found; a text node's text as it is.
     Orvex::String innerHTML() const;
+    static Orvex::String innerHTMLOfMarkup(const Orvex::String& markup);
 
     Orvex::String description() const override { return m_raw.isEmpty() ? m_tagName : m_raw; }
 

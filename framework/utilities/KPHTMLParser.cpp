@@ -53,6 +53,8 @@ KPHTMLParser::KPHTMLParser(std::string_view bytes, bool isXML)
     options.cdataAsText = isXML;
     options.dropBlankText = !isXML;
     options.buildTree = false;
+    // Queries take the text of each match: an entity used many times would be expanded each time.
+    options.dropEntityReferences = true;
     if (auto parsed = XMLDocument::parse(bytes, options))
         m_document = std::make_unique<Document>(Document { std::move(parsed) });
 }

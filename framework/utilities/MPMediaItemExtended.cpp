@@ -78,12 +78,11 @@ void addProperty(const char* name, const char* encoding, Value (*getter)(const V
     MediaItem::staticClass().addProperty(std::move(property));
 }
 
-// Registers the operations as read-only properties of media items when the library is loaded.
-const bool s_registeredMPMediaItemExtended = [] {
+// The operations as read-only properties of media items.
+const bool s_registeredMPMediaItemExtended = ClassInfo::addCategory(&MediaItem::staticClass, [](ClassInfo&) {
     addProperty("mediaDescription", "@\"NSString\"", &descriptionGetter);
     addProperty("artworkThumbnailImage", "@\"UIImage\"", &imageGetter<MPMediaItemExtended::artworkThumbnailImage>);
     addProperty("artworkImage", "@\"UIImage\"", &imageGetter<MPMediaItemExtended::artworkImage>);
-    return true;
-}();
+});
 
 } // namespace

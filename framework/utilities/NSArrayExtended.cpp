@@ -147,7 +147,7 @@ void addArrayProperty(const char* name, const char* encoding, Value (*getter)(co
 }
 
 // Read on the array itself with an "@" ("$(list.@reverseArray)"); plain keys go to the elements.
-const bool s_propertiesRegisteredNSArrayExtended = [] {
+const bool s_propertiesRegisteredNSArrayExtended = ClassInfo::addCategory(&Array::staticClass, [](ClassInfo&) {
     addArrayProperty("asString", "@\"NSString\"", [](const Value& self) { return Value(asString(*self.asArray())); });
     addArrayProperty("anyObject", "@", [](const Value& self) { return anyObject(*self.asArray()); });
     addArrayProperty(
@@ -156,8 +156,7 @@ const bool s_propertiesRegisteredNSArrayExtended = [] {
         String json = asJSON(*self.asArray());
         return json.isNull() ? Value() : Value(json);
     });
-    return true;
-}();
+});
 
 } // namespace
 

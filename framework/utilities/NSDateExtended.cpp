@@ -308,7 +308,7 @@ double timeIntervalSince1970(Date date)
 }
 
 // The properties that expressions reach on a date, read-only.
-const bool s_registeredNSDateExtended = [] {
+const bool s_registeredNSDateExtended = ClassInfo::addCategory(&Classes::NSDate, [](ClassInfo&) {
     using namespace NSDateExtended;
     addDateProperty<&isToday>("isToday");
     addDateProperty<&isTomorrow>("isTomorrow");
@@ -335,7 +335,6 @@ const bool s_registeredNSDateExtended = [] {
     addDateProperty<&localizedDescription>("localizedDescription");
     addDateProperty<&timeStampString>("timeStampString");
     addDateProperty<&timeIntervalSince1970>("timeIntervalSince1970");
-    return true;
-}();
+});
 
 } // namespace

@@ -28,7 +28,7 @@ String asJSON(const Dictionary& dictionary)
 
 namespace {
 // Read on the dictionary itself with an "@" ("$(map.@asJSON)"); plain keys read entries.
-const bool s_propertiesRegisteredNSDictionaryExtended = [] {
+const bool s_propertiesRegisteredNSDictionaryExtended = ClassInfo::addCategory(&Dictionary::staticClass, [](ClassInfo&) {
     PropertyInfo property;
     property.name = "asJSON";
     property.typeEncoding = "@\"NSString\"";
@@ -37,8 +37,7 @@ const bool s_propertiesRegisteredNSDictionaryExtended = [] {
         return json.isNull() ? Value() : Value(json);
     };
     Dictionary::staticClass().addProperty(std::move(property));
-    return true;
-}();
+});
 }
 
 RefPtr<Dictionary> dictionaryBySwappingKeysAndValues(const Dictionary& dictionary)

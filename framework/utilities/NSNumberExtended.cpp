@@ -365,7 +365,7 @@ void addNumberProperty(const char* name, const char* encoding, Value (*getter)(c
 }
 
 // The names that expressions read on a number ("$(seconds.formattedTimeInterval)").
-const bool s_propertiesRegisteredNSNumberExtended = [] {
+const bool s_propertiesRegisteredNSNumberExtended = ClassInfo::addCategory(&Classes::NSNumber, [](ClassInfo&) {
     addNumberProperty(
         "formattedTimeInterval", "@\"NSString\"", [](const Value& self) { return Value(formattedTimeInterval(self)); });
     addNumberProperty("shortFormattedTimeInterval", "@\"NSString\"",
@@ -375,8 +375,7 @@ const bool s_propertiesRegisteredNSNumberExtended = [] {
     addNumberProperty("minutes", "q", [](const Value& self) { return Value(minutes(self)); });
     addNumberProperty("roundedValue", "q", [](const Value& self) { return Value(roundedValue(self)); });
     addNumberProperty("absoluteValue", "d", [](const Value& self) { return Value(absoluteValue(self)); });
-    return true;
-}();
+});
 
 } // namespace
 

@@ -113,21 +113,15 @@ Value castTo(const Value& value, CastKind kind)
     return info && value.isKindOf(*info) ? value : Value();
 }
 
-struct CastingRegistrar {
-    CastingRegistrar()
-    {
-        ClassInfo& root = Object::staticClass();
-        for (const auto& cast : casts) {
-            PropertyInfo property;
-            property.name = cast.property;
-            property.typeEncoding = std::string("@\"") + cast.className + "\"";
-            property.getter = cast.operation;
-            root.addProperty(std::move(property));
-        }
+const bool s_registeredNSObjectCasting = ClassInfo::addCategory(&Object::staticClass, [](ClassInfo& root) {
+    for (const auto& cast : casts) {
+        PropertyInfo property;
+        property.name = cast.property;
+        property.typeEncoding = std::string("@\"") + cast.className + "\"";
+        property.getter = cast.operation;
+        root.addProperty(std::move(property));
     }
-};
-
-const CastingRegistrar castingRegistrar;
+});
 
 } // namespace
 

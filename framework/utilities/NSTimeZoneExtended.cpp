@@ -21,7 +21,7 @@ String gmtName(const TimeZone& timeZone)
 
 namespace {
 
-const bool s_registeredNSTimeZoneExtended = [] {
+const bool s_registeredNSTimeZoneExtended = ClassInfo::addCategory(&TimeZone::staticClass, [](ClassInfo&) {
     PropertyInfo property;
     property.name = "gmtName";
     property.typeEncoding = ValueTraits<String>::encoding();
@@ -30,7 +30,6 @@ const bool s_registeredNSTimeZoneExtended = [] {
         return zone ? Value(NSTimeZoneExtended::gmtName(*zone)) : Value();
     };
     TimeZone::staticClass().addProperty(std::move(property));
-    return true;
-}();
+});
 
 } // namespace

@@ -50,7 +50,7 @@ RefPtr<Array> urls(const String& text)
 
 namespace {
 
-const bool s_registeredNSURLExtendedNames = [] {
+const bool s_registeredNSURLExtendedNames = ClassInfo::addCategory(&URL::staticClass, [](ClassInfo&) {
     PropertyInfo property;
     property.name = "domain";
     property.typeEncoding = ValueTraits<String>::encoding();
@@ -77,7 +77,6 @@ const bool s_registeredNSURLExtendedNames = [] {
         return url ? NSURLExtended::asData(*url) : Value();
     };
     URL::staticClass().addProperty(std::move(data));
-    return true;
-}();
+});
 
 } // namespace

@@ -455,11 +455,10 @@ void addColorProperty(const char* name, Value (*getter)(const Value&))
 }
 
 // The names that expressions read on a colour ("$(color.hexString)").
-const bool s_propertiesRegisteredUIColorExtended = [] {
+const bool s_propertiesRegisteredUIColorExtended = ClassInfo::addCategory(&Color::staticClass, [](ClassInfo&) {
     addColorProperty("hexString", [](const Value& self) { return Value(hexString(*self.as<Color>())); });
     addColorProperty("rgbString", [](const Value& self) { return Value(rgbString(*self.as<Color>())); });
-    return true;
-}();
+});
 
 } // namespace
 

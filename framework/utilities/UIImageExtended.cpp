@@ -20,6 +20,7 @@
 #include "utilities/NSDictionaryExtended.h"
 #include <cmath>
 #include <cstdlib>
+#include "model/KPSettings.h"
 
 using namespace Orvex;
 
@@ -47,7 +48,9 @@ RefPtr<Data> dataForURL(const URL& url)
 {
     if (url.isFileURL())
         return readFile(url.path());
-    URLLoadResult result = URLLoader::sendSynchronousRequest(URLRequest(RefPtr<URL>(const_cast<URL*>(&url))));
+    URLRequest request(RefPtr<URL>(const_cast<URL*>(&url)));
+    request.setMaximumResponseSize(KPSettings::getInstance().maximumResponseSize());
+    URLLoadResult result = URLLoader::sendSynchronousRequest(request);
     return result.error ? nullptr : result.data;
 }
 

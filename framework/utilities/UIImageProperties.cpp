@@ -1,5 +1,5 @@
 // Registers the image operations that expressions reach by name on an image value ("$(photo.width)")
-// as read-only properties of the runtime class UIImage, when the library is loaded.
+// as read-only properties of the runtime class UIImage, added when the class is first declared.
 
 #include "utilities/UIImageExtended.h"
 
@@ -37,18 +37,13 @@ template<auto Operation> void addImageProperty(const char* name, const char* enc
     Image::staticClass().addProperty(std::move(property));
 }
 
-struct ImagePropertiesRegistrar {
-    ImagePropertiesRegistrar()
-    {
-        using namespace UIImageExtended;
-        addImageProperty<width>("width", "@\"NSNumber\"");
-        addImageProperty<height>("height", "@\"NSNumber\"");
-        addImageProperty<asBase64EncodedString>("asBase64EncodedString", "@\"NSString\"");
-        addImageProperty<static_cast<RefPtr<Dictionary> (*)(const Image&)>(metadata)>("metadata", "@\"NSDictionary\"");
-        addImageProperty<averageColor>("averageColor", "@\"UIColor\"");
-    }
-};
-
-const ImagePropertiesRegistrar imagePropertiesRegistrar;
+const bool s_registeredUIImageProperties = ClassInfo::addCategory(&Image::staticClass, [](ClassInfo&) {
+    using namespace UIImageExtended;
+    addImageProperty<width>("width", "@\"NSNumber\"");
+    addImageProperty<height>("height", "@\"NSNumber\"");
+    addImageProperty<asBase64EncodedString>("asBase64EncodedString", "@\"NSString\"");
+    addImageProperty<static_cast<RefPtr<Dictionary> (*)(const Image&)>(metadata)>("metadata", "@\"NSDictionary\"");
+    addImageProperty<averageColor>("averageColor", "@\"UIColor\"");
+});
 
 } // namespace

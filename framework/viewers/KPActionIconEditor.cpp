@@ -120,11 +120,8 @@ void KPActionIconEditor::loadView()
     m_typeControl->setAccessibilityIdentifier("segIconType");
     m_typeControl->setSelectedSegmentIndex(0);
     m_typeControl->addTarget(KPScreenCalls::controlAction(*this, &KPActionIconEditor::iconTypeChanged), ControlEvent::ValueChanged);
-    m_preview = make<ImageView>();
+    m_preview = make<KPActionIconView>();
     m_preview->setAccessibilityIdentifier("previewIcon");
-    m_preview->setContentMode(ContentMode::ScaleAspectFit);
-    m_preview->setCornerRadius(ACTION_ICON_RADIUS * 80 / ACTION_ICON_DEFAULT_SIZE);
-    m_preview->setClipsToBounds(true);
     auto button = [this](const char* identifier, void (KPActionIconEditor::*action)()) {
         auto made = make<Button>();
         made->setAccessibilityIdentifier(identifier);
@@ -274,7 +271,7 @@ SegmentedControl& KPActionIconEditor::segGlyphFilter()
     return *m_filterControl;
 }
 
-ImageView& KPActionIconEditor::previewIcon()
+KPActionIconView& KPActionIconEditor::previewIcon()
 {
     view();
     return *m_preview;
@@ -343,17 +340,9 @@ void KPActionIconEditor::showPreview(RefPtr<KPActionIcon> icon)
 
 void KPActionIconEditor::updateForeground()
 {
-    RefPtr<Image> image = m_previewed ? m_previewed->icon() : nullptr;
-    if (auto* glyph = Value(m_previewed).as<KPCustomActionIcon>(); glyph && image) {
-        // A glyph without a foreground colour is drawn in the appearance's text colour.
-        RefPtr<Color> foreground = glyph->foregroundColor();
-        if (!foreground)
-            foreground = Appearance::currentInterfaceStyle() == InterfaceStyle::Dark ? Color::create(1, 1, 1) : Color::create(0, 0, 0);
-        RefPtr<Image> tinted = UIImageExtended::imageWithTintColor(*image, *foreground);
-        RefPtr<Color> background = glyph->backgroundColor();
-        image = KPCustomActionIcon::imageWithGlyph(tinted.get(), { 80, 80 }, nullptr, background.get());
-    }
-    previewIcon().setImage(image);
+    // A glyph without a foreground colour is drawn in the appearance's text colour.
+    previewIcon().setDefaultForegroundColor(SystemColors::label(Appearance::currentInterfaceStyle()));
+    previewIcon().setActionIcon(m_previewed);
 }
 
 void KPActionIconEditor::traitCollectionDidChange(InterfaceStyle style)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launcher/KPActionIconView.h"
 #include "viewers/KPActionIconEditorDelegate.h"
 #include "viewers/KPActionIconEditor_Colors.h"
 #include "viewers/KPActionIconEditor_GlyphChooser.h"
@@ -60,7 +61,7 @@ public:
 
     Orvex::SegmentedControl& segIconType();
     Orvex::SegmentedControl& segGlyphFilter();
-    Orvex::ImageView& previewIcon();
+    KPActionIconView& previewIcon();
     KPActionIconEditor_GlyphChooser& appIconChooser();
     KPActionIconEditor_GlyphChooser& glyphIconChooser();
     // The icon the preview shows.
@@ -145,7 +146,7 @@ private:
     Orvex::RefPtr<KPActionIcon> m_previewed;
     Orvex::RefPtr<Orvex::SegmentedControl> m_typeControl;
     Orvex::RefPtr<Orvex::SegmentedControl> m_filterControl;
-    Orvex::RefPtr<Orvex::ImageView> m_preview;
+    Orvex::RefPtr<KPActionIconView> m_preview;
     Orvex::RefPtr<Orvex::Button> m_changeButton;
     Orvex::RefPtr<Orvex::Button> m_removeButton;
     Orvex::RefPtr<Orvex::Button> m_customActionButton;

@@ -101,7 +101,7 @@ Switch& KPActionIconEditor_Colors::chkClearColor() { view(); return *m_clearColo
 Label& KPActionIconEditor_Colors::lblClearColor() { view(); return *m_clearColorLabel; }
 Switch& KPActionIconEditor_Colors::chkFlat() { view(); return *m_flat; }
 Label& KPActionIconEditor_Colors::lblFlat() { view(); return *m_flatLabel; }
-ImageView& KPActionIconEditor_Colors::previewIcon() { view(); return *m_preview; }
+KPActionIconView& KPActionIconEditor_Colors::previewIcon() { view(); return *m_preview; }
 KPColorChooserHost& KPActionIconEditor_Colors::colorChooser() { view(); return *m_chooser; }
 Button& KPActionIconEditor_Colors::btnHelp() { view(); return *m_help; }
 ScrollView& KPActionIconEditor_Colors::contentView() { view(); return *m_content; }
@@ -114,9 +114,8 @@ void KPActionIconEditor_Colors::loadView()
     m_wallpaperView->setContentMode(ContentMode::ScaleAspectFill);
     m_wallpaperView->setClipsToBounds(true);
     m_wallpaperView->setImage(m_wallpaper);
-    m_preview = make<ImageView>();
+    m_preview = make<KPActionIconView>();
     m_preview->setAccessibilityIdentifier("previewIcon");
-    m_preview->setContentMode(ContentMode::ScaleAspectFit);
     m_colorType = make<SegmentedControl>(std::vector<String> { "Foreground", "Background" });
     m_colorType->setAccessibilityIdentifier("segColorType");
     m_colorType->setSelectedSegmentIndex(foregroundSegment);
@@ -237,7 +236,10 @@ void KPActionIconEditor_Colors::updateForeground()
 {
     if (!m_preview)
         return;
-    m_preview->setImage(m_icon ? KPIconThumbnail::render(*m_icon, { 80, 80 }, Appearance::currentInterfaceStyle()) : nullptr);
+    m_preview->setDefaultForegroundColor(KPIconThumbnail::defaultForeground(Appearance::currentInterfaceStyle()));
+    // The icon is changed in place: the view takes its colours again.
+    m_preview->setActionIcon(nullptr);
+    m_preview->setActionIcon(m_icon);
 }
 
 void KPActionIconEditor_Colors::colorChooserColorChanged(KPColorChooser&, RefPtr<Color> color)

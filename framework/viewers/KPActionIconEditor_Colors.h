@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launcher/KPActionIconView.h"
 #include "viewers/KPColorChooser.h"
 #include "ui/ViewController.h"
 #include <optional>
@@ -58,7 +59,7 @@ public:
     Orvex::Label& lblClearColor();
     Orvex::Switch& chkFlat();
     Orvex::Label& lblFlat();
-    Orvex::ImageView& previewIcon();
+    KPActionIconView& previewIcon();
     KPColorChooserHost& colorChooser();
     Orvex::Button& btnHelp();
     Orvex::ScrollView& contentView();
@@ -97,7 +98,7 @@ private:
     Orvex::RefPtr<Orvex::ScrollView> m_content;
     Orvex::RefPtr<Orvex::Button> m_help;
     Orvex::RefPtr<Orvex::ImageView> m_wallpaperView;
-    Orvex::RefPtr<Orvex::ImageView> m_preview;
+    Orvex::RefPtr<KPActionIconView> m_preview;
     Orvex::RefPtr<Orvex::SegmentedControl> m_colorType;
     Orvex::RefPtr<Orvex::Switch> m_clearColor;
     Orvex::RefPtr<Orvex::Label> m_clearColorLabel;

@@ -12,7 +12,9 @@
 #include "ui/SystemColors.h"
 #include "ui/TextField.h"
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string>
 
 using namespace Orvex;
 
@@ -22,10 +24,16 @@ namespace {
 
 constexpr const char* colorSliderNames[] = { "Red", "Green", "Blue" };
 
-// A field's number as a float reads it: 0 for text that starts with no number.
+// A field's number as a float reads it: 0 for text that starts with no number, and for the words that
+// strtof also reads ("nan", "inf"), which are no number to a person.
 double colorFieldNumber(const String& text)
 {
-    return NumberText::parseFloat(text.utf8());
+    std::string digits = text.utf8();
+    size_t start = digits.find_first_not_of(" \t\n+-");
+    if (start != std::string::npos && std::isalpha(static_cast<unsigned char>(digits[start])))
+        return 0;
+    double number = NumberText::parseFloat(digits);
+    return std::isnan(number) ? 0 : number;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "viewers/KPDataDescriptor_Glance.h"
 
 #include "glance/KPGlance.h"
+#include "glance/KPGlancePreviewController.h"
 #include "runtime/ClassBuilder.h"
 #include "services/KPBundleImage.h"
 
@@ -16,4 +17,14 @@ const ClassInfo& KPDataDescriptor_Glance::dataClass() const
 RefPtr<Image> KPDataDescriptor_Glance::thumbnailForData(const Value&)
 {
     return KPBundleImage::named("glance");
+}
+
+void KPDataDescriptor_Glance::previewData(const Value& value, const String&, ViewController* parent)
+{
+    auto* glance = value.as<KPGlance>();
+    if (!glance)
+        return;
+    auto preview = KPGlancePreviewController::newInstance();
+    preview->setGlance(RefPtr<KPGlance>(glance));
+    presentViewController(preview, parent);
 }

@@ -2,7 +2,7 @@
 
 #include "viewers/KPDataDescriptor.h"
 
-// Glances (type 29).
+// Glances (type 29), previewed on their action's tile.
 class KPDataDescriptor_Glance final : public KPDataDescriptor {
     ORVEX_OBJECT(KPDataDescriptor_Glance, KPDataDescriptor)
 public:
@@ -11,4 +11,7 @@ public:
     const Orvex::ClassInfo& dataClass() const override;
     Orvex::String titleForData(const Orvex::Value&) override { return "Glance"; }
     Orvex::RefPtr<Orvex::Image> thumbnailForData(const Orvex::Value&) override;
+    bool canPreviewData(const Orvex::Value&, const Orvex::Array*) override { return true; }
+    // Opens the glance preview for the glance.
+    void previewData(const Orvex::Value&, const Orvex::String& dataName, Orvex::ViewController* parent) override;
 };

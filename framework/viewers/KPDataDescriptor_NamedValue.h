@@ -27,6 +27,7 @@ public:
     void setTitleFormat(const Orvex::String& format) { m_titleFormat = format; }
     const Orvex::String& defaultName() const { return m_defaultName; }
     void setDefaultName(const Orvex::String& name) { m_defaultName = name; }
+    bool hasFormatAttributedTitle() const { return bool(m_formatAttributedTitle); }
     void setFormatAttributedTitle(FormatBlock block) { m_formatAttributedTitle = std::move(block); }
     void setFormatAttributedSubTitle(FormatBlock block) { m_formatAttributedSubTitle = std::move(block); }
 

@@ -4,9 +4,10 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/NumberText.h"
 #include "services/KPBundleImage.h"
-#include "utilities/NSStringExtended.h"
+#include <cctype>
 #include <charconv>
-#include <cmath>
+#include <string>
+#include <string_view>
 
 using namespace Orvex;
 
@@ -14,24 +15,50 @@ ORVEX_DEFINE_CLASS(KPDataDescriptor_Number)
 
 Value KPDataDescriptor_Number::numberForText(const String& text)
 {
-    std::string utf8 = NSStringExtended::trim(text).utf8();
-    if (utf8.empty())
-        return {};
-    const char* begin = utf8.data();
-    const char* end = begin + utf8.size();
-    int64_t integer = 0;
-    if (auto [last, error] = std::from_chars(begin, end, integer); error == std::errc() && last == end)
-        return Value(integer);
-    // Decimal digits only: no hexadecimal, "inf" or "nan" texts.
-    for (char c : utf8) {
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
-            return {};
+    // The decimal number the text starts with, after white space: a sign, digits with a point, an
+    // exponent. Words ("nan", "inf") and "0x" prefixes are no number.
+    std::string utf8 = text.utf8();
+    size_t start = utf8.find_first_not_of(" \t\n\r");
+    if (start == std::string::npos)
+        return Value(int64_t(0));
+    size_t end = start;
+    auto digitsFrom = [&](size_t at) {
+        while (at < utf8.size() && std::isdigit(static_cast<unsigned char>(utf8[at])))
+            ++at;
+        return at;
+    };
+    if (end < utf8.size() && (utf8[end] == '+' || utf8[end] == '-'))
+        ++end;
+    size_t integerEnd = digitsFrom(end);
+    size_t numberEnd = integerEnd;
+    bool whole = integerEnd > end;
+    if (numberEnd < utf8.size() && utf8[numberEnd] == '.') {
+        size_t fractionEnd = digitsFrom(numberEnd + 1);
+        if (whole || fractionEnd > numberEnd + 1) {
+            numberEnd = fractionEnd;
+            whole = false;
+        }
     }
-    size_t consumed = 0;
-    double number = NumberText::parseDouble(utf8, &consumed);
-    if (consumed != utf8.size() || !std::isfinite(number))
-        return {};
-    return Value(number);
+    if (numberEnd == integerEnd && integerEnd == end)
+        return Value(int64_t(0));
+    if (numberEnd < utf8.size() && (utf8[numberEnd] == 'e' || utf8[numberEnd] == 'E')) {
+        size_t exponent = numberEnd + 1;
+        if (exponent < utf8.size() && (utf8[exponent] == '+' || utf8[exponent] == '-'))
+            ++exponent;
+        if (size_t exponentEnd = digitsFrom(exponent); exponentEnd > exponent) {
+            numberEnd = exponentEnd;
+            whole = false;
+        }
+    }
+    std::string_view number(utf8.data() + start, numberEnd - start);
+    if (whole) {
+        // Whole numbers exactly, as 64-bit integers, while they fit.
+        int64_t integer = 0;
+        const char* first = number.data() + (number.front() == '+' ? 1 : 0);
+        if (auto [last, error] = std::from_chars(first, number.data() + number.size(), integer); error == std::errc())
+            return Value(integer);
+    }
+    return Value(NumberText::parseDouble(number));
 }
 
 void KPDataDescriptor_Number::initWithDataType(int64_t type)
@@ -55,23 +82,11 @@ RefPtr<Image> KPDataDescriptor_Number::thumbnailForData(const Value&)
     return KPBundleImage::named("calculator");
 }
 
-String KPDataDescriptor_Number::textViewControllerCheckText(KPTextViewController&, const String& text)
-{
-    if (NSStringExtended::trim(text).isEmpty())
-        return "Number must be specified";
-    if (!numberForText(text))
-        return "Number is invalid";
-    return {};
-}
-
 void KPDataDescriptor_Number::textViewControllerFinished(KPTextViewController& screen, bool saved)
 {
     if (!saved)
         return;
-    // A text that is no number was refused by the check; one that slipped past it reports nothing.
     Value number = numberForText(screen.text());
-    if (!number)
-        return;
     if (screen.isNew())
         reportCreated(number);
     else

@@ -2,14 +2,14 @@
 
 #include "viewers/KPDataDescriptor_Text.h"
 
-// Numbers (type 20): titled by their text, typed in the text viewer. A typed text must be a whole
-// number or a decimal number as a whole; it is read exactly (integers as 64-bit integers).
+// Numbers (type 20): titled by their text, typed in the text viewer. A typed text is read as the decimal
+// number it starts with, 0 when it starts with none; whole numbers are read exactly (as 64-bit integers).
 class KPDataDescriptor_Number final : public KPDataDescriptor_Text {
     ORVEX_OBJECT(KPDataDescriptor_Number, KPDataDescriptor_Text)
 public:
     KPDataDescriptor_Number() = default;
 
-    // The number a text gives, nil when the text is not one number.
+    // The number a text gives: that of its leading decimal number, else 0.
     static Orvex::Value numberForText(const Orvex::String&);
 
     void initWithDataType(int64_t) override;
@@ -18,7 +18,6 @@ public:
     Orvex::RefPtr<Orvex::Image> thumbnailForData(const Orvex::Value&) override;
 
     void textViewControllerFinished(KPTextViewController&, bool saved) override;
-    Orvex::String textViewControllerCheckText(KPTextViewController&, const Orvex::String&) override;
 
 protected:
     Orvex::Value valueForText(const Orvex::String& text) override { return numberForText(text); }

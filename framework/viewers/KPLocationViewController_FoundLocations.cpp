@@ -11,6 +11,7 @@
 #include "ui/TableViewCell.h"
 #include "viewers/KPDataDescriptor.h"
 #include "viewers/KPMapSearchProvider.h"
+#include <thread>
 
 using namespace Orvex;
 
@@ -37,10 +38,13 @@ void KPLocationViewController_FoundLocations::setLocations(RefPtr<Array> locatio
 
 void KPLocationViewController_FoundLocations::findLocations(const String& query)
 {
+    // Only the latest search may change the list: an earlier one that answers late, or one answering
+    // after the text was cleared, is dropped.
+    uint64_t search = ++m_searchGeneration;
     WeakPtr<KPLocationViewController_FoundLocations> weak { RefPtr<KPLocationViewController_FoundLocations>(this) };
-    auto show = [weak](RefPtr<Array> locations) {
+    auto show = [weak, search](RefPtr<Array> locations) {
         auto self = weak.strongRef();
-        if (!self)
+        if (!self || self->m_searchGeneration != search)
             return;
         self->setLocations(std::move(locations));
         if (self->locationsChanged)
@@ -53,13 +57,15 @@ void KPLocationViewController_FoundLocations::findLocations(const String& query)
     RefPtr<KPMapSearchProvider> provider = KPMapSearchProvider::current();
     if (!provider)
         return;
-    m_searchThread = std::make_unique<Thread>("orvex.locationPicker.search", [show, provider, query] {
+    // Left to finish on its own: the screen never waits for a search, however slow.
+    std::thread([show, provider, query] {
+        Thread::setCurrentName("orvex.locationPicker.search");
         String error;
         RefPtr<Array> items = provider->search(query, error);
         if (!items)
             return;
         RunLoop::main().post([show, items] { show(KPTask_LocalSearch::convertMapItemsToLocations(*items)); });
-    });
+    }).detach();
 }
 
 size_t KPLocationViewController_FoundLocations::numberOfRowsInSection(TableView&, size_t)

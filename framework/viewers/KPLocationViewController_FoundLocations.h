@@ -3,17 +3,17 @@
 #include "ui/TableViewController.h"
 #include "ui/TableViewDataSource.h"
 #include "ui/TableViewDelegate.h"
+#include <cstdint>
 #include <functional>
-#include <memory>
 
 class KPDataDescriptor;
 namespace Orvex {
 class Array;
-class Thread;
 }
 
 // The location picker's list of places found by a text search: each row shows the location presenter's
-// title and subtitle. The search runs on a thread of its own; what it finds is shown on the main queue.
+// title and subtitle. Each search runs on a thread of its own, which nothing waits for; what the latest
+// one finds is shown on the main queue.
 class KPLocationViewController_FoundLocations final : public Orvex::TableViewController
     , public Orvex::TableViewDataSource
     , public Orvex::TableViewDelegate {
@@ -25,8 +25,9 @@ public:
     Orvex::RefPtr<Orvex::Array> locations() const { return m_locations; }
     // Reloads the table.
     void setLocations(Orvex::RefPtr<Orvex::Array>);
-    // Empty text clears the list at once (call on the main thread); other text is searched with the installed map search and the
-    // places found replace the list. A failed search changes nothing.
+    // Main thread. Empty text clears the list at once; other text is searched with the installed map
+    // search and the places found replace the list. A failed search changes nothing, and neither does
+    // one that answers after a later search began or the text was cleared.
     void findLocations(const Orvex::String& query);
 
     // Told on the main queue after the list changed, and when a row is chosen (its index).
@@ -43,5 +44,5 @@ protected:
 private:
     Orvex::RefPtr<Orvex::Array> m_locations;
     Orvex::RefPtr<KPDataDescriptor> m_locationPresenter;
-    std::unique_ptr<Orvex::Thread> m_searchThread;
+    uint64_t m_searchGeneration { 0 };
 };

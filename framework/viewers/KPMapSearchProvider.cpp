@@ -3,13 +3,14 @@
 #include "core/InstalledInstance.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
+#include "services/KPGeocodingMapSearch.h"
 
 using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPMapSearchProvider)
 
 namespace {
-constinit InstalledInstance<KPMapSearchProvider> s_mapSearchProvider;
+constinit InstalledInstance<KPMapSearchProvider, KPGeocodingMapSearch> s_mapSearchProvider;
 }
 
 RefPtr<KPMapSearchProvider> KPMapSearchProvider::current()

@@ -225,12 +225,12 @@ void KPNamedValueEditor::toForm()
 
 void KPNamedValueEditor::fromForm()
 {
-    String value = straightenQuotes(m_valueView->text());
+    // An edited pair's value has its curly double quotes straightened; a new pair keeps what was typed.
     if (m_namedValue) {
         m_namedValue->setName(m_nameField->text());
-        m_namedValue->setValue(value);
+        m_namedValue->setValue(straightenQuotes(m_valueView->text()));
     } else {
-        m_namedValue = KPNamedValue::valueWithName(m_nameField->text(), value);
+        m_namedValue = KPNamedValue::valueWithName(m_nameField->text(), m_valueView->text());
     }
 }
 

@@ -52,7 +52,10 @@ void KPRateView::showStars(bool animated)
 
 void KPRateView::setRate(int32_t rate)
 {
-    rate = std::clamp(rate, 0, starCount);
+    // More stars than there are is no rating at all; fewer than none shows none.
+    if (rate > starCount)
+        return;
+    rate = std::max(rate, 0);
     if (rate == m_rate)
         return;
     m_rate = rate;

@@ -2,6 +2,7 @@
 // the folder (scripts/update-help-pages passes the bundle's "Help").
 
 #include "runtime/String.h"
+#include "services/KPFrameworkStartup.h"
 #include "services/KPHelpPageWriter.h"
 #include <cstdio>
 
@@ -11,6 +12,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: orvex-help-pages <folder>\n");
         return 2;
     }
+    // The titles of tasks name apps of the bundle's app directory.
+    KPFrameworkStartup::start();
     Orvex::String error;
     if (!KPHelpPageWriter::writePages(Orvex::String(argv[1]), &error)) {
         std::fprintf(stderr, "orvex-help-pages: %s\n", error.utf8().c_str());

@@ -2,6 +2,9 @@
 #include "archive/ArchiveModule.h"
 
 #include <algorithm>
+#include <climits>
+#include <optional>
+#include <span>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -162,20 +165,90 @@ zip_fileinfo zipFileInfo(time_t modified, mode_t mode)
     return info;
 }
 
+// Reads little-endian numbers of a ZIP record.
+uint64_t zipNumber(const uint8_t* bytes, size_t width)
+{
+    uint64_t value = 0;
+    for (size_t index = width; index-- > 0;)
+        value = (value << 8) | bytes[index];
+    return value;
+}
+
+constexpr uint64_t zip32Placeholder = 0xFFFFFFFF;
+
+bool hasZip64Field(std::span<const uint8_t> extra)
+{
+    for (size_t at = 0; at + 4 <= extra.size(); at += 4 + zipNumber(&extra[at + 2], 2)) {
+        if (zipNumber(&extra[at], 2) == 0x0001)
+            return true;
+    }
+    return false;
+}
+
+// The values of a directory record's ZIP64 field (header 0x0001) that stand for its 32-bit fields
+// holding 0xFFFFFFFF, in the order the format gives: size, compressed size, local header offset.
+struct Zip64Values {
+    std::optional<uint64_t> size;
+    std::optional<uint64_t> compressedSize;
+    std::optional<uint64_t> headerOffset;
+};
+
+Zip64Values zip64Values(std::span<const uint8_t> extra, bool sizeWide, bool compressedWide, bool offsetWide)
+{
+    Zip64Values values;
+    for (size_t at = 0; at + 4 <= extra.size();) {
+        auto id = zipNumber(&extra[at], 2);
+        size_t length = zipNumber(&extra[at + 2], 2);
+        if (at + 4 + length > extra.size())
+            break;
+        if (id == 0x0001) {
+            std::span<const uint8_t> field = extra.subspan(at + 4, length);
+            size_t read = 0;
+            auto next = [&](bool wide, std::optional<uint64_t>& into) {
+                if (wide && read + 8 <= field.size()) {
+                    into = zipNumber(&field[read], 8);
+                    read += 8;
+                }
+            };
+            next(sizeWide, values.size);
+            next(compressedWide, values.compressedSize);
+            next(offsetWide, values.headerOffset);
+            break;
+        }
+        at += 4 + length;
+    }
+    return values;
+}
+
+// minizip reads the directory; the ZIP64 sizes and offset that it leaves at their 32-bit placeholders
+// (as libminizip 1.1 does on 64-bit systems) are read from the record's ZIP64 field here, and an entry
+// that minizip would read from the wrong place or to the wrong length is read directly, its stored
+// bytes found through its local header.
 class MinizipInput final : public ZipArchiveInput {
 public:
-    explicit MinizipInput(unzFile file) : m_file(file) { }
-    ~MinizipInput() override { unzClose(m_file); }
+    MinizipInput(unzFile file, std::string path)
+        : m_file(file)
+        , m_path(std::move(path))
+    {
+    }
+    ~MinizipInput() override
+    {
+        unzClose(m_file);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
 
     std::optional<std::vector<Entry>> readDirectory() override
     {
         std::vector<Entry> entries;
         std::vector<char> name(65536);
+        std::vector<uint8_t> extra(65536);
+        m_direct = false;
         int status = unzGoToFirstFile(m_file);
         while (status == UNZ_OK) {
             unz_file_info64 info {};
             unz64_file_pos position {};
-            if (unzGetCurrentFileInfo64(m_file, &info, name.data(), name.size(), nullptr, 0, nullptr, 0) != UNZ_OK
+            if (unzGetCurrentFileInfo64(m_file, &info, name.data(), name.size(), extra.data(), extra.size(), nullptr, 0) != UNZ_OK
                 || unzGetFilePos64(m_file, &position) != UNZ_OK)
                 return std::nullopt;
             Entry entry;
@@ -190,9 +263,25 @@ public:
             entry.size = info.uncompressed_size;
             entry.directoryOffset = position.pos_in_zip_directory;
             entry.number = position.num_of_file;
+            std::span<const uint8_t> extraField(extra.data(), std::min<size_t>(info.size_file_extra, extra.size()));
+            if (hasZip64Field(extraField)) {
+                auto headerOffset = directoryHeaderOffset(position.pos_in_zip_directory);
+                if (!headerOffset)
+                    return std::nullopt;
+                Zip64Values wide = zip64Values(extraField, info.uncompressed_size == zip32Placeholder,
+                    info.compressed_size == zip32Placeholder, *headerOffset == zip32Placeholder);
+                entry.size = wide.size.value_or(entry.size);
+                entry.compressedSize = wide.compressedSize.value_or(entry.compressedSize);
+                if (wide.compressedSize || wide.headerOffset) {
+                    auto dataStart = localDataStart(wide.headerOffset.value_or(*headerOffset));
+                    if (!dataStart)
+                        return std::nullopt;
+                    entry.dataStart = dataStart;
+                }
+            }
             // Where the entry's bytes begin is known once its local header is read; the entry is current
             // here, so no second walk over the directory is needed for it.
-            if (openEntry()) {
+            if (!entry.dataStart && openEntry()) {
                 entry.dataStart = unzGetCurrentFileZStreamPos64(m_file);
                 closeEntry();
             }
@@ -206,12 +295,28 @@ public:
 
     bool goToEntry(const Entry& entry) override
     {
+        m_direct = false;
         unz64_file_pos position { entry.directoryOffset, entry.number };
-        return unzGoToFilePos64(m_file, &position) == UNZ_OK;
+        if (unzGoToFilePos64(m_file, &position) != UNZ_OK)
+            return false;
+        // Where minizip's own reading of the record differs from the entry's, or its bytes lie past 4 GB,
+        // they are read here.
+        unz_file_info64 info {};
+        if (unzGetCurrentFileInfo64(m_file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return false;
+        m_direct = entry.dataStart
+            && (info.compressed_size != entry.compressedSize || *entry.dataStart >= zip32Placeholder);
+        m_range = { entry.dataStart.value_or(0), entry.compressedSize };
+        return true;
     }
 
     bool openEntry() override
     {
+        if (m_direct) {
+            m_position = m_range.start;
+            m_left = m_range.length;
+            return true;
+        }
         int method = 0;
         int level = 0;
         return unzOpenCurrentFile2(m_file, &method, &level, 1) == UNZ_OK;
@@ -219,13 +324,82 @@ public:
 
     int readEntry(uint8_t* buffer, size_t length) override
     {
-        return unzReadCurrentFile(m_file, buffer, static_cast<unsigned>(length));
+        if (!m_direct)
+            return unzReadCurrentFile(m_file, buffer, static_cast<unsigned>(length));
+        size_t wanted = static_cast<size_t>(std::min<uint64_t>({ length, m_left, uint64_t(INT_MAX) }));
+        if (!wanted)
+            return 0;
+        ssize_t got;
+        do
+            got = descriptor() < 0 ? -1 : ::pread(m_fd, buffer, wanted, static_cast<off_t>(m_position));
+        while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return -1;
+        m_position += static_cast<uint64_t>(got);
+        m_left -= static_cast<uint64_t>(got);
+        return static_cast<int>(got);
     }
 
-    void closeEntry() override { unzCloseCurrentFile(m_file); }
+    void closeEntry() override
+    {
+        if (!m_direct)
+            unzCloseCurrentFile(m_file);
+    }
 
 private:
+    struct DirectRange {
+        uint64_t start { 0 };
+        uint64_t length { 0 };
+    };
+
+    int descriptor()
+    {
+        if (m_fd < 0)
+            m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+        return m_fd;
+    }
+
+    bool readAt(uint64_t offset, uint8_t* bytes, size_t length)
+    {
+        if (descriptor() < 0)
+            return false;
+        size_t done = 0;
+        while (done < length) {
+            ssize_t got = ::pread(m_fd, bytes + done, length - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            done += static_cast<size_t>(got);
+        }
+        return true;
+    }
+
+    // The 32-bit local header offset of the directory record at the position.
+    std::optional<uint64_t> directoryHeaderOffset(uint64_t recordPosition)
+    {
+        uint8_t record[46];
+        if (!readAt(recordPosition, record, sizeof record) || zipNumber(record, 4) != 0x02014b50)
+            return std::nullopt;
+        return zipNumber(record + 42, 4);
+    }
+
+    // Where the stored bytes begin after the local header at the offset.
+    std::optional<uint64_t> localDataStart(uint64_t headerOffset)
+    {
+        uint8_t header[30];
+        if (!readAt(headerOffset, header, sizeof header) || zipNumber(header, 4) != 0x04034b50)
+            return std::nullopt;
+        return headerOffset + sizeof header + zipNumber(header + 26, 2) + zipNumber(header + 28, 2);
+    }
+
     unzFile m_file;
+    std::string m_path;
+    int m_fd { -1 };
+    bool m_direct { false };
+    DirectRange m_range;
+    uint64_t m_position { 0 };
+    uint64_t m_left { 0 };
 };
 
 class MinizipOutput final : public ZipArchiveOutput {
@@ -282,7 +456,7 @@ std::unique_ptr<ZipArchiveInput> openZipArchive(const std::string& path)
     unzFile file = unzOpen2_64(path.c_str(), &functions);
     if (!file)
         return nullptr;
-    return std::make_unique<MinizipInput>(file);
+    return std::make_unique<MinizipInput>(file, path);
 }
 
 std::unique_ptr<ZipArchiveOutput> createZipArchive(const std::string& path)

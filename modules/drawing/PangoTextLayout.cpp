@@ -264,23 +264,30 @@ bool PangoTextLayout::isTruncated() const
     return static_cast<double>(logical.width) / PANGO_SCALE > *m_width + 0.01;
 }
 
-std::optional<size_t> PangoTextLayout::indexAtPoint(Point point) const
+Rect PangoTextLayout::rectForIndex(size_t index) const
 {
     PangoLayout* layout = prepared();
-    if (m_text.isEmpty())
-        return std::nullopt;
-    Size extent = size();
-    if (point.x < 0 || point.y < 0 || point.y >= extent.height)
-        return std::nullopt;
-    int byteIndex = 0;
-    int trailing = 0;
-    if (!pango_layout_xy_to_index(layout, static_cast<int>(point.x * PANGO_SCALE), static_cast<int>(point.y * PANGO_SCALE),
-            &byteIndex, &trailing))
-        return std::nullopt;
     auto offsets = byteOffsets(m_text.view());
-    auto found = std::upper_bound(offsets.begin(), offsets.end(), static_cast<size_t>(byteIndex));
-    size_t index = static_cast<size_t>(std::distance(offsets.begin(), found)) - 1;
-    return std::min(index, m_text.length() - 1);
+    PangoRectangle position;
+    pango_layout_index_to_pos(layout, static_cast<int>(offsets[std::min(index, m_text.length())]), &position);
+    double scale = PANGO_SCALE;
+    return { { position.x / scale, position.y / scale }, { std::fabs(position.width / scale), position.height / scale } };
+}
+
+size_t PangoTextLayout::indexAtPoint(Point point) const
+{
+    PangoLayout* layout = prepared();
+    int byte = 0;
+    int trailing = 0;
+    pango_layout_xy_to_index(layout, static_cast<int>(point.x * PANGO_SCALE), static_cast<int>(point.y * PANGO_SCALE), &byte, &trailing);
+    auto offsets = byteOffsets(m_text.view());
+    auto target = static_cast<size_t>(std::max(byte, 0));
+    // The first position of that byte: a surrogate pair's high half.
+    auto found = std::lower_bound(offsets.begin(), offsets.end(), target);
+    size_t index = static_cast<size_t>(found - offsets.begin());
+    if ((found == offsets.end() || *found > target) && index > 0)
+        --index;
+    return std::min(index, m_text.length());
 }
 
 void PangoTextLayout::draw(cairo_t* cr, Point origin) const

@@ -19,7 +19,8 @@ public:
     Size size() const override;
     int lineCount() const override;
     bool isTruncated() const override;
-    std::optional<size_t> indexAtPoint(Point) const override;
+    Rect rectForIndex(size_t) const override;
+    size_t indexAtPoint(Point) const override;
 
     // The text with the top left corner of its first line at the point.
     void draw(cairo_t*, Point origin) const;

@@ -4,6 +4,7 @@
 #include "image/ImageCodecs.h"
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <gif_lib.h>
 #include <unordered_map>
 
@@ -242,6 +243,146 @@ Indexed indexFrame(const Bitmap& bitmap)
 
 } // namespace
 
+} // namespace Orvex::GiflibCodec
+
+// Outside the codec's namespace: the module's header declares it in Orvex.
+struct Orvex::GifAnimation {
+    std::vector<uint8_t> out;
+    GifFileType* gif { nullptr };
+    int width { 0 };
+    int height { 0 };
+    // Frames of any size: the logical screen is written when the animation is finished.
+    bool anySize { false };
+};
+
+namespace Orvex::GiflibCodec {
+
+namespace {
+
+// The largest side a GIF can tell; an animation of frames of any size says it until it knows better.
+constexpr int largestSide = 0xffff;
+
+bool failed(GifAnimation* animation, int code, String* error)
+{
+    if (error)
+        *error = String("GIF encoding failed: ") + String(GifErrorString(animation && animation->gif ? animation->gif->Error : code));
+    return false;
+}
+
+void discardAnimation(GifAnimation* animation)
+{
+    if (!animation)
+        return;
+    std::unique_ptr<GifAnimation> owned(animation);
+    int error = 0;
+    if (owned->gif)
+        EGifCloseFile(owned->gif, &error);
+}
+
+GifAnimation* beginFrames(int width, int height, int loopCount, bool animated, String* error)
+{
+    auto animation = std::make_unique<GifAnimation>();
+    int code = 0;
+    animation->gif = EGifOpen(&animation->out, writeBytes, &code);
+    if (!animation->gif) {
+        failed(nullptr, code, error);
+        return nullptr;
+    }
+    animation->anySize = width <= 0 || height <= 0;
+    animation->width = animation->anySize ? 0 : width;
+    animation->height = animation->anySize ? 0 : height;
+    GifFileType* gif = animation->gif;
+    EGifSetGifVersion(gif, true);
+    bool ok = animation->anySize ? EGifPutScreenDesc(gif, largestSide, largestSide, 8, 0, nullptr) == GIF_OK
+                                 : EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) == GIF_OK;
+    if (ok && animated) {
+        unsigned char loop[3] = { 1, uint8_t(loopCount & 0xff), uint8_t((loopCount >> 8) & 0xff) };
+        ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK && EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK
+            && EGifPutExtensionBlock(gif, 3, loop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
+    }
+    if (!ok) {
+        failed(animation.get(), code, error);
+        discardAnimation(animation.release());
+        return nullptr;
+    }
+    return animation.release();
+}
+
+GifAnimation* beginAnimation(int width, int height, int loopCount, String* error)
+{
+    return beginFrames(width, height, loopCount, true, error);
+}
+
+bool addFrame(GifAnimation* animation, const Bitmap& bitmap, double delay, String* error)
+{
+    bool fits = animation
+        && (animation->anySize ? bitmap.width() > 0 && bitmap.height() > 0 && bitmap.width() <= largestSide && bitmap.height() <= largestSide
+                               : bitmap.width() == animation->width && bitmap.height() == animation->height);
+    if (!fits) {
+        if (error)
+            *error = "GIF encoding failed: the frames differ in size";
+        return false;
+    }
+    int width = bitmap.width();
+    int height = bitmap.height();
+    Indexed indexed = indexFrame(bitmap);
+    int mapSize = 2;
+    while (mapSize < static_cast<int>(indexed.colors.size()))
+        mapSize *= 2;
+    indexed.colors.resize(mapSize, { 0, 0, 0 });
+    ColorMapObject* map = GifMakeMapObject(mapSize, indexed.colors.data());
+    if (!map)
+        return failed(animation, 0, error);
+    GraphicsControlBlock control {};
+    control.DisposalMode = DISPOSE_BACKGROUND;
+    control.UserInputFlag = false;
+    control.TransparentColor = indexed.transparentIndex;
+    control.DelayTime = static_cast<int>(delay * 100 + 0.5);
+    GifByteType extension[4];
+    size_t length = EGifGCBToExtension(&control, extension);
+    GifFileType* gif = animation->gif;
+    bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK
+        && EGifPutImageDesc(gif, 0, 0, width, height, false, map) == GIF_OK;
+    for (int y = 0; ok && y < height; ++y)
+        ok = EGifPutLine(gif, indexed.pixels.data() + size_t(y) * width, width) == GIF_OK;
+    GifFreeMapObject(map);
+    if (ok && animation->anySize) {
+        animation->width = std::max(animation->width, width);
+        animation->height = std::max(animation->height, height);
+    }
+    return ok || failed(animation, 0, error);
+}
+
+RefPtr<Data> finishAnimation(GifAnimation* animation, String* error)
+{
+    if (!animation)
+        return nullptr;
+    std::unique_ptr<GifAnimation> owned(animation);
+    int closeError = 0;
+    int result = EGifCloseFile(owned->gif, &closeError);
+    owned->gif = nullptr;
+    if (result != GIF_OK) {
+        if (error)
+            *error = String("GIF encoding failed: ") + String(GifErrorString(closeError));
+        return nullptr;
+    }
+    if (owned->anySize) {
+        // The logical screen follows the 6-byte signature: width, then height, little-endian.
+        if (owned->out.size() < 10 || !owned->width) {
+            if (error)
+                *error = "GIF encoding failed: no frame was written";
+            return nullptr;
+        }
+        owned->out[6] = uint8_t(owned->width & 0xff);
+        owned->out[7] = uint8_t(owned->width >> 8);
+        owned->out[8] = uint8_t(owned->height & 0xff);
+        owned->out[9] = uint8_t(owned->height >> 8);
+    }
+    return Data::create(std::move(owned->out));
+}
+
+} // namespace
+
 RefPtr<Data> encode(const Image& image, String* error)
 {
     std::vector<const Image*> frames;
@@ -250,64 +391,17 @@ RefPtr<Data> encode(const Image& image, String* error)
             frames.push_back(frame.get());
     } else
         frames.push_back(&image);
-
-    std::vector<uint8_t> out;
-    int code = 0;
-    Closer closer { EGifOpen(&out, writeBytes, &code), true };
-    GifFileType* gif = closer.gif;
-    auto fail = [&]() -> RefPtr<Data> {
-        if (error)
-            *error = String("GIF encoding failed: ") + String(GifErrorString(gif ? gif->Error : code));
+    GifAnimation* animation = beginFrames(image.pixelWidth(), image.pixelHeight(), image.loopCount(), frames.size() > 1, error);
+    if (!animation)
         return nullptr;
-    };
-    if (!gif)
-        return fail();
-    EGifSetGifVersion(gif, true);
-    int width = image.pixelWidth();
-    int height = image.pixelHeight();
-    if (EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) != GIF_OK)
-        return fail();
-    if (frames.size() > 1) {
-        unsigned char loop[3] = { 1, uint8_t(image.loopCount() & 0xff), uint8_t((image.loopCount() >> 8) & 0xff) };
-        if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK
-            || EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") != GIF_OK || EGifPutExtensionBlock(gif, 3, loop) != GIF_OK
-            || EGifPutExtensionTrailer(gif) != GIF_OK)
-            return fail();
-    }
     for (size_t index = 0; index < frames.size(); ++index) {
-        Indexed indexed = indexFrame(frames[index]->bitmap());
-        int mapSize = 2;
-        while (mapSize < static_cast<int>(indexed.colors.size()))
-            mapSize *= 2;
-        indexed.colors.resize(mapSize, { 0, 0, 0 });
-        ColorMapObject* map = GifMakeMapObject(mapSize, indexed.colors.data());
-        if (!map)
-            return fail();
-        GraphicsControlBlock control {};
-        control.DisposalMode = DISPOSE_BACKGROUND;
-        control.UserInputFlag = false;
-        control.TransparentColor = indexed.transparentIndex;
         double delay = image.isAnimated() ? image.frameDurations()[index] : 0;
-        control.DelayTime = static_cast<int>(delay * 100 + 0.5);
-        GifByteType extension[4];
-        size_t length = EGifGCBToExtension(&control, extension);
-        bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK
-            && EGifPutImageDesc(gif, 0, 0, width, height, false, map) == GIF_OK;
-        for (int y = 0; ok && y < height; ++y)
-            ok = EGifPutLine(gif, indexed.pixels.data() + size_t(y) * width, width) == GIF_OK;
-        GifFreeMapObject(map);
-        if (!ok)
-            return fail();
+        if (!addFrame(animation, frames[index]->bitmap(), delay, error)) {
+            discardAnimation(animation);
+            return nullptr;
+        }
     }
-    int closeError = 0;
-    int result = EGifCloseFile(closer.gif, &closeError);
-    closer.gif = nullptr;
-    if (result != GIF_OK) {
-        if (error)
-            *error = String("GIF encoding failed: ") + String(GifErrorString(closeError));
-        return nullptr;
-    }
-    return Data::create(std::move(out));
+    return finishAnimation(animation, error);
 }
 
 } // namespace Orvex::GiflibCodec
@@ -315,6 +409,7 @@ RefPtr<Data> encode(const Image& image, String* error)
 extern "C" __attribute__((visibility("default"))) const Orvex::GifModule* orvexGifModule()
 {
     using namespace Orvex::GiflibCodec;
-    static const Orvex::GifModule module { Orvex::GifModule::description.version, pixelSize, decode, encode };
+    static const Orvex::GifModule module { Orvex::GifModule::description.version, pixelSize, decode, encode, beginAnimation,
+        addFrame, finishAnimation, discardAnimation };
     return &module;
 }

@@ -3,9 +3,11 @@
 
 #include "loop/RunLoop.h"
 #include <charconv>
+#include <functional>
 #include <gio/gio.h>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace Orvex {
@@ -39,15 +41,19 @@ struct BlueZBeaconAdvertiser::State {
     GMainContext* context { nullptr };
     GMainLoop* loop { nullptr };
     std::thread thread;
+    GDBusNodeInfo* node { nullptr };
+    // The loop's thread alone reads and writes these.
     GDBusConnection* bus { nullptr };
     std::string adapter;
     guint subscription { 0 };
     guint registration { 0 };
-    GDBusNodeInfo* node { nullptr };
-    std::mutex lock;
-    StateHandler handler;
+    // Raised by every stop, so that the answer to a start that was stopped meanwhile changes nothing.
+    uint64_t generation { 0 };
     std::vector<uint8_t> data;
     std::string localName;
+    // Any thread.
+    std::mutex lock;
+    StateHandler handler;
 
     void report(int64_t state)
     {
@@ -60,15 +66,32 @@ struct BlueZBeaconAdvertiser::State {
             RunLoop::main().post([copy, state] { copy(state); });
     }
 
-    // Runs `work` with the loop's context as the thread's default, so that the signal subscriptions
-    // and exported objects it makes are served there.
-    template<typename Work> void inLoopContext(const Work& work)
+    // Runs the work on the loop's thread, in the order given: the bus calls wait there, never on the
+    // caller's thread, and the signals and BlueZ's calls into the exported object are served there.
+    void onLoop(std::function<void()> work)
     {
-        g_main_context_push_thread_default(context);
-        work();
-        g_main_context_pop_thread_default(context);
+        g_main_context_invoke_full(context, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                (*static_cast<std::function<void()>*>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            new std::function<void()>(std::move(work)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
     }
+
+    void openOnLoop();
+    void startOnLoop(StartCompletion);
+    void stopOnLoop();
+    void dropBus();
 };
+
+namespace {
+
+void completeOnMain(const BeaconAdvertiser::StartCompletion& completion, String error)
+{
+    RunLoop::main().post([completion, error = std::move(error)] { completion(error); });
+}
+
+} // namespace
 
 BlueZBeaconAdvertiser::BlueZBeaconAdvertiser()
     : m_state(std::make_unique<State>())
@@ -86,9 +109,8 @@ BlueZBeaconAdvertiser::BlueZBeaconAdvertiser()
 BlueZBeaconAdvertiser::~BlueZBeaconAdvertiser()
 {
     stopAdvertising();
-    if (m_state->bus && m_state->subscription)
-        g_dbus_connection_signal_unsubscribe(m_state->bus, m_state->subscription);
-    // Quitting through the loop's own context also ends a loop that has not started running yet.
+    // Quitting at idle priority comes after the work queued before it; through the loop's own context it
+    // also ends a loop that has not started running yet.
     GSource* quit = g_idle_source_new();
     g_source_set_callback(quit, [](gpointer loop) -> gboolean {
         g_main_loop_quit(static_cast<GMainLoop*>(loop));
@@ -98,8 +120,7 @@ BlueZBeaconAdvertiser::~BlueZBeaconAdvertiser()
     g_source_unref(quit);
     if (m_state->thread.joinable())
         m_state->thread.join();
-    if (m_state->bus)
-        g_object_unref(m_state->bus);
+    m_state->dropBus();
     if (m_state->node)
         g_dbus_node_info_unref(m_state->node);
     g_main_loop_unref(m_state->loop);
@@ -136,76 +157,105 @@ std::optional<std::vector<uint8_t>> BlueZBeaconAdvertiser::manufacturerData(cons
 
 void BlueZBeaconAdvertiser::open(StateHandler handler)
 {
-    State& state = *m_state;
     {
-        std::lock_guard guard(state.lock);
-        state.handler = std::move(handler);
+        std::lock_guard guard(m_state->lock);
+        m_state->handler = std::move(handler);
     }
-    if (!state.bus) {
+    State* state = m_state.get();
+    state->onLoop([state] { state->openOnLoop(); });
+}
+
+void BlueZBeaconAdvertiser::State::dropBus()
+{
+    if (!bus)
+        return;
+    if (subscription)
+        g_dbus_connection_signal_unsubscribe(bus, subscription);
+    subscription = 0;
+    g_object_unref(bus);
+    bus = nullptr;
+}
+
+void BlueZBeaconAdvertiser::State::openOnLoop()
+{
+    if (bus && g_dbus_connection_is_closed(bus))
+        dropBus();
+    if (!bus) {
+        // A connection of its own: the process's shared one ends the process when the bus goes away.
         GError* error = nullptr;
-        state.bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
+        char* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
+        if (address)
+            bus = g_dbus_connection_new_for_address_sync(address,
+                GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, &error);
+        g_free(address);
         g_clear_error(&error);
     }
-    if (!state.bus)
-        return state.report(stateUnsupported);
-    GVariant* objects = g_dbus_connection_call_sync(state.bus, bluezName, "/", "org.freedesktop.DBus.ObjectManager", "GetManagedObjects",
+    if (!bus)
+        return report(stateUnsupported);
+    GVariant* objects = g_dbus_connection_call_sync(bus, bluezName, "/", "org.freedesktop.DBus.ObjectManager", "GetManagedObjects",
         nullptr, G_VARIANT_TYPE("(a{oa{sa{sv}}})"), G_DBUS_CALL_FLAGS_NONE, callTimeout, nullptr, nullptr);
     if (!objects)
-        return state.report(stateUnsupported);
+        return report(stateUnsupported);
     GVariantIter* paths = nullptr;
     g_variant_get(objects, "(a{oa{sa{sv}}})", &paths);
     const char* path = nullptr;
     GVariant* interfaces = nullptr;
-    bool powered = false;
-    state.adapter.clear();
-    while (state.adapter.empty() && g_variant_iter_next(paths, "{&o@a{sa{sv}}}", &path, &interfaces)) {
-        GVariant* adapter = g_variant_lookup_value(interfaces, "org.bluez.Adapter1", G_VARIANT_TYPE("a{sv}"));
+    gboolean powered = false;
+    adapter.clear();
+    while (adapter.empty() && g_variant_iter_next(paths, "{&o@a{sa{sv}}}", &path, &interfaces)) {
+        GVariant* adapterProperties = g_variant_lookup_value(interfaces, "org.bluez.Adapter1", G_VARIANT_TYPE("a{sv}"));
         GVariant* manager = g_variant_lookup_value(interfaces, "org.bluez.LEAdvertisingManager1", G_VARIANT_TYPE("a{sv}"));
-        if (adapter && manager) {
-            state.adapter = path;
-            g_variant_lookup(adapter, "Powered", "b", &powered);
+        if (adapterProperties && manager) {
+            adapter = path;
+            g_variant_lookup(adapterProperties, "Powered", "b", &powered);
         }
-        if (adapter)
-            g_variant_unref(adapter);
+        if (adapterProperties)
+            g_variant_unref(adapterProperties);
         if (manager)
             g_variant_unref(manager);
         g_variant_unref(interfaces);
     }
     g_variant_iter_free(paths);
     g_variant_unref(objects);
-    if (state.adapter.empty())
-        return state.report(stateUnsupported);
-    if (!state.subscription) {
-        state.inLoopContext([&] {
-            state.subscription = g_dbus_connection_signal_subscribe(state.bus, bluezName, "org.freedesktop.DBus.Properties",
-                "PropertiesChanged", state.adapter.c_str(), "org.bluez.Adapter1", G_DBUS_SIGNAL_FLAGS_NONE,
-                [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters, gpointer data) {
-                    GVariant* changed = nullptr;
-                    g_variant_get(parameters, "(&s@a{sv}@as)", nullptr, &changed, nullptr);
-                    gboolean on = false;
-                    if (changed && g_variant_lookup(changed, "Powered", "b", &on))
-                        static_cast<State*>(data)->report(on ? statePoweredOn : statePoweredOff);
-                    if (changed)
-                        g_variant_unref(changed);
-                },
-                &state, nullptr);
-        });
+    if (adapter.empty())
+        return report(stateUnsupported);
+    if (!subscription) {
+        subscription = g_dbus_connection_signal_subscribe(bus, bluezName, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+            adapter.c_str(), "org.bluez.Adapter1", G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters, gpointer data) {
+                GVariant* changed = nullptr;
+                g_variant_get(parameters, "(&s@a{sv}@as)", nullptr, &changed, nullptr);
+                gboolean on = false;
+                if (changed && g_variant_lookup(changed, "Powered", "b", &on))
+                    static_cast<State*>(data)->report(on ? statePoweredOn : statePoweredOff);
+                if (changed)
+                    g_variant_unref(changed);
+            },
+            this, nullptr);
     }
-    state.report(powered ? statePoweredOn : statePoweredOff);
+    report(powered ? statePoweredOn : statePoweredOff);
 }
 
-String BlueZBeaconAdvertiser::startAdvertising(const Beacon& beacon)
+void BlueZBeaconAdvertiser::startAdvertising(const Beacon& beacon, StartCompletion completion)
 {
-    State& state = *m_state;
-    if (!state.bus || state.adapter.empty())
-        return "Bluetooth LE advertising needs BlueZ with an adapter that advertises, and there is none on this machine.";
     auto data = manufacturerData(beacon);
     if (!data)
-        return "The beacon's proximity UUID is not a UUID.";
-    stopAdvertising();
-    state.data = std::move(*data);
-    state.localName = beacon.localName.isNull() ? std::string() : beacon.localName.utf8();
+        return completeOnMain(completion, "The beacon's proximity UUID is not a UUID.");
+    State* state = m_state.get();
+    std::string name = beacon.localName.isNull() ? std::string() : beacon.localName.utf8();
+    state->onLoop([state, data = std::move(*data), name = std::move(name), completion = std::move(completion)]() mutable {
+        state->stopOnLoop();
+        state->data = std::move(data);
+        state->localName = std::move(name);
+        state->startOnLoop(std::move(completion));
+    });
+}
 
+void BlueZBeaconAdvertiser::State::startOnLoop(StartCompletion completion)
+{
+    if (!bus || adapter.empty())
+        return completeOnMain(completion, "Bluetooth LE advertising needs BlueZ with an adapter that advertises, and there is none on this machine.");
     static const GDBusInterfaceVTable table {
         [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, GDBusMethodInvocation* invocation, gpointer) {
             g_dbus_method_invocation_return_value(invocation, nullptr);
@@ -227,36 +277,53 @@ String BlueZBeaconAdvertiser::startAdvertising(const Beacon& beacon)
         {},
     };
     GError* error = nullptr;
-    state.inLoopContext([&] {
-        state.registration = g_dbus_connection_register_object(state.bus, advertisementPath, state.node->interfaces[0], &table, &state, nullptr, &error);
-    });
-    if (!state.registration)
-        return messageOf("The beacon could not be offered to BlueZ", error);
+    registration = g_dbus_connection_register_object(bus, advertisementPath, node->interfaces[0], &table, this, nullptr, &error);
+    if (!registration)
+        return completeOnMain(completion, messageOf("The beacon could not be offered to BlueZ", error));
+    struct Pending {
+        State* state;
+        uint64_t generation;
+        StartCompletion completion;
+    };
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
-    GVariant* answer = g_dbus_connection_call_sync(state.bus, bluezName, state.adapter.c_str(), "org.bluez.LEAdvertisingManager1",
-        "RegisterAdvertisement", g_variant_new("(oa{sv})", advertisementPath, &options), nullptr, G_DBUS_CALL_FLAGS_NONE, callTimeout,
-        nullptr, &error);
-    if (!answer) {
-        g_dbus_connection_unregister_object(state.bus, state.registration);
-        state.registration = 0;
-        return messageOf("BlueZ did not start advertising", error);
-    }
-    g_variant_unref(answer);
-    return String();
+    // BlueZ reads the advertisement's properties before it answers: the call must not block this loop,
+    // which serves them.
+    g_dbus_connection_call(bus, bluezName, adapter.c_str(), "org.bluez.LEAdvertisingManager1", "RegisterAdvertisement",
+        g_variant_new("(oa{sv})", advertisementPath, &options), nullptr, G_DBUS_CALL_FLAGS_NONE, callTimeout, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+            GError* error = nullptr;
+            GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+            if (answer) {
+                g_variant_unref(answer);
+                return completeOnMain(pending->completion, String());
+            }
+            State& owner = *pending->state;
+            if (pending->generation == owner.generation && owner.registration) {
+                g_dbus_connection_unregister_object(owner.bus, owner.registration);
+                owner.registration = 0;
+            }
+            completeOnMain(pending->completion, messageOf("BlueZ did not start advertising", error));
+        },
+        new Pending { this, generation, std::move(completion) });
 }
 
 void BlueZBeaconAdvertiser::stopAdvertising()
 {
-    State& state = *m_state;
-    if (!state.bus || !state.registration)
+    State* state = m_state.get();
+    state->onLoop([state] { state->stopOnLoop(); });
+}
+
+void BlueZBeaconAdvertiser::State::stopOnLoop()
+{
+    ++generation;
+    if (!bus || !registration)
         return;
-    GVariant* answer = g_dbus_connection_call_sync(state.bus, bluezName, state.adapter.c_str(), "org.bluez.LEAdvertisingManager1",
-        "UnregisterAdvertisement", g_variant_new("(o)", advertisementPath), nullptr, G_DBUS_CALL_FLAGS_NONE, callTimeout, nullptr, nullptr);
-    if (answer)
-        g_variant_unref(answer);
-    g_dbus_connection_unregister_object(state.bus, state.registration);
-    state.registration = 0;
+    g_dbus_connection_call(bus, bluezName, adapter.c_str(), "org.bluez.LEAdvertisingManager1", "UnregisterAdvertisement",
+        g_variant_new("(o)", advertisementPath), nullptr, G_DBUS_CALL_FLAGS_NONE, callTimeout, nullptr, nullptr, nullptr);
+    g_dbus_connection_unregister_object(bus, registration);
+    registration = 0;
 }
 
 } // namespace Orvex

@@ -10,15 +10,16 @@ namespace Orvex {
 
 // Advertises through BlueZ's LE advertising manager on the system bus: the first adapter that offers
 // one, its power reported at `open` and at each change, the beacon exported as an advertisement object
-// that BlueZ reads. Signals and BlueZ's calls into the object are served on a GLib loop of its own
-// thread; states reach the handler on the main loop.
+// that BlueZ reads. Every call is carried out in turn on a GLib loop of its own thread, over a bus
+// connection of its own, which also serves the signals and BlueZ's calls into the object; states and
+// the start's answer reach the main loop.
 class BlueZBeaconAdvertiser final : public BeaconAdvertiser {
 public:
     BlueZBeaconAdvertiser();
     ~BlueZBeaconAdvertiser() override;
 
     void open(StateHandler) override;
-    String startAdvertising(const Beacon&) override;
+    void startAdvertising(const Beacon&, StartCompletion) override;
     void stopAdvertising() override;
 
     // iBeacon's manufacturer data (Apple's company 0x004C): type, length, UUID, major, minor and the

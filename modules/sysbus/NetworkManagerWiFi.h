@@ -4,9 +4,11 @@
 
 namespace Orvex {
 
-// Joins networks by asking NetworkManager to add and activate a connection on the first Wi-Fi device;
-// a network that one of the devices is on already answers `alreadyAssociated`. Calls are made on the
-// caller's thread and answered before `apply` returns.
+// Joins networks through NetworkManager on the first Wi-Fi device: the network's saved profile, brought up
+// to date with the passphrase, is activated, else a new profile is added and activated; `apply` answers
+// once the connection is up or has failed. A network that one of the devices is on already answers
+// `alreadyAssociated`. Calls are made on the caller's thread, over a connection of their own, and
+// answered before `apply` returns.
 class NetworkManagerWiFi final : public WiFiConfiguration {
 public:
     void apply(const Network&, Completion) override;

@@ -472,14 +472,20 @@ Outcome squareVideo(const String& inputPath, const String& outputPath, const Pro
             if (received < 0)
                 return failWith(error, "The video's picture cannot be decoded: " + ffmpegErrorText(received));
             const AVFrame* source = decoded.frame;
-            if (decoded.frame->format != AV_PIX_FMT_YUV420P && decoded.frame->format != AV_PIX_FMT_YUVJ420P) {
+            // The square and its crop are made for the stream's size; a frame of another size (clips of two
+            // resolutions joined) or of another pixel format is first scaled to that size.
+            bool planarOfTheSize = (decoded.frame->format == AV_PIX_FMT_YUV420P || decoded.frame->format == AV_PIX_FMT_YUVJ420P)
+                && decoded.frame->width == width && decoded.frame->height == height;
+            if (!planarOfTheSize) {
+                if (decoded.frame->width < 1 || decoded.frame->height < 1)
+                    return failWith(error, "The video's picture cannot be converted");
                 converter.scaler = sws_getCachedContext(converter.scaler, decoded.frame->width, decoded.frame->height,
-                    static_cast<AVPixelFormat>(decoded.frame->format), decoded.frame->width, decoded.frame->height, AV_PIX_FMT_YUV420P,
+                    static_cast<AVPixelFormat>(decoded.frame->format), width, height, AV_PIX_FMT_YUV420P,
                     SWS_BILINEAR, nullptr, nullptr, nullptr);
                 if (!planar.frame->data[0]) {
                     planar.frame->format = AV_PIX_FMT_YUV420P;
-                    planar.frame->width = decoded.frame->width;
-                    planar.frame->height = decoded.frame->height;
+                    planar.frame->width = width;
+                    planar.frame->height = height;
                     if (av_frame_get_buffer(planar.frame, 0) < 0)
                         return failWith(error, "Out of memory for the video's frames");
                 }

@@ -2,6 +2,7 @@
 #include "xml/XMLModule.h"
 
 #include <climits>
+#include <vector>
 #include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>
 #include <libxml/parser.h>
@@ -205,6 +206,34 @@ private:
     bool m_isHTML;
 };
 
+// Unlinks every entity reference below the node, in attribute values too, without recursion: a
+// reference's children are the entity's own, shared with its declaration, and stay with it.
+void dropEntityReferences(xmlNodePtr root)
+{
+    std::vector<xmlNodePtr> pending { root };
+    std::vector<xmlNodePtr> dropped;
+    while (!pending.empty()) {
+        xmlNodePtr node = pending.back();
+        pending.pop_back();
+        if (node->type == XML_ELEMENT_NODE) {
+            for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next)
+                pending.push_back(reinterpret_cast<xmlNodePtr>(attribute));
+        }
+        if (node->type == XML_ENTITY_REF_NODE) {
+            dropped.push_back(node);
+            continue;
+        }
+        if (node->type == XML_DTD_NODE || node->type == XML_ENTITY_DECL)
+            continue;
+        for (xmlNodePtr child = node->children; child; child = child->next)
+            pending.push_back(child);
+    }
+    for (xmlNodePtr node : dropped) {
+        xmlUnlinkNode(node);
+        xmlFreeNode(node);
+    }
+}
+
 void describeFailure(xmlParserCtxtPtr parser, XMLDocument::Failure* failure)
 {
     if (!failure)
@@ -262,6 +291,8 @@ std::unique_ptr<XMLDocument> parseDocument(
         }
         if (!document)
             describeFailure(parser.get(), failure);
+        if (document && options.dropEntityReferences)
+            dropEntityReferences(reinterpret_cast<xmlNodePtr>(document));
     }
     if (!document)
         return nullptr;

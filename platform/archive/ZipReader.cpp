@@ -20,6 +20,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <zlib.h>
 
@@ -317,6 +318,14 @@ bool ZipReader::test(String* error)
     return true;
 }
 
+uint64_t ZipReader::unpackedSize() const
+{
+    uint64_t total = 0;
+    for (const auto& entry : m_entries)
+        total += std::min<uint64_t>(entry.size, UINT64_MAX - total);
+    return total;
+}
+
 bool ZipReader::extractTo(const String& destination, const Callbacks& callbacks, String* error)
 {
     if (!m_archive)
@@ -325,6 +334,12 @@ bool ZipReader::extractTo(const String& destination, const Callbacks& callbacks,
         return false;
     if (!FileSystem::createDirectory(destination, error))
         return false;
+    // A few kilobytes can declare gigabytes: what does not fit is refused before anything is written.
+    uint64_t needed = unpackedSize();
+    auto available = FileSystem::availableSpace(destination);
+    if (!available || needed > *available)
+        return failReading(error, format("\"%@\" unpacks to %lld bytes, and %lld are free", { m_path,
+            static_cast<int64_t>(std::min<uint64_t>(needed, INT64_MAX)), static_cast<int64_t>(available.value_or(0)) }));
     String root = resolvedRealPath(destination);
     if (root.isNull())
         return failReadingErrno(error, "open", destination);
@@ -389,10 +404,17 @@ bool ZipReader::writeFiles(const std::vector<FileJob>& files, const Callbacks& c
     size_t workers = std::min<size_t>({ maximumExtractThreads, CurrentProcess::usableProcessorCount(),
         files.size() / filesPerExtractThread });
     if (repeats || workers < 2) {
-        for (const auto& job : files) {
+        // A path written again later is reported then, once.
+        std::unordered_map<String, size_t> lastWrite;
+        if (repeats) {
+            for (size_t position = 0; position < files.size(); ++position)
+                lastWrite[files[position].path] = position;
+        }
+        for (size_t position = 0; position < files.size(); ++position) {
+            const auto& job = files[position];
             if (!writeFile(m_archive->handle, job, error))
                 return false;
-            if (callbacks.didWriteFile)
+            if (callbacks.didWriteFile && (!repeats || lastWrite[job.path] == position))
                 callbacks.didWriteFile(job.path);
         }
         return true;

@@ -14,7 +14,9 @@ namespace Orvex {
 //
 // Unpacking refuses the whole archive, before anything is written, when one entry would leave the
 // destination (an absolute name or a ".." component), is a symbolic link, or shares compressed bytes
-// with another entry. Files are never written through a link that already stands in the destination.
+// with another entry, or when the sizes its entries declare add up to more than the destination's file
+// system has free. No entry is written past the size it declares. Files are never written through a
+// link that already stands in the destination.
 class ZipReader final {
 public:
     struct Entry {
@@ -29,8 +31,9 @@ public:
     struct Callbacks {
         // Once, before the first entry, with the number of entries.
         std::function<void(size_t entryCount)> willStart;
-        // After each file was written, with its path; large archives are written by several threads, and
-        // the call comes from the one that wrote the file, one call at a time.
+        // After each file was written, with its path, once per path (an archive that names a file twice
+        // reports it after its last entry); large archives are written by several threads, and the call
+        // comes from the one that wrote the file, one call at a time.
         std::function<void(const String& path)> didWriteFile;
     };
 
@@ -45,6 +48,8 @@ public:
     // Reads the archive's directory; fails for a file that is no ZIP archive.
     bool open(String* error = nullptr);
     const std::vector<Entry>& entries() const { return m_entries; }
+    // The bytes every entry declares, added up (at most UINT64_MAX).
+    uint64_t unpackedSize() const;
 
     // The first entry that unpacking would refuse, with the reason; nothing when all are fine.
     bool checkEntries(String* error = nullptr) const;

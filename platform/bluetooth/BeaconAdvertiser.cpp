@@ -18,11 +18,12 @@ public:
             return service->open(std::move(handler));
         RunLoop::main().post([handler = std::move(handler)] { handler(stateUnsupported); });
     }
-    String startAdvertising(const Beacon& beacon) override
+    void startAdvertising(const Beacon& beacon, StartCompletion completion) override
     {
         String reason;
-        auto service = backend(&reason);
-        return service ? service->startAdvertising(beacon) : reason;
+        if (auto service = backend(&reason))
+            return service->startAdvertising(beacon, std::move(completion));
+        RunLoop::main().post([completion = std::move(completion), reason] { completion(reason); });
     }
     void stopAdvertising() override
     {

@@ -8,7 +8,10 @@
 #include "fs/StoreFolderWatch.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include <filesystem>
+#include <optional>
 #include <set>
+#include <system_error>
 
 namespace Orvex {
 
@@ -158,43 +161,111 @@ RefPtr<Data> ContactStore::imageData(const String& identifier, String* error)
 
 bool ContactStore::save(Contact& contact, String* error)
 {
+    return save(std::vector<RefPtr<Contact>> { RefPtr<Contact>(&contact) }, error);
+}
+
+bool ContactStore::save(const std::vector<RefPtr<Contact>>& contacts, String* error)
+{
     std::lock_guard lock(m_mutex);
     refresh();
-    String identifier = contact.identifier();
-    if (!StoreFiles::isSafeIdentifier(identifier))
-        identifier = UUID::createString();
+    // The cards of every file the save changes, as they will be; the store itself changes only once
+    // all of them are on disk.
+    std::map<String, std::vector<VCard::Card>> staged;
+    std::map<String, Location> added;
+    std::vector<String> identifiers;
+    auto cardsOf = [&](const String& fileName) -> std::vector<VCard::Card>& {
+        auto found = staged.find(fileName);
+        if (found != staged.end())
+            return found->second;
+        auto stored = m_files.find(fileName);
+        return staged[fileName] = stored != m_files.end() ? stored->second->cards : std::vector<VCard::Card> {};
+    };
+    for (const auto& contact : contacts) {
+        String identifier = contact->identifier();
+        if (!StoreFiles::isSafeIdentifier(identifier))
+            identifier = UUID::createString();
+        std::optional<Location> location;
+        if (auto found = added.find(identifier); found != added.end())
+            location = found->second;
+        else if (auto stored = m_index.find(identifier); stored != m_index.end())
+            location = stored->second;
+        if (location) {
+            auto& card = cardsOf(location->fileName)[location->index];
+            auto merged = card.contact->copy(ContactKeys::All);
+            merged->takeFields(*contact, contact->keys());
+            merged->setKeys(ContactKeys::All);
+            card = { merged, VCard::serialize(*merged) };
+        } else {
+            // A file of that name that holds other cards is not overwritten.
+            while (m_files.count(identifier + ".vcf") || staged.count(identifier + ".vcf"))
+                identifier = UUID::createString();
+            auto copy = contact->copy(ContactKeys::All);
+            copy->setIdentifier(identifier);
+            copy->setKeys(ContactKeys::All);
+            String fileName = identifier + ".vcf";
+            cardsOf(fileName).push_back({ copy, VCard::serialize(*copy) });
+            added[identifier] = { fileName, 0 };
+        }
+        identifiers.push_back(identifier);
+    }
 
-    Location location;
-    if (const Contact* stored = find(identifier, &location)) {
-        auto merged = stored->copy(ContactKeys::All);
-        merged->takeFields(contact, contact.keys());
-        merged->setKeys(ContactKeys::All);
-        auto& card = m_files.at(location.fileName)->cards[location.index];
-        VCard::Card previous = card;
-        card = { merged, VCard::serialize(*merged) };
-        if (!rewriteFile(location.fileName, error)) {
-            card = previous;
+    // Every file is written beside its place first; only then are they moved in.
+    std::vector<std::pair<String, String>> written;
+    auto discardWritten = [&] {
+        for (const auto& [fileName, scratch] : written)
+            FileSystem::removeItem(scratch);
+    };
+    for (const auto& [fileName, cards] : staged) {
+        std::string text;
+        for (const auto& card : cards)
+            text += card.text;
+        String scratch = Paths::join(m_folder, "." + fileName + ".saving");
+        if (!FileSystem::writeAtomically(scratch, text, error)) {
+            discardWritten();
             return false;
         }
-    } else {
-        // A file of that name that holds other cards is not overwritten.
-        while (m_files.count(identifier + ".vcf"))
-            identifier = UUID::createString();
-        auto added = contact.copy(ContactKeys::All);
-        added->setIdentifier(identifier);
-        added->setKeys(ContactKeys::All);
-        std::string text = VCard::serialize(*added);
-        String fileName = identifier + ".vcf";
-        String path = Paths::join(m_folder, fileName);
-        if (!FileSystem::writeAtomically(path, text, error))
-            return false;
-        auto entry = std::make_unique<FileEntry>();
-        entry->stamp = StoreFiles::stamp(path).value_or(StoreFiles::Stamp {});
-        entry->cards.push_back({ added, std::move(text) });
-        m_files[fileName] = std::move(entry);
-        m_index[identifier] = { fileName, 0 };
+        written.emplace_back(fileName, scratch);
     }
-    contact.setIdentifier(identifier);
+    for (size_t moved = 0; moved < written.size(); ++moved) {
+        const auto& [fileName, scratch] = written[moved];
+        std::error_code failure;
+        std::filesystem::rename(scratch.utf8(), Paths::join(m_folder, fileName).utf8(), failure);
+        if (!failure)
+            continue;
+        if (error)
+            *error = format("Could not write \"%@\": %@", { fileName, String::fromUTF8(failure.message()) });
+        // What was moved in already goes back to what it was.
+        for (size_t back = 0; back < moved; ++back) {
+            const String& restored = written[back].first;
+            String path = Paths::join(m_folder, restored);
+            auto stored = m_files.find(restored);
+            String ignored;
+            if (stored == m_files.end()) {
+                FileSystem::removeItem(path, &ignored);
+                continue;
+            }
+            std::string text;
+            for (const auto& card : stored->second->cards)
+                text += card.text;
+            if (!FileSystem::writeAtomically(path, text, &ignored))
+                Log::write("The contact file \"%@\" could not be put back after a failed save: %@", { restored, ignored });
+        }
+        for (size_t left = moved; left < written.size(); ++left)
+            FileSystem::removeItem(written[left].second);
+        return false;
+    }
+
+    for (auto& [fileName, cards] : staged) {
+        auto& entry = m_files[fileName];
+        if (!entry)
+            entry = std::make_unique<FileEntry>();
+        entry->cards = std::move(cards);
+        entry->stamp = StoreFiles::stamp(Paths::join(m_folder, fileName)).value_or(StoreFiles::Stamp {});
+    }
+    for (const auto& [identifier, location] : added)
+        m_index[identifier] = location;
+    for (size_t index = 0; index < contacts.size(); ++index)
+        contacts[index]->setIdentifier(identifiers[index]);
     return true;
 }
 

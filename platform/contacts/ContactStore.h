@@ -50,6 +50,10 @@ public:
     // set on the record. A new contact goes to "<identifier>.vcf"; a stored one is rewritten in the
     // file it was read from. Files are written atomically.
     bool save(Contact&, String* error = nullptr);
+    // Saves the contacts together, in order, each as `save` does: all of them or, when one cannot be
+    // written, none (the files are written beside their places first and put in place only when every
+    // one was written). The records get their identifiers only when all were saved.
+    bool save(const std::vector<RefPtr<Contact>>&, String* error = nullptr);
     bool remove(const String& identifier, String* error = nullptr);
 
     ~ContactStore();

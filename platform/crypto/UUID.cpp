@@ -60,16 +60,17 @@ UUID::Bytes randomBytes()
 
 String string(const Bytes& bytes)
 {
-    static const char16_t digits[] = u"0123456789ABCDEF";
-    std::u16string out;
-    out.reserve(36);
+    // Written straight into the text's own buffer: every task a store reads or a run copies gets one.
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    char16_t* out = nullptr;
+    String text = String::createUninitialized(36, out);
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            out.push_back(u'-');
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 15]);
+            *out++ = u'-';
+        *out++ = digits[bytes[i] >> 4];
+        *out++ = digits[bytes[i] & 15];
     }
-    return String(std::move(out));
+    return text;
 }
 
 String createString()

@@ -190,6 +190,56 @@ static bool writeWithMode(const String& path, std::span<const uint8_t> bytes, st
     return true;
 }
 
+String writeUnderFreeName(const String& folder, const std::function<String(int32_t)>& nameFor,
+    std::span<const uint8_t> bytes, String* error)
+{
+    fs::path directory(folder.utf8());
+    std::string temporary = (directory / ".new-file.XXXXXX").string();
+    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd) {
+        fail(error, "write into", folder, errno);
+        return {};
+    }
+    if (::fchmod(fd.get(), 0666 & ~currentUmask()) != 0 || !writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0
+        || !fd.close()) {
+        int code = errno;
+        ::unlink(temporary.c_str());
+        fail(error, "write into", folder, code);
+        return {};
+    }
+    constexpr int32_t maximumTries = 10000;
+    for (int32_t attempt = 0; attempt < maximumTries; ++attempt) {
+        String name = nameFor(attempt);
+        if (name.isEmpty() || name.contains("/") || name == "." || name == "..")
+            break;
+        std::string target = (directory / name.utf8()).string();
+        int code = 0;
+        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+            code = errno;
+            // Where the file system cannot refuse to replace, a hard link is made only at a free name.
+            if (code == EINVAL || code == ENOSYS) {
+                code = ::link(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+                if (code == 0)
+                    ::unlink(temporary.c_str());
+            }
+        }
+        if (code == EEXIST)
+            continue;
+        if (code != 0) {
+            ::unlink(temporary.c_str());
+            fail(error, "write", String::fromUTF8(target), code);
+            return {};
+        }
+        FileDescriptor folderFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folderFd)
+            ::fsync(folderFd.get());
+        return name;
+    }
+    ::unlink(temporary.c_str());
+    fail(error, "find a free name in", folder, EEXIST);
+    return {};
+}
+
 bool writeAtomically(const String& path, std::span<const uint8_t> bytes, String* error)
 {
     return writeWithMode(path, bytes, std::nullopt, error);
@@ -388,6 +438,19 @@ public:
         m_thread = std::make_unique<Thread>("Remove files", [this] { run(); });
     }
 
+    void finish()
+    {
+        std::unique_ptr<Thread> thread;
+        {
+            std::lock_guard guard(m_lock);
+            thread = std::move(m_thread);
+        }
+        // The thread works until the queue is empty, removals queued meanwhile included; one queued after
+        // it stopped starts a thread of its own.
+        if (thread)
+            thread->join();
+    }
+
 private:
     void run()
     {
@@ -419,12 +482,22 @@ private:
     bool m_running { false };
 };
 
+BackgroundRemovals& backgroundRemovals()
+{
+    static BackgroundRemovals removals;
+    return removals;
+}
+
 } // namespace
 
 void removeItemInBackground(const String& path)
 {
-    static BackgroundRemovals removals;
-    removals.add(path);
+    backgroundRemovals().add(path);
+}
+
+void finishBackgroundRemovals()
+{
+    backgroundRemovals().finish();
 }
 
 bool fileExists(const String& path)

@@ -4,6 +4,7 @@
 #include "runtime/Date.h"
 #include "runtime/String.h"
 #include <optional>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,13 @@ bool writeAtomically(const String& path, std::string_view bytes, String* error =
 // The same, the file getting the given permission bits whatever it had (0600 for what only the user
 // may read).
 bool writeAtomically(const String& path, std::string_view bytes, unsigned mode, String* error = nullptr);
+
+// Writes the bytes as a new file of the folder under the first free name of `nameFor(0)`, `nameFor(1)`,
+// and so on (at most 10,000 tries): taking the name and making the file is one step, so a name that
+// another process takes meanwhile is passed over, never written over, and a link standing at a name
+// counts as taken. Answers the name used, or null with the reason.
+String writeUnderFreeName(const String& folder, const std::function<String(int32_t attempt)>& nameFor,
+    std::span<const uint8_t> bytes, String* error = nullptr);
 
 // Writes the bytes over the file in place, without flushing them to disk: for scratch files in a folder
 // that is thrown away after use, where a crash costs nothing and a flush per file costs much.
@@ -58,6 +66,8 @@ bool removeItem(const String& path, String* error = nullptr);
 // The same on a background thread, in the order asked, for scratch folders nobody waits for; failures
 // are logged. The process waits at exit for the removals asked for.
 void removeItemInBackground(const String& path);
+// Returns once every removal asked for so far is done.
+void finishBackgroundRemovals();
 
 bool fileExists(const String& path);
 bool isDirectory(const String& path);

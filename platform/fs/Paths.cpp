@@ -136,10 +136,11 @@ bool isReadableNamedFile(const String& text)
     fs::path path = fs::weakly_canonical(fs::path(text.utf8()), error);
     if (error || !fs::is_regular_file(path, error))
         return false;
+    // The process's temporary files live in its documents folder ("Temp"); the system's temporary
+    // folder holds other programs' files too.
     fs::path roots[] = {
         fs::path(documentsFolder().utf8()),
         fs::path(join(dataRoot(), "Containers").utf8()),
-        fs::temp_directory_path(error),
     };
     for (const auto& root : roots) {
         std::error_code rootError;

@@ -42,8 +42,8 @@ String resourcesFolder();
 
 // Whether a text that came from anywhere (a link, the clipboard, a web page) may name a file to read:
 // an absolute path of a regular file that, with links and ".." resolved, lies in the executable's
-// documents folder, the app-group containers or the temporary folder. Nothing else of the user's is
-// read through a text.
+// documents folder (its "Temp" is the process's temporary folder) or the app-group containers.
+// Nothing else of the machine's is read through a text, nor the system's temporary folder.
 bool isReadableNamedFile(const String& path);
 
 // Joins path components with single slashes.

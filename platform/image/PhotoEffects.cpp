@@ -177,10 +177,33 @@ RefPtr<Bitmap> vignette(const Bitmap& source, double radius, double intensity)
     return result;
 }
 
+// Rounded division of a window's sum by its width through a multiplication, several times cheaper than a
+// division for every channel of every pixel of every pass: exact while the sum times the width stays
+// under 2^32, that is for windows of up to about 4,000 pixels; wider ones divide.
+struct WindowAverage {
+    explicit WindowAverage(int window)
+        : width(uint32_t(window))
+        , half(uint32_t(window / 2))
+        , reciprocal(uint64_t((uint64_t(1) << 32) / uint32_t(window) + 1))
+        , exact(window < 4096)
+    {
+    }
+    uint32_t operator()(int sum) const
+    {
+        uint32_t rounded = uint32_t(sum) + half;
+        return exact ? uint32_t((uint64_t(rounded) * reciprocal) >> 32) : rounded / width;
+    }
+    uint32_t width;
+    uint32_t half;
+    uint64_t reciprocal;
+    bool exact;
+};
+
 // One box pass of a running sum along a row, the edges repeated.
 void rowPass(const uint32_t* in, uint32_t* out, int count, int radius)
 {
     int window = 2 * radius + 1;
+    WindowAverage average(window);
     int sums[4] = { 0, 0, 0, 0 };
     auto at = [&](int i) { return in[std::clamp(i, 0, count - 1)]; };
     for (int i = -radius; i <= radius; ++i) {
@@ -191,7 +214,7 @@ void rowPass(const uint32_t* in, uint32_t* out, int count, int radius)
     for (int i = 0; i < count; ++i) {
         uint32_t word = 0;
         for (int c = 0; c < 4; ++c)
-            word |= uint32_t((sums[c] + window / 2) / window) << (c * 8);
+            word |= average(sums[c]) << (c * 8);
         out[i] = word;
         uint32_t leaving = at(i - radius);
         uint32_t entering = at(i + radius + 1);
@@ -205,6 +228,7 @@ void columnPass(const Bitmap& in, Bitmap& out, int radius)
 {
     int width = in.width(), height = in.height();
     int window = 2 * radius + 1;
+    WindowAverage average(window);
     std::vector<int> sums(size_t(width) * 4, 0);
     auto row = [&](int y) { return in.row(std::clamp(y, 0, height - 1)); };
     auto add = [&](const uint32_t* line, int sign) {
@@ -217,7 +241,7 @@ void columnPass(const Bitmap& in, Bitmap& out, int radius)
     for (int y = 0; y < height; ++y) {
         uint8_t* target = reinterpret_cast<uint8_t*>(out.row(y));
         for (size_t i = 0; i < sums.size(); ++i)
-            target[i] = uint8_t((sums[i] + window / 2) / window);
+            target[i] = uint8_t(average(sums[i]));
         add(row(y + radius + 1), 1);
         add(row(y - radius), -1);
     }

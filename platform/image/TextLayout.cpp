@@ -57,6 +57,16 @@ Size TextLayout::size() const
     return m_backend ? m_backend->size() : Size();
 }
 
+Rect TextLayout::rectForIndex(size_t index) const
+{
+    return m_backend ? m_backend->rectForIndex(index) : Rect();
+}
+
+size_t TextLayout::indexAtPoint(Point point) const
+{
+    return m_backend ? m_backend->indexAtPoint(point) : 0;
+}
+
 int TextLayout::lineCount() const
 {
     return m_backend ? m_backend->lineCount() : 0;
@@ -65,11 +75,6 @@ int TextLayout::lineCount() const
 bool TextLayout::isTruncated() const
 {
     return m_backend && m_backend->isTruncated();
-}
-
-std::optional<size_t> TextLayout::indexAtPoint(Point point) const
-{
-    return m_backend ? m_backend->indexAtPoint(point) : std::nullopt;
 }
 
 } // namespace Orvex

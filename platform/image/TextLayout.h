@@ -42,9 +42,11 @@ public:
     int lineCount() const;
     // Whether lines were left out or shortened to keep within the width and the line limit.
     bool isTruncated() const;
-    // The UTF-16 position of the character under the point, measured from the top left corner of the
-    // first line; nothing outside the lines drawn.
-    std::optional<size_t> indexAtPoint(Point) const;
+    // Where the character at the UTF-16 position stands (its line's top and height; zero width past the
+    // end), from the layout's top left corner.
+    Rect rectForIndex(size_t) const;
+    // The UTF-16 position of the character under the point (the nearest one on the nearest line).
+    size_t indexAtPoint(Point) const;
 
 private:
     friend class GraphicsContext;

@@ -1,6 +1,7 @@
 #include "location/ReverseGeocoder.h"
 
 #include "core/InstalledInstance.h"
+#include "location/PrincipalPlaceGeocoder.h"
 #include "loop/RunLoop.h"
 #include "loop/Thread.h"
 #include "runtime/Exception.h"
@@ -55,7 +56,7 @@ Worker& worker()
     return instance;
 }
 
-constinit InstalledInstance<ReverseGeocodingProvider> s_provider;
+constinit InstalledInstance<ReverseGeocodingProvider, PrincipalPlaceGeocoder> s_provider;
 
 } // namespace
 

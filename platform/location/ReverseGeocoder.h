@@ -30,19 +30,19 @@ public:
 
 // Reverse geocoding for the process ("CLGeocoder"). Requests are answered one after the other on
 // the geocoder's own thread, which runs a run loop, so that an answer handler may schedule a retry
-// on RunLoop::current(). No service is configured by default: every request is answered with the
-// "unavailable" error. setProvider installs one (tests install a fake).
+// on RunLoop::current(). Until a service is installed (setProvider; tests install a fake) the answer
+// is the city-level one of PrincipalPlaceGeocoder.
 namespace ReverseGeocoder {
 
 using Completion = std::function<void(const ReverseGeocodeResult&)>;
 
 void reverseGeocode(GeoCoordinate, Completion);
 
-// The process's provider; null restores the default (none).
+// The process's provider; null restores the default, PrincipalPlaceGeocoder.
 void setProvider(RefPtr<ReverseGeocodingProvider>);
 RefPtr<ReverseGeocodingProvider> provider();
 
-// The message of the error answered when no provider is configured.
+// The message of the error answered when no provider answers at all.
 extern const char* const unavailableMessage;
 
 } // namespace ReverseGeocoder

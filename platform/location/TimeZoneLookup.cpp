@@ -16,6 +16,7 @@ namespace {
 struct ZonePlace {
     GeoCoordinate place;
     std::string zone;
+    std::string countryCodes;
 };
 
 constexpr double nearestZoneLimit = 1'500'000;
@@ -74,7 +75,7 @@ const std::vector<ZonePlace>& zonePlaces()
             auto place = readPlace(line.substr(first + 1, second - first - 1));
             std::string zone = line.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
             if (place && !zone.empty())
-                read.push_back({ *place, zone });
+                read.push_back({ *place, zone, line.substr(0, first) });
         }
         return read;
     }();
@@ -104,10 +105,10 @@ RefPtr<TimeZone> nauticalZone(double longitude)
 
 } // namespace
 
-RefPtr<TimeZone> timeZoneForCoordinate(GeoCoordinate coordinate)
+std::optional<PrincipalPlace> nearestPrincipalPlace(GeoCoordinate coordinate)
 {
     if (!(std::fabs(coordinate.latitude) <= 90) || !(std::fabs(coordinate.longitude) <= 180))
-        return nullptr;
+        return std::nullopt;
     const ZonePlace* nearest = nullptr;
     double nearestDistance = nearestZoneLimit;
     for (const auto& place : zonePlaces()) {
@@ -117,8 +118,20 @@ RefPtr<TimeZone> timeZoneForCoordinate(GeoCoordinate coordinate)
             nearest = &place;
         }
     }
-    if (nearest) {
-        if (auto zone = TimeZone::named(String(nearest->zone)))
+    if (!nearest)
+        return std::nullopt;
+    PrincipalPlace found { nearest->place, String(nearest->zone), {}, nearestDistance };
+    for (const String& code : String(nearest->countryCodes).split(","))
+        found.countryCodes.push_back(code);
+    return found;
+}
+
+RefPtr<TimeZone> timeZoneForCoordinate(GeoCoordinate coordinate)
+{
+    if (!(std::fabs(coordinate.latitude) <= 90) || !(std::fabs(coordinate.longitude) <= 180))
+        return nullptr;
+    if (auto nearest = nearestPrincipalPlace(coordinate)) {
+        if (auto zone = TimeZone::named(nearest->zone))
             return zone;
     }
     return nauticalZone(coordinate.longitude);

@@ -2,6 +2,8 @@
 
 #include "location/GeoCoordinate.h"
 #include "runtime/Object.h"
+#include <optional>
+#include <vector>
 
 namespace Orvex {
 
@@ -14,6 +16,19 @@ class TimeZone;
 namespace TimeZoneLookup {
 
 RefPtr<TimeZone> timeZoneForCoordinate(GeoCoordinate);
+
+// A zone's principal place as the table names it: where it lies, the zone ("Europe/Paris") and the
+// countries the zone covers, as ISO 3166 codes, the principal place's own first.
+struct PrincipalPlace {
+    GeoCoordinate place;
+    String zone;
+    std::vector<String> countryCodes;
+    // From the coordinate asked about, in metres.
+    double distance { 0 };
+};
+// The principal place nearest to the coordinate within 1,500 km; none farther out, for a coordinate
+// outside ±90°/±180°, or without the table.
+std::optional<PrincipalPlace> nearestPrincipalPlace(GeoCoordinate);
 
 }
 

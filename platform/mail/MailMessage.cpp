@@ -60,6 +60,8 @@ bool isMailAtomText(const std::string& text)
 std::string mailAddressText(const MailAddress& address)
 {
     std::string mailbox = address.address.isNull() ? std::string() : address.address.trimmed().utf8();
+    // No address holds a control character; a line break would start a header of its own.
+    std::erase_if(mailbox, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
     std::string name = address.name.isNull() ? std::string() : address.name.trimmed().utf8();
     for (char& c : name) {
         if (c == '\r' || c == '\n')

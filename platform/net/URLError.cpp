@@ -47,6 +47,9 @@ URLError URLError::make(int64_t code)
     case noPermissionsToReadFile:
         message = "You do not have permission to access the requested resource.";
         break;
+    case dataLengthExceedsMaximum:
+        message = "resource exceeds maximum size";
+        break;
     case secureConnectionFailed:
         message = "An SSL error has occurred and a secure connection to the server cannot be made.";
         break;
@@ -58,6 +61,16 @@ URLError URLError::make(int64_t code)
         break;
     }
     return { urlErrorDomain, code, message };
+}
+
+URLError URLError::tooLarge(int64_t maximumSize)
+{
+    constexpr int64_t megabyte = 1024 * 1024;
+    String limit = maximumSize >= megabyte && maximumSize % megabyte == 0
+        ? format("%lld MB", { maximumSize / megabyte })
+        : format("%lld bytes", { maximumSize });
+    return { urlErrorDomain, dataLengthExceedsMaximum,
+        format("The response is larger than the maximum response size (%@).", { limit }) };
 }
 
 String URLError::description() const

@@ -24,6 +24,7 @@ struct URLError {
         fileDoesNotExist = -1100,
         fileIsDirectory = -1101,
         noPermissionsToReadFile = -1102,
+        dataLengthExceedsMaximum = -1103,
         secureConnectionFailed = -1200,
         serverCertificateUntrusted = -1202,
     };
@@ -34,6 +35,8 @@ struct URLError {
 
     // An error of the URL loading system with the platform's message for the code.
     static URLError make(int64_t code);
+    // A body larger than the request's maximum response size, the limit named in the message.
+    static URLError tooLarge(int64_t maximumSize);
     String localizedDescription() const { return message; }
     // "Error Domain=NSURLErrorDomain Code=-999 "cancelled""
     String description() const;

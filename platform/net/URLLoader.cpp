@@ -5,8 +5,13 @@
 #include "net/URLProtocol.h"
 #include "runtime/Exception.h"
 #include "runtime/Log.h"
+#include "runtime/Format.h"
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <tuple>
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -50,6 +55,19 @@ struct URLLoaderTask::State {
     int32_t credentialsGiven { 0 };
     RefPtr<URL> challengedURL;
     int64_t uploadReported { 0 };
+    // Body bytes taken so far, decoded; past the request's maximum the load fails.
+    int64_t received { 0 };
+    bool tooLarge { false };
+
+    // Counts a piece of the body; false once the body passes the request's maximum response size.
+    bool takes(size_t count)
+    {
+        int64_t maximum = request.maximumResponseSize();
+        received += static_cast<int64_t>(count);
+        if (maximum > 0 && received > maximum)
+            tooLarge = true;
+        return !tooLarge;
+    }
 };
 
 // Runs loads: the curl transfers of one multi handle, the custom protocols, and the work posted to it
@@ -438,6 +456,12 @@ void URLLoaderEngine::startTransfer(const RefPtr<URLLoaderTask>& task)
     curl().easySetCallback(easy, CURLOPT_HEADERFUNCTION, &URLLoaderEngine::headerCallback);
     curl().easySetPointer(easy, CURLOPT_HEADERDATA, task.get());
 
+    if (!URLRequest::isToken(request.httpMethod())) {
+        curl().easyCleanup(easy);
+        state.easy = nullptr;
+        fail(task, URLError::make(URLError::badURL));
+        return;
+    }
     std::string method = request.httpMethod().uppercased().utf8();
     if (RefPtr<Data> body = request.httpBody())
         state.body.assign(body->asStringView());
@@ -540,6 +564,9 @@ size_t URLLoaderEngine::writeCallback(char* buffer, size_t, size_t count, void* 
     auto* task = static_cast<URLLoaderTask*>(opaque);
     auto& state = task->state();
     state.lastActivity = SteadyClock::now();
+    // Anything but the count taken ends the transfer; finishTransfer reports why.
+    if (!state.takes(count))
+        return 0;
     if (state.challengePending) {
         state.challengeBody.insert(state.challengeBody.end(), buffer, buffer + count);
         return count;
@@ -611,6 +638,7 @@ void URLLoaderEngine::resetTransferState(URLLoaderTask::State& state)
     state.challengePending = false;
     state.challengeBody.clear();
     state.uploadReported = 0;
+    state.received = 0;
 }
 
 void URLLoaderEngine::answerChallenge(const RefPtr<URLLoaderTask>& task)
@@ -675,6 +703,11 @@ void URLLoaderEngine::answerChallenge(const RefPtr<URLLoaderTask>& task)
 
 void URLLoaderEngine::finishTransfer(const RefPtr<URLLoaderTask>& task, CURLcode code)
 {
+    if (task->state().tooLarge) {
+        endTask(task);
+        fail(task, URLError::tooLarge(task->state().request.maximumResponseSize()));
+        return;
+    }
     if (code == CURLE_OK && task->state().challengePending) {
         answerChallenge(task);
         return;
@@ -708,6 +741,11 @@ void URLLoaderEngine::protocolData(const RefPtr<URLLoaderTask>& task, const std:
     if (!state.active)
         return;
     state.lastActivity = SteadyClock::now();
+    if (!state.takes(bytes.size())) {
+        endTask(task);
+        fail(task, URLError::tooLarge(state.request.maximumResponseSize()));
+        return;
+    }
     report(*task, [&](URLLoaderCallbacks& callbacks) {
         if (callbacks.didReceiveData)
             guarded([&] { callbacks.didReceiveData(bytes); });
@@ -893,14 +931,62 @@ RefPtr<URLLoaderTask> URLLoader::start(const URLRequest& request, URLLoaderCallb
 
 URLLoadResult URLLoader::sendSynchronousRequest(const URLRequest& request)
 {
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    URLLoadResult result = sendSynchronousRequest(request, [bytes](std::span<const uint8_t> piece) {
+        bytes->insert(bytes->end(), piece.begin(), piece.end());
+        return true;
+    });
+    if (!result.error)
+        result.data = Data::create(std::move(*bytes), false);
+    return result;
+}
+
+URLLoadResult URLLoader::downloadToFile(const URLRequest& request, const String& path)
+{
+    std::string file = path.utf8();
+    int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0) {
+        URLError error = URLError::make(URLError::unknown);
+        error.message = format("Unable to write %@: %@", { path, String(std::strerror(errno)) });
+        return { nullptr, std::nullopt, error };
+    }
+    int writeError = 0;
+    URLLoadResult result = sendSynchronousRequest(request, [&](std::span<const uint8_t> piece) {
+        while (!piece.empty()) {
+            ssize_t written = ::write(descriptor, piece.data(), piece.size());
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                writeError = written < 0 ? errno : EIO;
+                return false;
+            }
+            piece = piece.subspan(static_cast<size_t>(written));
+        }
+        return true;
+    });
+    if (::close(descriptor) != 0 && !writeError)
+        writeError = errno;
+    if (writeError) {
+        URLError error = URLError::make(URLError::unknown);
+        error.message = format("Unable to write %@: %@", { path, String(std::strerror(writeError)) });
+        result.error = error;
+    }
+    if (result.error)
+        ::unlink(file.c_str());
+    return result;
+}
+
+URLLoadResult URLLoader::sendSynchronousRequest(const URLRequest& request, std::function<bool(std::span<const uint8_t>)> sink)
+{
     auto engine = make<URLLoaderEngine>();
     URLLoadResult result;
-    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    URLLoaderTask* running = nullptr;
     URLLoaderCallbacks callbacks;
     callbacks.didReceiveResponse = [&](const URLResponse& response) { result.response = response; };
-    callbacks.didReceiveData
-        = [bytes](std::span<const uint8_t> piece) { bytes->insert(bytes->end(), piece.begin(), piece.end()); };
-    callbacks.didFinishLoading = [&, bytes] { result.data = Data::create(std::move(*bytes), false); };
+    callbacks.didReceiveData = [&](std::span<const uint8_t> piece) {
+        if (!sink(piece))
+            running->cancel();
+    };
     callbacks.didFailWithError = [&](const URLError& error) { result.error = error; };
 
     auto state = std::make_unique<URLLoaderTask::State>();
@@ -908,6 +994,7 @@ URLLoadResult URLLoader::sendSynchronousRequest(const URLRequest& request)
     state->callbacks = std::move(callbacks);
     state->engine = engine;
     auto task = make<URLLoaderTask>(std::move(state));
+    running = task.get();
     engine->begin(task);
     while (!task->isFinished())
         engine->runOnce(std::chrono::milliseconds(1000), task.get());

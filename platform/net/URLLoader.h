@@ -67,10 +67,15 @@ public:
 
     // Loads on the calling thread and waits for the end ("sendSynchronousRequest:returningResponse:error:").
     static URLLoadResult sendSynchronousRequest(const URLRequest&);
+    // The same, the body written piece by piece into a new file at `path` (never over one that
+    // exists) instead of memory: the result holds no data. A failed load removes the file.
+    static URLLoadResult downloadToFile(const URLRequest&, const String& path);
     RefPtr<URLLoaderTask> start(const URLRequest&, URLLoaderCallbacks);
 
 private:
     URLLoader();
+    // A synchronous load whose body pieces go to `sink`; a sink that answers false cancels the load.
+    static URLLoadResult sendSynchronousRequest(const URLRequest&, std::function<bool(std::span<const uint8_t>)> sink);
     struct Worker;
     std::unique_ptr<Worker> m_worker;
 };

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace Orvex {
 
 namespace {
 
-// "file:" URLs, read from disk in one piece.
+// "file:" URLs of regular files: devices, pipes and sockets have no end to read to.
 class FileURLProtocol final : public URLProtocol {
 public:
     using URLProtocol::URLProtocol;
@@ -34,23 +35,44 @@ public:
             client().didFailWithError(URLError::make(URLError::fileIsDirectory));
             return;
         }
+        if (!std::filesystem::is_regular_file(status)) {
+            client().didFailWithError(URLError::make(URLError::noPermissionsToReadFile));
+            return;
+        }
         std::ifstream stream(file, std::ios::binary);
         if (!stream) {
             client().didFailWithError(URLError::make(URLError::noPermissionsToReadFile));
             return;
         }
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-        if (stream.bad()) {
-            client().didFailWithError(URLError::make(URLError::noPermissionsToReadFile));
+        int64_t maximum = request().maximumResponseSize();
+        auto size = static_cast<int64_t>(std::filesystem::file_size(file, error));
+        if (error)
+            size = -1;
+        if (maximum > 0 && size > maximum) {
+            client().didFailWithError(URLError::tooLarge(maximum));
             return;
         }
         const TypeDatabase& types = TypeDatabase::shared();
         String mimeType = types.preferredMIMEType(types.identifierForFilenameExtension(url->pathExtension()));
         if (mimeType.isNull())
             mimeType = "application/octet-stream";
-        client().didReceiveResponse(URLResponse(url, mimeType, static_cast<int64_t>(bytes.size()), {}));
-        if (!bytes.empty())
-            client().didLoadData(bytes);
+        client().didReceiveResponse(URLResponse(url, mimeType, size, {}));
+        // In pieces, and no further than one byte past the maximum: a file that grows meanwhile still
+        // ends the load with the loader's size error.
+        std::vector<char> piece(1 << 20);
+        int64_t left = maximum > 0 ? maximum + 1 : std::numeric_limits<int64_t>::max();
+        while (left > 0 && stream) {
+            stream.read(piece.data(), static_cast<std::streamsize>(std::min<int64_t>(left, piece.size())));
+            auto count = stream.gcount();
+            if (count <= 0)
+                break;
+            left -= count;
+            client().didLoadData(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(piece.data()), count));
+        }
+        if (stream.bad()) {
+            client().didFailWithError(URLError::make(URLError::noPermissionsToReadFile));
+            return;
+        }
         client().didFinishLoading();
     }
 };

@@ -2,6 +2,18 @@
 
 namespace Orvex {
 
+bool URLRequest::isToken(const String& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (char16_t c : text.view()) {
+        bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit && std::u16string_view(u"!#$%&'*+-.^_`|~").find(c) == std::u16string_view::npos)
+            return false;
+    }
+    return true;
+}
+
 String URLRequest::valueForHTTPHeaderField(const String& field) const
 {
     String result;

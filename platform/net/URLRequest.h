@@ -20,10 +20,18 @@ public:
 
     RefPtr<URL> url() const { return m_url; }
     void setURL(RefPtr<URL> url) { m_url = std::move(url); }
+    // Whether the text is an HTTP token (RFC 9110), as a method or a header name must be: no blank,
+    // line break or separator that would change the request line.
+    static bool isToken(const String&);
+
     String httpMethod() const { return m_httpMethod; }
     void setHTTPMethod(const String& method) { m_httpMethod = method.isEmpty() ? String("GET") : method; }
     double timeoutInterval() const { return m_timeoutInterval; }
     void setTimeoutInterval(double seconds) { m_timeoutInterval = seconds; }
+    // The most body bytes the load takes, counted as delivered (decoded); past it the load fails with
+    // `URLError::tooLarge`. 0 takes any size.
+    int64_t maximumResponseSize() const { return m_maximumResponseSize; }
+    void setMaximumResponseSize(int64_t bytes) { m_maximumResponseSize = bytes > 0 ? bytes : 0; }
     RefPtr<Data> httpBody() const { return m_httpBody; }
     void setHTTPBody(RefPtr<Data> body) { m_httpBody = std::move(body); }
 
@@ -47,6 +55,7 @@ private:
     RefPtr<URL> m_url;
     String m_httpMethod { "GET" };
     double m_timeoutInterval { 60 };
+    int64_t m_maximumResponseSize { 0 };
     RefPtr<Data> m_httpBody;
     std::vector<std::pair<String, String>> m_headerFields;
     String m_user;

@@ -239,7 +239,10 @@ RefPtr<PhotoAsset> PhotoLibrary::addAsset(NewAsset asset, String* error)
 
 RefPtr<PhotoAsset> PhotoLibrary::addVideo(NewAsset asset, String* error)
 {
-    if (asset.bytes.empty()) {
+    std::error_code code;
+    bool fromFile = !asset.sourceFile.isEmpty();
+    if (fromFile ? !fs::is_regular_file(asset.sourceFile.utf8(), code) || !fs::file_size(asset.sourceFile.utf8(), code)
+                 : asset.bytes.empty()) {
         if (error)
             *error = "Not a video";
         return nullptr;
@@ -260,8 +263,19 @@ RefPtr<PhotoAsset> PhotoLibrary::insertAsset(const NewAsset& asset, PhotoAsset::
         return nullptr;
     String uuid = UUID::createString();
     std::string file = "Originals/" + uuid.utf8() + "." + extension;
-    if (!writeAtomically(index->folder + "/" + file, asset.bytes, error))
+    if (!asset.sourceFile.isEmpty()) {
+        std::string destination = index->folder + "/" + file;
+        std::error_code code;
+        fs::create_directories(fs::path(destination).parent_path(), code);
+        if (!fs::copy_file(asset.sourceFile.utf8(), destination, fs::copy_options::none, code)) {
+            fs::remove(destination, code);
+            if (error)
+                *error = "Could not copy " + asset.sourceFile + " into the photo library";
+            return nullptr;
+        }
+    } else if (!writeAtomically(index->folder + "/" + file, asset.bytes, error)) {
         return nullptr;
+    }
 
     fields.localIdentifier = uuid + "/L0/001";
     fields.mediaSubtypes = asset.mediaSubtypes;
@@ -529,25 +543,41 @@ std::vector<RefPtr<PhotoAsset>> PhotoLibrary::fetchAssetsInAlbum(const PhotoColl
     return result;
 }
 
+std::optional<std::string> PhotoLibrary::assetFilePath(const PhotoAsset& asset, Version version, String* error)
+{
+    std::lock_guard lock(m_mutex);
+    Index* index = openIndex(error);
+    if (!index)
+        return std::nullopt;
+    std::optional<Row> row = index->row(asset.localIdentifier());
+    if (!row) {
+        if (error)
+            *error = "No such asset";
+        return std::nullopt;
+    }
+    const String& file = version == Version::Current && !row->currentFile.isNull() ? row->currentFile : row->originalFile;
+    return index->folder + "/" + file.utf8();
+}
+
 RefPtr<Data> PhotoLibrary::requestImageData(const PhotoAsset& asset, Version version, String* error)
 {
-    std::string path;
-    {
-        std::lock_guard lock(m_mutex);
-        Index* index = openIndex(error);
-        if (!index)
-            return nullptr;
-        std::optional<Row> row = index->row(asset.localIdentifier());
-        if (!row) {
-            if (error)
-                *error = "No such asset";
-            return nullptr;
-        }
-        const String& file
-            = version == Version::Current && !row->currentFile.isNull() ? row->currentFile : row->originalFile;
-        path = index->folder + "/" + file.utf8();
+    std::optional<std::string> path = assetFilePath(asset, version, error);
+    return path ? readFile(*path, error) : nullptr;
+}
+
+bool PhotoLibrary::copyAssetFile(const PhotoAsset& asset, const String& destination, Version version, String* error)
+{
+    std::optional<std::string> path = assetFilePath(asset, version, error);
+    if (!path)
+        return false;
+    std::error_code code;
+    if (!fs::copy_file(*path, destination.utf8(), fs::copy_options::overwrite_existing, code)) {
+        fs::remove(destination.utf8(), code);
+        if (error)
+            *error = "Could not copy the asset's file to " + destination;
+        return false;
     }
-    return readFile(path, error);
+    return true;
 }
 
 } // namespace Orvex

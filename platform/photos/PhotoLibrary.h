@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace Orvex {
@@ -63,6 +64,8 @@ public:
         bool representsBurst { false };
         // A video's bytes are kept as they are; an image's must decode.
         PhotoAsset::MediaType mediaType { PhotoAsset::Image };
+        // A video copied from this regular file instead of `bytes`: videos are never read into memory.
+        String sourceFile;
     };
     // Adds a photo; null (with the reason) when the bytes are not an image or cannot be stored.
     RefPtr<PhotoAsset> addAsset(NewAsset, String* error = nullptr);
@@ -88,6 +91,9 @@ public:
 
     // The encoded bytes of a version, read synchronously; null for an asset that is gone.
     RefPtr<Data> requestImageData(const PhotoAsset&, Version = Version::Current, String* error = nullptr);
+    // Copies the asset's file (a video, which is never read into memory) to the destination, replacing
+    // what is there.
+    bool copyAssetFile(const PhotoAsset&, const String& destination, Version = Version::Current, String* error = nullptr);
 
     PhotoLibrary();
     ~PhotoLibrary();
@@ -97,6 +103,7 @@ private:
     Index* openIndex(String* error);
     RefPtr<PhotoAsset> addVideo(NewAsset, String* error);
     RefPtr<PhotoAsset> insertAsset(const NewAsset&, PhotoAsset::Fields, const char* extension, String* error);
+    std::optional<std::string> assetFilePath(const PhotoAsset&, Version, String* error);
 
     mutable std::mutex m_mutex;
     String m_folder;

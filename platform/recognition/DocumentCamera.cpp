@@ -44,17 +44,27 @@ void DocumentCamera::scan(Completion completion)
             completion(std::move(outcome));
             return;
         }
-        std::thread([completion = std::move(completion), outcome = std::move(outcome)]() mutable {
-            for (auto& page : outcome.pages) {
-                String reason;
-                if (!page)
-                    continue;
-                if (auto straightened = PageDetector::straightenedPage(*page, &reason))
-                    page = std::move(straightened);
-            }
-            RunLoop::main().post([completion, outcome = std::move(outcome)]() mutable { completion(std::move(outcome)); });
-        }).detach();
+        straightenPages(std::move(outcome), std::move(completion));
     });
+}
+
+void DocumentCamera::straightenPages(Outcome outcome, Completion completion)
+{
+    std::thread([completion = std::move(completion), outcome = std::move(outcome)]() mutable {
+        for (auto& page : outcome.pages) {
+            String reason;
+            if (!page)
+                continue;
+            if (auto straightened = PageDetector::straightenedPage(*page, &reason))
+                page = std::move(straightened);
+        }
+        RunLoop::main().post([completion, outcome = std::move(outcome)]() mutable { completion(std::move(outcome)); });
+    }).detach();
+}
+
+bool DocumentCamera::usesSystemCamera()
+{
+    return dynamic_cast<SystemDocumentCamera*>(current().get());
 }
 
 RefPtr<DocumentCamera> DocumentCamera::current()

@@ -9,20 +9,17 @@ namespace Orvex {
 ClassInfo& Array::staticClass()
 {
     static NeverDestroyed<ClassInfo> info("NSArray", &Object::staticClass(), [] { return RefPtr<Object>(Array::create(false)); });
-    static const bool registered = (ClassInfo::registerClass(info.get()), true);
-    (void)registered;
     return info;
 }
 
 ClassInfo& Array::mutableClass()
 {
     static NeverDestroyed<ClassInfo> info("NSMutableArray", &staticClass(), [] { return RefPtr<Object>(Array::create(true)); });
-    static const bool registered = (ClassInfo::registerClass(info.get()), true);
-    (void)registered;
     return info;
 }
 
-static const ClassRegistrar s_registerArray(&Array::mutableClass);
+static const ClassRegistrar s_registerArray("NSArray", &Array::staticClass);
+static const ClassRegistrar s_registerMutableArray("NSMutableArray", &Array::mutableClass);
 
 Array::Array(bool isMutable, size_t capacity)
     : Object(ContainerKind::Array)

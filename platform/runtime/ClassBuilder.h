@@ -184,8 +184,9 @@ constexpr ClassInfo::Factory factoryFor()
         return nullptr;
 }
 
+// Registers a class's name at load; the class itself is made when it is first looked up or used.
 struct ClassRegistrar {
-    explicit ClassRegistrar(ClassInfo& (*accessor)()) { ClassInfo::registerClass(accessor()); }
+    ClassRegistrar(const char* name, ClassInfo& (*accessor)()) { ClassInfo::registerClass(name, accessor); }
 };
 
 } // namespace Orvex
@@ -204,6 +205,6 @@ struct ClassRegistrar {
             });                                                                                          \
         return info;                                                                                     \
     }                                                                                                    \
-    static const ::Orvex::ClassRegistrar s_orvexRegistrar_##ClassName(&ClassName::staticClass);
+    static const ::Orvex::ClassRegistrar s_orvexRegistrar_##ClassName(RuntimeName, &ClassName::staticClass);
 
 #define ORVEX_DEFINE_CLASS(ClassName, ...) ORVEX_DEFINE_CLASS_NAMED(ClassName, #ClassName, __VA_ARGS__)

@@ -3,6 +3,7 @@
 #include "core/NeverDestroyed.h"
 #include "runtime/Object.h"
 #include <algorithm>
+#include <deque>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_set>
@@ -11,18 +12,90 @@ namespace Orvex {
 
 namespace {
 
+// Hashes and compares class names unit by unit, so that a name kept as the program's constant (ASCII
+// bytes) is found by the units of a String without making either from the other.
+struct NameUnitsHash {
+    using is_transparent = void;
+    template<typename Unit> size_t operator()(std::basic_string_view<Unit> name) const
+    {
+        uint64_t hash = 14695981039346656037ull;
+        for (Unit unit : name)
+            hash = (hash ^ static_cast<std::make_unsigned_t<Unit>>(unit)) * 1099511628211ull;
+        return static_cast<size_t>(hash);
+    }
+};
+
+struct NameUnitsEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+    bool operator()(std::u16string_view a, std::string_view b) const { return (*this)(b, a); }
+    bool operator()(std::string_view a, std::u16string_view b) const
+    {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char byte, char16_t unit) {
+            return static_cast<unsigned char>(byte) == unit;
+        });
+    }
+};
+
+using Accessor = ClassInfo& (*)();
+
+struct RegisteredClass {
+    Accessor accessor { nullptr };
+    // Made on the first lookup, unless the class was registered made.
+    const ClassInfo* info { nullptr };
+};
+
 struct Registry {
     std::shared_mutex mutex;
-    std::unordered_map<String, const ClassInfo*> classes;
+    // Registered at load and not yet indexed: the indexing waits for the first lookup, so that loading a
+    // library costs a list entry per class.
+    std::vector<std::pair<const char*, Accessor>> unindexed;
+    std::unordered_map<std::string_view, RegisteredClass, NameUnitsHash, NameUnitsEqual> classes;
+    // The names of classes registered made, which the index's keys view.
+    std::deque<std::string> madeNames;
     std::unordered_map<String, std::vector<String>> protocols;
     // The number of registered classes when every one of them was last declared.
     size_t classesDeclared { 0 };
+
+    void indexLocked()
+    {
+        classes.reserve(classes.size() + unindexed.size());
+        for (const auto& [name, accessor] : unindexed)
+            classes.insert_or_assign(std::string_view(name), RegisteredClass { accessor, nullptr });
+        unindexed.clear();
+    }
+    size_t countLocked() const { return classes.size() + unindexed.size(); }
+    // The class registered under the name, made or not; an empty entry where none is.
+    RegisteredClass findLocked(std::u16string_view name) const
+    {
+        auto found = classes.find(name);
+        return found == classes.end() ? RegisteredClass {} : found->second;
+    }
 };
 
 Registry& registry()
 {
     static NeverDestroyed<Registry> instance;
     return instance;
+}
+
+// Categories added before any class was declared, with their classes' accessors: their classes are
+// made only once declarations begin.
+struct PendingCategories {
+    std::vector<std::pair<Accessor, ClassInfo::Declaration>> categories;
+    bool distributed { false };
+};
+
+std::recursive_mutex& declarationMutex()
+{
+    static NeverDestroyed<std::recursive_mutex> mutex;
+    return mutex;
+}
+
+PendingCategories& pendingCategories()
+{
+    static NeverDestroyed<PendingCategories> pending;
+    return pending;
 }
 
 }
@@ -32,7 +105,6 @@ ClassInfo::ClassInfo(const char* name, const ClassInfo* superclass, Factory fact
     , m_superclass(superclass)
     , m_factory(factory)
     , m_declaration(declaration)
-    , m_declared(declaration ? Undeclared : Declared)
 {
 }
 
@@ -47,13 +119,44 @@ bool ClassInfo::isSubclassOf(const ClassInfo& other) const
 
 void ClassInfo::declareOnce()
 {
-    static NeverDestroyed<std::recursive_mutex> declarationMutex;
-    std::lock_guard lock(declarationMutex.get());
+    std::lock_guard lock(declarationMutex());
     if (m_declared.load(std::memory_order_acquire) != Undeclared)
         return;
     m_declared.store(Declaring, std::memory_order_release);
-    m_declaration(*this);
+    // The first declaration hands the categories added at load to their classes.
+    auto& pending = pendingCategories();
+    if (!pending.distributed) {
+        pending.distributed = true;
+        for (const auto& [accessor, category] : std::exchange(pending.categories, {})) {
+            ClassInfo& target = accessor();
+            if (target.m_declared.load(std::memory_order_acquire) == Declared)
+                category(target);
+            else
+                target.m_categories.push_back(category);
+        }
+    }
+    if (m_declaration)
+        m_declaration(*this);
+    // By index: a category may add another to this class while it runs.
+    for (size_t index = 0; index < m_categories.size(); ++index)
+        m_categories[index](*this);
     m_declared.store(Declared, std::memory_order_release);
+}
+
+bool ClassInfo::addCategory(ClassInfo& (*accessor)(), Declaration category)
+{
+    std::lock_guard lock(declarationMutex());
+    auto& pending = pendingCategories();
+    if (!pending.distributed) {
+        pending.categories.emplace_back(accessor, category);
+        return true;
+    }
+    ClassInfo& target = accessor();
+    if (target.m_declared.load(std::memory_order_acquire) == Declared)
+        category(target);
+    else
+        target.m_categories.push_back(category);
+    return true;
 }
 
 RefPtr<Object> ClassInfo::make() const { return m_factory ? m_factory() : nullptr; }
@@ -129,25 +232,70 @@ bool ClassInfo::conformsTo(const String& protocol) const
 const ClassInfo* ClassInfo::named(const String& name)
 {
     auto& r = registry();
-    std::shared_lock lock(r.mutex);
-    auto found = r.classes.find(name);
-    return found == r.classes.end() ? nullptr : found->second;
+    RegisteredClass entry;
+    bool indexed = false;
+    {
+        std::shared_lock lock(r.mutex);
+        indexed = r.unindexed.empty();
+        if (indexed)
+            entry = r.findLocked(name.view());
+    }
+    if (!indexed) {
+        std::unique_lock lock(r.mutex);
+        r.indexLocked();
+        entry = r.findLocked(name.view());
+    }
+    if (entry.info || !entry.accessor)
+        return entry.info;
+    // Made outside the lock: making a class makes its superclasses, which may register themselves.
+    const ClassInfo* info = &entry.accessor();
+    std::unique_lock lock(r.mutex);
+    auto found = r.classes.find(name.view());
+    if (found != r.classes.end() && found->second.accessor == entry.accessor)
+        found->second.info = info;
+    return info;
 }
 
 void ClassInfo::registerClass(const ClassInfo& info)
 {
     auto& r = registry();
     std::unique_lock lock(r.mutex);
-    r.classes[info.name()] = &info;
+    r.indexLocked();
+    const std::string& name = r.madeNames.emplace_back(info.name().utf8());
+    r.classes.insert_or_assign(std::string_view(name), RegisteredClass { nullptr, &info });
+}
+
+bool ClassInfo::registerClass(const char* name, ClassInfo& (*accessor)())
+{
+    auto& r = registry();
+    std::unique_lock lock(r.mutex);
+    r.unindexed.emplace_back(name, accessor);
+    return true;
 }
 
 std::vector<const ClassInfo*> ClassInfo::allClasses()
 {
     auto& r = registry();
-    std::shared_lock lock(r.mutex);
+    std::vector<std::pair<std::string_view, Accessor>> unmade;
     std::vector<const ClassInfo*> result;
-    for (const auto& [name, info] : r.classes)
+    {
+        std::unique_lock lock(r.mutex);
+        r.indexLocked();
+        for (const auto& [name, entry] : r.classes) {
+            if (entry.info)
+                result.push_back(entry.info);
+            else
+                unmade.emplace_back(name, entry.accessor);
+        }
+    }
+    for (const auto& [name, accessor] : unmade) {
+        const ClassInfo* info = &accessor();
         result.push_back(info);
+        std::unique_lock lock(r.mutex);
+        auto found = r.classes.find(name);
+        if (found != r.classes.end() && found->second.accessor == accessor)
+            found->second.info = info;
+    }
     return result;
 }
 
@@ -181,7 +329,7 @@ bool isKnown(const String& name)
     auto& r = registry();
     {
         std::shared_lock lock(r.mutex);
-        if (r.protocols.contains(name) || r.classesDeclared == r.classes.size())
+        if (r.protocols.contains(name) || r.classesDeclared == r.countLocked())
             return r.protocols.contains(name);
     }
     // A protocol that only classes adopt becomes known when one of them is declared.
@@ -219,19 +367,13 @@ bool includes(const String& protocol, const String& wanted)
 
 namespace Classes {
 
-static ClassInfo& registered(ClassInfo& info)
-{
-    ClassInfo::registerClass(info);
-    return info;
-}
-
-#define ORVEX_BUILTIN_CLASS(Name)                                 \
-    ClassInfo& Name()                                             \
-    {                                                             \
-        static NeverDestroyed<ClassInfo> info(#Name, &Object::staticClass()); \
-        static ClassInfo& once = registered(info);                \
-        return once;                                              \
-    }
+#define ORVEX_BUILTIN_CLASS(Name)                                                 \
+    ClassInfo& Name()                                                             \
+    {                                                                             \
+        static NeverDestroyed<ClassInfo> info(#Name, &Object::staticClass());     \
+        return info;                                                              \
+    }                                                                             \
+    static const bool s_builtinClassRegistered##Name = ClassInfo::registerClass(#Name, &Name);
 
 ORVEX_BUILTIN_CLASS(NSString)
 ORVEX_BUILTIN_CLASS(NSNumber)
@@ -239,10 +381,6 @@ ORVEX_BUILTIN_CLASS(NSDate)
 ORVEX_BUILTIN_CLASS(NSNull)
 
 #undef ORVEX_BUILTIN_CLASS
-
-// Registered at load like every other class, so that lookups by name find them before first use.
-static const bool s_builtinClassesRegistered
-    = (NSString(), NSNumber(), NSDate(), NSNull(), Object::staticClass(), true);
 
 } // namespace Classes
 

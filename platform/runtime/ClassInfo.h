@@ -35,9 +35,10 @@ public:
 };
 
 // The runtime description of a class: name, superclass, how to make a plain instance, declared
-// properties and adopted protocols. Classes register by name at load time; a class's declaration
-// (properties, protocols, extension) runs once, when one of them is first asked for, so that a process
-// pays only for the classes it uses. Read-only once declared.
+// properties and adopted protocols. Classes register their names at load time and are made when first
+// looked up or used; a class's declaration (properties, protocols, extension) and the categories other
+// files add to it run once, when one of them is first asked for, so that a process pays only for the
+// classes it uses. Read-only once declared.
 class ClassInfo {
 public:
     using Factory = RefPtr<Object> (*)();
@@ -94,6 +95,12 @@ public:
 
     static const ClassInfo* named(const String& name);
     static void registerClass(const ClassInfo&);
+    // Registers the class that `accessor` makes under `name` (ASCII, a constant of the program) without
+    // making it: a lookup by name makes it. A later registration of a name replaces the earlier one.
+    static bool registerClass(const char* name, ClassInfo& (*accessor)());
+    // Adds a category to the class that `accessor` answers: `declaration` runs after the class's own
+    // declaration, when the class is declared (at once if it already is).
+    static bool addCategory(ClassInfo& (*accessor)(), Declaration);
     static std::vector<const ClassInfo*> allClasses();
     // Runs the declaration of every registered class that has not run it yet.
     static void declareAllClasses();
@@ -124,6 +131,8 @@ private:
     std::unordered_map<String, const PropertyInfo*, NameHash, NameEqual> m_propertyIndex;
     std::vector<String> m_protocols;
     std::unique_ptr<ClassExtension> m_extension;
+    // The categories to run at declaration; touched under the declaration lock only.
+    std::vector<Declaration> m_categories;
     std::atomic<int> m_declared { Undeclared };
 };
 

@@ -17,22 +17,21 @@ void addReadOnlyProperty(ClassInfo& info, const char* name, const char* encoding
     info.addProperty(std::move(property));
 }
 
-const bool s_collectionPropertiesRegistered = [] {
-    ClassInfo& array = Array::staticClass();
+const bool s_arrayPropertiesRegistered = ClassInfo::addCategory(&Array::staticClass, [](ClassInfo& array) {
     addReadOnlyProperty(
         array, "count", "Q", [](const Value& self) { return Value(static_cast<uint64_t>(self.asArray()->count())); });
     addReadOnlyProperty(array, "firstObject", "@", [](const Value& self) { return self.asArray()->first(); });
     addReadOnlyProperty(array, "lastObject", "@", [](const Value& self) { return self.asArray()->last(); });
+});
 
-    ClassInfo& dictionary = Dictionary::staticClass();
+const bool s_dictionaryPropertiesRegistered = ClassInfo::addCategory(&Dictionary::staticClass, [](ClassInfo& dictionary) {
     addReadOnlyProperty(dictionary, "count", "Q",
         [](const Value& self) { return Value(static_cast<uint64_t>(self.asDictionary()->count())); });
     addReadOnlyProperty(
         dictionary, "allKeys", "@\"NSArray\"", [](const Value& self) { return Value(self.asDictionary()->allKeys()); });
     addReadOnlyProperty(dictionary, "allValues", "@\"NSArray\"",
         [](const Value& self) { return Value(self.asDictionary()->allValues()); });
-    return true;
-}();
+});
 
 } // namespace
 

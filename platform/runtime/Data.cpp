@@ -8,20 +8,17 @@ namespace Orvex {
 ClassInfo& Data::staticClass()
 {
     static NeverDestroyed<ClassInfo> info("NSData", &Object::staticClass(), [] { return RefPtr<Object>(Data::create(std::vector<uint8_t>(), false)); });
-    static const bool registered = (ClassInfo::registerClass(info.get()), true);
-    (void)registered;
     return info;
 }
 
 ClassInfo& Data::mutableClass()
 {
     static NeverDestroyed<ClassInfo> info("NSMutableData", &staticClass(), [] { return RefPtr<Object>(Data::create(std::vector<uint8_t>(), true)); });
-    static const bool registered = (ClassInfo::registerClass(info.get()), true);
-    (void)registered;
     return info;
 }
 
-static const ClassRegistrar s_registerData(&Data::mutableClass);
+static const ClassRegistrar s_registerData("NSData", &Data::staticClass);
+static const ClassRegistrar s_registerMutableData("NSMutableData", &Data::mutableClass);
 
 RefPtr<Data> Data::create(std::string_view bytes, bool isMutable)
 {

@@ -11,20 +11,17 @@ namespace Orvex {
 ClassInfo& Dictionary::staticClass()
 {
     static NeverDestroyed<ClassInfo> info("NSDictionary", &Object::staticClass(), [] { return RefPtr<Object>(Dictionary::create(false)); });
-    static const bool registered = (ClassInfo::registerClass(info.get()), true);
-    (void)registered;
     return info;
 }
 
 ClassInfo& Dictionary::mutableClass()
 {
     static NeverDestroyed<ClassInfo> info("NSMutableDictionary", &staticClass(), [] { return RefPtr<Object>(Dictionary::create(true)); });
-    static const bool registered = (ClassInfo::registerClass(info.get()), true);
-    (void)registered;
     return info;
 }
 
-static const ClassRegistrar s_registerDictionary(&Dictionary::mutableClass);
+static const ClassRegistrar s_registerDictionary("NSDictionary", &Dictionary::staticClass);
+static const ClassRegistrar s_registerMutableDictionary("NSMutableDictionary", &Dictionary::mutableClass);
 
 Dictionary::Dictionary(bool isMutable, size_t capacity)
     : Object(ContainerKind::Dictionary)

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace Orvex::NumberText {
 
@@ -129,6 +132,51 @@ std::string digits(double value, char conversion, int precision, bool alternate)
 }
 
 } // namespace
+
+std::string decimalText(double value, int significant)
+{
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value < 0 ? "-inf" : "inf";
+    char buffer[64];
+    auto written = significant > 0
+        ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, std::min(significant, 40) - 1)
+        : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    std::string_view scientific(buffer, written.ptr);
+    bool negative = scientific.starts_with('-');
+    if (negative)
+        scientific.remove_prefix(1);
+    size_t mark = scientific.find('e');
+    std::string figures;
+    for (char c : scientific.substr(0, mark)) {
+        if (c != '.')
+            figures += c;
+    }
+    while (figures.size() > 1 && figures.back() == '0')
+        figures.pop_back();
+    int exponent = std::stoi(std::string(scientific.substr(mark + 1)));
+    std::string text = negative ? "-" : "";
+    if (figures == "0") {
+        text += "0";
+    } else if (exponent < -4 || exponent >= 17) {
+        text += figures.substr(0, 1);
+        if (figures.size() > 1)
+            text += "." + figures.substr(1);
+        char tail[16];
+        std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        text += tail;
+    } else if (exponent < 0) {
+        text += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + figures;
+    } else {
+        size_t whole = static_cast<size_t>(exponent) + 1;
+        if (figures.size() <= whole)
+            text += figures + std::string(whole - figures.size(), '0');
+        else
+            text += figures.substr(0, whole) + "." + figures.substr(whole);
+    }
+    return text;
+}
 
 double parseDouble(std::string_view text, size_t* consumed) { return parse<double>(text, consumed); }
 

@@ -30,4 +30,10 @@ struct DoubleFormat {
 };
 std::string formatDouble(double, const DoubleFormat&);
 
+// A number's plain decimal text: the shortest digits that read back to the same double (or exactly
+// `significant` digits, trailing zeros dropped, when it is above 0), written out without an exponent
+// ("100000", "0.0001", "42") unless the number is below 1e-4 or at least 1e17 in magnitude, where
+// the exponent form is shorter and clearer ("1e+20", "1.5e-07"); "nan", "inf" and "-inf" otherwise.
+std::string decimalText(double, int significant = 0);
+
 } // namespace Orvex::NumberText

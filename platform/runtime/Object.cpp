@@ -60,10 +60,10 @@ WeakLink& Object::weakLink() const
 ClassInfo& Object::staticClass()
 {
     static NeverDestroyed<ClassInfo> info("NSObject", nullptr);
-    static const bool registered = (ClassInfo::registerClass(info.get()), true);
-    (void)registered;
     return info;
 }
+
+static const bool s_objectClassRegistered = ClassInfo::registerClass("NSObject", &Object::staticClass);
 
 const String& Object::className() const { return classInfo().name(); }
 

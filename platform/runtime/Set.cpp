@@ -10,20 +10,17 @@ namespace Orvex {
 ClassInfo& Set::staticClass()
 {
     static NeverDestroyed<ClassInfo> info("NSSet", &Object::staticClass(), [] { return RefPtr<Object>(Set::create(false)); });
-    static const bool registered = (ClassInfo::registerClass(info.get()), true);
-    (void)registered;
     return info;
 }
 
 ClassInfo& Set::mutableClass()
 {
     static NeverDestroyed<ClassInfo> info("NSMutableSet", &staticClass(), [] { return RefPtr<Object>(Set::create(true)); });
-    static const bool registered = (ClassInfo::registerClass(info.get()), true);
-    (void)registered;
     return info;
 }
 
-static const ClassRegistrar s_registerSet(&Set::mutableClass);
+static const ClassRegistrar s_registerSet("NSSet", &Set::staticClass);
+static const ClassRegistrar s_registerMutableSet("NSMutableSet", &Set::mutableClass);
 
 RefPtr<Set> Set::create(std::initializer_list<Value> items, bool isMutable)
 {

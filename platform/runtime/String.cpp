@@ -1,5 +1,6 @@
 #include "runtime/String.h"
 
+#include "runtime/NumberText.h"
 #include "runtime/StringTable.h"
 #include <algorithm>
 #include <atomic>
@@ -254,13 +255,7 @@ String String::number(int64_t value)
 
 String String::number(double value)
 {
-    if (std::isnan(value))
-        return "nan";
-    if (std::isinf(value))
-        return value < 0 ? "-inf" : "inf";
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return String(std::string_view(buffer, result.ptr - buffer));
+    return String(NumberText::decimalText(value));
 }
 
 std::string String::utf8() const { return Unicode::utf16ToUTF8(view()); }

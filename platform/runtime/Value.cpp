@@ -147,7 +147,8 @@ bool Value::boolValue() const
         return doubleValue() != 0;
     case Type::String: {
         // The platform's text boolValue: leading blanks, then Y, y, T, t or a non-zero digit.
-        for (char16_t unit : string().view()) {
+        String text = string();
+        for (char16_t unit : text.view()) {
             if (unit == ' ' || unit == '\t' || unit == '\n' || unit == '\r')
                 continue;
             if (unit == '+' || unit == '-' || unit == '0')
@@ -310,14 +311,16 @@ static String numberDescription(const Value& value)
     case Value::Type::Float: {
         // A float prints with the digits a float holds, not those of its double widening.
         float number = value.floatValue();
-        char buffer[48];
-        std::to_chars_result written {};
-        for (int precision = 1; precision <= 9; ++precision) {
-            written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(number), std::chars_format::general, precision);
+        if (!std::isfinite(number))
+            return String(NumberText::decimalText(number));
+        int precision = 1;
+        for (; precision < 9; ++precision) {
+            char buffer[48];
+            auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(number), std::chars_format::scientific, precision - 1);
             if (static_cast<float>(NumberText::parseDouble({ buffer, written.ptr })) == number)
                 break;
         }
-        return String(std::string_view(buffer, written.ptr));
+        return String(NumberText::decimalText(number, precision));
     }
     default:
         return String::number(value.doubleValue());

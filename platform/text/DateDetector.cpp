@@ -119,6 +119,9 @@ struct Formats {
     std::vector<Format> dates;
     std::vector<Format> times;
     std::unordered_set<std::u16string> namePrefixes;
+    // Lower-cased ASCII letters that begin a name prefix or a relative word: most words of a text begin
+    // with none of them and are passed over without a lookup.
+    std::array<bool, 128> namesStartWith {};
     // Every width the parser accepts, lower-cased; abbreviations also without their final ".".
     NameIndex monthNames;
     NameIndex weekdayNames;
@@ -284,6 +287,12 @@ void addSymbolNames(Formats& formats, const icu::Locale& locale)
     }
 }
 
+struct RelativeWord {
+    const char16_t* word;
+    int dayOffset;
+};
+const RelativeWord relativeWords[] = { { u"today", 0 }, { u"tomorrow", 1 }, { u"yesterday", -1 } };
+
 Formats& formatsFor(const icu::Locale& locale)
 {
     // Formats are costly to make and not safe to share between threads: each thread keeps its own.
@@ -307,6 +316,12 @@ Formats& formatsFor(const icu::Locale& locale)
 
     addSymbolNames(formats, locale);
     addSymbolNames(formats, icu::Locale::getEnglish());
+    for (const auto& prefix : formats.namePrefixes) {
+        if (!prefix.empty() && prefix[0] < 0x80)
+            formats.namesStartWith[prefix[0]] = true;
+    }
+    for (const auto& relative : relativeWords)
+        formats.namesStartWith[relative.word[0]] = true;
     return formats;
 }
 
@@ -315,11 +330,6 @@ bool isWordCharacter(char16_t c)
     return isAlnumUnit(c);
 }
 
-struct RelativeWord {
-    const char16_t* word;
-    int dayOffset;
-};
-const RelativeWord relativeWords[] = { { u"today", 0 }, { u"tomorrow", 1 }, { u"yesterday", -1 } };
 
 class Scanner {
 public:
@@ -352,6 +362,8 @@ private:
         if (isDigitUnit(c))
             return true;
         if (!isAlphaUnit(c))
+            return false;
+        if (c < 0x80 && !m_formats.namesStartWith[lowered(c)])
             return false;
         std::u16string prefix;
         std::u16string_view start = m_text.substr(i, 3);
@@ -419,6 +431,26 @@ private:
         return cached.ends;
     }
 
+    // Where a number field that may start at `position` ends (blanks, a sign and the digits read), or
+    // 0. Every format that starts with a number asks at the same position, so the last answer is kept.
+    size_t numberEndAt(size_t position) const
+    {
+        if (m_numberEnd.position == position)
+            return m_numberEnd.end;
+        m_numberEnd.position = position;
+        size_t at = skipBlanks(position);
+        if (at < m_text.size() && (m_text[at] == '-' || m_text[at] == '+'))
+            ++at;
+        if (at >= m_text.size() || !isDigitUnit(m_text[at])) {
+            m_numberEnd.end = 0;
+            return 0;
+        }
+        while (at < m_text.size() && isDigitUnit(m_text[at]))
+            ++at;
+        m_numberEnd.end = at;
+        return at;
+    }
+
     size_t skipBlanks(size_t position) const
     {
         while (position < m_text.size() && isBlankUnit(m_text[position]))
@@ -469,16 +501,12 @@ private:
             return end ? furthestEnd(shape, element + 1, *end) : 0;
         }
         case FieldKind::Number: {
-            position = skipBlanks(position);
-            if (position < m_text.size() && (m_text[position] == '-' || m_text[position] == '+'))
-                ++position;
-            if (position >= m_text.size() || !isDigitUnit(m_text[position]))
+            size_t end = numberEndAt(position);
+            if (!end)
                 return 0;
             if (element + 1 < shape.size() && shape[element + 1].kind == FieldKind::Number)
                 return anywhere;
-            while (position < m_text.size() && isDigitUnit(m_text[position]))
-                ++position;
-            return furthestEnd(shape, element + 1, position);
+            return furthestEnd(shape, element + 1, end);
         }
         case FieldKind::Month:
         case FieldKind::Weekday:
@@ -580,9 +608,10 @@ private:
             }
         };
 
+        char16_t first = lowered(m_text[position]);
         for (const auto& relative : relativeWords) {
             std::u16string_view word(relative.word);
-            if (m_text.size() - position < word.size())
+            if (word[0] != first || m_text.size() - position < word.size())
                 continue;
             icu::UnicodeString candidate(m_string, static_cast<int32_t>(position), static_cast<int32_t>(word.size()));
             if (candidate.caseCompare(
@@ -628,10 +657,15 @@ private:
         size_t position { SIZE_MAX };
         std::vector<size_t> ends;
     };
+    struct NumberEnd {
+        size_t position { SIZE_MAX };
+        size_t end { 0 };
+    };
 
     std::u16string_view m_text;
     icu::UnicodeString m_string;
     mutable std::array<NameEnds, 3> m_nameEnds;
+    mutable NumberEnd m_numberEnd;
     Formats& m_formats;
     icu::Calendar& m_calendar;
     UDate m_now;

@@ -49,7 +49,8 @@ void PickerView::reloadComponent(size_t component)
         return;
     m_counts[component] = m_dataSource->numberOfRowsInComponent(*this, component);
     // The selection stays where it was, within the rows there are now.
-    m_selected[component] = m_counts[component] ? std::min(m_selected[component], m_counts[component] - 1) : 0;
+    if (m_selected[component] >= 0)
+        m_selected[component] = m_counts[component] ? std::min(m_selected[component], static_cast<int64_t>(m_counts[component]) - 1) : 0;
     setNeedsDisplay();
 }
 
@@ -62,14 +63,22 @@ int64_t PickerView::selectedRowInComponent(size_t component) const
 {
     if (component >= m_counts.size() || m_counts[component] == 0)
         return -1;
-    return static_cast<int64_t>(m_selected[component]);
+    return m_selected[component];
 }
 
 void PickerView::selectRow(size_t row, size_t component, bool)
 {
     if (component >= m_counts.size() || row >= m_counts[component])
         return;
-    m_selected[component] = row;
+    m_selected[component] = static_cast<int64_t>(row);
+    setNeedsDisplay();
+}
+
+void PickerView::deselectRowsInComponent(size_t component)
+{
+    if (component >= m_selected.size())
+        return;
+    m_selected[component] = -1;
     setNeedsDisplay();
 }
 
@@ -116,7 +125,7 @@ void PickerView::drawRect(GraphicsContext& context, Rect)
     auto visible = static_cast<int64_t>(std::ceil(middle / rowHeight));
     for (size_t component = 0; component < m_counts.size(); ++component) {
         for (int64_t offset = -visible; offset <= visible; ++offset) {
-            int64_t row = static_cast<int64_t>(m_selected[component]) + offset;
+            int64_t row = m_selected[component] + offset;
             if (row < 0 || row >= static_cast<int64_t>(m_counts[component]))
                 continue;
             // Rows fade away from the band, as on a wheel.

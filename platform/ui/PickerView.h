@@ -25,7 +25,8 @@ public:
 
 // Wheels of titled rows side by side ("UIPickerView"), each with its selected row in the middle band.
 // A tap on a row above or below the band turns the wheel to it and tells the delegate; selecting in
-// code tells nobody. The data source and the delegate are not owned. Main thread only.
+// code tells nobody. A wheel may also stand with no row in the band (its first row just below), for a
+// value that none of its rows holds. The data source and the delegate are not owned. Main thread only.
 class PickerView final : public View {
     ORVEX_OBJECT(PickerView, View)
 public:
@@ -42,9 +43,11 @@ public:
 
     size_t numberOfComponents() const { return m_counts.size(); }
     size_t numberOfRowsInComponent(size_t) const;
-    // −1 for a wheel without rows, as on the platform.
+    // −1 for a wheel without rows, as on the platform, or with no row selected.
     int64_t selectedRowInComponent(size_t) const;
     void selectRow(size_t row, size_t component, bool animated);
+    // Leaves no row of the wheel in the band.
+    void deselectRowsInComponent(size_t component);
     void reloadAllComponents();
     void reloadComponent(size_t);
     // What a person does: turns the wheel to the row and tells the delegate.
@@ -62,7 +65,8 @@ private:
     PickerViewDataSource* m_dataSource { nullptr };
     PickerViewDelegate* m_delegate { nullptr };
     std::vector<size_t> m_counts;
-    std::vector<size_t> m_selected;
+    // −1: no row selected.
+    std::vector<int64_t> m_selected;
 };
 
 } // namespace Orvex

@@ -49,6 +49,26 @@ RefPtr<Color> secondaryLabel(InterfaceStyle style)
     return Color::create(60.0 / 255, 60.0 / 255, 67.0 / 255, 0.6);
 }
 
+RefPtr<Color> yellow()
+{
+    return Color::create(1, 1, 0, 1);
+}
+
+RefPtr<Color> orange()
+{
+    return Color::create(1, 0.5, 0, 1);
+}
+
+RefPtr<Color> red()
+{
+    return Color::create(1, 0, 0, 1);
+}
+
+RefPtr<Color> blue()
+{
+    return Color::create(0, 0, 1, 1);
+}
+
 RefPtr<Color> tertiaryLabel(InterfaceStyle style)
 {
     if (style == InterfaceStyle::Dark)

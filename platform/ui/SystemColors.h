@@ -20,6 +20,11 @@ RefPtr<Color> systemGreen();
 RefPtr<Color> systemRed();
 // Text of the second rank (captions, status lines).
 RefPtr<Color> secondaryLabel(InterfaceStyle);
+// The pure named hues: yellow (1, 1, 0), orange (1, 0.5, 0), red, blue.
+RefPtr<Color> yellow();
+RefPtr<Color> orange();
+RefPtr<Color> red();
+RefPtr<Color> blue();
 // Text of the third rank (placeholders, badges): a translucent grey that suits the appearance.
 RefPtr<Color> tertiaryLabel(InterfaceStyle);
 // Text of the first rank: black in light appearance, white in dark.

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "image/TextLayout.h"
+#include "text/DataDetector.h"
 #include "ui/ScrollView.h"
 #include "ui/TextRange.h"
+#include <optional>
+#include <vector>
 
 namespace Orvex {
 
@@ -12,10 +15,16 @@ class TextViewDelegate;
 // an editable one the window's first responder (the delegate may refuse); typing (`insertText`,
 // `deleteBackward`, return as a new line) replaces the selection, counted in UTF-16 units and never
 // splitting a surrogate pair, after asking the delegate, and tells it of the change. Setting the text
-// in code tells nobody. The delegate is not owned. Main thread only.
+// in code tells nobody. A view that cannot be edited may show the data it finds in its text (links,
+// phone numbers, addresses, dates) in the link colour; a tap on a link or a phone number offers its
+// link to the delegate. A range may be drawn highlighted, on a colour of its own, apart from the
+// selection. The delegate is not owned. Main thread only.
 class TextView final : public ScrollView {
     ORVEX_OBJECT(TextView, ScrollView)
 public:
+    // What the view finds in its text ("UIDataDetectorTypes").
+    enum DataDetectorType : uint64_t { PhoneNumber = 1, Link = 2, Address = 4, CalendarEvent = 8, FlightNumber = 32, AllTypes = ~uint64_t(0) };
+
     TextView();
     explicit TextView(Rect);
     ~TextView() override;
@@ -48,6 +57,20 @@ public:
     void setInputAccessoryView(RefPtr<View> view) { m_inputAccessoryView = std::move(view); }
     TextViewDelegate* delegate() const { return m_delegate; }
     void setDelegate(TextViewDelegate*);
+    uint64_t dataDetectorTypes() const { return m_dataDetectorTypes; }
+    void setDataDetectorTypes(uint64_t);
+    // The data shown as found: none while the text can be edited or no type is asked for.
+    std::vector<DataDetector::Match> detectedData() const;
+    // The link a found item stands for: its own for a link, "tel:" for a phone number; null for others.
+    static RefPtr<URL> linkForDetectedData(const DataDetector::Match&);
+
+    // The highlighted range and its colours (a background, and the text's colour within it).
+    std::optional<TextRange> highlightedRange() const { return m_highlightedRange; }
+    void setHighlightedRange(std::optional<TextRange>, RefPtr<Color> background = nullptr, RefPtr<Color> foreground = nullptr);
+    // Scrolls the least that brings the range's first line into view.
+    void scrollRangeToVisible(TextRange);
+    // The text as drawn: the text colour, found data in the link colour, the highlighted range on its own.
+    RefPtr<AttributedString> styledText() const;
 
     TextRange selectedRange() const { return m_selection; }
     // Clamped to the text and widened to whole surrogate pairs; tells the delegate.
@@ -71,6 +94,7 @@ protected:
 private:
     bool replace(TextRange, const String&);
     Size textSize(double width) const;
+    TextLayout shownLayout() const;
 
     String m_text;
     String m_placeholder;
@@ -84,6 +108,12 @@ private:
     RefPtr<View> m_inputAccessoryView;
     TextViewDelegate* m_delegate { nullptr };
     TextRange m_selection;
+    uint64_t m_dataDetectorTypes { 0 };
+    // Found in the text as last set, when asked for; cleared by a change of text or types.
+    mutable std::optional<std::vector<DataDetector::Match>> m_detected;
+    std::optional<TextRange> m_highlightedRange;
+    RefPtr<Color> m_highlightBackground;
+    RefPtr<Color> m_highlightForeground;
 };
 
 } // namespace Orvex

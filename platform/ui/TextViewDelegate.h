@@ -7,6 +7,7 @@
 namespace Orvex {
 
 class TextView;
+class URL;
 
 // What a text view asks and tells its delegate ("UITextViewDelegate"); every method is optional.
 class TextViewDelegate : public ScrollViewDelegate {
@@ -18,6 +19,8 @@ public:
     virtual bool shouldChangeTextInRange(TextView&, TextRange, const String&) { return true; }
     virtual void textViewDidChange(TextView&) { }
     virtual void textViewDidChangeSelection(TextView&) { }
+    // A tap on the link of found data (a link, a phone number); the owner opens it.
+    virtual void textViewDidTapLink(TextView&, const URL&, TextRange) { }
 };
 
 } // namespace Orvex

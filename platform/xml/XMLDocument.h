@@ -28,6 +28,10 @@ public:
         const char* encoding { nullptr };
         // A document that is only queried needs no tree.
         bool buildTree { true };
+        // Takes the references to declared entities out of an XML document, in elements and attributes:
+        // their text belongs to no node, as readers that take only text nodes see it, so no text or
+        // query expands one entity many times over.
+        bool dropEntityReferences { false };
     };
     struct Failure {
         // The parser's own message, empty when it gave none, and the line it names.

@@ -285,20 +285,31 @@ TEST_F(AudioCaptureTest, TheTaskHandsOnTheRecording)
     EXPECT_NE(files[0], files[1]);
 }
 
+// The recording is on disk once it was played back; Cancel removes it at once, before the task's own
+// clean-up after the run.
 TEST_F(AudioCaptureTest, CancelDeletesTheRecording)
 {
     auto task = KPTask::newTask<KPTask_AudioCapture>(1);
     task->setStartRecordImmediately(true);
+    bool writtenBeforeCancel = false;
+    bool goneAfterCancel = false;
     scripted().answerScreen([&](ViewController& screen) {
         runLoopUntil(RunLoop::main(), [&] { return task->audioCaptureController() && task->audioCaptureController()->duration() == 0; });
+        auto controller = task->audioCaptureController();
         for (int i = 0; i < 8; ++i)
             step(true);
+        controller->doRecord();
+        controller->doPlay();
+        std::string file = task->url().utf8();
+        writtenBeforeCancel = !file.empty() && fs::exists(file);
         static_cast<KPTaskPrompt&>(screen).doCancel();
+        goneAfterCancel = !fs::exists(file);
     });
     auto outcome = runMediaTask(task, {}, nullptr, true);
     EXPECT_EQ(outcome.result, 2);
     EXPECT_FALSE(outcome.value);
-    EXPECT_FALSE(fs::exists(task->url().utf8()));
+    EXPECT_TRUE(writtenBeforeCancel);
+    EXPECT_TRUE(goneAfterCancel);
 }
 
 TEST_F(AudioCaptureTest, TableAndDescription)

@@ -209,6 +209,7 @@ TEST_F(ScanBarcodeTask, MandatorySingleModeHidesOKAndCancelLeavesNoOutput)
 
 TEST_F(ScanBarcodeTask, WithoutACameraTheAlertSaysWhyAndTheTaskFails)
 {
+    scripted();
     struct Case {
         bool present;
         Camera::Authorization status;

@@ -6,6 +6,11 @@
 #include "runtime/Array.h"
 #include "runtime/Set.h"
 #include "tasks/media/KPTask_ScanDocument.h"
+#include "tasks/media/KPDocumentCameraController.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/ScreenDriver.h"
+#include "ui/Window.h"
 #include "utilities/KPImageValueHolder.h"
 #include <cmath>
 
@@ -128,4 +133,80 @@ TEST_F(ScanDocumentTask, CancelAndFailureLeaveTheOutputAsItWas)
         EXPECT_EQ(int64_t(run->outcome.result), c.result);
         EXPECT_EQ(run->variable("pages"), Value("before"));
     }
+}
+
+using ViewfinderScan = FlowTest;
+
+TEST_F(ViewfinderScan, TheViewfinderTakesAPageAtEachShutterUntilSaved)
+{
+    auto sheet = [](double width) {
+        return photoOfSheet({ 480, 400 }, { Point { 60, 50 }, Point { 60 + width, 50 }, Point { 60 + width, 330 }, Point { 60, 330 } });
+    };
+    auto camera = make<StillFrameCamera>();
+    camera->setFrame(sheet(300));
+    ScopedCamera installed { camera };
+    ASSERT_TRUE(DocumentCamera::usesSystemCamera());
+    auto& presenter = scripted();
+    auto task = KPTask::newTask<KPTask_ScanDocument>(1);
+    task->setLocalOutVariable("pages");
+    auto action = FlowTest::makeAction({ task });
+    action->setAccessGranted(Array::create({ Value(13) }));
+    auto shownViewfinder = [&]() -> RefPtr<KPDocumentCameraController> {
+        RefPtr<KPDocumentCameraController> found;
+        runLoopUntil(RunLoop::main(), [&] {
+            for (const auto& screen : presenter.presentedControllers()) {
+                auto* navigation = dynamic_cast<NavigationController*>(screen.get());
+                auto* top = navigation ? navigation->topViewController().get() : screen.get();
+                // A finished viewfinder takes no more pictures.
+                if (auto* viewfinder = dynamic_cast<KPDocumentCameraController*>(top); viewfinder && viewfinder->canTakePicture())
+                    found = RefPtr<KPDocumentCameraController>(viewfinder);
+            }
+            return bool(found);
+        });
+        return found;
+    };
+    auto tap = [&](const char* identifier) {
+        presenter.window()->update();
+        return ScreenDriver(presenter.window()).tapIdentifier(identifier);
+    };
+
+    auto run = startWithVariables(action, { { "pages", Value("before") } });
+    auto viewfinder = shownViewfinder();
+    ASSERT_TRUE(viewfinder);
+    presenter.window()->update();
+    auto count = [&] { return dynamic_cast<Label*>(ScreenDriver(presenter.window()).findByIdentifier("pageCount").get())->text(); };
+    EXPECT_EQ(count(), "Place the page in view");
+    const double widths[] = { 300, 200, 250 };
+    for (size_t page = 0; page < 3; ++page) {
+        camera->setFrame(sheet(widths[page]));
+        // The shutter takes the picture on screen: wait until the new sheet is shown.
+        ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return viewfinder->shownPicture() == camera->frame(); }));
+        ASSERT_TRUE(tap("shutter"));
+        EXPECT_EQ(viewfinder->pages().size(), page + 1);
+    }
+    EXPECT_EQ(count(), "3 pages");
+    ASSERT_TRUE(tap("save"));
+    ASSERT_TRUE(run->finish());
+    EXPECT_EQ(int64_t(run->result().outcome.result), 0);
+    auto* pages = run->result().variable("pages").as<Array>();
+    ASSERT_TRUE(pages);
+    ASSERT_EQ(pages->count(), 3u);
+    // Each picture's sheet found and straightened, in the order taken.
+    for (size_t index = 0; index < 3; ++index) {
+        auto image = pages->items()[index].as<KPImageValueHolder>()->image();
+        ASSERT_TRUE(image);
+        EXPECT_NEAR(image->pixelWidth(), widths[index] + 1, 6) << index;
+        EXPECT_NEAR(image->pixelHeight(), 281, 6) << index;
+    }
+
+    // Cancel ends the scan with 2 and leaves the output as it was.
+    auto cancelled = startWithVariables(action, { { "pages", Value("before") } });
+    viewfinder = shownViewfinder();
+    ASSERT_TRUE(viewfinder);
+    ASSERT_TRUE(tap("shutter"));
+    ASSERT_TRUE(tap("cancel"));
+    ASSERT_TRUE(cancelled->finish());
+    EXPECT_EQ(int64_t(cancelled->result().outcome.result), 2);
+    EXPECT_EQ(cancelled->result().variable("pages"), Value("before"));
+    EXPECT_TRUE(presenter.failures().empty());
 }

@@ -10,6 +10,7 @@
 #include "text/AttributedString.h"
 #include "utilities/KPImageValueHolder.h"
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 using namespace Orvex;
@@ -167,6 +168,36 @@ TEST_F(VideoTaskTest, SquareTurnsEveryOrientationUpright)
     EXPECT_EQ(KPTask_SquareVideo::orientationForRotation(-90), 1);
     EXPECT_EQ(KPTask_SquareVideo::orientationForRotation(180), 2);
     EXPECT_EQ(KPTask_SquareVideo::orientationForRotation(0), 3);
+}
+
+// Two clips of different sizes joined into one stream: each frame is squared from its own picture, the
+// later smaller ones scaled to the stream's size first (the crop of the first frame read past them).
+TEST_F(VideoTaskTest, SquareTakesFramesWhoseSizeChangesMidStream)
+{
+    fs::path large = clip("large.mov", { .width = 640, .height = 360, .seconds = 1, .withAudio = false });
+    fs::path small = clip("small.mov", { .width = 320, .height = 180, .seconds = 1, .withAudio = false });
+    fs::path list = m_clips.path() / "joined.txt";
+    std::ofstream(list) << "file '" << large.string() << "'\nfile '" << small.string() << "'\n";
+    fs::path joined = m_clips.path() / "joined.mov";
+    std::string made = commandOutput("ffmpeg -v error -y -f concat -safe 0 -i " + shellQuoted(list.string()) + " -c copy "
+        + shellQuoted(joined.string()) + " && echo made");
+    ASSERT_NE(made.find("made"), std::string::npos);
+
+    auto outcome = runMediaTask(KPTask::newTask<KPTask_SquareVideo>(1), link(joined));
+    EXPECT_EQ(outcome.result, 0);
+    auto files = written(outcome.value);
+    ASSERT_EQ(files.size(), 1u);
+    auto probe = VideoTest::probe(files[0]);
+    EXPECT_EQ(streamNumber(probe, "video", "width"), 360);
+    EXPECT_EQ(streamNumber(probe, "video", "height"), 360);
+    EXPECT_NEAR(probe.duration, 2, 0.2);
+    // The last frame shows the small clip's centre, scaled up: the same picture as its own square.
+    fs::path tail = m_clips.path() / "joined-tail.mov";
+    commandOutput("ffmpeg -v error -y -sseof -0.2 -i " + shellQuoted(files[0].string()) + " -frames:v 1 " + shellQuoted(tail.string() + ".png"));
+    fs::path expected = m_clips.path() / "small-last.png";
+    commandOutput("ffmpeg -v error -y -sseof -0.2 -i " + shellQuoted(small.string())
+        + " -frames:v 1 -vf crop=180:180,scale=360:360 " + shellQuoted(expected.string()));
+    EXPECT_LT(VideoTest::meanDifference(expected, tail.string() + ".png"), 16);
 }
 
 // A video longer than a minute is squared to its end.

@@ -7,6 +7,8 @@
 #include "net/URL.h"
 #include "runtime/Data.h"
 #include "ui/ItemProvider.h"
+#include "ui/Menu.h"
+#include "ui/MenuAction.h"
 #include "ui/TextView.h"
 #include "ui/TooltipView.h"
 #include "ui/Window.h"
@@ -288,6 +290,63 @@ TEST_F(ChatScreen, CancelAndPasteOfferToSaveAModifiedConversationFirst)
     EXPECT_EQ(std::count(delegate->lines.begin(), delegate->lines.end(), "commit 2"), 0);
 }
 
+TEST_F(ChatScreen, DeleteAsksWithTheCountAndAReadOnlyScreenOffersCopyAndSelectionOnly)
+{
+    auto& chat = show();
+    auto a = said("a");
+    auto b = said("b", "Bot");
+    auto c = said("c");
+    chat.setChatConversation(KPChatConversation::conversationWithMessages({ a, b, c, said("d", "Bot") }));
+    drain();
+    auto table = chat.messagesViewController();
+
+    // The selected messages, counted in the question.
+    table->setSelectionMode(true);
+    table->toggleSelectedMessage(*b);
+    table->toggleSelectedMessage(*c);
+    presenter->tapActionWithTitle("Yes");
+    chat.deleteMessages();
+    ASSERT_TRUE(runUntil([&] { return chat.chatConversation()->count() == 2; }));
+    EXPECT_EQ(lastAlert()->message(), String("Are you sure you want to delete 2 message(s)?"));
+    EXPECT_EQ(textsOf(*chat.chatConversation()), (std::vector<std::string> { "a", "d" }));
+
+    // Without a selection, everything; No keeps it.
+    table->setSelectionMode(false);
+    size_t alerts = presenter->presentedAlerts().size();
+    presenter->tapActionWithTitle("No");
+    chat.deleteMessages();
+    ASSERT_TRUE(runUntil([&] { return presenter->presentedAlerts().size() == alerts + 1 && !lastAlert()->isOnScreen(); }));
+    EXPECT_EQ(lastAlert()->message(), String("Are you sure you want to delete all messages?"));
+    EXPECT_EQ(chat.chatConversation()->count(), 2u);
+
+    // Pasted text while the field holds text waits as a draft.
+    chat.setMessageText("typed");
+    Pasteboard::generalPasteboard()->setString("pasted words");
+    chat.paste();
+    EXPECT_EQ(chat.messageText(), String("typed"));
+    ASSERT_EQ(chat.draftChatConversation()->count(), 1u);
+    EXPECT_EQ(chat.draftChatConversation()->messageAtIndex(0)->message(), String("pasted words"));
+
+    auto enabled = [&](const char* identifier) {
+        std::function<bool(const Menu&)> find = [&](const Menu& menu) -> bool {
+            for (const auto& child : menu.children()) {
+                if (auto* action = dynamic_cast<MenuAction*>(child.get()); action && action->identifier() == String(identifier))
+                    return !(action->attributes() & MenuAction::Disabled);
+                if (auto* submenu = dynamic_cast<Menu*>(child.get()); submenu && find(*submenu))
+                    return true;
+            }
+            return false;
+        };
+        return find(*chat.moreMenu());
+    };
+    EXPECT_TRUE(enabled("delete") && enabled("paste") && enabled("copy"));
+    chat.setReadOnly(true);
+    EXPECT_FALSE(enabled("delete"));
+    EXPECT_FALSE(enabled("paste"));
+    EXPECT_TRUE(enabled("copy"));
+    EXPECT_TRUE(enabled("toggleSelectionMode"));
+}
+
 TEST_F(ChatScreen, TheClosingCountdownCommitsUnlessThePersonStepsIn)
 {
     delegate->withoutMethods.insert(KPChatConversationViewControllerDelegate::Method::RefreshChatConversation);
@@ -349,6 +408,45 @@ TEST_F(ChatScreen, DroppedPDFsAreCopiedToAFolderOfTheirOwnUnderASafeNameAndRemov
     close();
     EXPECT_TRUE(waitUntil([&] { return !fs::exists(folders[0].utf8()) && !fs::exists(folders[1].utf8()); }));
     EXPECT_TRUE(fs::exists(pdf)) << "the dropped file itself stays";
+}
+
+TEST_F(ChatScreen, DroppedLinksWebSelectionsAndTextBecomeDraftsAndPicturesAloneAreRefused)
+{
+    auto& chat = show();
+    Rect frame = chat.view()->convertRectToView(chat.view()->bounds(), nullptr);
+    Point middle { frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2 };
+    struct Case {
+        const char* type;
+        Value item;
+        const char* draft;
+    };
+    const Case cases[] = {
+        { "public.url", Value(URL::create("https://example.org/a?b=1")), "https://example.org/a?b=1" },
+        { "public.html", Value("<p>Read <a href=\"https://example.org\">this</a> and <b>that</b></p>"), nullptr },
+        { "public.utf8-plain-text", Value("plain words"), "plain words" },
+    };
+    for (const Case& c : cases) {
+        chat.draftChatConversation()->clear();
+        EXPECT_EQ(presenter->window()->drop({ ItemProvider::withItem(c.item, c.type) }, middle), DropOperation::Copy) << c.type;
+        ASSERT_TRUE(runUntil([&] { return chat.draftChatConversation()->count() == 1; })) << c.type;
+        RefPtr<KPChatMessage> draft = chat.draftChatConversation()->messageAtIndex(0);
+        EXPECT_TRUE(draft->draft() && draft->drafts() && draft->isFromMe()) << c.type;
+        if (c.draft) {
+            EXPECT_EQ(draft->message(), String(c.draft)) << c.type;
+            continue;
+        }
+        // A web selection arrives as its plain text with the links written out.
+        String text = draft->message();
+        EXPECT_TRUE(text.contains("Read") && text.contains("https://example.org") && text.contains("and that")) << text.utf8();
+        EXPECT_FALSE(text.contains("<p>") || text.contains("<b>")) << text.utf8();
+    }
+
+    // A picture alone is not taken.
+    chat.draftChatConversation()->clear();
+    auto picture = ItemProvider::withItem(Value("not read"), "public.png");
+    EXPECT_EQ(presenter->window()->drop({ picture }, middle), DropOperation::Forbidden);
+    drain();
+    EXPECT_TRUE(chat.draftChatConversation()->isEmpty());
 }
 
 TEST_F(ChatScreen, ATaskShownInsideTheChatTakesTheGuestPlaceBelowTheMessages)

@@ -92,14 +92,14 @@ TEST_F(NamedValueEditor, AFailedCheckKeepsTheEditorAndReportsNothing)
     EXPECT_EQ(owner->result->name(), String("n"));
 }
 
-TEST_F(NamedValueEditor, CurlyQuotesAreStraightenedForNewAndEditedPairs)
+TEST_F(NamedValueEditor, CurlyQuotesAreStraightenedInEditedPairsAndKeptInNewOnes)
 {
     auto created = open(nullptr);
     type(*created, "n", String(curly));
     created->doSave();
     settle();
     ASSERT_TRUE(owner->result);
-    EXPECT_EQ(owner->result->value(), String("say \"hi\""));
+    EXPECT_EQ(owner->result->value(), String(curly));
 
     owner->reports.clear();
     auto pair = KPNamedValue::valueWithName("a", "1");

@@ -532,7 +532,7 @@ TEST_F(Performer, ReservedNamesFromOutsideAreDroppedAndTheTemporaryFolderComesFr
     auto outside = Dictionary::create({ { String("$uid"), Value("..") }, { String("$actionPerformType"), Value(int64_t(4)) },
         { String("orvex-root-action-uid"), Value("x") }, { String("$trackUsage"), Value(false) },
         { String("noPerformEndedFeedback"), Value("YES") }, { String("$currentTaskIndex"), Value(int64_t(3)) },
-        { String("name"), Value("kept") } });
+        { String("orvex-continue-loops"), Value(true) }, { String("name"), Value("kept") } });
     auto kept = KPActionPerformer::argumentsFromOutside(outside.get());
     EXPECT_EQ(kept->count(), 1u);
     EXPECT_EQ(kept->get(String("name")), Value("kept"));

@@ -22,6 +22,8 @@
 #include "tasks/flow/KPTask_TogglePinnedFavorite.h"
 #include "tasks/flow/KPTask_UpdateAction.h"
 #include "ui/ScriptedPresenter.h"
+#include "model/KPSettings.h"
+#include "support/LoopbackHTTPServer.h"
 #include "ui/ViewController.h"
 #include <filesystem>
 #include <fstream>
@@ -111,8 +113,10 @@ TEST_F(ActionStateTasks, RestoreBackupReportsHowTheRestoreEnded)
     storedStateAction(keptUID);
     TemporaryDirectory exported;
     ASSERT_TRUE(KPBackupSupport::exportAllActionsAndData(String(exported.path().string().c_str())).empty());
-    TemporaryDirectory archives;
-    fs::path archive = archives.path() / "small.orvexBackup.zip";
+    // Archives named by a text are read from the process's own folders only.
+    fs::path archives = fs::path(Paths::documentsFolder().utf8()) / "Archives";
+    fs::create_directories(archives);
+    fs::path archive = archives / "small.orvexBackup.zip";
     ASSERT_EQ(runQuietly("cd " + exported.path().string() + " && zip -qr " + archive.string() + " ."), 0);
     KPActionDataSource::dataSource()->removeAction(stateFromStore(keptUID), nullptr);
     storedStateAction(replacedUID);
@@ -135,7 +139,7 @@ TEST_F(ActionStateTasks, RestoreBackupReportsHowTheRestoreEnded)
     EXPECT_FALSE(stateFromStore(replacedUID));
 
     // An archive with an entry that leaves the folder is refused before anything changes.
-    fs::path hostile = archives.path() / "hostile.orvexBackup.zip";
+    fs::path hostile = archives / "hostile.orvexBackup.zip";
     ASSERT_EQ(runQuietly("/usr/bin/python3 -c \"import zipfile; z = zipfile.ZipFile('" + hostile.string()
                   + "', 'w'); z.writestr('../escaped.txt', 'x'); z.writestr('Actions/index.actions', '[]'); z.close()\""),
         0);
@@ -143,12 +147,25 @@ TEST_F(ActionStateTasks, RestoreBackupReportsHowTheRestoreEnded)
     EXPECT_EQ(refused.first, 1);
     EXPECT_TRUE(refused.second.contains("outside the destination")) << refused.second.utf8();
     EXPECT_TRUE(stateFromStore(keptUID));
-    EXPECT_FALSE(fs::exists(archives.path() / "escaped.txt"));
+    EXPECT_FALSE(fs::exists(archives / "escaped.txt"));
 
     scripted().tapActionWithTitle("OK");
     auto missing = restore(Value(String("/nowhere/backup.zip")));
     EXPECT_EQ(missing.first, 1);
     EXPECT_EQ(missing.second, String("No archive to restore"));
+
+    // A download goes to the run's folder as it arrives, and ends at the maximum response size.
+    std::string large(3 << 20, 'z');
+    LoopbackHTTPServer server;
+    server.server().Get("/large.zip", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(large, "application/zip");
+    });
+    server.start();
+    KPSettings::getInstance().setMaximumResponseSize(1 << 20);
+    scripted().tapActionWithTitle("OK");
+    auto tooLarge = restore(Value(server.base() + "/large.zip"));
+    EXPECT_EQ(tooLarge.first, 1);
+    EXPECT_TRUE(tooLarge.second.contains("maximum response size (1 MB)")) << tooLarge.second.utf8();
 }
 
 TEST_F(ActionStateTasks, PinnedFavoritesUpdateActionAndProjectType)

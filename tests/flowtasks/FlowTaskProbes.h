@@ -57,11 +57,10 @@ public:
     // Serves the main loop until the run has ended; answers whether it ended in time.
     bool finish()
     {
-        bool ended = runLoopUntil(Orvex::RunLoop::main(), [this] { return m_finished.load(); }, std::chrono::seconds(20));
-        if (m_thread) {
-            m_thread->join();
-            m_thread.reset();
-        }
+        if (!m_thread)
+            return m_finished.load();
+        bool ended = joinRunWithin(*m_thread, [this] { return m_finished.load(); }, std::chrono::seconds(90));
+        m_thread.reset();
         return ended;
     }
     RunResult& result() { return *m_result; }

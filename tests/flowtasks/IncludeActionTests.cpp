@@ -100,6 +100,34 @@ TEST_F(IncludeActionTasks, ThreeLevelsOfIncludesExpandInPlaceAndACycleStopsTheRu
     EXPECT_EQ(missing->context->failMessage(), String("Unable to include tasks from: '6A1E0F3C-0000-4000-8000-0000000000FF'"));
 }
 
+// The cycle check follows actions, not their titles: two actions shown under one title nest, while one
+// action reached under another identifier still closes a cycle.
+TEST_F(IncludeActionTasks, ACycleIsTheSameActionAgainNotTheSameTitle)
+{
+    FlowTrace trace;
+    storedIncludedAction(innerUID, { trace.mark("inner") }, "shared-inner");
+    storedIncludedAction(middleUID, { trace.mark("middle"), includeOf("shared-inner", "Shared steps") });
+    auto including = storedIncludedAction(includingUID, { includeOf(middleUID, "Shared steps"), trace.mark("after") });
+    auto run = FlowTest::runPrepared(including);
+    EXPECT_EQ(run->outcome.result, 0);
+    EXPECT_EQ(run->context->failMessage(), String());
+    EXPECT_EQ(*trace, (std::vector<String> { "middle", "inner", "after" }));
+
+    // The inner action includes the middle one by its short identifier under a new title.
+    RefPtr<KPAction> middle = storedByUID(middleUID);
+    middle->setShortUID("shared-middle");
+    KPActionDataSource::dataSource()->updateAction(middle, nullptr);
+    RefPtr<KPAction> inner = storedByUID(innerUID);
+    inner->runtimeTasks()->addTask(includeOf("shared-middle", "Another name"));
+    KPActionDataSource::dataSource()->updateAction(inner, nullptr);
+    FlowTrace none;
+    auto cyclic = storedIncludedAction("6A1E0F3C-0000-4000-8000-00000000000E", { none.mark("first"), includeOf(middleUID, "Shared steps") });
+    auto stopped = FlowTest::runPrepared(cyclic);
+    EXPECT_EQ(stopped->outcome.result, 1);
+    EXPECT_EQ(stopped->context->failMessage(), String("Unable to include tasks from: 'Another name'. It includes itself."));
+    EXPECT_TRUE((*none).empty());
+}
+
 TEST_F(IncludeActionTasks, LoadActionWritesACopyOfTheStoredActionOrFails)
 {
     storedIncludedAction(innerUID, { FlowProbe::create("c") });

@@ -1,12 +1,18 @@
 #include "FormTestSupport.h"
 
 #include "engine/KPTask.h"
+#include "forms/KPDynamicFormEditor_Choice.h"
+#include "forms/KPDynamicFormEditor_Date.h"
 #include "forms/KPDynamicFormEditor_Segment.h"
+#include "tasks/interaction/KPTask_EnterDate.h"
+#include "ui/DatePicker.h"
+#include "ui/PickerView.h"
 #include "engine/KPVariableReference.h"
 #include "model/KPAction.h"
 #include "model/KPVariableClass.h"
 #include "runtime/Dictionary.h"
 #include "tasks/flow/KPTask_Break.h"
+#include "tasks/flow/KPTask_Breakpoint.h"
 #include "tasks/flow/KPTask_Comment.h"
 #include "tasks/flow/KPTask_Evaluate.h"
 #include "tasks/flow/KPTask_ForEach.h"
@@ -114,6 +120,10 @@ TEST_F(FlowTaskForms, EachFlowTaskIsEditedThroughTheFormAndStoresWhatWasEntered)
             { { "title", "Nap" } } },
         { "Comment", [] { return RefPtr<KPTask>(KPTask::newTask<KPTask_Comment>(1)); }, { "title", "defaultValue" },
             { { "defaultValue", "Why this runs" } }, { { "defaultValue", "Why this runs" } } },
+        { "Breakpoint", [] { return RefPtr<KPTask>(KPTask::newTask<KPTask_Breakpoint>(1)); },
+            { "title", "localInVariable", "inspectType", "muteIfNoData", "message", "preLog", "disabled", "expression" },
+            { { "preLog", "reached $(step)" }, { "disabled", true }, { "expression", "$(step) > 2" } },
+            { { "preLog", "reached $(step)" }, { "disabled", true }, { "expression", "$(step) > 2" } } },
     };
     for (const FlowCase& test : cases) {
         SCOPED_TRACE(test.what);
@@ -180,4 +190,21 @@ TEST(SetVariablesTypes, TheEditorLearnsEachVariablesTypeFromDeclarationsAndValue
         ASSERT_TRUE(type);
         EXPECT_EQ(type->typeString(), test.type->typeString());
     }
+}
+
+// Enter Date's default row takes the mode picked in its "Mode" row at once, before the form is saved.
+TEST_F(FlowTaskForms, EnterDatesDefaultFollowsTheModeChosenInTheForm)
+{
+    auto task = KPTask::newTask<KPTask_EnterDate>(1);
+    task->setDatePickerMode(1);
+    auto shown = KPForm::formWithPropertyDescriptors(*task->propertyDescriptors());
+    Value(shown).setValueForKey(Value(int64_t(1)), "datePickerMode");
+    present(shown);
+    // A task whose mode is Date still offers date and time for its default until "Mode" changes.
+    EXPECT_EQ(row<KPDynamicFormEditor_Date>("defaultValue").picker().datePickerMode(), DatePicker::Mode::DateAndTime);
+    auto& mode = row<KPDynamicFormEditor_Choice>("datePickerMode");
+    mode.picker().pickRow(3, 0);
+    EXPECT_EQ(row<KPDynamicFormEditor_Date>("defaultValue").picker().datePickerMode(), DatePicker::Mode::CountDownTimer);
+    row<KPDynamicFormEditor_Choice>("datePickerMode").picker().pickRow(1, 0);
+    EXPECT_EQ(row<KPDynamicFormEditor_Date>("defaultValue").picker().datePickerMode(), DatePicker::Mode::Date);
 }

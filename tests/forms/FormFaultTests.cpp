@@ -1,9 +1,19 @@
 #include "FormTestSupport.h"
 
+#include "forms/KPBasicChoiceModel.h"
+#include "forms/KPDynamicFormEditor_ChoiceList.h"
+#include "forms/KPDynamicFormEditor_List.h"
 #include "forms/KPDynamicFormEditor_Text.h"
+#include "forms/KPPropertyEditor_Choice.h"
+#include "forms/KPPropertyEditor_List.h"
+#include "runtime/WeakPtr.h"
+#include "viewers/KPChooserView.h"
+#include "viewers/KPListEditor.h"
 #include "loop/ConditionWait.h"
 #include "support/TestSupport.h"
 #include "ui/NavigationController.h"
+#include "ui/TableView.h"
+#include "ui/TableViewCell.h"
 #include "ui/TextField.h"
 #include <atomic>
 #include <set>
@@ -132,4 +142,49 @@ TEST_F(FormFaults, ARunWaitsForTheFormAndGoesOnOnceItIsSaved)
     EXPECT_EQ(outcome, Presenter::Outcome::Done);
     EXPECT_TRUE(recorder->success.value_or(false));
     EXPECT_EQ(Value(shown).valueForKey("a"), Value("typed"));
+}
+
+// The chooser and list rows remember where to record what their screen reports, without keeping the
+// form screen alive: once it is let go, it is gone.
+TEST(FormRowHolds, AFormLetGoIsFreedAfterItsChooserAndListRowsWereUsed)
+{
+    auto choices = KPPropertyEditor_Choice::choiceEditorWithModel(
+        KPBasicChoiceModel::modelWithValues(Array::create({ "r", "g" }), Array::create({ "Red", "Green" })), 2);
+    auto shown = formOf({ group("", { property("colour", "Colour", choices, &Classes::NSString()),
+        property("names", "Names", KPPropertyEditor_List::listEditorWithDataType(1), &Array::staticClass()) }) });
+    auto editor = KPDynamicFormEditor::newInstance();
+    WeakPtr<KPDynamicFormEditor> watched(editor.get());
+    editor->setForm(shown);
+    auto navigation = NavigationController::create(editor);
+    navigation->view()->setFrame({ {}, { 375, 667 } });
+    navigation->view()->layoutIfNeeded();
+    editor->tableView().layoutIfNeeded();
+    auto rowAt = [&](const char* name) { return editor->tableView().cellForRowAtIndexPath(*editor->indexPathForPropertyName(name)); };
+
+    RefPtr<TableViewCell> colour = rowAt("colour");
+    auto* choiceRow = dynamic_cast<KPDynamicFormEditor_ChoiceList*>(colour.get());
+    ASSERT_TRUE(choiceRow);
+    choiceRow->handleSelection(*editor, *editor->indexPathForPropertyName("colour"));
+    RefPtr<KPChooserView> chooser = choiceRow->chooser();
+    ASSERT_TRUE(chooser);
+    choiceRow->itemSelected(Value("g"), *chooser);
+    EXPECT_EQ(editor->properties()->get("colour"), Value("g"));
+    navigation->popViewController(false);
+    chooser = nullptr;
+
+    RefPtr<TableViewCell> names = rowAt("names");
+    auto* listRow = dynamic_cast<KPDynamicFormEditor_List*>(names.get());
+    ASSERT_TRUE(listRow);
+    listRow->handleSelection(*editor, *editor->indexPathForPropertyName("names"));
+    RefPtr<KPListEditor> list = listRow->listEditor();
+    ASSERT_TRUE(list);
+    list->doDone();
+    list = nullptr;
+
+    colour = nullptr;
+    names = nullptr;
+    editor = nullptr;
+    navigation = nullptr;
+    while (RunLoop::main().runOnce()) { }
+    EXPECT_FALSE(watched.strongRef());
 }

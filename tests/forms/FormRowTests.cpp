@@ -5,6 +5,7 @@
 #include "forms/KPDynamicFormEditor_Boolean.h"
 #include "forms/KPDynamicFormEditor_Choice.h"
 #include "forms/KPDynamicFormEditor_Color.h"
+#include "forms/KPDynamicFormEditor_Color_ColorCell.h"
 #include "forms/KPDynamicFormEditor_Date.h"
 #include "forms/KPDynamicFormEditor_EmbeddedList.h"
 #include "forms/KPDynamicFormEditor_List.h"
@@ -194,8 +195,14 @@ TEST_F(FormRows, ValuesOutsideTheChoicesSelectNothing)
     present(shown);
     EXPECT_EQ(row<KPDynamicFormEditor_Choice>("picked").choiceLabel().text(), String::empty());
     EXPECT_EQ(row<KPDynamicFormEditor_Segment>("segment").segments().selectedSegmentIndex(), -1);
-    EXPECT_EQ(row<KPDynamicFormEditor_Color>("tint").picker().selectedRowInComponent(0), 0);
-    EXPECT_FALSE(editor->properties()->get("tint").isNull());
+    auto& tintRow = row<KPDynamicFormEditor_Color>("tint");
+    EXPECT_EQ(tintRow.picker().selectedRowInComponent(0), -1);
+    EXPECT_TRUE(static_cast<KPDynamicFormEditor_Color_ColorCell&>(tintRow.preview()).color()->isEqual(*Color::create(0.2, 0.3, 0.4)));
+    EXPECT_TRUE(editor->properties()->get("tint").isEqual(Value(Color::create(0.2, 0.3, 0.4))));
+    // The first row still stands just below the band: a person picks it with one turn.
+    tintRow.picker().pickRow(0, 0);
+    EXPECT_EQ(tintRow.picker().selectedRowInComponent(0), 0);
+    EXPECT_TRUE(editor->properties()->get("tint").isEqual(Value(Color::create(1, 1, 1))));
 }
 
 TEST_F(FormRows, ClearingADateShowsNoneRecordsNoneAndCollapsesTheRow)
@@ -246,7 +253,53 @@ TEST_F(FormRows, AnEmbeddedListOfAChoiceEditorIsReadOnlyAndListsTheChoices)
     present(form({ group("", { property("choices", "Choices", fixed, nullptr) }) }));
     auto& listRow = row<KPDynamicFormEditor_EmbeddedList>("choices");
     EXPECT_TRUE(listRow.addButton().isHidden());
+    EXPECT_TRUE(listRow.listEditor().readOnly());
     EXPECT_EQ(listRow.shownItems(), (std::vector<String> { "One", "Two" }));
+    listRow.listEditor().selectedItems()->append(listRow.listEditor().list()->at(1));
+
+    // The same row, reused for an editable list, edits again and has nothing picked.
+    RefPtr<KPDynamicFormEditor_EmbeddedList> reused(&listRow);
+    auto names = KPPropertyEditor_EmbeddedList::listEditorWithDataType(1);
+    auto edited = form({ group("", { property("names", "Names", names, &Array::staticClass()) }) });
+    Value(edited).setValueForKey(Value(Array::create({ "a" })), "names");
+    editor->setForm(edited);
+    layout();
+    auto& namesRow = row<KPDynamicFormEditor_EmbeddedList>("names");
+    ASSERT_EQ(&namesRow, reused.get());
+    EXPECT_FALSE(namesRow.addButton().isHidden());
+    EXPECT_FALSE(namesRow.listEditor().readOnly());
+    EXPECT_TRUE(namesRow.listEditor().tableView().isEditing());
+    EXPECT_EQ(namesRow.listEditor().selectedItems()->count(), 0u);
+    EXPECT_EQ(namesRow.shownItems(), (std::vector<String> { "a" }));
+}
+
+// A task that switches a text editor's variable keyboard mode (HTTP Request's body) reaches the row on
+// screen: its component is registered under the new mode, and the one being edited takes the bar of the
+// new mode at once.
+TEST_F(FormRows, TextAndNoteRowsFollowTheirEditorsKeyboardMode)
+{
+    auto line = KPPropertyEditor_Text::editorWithPrompt("text", 2);
+    auto body = KPPropertyEditor_Note::editorWithPrompt("text", 2);
+    present(form({ group("", { property("line", "Line", line, &Classes::NSString()), property("body", "Body", body, &Classes::NSString()) }) }));
+    auto& lineRow = row<KPDynamicFormEditor_Text>("line");
+    auto& bodyRow = row<KPDynamicFormEditor_Note>("body");
+    ASSERT_TRUE(bodyRow.textView().becomeFirstResponder());
+    auto bar = editor->supplementalKeyboard();
+    EXPECT_EQ(editor->keyboardType(bodyRow.textView()), 2);
+    EXPECT_EQ(bar->textComponent().get(), &bodyRow.textView());
+
+    body->setVariableKeyboardType(0);
+    EXPECT_EQ(editor->keyboardType(bodyRow.textView()), 0);
+    EXPECT_TRUE(bodyRow.textView().isFirstResponder());
+    EXPECT_FALSE(bar->textComponent());
+    body->setVariableKeyboardType(1);
+    EXPECT_EQ(editor->keyboardType(bodyRow.textView()), 1);
+    EXPECT_TRUE(bodyRow.textView().isFirstResponder());
+    EXPECT_EQ(bar->textComponent().get(), &bodyRow.textView());
+
+    line->setVariableKeyboardType(1);
+    EXPECT_EQ(editor->keyboardType(lineRow.textField()), 1);
+    EXPECT_TRUE(bodyRow.textView().isFirstResponder());
 }
 
 // A stored value of another kind than the row shows (a record from an older version, a value a task put

@@ -61,6 +61,47 @@ TEST(NumberText, WritesAsTheCLocalePrintf)
     }
 }
 
+// A number shown as text is its plain decimal text: no exponent where the digits are as short without
+// one, no fraction for a whole double, the shortest digits that read back.
+TEST(NumberText, ANumbersTextIsItsPlainDecimalText)
+{
+    struct Case {
+        Value number;
+        const char* text;
+    };
+    const Case cases[] = {
+        { Value(100000.0), "100000" },
+        { Value(42.0), "42" },
+        { Value(-42.0), "-42" },
+        { Value(1e16), "10000000000000000" },
+        { Value(1e17), "1e+17" },
+        { Value(1e21), "1e+21" },
+        { Value(6.02214076e23), "6.02214076e+23" },
+        { Value(0.1), "0.1" },
+        { Value(0.0001), "0.0001" },
+        { Value(1.5e-7), "1.5e-07" },
+        { Value(1234567.891), "1234567.891" },
+        { Value(0.1 + 0.2), "0.30000000000000004" },
+        { Value(0.0), "0" },
+        { Value(-0.0), "-0" },
+        { Value(5e-324), "5e-324" },
+        { Value(INFINITY), "inf" },
+        { Value(100000.0f), "100000" },
+        { Value(0.1f), "0.1" },
+        { Value(16777216.0f), "16777216" },
+        { Value(int64_t(100000)), "100000" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.text);
+        EXPECT_EQ(test.number.description().utf8(), test.text);
+        if (test.number.type() == Value::Type::Double) {
+            EXPECT_EQ(String::number(test.number.doubleValue()).utf8(), test.text);
+            if (std::isfinite(test.number.doubleValue()))
+                EXPECT_EQ(NumberText::parseDouble(test.text), test.number.doubleValue()) << "the text reads back";
+        }
+    }
+}
+
 // A screen that sets a locale with a decimal comma must not change how numbers are read, written or
 // stored.
 TEST(NumberText, TheProcessLocaleChangesNothing)

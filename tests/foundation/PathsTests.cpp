@@ -88,7 +88,7 @@ TEST(Paths, Join)
     EXPECT_EQ(Paths::join("/a", ""), String("/a"));
 }
 
-TEST(Paths, NamedReadsStayInTheDocumentsContainersAndTemp)
+TEST(Paths, NamedReadsStayInTheDocumentsAndContainers)
 {
     OrvexTest::TemporaryDirectory scratch;
     namespace fs = std::filesystem;
@@ -120,7 +120,9 @@ TEST(Paths, NamedReadsStayInTheDocumentsContainersAndTemp)
     } cases[] = {
         { inDocuments, true },
         { inContainer, true },
-        { inTemp, true },
+        // The system's temporary folder holds every program's files; the process's own are in "Temp".
+        { inTemp, false },
+        { "/dev/zero", false },
         { documents + "/Temp/../Temp/a.txt", true },
         { secrets, false },
         { preferences, false },

@@ -1,9 +1,11 @@
 #include "ImageTestSupport.h"
+#include "fs/Paths.h"
 #include "image/ImageCodec.h"
 #include "image/ImageProperties.h"
 #include "image/Screen.h"
 #include "net/URL.h"
 #include "runtime/Array.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "utilities/UIImageExtended.h"
 #include <cstdlib>
@@ -219,8 +221,10 @@ TEST_F(UIImageExtendedTest, ValuesToImages)
     EXPECT_FALSE(UIImageExtended::imageWithValue(Value("neither a file nor a link")));
     EXPECT_FALSE(UIImageExtended::imageWithValue(Value(Data::create(std::string_view("junk")))));
 
+    // Files named by values are read from the process's own folders.
     OrvexTest::TemporaryDirectory folder;
-    std::string path = (folder.path() / "icon@2x.png").string();
+    OrvexTest::ScopedEnvironment home("ORVEX_HOME", folder.path().string());
+    std::string path = Paths::join(Paths::documentsFolder(), "icon@2x.png").utf8();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->bytes()), png->length());
     auto fromFile = UIImageExtended::imageWithValue(Value(String(path)));
     ASSERT_TRUE(fromFile);

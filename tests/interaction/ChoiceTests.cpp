@@ -234,6 +234,7 @@ TEST_F(ChoiceTask, OutputsSingleOrListAndCountsUse)
 
 TEST_F(ChoiceTask, TheListCardTogglesAndWritesInDisplayOrder)
 {
+    scripted();
     struct Case {
         const char* name;
         bool single;
@@ -270,6 +271,7 @@ TEST_F(ChoiceTask, TheListCardTogglesAndWritesInDisplayOrder)
 
 TEST_F(ChoiceTask, AMandatoryCardStaysOpenUntilSomethingIsPicked)
 {
+    scripted();
     auto task = choice(items({ { "A", Value("a") }, { "B", Value("b") } }));
     task->setMandatory(true);
     task->setAlwaysPrompt(true);
@@ -289,6 +291,7 @@ TEST_F(ChoiceTask, AMandatoryCardStaysOpenUntilSomethingIsPicked)
 // The default item is preselected, and the terminal reads the rows as numbered lines and taps by number.
 TEST_F(ChoiceTask, TheCardReadsAsNumberedLines)
 {
+    scripted();
     auto list = items({ { "Tea|hot", Value("t") }, { "Water", Value("w") }, { "Juice", Value("j") } });
     list->at(2).as<KPChoice>()->setIsDefault(true);
     auto task = choice(list);
@@ -309,6 +312,7 @@ TEST_F(ChoiceTask, TheCardReadsAsNumberedLines)
 
 TEST_F(ChoiceTask, ButtonsAnswerWithOneTap)
 {
+    scripted();
     auto task = choice(items({ { "A", Value("a") }, { "B", Value("b") } }));
     task->setPresentation(KPTask_ChoiceV2::Buttons);
     task->setAlwaysPrompt(true);
@@ -403,12 +407,52 @@ TEST_F(ChoiceTask, InAFormItIsAChoiceFieldOverItsItems)
     task->formCommitted(*form, *context);
     EXPECT_EQ(context->valueForVariable("pick"), Value("s"));
 
-    // A selection that names an item answers without a field.
+    // A selection that names an item answers without a field, and only a committed form writes it.
     task->setAlwaysPrompt(false);
     task->setSelectionIn("chosen");
     context->setValueForVariable("chosen", Value("Large"));
-    EXPECT_FALSE(task->formPropertyDescriptorGroupsForContext(*context));
+    context->setValueForVariable("$current", Value("before"));
+    for (bool committed : { false, true }) {
+        SCOPED_TRACE(committed ? "committed" : "cancelled");
+        EXPECT_FALSE(task->formPropertyDescriptorGroupsForContext(*context));
+        EXPECT_EQ(context->valueForVariable("pick"), Value("s")) << "written while the form was built";
+        EXPECT_EQ(context->valueForVariable("$current"), Value("before"));
+        task->setupForm(*form, *context);
+        if (committed)
+            task->formCommitted(*form, *context);
+        else
+            task->formCancelled(*form);
+    }
     EXPECT_EQ(context->valueForVariable("pick"), Value("Large"));
+    EXPECT_EQ(context->valueForVariable("$current"), Value("Large"));
+
+    // Static items with a default item: the form starts on it and commits it.
+    auto withDefault = choice(items({ { "One", Value("1") }, { "Two", Value("2") } }));
+    withDefault->items()->at(1).as<KPChoice>()->setIsDefault(true);
+    withDefault->setAlwaysPrompt(true);
+    auto defaultContext = KPRuntimeActionContext::initWithAction(FlowTest::makeAction({ withDefault }));
+    RefPtr<Array> defaultGroups = withDefault->formPropertyDescriptorGroupsForContext(*defaultContext);
+    ASSERT_TRUE(defaultGroups);
+    auto defaultForm = KPForm::formWithPropertyDescriptors(*defaultGroups);
+    withDefault->setupForm(*defaultForm, *defaultContext);
+    EXPECT_EQ(Value(defaultForm).valueForKey(withDefault->fieldKey()), Value("2"));
+    withDefault->formCommitted(*defaultForm, *defaultContext);
+    EXPECT_EQ(defaultContext->valueForVariable("pick"), Value("2"));
+}
+
+// Static items are copied for each look: the description holds each item's title (it was read from a list
+// already released, which the address sanitizer pass of this suite catches).
+TEST_F(ChoiceTask, StaticItemsDescribeTheirTitles)
+{
+    std::vector<RefPtr<KPTask_ChoiceV2>> tasks = { KPTask::newTask<KPTask_ChoiceV2>(1), KPTask::newTask<KPTask_ChoiceAlert>(1),
+        KPTask::newTask<KPTask_ChoiceActionSheet>(1) };
+    for (const auto& task : tasks) {
+        SCOPED_TRACE(task->className().utf8());
+        task->setItems(items({ { "Small|S", Value("s") }, { "Large", Value("l") } }));
+        String markup = task->descriptionMarkup();
+        EXPECT_TRUE(markup.contains("Small")) << markup.utf8();
+        EXPECT_TRUE(markup.contains("Large")) << markup.utf8();
+    }
 }
 
 TEST_F(ChoiceTask, StaticItemsKeepAnAutomaticSwitch)

@@ -35,6 +35,7 @@ const Date someDay = utc(2026, 3, 14, 12, 0, 0);
 
 TEST_F(EnterDateTask, AcceptedInputPassesUnchangedWithoutPrompting)
 {
+    scripted();
     struct Case {
         const char* name;
         int64_t mode;
@@ -66,6 +67,7 @@ TEST_F(EnterDateTask, AcceptedInputPassesUnchangedWithoutPrompting)
 
 TEST_F(EnterDateTask, PromptGivesADateOfItsModeOrNoneOrSeconds)
 {
+    scripted();
     struct Case {
         const char* name;
         int64_t mode;

@@ -8,6 +8,13 @@
 #include "runtime/Log.h"
 #include "ui/AlertController.h"
 #include "ui/ScriptedPresenter.h"
+#include "net/URL.h"
+#include "services/KPTextExpander.h"
+#include "ui/TextField.h"
+#include "ui/TextFieldDelegate.h"
+#include "ui/TextView.h"
+#include <filesystem>
+#include <fstream>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -66,6 +73,7 @@ TEST_F(EnterTextTask, AsksUnlessAnInputTextIsGivenAndPromptingIsOff)
 
 TEST_F(EnterTextTask, PromptStartsWithTheInputAndShowsThePlaceholder)
 {
+    scripted();
     auto task = asking();
     task->setPrompt("Name of $(who)");
     auto run = startWithVariables(FlowTest::makeAction({ task }), { { "$current", Value("start") }, { "who", Value("Ann") } });
@@ -83,6 +91,7 @@ TEST_F(EnterTextTask, PromptStartsWithTheInputAndShowsThePlaceholder)
 
 TEST_F(EnterTextTask, ValidationAndMandatoryMessagesKeepThePromptOpen)
 {
+    scripted();
     auto task = asking();
     task->setValidationRegex("\\d");
     task->setValidationNote("One digit, please");
@@ -124,6 +133,7 @@ TEST_F(EnterTextTask, ValidationAndMandatoryMessagesKeepThePromptOpen)
 
 TEST_F(EnterTextTask, ReadOnlyShowsTheTextAndSecureEntryHidesIt)
 {
+    scripted();
     struct Case {
         const char* name;
         bool readOnly;
@@ -204,4 +214,72 @@ TEST_F(EnterTextTask, ASecretKeptInAStoredVariableIsWarnedAbout)
         for (const String& line : lines)
             EXPECT_EQ(line.find("1234"), -1);
     }
+}
+
+// "Detect Data" shows what the read-only text holds as found data; off again, nothing is found.
+TEST_F(EnterTextTask, DetectDataShowsTheLinksOfAReadOnlyText)
+{
+    for (bool detect : { true, false }) {
+        SCOPED_TRACE(detect);
+        auto task = asking();
+        task->setReadOnly(true);
+        task->setDetectData(Value(true));
+        if (!detect)
+            task->setDetectData(Value(false));
+        auto run = startWithVariables(FlowTest::makeAction({ task }), { { "$current", Value("See https://example.org/a soon") } });
+        RefPtr<KPTaskPrompt> card = readyCard(scripted());
+        ASSERT_TRUE(card);
+        RefPtr<TextView> shown = task->textView();
+        auto found = shown ? shown->detectedData() : std::vector<DataDetector::Match> {};
+        EXPECT_EQ(found.size(), detect ? 1u : 0u);
+        if (detect && found.size() == 1) {
+            EXPECT_EQ(found[0].location, 4u);
+            EXPECT_EQ(TextView::linkForDetectedData(found[0])->absoluteString(), String("https://example.org/a"));
+        }
+        answerCard(*card, {});
+        ASSERT_TRUE(run->finish());
+        EXPECT_EQ(run->result().variable("answer"), Value("See https://example.org/a soon"));
+    }
+}
+
+// While the snippet kit is installed, abbreviations expand in the entry as their last character is typed,
+// in the text view and in the secure field alike.
+TEST_F(EnterTextTask, SnippetsExpandAsTheyAreTyped)
+{
+    std::filesystem::path file(KPTextExpander::snippetsFile().utf8());
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << R"({ "sig;": "Best wishes", "pw;": "s3cret" })";
+    ASSERT_TRUE(KPTextExpander().getSnippets());
+    for (bool secure : { false, true }) {
+        SCOPED_TRACE(secure);
+        auto task = asking();
+        task->setSecure(secure);
+        auto run = startWithVariables(FlowTest::makeAction({ task }), {});
+        RefPtr<KPTaskPrompt> card = readyCard(scripted());
+        ASSERT_TRUE(card);
+        if (secure) {
+            RefPtr<TextField> field = task->textField();
+            ASSERT_TRUE(field);
+            EXPECT_EQ(field->delegate(), static_cast<TextFieldDelegate*>(task->snippetExpander().get()));
+            field->becomeFirstResponder();
+            for (const char* typed : { "p", "w", ";" })
+                field->insertText(typed);
+            EXPECT_EQ(field->text(), String("s3cret"));
+        } else {
+            RefPtr<TextView> view = task->textView();
+            ASSERT_TRUE(view);
+            view->becomeFirstResponder();
+            for (const char* typed : { "H", "i", " ", "s", "i", "g", ";", "!" })
+                view->insertText(typed);
+            EXPECT_EQ(view->text(), String("Hi Best wishes!"));
+            // Deleting back into an abbreviation leaves it as it stands.
+            view->setText("sig;x");
+            view->deleteBackward();
+            EXPECT_EQ(view->text(), String("sig;"));
+        }
+        answerCard(*card, {});
+        ASSERT_TRUE(run->finish());
+        EXPECT_EQ(run->result().variable("answer"), Value(secure ? "s3cret" : "sig;"));
+    }
+    std::filesystem::remove(file);
 }

@@ -23,7 +23,9 @@ inline std::unique_ptr<RunResult> runWithVariables(const Orvex::RefPtr<KPAction>
     return FlowTest::runOnThread([action, arguments] { return FlowTest::run(action, arguments.get()); });
 }
 
-// The same, started on its thread while the test goes on serving the main loop and answering.
+// The same, started on its thread while the test goes on serving the main loop and answering. A test
+// that answers installs its scripted presenter (`scripted()`) before it starts the run: a run that asks
+// before it is installed finds nothing that can ask.
 inline std::unique_ptr<ThreadedRun> startWithVariables(const Orvex::RefPtr<KPAction>& action,
     std::initializer_list<std::pair<const char*, Orvex::Value>> variables)
 {

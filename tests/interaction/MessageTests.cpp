@@ -87,6 +87,7 @@ TEST_F(MessageTask, AlertShowsTheExpandedMessageTitledWithTheTaskOrTheAction)
 
 TEST_F(MessageTask, ColumnsShowInACardWithOnlyOK)
 {
+    scripted();
     auto task = messageTask("a|bb\nccc|d", "Table");
     task->setColumnDelimiter("|");
     auto run = startWithVariables(FlowTest::makeAction({ task }), {});

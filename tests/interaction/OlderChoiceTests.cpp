@@ -70,6 +70,7 @@ public:
 
 TEST_F(OlderChoice, TheFirstStaticChoiceIsTheDefaultAndNoIndexAsks)
 {
+    scripted();
     auto task = staticChoice();
     auto run = startWithVariables(FlowTest::makeAction({ task }), {});
     EXPECT_EQ(cardNames(*task, *run), (std::vector<String> { "First", "Second" }));

@@ -13,6 +13,7 @@ class RateTask : public FlowTest { };
 
 TEST_F(RateTask, CardStartsFromTheInputAndOKNeedsAStarWhenMandatory)
 {
+    scripted();
     struct Case {
         const char* name;
         Value input;

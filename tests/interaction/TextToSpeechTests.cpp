@@ -4,6 +4,10 @@
 #include "notify/NotificationCenter.h"
 #include "tasks/interaction/KPTask_TextToSpeech.h"
 #include "tasks/interaction/KPTextToSpeechViewController.h"
+#include "text/AttributedString.h"
+#include "ui/Appearance.h"
+#include "ui/SystemColors.h"
+#include "ui/TextView.h"
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -117,6 +121,7 @@ TEST_F(TextToSpeech, StoppingCancelsAndNoLaterEventArrives)
 
 TEST_F(TextToSpeech, CardSpeaksAtOnceAndClosesItselfAtTheEnd)
 {
+    scripted();
     auto task = KPTask::newTask<KPTask_TextToSpeech>(1);
     EXPECT_TRUE(task->speakImmediately());
     EXPECT_TRUE(task->endTaskWhenSpeechFinished());
@@ -130,6 +135,7 @@ TEST_F(TextToSpeech, CardSpeaksAtOnceAndClosesItselfAtTheEnd)
 
 TEST_F(TextToSpeech, WithoutSpeakingAtOnceNothingIsSaidAndTheCardWaitsForOK)
 {
+    scripted();
     auto task = KPTask::newTask<KPTask_TextToSpeech>(1);
     task->setSpeakImmediately(false);
     task->setDefaultValue(Value("Quiet please"));
@@ -164,6 +170,7 @@ TEST_F(TextToSpeech, EmptyTextFailsOnlyWhenMandatory)
 // and the end of the speech still closes the card.
 TEST_F(TextToSpeech, LeavingTheApplicationPausesAndPlayContinues)
 {
+    scripted();
     const String text = "Leaving pauses the speech where it is";
     SpeechEvents events;
     auto reference = make<SpeechSynthesizer>();
@@ -197,6 +204,7 @@ TEST_F(TextToSpeech, LeavingTheApplicationPausesAndPlayContinues)
 // Rewind speaks again from the first word, and the end of that speech still closes the card.
 TEST_F(TextToSpeech, RewindStartsAgainAndItsEndClosesTheCard)
 {
+    scripted();
     const String text = "Rewind starts again";
     SpeechEvents events;
     auto reference = make<SpeechSynthesizer>();
@@ -223,4 +231,39 @@ TEST_F(TextToSpeech, RewindStartsAgainAndItsEndClosesTheCard)
     EXPECT_EQ(int64_t(run->result().outcome.result), 0);
     EXPECT_FALSE(panel->rewinding());
     EXPECT_NEAR(double(spoken.load() - beforeRewind), double(whole), 200.0);
+}
+
+// The word being spoken is drawn black on yellow in the panel's text, not selected; the rest keeps the
+// text colour of the appearance, and the highlight goes when the speech ends.
+TEST_F(TextToSpeech, TheSpokenWordIsDrawnOnItsHighlight)
+{
+    sound.hold(true);
+    auto task = KPTask::newTask<KPTask_TextToSpeech>(1);
+    task->setDefaultValue(Value("Highlighted words follow the voice"));
+    task->setEndTaskWhenSpeechFinished(false);
+    auto run = startWithVariables(FlowTest::makeAction({ task }), {});
+    RefPtr<KPTaskPrompt> card = readyCard(scripted());
+    ASSERT_TRUE(card);
+    auto panel = task->panel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return panel->highlightedRange() == TextRange { 0, 11 }; }));
+    RefPtr<TextView> text = panel->edtText();
+    ASSERT_EQ(text->highlightedRange(), (std::optional<TextRange> { TextRange { 0, 11 } }));
+    EXPECT_EQ(text->selectedRange().length, 0u);
+    auto runs = text->styledText()->runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_TRUE(runs[0].attributes.backgroundColor->isEqual(*Color::create(1, 1, 0)));
+    EXPECT_TRUE(runs[0].attributes.foregroundColor->isEqual(*Color::create(0, 0, 0)));
+    EXPECT_FALSE(runs[1].attributes.backgroundColor);
+    EXPECT_TRUE(text->textColor()->isEqual(*SystemColors::label(InterfaceStyle::Light)));
+    Appearance::setCurrentInterfaceStyle(InterfaceStyle::Dark);
+    panel->traitCollectionDidChange(InterfaceStyle::Dark);
+    EXPECT_TRUE(text->textColor()->isEqual(*SystemColors::label(InterfaceStyle::Dark)));
+    EXPECT_EQ(text->highlightedRange(), (std::optional<TextRange> { TextRange { 0, 11 } }));
+    Appearance::setCurrentInterfaceStyle(InterfaceStyle::Light);
+    sound.hold(false);
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&] { return !panel->speaking() && !panel->highlightedRange(); }));
+    EXPECT_FALSE(text->highlightedRange());
+    answerCard(*card, {});
+    ASSERT_TRUE(run->finish());
 }

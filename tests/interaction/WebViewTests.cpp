@@ -3,6 +3,7 @@
 #include "net/URL.h"
 #include "runtime/Array.h"
 #include "tasks/interaction/KPTask_WebView.h"
+#include "services/KPOrvexSupport.h"
 #include "ui/AlertController.h"
 
 using namespace Orvex;
@@ -11,6 +12,18 @@ using namespace OrvexTest;
 namespace {
 
 class WebViewTask : public FlowTest { };
+
+// A host whose opener takes the links it is given, or refuses them.
+class BrowserHost final : public KPOrvexSupport {
+public:
+    bool openURL(const URL* url) override
+    {
+        opened.push_back(url ? url->absoluteString() : String());
+        return opens;
+    }
+    std::vector<String> opened;
+    bool opens { true };
+};
 
 } // namespace
 
@@ -71,4 +84,34 @@ TEST_F(WebViewTask, TheBrowserTakesWebLinksOnly)
     EXPECT_EQ(scripted().lastAlert()->title(), String("Error"));
     EXPECT_FALSE(run->variable("page"));
     EXPECT_TRUE(task->isVoidTaskFunction());
+}
+
+// The browser stands in for the web sheet: the page is handed to it and the run goes on with 0, the
+// output untouched, also where nothing can be shown; a browser that cannot open it fails the task.
+TEST_F(WebViewTask, TheBrowserOpensTheLinkAndTheRunGoesOn)
+{
+    auto host = make<BrowserHost>();
+    KPOrvexSupport::setOrvexSupport(host);
+    struct Restore {
+        ~Restore() { KPOrvexSupport::setOrvexSupport(nullptr); }
+    } restore;
+    for (bool opens : { true, false }) {
+        SCOPED_TRACE(opens ? "opened" : "refused");
+        host->opens = opens;
+        host->opened.clear();
+        auto task = KPTask::newTask<KPTask_WebView>(1);
+        task->setSafariView(true);
+        task->setLocalOutVariable("page");
+        task->setStopActionOnFail(false);
+        FlowTrace after;
+        auto run = runWithVariables(FlowTest::makeAction({ task, after.mark("after") }),
+            { { "$current", Value("https://example.org/a") }, { "page", Value("before") } });
+        ASSERT_EQ(run->recorder.ended.size(), 2u);
+        EXPECT_EQ(run->recorder.ended[0].second, opens ? 0 : 1);
+        EXPECT_EQ(*after, std::vector<String> { "after" });
+        EXPECT_EQ(host->opened, std::vector<String> { "https://example.org/a" });
+        EXPECT_EQ(run->variable("page"), Value("before"));
+        if (!opens)
+            EXPECT_EQ(run->context->failMessage(), String("No browser could open https://example.org/a"));
+    }
 }

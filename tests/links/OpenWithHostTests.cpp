@@ -66,18 +66,28 @@ TEST(OpenWithHost, ATextFileAtATerminalGoesToTheActionPicked)
     EXPECT_NE(run.output.find("Jotted it down."), std::string::npos) << run.output;
 }
 
-// `--yes` confirms the card as it stands, with nothing picked: nothing runs and nothing waits.
+// Nothing is picked for the person: nothing runs and nothing waits, and `orvex open` exits with the
+// open-with run's status, as `orvex run` does: without anybody to ask the run fails, and `--yes`, which
+// confirms the card as it stands with nothing picked, cancels it.
 TEST(OpenWithHost, WithoutATerminalNothingIsPickedForThePerson)
 {
     TemporaryDirectory root;
     fs::path notes = prepare(root);
-    for (const char* yes : { "", " --yes" }) {
+    struct Case {
+        const char* yes;
+        const char* ending;
+    };
+    const Case cases[] = {
+        { "", "orvex: Nobody can be asked here to pick an action\nexit=1\n" },
+        { " --yes", "orvex: the run was cancelled\nexit=2\n" },
+    };
+    for (const auto& test : cases) {
         std::string command = "cd " + root.path().string() + " && env -u DISPLAY -u WAYLAND_DISPLAY ORVEX_HOME='"
             + root.path().string() + "' ORVEX_RESOURCES='" + Paths::resourcesFolder().utf8() + "' timeout 60 '"
-            + hostProgram().string() + "' open '" + notes.string() + "'" + yes + " </dev/null 2>&1; echo \"exit=$?\"";
+            + hostProgram().string() + "' open '" + notes.string() + "'" + test.yes + " </dev/null 2>&1; echo \"exit=$?\"";
         std::string output = commandOutput(command);
         SCOPED_TRACE(output);
-        EXPECT_TRUE(output.ends_with("exit=0\n"));
+        EXPECT_TRUE(output.ends_with(test.ending));
         EXPECT_EQ(output.find("Jotted it down."), std::string::npos);
     }
 }

@@ -137,6 +137,17 @@ TEST_F(Router, ArgumentsArriveUnpackedWithoutTheEnginesNames)
     EXPECT_EQ(arguments->get("$in"), Value("Clipboard"));
 }
 
+TEST_F(Router, ScopedArgumentNamesAreLeftOutAsTheyOutliveTheRun)
+{
+    route("orvex://lamp?orvex-ask=0&a:x=1&s:clipboard=2&f:shared=3&a__y=4&%20a:z=5&plain=6&ab:c=7");
+    auto [uid, arguments] = onlyRun();
+    ASSERT_TRUE(arguments);
+    for (const char* scoped : { "a:x", "s:clipboard", "f:shared", "a__y", " a:z" })
+        EXPECT_TRUE(arguments->get(scoped).isNil()) << scoped;
+    EXPECT_EQ(arguments->get("plain"), Value("6"));
+    EXPECT_EQ(arguments->get("ab:c"), Value("7"));
+}
+
 TEST_F(Router, ActionInClipboardReadsTheClipboardForTheAction)
 {
     m_lamp->setAcceptFileExtensions("txt");

@@ -1,6 +1,6 @@
 #!/bin/bash
-# `orvex open` as a script sees it: a link that runs something exits 0; a link the router turns down
-# exits 1 and says why on the standard error.
+# `orvex open` as a script sees it: a link exits with the status of the run it started (0, 1 for a
+# failure, 2 for a cancel); a link the router turns down exits 1 and says why on the standard error.
 #
 # usage: open-exit-status.sh ORVEX FIXTURE.actions
 set -u
@@ -25,6 +25,8 @@ printf 'PK' > "$work/saved.orvexBackup.zip"
 # target | exit status | what the standard error says
 cases=(
     "orvex://e2eok|0|"
+    "orvex://e2efail|1|orvex: "
+    "orvex://e2ecancel|2|orvex: the run was cancelled"
     "orvex://x-callback-url/e2eok?x-success=caller%3A%2F%2Fdone|0|"
     "orvex://nosuchaction|1|orvex: there is no action 'nosuchaction'"
     "orvex://x-callback-url/nosuchaction?x-error=caller%3A%2F%2Ffailed|1|orvex: there is no action 'nosuchaction'"

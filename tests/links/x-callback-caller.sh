@@ -7,16 +7,19 @@
 set -u
 source "$(dirname "$0")/caller-support.sh" "$1" "$2"
 
-# Calls the action with the caller's reply links and prints the one reply that came back.
+# Calls the action with the caller's reply links and sets `reply` to the one reply that came back;
+# `orvex open` exits with the run's status (0 success, 1 failure, 2 cancel), the second argument.
 call() {
     : > "$work/replies"
     local link="orvex://x-callback-url/$1?x-source=Caller&who=Ann"
     link+="&x-success=caller%3A%2F%2Fdone%3Fcall%3D$1&x-error=caller%3A%2F%2Ffailed&x-cancel=caller%3A%2F%2Fcancelled"
-    timeout 60 "$orvex" open "$link" --yes > "$work/out" 2> "$work/err" || fail "orvex open $1 exited with $?"
-    cat "$work/replies"
+    timeout 60 "$orvex" open "$link" --yes > "$work/out" 2> "$work/err"
+    local status=$?
+    [ "$status" -eq "${2:-0}" ] || fail "orvex open $1 exited with $status, not ${2:-0}"
+    reply=$(cat "$work/replies")
 }
 
-reply=$(call e2eok)
+call e2eok
 case "$reply" in
 caller://done\?call=e2eok\&greeting=*) ;;
 *) fail "success replied '$reply'" ;;
@@ -29,10 +32,10 @@ decoded=$(printf '%s' "$packed" | sed 's/%24/$/g; s/%3A/:/g; s/%2B/+/g; s/%2F/\/
 grep -q 'Return to Caller App: Are you sure you want to return to the "Caller" app? -> Yes' "$work/err" \
     || fail "the return question was not asked"
 
-reply=$(call e2efail)
+call e2efail 1
 [ "$reply" = "caller://failed" ] || fail "failure replied '$reply'"
 
-reply=$(call e2ecancel)
+call e2ecancel 2
 [ "$reply" = "caller://cancelled" ] || fail "cancel replied '$reply'"
 
 # Without --yes and without anybody to ask, the action does not run and nothing is sent.

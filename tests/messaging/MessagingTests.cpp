@@ -1,12 +1,17 @@
 #include "support/FlowTestSupport.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPURLHandler.h"
+#include "calendar/CalendarEvent.h"
+#include "calendar/CalendarReminder.h"
 #include "fs/FileSystem.h"
 #include "loop/RunLoop.h"
+#include "mail/MailMessage.h"
 #include "model/KPAction.h"
 #include "runtime/Array.h"
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
+#include "services/KPAppDirectory.h"
+#include "services/KPAppDirectoryLookup.h"
 #include "services/KPContactsSupport.h"
 #include "services/KPLocalStorageDataSource.h"
 #include "services/KPOrvexSupport.h"
@@ -15,9 +20,12 @@
 #include "tasks/textweb/KPShareSheetViewController.h"
 #include "tasks/textweb/KPTask_Call.h"
 #include "tasks/textweb/KPTask_Email.h"
+#include "tasks/textweb/KPTask_OpenURL.h"
 #include "tasks/textweb/KPTask_SMS.h"
 #include "tasks/textweb/KPTask_Share.h"
 #include "ui/AlertController.h"
+#include "ui/PopoverPresentationController.h"
+#include "ui/View.h"
 #include "ui/ExtensionItem.h"
 #include "ui/ItemProvider.h"
 #include "ui/Pasteboard.h"
@@ -207,11 +215,38 @@ TEST_F(Messaging, EmailAddressesOfValues)
     EXPECT_EQ(KPTask_Email::emailForValue(Value(list), true), "c@example.com");
     EXPECT_EQ(KPTask_Email::emailForValue(Value(list), false), "c@example.com,e@example.com");
     EXPECT_TRUE(KPTask_Email::emailForValue(Value("no address here"), false).isNull());
+    // Reminders and events: the address of a mail link as their link, nothing for another link.
+    auto reminder = make<CalendarReminder>();
+    reminder->setURL("mailto:ann@example.org");
+    auto event = make<CalendarEvent>();
+    event->setURL("https://example.org/mailto:bob@example.org");
+    EXPECT_EQ(KPTask_Email::emailForValue(Value(reminder), true), "ann@example.org");
+    EXPECT_TRUE(KPTask_Email::emailForValue(Value(event), true).isNull());
+    EXPECT_EQ(KPTask_Email::emailForValue(Value(Array::create({ Value(event), Value(reminder) })), false), "ann@example.org");
 
     for (auto [outcome, expected] : std::vector<std::pair<KPMailComposeResult, KPTaskResult>> {
              { KPMailComposeResult::Cancelled, KPTaskResult::Cancelled }, { KPMailComposeResult::Saved, KPTaskResult::Cancelled },
              { KPMailComposeResult::Sent, KPTaskResult::Success }, { KPMailComposeResult::Failed, KPTaskResult::Failed } })
         EXPECT_EQ(KPTask_Email::resultForComposeResult(outcome), expected);
+}
+
+TEST(MailDocument, AddressesCannotStartAHeaderOfTheirOwn)
+{
+    MailMessage message;
+    message.to.push_back({ String(), "ann@example.com\r\nBcc: eve@example.com" });
+    message.cc.push_back({ "Carl\r\nBcc: x", "carl@example.com\n" });
+    message.subject = "Hi\r\nBcc: eve@example.com";
+    message.body = "text";
+    std::string document = message.rfc5322Text(Date::now());
+    std::string header = document.substr(0, document.find("\r\n\r\n"));
+    for (size_t start = 0; start < header.size();) {
+        size_t end = header.find("\r\n", start);
+        std::string line = header.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        EXPECT_EQ(line.rfind("Bcc", 0), std::string::npos) << header;
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << header;
+        start = end == std::string::npos ? header.size() : end + 2;
+    }
+    EXPECT_NE(header.find("To: ann@example.comBcc: eve@example.com\r\n"), std::string::npos) << header;
 }
 
 TEST_F(Messaging, EmailSavedToTheOutboxReadsBackWithItsAttachments)
@@ -299,6 +334,25 @@ TEST_F(Messaging, EmailSendHandsTheMailToXdgEmail)
     EXPECT_EQ(fs::path(attached).filename(), "..-notes.txt");
     EXPECT_EQ(readFile(attached), "attached");
     EXPECT_TRUE(arguments.ends_with("\nann@example.com\n")) << arguments;
+}
+
+TEST_F(Messaging, EmailWithNowhereToSendSaysSo)
+{
+    ScopedEnvironment path("PATH", "/nonexistent");
+    // A file where the outbox folder should be: no mail program and no outbox.
+    FileSystem::writeAtomically(KPMailComposeViewController::outboxFolder(), std::string_view("in the way"));
+    auto& presenter = scripted();
+    presenter.tapActionWithTitle("OK");
+    auto task = KPTask::newTask<KPTask_Email>(1);
+    task->setTo("a@example.com");
+    auto result = runOnThread(makeAction({ task }));
+    ASSERT_FALSE(result->recorder.ended.empty());
+    EXPECT_EQ(result->recorder.ended.back().second, 1);
+    EXPECT_EQ(result->context->failMessage(), "Email service is not available");
+    ASSERT_TRUE(presenter.lastAlert());
+    EXPECT_EQ(presenter.lastAlert()->title(), "Unable to Email");
+    EXPECT_EQ(presenter.lastAlert()->message(), "Email service is not available");
+    EXPECT_EQ(presenter.presentedControllers().size(), 1u);
 }
 
 TEST_F(Messaging, EmailWithoutAScreenFailsAtOnce)
@@ -420,6 +474,32 @@ TEST_F(Messaging, CallLinkPerKind)
     EXPECT_EQ(runForLink(none).first, 1);
 }
 
+TEST_F(Messaging, KindsAreNamedByTheShippedAppDirectory)
+{
+    KPAppDirectory::releaseAppDirectory();
+    KPAppDirectoryProvider::setAppDirectory(make<KPAppDirectoryLookup>());
+    const char* const callNames[] = { "Phone", "Skype", "GV Connect", "FaceTime" };
+    for (int64_t kind = 0; kind < 4; ++kind) {
+        auto call = KPTask::newTask<KPTask_Call>(1);
+        call->setCallType(kind);
+        EXPECT_EQ(call->defaultTitle(), String("Call with ") + callNames[kind]);
+        EXPECT_EQ(call->taskFunctionName(), String("callWith") + callNames[kind]);
+    }
+    EXPECT_EQ(KPTask_SMS::smsTypeName(1), "WhatsApp");
+    EXPECT_EQ(KPTask_SMS::smsTypeName(2), "GV Connect");
+    // Every browser of another maker has a name of its own; the secure variant is the same app.
+    std::vector<String> browsers;
+    for (int64_t type = 2; type < int64_t(KPTask_OpenURL::browserTypeCount()); ++type) {
+        String name = KPTask_OpenURL::browserTypeName(type);
+        EXPECT_FALSE(name.isEmpty()) << type;
+        EXPECT_EQ(std::count(browsers.begin(), browsers.end(), name), 0) << name.utf8();
+        browsers.push_back(name);
+    }
+    EXPECT_EQ(KPTask_OpenURL::browserTypeName(1002), browsers[0]);
+    KPAppDirectoryProvider::setAppDirectory(nullptr);
+    KPAppDirectory::releaseAppDirectory();
+}
+
 TEST_F(Messaging, ShareCollectsReturnedItemsOfTheFirstType)
 {
     auto held = contextWith(Dictionary::create());
@@ -471,8 +551,28 @@ TEST_F(Messaging, ShareSheetResults)
         return runOnThread([action, variables] { return run(action, variables.get()); });
     };
 
-    // Saving to local storage hands back the stored files' links.
-    auto saved = shareWith([](KPShareSheetViewController& sheet) { sheet.saveToLocalStorage(); });
+    // Saving to local storage hands back the stored files' links. The sheet points down at the middle
+    // of the screen it comes from, where there is room for a popover.
+    std::optional<Rect> anchor;
+    Rect middle;
+    uint8_t arrows = 0;
+    auto saved = shareWith([&](KPShareSheetViewController& sheet) {
+        if (auto* popover = sheet.popoverPresentationController(); popover && popover->sourceView()) {
+            RefPtr<ViewController> host = sheet.presentingViewController();
+            EXPECT_EQ(popover->sourceView().get(), host ? host->view().get() : nullptr);
+            Rect bounds = popover->sourceView()->bounds();
+            middle = { { bounds.size.width / 2, bounds.size.height / 2 }, { 1, 1 } };
+            anchor = popover->sourceRect();
+            arrows = popover->permittedArrowDirections();
+        }
+        sheet.saveToLocalStorage();
+    });
+    ASSERT_TRUE(anchor);
+    EXPECT_EQ(anchor->origin.x, middle.origin.x);
+    EXPECT_EQ(anchor->origin.y, middle.origin.y);
+    EXPECT_EQ(anchor->size.width, 1);
+    EXPECT_EQ(anchor->size.height, 1);
+    EXPECT_EQ(arrows, PopoverPresentationController::Down);
     ASSERT_FALSE(saved->recorder.ended.empty());
     EXPECT_EQ(saved->recorder.ended.back().second, 0);
     auto links = texts(RefPtr<Array>(saved->variable("back").as<Array>()));
@@ -503,9 +603,20 @@ TEST_F(Messaging, ShareSheetResults)
     ASSERT_TRUE(presenter.lastAlert());
     EXPECT_EQ(presenter.lastAlert()->message(), "No program could open the items");
 
-    // Nothing to share: nothing shown; a mandatory task fails.
+    // Nothing to share: no sheet; an optional task succeeds, a mandatory one fails and says why.
     auto empty = KPTask::newTask<KPTask_Share>(1);
     empty->setLocalInVariable("nothing");
+    empty->setMandatory(false);
+    size_t shownBefore = presenter.presentedControllers().size();
     auto nothing = run(makeAction({ empty }));
     EXPECT_EQ(nothing->recorder.ended.back().second, 0);
+    empty->setMandatory(true);
+    presenter.tapActionWithTitle("OK");
+    auto mandatory = makeAction({ empty });
+    auto refused = runOnThread([mandatory] { return run(mandatory); });
+    EXPECT_EQ(refused->recorder.ended.back().second, 1);
+    ASSERT_TRUE(presenter.lastAlert());
+    EXPECT_EQ(presenter.lastAlert()->message(), "There are no items to share");
+    for (size_t index = shownBefore; index < presenter.presentedControllers().size(); ++index)
+        EXPECT_FALSE(dynamic_cast<KPShareSheetViewController*>(presenter.presentedControllers()[index].get()));
 }

@@ -120,9 +120,11 @@ TEST_F(ActionModel, CloneTable)
             break;
         }
 
-        // Shared: the glance and the granted access list. Copied: icons, workflows, schedule, lists.
-        EXPECT_EQ(copy->glance(), source->glance());
+        // Shared: the granted access list. Copied: the glance (a run builds on its copy's while the
+        // stored one is drawn), icons, workflows, schedule, lists.
+        EXPECT_NE(copy->glance(), source->glance());
         EXPECT_EQ(copy->glance()->action().get(), copy.get());
+        EXPECT_NE(source->glance()->action().get(), copy.get()) << "copying leaves the source glance's link alone";
         EXPECT_NE(copy->decorationActionIcon(), source->decorationActionIcon());
         EXPECT_TRUE(copy->decorationActionIcon()->isEqual(*source->decorationActionIcon()));
         EXPECT_NE(copy->runtimeTasks(), source->runtimeTasks());

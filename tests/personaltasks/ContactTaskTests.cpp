@@ -9,6 +9,10 @@
 #include "text/AttributedString.h"
 #include "utilities/KPContact.h"
 #include "utilities/KPContactValueHolder.h"
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -38,6 +42,39 @@ public:
 };
 
 using Names = std::vector<String>;
+
+// A file that nothing may replace or remove while the object lives, root included; `isSet` says
+// whether the file system and the process allow it.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const std::string& path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        int flags = 0;
+        if (m_fd >= 0 && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            m_set = ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+    }
+    ~ImmutableFile() { release(); }
+    bool isSet() const { return m_set; }
+    void release()
+    {
+        int flags = 0;
+        if (m_set && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
+        }
+        m_set = false;
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd { -1 };
+    bool m_set { false };
+};
 
 TEST_F(ContactTaskTest, LoadMakesHoldersOfTexts)
 {
@@ -128,6 +165,45 @@ TEST_F(ContactTaskTest, UpdateChangesInPlaceAndAddsNewOnes)
     EXPECT_EQ(runTasks({ single })->outcome.result, KPTaskResult::Success);
     single->setMandatory(true);
     EXPECT_EQ(runTasks({ single })->outcome.result, KPTaskResult::Failed);
+}
+
+// Contacts are saved together: when one of them cannot be written, none of them changes.
+TEST_F(ContactTaskTest, UpdateSavesAllContactsOrNone)
+{
+    String anna = addContact("Anna", "Berg");
+    String bo = addContact("Bo", "Dahl");
+    auto load = task<KPTask_LoadContacts>();
+    load->setIn("ids");
+    load->setOut("loaded");
+    auto rename = FlowProbe::create("rename", [](KPRuntimeActionContext& context, FlowProbe&) {
+        for (const Value& holder : *context.valueForVariable(String("loaded")).as<Array>())
+            holder.as<KPContactValueHolder>()->contactValue()->setLastName("Lind");
+        return 0;
+    });
+    auto update = task<KPTask_UpdateContacts>();
+    update->setIn("loaded");
+    auto ids = Value(Array::create({ Value(anna), Value(bo) }));
+    auto lastName = [](const String& identifier) {
+        auto stored = ContactStore::shared()->unifiedContact(identifier, ContactKeys::Identifier | ContactKeys::FamilyName);
+        return stored ? stored->familyName() : String();
+    };
+
+    ImmutableFile locked(ContactStore::shared()->folder().utf8() + "/" + bo.utf8() + ".vcf");
+    if (!locked.isSet())
+        GTEST_SKIP() << "this file system or process cannot make a file unchangeable";
+    auto refused = runTasks({ setVariables({ { "ids", ids } }), load, rename, update });
+    EXPECT_EQ(refused->outcome.result, KPTaskResult::Failed);
+    EXPECT_TRUE(refused->context->failMessage().startsWith("Failed to update contacts: ")) << refused->context->failMessage().utf8();
+    EXPECT_FALSE(refused->variable("found"));
+    EXPECT_EQ(lastName(anna), String("Berg"));
+    EXPECT_EQ(lastName(bo), String("Dahl"));
+
+    locked.release();
+    auto saved = runTasks({ setVariables({ { "ids", ids } }), load, rename, update });
+    ASSERT_EQ(saved->outcome.result, KPTaskResult::Success);
+    EXPECT_EQ(names(*saved), (Names { "Anna", "Bo" }));
+    EXPECT_EQ(lastName(anna), String("Lind"));
+    EXPECT_EQ(lastName(bo), String("Lind"));
 }
 
 // A contact read by name only (a holder's first read) and renamed keeps the phones it never read.

@@ -6,6 +6,8 @@
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "services/KPDirectionsProvider.h"
+#include "services/KPGeocodingService.h"
+#include "services/KPRoutingService.h"
 #include "tasks/personal/KPTask_FindLocation.h"
 #include "tasks/personal/KPTask_LocalSearch.h"
 #include "tasks/personal/KPTask_OpenMap.h"
@@ -173,8 +175,10 @@ TEST_F(MapTaskTest, OpenMapLinks)
 TEST_F(MapTaskTest, OpenMapFailsWithoutALink)
 {
     auto task = KPTask::newTask<KPTask_OpenMap>(1);
-    EXPECT_EQ(opened(task, Value(tower())), String("!Unable to open map. No link is set for Apple Map: set it in Settings."));
-    KPSettings::getInstance().setWebMapHost("maps.example.org");
+    // The web map has a host of its own; the other app's scheme must be set.
+    task->setMapType(1);
+    EXPECT_EQ(opened(task, Value(tower())), String("!Unable to open map. No link is set for Google Map: set it in Settings."));
+    task->setMapType(0);
     EXPECT_EQ(opened(task, Value("somewhere")), String("!Unable to open map. Location is unknown."));
     task->setMapTypeVariable("which");
     auto result = runTasks({ setVariables({ { "which", Value("5") }, { "place", Value(tower()) } }), task });
@@ -254,7 +258,8 @@ TEST_F(MapTaskTest, SearchErrorsFail)
     KPMapSearchProvider::install(nullptr);
     auto none = runTasks({ local });
     EXPECT_EQ(none->outcome.result, KPTaskResult::Failed);
-    EXPECT_EQ(none->context->failMessage(), String("No map search service is set up."));
+    // Back to the settings' service, which none is set for.
+    EXPECT_EQ(none->context->failMessage(), String(KPGeocodingService::unsetMessage));
 
     auto empty = KPTask::newTask<KPTask_LocalSearch>(1);
     EXPECT_EQ(runTasks({ empty })->outcome.result, KPTaskResult::Success);
@@ -309,7 +314,7 @@ TEST_F(MapTaskTest, TravelTime)
     EXPECT_EQ(noRoute->context->failMessage(), String("No route."));
     KPDirectionsProvider::install(nullptr);
     auto none = runTasks({ setVariables({ { "to", Value(tower()) } }), route });
-    EXPECT_EQ(none->context->failMessage(), String("Unable to get travel time. No directions service is set up."));
+    EXPECT_EQ(none->context->failMessage(), String(KPRoutingService::unsetMessage));
 }
 
 } // namespace

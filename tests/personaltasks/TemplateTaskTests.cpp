@@ -6,6 +6,15 @@
 #include "tasks/personal/KPTask_CreateCalendarFromTemplate.h"
 #include "text/AttributedString.h"
 #include "utilities/NSStringExtended.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyEditor.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
+#include "loop/RunLoop.h"
+#include "runtime/Data.h"
+#include "services/KPBundleImage.h"
+#include "ui/NavigationController.h"
+#include "viewers/KPChooserView.h"
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -21,7 +30,7 @@ public:
     FakeReminders()
     {
         m_calendars = {
-            { "T1", "Packing", CalendarType::Template, "EXT-PACKING" },
+            { "T1", "Packing", CalendarType::Template, "EXT-PACKING", Color::create(0.9, 0.2, 0.1) },
             { "T2", "Groceries (renamed)", CalendarType::Template, "EXT-GROCERIES" },
             { "L1", "Chores", CalendarType::List, "EXT-CHORES" },
         };
@@ -150,3 +159,47 @@ TEST_F(TemplateTaskTest, SaveErrorsFail)
 }
 
 } // namespace
+
+TEST_F(TemplateTaskTest, TheTemplateButtonChoosesAmongTheTemplates)
+{
+    auto made = task(String());
+    auto field = made->propertyDescriptorByName("defaultValue");
+    ASSERT_TRUE(field);
+    auto root = make<ViewController>();
+    auto navigation = NavigationController::create(root);
+    auto chooserOnTop = [&] { return RefPtr<KPChooserView>(dynamic_cast<KPChooserView*>(navigation->topViewController().get())); };
+
+    // Without access to reminders nothing opens.
+    PrivacyAccess::setStatus(PrivacyAccess::Kind::Reminders, PrivacyAccess::Status::Denied);
+    made->propertyEditorButtonTapped(*field->propertyEditor(), nullptr, *field, root.get());
+    while (RunLoop::main().runOnce()) { }
+    EXPECT_FALSE(chooserOnTop());
+    PrivacyAccess::setStatus(PrivacyAccess::Kind::Reminders, PrivacyAccess::Status::Authorized);
+
+    made->propertyEditorButtonTapped(*field->propertyEditor(), nullptr, *field, root.get());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return chooserOnTop() != nullptr; }, std::chrono::seconds(5)));
+    auto chooser = chooserOnTop();
+    EXPECT_EQ(chooser->title(), String("Templates"));
+    // The templates only, by title, each with the list icon in its colour.
+    std::vector<String> names;
+    for (const Value& item : chooser->items()->items())
+        names.push_back(made->itemName(item, *chooser));
+    EXPECT_EQ(names, (std::vector<String> { "Packing", "Groceries (renamed)" }));
+    auto png = [](const RefPtr<Image>& image) { return image ? std::string(ImageCodec::encodePNG(*image)->asStringView()) : std::string(); };
+    std::string plainIcon = png(KPBundleImage::named("list"));
+    ASSERT_FALSE(plainIcon.empty());
+    std::string coloured = png(made->itemImage(chooser->items()->at(0), *chooser));
+    EXPECT_FALSE(coloured.empty());
+    EXPECT_NE(coloured, plainIcon);
+    EXPECT_EQ(png(made->itemImage(chooser->items()->at(1), *chooser)), plainIcon);
+
+    // A tap writes the template's token, which finds it again after a rename.
+    struct FormRecorder final : KPPropertyEditorChangeDelegate {
+        Value written;
+        void changePropertyValue(KPPropertyDescriptor&, const Value& value) override { written = value; }
+    } form;
+    field->propertyEditor()->setChangeDelegate(&form);
+    made->itemSelected(chooser->items()->at(1), *chooser);
+    field->propertyEditor()->setChangeDelegate(nullptr);
+    EXPECT_EQ(form.written, Value(NSStringExtended::stringWithTokenName("Groceries (renamed)", "EXT-GROCERIES")));
+}

@@ -1,5 +1,8 @@
 #include "PhotoTaskTestSupport.h"
 #include "fs/FileSystem.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyEditor_Stepper.h"
+#include "tasks/media/KPTask_ConvertVideoToGIF.h"
 #include "tasks/media/KPTask_MakeAnimatedGIF.h"
 #include "tasks/media/KPTask_StitchImages.h"
 #include "utilities/UIImageExtended.h"
@@ -66,6 +69,21 @@ TEST_F(CompositionTaskTest, StitchScalesToTheCommonSide)
     EXPECT_FALSE(nothing.value);
 }
 
+// Three 12 MP photos side by side pass what one bitmap may hold at the screen's scale: the strip shrinks
+// to fit and keeps every photo, in order.
+TEST_F(CompositionTaskTest, StitchFitsAStripPastTheBitmapLimit)
+{
+    auto task = KPTask::newTask<KPTask_StitchImages>(1);
+    auto input = Array::create({ Value(patternImage(4000, 3000, 1)), Value(patternImage(4000, 3000, 2)), Value(patternImage(4000, 3000, 3)) });
+    auto outcome = runTask(task, Value(input));
+    ASSERT_EQ(outcome.result, 0) << outcome.failMessage.utf8();
+    auto image = UIImageExtended::imageWithValue(outcome.value);
+    ASSERT_TRUE(image);
+    EXPECT_LE(uint64_t(image->pixelWidth()) * uint64_t(image->pixelHeight()), Bitmap::maximumPixelCount);
+    EXPECT_NEAR(image->size().width / image->size().height, 4.0, 0.01) << "all three photos, whole";
+    EXPECT_GT(image->size().height, 2000);
+}
+
 TEST_F(CompositionTaskTest, AnimatedGifFramesLoopAndDelays)
 {
     struct Case {
@@ -100,6 +118,20 @@ TEST_F(CompositionTaskTest, AnimatedGifFramesLoopAndDelays)
     }
 }
 
+TEST_F(CompositionTaskTest, AnimatedGifLoopCountZeroReadsForEver)
+{
+    for (RefPtr<KPTask> task : { RefPtr<KPTask>(KPTask::newTask<KPTask_MakeAnimatedGIF>(1)), RefPtr<KPTask>(KPTask::newTask<KPTask_ConvertVideoToGIF>(1)) }) {
+        SCOPED_TRACE(task->className().utf8());
+        auto loop = task->propertyDescriptorByName("loopCount");
+        ASSERT_TRUE(loop);
+        auto* stepper = dynamic_cast<KPPropertyEditor_Stepper*>(loop->propertyEditor().get());
+        ASSERT_TRUE(stepper && stepper->stepValueNamesMap());
+        EXPECT_EQ(stepper->stepValueNamesMap()->get(Value(0)), Value(String("\u27F3")));
+        EXPECT_EQ(stepper->minValue().doubleValue(), 0);
+        EXPECT_EQ(stepper->maxValue().doubleValue(), 10);
+    }
+}
+
 TEST_F(CompositionTaskTest, AnimatedGifInputs)
 {
     auto task = KPTask::newTask<KPTask_MakeAnimatedGIF>(1);
@@ -107,12 +139,35 @@ TEST_F(CompositionTaskTest, AnimatedGifInputs)
     auto one = runTask(task, Value(patternImage(100, 50)));
     ASSERT_EQ(one.result, 0);
     ASSERT_TRUE(one.value.as<KPImageValueHolder>());
-    EXPECT_EQ(gifAsRead(*one.value.as<KPImageValueHolder>()->imageData()), "loop None\n100x50 0\n");
+    EXPECT_EQ(gifAsRead(*one.value.as<KPImageValueHolder>()->imageData()), "loop 0\n100x50 20\n");
+    // Frames are written as they come: a larger frame after smaller ones still sizes the animation,
+    // and the smaller ones keep their pixels at its top left.
+    auto growing = runTask(task, Value(Array::create({ Value(patternImage(40, 20, 3)), Value(patternImage(100, 50, 5)) })));
+    ASSERT_EQ(growing.result, 0);
+    auto bytes = growing.value.as<KPImageValueHolder>()->imageData();
+    EXPECT_EQ(gifAsRead(*bytes), "loop 0\n100x50 20\n100x50 20\n");
+    auto decoded = ImageCodec::decode(bytes->span());
+    ASSERT_TRUE(decoded && decoded->isAnimated());
+    const Bitmap& first = decoded->images()[0]->bitmap();
+    auto corner = first.pixel(1, 1);
+    auto expected = patternImage(40, 20, 3)->bitmap().pixel(1, 1);
+    EXPECT_NEAR(corner.red, expected.red, 8);
+    EXPECT_NEAR(corner.green, expected.green, 8);
+    EXPECT_EQ(first.pixel(70, 40).alpha, 0);
 
     auto broken = runTask(task, Value(Array::create({ Value(patternImage(10, 10)), Value("nothing"), Value(patternImage(10, 10)) })));
     EXPECT_EQ(broken.result, 1);
     EXPECT_EQ(broken.failMessage, String("Input contains no or corrupted images."));
     EXPECT_FALSE(broken.value);
+
+    // A long and a tall frame share a canvas of both their sides, past what a bitmap may hold.
+    auto crossed = KPTask::newTask<KPTask_MakeAnimatedGIF>(1);
+    crossed->setWidth("30000");
+    crossed->setHeight("30000");
+    auto tooLarge = runTask(crossed, Value(Array::create({ Value(patternImage(20000, 1)), Value(patternImage(1, 20000)) })));
+    EXPECT_EQ(tooLarge.result, 1);
+    EXPECT_TRUE(tooLarge.failMessage.startsWith("The frames are too large for an animated GIF")) << tooLarge.failMessage.utf8();
+    EXPECT_FALSE(tooLarge.value);
 
     auto empty = runTask(task, Value(Array::create()));
     EXPECT_EQ(empty.result, 0);

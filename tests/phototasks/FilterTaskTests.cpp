@@ -2,6 +2,14 @@
 #include "image/PhotoEffects.h"
 #include "tasks/media/KPTask_ApplyPhotoFilter.h"
 #include "utilities/UIImageExtended.h"
+#include "fs/FileSystem.h"
+#include "fs/Paths.h"
+#include "image/ImageCodec.h"
+#include "model/KPAction.h"
+#include "net/URL.h"
+#include "services/KPLocalStorageDataSource.h"
+#include "tasks/textweb/KPTask_SaveFiles.h"
+#include "utilities/KPImageValueHolder.h"
 #include <cstring>
 
 using namespace Orvex;
@@ -129,4 +137,40 @@ TEST_F(FilterTaskTest, HoldersKeepStoreTypeAndMetadata)
     EXPECT_NE(made, holder.get());
     EXPECT_EQ(made->imageStoreType(), 1);
     EXPECT_EQ(made->metadata()->get("{GPS}").valueForKey("LatitudeRef"), Value("S"));
+}
+
+TEST_F(FilterTaskTest, AFilteredFileKeepsItsFormatUnlessSaveFilesChoosesOne)
+{
+    String png = Paths::join(Paths::documentsFolder(), "drawing.png");
+    ASSERT_TRUE(FileSystem::writeAtomically(png, ImageCodec::encodePNG(*patternImage(16, 12))->span()));
+    auto filter = KPTask::newTask<KPTask_ApplyPhotoFilter>(1);
+    filter->setFilter("photoEffectMono");
+    auto filtered = runTask(filter, Value(png));
+    ASSERT_TRUE(filtered.value.asArray());
+    Value made = filtered.value.asArray()->at(0);
+    auto* holder = made.as<KPImageValueHolder>();
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->imageStoreType(), 1);
+
+    // Save Files writes each image in its own format, or in the one chosen (1 JPEG, 2 PNG).
+    struct Case {
+        int64_t saveImageAs;
+        ImageFormat expected;
+    };
+    for (const Case& test : { Case { 0, ImageFormat::PNG }, Case { 1, ImageFormat::JPEG }, Case { 2, ImageFormat::PNG } }) {
+        auto save = KPTask::newTask<KPTask_SaveFiles>(1);
+        save->setLocalInVariable("picture");
+        save->setLocalOutVariable("saved");
+        save->setSaveImageAs(test.saveImageAs);
+        auto action = FlowTest::makeAction({ save });
+        action->setAccessGranted(Array::create({ Value(int64_t(9)) }));
+        auto variables = Dictionary::create({ { Value(String("picture")), made } });
+        auto run = FlowTest::run(action, variables.get());
+        auto* links = run->variable("saved").asArray();
+        ASSERT_TRUE(links && links->count() == 1) << test.saveImageAs;
+        String name = KPLocalStorageDataSource::stripProtocol(links->at(0).as<URL>()->absoluteString());
+        auto bytes = KPLocalStorageDataSource::localStorageDataSource()->fileData(name);
+        ASSERT_TRUE(bytes) << name.utf8();
+        EXPECT_EQ(ImageCodec::formatOf(bytes->span()), test.expected) << test.saveImageAs << " " << name.utf8();
+    }
 }

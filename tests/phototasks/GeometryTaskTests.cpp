@@ -43,6 +43,11 @@ TEST_F(GeometryTaskTest, CropRectangles)
         { "%4", "3", 2, { 800, 800 }, { { 0, 100 }, { 800, 600 } } },
         { "%4", "3", 1, { 800, 800 }, { { 0, 300 }, { 800, 200 } } },
         { "", "", 0, { 800, 800 }, {} },
+        // A stored preset outside the table is "None": nothing is cut.
+        { "", "", 8, { 800, 800 }, {} },
+        { "", "", 99, { 800, 800 }, {} },
+        { "", "", -1, { 800, 800 }, {} },
+        { "%4", "3", 99, { 800, 800 }, {} },
     };
     for (const auto& c : cases) {
         auto task = KPTask::newTask<KPTask_CropPhoto>(1);
@@ -61,6 +66,13 @@ TEST_F(GeometryTaskTest, CropRectangles)
     EXPECT_EQ(KPTask::newTask<KPTask_CropPhoto>(1)->cropPhotoDefault(), 1);
     EXPECT_EQ(KPTask_CropPhoto::cropPhotoDefaultNames()->at(3), Value("16:9"));
     EXPECT_EQ(KPTask_CropPhoto::cropPhotoDefaultNames()->at(0), Value("None"));
+    for (int64_t preset : { int64_t(8), int64_t(99), int64_t(-1) }) {
+        auto outside = KPTask::newTask<KPTask_CropPhoto>(1);
+        outside->setCropPhotoDefault(preset);
+        EXPECT_TRUE(outside->descriptionMarkup().contains("None")) << preset;
+        String statement = outside->dslStatementWithIndentLevel(0);
+        EXPECT_TRUE(statement.contains("presets = \"None\"")) << statement.utf8();
+    }
 }
 
 TEST_F(GeometryTaskTest, CropKeepsStoreTypeAndMetadataLessGeometry)

@@ -8,11 +8,15 @@
 #include "tasks/media/KPCameraPickerController.h"
 #include "ui/Button.h"
 #include "fs/FileSystem.h"
+#include "fs/Paths.h"
 #include "loop/RunLoop.h"
 #include "loop/ConditionWait.h"
 #include "tasks/media/KPImageGalleryCell.h"
 #include "tasks/media/KPImageGalleryController.h"
 #include "ui/ImageView.h"
+#include "image/Screen.h"
+#include "ui/Label.h"
+#include "ui/TableViewCell.h"
 #include "ui/ActivityIndicatorView.h"
 #include "ui/ScreenDriver.h"
 #include "ui/TableView.h"
@@ -22,6 +26,9 @@
 #include "tasks/media/KPTask_EditPhoto.h"
 #include "tasks/media/KPTask_ChooseVideo.h"
 #include "tasks/media/KPTask_ChoosePhoto.h"
+#include "tasks/media/KPTask_CountPhotos.h"
+#include "tasks/media/KPTask_SavePhoto.h"
+#include "services/KPBundleImage.h"
 #include "net/URL.h"
 #include "ui/NavigationController.h"
 #include "ui/BarButtonItem.h"
@@ -409,6 +416,62 @@ TEST_F(PhotoScreens, APickerWithALimitOfOneClosesOnTheTapAndCancelStoresNothing)
     EXPECT_FALSE(cancelled->result().variable("result"));
 }
 
+TEST_F(PhotoScreens, ThePickerListsItsAlbumsWithTheirPicturesAndKeepsPicksAcrossThem)
+{
+    Date now = Date::now();
+    auto older = addPhoto(Date(now.timeIntervalSinceReferenceDate() - 300), {}, 1);
+    auto newer = addPhoto(Date(now.timeIntervalSinceReferenceDate() - 200), {}, 2);
+    auto trip = addPhoto(Date(now.timeIntervalSinceReferenceDate() - 100), {}, 3);
+    addVideo(Date(now.timeIntervalSinceReferenceDate() - 50));
+    auto trips = library().createAlbum("Trips");
+    ASSERT_TRUE(trips);
+    library().addAssetsToAlbum(trips->localIdentifier, { trip->localIdentifier() });
+    auto& presenter = scripted();
+    auto task = KPTask::newTask<KPTask_ChooseMedia>(1);
+    task->setAlbum("Trips");
+    task->setPhotosLimit(3);
+    auto run = start(task);
+    auto picker = shownPicker(*task);
+    ASSERT_TRUE(picker);
+    // Straight into the named album, its photos each with its picture.
+    EXPECT_FALSE(picker->isShowingAlbums());
+    EXPECT_EQ(picker->title(), String("Trips"));
+    ASSERT_EQ(picker->assets().size(), 1u);
+    auto picture = picker->thumbnail(*picker->assets()[0]);
+    ASSERT_TRUE(picture);
+    EXPECT_LE(std::max(picture->size().width, picture->size().height), KPPhotoPickerController::thumbnailSide);
+    // A photo smaller than the row keeps its pixels.
+    EXPECT_EQ(picture->pixelWidth(), 8);
+    picker->togglePick(0);
+
+    // "Albums" lists the camera roll first, then the other smart albums, each with its count and newest picture.
+    presenter.window()->update();
+    ASSERT_TRUE(ScreenDriver(presenter.window()).tapIdentifier("albums"));
+    EXPECT_TRUE(picker->isShowingAlbums());
+    ASSERT_FALSE(picker->albums().empty());
+    auto cameraRoll = picker->albums().front();
+    EXPECT_EQ(cameraRoll.subtype, PhotoCollection::SmartAlbumUserLibrary);
+    EXPECT_EQ(picker->itemCount(cameraRoll), 3u);
+    EXPECT_EQ(picker->albumThumbnail(cameraRoll), picker->thumbnail(*trip));
+    auto cell = picker->cellForRowAtIndexPath(picker->tableView(), { 0, 0 });
+    EXPECT_EQ(cell->textLabel().text(), cameraRoll.title);
+    EXPECT_EQ(cell->detailTextLabel().text(), "3");
+    EXPECT_TRUE(cell->imageView().image());
+    picker->tableView().tapRowAtIndexPath({ 0, 0 });
+    EXPECT_FALSE(picker->isShowingAlbums());
+    ASSERT_EQ(picker->assets().size(), 3u);
+    // The photo picked in the other album stays picked here.
+    EXPECT_EQ(picker->cellForRowAtIndexPath(picker->tableView(), { 0, 0 })->detailTextLabel().text(), "1");
+    picker->togglePick(2);
+    picker->togglePick(1);
+    ASSERT_EQ(picker->picked().size(), 3u);
+    picker->doDone();
+    ASSERT_TRUE(run->finish());
+    EXPECT_EQ(resultOf(*run), 0);
+    EXPECT_EQ(assetIdentifiers(run->result().variable("result")),
+        (std::vector<String> { trip->localIdentifier(), older->localIdentifier(), newer->localIdentifier() }));
+}
+
 TEST_F(PhotoScreens, WithoutAScreenThePickerSourcesFailInsteadOfWaiting)
 {
     auto task = KPTask::newTask<KPTask_ChooseMedia>(1);
@@ -509,7 +572,7 @@ TEST_F(PhotoScreens, EditingAnEntryThatIsAFileKeepsTheFileAsItWas)
 {
     auto metadata = Dictionary::create({ { "{TIFF}", Dictionary::create({ { "Model", "Lens" } }) } });
     auto bytes = jpegBytes(8, 6, metadata.get());
-    String path = String((m_root.path() / "input.heif").string());
+    String path = Paths::join(Paths::documentsFolder(), "input.heif");
     ASSERT_TRUE(FileSystem::writeAtomically(path, bytes->span()));
     scripted();
     auto gallery = KPImageGalleryController::imageGalleryController();
@@ -882,30 +945,57 @@ TEST_F(PhotoScreens, TheAlbumButtonListsTheAlbumsAndATapFillsTheField)
 {
     ASSERT_TRUE(library().createAlbum("Trips"));
     ASSERT_TRUE(library().createAlbum("Birds"));
-    auto task = KPTask::newTask<KPTask_ChooseMedia>(1);
-    auto album = task->propertyDescriptorByName("album");
-    ASSERT_TRUE(album);
-    auto root = make<ViewController>();
-    auto navigation = NavigationController::create(root);
-    task->propertyEditorButtonTapped(*album->propertyEditor(), nullptr, *album, root.get());
-    RefPtr<KPChooserView> chooser(dynamic_cast<KPChooserView*>(navigation->topViewController().get()));
-    ASSERT_TRUE(chooser);
-    EXPECT_EQ(chooser->title(), String("Albums"));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return chooser->items() && chooser->items()->count() >= 2u; }, std::chrono::seconds(5)));
-    std::vector<String> titles;
-    for (const Value& item : chooser->items()->items())
-        titles.push_back(item.description());
-    EXPECT_TRUE(std::ranges::is_sorted(titles, [](const String& a, const String& b) { return a < b; }));
-    auto trips = std::ranges::find(titles, String("Trips"));
-    ASSERT_NE(trips, titles.end());
-    // The form on screen is the editor's change delegate; this one records what the tap writes.
-    struct FormRecorder final : KPPropertyEditorChangeDelegate {
-        Value written;
-        void changePropertyValue(KPPropertyDescriptor&, const Value& value) override { written = value; }
-    } form;
-    album->propertyEditor()->setChangeDelegate(&form);
-    task->itemSelected(Value(*trips), *chooser);
-    album->propertyEditor()->setChangeDelegate(nullptr);
-    EXPECT_EQ(form.written, Value("Trips"));
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return navigation->topViewController() != chooser; }, std::chrono::seconds(5)));
+    std::vector<String> smart;
+    for (const auto& album : library().smartAlbums())
+        smart.push_back(album.title);
+    ASSERT_FALSE(smart.empty());
+    struct Case {
+        const char* kind;
+        RefPtr<KPTask> task;
+        KPPropertyEditorDelegate* editorDelegate;
+        KPChooserViewDelegate* chooserDelegate;
+        bool smartAlbumsToo;
+    };
+    auto choose = KPTask::newTask<KPTask_ChooseMedia>(1);
+    auto save = KPTask::newTask<KPTask_SavePhoto>(1);
+    auto count = KPTask::newTask<KPTask_CountPhotos>(1);
+    const Case cases[] = {
+        { "Choose Photos", choose, choose.get(), choose.get(), true },
+        // Saved items go into regular albums only.
+        { "Save Photos", save, save.get(), save.get(), false },
+        { "Count Photos", count, count.get(), count.get(), true },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.kind);
+        auto album = test.task->propertyDescriptorByName("album");
+        ASSERT_TRUE(album);
+        auto root = make<ViewController>();
+        auto navigation = NavigationController::create(root);
+        test.editorDelegate->propertyEditorButtonTapped(*album->propertyEditor(), nullptr, *album, root.get());
+        RefPtr<KPChooserView> chooser(dynamic_cast<KPChooserView*>(navigation->topViewController().get()));
+        ASSERT_TRUE(chooser);
+        EXPECT_EQ(chooser->title(), String("Albums"));
+        size_t expected = 2 + (test.smartAlbumsToo ? smart.size() : 0);
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return chooser->items() && chooser->items()->count() == expected; }, std::chrono::seconds(5)));
+        std::vector<String> titles;
+        for (const Value& item : chooser->items()->items())
+            titles.push_back(item.description());
+        EXPECT_TRUE(std::ranges::is_sorted(titles, [](const String& a, const String& b) { return a < b; }));
+        EXPECT_EQ(std::ranges::count(titles, smart.front()), test.smartAlbumsToo ? 1 : 0);
+        auto trips = std::ranges::find(titles, String("Trips"));
+        ASSERT_NE(trips, titles.end());
+        auto image = test.chooserDelegate->itemImage(Value(*trips), *chooser);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(ImageCodec::encodePNG(*image)->asStringView(), ImageCodec::encodePNG(*KPBundleImage::named("wallpaper"))->asStringView());
+        // The form on screen is the editor's change delegate; this one records what the tap writes.
+        struct FormRecorder final : KPPropertyEditorChangeDelegate {
+            Value written;
+            void changePropertyValue(KPPropertyDescriptor&, const Value& value) override { written = value; }
+        } form;
+        album->propertyEditor()->setChangeDelegate(&form);
+        test.chooserDelegate->itemSelected(Value(*trips), *chooser);
+        album->propertyEditor()->setChangeDelegate(nullptr);
+        EXPECT_EQ(form.written, Value("Trips"));
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return navigation->topViewController() != chooser; }, std::chrono::seconds(5)));
+    }
 }

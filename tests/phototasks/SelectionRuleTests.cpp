@@ -1,6 +1,10 @@
 #include "PhotoTaskTestSupport.h"
 #include "support/VirtualClock.h"
 #include "tasks/media/KPTask_ChooseMedia.h"
+#include "tasks/media/KPTask_ChooseVideo.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyEditor_Choice.h"
+#include "forms/KPPropertyEditor_ChoiceModel.h"
 #include "ui/Pasteboard.h"
 #include <cstdlib>
 
@@ -81,6 +85,12 @@ TEST_F(SelectionRuleTest, LastTodayAndDays)
     EXPECT_EQ(week.size(), 6u);
     EXPECT_EQ(chosen(runTask(chooser(9, 100), {})).size(), 7u);
     EXPECT_EQ(chosen(runTask(chooser(10, 3), {})).size(), 3u);
+
+    // Today's Photos go by the date of the last change: a photo taken last week and edited today counts.
+    ASSERT_TRUE(library().updateAsset(lastWeek->localIdentifier(), jpegBytes(8, 6, nullptr, 9)->span()));
+    auto today = chosen(runTask(chooser(4, 100), {}));
+    EXPECT_EQ(today.size(), 6u);
+    EXPECT_NE(std::find(today.begin(), today.end(), lastWeek->localIdentifier()), today.end());
 }
 
 TEST_F(SelectionRuleTest, NewPhotosContinueWhereTheLastRunStopped)
@@ -112,6 +122,12 @@ TEST_F(SelectionRuleTest, NewPhotosContinueWhereTheLastRunStopped)
     auto missing = runTask(chooser(5, 5, "Nowhere"), {});
     EXPECT_EQ(missing.result, 1);
     EXPECT_FALSE(missing.value);
+    // An optional task without its album succeeds with nothing.
+    auto optional = chooser(4, 5, "Nowhere");
+    optional->setMandatory(false);
+    auto none = runTask(optional, {});
+    EXPECT_EQ(none.result, 0);
+    EXPECT_FALSE(none.value);
 }
 
 TEST_F(SelectionRuleTest, RefusedOrLimitedAccessAndOtherSources)
@@ -152,4 +168,60 @@ TEST_F(SelectionRuleTest, RefusedOrLimitedAccessAndOtherSources)
     auto passed = runTask(passing, Value(patternImage(6, 6)));
     EXPECT_EQ(passed.result, 0);
     ASSERT_TRUE(passed.value.asArray());
+}
+
+TEST_F(SelectionRuleTest, SourcesOfferedPerWorkflowTypeDecorationsAndProgress)
+{
+    auto numbers = [](const RefPtr<Array>& list) {
+        std::vector<int64_t> values;
+        for (const Value& value : *list)
+            values.push_back(value.longLongValue());
+        return values;
+    };
+    auto photos = KPTask::newTask<KPTask_ChooseMedia>(1);
+    auto videos = KPTask::newTask<KPTask_ChooseVideo>(1);
+    const std::vector<int64_t> screenless { 3, 4, 5, 6, 8, 9, 10 };
+    for (int64_t type : { 8, 1024, 2048 }) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(numbers(photos->chooseMediaSources(type)), screenless);
+        EXPECT_EQ(numbers(videos->chooseMediaSources(type)), screenless);
+        EXPECT_EQ(photos->chooseMediaSourceNames(type)->at(0).description(), "Last Photo");
+        EXPECT_EQ(videos->chooseMediaSourceNames(type)->at(6).description(), "All Videos");
+    }
+    EXPECT_EQ(photos->chooseMediaSources(1)->count(), 11u);
+    EXPECT_EQ(videos->chooseMediaSources(4)->count(), 10u);
+
+    // The form of a task edited in a background workflow offers only those.
+    auto background = KPTask::newTask<KPTask_ChooseMedia>(8);
+    background->setEditorTasksType(8);
+    auto source = background->propertyDescriptorByName("choosePhotoSource");
+    ASSERT_TRUE(source);
+    auto* choice = dynamic_cast<KPPropertyEditor_Choice*>(source->propertyEditor().get());
+    ASSERT_TRUE(choice && choice->choiceModel());
+    EXPECT_EQ(choice->choiceModel()->choiceCount(), 7u);
+    EXPECT_EQ(choice->choiceModel()->choiceNameAtIndex(0), "Last Photo");
+    EXPECT_EQ(choice->choiceModel()->choiceValueAtIndex(3), Value(int64_t(6)));
+    auto main = KPTask::newTask<KPTask_ChooseMedia>(1);
+    main->setEditorTasksType(1);
+    auto* all = dynamic_cast<KPPropertyEditor_Choice*>(main->propertyDescriptorByName("choosePhotoSource")->propertyEditor().get());
+    EXPECT_EQ(all->choiceModel()->choiceCount(), 11u);
+
+    // Each kind decorates with its own apps.
+    const std::pair<int64_t, const char*> photoApps[] = { { 0, "apple-photos" }, { 1, "apple-camera" }, { 2, "apple-camera" },
+        { 3, "apple-photos-last" }, { 4, "apple-photos-new" }, { 5, "apple-photos-new" }, { 6, "apple-photos" }, { 10, "apple-photos" } };
+    const std::pair<int64_t, const char*> videoApps[] = { { 0, "apple-videos" }, { 1, "apple-video-camera" }, { 2, "apple-video-camera" },
+        { 3, "apple-videos-last" }, { 4, "apple-videos-new" }, { 5, "apple-videos-new" }, { 6, "apple-videos" }, { 10, "apple-videos" } };
+    for (auto [value, app] : photoApps) {
+        photos->setChoosePhotoSource(value);
+        EXPECT_EQ(photos->decorationAppUID(), app) << value;
+    }
+    for (auto [value, app] : videoApps) {
+        videos->setChoosePhotoSource(value);
+        EXPECT_EQ(videos->decorationAppUID(), app) << value;
+    }
+
+    // The library rules show what they are getting.
+    EXPECT_EQ(chooser(5)->progressTitle(), "Getting New Photos");
+    videos->setChoosePhotoSource(3);
+    EXPECT_EQ(videos->progressTitle(), "Getting Last Video");
 }

@@ -66,16 +66,7 @@ private:
 // One Xvfb for the whole process: GTK keeps its display connection until the process ends.
 class WebScreen : public ScreenTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        static OrvexTest::VirtualDisplay* display = [] {
-            static OrvexTest::VirtualDisplay server;
-            server.keepUntilExit();
-            return &server;
-        }();
-        if (!display->name().empty())
-            setenv("DISPLAY", display->name().c_str(), 1);
-    }
+    static void SetUpTestSuite() { OrvexTest::useProcessVirtualDisplay(); }
 
     void SetUp() override
     {

@@ -237,10 +237,15 @@ TEST_F(ActionStore, AddMakesShortIdentifiersUnique)
     const Case cases[] = {
         { {}, "Tool", "Tool" },
         { { "TOOL" }, "Tool", "Tool1" },
-        { {}, "Tool3", "Tool" },
-        { { "Tool" }, "Tool3", "Tool4" },
-        { { "Tool", "Tool3" }, "Tool3", "Tool5" },
-        { { "Tool" }, "Tool12", "Tool13" },
+        // A free identifier stays, digits and all, so that links written with it reach the action.
+        { {}, "Tool3", "Tool3" },
+        { { "Tool" }, "Tool3", "Tool3" },
+        { { "w" }, "w2", "w2" },
+        { { "Tool" }, "Tool12", "Tool12" },
+        // A taken one goes to its stem, else to the stem with the next free number.
+        { { "Tool3" }, "Tool3", "Tool" },
+        { { "Tool", "Tool3" }, "Tool3", "Tool4" },
+        { { "Tool", "Tool3", "Tool4" }, "Tool3", "Tool5" },
         { {}, "123", "123" },
         { { "123" }, "123", "1231" },
         { { "Tool", "Tool" }, "tool", "tool2" },
@@ -299,8 +304,8 @@ TEST_F(ActionStore, AnUpdateKeepsAShortIdentifierThatNoOtherActionHas)
         { {}, "probe3", "probe3" },
         { { "probe" }, "probe3", "probe3" },
         { { "probe", "probe4" }, "probe3", "probe3" },
-        // Added after "probe", "probe2" becomes "probe3": the name is taken.
-        { { "probe", "probe2" }, "probe3", "probe4" },
+        // "probe3" is taken by another action: the next free number.
+        { { "probe", "probe3" }, "probe3", "probe4" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.given);

@@ -8,10 +8,13 @@
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TerminalRun.h"
 #include "support/TestSupport.h"
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <fcntl.h>
@@ -92,13 +95,15 @@ protected:
         fs::create_directories(m_home);
     }
 
-    Outcome run(const std::vector<std::string>& arguments)
+    // `environment` holds further NAME=value words for the command (a PATH of stand-ins).
+    Outcome run(const std::vector<std::string>& arguments, const std::string& environment = {})
     {
         fs::path out = m_root.path() / "out.txt";
         fs::path err = m_root.path() / "err.txt";
         // Bounded, so that a command that never ends fails the test instead of hanging it.
         std::string command = "ORVEX_HOME=" + OrvexTest::shellQuoted(m_home.string()) + " ORVEX_RESOURCES="
-            + OrvexTest::shellQuoted(Paths::resourcesFolder().utf8()) + " timeout 60 " + OrvexTest::shellQuoted(m_program.string());
+            + OrvexTest::shellQuoted(Paths::resourcesFolder().utf8()) + " timeout 60 env " + environment + " "
+            + OrvexTest::shellQuoted(m_program.string());
         for (const auto& argument : arguments)
             command += " " + OrvexTest::shellQuoted(argument);
         command += " >" + OrvexTest::shellQuoted(out.string()) + " 2>" + OrvexTest::shellQuoted(err.string());
@@ -303,7 +308,7 @@ TEST_F(HostCommands, NestedBlocksImportAndRun)
         // The run goes through every level into the innermost block.
         Outcome ran = run({ "run", "nested", "--yes" });
         EXPECT_EQ(ran.status, 0) << ran.err;
-        EXPECT_EQ(ran.out, "42.0\n") << ran.err;
+        EXPECT_EQ(ran.out, "42\n") << ran.err;
     }
 }
 
@@ -320,7 +325,7 @@ TEST_F(HostCommands, ARunThatChangesNothingLeavesTheStoreAsItWas)
     // The first run clears the action's "new" mark: a change, written.
     Outcome first = run({ "run", "onetask", "--yes" });
     ASSERT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(first.out, "42.0\n");
+    EXPECT_EQ(first.out, "42\n");
 
     fs::path store = home() / "Preferences" / "group.61lanterns.orvex.actionDataSource.sqlite";
     std::string before = readFile(store);
@@ -328,9 +333,43 @@ TEST_F(HostCommands, ARunThatChangesNothingLeavesTheStoreAsItWas)
     ASSERT_FALSE(before.empty());
     Outcome second = run({ "run", "onetask", "--yes" });
     ASSERT_EQ(second.status, 0) << second.err;
-    EXPECT_EQ(second.out, "42.0\n");
+    EXPECT_EQ(second.out, "42\n");
     EXPECT_TRUE(readFile(store) == before) << "the store's file was written";
     EXPECT_EQ(fs::last_write_time(store), modified);
+}
+
+// A loop that goes past the loop guard's 10,001 passes, run where nobody can answer its question: --yes
+// answers it as a person who says "Yes" would, every time it comes; without --yes it counts as "No".
+TEST_F(HostCommands, YesLetsALongLoopPastTheGuard)
+{
+    makeEmptyStore();
+    fs::path file = scratch() / "counting.action";
+    std::ofstream(file) << R"j({"$class$":"KPAction","uid":"B0000000-0000-4000-8000-000000000011","shortUID":"counting",)j"
+                           R"j("name":"Counting","runtimeTasks":{"$class$":"KPTasks","tasks":[)j"
+                           R"j({"$class$":"KPTask_InitVariables","statements":[{"$class$":"KPNamedValue","name":"n","value":"0"}]},)j"
+                           R"j({"$class$":"KPTask_While","expression":"$(n) < 20050","blocks":[{"$class$":"KPTask_ControlFlowBlock","tasks":[)j"
+                           R"j({"$class$":"KPTask_Evaluate","localOutVariable":"n","defaultValue":"$(n) + 1"},)j"
+                           R"j({"$class$":"KPTask_ControlFlowBlockEnd"}]}]},)j"
+                           R"j({"$class$":"KPTask_Evaluate","defaultValue":"$(n)"}]}})j";
+    ASSERT_EQ(run({ "import", file.string() }).status, 0);
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* printed;
+    };
+    const Case cases[] = {
+        // Asked twice, at 10,001 passes and 10,001 after the first "Yes".
+        { { "--headless", "run", "counting", "--yes" }, 0, "20050\n" },
+        { { "--headless", "run", "counting" }, 1, "10002\n" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.arguments.back());
+        Outcome ran = run(test.arguments);
+        EXPECT_EQ(ran.status, test.status) << ran.err;
+        EXPECT_EQ(ran.out, test.printed) << ran.err;
+        bool asked = ran.err.find("repeating indefinitely") != std::string::npos;
+        EXPECT_EQ(asked, test.status != 0) << ran.err;
+    }
 }
 
 TEST_F(HostCommands, AKilledImportLeavesNothingOrEverything)
@@ -395,4 +434,169 @@ TEST_F(HostCommands, AKilledImportLeavesNothingOrEverything)
                 EXPECT_TRUE(key == "actionDataSource_index" || key == "actionDataSource_modificationDate") << key.utf8();
         }
     }
+}
+
+namespace {
+
+// An action of one main workflow, and optionally one more workflow ("other", uid 0FF1CE00-...-0002),
+// from the tasks' records.
+std::string actionWith(const char* shortUID, const std::string& mainTasks, const std::string& otherTasks = {})
+{
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "%012llx", static_cast<unsigned long long>(std::hash<std::string> {}(shortUID) & 0xffffffffffffull));
+    std::string text = R"({"$class$":"KPAction","uid":"0FF1CE00-0000-4000-8000-)" + std::string(tail) + R"(","shortUID":")" + shortUID + R"(","name":")" + shortUID
+        + R"(","runtimeTasks":{"$class$":"KPTasks","uid":"0FF1CE00-0000-4000-8000-000000000001","tasksType":1,"tasks":[)" + mainTasks
+        + "]}";
+    if (!otherTasks.empty()) {
+        text += R"(,"workflows":[{"$class$":"KPTasks","uid":"0FF1CE00-0000-4000-8000-000000000002","displayName":"other",)"
+                R"("tasksType":16,"tasks":[)"
+            + otherTasks + "]}]";
+    }
+    return text + "}";
+}
+
+} // namespace
+
+// A task's link reaches the desktop's opener once its run has ended (a stand-in on the PATH records what
+// it is handed); an opener that fails, or none at all, fails the command with the reason.
+TEST_F(HostCommands, LinksOfTasksGoToTheDesktopOpener)
+{
+    makeEmptyStore();
+    fs::path file = scratch() / "links.actions";
+    std::ofstream(file) << "[" << actionWith("openpage", R"({"$class$":"KPTask_OpenURL","url":"https://example.com/page?q=1"})")
+                        << "," << actionWith("search", R"({"$class$":"KPTask_WebSearch","defaultValue":"orvex links",)"
+                                  R"j("searchEngine":"https://www.google.com/search?q=$(term.urlEncode)"})j") << "]";
+    ASSERT_EQ(run({ "import", file.string() }).status, 0);
+
+    fs::path bin = scratch() / "bin";
+    fs::path handed = scratch() / "handed.txt";
+    fs::create_directories(bin);
+    auto script = [&](const char* name, const std::string& body) {
+        fs::path path = bin / name;
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(path, fs::perms::owner_all);
+    };
+    // The desktop knows a handler for every scheme.
+    script("xdg-mime", "echo browser.desktop");
+    struct Case {
+        const char* action;
+        const char* opener;
+        int status;
+        const char* handed;
+        const char* said;
+    };
+    const Case cases[] = {
+        { "openpage", "printf '%s\\n' \"$*\" >> " "HANDED", 0, "https://example.com/page?q=1\n", "" },
+        { "search", "printf '%s\\n' \"$*\" >> " "HANDED", 0, "https://www.google.com/search?q=orvex%20links\n", "" },
+        { "openpage", "exit 3", 1, "", "the desktop's opener could not open https://example.com/page?q=1" },
+        { "openpage", nullptr, 1, "", "no program opens links here (xdg-open is not installed): https://example.com/page?q=1" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.action) + " with " + (test.opener ? test.opener : "no opener"));
+        fs::remove(handed);
+        fs::remove(bin / "xdg-open");
+        if (test.opener) {
+            std::string body = test.opener;
+            if (auto at = body.find("HANDED"); at != std::string::npos)
+                body.replace(at, 6, OrvexTest::shellQuoted(handed.string()));
+            script("xdg-open", body);
+        }
+        Outcome ran = run({ "run", test.action, "--yes" }, "PATH=" + OrvexTest::shellQuoted(bin.string()));
+        EXPECT_EQ(ran.status, test.status) << ran.err;
+        EXPECT_EQ(readFile(handed), test.handed);
+        EXPECT_NE(ran.err.find(test.said), std::string::npos) << ran.err;
+    }
+}
+
+// A number result is its plain decimal text, alone and inside a list.
+TEST_F(HostCommands, NumbersArePrintedAsPlainDecimalText)
+{
+    makeEmptyStore();
+    fs::path file = scratch() / "numbers.actions";
+    std::ofstream(file) << "[" << actionWith("large", R"({"$class$":"KPTask_Evaluate","defaultValue":"1000 * 100"})") << ","
+                        << actionWith("whole", R"({"$class$":"KPTask_Evaluate","defaultValue":"6 * 7"})") << ","
+                        << actionWith("half", R"({"$class$":"KPTask_Evaluate","defaultValue":"1 / 2"})") << "]";
+    ASSERT_EQ(run({ "import", file.string() }).status, 0);
+    const std::pair<const char*, const char*> cases[] = { { "large", "100000\n" }, { "whole", "42\n" }, { "half", "0.5\n" } };
+    for (const auto& [action, printed] : cases) {
+        Outcome ran = run({ "run", action, "--yes" });
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_EQ(ran.out, printed) << action;
+    }
+}
+
+// A task whose class this build cannot make fails the run at once, in whichever workflow runs and in the
+// workflows it calls, before any task has run.
+TEST_F(HostCommands, AnUnknownTaskFailsTheWorkflowThatRunsOrIsCalled)
+{
+    makeEmptyStore();
+    const std::string unknown = R"({"$class$":"KPTask_NoSuchThing"})";
+    const std::string marker = R"({"$class$":"KPTask_Evaluate","defaultValue":"6 * 7"})";
+    const std::string call = R"({"$class$":"KPTask_CallWorkflow","workflowUID":"0FF1CE00-0000-4000-8000-000000000002"})";
+    fs::path file = scratch() / "unknown.actions";
+    std::ofstream(file) << "[" << actionWith("chosen", marker, marker + "," + unknown) << ","
+                        << actionWith("caller", marker + "," + call, marker + "," + unknown) << ","
+                        << actionWith("fine", marker, marker) << "]";
+    ASSERT_EQ(run({ "import", file.string() }).status, 0);
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    const Case cases[] = {
+        { { "run", "chosen", "--yes", "--workflow", "other" }, 1 },
+        { { "run", "chosen", "--yes" }, 0 },
+        { { "run", "caller", "--yes" }, 1 },
+        { { "run", "fine", "--yes", "--workflow", "other" }, 0 },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.arguments[1] + (test.arguments.size() > 3 ? " --workflow other" : ""));
+        Outcome ran = run(test.arguments);
+        EXPECT_EQ(ran.status, test.status) << ran.err;
+        if (test.status) {
+            EXPECT_NE(ran.err.find("The task \"NoSuchThing\" is not available in this version of Orvex."), std::string::npos) << ran.err;
+            EXPECT_EQ(ran.out, "") << "a task ran before the refusal";
+        } else {
+            EXPECT_EQ(ran.out, "42\n");
+        }
+    }
+}
+
+// An imported short identifier that is free stays as it is, digits and all, so that links written with
+// it reach the action; a taken one is renamed.
+TEST_F(HostCommands, ImportKeepsAFreeShortIdentifier)
+{
+    makeEmptyStore();
+    const std::string marker = R"({"$class$":"KPTask_Evaluate","defaultValue":"6 * 7"})";
+    fs::path file = scratch() / "short.actions";
+    std::ofstream(file) << "[" << actionWith("w", marker) << "," << actionWith("w2", marker) << "," << actionWith("Tool3", marker) << "]";
+    ASSERT_EQ(run({ "import", file.string() }).status, 0);
+    Outcome listed = run({ "list" });
+    for (const char* kept : { "w", "w2", "Tool3" })
+        EXPECT_NE(("\n" + listed.out).find("\n" + std::string(kept) + " "), std::string::npos) << kept << " in\n" << listed.out;
+    EXPECT_EQ(run({ "run", "w2", "--yes" }).out, "42\n");
+    // Imported again, every one of them is taken.
+    ASSERT_EQ(run({ "import", file.string() }).status, 0);
+    listed = run({ "list" });
+    for (const char* renamed : { "w1", "w3", "Tool" })
+        EXPECT_NE(("\n" + listed.out).find("\n" + std::string(renamed) + " "), std::string::npos) << renamed << " in\n" << listed.out;
+}
+
+// Launch Action hands its link to our own router: the launched action runs in the same command, its reply
+// resumes the parked run once the person agrees, and the tasks after the launch run before `orvex run`
+// ends with the resumed run's result.
+TEST_F(HostCommands, ALaunchedActionsReplyResumesTheRunInTheSameCommand)
+{
+    makeEmptyStore();
+    fs::path file = scratch() / "launch.actions";
+    std::ofstream(file) << "[" << actionWith("caller", R"({"$class$":"KPTask_LaunchAction","launchActionUID":"callee"},)"
+                                                        R"({"$class$":"KPTask_Evaluate","defaultValue":"2 * 21"})")
+                        << "," << actionWith("callee", R"({"$class$":"KPTask_Evaluate","defaultValue":"1"})") << "]";
+    ASSERT_EQ(run({ "import", file.string() }).status, 0);
+    // Imported actions ask before they run: asked once, with --yes, they no longer do.
+    ASSERT_EQ(run({ "run", "callee", "--yes" }).status, 0);
+    OrvexTest::TerminalOutcome ran = OrvexTest::runAtTerminal(program(), home(), { "run", "caller", "--yes" },
+        { { "Do you want to resume action: \"caller\"?", "1" } });
+    EXPECT_EQ(ran.status, 0) << ran.output;
+    EXPECT_NE(ran.output.find("Perform time for 'callee' action"), std::string::npos) << ran.output;
+    EXPECT_NE(ran.output.find("\n42"), std::string::npos) << "the task after the launch ran: " << ran.output;
 }

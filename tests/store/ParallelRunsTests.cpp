@@ -97,9 +97,9 @@ TEST_F(ParallelRuns, RunsOfOneActionAtOnceEndCleanlyAndKeepEveryChange)
         auto first = KPAction::actionWithUid(UUID::createString(), "Probe", nullptr, 0);
         first->setShortUID("probe");
         store->addAction(first, nullptr);
-        // Added after "probe", "probe2" becomes "probe3": an identifier that ends in digits.
+        // Added after "probe", a free "probe3" stays as it is: an identifier that ends in digits.
         auto action = KPAction::actionWithUid(uid, "Busy", nullptr, 1, nullptr, KPTasks::tasksWithTaskArray({}), nullptr);
-        action->setShortUID("probe2");
+        action->setShortUID("probe3");
         action->setFamily("busy");
         action->actionContext()->setValueForVariable("a:kept", "before");
         auto workflows = Array::create();

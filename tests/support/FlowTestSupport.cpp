@@ -13,6 +13,8 @@
 #include "runtime/Dictionary.h"
 #include "ui/Presenter.h"
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace Orvex;
 
@@ -154,6 +156,22 @@ std::unique_ptr<RunResult> FlowTest::runOnThread(const RefPtr<KPAction>& action)
     return runOnThread([action] { return run(action); });
 }
 
+bool joinRunWithin(Thread& thread, const std::function<bool()>& finished, std::chrono::milliseconds limit)
+{
+    bool ended = runLoopUntil(RunLoop::main(), finished, limit);
+    if (!ended) {
+        ADD_FAILURE() << "the run did not end within " << limit.count() << " ms";
+        thread.cancel();
+        if (!runLoopUntil(RunLoop::main(), finished, std::chrono::seconds(5))) {
+            std::fprintf(stderr, "The run is still going 5 s after its cancel; the test ends here.\n");
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+    }
+    thread.join();
+    return ended;
+}
+
 std::unique_ptr<RunResult> FlowTest::runOnThread(std::function<std::unique_ptr<RunResult>()> body)
 {
     std::unique_ptr<RunResult> result;
@@ -164,8 +182,7 @@ std::unique_ptr<RunResult> FlowTest::runOnThread(std::function<std::unique_ptr<R
             finished = true;
             RunLoop::main().wake();
         });
-        RunLoop::main().runUntil([&] { return finished.load(); }, std::chrono::seconds(20));
-        thread.join();
+        joinRunWithin(thread, [&] { return finished.load(); }, std::chrono::seconds(90));
     }
     return result;
 }

@@ -14,6 +14,9 @@
 
 class KPAction;
 class KPRuntimeActionContext;
+namespace Orvex {
+class Thread;
+}
 
 // A task that does what the test says: answers a fixed result, or runs a step of the test's own.
 class FlowProbe final : public KPTask {
@@ -34,6 +37,12 @@ private:
 };
 
 namespace OrvexTest {
+
+// Serves the main loop until the run on the thread has finished, then joins it; answers whether it
+// ended within the limit. A run still going then fails the test and is cancelled; one that does not end
+// 5 s after its cancel cannot be joined, and ends the test's process rather than waiting for ever.
+bool joinRunWithin(Orvex::Thread&, const std::function<bool()>& finished, std::chrono::milliseconds limit);
+
 
 // Records what the loop tells its client.
 class RunRecorder final : public KPWorkflowRunnerClient {

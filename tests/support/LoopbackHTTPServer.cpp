@@ -1,5 +1,7 @@
 #include "support/LoopbackHTTPServer.h"
 
+#include <zlib.h>
+
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 
@@ -36,6 +38,22 @@ void LoopbackHTTPServer::stop()
 Orvex::String LoopbackHTTPServer::base() const
 {
     return "http://127.0.0.1:" + Orvex::String::number(int64_t(m_port));
+}
+
+std::string LoopbackHTTPServer::gzipped(std::string_view plain)
+{
+    z_stream stream {};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    std::string packed(deflateBound(&stream, plain.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    stream.avail_in = static_cast<uInt>(plain.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = static_cast<uInt>(packed.size());
+    bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    packed.resize(done ? stream.total_out : 0);
+    deflateEnd(&stream);
+    return packed;
 }
 
 } // namespace OrvexTest

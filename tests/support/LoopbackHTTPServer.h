@@ -26,6 +26,10 @@ public:
     // "http://127.0.0.1:<port>", to which a test appends its path.
     Orvex::String base() const;
 
+    // The gzip form of the bytes, for a body sent with "Content-Encoding: gzip" (under a type the
+    // server does not compress itself, such as "application/octet-stream").
+    static std::string gzipped(std::string_view plain);
+
 private:
     httplib::Server m_server;
     int m_port { 0 };

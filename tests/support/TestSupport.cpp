@@ -12,7 +12,10 @@
 #include <random>
 #include <thread>
 #include <filesystem>
+#include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -168,6 +171,14 @@ std::string commandOutput(const std::string& command)
         output.append(buffer, count);
     ::pclose(pipe);
     return output;
+}
+
+void quietChildOfTest()
+{
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    int null = ::open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
 }
 
 std::string shellQuoted(const std::string& text)

@@ -81,6 +81,9 @@ Orvex::String orNull(const Orvex::String&);
 std::string commandOutput(const std::string& command);
 // The text as one word of a shell command: in single quotes, its own single quotes escaped.
 std::string shellQuoted(const std::string&);
+// In a child the test has just forked, before its exec: the child ends with the test process and
+// writes nothing to the test's output. Calls only what is safe after a fork.
+void quietChildOfTest();
 
 // The bytes of a file, or an empty text when it cannot be read.
 std::string readFile(const std::filesystem::path&);

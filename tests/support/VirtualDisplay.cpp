@@ -1,6 +1,7 @@
 #include "support/VirtualDisplay.h"
 
 #include "loop/RunLoop.h"
+#include "support/TestSupport.h"
 #include "ui/View.h"
 #include "ui/WindowPresenter.h"
 #include <SDL.h>
@@ -10,7 +11,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string_view>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,10 +25,7 @@ VirtualDisplay::VirtualDisplay()
     std::string displayfd = std::to_string(pipeEnds[1]);
     m_pid = fork();
     if (m_pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        int null = ::open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
+        quietChildOfTest();
         // The end the server writes its display number to stays open across exec; the other closes.
         fcntl(pipeEnds[1], F_SETFD, 0);
         execlp("Xvfb", "Xvfb", "-displayfd", displayfd.c_str(), "-screen", "0", "800x900x24", "-nolisten", "tcp",
@@ -59,6 +56,17 @@ VirtualDisplay::VirtualDisplay()
         waitpid(m_pid, nullptr, 0);
     }
     m_pid = -1;
+}
+
+void useProcessVirtualDisplay()
+{
+    static VirtualDisplay* display = [] {
+        static VirtualDisplay server;
+        server.keepUntilExit();
+        return &server;
+    }();
+    if (!display->name().empty())
+        setenv("DISPLAY", display->name().c_str(), 1);
 }
 
 bool displayRequired()

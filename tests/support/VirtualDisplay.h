@@ -32,6 +32,10 @@ private:
     std::string m_display;
 };
 
+// Starts one Xvfb for the whole process at the first call, kept until the process ends (GTK keeps its
+// display connection), and points $DISPLAY at it; without Xvfb $DISPLAY stays as it was.
+void useProcessVirtualDisplay();
+
 // Whether a test that needs a display must fail without one instead of skipping: $ORVEX_REQUIRE_DISPLAY,
 // which the test command (ctest) sets, since the machines it runs on have Xvfb and the web module.
 bool displayRequired();

@@ -11,6 +11,8 @@
 #include "runtime/Color.h"
 #include "support/TestSupport.h"
 #include "glance/KPTask_ClearGlance.h"
+#include "tasks/textweb/KPTask_Email.h"
+#include "tasks/textweb/KPTask_OpenURL.h"
 #include <gtest/gtest.h>
 
 using namespace Orvex;
@@ -57,4 +59,27 @@ TEST(Builders, IconsAndInstallationWorkflows)
     EXPECT_EQ(installed->initializationTasks()->tasksType(), 4);
     EXPECT_EQ(installed->initializationTasks()->tasks()->at(0).object(), setUp.get());
     EXPECT_EQ(installed->runtimeTasks()->tasks()->count(), 1u);
+}
+
+TEST(Builders, MessagingLinkAndRatingTasks)
+{
+    auto plain = _email("Ann <ann@example.org>", "Lunch \"today\"", "Noon?\nBring maps");
+    auto html = _htmlEmail("ann@example.org", "Menu", "<b>Soup</b>");
+    auto link = _openURL("https://example.org/a?b=1");
+    auto rate = _rate("How was it?");
+    auto* email = dynamic_cast<KPTask_Email*>(plain.get());
+    ASSERT_TRUE(email);
+    EXPECT_FALSE(email->isHTML());
+    EXPECT_TRUE(dynamic_cast<KPTask_Email&>(*html).isHTML());
+    EXPECT_EQ(dynamic_cast<KPTask_OpenURL&>(*link).url(), "https://example.org/a?b=1");
+    EXPECT_EQ(rate->title(), "How was it?");
+    // Each is a new task of its kind set up for the main workflow, as the workflow text shows it.
+    auto action = _action("Mail", { plain, html, link, rate });
+    EXPECT_EQ(action->runtimeTasks()->dslStatement(),
+        "[\n"
+        "    email(\"Ann <ann@example.org>\", \"Lunch \\\"today\\\"\", \"Noon?\\nBring maps\"),\n"
+        "    email(\"ann@example.org\", \"Menu\", \"<b>Soup</b>\"),\n"
+        "    openURL(\"https://example.org/a?b=1\"),\n"
+        "    rate() // How was it?\n"
+        "]");
 }

@@ -19,6 +19,7 @@
 #include "tasks/flow/KPTask_Sleep.h"
 #include "tasks/flow/KPTask_Stop.h"
 #include "tasks/flow/KPTask_Wait.h"
+#include <limits>
 #include "tasks/flow/KPTask_While.h"
 #include "ui/AlertController.h"
 #include "utilities/KPNamedValue.h"
@@ -325,6 +326,26 @@ TEST_F(FlowTasks, StopKindsAndTheirResults)
     }
 }
 
+// STOP and BREAK are control flow without blocks of their own: switched off, each is skipped alone and the
+// tasks after it run (taking them for a block owner read past the object).
+TEST_F(FlowTasks, ADisabledStopOrBreakIsSkippedAlone)
+{
+    Trace stopped;
+    auto stop = KPTask_Stop::stopWithType(KPTask_Stop::Fail);
+    stop->setDisabled(true);
+    EXPECT_EQ(runTasks({ stopped.mark("before"), stop, stopped.mark("after") })->outcome.result, 0);
+    EXPECT_EQ(*stopped, (std::vector<String> { "before", "after" }));
+
+    Trace looped;
+    auto breaking = make<KPTask_Break>();
+    breaking->setDisabled(true);
+    auto each = KPTask_ForEach::forEachWithLoopVariable("x", "letters",
+        { breaking, looped.record("each", [](KPRuntimeActionContext& context) { return "each " + text(context.valueForVariable(String("x"))); }) });
+    auto run = runTasks({ setVariables({ { "letters", "[\"a\", \"b\"]" } }), each, looped.mark("after") });
+    EXPECT_EQ(run->outcome.result, 0);
+    EXPECT_EQ(*looped, (std::vector<String> { "each a", "each b", "after" }));
+}
+
 TEST_F(FlowTasks, SetVariablesValueLanguage)
 {
     struct Case {
@@ -386,6 +407,27 @@ TEST_F(FlowTasks, SetVariablesTargetsAndStatementOrder)
     EXPECT_EQ(runTasks({ setVariables({}) })->outcome.result, 1);
 }
 
+TEST_F(FlowTasks, SetVariablesTakesInputWhereAValueNamesIt)
+{
+    struct Case {
+        const char* value;
+        bool takesInput;
+    };
+    const Case cases[] = {
+        { "$in", true },
+        { "input", true },
+        { "input.count", true },
+        { "list[input]", true },
+        { "a|$in", true },
+        { "$(input) and more", true },
+        { "$(other) and input", false },
+        { "inputs", false },
+        { "42", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(setVariables({ { "x", c.value } })->takesInput(), c.takesInput) << c.value;
+}
+
 TEST_F(FlowTasks, SetVariablesFailsOnAValueItCannotRead)
 {
     LogCapture log;
@@ -398,7 +440,9 @@ TEST_F(FlowTasks, SetVariablesFailsOnAValueItCannotRead)
     EXPECT_TRUE(log.contains("Exception occurred"));
 }
 
-TEST_F(FlowTasks, EvaluateBindsValuesInsteadOfSplicingThem)
+// The expression's own macros are expanded as text before it is parsed; names it still holds, and the
+// input taken as the expression, are read as they stand.
+TEST_F(FlowTasks, EvaluateExpandsItsMacrosAsText)
 {
     struct Case {
         const char* name;
@@ -413,7 +457,15 @@ TEST_F(FlowTasks, EvaluateBindsValuesInsteadOfSplicingThem)
         { "unknown function is a variable", "n(2)", {}, 0, Value(6.0) },
         { "line break", "1 +\n2", {}, 0, Value(3.0) },
         { "input as expression", nullptr, Value("2+3"), 0, Value(5.0) },
-        { "text is not spliced", "$(formula) * 2", {}, 1, {} },
+        { "a macro's text becomes part of the expression", "$(formula) * 2", {}, 0, Value(8.0) },
+        { "a number next to a digit joins it", "2$(n)", {}, 0, Value(23.0) },
+        { "a negative number is read after the power", "$(negative)^2", {}, 0, Value(-9.0) },
+        { "a fraction", "$(half) * $(n)", {}, 0, Value(1.5) },
+        { "two numbers in a row are no expression", "2 $(n)", {}, 1, {} },
+        { "an expression that expands to nothing takes the input", "$(missing)", Value("2*4"), 0, Value(8.0) },
+        { "a plain name holding text is no number", "formula * 2", {}, 1, {} },
+        { "a value's macro is not expanded again", "$(indirect) + 1", {}, 1, {} },
+        { "the input is not expanded", nullptr, Value("$(n) + 1"), 1, {} },
         { "syntax error", "1 +", {}, 1, {} },
         { "no expression, no input", nullptr, {}, 0, {} },
     };
@@ -424,6 +476,9 @@ TEST_F(FlowTasks, EvaluateBindsValuesInsteadOfSplicingThem)
         auto prepare = FlowProbe::create("prepare", [&c](KPRuntimeActionContext& context, FlowProbe&) {
             context.setValueForVariable(String("n"), Value(int64_t(3)));
             context.setValueForVariable(String("formula"), Value("2+3"));
+            context.setValueForVariable(String("indirect"), Value("$(n)"));
+            context.setValueForVariable(String("negative"), Value(int64_t(-3)));
+            context.setValueForVariable(String("half"), Value(0.5));
             context.setValueForVariable(String("$current"), c.input);
             return 0;
         });
@@ -583,17 +638,21 @@ TEST_F(FlowTasks, WaitAndSleepOnTheVirtualClock)
         EXPECT_EQ(run.result(), 0);
     }
 
-    // A tap ends a long wait within the step under way; a cancel ends it with 2.
-    wait->setTimeInterval(30);
-    for (bool cancels : { false, true }) {
-        SCOPED_TRACE(cancels ? "cancel" : "tap");
-        PausedRun run(wait);
-        ASSERT_TRUE(run.pauses());
-        cancels ? wait->progressCancelled() : wait->progressContinued();
-        EXPECT_TRUE(run.advanceEndsThePause(0.5));
-        ASSERT_TRUE(run.finishes());
-        EXPECT_EQ(run.morePauses(), 0u);
-        EXPECT_EQ(run.result(), cancels ? 2 : 0);
+    // A tap ends a long wait within the step under way; a cancel ends it with 2. An interval too long to
+    // count in whole steps waits all the same.
+    for (double seconds : { 30.0, 1e300, std::numeric_limits<double>::infinity() }) {
+        SCOPED_TRACE(seconds);
+        wait->setTimeInterval(seconds);
+        for (bool cancels : { false, true }) {
+            SCOPED_TRACE(cancels ? "cancel" : "tap");
+            PausedRun run(wait);
+            ASSERT_TRUE(run.pauses());
+            cancels ? wait->progressCancelled() : wait->progressContinued();
+            EXPECT_TRUE(run.advanceEndsThePause(0.5));
+            ASSERT_TRUE(run.finishes());
+            EXPECT_EQ(run.morePauses(), 0u);
+            EXPECT_EQ(run.result(), cancels ? 2 : 0);
+        }
     }
 }
 

@@ -14,6 +14,8 @@
 #include "model/KPFieldTable.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
+#include "services/KPAppDirectory.h"
+#include "services/KPAppDirectoryLookup.h"
 #include "support/TestSupport.h"
 #include "text/AttributedString.h"
 #include <algorithm>
@@ -51,8 +53,24 @@ void describe(std::ostream& out, const char* label, KPTask& task)
         out << "        styled: " << styled->string().utf8() << "\n";
 }
 
+// The names of apps that titles and functions hold (browsers, calls, messages) come from the app
+// directory shipped in the bundle.
+struct ShippedAppDirectory {
+    ShippedAppDirectory()
+    {
+        KPAppDirectory::releaseAppDirectory();
+        KPAppDirectoryProvider::setAppDirectory(Orvex::make<KPAppDirectoryLookup>());
+    }
+    ~ShippedAppDirectory()
+    {
+        KPAppDirectoryProvider::setAppDirectory(nullptr);
+        KPAppDirectory::releaseAppDirectory();
+    }
+};
+
 std::string goldenText()
 {
+    ShippedAppDirectory directory;
     std::ostringstream out;
     for (const ClassInfo* info : frameworkTaskClasses()) {
         RefPtr<Object> made = info->make();
@@ -92,6 +110,7 @@ std::string editorText(const KPPropertyEditor* editor)
 
 std::string formsText()
 {
+    ShippedAppDirectory directory;
     std::ostringstream out;
     for (const ClassInfo* info : frameworkTaskClasses()) {
         RefPtr<Object> made = info->make();

@@ -123,6 +123,78 @@ TEST_F(ArchiveTasks, UncompressRefusesWhatIsNoSafeArchive)
     EXPECT_EQ(runTextTask(uncompress, Value(String("/does/not/exist.zip"))).result, 1);
 }
 
+// Runs a Python script that writes an archive to the path given as its one argument.
+String pythonArchive(const std::string& name, const std::string& script)
+{
+    std::filesystem::path path = std::filesystem::path(Paths::documentsFolder().utf8()) / name;
+    std::filesystem::path program = path;
+    program.replace_extension(".py");
+    std::ofstream(program) << "import struct, sys, warnings, zipfile\nwarnings.simplefilter('ignore')\n" << script;
+    commandOutput("python3 '" + program.string() + "' '" + path.string() + "'");
+    return String(path.string());
+}
+
+TEST_F(ArchiveTasks, UncompressReadsZip64SizesChecksThemAndListsEachFileOnce)
+{
+    auto uncompress = KPTask::newTask<KPTask_Uncompress>(1);
+
+    // One name twice: the later entry is the file, listed once.
+    String twice = pythonArchive("twice.zip",
+        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+        "    z.writestr('a.txt', 'one')\n"
+        "    z.writestr('a.txt', 'two')\n");
+    auto repeated = runTextTask(uncompress, Value(twice));
+    EXPECT_EQ(repeated.result, 0);
+    ASSERT_EQ(textsOf(repeated.value).size(), 1u);
+    EXPECT_EQ(String(FileSystem::readFile(textsOf(repeated.value)[0])->asStringView()), String("two"));
+
+    // Sizes kept in the directory record's ZIP64 field, as archivers write them for entries past 4 GB
+    // (the 32-bit fields hold 0xFFFFFFFF): a valid archive.
+    String wide = pythonArchive("wide.zip",
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    z.writestr('data.txt', 'zip64 sizes ' * 10000)\n"
+        "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+        "central = data.rindex(b'PK\\x01\\x02')\n"
+        "compressed, size, names, extras = struct.unpack_from('<IIHH', data, central + 20)\n"
+        "struct.pack_into('<II', data, central + 20, 0xFFFFFFFF, 0xFFFFFFFF)\n"
+        "struct.pack_into('<H', data, central + 30, extras + 20)\n"
+        "at = central + 46 + names + extras\n"
+        "data[at:at] = struct.pack('<HHQQ', 1, 16, size, compressed)\n"
+        "end = data.rindex(b'PK\\x05\\x06')\n"
+        "struct.pack_into('<I', data, end + 12, struct.unpack_from('<I', data, end + 12)[0] + 20)\n"
+        "open(sys.argv[1], 'wb').write(data)\n");
+    ASSERT_NE(commandOutput("unzip -t '" + wide.utf8() + "'").find("No errors detected"), std::string::npos);
+    auto widened = runTextTask(uncompress, Value(wide));
+    EXPECT_EQ(widened.result, 0);
+    ASSERT_EQ(textsOf(widened.value).size(), 1u);
+    std::string expected;
+    for (int i = 0; i < 10000; ++i)
+        expected += "zip64 sizes ";
+    EXPECT_EQ(std::string(FileSystem::readFile(textsOf(widened.value)[0])->asStringView()), expected);
+
+    // An entry whose directory record declares 2^60 bytes (in a ZIP64 field): more than any disk here
+    // holds, so nothing is written.
+    String huge = pythonArchive("huge.zip",
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
+        "    z.writestr('big.bin', 'ten bytes!')\n"
+        "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+        "central = data.rindex(b'PK\\x01\\x02')\n"
+        "names, extras = struct.unpack_from('<HH', data, central + 28)\n"
+        "struct.pack_into('<I', data, central + 24, 0xFFFFFFFF)\n"
+        "struct.pack_into('<H', data, central + 30, extras + 12)\n"
+        "at = central + 46 + names + extras\n"
+        "data[at:at] = struct.pack('<HHQ', 1, 8, 1 << 60)\n"
+        "end = data.rindex(b'PK\\x05\\x06')\n"
+        "struct.pack_into('<I', data, end + 12, struct.unpack_from('<I', data, end + 12)[0] + 12)\n"
+        "open(sys.argv[1], 'wb').write(data)\n");
+    ASSERT_NE(commandOutput("unzip -v '" + huge.utf8() + "'").find("1152921504606846976"), std::string::npos);
+    LogCapture log;
+    auto refused = runTextTask(uncompress, Value(huge));
+    EXPECT_EQ(refused.result, 1);
+    EXPECT_FALSE(refused.written);
+    EXPECT_TRUE(log.contains("unpacks to 1152921504606846976 bytes")) << (log.lines().empty() ? std::string() : log.lines().back().utf8());
+}
+
 TEST_F(ArchiveTasks, BrowsingWhereNothingCanBeShownFailsWithoutWaiting)
 {
     auto compress = KPTask::newTask<KPTask_Compress>(1);

@@ -8,6 +8,11 @@
 #include "tasks/textweb/KPTask_SwapDictionary.h"
 #include "tasks/textweb/KPTask_TransformArray.h"
 #include "utilities/KPChoiceTimestamp.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
+#include "runtime/Data.h"
+#include "services/KPBundleImage.h"
+#include <set>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -82,6 +87,23 @@ TEST_F(ArrayTasks, SortByUsagePutsUsedElementsFirst)
     auto variables = Dictionary::create({ { Value(String("pick-usageHistory")), Value(history) } });
     EXPECT_EQ(textsOf(runOn(sort, Value(textList({ "c", "d", "a", "b" })), variables).value),
         (std::vector<String> { "b", "d", "a", "c" }));
+}
+
+TEST_F(ArrayTasks, SortShowsItsOrderInItsIcon)
+{
+    auto pngOf = [](const RefPtr<Image>& image) { return image ? std::string(ImageCodec::encodePNG(*image)->asStringView()) : std::string(); };
+    const std::pair<int64_t, const char*> orders[] = { { 1, "sort-ascending" }, { 2, "sort-descending" }, { 3, "sort-by-favorites" },
+        { 0, "sort-ascending" } };
+    std::set<std::string> distinct;
+    auto task = KPTask::newTask<KPTask_SortArray>(1);
+    for (auto [order, name] : orders) {
+        task->setSort(order);
+        std::string shown = pngOf(task->icon());
+        ASSERT_FALSE(shown.empty()) << name;
+        EXPECT_EQ(shown, pngOf(KPBundleImage::named(name))) << name;
+        distinct.insert(shown);
+    }
+    EXPECT_EQ(distinct.size(), 3u);
 }
 
 TEST_F(ArrayTasks, FilterLimitsAndConditions)

@@ -15,7 +15,18 @@
 #include "ui/Label.h"
 #include "tasks/textweb/KPCloudShareService.h"
 #include "tasks/textweb/KPTask_CloudShare.h"
+#include "image/Bitmap.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
+#include "image/Screen.h"
+#include "loop/ConditionWait.h"
+#include "net/URL.h"
+#include "runtime/Data.h"
+#include "services/KPFileViewController.h"
+#include "utilities/KPDataValueHolder.h"
+#include "utilities/KPImageValueHolder.h"
 #include <atomic>
+#include <functional>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -28,18 +39,20 @@ public:
     void noAccountPrompt(KPTask_CloudShare& task) override
     {
         ++noAccountPrompts;
-        task.shareFinished();
+        task.shareFinished(KPTaskResult::Success);
     }
     void share(KPTask_CloudShare& task) override
     {
         postedTitle = task.postTitle();
         postedText = task.postText();
-        if (auto run = task.runtimeContext()) {
-            run->setTaskResult(KPTaskResult::Success);
-            if (task.returnLink())
-                task.setValueForOutVariable(Value(String("https://notes.example/n/1")));
-        }
-        task.shareFinished();
+        if (auto screen = task.postViewController())
+            thumbnails = screen->attachments();
+        if (whilePosting)
+            whilePosting(task);
+        task.shareFinished(KPTaskResult::Success, {}, task.returnLink() ? Value(String("https://notes.example/n/1")) : Value());
+        ++finishedPosts;
+        if (afterFinishing)
+            afterFinishing();
     }
     void listTags(ListCompletion completion) override
     {
@@ -47,9 +60,14 @@ public:
     }
     void listAlbums(ListCompletion completion) override { completion(Array::create({ Value(String("Trips")) }), {}); }
     bool authenticated { true };
+    // Run on the posting thread before and after the post ends.
+    std::function<void(KPTask_CloudShare&)> whilePosting;
+    std::function<void()> afterFinishing;
+    std::atomic<int> finishedPosts { 0 };
     std::atomic<int> noAccountPrompts { 0 };
     String postedTitle;
     String postedText;
+    std::vector<RefPtr<Image>> thumbnails;
 };
 
 class FakeShareFactory final : public KPCloudShareServiceFactory {
@@ -116,6 +134,84 @@ TEST_F(CloudShareTasks, PostsWhatThePostScreenHolds)
     EXPECT_EQ(runTextTask(share, Value(String("body")), nullptr, true).result, 1);
     EXPECT_EQ(factory->service->noAccountPrompts.load(), 1);
     EXPECT_TRUE(presenter.failures().empty());
+}
+
+// The person cancels while the service posts, and the post ends while the prompt goes: the run stays
+// cancelled and gets no link.
+TEST_F(CloudShareTasks, APostThatEndsAsThePersonCancelsChangesNothing)
+{
+    auto factory = std::make_shared<FakeShareFactory>();
+    KPTask_CloudShare::setCloudShareServiceFactory(factory);
+    auto& presenter = scripted();
+    ConditionWait cancelled;
+    ConditionWait posted;
+    factory->service->whilePosting = [&](KPTask_CloudShare&) {
+        // The main thread cancels, then stays in that turn until the post has ended.
+        RunLoop::main().post([&] {
+            for (const auto& shown : presenter.presentedControllers()) {
+                if (auto* prompt = dynamic_cast<KPTaskPrompt*>(shown.get()); prompt && prompt->presented())
+                    prompt->doCancel();
+            }
+            cancelled.resume();
+            EXPECT_EQ(posted.wait(std::chrono::seconds(5)), ConditionWait::Result::Resumed);
+        });
+        EXPECT_EQ(cancelled.wait(std::chrono::seconds(5)), ConditionWait::Result::Resumed);
+    };
+    factory->service->afterFinishing = [&] { posted.resume(); };
+    auto share = KPTask::newTask<KPTask_CloudShare>(1);
+    share->setShareType(2);
+    share->setShareTitle("t");
+    share->setReturnLink(2);
+    share->setLocalOutVariable("link");
+    share->setStopActionOnCancel(false);
+    int32_t pendingResumes = 1;
+    auto after = FlowProbe::create("after", [&](KPRuntimeActionContext& context, FlowProbe&) {
+        pendingResumes = context.condition().count();
+        return 0;
+    });
+    presenter.answerPrompt(true);
+    auto run = FlowTest::runOnThread(FlowTest::makeAction({ share, after }));
+    ASSERT_EQ(run->recorder.ended.size(), 2u);
+    EXPECT_EQ(run->recorder.ended[0].second, 2);
+    EXPECT_EQ(factory->service->finishedPosts.load(), 1);
+    EXPECT_EQ(pendingResumes, 0);
+    EXPECT_FALSE(run->variable("link"));
+}
+
+TEST_F(CloudShareTasks, ThePostShowsImagesFittedAndFilesByTheirIcons)
+{
+    auto factory = std::make_shared<FakeShareFactory>();
+    KPTask_CloudShare::setCloudShareServiceFactory(factory);
+    auto image = [](int width, int height) { return Image::create(Bitmap::create(width, height), 1); };
+    auto bytes = [](std::string_view text) { return Value(Data::create(text)); };
+    auto files = Array::create({
+        Value(KPImageValueHolder::holderWithImage(image(200, 100), -1)),
+        Value(image(20, 20)),
+        Value(KPDataValueHolder::holderWithData(bytes("PK\x05\x06"), "public.zip-archive", "backup")),
+        Value(KPDataValueHolder::holderWithData(bytes("words"), "public.plain-text", "note")),
+        Value(URL::create("https://unreachable.invalid/picture.png")),
+    });
+    auto share = KPTask::newTask<KPTask_CloudShare>(1);
+    share->setShareType(5);
+    share->setAttachments("files");
+    auto& presenter = scripted();
+    presenter.answerPrompt(true);
+    auto outcome = runTextTask(share, Value(String("input text")), Dictionary::create({ { Value(String("files")), Value(files) } }), true);
+    EXPECT_EQ(outcome.result, 0);
+    auto& shown = factory->service->thumbnails;
+    ASSERT_EQ(shown.size(), 3u);
+    // Fitted into 50 x 50 points at the screen's scale, never enlarged.
+    EXPECT_EQ(shown[0]->size().width, 50);
+    EXPECT_EQ(shown[0]->size().height, 25);
+    EXPECT_EQ(shown[0]->scale(), Screen::mainScale());
+    EXPECT_EQ(shown[1]->size().width, 20);
+    EXPECT_EQ(shown[1]->size().height, 20);
+    auto zipIcon = KPFileViewController::thumbnail("backup.zip");
+    ASSERT_TRUE(zipIcon);
+    EXPECT_NE(KPFileViewController::thumbnailFileName("backup.zip"), KPFileViewController::thumbnailFileName("backup"));
+    EXPECT_EQ(ImageCodec::encodePNG(*shown[2])->asStringView(), ImageCodec::encodePNG(*zipIcon)->asStringView());
+    // Attached items keep the input from becoming the text.
+    EXPECT_TRUE(factory->service->postedText.isEmpty());
 }
 
 TEST_F(CloudShareTasks, AnEvernoteNoteNeedsATitleAndThePromptStaysUp)

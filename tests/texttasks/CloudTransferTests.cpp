@@ -12,7 +12,14 @@
 #include "tasks/textweb/KPTask_ChooseFilesToDownload.h"
 #include "tasks/textweb/KPTask_Download.h"
 #include "tasks/textweb/KPTask_Upload.h"
+#include "engine/KPTaskPrompt.h"
+#include "fs/FileSystem.h"
+#include "services/KPFileTableViewController.h"
+#include "services/KPFileViewController.h"
+#include "services/KPLocalFileViewDataSource.h"
+#include "ui/AlertController.h"
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 using namespace Orvex;
@@ -246,6 +253,247 @@ TEST_F(CloudTransferTasks, TheProgressPanelStandsInThePromptWhileTheWorkerTransf
     EXPECT_FALSE(cancelled->variable("result"));
     EXPECT_EQ(worker->m_cancels.load(), 1);
     EXPECT_TRUE(presenter.failures().empty());
+}
+
+// A worker that lets the person choose: it opens the file browser over a folder and transfers what was
+// chosen.
+class ChoosingWorker final : public KPFilesTransferWorker {
+public:
+    ChoosingWorker(RefPtr<KPTask_FilesTransfer> task, String folder)
+        : KPFilesTransferWorker(std::move(task))
+        , m_folder(std::move(folder))
+    {
+    }
+    void perform(const RefPtr<KPActionContext>&, const Value&) override
+    {
+        filesTransferTask()->chooseFiles(KPLocalFileViewDataSource::sourceWithRootPath(m_folder));
+    }
+    void filesSelected(const std::vector<String>& files, bool) override
+    {
+        auto list = Array::create();
+        for (const String& file : files)
+            list->append(Value(file));
+        setTransferResult(list);
+        filesTransferTask()->transferFinished(KPTaskResult::Success);
+    }
+
+private:
+    String m_folder;
+};
+
+TEST_F(CloudTransferTasks, PromptToChooseOpensTheBrowserOverTheTransferPrompt)
+{
+    auto factory = installFactory();
+    OrvexTest::TemporaryDirectory folder;
+    std::ofstream(folder.path() / "report.txt") << "report";
+    factory->makeWorker = [&](KPTask_FilesTransfer& task) {
+        return make<ChoosingWorker>(RefPtr<KPTask_FilesTransfer>(&task), String(folder.path().string()));
+    };
+    auto& presenter = scripted();
+    // The transfer's prompt stays up while the worker asks.
+    presenter.answerScreen([](ViewController&) { });
+    presenter.answerScreen([](ViewController& screen) {
+        auto* browser = dynamic_cast<KPFileViewController*>(&screen);
+        if (!browser) {
+            ADD_FAILURE() << "no file browser came";
+            if (auto* prompt = dynamic_cast<KPTaskPrompt*>(&screen))
+                prompt->doCancel();
+            return;
+        }
+        // Over the prompt, which stays up under it.
+        EXPECT_TRUE(dynamic_cast<KPTaskPrompt*>(browser->presentingViewController().get()));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return browser->rootLevel() && !browser->rootLevel()->files().empty(); },
+            std::chrono::seconds(5)));
+        browser->rootLevel()->selectAll();
+        browser->rootLevel()->done();
+    });
+    auto download = KPTask::newTask<KPTask_Download>(1);
+    download->setLocalOutVariable("result");
+    auto action = FlowTest::makeAction({ download });
+    action->setAccessGranted(Array::create({ Value(int64_t(6)) }));
+    auto done = FlowTest::runOnThread(action);
+    EXPECT_EQ(lastResult(*done), 0) << done->context->failMessage().utf8();
+    EXPECT_EQ(textsOf(done->variable("result")), (std::vector<String> { String((folder.path() / "report.txt").string()) }));
+    EXPECT_TRUE(presenter.failures().empty());
+}
+
+// The person cancels the transfer and the worker ends on its own thread while the prompt goes: the run
+// stays cancelled and writes no output. An end after the run went on wakes nothing either.
+TEST_F(CloudTransferTasks, AWorkerThatEndsAsThePersonCancelsChangesNothing)
+{
+    auto factory = installFactory();
+    RefPtr<PanelWorker> worker;
+    factory->makeWorker = [&](KPTask_FilesTransfer& task) {
+        worker = make<PanelWorker>(RefPtr<KPTask_FilesTransfer>(&task), false);
+        return worker;
+    };
+    auto download = KPTask::newTask<KPTask_Download>(1);
+    download->setLocalOutVariable("result");
+    download->setStopActionOnCancel(false);
+    // Not mandatory: an end taken for a success would not stop at the mandatory message.
+    download->setMandatory(false);
+    auto& presenter = scripted();
+    presenter.answerScreen([download](ViewController& screen) {
+        auto* prompt = dynamic_cast<KPTaskPrompt*>(&screen);
+        ASSERT_TRUE(prompt);
+        prompt->doCancel();
+        std::thread([download] { download->transferFinished(KPTaskResult::Success); }).join();
+    });
+    int32_t pendingResumes = 1;
+    KPTaskResult resultAfter = KPTaskResult::Success;
+    auto after = FlowProbe::create("after", [&](KPRuntimeActionContext& context, FlowProbe&) {
+        context.setTaskResult(KPTaskResult::Failed);
+        std::thread([download] { download->transferFinished(KPTaskResult::Success); }).join();
+        pendingResumes = context.condition().count();
+        resultAfter = context.taskResult();
+        return 0;
+    });
+    auto action = FlowTest::makeAction({ download, after });
+    action->setAccessGranted(Array::create({ Value(int64_t(6)) }));
+    auto run = FlowTest::runOnThread(action);
+    ASSERT_EQ(run->recorder.ended.size(), 2u);
+    EXPECT_EQ(run->recorder.ended[0].second, 2);
+    EXPECT_FALSE(run->variable("result"));
+    EXPECT_EQ(pendingResumes, 0);
+    EXPECT_EQ(resultAfter, KPTaskResult::Failed);
+}
+
+// Asks the person through the task: the file browser over a local folder, or a question after a failed
+// file. The chosen files, or the files left after "Continue", are the result.
+class AskingWorker final : public KPFilesTransferWorker {
+public:
+    enum class Asks { ForFiles, AfterAnError };
+    AskingWorker(RefPtr<KPTask_FilesTransfer> task, Asks asks, String folder)
+        : KPFilesTransferWorker(std::move(task))
+        , m_asks(asks)
+        , m_folder(std::move(folder))
+    {
+    }
+    void perform(const RefPtr<KPActionContext>&, const Value&) override
+    {
+        auto task = filesTransferTask();
+        if (m_asks == Asks::AfterAnError)
+            handleError("The server closed the connection.", "Unable to download b.txt");
+        else
+            task->chooseFiles(KPLocalFileViewDataSource::sourceWithRootPath(m_folder));
+    }
+    void filesSelected(const std::vector<String>& files, bool) override { finish(files); }
+    void transferNextFile() override { finish({ "/a.txt", "/c.txt" }); }
+
+private:
+    void finish(const std::vector<String>& files)
+    {
+        auto task = filesTransferTask();
+        auto list = Array::create();
+        for (const String& file : files)
+            list->append(Value(file));
+        setTransferResult(list);
+        task->transferFinished(KPTaskResult::Success);
+    }
+
+    Asks m_asks;
+    String m_folder;
+};
+
+class CloudTransferScreens : public CloudTransferTasks {
+public:
+    CloudTransferScreens()
+    {
+        folder = String((std::filesystem::path(m_root.path()) / "remote").string());
+        FileSystem::createDirectory(folder);
+        for (const char* name : { "a.txt", "b.txt", "c.txt" })
+            FileSystem::writeAtomically(folder + "/" + name, std::string_view(name));
+        factory->makeWorker = [this](KPTask_FilesTransfer& task) {
+            worker = make<AskingWorker>(RefPtr<KPTask_FilesTransfer>(&task), asks, folder);
+            return worker;
+        };
+    }
+    std::unique_ptr<RunResult> runAsking(const RefPtr<KPTask_FilesTransfer>& task)
+    {
+        task->setLocalOutVariable("result");
+        auto action = FlowTest::makeAction({ task });
+        action->setAccessGranted(Array::create({ Value(int64_t(6)), Value(int64_t(10)), Value(int64_t(11)), Value(int64_t(12)) }));
+        return FlowTest::runOnThread(action);
+    }
+    // The person picks the files in the browser and confirms.
+    void choose(KPFileViewController& browser, std::initializer_list<const char*> names)
+    {
+        auto chosen = Set::create();
+        for (const char* name : names)
+            chosen->add(Value(folder + "/" + name));
+        browser.rootLevel()->setSelectedFiles(chosen);
+        browser.rootLevel()->done();
+    }
+
+    std::shared_ptr<FakeTransferFactory> factory { installFactory() };
+    String folder;
+    AskingWorker::Asks asks { AskingWorker::Asks::ForFiles };
+    RefPtr<AskingWorker> worker;
+};
+
+int64_t endedWith(const RunResult& run)
+{
+    return run.recorder.ended.empty() ? -1 : run.recorder.ended.back().second;
+}
+
+TEST_F(CloudTransferScreens, TheFileBrowserHandsTheChoiceToTheWorker)
+{
+    auto& presenter = scripted();
+    auto chooser = KPTask::newTask<KPTask_ChooseFilesToDownload>(1);
+    chooser->setSingleSelection(false);
+    presenter.answerScreen([this](ViewController& screen) {
+        auto* browser = dynamic_cast<KPFileViewController*>(&screen);
+        ASSERT_TRUE(browser);
+        choose(*browser, { "a.txt", "c.txt" });
+    });
+    auto chosen = runAsking(chooser);
+    EXPECT_EQ(endedWith(*chosen), 0);
+    auto files = textsOf(chosen->variable("result"));
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<String> { folder + "/a.txt", folder + "/c.txt" }));
+
+    // The browser's Cancel ends the transfer as cancelled.
+    presenter.answerScreen([](ViewController& screen) { dynamic_cast<KPFileViewController&>(screen).rootLevel()->cancel(); });
+    auto cancelled = runAsking(chooser);
+    EXPECT_EQ(endedWith(*cancelled), 2);
+    EXPECT_FALSE(cancelled->variable("result"));
+
+    EXPECT_TRUE(presenter.failures().empty());
+}
+
+TEST_F(CloudTransferScreens, AFailedFileAsksWhetherToGoOn)
+{
+    asks = AskingWorker::Asks::AfterAnError;
+    auto& presenter = scripted();
+    auto chooser = KPTask::newTask<KPTask_ChooseFilesToDownload>(1);
+    presenter.tapActionWithTitle("Continue");
+    auto goesOn = runAsking(chooser);
+    EXPECT_EQ(endedWith(*goesOn), 0);
+    EXPECT_EQ(textsOf(goesOn->variable("result")), (std::vector<String> { "/a.txt", "/c.txt" }));
+    ASSERT_TRUE(presenter.lastAlert());
+    EXPECT_EQ(presenter.lastAlert()->title(), "Unable to download b.txt");
+    EXPECT_EQ(presenter.lastAlert()->message(), "The server closed the connection.");
+
+    presenter.tapActionWithTitle("Cancel");
+    auto stopped = runAsking(chooser);
+    EXPECT_EQ(endedWith(*stopped), 1);
+    EXPECT_FALSE(stopped->variable("result"));
+    EXPECT_TRUE(presenter.failures().empty());
+}
+
+TEST_F(CloudTransferScreens, UploadWithoutInputSaysSoAndSucceeds)
+{
+    auto& presenter = scripted();
+    auto upload = KPTask::newTask<KPTask_Upload>(1);
+    upload->setLocalInVariable("nothing");
+    presenter.tapActionWithTitle("OK");
+    auto run = runAsking(upload);
+    EXPECT_EQ(endedWith(*run), 0);
+    ASSERT_TRUE(presenter.lastAlert());
+    EXPECT_EQ(presenter.lastAlert()->message(), "There're no files to upload");
+    EXPECT_EQ(presenter.lastAlert()->title(), upload->displayTitle());
+    // Nothing to upload asks no service for a worker.
+    EXPECT_TRUE(factory->services.empty());
 }
 
 TEST(CloudTransferInput, DownloadInputPaths)

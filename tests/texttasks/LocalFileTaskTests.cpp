@@ -8,7 +8,12 @@
 #include "tasks/textweb/KPTask_ChooseFiles.h"
 #include "tasks/textweb/KPTask_FindFiles.h"
 #include "tasks/textweb/KPTask_SaveFiles.h"
+#include "fs/FileSystem.h"
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <set>
+#include <thread>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -96,6 +101,56 @@ TEST_F(LocalFileTasks, SaveFilesKeepsOwnDashesAndNumbersCollisions)
     save->setMandatory(true);
     run = FlowTest::run(grantedAction(save));
     EXPECT_EQ(run->recorder.ended.back().second, 1);
+}
+
+TEST_F(LocalFileTasks, FilesAddedAtOnceUnderOneNameKeepEachTheirOwn)
+{
+    // Each writer stands for a process of its own: no lock is shared but the file system's.
+    constexpr int writers = 16;
+    std::vector<String> names(writers);
+    std::atomic<int> ready { 0 };
+    std::vector<std::thread> threads;
+    for (int index = 0; index < writers; ++index) {
+        threads.emplace_back([&, index] {
+            auto storage = make<KPLocalStorageDataSource>();
+            std::string text = "writer " + std::to_string(index);
+            ++ready;
+            while (ready.load() < writers) { }
+            names[index] = storage->addFile("same.txt", *Data::create(std::string_view(text)));
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    auto storage = KPLocalStorageDataSource::localStorageDataSource();
+    std::set<String> distinct;
+    for (int index = 0; index < writers; ++index) {
+        ASSERT_FALSE(names[index].isNull()) << index;
+        distinct.insert(names[index]);
+        auto data = storage->fileData(names[index]);
+        ASSERT_TRUE(data) << names[index].utf8();
+        EXPECT_EQ(std::string(data->asStringView()), "writer " + std::to_string(index)) << names[index].utf8();
+    }
+    EXPECT_EQ(distinct.size(), size_t(writers));
+}
+
+TEST_F(LocalFileTasks, NothingIsStoredThroughALinkInsideTheStorage)
+{
+    TemporaryDirectory outside;
+    String folder = KPLocalStorageDataSource::localStorageFolder();
+    ASSERT_TRUE(FileSystem::createDirectory(folder));
+    std::filesystem::create_directory_symlink(outside.path(), std::filesystem::path(folder.utf8()) / "sub");
+    auto storage = KPLocalStorageDataSource::localStorageDataSource();
+    EXPECT_TRUE(storage->addFile("sub/planted.txt", *Data::create(std::string_view("x"))).isNull());
+    EXPECT_TRUE(storage->addFile("sub/deeper/planted.txt", *Data::create(std::string_view("x"))).isNull());
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+
+    auto save = KPTask::newTask<KPTask_SaveFiles>(1);
+    save->setLocalInVariable("note");
+    save->setFileName("sub/planted.txt");
+    save->setLocalOutVariable("result");
+    auto variables = Dictionary::create({ { Value(String("note")), Value(String("text")) } });
+    FlowTest::run(grantedAction(save), variables.get());
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
 }
 
 TEST_F(LocalFileTasks, LocalFilesNeedTheirAccessKind)

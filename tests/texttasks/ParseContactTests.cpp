@@ -26,8 +26,9 @@ TEST(ParseContact, NamesAndCompanies)
     const Expected cases[] = {
         { "Dr. John Smith\nAcme Widgets Inc.\nPhone: 555 0100", "John", "Smith", "Acme Widgets Inc." },
         { "Dr. John Smith\nAcme Widgets Inc.\nSales Department", "John", "Smith", "Acme Widgets Inc." },
-        { "Jane Roe\nDesigner\n555 0100", "Jane", "Roe", nullptr },
-        { "Studio\nJane Roe\n555 0100", "Jane", "Roe", "Studio" },
+        // Without prefix or suffix: the only line with a blank is the name; a line above it, the company.
+        { "Jane Roe\nDesigner", "Jane", "Roe", nullptr },
+        { "Studio\nJane Roe", "Jane", "Roe", "Studio" },
         { "Mr. John Smith", "John", "Smith", nullptr },
     };
     for (const auto& c : cases) {
@@ -41,7 +42,8 @@ TEST(ParseContact, NamesAndCompanies)
             EXPECT_TRUE(NSStringExtended::isEmptyText(contact->organization())) << c.text;
         EXPECT_EQ(contact->note(), String(c.text));
     }
-    EXPECT_FALSE(KPTask_ParseContact::parseContact("nothing here"));
+    // Only lines without letters or digits leave nothing to take.
+    EXPECT_FALSE(KPTask_ParseContact::parseContact("...\n--"));
 }
 
 TEST(ParseContact, LabelsAndEntries)
@@ -82,7 +84,7 @@ TEST_F(ParseContactTasks, OutsideTextIsNeverExpanded)
     EXPECT_FALSE(contact->note().contains("s3cret"));
 
     task->setMandatory(true);
-    EXPECT_EQ(runTextTask(task, Value(String("nothing here"))).result, 1);
+    EXPECT_EQ(runTextTask(task, Value(String("...\n--"))).result, 1);
 }
 
 } // namespace

@@ -15,6 +15,9 @@
 #include "tasks/textweb/KPTask_ConvertText.h"
 #include "time/Calendar.h"
 #include "ui/ScriptedPresenter.h"
+#include "model/KPSettings.h"
+#include "support/LoopbackHTTPServer.h"
+#include "tasks/textweb/KPTextTaskSupport.h"
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -29,6 +32,15 @@ Value runTask(const RefPtr<KPTask>& task, Value input, int64_t* result = nullptr
     if (result)
         *result = outcome.result;
     return outcome.value;
+}
+
+// The whole run of the task alone with its input in "source" and its output in "result".
+std::unique_ptr<RunResult> runWithInput(const RefPtr<KPTask>& task, Value input)
+{
+    task->setLocalInVariable("source");
+    task->setLocalOutVariable("result");
+    auto arguments = Dictionary::create({ { Value(String("source")), std::move(input) } });
+    return FlowTest::run(FlowTest::makeAction({ task }), arguments.get());
 }
 
 RefPtr<KPTask_ConvertText> convertText(int64_t function)
@@ -189,6 +201,59 @@ TEST_F(TextTasks, ContentsOfFileReadsOnlyTheSystemsFolders)
     EXPECT_FALSE(runTask(task, Value(String(secret)), &result));
     EXPECT_EQ(result, 1);
     EXPECT_FALSE(runTask(task, Value(String("file://" + secret)), &result));
+}
+
+TEST_F(TextTasks, ContentsOfALinkStopsAtTheMaximumResponseSize)
+{
+    // A body of 8 MB that inflates past what memory holds fails the task; 64 MB of zeros stand for it.
+    std::string bomb = LoopbackHTTPServer::gzipped(std::string(64 << 20, '\0'));
+    ASSERT_FALSE(bomb.empty());
+    LoopbackHTTPServer server;
+    server.server().Get("/bomb", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Content-Encoding", "gzip");
+        response.set_content(bomb, "application/octet-stream");
+    });
+    server.start();
+    KPSettings::getInstance().setMaximumResponseSize(4 << 20);
+    auto run = runWithInput(convertText(KPTask_ConvertText::ContentsOfFile), Value(server.base() + "/bomb"));
+    EXPECT_EQ(run->recorder.ended.back().second, 1);
+    EXPECT_FALSE(run->variable("result"));
+    EXPECT_TRUE(run->context->failMessage().contains("larger than the maximum response size (4 MB)")) << run->context->failMessage().utf8();
+}
+
+TEST_F(TextTasks, RegularExpressionsStopAtTheTimeLimitOrTheRunsCancel)
+{
+    // Catastrophic backtracking: each "a" doubles the ways "(a+)+" can split the run before the "b".
+    String text = String(std::string(100 * 1024, 'a')) + "b";
+    KPSettings::getInstance().setRegexTimeLimit(0.2);
+    auto replace = convertText(KPTask_ConvertText::RegexSearchAndReplace);
+    replace->setSearchFor("(a+)+$");
+    replace->setReplaceTo("x");
+    auto compare = KPTask::newTask<KPTask_CompareText>(1);
+    compare->setFunction(KPTask_CompareText::Matches);
+    compare->setArgument("(a+)+$");
+    for (const RefPtr<KPTask>& task : { RefPtr<KPTask>(replace), RefPtr<KPTask>(compare) }) {
+        auto started = std::chrono::steady_clock::now();
+        auto run = runWithInput(task, Value(text));
+        EXPECT_EQ(run->recorder.ended.back().second, 1) << task->displayTitle().utf8();
+        EXPECT_TRUE(run->context->failMessage().contains("took longer than 0.2 seconds")) << run->context->failMessage().utf8();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    }
+
+    // The cancel is asked while the matcher works, whatever the time limit.
+    int asked = 0;
+    KPTextTaskSupport::RegexBound bound;
+    bound.isCancelled = [&] { return ++asked > 3; };
+    String error;
+    EXPECT_TRUE(KPTextTaskSupport::regexReplace(text, "(a+)+$", "x", false, &error, &bound).isNull());
+    EXPECT_EQ(bound.stop, KPTextTaskSupport::RegexBound::Stop::Cancelled);
+    EXPECT_FALSE(KPTextTaskSupport::regexFind(text, "(a+)+$", &error, &bound));
+    EXPECT_EQ(bound.stop, KPTextTaskSupport::RegexBound::Stop::Cancelled);
+    // A match that ends by itself is not stopped.
+    KPTextTaskSupport::RegexBound patient;
+    patient.timeLimit = std::chrono::seconds(30);
+    EXPECT_EQ(KPTextTaskSupport::regexReplace("aab", "a+", "x", false, &error, &patient), String("xb"));
+    EXPECT_EQ(patient.stop, KPTextTaskSupport::RegexBound::Stop::None);
 }
 
 TEST_F(TextTasks, CompareTextFunctions)

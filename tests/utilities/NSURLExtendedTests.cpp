@@ -8,6 +8,7 @@
 #include "runtime/Array.h"
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "utilities/KPURL.h"
 #include "utilities/NSURLExtended.h"
@@ -277,11 +278,13 @@ TEST(URLUtilities, LocalFilesStayInTheDocumentsFolder)
 
 TEST(URLUtilities, ImagesLoadedFromURLs)
 {
+    // Files are read from the process's own folders.
     OrvexTest::TemporaryDirectory folder;
+    OrvexTest::ScopedEnvironment home("ORVEX_HOME", folder.path().string());
     auto image = Image::create(Bitmap::create(3, 2));
     auto png = ImageCodec::encodePNG(*image);
     ASSERT_TRUE(png);
-    String path(folder.path().string() + "/picture.png");
+    String path = Paths::join(Paths::documentsFolder(), "picture.png");
     ASSERT_TRUE(FileSystem::writeAtomically(path, png->span()));
 
     auto link = URL::fileURLWithPath(path, false);

@@ -457,7 +457,8 @@ TEST_F(DataValueHolderTest, ConversionTable)
     } cases[] = {
         { "file, loaded", notes, true, "KPDataValueHolder", kUTTypePlainText, "notes", "plain notes" },
         { "file, linked", notes, false, "KPURLValueHolder", kUTTypePlainText, "notes", nullptr },
-        { "file in the temporary folder", inTemp, true, "KPDataValueHolder", kUTTypePlainText, "scratch", "scratch" },
+        { "file in the system's temporary folder", inTemp, true, "KPResourceValueHolder", kUTTypePlainText, nullptr,
+            nullptr },
         { "file in a container", inContainer, true, "KPDataValueHolder", kUTTypePlainText, "shared", "shared" },
         { "file outside the system's folders", outside, true, "KPResourceValueHolder", kUTTypePlainText, nullptr,
             nullptr },

@@ -162,7 +162,7 @@ TEST_F(FilesValueTest, ElementsBecomeFilesByTheirKind)
 {
     m_context->setValueForVariable("title", "Report");
     String inDocuments = documentsFile("kept.txt", "mine");
-    String inTemp = writeFile(temp() / "sub" / "pic.png", "png bytes");
+    String picture = documentsFile("pic.png", "png bytes");
     String secret = writeFile(home() / "Keychain" / "secrets.json", "secret");
     auto dataHolder = KPDataValueHolder::holderWithData(
         Data::create(std::string_view("BEGIN:VCARD")), kUTTypeVCard, "card", nullptr);
@@ -184,7 +184,7 @@ TEST_F(FilesValueTest, ElementsBecomeFilesByTheirKind)
         { "<html><p>hi</p></html>", "Report-2.html", "", false },
         { Value(URL::fileURLWithPath(secret)), "", "", false },
         // Links are downloaded, named after their last path component.
-        { URL::fileURLWithPath(inTemp)->absoluteString(), "pic.png", "png bytes", false },
+        { URL::fileURLWithPath(picture)->absoluteString(), "pic.png", "png bytes", false },
         { "fstub:/music/song.mp3", "song.mp3", "served:/music/song.mp3", false },
         { Value(URL::create("fstub:/docs/manual.pdf")), "manual.pdf", "served:/docs/manual.pdf", false },
         { Data::create(std::string_view("raw")), "Report-3.data", "raw", false },

@@ -110,17 +110,47 @@ TEST(GeoCoordinate, MeasuresDistancesOnTheEllipsoid)
     EXPECT_EQ(distanceBetween({ 0, 0 }, { 0, NAN }), -1);
 }
 
-TEST(ReverseGeocoder, AnswersUnavailableWithoutAService)
+TEST(ReverseGeocoder, WithoutAServiceAnswersTheNearestCityOfTheZoneTable)
 {
     ReverseGeocoder::setProvider(nullptr);
+    struct Case {
+        GeoCoordinate at;
+        const char* city; // null: no placemark
+        const char* country;
+        const char* code;
+    };
+    const Case cases[] = {
+        { { 52.52, 13.405 }, "Berlin", "Germany", "DE" },
+        // About 50 km from the zone's principal place: still the city.
+        { { 48.9, 3.0 }, "Paris", "France", "FR" },
+        { { -34.6, -58.38 }, "Buenos Aires", "Argentina", "AR" },
+        // Toulouse: the nearest principal place (Andorra) is farther than a city reaches.
+        { { 43.6, 1.44 }, nullptr, nullptr, nullptr },
+        { { 0, -140 }, nullptr, nullptr, nullptr },
+    };
     Answers answers;
-    ReverseGeocoder::reverseGeocode({ 52.52, 13.405 }, answers.completion());
-    ASSERT_TRUE(answers.waitFor(1));
-    auto result = answers.result(0);
-    EXPECT_TRUE(result.placemarks.empty());
-    ASSERT_TRUE(result.error);
-    EXPECT_EQ(result.error->code, GeocodeError::Unavailable);
-    EXPECT_EQ(result.error->message, ReverseGeocoder::unavailableMessage);
+    for (const auto& entry : cases)
+        ReverseGeocoder::reverseGeocode(entry.at, answers.completion());
+    ASSERT_TRUE(answers.waitFor(std::size(cases)));
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        const Case& entry = cases[index];
+        SCOPED_TRACE(index);
+        auto result = answers.result(index);
+        if (!entry.city) {
+            EXPECT_TRUE(result.placemarks.empty());
+            ASSERT_TRUE(result.error);
+            EXPECT_EQ(result.error->code, GeocodeError::NoResult);
+            continue;
+        }
+        ASSERT_FALSE(result.error);
+        ASSERT_EQ(result.placemarks.size(), 1u);
+        auto placemark = result.placemarks[0];
+        EXPECT_EQ(placemark->locality(), entry.city);
+        EXPECT_EQ(placemark->country(), entry.country);
+        EXPECT_EQ(placemark->isoCountryCode(), entry.code);
+        EXPECT_TRUE(placemark->thoroughfare().isEmpty());
+        EXPECT_EQ(placemark->coordinate(), entry.at);
+    }
     EXPECT_NE(answers.thread(0), std::this_thread::get_id());
 }
 

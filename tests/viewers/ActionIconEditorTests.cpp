@@ -22,6 +22,8 @@
 #include "runtime/Data.h"
 #include "support/LoopbackHTTPServer.h"
 #include "support/VirtualClock.h"
+#include "support/VirtualDisplay.h"
+#include "web/WebView.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -300,7 +302,7 @@ TEST_F(ActionIconEditor, SaveBackAndForcedChanges)
     EXPECT_TRUE(choice->actionIcon());
 }
 
-TEST_F(ActionIconEditor, CustomActionButtonAndHelpAreReachedByTaps)
+TEST_F(ActionIconEditor, CustomActionButtonIsReachedByATap)
 {
     auto editor = push(*m_action);
     EXPECT_TRUE(editor->btnCustomAction().isHidden());
@@ -314,9 +316,25 @@ TEST_F(ActionIconEditor, CustomActionButtonAndHelpAreReachedByTaps)
     ASSERT_TRUE(driver.tapIdentifier("btnCustomAction"));
     drain();
     EXPECT_EQ(m_recorder->customActions, 1);
-    // Pushed, the editor keeps the Back button and offers its help page at the right.
-    EXPECT_TRUE(driver.tapIdentifier("help"));
-    EXPECT_FALSE(KPWebViewController::helpPagePath("action-icon").isNull());
+}
+
+// Pushed, the editor keeps the Back button and offers its help page at the right: a tap pushes the
+// bundle's page on the editor's navigation.
+TEST_F(ActionIconEditor, HelpIsReachedByATap)
+{
+    OrvexTest::useProcessVirtualDisplay();
+    String reason;
+    if (!WebView::canShowPages(&reason)) {
+        ORVEX_DISPLAY_UNAVAILABLE("WebKitGTK cannot show pages here: " + reason.utf8());
+    }
+    push(*m_action);
+    ScreenDriver driver { presenter->window() };
+    ASSERT_TRUE(driver.tapIdentifier("help"));
+    drain();
+    auto* page = dynamic_cast<KPWebViewController*>(m_navigation->topViewController().get());
+    ASSERT_TRUE(page) << "no help page was pushed";
+    EXPECT_TRUE(page->url().startsWith("file:")) << page->url().utf8();
+    EXPECT_TRUE(page->url().endsWith("/Help/action-icon.html")) << page->url().utf8();
 }
 
 TEST_F(ActionIconEditor, WallpaperSitsBehindThePreviewSection)

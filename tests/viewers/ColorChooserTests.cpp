@@ -57,8 +57,14 @@ TEST_F(ColorChooser, SliderFieldsAreLimitedAndKeepTheAlpha)
     typeInto(sliders->field(2), "-5");
     EXPECT_EQ(reports.back().second->blue(), 0.0);
     EXPECT_EQ(sliders->field(2).text(), String("0"));
-    typeInto(sliders->field(1), "abc");
-    EXPECT_EQ(reports.back().second->green(), 0.0);
+    // Words that are no number read as 0, also those a C library takes for one.
+    for (const char* word : { "abc", "nan", "-NaN", "inf", "infinity" }) {
+        sliders->setColor(Color::create(0.2, 0.4, 0.6, 0.5));
+        typeInto(sliders->field(1), word);
+        EXPECT_EQ(reports.back().second->green(), 0.0) << word;
+        EXPECT_EQ(sliders->field(1).text(), String("0")) << word;
+        EXPECT_EQ(sliders->slider(1).value(), 0) << word;
+    }
 
     sliders->slider(1).setValue(204);
     sliders->slider(1).sendActionsForControlEvents(ControlEvent::ValueChanged);

@@ -21,8 +21,10 @@
 #include "ui/TextField.h"
 #include "ui/Window.h"
 #include "utilities/KPLocation.h"
+#include "loop/ConditionWait.h"
 #include <atomic>
 #include <cmath>
+#include <thread>
 #include "time/TimeZone.h"
 #include <gtest/gtest.h>
 
@@ -46,6 +48,33 @@ public:
     std::string lastQuery;
 };
 ORVEX_DEFINE_CLASS(ViewersMapSearch)
+
+// Holds each search for "Ha" until the test lets it go; finds one place named after each query.
+class ViewersHeldMapSearch final : public KPMapSearchProvider {
+    ORVEX_OBJECT(ViewersHeldMapSearch, KPMapSearchProvider)
+public:
+    ViewersHeldMapSearch() = default;
+    RefPtr<Array> search(const String& query, String&) override
+    {
+        if (query == "Ha") {
+            ++heldSearches;
+            held = true;
+            EXPECT_EQ(release.wait(std::chrono::seconds(10)), ConditionWait::Result::Resumed);
+            held = false;
+        } else if (held) {
+            laterStartedWhileHeld = true;
+        }
+        ++answered;
+        return Array::create({ Value(Dictionary::create({ { Value("name"), Value(query) }, { Value("latitude"), Value(53.54) },
+            { Value("longitude"), Value(9.98) } })) });
+    }
+    ConditionWait release;
+    std::atomic<int> heldSearches { 0 };
+    std::atomic<bool> held { false };
+    std::atomic<bool> laterStartedWhileHeld { false };
+    std::atomic<int> answered { 0 };
+};
+ORVEX_DEFINE_CLASS(ViewersHeldMapSearch)
 
 namespace {
 
@@ -127,12 +156,54 @@ TEST_F(LocationPicker, SearchWaitsOneSecondAfterTheLastKeystroke)
     picker->edtSearch().setText("");
     EXPECT_FALSE(picker->foundLocationsVisible());
 
-    // A search without results leaves the row hidden.
+    // A search without results leaves the row hidden, once its empty answer is in.
     picker->edtSearch().setText("nothing");
     later(1.1);
-    ASSERT_TRUE(OrvexTest::waitUntil([&] { return search->searches.load() == 2; }));
+    ASSERT_TRUE(runUntil([&] {
+        auto found = picker->foundLocations();
+        return found && found->count() == 0;
+    }));
+    EXPECT_EQ(search->searches.load(), 2);
+    EXPECT_FALSE(picker->foundLocationsVisible());
+}
+
+// The screen never waits for a search, and only the latest search changes the list: a slow earlier one
+// and one answering after the text was cleared are dropped.
+TEST_F(LocationPicker, ASlowSearchNeitherHoldsTheScreenNorShowsStaleResults)
+{
+    auto search = make<ViewersHeldMapSearch>();
+    KPMapSearchProvider::install(search);
+    auto picker = present(KPLocation::locationWithLatitude(1, 2, Value(), 0));
+    picker->edtSearch().setText("Ha");
+    later(1.1);
+    ASSERT_TRUE(OrvexTest::waitUntil([&] { return search->heldSearches.load() == 1; }));
+
+    // Should the screen wait for the held search, this lets it go, so that the test fails instead of hanging.
+    std::thread watchdog([&] {
+        OrvexTest::waitUntil([&] { return search->answered.load() == 1; }, std::chrono::seconds(5));
+        search->release.resume();
+    });
+    picker->edtSearch().setText("Hb");
+    later(1.1);
+    ASSERT_TRUE(runUntil([&] { return search->answered.load() == 2; }));
+    watchdog.join();
+    drain();
+    EXPECT_TRUE(search->laterStartedWhileHeld.load()) << "the screen waited for the earlier search";
+    ASSERT_TRUE(picker->foundLocations());
+    ASSERT_EQ(picker->foundLocations()->count(), 1u);
+    EXPECT_EQ(picker->foundLocations()->at(0).asRef<KPLocation>()->name(), String("Hb"));
+
+    // The text is cleared while "Ha" is searched again: its answer comes too late to show.
+    picker->edtSearch().setText("Ha");
+    later(1.1);
+    ASSERT_TRUE(OrvexTest::waitUntil([&] { return search->heldSearches.load() == 2; }));
+    picker->edtSearch().setText("");
+    EXPECT_FALSE(picker->foundLocationsVisible());
+    search->release.resume();
+    ASSERT_TRUE(OrvexTest::waitUntil([&] { return search->answered.load() == 3; }));
     drain();
     EXPECT_FALSE(picker->foundLocationsVisible());
+    EXPECT_FALSE(picker->foundLocations());
 }
 
 TEST_F(LocationPicker, ANewPlaceMovesToTheFirstFixWhateverItsName)

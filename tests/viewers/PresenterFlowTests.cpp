@@ -60,12 +60,13 @@ size_t temporaryFileCount()
 
 } // namespace
 
-TEST_F(PresenterFlows, NumberEditorRefusesTextThatIsNoNumberAndReadsNumbersExactly)
+TEST_F(PresenterFlows, NumberEditorReadsTheNumberATextStartsWithExactly)
 {
     auto delegate = make<RecordingDelegate>();
     auto numbers = KPDataDescriptor::obtainDataDescriptorForType(20);
     numbers->setDelegate(delegate.get());
 
+    // Letters are no number: they make 0, without a question.
     numbers->createData(&root());
     drain();
     auto screen = Value(presentedScreen()).asRef<KPTextViewController>();
@@ -73,20 +74,20 @@ TEST_F(PresenterFlows, NumberEditorRefusesTextThatIsNoNumberAndReadsNumbersExact
     EXPECT_EQ(screen->title(), String("New Number"));
     screen->edtText()->setText("twelve");
     screen->doSave();
-    drain();
-    ASSERT_TRUE(presenter->lastAlert());
-    EXPECT_EQ(presenter->lastAlert()->message(), String("Number is invalid"));
-    EXPECT_TRUE(delegate->reports.empty());
-    EXPECT_EQ(presentedScreen(), screen);
+    later(0.6);
+    EXPECT_TRUE(presenter->presentedAlerts().empty());
+    ASSERT_EQ(delegate->reports, (std::vector<std::string> { "created 0" }));
+    EXPECT_FALSE(root().presentedViewController());
 
-    presenter->lastAlert()->dismissViewController(false);
+    numbers->createData(&root());
     drain();
+    screen = Value(presentedScreen()).asRef<KPTextViewController>();
+    ASSERT_TRUE(screen);
     screen->edtText()->setText("16777217");
     screen->doSave();
     later(0.6);
-    ASSERT_EQ(delegate->reports, (std::vector<std::string> { "created 16777217" }));
-    EXPECT_TRUE(delegate->values[0].isInteger());
-    EXPECT_FALSE(root().presentedViewController());
+    EXPECT_EQ(delegate->reports.back(), "created 16777217");
+    EXPECT_TRUE(delegate->values.back().isInteger());
 
     // An edit of 5 to 7.5 reports the number at the index.
     numbers->editData(Value(5), 3, &root());
@@ -101,12 +102,23 @@ TEST_F(PresenterFlows, NumberEditorRefusesTextThatIsNoNumberAndReadsNumbersExact
 
     struct Case {
         const char* text;
-        bool number;
+        Value number;
     };
-    for (auto [text, number] : { Case { "-3", true }, Case { "1e3", true }, Case { " 42 ", true }, Case { "0x10", false },
-             Case { "nan", false }, Case { "inf", false }, Case { "12abc", false }, Case { "", false } })
-        EXPECT_EQ(static_cast<bool>(KPDataDescriptor_Number::numberForText(text)), number) << text;
-    EXPECT_EQ(KPDataDescriptor_Number::numberForText("9007199254740993").longLongValue(), 9007199254740993LL);
+    const Case cases[] = {
+        { "-3", Value(int64_t(-3)) },
+        { " +42 ", Value(int64_t(42)) },
+        { "1e3", Value(1000.0) },
+        { "-.5x", Value(-0.5) },
+        { "12abc", Value(int64_t(12)) },
+        { "9007199254740993", Value(int64_t(9007199254740993LL)) },
+        { "0x10", Value(int64_t(0)) },
+        { "nan", Value(int64_t(0)) },
+        { "inf", Value(int64_t(0)) },
+        { "-", Value(int64_t(0)) },
+        { "", Value(int64_t(0)) },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KPDataDescriptor_Number::numberForText(c.text), c.number) << c.text;
 }
 
 TEST_F(PresenterFlows, TextViewerReportsChangesOnBackAndAsksBeforeCancelling)

@@ -2,6 +2,7 @@
 #include "viewers/KPRateView.h"
 #include "image/Image.h"
 #include "runtime/ClassBuilder.h"
+#include "ui/ImageView.h"
 #include "ui/Touch.h"
 #include "ui/Window.h"
 #include <gtest/gtest.h>
@@ -88,14 +89,35 @@ TEST_F(RateView, TouchesAndDragsSetTheRate)
     EXPECT_EQ(m_recorder->rates.size(), 4u);
 }
 
-TEST_F(RateView, RatesAreKeptWithinZeroToFive)
+namespace {
+
+// Which of the five stars show the selected image, left to right.
+std::vector<bool> selectedStars(KPRateView& view)
 {
-    m_rateView->setRate(5);
+    std::vector<bool> selected;
+    for (const auto& star : view.subviews()) {
+        auto* image = dynamic_cast<ImageView*>(star.get());
+        selected.push_back(image && image->image() == view.starImageSelected());
+    }
+    return selected;
+}
+
+} // namespace
+
+TEST_F(RateView, AboveFiveIsIgnoredAndBelowZeroShowsNoStar)
+{
+    m_rateView->setRate(3);
+    EXPECT_EQ(selectedStars(*m_rateView), (std::vector<bool> { true, true, true, false, false }));
     m_rateView->setRate(6);
+    EXPECT_EQ(m_rateView->rate(), 3);
+    EXPECT_EQ(selectedStars(*m_rateView), (std::vector<bool> { true, true, true, false, false }));
+    m_rateView->setRate(3);
     m_rateView->setRate(5);
+    EXPECT_EQ(selectedStars(*m_rateView), (std::vector<bool> { true, true, true, true, true }));
     m_rateView->setRate(-3);
     EXPECT_EQ(m_rateView->rate(), 0);
-    EXPECT_EQ(m_recorder->rates, (std::vector<int32_t> { 5, 0 }));
+    EXPECT_EQ(selectedStars(*m_rateView), (std::vector<bool> { false, false, false, false, false }));
+    EXPECT_EQ(m_recorder->rates, (std::vector<int32_t> { 3, 5, 0 }));
 }
 
 TEST_F(RateView, TintRecoloursBothStars)
@@ -106,6 +128,10 @@ TEST_F(RateView, TintRecoloursBothStars)
     EXPECT_NE(m_rateView->starImage(), plain);
     EXPECT_NE(m_rateView->starImageSelected(), selected);
     m_rateView->setRate(2);
-    auto stars = m_rateView->subviews();
-    ASSERT_EQ(stars.size(), 5u);
+    EXPECT_EQ(selectedStars(*m_rateView), (std::vector<bool> { true, true, false, false, false }));
+    for (const auto& star : m_rateView->subviews()) {
+        auto* image = dynamic_cast<ImageView*>(star.get());
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(image->image() == m_rateView->starImage() || image->image() == m_rateView->starImageSelected());
+    }
 }

@@ -124,6 +124,44 @@ TEST_P(ViewersGolden, RateView)
     expectGolden("rate-view");
 }
 
+// The comparison tells one star or one letter more from the stored screen, while the screen as it was
+// matches it.
+TEST_P(ViewersGolden, OneStarOrLetterMoreDoesNotMatch)
+{
+    struct Case {
+        const char* name;
+        const char* title;
+        int32_t rate;
+        bool matches;
+    };
+    const Case cases[] = {
+        { "as stored", "Rate", 3, true },
+        { "a fourth star", "Rate", 4, false },
+        { "one letter changed", "Rata", 3, false },
+    };
+    auto golden = OrvexTest::storedGolden("tests/viewers/golden", "rate-view-" + viewersLookName(GetParam()));
+    ASSERT_TRUE(golden);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto host = make<ViewController>();
+        host->setTitle(c.title);
+        auto rate = make<KPRateView>();
+        rate->setRate(c.rate);
+        rate->setFrame({ { 40, 120 }, rate->sizeThatFits({}) });
+        host->view()->addSubview(rate);
+        show(host);
+        drain();
+        auto rendered = OrvexTest::renderForGolden(*presenter->window());
+        ASSERT_TRUE(rendered);
+        ASSERT_EQ(rendered->pixelWidth(), golden->pixelWidth());
+        ASSERT_EQ(rendered->pixelHeight(), golden->pixelHeight());
+        auto difference = OrvexTest::compareWithGolden(*rendered, *golden);
+        EXPECT_EQ(difference.matches(), c.matches) << difference.changed << " changed, " << difference.antiAliased << " anti-aliased";
+        root().dismissViewController(false);
+        drain();
+    }
+}
+
 TEST_P(ViewersGolden, EndRepeatEditor)
 {
     auto schedule = make<KPSchedule>();

@@ -12,6 +12,11 @@
 #include "services/KPAppStoreEntry.h"
 #include "tasks/textweb/KPTask_AddApp.h"
 #include "tasks/textweb/KPTask_ListAppStoreApps.h"
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -29,7 +34,6 @@ public:
             return data ? std::string(data->asStringView()) : std::string();
         };
         m_lookup = fixture("lookup.json");
-        m_search = fixture("search.json");
         auto icon = ImageCodec::encodePNG(*Image::create(Bitmap::create(512, 512), 1));
         m_icon = std::string(icon->asStringView());
         m_server.server().Post("/lookup", [this](const httplib::Request& request, httplib::Response& response) {
@@ -42,8 +46,19 @@ public:
             body.replace(body.find(from), from.size(), std::string((m_server.base() + "/icon.png").utf8()));
             response.set_content(body, "application/json");
         });
-        m_server.server().Post("/search", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content(m_search, "application/json");
+        // As many apps as the request's limit asks for, 40 without one.
+        m_server.server().Post("/search", [this](const httplib::Request& request, httplib::Response& response) {
+            {
+                std::lock_guard guard(m_lock);
+                m_searches.push_back(request.params);
+            }
+            int count = request.has_param("limit") ? std::clamp(std::atoi(request.get_param_value("limit").c_str()), 0, 40) : 40;
+            std::string body = "{\"resultCount\": " + std::to_string(count) + ", \"results\": [";
+            for (int i = 0; i < count; ++i) {
+                body += (i ? ", " : "") + std::string("{\"trackId\": ") + std::to_string(1000000000 + i) + ", \"trackName\": \"Sample App "
+                    + std::to_string(i + 1) + "\", \"kind\": \"software\"}";
+            }
+            response.set_content(body + "]}", "application/json");
         });
         m_server.server().Get("/icon.png", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(m_icon, "image/png");
@@ -61,8 +76,9 @@ public:
     }
 
     std::string m_lookup;
-    std::string m_search;
     std::string m_icon;
+    std::mutex m_lock;
+    std::vector<httplib::Params> m_searches;
     LoopbackHTTPServer m_server;
 };
 
@@ -90,8 +106,21 @@ TEST_F(AppStoreTasks, ListAppStoreAppsGivesTheFoundApps)
     EXPECT_EQ(lastResult(*run), 0);
     auto* apps = run->variable("apps").as<Array>();
     ASSERT_TRUE(apps);
+    // At most 16: the service is asked for no more.
     EXPECT_EQ(apps->count(), 16u);
     EXPECT_TRUE(apps->items()[0].as<KPAppStoreEntry>());
+    {
+        std::lock_guard guard(m_lock);
+        ASSERT_EQ(m_searches.size(), 1u);
+        const auto& params = m_searches[0];
+        auto value = [&](const char* key) {
+            auto found = params.find(key);
+            return found == params.end() ? std::string("<none>") : found->second;
+        };
+        EXPECT_EQ(value("term"), "sample");
+        EXPECT_EQ(value("entity"), "software");
+        EXPECT_EQ(value("limit"), "16");
+    }
 
     // A connection error leaves the output as it was.
     m_server.stop();

@@ -9,6 +9,8 @@
 #include "ui/ScriptedPresenter.h"
 #include "support/ScopedEnvironment.h"
 #include <atomic>
+#include <mutex>
+#include <thread>
 #include "runtime/Array.h"
 #include "engine/KPTasks.h"
 #include "tasks/flow/KPTask_Case.h"
@@ -61,21 +63,41 @@ TEST_F(DeviceTasks, NetworkStatusNamesTheLink)
     EXPECT_FALSE(task->updateOrCreateRelatedTasks());
 }
 
-// A Wi-Fi service that records what it is asked and answers with the code the test sets.
+// A Wi-Fi service that records what it is asked and answers with the code the test sets, from a thread
+// of its own once the join is over, as a real one does: a task that looked before the answer would find
+// the machine on no network.
 class FakeWiFi final : public WiFiConfiguration {
 public:
+    ~FakeWiFi() override
+    {
+        for (auto& joining : m_joins)
+            joining.join();
+    }
     void apply(const Network& network, Completion completion) override
     {
         applied.push_back(network);
-        if (answer == 0)
-            joined = network.name;
-        completion(answer, answer ? String("refused") : String());
+        int64_t code = answer;
+        m_joins.emplace_back([this, network, code, completion] {
+            if (code == 0) {
+                std::lock_guard lock(m_lock);
+                m_joined = network.name;
+            }
+            completion(code, code ? String("refused") : String());
+        });
     }
-    std::vector<String> currentNetworkNames() override { return joined.isEmpty() ? std::vector<String> {} : std::vector<String> { joined }; }
+    std::vector<String> currentNetworkNames() override
+    {
+        std::lock_guard lock(m_lock);
+        return m_joined.isEmpty() ? std::vector<String> {} : std::vector<String> { m_joined };
+    }
 
     int64_t answer { 0 };
-    String joined;
     std::vector<Network> applied;
+
+private:
+    std::mutex m_lock;
+    String m_joined;
+    std::vector<std::thread> m_joins;
 };
 
 TEST_F(DeviceTasks, ConnectWiFiJoinsByNameOrInput)
@@ -99,6 +121,9 @@ TEST_F(DeviceTasks, ConnectWiFiJoinsByNameOrInput)
 
     EXPECT_EQ(connect("Home", "secret words", Value()), 0);
     EXPECT_EQ(wifi->applied[1].passphrase, "secret words");
+    // The password's macros are expanded, also once it lives in the secret store.
+    EXPECT_EQ(connect("Home", "$(network) key", Value("Cafe")), 0);
+    EXPECT_EQ(wifi->applied[2].passphrase, "Cafe key");
 
     // Already on the network (13) is success; other errors and a join that did not take fail.
     wifi->answer = WiFiConfiguration::alreadyAssociated;
@@ -106,7 +131,7 @@ TEST_F(DeviceTasks, ConnectWiFiJoinsByNameOrInput)
     wifi->answer = 7;
     EXPECT_EQ(connect("Office", "", Value()), 1);
     EXPECT_EQ(connect("", "", Value()), 1);
-    EXPECT_EQ(wifi->applied.size(), 4u);
+    EXPECT_EQ(wifi->applied.size(), 5u);
 
     // The password never stays in the record.
     auto task = KPTask::newTask<KPTask_ConnectWiFiNetwork>(1);
@@ -168,10 +193,10 @@ public:
     {
         RunLoop::main().post([handler, state = state] { handler(state); });
     }
-    String startAdvertising(const Beacon& beacon) override
+    void startAdvertising(const Beacon& beacon, StartCompletion completion) override
     {
         started.push_back(beacon);
-        return {};
+        RunLoop::main().post([completion] { completion(String()); });
     }
     void stopAdvertising() override { ++stopped; }
 
@@ -246,8 +271,11 @@ TEST_F(DeviceTasks, SystemServicesWithoutTheSystemBusSayWhy)
     BeaconAdvertiser::current()->open([&](int64_t reported) { state = reported; });
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return state.load() != -1; }, std::chrono::seconds(10)));
     EXPECT_EQ(state.load(), BeaconAdvertiser::stateUnsupported);
-    EXPECT_EQ(BeaconAdvertiser::current()->startAdvertising({ String("39ED98FF-2900-441A-802F-9C398FC199D2"), 1, 2, String("Orvex") }),
-        "Bluetooth LE advertising needs BlueZ with an adapter that advertises, and there is none on this machine.");
+    String error;
+    BeaconAdvertiser::current()->startAdvertising({ String("39ED98FF-2900-441A-802F-9C398FC199D2"), 1, 2, String("Orvex") },
+        [&](const String& reported) { error = reported; });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !error.isNull(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(error, "Bluetooth LE advertising needs BlueZ with an adapter that advertises, and there is none on this machine.");
 }
 
 } // namespace

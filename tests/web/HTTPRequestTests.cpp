@@ -11,6 +11,9 @@
 #include "tasks/textweb/KPSecretReference.h"
 #include "tasks/textweb/KPTask_HTTPRequest.h"
 #include "utilities/KPDataValueHolder.h"
+#include "fs/FileSystem.h"
+#include "fs/Paths.h"
+#include "net/URLLoader.h"
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
@@ -474,6 +477,113 @@ TEST_F(HTTPRequestTask, ADictionaryBodyWithoutBoundaryFails)
     auto run = runTask(task, arguments);
     EXPECT_EQ(lastResult(*run), 1);
     EXPECT_EQ(requests.load(), 0);
+}
+
+
+TEST_F(HTTPRequestTask, BodiesPastTheMaximumResponseSizeFailCountedDecoded)
+{
+    // 64 MB of zeros travel as about 64 KB: the decoded size is what counts.
+    std::string bomb = LoopbackHTTPServer::gzipped(std::string(64 << 20, '\0'));
+    ASSERT_LT(bomb.size(), 1u << 20);
+    LoopbackHTTPServer server;
+    server.server().Get("/bomb", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Content-Encoding", "gzip");
+        response.set_content(bomb, "application/octet-stream");
+    });
+    server.server().Get("/small", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Content-Encoding", "gzip");
+        response.set_content(LoopbackHTTPServer::gzipped(std::string(1000, 'x')), "application/octet-stream");
+    });
+    server.server().Get("/plain", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(std::string(3 << 20, 'y'), "text/plain");
+    });
+    server.start();
+    KPSettings::getInstance().setMaximumResponseSize(2 << 20);
+
+    struct Case {
+        const char* path;
+        int64_t result;
+    };
+    for (const Case& test : { Case { "/bomb", 1 }, Case { "/plain", 1 }, Case { "/small", 0 } }) {
+        auto task = httpRequest(server.base() + test.path);
+        task->setSkipErrorMessages(false);
+        auto run = runTask(task);
+        EXPECT_EQ(lastResult(*run), test.result) << test.path;
+        if (test.result) {
+            EXPECT_FALSE(run->variable("answer")) << test.path;
+            EXPECT_TRUE(run->context->failMessage().contains("larger than the maximum response size (2 MB)")) << test.path;
+        } else {
+            EXPECT_EQ(bytesOf(answerOf(*run)), std::string(1000, 'x'));
+        }
+    }
+}
+
+TEST_F(HTTPRequestTask, LocalLinksReadOnlyRegularFilesOfTheReadableFolders)
+{
+    String inside = Paths::join(Paths::documentsFolder(), "page.txt");
+    ASSERT_TRUE(FileSystem::writeAtomically(inside, std::string_view("local page")));
+    auto read = runTask(httpRequest(URL::fileURLWithPath(inside)->absoluteString()));
+    EXPECT_EQ(lastResult(*read), 0);
+    EXPECT_EQ(bytesOf(answerOf(*read)), "local page");
+
+    // A file of the system's temporary folder outside the data root belongs to other programs.
+    TemporaryDirectory elsewhere;
+    std::ofstream(elsewhere.path() / "other.txt") << "not ours";
+    String other = String((elsewhere.path() / "other.txt").string());
+    for (const String& link : { String("file:///etc/passwd"), String("file:///dev/zero"), String("file:///proc/self/environ"),
+             URL::fileURLWithPath(other)->absoluteString() }) {
+        auto task = httpRequest(link);
+        task->setSkipErrorMessages(false);
+        auto run = runTask(task);
+        EXPECT_EQ(lastResult(*run), 1) << link.utf8();
+        EXPECT_FALSE(run->variable("answer")) << link.utf8();
+        EXPECT_TRUE(run->context->failMessage().contains("Reading this file is not allowed")) << link.utf8();
+    }
+
+    // The loader itself reads no device, and stops a file at the maximum size.
+    URLRequest device(URL::fileURLWithPath("/dev/zero"));
+    EXPECT_TRUE(URLLoader::sendSynchronousRequest(device).error);
+    String large = Paths::join(Paths::documentsFolder(), "large.bin");
+    ASSERT_TRUE(FileSystem::writeAtomically(large, std::string(3000, 'z')));
+    URLRequest bounded(URL::fileURLWithPath(large));
+    bounded.setMaximumResponseSize(1000);
+    auto loaded = URLLoader::sendSynchronousRequest(bounded);
+    ASSERT_TRUE(loaded.error);
+    EXPECT_EQ(loaded.error->code, URLError::dataLengthExceedsMaximum);
+}
+
+TEST_F(HTTPRequestTask, AMethodThatIsNoTokenFailsBeforeAnythingIsSent)
+{
+    Seen seen;
+    LoopbackHTTPServer server;
+    server.server().Get("/m", [&](const httplib::Request& request, httplib::Response& response) {
+        seen.add(request);
+        response.set_content("ok", "text/plain");
+    });
+    server.start();
+    for (const char* method : { "GET\r\nX-Injected: 1", "GET /other HTTP/1.1\r\n", "GE T", "P\"OST", "GET\n" }) {
+        auto run = runTask(httpRequest(server.base() + "/m", method));
+        EXPECT_EQ(lastResult(*run), 1) << method;
+    }
+    EXPECT_EQ(seen.count(), 0u);
+    // Blanks around a method are no part of it.
+    auto padded = runTask(httpRequest(server.base() + "/m", " GET "));
+    EXPECT_EQ(lastResult(*padded), 0);
+    EXPECT_EQ(seen.count(), 1u);
+}
+
+TEST(HTTPRequestMultipart, PartNamesCannotEndTheirParameterOrHeaderLine)
+{
+    auto form = Dictionary::create();
+    form->set("evil\"; filename=\"run.sh", Value("a"));
+    form->set("line\r\nX-Injected: 1", Value("b"));
+    auto bytes = Data::create(std::string_view("data"));
+    form->set("file", Value(KPDataValueHolder::holderWithData(Value(bytes), "public.data", "x\"\r\ny.bin")));
+    std::string body(KPTask_HTTPRequest::bodyWithParameters(*form, "B")->asStringView());
+    EXPECT_NE(body.find("name=\"evil%22; filename=%22run.sh\"\r\n"), std::string::npos) << body;
+    EXPECT_NE(body.find("name=\"line%0D%0AX-Injected: 1\"\r\n"), std::string::npos) << body;
+    EXPECT_NE(body.find("filename=\"x%22%0D%0Ay.bin\"\r\n"), std::string::npos) << body;
+    EXPECT_EQ(body.find("\r\nX-Injected"), std::string::npos) << body;
 }
 
 } // namespace

@@ -113,7 +113,8 @@ TEST_F(LinkTasks, WebSearchEncodesTheTermIntoTheEngineTemplate)
     EXPECT_EQ(names->items()[0].description(), "Amazon");
     EXPECT_EQ(names->items()[16].description(), "iStockphoto");
     EXPECT_EQ(names->items()[17].description(), "prodly");
-    for (const Value& value : KPTask_WebSearch::searchEngineValues()->items())
+    auto values = KPTask_WebSearch::searchEngineValues();
+    for (const Value& value : values->items())
         EXPECT_TRUE(value.description().startsWith("https://")) << value.description().utf8();
 
     auto task = KPTask::newTask<KPTask_WebSearch>(1);

@@ -10,6 +10,7 @@
 #include "tasks/textweb/KPTask_XPathQuery.h"
 #include "utilities/KPDataValueHolder.h"
 #include "utilities/KPFeedParser.h"
+#include "utilities/KPHTMLElement.h"
 #include "utilities/KPHTMLParser.h"
 #include "utilities/KPXMLDictionary.h"
 
@@ -88,6 +89,34 @@ TEST_F(XMLTasks, XPathMatchesWhatXmllintFinds)
     EXPECT_EQ(intro[0]->text(), "Welcome to the ");
     EXPECT_EQ(intro[0]->innerHTML(), "Welcome to the <b>lantern</b> shop");
     EXPECT_TRUE(parser.search("//a[").empty());
+
+    // A text node is its own text; an element without a closing tag keeps what follows its opening tag.
+    KPHTMLParser small("<html><body><p id='a'>One &lt;two&gt; <b>three</b></p><img src='x.png'><br></body></html>", false);
+    auto text = small.search("//p[@id='a']/text()");
+    ASSERT_EQ(text.size(), 1u);
+    EXPECT_TRUE(text[0]->isTextNode());
+    EXPECT_EQ(text[0]->innerHTML(), "One <two> ");
+    auto image = small.search("//img");
+    ASSERT_EQ(image.size(), 1u);
+    EXPECT_EQ(image[0]->innerHTML(), "");
+    struct Markup {
+        const char* tag;
+        const char* raw;
+        const char* inner;
+    };
+    const Markup markups[] = {
+        { "p", "<p class=\"x\">open only", "open only" },
+        { "p", "<p>a</b> b</p>", "a</b> b" },
+        { "b", "no tags at all", "no tags at all" },
+        { "i", "<i>", "" },
+        { "text", "a > b </c>", "a > b </c>" },
+    };
+    for (const auto& test : markups) {
+        auto element = make<KPHTMLElement>();
+        element->setTagName(test.tag);
+        element->setRaw(test.raw);
+        EXPECT_EQ(element->innerHTML(), test.inner) << test.raw;
+    }
 }
 
 TEST_F(XMLTasks, XPathTaskReadsLinksTextsAndDataValues)
@@ -146,6 +175,35 @@ TEST_F(XMLTasks, XPathTaskReadsLinksTextsAndDataValues)
 std::string json(const Value& value)
 {
     return JSONWriter::write(value).value_or("");
+}
+
+TEST_F(XMLTasks, XPathExpandsNoDeclaredEntityAsParseXMLDoesNot)
+{
+    // One entity of 4 KB used 10,000 times: 50 KB of document that would read as 40 MB of text.
+    std::string document = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e \"" + std::string(4096, 'z') + "\">]><r>";
+    for (int i = 0; i < 10000; ++i)
+        document += "<i>&e;</i>";
+    document += "<i>plain &amp; kept</i></r>";
+    auto query = [&](const char* xpath) {
+        auto task = KPTask::newTask<KPTask_XPathQuery>(1);
+        task->setQuery(xpath);
+        task->setLocalInVariable("document");
+        task->setLocalOutVariable("found");
+        auto arguments = Dictionary::create();
+        arguments->set("document", Value(String(document)));
+        return runTask(task, arguments);
+    };
+    auto root = query("/r");
+    EXPECT_EQ(lastResult(*root), 0);
+    auto* found = root->variable("found").as<Array>();
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->count(), 1u);
+    auto* element = found->items()[0].as<KPHTMLElement>();
+    EXPECT_EQ(element->content(), "plain & kept");
+    EXPECT_LT(element->raw().length(), document.size());
+    // Nor does a query's own text test expand it.
+    auto* none = query("//i[contains(., 'zzz')]")->variable("found").as<Array>();
+    EXPECT_TRUE(!none || none->count() == 0);
 }
 
 TEST_F(XMLTasks, ParseXMLGivesTheDictionaryForm)

@@ -87,7 +87,9 @@ ORVEX_DEFINE_CLASS(KPTask_Breakpoint,
     table.describe(KPPropertyRecipe("muteIfNoData", "Mute If No Data to Inspect", KPEditors::boolean()).ofClass("NSNumber"));
     table.group();
     table.describe(KPPropertyRecipe("message", "Message", KPEditors::note("text", 2)));
+    table.describe(KPPropertyRecipe("preLog", "Log", KPEditors::note("text", 2), KPPropertyRecipe::Advanced).ofClass("NSString"));
     table.group();
+    table.describe(KPPropertyRecipe("disabled", "Disabled", KPEditors::boolean(), KPPropertyRecipe::Advanced).ofClass("NSNumber").withDefault(false));
     table.describe(KPPropertyRecipe("expression", "Condition", KPEditors::note("text", 1), KPPropertyRecipe::Advanced)))
 
 const KPOptionTable& KPTask_Breakpoint::inspectTypeTable()

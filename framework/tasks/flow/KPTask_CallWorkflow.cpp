@@ -1,8 +1,12 @@
 #include "tasks/flow/KPTask_CallWorkflow.h"
 
+#include "engine/KPProgress.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
 #include "engine/KPVariableNames.h"
+#include "forms/KPDynamicFormEditor.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyEditor_EmbeddedList.h"
 #include "model/KPAction.h"
 #include "model/KPFieldTableBuilder.h"
 #include "model/KPVariableClass.h"
@@ -10,6 +14,8 @@
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
 #include "tasks/flow/KPFlowSupport.h"
+#include "tasks/flow/KPNamedValueListEditing.h"
+#include "tasks/flow/KPWorkflowChooser.h"
 #include "text/AttributedString.h"
 #include "utilities/KPNamedValue.h"
 #include "utilities/NSArrayExtended.h"
@@ -27,7 +33,17 @@ ORVEX_DEFINE_CLASS(KPTask_CallWorkflow,
     table.group("Workflow");
     table.describe(KPPropertyRecipe("workflowUID", "UID", KPEditors::text("uid", 2).showButton()));
     table.describe(KPPropertyRecipe("workflowDisplayName", "Title", KPEditors::text("text", 0)));
-    table.describe(KPPropertyRecipe("argumentList", "Arguments", KPEditors::embeddedList(24)).ofClass("NSArray")))
+    table.describe(KPPropertyRecipe("argumentList", "Arguments", KPEditors::custom([](Object& owner) {
+        // Names declare the called workflow's variables (a type after "::"); values are the caller's.
+        KPNamedValueListEditing::Settings settings { .typeName = "Argument", .nameTitle = "Argument", .formatsTitles = true,
+            .requiresName = true, .nameKeyboardType = 6, .valueKeyboardType = 1 };
+        WeakPtr<KPTask_CallWorkflow> task(dynamic_cast<KPTask_CallWorkflow*>(&owner));
+        auto fix = KPNamedValueListEditing::fixMenu([task](bool missing) {
+            if (RefPtr<KPTask_CallWorkflow> call = task.strongRef())
+                call->fixWorkflowArguments(missing, "workflowUID", "argumentList");
+        });
+        return KPNamedValueListEditing::embeddedList(owner, settings, 170, fix);
+    })).ofClass("NSArray")))
 
 RefPtr<Array> KPTask_CallWorkflow::workflowUIDs() const
 {
@@ -73,17 +89,27 @@ RefPtr<KPTasks> KPTask_CallWorkflow::calledWorkflow() const
     return nullptr;
 }
 
+RefPtr<KPTasks> KPTask_CallWorkflow::workflowWithUID(const KPAction& action, const String& uid)
+{
+    if (uid.isEmpty())
+        return nullptr;
+    if (RefPtr<KPTasks> main = action.runtimeTasks(); main && main->uid() == uid)
+        return main;
+    RefPtr<Array> workflows = action.workflows();
+    for (size_t index = 0; workflows && index < workflows->count(); ++index) {
+        if (auto* workflow = workflows->at(index).as<KPTasks>(); workflow && workflow->uid() == uid)
+            return RefPtr<KPTasks>(workflow);
+    }
+    return nullptr;
+}
+
 std::vector<RefPtr<KPTasks>> KPTask_CallWorkflow::workflowChoices(const KPAction& action)
 {
     std::vector<RefPtr<KPTasks>> choices;
     if (RefPtr<KPTasks> main = action.runtimeTasks())
         choices.push_back(main);
-    if (RefPtr<Array> menu = action.menuWorkflows()) {
-        for (const auto& element : *menu) {
-            if (auto* workflow = element.as<KPTasks>())
-                choices.emplace_back(workflow);
-        }
-    }
+    for (auto& menu : KPWorkflowChooser::menuWorkflows(action))
+        choices.push_back(std::move(menu));
     if (RefPtr<KPTasks> widget = action.widgetWorkflow())
         choices.push_back(widget);
     return choices;
@@ -94,6 +120,60 @@ void KPTask_CallWorkflow::workflowSelected(const KPTasks& workflow)
     setWorkflowUID(workflow.uid());
     setWorkflowDisplayName(workflow.expandedDisplayName());
     setArgumentList(workflow.arguments() ? NSArrayExtended::deepClone(*workflow.arguments()) : Array::create());
+}
+
+void KPTask_CallWorkflow::obtainPropertyDescriptors()
+{
+    KPTask::obtainPropertyDescriptors();
+    if (auto descriptor = propertyDescriptorByName("workflowUID")) {
+        if (auto editor = descriptor->propertyEditor())
+            editor->addDelegate(this);
+    }
+}
+
+void KPTask_CallWorkflow::propertyEditorButtonTapped(KPPropertyEditor&, Object*, KPPropertyDescriptor& descriptor, Object* editor)
+{
+    if (auto* screen = dynamic_cast<ViewController*>(editor); screen && descriptor.name() == "workflowUID")
+        chooseWorkflow(*screen, "workflowUID");
+}
+
+void KPTask_CallWorkflow::chooseWorkflow(ViewController& screen, const char* uidProperty)
+{
+    RefPtr<KPAction> owner = KPWorkflowChooser::actionBeingEdited(screen, *this);
+    if (!owner)
+        return;
+    WeakPtr<KPTask_CallWorkflow> weakSelf(this);
+    String tag(uidProperty);
+    KPWorkflowChooser::push(screen, workflowChoices(*owner), [weakSelf, tag](KPTasks& workflow) {
+        // The chat task chooses for its own properties; only the uid property's tag picks these three.
+        if (RefPtr<KPTask_CallWorkflow> self = weakSelf.strongRef(); self && tag == "workflowUID")
+            self->workflowSelected(workflow, "workflowUID", "workflowDisplayName", "argumentList");
+    });
+}
+
+void KPTask_CallWorkflow::workflowSelected(const KPTasks& workflow, const char* uidProperty, const char* nameProperty, const char* listProperty)
+{
+    KPWorkflowChooser::changeRow(*this, uidProperty, Value(workflow.uid()));
+    KPWorkflowChooser::changeRow(*this, nameProperty, Value(workflow.expandedDisplayName()));
+    KPWorkflowChooser::changeRow(*this, listProperty,
+        Value(workflow.arguments() ? NSArrayExtended::deepClone(*workflow.arguments()) : Array::create()));
+}
+
+void KPTask_CallWorkflow::fixWorkflowArguments(bool missing, const char* uidProperty, const char* listProperty)
+{
+    RefPtr<KPNamedValueListEditing> editing = KPNamedValueListEditing::ofProperty(*this, listProperty);
+    RefPtr<KPDynamicFormEditor> form = editing ? editing->formEndingEditing() : nullptr;
+    auto descriptor = propertyDescriptorByName(uidProperty);
+    if (!form || !descriptor)
+        return;
+    Value uid = form->propertyValue(*descriptor);
+    RefPtr<KPAction> owner = KPWorkflowChooser::actionBeingEdited(*form, *this);
+    RefPtr<KPTasks> workflow = owner && !uid.isNil() ? workflowWithUID(*owner, uid.description()) : nullptr;
+    if (!workflow) {
+        KPProgress::sharedInstance()->popupFailedMessage("Unable to find workflow", String(), nullptr);
+        return;
+    }
+    editing->fixArguments(missing, workflow->arguments().get());
 }
 
 KPTaskResult KPTask_CallWorkflow::perform(const RefPtr<KPActionContext>& context, const Value&)
@@ -133,11 +213,16 @@ bool KPTask_CallWorkflow::callWorkflow(KPRuntimeActionContext& runContext, Strin
         return false;
     }
     const auto& names = KPVariableNames::shared();
+    // The called workflow works on the action's glance, from its root: what it builds or clears there
+    // stays after the return.
+    Value glance = run->valueForVariable(names.glance);
     auto listed = run->listVariables();
     for (const auto& name : *listed) {
         if (name.string() != names.actionIn)
             run->setValueForVariable(name.string(), Value());
     }
+    if (glance)
+        run->setValueForVariable(names.glance, glance);
     run->setValueForVariable(names.current, Value());
     for (const auto& [name, value] : arguments->entries())
         run->setValueForVariable(name.string(), value.isNull() ? Value() : value);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/KPTask.h"
+#include "forms/KPPropertyEditorDelegate.h"
 
 namespace Orvex {
 class Array;
 class Dictionary;
+class ViewController;
 }
 class KPAction;
 class KPRuntimeActionContext;
@@ -13,7 +15,11 @@ class KPRuntimeActionContext;
 // appended a copy of each of the action's other workflows behind the run's STOP; a call saves the
 // caller's variables in a new frame, hands the called workflow its arguments and jumps into the copy,
 // whose end restores the variables and passes the outputs back (KPTask_WorkflowToCall_BlockEnd).
-class KPTask_CallWorkflow : public KPTask {
+//
+// In its form the "UID" button opens the chooser of the action's workflows, the arguments are edited as
+// "Argument" entries, and the list's "Fix" menu adds the called workflow's missing arguments or removes
+// the excess ones.
+class KPTask_CallWorkflow : public KPTask, public KPPropertyEditorDelegate {
     ORVEX_OBJECT(KPTask_CallWorkflow, KPTask)
 public:
     KPTask_CallWorkflow() = default;
@@ -44,6 +50,22 @@ public:
     static std::vector<Orvex::RefPtr<KPTasks>> workflowChoices(const KPAction&);
     // The chooser's pick: its uid, display name and a copy of its declared arguments.
     void workflowSelected(const KPTasks&);
+    // The action's workflow with the uid (its main workflow included), or null.
+    static Orvex::RefPtr<KPTasks> workflowWithUID(const KPAction&, const Orvex::String& uid);
+
+    // Editing (main thread). Pushes the "Workflows" chooser over the form screen, for the action open in
+    // the action editor above it (else the task's own action).
+    void chooseWorkflow(Orvex::ViewController& screen, const char* uidProperty);
+    // The chooser's pick pushed into the form's rows of the three properties: the uid, the expanded
+    // display name and a copy of the declared arguments (an empty list when it declares none).
+    void workflowSelected(const KPTasks&, const char* uidProperty, const char* nameProperty, const char* listProperty);
+    // "Fix" of the argument list: against the arguments that the workflow of the uid now in the form
+    // declares; "Unable to find workflow" when there is none.
+    void fixWorkflowArguments(bool missing, const char* uidProperty, const char* listProperty);
+
+    void obtainPropertyDescriptors() override;
+    void propertyEditorButtonTapped(KPPropertyEditor&, Orvex::Object* button, KPPropertyDescriptor&, Orvex::Object* editor) override;
+    void propertyEditorPropertyValueChanged(KPPropertyEditor&, KPPropertyDescriptor&, const Orvex::Value&, Orvex::Object*) override { }
 
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     std::vector<Orvex::String> listVariables(KPActionContext*) const override;

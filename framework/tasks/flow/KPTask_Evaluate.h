@@ -7,8 +7,9 @@ class MathExpression;
 }
 
 // Evaluate: computes a math expression (the task's default value) over the run's variables, or its
-// input as an expression when it has none. Variables and macros are bound as numbers at every run;
-// the expression is parsed once until it changes, and shared with the task's copies.
+// input as an expression when it has none. The expression's macros are expanded as text at every run;
+// names left in it are read as run variables and bound as numbers. An expression without macros is
+// parsed once until it changes, and shared with the task's copies.
 class KPTask_Evaluate final : public KPTask {
     ORVEX_OBJECT(KPTask_Evaluate, KPTask)
 public:

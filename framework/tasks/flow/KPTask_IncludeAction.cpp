@@ -24,21 +24,34 @@ ORVEX_DEFINE_CLASS(KPTask_IncludeAction,
     table.field<&KPTask_IncludeAction::m_includeActionDisplayTitle>("includeActionDisplayTitle").form("Title", KPEditors::text("text", 0));
     b.conforms(KPIncludeTasks::protocolName))
 
-RefPtr<KPAction> KPTask_IncludeAction::findAction(const String& identifier)
+struct KPTask_IncludeAction::Found {
+    RefPtr<KPAction> action;
+    // The stored action's uid; for a catalogue entry, whose actions are made anew each time, the entry's.
+    String source;
+};
+
+KPTask_IncludeAction::Found KPTask_IncludeAction::find(const String& identifier, bool makeFromCatalogue)
 {
     if (identifier.isEmpty())
-        return nullptr;
+        return {};
     auto store = KPActionDataSource::dataSource();
     RefPtr<KPActionBase> stored = store->actionByUID(identifier.uppercased());
     if (!dynamic_cast<KPAction*>(stored.get()))
         stored = store->actionByShortUID(identifier);
     if (auto* action = dynamic_cast<KPAction*>(stored.get()))
-        return RefPtr<KPAction>(action);
+        return { RefPtr<KPAction>(action), "action " + action->uid() };
     auto directory = KPActionDirectory::actionDirectory();
     auto entry = directory->actionDirectoryEntryForShortUID(identifier);
     if (!entry)
         entry = directory->actionDirectoryEntryForUID(identifier);
-    return entry ? entry->createAction() : nullptr;
+    if (!entry)
+        return {};
+    return { makeFromCatalogue ? entry->createAction() : nullptr, "catalogue " + entry->uid() };
+}
+
+RefPtr<KPAction> KPTask_IncludeAction::findAction(const String& identifier)
+{
+    return find(identifier, true).action;
 }
 
 RefPtr<KPTasks> KPTask_IncludeAction::includeTasks(KPRuntimeActionContext& context)
@@ -52,6 +65,13 @@ RefPtr<KPTasks> KPTask_IncludeAction::includeTasks(KPRuntimeActionContext& conte
 String KPTask_IncludeAction::includeTasksTitle(KPRuntimeActionContext&)
 {
     return m_includeActionDisplayTitle.isEmpty() ? m_includeActionUID : m_includeActionDisplayTitle;
+}
+
+String KPTask_IncludeAction::includeTasksSource(KPRuntimeActionContext& context)
+{
+    String identifier = context.expandMacro(m_includeActionUID, true);
+    Found found = find(identifier, false);
+    return found.source.isEmpty() ? "missing " + identifier : found.source;
 }
 
 void KPTask_IncludeAction::favoriteChosen(const KPAction& action, const String& catalogueUID)

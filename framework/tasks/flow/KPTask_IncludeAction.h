@@ -25,6 +25,8 @@ public:
     static Orvex::RefPtr<KPAction> findAction(const Orvex::String& identifier);
     Orvex::RefPtr<KPTasks> includeTasks(KPRuntimeActionContext&) override;
     Orvex::String includeTasksTitle(KPRuntimeActionContext&) override;
+    // The stored action's uid, or the catalogue entry's, whatever the identifier or title says.
+    Orvex::String includeTasksSource(KPRuntimeActionContext&) override;
     // What the favorites chooser picked: its catalogue identifier when it has one, else its uid.
     void favoriteChosen(const KPAction&, const Orvex::String& catalogueUID);
 
@@ -35,6 +37,9 @@ public:
     Orvex::String descriptionMarkup() const override;
 
 private:
+    struct Found;
+    static Found find(const Orvex::String& identifier, bool makeFromCatalogue);
+
     Orvex::String m_includeActionUID;
     Orvex::String m_includeActionDisplayTitle;
 };

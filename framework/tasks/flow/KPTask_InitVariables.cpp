@@ -2,7 +2,7 @@
 
 #include "engine/KPActionContext.h"
 #include "forms/KPPropertyEditor_EmbeddedList.h"
-#include "tasks/flow/KPInitVariablesEditing.h"
+#include "tasks/flow/KPNamedValueListEditing.h"
 #include "engine/KPMacroText.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTaskInitVariablesLiteral.h"
@@ -33,10 +33,9 @@ ORVEX_DEFINE_CLASS(KPTask_InitVariables,
         .getter<&KPTask_InitVariables::statements>()
         .setter<&KPTask_InitVariables::setStatements>()
         .form("Variables", KPEditors::custom([](Object& owner) {
-            auto list = KPPropertyEditor_EmbeddedList::listEditorWithDataType(24);
-            if (auto* task = dynamic_cast<KPTask*>(&owner))
-                list->setListEditorDelegate(make<KPInitVariablesEditing>(*task));
-            return list;
+            // Unnamed statements set the output; names take the variables bar, values macro text.
+            KPNamedValueListEditing::Settings settings { .typeName = "Variable", .formatsTitles = true, .defaultName = "output" };
+            return KPNamedValueListEditing::embeddedList(owner, settings, 320);
         })))
 
 // The statements compiled for runs: each target's reference and mark, each value's lookups and macros.
@@ -271,7 +270,8 @@ bool KPTask_InitVariables::takesInput() const
         const String& value = statement->value();
         if (takesInputInText(value))
             return true;
-        if (value.find(u'$') < 0) {
+        // A value without macros names its variables as they stand ("$in", "input.count").
+        if (!value.contains("$(")) {
             for (const auto& name : parseVariables(value.replaceAll(".", "|").replaceAll("[", "|").replaceAll("]", "|"))) {
                 if (isInVariable(name) || name == "$in")
                     return true;

@@ -1,21 +1,32 @@
 #include "tasks/flow/KPTask_LaunchAction.h"
 
 #include "engine/KPActionPerformer.h"
+#include "engine/KPProgress.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
+#include "forms/KPDynamicFormEditor.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyEditor_EmbeddedList.h"
 #include "model/KPAction.h"
+#include "model/KPActionDataSource.h"
+#include "model/KPActionDirectory.h"
+#include "model/KPActionDirectoryEntry_Action.h"
 #include "model/KPFieldTableBuilder.h"
 #include "model/KPVariableClass.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
 #include "tasks/flow/KPFlowSupport.h"
+#include "tasks/flow/KPNamedValueListEditing.h"
+#include "tasks/flow/KPWorkflowChooser.h"
 #include "text/AttributedString.h"
 #include "utilities/KPNamedValue.h"
 #include "utilities/NSArrayExtended.h"
 #include "utilities/NSDictionaryExtended.h"
 #include "utilities/NSStringExtended.h"
 #include "utilities/NSURLExtended.h"
+#include "viewers/KPDataDescriptor.h"
+#include "viewers/KPListEditor.h"
 
 using namespace Orvex;
 
@@ -34,7 +45,17 @@ ORVEX_DEFINE_CLASS(KPTask_LaunchAction,
     table.group("Launch Action");
     table.describe(KPPropertyRecipe("launchActionUID", "UID", KPEditors::text("uid", 2).showButton()));
     table.describe(KPPropertyRecipe("launchActionDisplayTitle", "Title", KPEditors::text("text", 0)));
-    table.describe(KPPropertyRecipe("launchActionArgumentList", "Arguments", KPEditors::embeddedList(24)).ofClass("NSArray"));
+    table.describe(KPPropertyRecipe("launchActionArgumentList", "Arguments", KPEditors::custom([](Object& owner) {
+        // Names are the launched action's arguments (a type after "::", "String" when none); values macro text.
+        KPNamedValueListEditing::Settings settings { .typeName = "Argument", .nameTitle = "Argument", .formatsTitles = true,
+            .defaultType = "String", .requiresName = true, .nameKeyboardType = 6, .valueKeyboardType = 2 };
+        WeakPtr<KPTask_LaunchAction> task(dynamic_cast<KPTask_LaunchAction*>(&owner));
+        auto fix = KPNamedValueListEditing::fixMenu([task](bool missing) {
+            if (RefPtr<KPTask_LaunchAction> launch = task.strongRef())
+                launch->fixArguments(missing);
+        });
+        return KPNamedValueListEditing::embeddedList(owner, settings, 210, fix);
+    })).ofClass("NSArray"));
     table.group();
     table.describe(KPPropertyRecipe("finishAction", "Finish Action", KPEditors::boolean()).ofClass("NSNumber"));
     table.group("Workflow");
@@ -42,6 +63,9 @@ ORVEX_DEFINE_CLASS(KPTask_LaunchAction,
     table.describe(KPPropertyRecipe("launchActionWorkflowDisplayName", "Title", KPEditors::text("text", 0))))
 
 namespace {
+
+// The data type of the argument list's entries (named values).
+constexpr int64_t launchArgumentListType = 24;
 
 // The older text form: entries separated by line breaks or "&", each "name=value" (the value may hold
 // "=" itself).
@@ -185,7 +209,7 @@ RefPtr<Array> KPTask_LaunchAction::expectedOutputs() const
     return names;
 }
 
-bool KPTask_LaunchAction::fixWorkflowArguments(bool add, const Array* arguments, Array& list)
+bool KPTask_LaunchAction::fixWorkflowArguments(bool add, const Array* arguments, KPListEditor& listEditor)
 {
     auto target = KPFlowSupport::namedValues(arguments);
     auto has = [](const std::vector<RefPtr<KPNamedValue>>& values, const String& name) {
@@ -195,21 +219,26 @@ bool KPTask_LaunchAction::fixWorkflowArguments(bool add, const Array* arguments,
         }
         return false;
     };
+    RefPtr<Array> list = listEditor.list();
     bool changed = false;
     if (add) {
-        auto present = KPFlowSupport::namedValues(&list);
+        RefPtr<KPDataDescriptor> presenter = listEditor.dataDescriptorForType(launchArgumentListType);
+        auto present = KPFlowSupport::namedValues(list.get());
         for (const auto& argument : target) {
-            if (has(present, KPAction::variableNameForString(argument->name())))
+            if (!presenter || has(present, KPAction::variableNameForString(argument->name())))
                 continue;
-            list.append(Value(KPNamedValue::valueWithName(argument->name(), String())));
-            changed = true;
+            auto added = KPNamedValue::valueWithName(argument->name(), String());
+            if (listEditor.addElement(Value(added), *presenter, false)) {
+                present.push_back(added);
+                changed = true;
+            }
         }
         return changed;
     }
-    for (size_t index = list.count(); index-- > 0;) {
-        auto* value = list.at(index).as<KPNamedValue>();
+    for (size_t index = list->count(); index-- > 0;) {
+        auto* value = list->at(index).as<KPNamedValue>();
         if (value && !has(target, KPAction::variableNameForString(value->name()))) {
-            list.remove(index);
+            listEditor.removeElement(list->at(index));
             changed = true;
         }
     }
@@ -237,6 +266,94 @@ void KPTask_LaunchAction::workflowSelected(const KPTasks& workflow)
     setLaunchActionWorkflowDisplayName(workflow.expandedDisplayName());
     if (workflow.arguments() && workflow.arguments()->count())
         setLaunchActionArgumentList(NSArrayExtended::deepClone(*workflow.arguments()));
+}
+
+RefPtr<KPAction> KPTask_LaunchAction::actionByUID(const String& identifier)
+{
+    if (identifier.isEmpty())
+        return nullptr;
+    if (auto store = KPActionDataSource::dataSource()) {
+        if (RefPtr<KPAction> stored = Value(store->actionByUID(identifier)).asRef<KPAction>())
+            return stored;
+    }
+    auto directory = KPActionDirectory::actionDirectory();
+    auto entry = directory ? directory->actionDirectoryEntryForUID(identifier) : nullptr;
+    return entry ? entry->action() : nullptr;
+}
+
+void KPTask_LaunchAction::obtainPropertyDescriptors()
+{
+    KPTask::obtainPropertyDescriptors();
+    if (auto descriptor = propertyDescriptorByName("launchActionWorkflowUID")) {
+        if (auto editor = descriptor->propertyEditor())
+            editor->addDelegate(this);
+    }
+    // A launch from a background workflow always finishes the run.
+    if (auto descriptor = propertyDescriptorByName("finishAction"); descriptor && editorTasksType() == 8)
+        descriptor->setHidden(true);
+}
+
+void KPTask_LaunchAction::propertyEditorButtonTapped(KPPropertyEditor&, Object*, KPPropertyDescriptor& descriptor, Object* editor)
+{
+    if (auto* screen = dynamic_cast<ViewController*>(editor); screen && descriptor.name() == "launchActionWorkflowUID")
+        chooseWorkflow(*screen);
+}
+
+namespace {
+
+// The launched action's identifier as the form holds it now.
+String launchIdentifierInForm(KPTask& task, KPDynamicFormEditor* form)
+{
+    auto descriptor = task.propertyDescriptorByName("launchActionUID");
+    Value value = form && descriptor ? form->propertyValue(*descriptor) : Value();
+    return value.isNil() ? String::empty() : value.description();
+}
+
+} // namespace
+
+void KPTask_LaunchAction::chooseWorkflow(ViewController& screen)
+{
+    String identifier = launchIdentifierInForm(*this, dynamic_cast<KPDynamicFormEditor*>(&screen));
+    if (identifier.isEmpty()) {
+        showMessageWithTitle(displayTitle(), "No action to launch is specified");
+        return;
+    }
+    RefPtr<KPAction> launched = actionByUID(identifier);
+    if (!launched) {
+        showMessageWithTitle(displayTitle(), "Unable to find action");
+        return;
+    }
+    std::vector<RefPtr<KPTasks>> menus = KPWorkflowChooser::menuWorkflows(*launched);
+    if (menus.empty()) {
+        showMessageWithTitle(displayTitle(), "There are no Menu/Utility Workflows to choose");
+        return;
+    }
+    WeakPtr<KPTask_LaunchAction> weakSelf(this);
+    KPWorkflowChooser::push(screen, menus, [weakSelf](KPTasks& workflow) {
+        RefPtr<KPTask_LaunchAction> self = weakSelf.strongRef();
+        if (!self)
+            return;
+        KPWorkflowChooser::changeRow(*self, "launchActionWorkflowUID", Value(workflow.uid()));
+        KPWorkflowChooser::changeRow(*self, "launchActionWorkflowDisplayName", Value(workflow.expandedDisplayName()));
+        if (workflow.arguments() && workflow.arguments()->count())
+            KPWorkflowChooser::changeRow(*self, "launchActionArgumentList", Value(NSArrayExtended::deepClone(*workflow.arguments())));
+    });
+}
+
+void KPTask_LaunchAction::fixArguments(bool missing)
+{
+    RefPtr<KPNamedValueListEditing> editing = KPNamedValueListEditing::ofProperty(*this, "launchActionArgumentList");
+    RefPtr<KPDynamicFormEditor> form = editing ? editing->formEndingEditing() : nullptr;
+    String identifier = launchIdentifierInForm(*this, form.get());
+    if (!form || identifier.isEmpty())
+        return;
+    RefPtr<KPAction> launched = actionByUID(identifier);
+    if (!launched) {
+        KPProgress::sharedInstance()->popupFailedMessage("Unable to find action", String(), nullptr);
+        return;
+    }
+    RefPtr<KPTasks> main = launched->runtimeTasks();
+    editing->fixArguments(missing, main ? main->arguments().get() : nullptr);
 }
 
 std::vector<String> KPTask_LaunchAction::listVariables(KPActionContext* context) const

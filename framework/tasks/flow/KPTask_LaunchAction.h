@@ -1,17 +1,25 @@
 #pragma once
 
 #include "engine/KPTask.h"
+#include "forms/KPPropertyEditorDelegate.h"
 
 namespace Orvex {
 class Array;
+class ViewController;
 }
 class KPAction;
+class KPListEditor;
 
 // Launch Action: starts another action (or one of its workflows) through an "orvex" link with the
 // arguments packed into the query. The run ends with 3; unless the task finishes the run, the link
 // carries an x-callback query so that the launched action's outcome resumes this run after the task,
 // with "x-status" and the outputs as variables.
-class KPTask_LaunchAction : public KPTask {
+//
+// In its form the workflow's "UID" button opens the chooser of the launched action's Menu/Utility
+// workflows, the arguments are edited as "Argument" entries, and the list's "Fix" menu adds the launched
+// action's missing arguments or removes the excess ones. A Background workflow has no "Finish Action"
+// row: a launch from there always finishes.
+class KPTask_LaunchAction : public KPTask, public KPPropertyEditorDelegate {
     ORVEX_OBJECT(KPTask_LaunchAction, KPTask)
 public:
     KPTask_LaunchAction() = default;
@@ -52,15 +60,28 @@ public:
     // The variable names of the declared outputs: all that the resume of a run this task parked sets,
     // with "x-status".
     Orvex::RefPtr<Orvex::Array> expectedOutputs() const;
-    // Adds the target's missing arguments (YES) or removes the list's excess ones (NO); YES when the list
-    // changed.
-    static bool fixWorkflowArguments(bool add, const Orvex::Array* arguments, Orvex::Array& list);
+    // Adds the target's arguments whose names the list editor's list lacks, without values (YES), or
+    // removes the entries whose names the target lacks (NO), through the list editor; names compared
+    // without their types. YES when the list changed.
+    static bool fixWorkflowArguments(bool add, const Orvex::Array* arguments, KPListEditor&);
     // The favorites chooser's pick: its catalogue identifier when it has one, else its uid; its name, a
     // copy of its arguments, its outputs as the result variables; no workflow.
     void favoriteChosen(const KPAction&, const Orvex::String& catalogueUID);
     // The workflow chooser's pick among the launched action's menu workflows; its declared arguments, when
     // it has any, replace the list.
     void workflowSelected(const KPTasks&);
+    // The action of an identifier: the stored one, else the catalogue's; null for none.
+    static Orvex::RefPtr<KPAction> actionByUID(const Orvex::String& identifier);
+
+    // Editing (main thread). The chooser of the Menu/Utility workflows of the action whose identifier is
+    // in the form; a message when there is no identifier, no such action or no such workflow.
+    void chooseWorkflow(Orvex::ViewController& screen);
+    // "Fix" of the argument list: against the arguments of the action whose identifier is in the form.
+    void fixArguments(bool missing);
+
+    void obtainPropertyDescriptors() override;
+    void propertyEditorButtonTapped(KPPropertyEditor&, Orvex::Object* button, KPPropertyDescriptor&, Orvex::Object* editor) override;
+    void propertyEditorPropertyValueChanged(KPPropertyEditor&, KPPropertyDescriptor&, const Orvex::Value&, Orvex::Object*) override { }
 
     void initializeNewTask(int64_t tasksType) override;
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;

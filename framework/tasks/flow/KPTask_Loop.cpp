@@ -1,5 +1,6 @@
 #include "tasks/flow/KPTask_Loop.h"
 
+#include "engine/KPActionContextConstants.h"
 #include "engine/KPActionPerformerPlaceholder.h"
 #include "engine/KPActionProgressImpl.h"
 #include "engine/KPRuntimeActionContext.h"
@@ -131,6 +132,11 @@ bool KPTask_Loop::checkIndefiniteLoop()
 {
     if (m_repeatCount < indefiniteLoopRepeatCount)
         return true;
+    // The run's caller answered "Yes" for every time the question would come.
+    if (runtimeContext() && runtimeContext()->valueForVariable(String(VAR_CONTINUE_LOOPS)).boolValue()) {
+        m_repeatCount = 0;
+        return true;
+    }
     auto owner = action();
     auto* owningAction = dynamic_cast<KPAction*>(owner.get());
     String message = format("It seems '%@%@' loop is repeating indefinitely. Would you like it to continue?",

@@ -101,7 +101,9 @@ KPTaskResult KPTask_OpenWithAction::perform(const RefPtr<KPActionContext>& conte
             candidates.emplace_back(action, value);
     }
     if (candidates.empty()) {
-        Log::write("%@: no action accepts %@", { Value(displayTitle()), Value(String(m_readClipboard ? "the clipboard" : "the content")) });
+        String message = format("No action accepts %@", { Value(String(m_readClipboard ? "the clipboard" : "the content")) });
+        Log::write("%@: %@", { Value(displayTitle()), Value(message) });
+        run->setFailMessage(message);
         return KPTaskResult::Failed;
     }
     std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
@@ -111,6 +113,7 @@ KPTaskResult KPTask_OpenWithAction::perform(const RefPtr<KPActionContext>& conte
     // Outside content never goes to an action nobody picked, not even the only one that accepts it.
     if (!KPInteractionSupport::canAsk(*this)) {
         Log::write("%@: nobody can be asked here to pick an action", { Value(displayTitle()) });
+        run->setFailMessage("Nobody can be asked here to pick an action");
         return KPTaskResult::Failed;
     }
     // The Choice task asks, so the pick reads as any choice does and follows its rule where nobody can

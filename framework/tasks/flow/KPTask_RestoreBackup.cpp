@@ -14,6 +14,7 @@
 #include "services/KPBackupSupport.h"
 #include "services/KPOrvexSupport.h"
 #include "text/FileNameSanitizer.h"
+#include "model/KPSettings.h"
 
 using namespace Orvex;
 
@@ -24,8 +25,9 @@ ORVEX_DEFINE_CLASS(KPTask_RestoreBackup,
 namespace {
 
 // A file the archive value names and the process may read, else a download of its link into the run's
-// temporary folder; null when there is none.
-String archiveFile(const Value& value, KPRuntimeActionContext& context)
+// temporary folder, written as it arrives; null when there is none, with the download's failure in
+// `error` when it failed.
+String archiveFile(const Value& value, KPRuntimeActionContext& context, String& error)
 {
     RefPtr<URL> link = value.asRef<URL>();
     if (!link && value.isString()) {
@@ -40,13 +42,20 @@ String archiveFile(const Value& value, KPRuntimeActionContext& context)
         return {};
     if (link->isFileURL())
         return Paths::isReadableNamedFile(link->path()) ? link->path() : String();
-    URLLoadResult loaded = URLLoader::sendSynchronousRequest(URLRequest(link));
     String folder = context.temporaryFolder();
     String name = PathText::lastPathComponent(link->path());
-    if (!loaded.data || loaded.error || folder.isNull() || !FileNameSanitizer::isSafe(name))
+    if (folder.isNull() || !FileNameSanitizer::isSafe(name))
         return {};
     String path = folder + "/" + name;
-    return FileSystem::writeAtomically(path, loaded.data->span()) ? path : String();
+    FileSystem::removeItem(path);
+    URLRequest request(link);
+    request.setMaximumResponseSize(KPSettings::getInstance().maximumResponseSize());
+    URLLoadResult loaded = URLLoader::downloadToFile(request, path);
+    if (loaded.error) {
+        error = loaded.error->localizedDescription();
+        return {};
+    }
+    return path;
 }
 
 } // namespace
@@ -64,16 +73,17 @@ KPTaskResult KPTask_RestoreBackup::perform(const RefPtr<KPActionContext>& contex
     Value value = valueForInVariable();
     if (auto* list = value.asArray())
         value = list->count() ? list->at(0) : Value();
-    String archive = archiveFile(value, *run);
+    String error;
+    String archive = archiveFile(value, *run, error);
     KPTaskResult result = KPTaskResult::Success;
     if (archive.isNull()) {
-        run->setFailMessage("No archive to restore");
+        String message = error.isEmpty() ? String("No archive to restore") : error;
+        run->setFailMessage(message);
         if (shown)
             shown->hide();
-        showMessageWithTitleAndWait(displayTitle(), "No archive to restore");
+        showMessageWithTitleAndWait(displayTitle(), message);
         return KPTaskResult::Failed;
     }
-    String error;
     if (KPBackupSupport::restoreArchive(archive, {}, &error)) {
         KPOrvexSupport::orvexSupport()->updateSpotlightIndex(false);
     } else {

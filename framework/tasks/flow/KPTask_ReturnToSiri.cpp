@@ -2,11 +2,17 @@
 
 #include "engine/KPActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTasks.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyEditor_EmbeddedList.h"
+#include "model/KPAction.h"
 #include "model/KPFieldTableBuilder.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
 #include "runtime/Set.h"
+#include "tasks/flow/KPNamedValueListEditing.h"
+#include "tasks/flow/KPWorkflowChooser.h"
 #include "text/AttributedString.h"
 #include "utilities/KPNamedValue.h"
 #include "utilities/NSURLExtended.h"
@@ -36,7 +42,43 @@ ORVEX_DEFINE_CLASS(KPTask_ReturnToSiri,
     table.group("Workflow");
     table.describe(KPPropertyRecipe("workflowUID", "UID", KPEditors::text("uid", 2).showButton(), KPPropertyRecipe::Advanced));
     table.describe(KPPropertyRecipe("workflowDisplayName", "Title", KPEditors::text("text", 0), KPPropertyRecipe::Advanced));
-    table.describe(KPPropertyRecipe("argumentList", "Arguments", KPEditors::embeddedList(24), KPPropertyRecipe::Advanced).ofClass("NSArray")))
+    table.describe(KPPropertyRecipe("argumentList", "Arguments", KPEditors::custom([](Object& owner) {
+        KPNamedValueListEditing::Settings settings { .typeName = "Argument", .nameTitle = "Argument", .requiresName = true,
+            .nameKeyboardType = 1, .valueKeyboardType = 2 };
+        return KPNamedValueListEditing::embeddedList(owner, settings, 210);
+    }), KPPropertyRecipe::Advanced).ofClass("NSArray")))
+
+void KPTask_ReturnToSiri::obtainPropertyDescriptors()
+{
+    KPTask::obtainPropertyDescriptors();
+    if (auto descriptor = propertyDescriptorByName("workflowUID")) {
+        if (auto editor = descriptor->propertyEditor())
+            editor->addDelegate(this);
+    }
+}
+
+void KPTask_ReturnToSiri::propertyEditorButtonTapped(KPPropertyEditor&, Object*, KPPropertyDescriptor& descriptor, Object* editor)
+{
+    if (auto* screen = dynamic_cast<ViewController*>(editor); screen && descriptor.name() == "workflowUID")
+        chooseWorkflow(*screen);
+}
+
+void KPTask_ReturnToSiri::chooseWorkflow(ViewController& screen)
+{
+    RefPtr<KPAction> owner = KPWorkflowChooser::actionBeingEdited(screen, *this);
+    if (!owner)
+        return;
+    std::vector<RefPtr<KPTasks>> workflows = KPWorkflowChooser::menuWorkflows(*owner);
+    if (RefPtr<KPTasks> widget = owner->widgetWorkflow())
+        workflows.push_back(widget);
+    WeakPtr<KPTask_ReturnToSiri> weakSelf(this);
+    KPWorkflowChooser::push(screen, workflows, [weakSelf](KPTasks& workflow) {
+        if (RefPtr<KPTask_ReturnToSiri> self = weakSelf.strongRef()) {
+            KPWorkflowChooser::changeRow(*self, "workflowUID", Value(workflow.uid()));
+            KPWorkflowChooser::changeRow(*self, "workflowDisplayName", Value(workflow.expandedDisplayName()));
+        }
+    });
+}
 
 const KPOptionTable& KPTask_ReturnToSiri::resultTable()
 {

@@ -1,7 +1,12 @@
 #pragma once
 
 #include "engine/KPTask.h"
+#include "forms/KPPropertyEditorDelegate.h"
 #include "tasks/KPOptionTable.h"
+
+namespace Orvex {
+class ViewController;
+}
 
 inline constexpr const char* VAR_SIRI_RESULT = "$siriResult";
 inline constexpr const char* VAR_SIRI_MESSAGE = "$siriMessage";
@@ -13,7 +18,9 @@ inline constexpr const char* VAR_SIRI_GLANCE_SIZE_ROWS = "$siriGlanceSizeRows";
 
 // Siri Result: chooses what the intents extension answers after the run (a message, the glance or the
 // output, a workflow to continue with) by writing the reserved "$siri…" run variables. Shows nothing.
-class KPTask_ReturnToSiri final : public KPTask {
+// In its form the workflow's "UID" button opens the chooser of the action's menu and widget workflows,
+// and the arguments are edited as "Argument" entries.
+class KPTask_ReturnToSiri final : public KPTask, public KPPropertyEditorDelegate {
     ORVEX_OBJECT(KPTask_ReturnToSiri, KPTask)
 public:
     enum GlanceSize : int64_t { Small = 1, Big = 2, Wide = 4, Custom = 8 };
@@ -41,6 +48,15 @@ public:
 
     // The arguments expanded, names and values percent-encoded, joined as a query.
     static Orvex::String workflowArgumentsQuery(const Orvex::Dictionary&);
+
+    // Editing (main thread): the chooser of the menu workflows and the widget workflow of the action open
+    // in the action editor above the screen (else the task's own action); the pick fills the uid and the
+    // title rows.
+    void chooseWorkflow(Orvex::ViewController& screen);
+
+    void obtainPropertyDescriptors() override;
+    void propertyEditorButtonTapped(KPPropertyEditor&, Orvex::Object* button, KPPropertyDescriptor&, Orvex::Object* editor) override;
+    void propertyEditorPropertyValueChanged(KPPropertyEditor&, KPPropertyDescriptor&, const Orvex::Value&, Orvex::Object*) override { }
 
     void initializeNewTask(int64_t tasksType) override;
     void loadCompleted() override;

@@ -47,7 +47,8 @@ KPTaskResult KPTask_Wait::perform(const RefPtr<KPActionContext>& context, const 
         m_state = WaitState::Idle;
         return KPTaskResult::Failed;
     }
-    const double interval = m_timeInterval;
+    // A stored interval that is no number waits for nothing.
+    const double interval = std::isnan(m_timeInterval) ? 0 : m_timeInterval;
     bool stopped = false;
     if (interval <= 1) {
         stopped = !KPFlowSupport::sleep(interval);
@@ -61,11 +62,13 @@ KPTaskResult KPTask_Wait::perform(const RefPtr<KPActionContext>& context, const 
             display->setProgress(0);
         }
         // Counted in whole steps: fractions added up fall short of 1 (six sixths), which took a step more.
-        const auto steps = static_cast<int64_t>(std::ceil(2 * interval - 1e-9));
-        for (int64_t step = 0; m_state.load() == WaitState::Waiting && step < steps; ++step) {
+        // Kept as a double: an interval too long for an integer waits until a tap or a cancel.
+        const double steps = std::ceil(2 * interval - 1e-9);
+        for (double step = 0; m_state.load() == WaitState::Waiting && step < steps; ++step) {
             if (display)
                 display->setProgress(static_cast<float>(step / (2 * interval)));
-            if (!KPFlowSupport::sleep(m_timeInterval / (2 * interval))) {
+            double pause = m_timeInterval / (2 * interval);
+            if (!KPFlowSupport::sleep(std::isfinite(pause) && pause >= 0 ? pause : 0.5)) {
                 stopped = true;
                 break;
             }

@@ -56,8 +56,8 @@ KPTaskResult KPTask_WorkflowToCall_BlockEnd::perform(const RefPtr<KPActionContex
         }
     }
     run->pop();
-    if (glance)
-        run->setValueForVariable(names.glance, glance);
+    // The glance as the called workflow left it, none included: a glance it cleared stays cleared.
+    run->setValueForVariable(names.glance, glance);
     for (const auto& [name, value] : outputs->entries())
         run->setValueForVariable(name.string(), value);
     // The popped frame put the calling task's position back.

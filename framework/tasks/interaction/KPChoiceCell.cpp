@@ -2,9 +2,11 @@
 
 #include "model/KPActionIcon.h"
 #include "runtime/Color.h"
+#include "ui/Appearance.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "utilities/KPChoice.h"
+#include "viewers/KPIconThumbnail.h"
 #include <algorithm>
 
 using namespace Orvex;
@@ -37,9 +39,14 @@ KPChoiceCell::KPChoiceCell()
 
 KPChoiceCell::~KPChoiceCell() = default;
 
-void KPChoiceCell::prepare(const KPChoice& choice, RefPtr<KPActionIcon> icon, bool alwaysReserveSpace)
+void KPChoiceCell::prepare(const KPChoice& choice, RefPtr<KPActionIcon> icon, bool alwaysReserveSpace, const Color* tint)
 {
-    RefPtr<Image> image = icon ? icon->icon() : nullptr;
+    m_actionIcon = icon;
+    RefPtr<Image> image;
+    if (icon && icon->type() == KPActionIconTypeGlyph)
+        image = KPIconThumbnail::render(*icon, { 36, 36 }, Appearance::currentInterfaceStyle(), tint);
+    else if (icon)
+        image = icon->icon();
     m_iconView->setImage(image);
     m_iconView->setHidden(!image);
     m_titleLabel->setText(choice.displayTitle());
@@ -74,6 +81,7 @@ void KPChoiceCell::prepareForReuse()
     TableViewCell::prepareForReuse();
     m_iconView->setImage(nullptr);
     m_iconView->setHidden(true);
+    m_actionIcon = nullptr;
     m_titleLabel->setText(String());
     m_subtitleLabel->setText(String());
     m_alwaysReserveSpace = false;

@@ -11,6 +11,8 @@ class KPChoice;
 
 // A row of a Choice task's list: an optional icon at the left, a title and an optional subtitle below
 // it or at its right, drawn as a plain row or, for the Buttons presentation, as a button-like container.
+// A glyph icon is drawn 1.67 times larger over its background, in its own foreground colour, else in
+// the tint given to the row, else in the appearance's text colour.
 class KPChoiceCell final : public Orvex::TableViewCell {
     ORVEX_OBJECT(KPChoiceCell, Orvex::TableViewCell)
 public:
@@ -19,8 +21,10 @@ public:
     ~KPChoiceCell() override;
 
     // Fills the row with an item and its icon (may be null); the flag keeps the icon column for rows
-    // without one so that titles line up.
-    void prepare(const KPChoice&, Orvex::RefPtr<KPActionIcon>, bool alwaysReserveSpace);
+    // without one so that titles line up. A glyph without a foreground colour of its own takes the tint.
+    void prepare(const KPChoice&, Orvex::RefPtr<KPActionIcon>, bool alwaysReserveSpace, const Orvex::Color* tint = nullptr);
+    // The icon the row shows; null without one.
+    const Orvex::RefPtr<KPActionIcon>& actionIcon() const { return m_actionIcon; }
 
     int64_t style() const { return m_style; }
     void setStyle(int64_t style) { m_style = style; setNeedsLayout(); }
@@ -48,4 +52,5 @@ private:
     int64_t m_style { 0 };
     int64_t m_presentation { 0 };
     bool m_alwaysReserveSpace { false };
+    Orvex::RefPtr<KPActionIcon> m_actionIcon;
 };

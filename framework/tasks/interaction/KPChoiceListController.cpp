@@ -1,6 +1,9 @@
 #include "tasks/interaction/KPChoiceListController.h"
 
 #include "engine/KPTaskPrompt.h"
+#include "model/KPCustomActionIcon.h"
+#include "services/KPBundleImage.h"
+#include "services/KPFileViewController.h"
 #include "runtime/Array.h"
 #include "runtime/Color.h"
 #include "tasks/interaction/KPChoiceCell.h"
@@ -9,6 +12,7 @@
 #include "ui/TableView.h"
 #include "utilities/KPChoice.h"
 #include "utilities/UIAlertControllerExtended.h"
+#include "utilities/UIImageExtended.h"
 
 using namespace Orvex;
 
@@ -22,6 +26,31 @@ RefPtr<KPChoice> listChoiceAtRow(const Array& choices, size_t row)
 }
 
 } // namespace
+
+void KPChoiceListController::shadeButtonIcons(Array& choices)
+{
+    for (const Value& item : choices.items()) {
+        auto* choice = item.as<KPChoice>();
+        auto* glyph = choice ? dynamic_cast<KPCustomActionIcon*>(choice->actionIcon().get()) : nullptr;
+        if (!glyph || glyph->backgroundColor())
+            continue;
+        // A copy: the icon may be the one of the input's own values.
+        RefPtr<KPCustomActionIcon> shaded(static_cast<KPCustomActionIcon*>(glyph->clone().get()));
+        shaded->setBackgroundColor(Color::create(2.0 / 3, 2.0 / 3, 2.0 / 3));
+        choice->setActionIcon(shaded);
+    }
+}
+
+RefPtr<KPActionIcon> KPChoiceListController::fileIcon(const KPChoice& choice, const Color& tint)
+{
+    RefPtr<Image> image = choice.isFolder() ? KPBundleImage::named("folder") : KPFileViewController::thumbnail(choice.displayTitle());
+    if (!image)
+        return nullptr;
+    auto icon = make<KPCustomActionIcon>();
+    icon->setBackgroundColor(Color::create(0, 0, 0, 0));
+    icon->setIcon(UIImageExtended::imageWithTintColor(*KPCustomActionIcon::scaledImage(*image, 0.6), tint));
+    return icon;
+}
 
 KPChoiceListController::KPChoiceListController() = default;
 
@@ -135,7 +164,9 @@ RefPtr<TableViewCell> KPChoiceListController::cellForRowAtIndexPath(TableView& t
     bool selected = m_selection->contains(Value(choice));
     cell->setAccessoryType(presentation != buttonsPresentation && selected ? TableViewCell::AccessoryType::Checkmark
                                                                            : TableViewCell::AccessoryType::None);
-    cell->prepare(*choice, choice->actionIcon(), m_reserveIconSpace);
+    RefPtr<Color> tint = table.tintColor();
+    RefPtr<KPActionIcon> icon = presentation == filesPresentation ? fileIcon(*choice, *tint) : choice->actionIcon();
+    cell->prepare(*choice, icon, m_reserveIconSpace, tint.get());
     cell->setRowBackgroundColor(selected ? Color::create(0, 0, 0, 0.05) : Color::create(0, 0, 0, 0));
     return cell;
 }

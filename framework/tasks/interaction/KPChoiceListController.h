@@ -9,8 +9,12 @@ namespace Orvex {
 class Array;
 class TableView;
 }
+class KPActionIcon;
 class KPChoice;
 class KPTaskPrompt;
+namespace Orvex {
+class Color;
+}
 
 // What a Choice task tells the list of its card.
 class KPChoiceListSource {
@@ -32,6 +36,14 @@ class KPChoiceListController final : public Orvex::Object,
     ORVEX_OBJECT(KPChoiceListController, Orvex::Object)
 public:
     static constexpr int64_t buttonsPresentation = 1;
+    static constexpr int64_t filesPresentation = 2;
+
+    // Buttons show their glyph icons on light grey where the icon has no background of its own: the icons
+    // without one are replaced by copies that have it.
+    static void shadeButtonIcons(Orvex::Array& choices);
+    // The icon of an item of a file chooser: the bundle's folder image for a folder, else the thumbnail
+    // of its name's file type, at 0.6 of its size, tinted.
+    static Orvex::RefPtr<KPActionIcon> fileIcon(const KPChoice&, const Orvex::Color& tint);
 
     explicit KPChoiceListController(KPChoiceListSource&);
     KPChoiceListController();

@@ -3,6 +3,7 @@
 #include "core/RefPtr.h"
 #include "engine/KPTaskResult.h"
 #include "runtime/String.h"
+#include "runtime/Value.h"
 
 class KPActionContext;
 class KPRuntimeActionContext;

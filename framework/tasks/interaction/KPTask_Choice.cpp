@@ -4,7 +4,10 @@
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTaskPrompt.h"
 #include "loop/RunLoop.h"
+#include "model/KPAction.h"
+#include "model/KPActionIcon.h"
 #include "model/KPFieldTableBuilder.h"
+#include "model/KPVariableClass.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Exception.h"
@@ -17,6 +20,7 @@
 #include "utilities/KPChoice.h"
 #include "utilities/KPChoiceTimestamp.h"
 #include "utilities/NSStringExtended.h"
+#include "viewers/KPDataDescriptor_Action.h"
 #include <algorithm>
 
 using namespace Orvex;
@@ -232,6 +236,8 @@ void KPTask_Choice::prepareDynamicChoices()
     try {
         if (auto built = context->choicesForTask(Value(this)))
             m_dynamicChoices = built->mutableCopy();
+        if (m_presentation == Actions)
+            nameActionChoices();
     } catch (const Exception& exception) {
         showMessageWithTitleAndWait(displayTitle(), format("Unable to fetch dynamic choices.\n%@", { exception.description() }));
     }
@@ -245,6 +251,63 @@ void KPTask_Choice::prepareDynamicChoices()
     } catch (const Exception& exception) {
         showMessageWithTitleAndWait(displayTitle(), format("Unable to sort dynamic choices.\n%@", { exception.description() }));
     }
+    if (m_presentation == KPChoiceListController::buttonsPresentation)
+        KPChoiceListController::shadeButtonIcons(*m_dynamicChoices);
+}
+
+void KPTask_Choice::nameActionChoices()
+{
+    auto presenter = make<KPDataDescriptor_Action>();
+    for (const Value& item : m_dynamicChoices->items()) {
+        auto* choice = item.as<KPChoice>();
+        if (!choice)
+            continue;
+        Value reference(choice->value() ? choice->value().description() : String::empty());
+        String title = presenter->titleForData(reference);
+        if (m_style == 0) {
+            choice->setName(title);
+        } else {
+            String subtitle = presenter->subTitleForData(reference);
+            choice->setName(format("%@|%@", { title, subtitle.isNull() ? String::empty() : subtitle }));
+        }
+        if (RefPtr<KPAction> action = presenter->actionForUID(reference.string()))
+            choice->setActionIcon(action->decoratedActionIcon());
+    }
+}
+
+String KPTask_Choice::description() const
+{
+    if (descriptionSet())
+        return KPTask::description();
+    String items;
+    if (m_dynamic) {
+        items = m_dynamicSource.isNull() ? String::empty() : m_dynamicSource;
+    } else {
+        std::vector<String> names;
+        for (const Value& item : choices()->items()) {
+            if (auto* choice = item.as<KPChoice>())
+                names.push_back(choice->displayName().isNull() ? String::empty() : choice->displayName());
+        }
+        items = String::empty();
+        for (size_t index = 0; index < names.size(); ++index)
+            items = index ? items + "|" + names[index] : names[index];
+    }
+    String output = localOutVariable().isEmpty() ? String("$out") : localOutVariable();
+    String input = localInVariable().isEmpty() ? String("input") : localInVariable();
+    Value value = const_cast<KPTask_Choice&>(*this).rawValueForInVariable();
+    if (!value)
+        return format("%@ = %@(%@, %@)", { output, Value("choice"), input, items });
+    return format("%@ = %@(%@=%@, %@)", { output, Value("choice"), input, value.description(), items });
+}
+
+RefPtr<KPVariableClass> KPTask_Choice::variableType(const String& name) const
+{
+    if (!m_dynamic || name.isEmpty() || name != cleanLocalOutVariable())
+        return KPTask::variableType(name);
+    auto stored = action();
+    auto* owner = dynamic_cast<KPAction*>(stored.get());
+    RefPtr<KPVariableClass> sourceType = owner && !m_dynamicSource.isEmpty() ? owner->variableType(m_dynamicSource) : nullptr;
+    return sourceType ? KPVariableClass::variableClass(sourceType->elementClass()) : nullptr;
 }
 
 int32_t KPTask_Choice::choiceIndexForValue(const Value& value) const
@@ -433,7 +496,8 @@ String KPTask_Choice::descriptionMarkup() const
     } else {
         String joined = String::empty();
         bool first = true;
-        for (const Value& item : choices()->items()) {
+        auto list = choices();
+        for (const Value& item : list->items()) {
             auto* choice = item.as<KPChoice>();
             if (!choice)
                 continue;

@@ -17,6 +17,8 @@ class KPTask_Choice final : public KPTask, public KPTaskPromptDelegate, public K
     ORVEX_OBJECT(KPTask_Choice, KPTask)
 public:
     enum Sort : int64_t { Unsorted = 0, Ascending = 1, Descending = 2, ByUsage = 3 };
+    // Presentation 3: the dynamic values are action identifiers, shown by their actions' names and icons.
+    static constexpr int64_t Actions = 3;
 
     KPTask_Choice();
     ~KPTask_Choice() override;
@@ -83,6 +85,12 @@ public:
     Orvex::Value expandDefaultValue(bool raw) override;
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     Orvex::String descriptionMarkup() const override;
+    // "out = choice(in=value, items)": the source variable of a dynamic choice, else the static names
+    // joined by "|"; "out = choice(in, items)" without an input value.
+    Orvex::String description() const override;
+    // For a dynamic choice's output variable: the element type of its source variable.
+    Orvex::RefPtr<KPVariableClass> variableType(const Orvex::String& name) const override;
+    using KPTask::variableType;
 
     bool canClose(KPTaskPrompt&) override;
     void toForm(KPTaskPrompt&) override;
@@ -101,6 +109,8 @@ public:
 
 private:
     void sortDynamicChoices(KPRuntimeActionContext&);
+    // Names and icons of the dynamic items from the actions their values name.
+    void nameActionChoices();
     Orvex::RefPtr<Orvex::Array> filterDynamicChoices(KPRuntimeActionContext&, Orvex::Array& choices) const;
 
     bool m_dynamic { false };

@@ -20,6 +20,7 @@
 #include "runtime/Set.h"
 #include "tasks/KPOptionTable.h"
 #include "tasks/flow/KPTask_Switch.h"
+#include "tasks/interaction/KPChoiceListController.h"
 #include "tasks/interaction/KPChoiceMatching.h"
 #include "tasks/interaction/KPFormChoiceModel.h"
 #include "tasks/interaction/KPInteractionSupport.h"
@@ -75,7 +76,9 @@ RefPtr<Array> searchWords(const String& text)
 {
     auto words = Array::create();
     std::u16string word;
-    for (char16_t unit : text.lowercased().view()) {
+    // Held while its units are walked: a temporary's view would outlive it.
+    String lowercased = text.lowercased();
+    for (char16_t unit : lowercased.view()) {
         if (isSearchSeparator(unit)) {
             if (!word.empty())
                 words->append(Value(String(std::move(word))));
@@ -293,6 +296,8 @@ void KPTask_ChoiceV2::prepareDynamicChoices(const String& searchText)
         }
         for (auto& choice : built)
             m_dynamicChoices->append(Value(choice));
+        if (m_presentation == Buttons)
+            KPChoiceListController::shadeButtonIcons(*m_dynamicChoices);
     } catch (const Exception& exception) {
         showFetchError(exception.description());
     }
@@ -538,7 +543,9 @@ String KPTask_ChoiceV2::itemsMarkup() const
     if (!hasStaticItems())
         return taggedVariable(Value(inVariableTitle()));
     std::vector<String> titles;
-    for (const Value& item : displayChoices()->items()) {
+    // Static items are copied for each call: the list is held while it is walked.
+    auto choices = displayChoices();
+    for (const Value& item : choices->items()) {
         if (auto* choice = item.as<KPChoice>())
             titles.push_back(taggedText(choice->displayTitle().isNull() ? String::empty() : choice->displayTitle()));
     }
@@ -618,7 +625,8 @@ RefPtr<Array> KPTask_ChoiceV2::formPropertyDescriptorGroupsForContext(KPActionCo
     readSelection(indices);
     m_answeredOutsideForm = !alwaysPrompt() && !indices.empty();
     if (m_answeredOutsideForm) {
-        setValueForVariableForChoiceIndices(indices);
+        // Written when the form is committed: a cancelled form changes no variable.
+        m_answeredIndices = std::move(indices);
         return nullptr;
     }
     m_runSearchText = context.expandMacro(m_searchText, true);
@@ -647,7 +655,8 @@ void KPTask_ChoiceV2::setupForm(KPForm& form, KPActionContext& context)
     if (auto* list = selected.asArray(); list && singeSelectionForPresentation())
         selected = list->count() ? (*list)[0] : Value();
     if (!selected) {
-        for (const Value& item : displayChoices()->items()) {
+        auto choices = displayChoices();
+        for (const Value& item : choices->items()) {
             auto* choice = item.as<KPChoice>();
             if (choice && choice->isDefault()) {
                 selected = valueForOut(item);
@@ -660,12 +669,16 @@ void KPTask_ChoiceV2::setupForm(KPForm& form, KPActionContext& context)
 
 void KPTask_ChoiceV2::formCommitted(KPForm& form, KPActionContext& context)
 {
-    if (m_answeredOutsideForm)
-        return;
     KPInteractionSupport::FormCall call(*this, context);
+    if (m_answeredOutsideForm) {
+        setValueForVariableForChoiceIndices(m_answeredIndices);
+        m_answeredIndices.clear();
+        return;
+    }
     setValueForOutVariable(Value(&form).valueForKey(fieldKey()));
 }
 
 void KPTask_ChoiceV2::formCancelled(KPForm&)
 {
+    m_answeredIndices.clear();
 }

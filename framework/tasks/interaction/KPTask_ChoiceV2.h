@@ -5,6 +5,7 @@
 #include "forms/KPFormDelegate.h"
 #include "tasks/interaction/KPChoiceListController.h"
 #include "ui/SearchBar.h"
+#include <vector>
 
 namespace Orvex {
 class Array;
@@ -163,4 +164,5 @@ private:
     bool m_inVariableType { false };
     // The selection named an item and nobody is asked: the form has no field for the task.
     bool m_answeredOutsideForm { false };
+    std::vector<int32_t> m_answeredIndices;
 };

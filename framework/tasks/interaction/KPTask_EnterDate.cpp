@@ -18,6 +18,7 @@
 #include "ui/DatePicker.h"
 #include "ui/ViewController.h"
 #include "utilities/KPDate.h"
+#include <algorithm>
 #include <cmath>
 
 using namespace Orvex;
@@ -36,6 +37,24 @@ ORVEX_DEFINE_CLASS(KPTask_EnterDate,
     b.conforms(KPTaskPromptDelegate::protocolName);
     b.conforms("KPFormDelegate");
     b.conforms("KPDataEntryTask"))
+
+void KPTask_EnterDate::obtainPropertyDescriptors()
+{
+    KPTask::obtainPropertyDescriptors();
+    if (auto descriptor = propertyDescriptorByName("datePickerMode")) {
+        if (auto editor = descriptor->propertyEditor())
+            editor->addDelegate(this);
+    }
+}
+
+void KPTask_EnterDate::propertyEditorPropertyValueChanged(KPPropertyEditor&, KPPropertyDescriptor& descriptor, const Value& value, Object*)
+{
+    if (descriptor.name() != "datePickerMode")
+        return;
+    auto defaultRow = propertyDescriptorByName("defaultValue");
+    if (auto* dates = defaultRow ? dynamic_cast<KPPropertyEditor_Date*>(defaultRow->propertyEditor().get()) : nullptr)
+        dates->setDatePickerMode(std::clamp<int64_t>(value.longLongValue(), Time, TimeInterval));
+}
 
 const KPOptionTable& KPTask_EnterDate::datePickerModeTable()
 {

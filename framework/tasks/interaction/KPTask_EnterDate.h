@@ -3,6 +3,7 @@
 #include "engine/KPTask.h"
 #include "engine/KPTaskPromptDelegate.h"
 #include "forms/KPFormDelegate.h"
+#include "forms/KPPropertyEditorDelegate.h"
 #include "tasks/KPOptionTable.h"
 #include <optional>
 
@@ -12,8 +13,9 @@ class DatePicker;
 
 // Enter Date: asks for a time, a date, a date and time (a date value carrying the mode) or a time
 // interval (a number of seconds) in the task prompt's date picker, or as a field of a Form. A task that
-// is not mandatory offers "None", which gives no value.
-class KPTask_EnterDate final : public KPTask, public KPTaskPromptDelegate, public KPFormDelegate {
+// is not mandatory offers "None", which gives no value. In its form, the default's date row takes the
+// mode chosen in the "Mode" row.
+class KPTask_EnterDate final : public KPTask, public KPTaskPromptDelegate, public KPFormDelegate, public KPPropertyEditorDelegate {
     ORVEX_OBJECT(KPTask_EnterDate, KPTask)
 public:
     enum Mode : int64_t { Time = 0, DateOnly = 1, DateAndTime = 2, TimeInterval = 3 };
@@ -43,6 +45,10 @@ public:
     void toForm(KPTaskPrompt&) override;
     void fromForm(KPTaskPrompt&) override;
     bool buttonTapped(Orvex::Button&, KPTaskPrompt&) override;
+
+    void obtainPropertyDescriptors() override;
+    void propertyEditorButtonTapped(KPPropertyEditor&, Orvex::Object*, KPPropertyDescriptor&, Orvex::Object*) override { }
+    void propertyEditorPropertyValueChanged(KPPropertyEditor&, KPPropertyDescriptor&, const Orvex::Value&, Orvex::Object* editor) override;
 
     Orvex::RefPtr<Orvex::Array> formPropertyDescriptorGroupsForContext(KPActionContext&) override;
     void setupForm(KPForm&, KPActionContext&) override;

@@ -16,6 +16,9 @@
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include "tasks/interaction/KPInteractionSupport.h"
+#include "services/KPOrvexSupport.h"
+#include "services/KPTextExpander.h"
+#include "services/KPTextExpanderSupport.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
 #include "ui/ViewController.h"
@@ -129,26 +132,51 @@ KPTaskResult KPTask_EnterText::perform(const RefPtr<KPActionContext>& context, c
     RunLoop::performOnMainAndWait([&] {
         m_field = nullptr;
         m_textView = nullptr;
+        RefPtr<KPTextExpander> expander = KPTextExpander::textExpanderInstalled() ? snippetExpander() : nullptr;
         if (m_secure) {
             m_field = make<TextField>(Rect { { 0, 0 }, { 240, 34 } });
             m_field->setSecureTextEntry(true);
             m_field->setAccessibilityIdentifier("enterText");
+            m_field->setDelegate(expander.get());
             content = KPTaskPrompt_PlaceHolder::holderWithContentView(m_field, 5, 5);
         } else {
             m_textView = make<TextView>(Rect { { 0, 0 }, { 240, 120 } });
             m_textView->setEditable(!m_readOnly);
             m_textView->setPlaceholder(placeholder);
             m_textView->setAccessibilityIdentifier("enterText");
+            m_textView->setDataDetectorTypes(m_detectData.boolValue() ? TextView::AllTypes : 0);
+            if (expander) {
+                expander->setNextTextViewDelegate(this);
+                m_textView->setDelegate(expander.get());
+            } else {
+                m_textView->setDelegate(this);
+            }
             content = m_textView;
         }
     });
     RefPtr<ViewController> over(parent.as<ViewController>());
     KPTaskPrompt::showAndWait(this, RefPtr<KPRuntimeActionContext>(run), content, this, over);
     RunLoop::performOnMainAndWait([&] {
+        if (m_field)
+            m_field->setDelegate(nullptr);
+        if (m_textView)
+            m_textView->setDelegate(nullptr);
         m_field = nullptr;
         m_textView = nullptr;
     });
     return run->taskResult();
+}
+
+RefPtr<KPTextExpander> KPTask_EnterText::snippetExpander()
+{
+    if (!m_snippetExpander)
+        m_snippetExpander = KPTextExpanderSupport::newTextExpander();
+    return m_snippetExpander;
+}
+
+void KPTask_EnterText::textViewDidTapLink(TextView&, const URL& link, TextRange)
+{
+    KPOrvexSupport::orvexSupport()->openURL(&link);
 }
 
 String KPTask_EnterText::enteredText() const

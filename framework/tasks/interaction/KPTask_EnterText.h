@@ -4,16 +4,20 @@
 #include "engine/KPTaskPromptDelegate.h"
 #include "forms/KPFormDelegate.h"
 #include "tasks/KPOptionTable.h"
+#include "ui/TextViewDelegate.h"
 
 namespace Orvex {
 class TextField;
 class TextView;
 } // namespace Orvex
+class KPTextExpander;
 
 // Enter Text: asks for a text in the task prompt (a line with hidden characters in secure mode, else a
 // text view that may be read-only) and gives it as its output and "$current". A given input text is taken
-// without asking unless the task always prompts.
-class KPTask_EnterText final : public KPTask, public KPTaskPromptDelegate, public KPFormDelegate {
+// without asking unless the task always prompts. With "Detect Data" a read-only text shows the links,
+// phone numbers, addresses and dates in it, and a tapped link is opened; while the snippet kit is
+// installed, its expander is the entry's delegate, so abbreviations expand as they are typed.
+class KPTask_EnterText final : public KPTask, public KPTaskPromptDelegate, public KPFormDelegate, public Orvex::TextViewDelegate {
     ORVEX_OBJECT(KPTask_EnterText, KPTask)
 public:
     KPTask_EnterText();
@@ -60,6 +64,13 @@ public:
     void fromForm(KPTaskPrompt&) override;
     void taskPromptDidAppear(KPTaskPrompt&) override;
 
+    void textViewDidTapLink(Orvex::TextView&, const Orvex::URL&, Orvex::TextRange) override;
+    // The entry of the open card; null without one.
+    Orvex::RefPtr<Orvex::TextView> textView() const { return m_textView; }
+    Orvex::RefPtr<Orvex::TextField> textField() const { return m_field; }
+    // The snippet expander, made on first use.
+    Orvex::RefPtr<KPTextExpander> snippetExpander();
+
 private:
     Orvex::String enteredText() const;
     void setEnteredText(const Orvex::String&);
@@ -77,4 +88,5 @@ private:
     Orvex::RefPtr<Orvex::TextField> m_field;
     Orvex::RefPtr<Orvex::TextView> m_textView;
     Orvex::String m_inputText;
+    Orvex::RefPtr<KPTextExpander> m_snippetExpander;
 };

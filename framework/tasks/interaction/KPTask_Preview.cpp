@@ -4,6 +4,9 @@
 #include "engine/KPTaskProgress.h"
 #include "fs/FileSystem.h"
 #include "fs/PathText.h"
+#include "image/ImageCodec.h"
+#include "text/UTF8.h"
+#include <fstream>
 #include "model/KPFieldTableBuilder.h"
 #include "net/URL.h"
 #include "runtime/Data.h"
@@ -41,11 +44,35 @@ bool KPTask_Preview::canPreviewFile(const String& path)
 {
     if (path.isEmpty() || !FileSystem::fileExists(path) || FileSystem::isDirectory(path))
         return false;
-    RefPtr<Data> bytes = FileSystem::readFile(path);
-    if (!bytes)
-        return false;
     String type = TypeDatabase::shared().identifierForFilenameExtension(PathText::pathExtension(path));
-    return KPDataDescriptor_Data_QuickLook::canPreviewBytes(*bytes, type);
+    if (!type.isEmpty() && TypeDatabase::shared().conformsTo(type, "com.adobe.pdf"))
+        return true;
+    // Judged by its head, never read whole: a file may be larger than memory.
+    constexpr size_t headSize = 1 << 20;
+    std::ifstream stream(path.utf8(), std::ios::binary);
+    if (!stream)
+        return false;
+    std::string head(headSize, '\0');
+    stream.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(stream.gcount()));
+    bool whole = stream.eof();
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(head.data()), head.size());
+    if (whole)
+        return KPDataDescriptor_Data_QuickLook::canPreviewBytes(*Data::create(std::string_view(head)), type);
+    if (ImageCodec::formatOf(bytes) != ImageFormat::Unknown)
+        return ImageCodec::pixelSize(bytes).has_value();
+    // A character may be cut at the end of the head: the last one that is not ASCII is left out.
+    size_t end = head.size();
+    for (size_t back = 0; back < 4 && end > 0; ++back) {
+        auto byte = static_cast<uint8_t>(head[--end]);
+        if (byte < 0x80) {
+            ++end;
+            break;
+        }
+        if (byte >= 0xC0)
+            break;
+    }
+    return UTF8::isValid(std::string_view(head.data(), end));
 }
 
 void KPTask_Preview::progressCancelled()
@@ -77,6 +104,8 @@ void KPTask_Preview::preparePreviewItems(KPRuntimeActionContext& context)
         auto files = KPFilesValue::valueWithValue(value, name, String(), RefPtr<KPRuntimeActionContext>(&context));
         m_filesValues.push_back(files);
         int32_t total = files->totalFiles();
+        if (overlay && total > 1)
+            overlay->setProgress(0);
         for (int32_t taken = 0; taken < total && !m_cancelled; ++taken) {
             String path = files->nextFile();
             if (canPreviewFile(path))
@@ -99,20 +128,22 @@ void KPTask_Preview::cleanupFiles()
 KPTaskResult KPTask_Preview::showItems(KPRuntimeActionContext& run, const Value& parent)
 {
     RefPtr<ViewController> over(parent.as<ViewController>());
-    for (const String& path : std::vector<String>(m_previewItems)) {
-        auto outcome = Presenter::presentAndWait(run.condition(), [path, over](Presenter::Done done) -> RefPtr<ViewController> {
-            auto preview = make<KPFilePreviewController>(URL::fileURLWithPath(path));
-            preview->setOnDismiss([done] { done(); });
-            RefPtr<ViewController> top = over ? over : UIAlertControllerExtended::presentedViewController();
-            if (!top)
-                return nullptr;
-            UIViewControllerExtended::presentViewController(*top, preview);
-            return preview->presentingViewController() ? RefPtr<ViewController>(preview) : nullptr;
-        });
-        if (outcome == Presenter::Outcome::CannotPresent) {
-            Log::write("Preview: nothing can show the files here");
-            return KPTaskResult::Failed;
-        }
+    std::vector<RefPtr<URL>> items;
+    for (const String& path : m_previewItems)
+        items.push_back(URL::fileURLWithPath(path));
+    // One screen over every file, stepped through by the person, as the platform's quick look is.
+    auto outcome = Presenter::presentAndWait(run.condition(), [items, over](Presenter::Done done) -> RefPtr<ViewController> {
+        auto preview = make<KPFilePreviewController>(items);
+        preview->setOnDismiss([done] { done(); });
+        RefPtr<ViewController> top = over ? over : UIAlertControllerExtended::presentedViewController();
+        if (!top)
+            return nullptr;
+        UIViewControllerExtended::presentViewController(*top, preview);
+        return preview->presentingViewController() ? RefPtr<ViewController>(preview) : nullptr;
+    });
+    if (outcome == Presenter::Outcome::CannotPresent) {
+        Log::write("Preview: nothing can show the files here");
+        return KPTaskResult::Failed;
     }
     return KPTaskResult::Success;
 }

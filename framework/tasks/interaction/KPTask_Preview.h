@@ -5,8 +5,9 @@
 
 class KPFilesValue;
 
-// Preview: turns the values its input names into files and shows those that can be previewed, one after
-// the other, while the run waits. Its temporary files go when it ends, however it ends.
+// Preview: turns the values its input names into files, one at a time under its progress display (which
+// offers to cancel), and shows those that can be previewed on one screen while the run waits. Its
+// temporary files go when it ends, however it ends.
 class KPTask_Preview final : public KPTask {
     ORVEX_OBJECT(KPTask_Preview, KPTask)
 public:

@@ -11,6 +11,7 @@
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include "services/KPBundleImage.h"
+#include "services/KPOrvexSupport.h"
 #include "services/KPWebViewController.h"
 #include "tasks/interaction/KPInteractionSupport.h"
 #include "ui/AlertController.h"
@@ -101,14 +102,15 @@ KPTaskResult KPTask_WebView::perform(const RefPtr<KPActionContext>& context, con
         showMessageWithTitleAndWait(String(), "Nothing to show: the input is neither a link nor HTML");
         return KPTaskResult::Failed;
     }
+    // The browser is a program of its own: handing it the page waits for nobody.
+    if (m_safariView && page.html.isEmpty())
+        return openInBrowser(*run, page);
     if (!KPInteractionSupport::canAsk(*this)) {
         Log::write("Web View '%@': nothing can show the page here", { displayTitle() });
         return KPTaskResult::Failed;
     }
     if (!m_fullScreen && !m_safariView)
         return showInCard(*run, page, parent);
-    if (m_safariView && page.html.isEmpty())
-        return openInBrowser(*run, page);
     return showFullScreen(*run, page, parent);
 }
 
@@ -174,7 +176,9 @@ KPTaskResult KPTask_WebView::showFullScreen(KPRuntimeActionContext& run, const P
 }
 
 // The desktop's browser stands in for the system's web sheet: web links only, and nothing comes back.
-KPTaskResult KPTask_WebView::openInBrowser(KPRuntimeActionContext&, const Page& page)
+// It is a window of its own that the run cannot see closed, so the run goes on once the page is handed
+// over, as it does once the sheet is closed.
+KPTaskResult KPTask_WebView::openInBrowser(KPRuntimeActionContext& run, const Page& page)
 {
     String scheme = page.link ? page.link->scheme().lowercased() : String();
     if (scheme != String("http") && scheme != String("https")) {
@@ -182,7 +186,17 @@ KPTaskResult KPTask_WebView::openInBrowser(KPRuntimeActionContext&, const Page& 
             { page.link ? page.link->absoluteString() : String("no link") }));
         return KPTaskResult::Failed;
     }
-    return openURL(page.link->absoluteString(), String());
+    bool opened = false;
+    RefPtr<URL> link = page.link;
+    RunLoop::performOnMainAndWait([&] { opened = KPOrvexSupport::orvexSupport()->openURL(link.get()); });
+    if (!opened) {
+        String message = format("No browser could open %@", { link->absoluteString() });
+        run.setFailMessage(message);
+        showMessageWithTitleAndWait(String(), message);
+        return KPTaskResult::Failed;
+    }
+    run.setTaskResult(KPTaskResult::Success);
+    return KPTaskResult::Success;
 }
 
 void KPTask_WebView::cleanupAfterPerform()
@@ -248,11 +262,22 @@ void KPTask_WebView::didStartNavigation(WebView&)
     updateBackButton();
 }
 
+void KPTask_WebView::showPageTitle(WebView& view)
+{
+    if (m_taskPrompt && title().isEmpty() && !view.title().isEmpty())
+        m_taskPrompt->setTitle(view.title());
+}
+
+// The engine may learn a page's title only after its load has finished.
+void KPTask_WebView::didChangeTitle(WebView& view)
+{
+    showPageTitle(view);
+}
+
 void KPTask_WebView::didFinishNavigation(WebView& view)
 {
     updateBackButton();
-    if (m_taskPrompt && title().isEmpty() && !view.title().isEmpty())
-        m_taskPrompt->setTitle(view.title());
+    showPageTitle(view);
     auto context = actionContext();
     String script = context ? context->expandMacro(m_evaluateJavaScriptString, true) : String();
     if (script.isEmpty() || (m_evaluatedJavaScript && m_evaluateJavaScriptOnce))

@@ -38,6 +38,8 @@ public:
         Orvex::String html;
     };
     Page pageForRun(KPActionContext&);
+    // The card's page while the card is shown; null otherwise (main thread).
+    Orvex::RefPtr<Orvex::WebView> webView() const { return m_webView; }
 
     void initializeNewTask(int64_t tasksType) override;
     bool isAvailable(int64_t tasksType) const override { return tasksType != 8; }
@@ -55,8 +57,11 @@ public:
     void webViewControllerFinished(KPWebViewController&, bool finished) override;
     void didStartNavigation(Orvex::WebView&) override;
     void didFinishNavigation(Orvex::WebView&) override;
+    void didChangeTitle(Orvex::WebView&) override;
 
 private:
+    // An untitled task's card takes the page's title.
+    void showPageTitle(Orvex::WebView&);
     KPTaskResult showInCard(KPRuntimeActionContext&, const Page&, const Orvex::Value& parent);
     KPTaskResult showFullScreen(KPRuntimeActionContext&, const Page&, const Orvex::Value& parent);
     KPTaskResult openInBrowser(KPRuntimeActionContext&, const Page&);

@@ -5,7 +5,9 @@
 #include "runtime/ClassBuilder.h"
 #include "services/KPBundleImage.h"
 #include "tasks/textweb/KPTask_DetectLanguage.h"
+#include "ui/Appearance.h"
 #include "ui/Button.h"
+#include "ui/SystemColors.h"
 #include "ui/TextView.h"
 
 using namespace Orvex;
@@ -51,7 +53,31 @@ void KPTextToSpeechViewController::viewDidLoad()
     ViewController::viewDidLoad();
     m_btnRewind->setImage(KPBundleImage::named("rewind"));
     m_btnRewind->setTitle("Rewind");
+    m_edtText->setTextColor(textColor());
     updatePlayButton();
+}
+
+RefPtr<Color> KPTextToSpeechViewController::textColor()
+{
+    return SystemColors::label(Appearance::currentInterfaceStyle());
+}
+
+void KPTextToSpeechViewController::traitCollectionDidChange(InterfaceStyle)
+{
+    if (!m_edtText)
+        return;
+    m_edtText->setTextColor(textColor());
+    showHighlight();
+}
+
+void KPTextToSpeechViewController::showHighlight()
+{
+    if (!m_edtText)
+        return;
+    // The word is drawn black on yellow in either appearance; the rest keeps the panel's text colour.
+    m_edtText->setHighlightedRange(m_highlightedRange, Color::create(1, 1, 0), Color::create(0, 0, 0));
+    if (m_highlightedRange)
+        m_edtText->scrollRangeToVisible(*m_highlightedRange);
 }
 
 void KPTextToSpeechViewController::setText(const String& text)
@@ -130,8 +156,7 @@ void KPTextToSpeechViewController::updatePlayButton()
 void KPTextToSpeechViewController::removeHighlight()
 {
     m_highlightedRange.reset();
-    if (m_edtText)
-        m_edtText->setSelectedRange({ 0, 0 });
+    showHighlight();
 }
 
 void KPTextToSpeechViewController::speechDidStart()
@@ -159,9 +184,7 @@ void KPTextToSpeechViewController::speechDidCancel()
 void KPTextToSpeechViewController::speechWillSpeakRange(TextRange range)
 {
     m_highlightedRange = range;
-    // The selection marks the word being spoken.
-    if (m_edtText)
-        m_edtText->setSelectedRange(range);
+    showHighlight();
 }
 
 void KPTextToSpeechViewController::speechDidFinish()

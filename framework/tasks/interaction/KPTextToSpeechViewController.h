@@ -11,8 +11,8 @@ class TextView;
 
 class KPTaskPrompt;
 
-// The player panel of Text to Speech: the text with the word being spoken highlighted, play/pause and
-// rewind. Ends the card as confirmed when the speech reaches its end, if asked to. Main thread only.
+// The player panel of Text to Speech: the text with the word being spoken drawn black on yellow (the
+// text view's highlighted range, not its selection), play/pause and rewind. Ends the card as confirmed when the speech reaches its end, if asked to. Main thread only.
 class KPTextToSpeechViewController final : public Orvex::ViewController, public Orvex::SpeechSynthesizerDelegate {
     ORVEX_OBJECT(KPTextToSpeechViewController, Orvex::ViewController)
 public:
@@ -48,6 +48,10 @@ public:
     const Orvex::RefPtr<Orvex::TextView>& edtText() const { return m_edtText; }
 
     void viewDidLoad() override;
+    // The text follows the appearance; a highlighted word is drawn again in it.
+    void traitCollectionDidChange(Orvex::InterfaceStyle) override;
+    // The panel's text colour: the first-rank label colour of the appearance.
+    static Orvex::RefPtr<Orvex::Color> textColor();
 
     // SpeechSynthesizerDelegate
     void speechDidStart() override;
@@ -63,6 +67,8 @@ protected:
 private:
     void updatePlayButton();
     void removeHighlight();
+    // Draws the spoken word on its highlight colour, scrolled into view.
+    void showHighlight();
 
     Orvex::RefPtr<Orvex::Button> m_btnRewind;
     Orvex::RefPtr<Orvex::Button> m_btnPlay;

@@ -4,6 +4,7 @@
 #include "audio/SoundPlayer.h"
 #include "engine/KPUtilityStoryboard.h"
 #include "loop/RunLoop.h"
+#include "runtime/ClassBuilder.h"
 #include "runtime/Clock.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"

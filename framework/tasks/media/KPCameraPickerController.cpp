@@ -3,14 +3,13 @@
 #include "engine/KPControllerRootView.h"
 #include "engine/KPUtilityStoryboard.h"
 #include "image/Image.h"
-#include "recognition/CameraPreview.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
 #include "runtime/WeakPtr.h"
 #include "services/KPScreenCalls.h"
+#include "tasks/media/KPCameraViewfinder.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"
-#include "ui/Label.h"
 #include "ui/NavigationItem.h"
 #include "viewers/KPViewerScreens.h"
 #include <ctime>
@@ -20,8 +19,6 @@ using namespace Orvex;
 ORVEX_DEFINE_CLASS(KPCameraPickerController)
 
 namespace {
-
-constexpr double shutterSize = 64;
 
 // What a camera writes of its own picture: its size, upright, and when it was taken (local time, as
 // cameras write it).
@@ -53,57 +50,22 @@ bool KPCameraPickerController::isCameraAvailable()
 
 KPCameraPickerController::KPCameraPickerController() = default;
 
-KPCameraPickerController::~KPCameraPickerController()
-{
-    stopCamera();
-}
+KPCameraPickerController::~KPCameraPickerController() = default;
 
 void KPCameraPickerController::loadView()
 {
-    auto screen = make<KPControllerRootView>([weak = WeakPtr<KPCameraPickerController>(RefPtr<KPCameraPickerController>(this))] {
+    WeakPtr<KPCameraPickerController> weak { RefPtr<KPCameraPickerController>(this) };
+    auto screen = make<KPControllerRootView>([weak] {
         if (auto self = weak.strongRef())
-            self->layoutParts();
+            self->m_viewfinder->layout(self->view()->bounds());
     });
     screen->setBackgroundColor(Color::create(0, 0, 0));
     screen->setClipsToBounds(true);
-    m_previewView = make<View>();
-    m_previewView->setAccessibilityIdentifier("cameraPreview");
-    screen->addSubview(m_previewView);
-
-    m_messageLabel = make<Label>();
-    m_messageLabel->setTextColor(Color::create(1, 1, 1));
-    m_messageLabel->setTextAlignment(TextAlignment::Center);
-    m_messageLabel->setNumberOfLines(0);
-    m_messageLabel->setHidden(true);
-    screen->addSubview(m_messageLabel);
-
-    m_shutterButton = make<Button>();
-    m_shutterButton->setAccessibilityIdentifier("shutter");
-    m_shutterButton->setAccessibilityLabel("Take Picture");
-    m_shutterButton->setBackgroundColor(Color::create(1, 1, 1));
-    m_shutterButton->setCornerRadius(shutterSize / 2);
-    // The ring keeps the button seen over a bright picture.
-    m_shutterButton->setBorderWidth(4);
-    m_shutterButton->setBorderColor(Color::create(0, 0, 0, 0.4));
-    m_shutterButton->setClipsToBounds(true);
-    m_shutterButton->setEnabled(false);
-    m_shutterButton->addTarget([weak = WeakPtr<KPCameraPickerController>(RefPtr<KPCameraPickerController>(this))](Control&) {
+    m_viewfinder = std::make_unique<KPCameraViewfinder>(*screen, [weak] {
         if (auto self = weak.strongRef())
             self->takePicture();
-    }, ControlEvent::TouchUpInside);
-    screen->addSubview(m_shutterButton);
+    });
     setView(screen);
-    m_preview = CameraPreview::create(m_previewView);
-}
-
-void KPCameraPickerController::layoutParts()
-{
-    Rect bounds = view()->bounds();
-    m_previewView->setFrame(bounds);
-    for (const auto& shown : m_previewView->subviews())
-        shown->setFrame(m_previewView->bounds());
-    m_messageLabel->setFrame({ { 20, 0 }, { std::max(0.0, bounds.size.width - 40), bounds.size.height } });
-    m_shutterButton->setFrame({ { (bounds.size.width - shutterSize) / 2, bounds.size.height - shutterSize - 24 }, { shutterSize, shutterSize } });
 }
 
 void KPCameraPickerController::viewWillAppear(bool animated)
@@ -118,55 +80,42 @@ void KPCameraPickerController::viewWillAppear(bool animated)
 void KPCameraPickerController::viewDidDisappear(bool animated)
 {
     ViewController::viewDidDisappear(animated);
-    stopCamera();
+    if (m_viewfinder)
+        m_viewfinder->stop();
 }
 
 void KPCameraPickerController::startCamera()
 {
     // The screen appears before anything asked for its view.
     view();
-    if (!m_preview || m_preview->isRunning() || m_finished)
+    if (m_finished)
         return;
-    m_cameraError = String();
-    RefPtr<Camera> camera = Camera::current();
-    auto status = camera->authorizationStatus();
-    RefPtr<CameraDevice> device;
-    if (status == Camera::Authorization::denied || status == Camera::Authorization::restricted)
-        m_cameraError = "This app does not have permission to use the camera.";
-    else
-        device = camera->openFacingDevice(m_facing, &m_cameraError);
-    if (!device) {
-        if (m_cameraError.isEmpty())
-            m_cameraError = "The camera cannot be opened.";
-        m_messageLabel->setText(m_cameraError);
-        m_messageLabel->setHidden(false);
-        return;
-    }
-    m_messageLabel->setHidden(true);
     WeakPtr<KPCameraPickerController> weak { RefPtr<KPCameraPickerController>(this) };
-    m_preview->start(std::move(device), [weak](const Image&) -> std::function<void(const Rect&)> {
-        return [weak](const Rect&) {
-            if (auto self = weak.strongRef(); self && !self->m_finished)
-                self->m_shutterButton->setEnabled(true);
-        };
+    m_viewfinder->start(m_facing, [weak] {
+        if (auto self = weak.strongRef(); self && !self->m_finished)
+            self->m_viewfinder->shutterButton()->setEnabled(true);
     });
 }
 
-void KPCameraPickerController::stopCamera()
+String KPCameraPickerController::cameraError() const
 {
-    if (m_preview)
-        m_preview->stop();
+    return m_viewfinder ? m_viewfinder->cameraError() : String();
+}
+
+RefPtr<Button> KPCameraPickerController::shutterButton() const
+{
+    return m_viewfinder ? m_viewfinder->shutterButton() : nullptr;
 }
 
 bool KPCameraPickerController::canTakePicture() const
 {
-    return !m_finished && m_preview && m_preview->shownFrame();
+    return !m_finished && m_viewfinder && m_viewfinder->shownPicture();
 }
 
 void KPCameraPickerController::takePicture()
 {
     if (canTakePicture())
-        finish(m_preview->shownFrame());
+        finish(m_viewfinder->shownPicture());
 }
 
 void KPCameraPickerController::doCancel()
@@ -179,9 +128,8 @@ void KPCameraPickerController::finish(RefPtr<Image> picture)
     if (m_finished)
         return;
     m_finished = true;
-    stopCamera();
-    if (m_shutterButton)
-        m_shutterButton->setEnabled(false);
+    if (m_viewfinder)
+        m_viewfinder->stop();
     RefPtr<Dictionary> metadata = picture ? captureMetadata(*picture) : nullptr;
     KPViewerScreens::close(*this, [self = RefPtr(this), picture, metadata] {
         if (auto* delegate = self->m_delegate.get()) {

@@ -3,15 +3,14 @@
 #include "recognition/Camera.h"
 #include "ui/ViewController.h"
 #include "viewers/KPStrongDelegate.h"
+#include <memory>
 
 namespace Orvex {
 class Button;
-class CameraPreview;
 class Dictionary;
 class Image;
-class Label;
-class View;
 } // namespace Orvex
+class KPCameraViewfinder;
 class KPCameraPickerController;
 
 class KPCameraPickerControllerDelegate {
@@ -41,13 +40,13 @@ public:
     void setDelegate(KPCameraPickerControllerDelegate* delegate) { m_delegate.set(delegate); }
 
     // Why the camera shows nothing; empty while it works.
-    const Orvex::String& cameraError() const { return m_cameraError; }
+    Orvex::String cameraError() const;
     bool canTakePicture() const;
     // The picture on screen, answered after the screen closes.
     void takePicture();
     void doCancel();
 
-    const Orvex::RefPtr<Orvex::Button>& shutterButton() const { return m_shutterButton; }
+    Orvex::RefPtr<Orvex::Button> shutterButton() const;
 
 protected:
     void loadView() override;
@@ -56,16 +55,10 @@ protected:
 
 private:
     void startCamera();
-    void stopCamera();
-    void layoutParts();
     void finish(Orvex::RefPtr<Orvex::Image>);
 
     Orvex::Camera::Facing m_facing { Orvex::Camera::Facing::rear };
     KPStrongDelegate<KPCameraPickerControllerDelegate> m_delegate;
-    Orvex::RefPtr<Orvex::View> m_previewView;
-    Orvex::RefPtr<Orvex::Label> m_messageLabel;
-    Orvex::RefPtr<Orvex::Button> m_shutterButton;
-    Orvex::RefPtr<Orvex::CameraPreview> m_preview;
-    Orvex::String m_cameraError;
+    std::unique_ptr<KPCameraViewfinder> m_viewfinder;
     bool m_finished { false };
 };

@@ -1,7 +1,12 @@
 #include "tasks/media/KPImageTaskSupport.h"
+#include "forms/KPPropertyEditor_Stepper.h"
 
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTask.h"
+#include "fs/Paths.h"
+#include "image/ImageCodec.h"
+#include "net/URL.h"
+#include "utilities/KPDataValueHolder.h"
 #include "image/Image.h"
 #include "model/KPVariableClass.h"
 #include "runtime/Array.h"
@@ -9,8 +14,16 @@
 #include "runtime/Dictionary.h"
 #include "utilities/KPImageValueHolder.h"
 #include "utilities/UIImageExtended.h"
+#include <fstream>
 
 using namespace Orvex;
+
+RefPtr<KPPropertyEditor> KPImageTaskSupport::loopCountStepper(Object&)
+{
+    auto stepper = KPPropertyEditor_Stepper::stepperWithMinValue(0, 10, 1);
+    stepper->setStepValueNamesMap(Dictionary::create({ { Value(0), Value(String("\u27F3")) } }));
+    return stepper;
+}
 
 RefPtr<Array> KPImageTaskSupport::listOfValue(const Value& value)
 {
@@ -172,13 +185,50 @@ RefPtr<Dictionary> KPImageTaskSupport::metadataWithoutGeometry(const Dictionary*
     return copy;
 }
 
+int64_t KPImageTaskSupport::storeTypeOfBytes(const Value& source)
+{
+    RefPtr<Data> head;
+    if (auto* data = source.as<Data>())
+        head = RefPtr<Data>(data);
+    else if (auto* holder = source.as<KPDataValueHolder>())
+        head = holder->data();
+    else {
+        String path = source.isString() ? source.string() : String();
+        if (auto* link = source.as<URL>(); link && link->isFileURL())
+            path = link->path();
+        if (!Paths::isReadableNamedFile(path))
+            return 0;
+        // The format shows in the first bytes.
+        std::ifstream stream(path.utf8(), std::ios::binary);
+        std::string bytes(64, '\0');
+        stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<size_t>(stream.gcount()));
+        head = Data::create(std::string_view(bytes));
+    }
+    if (!head)
+        return 0;
+    switch (ImageCodec::formatOf(head->span())) {
+    case ImageFormat::PNG:
+        return 1;
+    case ImageFormat::GIF:
+        return 2;
+    case ImageFormat::HEIF:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
 Value KPImageTaskSupport::resultForSource(const Value& source, const RefPtr<Image>& image)
 {
     if (!image)
         return {};
     auto* holder = source.as<KPImageValueHolder>();
-    if (!holder)
-        return Value(image);
+    if (!holder) {
+        // A plain image is stored as JPEG: an image read from bytes of another format keeps it in a holder.
+        int64_t storeType = storeTypeOfBytes(source);
+        return storeType > 0 ? Value(KPImageValueHolder::holderWithImage(image, storeType)) : Value(image);
+    }
     auto made = KPImageValueHolder::holderWithImage(image, holder->imageStoreType());
     RefPtr<Dictionary> metadata = holder->metadata();
     if (metadata && metadata->count())

@@ -7,10 +7,12 @@
 namespace Orvex {
 class Array;
 class Image;
+class Object;
 class Dictionary;
 } // namespace Orvex
 
 class KPImageValueHolder;
+class KPPropertyEditor;
 class KPRuntimeActionContext;
 class KPTask;
 class KPVariableClass;
@@ -18,6 +20,9 @@ class KPVariableClass;
 // What the image tasks share: their input as a list, copies of holders they change, and the two
 // shapes of the metadata tasks (read something of each image; change each image from a list of data).
 namespace KPImageTaskSupport {
+
+// The editor of an animated GIF's loop count: a stepper from 0 to 10 whose 0 reads "⟳" (for ever).
+Orvex::RefPtr<KPPropertyEditor> loopCountStepper(Orvex::Object& owner);
 
 // A list unchanged, any other value as a list of one, nothing as an empty list.
 Orvex::RefPtr<Orvex::Array> listOfValue(const Orvex::Value&);
@@ -31,8 +36,12 @@ Orvex::Value valueToChange(const Orvex::Value&);
 // The metadata without what describes the pixel geometry (sizes, orientation), which a new image of
 // other pixels must not claim; null without metadata.
 Orvex::RefPtr<Orvex::Dictionary> metadataWithoutGeometry(const Orvex::Dictionary*);
+// The store type of the image bytes a value names or holds (a readable file, a file link, bytes, a data
+// holder): 1 PNG, 2 GIF, 3 HEIF, else 0.
+int64_t storeTypeOfBytes(const Orvex::Value&);
 // What an image task outputs for the image it made from a value: for an image holder a new holder of
-// the same store type carrying its metadata less the geometry; else the image.
+// the same store type carrying its metadata less the geometry; for bytes of a format other than JPEG
+// a holder of that format; else the image.
 Orvex::Value resultForSource(const Orvex::Value& source, const Orvex::RefPtr<Orvex::Image>&);
 // Each value of the task's input variables that is an image or an image holder, with its image.
 using ImageVisitor = std::function<bool(const Orvex::Value& source, const Orvex::RefPtr<Orvex::Image>&)>;

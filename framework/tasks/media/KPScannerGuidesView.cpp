@@ -1,6 +1,7 @@
 #include "tasks/media/KPScannerGuidesView.h"
 
 #include "image/GraphicsContext.h"
+#include "runtime/ClassBuilder.h"
 
 using namespace Orvex;
 

@@ -11,11 +11,12 @@
 #include "services/KPLocationManager.h"
 #include "services/KPNavigationController.h"
 #include "forms/KPPropertyDescriptor.h"
+#include "forms/KPBasicChoiceModel.h"
 #include "forms/KPPropertyEditor.h"
+#include "forms/KPPropertyEditor_Choice.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
 #include "viewers/KPChooserView.h"
-#include <thread>
 #include "model/KPFieldTableBuilder.h"
 #include "model/KPVariableClass.h"
 #include "privacy/PrivacyAccess.h"
@@ -24,6 +25,7 @@
 #include "runtime/Format.h"
 #include "runtime/Set.h"
 #include "services/KPOrvexSupport.h"
+#include "tasks/media/KPAlbumChooser.h"
 #include "tasks/media/KPImageTaskSupport.h"
 #include "tasks/textweb/KPShownProgress.h"
 #include "time/Calendar.h"
@@ -150,18 +152,6 @@ void KPTask_ChooseMedia::updateNewMediaDate(double seconds, const String& album,
     context.setValueForVariable(variable, Value(dates));
 }
 
-std::vector<String> KPTask_ChooseMedia::albumTitles()
-{
-    auto& library = PhotoLibrary::sharedPhotoLibrary();
-    std::vector<String> titles;
-    for (auto& album : library.fetchAlbums())
-        titles.push_back(album.title);
-    for (auto& album : library.smartAlbums())
-        titles.push_back(album.title);
-    std::sort(titles.begin(), titles.end(), [](const String& a, const String& b) { return a < b; });
-    return titles;
-}
-
 KPTask_ChooseMedia::KPTask_ChooseMedia()
 {
     setMandatory(true);
@@ -210,8 +200,14 @@ String KPTask_ChooseMedia::taskFunctionName() const
 String KPTask_ChooseMedia::decorationAppUID() const
 {
     static const char* const identifiers[] = { "apple-camera", "apple-camera", "apple-photos-last", "apple-photos-new", "apple-photos-new" };
-    int64_t source = m_runSource >= 0 ? m_runSource : m_choosePhotoSource;
+    int64_t source = decoratedSource();
     return source >= 1 && source <= 5 ? String(identifiers[source - 1]) : String("apple-photos");
+}
+
+String KPTask_ChooseMedia::progressTitle() const
+{
+    String name = sourceName(m_choosePhotoSource);
+    return format("Getting %@", { Value(name.isNull() ? String::empty() : name) });
 }
 
 String KPTask_ChooseMedia::mandatoryMessage() const
@@ -264,7 +260,7 @@ std::optional<std::pair<KPTask_ChooseMedia::SelectionRule, bool>> KPTask_ChooseM
         auto calendar = Calendar::current();
         auto today = calendar->components(now);
         return std::pair { SelectionRule([calendar, today, limit](const PhotoAsset& asset, const Array& accepted) {
-            auto day = calendar->components(asset.creationDate());
+            auto day = calendar->components(asset.modificationDate());
             return accepted.count() < limit && day.year == today.year && day.month == today.month && day.day == today.day;
         }),
             false };
@@ -319,9 +315,11 @@ RefPtr<Array> KPTask_ChooseMedia::useMediaFromAssetCollection(const PhotoCollect
 
 void KPTask_ChooseMedia::finishWith(const RefPtr<Array>& values, KPRuntimeActionContext& run)
 {
-    if (values && (values->count() || !mandatory())) {
+    // No list at all (an album that is not there) stores nothing, and fails only a mandatory task.
+    if ((values && values->count()) || !mandatory()) {
         run.setTaskResult(KPTaskResult::Success);
-        setValueForOutVariable(Value(values));
+        if (values)
+            setValueForOutVariable(Value(values));
         return;
     }
     String message = mandatoryMessage();
@@ -332,6 +330,7 @@ void KPTask_ChooseMedia::finishWith(const RefPtr<Array>& values, KPRuntimeAction
 
 void KPTask_ChooseMedia::useLibrary(int64_t source, KPRuntimeActionContext& run)
 {
+    KPShownProgress shown(*this, progressTitle());
     bool granted = false;
     requestPermissionsForTask(*this, [&](bool answer) { granted = answer; });
     if (!granted) {
@@ -344,7 +343,6 @@ void KPTask_ChooseMedia::useLibrary(int64_t source, KPRuntimeActionContext& run)
     m_newestAcceptedDate.reset();
     auto rule = selectionRule(source);
     auto collection = getAssetCollection(album);
-    KPShownProgress shown(*this, sourceName(source));
     finishWith(collection ? useMediaFromAssetCollection(*collection, rule->first, rule->second) : nullptr, run);
 }
 
@@ -526,50 +524,52 @@ void KPTask_ChooseMedia::setValueForOutVariable(const Value& value)
     }
 }
 
+bool KPTask_ChooseMedia::isBackgroundWorkflowCompatible(int64_t source)
+{
+    return (source >= 3 && source <= 6) || (source >= 8 && source <= 10);
+}
+
+namespace {
+
+// Background, Siri and location workflows run where no screen can be answered.
+bool isScreenlessWorkflowType(int64_t tasksType)
+{
+    return tasksType == 8 || tasksType == 1024 || tasksType == 2048;
+}
+
+} // namespace
+
+RefPtr<Array> KPTask_ChooseMedia::chooseMediaSources(int64_t tasksType) const
+{
+    const KPOptionTable& table = sourceTable();
+    if (!isScreenlessWorkflowType(tasksType))
+        return table.values();
+    auto offered = Array::create();
+    for (const Value& source : *table.values()) {
+        if (isBackgroundWorkflowCompatible(source.longLongValue()))
+            offered->append(source);
+    }
+    return offered;
+}
+
+RefPtr<Array> KPTask_ChooseMedia::chooseMediaSourceNames(int64_t tasksType) const
+{
+    const KPOptionTable& table = sourceTable();
+    if (!isScreenlessWorkflowType(tasksType))
+        return table.names();
+    auto names = Array::create();
+    RefPtr<Array> sources = chooseMediaSources(tasksType);
+    for (const Value& source : *sources)
+        names->append(Value(table.name(source)));
+    return names;
+}
+
 void KPTask_ChooseMedia::obtainPropertyDescriptors()
 {
     KPTask::obtainPropertyDescriptors();
-    if (auto descriptor = propertyDescriptorByName(TASK_PROP_CHOOSE_PHOTO_ALBUM)) {
-        if (auto editor = descriptor->propertyEditor())
-            editor->addDelegate(this);
+    if (auto descriptor = propertyDescriptorByName(TASK_PROP_CHOOSE_PHOTO_SOURCE); descriptor && isScreenlessWorkflowType(editorTasksType())) {
+        if (auto* choice = dynamic_cast<KPPropertyEditor_Choice*>(descriptor->propertyEditor().get()))
+            choice->setChoiceModel(KPBasicChoiceModel::modelWithValues(chooseMediaSources(editorTasksType()), chooseMediaSourceNames(editorTasksType())));
     }
-}
-
-void KPTask_ChooseMedia::propertyEditorButtonTapped(KPPropertyEditor&, Object*, KPPropertyDescriptor& descriptor, Object* editor)
-{
-    auto* screen = dynamic_cast<ViewController*>(editor);
-    auto navigation = screen ? screen->navigationController() : nullptr;
-    if (descriptor.name() != TASK_PROP_CHOOSE_PHOTO_ALBUM || !navigation)
-        return;
-    auto chooser = KPChooserView::newInstance();
-    chooser->setTitle("Albums");
-    chooser->setCustomData(Value(RefPtr<KPPropertyDescriptor>(&descriptor)));
-    chooser->setChooserViewDelegate(this);
-    navigation->pushViewController(chooser, true);
-    // The titles are gathered off the main thread (the access question may wait for the person) once
-    // the push has settled.
-    RefPtr<KPTask_ChooseMedia> self(this);
-    RunLoop::main().postAfter(RunLoop::Seconds(0.5), [self, chooser] {
-        std::thread([self, chooser] {
-            bool granted = false;
-            requestPermissionsForTask(*self, [&](bool answer) { granted = answer; });
-            if (!granted)
-                return;
-            auto titles = Array::create();
-            for (const String& title : albumTitles())
-                titles->append(Value(title));
-            RunLoop::main().post([chooser, titles] { chooser->setItems(titles); });
-        }).detach();
-    });
-}
-
-void KPTask_ChooseMedia::itemSelected(const Value& item, KPChooserView& chooser)
-{
-    auto descriptor = chooser.customData().asRef<KPPropertyDescriptor>();
-    if (!descriptor)
-        return;
-    if (auto editor = descriptor->propertyEditor())
-        editor->changePropertyValue(*descriptor, Value(item.description()));
-    if (auto navigation = chooser.navigationController())
-        navigation->popViewController(true);
+    listenToAlbumField();
 }

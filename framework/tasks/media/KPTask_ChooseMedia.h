@@ -1,14 +1,13 @@
 #pragma once
 
 #include "engine/KPTask.h"
-#include "forms/KPPropertyEditorDelegate.h"
 #include "photos/PhotoLibrary.h"
 #include "tasks/KPOptionTable.h"
+#include "tasks/media/KPAlbumChooser.h"
 #include "tasks/media/KPCameraPickerController.h"
 #include "tasks/media/KPImageGalleryController.h"
 #include "tasks/media/KPPhotoPickerController.h"
 #include "ui/Presenter.h"
-#include "viewers/KPChooserViewDelegate.h"
 #include <functional>
 #include <optional>
 
@@ -35,8 +34,7 @@ class KPTask_ChooseMedia : public KPTask,
                            public KPPhotoPickerControllerDelegate,
                            public KPCameraPickerControllerDelegate,
                            public KPImageGalleryControllerDelegate,
-                           public KPPropertyEditorDelegate,
-                           public KPChooserViewDelegate {
+                           public KPAlbumChooser {
     ORVEX_OBJECT(KPTask_ChooseMedia, KPTask)
 public:
     KP_OPTION_TABLE(chooseMediaSourceTable, chooseMediaSources, chooseMediaSourceNames, chooseMediaSourceNamesMap, chooseMediaSourceName)
@@ -58,8 +56,6 @@ public:
     // The stored date of the album ("Camera Roll" when empty) and kind, in seconds since 2001; 0 when none.
     static double newMediaDate(const Orvex::String& album, int64_t mediaType, KPActionContext&);
     static void updateNewMediaDate(double seconds, const Orvex::String& album, int64_t mediaType, KPActionContext&);
-    // The titles of the regular and smart albums, sorted.
-    static std::vector<Orvex::String> albumTitles();
 
     KPTask_ChooseMedia();
 
@@ -96,11 +92,20 @@ public:
     virtual Orvex::RefPtr<Orvex::Array> useMediaFromAssetCollection(const Orvex::PhotoCollection&, const SelectionRule&, bool ascending);
     // The display name of a source value in this task's table.
     virtual Orvex::String sourceName(int64_t source) const { return chooseMediaSourceName(Orvex::Value(source)); }
+    virtual const KPOptionTable& sourceTable() const { return chooseMediaSourceTable(); }
+    // Whether a source needs no screen: the library rules and the clipboard.
+    static bool isBackgroundWorkflowCompatible(int64_t source);
+    // The sources (and their names) the editor offers in a workflow of that type: in background, Siri
+    // and location workflows only those that need no screen, in table order; elsewhere all.
+    Orvex::RefPtr<Orvex::Array> chooseMediaSources(int64_t tasksType) const;
+    Orvex::RefPtr<Orvex::Array> chooseMediaSourceNames(int64_t tasksType) const;
 
     void initializeNewTask(int64_t tasksType) override;
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     void setValueForOutVariable(const Orvex::Value&) override;
     Orvex::String mandatoryMessage() const override;
+    // "Getting %@" with the stored source's name: the library rules' progress.
+    Orvex::String progressTitle() const;
     Orvex::String taskFunctionName() const override;
     Orvex::String decorationAppUID() const override;
     Orvex::String descriptionMarkup() const override;
@@ -118,15 +123,9 @@ public:
     void cameraPickerFinished(KPCameraPickerController&, const Orvex::RefPtr<Orvex::Image>&, const Orvex::RefPtr<Orvex::Dictionary>& metadata) override;
     void cameraPickerCancelled(KPCameraPickerController&) override;
 
-    // The album field's button: the album titles in a chooser pushed on the form's navigation; a tap
-    // writes the title into the field and goes back.
+    // The album field opens the album chooser; edited in a background, Siri or location workflow the
+    // source choice offers only the sources that need no screen.
     void obtainPropertyDescriptors() override;
-    void propertyEditorButtonTapped(KPPropertyEditor&, Orvex::Object* button, KPPropertyDescriptor&, Orvex::Object* editor) override;
-    void propertyEditorPropertyValueChanged(KPPropertyEditor&, KPPropertyDescriptor&, const Orvex::Value&, Orvex::Object*) override { }
-    Orvex::String itemName(const Orvex::Value& item, KPChooserView&) override { return item.description(); }
-    Orvex::String itemDescription(const Orvex::Value&, KPChooserView&) override { return {}; }
-    void itemsChosen(Orvex::Array&, KPChooserView&) override { }
-    void itemSelected(const Orvex::Value&, KPChooserView&) override;
 
 protected:
     // Shows the picker (source 0), the camera (1 rear, 2 front) or the gallery (7) and waits for its answer.
@@ -137,6 +136,8 @@ protected:
     std::vector<Orvex::RefPtr<Orvex::PhotoAsset>> acceptedAssets(const Orvex::PhotoCollection&, const SelectionRule&, bool ascending);
     // The description's opening for a source.
     virtual Orvex::String sourceFragment(int64_t source) const;
+    // The source of the run under way, else the stored one.
+    int64_t decoratedSource() const { return m_runSource >= 0 ? m_runSource : m_choosePhotoSource; }
 
 private:
     // Whether the camera sources open the camera. The camera screen takes still pictures and nothing

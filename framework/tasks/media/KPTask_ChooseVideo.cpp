@@ -97,14 +97,30 @@ RefPtr<Array> KPTask_ChooseVideo::copyVideos(const std::vector<RefPtr<PhotoAsset
         if (video->mediaType() != PhotoAsset::Video)
             continue;
         String error;
-        RefPtr<Data> bytes = PhotoLibrary::sharedPhotoLibrary().requestImageData(*video, PhotoLibrary::Version::Current, &error);
         String extension = URL::fileURLWithPath(video->originalFileName())->pathExtension();
-        String path = run && bytes ? run->temporaryFileWithExtension(extension.isEmpty() ? String("mov") : extension) : String();
-        if (!bytes || path.isEmpty() || !FileSystem::writeAtomically(path, bytes->span(), &error)) {
+        String path = run ? run->temporaryFileWithExtension(extension.isEmpty() ? String("mov") : extension) : String();
+        // The file is copied, never read into memory.
+        if (path.isEmpty() || !PhotoLibrary::sharedPhotoLibrary().copyAssetFile(*video, path, PhotoLibrary::Version::Current, &error)) {
             Log::write("Choose Video: the video %@ could not be copied and is left out (%@)", { Value(video->localIdentifier()), Value(error) });
             continue;
         }
         links->append(Value(URL::fileURLWithPath(path)));
     }
     return links;
+}
+
+String KPTask_ChooseVideo::decorationAppUID() const
+{
+    switch (decoratedSource()) {
+    case 1:
+    case 2:
+        return "apple-video-camera";
+    case 3:
+        return "apple-videos-last";
+    case 4:
+    case 5:
+        return "apple-videos-new";
+    default:
+        return "apple-videos";
+    }
 }

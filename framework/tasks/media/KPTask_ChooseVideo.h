@@ -12,12 +12,16 @@ class KPTask_ChooseVideo final : public KPTask_ChooseMedia {
 public:
     KP_OPTION_TABLE(chooseMediaSourceTable, chooseMediaSources, chooseMediaSourceNames, chooseMediaSourceNamesMap, chooseMediaSourceName)
     static size_t chooseMediaSourceCount() { return chooseMediaSourceTable().count(); }
+    using KPTask_ChooseMedia::chooseMediaSourceNames;
+    using KPTask_ChooseMedia::chooseMediaSources;
 
     int64_t mediaType() const override { return 1; }
     Orvex::String sourceName(int64_t source) const override { return chooseMediaSourceName(Orvex::Value(source)); }
+    const KPOptionTable& sourceTable() const override { return chooseMediaSourceTable(); }
     void initializeNewTask(int64_t tasksType) override;
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     bool hasValue(const Orvex::Value&) const override;
+    Orvex::String decorationAppUID() const override;
     Orvex::RefPtr<KPVariableClass> primaryVariableType() const override;
     Orvex::RefPtr<Orvex::Array> useMediaFromAssetCollection(const Orvex::PhotoCollection&, const SelectionRule&, bool ascending) override;
     void photoPickerFinished(KPPhotoPickerController&, const std::vector<Orvex::RefPtr<Orvex::PhotoAsset>>&) override;

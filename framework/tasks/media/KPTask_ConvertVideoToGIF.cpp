@@ -2,9 +2,10 @@
 
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTaskProgress.h"
-#include "forms/KPPropertyEditor_Stepper.h"
+#include "forms/KPPropertyEditor.h"
 #include "fs/PathText.h"
 #include "image/Bitmap.h"
+#include "image/GifAnimationWriter.h"
 #include "image/Image.h"
 #include "image/ImageCodec.h"
 #include "model/KPFieldTableBuilder.h"
@@ -15,6 +16,7 @@
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "tasks/media/KPImageTaskSupport.h"
 #include "tasks/media/KPVideoTaskSupport.h"
 #include "types/TypeIdentifiers.h"
 #include "utilities/KPImageValueHolder.h"
@@ -30,11 +32,7 @@ ORVEX_DEFINE_CLASS(KPTask_ConvertVideoToGIF,
     table.hide(KPTaskRows::defaultValue | KPTaskRows::alwaysPrompt);
     table.insertGroup(2);
     table.field<&KPTask_ConvertVideoToGIF::m_loopCount>("loopCount")
-        .form("Loop Count", KPEditors::custom([](Object&) {
-            auto stepper = KPPropertyEditor_Stepper::stepperWithMinValue(0, 10, 1);
-            stepper->setStepValueNamesMap(Dictionary::create({ { Value(0), Value(String("⟳")) } }));
-            return stepper;
-        }), 0, "NSNumber");
+        .form("Loop Count", KPEditors::custom([](Object& owner) { return KPImageTaskSupport::loopCountStepper(owner); }), 0, "NSNumber");
     table.field<&KPTask_ConvertVideoToGIF::m_delayTime>("delayTime");
     table.describe(KPPropertyRecipe("delayTime", "Delay Time (seconds)", KPEditors::stepper(0.01, 1, 0.01, "%0.2f"),
         KPPropertyRecipe::Advanced).ofClass("NSNumber").withDefault(Value(0.02)));
@@ -52,29 +50,25 @@ void KPTask_ConvertVideoToGIF::initializeNewTask(int64_t tasksType)
 RefPtr<Data> KPTask_ConvertVideoToGIF::gifOfVideo(const String& path, uint32_t loopCount, float delayTime, uint32_t framesPerSecond,
     const std::function<void(double)>& progress, String* error)
 {
-    std::vector<RefPtr<Bitmap>> frames;
-    // Sampling is most of the work; the encoding's share is shown as the last tenth.
+    // Each sampled frame is encoded as it comes: an hour of video keeps its GIF's bytes, not its frames.
+    GifAnimationWriter writer(static_cast<int>(loopCount));
+    String encodingError;
     bool sampled = VideoEditor::sampleFrames(path, framesPerSecond ? framesPerSecond : 8, maximumFrameSide,
-        [&](RefPtr<Image> frame, size_t) {
-            frames.push_back(frame->bitmapRef());
-            return true;
-        },
+        [&](RefPtr<Image> frame, size_t) { return frame && writer.addFrame(frame->bitmap(), static_cast<double>(delayTime), &encodingError); },
         [&](double fraction) {
             if (progress)
-                progress(fraction * 0.9);
+                progress(fraction);
             return true;
         },
         error);
-    if (!sampled)
-        return nullptr;
-    std::vector<double> delays(frames.size(), static_cast<double>(delayTime));
-    RefPtr<Image> animation = Image::createAnimated(std::move(frames), std::move(delays), 1, static_cast<int>(loopCount));
-    if (!animation) {
+    if (!encodingError.isEmpty()) {
         if (error)
-            *error = "The video's frames make no image";
+            *error = encodingError;
         return nullptr;
     }
-    RefPtr<Data> gif = ImageCodec::encodeGIF(*animation, error);
+    if (!sampled)
+        return nullptr;
+    RefPtr<Data> gif = writer.finish(error);
     if (gif && progress)
         progress(1);
     return gif;

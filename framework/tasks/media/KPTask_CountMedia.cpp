@@ -43,7 +43,7 @@ ORVEX_DEFINE_CLASS(KPTask_CountMedia,
     table.group();
     table.field<&KPTask_CountMedia::m_album>("album")
         .expanded()
-        .form("Album", KPEditors::text("\"Camera Roll\" if left blank", 2)))
+        .form("Album", KPEditors::text("\"Camera Roll\" if left blank", 2).showButton()))
 
 KPTask_CountMedia::KPTask_CountMedia() = default;
 
@@ -168,4 +168,10 @@ KPTaskResult KPTask_CountMedia::perform(const RefPtr<KPActionContext>& context, 
     }
     setValueForOutVariable(Value(*count));
     return KPTaskResult::Success;
+}
+
+void KPTask_CountMedia::obtainPropertyDescriptors()
+{
+    KPTask::obtainPropertyDescriptors();
+    listenToAlbumField();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/KPTask.h"
+#include "tasks/media/KPAlbumChooser.h"
 
 namespace Orvex {
 class Array;
@@ -14,7 +15,7 @@ inline constexpr const char* TASK_PROP_COUNT_NEW_MEDIA_ALBUM = "album";
 // Count Media: how many photos of an album were taken today (4), are new since Choose Photos last took
 // the new ones of that album (5), or how many images lie on the clipboard (6). The photo and video
 // forms below say which media they count.
-class KPTask_CountMedia : public KPTask {
+class KPTask_CountMedia : public KPTask, public KPAlbumChooser {
     ORVEX_OBJECT(KPTask_CountMedia, KPTask)
 public:
     KPTask_CountMedia();
@@ -40,6 +41,9 @@ public:
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     Orvex::String descriptionMarkup() const override;
     Orvex::RefPtr<KPVariableClass> primaryVariableType() const override;
+
+    // The album field opens the album chooser.
+    void obtainPropertyDescriptors() override;
 
 private:
     // The images on the general clipboard: items holding any image type.

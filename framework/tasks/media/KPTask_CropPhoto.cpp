@@ -222,7 +222,10 @@ std::vector<String> KPTask_CropPhoto::dslStatementArguments() const
         arguments.push_back(dslArgumentAsString("width", NSStringExtended::escapeAndQuote(m_width)));
     if (!m_height.isEmpty())
         arguments.push_back(dslArgumentAsString("height", NSStringExtended::escapeAndQuote(m_height)));
-    String preset = cropPhotoDefaultNames()->at(size_t(std::clamp<int64_t>(m_cropPhotoDefault, 0, 7))).string();
+    // A stored preset outside the table crops as "None" and is named so.
+    auto names = cropPhotoDefaultNames();
+    bool known = m_cropPhotoDefault >= 0 && size_t(m_cropPhotoDefault) < names->count();
+    String preset = names->at(known ? size_t(m_cropPhotoDefault) : 0).string();
     arguments.push_back(dslArgumentAsString("presets", NSStringExtended::quote(preset)));
     return arguments;
 }

@@ -2,9 +2,10 @@
 
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTaskProgress.h"
+#include "forms/KPPropertyEditor.h"
 #include "image/Bitmap.h"
+#include "image/GifAnimationWriter.h"
 #include "image/Image.h"
-#include "image/ImageCodec.h"
 #include "model/KPFieldTableBuilder.h"
 #include "runtime/Array.h"
 #include "runtime/Data.h"
@@ -15,7 +16,6 @@
 #include "utilities/NSStringExtended.h"
 #include "utilities/UIImageExtended.h"
 #include <algorithm>
-#include <cstring>
 
 using namespace Orvex;
 
@@ -24,7 +24,8 @@ ORVEX_DEFINE_CLASS(KPTask_MakeAnimatedGIF,
     table.answers({ .defaultTitle = "Make Animated GIF", .taskFunctionName = "makeAnimatedGIF" });
     table.hide(KPTaskRows::defaultValue | KPTaskRows::alwaysPrompt);
     table.group();
-    table.field<&KPTask_MakeAnimatedGIF::m_loopCount>("loopCount").form("Loop Count", KPEditors::stepper(0, 10, 1), 0, "NSNumber");
+    table.field<&KPTask_MakeAnimatedGIF::m_loopCount>("loopCount")
+        .form("Loop Count", KPEditors::custom([](Object& owner) { return KPImageTaskSupport::loopCountStepper(owner); }), 0, "NSNumber");
     table.field<&KPTask_MakeAnimatedGIF::m_delayTime>("delayTime")
         .form("Delay Time (seconds)", KPEditors::stepper(0.01, 1, 0.01, "%0.2f"), KPPropertyRecipe::Advanced);
     table.group("Size to Fit");
@@ -52,27 +53,15 @@ String KPTask_MakeAnimatedGIF::descriptionMarkup() const
         { Value(taggedVariable(inVariableTitle())), Value(taggedVariable(outVariableTitle())) });
 }
 
-namespace {
-
-// The frame on a transparent canvas of the animation's size, at its top left.
-RefPtr<Bitmap> onCanvas(const Bitmap& frame, int width, int height)
-{
-    if (frame.width() == width && frame.height() == height)
-        return frame.copy();
-    auto canvas = Bitmap::create(width, height);
-    for (int y = 0; y < std::min(height, frame.height()); ++y)
-        std::memcpy(canvas->row(y), frame.row(y), size_t(std::min(width, frame.width())) * sizeof(uint32_t));
-    return canvas;
-}
-
-} // namespace
-
 RefPtr<Data> KPTask_MakeAnimatedGIF::makeGIF(const Array& values, Size fitSize, KPRuntimeActionContext& run)
 {
     RefPtr<KPTaskProgress> display = progress();
-    std::vector<RefPtr<Image>> frames;
+    GifAnimationWriter writer(int(std::clamp<int64_t>(m_loopCount, 0, 65535)), GifAnimationWriter::FrameSizes::Any);
     bool failed = false;
+    int64_t width = 0;
+    int64_t height = 0;
     size_t index = 0;
+    // Each frame is coded as soon as it is made, so only one decoded image is held at a time.
     for (const Value& value : values.items()) {
         ++index;
         if (display)
@@ -83,23 +72,25 @@ RefPtr<Data> KPTask_MakeAnimatedGIF::makeGIF(const Array& values, Size fitSize, 
             failed = true;
             continue;
         }
-        frames.push_back(UIImageExtended::resizeImageToFit(image, fitSize, 1));
+        RefPtr<Image> frame = UIImageExtended::resizeImageToFit(image, fitSize, 1);
+        image = nullptr;
+        width = std::max<int64_t>(width, frame->pixelWidth());
+        height = std::max<int64_t>(height, frame->pixelHeight());
+        // The frames share the animation's canvas, which a reader must be able to hold.
+        if (uint64_t(width) * uint64_t(height) > Bitmap::maximumPixelCount) {
+            run.setFailMessage(format("The frames are too large for an animated GIF (%@ × %@ pixels).", { Value(width), Value(height) }));
+            return nullptr;
+        }
+        String error;
+        if (!writer.addFrame(frame->bitmap(), m_delayTime, &error)) {
+            run.setFailMessage("Failed to finalize animated GIF");
+            return nullptr;
+        }
     }
-    if (failed || frames.empty())
+    if (failed || !writer.frameCount())
         return nullptr;
-    int width = 0;
-    int height = 0;
-    for (const auto& frame : frames) {
-        width = std::max(width, frame->pixelWidth());
-        height = std::max(height, frame->pixelHeight());
-    }
-    std::vector<RefPtr<Bitmap>> bitmaps;
-    for (const auto& frame : frames)
-        bitmaps.push_back(onCanvas(frame->bitmap(), width, height));
-    RefPtr<Image> animation = Image::createAnimated(
-        std::move(bitmaps), std::vector<double>(frames.size(), m_delayTime), 1, int(std::clamp<int64_t>(m_loopCount, 0, 65535)));
     String error;
-    RefPtr<Data> bytes = animation ? ImageCodec::encodeGIF(*animation, &error) : nullptr;
+    RefPtr<Data> bytes = writer.finish(&error);
     if (!bytes)
         run.setFailMessage("Failed to finalize animated GIF");
     return bytes;

@@ -14,7 +14,7 @@ ORVEX_DEFINE_CLASS(KPTask_SaveMedia,
     table.redescribe(KPPropertyRecipe("localInVariable", "Photo(s)", KPEditors::variable("variable", 7), KPPropertyRecipe::Advanced));
     table.hide(KPTaskRows::output | KPTaskRows::defaultValue | KPTaskRows::prompting);
     table.group();
-    table.field<&KPTask_SaveMedia::m_album>("album").expanded().form("Album", KPEditors::text("library only if left blank", 2));
+    table.field<&KPTask_SaveMedia::m_album>("album").expanded().form("Album", KPEditors::text("library only if left blank", 2).showButton());
     table.field<&KPTask_SaveMedia::m_createAlbum>("createAlbum").form("Create Album if Needed", KPEditors::boolean()))
 
 void KPTask_SaveMedia::initializeNewTask(int64_t tasksType)
@@ -56,4 +56,10 @@ bool KPTask_SaveMedia::accessGranted(KPRuntimeActionContext& run)
         run.setTaskResult(KPTaskResult::Failed);
     }
     return granted;
+}
+
+void KPTask_SaveMedia::obtainPropertyDescriptors()
+{
+    KPTask::obtainPropertyDescriptors();
+    listenToAlbumField();
 }

@@ -2,11 +2,12 @@
 
 #include "engine/KPTask.h"
 #include "photos/PhotoLibrary.h"
+#include "tasks/media/KPAlbumChooser.h"
 #include <optional>
 
 // What Save Photos and Save Videos share: the album to add the saved items to, and whether to make it
 // when the library has none of that title. No album puts the items in the library only.
-class KPTask_SaveMedia : public KPTask {
+class KPTask_SaveMedia : public KPTask, public KPAlbumChooser {
     ORVEX_OBJECT(KPTask_SaveMedia, KPTask)
 public:
     KPTask_SaveMedia() = default;
@@ -21,7 +22,12 @@ public:
     std::vector<Orvex::String> utis() const override { return imageUTIs(); }
     Orvex::String descriptionMarkup() const override;
 
+    // The album field opens the album chooser.
+    void obtainPropertyDescriptors() override;
+
 protected:
+    // Items are saved into regular albums only.
+    Albums offeredAlbums() const override { return Albums::Regular; }
     // "photo" or "video", for the description.
     virtual const char* mediaNoun() const { return "photo"; }
     // The regular album of exactly this title; made when there is none and `create` is set. None for an

@@ -64,15 +64,12 @@ KPTaskResult KPTask_SaveVideo::perform(const RefPtr<KPActionContext>& context, c
             continue;
         }
         String error;
-        RefPtr<Data> bytes = FileSystem::readFile(url->path(), &error);
-        RefPtr<PhotoAsset> asset;
-        if (bytes) {
-            PhotoLibrary::NewAsset video;
-            video.bytes.assign(bytes->span().begin(), bytes->span().end());
-            video.originalFileName = url->lastPathComponent();
-            video.mediaType = PhotoAsset::Video;
-            asset = library.addAsset(std::move(video), &error);
-        }
+        // The file is copied into the library, never read into memory.
+        PhotoLibrary::NewAsset video;
+        video.sourceFile = url->path();
+        video.originalFileName = url->lastPathComponent();
+        video.mediaType = PhotoAsset::Video;
+        RefPtr<PhotoAsset> asset = library.addAsset(std::move(video), &error);
         if (asset && !albumTitle.isEmpty() && !targetAlbum)
             targetAlbum = albumForTitle(albumTitle, createAlbum(), &error);
         if (asset && targetAlbum)

@@ -2,7 +2,9 @@
 
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTaskProgress.h"
+#include "image/Bitmap.h"
 #include "image/Image.h"
+#include "image/Screen.h"
 #include "model/KPFieldTableBuilder.h"
 #include "model/KPVariableClass.h"
 #include "runtime/Array.h"
@@ -35,12 +37,14 @@ String KPTask_StitchImages::descriptionMarkup() const
         Value(taggedProp(Value(m_stitchVertically ? "Vertically" : "Horizontally"))), Value(taggedVariable(outVariableTitle())) });
 }
 
-void KPTask_StitchImages::performStitch()
+bool KPTask_StitchImages::performStitch()
 {
     RefPtr<Array> items = KPImageTaskSupport::listOfValue(rawValueForInVariable());
     bool vertically = m_stitchVertically;
-    // The common side: holders answer their stored size without decoding.
+    // The common side: holders answer their stored size without decoding. The strip's length is the side
+    // times the sum of the photos' length-to-side ratios.
     double side = 0;
+    double ratios = 0;
     for (const Value& item : items->items()) {
         Size size;
         if (auto* holder = item.as<KPImageValueHolder>())
@@ -49,8 +53,17 @@ void KPTask_StitchImages::performStitch()
             size = image->size();
         else
             continue;
+        if (size.width <= 0 || size.height <= 0)
+            continue;
         side = std::max(side, vertically ? size.width : size.height);
+        ratios += vertically ? size.height / size.width : size.width / size.height;
     }
+    // The strip is drawn at the screen's scale: past what one bitmap may hold, the common side shrinks
+    // until the whole strip fits.
+    double scale = Screen::mainScale();
+    double pixels = side * side * ratios * scale * scale;
+    if (pixels > double(Bitmap::maximumPixelCount))
+        side = std::floor(std::sqrt(double(Bitmap::maximumPixelCount) / (ratios * scale * scale)));
     KPShownProgress shown(*this, "Stitching Photos");
     RefPtr<KPTaskProgress> display = progress();
     RefPtr<Image> result;
@@ -72,14 +85,22 @@ void KPTask_StitchImages::performStitch()
         if (!result) {
             result = fitted;
             first = item;
-        } else {
-            result = vertically ? UIImageExtended::stitchImageVertically(*result, *fitted)
-                                : UIImageExtended::stitchImageHorizontally(*result, *fitted);
+            continue;
+        }
+        result = vertically ? UIImageExtended::stitchImageVertically(*result, *fitted)
+                            : UIImageExtended::stitchImageHorizontally(*result, *fitted);
+        // A photo is never dropped from the strip without a word.
+        if (!result) {
+            if (auto run = runtimeContext())
+                run->setFailMessage("Unable to stitch photos: the strip is too large.");
+            setValueForOutVariable(Value());
+            return false;
         }
     }
     if (display)
         display->setProgress(1);
     setValueForOutVariable(result ? KPImageTaskSupport::resultForSource(first, result) : Value());
+    return true;
 }
 
 KPTaskResult KPTask_StitchImages::perform(const RefPtr<KPActionContext>& context, const Value&)
@@ -88,6 +109,11 @@ KPTaskResult KPTask_StitchImages::perform(const RefPtr<KPActionContext>& context
     if (!run)
         return KPTaskResult::Failed;
     run->setTaskResult(KPTaskResult::Success);
-    performStitch();
+    if (!performStitch()) {
+        showMessageWithTitleAndWait(displayTitle(), run->failMessage());
+        run->setTaskResult(KPTaskResult::Failed);
+        return KPTaskResult::Failed;
+    }
     return KPTaskResult::Success;
 }
+

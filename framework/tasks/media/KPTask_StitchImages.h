@@ -14,7 +14,8 @@ public:
     bool stitchVertically() const { return m_stitchVertically; }
     void setStitchVertically(bool value) { setField<&KPTask_StitchImages::m_stitchVertically>(value); }
 
-    void performStitch();
+    // NO, with the run's fail message, when the strip cannot be made.
+    bool performStitch();
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     Orvex::String descriptionMarkup() const override;
     std::vector<Orvex::String> utis() const override { return imageUTIs(); }

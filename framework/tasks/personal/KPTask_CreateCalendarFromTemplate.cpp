@@ -2,6 +2,17 @@
 
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTaskProgress.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "forms/KPPropertyEditor.h"
+#include "image/Image.h"
+#include "loop/RunLoop.h"
+#include "runtime/Array.h"
+#include "runtime/Dictionary.h"
+#include "services/KPBundleImage.h"
+#include "services/KPEventStoreSupport.h"
+#include "ui/NavigationController.h"
+#include "utilities/UIImageExtended.h"
+#include "viewers/KPChooserView.h"
 #include "model/KPFieldTableBuilder.h"
 #include "notify/NotificationCenter.h"
 #include "reminders/KPRemindersDataSource.h"
@@ -116,4 +127,74 @@ String KPTask_CreateCalendarFromTemplate::descriptionMarkup() const
         return format("Create a new list from %@ template", { taggedVariable(Value(inVariableTitle())) });
     String name = NSStringExtended::tokenName(token);
     return format("Create a new list from %@ template", { taggedText(name.isEmpty() ? NSStringExtended::tokenValue(token) : name) });
+}
+
+void KPTask_CreateCalendarFromTemplate::obtainPropertyDescriptors()
+{
+    KPTask::obtainPropertyDescriptors();
+    if (auto descriptor = propertyDescriptorByName("defaultValue")) {
+        if (auto editor = descriptor->propertyEditor())
+            editor->addDelegate(this);
+    }
+}
+
+void KPTask_CreateCalendarFromTemplate::propertyEditorButtonTapped(KPPropertyEditor&, Object*, KPPropertyDescriptor& descriptor, Object* editor)
+{
+    RefPtr<ViewController> screen(dynamic_cast<ViewController*>(editor));
+    if (descriptor.name() != "defaultValue" || !screen || !screen->navigationController())
+        return;
+    RefPtr<KPTask_CreateCalendarFromTemplate> self(this);
+    RefPtr<KPPropertyDescriptor> field(&descriptor);
+    KPEventStoreSupport::eventStoreSupport()->accessEvents(this, KPEventStoreSupport::entityTypeReminder, [self, field, screen] {
+        RunLoop::main().post([self, field, screen] {
+            RefPtr<KPRemindersDataSource> dataSource = KPRemindersDataSource::sharedInstance();
+            auto navigation = screen->navigationController();
+            if (!dataSource || !navigation)
+                return;
+            auto templates = Array::create();
+            for (const auto& calendar : dataSource->calendars()) {
+                if (calendar.type != KPRemindersDataSource::CalendarType::Template)
+                    continue;
+                auto item = Dictionary::create({ { "title", Value(calendar.title) },
+                    { "calendarExternalIdentifier", Value(calendar.calendarExternalIdentifier) } });
+                if (calendar.color)
+                    item->set("color", Value(calendar.color));
+                templates->append(Value(item));
+            }
+            auto chooser = KPChooserView::newInstance();
+            chooser->setTitle("Templates");
+            chooser->setCustomData(Value(field));
+            chooser->setItems(templates);
+            chooser->setSingeSelection(true);
+            chooser->setChooserViewDelegate(self.get());
+            navigation->pushViewController(chooser, true);
+        });
+    }, nullptr);
+}
+
+String KPTask_CreateCalendarFromTemplate::itemName(const Value& item, KPChooserView&)
+{
+    auto* fields = item.asDictionary();
+    return fields ? fields->get("title").description() : item.description();
+}
+
+RefPtr<Image> KPTask_CreateCalendarFromTemplate::itemImage(const Value& item, KPChooserView&)
+{
+    static const RefPtr<Image> icon = KPBundleImage::named("list");
+    auto* fields = item.asDictionary();
+    auto* color = fields ? fields->get("color").as<Color>() : nullptr;
+    if (!icon || !color)
+        return icon;
+    return UIImageExtended::imageWithTintColor(*icon, *color);
+}
+
+void KPTask_CreateCalendarFromTemplate::itemSelected(const Value& item, KPChooserView& chooser)
+{
+    auto* fields = item.asDictionary();
+    auto descriptor = chooser.customData().asRef<KPPropertyDescriptor>();
+    if (!fields || !descriptor)
+        return;
+    String token = NSStringExtended::stringWithTokenName(fields->get("title").description(), fields->get("calendarExternalIdentifier").description());
+    if (auto editor = descriptor->propertyEditor())
+        editor->changePropertyValue(*descriptor, Value(token));
 }

@@ -42,20 +42,21 @@ void KPTask_UpdateContacts::updateContacts(KPRuntimeActionContext& run, const Ar
         run.setTaskResult(mandatory() ? KPTaskResult::Failed : KPTaskResult::Success);
         return;
     }
-    auto store = ContactStore::shared();
-    auto holders = Array::create();
+    std::vector<RefPtr<Contact>> records;
     for (const auto& contact : contacts) {
-        auto record = contact->cnContact();
-        if (!record)
-            continue;
-        // A record read from the store is saved over itself, so an edited contact is never added twice.
-        String error;
-        if (!store->save(*record, &error)) {
-            KPPersonalTaskSupport::failWithMessage(*this, run, format("Failed to update contacts: %@", { error }));
-            return;
-        }
-        holders->append(KPTask_LoadContacts::createValueHolder(record->identifier()));
+        if (auto record = contact->cnContact())
+            records.push_back(std::move(record));
     }
+    // One save for all: a failure leaves every contact as it was. A record read from the store is saved
+    // over itself, so an edited contact is never added twice.
+    String error;
+    if (!ContactStore::shared()->save(records, &error)) {
+        KPPersonalTaskSupport::failWithMessage(*this, run, format("Failed to update contacts: %@", { error }));
+        return;
+    }
+    auto holders = Array::create();
+    for (const auto& record : records)
+        holders->append(KPTask_LoadContacts::createValueHolder(record->identifier()));
     setValueForOutVariable(Value(holders));
     run.setTaskResult(KPTaskResult::Success);
 }

@@ -12,11 +12,11 @@ public:
     virtual ~KPCloudShareService() = default;
     // Main thread.
     virtual bool isAuthenticated() = 0;
-    // Main thread: tells the person no account is set up; the run waits with result 1 until the service
+    // Main thread: tells the person no account is set up; the run waits and ends with 1 once the service
     // calls the task's shareFinished.
     virtual void noAccountPrompt(KPTask_CloudShare&) = 0;
     // A thread of its own: posts the task's content (postTitle, postText, attachments, links, topic,
-    // tags), sets the run's result (and for a returned link the task's output), then calls shareFinished.
+    // tags), then calls shareFinished with the result (and the reason of a failure, or a returned link).
     virtual void share(KPTask_CloudShare&) = 0;
     // Main thread: stops a post under way.
     virtual void cancel() { }

@@ -4,9 +4,9 @@
 #include "runtime/Log.h"
 #include "runtime/Set.h"
 #include "services/KPFileViewController.h"
+#include "services/KPNavigationController.h"
 #include "services/KPFileViewControllerDelegate.h"
 #include "services/KPOrvexSupport.h"
-#include "ui/DeviceProfile.h"
 #include "ui/Presenter.h"
 #include <memory>
 #include <mutex>
@@ -72,12 +72,7 @@ Answer choose(KPRuntimeActionContext& context, const Value& parent, std::functio
         auto browser = KPFileViewController::newInstance();
         browser->setFileViewControllerDelegate(receiver.get());
         configure(*browser);
-        if (DeviceProfile::current().idiom == UserInterfaceIdiom::Pad) {
-            browser->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
-            browser->setModalInPresentation(true);
-        } else {
-            browser->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
-        }
+        KPNavigationController::setSheetPresentationStyle(*browser);
         receiver->setDone(std::move(done));
         if (!host->presentViewController(browser, true))
             return nullptr;

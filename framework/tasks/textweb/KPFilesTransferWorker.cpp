@@ -5,6 +5,8 @@
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "tasks/textweb/KPTask_FilesTransfer.h"
+#include "ui/AlertController.h"
+#include "utilities/UIAlertControllerExtended.h"
 
 using namespace Orvex;
 
@@ -64,14 +66,23 @@ void KPFilesTransferWorker::handleError(const String& error, const String& messa
         task->transferFinished(KPTaskResult::Failed);
         return;
     }
-    RunLoop::main().post([self, task, error, message] {
-        task->showQuestionWithTitle(message, error, [self, task](int32_t option) {
-            if (option == 1)
+    auto ask = [self, task, error, message] {
+        // Over the topmost screen: the transfer's card while it shows.
+        auto alert = UIAlertControllerExtended::showQuestionWithTitle(message, error, [self, task](AlertController&, int32_t option) {
+            if (option == UIAlertControllerExtended::OptionContinue)
                 self->transferNextFile();
             else
                 task->transferFinished(KPTaskResult::Failed);
-        });
-    });
+        }, UIAlertControllerExtended::OptionContinue | UIAlertControllerExtended::OptionCancel);
+        if (!alert || !alert->presentingViewController()) {
+            task->logMessage(error, message);
+            task->transferFinished(KPTaskResult::Failed);
+        }
+    };
+    if (RunLoop::main().isCurrent())
+        ask();
+    else
+        RunLoop::main().post(std::move(ask));
 }
 
 void KPFilesTransferWorker::setFilesTransferWorkerFactory(std::shared_ptr<KPFilesTransferWorkerFactory> factory)

@@ -35,8 +35,9 @@ public:
     virtual void cancel() { }
     virtual void cleanupAfterPerform();
 
-    // Asks the person whether to go on after a failed file; "Continue" calls transferNextFile,
-    // "Cancel" ends the transfer with 1. Where nothing can ask, the transfer ends with 1.
+    // Asks the person, over the topmost screen, whether to go on after a failed file: the message is
+    // the alert's title, the error its text; "Continue" calls transferNextFile, "Cancel" ends the
+    // transfer with 1. Where nothing can ask, the transfer ends with 1 and the question is logged.
     void handleError(const Orvex::String& error, const Orvex::String& message);
 
     // The process's factory; null until one is installed (null uninstalls it).

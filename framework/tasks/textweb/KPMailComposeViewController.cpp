@@ -1,6 +1,7 @@
 #include "tasks/textweb/KPMailComposeViewController.h"
 
 #include "crypto/UUID.h"
+#include "fs/FileSystem.h"
 #include "fs/Paths.h"
 #include "loop/RunLoop.h"
 #include "mail/DesktopMail.h"
@@ -14,6 +15,7 @@
 #include "ui/TextField.h"
 #include "ui/TextView.h"
 #include <thread>
+#include <unistd.h>
 
 using namespace Orvex;
 
@@ -67,6 +69,14 @@ String KPMailComposeViewController::outboxFolder()
 String KPMailComposeViewController::attachmentFolderForSending()
 {
     return Paths::join(Paths::join(outboxFolder(), "Attachments"), UUID::createString());
+}
+
+bool KPMailComposeViewController::canComposeMail()
+{
+    if (DesktopMail::isAvailable())
+        return true;
+    String folder = outboxFolder();
+    return FileSystem::createDirectory(folder) && ::access(folder.utf8().c_str(), W_OK | X_OK) == 0;
 }
 
 bool KPMailComposeViewController::canSendMail() const

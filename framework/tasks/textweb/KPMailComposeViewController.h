@@ -29,6 +29,9 @@ public:
     static std::vector<Orvex::MailAddress> addressesOfText(const Orvex::String&);
     // "Outbox" in the data root.
     static Orvex::String outboxFolder();
+    // Whether a mail can leave this screen at all: the desktop's mail program takes it, or the outbox
+    // folder can be written.
+    static bool canComposeMail();
     // Where "Send" leaves the attachments it hands over: a new folder below "Outbox/Attachments".
     static Orvex::String attachmentFolderForSending();
 

@@ -14,6 +14,13 @@
 #include "ui/NavigationController.h"
 #include "viewers/KPChooserView.h"
 #include "image/Image.h"
+#include "image/Screen.h"
+#include "net/URL.h"
+#include "services/KPFileViewController.h"
+#include "types/TypeDatabase.h"
+#include "types/TypeIdentifiers.h"
+#include "utilities/KPDataValueHolder.h"
+#include "utilities/UIImageExtended.h"
 #include "model/KPFieldTableBuilder.h"
 #include "tasks/textweb/KPPostViewController.h"
 #include "ui/Button.h"
@@ -169,16 +176,9 @@ RefPtr<KPPostViewController> KPTask_CloudShare::postViewController() const
     return m_postViewController;
 }
 
-void KPTask_CloudShare::shareFinished()
+void KPTask_CloudShare::shareFinished(KPTaskResult result, String failMessage, Value link)
 {
-    if (m_finished.exchange(true))
-        return;
-    if (RefPtr<KPTaskPrompt> prompt = m_prompt) {
-        RunLoop::main().post([prompt] { prompt->dismiss(); });
-        return;
-    }
-    if (auto* run = runtimeContext().get())
-        run->resume();
+    m_end.finish({ result, std::move(failMessage), std::move(link) });
 }
 
 bool KPTask_CloudShare::canClose(KPTaskPrompt&)
@@ -192,26 +192,48 @@ bool KPTask_CloudShare::canClose(KPTaskPrompt&)
 
 void KPTask_CloudShare::toForm(KPTaskPrompt& prompt)
 {
-    m_prompt = RefPtr<KPTaskPrompt>(&prompt);
+    m_end.setPrompt(RefPtr<KPTaskPrompt>(&prompt));
     auto screen = m_postViewController;
     auto run = runtimeContext();
     if (!screen || !run)
         return;
     screen->edtTitle()->setText(run->expandMacro(m_shareTitle.isNull() ? String::empty() : m_shareTitle, true));
     std::vector<RefPtr<Image>> thumbnails;
-    Size thumbnailSize { 50, 50 };
     String names = smartAttachments();
     if (!NSStringExtended::isEmptyText(names)) {
-        iterateValues([&](const Value& value, const String&) {
-            if (auto* image = value.as<Image>())
-                thumbnails.push_back(RefPtr<Image>(image));
-            return true;
-        }, names, true, &thumbnailSize, false);
+        for (const String& name : names.split(",")) {
+            Value value = valueForVariable(name.trimmed());
+            if (auto* list = value.asArray()) {
+                for (const Value& element : *list)
+                    addThumbnail(element, thumbnails);
+            } else if (value) {
+                addThumbnail(value, thumbnails);
+            }
+        }
     }
     m_addedItems = int32_t(thumbnails.size());
     screen->setAttachments(std::move(thumbnails));
     // After the thumbnails, so that attached items keep the input from becoming the text.
     screen->edtBody()->setText(smartShareText());
+}
+
+void KPTask_CloudShare::addThumbnail(const Value& value, std::vector<RefPtr<Image>>& thumbnails) const
+{
+    // A link is posted as a link: nothing is fetched to show it.
+    if (auto* link = value.as<URL>(); link && !link->isFileURL())
+        return;
+    RefPtr<KPResourceValueHolder> holder = KPDataValueHolder::holderWithValue(value, true);
+    auto* data = Value(holder).as<KPDataValueHolder>();
+    if (!data || TypeDatabase::shared().conformsTo(data->uti(), kUTTypePlainText))
+        return;
+    if (RefPtr<Image> image = UIImageExtended::imageWithValue(Value(holder))) {
+        thumbnails.push_back(UIImageExtended::resizeImageToFit(image, thumbnailSize(), Screen::mainScale()));
+        return;
+    }
+    String extension = TypeDatabase::shared().preferredFilenameExtension(data->uti());
+    String name = data->name().isEmpty() ? String("file") : data->name();
+    if (RefPtr<Image> icon = KPFileViewController::thumbnail(extension.isEmpty() ? name : name + "." + extension))
+        thumbnails.push_back(std::move(icon));
 }
 
 void KPTask_CloudShare::fromForm(KPTaskPrompt& prompt)
@@ -347,6 +369,11 @@ void KPTask_CloudShare::taskPromptDidAppear(KPTaskPrompt&)
         m_postViewController->edtTitle()->becomeFirstResponder();
 }
 
+void KPTask_CloudShare::taskPromptCancelled(KPTaskPrompt&)
+{
+    m_end.cancelledByPrompt();
+}
+
 void KPTask_CloudShare::taskPromptWillDisappear(KPTaskPrompt& prompt)
 {
     auto run = runtimeContext();
@@ -360,7 +387,6 @@ KPTaskResult KPTask_CloudShare::perform(const RefPtr<KPActionContext>& context, 
     if (!run)
         return KPTaskResult::Failed;
     run->setTaskResult(KPTaskResult::Success);
-    m_finished = false;
     int64_t type = smartShareType();
     String name = shareTypeName(type);
     if (type != 2 && type != 5 && type != 6) {
@@ -381,20 +407,24 @@ KPTaskResult KPTask_CloudShare::perform(const RefPtr<KPActionContext>& context, 
         authenticated = service->isAuthenticated();
     else
         RunLoop::performOnMainAndWait([&] { authenticated = service->isAuthenticated(); });
+    RefPtr<KPRuntimeActionContext> kept(run);
+    RefPtr<KPTask_CloudShare> self(this);
     if (!authenticated) {
-        run->setTaskResult(KPTaskResult::Failed);
-        RefPtr<KPTask_CloudShare> self(this);
+        m_end.open(kept, false);
         RunLoop::main().post([self, service] { service->noAccountPrompt(*self); });
         run->wait();
-        return run->taskResult();
+        m_end.closeInto(*run, nullptr);
+        run->setTaskResult(KPTaskResult::Failed);
+        return KPTaskResult::Failed;
     }
     // The post screen in a prompt: the service posts what the person leaves there and closes the prompt.
     RefPtr<KPPostViewController> screen;
     RunLoop::performOnMainAndWait([&] { screen = KPPostViewController::newInstance(); });
     m_postViewController = screen;
-    RefPtr<KPTask_CloudShare> self(this);
-    KPTaskPrompt::showAndWait(self, RefPtr<KPRuntimeActionContext>(run), screen->view(), self, parent.asRef<ViewController>());
-    m_prompt = nullptr;
+    m_end.open(kept, true, parent);
+    KPTaskPrompt::showAndWait(self, kept, screen->view(), self, parent.asRef<ViewController>());
+    // From here on a late end of the post changes nothing.
+    m_end.closeInto(*run, [this](const Value& link) { setValueForOutVariable(link); });
     m_postViewController = nullptr;
     return run->taskResult();
 }

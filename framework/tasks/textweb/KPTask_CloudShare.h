@@ -1,11 +1,18 @@
 #pragma once
 
+#include "engine/KPAsyncTaskEnd.h"
 #include "engine/KPTask.h"
 #include "engine/KPTaskPromptDelegate.h"
 #include "forms/KPPropertyEditorDelegate.h"
 #include "viewers/KPChooserViewDelegate.h"
+#include "runtime/Color.h"
 #include "tasks/KPOptionTable.h"
 #include <memory>
+#include <vector>
+
+namespace Orvex {
+class Image;
+}
 
 class KPCloudShareService;
 class KPCloudShareServiceFactory;
@@ -63,10 +70,14 @@ public:
     const Orvex::String& postText() const { return m_postText; }
     // The post screen of the run, while its prompt is up; its `attachments` are the thumbnails.
     Orvex::RefPtr<KPPostViewController> postViewController() const;
-    // Called once by the service when its post or its prompt is over: closes the prompt (which resumes
-    // the run) or resumes the run.
-    void shareFinished();
+    // Called once by the service, on any thread, when its post or its no-account prompt is over, with
+    // the post's result, the reason of a failure and, for a returned link, the link: closes the prompt
+    // (which resumes the run) or resumes the run, which takes them over. An end that comes after the
+    // person cancelled, or after the run went on, changes nothing.
+    void shareFinished(KPTaskResult, Orvex::String failMessage = {}, Orvex::Value link = {});
     bool isShareTitleMandatory() const { return smartShareType() == 2; }
+    // The post screen's thumbnails fit this many points.
+    static Orvex::Size thumbnailSize() { return { 50, 50 }; }
 
     KPTaskResult perform(const Orvex::RefPtr<KPActionContext>&, const Orvex::Value& parent) override;
     void cleanupAfterPerform() override;
@@ -84,6 +95,7 @@ public:
     void fromForm(KPTaskPrompt&) override;
     void taskPromptDidAppear(KPTaskPrompt&) override;
     void taskPromptWillDisappear(KPTaskPrompt&) override;
+    void taskPromptCancelled(KPTaskPrompt&) override;
 
     // The accessory buttons of "topic" and "tags" open a chooser of the service's albums or notebooks,
     // or tags, for Evernote and Flickr (the share type chosen in the editor); `editor` is the form.
@@ -96,6 +108,10 @@ public:
     void itemSelected(const Orvex::Value& item, KPChooserView&) override;
 
 private:
+    // An attached value's picture on the post screen: an image fitted to the thumbnail size (never
+    // enlarged), else the file-type icon of its name; plain text and links show none.
+    void addThumbnail(const Orvex::Value&, std::vector<Orvex::RefPtr<Orvex::Image>>&) const;
+
     int64_t m_shareType { 0 };
     Orvex::String m_shareTypeVariable;
     Orvex::String m_shareTitle;
@@ -109,7 +125,7 @@ private:
     Orvex::String m_postText;
     std::shared_ptr<KPCloudShareService> m_service;
     Orvex::RefPtr<KPPostViewController> m_postViewController;
-    Orvex::RefPtr<KPTaskPrompt> m_prompt;
     int32_t m_addedItems { 0 };
-    std::atomic<bool> m_finished { false };
+    // The service's end, kept until the run thread has woken; it also knows the prompt while it is up.
+    KPAsyncTaskEnd m_end;
 };

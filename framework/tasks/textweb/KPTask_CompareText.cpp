@@ -90,11 +90,19 @@ RefPtr<Array> KPTask_CompareText::splitSearchArgument(const String& text)
 bool KPTask_CompareText::matches(const String& text, const String& pattern)
 {
     String error;
-    auto found = KPTextTaskSupport::regexFind(text, pattern, &error);
+    auto bound = KPTextTaskSupport::regexBoundForRun(runtimeContext());
+    auto found = KPTextTaskSupport::regexFind(text, pattern, &error, &bound);
     if (found)
         return *found;
-    if (auto* run = runtimeContext().get())
+    if (bound.stop == KPTextTaskSupport::RegexBound::Stop::Cancelled) {
+        if (auto* run = runtimeContext().get())
+            run->setTaskResult(KPTaskResult::Cancelled);
+        return false;
+    }
+    if (auto* run = runtimeContext().get()) {
         run->setTaskResult(KPTaskResult::Failed);
+        run->setFailMessage(error);
+    }
     showMessageWithTitleAndWait("Unable to compare text. Regex error: ", error);
     return false;
 }

@@ -72,8 +72,10 @@ KPTaskResult KPTask_ConnectWiFiNetwork::perform(const RefPtr<KPActionContext>& c
     }
     WiFiConfiguration::Network network;
     network.name = name;
-    // A password from an older record still reads as text; a reference reads from the store.
-    network.passphrase = m_password.startsWith(KPSecretReference::prefix) ? resolvedPassword() : run->expandMacro(m_password, true);
+    // A password from an older record still reads as text; a reference reads from the store. Either way
+    // its macros are expanded.
+    String password = m_password.startsWith(KPSecretReference::prefix) ? resolvedPassword() : m_password;
+    network.passphrase = password.isEmpty() ? String() : run->expandMacro(password, true);
     network.isWEP = m_isWEP && !network.passphrase.isEmpty();
 
     struct Outcome {

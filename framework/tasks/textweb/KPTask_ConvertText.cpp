@@ -17,12 +17,14 @@
 #include "tasks/textweb/KPTextTaskSupport.h"
 #include "text/UTF8.h"
 #include "utilities/KPDataValueHolder.h"
+#include "utilities/KPHTMLElement.h"
 #include "utilities/NSArrayExtended.h"
 #include "utilities/NSStringExtended.h"
 #include "utilities/NSStringMarkdown.h"
 #include "utilities/NSURLExtended.h"
 #include "xml/XMLDocument.h"
 #include <memory>
+#include "model/KPSettings.h"
 
 using namespace Orvex;
 
@@ -83,15 +85,9 @@ RefPtr<Array> splitKeepingEmpty(const String& text, const String& delimiter)
     return parts;
 }
 
-// The markup after the element's first ">" and before its last "</".
 String innerHTML(const XMLDocument& document, const XMLNode& node)
 {
-    std::string markup = document.markup(node);
-    size_t open = markup.find('>');
-    size_t close = markup.rfind("</");
-    if (open == std::string::npos || close == std::string::npos || close <= open)
-        return String::empty();
-    return String(std::string_view(markup).substr(open + 1, close - open - 1));
+    return KPHTMLElement::innerHTMLOfMarkup(String(document.markup(node)));
 }
 
 } // namespace
@@ -216,8 +212,10 @@ String KPTask_ConvertText::expanded(const String& text) const
 
 void KPTask_ConvertText::fail(const String& title, const String& message)
 {
-    if (auto* run = runtimeContext().get())
+    if (auto* run = runtimeContext().get()) {
         run->setTaskResult(KPTaskResult::Failed);
+        run->setFailMessage(message);
+    }
     showMessageWithTitleAndWait(title, message);
 }
 
@@ -268,7 +266,9 @@ Value KPTask_ConvertText::contentsOfFile(const Value& input)
         }
         return readData(data);
     }
-    URLLoadResult loaded = URLLoader::sendSynchronousRequest(URLRequest(url));
+    URLRequest request(url);
+    request.setMaximumResponseSize(KPSettings::getInstance().maximumResponseSize());
+    URLLoadResult loaded = URLLoader::sendSynchronousRequest(request);
     if (loaded.error) {
         fail("Error", format("Unable to get contnents of: %@\n%@", { text, loaded.error->localizedDescription() }));
         return {};
@@ -294,7 +294,13 @@ Value KPTask_ConvertText::convert(const Value& input)
     }
     case RegexSearchAndReplace: {
         String error;
-        String replaced = KPTextTaskSupport::regexReplace(text, expanded(m_searchFor), expanded(m_replaceTo), true, &error);
+        auto bound = KPTextTaskSupport::regexBoundForRun(runtimeContext());
+        String replaced = KPTextTaskSupport::regexReplace(text, expanded(m_searchFor), expanded(m_replaceTo), true, &error, &bound);
+        if (bound.stop == KPTextTaskSupport::RegexBound::Stop::Cancelled) {
+            if (auto* run = runtimeContext().get())
+                run->setTaskResult(KPTaskResult::Cancelled);
+            return Value(text);
+        }
         if (replaced.isNull()) {
             fail("Unable to Search and Replace", error);
             return Value(text);
@@ -389,6 +395,9 @@ KPTaskResult KPTask_ConvertText::perform(const RefPtr<KPActionContext>& context,
         auto converted = Array::create();
         for (const Value& element : *list) {
             Value value = convert(element);
+            // A cancel during a match ends the task with the elements left unconverted.
+            if (run->taskResult() == KPTaskResult::Cancelled)
+                break;
             // An element that converts to nothing keeps its place as the empty text.
             converted->append(value ? value : Value(String::empty()));
         }
@@ -396,6 +405,8 @@ KPTaskResult KPTask_ConvertText::perform(const RefPtr<KPActionContext>& context,
     } else {
         result = convert(input);
     }
+    if (run->taskResult() == KPTaskResult::Cancelled)
+        return KPTaskResult::Cancelled;
     setValueForOutVariable(result);
     return run->taskResult();
 }

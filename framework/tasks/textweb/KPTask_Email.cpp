@@ -8,6 +8,7 @@
 #include "model/KPAction.h"
 #include "model/KPActionIcon.h"
 #include "services/KPUtils.h"
+#include "calendar/CalendarItem.h"
 #include "mail/MailMessage.h"
 #include "model/KPFieldTableBuilder.h"
 #include "net/URL.h"
@@ -15,6 +16,7 @@
 #include "runtime/Data.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "services/KPNavigationController.h"
 #include "services/KPOrvexSupport.h"
 #include "tasks/interaction/KPInteractionSupport.h"
 #include "tasks/textweb/KPMailComposeViewController.h"
@@ -23,8 +25,8 @@
 #include "tasks/textweb/KPTextTaskSupport.h"
 #include "text/DataDetector.h"
 #include "types/TypeDatabase.h"
-#include "ui/DeviceProfile.h"
 #include "ui/Presenter.h"
+#include "utilities/KPCalendarItemValueHolder.h"
 #include "utilities/KPContact.h"
 #include "utilities/KPContactEmail.h"
 #include "utilities/KPDataValueHolder.h"
@@ -68,6 +70,16 @@ String KPTask_Email::emailForValue(const Value& value, bool singleEmail)
     }
     if (auto* group = value.as<KPGroup>())
         return group->recipients();
+    Value item = value;
+    if (auto* holder = value.as<KPCalendarItemValueHolder>())
+        item = holder->calendarItem();
+    if (auto* calendarItem = item.as<CalendarItem>()) {
+        RefPtr<URL> link = calendarItem->urlValue();
+        if (!link || !link->scheme().equalsIgnoringCase("mailto"))
+            return {};
+        String address = link->lastPathComponent();
+        return address.isEmpty() ? String() : address;
+    }
     auto links = KPTask_ExtractData::extractData(KPTextTaskSupport::textForm(value), DataDetector::Link, !singleEmail);
     StringBuilder addresses;
     if (!links)
@@ -121,6 +133,12 @@ KPTaskResult KPTask_Email::perform(const RefPtr<KPActionContext>& context, const
     auto* run = keepRunContext(context);
     if (!run)
         return KPTaskResult::Failed;
+    if (!KPMailComposeViewController::canComposeMail()) {
+        run->setFailMessage("Email service is not available");
+        showMessageWithTitleAndWait("Unable to Email", "Email service is not available");
+        run->setTaskResult(KPTaskResult::Failed);
+        return KPTaskResult::Failed;
+    }
     if (!KPInteractionSupport::canAsk(*this)) {
         Log::write("Email: no screen can show the mail composer in this run");
         run->setTaskResult(KPTaskResult::Failed);
@@ -177,12 +195,7 @@ KPTaskResult KPTask_Email::perform(const RefPtr<KPActionContext>& context, const
             *outcome = result;
             done();
         });
-        if (DeviceProfile::current().idiom == UserInterfaceIdiom::Pad) {
-            composer->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
-            composer->setModalInPresentation(true);
-        } else {
-            composer->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
-        }
+        KPNavigationController::setSheetPresentationStyle(*composer);
         if (!host->presentViewController(composer, true))
             return nullptr;
         return composer;

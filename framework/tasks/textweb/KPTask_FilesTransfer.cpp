@@ -18,6 +18,7 @@
 #include "services/KPFileViewController.h"
 #include "services/KPFileViewDataSource.h"
 #include "services/KPFileViewControllerDelegate.h"
+#include "services/KPNavigationController.h"
 #include "services/KPOrvexSupport.h"
 #include "tasks/KPOptionTable.h"
 #include "tasks/textweb/KPFilesTransferWorker.h"
@@ -214,7 +215,11 @@ void KPTask_FilesTransfer::chooseFiles(const RefPtr<KPFileViewDataSource>& sourc
     bool single = m_singleSelection;
     RunLoop::main().post([self, source, single] {
         auto presenter = Presenter::current();
-        RefPtr<ViewController> host = KPOrvexSupport::orvexSupport()->rootViewController();
+        // Over the transfer's prompt while it is up: the toolkit presents one screen over another only
+        // from the top one.
+        RefPtr<ViewController> host = self->m_end.presentationHost();
+        if (!host)
+            host = KPOrvexSupport::orvexSupport()->rootViewController();
         auto* run = self->runtimeContext().get();
         if (!presenter || !presenter->canPresent() || !host || (run && run->actionPerformType() == 4)) {
             Log::write("%@: the file browser cannot be shown here", { self->displayTitle() });
@@ -227,7 +232,7 @@ void KPTask_FilesTransfer::chooseFiles(const RefPtr<KPFileViewDataSource>& sourc
         browser->setDataSource(source);
         browser->setSingleSelection(single);
         browser->setFileViewControllerDelegate(answer.get());
-        browser->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
+        KPNavigationController::setSheetPresentationStyle(*browser);
         if (!host->presentViewController(browser, true)) {
             answer->self = nullptr;
             self->transferFinished(KPTaskResult::Failed);
@@ -243,16 +248,7 @@ void KPTask_FilesTransfer::noFilesToTransfer(bool)
 
 void KPTask_FilesTransfer::transferFinished(KPTaskResult result)
 {
-    auto* run = runtimeContext().get();
-    if (!run || m_finished.exchange(true))
-        return;
-    run->setTaskResult(result);
-    if (RefPtr<KPTaskPrompt> prompt = m_prompt) {
-        // The prompt wakes the run as it goes.
-        RunLoop::main().post([prompt] { prompt->dismiss(); });
-        return;
-    }
-    run->resume();
+    m_end.finish({ result });
 }
 
 RefPtr<KPProgressViewController> KPTask_FilesTransfer::progressViewController() const
@@ -268,14 +264,19 @@ void KPTask_FilesTransfer::toForm(KPTaskPrompt& prompt)
 void KPTask_FilesTransfer::taskPromptDidAppear(KPTaskPrompt& prompt)
 {
     // The prompt is known before the worker starts, so that its end closes it.
-    m_prompt = RefPtr<KPTaskPrompt>(&prompt);
+    m_end.setPrompt(RefPtr<KPTaskPrompt>(&prompt));
     prompt.setInProgress(true);
     if (m_panel) {
         m_panel->lblTitle()->setText(displayTitle());
         m_panel->progressView()->setProgress(0);
     }
-    if (m_worker && !m_finished)
-        m_worker->perform(runtimeContext(), m_parent);
+    if (m_worker && !m_workerStarted.exchange(true))
+        m_worker->perform(runtimeContext(), m_end.parent());
+}
+
+void KPTask_FilesTransfer::taskPromptCancelled(KPTaskPrompt&)
+{
+    m_end.cancelledByPrompt();
 }
 
 RefPtr<KPFilesTransferWorker> KPTask_FilesTransfer::createFilesTransferWorker()
@@ -283,21 +284,13 @@ RefPtr<KPFilesTransferWorker> KPTask_FilesTransfer::createFilesTransferWorker()
     return nullptr;
 }
 
-void KPTask_FilesTransfer::startWorker(const Value& parent)
+void KPTask_FilesTransfer::reportUnsupportedService()
 {
-    if (m_worker)
-        return;
-    m_worker = createFilesTransferWorker();
-    if (!m_worker) {
-        String message = format("'%@' service is unsupported for '%@'",
-            { cloudServiceName(smartCloudService()), KPOrvexSupport::projectTypeName(KPOrvexSupport::orvexSupport()->projectType()) });
-        if (auto* run = runtimeContext().get())
-            run->setFailMessage(message);
-        showMessageWithTitleAndWait(displayTitle(), message);
-        transferFinished(KPTaskResult::Failed);
-        return;
-    }
-    m_worker->perform(runtimeContext(), parent);
+    String message = format("'%@' service is unsupported for '%@'",
+        { cloudServiceName(smartCloudService()), KPOrvexSupport::projectTypeName(KPOrvexSupport::orvexSupport()->projectType()) });
+    if (auto* run = runtimeContext().get())
+        run->setFailMessage(message);
+    showMessageWithTitleAndWait(displayTitle(), message);
 }
 
 KPTaskResult KPTask_FilesTransfer::perform(const RefPtr<KPActionContext>& context, const Value& parent)
@@ -305,50 +298,60 @@ KPTaskResult KPTask_FilesTransfer::perform(const RefPtr<KPActionContext>& contex
     auto* run = keepRunContext(context);
     if (!run)
         return KPTaskResult::Failed;
-    m_finished = false;
     m_worker = nullptr;
+    m_workerStarted = false;
     if (supportsInput() && !valueForInVariable()) {
         noFilesToTransfer(true);
         return run->taskResult();
     }
+    // The worker is made first, so that a missing one is told here, on the run thread.
+    m_worker = createFilesTransferWorker();
+    if (!m_worker) {
+        reportUnsupportedService();
+        run->setTaskResult(KPTaskResult::Failed);
+        return KPTaskResult::Failed;
+    }
     auto presenter = Presenter::current();
     bool panelShown = !chooseFilesOnly() && run->actionPerformType() != 4 && presenter && presenter->canPresent();
+    RefPtr<KPRuntimeActionContext> kept(run);
+    run->setTaskResult(KPTaskResult::Success);
     if (panelShown) {
-        // The worker is made first, so that a missing one is told on the run thread, and starts once
-        // the panel is up.
-        m_worker = createFilesTransferWorker();
-        if (!m_worker) {
-            startWorker(parent);
-            return run->taskResult();
-        }
-        m_parent = parent;
+        // The worker starts once the panel is up; the transfer's end closes the prompt.
+        m_end.open(kept, true, parent);
         RunLoop::performOnMainAndWait([&] { m_panel = KPProgressViewController::newInstance(); });
         RefPtr<KPTask_FilesTransfer> self(this);
-        KPTaskPrompt::showAndWait(self, RefPtr<KPRuntimeActionContext>(run), m_panel->view(), self, parent.asRef<ViewController>());
-        m_prompt = nullptr;
+        KPTaskPrompt::showAndWait(self, kept, m_panel->view(), self, parent.asRef<ViewController>());
         m_panel = nullptr;
-        m_parent = Value();
+        // From here on a late end of the worker changes nothing.
+        m_end.closeInto(*run, nullptr);
     } else {
         RefPtr<KPTaskProgress> shown = chooseFilesOnly() ? nullptr : progress();
         if (shown)
             shown->show();
-        startWorker(parent);
+        m_end.open(kept, false, parent);
+        m_workerStarted = true;
+        m_worker->perform(kept, parent);
         run->wait();
         if (shown)
             shown->hide();
+        // Woken without an end: the run was cancelled.
+        if (!m_end.closeInto(*run, nullptr))
+            run->setTaskResult(KPTaskResult::Cancelled);
     }
-    if (m_worker)
-        m_worker->cancel();
-    if (chooseFilesOnly())
+    m_worker->cancel();
+    if (run->taskResult() != KPTaskResult::Success)
         return run->taskResult();
-    if (run->taskResult() == KPTaskResult::Success) {
-        auto result = m_worker ? m_worker->transferResult() : nullptr;
-        if (result && result->count()) {
+    auto result = m_worker->transferResult();
+    if (chooseFilesOnly()) {
+        if (result)
             setValueForOutVariable(Value(result));
-        } else if (mandatory()) {
-            showMandatoryMessageAndWait();
-            return KPTaskResult::Failed;
-        }
+        return run->taskResult();
+    }
+    if (result && result->count()) {
+        setValueForOutVariable(Value(result));
+    } else if (mandatory()) {
+        showMandatoryMessageAndWait();
+        return KPTaskResult::Failed;
     }
     return run->taskResult();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/KPAsyncTaskEnd.h"
 #include "engine/KPTask.h"
 #include "engine/KPTaskPromptDelegate.h"
 #include "tasks/KPOptionTable.h"
@@ -62,6 +63,7 @@ public:
     Orvex::String currentFile() const;
     void chooseFiles(const Orvex::RefPtr<KPFileViewDataSource>&);
     virtual void noFilesToTransfer(bool wait);
+    // The first end of a transfer counts; an end after the run stopped waiting changes nothing.
     void transferFinished(KPTaskResult);
     const Orvex::RefPtr<KPFilesTransferWorker>& worker() const { return m_worker; }
     // The progress panel while its prompt is up; null otherwise.
@@ -83,6 +85,7 @@ public:
     void toForm(KPTaskPrompt&) override;
     void fromForm(KPTaskPrompt&) override { }
     void taskPromptDidAppear(KPTaskPrompt&) override;
+    void taskPromptCancelled(KPTaskPrompt&) override;
 
 protected:
     // Asks the factory for this task's worker; the base asks for none.
@@ -91,7 +94,7 @@ protected:
     Orvex::String folderText() const;
 
 private:
-    void startWorker(const Orvex::Value& parent);
+    void reportUnsupportedService();
 
     Orvex::String m_path;
     Orvex::String m_files;
@@ -105,8 +108,8 @@ private:
     std::atomic<float> m_transferProgress { 0 };
     mutable std::mutex m_fileLock;
     Orvex::String m_currentFile;
-    std::atomic<bool> m_finished { false };
+    // The worker's end, kept until the run thread has woken; it also knows the prompt while it is up.
+    KPAsyncTaskEnd m_end;
+    std::atomic<bool> m_workerStarted { false };
     Orvex::RefPtr<KPProgressViewController> m_panel;
-    Orvex::RefPtr<KPTaskPrompt> m_prompt;
-    Orvex::Value m_parent;
 };

@@ -10,6 +10,7 @@
 #include "net/URLAuthenticationChallenge.h"
 #include "net/URLCharacterSet.h"
 #include "net/URLLoader.h"
+#include "fs/Paths.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
@@ -85,6 +86,13 @@ bool keepsInLink(unsigned char c)
 String trimBlanks(const String& text)
 {
     return NSStringExtended::trimSpacesAndTabs(text);
+}
+
+// A name inside a quoted form-data parameter, escaped as browsers do: a quote or a line break would end
+// the parameter or the header line.
+String quotedPartParameter(const String& text)
+{
+    return text.replaceAll("\"", "%22").replaceAll("\r", "%0D").replaceAll("\n", "%0A");
 }
 
 } // namespace
@@ -343,14 +351,15 @@ RefPtr<Data> KPTask_HTTPRequest::bodyWithParameters(const Dictionary& parameters
             if (mimeType.isEmpty())
                 mimeType = "application/octet-stream";
             append(format("--%@\r\n", { Value(boundary) }));
-            append(format("Content-Disposition: form-data; name=\"%@\"; filename=\"%@\"\r\n", { Value(key), Value(name) }));
+            append(format("Content-Disposition: form-data; name=\"%@\"; filename=\"%@\"\r\n",
+                { Value(quotedPartParameter(key)), Value(quotedPartParameter(name)) }));
             append(format("Content-Type: %@\r\n\r\n", { Value(mimeType) }));
             body->append(bytes->span());
             append("\r\n");
             continue;
         }
         append(format("--%@\r\n", { Value(boundary) }));
-        append(format("Content-Disposition: form-data; name=\"%@\"\r\n", { Value(key) }));
+        append(format("Content-Disposition: form-data; name=\"%@\"\r\n", { Value(quotedPartParameter(key)) }));
         append("Content-Type: text/plain\r\n\r\n");
         append(value.description());
         append("\r\n");
@@ -440,12 +449,33 @@ KPTaskResult KPTask_HTTPRequest::perform(const RefPtr<KPActionContext>& context,
         return KPTaskResult::Failed;
     }
 
+    // The method goes into the request line as it stands: anything but a token would add to it.
+    String method = trimBlanks(m_method);
+    if (!URLRequest::isToken(method)) {
+        String message = format("\"%@\" is not an HTTP method.", { Value(m_method.isNull() ? String::empty() : m_method) });
+        run->setTaskResult(KPTaskResult::Failed);
+        run->setFailMessage(message);
+        showMessageWithTitleAndWait(displayTitle(), message);
+        return KPTaskResult::Failed;
+    }
+
     RefPtr<URL> url = URLWithPrivateData(text);
+    // A local link reads only what a link from outside may name.
+    if (url && url->isFileURL() && !Paths::isReadableNamedFile(url->path())) {
+        String message = format("Reading this file is not allowed: %@", { Value(url->path()) });
+        run->setTaskResult(KPTaskResult::Failed);
+        run->setFailMessage(message);
+        setValueForOutVariable(Value());
+        showMessageWithTitleAndWait(displayTitle(), message);
+        return KPTaskResult::Failed;
+    }
+    int64_t maximumSize = KPSettings::getInstance().maximumResponseSize();
     auto exchange = std::make_shared<Exchange>();
     exchange->run = run;
     if (url) {
         URLRequest request(url, timeoutValue());
-        request.setHTTPMethod(m_method);
+        request.setHTTPMethod(method);
+        request.setMaximumResponseSize(maximumSize);
         if (!prepareRequest(request, *run)) {
             run->setTaskResult(KPTaskResult::Failed);
             return KPTaskResult::Failed;
@@ -469,12 +499,13 @@ KPTaskResult KPTask_HTTPRequest::perform(const RefPtr<KPActionContext>& context,
         callbacks.didReceiveAuthenticationChallenge = [self, requested](const URLAuthenticationChallenge& challenge) {
             return self->answerChallenge(challenge, *requested);
         };
-        callbacks.didReceiveResponse = [weak](const URLResponse& response) {
+        callbacks.didReceiveResponse = [weak, maximumSize](const URLResponse& response) {
             if (auto shared = weak.lock()) {
                 std::lock_guard guard(shared->lock);
                 shared->response = response;
-                int64_t expected = response.expectedContentLength();
-                if (expected > 0 && expected < (int64_t(1) << 32))
+                // The announced length is the server's word: room for no more than the body may hold.
+                int64_t expected = std::min(response.expectedContentLength(), maximumSize);
+                if (expected > 0)
                     shared->bytes.reserve(static_cast<size_t>(expected));
             }
         };
@@ -538,6 +569,7 @@ KPTaskResult KPTask_HTTPRequest::perform(const RefPtr<KPActionContext>& context,
     }
     if (error) {
         run->setTaskResult(KPTaskResult::Failed);
+        run->setFailMessage(error->localizedDescription());
         setValueForOutVariable(Value());
         if (!m_skipErrorMessages)
             showMessageWithTitleAndWait(displayTitle(), error->localizedDescription());

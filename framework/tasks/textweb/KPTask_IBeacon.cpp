@@ -50,9 +50,11 @@ void KPTask_IBeacon::peripheralManagerDidUpdateState(KPTaskPrompt& prompt, int64
     const char* failure = nullptr;
     if (state == BeaconAdvertiser::statePoweredOn) {
         BeaconAdvertiser::Beacon beacon { proximityUUID, major, minor, localName };
-        String error = BeaconAdvertiser::current()->startAdvertising(beacon);
-        m_advertising = error.isNull();
-        Log::write(error.isNull() ? String("Started advertizing") : error);
+        // Stopped with the card even while the start is still under way.
+        m_advertising = true;
+        BeaconAdvertiser::current()->startAdvertising(beacon, [](const String& error) {
+            Log::write(error.isNull() ? String("Started advertizing") : error);
+        });
         return;
     }
     if (state == BeaconAdvertiser::statePoweredOff)

@@ -11,6 +11,7 @@
 #include "utilities/KPFeedParser.h"
 #include "utilities/NSURLExtended.h"
 #include "xml/XMLDocument.h"
+#include "model/KPSettings.h"
 
 using namespace Orvex;
 
@@ -66,7 +67,9 @@ KPTaskResult KPTask_LoadRSS::perform(const RefPtr<KPActionContext>& context, con
         if (!scheme.equalsIgnoringCase("http") && !scheme.equalsIgnoringCase("https")) {
             failure = URLError::make(URLError::unsupportedURL).localizedDescription();
         } else {
-            URLLoadResult loaded = URLLoader::sendSynchronousRequest(URLRequest(url, 60));
+            URLRequest request(url, 60);
+            request.setMaximumResponseSize(KPSettings::getInstance().maximumResponseSize());
+            URLLoadResult loaded = URLLoader::sendSynchronousRequest(request);
             if (loaded.error) {
                 failure = loaded.error->localizedDescription();
             } else {

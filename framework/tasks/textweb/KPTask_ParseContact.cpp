@@ -222,7 +222,6 @@ RefPtr<KPContact> KPTask_ParseContact::parseContact(const String& text)
 
     // Names and organisation from what no extraction took.
     auto lines = remainingLines(tags, text);
-    bool recognized = !tags.empty();
     bool companyFound = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (isCompanyName(lines[i])) {
@@ -243,11 +242,9 @@ RefPtr<KPContact> KPTask_ParseContact::parseContact(const String& text)
         assignFirstLastNames(*contact, lines[index]);
         addTag(tags, lines[index]);
     };
-    recognized = recognized || companyFound;
     bool personFound = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (isPersonName(lines[i])) {
-            recognized = true;
             assignFirstLastNames(*contact, lines[i]);
             addTag(tags, lines[i]);
             lines.erase(lines.begin() + long(i));
@@ -278,8 +275,8 @@ RefPtr<KPContact> KPTask_ParseContact::parseContact(const String& text)
         }
     }
     contact->setNote(text);
-    // A line taken as a name only for want of a better one recognises nothing by itself.
-    return recognized ? contact : nullptr;
+    // Every line taken as a name or an organisation counts as recognised, as the values found do.
+    return tags.empty() ? nullptr : contact;
 }
 
 KPTaskResult KPTask_ParseContact::perform(const RefPtr<KPActionContext>& context, const Value&)

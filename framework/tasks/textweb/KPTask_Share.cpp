@@ -13,7 +13,9 @@
 #include "ui/ActivityItemSource.h"
 #include "ui/ExtensionItem.h"
 #include "ui/ItemProvider.h"
+#include "ui/PopoverPresentationController.h"
 #include "ui/Presenter.h"
+#include "ui/View.h"
 #include "utilities/KPDataValueHolder.h"
 #include <mutex>
 
@@ -102,6 +104,25 @@ void KPTask_Share::processReturnedItems(const std::vector<RefPtr<ExtensionItem>>
     }
 }
 
+namespace {
+
+// Where there is room for a popover (a tablet) the sheet points down at the middle of the screen it
+// comes from; elsewhere it takes the whole screen.
+void anchorShareSheet(ViewController& sheet, ViewController& host)
+{
+    sheet.setModalPresentationStyle(ModalPresentationStyle::Popover);
+    PopoverPresentationController* popover = sheet.popoverPresentationController();
+    RefPtr<View> source = host.view();
+    if (!popover || !source)
+        return;
+    Rect bounds = source->bounds();
+    popover->setSourceView(source.get());
+    popover->setSourceRect({ { bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2 }, { 1, 1 } });
+    popover->setPermittedArrowDirections(PopoverPresentationController::Down);
+}
+
+} // namespace
+
 KPTaskResult KPTask_Share::perform(const RefPtr<KPActionContext>& context, const Value& parent)
 {
     auto* run = keepRunContext(context);
@@ -170,6 +191,7 @@ KPTaskResult KPTask_Share::perform(const RefPtr<KPActionContext>& context, const
             self->processReturnedItems(items, [done] { RunLoop::main().post(done); });
         });
         sheet->setModalTransitionStyle(ModalTransitionStyle(0));
+        anchorShareSheet(*sheet, *host);
         if (!host->presentViewController(sheet, true))
             return nullptr;
         return sheet;

@@ -1,5 +1,7 @@
 #include "tasks/textweb/KPTask_SortArray.h"
 
+#include "image/Image.h"
+#include "services/KPBundleImage.h"
 #include "engine/KPActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTaskProgress.h"
@@ -88,30 +90,33 @@ SortKeys sortKeysFor(const String& sortBy)
 
 // Each element's key texts, read once and kept in one flat list (element after element, a text per
 // key path): binding "self" per comparison would cost two variable writes and two reads for every
-// step of the sort.
+// step of the sort. A text that is the element itself is viewed in place; the others are kept here.
 struct KeyTexts {
     size_t stride { 1 };
-    std::vector<String> texts;
-    std::span<const String> of(size_t element) const { return { texts.data() + element * stride, stride }; }
+    std::vector<std::u16string_view> views;
+    std::vector<String> kept;
+    std::span<const std::u16string_view> of(size_t element) const { return { views.data() + element * stride, stride }; }
 };
 
 KeyTexts sortKeyTexts(const Array& list, const SortKeys& keys, KPActionContext& context)
 {
     KeyTexts keyTexts;
     keyTexts.stride = keys.paths.size();
-    keyTexts.texts.reserve(list.count() * keyTexts.stride);
+    keyTexts.views.reserve(list.count() * keyTexts.stride);
+    bool readsOwnText = keys.paths.size() == 1 && keys.paths[0]->text().view() == u"self.description";
     bool boundSelf = false;
     for (size_t i = 0; i < list.count(); ++i) {
         const Value& element = list[i];
-        if (keys.paths.size() == 1 && element.isString() && keys.paths[0]->text() == "self.description") {
-            keyTexts.texts.push_back(element.string());
+        if (readsOwnText && element.isString()) {
+            keyTexts.views.push_back(element.stringView());
             continue;
         }
         context.setValueForVariable("self", element);
         boundSelf = true;
         for (const auto& path : keys.paths) {
             Value value = context.valueForVariable(*path, {}, false);
-            keyTexts.texts.push_back(value ? KPTextTaskSupport::textForm(value) : String::empty());
+            const String& text = keyTexts.kept.emplace_back(value ? KPTextTaskSupport::textForm(value) : String::empty());
+            keyTexts.views.push_back(text.view());
         }
     }
     if (boundSelf)
@@ -119,27 +124,47 @@ KeyTexts sortKeyTexts(const Array& list, const SortKeys& keys, KPActionContext& 
     return keyTexts;
 }
 
-int compareKeyTexts(std::span<const String> first, std::span<const String> second, bool ascending)
+// Orders by the key paths, the first in the chosen direction and the others ascending; 0 when every
+// key is equal.
+int compareKeyTexts(std::span<const std::u16string_view> first, std::span<const std::u16string_view> second, bool ascending)
 {
     for (size_t k = 0; k < first.size(); ++k) {
-        auto order = first[k].view() <=> second[k].view();
+        auto order = first[k] <=> second[k];
         if (order == 0)
             continue;
         int sign = order < 0 ? -1 : 1;
-        // Only the first key path follows the chosen direction.
         return (k == 0 && !ascending) ? -sign : sign;
     }
     return 0;
 }
 
+// The elements at `positions` (in increasing order) sorted by their keys; equal keys keep their order.
 RefPtr<Array> sortedByKeys(const Array& list, const std::vector<size_t>& positions, const KeyTexts& texts, bool ascending)
 {
-    std::vector<size_t> order = positions;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return compareKeyTexts(texts.of(a), texts.of(b), ascending) < 0; });
-    auto sorted = Array::create();
-    for (size_t i : order)
-        sorted->append(list[i]);
-    return sorted;
+    // The first key travels with its position, so that most comparisons read nothing else; the
+    // position breaks ties, which keeps equal elements in order without a stable sort's extra moves.
+    struct Entry {
+        std::u16string_view first;
+        size_t position;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(positions.size());
+    for (size_t position : positions)
+        entries.push_back({ texts.of(position)[0], position });
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        if (auto order = a.first <=> b.first; order != 0)
+            return ascending ? order < 0 : order > 0;
+        if (texts.stride > 1) {
+            if (int rest = compareKeyTexts(texts.of(a.position).subspan(1), texts.of(b.position).subspan(1), true))
+                return rest < 0;
+        }
+        return a.position < b.position;
+    });
+    std::vector<Value> sorted;
+    sorted.reserve(entries.size());
+    for (const Entry& entry : entries)
+        sorted.push_back(list[entry.position]);
+    return Array::createByMoving(sorted);
 }
 
 } // namespace
@@ -251,4 +276,11 @@ String KPTask_SortArray::descriptionMarkup() const
     if (!isInAndOutSame())
         markup = markup + format(" and assign it to <var>%@</var>", { encodeExpression(outVariableTitle()) });
     return markup;
+}
+
+RefPtr<Image> KPTask_SortArray::icon() const
+{
+    const char* name = m_sort == Descending ? "sort-descending" : m_sort == ByUsage ? "sort-by-favorites" : "sort-ascending";
+    RefPtr<Image> image = KPBundleImage::named(name);
+    return image ? image : KPTask::icon();
 }

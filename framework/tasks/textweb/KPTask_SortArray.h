@@ -35,6 +35,8 @@ public:
 
     Orvex::RefPtr<KPVariableClass> primaryVariableType() const override;
     Orvex::String descriptionMarkup() const override;
+    // The picture of the order: "sort-descending", "sort-by-favorites", else "sort-ascending".
+    Orvex::RefPtr<Orvex::Image> icon() const override;
 
 private:
     int64_t m_sort { 0 };

@@ -23,6 +23,7 @@
 #include "utilities/KPDataValueHolder.h"
 #include <atomic>
 #include <mutex>
+#include "model/KPSettings.h"
 
 using namespace Orvex;
 
@@ -73,7 +74,9 @@ String KPTask_Uncompress::archiveFile(const Value& input, const String& folder)
     if (url && !url->scheme().isEmpty()) {
         if (url->isFileURL())
             return Paths::isReadableNamedFile(url->path()) ? url->path() : String();
-        URLLoadResult loaded = URLLoader::sendSynchronousRequest(URLRequest(url));
+        URLRequest request(url);
+        request.setMaximumResponseSize(KPSettings::getInstance().maximumResponseSize());
+        URLLoadResult loaded = URLLoader::sendSynchronousRequest(request);
         if (loaded.error) {
             Log::write("Uncompress Files: %@", { loaded.error->localizedDescription() });
             return {};

@@ -1,7 +1,13 @@
 #include "tasks/textweb/KPTextTaskSupport.h"
 
 #include "engine/KPActionContext.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "loop/Thread.h"
+#include "model/KPSettings.h"
+#include "runtime/Format.h"
+#include "runtime/NumberText.h"
 #include "utilities/NSStringExtended.h"
+#include <climits>
 #include <memory>
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
@@ -82,9 +88,63 @@ std::unique_ptr<icu::RegexPattern> compilePattern(const String& pattern, uint32_
     return compiled;
 }
 
+// Called by ICU every few thousand steps of a match; answering false stops it.
+struct RegexWatch {
+    RegexBound& bound;
+    std::chrono::steady_clock::time_point start { std::chrono::steady_clock::now() };
+
+    static UBool check(const void* opaque, int32_t)
+    {
+        auto* watch = static_cast<RegexWatch*>(const_cast<void*>(opaque));
+        RegexBound& bound = watch->bound;
+        if (bound.isCancelled && bound.isCancelled()) {
+            bound.stop = RegexBound::Stop::Cancelled;
+            return false;
+        }
+        if (bound.timeLimit.count() > 0 && std::chrono::steady_clock::now() - watch->start > bound.timeLimit) {
+            bound.stop = RegexBound::Stop::TimeLimit;
+            return false;
+        }
+        return true;
+    }
+};
+
+// Watches the matcher for the bound, when there is one.
+std::unique_ptr<RegexWatch> watchMatcher(icu::RegexMatcher& matcher, RegexBound* bound)
+{
+    if (!bound)
+        return nullptr;
+    bound->stop = RegexBound::Stop::None;
+    auto watch = std::make_unique<RegexWatch>(RegexWatch { *bound });
+    UErrorCode status = U_ZERO_ERROR;
+    matcher.setMatchCallback(&RegexWatch::check, watch.get(), status);
+    // ICU calls back only while a limit of its own is set: one that is never reached.
+    matcher.setTimeLimit(INT32_MAX, status);
+    return watch;
+}
+
+String failureText(UErrorCode status, const RegexBound* bound)
+{
+    if (bound && bound->stop == RegexBound::Stop::TimeLimit)
+        return format("The regular expression took longer than %@ seconds, the time limit of regular expressions.",
+            { String(NumberText::formatDouble(bound->timeLimit.count(), {})) });
+    if (bound && bound->stop == RegexBound::Stop::Cancelled)
+        return "Cancelled";
+    return regexErrorText(status, nullptr);
+}
+
 } // namespace
 
-String regexReplace(const String& text, const String& pattern, const String& replacement, bool caseInsensitive, String* error)
+RegexBound regexBoundForRun(const RefPtr<KPRuntimeActionContext>& run)
+{
+    RegexBound bound;
+    bound.timeLimit = std::chrono::duration<double>(KPSettings::getInstance().regexTimeLimit());
+    bound.isCancelled = [run] { return Thread::isCurrentCancelled() || (run && run->condition().isCancelled()); };
+    return bound;
+}
+
+String regexReplace(const String& text, const String& pattern, const String& replacement, bool caseInsensitive, String* error,
+    RegexBound* bound)
 {
     auto compiled = compilePattern(pattern.isNull() ? String::empty() : pattern, caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, error);
     if (!compiled)
@@ -97,16 +157,18 @@ String regexReplace(const String& text, const String& pattern, const String& rep
             *error = regexErrorText(status, nullptr);
         return {};
     }
+    auto watch = watchMatcher(*matcher, bound);
     icu::UnicodeString result = matcher->replaceAll(unicodeAlias(replacement.isNull() ? String::empty() : replacement), status);
-    if (U_FAILURE(status)) {
+    // replaceAll ends at a stopped match as at the last one, without a word: the bound tells.
+    if (U_FAILURE(status) || (bound && bound->stop != RegexBound::Stop::None)) {
         if (error)
-            *error = regexErrorText(status, nullptr);
+            *error = failureText(status, bound);
         return {};
     }
     return fromUnicode(result);
 }
 
-std::optional<bool> regexFind(const String& text, const String& pattern, String* error)
+std::optional<bool> regexFind(const String& text, const String& pattern, String* error, RegexBound* bound)
 {
     auto compiled = compilePattern(pattern.isNull() ? String::empty() : pattern, UREGEX_CASE_INSENSITIVE, error);
     if (!compiled)
@@ -119,10 +181,11 @@ std::optional<bool> regexFind(const String& text, const String& pattern, String*
             *error = regexErrorText(status, nullptr);
         return std::nullopt;
     }
+    auto watch = watchMatcher(*matcher, bound);
     bool found = matcher->find(status);
-    if (U_FAILURE(status)) {
+    if (U_FAILURE(status) || (bound && bound->stop != RegexBound::Stop::None)) {
         if (error)
-            *error = regexErrorText(status, nullptr);
+            *error = failureText(status, bound);
         return std::nullopt;
     }
     return found;

@@ -8,6 +8,7 @@
 #include "utilities/KPURLValueHolder.h"
 #include "utilities/NSStringExtended.h"
 #include "utilities/NSURLExtended.h"
+#include "model/KPSettings.h"
 
 using namespace Orvex;
 
@@ -17,6 +18,7 @@ RefPtr<Data> KPWebDocuments::fetchBytes(const URL& url, double timeoutSeconds)
     if (!scheme.equalsIgnoringCase("http") && !scheme.equalsIgnoringCase("https"))
         return nullptr;
     URLRequest request(RefPtr<URL>(const_cast<URL*>(&url)), timeoutSeconds);
+    request.setMaximumResponseSize(KPSettings::getInstance().maximumResponseSize());
     URLLoadResult result = URLLoader::sendSynchronousRequest(request);
     if (result.error)
         return nullptr;

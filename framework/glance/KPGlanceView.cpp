@@ -1,0 +1,5 @@
+#include "glance/KPGlanceView.h"
+
+#include "runtime/ClassBuilder.h"
+
+ORVEX_DEFINE_CLASS(KPGlanceView)
