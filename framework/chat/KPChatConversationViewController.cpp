@@ -125,6 +125,15 @@ bool KPChatConversationViewController::writeDelegateValue(const Value& value, co
     return true;
 }
 
+Timer KPChatConversationViewController::scheduleOnScreen(double seconds, bool repeats, void (KPChatConversationViewController::*method)())
+{
+    WeakPtr<KPChatConversationViewController> weak(this);
+    return RunLoop::main().scheduleTimer(std::chrono::duration<double>(seconds), repeats, [weak, method] {
+        if (RefPtr<KPChatConversationViewController> screen = weak.strongRef())
+            (screen.get()->*method)();
+    });
+}
+
 void KPChatConversationViewController::loadView()
 {
     setView(make<KPChatScreenView>(*this));
@@ -375,11 +384,7 @@ void KPChatConversationViewController::startRefreshTimer()
     if (!canRefresh())
         return;
     m_refreshTimer.invalidate();
-    WeakPtr<KPChatConversationViewController> weak(this);
-    m_refreshTimer = RunLoop::main().scheduleTimer(std::chrono::duration<double>(std::max(1, m_refreshTimeInterval)), false, [weak] {
-        if (RefPtr<KPChatConversationViewController> screen = weak.strongRef())
-            screen->refresh();
-    });
+    m_refreshTimer = scheduleOnScreen(std::max(1, m_refreshTimeInterval), false, &KPChatConversationViewController::refresh);
 }
 
 void KPChatConversationViewController::refresh()

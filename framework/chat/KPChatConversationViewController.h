@@ -392,6 +392,8 @@ private:
     friend class KPChatScreenView;
 
     void removeDroppedFolders();
+    // A timer of the main loop that calls the method while the screen lives.
+    Orvex::Timer scheduleOnScreen(double seconds, bool repeats, void (KPChatConversationViewController::*)());
     // The delegate, when it implements the method.
     KPChatConversationViewControllerDelegate* delegateFor(KPChatConversationViewControllerDelegate::Method) const;
     Orvex::Value delegateValue(const Orvex::String& variable) const;

@@ -182,11 +182,7 @@ void KPChatConversationViewController::showPrompts()
 void KPChatConversationViewController::startFilterPromptsTimer()
 {
     m_promptFilterTimer.invalidate();
-    WeakPtr<KPChatConversationViewController> weak(this);
-    m_promptFilterTimer = RunLoop::main().scheduleTimer(std::chrono::duration<double>(pickListDelay), false, [weak] {
-        if (RefPtr<KPChatConversationViewController> screen = weak.strongRef())
-            screen->refreshPrompts();
-    });
+    m_promptFilterTimer = scheduleOnScreen(pickListDelay, false, &KPChatConversationViewController::refreshPrompts);
 }
 
 void KPChatConversationViewController::stopFilterPromptsTimer()
@@ -255,11 +251,7 @@ void KPChatConversationViewController::applyPrompt(const String& prompt)
 void KPChatConversationViewController::startShowCommandListTimer()
 {
     m_commandListTimer.invalidate();
-    WeakPtr<KPChatConversationViewController> weak(this);
-    m_commandListTimer = RunLoop::main().scheduleTimer(std::chrono::duration<double>(pickListDelay), false, [weak] {
-        if (RefPtr<KPChatConversationViewController> screen = weak.strongRef())
-            screen->showCommandList();
-    });
+    m_commandListTimer = scheduleOnScreen(pickListDelay, false, &KPChatConversationViewController::showCommandList);
 }
 
 void KPChatConversationViewController::stopShowCommandListTimer()

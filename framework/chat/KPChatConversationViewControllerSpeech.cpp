@@ -308,11 +308,7 @@ void KPChatConversationViewController::startClosingTimer()
 {
     stopClosingTimer();
     m_closingSecondsLeft = closingSeconds;
-    WeakPtr<KPChatConversationViewController> weak(this);
-    m_closingTimer = RunLoop::main().scheduleTimer(std::chrono::duration<double>(1), true, [weak] {
-        if (RefPtr<KPChatConversationViewController> screen = weak.strongRef())
-            screen->closingTick();
-    });
+    m_closingTimer = scheduleOnScreen(1, true, &KPChatConversationViewController::closingTick);
     showClosingTooltip();
 }
 

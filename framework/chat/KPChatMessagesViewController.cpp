@@ -880,18 +880,10 @@ void KPChatMessagesViewController::chatConversationMessagesRemoved(
 
 RefPtr<Image> KPChatMessagesViewController::thumbnailImageCacheImageForValue(KPThumbnailImageCache&, const Value& value)
 {
-    auto* message = value.as<KPChatMessage>();
-    RefPtr<KPImageValueHolder> holder = message ? message->image() : nullptr;
-    if (!holder)
-        return nullptr;
-    RefPtr<Image> full = holder->image();
-    // Only the thumbnail stays in memory.
-    holder->clearCachedImage();
-    return full;
+    return pictureOfMessage(value);
 }
 
 Value KPChatMessagesViewController::thumbnailImageCacheKeyForValue(KPThumbnailImageCache&, const Value& value)
 {
-    auto* message = value.as<KPChatMessage>();
-    return message ? Value(message->uid()) : Value();
+    return keyOfMessage(value);
 }

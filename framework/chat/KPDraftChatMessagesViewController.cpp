@@ -187,17 +187,10 @@ void KPDraftChatMessagesViewController::chatConversationMessagesRemoved(
 
 RefPtr<Image> KPDraftChatMessagesViewController::thumbnailImageCacheImageForValue(KPThumbnailImageCache&, const Value& value)
 {
-    auto* message = value.as<KPChatMessage>();
-    RefPtr<KPImageValueHolder> holder = message ? message->image() : nullptr;
-    if (!holder)
-        return nullptr;
-    RefPtr<Image> full = holder->image();
-    holder->clearCachedImage();
-    return full;
+    return pictureOfMessage(value);
 }
 
 Value KPDraftChatMessagesViewController::thumbnailImageCacheKeyForValue(KPThumbnailImageCache&, const Value& value)
 {
-    auto* message = value.as<KPChatMessage>();
-    return message ? Value(message->uid()) : Value();
+    return keyOfMessage(value);
 }

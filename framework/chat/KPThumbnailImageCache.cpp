@@ -1,11 +1,29 @@
 #include "chat/KPThumbnailImageCache.h"
 
+#include "chat/KPChatMessage.h"
 #include "runtime/ClassBuilder.h"
 #include "utilities/UIImageExtended.h"
 
 using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPThumbnailImageCache)
+
+RefPtr<Image> KPThumbnailImageCacheDelegate::pictureOfMessage(const Value& value)
+{
+    auto* message = value.as<KPChatMessage>();
+    RefPtr<KPImageValueHolder> holder = message ? message->image() : nullptr;
+    if (!holder)
+        return nullptr;
+    RefPtr<Image> full = holder->image();
+    holder->clearCachedImage();
+    return full;
+}
+
+Value KPThumbnailImageCacheDelegate::keyOfMessage(const Value& value)
+{
+    auto* message = value.as<KPChatMessage>();
+    return message ? Value(message->uid()) : Value();
+}
 
 KPThumbnailImageCacheDelegate* KPThumbnailImageCache::delegate() const
 {

@@ -14,6 +14,11 @@ public:
     virtual Orvex::RefPtr<Orvex::Image> thumbnailImageCacheImageForValue(KPThumbnailImageCache&, const Orvex::Value&) = 0;
     // A key compared by equality (a message's uid); nil when the value has none.
     virtual Orvex::Value thumbnailImageCacheKeyForValue(KPThumbnailImageCache&, const Orvex::Value&) = 0;
+
+    // The answers for chat messages, which the message table and the drafts strip give: the message's
+    // picture (its holder then lets its own copy go: only the thumbnail stays in memory) and its uid.
+    static Orvex::RefPtr<Orvex::Image> pictureOfMessage(const Orvex::Value&);
+    static Orvex::Value keyOfMessage(const Orvex::Value&);
 };
 
 // Small copies of pictures, so that rows scrolled back into view are not scaled again: at most

@@ -91,41 +91,23 @@ TEST(ChatEndToEnd, InAWindowTypedTextGetsTheWorkflowsReplyAndClosingTheWindowCan
     // the reply, and closes the window.
     std::atomic<bool> replied { false };
     std::thread person([&replied] {
-        auto onMain = [](const std::function<void()>& body) { RunLoop::performOnMainAndWait(body); };
-        auto waitFor = [&](const std::function<bool()>& condition) {
-            for (int step = 0; step < 500; ++step) {
-                bool holds = false;
-                onMain([&] { holds = condition(); });
-                if (holds)
-                    return true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            return false;
-        };
-        auto clickOn = [&](View& view) {
-            onMain([&] {
-                Rect frame = view.convertRectToView(view.bounds(), nullptr);
-                auto* window = dynamic_cast<WindowPresenter*>(Presenter::current().get());
-                pushMouseClick(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2, window ? window->scale() : 1);
-            });
-        };
         RefPtr<KPChatConversationViewController> chat;
-        bool shown = waitFor([&] {
+        bool shown = waitOnMainUntil([&] {
             chat = KPChatConversationViewController::presentedChatConversationViewController();
             return chat && chat->hasAppeared() && chat->activityQueue().count() == 0;
         });
         EXPECT_TRUE(shown);
         if (shown) {
-            clickOn(chat->edtMessage());
+            clickOnMain(chat->edtMessage());
             SDL_Event typed {};
             typed.type = SDL_TEXTINPUT;
             std::snprintf(typed.text.text, sizeof typed.text.text, "%s", "hello");
             SDL_PushEvent(&typed);
-            bool typedIn = waitFor([&] { return chat->messageText() == String("hello"); });
+            bool typedIn = waitOnMainUntil([&] { return chat->messageText() == String("hello"); });
             EXPECT_TRUE(typedIn);
             if (typedIn)
-                clickOn(chat->btnSend());
-            replied = waitFor([&] {
+                clickOnMain(chat->btnSend());
+            replied = waitOnMainUntil([&] {
                 auto conversation = chat->chatConversation();
                 return conversation->count() == 2 && conversation->messageAtIndex(1)->message() == String("Echo: hello")
                     && conversation->messageAtIndex(1)->contact() == String("Echo Bot");
