@@ -30,6 +30,8 @@
 #include "utilities/UIImageExtended.h"
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
 
 using namespace Orvex;
 
@@ -95,6 +97,20 @@ void KPActionCellViewV2::setUp(Rect frame)
     addSubview(m_caption);
     setFrame(frame);
     setNeedsLayout();
+}
+
+LayerAnimation KPActionCellViewV2::getQuiveringAnimation()
+{
+    thread_local std::mt19937 generator { std::random_device {}() };
+    LayerAnimation wobble;
+    wobble.keyPath = LayerAnimation::rotationKeyPath;
+    wobble.fromValue = -0.0232711;
+    wobble.toValue = 0.0698132;
+    wobble.duration = 0.2;
+    wobble.autoreverses = true;
+    wobble.repeatCount = std::numeric_limits<double>::infinity();
+    wobble.timeOffset = double(generator() % 100) / 100 - 0.5;
+    return wobble;
 }
 
 RefPtr<Color> KPActionCellViewV2::newMarkColor()
@@ -288,6 +304,7 @@ void KPActionCellViewV2::reset()
     m_caption->setText({});
     m_caption->setTextAlignment(TextAlignment::Center);
     m_caption->setHidden(false);
+    removeAnimationForKey(quiveringAnimationKey);
     m_highlighted = false;
     m_icon->setPressed(false);
     if (m_decorationIcon)
@@ -356,6 +373,9 @@ void KPActionCellViewV2::prepareForAction(const Preparation& preparation)
         // The tile draws a copy: a run may be building on the glance it was given.
         RefPtr<Object> copy = preparation.glance->clone();
         m_glance = RefPtr<KPGlance>(static_cast<KPGlance*>(copy.get()));
+        // A copy does not carry the flag, but the copy is drawn as the glance given: one rendered into
+        // an image shows no tap buttons.
+        m_glance->setHideWorkflowButtons(preparation.glance->hideWorkflowButtons());
     }
     m_highlighted = false;
 
@@ -447,6 +467,7 @@ void KPActionCellViewV2::prepareForAction(const Preparation& preparation)
             setupStatusIcon(*action);
         else if (m_statusIcon)
             m_statusIcon->setHidden(true);
+        removeAnimationForKey(quiveringAnimationKey);
         if (!m_glance && !action->badgeText().isEmpty()) {
             KPGlanceBadge& shown = badge();
             RefPtr<Color> fill = action->badgeColor() ? action->badgeColor() : SystemColors::red();

@@ -39,6 +39,13 @@ public:
     explicit KPActionCellViewV2(Orvex::Rect frame);
     ~KPActionCellViewV2() override;
 
+    // The key under which a grid being edited gives its tiles the wobble; the tile removes it when it
+    // is reset or prepared outside edit mode.
+    static constexpr const char* quiveringAnimationKey = "quivering";
+    // The wobble: a turn from -4/3 to 4 degrees and back, 0.2 seconds each way, for ever, started at a
+    // random point within half a second either way so that the tiles of a grid do not move together.
+    static Orvex::LayerAnimation getQuiveringAnimation();
+
     static double actionIconViewDimension() { return 60; }
     static Orvex::RefPtr<Orvex::Color> newMarkColor();
     static Orvex::RefPtr<Orvex::Color> importedMarkColor();

@@ -641,9 +641,20 @@ void KPImageValueHolder::reset()
 
 void KPImageValueHolder::removeAssets()
 {
-    String file = imageFile();
-    if (!file.isNull())
-        removeAsset(file);
+    // Whatever the image was stored as: its file at any scale, or an entry of the asset store.
+    String plainFile = imageFile(1);
+    if (plainFile.isNull())
+        return;
+    {
+        KPImageFolderLock lock(KPImageFolderLock::Mode::Shared);
+        for (int scale = 1; scale <= largestProbedScale; ++scale) {
+            String file = imageFile(scale);
+            if (FileSystem::fileExists(file))
+                FileSystem::removeItem(file);
+        }
+    }
+    removeAsset(plainFile);
+    removeAsset(valueIDText());
 }
 
 // MARK: - Plain accessors

@@ -4,6 +4,7 @@
 #include "image/GraphicsContext.h"
 #include "image/ImageCodec.h"
 #include "image/Screen.h"
+#include "runtime/Clock.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Data.h"
 #include "ui/DropInteraction.h"
@@ -374,6 +375,15 @@ void View::render(GraphicsContext& context, double inheritedAlpha)
     context.translate(m_center.x, m_center.y);
     if (!m_transform.isIdentity())
         context.concatenate(m_transform.a, m_transform.b, m_transform.c, m_transform.d, m_transform.tx, m_transform.ty);
+    for (const auto& running : m_animations) {
+        if (running.animation.keyPath != LayerAnimation::rotationKeyPath)
+            continue;
+        double elapsed = std::chrono::duration<double>(Clock::monotonicNow() - running.start).count();
+        if (auto angle = running.animation.valueAt(elapsed)) {
+            AffineTransform turn = AffineTransform::rotation(*angle);
+            context.concatenate(turn.a, turn.b, turn.c, turn.d, turn.tx, turn.ty);
+        }
+    }
     context.translate(-m_bounds.size.width / 2, -m_bounds.size.height / 2);
     if (m_shadow.color && m_shadow.opacity > 0) {
         // The layer's own shape, blurred and offset, under the layer.
@@ -399,6 +409,26 @@ void View::render(GraphicsContext& context, double inheritedAlpha)
     } else
         renderLayer(context, alpha);
     context.restoreState();
+}
+
+void View::addAnimation(const LayerAnimation& animation, const String& key)
+{
+    removeAnimationForKey(key);
+    m_animations.push_back({ key, animation, Clock::monotonicNow() });
+}
+
+void View::removeAnimationForKey(const String& key)
+{
+    std::erase_if(m_animations, [&](const RunningAnimation& running) { return running.key == key; });
+}
+
+const LayerAnimation* View::animationForKey(const String& key) const
+{
+    for (const auto& running : m_animations) {
+        if (running.key == key)
+            return &running.animation;
+    }
+    return nullptr;
 }
 
 RefPtr<Image> View::backgroundPatternImage() const

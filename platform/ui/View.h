@@ -2,7 +2,9 @@
 
 #include "runtime/WeakPtr.h"
 #include "ui/AffineTransform.h"
+#include "ui/LayerAnimation.h"
 #include "ui/Appearance.h"
+#include <chrono>
 #include <vector>
 
 namespace Orvex {
@@ -49,6 +51,13 @@ public:
     void setCenter(Point center) { m_center = center; }
     const AffineTransform& transform() const { return m_transform; }
     void setTransform(const AffineTransform& transform) { m_transform = transform; }
+
+    // Animations of the layer, by key ("-[CALayer addAnimation:forKey:]"): adding under a key in use
+    // replaces that animation and starts the new one now.
+    void addAnimation(const LayerAnimation&, const String& key);
+    void removeAnimationForKey(const String& key);
+    // The animation under the key, or null.
+    const LayerAnimation* animationForKey(const String& key) const;
 
     int64_t tag() const { return m_tag; }
     void setTag(int64_t tag) { m_tag = tag; }
@@ -214,6 +223,12 @@ private:
     std::vector<RefPtr<View>> m_subviews;
     std::vector<RefPtr<GestureRecognizer>> m_gestureRecognizers;
     std::vector<RefPtr<DropInteraction>> m_dropInteractions;
+    struct RunningAnimation {
+        String key;
+        LayerAnimation animation;
+        std::chrono::steady_clock::time_point start;
+    };
+    std::vector<RunningAnimation> m_animations;
 };
 
 } // namespace Orvex

@@ -167,6 +167,15 @@ protected:
         return texts;
     }
 
+    // The image files the action's photos are stored in.
+    static size_t imageFiles()
+    {
+        String folder = KPImageValueHolder::imageFolder();
+        if (folder.isNull() || !FileSystem::isDirectory(folder))
+            return 0;
+        return FileSystem::subpathsOfDirectory(folder).value_or(std::vector<String> {}).size();
+    }
+
     // The image variables ("a:$…") of the stored action's own variables.
     static std::vector<String> imageVariables(const KPAction& action)
     {
@@ -287,6 +296,7 @@ TEST_F(GlanceTasks, PhotosCutOffByMaxCountLeaveTheActionWithTheirImages)
     }
     auto kept = imageVariables(*stored(*action));
     EXPECT_EQ(kept.size(), 2u) << "a scheduled workflow does not grow the action without bound";
+    EXPECT_EQ(imageFiles(), 2u) << "nor the images stored for it";
     EXPECT_EQ(seen.size(), 4u);
     RefPtr<KPGlance> glance = stored(*action)->glance();
     ASSERT_EQ(glance->glanceObjectCount(), 2u);
@@ -334,6 +344,7 @@ TEST_F(GlanceTasks, ClearGlanceRemovesTheStoredGlanceAndItsPhotos)
     EXPECT_EQ(run(stored(*action)), 0);
     EXPECT_FALSE(stored(*action)->glance()) << "a run that clears the glance leaves the action without one";
     EXPECT_TRUE(imageVariables(*stored(*action)).empty());
+    EXPECT_EQ(imageFiles(), 0u) << "the photo's stored image goes with it";
     // Clearing when there is nothing to clear succeeds too.
     EXPECT_EQ(run(stored(*action)), 0);
     EXPECT_FALSE(stored(*action)->glance());
@@ -527,6 +538,37 @@ TEST_F(GlanceTasks, RenderGlanceAsImageDrawsTheTileOnItsBackground)
     RefPtr<KPGlance> glance = stored(*action)->glance();
     EXPECT_TRUE(glance->showStandardDecorations()) << "the glance keeps its own flags";
     EXPECT_FALSE(glance->hideWorkflowButtons());
+}
+
+// The tile draws a copy of the glance it is given; the image shows no tap buttons all the same.
+TEST_F(GlanceTasks, TheRenderedImageShowsNoButtonBackgrounds)
+{
+    auto glanceWithGroup = [](const char* workflow) {
+        auto root = make<KPGlance>();
+        root->setAvailableForGlanceSizes(0xF);
+        auto group = make<KPGlanceGroup>();
+        group->setAvailableForGlanceSizes(0xF);
+        group->setFill(KPGlanceGroup::FillFit);
+        group->setInset(6);
+        group->setWorkflowUID(workflow);
+        group->addGlanceObject(KPGlanceText::textWithText("Tap"));
+        root->addGlanceObject(group);
+        return root;
+    };
+    auto action = KPAction::actionWithUid(UUID::createString(), "Buttons", nullptr, 0, nullptr, KPTasks::tasksWithTaskArray({}), nullptr);
+    auto render = task<KPTask_RenderGlanceAsImage>();
+    render->setAction(action.get());
+    RefPtr<Image> plain = render->renderGlance(*glanceWithGroup(""));
+    RefPtr<Image> button = render->renderGlance(*glanceWithGroup("tap"));
+    ASSERT_TRUE(plain && button);
+    ASSERT_EQ(plain->pixelWidth(), button->pixelWidth());
+    ASSERT_EQ(plain->pixelHeight(), button->pixelHeight());
+    size_t differing = 0;
+    for (int y = 0; y < plain->pixelHeight(); ++y) {
+        for (int x = 0; x < plain->pixelWidth(); ++x)
+            differing += !(plain->bitmap().pixel(x, y) == button->bitmap().pixel(x, y));
+    }
+    EXPECT_EQ(differing, 0u) << "a group that runs a workflow is drawn as a plain group";
 }
 
 TEST_F(GlanceTasks, RenderingWithoutAGlanceFailsOnlyWhenMandatory)

@@ -203,6 +203,40 @@ TEST_F(Tiles, DraggingEmptiesTheSlotAndTheCopyIsTranslucent)
     EXPECT_FALSE(copy->hasBadge());
 }
 
+TEST_F(Tiles, TheWobbleIsAddedByTheGridAndRemovedByTheTile)
+{
+    LayerAnimation wobble = KPActionCellViewV2::getQuiveringAnimation();
+    EXPECT_EQ(wobble.keyPath, "transform.rotation");
+    EXPECT_DOUBLE_EQ(wobble.fromValue, -0.0232711);
+    EXPECT_DOUBLE_EQ(wobble.toValue, 0.0698132);
+    EXPECT_DOUBLE_EQ(wobble.duration, 0.2);
+    EXPECT_TRUE(wobble.autoreverses);
+    EXPECT_EQ(wobble.repeatCount, std::numeric_limits<double>::infinity());
+    EXPECT_GE(wobble.timeOffset, -0.5);
+    EXPECT_LT(wobble.timeOffset, 0.5);
+
+    KPActionCellViewV2::Preparation preparation;
+    preparation.action = action("Wobbling");
+    preparation.textColor = Color::create(0, 0, 0, 1);
+    auto tile = make<KPActionCellViewV2>(Rect { {}, { 80, 80 } });
+    auto wobbling = [&] { return tile->animationForKey(KPActionCellViewV2::quiveringAnimationKey) != nullptr; };
+    tile->addAnimation(wobble, KPActionCellViewV2::quiveringAnimationKey);
+    preparation.viewIsEditing = true;
+    tile->prepareForAction(preparation);
+    EXPECT_TRUE(wobbling()) << "a tile prepared in edit mode keeps the grid's wobble";
+    preparation.dragging = true;
+    tile->prepareForAction(preparation);
+    EXPECT_FALSE(wobbling()) << "the copy that follows the finger does not wobble";
+    tile->addAnimation(wobble, KPActionCellViewV2::quiveringAnimationKey);
+    preparation.dragging = false;
+    preparation.viewIsEditing = false;
+    tile->prepareForAction(preparation);
+    EXPECT_FALSE(wobbling()) << "outside edit mode";
+    tile->addAnimation(wobble, KPActionCellViewV2::quiveringAnimationKey);
+    tile->reset();
+    EXPECT_FALSE(wobbling()) << "a reset tile";
+}
+
 TEST_F(Tiles, DecorationStylesAreMappedWhileEditing)
 {
     struct Case {

@@ -7,6 +7,7 @@
 #include "notify/Notification.h"
 #include "notify/NotificationCenter.h"
 #include "runtime/Data.h"
+#include "runtime/Exception.h"
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +143,36 @@ TEST_F(Wallpapers, ThumbnailsAreMadeOneAtATimeAndAnnouncedOncePerWallpaper)
     m_source->reset();
     EXPECT_FALSE(m_source->thumbnailForFile("b.png")) << "forgotten by reset";
     ASSERT_TRUE(OrvexTest::waitUntil([&] { return arrivals.count() >= 5 && m_source->isIdle(); }));
+}
+
+TEST_F(Wallpapers, AThumbnailThatThrowsLeavesTheQueueGoingOn)
+{
+    writePicture("a.jpg", *solidImage({ 64, 64 }, *Color::create(0, 0.5, 0)), true);
+    writePicture("b.png", *solidImage({ 64, 64 }, *Color::create(0.5, 0, 0)), false);
+    m_source->loadWallpapers();
+    Arrivals arrivals;
+    // An observer that fails while the first wallpaper is announced: the loader meets the exception.
+    auto observer = NotificationCenter::defaultCenter().addObserver(KPWallpaperDataSource::thumbnailAvailableNotification,
+        [&](const Notification& notification) {
+            String file = notification.object().string();
+            {
+                std::lock_guard guard(arrivals.lock);
+                arrivals.files.push_back(file);
+            }
+            if (file == "a.jpg")
+                throw Exception("TestException", "the observer failed");
+        });
+    OrvexTest::LogCapture log;
+    EXPECT_FALSE(m_source->thumbnailForFile("a.jpg"));
+    EXPECT_FALSE(m_source->thumbnailForFile("b.png"));
+    ASSERT_TRUE(OrvexTest::waitUntil([&] { return arrivals.count() >= 2 && m_source->isIdle(); }))
+        << "the wallpaper that failed leaves the queue and the next one is made";
+    {
+        std::lock_guard guard(arrivals.lock);
+        EXPECT_EQ(arrivals.files, (std::vector<String> { "a.jpg", "b.png" }));
+    }
+    EXPECT_TRUE(log.contains("Exception occurred"));
+    EXPECT_TRUE(m_source->thumbnailForFile("b.png"));
 }
 
 TEST_F(Wallpapers, TheQueueIsSharedSafelyBetweenThreads)

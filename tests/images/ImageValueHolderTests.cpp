@@ -252,6 +252,24 @@ TEST_F(ImageValueHolderTest, MissingFilesFallBackToTheImagesSuite)
     EXPECT_FALSE(KPImageValueHolder::loadAsset(String()));
 }
 
+TEST_F(ImageValueHolderTest, RemovingAssetsDeletesTheStoredFileOfAnyScale)
+{
+    for (double scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE(scale);
+        auto holder = KPImageValueHolder::holderWithImage(twoColourImage(20, 10, scale), 1);
+        auto other = KPImageValueHolder::holderWithImage(twoColourImage(20, 10, scale), 1);
+        storeToJSON(holder);
+        storeToJSON(other);
+        ASSERT_EQ(imageFolderEntries().size(), 2u);
+        // As a holder read back from its record, without its image loaded.
+        restoredHolder(holder->valueIDText(), 1)->removeAssets();
+        String kept = other->valueIDText() + (scale > 1 ? "@2x.png" : ".png");
+        EXPECT_EQ(imageFolderEntries(), std::vector<std::string> { kept.utf8() }) << "only the holder's own file goes";
+        other->removeAssets();
+        EXPECT_TRUE(imageFolderEntries().empty());
+    }
+}
+
 TEST_F(ImageValueHolderTest, AssetHoldersReadThePhotoLibraryAndWriteNoFile)
 {
     PhotoLibrary& library = PhotoLibrary::sharedPhotoLibrary();

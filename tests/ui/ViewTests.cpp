@@ -3,12 +3,15 @@
 #include "image/Image.h"
 #include "image/Screen.h"
 #include "support/TestSupport.h"
+#include "support/VirtualClock.h"
 #include "ui/DeviceProfile.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
+#include <optional>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -181,6 +184,73 @@ TEST(ViewTest, LayersDrawBackgroundClipBorderAlphaAndShadow)
     EXPECT_GT(at(*shadowed, 40, 62).alpha, 40);
     EXPECT_EQ(at(*shadowed, 40, 10).alpha, 0);
     EXPECT_EQ(at(*shadowed, 80, 80).alpha, 0);
+}
+
+TEST(ViewTest, LayerAnimationsRunThereAndBackAndEnd)
+{
+    LayerAnimation ramp;
+    ramp.keyPath = LayerAnimation::rotationKeyPath;
+    ramp.fromValue = 0;
+    ramp.toValue = 1;
+    ramp.duration = 2;
+    struct Case {
+        bool autoreverses;
+        double repeatCount;
+        double timeOffset;
+        double elapsed;
+        std::optional<double> value;
+    } cases[] = {
+        { false, 1, 0, 0, 0.0 },
+        { false, 1, 0, 1, 0.5 },
+        { false, 1, 0, 2, std::nullopt },
+        { false, 2, 0, 3, 0.5 },
+        { true, 1, 0, 3, 0.5 },
+        { true, 1, 0, 4, std::nullopt },
+        { true, std::numeric_limits<double>::infinity(), 0, 401, 0.5 },
+        { true, std::numeric_limits<double>::infinity(), -0.5, 0, 0.25 },
+        { false, 1, 0.5, 1, 0.75 },
+    };
+    for (const auto& c : cases) {
+        ramp.autoreverses = c.autoreverses;
+        ramp.repeatCount = c.repeatCount;
+        ramp.timeOffset = c.timeOffset;
+        std::optional<double> value = ramp.valueAt(c.elapsed);
+        ASSERT_EQ(value.has_value(), c.value.has_value()) << c.elapsed;
+        if (value)
+            EXPECT_NEAR(*value, *c.value, 1e-9) << c.elapsed;
+    }
+}
+
+TEST(ViewTest, ARotationAnimationTurnsTheViewWhileItRuns)
+{
+    VirtualClock clock(Date(800000000));
+    auto root = make<View>(Rect { {}, { 40, 40 } });
+    root->setBackgroundColor(Color::create(1, 1, 1));
+    auto bar = make<View>(Rect { { 0, 16 }, { 40, 8 } });
+    bar->setBackgroundColor(red());
+    root->addSubview(bar);
+    auto above = [&] { return at(*root->snapshot(1), 20, 4); };
+    EXPECT_EQ(above(), (PixelRGBA { 255, 255, 255, 255 })) << "a level bar leaves the top white";
+
+    LayerAnimation upright;
+    upright.keyPath = LayerAnimation::rotationKeyPath;
+    upright.fromValue = std::numbers::pi / 2;
+    upright.toValue = std::numbers::pi / 2;
+    upright.duration = 1;
+    bar->addAnimation(upright, "turn");
+    ASSERT_TRUE(bar->animationForKey("turn"));
+    EXPECT_EQ(above(), (PixelRGBA { 255, 0, 0, 255 })) << "turned upright, the bar reaches the top";
+    EXPECT_TRUE(bar->transform().isIdentity()) << "the view's own transform is unchanged";
+    Clock::advance(std::chrono::milliseconds(1500));
+    EXPECT_EQ(above(), (PixelRGBA { 255, 255, 255, 255 })) << "played out, the bar lies level again";
+
+    upright.repeatCount = std::numeric_limits<double>::infinity();
+    bar->addAnimation(upright, "turn");
+    Clock::advance(std::chrono::seconds(10));
+    EXPECT_EQ(above(), (PixelRGBA { 255, 0, 0, 255 }));
+    bar->removeAnimationForKey("turn");
+    EXPECT_FALSE(bar->animationForKey("turn"));
+    EXPECT_EQ(above(), (PixelRGBA { 255, 255, 255, 255 }));
 }
 
 TEST(ViewTest, SnapshotsAreWrittenAsPNGAtTheScreenScale)
