@@ -1,6 +1,8 @@
 #include "ChatTestSupport.h"
 #include "audio/AudioOutputStream.h"
 #include "ui/BarButtonItem.h"
+#include "ui/Menu.h"
+#include "ui/MenuAction.h"
 #include "ui/TextView.h"
 #include <atomic>
 
@@ -106,4 +108,37 @@ TEST_F(ChatSpeech, ThePlayButtonPausesAndContinuesTheSameReadingAndWithoutDictat
     ASSERT_TRUE(runUntil([&] { return chat.speakingStatus() == 0 && !chat.speaking(); }));
     EXPECT_GT(samples.load(), paused);
     EXPECT_TRUE(delegate->lines.empty()) << "no dictation without a voice conversation";
+}
+
+TEST_F(ChatSpeech, TheFieldsEditMenuClearsTheTextAndChoosesTheDictationLanguage)
+{
+    ScopedEnvironment languages({ { "LANGUAGE", "de:en_US" } });
+    auto& chat = show();
+    auto actions = [&] {
+        std::vector<RefPtr<MenuAction>> found;
+        RefPtr<Menu> menu = chat.editMenuForTextInRange({});
+        for (const auto& child : menu->children()) {
+            if (auto* action = dynamic_cast<MenuAction*>(child.get()))
+                found.emplace_back(action);
+        }
+        return found;
+    };
+    auto titles = [&] {
+        std::vector<std::string> list;
+        for (const auto& action : actions())
+            list.push_back(action->title().utf8() + "=" + action->identifier().utf8());
+        return list;
+    };
+    // An empty field offers no Clear; the first preferred language is the one marked until another is chosen.
+    EXPECT_EQ(titles(), (std::vector<std::string> { "⦿ Deutsch=de", "English=en-US" }));
+    chat.setMessageText("typed");
+    auto withText = actions();
+    ASSERT_EQ(withText.size(), 3u);
+    EXPECT_EQ(withText[0]->identifier(), String("clear"));
+    withText[0]->perform();
+    EXPECT_TRUE(chat.messageText().isEmpty());
+
+    withText[2]->perform();
+    EXPECT_EQ(delegate->variables["s:dictationLanguage"], Value("en-US")) << "kept where the dictation task reads it";
+    EXPECT_EQ(titles(), (std::vector<std::string> { "Deutsch=de", "⦿ English=en-US" }));
 }
