@@ -956,6 +956,111 @@ def target_dot(cr):
     circle(cr, 15, 15, 1.5)
 
 
+# The chat screen's buttons and menu entries.
+def three_dots(cr):
+    for x in (7, 15, 23):
+        circle(cr, x, 15, 2.2)
+
+
+def compose_pen(cr):
+    poly(cr, [(13, 21), (24, 6), (27, 9), (16, 24), (12, 25)])
+
+
+def compose_box(cr):
+    poly(cr, [(17, 5), (5, 5), (5, 25), (25, 25), (25, 13)], close=False)
+
+
+def paper_plane(cr):
+    poly(cr, [(3, 14), (27, 4), (19, 27), (14, 17)])
+
+
+def paper_plane_fold(cr):
+    cr.move_to(14, 17)
+    cr.line_to(27, 4)
+
+
+def round_badge(cr):
+    circle(cr, 15, 15, 13)
+
+
+def plane_in_badge(cr):
+    poly(cr, [(15, 7), (22, 15), (17.5, 15), (17.5, 23), (12.5, 23), (12.5, 15), (8, 15)])
+
+
+def microphone(cr):
+    rounded_rect(cr, 11, 3, 8, 15, 4)
+
+
+def microphone_stand(cr):
+    cr.arc(15, 14, 8, 0, math.pi)
+    cr.move_to(15, 22)
+    cr.line_to(15, 27)
+    cr.move_to(10, 27)
+    cr.line_to(20, 27)
+
+
+def two_sheets(cr):
+    rounded_rect(cr, 9, 3, 16, 19, 2)
+    rounded_rect(cr, 5, 8, 16, 19, 2)
+
+
+def speaker(cr):
+    poly(cr, [(4, 11), (9, 11), (16, 5), (16, 25), (9, 19), (4, 19)])
+
+
+def speaker_waves(cr):
+    cr.arc(16, 15, 5, -math.pi / 4, math.pi / 4)
+    cr.new_sub_path()
+    cr.arc(16, 15, 9, -math.pi / 3, math.pi / 3)
+
+
+def grid_squares(cr):
+    for x in (4, 17):
+        for y in (4, 17):
+            rounded_rect(cr, x, y, 9, 9, 2)
+
+
+def gauge_arc(cr):
+    cr.arc(15, 20, 11, math.pi, 2 * math.pi)
+
+
+def gauge_needle(cr):
+    cr.move_to(15, 20)
+    cr.line_to(21, 12)
+
+
+def thumb(cr):
+    poly(cr, [(9, 13), (14, 4), (17, 5), (16, 12), (25, 12), (26, 15), (23, 26), (9, 26)])
+    cr.rectangle(3, 13, 4, 13)
+
+
+def left_arrow(cr):
+    poly(cr, [(27, 12), (13, 12), (13, 6), (3, 15), (13, 24), (13, 18), (27, 18)])
+
+
+def right_arrow(cr):
+    poly(cr, [(3, 12), (17, 12), (17, 6), (27, 15), (17, 24), (17, 18), (3, 18)])
+
+
+def circling_arrow(cr):
+    cr.arc(15, 15, 10, -math.pi / 3, 1.5 * math.pi)
+
+
+def circling_arrow_head(cr):
+    poly(cr, [(18, 2), (26, 7), (17, 11)])
+
+
+def minus_circle_mark(cr):
+    cr.rectangle(8, 13.5, 14, 3)
+
+
+def cross_mark(cr):
+    cr.move_to(9, 9)
+    cr.line_to(21, 21)
+    cr.move_to(21, 9)
+    cr.line_to(9, 21)
+
+
 IMAGES = [
     # The scanner's torch button.
     ("sun-selected", 30, [(sun_disc, "fill"), (sun_rays, "stroke")]),
@@ -1021,6 +1126,28 @@ IMAGES = [
     ("stop-big", 56, [(enlarged(record_ring, 56 / 30), "stroke"), (enlarged(stop_in_ring, 56 / 30), "fill")]),
     ("location-target", 40, [(enlarged(target_ring, 40 / 30), "stroke"), (enlarged(target_ticks, 40 / 30), "stroke"),
                              (enlarged(target_dot, 40 / 30), "fill")]),
+    ("more", 28, [(three_dots, "fill")]),
+    ("compose", 28, [(compose_box, "stroke"), (compose_pen, "fill")]),
+    ("send", 28, [(paper_plane, "stroke"), (paper_plane_fold, "stroke")]),
+    ("send-selected", 28, [(round_badge, "fill"), (plane_in_badge, "clear")]),
+    ("microphone-1", 28, [(microphone, "fill"), (microphone_stand, "stroke")]),
+    ("copy", 28, [(two_sheets, "stroke")]),
+    ("sound", 28, [(speaker, "stroke"), (speaker_waves, "stroke")]),
+    ("sound-selected", 28, [(speaker, "fill"), (speaker_waves, "stroke")]),
+    ("play-selected", 28, [(round_badge, "fill"), (play_triangle, "clear")]),
+    ("pause-selected", 28, [(round_badge, "fill"), (pause_bars, "clear")]),
+    ("checkmark-selected", 28, [(round_badge, "fill"), (checkmark, "clear")]),
+    ("all-actions", 28, [(grid_squares, "fill")]),
+    ("camera", 28, [(camera, "fill"), (camera_lens, "clear")]),
+    ("gauge-small", 28, [(gauge_arc, "stroke"), (gauge_needle, "stroke")]),
+    ("thumbs-up", 28, [(thumb, "stroke")]),
+    ("thumbs-up-selected", 28, [(thumb, "fill")]),
+    ("arrow-left", 28, [(left_arrow, "fill")]),
+    ("arrow-right", 28, [(right_arrow, "fill")]),
+    ("refresh", 28, [(circling_arrow, "stroke"), (circling_arrow_head, "fill")]),
+    ("share", 28, [(share, "fill"), (share_tray, "fill")]),
+    ("delete", 28, [(plus_circle, "stroke"), (minus_circle_mark, "fill")]),
+    ("close", 28, [(round_badge, "fill"), (cross_mark, "clear")]),
     ("type-list", 34, [(square_brackets, "stroke")]),
     ("type-map", 34, [(curly_brackets, "stroke")]),
     # Sort Array's order: ascending, descending, by how often items were chosen.

@@ -242,6 +242,18 @@ uint64_t KPRuntimeActionContext::linkedWorkflowIndex(const String& workflowUID) 
     return found == m_linkedWorkflowIndex.end() ? 0 : found->second;
 }
 
+Value KPRuntimeActionContext::taskParent() const
+{
+    std::lock_guard lock(m_taskParentLock);
+    return m_taskParent;
+}
+
+void KPRuntimeActionContext::setTaskParent(const Value& parent)
+{
+    std::lock_guard lock(m_taskParentLock);
+    m_taskParent = parent;
+}
+
 RefPtr<KPActionPerformerPlaceholder> KPRuntimeActionContext::placeholder() const
 {
     std::lock_guard lock(m_runLock);

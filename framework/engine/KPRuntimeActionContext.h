@@ -5,6 +5,7 @@
 #include "loop/ConditionWait.h"
 #include "runtime/WeakPtr.h"
 #include <limits>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -85,6 +86,11 @@ public:
     // cancelling it ends the run's waits.
     Orvex::ConditionWait& condition() { return m_condition; }
 
+    // The screen the run's tasks present over when the run was given none (a screen a task of the run
+    // shows for its length, such as the chat); null for none. Any thread.
+    Orvex::Value taskParent() const;
+    void setTaskParent(const Orvex::Value&);
+
     // The placeholder of an interactive run while it is up; null for background runs and runs that go
     // without one. The performer owns it; the context does not keep it alive.
     Orvex::RefPtr<KPActionPerformerPlaceholder> placeholder() const;
@@ -149,6 +155,8 @@ private:
     Orvex::WeakPtr<KPActionPerformerPlaceholder> m_placeholder;
     Orvex::ConditionWait m_condition;
     std::atomic<KPTaskResult> m_taskResult { KPTaskResult::Success };
+    mutable std::mutex m_taskParentLock;
+    Orvex::Value m_taskParent;
     std::unordered_set<Orvex::String> m_changedVariables;
     // The two names assigned last: a step that writes its output and "$current" adds nothing new.
     Orvex::String m_lastChangedVariables[2];

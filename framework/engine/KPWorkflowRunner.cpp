@@ -190,8 +190,9 @@ KPTaskResult KPWorkflowRunner::checkAndPerform(Step& step)
 
     if (runs) {
         m_client.willPerformTask(context, task);
-        task.setProgressUserInterfaceStyle(interfaceStyleFor(step.parent));
-        KPTaskResult result = task.perform(m_context, presentingParent(step.parent));
+        Value parent = step.parent ? step.parent : m_context->taskParent();
+        task.setProgressUserInterfaceStyle(interfaceStyleFor(parent));
+        KPTaskResult result = task.perform(m_context, presentingParent(parent));
         m_client.didPerformTask(context, task);
         return result;
     }

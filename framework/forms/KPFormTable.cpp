@@ -234,6 +234,11 @@ void KPFormTable::insertGroup(size_t index, const char* displayName, const char*
     m_steps.push_back({ .kind = Step::Kind::InsertGroup, .displayName = displayName, .description = description, .index = index });
 }
 
+void KPFormTable::retitleGroup(size_t index, const char* displayName)
+{
+    m_steps.push_back({ .kind = Step::Kind::Retitle, .displayName = displayName, .index = index });
+}
+
 void KPFormTable::inGroup(size_t index, size_t row)
 {
     m_steps.push_back({ .kind = Step::Kind::InGroup, .index = index, .row = row });
@@ -370,6 +375,12 @@ void KPFormTable::apply(Object& owner, std::vector<RefPtr<KPPropertyDescriptorGr
                 if (at.group)
                     (*at.group->propertyDescriptors())[at.index].as<KPPropertyDescriptor>()->setHidden(step.kind == Step::Kind::Hide);
             }
+            break;
+        case Step::Kind::Retitle:
+            if (step.index < groups.size())
+                groups[step.index]->setDisplayName(step.displayName ? String(step.displayName) : String());
+            else
+                Log::write("%@ names form group %@, which does not exist", { owner.className(), int64_t(step.index) });
             break;
         case Step::Kind::Move: {
             DescriptorPosition at = findDescriptor(groups, step.names.front());

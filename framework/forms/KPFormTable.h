@@ -171,7 +171,7 @@ struct KPPropertyRecipe {
 class KPFormTable {
 public:
     struct Step {
-        enum class Kind : uint8_t { Group, InsertGroup, InGroup, Describe, Redescribe, Hide, Show, Move };
+        enum class Kind : uint8_t { Group, InsertGroup, InGroup, Describe, Redescribe, Hide, Show, Move, Retitle };
         static constexpr size_t atEnd = static_cast<size_t>(-1);
         Kind kind;
         const char* displayName { nullptr };
@@ -189,6 +189,8 @@ public:
     // The rows that follow go into the group at that index of the list built so far, from that row on
     // (at the group's end by default, or when it is shorter).
     void inGroup(size_t index, size_t row = Step::atEnd);
+    // Gives the group at that index of the list built so far a new title.
+    void retitleGroup(size_t index, const char* displayName);
     // Moves the row of that name, wherever it stands, to that row of the group at that index.
     void move(const char* name, size_t index, size_t row);
     void describe(KPPropertyRecipe);

@@ -265,6 +265,7 @@ public:
         form().insertGroup(index, displayName, description);
     }
     void inGroup(size_t index, size_t row = KPFormTable::Step::atEnd) { form().inGroup(index, row); }
+    void retitleGroup(size_t index, const char* displayName) { form().retitleGroup(index, displayName); }
     void move(const char* name, size_t index, size_t row) { form().move(name, index, row); }
     void describe(KPPropertyRecipe recipe) { form().describe(std::move(recipe)); }
     void redescribe(KPPropertyRecipe recipe) { form().redescribe(std::move(recipe)); }

@@ -290,25 +290,6 @@ size_t PangoTextLayout::indexAtPoint(Point point) const
     return std::min(index, m_text.length());
 }
 
-std::optional<size_t> PangoTextLayout::characterAtPoint(Point point) const
-{
-    PangoLayout* layout = prepared();
-    if (m_text.isEmpty())
-        return std::nullopt;
-    Size extent = size();
-    if (point.x < 0 || point.y < 0 || point.y >= extent.height)
-        return std::nullopt;
-    int byteIndex = 0;
-    int trailing = 0;
-    if (!pango_layout_xy_to_index(layout, static_cast<int>(point.x * PANGO_SCALE), static_cast<int>(point.y * PANGO_SCALE),
-            &byteIndex, &trailing))
-        return std::nullopt;
-    auto offsets = byteOffsets(m_text.view());
-    auto found = std::upper_bound(offsets.begin(), offsets.end(), static_cast<size_t>(byteIndex));
-    size_t index = static_cast<size_t>(std::distance(offsets.begin(), found)) - 1;
-    return std::min(index, m_text.length() - 1);
-}
-
 void PangoTextLayout::draw(cairo_t* cr, Point origin) const
 {
     PangoLayout* layout = prepared();

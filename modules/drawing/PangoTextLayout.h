@@ -21,7 +21,6 @@ public:
     bool isTruncated() const override;
     Rect rectForIndex(size_t) const override;
     size_t indexAtPoint(Point) const override;
-    std::optional<size_t> characterAtPoint(Point) const override;
 
     // The text with the top left corner of its first line at the point.
     void draw(cairo_t*, Point origin) const;

@@ -25,9 +25,6 @@ public:
     virtual bool isTruncated() const = 0;
     virtual Rect rectForIndex(size_t) const = 0;
     virtual size_t indexAtPoint(Point) const = 0;
-    // The UTF-16 position of the character under the point (relative to the first line's top left
-    // corner); nothing outside the lines.
-    virtual std::optional<size_t> characterAtPoint(Point) const = 0;
 };
 
 // A valid drawing context as the drawing module (cairo) makes it; see GraphicsContext, whose calls these

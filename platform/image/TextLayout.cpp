@@ -77,9 +77,4 @@ bool TextLayout::isTruncated() const
     return m_backend && m_backend->isTruncated();
 }
 
-std::optional<size_t> TextLayout::characterAtPoint(Point point) const
-{
-    return m_backend ? m_backend->characterAtPoint(point) : std::nullopt;
-}
-
 } // namespace Orvex

@@ -47,9 +47,6 @@ public:
     Rect rectForIndex(size_t) const;
     // The UTF-16 position of the character under the point (the nearest one on the nearest line).
     size_t indexAtPoint(Point) const;
-    // The UTF-16 position of the character under the point, measured from the top left corner of the
-    // first line; nothing outside the lines drawn.
-    std::optional<size_t> characterAtPoint(Point) const;
 
 private:
     friend class GraphicsContext;

@@ -28,6 +28,7 @@ TableView::~TableView() = default;
 void TableView::setDataSource(TableViewDataSource* dataSource)
 {
     m_dataSource = dataSource;
+    m_counted = false;
     m_needsReload = true;
     setNeedsLayout();
 }
@@ -84,6 +85,7 @@ void TableView::reloadData()
 void TableView::rebuild()
 {
     m_needsReload = false;
+    m_counted = m_dataSource != nullptr;
     m_builtWidth = bounds().size.width;
     m_sections.clear();
     if (!m_dataSource) {
@@ -283,19 +285,21 @@ void TableView::scrollToRowAtIndexPath(IndexPath path, ScrollPosition position, 
     Rect row = rectForRowAtIndexPath(path);
     if (row.size.height <= 0)
         return;
-    double visible = bounds().size.height;
+    // The row is placed within the part the insets leave visible (a bar or a compose area over the table).
+    EdgeInsets inset = adjustedContentInset();
+    double visible = bounds().size.height - inset.top - inset.bottom;
     switch (position) {
     case ScrollPosition::None:
         scrollRectToVisible(row);
         return;
     case ScrollPosition::Top:
-        setContentOffset({ contentOffset().x, row.origin.y });
+        setContentOffset({ contentOffset().x, row.origin.y - inset.top });
         return;
     case ScrollPosition::Middle:
-        setContentOffset({ contentOffset().x, row.origin.y + row.size.height / 2 - visible / 2 });
+        setContentOffset({ contentOffset().x, row.origin.y + row.size.height / 2 - visible / 2 - inset.top });
         return;
     case ScrollPosition::Bottom:
-        setContentOffset({ contentOffset().x, row.origin.y + row.size.height - visible });
+        setContentOffset({ contentOffset().x, row.origin.y + row.size.height - visible - inset.top });
         return;
     }
 }
@@ -457,6 +461,15 @@ void TableView::deleteSections(const std::vector<size_t>& sections)
 
 void TableView::applyUpdates(const BatchUpdate& pending)
 {
+    // A table that never counted its rows has nothing to check the update against: it reads them now.
+    if (!m_counted) {
+        dropVisibleCells();
+        m_selected.clear();
+        rebuild();
+        setNeedsLayout();
+        layoutIfNeeded();
+        return;
+    }
     if (m_needsReload)
         rebuild();
     std::vector<size_t> before;

@@ -149,6 +149,8 @@ private:
     bool m_allowsMultipleSelection { false };
     bool m_isEditing { false };
     bool m_needsReload { true };
+    // Whether the rows were counted since the data source was set.
+    bool m_counted { false };
     double m_builtWidth { 0 };
     std::vector<Section> m_sections;
     ReusePool<TableViewCell> m_reusePool;

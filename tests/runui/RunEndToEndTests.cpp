@@ -95,19 +95,9 @@ TEST(RunEndToEnd, InAWindowAPersonTypesIntoTheCardAndTheRunGoesOn)
     std::atomic<bool> done { false };
     std::thread person([&done] {
         auto onMain = [](const std::function<void()>& body) { RunLoop::performOnMainAndWait(body); };
-        auto waitFor = [&](const std::function<bool()>& condition) {
-            for (int step = 0; step < 500; ++step) {
-                bool holds = false;
-                onMain([&] { holds = condition(); });
-                if (holds)
-                    return true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            return false;
-        };
         RefPtr<KPTaskPrompt> prompt;
         RefPtr<TextField> field;
-        bool shown = waitFor([&] {
+        bool shown = waitOnMainUntil([&] {
             auto top = KPOrvexSupport::orvexSupport()->topmostPresentedViewController();
             prompt = top && top->isKindOf(KPTaskPrompt::staticClass()) ? static_cast<KPTaskPrompt*>(top.get()) : nullptr;
             field = prompt ? dynamic_cast<TextField*>(prompt->contentView().get()) : nullptr;
@@ -116,22 +106,15 @@ TEST(RunEndToEnd, InAWindowAPersonTypesIntoTheCardAndTheRunGoesOn)
         EXPECT_TRUE(shown);
         if (!shown)
             return;
-        auto clickOn = [&](View& view) {
-            onMain([&] {
-                Rect frame = view.convertRectToView(view.bounds(), nullptr);
-                auto* window = dynamic_cast<WindowPresenter*>(Presenter::current().get());
-                pushMouseClick(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2, window ? window->scale() : 1);
-            });
-        };
-        clickOn(*field);
+        clickOnMain(*field);
         SDL_Event typed {};
         typed.type = SDL_TEXTINPUT;
         std::snprintf(typed.text.text, sizeof typed.text.text, "%s", "Ada");
         SDL_PushEvent(&typed);
-        bool typedIn = waitFor([&] { return field->text() == String("Ada"); });
+        bool typedIn = waitOnMainUntil([&] { return field->text() == String("Ada"); });
         EXPECT_TRUE(typedIn);
         if (typedIn)
-            clickOn(*prompt->btnOK());
+            clickOnMain(*prompt->btnOK());
         else
             onMain([&] { prompt->doCancel(); });
         done = true;

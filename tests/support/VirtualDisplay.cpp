@@ -2,6 +2,7 @@
 
 #include "loop/RunLoop.h"
 #include "support/TestSupport.h"
+#include "ui/Presenter.h"
 #include "ui/View.h"
 #include "ui/WindowPresenter.h"
 #include <SDL.h>
@@ -12,6 +13,7 @@
 #include <poll.h>
 #include <string_view>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace OrvexTest {
@@ -121,6 +123,28 @@ void clickCentre(const Orvex::WindowPresenter& presenter, Orvex::View& view)
 {
     Orvex::Rect frame = view.convertRectToView(view.bounds(), nullptr);
     pushMouseClick(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2, presenter.scale());
+}
+
+bool waitOnMainUntil(const std::function<bool()>& condition)
+{
+    // Asked every 20 ms: more often would crowd the main loop that serves the window.
+    for (int step = 0; step < 500; ++step) {
+        bool holds = false;
+        Orvex::RunLoop::performOnMainAndWait([&] { holds = condition(); });
+        if (holds)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void clickOnMain(Orvex::View& view)
+{
+    Orvex::RunLoop::performOnMainAndWait([&] {
+        Orvex::Rect frame = view.convertRectToView(view.bounds(), nullptr);
+        auto* window = dynamic_cast<Orvex::WindowPresenter*>(Orvex::Presenter::current().get());
+        pushMouseClick(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2, window ? window->scale() : 1);
+    });
 }
 
 bool serveWindowUntil(Orvex::WindowPresenter& presenter, const std::function<bool()>& condition)

@@ -62,6 +62,11 @@ void pushMouseClick(double x, double y, double scale);
 void clickCentre(const Orvex::WindowPresenter&, Orvex::View&);
 // Serves the window and the main loop as the host does, until the condition holds or 5 s passed.
 bool serveWindowUntil(Orvex::WindowPresenter&, const std::function<bool()>& condition);
+// For a thread that plays a person at the window while the main thread runs the host: the condition is
+// read on the main loop until it holds or 10 s passed.
+bool waitOnMainUntil(const std::function<bool()>& condition);
+// From such a thread: a click at the centre of a view of the window the current presenter shows.
+void clickOnMain(Orvex::View&);
 
 } // namespace OrvexTest
 

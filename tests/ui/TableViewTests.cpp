@@ -172,6 +172,59 @@ TEST(TableViewTest, BatchUpdatesAreCheckedAgainstTheDataSource)
     EXPECT_THROW(table->deleteSections({ 0, 1 }), Exception);
 }
 
+TEST(TableViewTest, AnUpdateBeforeTheRowsWereCountedReadsThemAsTheyAre)
+{
+    // A screen's data may change between the table's making and its first layout: there is nothing to
+    // check the update against yet.
+    Rows rows({ 2 });
+    auto table = make<TableView>(Rect { {}, { 320, 200 } });
+    table->registerCell("row", [] { return make<TableViewCell>(TableViewCell::Style::Default, "row"); });
+    table->setDataSource(&rows);
+    rows.counts[0] = 1;
+    EXPECT_NO_THROW(table->deleteRowsAtIndexPaths({ { 0, 1 } }));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 1u);
+    // Counted once, updates are checked again.
+    rows.counts[0] = 3;
+    EXPECT_THROW(table->insertRowsAtIndexPaths({ { 0, 0 } }), Exception);
+    table->setDataSource(nullptr);
+}
+
+TEST(TableViewTest, RowsScrolledToAPlaceLandInThePartTheInsetsLeaveVisible)
+{
+    // A compose area over the table's foot and a bar over its head: a row scrolled to the bottom ends
+    // above the compose area, one scrolled to the top starts below the bar.
+    Rows rows({ 40 });
+    auto table = make<TableView>(Rect { {}, { 320, 200 } });
+    table->registerCell("row", [] { return make<TableViewCell>(TableViewCell::Style::Default, "row"); });
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    table->setContentInsetAdjustmentBehavior(ScrollView::ContentInsetAdjustmentBehavior::Never);
+    table->setContentInset({ 10, 0, 50, 0 });
+    table->layoutIfNeeded();
+    struct Case {
+        size_t row;
+        TableView::ScrollPosition position;
+    };
+    for (const Case& c : { Case { 39, TableView::ScrollPosition::Bottom }, Case { 20, TableView::ScrollPosition::Bottom },
+             Case { 5, TableView::ScrollPosition::Top }, Case { 12, TableView::ScrollPosition::Middle } }) {
+        table->scrollToRowAtIndexPath({ 0, c.row }, c.position, false);
+        Rect row = table->rectForRowAtIndexPath({ 0, c.row });
+        double top = table->contentOffset().y + 10;
+        double bottom = table->contentOffset().y + 200 - 50;
+        switch (c.position) {
+        case TableView::ScrollPosition::Bottom:
+            EXPECT_DOUBLE_EQ(row.origin.y + row.size.height, bottom) << c.row;
+            break;
+        case TableView::ScrollPosition::Top:
+            EXPECT_DOUBLE_EQ(row.origin.y, top) << c.row;
+            break;
+        default:
+            EXPECT_DOUBLE_EQ(row.origin.y + row.size.height / 2, (top + bottom) / 2) << c.row;
+        }
+    }
+    table->setDataSource(nullptr);
+}
+
 TEST(TableViewTest, SwipeActionsAndIndexTitles)
 {
     Rows rows({ 20, 20, 20 });

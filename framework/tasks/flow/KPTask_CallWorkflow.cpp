@@ -57,9 +57,14 @@ RefPtr<Array> KPTask_CallWorkflow::workflowDisplayNames() const
 
 RefPtr<Dictionary> KPTask_CallWorkflow::fillWorkflowArgumentValues() const
 {
+    return fillWorkflowArgumentValues(m_argumentList.get());
+}
+
+RefPtr<Dictionary> KPTask_CallWorkflow::fillWorkflowArgumentValues(const Array* argumentList) const
+{
     auto values = Dictionary::create();
     auto context = actionContext();
-    for (const auto& entry : KPFlowSupport::namedValues(m_argumentList.get())) {
+    for (const auto& entry : KPFlowSupport::namedValues(argumentList)) {
         String name = KPAction::variableNameForString(entry->name());
         if (name.isEmpty())
             continue;
@@ -174,24 +179,38 @@ void KPTask_CallWorkflow::fixWorkflowArguments(bool missing, const char* uidProp
 KPTaskResult KPTask_CallWorkflow::perform(const RefPtr<KPActionContext>& context, const Value&)
 {
     auto* run = keepRunContext(context);
-    String uid = performWorkflowUID();
-    if (!run || uid.isEmpty())
+    if (!run || performWorkflowUID().isEmpty())
         return KPTaskResult::Failed;
+    String failure;
+    if (!callWorkflow(*run, failure)) {
+        run->setFailMessage(failure);
+        showMessageWithTitleAndWait(displayTitle(), failure);
+        return KPTaskResult::Failed;
+    }
+    return KPTaskResult::Success;
+}
+
+bool KPTask_CallWorkflow::callWorkflow(KPRuntimeActionContext& runContext, String& failure)
+{
+    auto* run = &runContext;
+    String uid = performWorkflowUID();
+    if (uid.isEmpty()) {
+        failure = "Unable to find workflow";
+        return false;
+    }
     // Copies stand behind the run's own tasks and its STOP, never at 0: 0 means the action has no other
     // workflow of that uid. Jumping to the run's first task instead would repeat what it already did.
     uint64_t index = run->linkedWorkflowIndex(uid);
     RefPtr<KPTasks> root = KPTasks::rootTasksForTask(*this);
     if (index == 0 || !root || index >= root->tasks()->count()) {
-        run->setFailMessage("Unable to find workflow");
-        showMessageWithTitleAndWait(displayTitle(), "Unable to find workflow");
-        return KPTaskResult::Failed;
+        failure = "Unable to find workflow";
+        return false;
     }
     auto arguments = fillWorkflowArgumentValues();
-    if (!run->push(uid, performWorkflowDisplayName())) {
-        String message = format("Unable to call '%@' workflow. It was called recursively too many times.", { m_workflowDisplayName.isNull() ? uid : m_workflowDisplayName });
-        run->setFailMessage(message);
-        showMessageWithTitleAndWait(displayTitle(), message);
-        return KPTaskResult::Failed;
+    String shownName = performWorkflowDisplayName();
+    if (!run->push(uid, shownName)) {
+        failure = format("Unable to call '%@' workflow. It was called recursively too many times.", { shownName.isEmpty() ? uid : shownName });
+        return false;
     }
     const auto& names = KPVariableNames::shared();
     // The called workflow works on the action's glance, from its root: what it builds or clears there
@@ -208,7 +227,7 @@ KPTaskResult KPTask_CallWorkflow::perform(const RefPtr<KPActionContext>& context
     for (const auto& [name, value] : arguments->entries())
         run->setValueForVariable(name.string(), value.isNull() ? Value() : value);
     run->setNextTask(root->tasks()->at(size_t(index)));
-    return KPTaskResult::Success;
+    return true;
 }
 
 std::vector<String> KPTask_CallWorkflow::listVariables(KPActionContext* context) const

@@ -9,6 +9,7 @@ class Dictionary;
 class ViewController;
 }
 class KPAction;
+class KPRuntimeActionContext;
 
 // Call Workflow: runs another workflow of the action like a subroutine, inside the run. The engine has
 // appended a copy of each of the action's other workflows behind the run's STOP; a call saves the
@@ -36,10 +37,12 @@ public:
     void setLoopMode(bool value) { m_loopMode = value; }
     virtual Orvex::String performWorkflowUID() const { return m_workflowUID; }
     virtual Orvex::String performWorkflowDisplayName() const { return m_workflowDisplayName; }
-    Orvex::RefPtr<Orvex::Array> workflowUIDs() const;
-    Orvex::RefPtr<Orvex::Array> workflowDisplayNames() const;
+    virtual Orvex::RefPtr<Orvex::Array> workflowUIDs() const;
+    virtual Orvex::RefPtr<Orvex::Array> workflowDisplayNames() const;
     // The arguments' values in the run, by variable name; a later entry of a name replaces an earlier one.
-    Orvex::RefPtr<Orvex::Dictionary> fillWorkflowArgumentValues() const;
+    virtual Orvex::RefPtr<Orvex::Dictionary> fillWorkflowArgumentValues() const;
+    // The same for another list of arguments (the chat's refresh and command workflows have their own).
+    Orvex::RefPtr<Orvex::Dictionary> fillWorkflowArgumentValues(const Orvex::Array* argumentList) const;
     // The action's workflow with the uid, or null.
     Orvex::RefPtr<KPTasks> calledWorkflow() const;
     // What the editor's workflow chooser offers: the action's main workflow, its menu workflows and its
@@ -74,6 +77,12 @@ public:
     bool isValid() const override { return KPTask::isValid() && !m_workflowUID.isEmpty(); }
     Orvex::String descriptionMarkup() const override;
     std::vector<Orvex::String> dslStatementArguments() const override;
+
+protected:
+    // Calls the workflow of `performWorkflowUID` in the run: saves the caller's variables in a new frame,
+    // sets the arguments and jumps into the workflow's copy. False, with the reason, when the action
+    // has no such workflow or it was called recursively too often; nothing is shown.
+    bool callWorkflow(KPRuntimeActionContext&, Orvex::String& failure);
 
 private:
     Orvex::String m_workflowUID;
