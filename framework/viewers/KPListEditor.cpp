@@ -165,6 +165,11 @@ void KPListEditor::setDelegate(KPListEditorDelegate* delegate)
     m_delegateObject = object;
 }
 
+void KPListEditor::setChoiceModel(RefPtr<KPPropertyEditor_ChoiceModel> model)
+{
+    m_choiceModel = std::move(model);
+}
+
 void KPListEditor::setDataTypeName(const String& name)
 {
     m_dataTypeName = name;

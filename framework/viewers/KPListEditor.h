@@ -72,7 +72,7 @@ public:
     const Orvex::String& dataTypeName() const { return m_dataTypeName; }
     void setDataTypeName(const Orvex::String&);
     const Orvex::RefPtr<KPPropertyEditor_ChoiceModel>& choiceModel() const { return m_choiceModel; }
-    void setChoiceModel(Orvex::RefPtr<KPPropertyEditor_ChoiceModel> model) { m_choiceModel = std::move(model); }
+    void setChoiceModel(Orvex::RefPtr<KPPropertyEditor_ChoiceModel>);
     bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool flag) { m_readOnly = flag; }
     bool embedded() const { return m_embedded; }

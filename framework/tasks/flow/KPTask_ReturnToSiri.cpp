@@ -14,6 +14,7 @@
 #include "tasks/flow/KPNamedValueListEditing.h"
 #include "tasks/flow/KPWorkflowChooser.h"
 #include "text/AttributedString.h"
+#include "ui/ViewController.h"
 #include "utilities/KPNamedValue.h"
 #include "utilities/NSURLExtended.h"
 

@@ -1,6 +1,7 @@
 #include "tasks/interaction/KPChoiceCell.h"
 
 #include "model/KPActionIcon.h"
+#include "runtime/ClassBuilder.h"
 #include "runtime/Color.h"
 #include "ui/Appearance.h"
 #include "ui/ImageView.h"
