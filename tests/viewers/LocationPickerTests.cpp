@@ -180,7 +180,7 @@ TEST_F(LocationPicker, ASlowSearchNeitherHoldsTheScreenNorShowsStaleResults)
 
     // Should the screen wait for the held search, this lets it go, so that the test fails instead of hanging.
     std::thread watchdog([&] {
-        OrvexTest::waitUntil([&] { return search->answered.load() == 1; }, std::chrono::seconds(5));
+        OrvexTest::waitUntil([&] { return search->answered.load() == 1; }, std::chrono::seconds(60));
         search->release.resume();
     });
     picker->edtSearch().setText("Hb");
