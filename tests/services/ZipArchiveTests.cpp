@@ -370,8 +370,9 @@ TEST_F(ZipArchiveTest, AnEntryGivesNoMoreThanItDeclares)
 
         fs::path destination = m_root.path() / (std::string(name) + "-unpacked");
         EXPECT_FALSE(reader.extractTo(String(destination.string()), {}, &error));
-        if (fs::exists(destination / "big.bin"))
+        if (fs::exists(destination / "big.bin")) {
             EXPECT_LE(fs::file_size(destination / "big.bin"), declared);
+        }
     }
 }
 
