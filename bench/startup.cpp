@@ -7,7 +7,9 @@
 // at once; and python3, what a person would otherwise script with. Targets: the floor within 3x the bare
 // program; `orvex --help` (answered by the launcher alone) within 2x the bare program; `orvex list` and
 // `orvex run` of a one-task action within 1.5x the floor; that run at most as long as `python3 -c pass`.
-// Reported beside them: a stored action counting to 100,000 with "$(n) + 1" run through `orvex run
+// The extension executables beside them: the intents extension answering an intent for a one-task
+// action within 2x the floor, and the share extension, which links the platform layer alone, within
+// 1.5x the bare program. Reported beside them: a stored action counting to 100,000 with "$(n) + 1" run through `orvex run
 // --yes`, against python3 running the same loop, and its cost per step once started. The shared
 // libraries each command maps and the peak resident memory of each program are printed.
 
@@ -71,6 +73,17 @@ constexpr const char* countingAction = R"json({
   }
 })json";
 
+// The same task in a Siri workflow, for the intents extension.
+constexpr const char* siriAction = R"({
+  "$class$": "KPAction",
+  "uid": "B0000000-0000-4000-8000-000000000021",
+  "shortUID": "siritask",
+  "name": "Siri Task",
+  "runtimeTasks": { "$class$": "KPTasks", "uid": "B0000000-0000-4000-8000-000000000022", "tasksType": 1, "tasks": [] },
+  "workflows": [ { "$class$": "KPTasks", "uid": "B0000000-0000-4000-8000-000000000023", "tasksType": 1024,
+    "tasks": [ { "$class$": "KPTask_Evaluate", "uid": "B0000000-0000-4000-8000-000000000024", "defaultValue": "6*7" } ] } ]
+})";
+
 constexpr const char* countingScript = "n = 0\nwhile n < 100000:\n    n = n + 1\nprint(n)\n";
 
 struct Program {
@@ -83,6 +96,8 @@ struct Program {
     std::optional<double> number;
     // Whether its map is read and printed (ours only).
     bool recordsMap { false };
+    // The file its standard input reads; /dev/null without one.
+    std::string input;
 };
 
 struct Start {
@@ -115,7 +130,7 @@ std::vector<std::string> environment(const std::vector<std::string>& extra = {})
 
 // Starts the program and waits for it; its standard output goes to `output`.
 Start start(const std::string& program, const std::vector<std::string>& arguments, const std::vector<std::string>& variables,
-    const std::string& output)
+    const std::string& output, const std::string& input = {})
 {
     std::vector<char*> argv { const_cast<char*>(program.c_str()) };
     for (const auto& argument : arguments)
@@ -128,7 +143,7 @@ Start start(const std::string& program, const std::vector<std::string>& argument
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     Start result;
@@ -230,7 +245,7 @@ int main(int argc, char** argv)
     const std::string orvex = ORVEX_HOST_PROGRAM;
     const std::string python = pythonProgram();
     OrvexBench::expectSame("python3 is installed", !python.empty());
-    for (auto [name, text] : { std::pair { "one", oneTaskAction }, std::pair { "counting", countingAction } }) {
+    for (auto [name, text] : { std::pair { "one", oneTaskAction }, std::pair { "counting", countingAction }, std::pair { "siri", siriAction } }) {
         std::string file = (home().path() / (std::string(name) + ".action")).string();
         std::ofstream(file) << text;
         // The first start fills the new store with the sample actions; the import adds the action.
@@ -238,6 +253,8 @@ int main(int argc, char** argv)
             start(orvex, { "import", file }, environment(), outputPath("import")).status == 0);
     }
 
+    std::string intentFile = (home().path() / "intent.json").string();
+    std::ofstream(intentFile) << "{\"actionURL\":\"orvex://siritask\",\"actionName\":\"Siri Task\"}\n";
     const std::vector<Program> programs = {
         { "bare", ORVEX_BARE_PROGRAM, { "--help" }, "usage: bench-bare-program" },
         { "floor", ORVEX_FLOOR_PROGRAM, { "--help" }, "usage: bench-framework-floor", {}, true },
@@ -247,6 +264,8 @@ int main(int argc, char** argv)
         { "python", python, { "-c", "pass" }, "" },
         { "counting", orvex, { "run", "counting", "--yes" }, "", countedSteps, true },
         { "pythonCounting", python, { "-c", countingScript }, "", countedSteps },
+        { "intents", ORVEX_INTENTS_PROGRAM, {}, "\"code\":4", {}, true, intentFile },
+        { "share", ORVEX_SHARE_PROGRAM, { "--text", "words", "https://example.com/" }, ".url", {}, true },
     };
     // One start of each whose output is read, and whose map is read for ours.
     std::printf("%-15s %10s  %s\n", "program", "libraries", "libraries mapped");
@@ -255,7 +274,7 @@ int main(int argc, char** argv)
         std::vector<std::string> extra;
         if (program.recordsMap)
             extra = { "LD_PRELOAD=" + std::string(ORVEX_MAP_RECORDER), "ORVEX_MAP_FILE=" + map };
-        Start checked = start(program.path, program.arguments, environment(extra), outputPath(program.name));
+        Start checked = start(program.path, program.arguments, environment(extra), outputPath(program.name), program.input);
         OrvexBench::expectSame(program.name + " succeeds", checked.status == 0 && didItsWork(program));
         if (!program.recordsMap)
             continue;
@@ -274,7 +293,7 @@ int main(int argc, char** argv)
     std::map<std::string, std::vector<double>> seconds, resident;
     for (int round = 0; round < startupRounds; ++round) {
         for (const Program& program : programs) {
-            Start started = start(program.path, program.arguments, environment(), outputPath(program.name));
+            Start started = start(program.path, program.arguments, environment(), outputPath(program.name), program.input);
             OrvexBench::expectSame(program.name + " exits with 0", started.status == 0 && didItsWork(program));
             seconds[program.name].push_back(started.seconds);
             resident[program.name].push_back(static_cast<double>(started.residentKilobytes));
@@ -300,6 +319,8 @@ int main(int argc, char** argv)
     table.comparePeer("orvex run of a one-task action (" + megabytes(median(resident["run"])) + ") / python3 -c pass ("
             + megabytes(median(resident["python"])) + ")",
         "start/run", "start/python", 1);
+    table.comparePeer("orvex-intents answering for a one-task action / the floor", "start/intents", "start/floor", 2);
+    table.comparePeer("orvex-share (the platform layer alone) / bare program", "start/share", "start/bare", 1.5);
     table.reportPeer("orvex run counting to 100,000 / python3 counting to 100,000", "start/counting", "start/pythonCounting");
     table.report("a step of that run after start-up", "step/counting");
     return table.run(argc, argv);

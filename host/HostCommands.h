@@ -23,6 +23,9 @@ int snapshotCommand(const HostArguments&);
 int glanceCommand(const HostArguments&);
 int runCommand(const HostArguments&);
 int openCommand(const HostArguments&);
+// The share inbox: lists it, imports it (action documents into the store, anything else into local
+// file storage) and clears what was imported, or clears it all.
+int inboxCommand(const HostArguments&);
 
 // The exit status for a run's result, as `orvex run` and `orvex open` end: 0 for success (a suspended
 // run too), 2 for cancel, 1 for failure; the last two say so on the standard error.

@@ -1,6 +1,7 @@
 #include "FrameworkInfo.h"
 #include "HostCommands.h"
 #include "HostOrvexSupport.h"
+#include "HostReminders.h"
 #include "HostURLHandler.h"
 #include "HostUsage.h"
 #include "engine/KPScreenProgressDisplay.h"
@@ -74,14 +75,18 @@ int hostMain(int argc, char** argv)
         return exportCommand(arguments);
     if (command == "snapshot")
         return snapshotCommand(arguments);
+    if (command == "inbox")
+        return inboxCommand(arguments);
     if (command == "glance")
         return glanceCommand(arguments);
     if (command == "run") {
         installPresenter(headless);
+        HostReminders reminders;
         return runCommand(arguments);
     }
     if (command == "open") {
         installPresenter(headless);
+        HostReminders reminders;
         return openCommand(arguments);
     }
     installPresenter(headless);

@@ -9,6 +9,7 @@
 #include "model/KPActionDataSource.h"
 #include "net/URL.h"
 #include "notify/DesktopNotifier.h"
+#include "notify/NotificationCenter.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
@@ -90,7 +91,21 @@ bool HostOrvexSupport::handleOpenURL(const URL* url)
 
 bool HostOrvexSupport::openURL(const URL* url)
 {
-    return url && DesktopOpener::open(url->absoluteString());
+    return url && (postLinkNotification(*url) || DesktopOpener::open(url->absoluteString()));
+}
+
+bool HostOrvexSupport::handleLocalURL(const URL* url)
+{
+    return url && postLinkNotification(*url);
+}
+
+bool HostOrvexSupport::postLinkNotification(const URL& url)
+{
+    static constexpr const char* name = "$orvexNotification$";
+    if (!url.scheme().equalsIgnoringCase("orvex") || url.host() != name)
+        return false;
+    NotificationCenter::defaultCenter().post(name, {}, Dictionary::create({ { "url", Value(RefPtr<URL>(const_cast<URL*>(&url))) } }));
+    return true;
 }
 
 void HostOrvexSupport::installActions(const Array& actions, const Dictionary* variables)

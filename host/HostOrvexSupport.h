@@ -15,6 +15,11 @@ public:
     // Replies of our own scheme go to the performer's router like any other link.
     bool handleOpenURL(const Orvex::URL*) override;
     bool openURL(const Orvex::URL*) override;
+    // A link of our scheme with the host "$orvexNotification$" (a chat code block's Copy link) is posted
+    // in this process as the notification of that name, with the link under "url", for the message table
+    // on screen; it goes to no opener and no router.
+    bool handleLocalURL(const Orvex::URL*) override;
+    static bool postLinkNotification(const Orvex::URL&);
 
     // Each action is added to the store; the values of the link that brought it become its own ("a:")
     // variables, except the link's own keys and names of the engine ("$...", "orvex-...", "x-...") and

@@ -504,5 +504,8 @@ bool KPActionPerformer::promptToLaunch(KPRuntimeActionContext& context)
     if (outcome != Presenter::Outcome::Done || answer->load() != UIAlertControllerExtended::OptionYes)
         return false;
     KPActionDataSource::dataSource()->updateActionWithUID(action->uid(), [](KPAction& stored) { stored.setPromptToLaunch(false); });
+    // The run's own copy too: whoever keeps an action outside the store (a reminder's) takes the answer
+    // from it when the run ends.
+    action->setPromptToLaunch(false);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "engine/KPActionContext.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerSchedulerDelegate.h"
+#include "engine/KPSchedulerOwnerLock.h"
 #include "engine/KPTasks.h"
 #include "loop/Thread.h"
 #include "model/KPAction.h"
@@ -120,6 +121,8 @@ void KPActionPerformerScheduler::notify()
 
 void KPActionPerformerScheduler::execute()
 {
+    // Held while this thread runs; every process of the data root has a scheduler, one of them runs it.
+    std::unique_ptr<KPSchedulerOwnerLock> ownership;
     while (!Thread::isCurrentCancelled()) {
         {
             std::unique_lock lock(m_conditionLock);
@@ -128,7 +131,13 @@ void KPActionPerformerScheduler::execute()
         }
         if (Thread::isCurrentCancelled())
             return;
-        if (KPSettings::getInstance().backgroundActionsEnabled())
+        if (!ownership || !ownership->isOwner()) {
+            ownership = std::make_unique<KPSchedulerOwnerLock>();
+            // The previous owner's runs count: a workflow it ran is not due again here.
+            if (ownership->isOwner())
+                takeLastRunDatesFromStore();
+        }
+        if (ownership->isOwner() && KPSettings::getInstance().backgroundActionsEnabled())
             performScheduledActions();
         std::unique_lock lock(m_conditionLock);
         m_condition.wait_for(lock, passInterval, [&] { return m_woken || Thread::isCurrentCancelled(); });
@@ -156,13 +165,8 @@ void KPActionPerformerScheduler::performScheduledActions()
                 continue;
             auto arguments = Dictionary::create({ { String(VAR_TIP_NO_PERFORM_ENDED_FEEDBACK), Value("YES") },
                 { String(VAR_ACTION_PERFORM_TYPE), Value(int64_t(4)) } });
-            std::vector<RefPtr<Object>> keepAlive;
-            for (auto* delegate : delegateSnapshot(keepAlive)) {
-                if (auto extra = delegate->argumentsForAction(*this, *action)) {
-                    arguments->addEntries(*extra);
-                    break;
-                }
-            }
+            if (auto extra = argumentsForAction(*action))
+                arguments->addEntries(*extra);
             if (auto pushed = popBackgroundActionArguments(uid))
                 arguments->addEntries(*pushed);
             action->performTasks(action->backgroundWorkflow(), false, nullptr, nullptr, arguments, true);
@@ -192,6 +196,26 @@ RefPtr<KPAction> KPActionPerformerScheduler::actionForUID(const String& uid)
     return nullptr;
 }
 
+RefPtr<Dictionary> KPActionPerformerScheduler::argumentsForAction(KPAction& action)
+{
+    std::vector<RefPtr<Object>> keepAlive;
+    for (auto* delegate : delegateSnapshot(keepAlive)) {
+        if (auto extra = delegate->argumentsForAction(*this, action))
+            return extra;
+    }
+    return nullptr;
+}
+
+bool KPActionPerformerScheduler::delegatesAllowAction(KPAction& action)
+{
+    std::vector<RefPtr<Object>> keepAlive;
+    for (auto* delegate : delegateSnapshot(keepAlive)) {
+        if (!delegate->shouldPerformAction(*this, action))
+            return false;
+    }
+    return true;
+}
+
 bool KPActionPerformerScheduler::shouldPerformAction(const KPAction& action)
 {
     RefPtr<KPTasks> workflow = action.backgroundWorkflow();
@@ -199,11 +223,8 @@ bool KPActionPerformerScheduler::shouldPerformAction(const KPAction& action)
         return false;
     if (action.uid() == m_performer.editedActionUID())
         return false;
-    std::vector<RefPtr<Object>> keepAlive;
-    for (auto* delegate : delegateSnapshot(keepAlive)) {
-        if (!delegate->shouldPerformAction(*this, const_cast<KPAction&>(action)))
-            return false;
-    }
+    if (!delegatesAllowAction(const_cast<KPAction&>(action)))
+        return false;
 
     std::lock_guard timing(m_timingLock);
     String uid = action.uid();
@@ -387,6 +408,25 @@ void KPActionPerformerScheduler::load()
         }
     }
     notify();
+}
+
+void KPActionPerformerScheduler::takeLastRunDatesFromStore()
+{
+    auto defaults = schedulerDefaults();
+    if (!defaults)
+        return;
+    defaults->synchronize();
+    auto dates = defaults->dictionaryForKey(PROP_ACTION_PERFORM_DATES);
+    if (!dates)
+        return;
+    std::lock_guard timing(m_timingLock);
+    for (const auto& [uid, date] : *dates) {
+        if (!uid.isString() || !date.isDate())
+            continue;
+        auto [place, added] = m_actionPerformDates.emplace(uid.string(), date.date());
+        if (!added && place->second.timeIntervalSinceReferenceDate() < date.date().timeIntervalSinceReferenceDate())
+            place->second = date.date();
+    }
 }
 
 void KPActionPerformerScheduler::store()

@@ -34,7 +34,9 @@ struct KPTasksPriorityOptions {
 // ("orvex.actionPerformer.scheduler") that checks every 5 seconds, or when woken, which are due by their
 // priority's rule, when forced, or when a family or system variable they are bound to changed. A due
 // workflow is queued as a background run (perform type 4, no placeholder, no end feedback). The list of
-// actions and when each last ran live in the suite "group.61lanterns.orvex.scheduler".
+// actions and when each last ran live in the suite "group.61lanterns.orvex.scheduler". Of the processes
+// of one data root only the holder of the owner lock (KPSchedulerOwnerLock) makes passes; the others
+// try to take it at each of theirs.
 class KPActionPerformerScheduler final : public Orvex::Object {
     ORVEX_OBJECT(KPActionPerformerScheduler, Orvex::Object)
 public:
@@ -79,6 +81,12 @@ public:
     Orvex::String skipActionUID() const;
     void setSkipActionUID(const Orvex::String&);
 
+    // An action of the store, else one a delegate supplies; null when none has the uid.
+    Orvex::RefPtr<KPAction> actionForUID(const Orvex::String& uid);
+    // What the delegates add to a run of the action, and whether none of them keeps it from running.
+    Orvex::RefPtr<Orvex::Dictionary> argumentsForAction(KPAction&);
+    bool delegatesAllowAction(KPAction&);
+
     // Whether the action's background workflow is due now; a due action is marked as run this minute.
     bool shouldPerformAction(const KPAction&);
     // One pass over the listed actions, queueing the due ones; the thread runs one after each wake.
@@ -86,10 +94,11 @@ public:
 
 private:
     void execute();
+    // Keeps, for each action, the later of its last run here and the one the suite records.
+    void takeLastRunDatesFromStore();
     // Under the state lock: starts the thread when the scheduler is active and has actions.
     void startThreadIfNeeded();
     void forceUID(const Orvex::String& uid, int64_t priority);
-    Orvex::RefPtr<KPAction> actionForUID(const Orvex::String& uid);
     std::vector<KPActionPerformerSchedulerDelegate*> delegateSnapshot(std::vector<Orvex::RefPtr<Orvex::Object>>& keepAlive) const;
 
     KPActionPerformer& m_performer;

@@ -158,8 +158,8 @@ public:
         Orvex::RefPtr<Orvex::Dictionary> variables, bool skipActionPerformerPlaceHolder);
     void performCommandWorkflow(const Orvex::RefPtr<KPTasks>&);
     // NO when the action has neither a location nor a background workflow.
-    bool performLocationWorkflowInBackgroundForLocation(
-        const Orvex::RefPtr<Orvex::Object>& location, bool enter, const Orvex::RefPtr<Orvex::Object>& delegate);
+    bool performLocationWorkflowInBackgroundForLocation(const Orvex::RefPtr<Orvex::Object>& location, bool enter,
+        const Orvex::RefPtr<Orvex::Object>& delegate, Orvex::RefPtr<Orvex::Dictionary> extraArguments = nullptr);
 
     // Output arguments: parsed from `outputArguments` on first use and kept until that text changes.
     Orvex::RefPtr<Orvex::Array> outputArgumentList() const;

@@ -83,7 +83,7 @@ RefPtr<Array> KPActionDirectory::getDirectoryEntries(int32_t actionDirectoryType
     }
 }
 
-static void collectActions(const Array* entries, std::vector<RefPtr<KPAction>>& actions)
+void KPActionDirectory::collectActions(const Array* entries, std::vector<RefPtr<KPAction>>& actions)
 {
     if (!entries)
         return;

@@ -58,6 +58,8 @@ public:
     // downloaded files and images that the store's clean-up must keep; none when a catalogue file
     // exists but cannot be read, so the clean-up keeps everything.
     std::optional<std::vector<Orvex::RefPtr<KPAction>>> actionsInUse();
+    // Appends the actions of the entries, a group giving those of its own entries.
+    static void collectActions(const Orvex::Array* entries, std::vector<Orvex::RefPtr<KPAction>>& actions);
 
     // The action entry of the main catalogue with the identifier, in any letter case. A top-level
     // entry wins; otherwise the match in the last group that holds one.

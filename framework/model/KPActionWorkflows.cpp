@@ -369,7 +369,7 @@ void KPAction::performCommandWorkflow(const RefPtr<KPTasks>& workflow)
 }
 
 bool KPAction::performLocationWorkflowInBackgroundForLocation(
-    const RefPtr<Object>& location, bool enter, const RefPtr<Object>& delegate)
+    const RefPtr<Object>& location, bool enter, const RefPtr<Object>& delegate, RefPtr<Dictionary> extraArguments)
 {
     RefPtr<KPTasks> workflow = locationWorkflow();
     if (!workflow)
@@ -386,6 +386,8 @@ bool KPAction::performLocationWorkflowInBackgroundForLocation(
     arguments->set(
         ARG_LOCATION, KPDataDescriptor::obtainDataDescriptorForType(locationDataType)->titleForData(Value(location)));
     arguments->set(ARG_LOCATION_ENTER, enter);
+    if (extraArguments)
+        arguments->addEntries(*extraArguments);
     performTasks(workflow, false, nullptr, broadcaster, arguments, true);
     return true;
 }

@@ -1,40 +1,80 @@
 #pragma once
 
-#include "runtime/Color.h"
-#include "runtime/Object.h"
-#include <optional>
+#include "engine/KPActionPerformerDelegate.h"
+#include "engine/KPActionPerformerSchedulerDelegate.h"
+#include "reminders/KPCalendar.h"
+#include "reminders/KPReminder.h"
+#include <functional>
 #include <vector>
 
-// The reminders module's data source as the tasks reach it: the lists and list templates of the
-// reminders store, and making a list from a template. There is none by default; the reminders module
-// installs its own, tests a fake. Called on the run thread.
-class KPRemindersDataSource : public Orvex::Object {
+namespace Orvex {
+class Dictionary;
+}
+
+class KPAction;
+
+// The only way into the reminders store: lists, templates and smart lists, reminders, the list settings
+// and templates, the actions attached to reminders and lists, and the known tags. It is also a delegate
+// of the background scheduler and of the performer, for reminders' actions. There is none by default:
+// every executable that runs reminder actions installs the store's own (KPRemindersDataSourceImpl)
+// and registers it with the scheduler; tests install what they need.
+//
+// Listings answer on the store's own thread; the blocking forms call the store directly on the caller's
+// thread. Save and delete errors reach the caller through the error handler and the result.
+class KPRemindersDataSource : public Orvex::Object,
+                              public KPActionPerformerSchedulerDelegate,
+                              public KPActionPerformerDelegate {
     ORVEX_OBJECT(KPRemindersDataSource, Orvex::Object)
 public:
-    enum class CalendarType : int32_t { List = 0, Template = 3 };
-    struct Calendar {
-        Orvex::String calendarIdentifier;
-        Orvex::String title;
-        CalendarType type { CalendarType::List };
-        // The external identifier of the list's settings reminder: a template keeps it when renamed.
-        Orvex::String calendarExternalIdentifier;
-        // The list's colour; null for none.
-        Orvex::RefPtr<Orvex::Color> color;
-    };
-    struct Created {
-        std::optional<Calendar> list;
-        // Why the list, or one of its reminders, could not be saved.
-        Orvex::String error;
-    };
+    using ListCompletion = std::function<void(KPReminders)>;
+    using ErrorHandler = std::function<void(const Orvex::String& error)>;
+    // The list, or null with the reason.
+    using CalendarCompletion = std::function<void(Orvex::RefPtr<KPCalendar>, const Orvex::String& error)>;
 
     static Orvex::RefPtr<KPRemindersDataSource> sharedInstance();
     static void install(Orvex::RefPtr<KPRemindersDataSource>);
 
-    // The lists and templates, in the store's order.
-    virtual std::vector<Calendar> calendars() = 0;
-    // The list of the reminder with that calendar-item external identifier.
-    virtual std::optional<Calendar> calendarOfReminderByExternalIdentifier(const Orvex::String&) = 0;
-    // A new list from the template (or, with `merge`, the template's missing reminders added to the list
-    // of its title), saved.
-    virtual Created createCalendarFromTemplate(const Calendar& templateCalendar, bool merge) = 0;
+    // The reminder with the store's identifier, or with the identifier every device shares; null for
+    // none or for an item that is not a reminder.
+    virtual Orvex::RefPtr<KPReminder> reminderByCalendarItemIdentifier(const Orvex::String&) = 0;
+    virtual Orvex::RefPtr<KPReminder> reminderByCalendarItemExternalIdentifier(const Orvex::String&) = 0;
+    // Every list's reminders; incomplete ones first, then, when asked for, the completed ones.
+    virtual void listReminders(ListCompletion, bool includeCompleted, bool includeHidden) = 0;
+    // The list's reminders (null: every list's). A smart list covers every list; an identifier that
+    // names no list gives nothing.
+    virtual void listRemindersForCalendar(
+        Orvex::RefPtr<KPCalendar>, ListCompletion, bool includeCompleted, bool includeHidden)
+        = 0;
+    // The same, answered on the caller's thread.
+    virtual KPReminders remindersForCalendar(Orvex::RefPtr<KPCalendar>, bool includeCompleted, bool includeHidden) = 0;
+    virtual Orvex::RefPtr<KPReminder> newReminder() = 0;
+    virtual bool saveReminder(KPReminder&, ErrorHandler) = 0;
+    virtual bool deleteReminder(KPReminder&, ErrorHandler) = 0;
+
+    virtual Orvex::RefPtr<KPCalendar> defaultCalendar() = 0;
+    // 0 the lists, 3 the templates (by display order), 1 the smart lists; null for other types.
+    virtual std::optional<KPCalendars> calendarsForCalendarType(int64_t) = 0;
+    // Lists and templates by display order.
+    virtual KPCalendars calendars() = 0;
+    // Today, Scheduled, All and Flagged, the same objects on every call.
+    virtual KPCalendars customCalendars() = 0;
+    virtual KPCalendars allCalendars() = 0;
+    virtual bool saveCalendar(KPCalendar&, ErrorHandler) = 0;
+    virtual Orvex::RefPtr<KPCalendar> newCalendar() = 0;
+    virtual Orvex::RefPtr<KPCalendar> newTemplate() = 0;
+    virtual bool deleteCalendar(KPCalendar&, ErrorHandler) = 0;
+
+    // List settings, an empty dictionary when there are none.
+    virtual Orvex::RefPtr<Orvex::Dictionary> customDataForCalendar(const KPCalendar&) = 0;
+    virtual void setCustomDataForCalendar(const KPCalendar&, Orvex::RefPtr<Orvex::Dictionary>, bool commit) = 0;
+    // The hidden action of the list (its schedule and place); null when it has none and none is made.
+    virtual Orvex::RefPtr<KPAction> actionForCalendar(const KPCalendar&, bool forceCreate) = 0;
+    // A list made from the template (or the template's missing reminders merged into the list of its
+    // title); called once, on the caller's thread, with the list or the reason it could not be made.
+    virtual void createCalendarFromTemplate(const KPCalendar& templateCalendar, CalendarCompletion, bool merge) = 0;
+    // A template made from the list; called once, on the store's thread.
+    virtual void copyCalendarAsTemplate(const KPCalendar& calendar, CalendarCompletion, bool includeCompleted) = 0;
+    // The known tags, sorted.
+    virtual std::vector<Orvex::String> tags() = 0;
+    virtual Orvex::String calendarExternalIdentifier(const KPCalendar&) = 0;
 };

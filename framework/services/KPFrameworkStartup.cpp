@@ -8,6 +8,7 @@
 #include "services/KPContactPhotoLookup.h"
 #include "services/KPLocalStorageDataSourceURLProtocol.h"
 #include "services/KPServiceReverseGeocoder.h"
+#include "utilities/KPReminderNotes.h"
 
 using namespace Orvex;
 
@@ -18,4 +19,5 @@ void KPFrameworkStartup::start()
     URLProtocol::registerClass<KPLocalStorageDataSourceURLProtocol>();
     ReverseGeocoder::setProvider(make<KPServiceReverseGeocoder>());
     KPSettings::getInstance().setCustomWallpaperProvider([] { return KPWallpaperDataSource::customWallPaperFile(); });
+    KPReminderNotes::installReadableNotes();
 }

@@ -1,5 +1,8 @@
 #include "services/KPLocationManager.h"
 
+#include "engine/KPActionPerformer.h"
+#include "engine/KPActionPerformerScheduler.h"
+
 #include "engine/KPTasks.h"
 #include "location/GeoClueLocationSource.h"
 #include "location/ReplayLocationSource.h"
@@ -232,8 +235,12 @@ CircularRegion KPLocationManager::regionForAction(const KPAction& action)
 void KPLocationManager::startMonitoringRegionForAction(const KPAction& action)
 {
     RunLoop::main().post([] { KPLocationTriggerRouter::router()->registerUserNotificationSettings(); });
-    if (m_locationManager)
-        m_locationManager->startMonitoringForRegion(regionForAction(action));
+    // The region is watched whenever the service runs, also when it starts after this.
+    if (!m_locationManager) {
+        m_locationManager = LocationManager::create();
+        m_locationManager->setDelegate(this);
+    }
+    m_locationManager->startMonitoringForRegion(regionForAction(action));
 }
 
 void KPLocationManager::stopMonitoringRegionForAction(const KPAction& action)
@@ -276,7 +283,21 @@ void KPLocationManager::handleRegionChange(const CircularRegion& region, bool en
         return;
     auto action = dynamic_cast<KPAction*>(KPActionDataSource::dataSource()->actionByUID(region.identifier).get());
     if (!action) {
-        Log::write("No action for location change: %@", { region.identifier });
+        // An action the store does not hold (a reminder's) comes from the scheduler's delegates, which
+        // may keep it from running and give its run what it needs. No link can name it: it runs its
+        // workflow in the background.
+        auto& scheduler = KPActionPerformer::actionPerformer()->scheduler();
+        RefPtr<KPAction> supplied = scheduler.actionForUID(region.identifier);
+        RefPtr<KPLocation> place = supplied ? RefPtr<KPLocation>(dynamic_cast<KPLocation*>(supplied->location().get())) : nullptr;
+        if (!supplied || !place) {
+            Log::write("No action for location change: %@", { region.identifier });
+            return;
+        }
+        if (!(enter ? place->notifyWhenArrive() : place->notifyWhenLeave()) || supplied->promptToLaunch()
+            || !scheduler.delegatesAllowAction(*supplied))
+            return;
+        Log::write("Region Change: %@  Enter: %d", { region.identifier, enter ? 1 : 0 });
+        supplied->performLocationWorkflowInBackgroundForLocation(place, enter, nullptr, scheduler.argumentsForAction(*supplied));
         return;
     }
     RefPtr<KPAction> protectedAction(action);

@@ -18,6 +18,7 @@
 #include "utilities/NSDataExtended.h"
 #include "utilities/NSStringExtended.h"
 #include <algorithm>
+#include <filesystem>
 
 using namespace Orvex;
 
@@ -50,6 +51,16 @@ RefPtr<KPSharedDataItem> readItem(const String& folder, const String& fileName)
         data = KPDataValueHolder::holderWithData(Value(bytes), type, name);
     }
     return make<KPSharedDataItem>(std::move(data), type, name, fileName);
+}
+
+// Only the inbox's own regular files are items: a link or a folder standing in it could lead anywhere
+// on the machine, and names that are no plain file names cannot be one of its entries.
+bool isPlainInboxFile(const String& folder, const String& name)
+{
+    if (!Paths::isPlainFileName(name))
+        return false;
+    std::error_code error;
+    return std::filesystem::symlink_status(Paths::join(folder, name).utf8(), error).type() == std::filesystem::file_type::regular;
 }
 
 // The link an item stands for: a link holder's link or a link itself.
@@ -132,7 +143,7 @@ std::vector<RefPtr<KPSharedDataItem>> KPSharedData::items() const
         String folder = sharedDataFolder();
         if (auto names = sharedDataFiles()) {
             for (const String& name : *names) {
-                if (name != FILE_DESCRIPTION)
+                if (name != FILE_DESCRIPTION && isPlainInboxFile(folder, name))
                     m_items.push_back(readItem(folder, name));
             }
         }
@@ -243,8 +254,10 @@ void KPSharedData::clearItems(const std::vector<RefPtr<KPSharedDataItem>>& clear
             FileSystem::removeItem(Paths::join(folder, item->fileName()));
     }
     auto remaining = sharedDataFiles();
-    bool onlyDescription = remaining
-        && std::all_of(remaining->begin(), remaining->end(), [](const String& name) { return name == FILE_DESCRIPTION; });
+    // Entries that are no items (links, folders) do not keep the share's text.
+    bool onlyDescription = remaining && std::all_of(remaining->begin(), remaining->end(), [&](const String& name) {
+        return name == FILE_DESCRIPTION || !isPlainInboxFile(folder, name);
+    });
     if (onlyDescription)
         FileSystem::removeItem(Paths::join(folder, FILE_DESCRIPTION));
     postCleared();

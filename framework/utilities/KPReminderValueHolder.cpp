@@ -4,6 +4,7 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Format.h"
 #include "time/TimeZone.h"
+#include "utilities/KPReminderNotes.h"
 #include "utilities/NSDateExtended.h"
 
 using namespace Orvex;
@@ -52,8 +53,10 @@ String KPReminderValueHolder::detailedDescription(const CalendarItem* item)
     // The link line starts without a line break of its own, as the shared texts have always had it.
     if (!item->url().isEmpty())
         text = text + format("URL: %@", { item->url() });
-    if (!item->notes().isEmpty())
-        text = text + "\n-----------------\n" + item->notes();
+    // The reminders manager's own data in the notes stays out of what is shared and shown.
+    String notes = KPReminderNotes::userText(item->notes());
+    if (!notes.isEmpty())
+        text = text + "\n-----------------\n" + notes;
     return text;
 }
 

@@ -1,4 +1,4 @@
-// The archive module: the one place that speaks to minizip (archive/ArchiveModule.h).
+// The archive module: the one place that speaks to minizip and libdeflate (archive/ArchiveModule.h).
 #include "archive/ArchiveModule.h"
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <libdeflate.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
@@ -467,6 +469,55 @@ std::unique_ptr<ZipArchiveOutput> createZipArchive(const std::string& path)
     return std::make_unique<MinizipOutput>(file);
 }
 
+// libdeflate's level 6 matches zlib's default, which `zip` uses too, in size, at about twice the pace.
+constexpr int compressionLevel = 6;
+
+struct CompressorFree {
+    void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+};
+
+// Each thread keeps its own: they hold their tables between entries and are not shared.
+libdeflate_compressor* threadCompressor()
+{
+    thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(compressionLevel));
+    return compressor.get();
+}
+
+libdeflate_decompressor* threadDecompressor()
+{
+    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
+    return decompressor.get();
+}
+
+size_t deflateBound(size_t length)
+{
+    return libdeflate_deflate_compress_bound(nullptr, length);
+}
+
+size_t deflateWhole(std::span<const uint8_t> plain, std::span<uint8_t> compressed)
+{
+    libdeflate_compressor* compressor = threadCompressor();
+    if (!compressor)
+        return 0;
+    return libdeflate_deflate_compress(compressor, plain.data(), plain.size(), compressed.data(), compressed.size());
+}
+
+bool inflateWhole(std::span<const uint8_t> compressed, std::span<uint8_t> plain)
+{
+    libdeflate_decompressor* decompressor = threadDecompressor();
+    return decompressor
+        && libdeflate_deflate_decompress(decompressor, compressed.data(), compressed.size(), plain.data(), plain.size(), nullptr)
+        == LIBDEFLATE_SUCCESS;
+}
+
+uint32_t zipCRC32(uint32_t crc, std::span<const uint8_t> bytes)
+{
+    return libdeflate_crc32(crc, bytes.data(), bytes.size());
+}
+
 } // namespace
 
 } // namespace Orvex
@@ -474,6 +525,6 @@ std::unique_ptr<ZipArchiveOutput> createZipArchive(const std::string& path)
 extern "C" __attribute__((visibility("default"))) const Orvex::ArchiveModule* orvexArchiveModule()
 {
     static const Orvex::ArchiveModule module { Orvex::ArchiveModule::description.version, Orvex::openZipArchive,
-        Orvex::createZipArchive };
+        Orvex::createZipArchive, Orvex::deflateBound, Orvex::deflateWhole, Orvex::inflateWhole, Orvex::zipCRC32 };
     return &module;
 }

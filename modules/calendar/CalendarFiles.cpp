@@ -1,6 +1,7 @@
 // The calendar module: the one place that speaks to libical (calendar/CalendarModule.h). Parsing and
 // writing files, a series' occurrences, and the table the platform loads.
 #include "CalendarItemCodec.h"
+#include "CalendarTextEscape.h"
 #include "ICalendarSupport.h"
 #include "calendar/CalendarModule.h"
 #include <algorithm>
@@ -69,8 +70,9 @@ std::pair<icaltimetype, double> startAndLength(icalcomponent* component)
 
 CalendarDocument* parse(std::string_view text)
 {
-    std::string terminated(text);
-    ICal::ComponentPtr parsed(icalparser_parse_string(terminated.c_str()));
+    // Components and properties libical does not know are kept as properties it keeps.
+    std::string escaped = CalendarTextEscape::escape(text);
+    ICal::ComponentPtr parsed(icalparser_parse_string(escaped.c_str()));
     if (parsed && icalcomponent_isa(parsed.get()) != ICAL_VCALENDAR_COMPONENT) {
         // A bare VEVENT or VTODO: wrap it.
         icalcomponent* wrapper = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
@@ -106,7 +108,7 @@ void release(CalendarDocument* document)
 std::string serialize(const CalendarDocument* document)
 {
     char* text = icalcomponent_as_ical_string_r(ICal::component(document));
-    std::string result = text ? text : "";
+    std::string result = text ? CalendarTextEscape::unescape(text) : "";
     std::free(text);
     return result;
 }

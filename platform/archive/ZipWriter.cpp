@@ -100,26 +100,17 @@ struct ZipWriter::CompressedFile {
     std::vector<uint8_t> bytes;
 };
 
-// One per thread: its compression state is reused from file to file.
+// One per thread: it reads each file whole and compresses it in one call of the archive module.
 class ZipWriter::Compressor {
 public:
-    Compressor()
-    {
-        m_ready = deflateInit2(&m_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-    }
+    Compressor() : m_module(loadModule<ArchiveModule>()) { }
     Compressor(const Compressor&) = delete;
     Compressor& operator=(const Compressor&) = delete;
-    ~Compressor()
-    {
-        if (m_ready)
-            deflateEnd(&m_stream);
-    }
 
     void compress(const String& path, const std::string& password, CompressedFile& file);
 
 private:
-    z_stream m_stream {};
-    bool m_ready { false };
+    const ArchiveModule* m_module;
     std::vector<uint8_t> m_plain;
 };
 
@@ -153,18 +144,16 @@ void ZipWriter::Compressor::compress(const String& path, const std::string& pass
         length += static_cast<size_t>(got);
     }
     file.size = length;
-    file.crc = crc32_z(crc32(0, nullptr, 0), m_plain.data(), length);
-    if (!m_ready || deflateReset(&m_stream) != Z_OK)
+    if (!m_module)
         return fail(String("Unable to start compressing"));
+    std::span<const uint8_t> plain(m_plain.data(), length);
+    file.crc = m_module->crc32(0, plain);
     size_t header = password.empty() ? 0 : ZipCrypto::headerLength;
-    file.bytes.resize(header + deflateBound(&m_stream, static_cast<uLong>(length)));
-    m_stream.next_in = m_plain.data();
-    m_stream.avail_in = static_cast<uInt>(length);
-    m_stream.next_out = file.bytes.data() + header;
-    m_stream.avail_out = static_cast<uInt>(file.bytes.size() - header);
-    if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+    file.bytes.resize(header + m_module->compressBound(length));
+    size_t compressed = m_module->compress(plain, { file.bytes.data() + header, file.bytes.size() - header });
+    if (!compressed)
         return fail(format("Unable to compress \"%@\"", { path }));
-    file.bytes.resize(header + m_stream.total_out);
+    file.bytes.resize(header + compressed);
     if (!password.empty()) {
         ZipCrypto cipher(password);
         auto encryptedHeader = cipher.makeHeader(static_cast<uint8_t>(file.crc >> 24));

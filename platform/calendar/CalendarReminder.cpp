@@ -1,5 +1,6 @@
 #include "calendar/CalendarReminder.h"
 
+#include "core/InstalledFunction.h"
 #include "runtime/ClassBuilder.h"
 
 namespace Orvex {
@@ -9,7 +10,33 @@ ORVEX_DEFINE_CLASS_NAMED(CalendarReminder, "EKReminder",
                          b.property<&CalendarReminder::completionDateValue>("completionDate");
                          b.property<&CalendarReminder::priority, &CalendarReminder::setPriority>("priority");
                          b.property<&CalendarReminder::dueDate>("dueDate");
-                         b.property<&CalendarReminder::startDate>("startDate"))
+                         b.property<&CalendarReminder::startDate>("startDate");
+                         b.property<&CalendarReminder::readableNotes, &CalendarReminder::setReadableNotes>("notes"))
+
+namespace {
+InstalledFunction<CalendarReminder::NotesFilter>& notesFilter()
+{
+    static InstalledFunction<CalendarReminder::NotesFilter> filter;
+    return filter;
+}
+} // namespace
+
+void CalendarReminder::installNotesFilter(NotesFilter filter)
+{
+    notesFilter().install(std::move(filter));
+}
+
+String CalendarReminder::readableNotes() const
+{
+    NotesFilter filter = notesFilter().get();
+    return filter.read ? filter.read(notes()) : notes();
+}
+
+void CalendarReminder::setReadableNotes(const String& text)
+{
+    NotesFilter filter = notesFilter().get();
+    setNotes(filter.write ? filter.write(notes(), text) : text);
+}
 
 void CalendarReminder::setCompleted(bool value)
 {

@@ -2,6 +2,7 @@
 
 #include "calendar/CalendarItem.h"
 #include "calendar/ItemDateComponents.h"
+#include <functional>
 
 namespace Orvex {
 
@@ -32,6 +33,17 @@ public:
     bool isAllDay() const { return m_dueDateComponents && !m_dueDateComponents->hasTime; }
     // Sets the zone of both date components (their wall-clock times stay).
     void setTimeZone(const String&) override;
+
+    // What the "notes" property of reminder values reads and writes: the notes through the installed
+    // filter (the framework keeps its own data in reminders' notes, which other readers do not see and
+    // writers keep), the notes as they are without one.
+    struct NotesFilter {
+        std::function<String(const String& notes)> read;
+        std::function<String(const String& notes, const String& text)> write;
+    };
+    static void installNotesFilter(NotesFilter);
+    String readableNotes() const;
+    void setReadableNotes(const String&);
 
 private:
     friend struct CalendarItemCodec;

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Orvex::PhotoEffects {
 
@@ -199,51 +202,141 @@ struct WindowAverage {
     bool exact;
 };
 
-// One box pass of a running sum along a row, the edges repeated.
-void rowPass(const uint32_t* in, uint32_t* out, int count, int radius)
+#if defined(__SSE2__)
+// The same rounded division on four sums at once; only for an exact average, whose reciprocal fits in
+// 32 bits (every window of three or more).
+struct VectorAverage {
+    explicit VectorAverage(const WindowAverage& average)
+        : half(_mm_set1_epi32(int(average.half)))
+        , reciprocal(_mm_set1_epi32(int(uint32_t(average.reciprocal))))
+        , highHalves(_mm_set_epi32(-1, 0, -1, 0))
+    {
+    }
+    __m128i operator()(__m128i sums) const
+    {
+        __m128i rounded = _mm_add_epi32(sums, half);
+        __m128i even = _mm_mul_epu32(rounded, reciprocal);
+        __m128i odd = _mm_mul_epu32(_mm_srli_epi64(rounded, 32), reciprocal);
+        return _mm_or_si128(_mm_srli_epi64(even, 32), _mm_and_si128(odd, highHalves));
+    }
+    __m128i half;
+    __m128i reciprocal;
+    __m128i highHalves;
+};
+
+// The four channels of a pixel as four 32-bit lanes.
+inline __m128i widenPixel(uint32_t pixel)
+{
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(pixel)), zero), zero);
+}
+#endif
+
+// One box pass of a running sum along a row, in place, the edges repeated. `line` holds the row with
+// its edges repeated `radius + 1` times on either side while it is overwritten.
+void rowPass(uint32_t* pixels, int count, int radius, std::vector<uint32_t>& line)
 {
     int window = 2 * radius + 1;
     WindowAverage average(window);
+    size_t pad = size_t(radius) + 1;
+    line.resize(size_t(count) + 2 * pad);
+    std::fill_n(line.begin(), pad, pixels[0]);
+    std::memcpy(line.data() + pad, pixels, size_t(count) * 4);
+    std::fill_n(line.begin() + ptrdiff_t(pad) + count, pad, pixels[count - 1]);
+    // The window of pixel i is line[i + 1 ... i + window].
+    const uint32_t* in = line.data() + 1;
+#if defined(__SSE2__)
+    if (average.exact) {
+        VectorAverage vectorAverage(average);
+        __m128i sums = _mm_setzero_si128();
+        for (int i = 0; i < window; ++i)
+            sums = _mm_add_epi32(sums, widenPixel(in[i]));
+        for (int i = 0; i < count; ++i) {
+            __m128i quotient = vectorAverage(sums);
+            quotient = _mm_packs_epi32(quotient, quotient);
+            pixels[i] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(quotient, quotient)));
+            sums = _mm_add_epi32(sums, _mm_sub_epi32(widenPixel(in[i + window]), widenPixel(in[i])));
+        }
+        return;
+    }
+#endif
     int sums[4] = { 0, 0, 0, 0 };
-    auto at = [&](int i) { return in[std::clamp(i, 0, count - 1)]; };
-    for (int i = -radius; i <= radius; ++i) {
-        uint32_t w = at(i);
+    for (int i = 0; i < window; ++i) {
         for (int c = 0; c < 4; ++c)
-            sums[c] += (w >> (c * 8)) & 0xff;
+            sums[c] += (in[i] >> (c * 8)) & 0xff;
     }
     for (int i = 0; i < count; ++i) {
         uint32_t word = 0;
         for (int c = 0; c < 4; ++c)
             word |= average(sums[c]) << (c * 8);
-        out[i] = word;
-        uint32_t leaving = at(i - radius);
-        uint32_t entering = at(i + radius + 1);
+        pixels[i] = word;
         for (int c = 0; c < 4; ++c)
-            sums[c] += int((entering >> (c * 8)) & 0xff) - int((leaving >> (c * 8)) & 0xff);
+            sums[c] += int((in[i + window] >> (c * 8)) & 0xff) - int((in[i] >> (c * 8)) & 0xff);
     }
 }
 
-// The same down the columns, all at once row by row, so that memory is read in order.
-void columnPass(const Bitmap& in, Bitmap& out, int radius)
+// The same down the columns, in place, all columns at once row by row so that memory is read in order.
+// The rows already overwritten are still needed as they leave the window: their original bytes wait in a
+// ring of `radius + 1` rows.
+void columnPass(Bitmap& bitmap, int radius)
 {
-    int width = in.width(), height = in.height();
-    int window = 2 * radius + 1;
-    WindowAverage average(window);
-    std::vector<int> sums(size_t(width) * 4, 0);
-    auto row = [&](int y) { return in.row(std::clamp(y, 0, height - 1)); };
-    auto add = [&](const uint32_t* line, int sign) {
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(line);
-        for (size_t i = 0; i < sums.size(); ++i)
-            sums[i] += sign * bytes[i];
-    };
-    for (int y = -radius; y <= radius; ++y)
-        add(row(y), 1);
+    int height = bitmap.height();
+    size_t bytes = bitmap.bytesPerRow();
+    WindowAverage average(2 * radius + 1);
+    size_t ringRows = size_t(radius) + 1;
+    std::vector<uint8_t> ring(ringRows * bytes);
+    std::vector<int32_t> sums(bytes, 0);
+    auto row = [&](int y) { return reinterpret_cast<uint8_t*>(bitmap.row(std::clamp(y, 0, height - 1))); };
+    for (int y = -radius; y <= radius; ++y) {
+        const uint8_t* line = row(y);
+        for (size_t i = 0; i < bytes; ++i)
+            sums[i] += line[i];
+    }
     for (int y = 0; y < height; ++y) {
-        uint8_t* target = reinterpret_cast<uint8_t*>(out.row(y));
-        for (size_t i = 0; i < sums.size(); ++i)
+        uint8_t* target = row(y);
+        uint8_t* original = ring.data() + size_t(y) % ringRows * bytes;
+        std::memcpy(original, target, bytes);
+        bool last = y == height - 1;
+        // Row y + radius + 1 is not yet overwritten; row y - radius is, and its original is in the ring.
+        const uint8_t* entering = row(y + radius + 1);
+        const uint8_t* leaving = ring.data() + size_t(std::max(y - radius, 0)) % ringRows * bytes;
+        size_t i = 0;
+#if defined(__SSE2__)
+        if (average.exact) {
+            VectorAverage vectorAverage(average);
+            const __m128i zero = _mm_setzero_si128();
+            for (; i + 16 <= bytes; i += 16) {
+                int32_t* sum = sums.data() + i;
+                __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum));
+                __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum + 4));
+                __m128i s2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum + 8));
+                __m128i s3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum + 12));
+                __m128i low = _mm_packs_epi32(vectorAverage(s0), vectorAverage(s1));
+                __m128i high = _mm_packs_epi32(vectorAverage(s2), vectorAverage(s3));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_packus_epi16(low, high));
+                if (last)
+                    continue;
+                __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entering + i));
+                __m128i out = _mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving + i));
+                // Differences of bytes in 16 bits, then sign-extended to 32.
+                __m128i differenceLow = _mm_sub_epi16(_mm_unpacklo_epi8(in, zero), _mm_unpacklo_epi8(out, zero));
+                __m128i differenceHigh = _mm_sub_epi16(_mm_unpackhi_epi8(in, zero), _mm_unpackhi_epi8(out, zero));
+                s0 = _mm_add_epi32(s0, _mm_srai_epi32(_mm_unpacklo_epi16(differenceLow, differenceLow), 16));
+                s1 = _mm_add_epi32(s1, _mm_srai_epi32(_mm_unpackhi_epi16(differenceLow, differenceLow), 16));
+                s2 = _mm_add_epi32(s2, _mm_srai_epi32(_mm_unpacklo_epi16(differenceHigh, differenceHigh), 16));
+                s3 = _mm_add_epi32(s3, _mm_srai_epi32(_mm_unpackhi_epi16(differenceHigh, differenceHigh), 16));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sum), s0);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sum + 4), s1);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sum + 8), s2);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sum + 12), s3);
+            }
+        }
+#endif
+        for (; i < bytes; ++i) {
             target[i] = uint8_t(average(sums[i]));
-        add(row(y + radius + 1), 1);
-        add(row(y - radius), -1);
+            if (!last)
+                sums[i] += int(entering[i]) - int(leaving[i]);
+        }
     }
 }
 
@@ -252,15 +345,15 @@ void columnPass(const Bitmap& in, Bitmap& out, int radius)
 RefPtr<Bitmap> boxBlur(const Bitmap& source, double radius)
 {
     auto result = source.copy();
-    auto scratch = Bitmap::create(source.width(), source.height());
-    if (!result || !scratch)
-        return nullptr;
+    if (!result || result->width() < 1 || result->height() < 1)
+        return result;
     // Three passes of a box whose width gives the gaussian's spread.
     int box = std::max(1, int(std::lround(radius / std::sqrt(3.0))));
+    std::vector<uint32_t> line;
     for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < source.height(); ++y)
-            rowPass(result->row(y), scratch->row(y), source.width(), box);
-        columnPass(*scratch, *result, box);
+        for (int y = 0; y < result->height(); ++y)
+            rowPass(result->row(y), result->width(), box, line);
+        columnPass(*result, box);
     }
     return result;
 }

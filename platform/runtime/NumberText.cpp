@@ -139,6 +139,13 @@ std::string decimalText(double value, int significant)
         return "nan";
     if (std::isinf(value))
         return value < 0 ? "-inf" : "inf";
+    // Whole numbers under 10^15 are their digits, as the scientific form below would give them; they are
+    // the usual case (counts, indexes, sums) and spared its string work. Negative zero keeps its sign below.
+    if (significant <= 0 && std::abs(value) < 1e15 && value == std::trunc(value) && (value != 0 || !std::signbit(value))) {
+        char digits[24];
+        auto end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(value)).ptr;
+        return std::string(digits, end);
+    }
     char buffer[64];
     auto written = significant > 0
         ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, std::min(significant, 40) - 1)

@@ -3,6 +3,7 @@
 #include "core/RefPtr.h"
 #include <atomic>
 #include <compare>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -129,7 +130,17 @@ public:
     String trimmed() const;
     bool equalsIgnoringCase(const String& other) const;
 
-    friend bool operator==(const String& a, const String& b) { return a.isNull() == b.isNull() && a.view() == b.view(); }
+    // Copies share their buffer and are equal at once; other texts compare their lengths, then their bytes.
+    friend bool operator==(const String& a, const String& b)
+    {
+        if (a.m_impl.get() == b.m_impl.get())
+            return true;
+        if (!a.m_impl || !b.m_impl)
+            return false;
+        auto x = a.m_impl->view();
+        auto y = b.m_impl->view();
+        return x.size() == y.size() && (x.empty() || !std::memcmp(x.data(), y.data(), x.size() * sizeof(char16_t)));
+    }
     // The null String orders before every present one, the empty one included, as == tells them apart.
     friend std::strong_ordering operator<=>(const String& a, const String& b)
     {

@@ -17,6 +17,11 @@ String currentIdentifier();
 // The region of the user's locale ("DE" for "de_DE"), upper-cased; empty when the locale names none.
 String regionCode();
 
+// Whether the user's locale measures in metric units (the platform's "uses metric system"): NO only
+// for the regions that measure distances in miles and feet by CLDR's data (the United States,
+// Liberia, Myanmar).
+bool usesMetricSystem();
+
 // Every locale the platform has data for, as identifiers ("de_DE", "fr", "zh_Hant_TW"), each once, in no
 // particular order.
 std::vector<String> availableIdentifiers();

@@ -3,6 +3,7 @@
 #include "time/ICUSupport.h"
 #include "time/Locale.h"
 #include <unicode/locid.h>
+#include <unicode/ulocdata.h>
 #include <unordered_set>
 
 namespace Orvex::Locale {
@@ -20,6 +21,14 @@ icu::Locale icuLocaleForIdentifier(const String& identifier)
 }
 
 } // namespace
+
+bool usesMetricSystem()
+{
+    std::string name = currentIdentifier().utf8();
+    UErrorCode status = U_ZERO_ERROR;
+    UMeasurementSystem system = ulocdata_getMeasurementSystem(name.c_str(), &status);
+    return U_FAILURE(status) || system != UMS_US;
+}
 
 std::vector<String> availableIdentifiers()
 {

@@ -1,6 +1,7 @@
 #include "EditorsTestSupport.h"
 #include "fs/FileSystem.h"
 #include "services/KPWebViewController.h"
+#include "support/WebPageDisplay.h"
 #include "ui/Button.h"
 #include "ui/DeviceProfile.h"
 #include "ui/ScreenDriver.h"
@@ -94,6 +95,32 @@ protected:
 };
 
 using IconPages = EditorTest;
+
+// Where pages can be shown (WebKitGTK on an X server in memory): the help buttons push their pages.
+class HelpButtons : public EditorTest {
+protected:
+    static void SetUpTestSuite() { OrvexTest::useProcessVirtualDisplay(); }
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        ORVEX_REQUIRE_WEB_PAGES();
+    }
+    // Taps the screen's "help" control and gives the link of the page it pushed, empty when none came.
+    std::string helpOpenedBy(ViewController& screen)
+    {
+        presenter->window()->update();
+        ScreenDriver driver { presenter->window() };
+        EXPECT_TRUE(driver.tapIdentifier("help"));
+        settle();
+        auto* page = dynamic_cast<KPWebViewController*>(top().get());
+        if (!page || page == &screen)
+            return {};
+        std::string link = page->url().utf8();
+        back();
+        settle();
+        return link;
+    }
+};
 
 } // namespace
 
@@ -251,6 +278,24 @@ TEST_F(IconPages, ColourChooserSectionHeightFollowsTheDevice)
     auto help = FileSystem::readFile(KPWebViewController::helpPagePath("action-icon"));
     ASSERT_TRUE(help);
     EXPECT_NE(std::string(help->asStringView()).find("id=\"colors\""), std::string::npos);
+}
+
+TEST_F(HelpButtons, OpenTheSchedulesPageAndTheIconPageAtItsColours)
+{
+    auto holder = make<Holder>();
+    auto schedule = KPScheduleEditor::newInstance();
+    schedule->setScheduleHolder(holder.get());
+    schedule->setScheduleEditorDelegate(holder.get());
+    push(schedule);
+    std::string schedulePage = helpOpenedBy(*schedule);
+    EXPECT_TRUE(schedulePage.ends_with("/Help/action-schedule.html")) << schedulePage;
+
+    auto colours = KPActionIconEditor_Colors::newInstance();
+    colours->setActionIcon(*KPCustomActionIcon::iconWithFileName("888-checkmark-selected.png", nullptr, Color::create(0.2, 0.4, 0.8)));
+    push(colours);
+    colours->view()->layoutIfNeeded();
+    std::string coloursPage = helpOpenedBy(*colours);
+    EXPECT_TRUE(coloursPage.ends_with("/Help/action-icon.html#colors")) << coloursPage;
 }
 
 TEST_F(IconPages, ColourPageReportsOnlyWhatChangedAndRecordsNewColours)

@@ -5,7 +5,7 @@
 #include "net/URL.h"
 #include "services/KPWebViewController.h"
 #include "support/LoopbackHTTPServer.h"
-#include "support/VirtualDisplay.h"
+#include "support/WebPageDisplay.h"
 #include "tasks/interaction/KPTask_WebView.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
@@ -25,10 +25,7 @@ protected:
 
     void SetUp() override
     {
-        String reason;
-        if (!WebView::canShowPages(&reason)) {
-            ORVEX_DISPLAY_UNAVAILABLE("WebKitGTK cannot show pages here: " + reason.utf8());
-        }
+        ORVEX_REQUIRE_WEB_PAGES();
         server.server().Get("/one.html", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("<html><head><title>One</title></head><body><p>one</p></body></html>", "text/html");
         });

@@ -98,13 +98,19 @@ TEST(DesktopInstall, RegistersTheHandlerAndSaysWhatItSkipped)
     for (const char* tool : { "skipped update-mime-database", "skipped update-desktop-database", "skipped xdg-mime" })
         EXPECT_NE(plain.output.find(tool), std::string::npos) << plain.output;
 
-    // With them: each is run on the user's own folders.
+    EXPECT_NE(plain.output.find("no orvex-share beside orvex"), std::string::npos) << plain.output;
+
+    // With them: each is run on the user's own folders; the share extension beside orvex gets its "Send
+    // to" entry.
+    fs::copy_file(orvex, orvex.parent_path() / "orvex-share");
     ProgramFolder tools(folder.path() / "tools");
     for (const char* tool : { "update-mime-database", "update-desktop-database", "xdg-mime" })
         tools.addRecorder(tool);
     Outcome full = install(folder.path() / "full", tools.path(), orvex);
     ASSERT_EQ(full.status, 0) << full.output;
     EXPECT_EQ(full.output.find("skipped"), std::string::npos) << full.output;
+    std::string share = readFile(folder.path() / "full" / "applications" / "orvex-share.desktop");
+    EXPECT_NE(share.find("Exec=\"" + (orvex.parent_path() / "orvex-share").string() + "\" %U\n"), std::string::npos) << share;
     EXPECT_EQ(tools.log("xdg-mime"),
         "default orvex.desktop x-scheme-handler/orvex application/x-orvex-action application/x-orvex-actions\n");
     EXPECT_EQ(tools.log("update-mime-database"), (folder.path() / "full" / "mime").string() + "\n");

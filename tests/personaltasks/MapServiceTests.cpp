@@ -177,6 +177,13 @@ TEST_F(MapServiceTest, AddressesComeFromTheServiceElseTheNearestCity)
     ASSERT_EQ(offline.placemarks.size(), 1u);
     EXPECT_EQ(offline.placemarks[0]->locality(), String("Berlin"));
     EXPECT_TRUE(offline.placemarks[0]->thoroughfare().isEmpty());
+    // Hamburg's nearest principal place, Berlin, is too far to name its city; so is any city from the open sea.
+    for (GeoCoordinate far : { GeoCoordinate { 53.5441, 9.9856 }, GeoCoordinate { 0.5, 0.5 } }) {
+        auto nowhere = geocoder.reverseGeocode(far);
+        EXPECT_TRUE(nowhere.placemarks.empty()) << far.latitude;
+        ASSERT_TRUE(nowhere.error) << far.latitude;
+        EXPECT_EQ(nowhere.error->code, GeocodeError::NoResult);
+    }
 
     FakeMapServices services;
     auto found = geocoder.reverseGeocode({ 53.5441, 9.9856 });

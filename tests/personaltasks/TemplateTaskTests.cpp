@@ -1,8 +1,9 @@
 #include "PersonalTaskSupport.h"
-#include "runtime/ClassBuilder.h"
 #include "notify/NotificationCenter.h"
 #include "privacy/PrivacyAccess.h"
-#include "reminders/KPRemindersDataSource.h"
+#include "reminders/KPRemindersConstants.h"
+#include "reminders/KPRemindersDataSourceImpl.h"
+#include "runtime/ClassBuilder.h"
 #include "tasks/personal/KPTask_CreateCalendarFromTemplate.h"
 #include "text/AttributedString.h"
 #include "utilities/NSStringExtended.h"
@@ -11,6 +12,7 @@
 #include "image/Image.h"
 #include "image/ImageCodec.h"
 #include "loop/RunLoop.h"
+#include "runtime/Color.h"
 #include "runtime/Data.h"
 #include "services/KPBundleImage.h"
 #include "ui/NavigationController.h"
@@ -22,55 +24,80 @@ using namespace PersonalTest;
 
 namespace {
 
-// Two templates (one renamed since its token was made), a list named like a template that is none, and
-// lists made on request.
-class FakeReminders final : public KPRemindersDataSource {
-    ORVEX_OBJECT(FakeReminders, KPRemindersDataSource)
+// A data source whose lists can never be made: it knows one template and answers every copy with the
+// store's refusal.
+class RefusingReminders final : public KPRemindersDataSource {
+    ORVEX_OBJECT(RefusingReminders, KPRemindersDataSource)
 public:
-    FakeReminders()
+    explicit RefusingReminders(RefPtr<KPCalendar> packing)
+        : m_packing(std::move(packing))
     {
-        m_calendars = {
-            { "T1", "Packing", CalendarType::Template, "EXT-PACKING", Color::create(0.9, 0.2, 0.1) },
-            { "T2", "Groceries (renamed)", CalendarType::Template, "EXT-GROCERIES" },
-            { "L1", "Chores", CalendarType::List, "EXT-CHORES" },
-        };
     }
-    std::vector<Calendar> calendars() override { return m_calendars; }
-    std::optional<Calendar> calendarOfReminderByExternalIdentifier(const String& identifier) override
+    RefPtr<KPReminder> reminderByCalendarItemIdentifier(const String&) override { return nullptr; }
+    RefPtr<KPReminder> reminderByCalendarItemExternalIdentifier(const String&) override { return nullptr; }
+    void listReminders(ListCompletion completion, bool, bool) override { completion({}); }
+    void listRemindersForCalendar(RefPtr<KPCalendar>, ListCompletion completion, bool, bool) override { completion({}); }
+    KPReminders remindersForCalendar(RefPtr<KPCalendar>, bool, bool) override { return {}; }
+    RefPtr<KPReminder> newReminder() override { return nullptr; }
+    bool saveReminder(KPReminder&, ErrorHandler) override { return false; }
+    bool deleteReminder(KPReminder&, ErrorHandler) override { return false; }
+    RefPtr<KPCalendar> defaultCalendar() override { return nullptr; }
+    std::optional<KPCalendars> calendarsForCalendarType(int64_t) override { return std::nullopt; }
+    KPCalendars calendars() override { return { m_packing }; }
+    KPCalendars customCalendars() override { return {}; }
+    KPCalendars allCalendars() override { return calendars(); }
+    bool saveCalendar(KPCalendar&, ErrorHandler) override { return false; }
+    RefPtr<KPCalendar> newCalendar() override { return nullptr; }
+    RefPtr<KPCalendar> newTemplate() override { return nullptr; }
+    bool deleteCalendar(KPCalendar&, ErrorHandler) override { return false; }
+    RefPtr<Dictionary> customDataForCalendar(const KPCalendar&) override { return Dictionary::create(); }
+    void setCustomDataForCalendar(const KPCalendar&, RefPtr<Dictionary>, bool) override { }
+    RefPtr<KPAction> actionForCalendar(const KPCalendar&, bool) override { return nullptr; }
+    void createCalendarFromTemplate(const KPCalendar&, CalendarCompletion completion, bool) override
     {
-        for (const auto& calendar : m_calendars) {
-            if (calendar.calendarExternalIdentifier == identifier)
-                return calendar;
-        }
-        return std::nullopt;
+        completion(nullptr, "The disk is full.");
     }
-    Created createCalendarFromTemplate(const Calendar& from, bool merge) override
-    {
-        merges.push_back(merge);
-        made.push_back(from.title);
-        if (!saveError.isEmpty())
-            return { Calendar { "NEW", from.title, CalendarType::List, {} }, saveError };
-        return { Calendar { String("NEW-") + String::number(int64_t(made.size())), from.title, CalendarType::List, {} }, {} };
-    }
-    std::vector<String> made;
-    std::vector<bool> merges;
-    String saveError;
+    void copyCalendarAsTemplate(const KPCalendar&, CalendarCompletion completion, bool) override { completion(nullptr, {}); }
+    std::vector<String> tags() override { return {}; }
+    String calendarExternalIdentifier(const KPCalendar&) override { return {}; }
+    bool shouldPerformAction(KPActionPerformerScheduler&, KPAction&) override { return true; }
 
 private:
-    std::vector<Calendar> m_calendars;
+    RefPtr<KPCalendar> m_packing;
 };
 
-}
+} // namespace
 
-ORVEX_DEFINE_CLASS(FakeReminders)
+ORVEX_DEFINE_CLASS(RefusingReminders)
 
 namespace {
 
+// Two templates (one renamed since its token was made), a list named like a template that is none.
 class TemplateTaskTest : public PersonalTaskTest {
 public:
-    TemplateTaskTest() { KPRemindersDataSource::install(m_reminders); }
-    ~TemplateTaskTest() override { KPRemindersDataSource::install(nullptr); }
+    TemplateTaskTest()
+    {
+        KPRemindersDataSource::install(m_reminders);
+        m_packing = make("Packing", true);
+        m_groceries = make("Groceries", true);
+        m_groceriesToken = NSStringExtended::stringWithTokenName("Groceries", m_groceries->calendarExternalIdentifier());
+        m_groceries->setTitle("Groceries (renamed)");
+        m_reminders->saveCalendar(*m_groceries, nullptr);
+        m_chores = make("Chores", false);
+    }
+    ~TemplateTaskTest() override
+    {
+        KPRemindersDataSource::install(nullptr);
+        m_reminders->releaseResources();
+    }
 
+    RefPtr<KPCalendar> make(const char* title, bool isTemplate)
+    {
+        auto list = isTemplate ? m_reminders->newTemplate() : m_reminders->newCalendar();
+        list->setTitle(title);
+        EXPECT_TRUE(m_reminders->saveCalendar(*list, nullptr));
+        return list;
+    }
     static RefPtr<KPTask_CreateCalendarFromTemplate> task(const String& token)
     {
         auto task = KPTask::newTask<KPTask_CreateCalendarFromTemplate>(1);
@@ -78,8 +105,23 @@ public:
         task->setOut("list");
         return task;
     }
+    // The lists made so far, by title.
+    std::vector<String> madeLists() const
+    {
+        std::vector<String> titles;
+        KPCalendars lists = *m_reminders->calendarsForCalendarType(KPCalendarTypeList);
+        for (const auto& list : lists) {
+            if (list->title() != "Chores")
+                titles.push_back(list->title());
+        }
+        return titles;
+    }
 
-    RefPtr<FakeReminders> m_reminders { make<FakeReminders>() };
+    RefPtr<KPRemindersDataSourceImpl> m_reminders { Orvex::make<KPRemindersDataSourceImpl>() };
+    RefPtr<KPCalendar> m_packing;
+    RefPtr<KPCalendar> m_groceries;
+    String m_groceriesToken;
+    RefPtr<KPCalendar> m_chores;
 };
 
 TEST_F(TemplateTaskTest, FindsTheTemplateByIdentifierThenTitle)
@@ -89,27 +131,29 @@ TEST_F(TemplateTaskTest, FindsTheTemplateByIdentifierThenTitle)
         const char* made; // null: not found
     };
     const Case cases[] = {
-        { NSStringExtended::stringWithTokenName("Groceries", "EXT-GROCERIES"), "Groceries (renamed)" },
+        { m_groceriesToken, "Groceries (renamed)" },
         { "Packing", "Packing" },
-        { "EXT-PACKING", "Packing" },
+        { m_packing->calendarExternalIdentifier(), "Packing" },
         { "Chores", nullptr },
-        { NSStringExtended::stringWithTokenName("Chores", "EXT-CHORES"), nullptr },
+        { NSStringExtended::stringWithTokenName("Chores", m_chores->calendarExternalIdentifier()), nullptr },
         { "packing", nullptr },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.token.utf8());
-        m_reminders->made.clear();
+        size_t before = madeLists().size();
         auto result = runTasks({ task(testCase.token) });
         if (!testCase.made) {
             EXPECT_EQ(result->outcome.result, KPTaskResult::Failed);
             EXPECT_EQ(result->context->failMessage(),
                 String("Unable to find template: '") + NSStringExtended::tokenName(testCase.token) + "'");
-            EXPECT_TRUE(m_reminders->made.empty());
+            EXPECT_EQ(madeLists().size(), before);
             continue;
         }
         ASSERT_EQ(result->outcome.result, KPTaskResult::Success);
-        EXPECT_EQ(m_reminders->made, (std::vector<String> { testCase.made }));
-        EXPECT_EQ(result->variable("list"), Value("NEW-1"));
+        auto made = m_reminders->calendarsForCalendarType(KPCalendarTypeList);
+        auto list = std::find_if(made->begin(), made->end(), [&](auto& list) { return list->calendarIdentifier() == result->variable("list").string(); });
+        ASSERT_NE(list, made->end());
+        EXPECT_EQ((*list)->title(), testCase.made);
         EXPECT_EQ(result->variable("calendarTitle"), Value(testCase.made));
     }
 }
@@ -122,26 +166,28 @@ TEST_F(TemplateTaskTest, OutputNotificationMergeAndInput)
     auto made = task("Packing");
     EXPECT_TRUE(made->mergeIfExist()) << "a new task merges";
     EXPECT_EQ(made->attributedDescription()->string(), String("Create a new list from \"Packing\" template"));
-    runTasks({ made });
+    auto first = runTasks({ made });
+    auto merged = runTasks({ made });
     made->setMergeIfExist(false);
-    runTasks({ made });
-    EXPECT_EQ(m_reminders->merges, (std::vector<bool> { true, false }));
-    EXPECT_EQ(posted, (std::vector<Value> { Value("NEW-1"), Value("NEW-2") }));
-    EXPECT_FALSE(make<KPTask_CreateCalendarFromTemplate>()->mergeIfExist()) << "a stored task without the key does not";
+    auto second = runTasks({ made });
+    EXPECT_EQ(madeLists(), (std::vector<String> { "Packing", "Packing (1)" }));
+    EXPECT_EQ(posted, (std::vector<Value> { first->variable("list"), merged->variable("list"), second->variable("list") }));
+    EXPECT_EQ(first->variable("list"), merged->variable("list")) << "merged into the list of its title";
+    EXPECT_FALSE(Orvex::make<KPTask_CreateCalendarFromTemplate>()->mergeIfExist()) << "a stored task without the key does not";
 
     // A blank template is what the form's prompt says: the input.
     auto blank = task(String());
     EXPECT_FALSE(blank->isValid());
     blank->setIn("which");
-    auto fromInput = runTasks({ setVariables({ { "which", Value("Packing") } }), blank });
+    auto fromInput = runTasks({ setVariables({ { "which", Value("Groceries (renamed)") } }), blank });
     EXPECT_EQ(fromInput->outcome.result, KPTaskResult::Success);
-    EXPECT_EQ(m_reminders->made.back(), String("Packing"));
+    EXPECT_EQ(fromInput->variable("calendarTitle"), Value("Groceries (renamed)"));
 }
 
 // A list the data source could not save fully is a failure, not a success.
 TEST_F(TemplateTaskTest, SaveErrorsFail)
 {
-    m_reminders->saveError = "The disk is full.";
+    KPRemindersDataSource::install(Orvex::make<RefusingReminders>(m_packing));
     auto result = runTasks({ task("Packing") });
     EXPECT_EQ(result->outcome.result, KPTaskResult::Failed);
     EXPECT_EQ(result->context->failMessage(), String("Failed to create list: The disk is full."));
@@ -158,14 +204,14 @@ TEST_F(TemplateTaskTest, SaveErrorsFail)
     EXPECT_EQ(denied->context->failMessage(), String("No access to Reminders. You should allow it in Settings."));
 }
 
-} // namespace
-
 TEST_F(TemplateTaskTest, TheTemplateButtonChoosesAmongTheTemplates)
 {
+    m_packing->setColor(Color::create(0.9, 0.2, 0.1));
+    ASSERT_TRUE(m_reminders->saveCalendar(*m_packing, nullptr));
     auto made = task(String());
     auto field = made->propertyDescriptorByName("defaultValue");
     ASSERT_TRUE(field);
-    auto root = make<ViewController>();
+    auto root = Orvex::make<ViewController>();
     auto navigation = NavigationController::create(root);
     auto chooserOnTop = [&] { return RefPtr<KPChooserView>(dynamic_cast<KPChooserView*>(navigation->topViewController().get())); };
 
@@ -177,21 +223,29 @@ TEST_F(TemplateTaskTest, TheTemplateButtonChoosesAmongTheTemplates)
     PrivacyAccess::setStatus(PrivacyAccess::Kind::Reminders, PrivacyAccess::Status::Authorized);
 
     made->propertyEditorButtonTapped(*field->propertyEditor(), nullptr, *field, root.get());
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return chooserOnTop() != nullptr; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(runLoopUntil(RunLoop::main(), [&]() -> bool { return chooserOnTop().get(); }));
     auto chooser = chooserOnTop();
     EXPECT_EQ(chooser->title(), String("Templates"));
     // The templates only, by title, each with the list icon in its colour.
     std::vector<String> names;
     for (const Value& item : chooser->items()->items())
         names.push_back(made->itemName(item, *chooser));
-    EXPECT_EQ(names, (std::vector<String> { "Packing", "Groceries (renamed)" }));
+    std::sort(names.begin(), names.end(), [](const String& a, const String& b) { return a.view() < b.view(); });
+    EXPECT_EQ(names, (std::vector<String> { "Groceries (renamed)", "Packing" }));
+    auto itemTitled = [&](const char* title) {
+        for (const Value& item : chooser->items()->items()) {
+            if (made->itemName(item, *chooser) == title)
+                return item;
+        }
+        return Value();
+    };
     auto png = [](const RefPtr<Image>& image) { return image ? std::string(ImageCodec::encodePNG(*image)->asStringView()) : std::string(); };
     std::string plainIcon = png(KPBundleImage::named("list"));
     ASSERT_FALSE(plainIcon.empty());
-    std::string coloured = png(made->itemImage(chooser->items()->at(0), *chooser));
+    std::string coloured = png(made->itemImage(itemTitled("Packing"), *chooser));
     EXPECT_FALSE(coloured.empty());
     EXPECT_NE(coloured, plainIcon);
-    EXPECT_EQ(png(made->itemImage(chooser->items()->at(1), *chooser)), plainIcon);
+    EXPECT_EQ(png(made->itemImage(itemTitled("Groceries (renamed)"), *chooser)), plainIcon);
 
     // A tap writes the template's token, which finds it again after a rename.
     struct FormRecorder final : KPPropertyEditorChangeDelegate {
@@ -199,7 +253,9 @@ TEST_F(TemplateTaskTest, TheTemplateButtonChoosesAmongTheTemplates)
         void changePropertyValue(KPPropertyDescriptor&, const Value& value) override { written = value; }
     } form;
     field->propertyEditor()->setChangeDelegate(&form);
-    made->itemSelected(chooser->items()->at(1), *chooser);
+    made->itemSelected(itemTitled("Groceries (renamed)"), *chooser);
     field->propertyEditor()->setChangeDelegate(nullptr);
-    EXPECT_EQ(form.written, Value(NSStringExtended::stringWithTokenName("Groceries (renamed)", "EXT-GROCERIES")));
+    EXPECT_EQ(form.written, Value(NSStringExtended::stringWithTokenName("Groceries (renamed)", m_groceries->calendarExternalIdentifier())));
 }
+
+} // namespace

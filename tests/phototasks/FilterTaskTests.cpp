@@ -10,7 +10,11 @@
 #include "services/KPLocalStorageDataSource.h"
 #include "tasks/textweb/KPTask_SaveFiles.h"
 #include "utilities/KPImageValueHolder.h"
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <tuple>
+#include <vector>
 
 using namespace Orvex;
 using namespace PhotoTest;
@@ -96,6 +100,67 @@ TEST_F(FilterTaskTest, ColourLooksOnKnownPixels)
     EXPECT_GT(blurred->pixel(17, 0).red, 10);
     EXPECT_LT(blurred->pixel(22, 0).red, 245);
     EXPECT_NEAR(blurred->pixel(19, 0).red + blurred->pixel(20, 0).red, 255, 8);
+}
+
+// The blur is three passes of a box along the rows and then the columns, edges repeated, each pass
+// rounding to the nearest level: the same in plain integers, on sizes whose rows are no multiple of the
+// vector width and on boxes wider than the picture.
+TEST_F(FilterTaskTest, BlurIsThreeRoundedBoxPassesOverRowsThenColumns)
+{
+    auto plainBlur = [](const Bitmap& source, double radius) {
+        int width = source.width(), height = source.height();
+        int box = std::max(1, int(std::lround(radius / std::sqrt(3.0))));
+        int window = 2 * box + 1;
+        std::vector<int> levels(size_t(width) * height * 4);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                for (int c = 0; c < 4; ++c)
+                    levels[(size_t(y) * width + x) * 4 + c] = int((source.row(y)[x] >> (c * 8)) & 0xff);
+            }
+        }
+        auto pass = [&](int lines, int along, auto at) {
+            std::vector<int> line(static_cast<size_t>(along));
+            for (int l = 0; l < lines; ++l) {
+                for (int c = 0; c < 4; ++c) {
+                    for (int i = 0; i < along; ++i)
+                        line[size_t(i)] = levels[at(l, i) * 4 + c];
+                    for (int i = 0; i < along; ++i) {
+                        int sum = 0;
+                        for (int k = -box; k <= box; ++k)
+                            sum += line[size_t(std::clamp(i + k, 0, along - 1))];
+                        levels[at(l, i) * 4 + c] = (sum + window / 2) / window;
+                    }
+                }
+            }
+        };
+        for (int round = 0; round < 3; ++round) {
+            pass(height, width, [&](int y, int x) { return size_t(y) * width + x; });
+            pass(width, height, [&](int x, int y) { return size_t(y) * width + x; });
+        }
+        return levels;
+    };
+    uint32_t seed = 7;
+    for (auto [width, height, radius] : { std::tuple { 37, 23, 5.0 }, std::tuple { 37, 23, 40.0 }, std::tuple { 1, 1, 3.0 },
+             std::tuple { 1, 30, 10.0 }, std::tuple { 64, 2, 20.0 } }) {
+        auto source = Bitmap::create(width, height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                source->row(y)[x] = seed;
+            }
+        }
+        auto blurred = PhotoEffects::boxBlur(*source, radius);
+        ASSERT_TRUE(blurred);
+        auto expected = plainBlur(*source, radius);
+        size_t different = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                for (int c = 0; c < 4; ++c)
+                    different += int((blurred->row(y)[x] >> (c * 8)) & 0xff) != expected[(size_t(y) * width + x) * 4 + c];
+            }
+        }
+        EXPECT_EQ(different, 0u) << width << " x " << height << ", radius " << radius;
+    }
 }
 
 TEST_F(FilterTaskTest, VariableChoosesAndUnsupportedFails)

@@ -4,7 +4,7 @@
 #include "net/URL.h"
 #include "services/KPWebViewController.h"
 #include "services/KPWebViewControllerDelegate.h"
-#include "support/VirtualDisplay.h"
+#include "support/WebPageDisplay.h"
 #include "ui/AlertController.h"
 #include "ui/Appearance.h"
 #include "ui/Button.h"
@@ -71,10 +71,7 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        String reason;
-        if (!WebView::canShowPages(&reason)) {
-            ORVEX_DISPLAY_UNAVAILABLE("WebKitGTK cannot show pages here: " + reason.utf8());
-        }
+        ORVEX_REQUIRE_WEB_PAGES();
         pages = dataRoot() / "pages";
         writeText(pages / "one.html", "<html><head><title>One</title></head><body><p id=p>one</p></body></html>");
         writeText(pages / "two.html", "<html><head><title>Two</title></head><body><p id=p>two</p></body></html>");

@@ -35,11 +35,11 @@
 using namespace Orvex;
 using OrvexTest::shellQuoted;
 
-namespace {
-
 // The libraries that only the processes that use them may load: each stands for a module's library
 // and what it pulls in. No command of the table needs any of them.
-const std::vector<std::string> heavyLibraries = {
+const std::vector<std::string>& heavyLibraries()
+{
+    static const std::vector<std::string> libraries = {
     "liborvex-", // any module
     "libSDL2", "libX11", "libwayland-client", // windows and input
     "libcairo", "libpango", "libfontconfig", "libharfbuzz", // drawing and text layout
@@ -62,7 +62,11 @@ const std::vector<std::string> heavyLibraries = {
     "libcmark", // Markdown
     "libpsl", "libidn2", "libunistring", // registrable domains
     "libgif", // GIF images
-};
+    };
+    return libraries;
+}
+
+namespace {
 
 // The paths the map recorder wrote, one a line.
 std::vector<std::string> linesOf(const std::string& text)
@@ -116,7 +120,7 @@ TEST(StartupLibraries, CommandsMapNoLibraryTheyDoNotUse)
             for (const char* linked : { "libOrvexHost", "libstdc++", "libicu", "libsqlite3" })
                 EXPECT_FALSE(contains(linked)) << linked << " is mapped";
         }
-        for (const std::string& heavy : heavyLibraries)
+        for (const std::string& heavy : heavyLibraries())
             EXPECT_FALSE(contains(heavy)) << heavy << " is mapped";
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace OrvexTest {
 
@@ -14,3 +15,6 @@ inline std::string shellQuoted(const std::string& text)
 }
 
 } // namespace OrvexTest
+
+// The libraries that only the processes that use them may load (StartupLibrariesTests.cpp).
+const std::vector<std::string>& heavyLibraries();

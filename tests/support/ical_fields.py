@@ -41,6 +41,12 @@ def main(path):
                 print("alarm\toffset %d" % trigger.total_seconds())
             else:
                 print("alarm\tutc " + trigger.astimezone(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%S"))
+            # RFC 9074: where the alarm goes off, and whether on arriving or leaving.
+            if "PROXIMITY" in alarm:
+                print("proximity\t" + str(alarm["PROXIMITY"]))
+            for place in alarm.subcomponents:
+                if place.name == "VLOCATION":
+                    print("location\t" + str(place.get("NAME", "")) + "|" + str(place.get("URL", "")))
 
 
 if __name__ == "__main__":

@@ -212,6 +212,28 @@ TEST_F(CloudShareTasks, ThePostShowsImagesFittedAndFilesByTheirIcons)
     EXPECT_EQ(ImageCodec::encodePNG(*shown[2])->asStringView(), ImageCodec::encodePNG(*zipIcon)->asStringView());
     // Attached items keep the input from becoming the text.
     EXPECT_TRUE(factory->service->postedText.isEmpty());
+
+    // Without attachments named, the input is attached: an image is counted and so is not the text too; a
+    // plain text is no attachment and becomes the text.
+    struct Case {
+        const char* what;
+        Value input;
+        size_t thumbnails;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "image", Value(KPImageValueHolder::holderWithImage(image(80, 80), -1)), 1, "" },
+        { "text", Value(String("only words")), 0, "only words" },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        auto plain = KPTask::newTask<KPTask_CloudShare>(1);
+        plain->setShareType(5);
+        presenter.answerPrompt(true);
+        EXPECT_EQ(runTextTask(plain, test.input, nullptr, true).result, 0);
+        EXPECT_EQ(factory->service->thumbnails.size(), test.thumbnails);
+        EXPECT_EQ(factory->service->postedText, String(test.text));
+    }
 }
 
 TEST_F(CloudShareTasks, AnEvernoteNoteNeedsATitleAndThePromptStaysUp)

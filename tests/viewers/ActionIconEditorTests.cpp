@@ -22,8 +22,7 @@
 #include "runtime/Data.h"
 #include "support/LoopbackHTTPServer.h"
 #include "support/VirtualClock.h"
-#include "support/VirtualDisplay.h"
-#include "web/WebView.h"
+#include "support/WebPageDisplay.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -323,10 +322,7 @@ TEST_F(ActionIconEditor, CustomActionButtonIsReachedByATap)
 TEST_F(ActionIconEditor, HelpIsReachedByATap)
 {
     OrvexTest::useProcessVirtualDisplay();
-    String reason;
-    if (!WebView::canShowPages(&reason)) {
-        ORVEX_DISPLAY_UNAVAILABLE("WebKitGTK cannot show pages here: " + reason.utf8());
-    }
+    ORVEX_REQUIRE_WEB_PAGES();
     push(*m_action);
     ScreenDriver driver { presenter->window() };
     ASSERT_TRUE(driver.tapIdentifier("help"));

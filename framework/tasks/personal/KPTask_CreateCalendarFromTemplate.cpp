@@ -15,6 +15,7 @@
 #include "viewers/KPChooserView.h"
 #include "model/KPFieldTableBuilder.h"
 #include "notify/NotificationCenter.h"
+#include "reminders/KPRemindersConstants.h"
 #include "reminders/KPRemindersDataSource.h"
 #include "runtime/Format.h"
 #include "runtime/Set.h"
@@ -77,16 +78,17 @@ void KPTask_CreateCalendarFromTemplate::createList(KPRuntimeActionContext& run)
     }
     String name = NSStringExtended::tokenName(token);
     String identifier = NSStringExtended::tokenValue(token);
-    std::optional<KPRemindersDataSource::Calendar> found;
+    RefPtr<KPCalendar> found;
     if (!identifier.isEmpty()) {
-        found = dataSource->calendarOfReminderByExternalIdentifier(identifier);
-        if (found && found->type != KPRemindersDataSource::CalendarType::Template)
-            found.reset();
+        if (RefPtr<KPReminder> settings = dataSource->reminderByCalendarItemExternalIdentifier(identifier))
+            found = settings->calendar();
+        if (found && found->calendarType() != KPCalendarTypeTemplate)
+            found = nullptr;
     }
     if (!found) {
         for (auto& calendar : dataSource->calendars()) {
-            if (calendar.type == KPRemindersDataSource::CalendarType::Template && calendar.title == name) {
-                found = std::move(calendar);
+            if (calendar->calendarType() == KPCalendarTypeTemplate && calendar->title() == name) {
+                found = calendar;
                 break;
             }
         }
@@ -97,20 +99,25 @@ void KPTask_CreateCalendarFromTemplate::createList(KPRuntimeActionContext& run)
     }
     RefPtr<KPTaskProgress> shown = progress();
     if (shown) {
-        shown->setTitle(format("Creating '%@' list...", { found->title }));
+        shown->setTitle(format("Creating '%@' list...", { found->title() }));
         shown->show();
     }
-    KPRemindersDataSource::Created created = dataSource->createCalendarFromTemplate(*found, m_mergeIfExist);
+    RefPtr<KPCalendar> created;
+    String error;
+    dataSource->createCalendarFromTemplate(*found, [&](RefPtr<KPCalendar> list, const String& reason) {
+        created = std::move(list);
+        error = reason;
+    }, m_mergeIfExist);
     if (shown)
         shown->hide();
-    if (!created.list || !created.error.isEmpty()) {
+    if (!created) {
         // A list whose reminders were not all saved is not the list the person asked for.
-        fail(run, created.error.isEmpty() ? String("Failed to create list") : format("Failed to create list: %@", { created.error }));
+        fail(run, error.isEmpty() ? String("Failed to create list") : format("Failed to create list: %@", { error }));
         return;
     }
-    run.setValueForVariable("calendarTitle", Value(created.list->title));
-    setValueForOutVariable(Value(created.list->calendarIdentifier));
-    NotificationCenter::defaultCenter().post(NOTIFICATION_CALENDAR_CREATED, Value(created.list->calendarIdentifier));
+    run.setValueForVariable("calendarTitle", Value(created->title()));
+    setValueForOutVariable(Value(created->calendarIdentifier()));
+    NotificationCenter::defaultCenter().post(NOTIFICATION_CALENDAR_CREATED, Value(created->calendarIdentifier()));
     run.setTaskResult(KPTaskResult::Success);
 }
 
@@ -153,12 +160,12 @@ void KPTask_CreateCalendarFromTemplate::propertyEditorButtonTapped(KPPropertyEdi
                 return;
             auto templates = Array::create();
             for (const auto& calendar : dataSource->calendars()) {
-                if (calendar.type != KPRemindersDataSource::CalendarType::Template)
+                if (calendar->calendarType() != KPCalendarTypeTemplate)
                     continue;
-                auto item = Dictionary::create({ { "title", Value(calendar.title) },
-                    { "calendarExternalIdentifier", Value(calendar.calendarExternalIdentifier) } });
-                if (calendar.color)
-                    item->set("color", Value(calendar.color));
+                auto item = Dictionary::create({ { "title", Value(calendar->title()) },
+                    { "calendarExternalIdentifier", Value(dataSource->calendarExternalIdentifier(*calendar)) } });
+                if (auto color = calendar->color())
+                    item->set("color", Value(color));
                 templates->append(Value(item));
             }
             auto chooser = KPChooserView::newInstance();

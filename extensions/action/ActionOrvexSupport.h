@@ -1,0 +1,13 @@
+#pragma once
+
+#include "services/KPOrvexSupport.h"
+
+// The host support of the action extension. Links it opens go to the host application, `orvex open`
+// beside this program, which asks before it runs anything they name.
+class ActionOrvexSupport final : public KPOrvexSupport {
+    ORVEX_OBJECT(ActionOrvexSupport, KPOrvexSupport)
+public:
+    int64_t projectType() const override { return KPProjectTypeActionExtension; }
+    bool openURL(const Orvex::URL*) override;
+    bool canOpenURL(const Orvex::URL*) const override { return true; }
+};

@@ -1,0 +1,26 @@
+#include "HostApplicationLink.h"
+
+#include "net/URL.h"
+#include "runtime/Log.h"
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+
+extern char** environ;
+
+using namespace Orvex;
+
+bool openInHostApplication(const URL& url)
+{
+    std::error_code error;
+    std::filesystem::path host = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "orvex";
+    std::string program = host.string();
+    std::string link = url.absoluteString().utf8();
+    char* arguments[] = { program.data(), const_cast<char*>("open"), link.data(), nullptr };
+    pid_t child = 0;
+    if (error || posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ) != 0) {
+        Log::write("Unable to hand the link to the host application: %@", { url.absoluteString() });
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,304 @@
+#include "MessagesController.h"
+
+#include "MessagesOrvexSupport.h"
+#include "crypto/Base64.h"
+#include "crypto/UUID.h"
+#include "engine/KPActionPerformer.h"
+#include "engine/KPActionPerformerQueue.h"
+#include "engine/KPActionPerformerScheduler.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPSystemActionContext.h"
+#include "engine/KPTask.h"
+#include "engine/KPTasks.h"
+#include "engine/KPVariableNames.h"
+#include "fs/FileSystem.h"
+#include "fs/Paths.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
+#include "loop/RunLoop.h"
+#include "model/KPAction.h"
+#include "model/KPActionDataSource.h"
+#include "model/KPInitializationAction.h"
+#include "net/URL.h"
+#include "runtime/Array.h"
+#include "runtime/ClassBuilder.h"
+#include "runtime/Data.h"
+#include "runtime/Dictionary.h"
+#include "runtime/Format.h"
+#include "runtime/Log.h"
+#include "services/KPLocalStorageDataSource.h"
+#include "services/KPLocationManager.h"
+#include "services/KPUtils.h"
+#include "utilities/KPContact.h"
+#include "utilities/KPContactValueHolder.h"
+#include "utilities/KPDataValueHolder.h"
+#include "utilities/KPEventValueHolder.h"
+#include "utilities/KPFeedItem.h"
+#include "utilities/KPGroup.h"
+#include "utilities/KPImageValueHolder.h"
+#include "utilities/KPLocation.h"
+#include "utilities/KPReminderValueHolder.h"
+#include "utilities/KPURL.h"
+#include "utilities/KPURLValueHolder.h"
+#include "utilities/UIImageExtended.h"
+#include "calendar/CalendarEvent.h"
+#include "calendar/CalendarReminder.h"
+#include <filesystem>
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(MessagesController)
+
+namespace {
+
+constexpr RunLoop::Seconds expandDelay { 0.75 };
+constexpr RunLoop::Seconds insertDelay { 0.5 };
+// The web map of a place: the query is the place's latitude and longitude.
+constexpr const char* mapLinkFormat = "https://www.openstreetmap.org/maps/?q=%f,%f";
+
+RefPtr<Dictionary> insertion(const char* kind)
+{
+    return Dictionary::create({ { "insert", Value(kind) } });
+}
+
+// The canonical path, or null for a path that does not resolve.
+String canonicalPath(const String& path)
+{
+    std::error_code error;
+    auto canonical = std::filesystem::weakly_canonical(path.utf8(), error);
+    return error ? String() : String(canonical.string());
+}
+
+} // namespace
+
+MessagesController::MessagesController(Insert insert, StyleRequest styleRequest)
+    : m_insert(std::move(insert))
+    , m_styleRequest(std::move(styleRequest))
+{
+}
+
+MessagesController::~MessagesController() = default;
+
+String MessagesController::tempFolder()
+{
+    String folder = Paths::join(Paths::join(Paths::documentsFolder(), "Temp"), "iMessage");
+    FileSystem::createDirectory(folder);
+    return folder;
+}
+
+void MessagesController::didBecomeActive()
+{
+    KPSystemActionContext::reset();
+    KPTask::setURLHandler(this);
+    KPActionDataSource::dataSource()->loadActionIndex(false);
+    auto performer = KPActionPerformer::actionPerformer();
+    performer->scheduler().load();
+    // Run queue and scheduler; of the processes of the data root, one runs the scheduler.
+    performer->setActive(true);
+    if (auto location = KPLocationManager::locationManager())
+        location->resume();
+    if (!m_tempFolderInUse)
+        m_tempFolderInUse = KPInUseRegistry::shared().registerPath(tempFolder());
+}
+
+void MessagesController::willResignActive()
+{
+    auto performer = KPActionPerformer::actionPerformer();
+    performer->setActive(false);
+    performer->scheduler().store();
+    if (auto location = KPLocationManager::locationManager())
+        location->suspend();
+    if (KPTask::urlHandler() == this)
+        KPTask::setURLHandler(nullptr);
+}
+
+void MessagesController::requestPresentationStyle(int64_t style)
+{
+    if (m_style.exchange(style) != style && m_styleRequest)
+        m_styleRequest(style);
+}
+
+void MessagesController::performAction(const RefPtr<KPAction>& action, const RefPtr<KPTasks>& picked, RefPtr<Dictionary> arguments)
+{
+    if (!action)
+        return;
+    RefPtr<KPTasks> workflow = picked ? picked : action->iMessageWorkflow();
+    if (!workflow)
+        workflow = action->runtimeTasks();
+    ++m_pending;
+    RefPtr<MessagesController> protector(this);
+    auto perform = [protector, action, workflow, arguments] {
+        // This controller is the delegate of the run it queues, and of no other run of the process.
+        action->performTasks(workflow, false, nullptr, protector, arguments, true);
+    };
+    if (m_style.load() == Expanded) {
+        perform();
+        return;
+    }
+    requestPresentationStyle(Expanded);
+    RunLoop::main().postAfter(expandDelay, perform);
+}
+
+void MessagesController::performEnded(KPRuntimeActionContext* context, int64_t result)
+{
+    if (!context)
+        return;
+    RefPtr<MessagesController> protector(this);
+    RefPtr<KPRuntimeActionContext> run(context);
+    bool background = KPActionPerformer::actionPerformer()->performingActionWorkflowType() & 8;
+    auto* action = run->action().get();
+    bool initialization = action && action->isKindOf(KPInitializationAction::staticClass());
+    String runFolder = KPActionDataSource::temporaryFolder(false, run->valueForVariable(KPVariableNames::shared().uid).string());
+    Value value = run->valueForVariable(KPVariableNames::shared().input);
+    RunLoop::main().post([protector, background, initialization, result, value, runFolder] {
+        if (!background && protector->presentationStyle() != Compact)
+            protector->requestPresentationStyle(Compact);
+        if (background || result != 0 || initialization) {
+            --protector->m_pending;
+            return;
+        }
+        RunLoop::main().postAfter(insertDelay, [protector, value, runFolder] {
+            protector->insertMessageForValue(value, runFolder);
+            --protector->m_pending;
+        });
+    });
+}
+
+void MessagesController::openURL(const String& link, KPTask*, const String&)
+{
+    if (RefPtr<URL> url = URL::create(link))
+        KPOrvexSupport::orvexSupport()->openURL(url.get());
+}
+
+void MessagesController::insertTextMessage(const String& text)
+{
+    auto inserted = insertion("text");
+    inserted->set("text", Value(text));
+    m_insert(inserted);
+}
+
+void MessagesController::insertAttachmentMessage(const String& name, const Data& bytes)
+{
+    auto inserted = insertion("attachment");
+    inserted->set("name", Value(name));
+    inserted->set("base64", Value(String(Base64::encode(bytes.span()))));
+    m_insert(inserted);
+}
+
+// Bytes leave through a temporary file of the folder, deleted once the conversation took it.
+void MessagesController::insertFile(const Data& bytes, const String& extension)
+{
+    String name = extension.isEmpty() ? UUID::createString() : UUID::createString() + "." + extension;
+    String path = Paths::join(tempFolder(), name);
+    String error;
+    if (!FileSystem::writeScratchFile(path, bytes.span(), &error)) {
+        Log::write("Unable to insert an attachment: %@", { error });
+        return;
+    }
+    RefPtr<Data> written = FileSystem::readFile(path);
+    if (written)
+        insertAttachmentMessage(name, *written);
+    else
+        Log::write("Unable to insert an attachment: %@", { name });
+    FileSystem::removeItem(path);
+}
+
+void MessagesController::insertMessageForURL(const URL& url, const String& runFolder)
+{
+    bool localStorage = KPLocalStorageDataSource::isLocalStorageFileURL(&url);
+    if (!localStorage && !url.isFileURL()) {
+        insertTextMessage(url.absoluteString());
+        return;
+    }
+    // Only the run's own files leave with the conversation: local storage and the rest of the data
+    // root stay on the machine.
+    String path = localStorage ? String() : canonicalPath(url.path());
+    String folder = canonicalPath(runFolder);
+    if (path.isNull() || folder.isNull() || !path.startsWith(folder + "/")) {
+        Log::write("A file outside the run's own files is not inserted: %@", { url.absoluteString() });
+        return;
+    }
+    RefPtr<Data> bytes = FileSystem::readFile(path);
+    if (!bytes) {
+        Log::write("Unable to insert an attachment: %@", { path });
+        return;
+    }
+    insertFile(*bytes, url.pathExtension());
+}
+
+void MessagesController::insertMessageForLocation(double latitude, double longitude, const String& description)
+{
+    insertTextMessage(description);
+    insertTextMessage(format(mapLinkFormat, { Value(latitude), Value(longitude) }));
+}
+
+void MessagesController::insertTemplateMessage(const Value& image, const String& caption)
+{
+    auto inserted = insertion("message");
+    inserted->set("caption", Value(caption));
+    if (RefPtr<Image> photo = UIImageExtended::imageWithValue(image)) {
+        if (RefPtr<Data> png = ImageCodec::encodePNG(*photo))
+            inserted->set("image", Value(String(Base64::encode(png->span()))));
+    }
+    // A fixed web link that carries nothing of the contact.
+    inserted->set("url", Value(KPActionPerformer::webLinkBase()));
+    m_insert(inserted);
+}
+
+void MessagesController::insertMessageForValue(Value value, const String& runFolder)
+{
+    // A list stands for its first element, a dictionary for its first value.
+    Value chosen = value;
+    if (auto* list = value.as<Array>()) {
+        chosen = list->count() ? list->first() : Value();
+    } else if (auto* dictionary = value.as<Dictionary>(); dictionary && dictionary->count()) {
+        const auto& [key, first] = dictionary->entries().front();
+        chosen = first;
+    }
+    value = chosen;
+    if (value.isNil())
+        return;
+    if (value.isString()) {
+        insertTextMessage(value.string());
+    } else if (auto* link = value.as<URL>()) {
+        insertMessageForURL(*link, runFolder);
+    } else if (auto* holder = value.as<KPImageValueHolder>()) {
+        if (RefPtr<Data> bytes = holder->imageData())
+            insertFile(*bytes, holder->imageFileExtension());
+    } else if (auto* image = value.as<Image>()) {
+        if (RefPtr<Data> png = ImageCodec::encodePNG(*image))
+            insertFile(*png, "png");
+    } else if (auto* location = value.as<KPLocation>()) {
+        insertMessageForLocation(location->latitude(), location->longitude(), location->description(false));
+    } else if (auto* holder = value.as<KPURLValueHolder>()) {
+        if (RefPtr<KPURL> link = holder->url())
+            insertMessageForURL(*link, runFolder);
+    } else if (auto* holder = value.as<KPDataValueHolder>()) {
+        Value bytes = holder->value();
+        if (auto* data = bytes.as<Data>())
+            insertFile(*data, KPUtils::extensionForUti(holder->uti()));
+        else if (auto* link = bytes.as<URL>())
+            insertMessageForURL(*link, runFolder);
+    } else if (auto* contact = value.as<KPContact>()) {
+        insertTemplateMessage(contact->image(), contact->description());
+    } else if (auto* holder = value.as<KPContactValueHolder>()) {
+        if (RefPtr<KPContact> contact = holder->contactValue())
+            insertTemplateMessage(contact->image(), contact->description());
+    } else if (auto* item = value.as<KPFeedItem>()) {
+        insertTextMessage(item->plainTextSummary());
+        if (RefPtr<URL> link = URL::create(item->link()))
+            insertMessageForURL(*link, runFolder);
+    } else if (auto* group = value.as<KPGroup>()) {
+        insertTextMessage(group->longDescription());
+    } else if (auto* event = value.as<CalendarEvent>()) {
+        insertTextMessage(KPEventValueHolder::detailedDescription(event));
+    } else if (auto* holder = value.as<KPEventValueHolder>()) {
+        insertTextMessage(KPEventValueHolder::detailedDescription(holder->event().as<CalendarItem>()));
+    } else if (auto* reminder = value.as<CalendarReminder>()) {
+        insertTextMessage(KPReminderValueHolder::detailedDescription(reminder));
+    } else if (auto* holder = value.as<KPReminderValueHolder>()) {
+        insertTextMessage(KPReminderValueHolder::detailedDescription(holder->reminder().as<CalendarItem>()));
+    } else {
+        insertTextMessage(value.description());
+    }
+}

@@ -1,0 +1,144 @@
+#include "ShareInbox.h"
+
+#include "crypto/UUID.h"
+#include "fs/FileSystem.h"
+#include "fs/PathText.h"
+#include "fs/Paths.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
+#include "net/URL.h"
+#include "runtime/Log.h"
+#include "runtime/Value.h"
+#include "text/FileNameSanitizer.h"
+#include "types/TypeDatabase.h"
+#include "types/TypeIdentifiers.h"
+#include <filesystem>
+
+using namespace Orvex;
+
+namespace {
+
+constexpr const char* sharedDataGroup = "group.61lanterns.orvex.sharedData";
+constexpr const char* sharedDataFolderName = "Shared Data";
+constexpr const char* descriptionFileName = "description.txt";
+
+String withExtension(const String& name, const String& extension)
+{
+    return extension.isEmpty() ? name : name + "." + extension;
+}
+
+} // namespace
+
+String ShareInbox::sharedDataFolder()
+{
+    String container = Paths::containerForGroup(sharedDataGroup);
+    String folder = Paths::join(container.isNull() ? Paths::join(Paths::dataRoot(), "Containers") : container, sharedDataFolderName);
+    String error;
+    if (!FileSystem::createDirectory(folder, &error))
+        Log::write("Unable to create a directory: %@", { error });
+    return folder;
+}
+
+String ShareInbox::utiForPath(const String& path)
+{
+    String extension = PathText::pathExtension(path);
+    String uti = TypeDatabase::shared().identifierForFilenameExtension(extension);
+    if (TypeDatabase::isDynamic(uti)) {
+        String lower = extension.lowercased();
+        if (lower == "action")
+            return "com.61lanterns.orvex.Action";
+        if (lower == "actions")
+            return "com.61lanterns.orvex.Actions";
+    }
+    return uti;
+}
+
+String ShareInbox::extensionForUti(const String& uti)
+{
+    return TypeDatabase::shared().preferredFilenameExtension(uti);
+}
+
+void ShareInbox::addItem(Item item)
+{
+    std::lock_guard lock(m_lock);
+    m_items.push_back(std::move(item));
+}
+
+bool ShareInbox::addImage(std::span<const uint8_t> bytes)
+{
+    RefPtr<Image> image = ImageCodec::decode(bytes);
+    RefPtr<Data> jpeg = image ? ImageCodec::encodeJPEG(*image, 1.0) : nullptr;
+    if (!jpeg)
+        return false;
+    addItem({ kUTTypeJPEG, std::move(jpeg), {} });
+    return true;
+}
+
+bool ShareInbox::addLink(const String& link)
+{
+    RefPtr<URL> url = URL::create(link);
+    // A name without a scheme is a file's path, relative to the folder the program was started in.
+    if (!url || url->scheme().isEmpty()) {
+        std::error_code error;
+        auto path = std::filesystem::absolute(link.utf8(), error);
+        url = error ? nullptr : URL::fileURLWithPath(String(path.string()));
+    }
+    if (!url)
+        return false;
+    if (!url->isFileURL()) {
+        addItem({ kUTTypeURL, Data::create(std::string_view(url->absoluteString().utf8())), {} });
+        return true;
+    }
+    // The file the person chose; only its last component names the item.
+    String path = url->path();
+    RefPtr<Data> bytes = FileSystem::isDirectory(path) ? nullptr : FileSystem::readFile(path);
+    if (!bytes)
+        return false;
+    String name = FileNameSanitizer::sanitize(PathText::deletingPathExtension(PathText::lastPathComponent(path)));
+    addItem({ utiForPath(path), std::move(bytes), name });
+    return true;
+}
+
+void ShareInbox::addContact(RefPtr<Data> card)
+{
+    if (card)
+        addItem({ kUTTypeVCard, std::move(card), {} });
+}
+
+std::vector<String> ShareInbox::complete(const String& typedText)
+{
+    std::vector<Item> items;
+    {
+        std::lock_guard lock(m_lock);
+        items.swap(m_items);
+    }
+    std::vector<String> written;
+    if (items.empty())
+        return written;
+    String folder = sharedDataFolder();
+    for (const Item& item : items) {
+        String extension = item.type == kUTTypeURL ? String("url") : extensionForUti(item.type);
+        String name = item.name.isEmpty() ? UUID::createString() : item.name;
+        String error;
+        auto numbered = [&](int32_t attempt) {
+            return attempt ? withExtension(name + " " + String::number(int64_t(attempt) + 1), extension) : withExtension(name, extension);
+        };
+        String stored = FileSystem::writeUnderFreeName(folder, [&](int32_t attempt) -> String {
+            String candidate = numbered(attempt);
+            // Kept for the typed text, whoever shares a file of that name.
+            return candidate.equalsIgnoringCase(descriptionFileName) ? numbered(attempt + 1) : candidate;
+        }, item.data->span(), &error);
+        if (stored.isNull())
+            Log::write("Unable to write the shared item '%@': %@", { name, error });
+        else
+            written.push_back(stored);
+    }
+    if (!typedText.isEmpty()) {
+        String error;
+        if (FileSystem::writeAtomically(Paths::join(folder, descriptionFileName), std::string_view(typedText.utf8()), &error))
+            written.push_back(descriptionFileName);
+        else
+            Log::write("Unable to write the shared text: %@", { error });
+    }
+    return written;
+}

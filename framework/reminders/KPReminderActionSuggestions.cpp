@@ -1,0 +1,154 @@
+#include "reminders/KPReminderActionSuggestions.h"
+
+#include "loop/RunLoop.h"
+#include "loop/Thread.h"
+#include "model/KPAction.h"
+#include "reminders/KPCalendar.h"
+#include "reminders/KPReminder.h"
+#include "reminders/KPReminderActionSuggestion.h"
+#include "reminders/KPReminderActionSuggestionsProvider_Contact.h"
+#include "reminders/KPReminderActionSuggestionsProvider_Title.h"
+#include "runtime/ClassBuilder.h"
+#include <algorithm>
+#include <unordered_set>
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(KPReminderActionSuggestions)
+
+namespace {
+
+struct SuggestionHash {
+    size_t operator()(const RefPtr<KPReminderActionSuggestion>& suggestion) const { return suggestion->hash(); }
+};
+struct SuggestionEqual {
+    bool operator()(const RefPtr<KPReminderActionSuggestion>& a, const RefPtr<KPReminderActionSuggestion>& b) const
+    {
+        return a->isEqualToSuggestion(*b);
+    }
+};
+
+String sortName(const KPReminderActionSuggestion& suggestion)
+{
+    return suggestion.name();
+}
+
+} // namespace
+
+RefPtr<KPReminderActionSuggestions> KPReminderActionSuggestions::actionSuggestions()
+{
+    static RefPtr<KPReminderActionSuggestions> shared = make<KPReminderActionSuggestions>();
+    return shared;
+}
+
+KPReminderActionSuggestions::KPReminderActionSuggestions(RefPtr<KPActionDirectory> catalogue)
+{
+    using Title = KPReminderActionSuggestionsProvider_Title;
+    using Contact = KPReminderActionSuggestionsProvider_Contact;
+    registerProvider(make<Title>(Title::Kind::Default, catalogue));
+    registerProvider(Contact::callContact(catalogue));
+    registerProvider(Contact::emailContact(catalogue));
+    registerProvider(Contact::smsContact(catalogue));
+    registerProvider(make<Title>(Title::Kind::BookmarkURL, catalogue));
+    registerProvider(make<Title>(Title::Kind::WebSearch, catalogue));
+    registerProvider(Contact::skypeCallContact(catalogue));
+    registerProvider(make<KPReminderActionSuggestionsProvider>(catalogue));
+}
+
+KPReminderActionSuggestions::~KPReminderActionSuggestions()
+{
+    m_timer.invalidate();
+    std::vector<std::unique_ptr<Thread>> workers;
+    {
+        std::lock_guard lock(m_workersLock);
+        workers.swap(m_workers);
+    }
+    // Destroying a worker joins it: no computation outlives the engine.
+    workers.clear();
+}
+
+void KPReminderActionSuggestions::reminderChanged(const RefPtr<KPReminder>& reminder, const String& title, const RefPtr<KPCalendar>& list)
+{
+    stopDiscoverySuggestions();
+    if (reminder && reminder->action())
+        return;
+    startDiscoverySuggestions(reminder, title, list);
+}
+
+void KPReminderActionSuggestions::startDiscoverySuggestions(const RefPtr<KPReminder>& reminder, const String& title, const RefPtr<KPCalendar>& list)
+{
+    m_timer = RunLoop::current().scheduleTimer(std::chrono::milliseconds(500), false, [this, reminder, title, list] {
+        std::lock_guard lock(m_workersLock);
+        std::erase_if(m_workers, [](const std::unique_ptr<Thread>& worker) { return worker->isFinished(); });
+        m_workers.push_back(std::make_unique<Thread>("Reminder suggestions", [this, reminder, title, list] {
+            fetchActionSuggestions(reminder, title, list);
+        }));
+    });
+}
+
+void KPReminderActionSuggestions::stopDiscoverySuggestions()
+{
+    m_timer.invalidate();
+}
+
+void KPReminderActionSuggestions::fetchActionSuggestions(const RefPtr<KPReminder>& reminder, const String& title, const RefPtr<KPCalendar>& list)
+{
+    auto suggestions = actionSuggestionsForReminder(reminder.get(), title, list.get());
+    std::lock_guard lock(m_delegateLock);
+    if (m_delegate)
+        m_delegate->reminderActionSuggestionsAvailable(*this, suggestions);
+}
+
+KPReminderActionSuggestionList KPReminderActionSuggestions::actionSuggestionsForReminder(KPReminder* reminder, const String& title, KPCalendar* list)
+{
+    std::vector<RefPtr<KPReminderActionSuggestionsProvider>> providers;
+    {
+        std::lock_guard lock(m_providersLock);
+        providers = m_providers;
+    }
+    uint32_t limit = m_maxActionSuggestionsCount;
+    std::unordered_set<RefPtr<KPReminderActionSuggestion>, SuggestionHash, SuggestionEqual> found;
+    KPReminderActionSuggestionList suggestions;
+    for (const auto& provider : providers) {
+        for (auto& suggestion : provider->actionSuggestionsForReminder(reminder, title, list)) {
+            // An action an earlier provider proposed keeps that provider's suggestion.
+            if (found.insert(suggestion).second)
+                suggestions.push_back(suggestion);
+        }
+        if (suggestions.size() >= limit)
+            break;
+    }
+    sortActionSuggestions(suggestions);
+    for (auto& suggestion : suggestions)
+        suggestion->setIncludeArgumentsToEquals(true);
+    if (suggestions.size() > limit)
+        suggestions.resize(limit);
+    return suggestions;
+}
+
+void KPReminderActionSuggestions::sortActionSuggestions(KPReminderActionSuggestionList& suggestions)
+{
+    std::stable_sort(suggestions.begin(), suggestions.end(), [](const auto& a, const auto& b) {
+        if (a->priority() != b->priority())
+            return a->priority() > b->priority();
+        return sortName(*a).view() < sortName(*b).view();
+    });
+}
+
+void KPReminderActionSuggestions::registerProvider(RefPtr<KPReminderActionSuggestionsProvider> provider)
+{
+    std::lock_guard lock(m_providersLock);
+    m_providers.push_back(std::move(provider));
+}
+
+void KPReminderActionSuggestions::removeProvider(const KPReminderActionSuggestionsProvider& provider)
+{
+    std::lock_guard lock(m_providersLock);
+    std::erase_if(m_providers, [&](const auto& registered) { return registered.get() == &provider; });
+}
+
+void KPReminderActionSuggestions::setDelegate(KPReminderActionSuggestionsDelegate* delegate)
+{
+    std::lock_guard lock(m_delegateLock);
+    m_delegate = delegate;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+// The thread on which the reminders store answers listings ("orvex.reminders.store"): work runs there
+// one piece after another, in the order it was posted. The thread starts with the first piece and
+// ends with the queue, after what was posted has run; a queue that ends on its own thread (its owner
+// let go in a completion) lets the thread finish on its own.
+class KPRemindersStoreQueue final {
+public:
+    KPRemindersStoreQueue();
+    KPRemindersStoreQueue(const KPRemindersStoreQueue&) = delete;
+    KPRemindersStoreQueue& operator=(const KPRemindersStoreQueue&) = delete;
+    ~KPRemindersStoreQueue();
+
+    void post(std::function<void()>);
+    bool isCurrent() const;
+
+    // Shared with the thread, which may outlive the queue.
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
+};

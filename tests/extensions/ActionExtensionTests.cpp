@@ -1,0 +1,144 @@
+#include "ExtensionProcess.h"
+#include "image/Bitmap.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
+#include "runtime/Data.h"
+#include "runtime/Dictionary.h"
+#include "serialization/JSONReader.h"
+#include "support/TestSupport.h"
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace Orvex;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ActionExtension : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::path actions = fs::path(ORVEX_TEST_FIXTURES) / "extensions" / "action.actions";
+        std::string output = host({ "import", actions.string() });
+        ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
+        // As the person who answered the launch question once: the chooser's runs start without it.
+        for (const char* action : { "shout", "quiet", "failing", "pictures", "pages", "leak" })
+            host({ "run", action, "--yes" });
+    }
+    std::string host(const std::vector<std::string>& arguments)
+    {
+        return OrvexTest::runProgram(m_home.path(), ORVEX_HOST_PROGRAM, arguments);
+    }
+    std::string extension(const std::vector<std::string>& arguments)
+    {
+        return OrvexTest::runProgram(m_home.path(), ORVEX_ACTION_PROGRAM, arguments);
+    }
+    fs::path writePNG(const std::string& name)
+    {
+        RefPtr<Data> png = ImageCodec::encodePNG(*Image::create(Bitmap::create(4, 4), 1));
+        fs::path path = m_home.path() / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->bytes()), static_cast<std::streamsize>(png->length()));
+        return path;
+    }
+    static std::vector<RefPtr<Dictionary>> items(const std::string& output) { return OrvexTest::jsonLines(output); }
+
+    OrvexTest::TemporaryDirectory m_home;
+};
+
+} // namespace
+
+// Only the actions that take the items' types are offered: texts, images and a browser's page (which is
+// offered as a link too).
+TEST_F(ActionExtension, OffersTheActionsThatTakeTheItemsTypes)
+{
+    struct Case {
+        std::vector<std::string> input;
+        std::vector<const char*> offered;
+        std::vector<const char*> notOffered;
+    };
+    const std::vector<Case> cases = {
+        { { "--text", "hello" }, { "shout", "quiet", "failing" }, { "pictures", "pages" } },
+        { { writePNG("a.png").string() }, { "pictures" }, { "shout", "pages" } },
+        { { "--page", "https://example.com/" }, { "pages" }, { "shout", "pictures" } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.input.front());
+        auto arguments = testCase.input;
+        arguments.insert(arguments.begin(), "--list");
+        std::string output = extension(arguments);
+        EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+        for (const char* action : testCase.offered)
+            EXPECT_NE(output.find(std::string(action) + "  "), std::string::npos) << action << "\n" << output;
+        for (const char* action : testCase.notOffered)
+            EXPECT_EQ(output.find(std::string(action) + "  "), std::string::npos) << action << "\n" << output;
+    }
+    fs::path unknown = m_home.path() / "notes.unknownkind";
+    std::ofstream(unknown) << "x";
+    std::string none = extension({ "--list", unknown.string() });
+    EXPECT_NE(none.find("There's no action suitable to handle 'dyn."), std::string::npos) << none;
+    EXPECT_NE(none.find("exit=1"), std::string::npos) << none;
+}
+
+// The run's last value goes back as items of the first input type, on the standard output and the
+// clipboard; a failed run or one that hands nothing back cancels the request.
+TEST_F(ActionExtension, HandsTheRunsValueBackOrCancels)
+{
+    std::string output = extension({ "--choose", "shout", "--text", "hello" });
+    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    auto returned = items(output);
+    ASSERT_EQ(returned.size(), 1u) << output;
+    EXPECT_EQ(returned[0]->get("type").string(), "public.utf8-plain-text");
+    EXPECT_EQ(returned[0]->get("text").string(), "hello!");
+    fs::path clipboard = m_home.path() / "Pasteboard";
+    EXPECT_TRUE(fs::exists(clipboard)) << output;
+
+    output = extension({ "--choose", "quiet", "--text", "hello" });
+    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    EXPECT_TRUE(items(output).empty()) << output;
+    // The log names the type of what goes back, never its content.
+    EXPECT_EQ(output.find("secret"), std::string::npos) << output;
+
+    output = extension({ "--choose", "failing", "--text", "hello" });
+    EXPECT_NE(output.find("exit=1"), std::string::npos) << output;
+    EXPECT_TRUE(items(output).empty()) << output;
+
+    output = extension({ "--choose", "pictures", "--text", "hello" });
+    EXPECT_NE(output.find("is no action that takes these items"), std::string::npos) << output;
+
+    // A page of the browser reaches an action that takes links as the page's link.
+    output = extension({ "--choose", "pages", "--page", "https://example.com/a" });
+    returned = items(output);
+    ASSERT_EQ(returned.size(), 1u) << output;
+    EXPECT_EQ(returned[0]->get("type").string(), "com.apple.property-list");
+    EXPECT_EQ(returned[0]->get("text").string().utf8().find("page https://example.com/a"), 0u) << output;
+}
+
+// Two images reach the run together, with every input type.
+TEST_F(ActionExtension, SeveralItemsReachTheRunTogether)
+{
+    std::string output = extension({ "--choose", "pictures", writePNG("a.png").string(), writePNG("b.png").string() });
+    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    auto returned = items(output);
+    ASSERT_EQ(returned.size(), 1u) << output;
+    // "input_utis": the types of both images, each registered by its own attachment.
+    std::string types = returned[0]->get("text").string().utf8();
+    size_t count = 0;
+    for (size_t at = types.find("public.png"); at != std::string::npos; at = types.find("public.png", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << types;
+}
+
+// A file of the data root that the run names is not handed to the other program: only the run's own
+// files and the ones the person gave leave through the extension.
+TEST_F(ActionExtension, FilesOfTheDataRootAreNotHandedOn)
+{
+    fs::path secret = m_home.path() / "Preferences" / "secret.txt";
+    fs::create_directories(secret.parent_path());
+    std::ofstream(secret) << "the secret";
+    std::string output = extension({ "--choose", "leak", "--text", secret.string() });
+    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    EXPECT_TRUE(items(output).empty()) << output;
+    EXPECT_NE(output.find("is not handed on"), std::string::npos) << output;
+    EXPECT_EQ(output.find("the secret"), std::string::npos) << output;
+}

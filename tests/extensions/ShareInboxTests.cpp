@@ -1,0 +1,176 @@
+#include "ExtensionProcess.h"
+#include "image/Bitmap.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
+#include "runtime/Data.h"
+#include "support/TestSupport.h"
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <set>
+
+using namespace Orvex;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ShareInbox : public ::testing::Test {
+protected:
+    fs::path inbox() const { return m_home.path() / "Containers" / "group.61lanterns.orvex.sharedData" / "Shared Data"; }
+    std::set<std::string> inboxNames() const
+    {
+        std::set<std::string> names;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(inbox(), error))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    fs::path write(const std::string& name, std::string_view bytes)
+    {
+        fs::path path = m_files.path() / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    fs::path writePNG(const std::string& name)
+    {
+        RefPtr<Data> png = ImageCodec::encodePNG(*Image::create(Bitmap::create(8, 6), 1));
+        return write(name, std::string_view(reinterpret_cast<const char*>(png->bytes()), png->length()));
+    }
+    std::string share(const std::vector<std::string>& arguments)
+    {
+        return OrvexTest::runProgram(m_home.path(), ORVEX_SHARE_PROGRAM, arguments);
+    }
+    std::string host(const std::vector<std::string>& arguments)
+    {
+        return OrvexTest::runProgram(m_home.path(), ORVEX_HOST_PROGRAM, arguments);
+    }
+
+    OrvexTest::TemporaryDirectory m_home;
+    OrvexTest::TemporaryDirectory m_files;
+};
+
+const std::regex uuidName("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.(jpeg|jpg|url|vcf)");
+
+size_t countMatching(const std::set<std::string>& names, const std::string& extension)
+{
+    return std::count_if(names.begin(), names.end(), [&](const std::string& name) {
+        std::smatch match;
+        return std::regex_match(name, match, uuidName) && match[1] == extension;
+    });
+}
+
+} // namespace
+
+TEST_F(ShareInbox, ImagesLinksCardsAndFilesLandUnderTheirNamesWithTheTypedText)
+{
+    fs::path first = writePNG("one.png");
+    fs::path second = writePNG("two.png");
+    fs::path card = write("card.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada\r\nEND:VCARD\r\n");
+    fs::path pdf = write("Report.pdf", "%PDF-1.4\n");
+    fs::path action = write("Tool.action", "{}");
+    std::string output = share({ "--text", "Look at these", "--image", first.string(), "--image", second.string(), "--contact",
+        card.string(), "https://example.com/page?q=1", pdf.string(), "file://" + action.string() });
+    ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
+
+    auto names = inboxNames();
+    EXPECT_EQ(countMatching(names, "jpeg") + countMatching(names, "jpg"), 2u) << output;
+    EXPECT_EQ(countMatching(names, "url"), 1u) << output;
+    EXPECT_EQ(countMatching(names, "vcf"), 1u) << output;
+    EXPECT_TRUE(names.count("Report.pdf")) << output;
+    EXPECT_TRUE(names.count("Tool.action")) << output;
+    EXPECT_EQ(OrvexTest::readFile(inbox() / "description.txt"), "Look at these");
+    EXPECT_EQ(names.size(), 7u) << output;
+    for (const auto& name : names) {
+        if (name.ends_with(".url"))
+            EXPECT_EQ(OrvexTest::readFile(inbox() / name), "https://example.com/page?q=1");
+        if (name.ends_with(".jpeg") || name.ends_with(".jpg")) {
+            std::string bytes = OrvexTest::readFile(inbox() / name);
+            auto decoded = ImageCodec::decode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+            ASSERT_TRUE(decoded) << name;
+            EXPECT_EQ(ImageCodec::formatOf(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())), ImageFormat::JPEG);
+            EXPECT_EQ(decoded->pixelWidth(), 8);
+        }
+        if (name.ends_with(".vcf"))
+            EXPECT_EQ(OrvexTest::readFile(inbox() / name), OrvexTest::readFile(card));
+    }
+    EXPECT_EQ(OrvexTest::readFile(inbox() / "Report.pdf"), "%PDF-1.4\n");
+}
+
+// A name is never written over: not by a file of the same name in this share or a later one, and
+// "description.txt" is the typed text's alone.
+TEST_F(ShareInbox, SameNamesAndTheDescriptionNameNeverReplaceAnItem)
+{
+    fs::path first = write("a/notes.txt", "first");
+    fs::path second = write("b/notes.txt", "second");
+    fs::path description = write("c/description.txt", "a shared file");
+    // A path relative to the folder the program starts in (the data root here).
+    fs::copy_file(second, m_home.path() / "notes.txt");
+    std::string output = share({ "--text", "typed", first.string(), "notes.txt", description.string() });
+    ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
+    output = share({ first.string() });
+    ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
+
+    EXPECT_EQ(inboxNames(), (std::set<std::string> { "notes.txt", "notes 2.txt", "notes 3.txt", "description 2.txt", "description.txt" }));
+    EXPECT_EQ(OrvexTest::readFile(inbox() / "notes.txt"), "first");
+    EXPECT_EQ(OrvexTest::readFile(inbox() / "notes 2.txt"), "second");
+    EXPECT_EQ(OrvexTest::readFile(inbox() / "notes 3.txt"), "first");
+    EXPECT_EQ(OrvexTest::readFile(inbox() / "description 2.txt"), "a shared file");
+    EXPECT_EQ(OrvexTest::readFile(inbox() / "description.txt"), "typed");
+}
+
+TEST_F(ShareInbox, NothingButTextOrItemsThatCannotBeReadWriteNothing)
+{
+    std::string output = share({ "--text", "only words" });
+    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    EXPECT_TRUE(inboxNames().empty());
+
+    fs::path notAnImage = write("fake.png", "not an image");
+    output = share({ "--text", "words", "--image", notAnImage.string(), (m_files.path() / "missing.pdf").string(), m_files.path().string() });
+    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    EXPECT_NE(output.find("is no image"), std::string::npos) << output;
+    EXPECT_NE(output.find("cannot be read"), std::string::npos) << output;
+    EXPECT_TRUE(inboxNames().empty()) << output;
+}
+
+// `orvex inbox` lists what was shared; importing puts action documents into the store and the rest into
+// local file storage, then empties the inbox.
+TEST_F(ShareInbox, TheHostImportsTheInboxAndClearsIt)
+{
+    fs::path actions = fs::path(ORVEX_TEST_FIXTURES) / "extensions" / "intents.actions";
+    fs::path pdf = write("Report.pdf", "%PDF-1.4\n");
+    std::string output = share({ "--text", "For later", actions.string(), pdf.string(), "https://example.com/" });
+    ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
+    // A link planted in the inbox leads out of it: it is no item.
+    fs::create_symlink(m_files.path() / "Report.pdf", inbox() / "planted.pdf");
+
+    output = host({ "inbox" });
+    EXPECT_NE(output.find("intents.actions  com.61lanterns.orvex.Actions"), std::string::npos) << output;
+    EXPECT_NE(output.find("Report.pdf  com.adobe.pdf"), std::string::npos) << output;
+    EXPECT_NE(output.find(".url  public.url"), std::string::npos) << output;
+    EXPECT_NE(output.find("Text: For later"), std::string::npos) << output;
+    EXPECT_EQ(output.find("planted"), std::string::npos) << output;
+
+    output = host({ "inbox", "import" });
+    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    EXPECT_NE(output.find("Greeting"), std::string::npos) << output;
+    EXPECT_NE(output.find("Saved Report.pdf"), std::string::npos) << output;
+    EXPECT_EQ(inboxNames(), std::set<std::string> { "planted.pdf" });
+
+    output = host({ "list" });
+    EXPECT_NE(output.find("siritext"), std::string::npos) << output;
+    fs::path storage = m_home.path();
+    bool saved = false;
+    for (const auto& entry : fs::recursive_directory_iterator(storage)) {
+        if (entry.path().filename() == "Report.pdf" && entry.path().string().find("Shared Data") == std::string::npos)
+            saved = OrvexTest::readFile(entry.path()) == "%PDF-1.4\n";
+    }
+    EXPECT_TRUE(saved);
+
+    share({ pdf.string() });
+    EXPECT_NE(host({ "inbox", "clear" }).find("exit=0"), std::string::npos);
+    EXPECT_TRUE(inboxNames().empty() || inboxNames() == std::set<std::string> { "planted.pdf" });
+    EXPECT_NE(host({ "inbox", "bogus" }).find("exit=2"), std::string::npos);
+}
