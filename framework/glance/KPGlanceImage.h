@@ -2,6 +2,10 @@
 
 #include "glance/KPGlanceObject.h"
 
+namespace Orvex {
+class Image;
+}
+
 // A photo in a glance. The image itself lives in the action's own variables ("a:$" and a UUID, named by
 // `variable`), stored with the action; a copy of the leaf names the same variable. Its size is a square
 // of `imageDimension` points (30, 60, 120), the image's own (0), a stripe across the group (-1) or

@@ -5,6 +5,7 @@
 #include "services/KPBundleImage.h"
 #include "services/KPFileViewController.h"
 #include "runtime/Array.h"
+#include "runtime/ClassBuilder.h"
 #include "runtime/Color.h"
 #include "tasks/interaction/KPChoiceCell.h"
 #include "ui/AlertController.h"
