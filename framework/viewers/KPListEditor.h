@@ -4,6 +4,7 @@
 #include "viewers/KPChooserViewDelegate.h"
 #include "viewers/KPDataDescriptorDelegate.h"
 #include "viewers/KPListEditorDelegate.h"
+#include "forms/KPPropertyEditor_ChoiceModel.h"
 #include "forms/KPTableViewEditor.h"
 #include "runtime/WeakPtr.h"
 #include "ui/TableViewDataSource.h"

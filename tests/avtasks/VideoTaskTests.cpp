@@ -4,6 +4,7 @@
 #include "image/ImageCodec.h"
 #include "net/URL.h"
 #include "runtime/Data.h"
+#include "support/PeakMemory.h"
 #include "tasks/media/KPTask_ConvertVideoToGIF.h"
 #include "tasks/media/KPTask_SquareVideo.h"
 #include "tasks/media/KPTask_TrimVideo.h"
@@ -282,6 +283,21 @@ TEST_F(VideoTaskTest, ConvertToGIFSamplesFramesWithItsLoopCount)
     fs::path gifFile = m_clips.path() / "made.gif";
     ASSERT_TRUE(FileSystem::writeAtomically(String(gifFile.string()), bytes->asStringView()));
     EXPECT_EQ(VideoTest::probe(gifFile).stream("video")->at("codec_name"), "gif");
+}
+
+// Frames are encoded as they are sampled: 750 frames held as bitmaps would take 170 MB.
+TEST_F(VideoTaskTest, ConvertToGIFHoldsNoMoreThanAFrameAtATime)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto convert = [&](const char* name, double seconds) {
+        fs::path source = clip(name, { .width = 320, .height = 180, .seconds = seconds, .withAudio = false });
+        String error;
+        RefPtr<Data> gif = KPTask_ConvertVideoToGIF::gifOfVideo(String(source.string()), 0, 0.04f, 25, {}, &error);
+        return gif && gif->asStringView().starts_with("GIF89a");
+    };
+    // A short clip first loads the libraries, whose pages would otherwise count as the long one's.
+    EXPECT_EXIT(exitWithPeakGrowthUnder(48, [&] { return convert("many-frames.mov", 30); }, [&] { return convert("few-frames.mov", 1); }),
+        ::testing::ExitedWithCode(0), "peak grew by");
 }
 
 // An item that names no video is passed over and the rest converted; with no GIF made a mandatory task

@@ -2,7 +2,9 @@
 #include "fs/FileSystem.h"
 #include "net/URL.h"
 #include "support/VirtualClock.h"
+#include "support/PeakMemory.h"
 #include "tasks/media/KPTask_ChooseMedia.h"
+#include "tasks/media/KPTask_ChooseVideo.h"
 #include "tasks/media/KPTask_CountPhotos.h"
 #include "tasks/media/KPTask_CountVideos.h"
 #include "tasks/media/KPTask_FetchBurstImages.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 using namespace Orvex;
 using namespace PhotoTest;
@@ -308,4 +311,49 @@ TEST_F(LibraryTaskTest, SaveVideosTakesVideoFilesOnly)
 
     auto missing = runTask(task, Value(URL::fileURLWithPath(String(movie + ".gone.mov"))));
     EXPECT_EQ(missing.result, 1);
+}
+
+// Videos are copied file to file, never read into memory: the one here is 64 MB.
+TEST_F(LibraryTaskTest, VideosAreCopiedNeverReadWhole)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr uintmax_t videoSize = uintmax_t(64) << 20;
+    struct Case {
+        const char* task;
+        std::function<bool(const String& movie)> copy;
+    };
+    const Case cases[] = {
+        { "Save Videos", [](const String& movie) {
+             auto save = runTask(KPTask::newTask<KPTask_SaveVideo>(1), Value(URL::fileURLWithPath(movie)));
+             auto assets = library().fetchAllAssets();
+             return save.result == 0 && assets.size() == 1 && assets[0]->mediaType() == PhotoAsset::Video;
+         } },
+        { "Choose Video", [&](const String& movie) {
+             PhotoLibrary::NewAsset video;
+             video.sourceFile = movie;
+             video.originalFileName = "long.mov";
+             video.mediaType = PhotoAsset::Video;
+             if (!library().addAsset(std::move(video)))
+                 return false;
+             auto task = KPTask::newTask<KPTask_ChooseVideo>(1);
+             task->setChoosePhotoSource(3); // the latest, with no screen
+             auto chosen = runTask(task, Value());
+             auto* list = chosen.value.asArray();
+             auto* link = list && list->count() == 1 ? (*list)[0].as<URL>() : chosen.value.as<URL>();
+             std::error_code error;
+             return chosen.result == 0 && link && std::filesystem::file_size(link->path().utf8(), error) == videoSize;
+         } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.task);
+        auto copy = [&] {
+            OrvexTest::TemporaryDirectory folder;
+            std::string movie = (std::filesystem::path(folder.path()) / "long.mov").string();
+            std::ofstream(movie, std::ios::binary).write("\0\0\0\x14" "ftypqt  ", 12);
+            // Sparse past its head: the file takes no disk, but read whole it takes its size in memory.
+            std::filesystem::resize_file(movie, videoSize);
+            return c.copy(String(movie));
+        };
+        EXPECT_EXIT(OrvexTest::exitWithPeakGrowthUnder(24, copy), ::testing::ExitedWithCode(0), "peak grew by");
+    }
 }

@@ -331,4 +331,49 @@ TEST_F(ZipArchiveTest, ALinkAlreadyInTheDestinationIsNotFollowed)
     EXPECT_TRUE(fs::is_empty(outside));
 }
 
+// An entry that inflates past the size its records declare (a small archive whose directory lies) gives
+// no byte beyond the declared size, stored or deflated, and fails as damaged: the free-space check
+// before unpacking trusts the declared sizes.
+TEST_F(ZipArchiveTest, AnEntryGivesNoMoreThanItDeclares)
+{
+    constexpr uint64_t declared = 1000;
+    writeFile(m_root.path() / "make.py",
+        "import struct, sys, zipfile\n"
+        "for method, name in ((zipfile.ZIP_STORED, 'stored'), (zipfile.ZIP_DEFLATED, 'deflated')):\n"
+        "    path = sys.argv[1] + '/' + name + '.zip'\n"
+        "    with zipfile.ZipFile(path, 'w', method) as z:\n"
+        "        z.writestr('big.bin', bytes(4 << 20))\n"
+        "    data = bytearray(open(path, 'rb').read())\n"
+        "    struct.pack_into('<I', data, 22, " + std::to_string(declared) + ")\n"
+        "    struct.pack_into('<I', data, data.rindex(b'PK\\x01\\x02') + 24, " + std::to_string(declared) + ")\n"
+        "    open(path, 'wb').write(data)\n");
+    ASSERT_EQ(runQuietly("/usr/bin/python3 " + shellQuoted(m_root.path() / "make.py") + " " + shellQuoted(m_root.path())), 0);
+
+    for (const char* name : { "stored", "deflated" }) {
+        SCOPED_TRACE(name);
+        fs::path archive = m_root.path() / (std::string(name) + ".zip");
+        String error;
+        ZipReader reader(String(archive.string()));
+        ASSERT_TRUE(reader.open(&error)) << error.utf8();
+        ASSERT_EQ(reader.entries().size(), 1u);
+        ASSERT_EQ(reader.entries()[0].size, declared);
+        uint64_t given = 0;
+        EXPECT_FALSE(reader.readEntry(
+            0,
+            [&](std::span<const uint8_t> bytes) {
+                given += bytes.size();
+                return true;
+            },
+            &error));
+        EXPECT_LE(given, declared);
+        EXPECT_FALSE(error.isEmpty());
+
+        fs::path destination = m_root.path() / (std::string(name) + "-unpacked");
+        EXPECT_FALSE(reader.extractTo(String(destination.string()), {}, &error));
+        if (fs::exists(destination / "big.bin")) {
+            EXPECT_LE(fs::file_size(destination / "big.bin"), declared);
+        }
+    }
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "runtime/Set.h"
 #include "tasks/flow/KPNamedValueListEditing.h"
 #include "tasks/flow/KPWorkflowChooser.h"
+#include "ui/ViewController.h"
 #include "text/AttributedString.h"
 #include "ui/ViewController.h"
 #include "utilities/KPNamedValue.h"
