@@ -15,7 +15,6 @@
 #include "tasks/flow/KPWorkflowChooser.h"
 #include "ui/ViewController.h"
 #include "text/AttributedString.h"
-#include "ui/ViewController.h"
 #include "utilities/KPNamedValue.h"
 #include "utilities/NSURLExtended.h"
 
