@@ -384,7 +384,8 @@ TEST_F(PhotoScreens, TheGalleryTakesAPhotoOnlyWithACamera)
     const auto& taken = gallery->entries()[1];
     EXPECT_EQ(taken->currentThumbnail(), taken->value().asRef<Image>());
     EXPECT_EQ(taken->value().asRef<Image>(), camera->frame());
-    auto* holder = gallery->images()->items()[1].as<KPImageValueHolder>();
+    auto images = gallery->images();
+    auto* holder = images->items()[1].as<KPImageValueHolder>();
     ASSERT_TRUE(holder);
     EXPECT_EQ(holder->imageStoreType(), 0);
     ASSERT_TRUE(holder->metadata());
