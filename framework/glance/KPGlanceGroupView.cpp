@@ -21,11 +21,6 @@ KPGlanceGroupView::KPGlanceGroupView()
 
 KPGlanceGroupView::~KPGlanceGroupView() = default;
 
-static RefPtr<Color> withAlpha(const Color& color, double alpha)
-{
-    return Color::create(color.red(), color.green(), color.blue(), alpha);
-}
-
 void KPGlanceGroupView::setGlanceGroup(RefPtr<KPGlanceGroup> group)
 {
     m_glanceGroup = std::move(group);
@@ -275,7 +270,7 @@ void KPGlanceGroupView::drawButtonBackground(GraphicsContext& context) const
 {
     if (!m_color)
         return;
-    context.setFillColor(*withAlpha(*m_color, m_pressed ? 0.1 : 0.05));
+    context.setFillColor(*m_color->withAlpha(m_pressed ? 0.1 : 0.05));
     context.fillRoundedRect(contentRect(), 3);
 }
 
@@ -292,7 +287,7 @@ void KPGlanceGroupView::drawDividers(GraphicsContext& context) const
     }
     bool horizontal = m_glanceGroup->glanceOrientation() == KPGlanceGroup::Horizontal;
     auto lines = KPGlanceLayout::dividers(horizontal, frames, content, hidden, spacing(), frame().size, inset());
-    context.setStrokeColor(*withAlpha(*m_color, 0.2));
+    context.setStrokeColor(*m_color->withAlpha(0.2));
     context.setLineWidth(0.5);
     for (const auto& line : lines) {
         context.beginPath();
@@ -307,7 +302,7 @@ void KPGlanceGroupView::drawBorder(GraphicsContext& context) const
     RefPtr<Color> color = borderColor();
     if (!color)
         return;
-    context.setStrokeColor(*withAlpha(*color, 0.5));
+    context.setStrokeColor(*color->withAlpha(0.5));
     context.setLineWidth(1);
     context.setLineDash({ 1, 1 });
     context.beginPath();

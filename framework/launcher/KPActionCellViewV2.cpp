@@ -49,11 +49,6 @@ Font captionFont()
     return Font::named("System", isTablet() ? 16 : 12);
 }
 
-RefPtr<Color> withAlpha(const Color& color, double alpha)
-{
-    return Color::create(color.red(), color.green(), color.blue(), alpha);
-}
-
 // A cell dimension or a span read from a stored action: finite and positive, else the fallback.
 double tileLength(double value, double fallback)
 {
@@ -236,7 +231,7 @@ void KPActionCellViewV2::setHighlighted(bool highlighted)
 
 void KPActionCellViewV2::setHighlightColor(const RefPtr<Color>& color)
 {
-    m_highlightColor = color ? withAlpha(*color, 0.25) : nullptr;
+    m_highlightColor = color ? color->withAlpha(0.25) : nullptr;
     setNeedsDisplay();
 }
 
@@ -413,7 +408,7 @@ void KPActionCellViewV2::prepareForAction(const Preparation& preparation)
         view.setBackgroundRoundCorners(m_glance->backgroundRoundCorners());
     }
 
-    m_borderColor = m_textColor ? withAlpha(*m_textColor, 0.25) : nullptr;
+    m_borderColor = m_textColor ? m_textColor->withAlpha(0.25) : nullptr;
     m_caption->setTextColor(m_textColor);
 
     if (m_backgroundView) {
@@ -422,7 +417,7 @@ void KPActionCellViewV2::prepareForAction(const Preparation& preparation)
             m_backgroundView->setColor(preparation.cellBackgroundColor);
         } else {
             RefPtr<Color> base = preparation.cellBackgroundColor ? preparation.cellBackgroundColor : m_textColor;
-            m_backgroundView->setColor(base ? withAlpha(*base, 0.15) : nullptr);
+            m_backgroundView->setColor(base ? base->withAlpha(0.15) : nullptr);
         }
         if (preparation.dragging || preparation.viewIsEditing) {
             if (style >= 0 && style <= 2)
@@ -671,7 +666,7 @@ void KPActionCellViewV2::drawRect(GraphicsContext& context, Rect)
     if (showsDecorationIcon() && m_textColor) {
         Rect decoration = m_decorationIcon->frame();
         double x = whole.size.width / 2 - 3, top = decoration.origin.y, extent = decoration.size.height;
-        context.setStrokeColor(*withAlpha(*m_textColor, 0.5));
+        context.setStrokeColor(*m_textColor->withAlpha(0.5));
         context.setLineWidth(1);
         context.beginPath();
         context.moveTo({ x, top + 4 });

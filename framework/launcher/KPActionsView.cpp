@@ -38,11 +38,6 @@ bool rectContains(const Rect& rect, Point point)
         && point.y < rect.origin.y + rect.size.height;
 }
 
-RefPtr<Color> plusIconColor(const Color& color, double alpha)
-{
-    return Color::create(color.red(), color.green(), color.blue(), alpha);
-}
-
 } // namespace
 
 KPActionsView::KPActionsView()
@@ -397,7 +392,7 @@ bool KPActionsView::showRoundButtons() const
 RefPtr<KPActionIcon> KPActionsView::plusActionIcon() const
 {
     if (!m_plusIcon)
-        m_plusIcon = KPCustomActionIcon::iconWithFileName("746-plus-circle", plusIconColor(*textColor(), 0.5), Color::create(0, 0, 0, 0));
+        m_plusIcon = KPCustomActionIcon::iconWithFileName("746-plus-circle", textColor()->withAlpha(0.5), Color::create(0, 0, 0, 0));
     return m_plusIcon;
 }
 

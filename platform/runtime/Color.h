@@ -17,6 +17,8 @@ public:
     double green() const { return m_green; }
     double blue() const { return m_blue; }
     double alpha() const { return m_alpha; }
+    // The same colour at another opacity.
+    RefPtr<Color> withAlpha(double alpha) const { return create(m_red, m_green, m_blue, alpha); }
 
     bool isEqual(const Object&) const override;
     size_t hash() const override;
