@@ -7,6 +7,7 @@
 #include "runtime/Clock.h"
 #include "runtime/Dictionary.h"
 #include "utilities/KPLocation.h"
+#include <cstdio>
 
 using namespace Orvex;
 
@@ -20,6 +21,13 @@ Date at(int year, int month, int day, int hour, int minute, double second)
 RefPtr<KPLocation> place(double latitude, double longitude)
 {
     return KPLocation::locationWithLatitude(latitude, longitude, Value(), 0);
+}
+
+std::string frameText(const Rect& rect)
+{
+    char text[96];
+    snprintf(text, sizeof text, "%g,%g %gx%g", rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    return text;
 }
 
 FavoritesTest::FavoritesTest()

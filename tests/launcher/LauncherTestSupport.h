@@ -2,12 +2,14 @@
 
 #include "core/RefPtr.h"
 #include "launcher/KPFavoritesDataSource.h"
+#include "runtime/Color.h"
 #include "runtime/Date.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "support/VirtualClock.h"
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 
 class KPAction;
 class KPActionDataSource;
@@ -42,5 +44,7 @@ protected:
 // A local moment (the test's zone is fixed to UTC).
 Orvex::Date at(int year, int month, int day, int hour, int minute, double second = 0);
 Orvex::RefPtr<KPLocation> place(double latitude, double longitude);
+// "x,y wxh", for tables of frames.
+std::string frameText(const Orvex::Rect&);
 
 } // namespace LauncherTest
