@@ -353,7 +353,7 @@ RefPtr<Image> KPActionCellView::thumbnailForActionIcon(const RefPtr<KPActionIcon
     bool glyph = icon && icon->type() == KPActionIconTypeGlyph;
     drawer->setImageScale(glyph ? 1.67 : 1);
     if (glyph && !icon->foregroundColor()) {
-        bool dark = currentInterfaceStyle() == InterfaceStyle::Dark;
+        bool dark = Appearance::currentInterfaceStyle() == InterfaceStyle::Dark;
         drawer->setForegroundColor(dark ? SystemColors::white() : SystemColors::black());
     }
     drawer->layoutIfNeeded();
