@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/KPActionPerformerDelegate.h"
+#include "engine/KPActionPerformerQueue.h"
 #include "launcher/KPRadialMenuDelegate.h"
 #include "ui/ViewController.h"
 
@@ -16,7 +17,10 @@ class KPFavoritesDataSource;
 // a tapped favorite run through the performer (after the screen has gone, with `hideAfterPerform`), the
 // menu ranked again when such a run ends, and a tap on the anchor closing the screen. A warning shows
 // while there is no favorite. Main thread only, but for the performer's callbacks.
-class KPActionsFavoritesController : public Orvex::ViewController, public KPRadialMenuDelegate, public KPActionPerformerDelegate {
+class KPActionsFavoritesController : public Orvex::ViewController,
+                                     public KPRadialMenuDelegate,
+                                     public KPActionPerformerDelegate,
+                                     public KPActionPerformerHints {
     ORVEX_OBJECT(KPActionsFavoritesController, Orvex::ViewController)
 public:
     KPActionsFavoritesController();
@@ -49,6 +53,8 @@ public:
     void radialMenuViewLongPress(KPRadialMenu&, Orvex::View&, Orvex::Point) override { }
     void radialMenuHighlightView(KPRadialMenu&, Orvex::View&, bool) override { }
     void radialMenuExpanded(KPRadialMenu&, bool) override { }
+    // The menu is where runs start: they need not wait for it to go away.
+    bool allowActionPerformerPerformAction() const override { return true; }
     // KPActionPerformerDelegate (any thread): the menu is ranked again on the main loop.
     void performEnded(KPRuntimeActionContext*, int64_t result) override;
 

@@ -6,6 +6,7 @@
 #include "launcher/KPSharedFavorites.h"
 #include "model/KPAction.h"
 #include "runtime/ClassBuilder.h"
+#include <algorithm>
 
 using namespace Orvex;
 

@@ -1,5 +1,6 @@
 #include "launcher/KPActionsViewV2.h"
 
+#include "engine/KPTasks.h"
 #include "glance/KPGlanceGroup.h"
 #include "glance/KPGlanceGroupView.h"
 #include "glance/KPGlanceView.h"
@@ -49,7 +50,7 @@ bool findWorkflowGroup(View& view, View& cell, Point point, Rect cellRect, RefPt
     } else if (auto* group = dynamic_cast<KPGlanceGroupView*>(&view)) {
         if (!group->isHidden() && group->glanceGroup() && !group->glanceGroup()->workflowUID().isEmpty()
             && KPActionsViewV2::glanceGroupViewContainsPoint(point, cellRect, cell, *group)) {
-            found = group;
+            found = RefPtr<KPGlanceGroupView>(group);
             return true;
         }
     }
@@ -160,11 +161,6 @@ void KPActionsViewV2::updatePageCount()
         return;
     m_numberOfItems = count;
     reloadData();
-}
-
-RefPtr<CollectionViewCell> KPActionsViewV2::cellForItemAtIndexPath(CollectionView& view, IndexPath path)
-{
-    return KPActionsView::cellForItemAtIndexPath(view, path);
 }
 
 Size KPActionsViewV2::blockSizeForItemAtIndexPath(CollectionView&, QuiltLayout&, IndexPath path)
@@ -339,7 +335,7 @@ RefPtr<Dictionary> KPActionsViewV2::argumentsForGlanceGroup(const KPGlanceGroupV
             continue;
         String name = KPAction::variableNameForString(argument->name());
         if (!name.isEmpty())
-            arguments->set(name, Value(argument->value()));
+            arguments->set(Value(name), Value(argument->value()));
     }
     return arguments;
 }

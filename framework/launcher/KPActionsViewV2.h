@@ -59,8 +59,6 @@ public:
     Orvex::Size blockSizeForItemAtIndexPath(Orvex::CollectionView&, Orvex::QuiltLayout&, Orvex::IndexPath) override;
     // CollectionViewDataSource, ScrollViewDelegate
     size_t numberOfItemsInSection(Orvex::CollectionView&, size_t) override;
-    Orvex::RefPtr<Orvex::CollectionViewCell> cellForItemAtIndexPath(Orvex::CollectionView&, Orvex::IndexPath) override;
-    using KPActionsView::cellForItemAtIndexPath;
     void scrollViewWillBeginDragging(Orvex::ScrollView&) override;
     void scrollViewWillEndDragging(Orvex::ScrollView&, Orvex::Point velocity, Orvex::Point& targetContentOffset) override;
     void layoutSubviews() override;

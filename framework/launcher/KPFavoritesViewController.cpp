@@ -19,7 +19,9 @@
 #include "ui/BlurView.h"
 #include "ui/DeviceProfile.h"
 #include "ui/ImageView.h"
+#include "ui/GestureRecognizer.h"
 #include "ui/LongPressGestureRecognizer.h"
+#include <memory>
 #include "ui/NavigationController.h"
 #include "ui/Label.h"
 #include "ui/NavigationItem.h"

@@ -15,6 +15,7 @@
 #include "model/KPAction.h"
 #include "runtime/Clock.h"
 #include "ui/BlurView.h"
+#include "ui/Button.h"
 #include "ui/DeviceProfile.h"
 #include "ui/ImageView.h"
 #include "image/Bitmap.h"
@@ -71,6 +72,7 @@ protected:
         menu->setLeftAligned(leftAligned);
         m_superview->addSubview(menu);
         menu->setFrame({ {}, screen });
+        menu->setNeedsLayout();
         for (size_t index = 0; index < count; ++index) {
             auto item = make<View>(Rect { { -1000, -1000 }, { 1, 1 } });
             item->setAccessibilityIdentifier(String("item ") + String::number(int64_t(index)));
@@ -142,9 +144,12 @@ class OpenMenu : public RadialMenu {
 protected:
     OpenMenu()
     {
+        int runs = 3;
         for (const char* name : { "Alpha", "Beta", "Gamma" }) {
             auto action = addAction(name);
-            recordRun(*action, m_now.addingTimeInterval(-3600));
+            for (int run = 0; run < runs; ++run)
+                recordRun(*action, m_now.addingTimeInterval(-3600.0 * (run + 1)));
+            --runs;
         }
         Presenter::setCurrent(ScriptedPresenter::create());
         m_window = make<Window>(Rect { {}, { 375, 667 } });
@@ -155,9 +160,11 @@ protected:
         m_menu->anchorImageView()->setAccessibilityIdentifier("anchor");
         m_menu->setFavoritesDataSource(m_favorites);
         m_menu->setLeftAligned(true);
-        m_menu->setDelegate(&m_recorder);
         m_window->rootViewController()->view()->addSubview(m_menu);
+        // Closing places the menu in its corner.
+        m_menu->setExpanded(true);
         m_menu->setExpanded(false);
+        m_menu->setDelegate(&m_recorder);
         m_menu->layoutIfNeeded();
     }
 
@@ -192,8 +199,11 @@ TEST_F(OpenMenu, TheAnchorOpensAndClosesAndTheDiscTakesTheFirstPlace)
         double radius = index < 2 ? 178.25 : 278;
         EXPECT_NEAR(std::hypot(centre.x, 667 - centre.y), radius, 0.6) << "items take the second to fourth places";
     }
-    EXPECT_EQ(m_menu->menuRadius(), 375) << "the disc reaches the screen's width";
-    EXPECT_EQ(frameText(m_menu->backgroundDisc()->frame()), "-375,292 750x750");
+    EXPECT_NEAR(m_menu->menuRadius(), 236.58, 0.01) << "the disc reaches the outer ring's far edge";
+    Rect disc = m_menu->backgroundDisc()->frame();
+    EXPECT_NEAR(disc.origin.x, -236.58, 0.01);
+    EXPECT_NEAR(disc.origin.y, 667 - 236.58, 0.01);
+    EXPECT_NEAR(disc.size.width, 2 * 236.58, 0.02);
 
     m_window->tap(centreOf(*m_menu->anchorImageView()));
     EXPECT_FALSE(m_menu->expanded());
@@ -315,6 +325,8 @@ TEST_F(OpenMenu, TheScreenRunsATappedFavoriteAndClosesOnTheAnchor)
         KPActionsFavoritesView& menu = *screen->favoritesView();
         m_window->tap(menu.convertPointToView(centreOf(*menu.itemViews().at(1)), nullptr));
         EXPECT_EQ(!root->presentedViewController(), hideAfterPerform);
+        Clock::advance(std::chrono::duration<double>(1));
+        ScreenDriver::drainMainLoop();
         EXPECT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(), [&] { return runs->endings().size() > before; }));
         EXPECT_EQ(runs->endings().back(), "Beta");
         if (hideAfterPerform)

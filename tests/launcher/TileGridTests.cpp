@@ -191,6 +191,7 @@ TEST_F(TileGrid, AGlanceButtonRunsItsWorkflowWithItsArgumentsAsStored)
     shown->layoutIfNeeded();
     auto* cell = dynamic_cast<KPActionCellV2*>(shown->cellForItemAtIndexPath({ 0, 0 }).get());
     ASSERT_TRUE(cell);
+    cell->layoutIfNeeded();
     ASSERT_TRUE(cell->actionCellView().glance()) << "the big tile shows its glance";
     Rect slot = shown->cellRectForAction(*action);
     RefPtr<KPGlanceGroupView> innerView;
