@@ -22,6 +22,7 @@
 #include "utilities/KPLocation.h"
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 using namespace Orvex;
@@ -115,6 +116,69 @@ std::vector<RefPtr<KPActionUsage>> decodeUsages(const Value& stored)
     return usages;
 }
 
+// The score of a uid: the sum of its counted records' scores, and its latest use in seconds since 2001.
+struct FavoriteRank {
+    float weight { 0 };
+    std::optional<double> latestUse;
+};
+
+struct FavoriteWeights {
+    float usage;
+    float location;
+    float time;
+    float weekDay;
+};
+
+FavoriteWeights favoriteWeightsIn(UserDefaults* options)
+{
+    return { floatOptionIn(options, usageWeightKey), floatOptionIn(options, locationMatchWeightKey), floatOptionIn(options, timeMatchWeightKey),
+        floatOptionIn(options, weekDayMatchWeightKey) };
+}
+
+// The ranking's end: the domain's pins over the scores, the order by weight and latest use, and the
+// favorites that the store has and that take part. The ranks come ordered by uid.
+RefPtr<KPFavoritesDataSourceResult> rankedResult(std::vector<std::pair<String, FavoriteRank>> ranks, const String& domain, KPActionDataSource& store)
+{
+    auto byUID = [](const std::pair<String, FavoriteRank>& entry, const String& uid) { return entry.first < uid; };
+    auto pins = KPSharedFavorites::sharedFavorites(domain)->pinState();
+    bool automatic = pins.automatic;
+    auto order = automatic ? nullptr : pins.sortOrder;
+    for (const auto& element : *pins.pinned) {
+        if (!element.isString())
+            continue;
+        const String& uid = element.string();
+        auto place = std::lower_bound(ranks.begin(), ranks.end(), uid, byUID);
+        if (place == ranks.end() || place->first != uid)
+            place = ranks.insert(place, { uid, FavoriteRank {} });
+        FavoriteRank& rank = place->second;
+        if (automatic)
+            rank.weight = pinnedWeight + rank.weight;
+        else
+            rank.weight = pinnedWeight - static_cast<float>(order ? order->get(uid).intValue() : 0);
+    }
+
+    std::stable_sort(ranks.begin(), ranks.end(), [](const auto& a, const auto& b) {
+        if (a.second.weight != b.second.weight)
+            return a.second.weight > b.second.weight;
+        if (a.second.latestUse && b.second.latestUse)
+            return *a.second.latestUse > *b.second.latestUse;
+        return false;
+    });
+
+    std::vector<RefPtr<KPAction>> favorites;
+    favorites.reserve(ranks.size());
+    std::map<String, float> weights;
+    for (const auto& [uid, rank] : ranks) {
+        RefPtr<KPAction> action(dynamic_cast<KPAction*>(store.actionByUID(uid).get()));
+        if (action && !action->includeInFavorites())
+            continue;
+        weights.emplace(uid, rank.weight);
+        if (action)
+            favorites.push_back(std::move(action));
+    }
+    return make<KPFavoritesDataSourceResult>(std::move(favorites), std::move(weights));
+}
+
 void logException(const Exception& exception)
 {
     Log::write("Exception occurred: %@, %@", { exception.description(), exception.userInfo() });
@@ -132,6 +196,8 @@ public:
         , m_here(std::move(here))
         , m_radius(radius)
     {
+        m_firstHour = static_cast<int64_t>(std::floor(now.timeIntervalSince1970() / 3600)) - cachedHoursBack;
+        m_hourOffsets.assign(cachedHours, unknownOffset);
         auto [day, minute] = localDayAndMinute(now);
         m_today = day;
         m_minute = minute;
@@ -146,6 +212,22 @@ public:
             return { false, false };
         int64_t distance = std::llabs(minute - m_minute) % minutesPerDay;
         return { std::min(distance, minutesPerDay - distance) <= halfHour / 60, ((day - m_today) % 7) == 0 };
+    }
+
+    // Adds one record's score to its uid's rank.
+    void score(const KPActionUsage& record, const FavoriteWeights& weights, FavoriteRank& rank)
+    {
+        float score = weights.usage;
+        if (matchesLocation(record))
+            score += weights.location;
+        auto [timeMatch, weekDayMatch] = matchesTimeAndWeekDay(record.date());
+        if (timeMatch)
+            score += weights.time;
+        if (weekDayMatch)
+            score += weights.weekDay;
+        rank.weight += score;
+        double when = record.date().timeIntervalSinceReferenceDate();
+        rank.latestUse = std::max(rank.latestUse.value_or(when), when);
     }
 
     bool isDifferentTime(Date date) const { return std::fabs(m_now.timeIntervalSince(date)) > halfHour; }
@@ -190,10 +272,19 @@ private:
     {
         double seconds = date.timeIntervalSince1970();
         auto hour = static_cast<int64_t>(std::floor(seconds / 3600));
-        auto found = m_offsets.find(hour);
-        if (found == m_offsets.end())
-            found = m_offsets.emplace(hour, m_zone ? m_zone->secondsFromGMTForDate(date) : 0).first;
-        double local = seconds + double(found->second);
+        int64_t offset;
+        if (int64_t index = hour - m_firstHour; index >= 0 && index < cachedHours) {
+            int64_t& cached = m_hourOffsets[size_t(index)];
+            if (cached == unknownOffset)
+                cached = m_zone ? m_zone->secondsFromGMTForDate(date) : 0;
+            offset = cached;
+        } else {
+            auto found = m_offsets.find(hour);
+            if (found == m_offsets.end())
+                found = m_offsets.emplace(hour, m_zone ? m_zone->secondsFromGMTForDate(date) : 0).first;
+            offset = found->second;
+        }
+        double local = seconds + double(offset);
         auto day = static_cast<int64_t>(std::floor(local / 86400));
         auto minute = static_cast<int64_t>(std::floor((local - double(day) * 86400) / 60));
         return { day, minute };
@@ -206,6 +297,13 @@ private:
     int64_t m_today { 0 };
     int64_t m_minute { 0 };
     double m_longitudeScale { 1 };
+    // The zone's offset for each hour around now (the expiry period's records fall there), looked up once;
+    // other hours in the map.
+    static constexpr int64_t cachedHoursBack = 24 * 30;
+    static constexpr int64_t cachedHours = cachedHoursBack + 48;
+    static constexpr int64_t unknownOffset = std::numeric_limits<int64_t>::min();
+    int64_t m_firstHour { 0 };
+    std::vector<int64_t> m_hourOffsets;
     std::unordered_map<int64_t, int64_t> m_offsets;
 };
 
@@ -445,21 +543,33 @@ RefPtr<KPFavoritesDataSourceResult> KPFavoritesDataSource::getFavoritesForDomain
 
 RefPtr<KPFavoritesDataSourceResult> KPFavoritesDataSource::getFavorites(bool refresh, const String& domain)
 {
-    std::vector<RefPtr<KPActionUsage>> counted;
     {
         std::lock_guard lock(m_lock);
         if (m_cachedResult && !refresh)
             return m_cachedResult;
+    }
+    Position here = position();
+    std::vector<std::pair<String, FavoriteRank>> ranks;
+    {
+        // The records are scored where they lie, under the lock: nothing is copied or allocated per record.
+        std::lock_guard lock(m_lock);
+        UserDefaults* options = suite();
         Date now = Date::now();
-        double expiry = integerOptionIn(suite(), expirePeriodKey);
+        double expiry = integerOptionIn(options, expirePeriodKey);
+        FavoriteWeights weights = favoriteWeightsIn(options);
+        Matcher matcher(now, here.location, integerOptionIn(options, locationMatchRadiusKey));
+        ranks.reserve(m_usages.size());
         for (const auto& [uid, usages] : m_usages) {
+            FavoriteRank rank;
             for (const auto& usage : usages) {
                 if (std::fabs(now.timeIntervalSince(usage->date())) / 3600 <= expiry)
-                    counted.push_back(usage);
+                    matcher.score(*usage, weights, rank);
             }
+            if (rank.latestUse)
+                ranks.emplace_back(uid, rank);
         }
     }
-    auto result = getFavoritesForActionUsages(counted, domain);
+    auto result = rankedResult(std::move(ranks), domain, *dataSource());
     std::lock_guard lock(m_lock);
     m_cachedResult = result;
     return result;
@@ -468,76 +578,21 @@ RefPtr<KPFavoritesDataSourceResult> KPFavoritesDataSource::getFavorites(bool ref
 RefPtr<KPFavoritesDataSourceResult> KPFavoritesDataSource::getFavoritesForActionUsages(
     const std::vector<RefPtr<KPActionUsage>>& usages, const String& domain)
 {
-    struct Rank {
-        float weight { 0 };
-        std::optional<double> latestUse;
-    };
-    std::map<String, Rank> ranks;
     UserDefaults* options = suite();
     Matcher matcher(Date::now(), position().location, integerOptionIn(options, locationMatchRadiusKey));
-    float usage = floatOptionIn(options, usageWeightKey);
-    float location = floatOptionIn(options, locationMatchWeightKey);
-    float time = floatOptionIn(options, timeMatchWeightKey);
-    float weekDay = floatOptionIn(options, weekDayMatchWeightKey);
-    Rank* rank = nullptr;
+    FavoriteWeights weights = favoriteWeightsIn(options);
+    std::map<String, FavoriteRank> byUID;
+    FavoriteRank* rank = nullptr;
     const String* rankedUID = nullptr;
     for (const auto& record : usages) {
         // A uid's records come together: its rank is looked up once for them all.
         if (!rankedUID || record->uid() != *rankedUID) {
-            rank = &ranks[record->uid()];
+            rank = &byUID[record->uid()];
             rankedUID = &record->uid();
         }
-        float score = usage;
-        if (matcher.matchesLocation(*record))
-            score += location;
-        auto [timeMatch, weekDayMatch] = matcher.matchesTimeAndWeekDay(record->date());
-        if (timeMatch)
-            score += time;
-        if (weekDayMatch)
-            score += weekDay;
-        rank->weight += score;
-        double when = record->date().timeIntervalSinceReferenceDate();
-        rank->latestUse = std::max(rank->latestUse.value_or(when), when);
+        matcher.score(*record, weights, *rank);
     }
-
-    auto pins = KPSharedFavorites::sharedFavorites(domain)->pinState();
-    auto pinned = pins.pinned;
-    bool automatic = pins.automatic;
-    auto order = automatic ? nullptr : pins.sortOrder;
-    for (const auto& element : *pinned) {
-        if (!element.isString())
-            continue;
-        Rank& rank = ranks[element.string()];
-        if (automatic)
-            rank.weight = pinnedWeight + rank.weight;
-        else
-            rank.weight = pinnedWeight - static_cast<float>(order ? order->get(element.string()).intValue() : 0);
-    }
-
-    std::vector<std::pair<String, Rank>> sorted(ranks.begin(), ranks.end());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-        if (a.second.weight != b.second.weight)
-            return a.second.weight > b.second.weight;
-        if (a.second.latestUse && b.second.latestUse)
-            return *a.second.latestUse > *b.second.latestUse;
-        return false;
-    });
-
-    auto store = dataSource();
-    std::vector<RefPtr<KPAction>> favorites;
-    std::map<String, float> weights;
-    for (const auto& [uid, rank] : sorted) {
-        weights[uid] = rank.weight;
-        RefPtr<KPAction> action(dynamic_cast<KPAction*>(store->actionByUID(uid).get()));
-        if (!action)
-            continue;
-        if (!action->includeInFavorites()) {
-            weights.erase(uid);
-            continue;
-        }
-        favorites.push_back(std::move(action));
-    }
-    return make<KPFavoritesDataSourceResult>(std::move(favorites), std::move(weights));
+    return rankedResult({ byUID.begin(), byUID.end() }, domain, *dataSource());
 }
 
 std::vector<RefPtr<KPAction>> KPFavoritesDataSource::favoritesForUTIs(
