@@ -182,6 +182,25 @@ std::optional<IndexPath> KPActionsViewV2::indexPathForSlotAtPoint(Point point)
     return std::nullopt;
 }
 
+void KPActionsViewV2::insertItemsAtIndexPaths(const std::vector<IndexPath>& paths)
+{
+    m_numberOfItems = -1;
+    CollectionView::insertItemsAtIndexPaths(paths);
+}
+
+void KPActionsViewV2::deleteItemsAtIndexPaths(const std::vector<IndexPath>& paths)
+{
+    m_numberOfItems = -1;
+    CollectionView::deleteItemsAtIndexPaths(paths);
+}
+
+RefPtr<KPActionCellViewV2> KPActionsViewV2::createDraggedView(const RefPtr<KPActionBase>& action)
+{
+    auto tile = make<KPActionCellViewV2>();
+    tile->prepareForActionsView(*this, action, true);
+    return tile;
+}
+
 void KPActionsViewV2::layoutSubviews()
 {
     m_quiltLayout->setBlockPixels(itemSize());

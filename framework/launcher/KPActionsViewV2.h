@@ -4,6 +4,7 @@
 #include "loop/Timer.h"
 #include "ui/QuiltLayout.h"
 
+class KPActionCellViewV2;
 class KPGlanceGroupView;
 
 // The tile grid: the slots of a container as tiles of several sizes (an action's tile size decides the
@@ -31,6 +32,11 @@ public:
     // The highest slot + 1, and one free slot more when the container has entries.
     int32_t calcNumberOfActions();
     std::optional<Orvex::IndexPath> indexPathForSlotAtPoint(Orvex::Point) override;
+    // The count is counted again after the change.
+    void insertItemsAtIndexPaths(const std::vector<Orvex::IndexPath>&);
+    void deleteItemsAtIndexPaths(const std::vector<Orvex::IndexPath>&);
+    // The tile that follows the finger in a drag.
+    Orvex::RefPtr<KPActionCellViewV2> createDraggedView(const Orvex::RefPtr<KPActionBase>&);
 
     // Scrolling: a drag ends with a whole row at the top edge (up) or the bottom edge (down).
     Orvex::Point adjustTargetContentOffset(Orvex::Point target, bool up) const;

@@ -98,6 +98,8 @@ TEST_F(TileGrid, TilesCoverTheBlocksOfTheirSizeAndOneFreeSlotFollows)
         EXPECT_EQ(frameText(attributes->frame), frames[item]) << "item " << item;
     }
     EXPECT_EQ(shown->actionForPoint({ 100, 150 })->name(), "Custom") << "a point is looked up by the tiles' own frames";
+    auto floating = shown->createDraggedView(shown->actionForPoint({ 100, 150 }));
+    EXPECT_EQ(floating->alpha(), 0.7) << "the tile under the finger";
 
     shown->setUseDefaultItemSize(true);
     EXPECT_EQ(shown->itemSize().width, 84);
