@@ -1,6 +1,7 @@
 // `orvex launcher` on a display of its own: the star opens the radial favorites menu, where a click on a
 // favorite runs it, and "Favorites" shows the favorites screen with that favorite's tile.
 #include "HostCommands.h"
+#include "LauncherTestSupport.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerDelegate.h"
 #include "engine/KPRuntimeActionContext.h"
@@ -21,7 +22,6 @@
 #include <SDL.h>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <thread>
 
 using namespace Orvex;
@@ -30,25 +30,6 @@ using namespace OrvexTest;
 namespace {
 
 constexpr const char* favoriteUID = "6A1D2C3B-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
-
-class FavoriteRunWatcher final : public Object, public KPActionPerformerDelegate {
-public:
-    void performEnded(KPRuntimeActionContext* context, int64_t result) override
-    {
-        auto* action = context ? dynamic_cast<KPAction*>(context->action().get()) : nullptr;
-        std::lock_guard lock(m_lock);
-        m_ended.push_back((action ? action->uid().utf8() : std::string("?")) + " " + std::to_string(result));
-    }
-    std::vector<std::string> endings()
-    {
-        std::lock_guard lock(m_lock);
-        return m_ended;
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_ended;
-};
 
 RefPtr<View> viewWithIdentifier(View& view, const String& identifier)
 {
@@ -85,7 +66,7 @@ TEST(LauncherFavoritesWindow, TheStarRunsAFavoriteFromTheMenuAndFavoritesShowsTh
     ASSERT_TRUE(favorite);
     KPFavoritesDataSource::favoritesDataSource()->registerActionUsage(*favorite);
 
-    auto watcher = make<FavoriteRunWatcher>();
+    auto watcher = make<LauncherTest::RunEndings>();
     bool menuShown = false, ran = false, screenShown = false;
     std::thread person([&] {
         RefPtr<View> star;

@@ -1,5 +1,6 @@
 #include "LauncherTestSupport.h"
 
+#include "engine/KPRuntimeActionContext.h"
 #include "launcher/KPActionUsage.h"
 #include "launcher/KPFavoritesDataSourceResult.h"
 #include "model/KPAction.h"
@@ -28,6 +29,28 @@ std::string frameText(const Rect& rect)
     char text[96];
     snprintf(text, sizeof text, "%g,%g %gx%g", rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     return text;
+}
+
+std::string takeJoined(std::vector<std::string>& calls)
+{
+    std::string joined;
+    for (const auto& call : calls)
+        joined += (joined.empty() ? "" : ", ") + call;
+    calls.clear();
+    return joined;
+}
+
+void RunEndings::performEnded(KPRuntimeActionContext* context, int64_t result)
+{
+    auto* action = context ? dynamic_cast<KPAction*>(context->action().get()) : nullptr;
+    std::lock_guard lock(m_lock);
+    m_endings.push_back((action ? action->uid().utf8() : std::string("?")) + " " + std::to_string(result));
+}
+
+std::vector<std::string> RunEndings::endings()
+{
+    std::lock_guard lock(m_lock);
+    return m_endings;
 }
 
 FavoritesTest::FavoritesTest()

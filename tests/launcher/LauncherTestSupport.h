@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RefPtr.h"
+#include "engine/KPActionPerformerDelegate.h"
 #include "launcher/KPFavoritesDataSource.h"
 #include "runtime/Color.h"
 #include "runtime/Date.h"
@@ -8,6 +9,7 @@
 #include "support/TestSupport.h"
 #include "support/VirtualClock.h"
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -46,5 +48,18 @@ Orvex::Date at(int year, int month, int day, int hour, int minute, double second
 Orvex::RefPtr<KPLocation> place(double latitude, double longitude);
 // "x,y wxh", for tables of frames.
 std::string frameText(const Orvex::Rect&);
+// The calls recorded so far, joined by ", ", and forgotten.
+std::string takeJoined(std::vector<std::string>&);
+
+// Every run the performer ends, as "<uid> <result>"; told on any thread.
+class RunEndings final : public Orvex::Object, public KPActionPerformerDelegate {
+public:
+    void performEnded(KPRuntimeActionContext*, int64_t result) override;
+    std::vector<std::string> endings();
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_endings;
+};
 
 } // namespace LauncherTest

@@ -1,6 +1,7 @@
 // `orvex launcher` on a display of its own: a person clicks an action's place in the grid and the action
 // runs.
 #include "HostCommands.h"
+#include "LauncherTestSupport.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerDelegate.h"
 #include "engine/KPRuntimeActionContext.h"
@@ -29,25 +30,6 @@ namespace {
 
 constexpr const char* tappedUID = "2F8E4A61-0B3C-4D5E-9F7A-1B2C3D4E5F60";
 
-class EndWatcher final : public Object, public KPActionPerformerDelegate {
-public:
-    void performEnded(KPRuntimeActionContext* context, int64_t result) override
-    {
-        auto* action = context ? dynamic_cast<KPAction*>(context->action().get()) : nullptr;
-        std::lock_guard lock(m_lock);
-        ended.push_back((action ? action->uid().utf8() : std::string("?")) + " " + std::to_string(result));
-    }
-    std::vector<std::string> endings()
-    {
-        std::lock_guard lock(m_lock);
-        return ended;
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> ended;
-};
-
 KPActionsView* findGrid(View& view)
 {
     if (auto* grid = dynamic_cast<KPActionsView*>(&view))
@@ -75,7 +57,7 @@ TEST(LauncherWindow, AClickOnAnActionsPlaceRunsIt)
     // A person who imported it has answered the question before its first run.
     HostStore::open()->updateActionWithUID(tappedUID, [](KPAction& stored) { stored.setPromptToLaunch(false); });
 
-    auto watcher = make<EndWatcher>();
+    auto watcher = make<LauncherTest::RunEndings>();
     std::atomic<bool> clicked { false };
     std::thread person([&] {
         auto onMain = [](const std::function<void()>& body) { RunLoop::performOnMainAndWait(body); };

@@ -42,14 +42,7 @@ public:
         calls.push_back((on ? "light " : "unlight ") + view.accessibilityIdentifier().utf8());
     }
     void radialMenuExpanded(KPRadialMenu&, bool expanded) override { calls.push_back(expanded ? "opened" : "closed"); }
-    std::string take()
-    {
-        std::string joined;
-        for (const auto& call : calls)
-            joined += (joined.empty() ? "" : ", ") + call;
-        calls.clear();
-        return joined;
-    }
+    std::string take() { return takeJoined(calls); }
     std::vector<std::string> calls;
 };
 
@@ -279,31 +272,11 @@ TEST_F(OpenMenu, TheRingIsNotDrawnOutsideTheTemporaryMode)
     EXPECT_EQ(ring->radius(), 10);
 }
 
-// Every run the performer is asked for.
-class RunRecorder final : public Object, public KPActionPerformerDelegate {
-public:
-    void performEnded(KPRuntimeActionContext* context, int64_t) override
-    {
-        auto* action = context ? dynamic_cast<KPAction*>(context->action().get()) : nullptr;
-        std::lock_guard lock(m_lock);
-        ended.push_back(action ? action->name().utf8() : "?");
-    }
-    std::vector<std::string> endings()
-    {
-        std::lock_guard lock(m_lock);
-        return ended;
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> ended;
-};
-
 TEST_F(OpenMenu, TheScreenRunsATappedFavoriteAndClosesOnTheAnchor)
 {
     auto performer = KPActionPerformer::actionPerformer();
     performer->setActive(true);
-    auto runs = make<RunRecorder>();
+    auto runs = make<RunEndings>();
     performer->addDelegate(runs);
     for (bool hideAfterPerform : { false, true }) {
         SCOPED_TRACE(hideAfterPerform ? "hidden before the run" : "shown during the run");
@@ -328,7 +301,7 @@ TEST_F(OpenMenu, TheScreenRunsATappedFavoriteAndClosesOnTheAnchor)
         Clock::advance(std::chrono::duration<double>(1));
         ScreenDriver::drainMainLoop();
         EXPECT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(), [&] { return runs->endings().size() > before; }));
-        EXPECT_EQ(runs->endings().back(), "Beta");
+        EXPECT_EQ(runs->endings().back(), "Beta-uid 0");
         if (hideAfterPerform)
             continue;
         screen->setFavoritesAlignment(1);
