@@ -92,12 +92,7 @@ void KPActionCellView::setUp()
     m_highlighted = false;
     m_icon = make<KPActionIconView>();
     addSubview(m_icon);
-    m_caption = make<Label>();
-    m_caption->setText(" ");
-    m_caption->setAdjustsFontSizeToFitWidth(true);
-    m_caption->setMinimumScaleFactor(0.75);
-    m_caption->setTextAlignment(TextAlignment::Center);
-    m_caption->setFont(Font::named("System", classicCellOnTablet() ? 16 : 12));
+    m_caption = KPActionCellViewV2::makeCaption();
     addSubview(m_caption);
     m_shareButton = makeClassicMark(KPCustomIcon::Share);
     m_closeButton = makeClassicMark(KPCustomIcon::Close);

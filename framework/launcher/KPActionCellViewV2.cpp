@@ -82,16 +82,22 @@ void KPActionCellViewV2::setUp(Rect frame)
     }
     m_icon = make<KPActionIconView>();
     addSubview(m_icon);
-    m_caption = make<Label>();
-    m_caption->setText(" ");
-    m_caption->setAdjustsFontSizeToFitWidth(true);
-    m_caption->setMinimumScaleFactor(0.75);
-    m_caption->setTextAlignment(TextAlignment::Center);
+    m_caption = makeCaption();
     m_caption->setClipsToBounds(true);
-    m_caption->setFont(captionFont());
     addSubview(m_caption);
     setFrame(frame);
     setNeedsLayout();
+}
+
+RefPtr<Label> KPActionCellViewV2::makeCaption()
+{
+    auto caption = make<Label>();
+    caption->setText(" ");
+    caption->setAdjustsFontSizeToFitWidth(true);
+    caption->setMinimumScaleFactor(0.75);
+    caption->setTextAlignment(TextAlignment::Center);
+    caption->setFont(captionFont());
+    return caption;
 }
 
 LayerAnimation KPActionCellViewV2::getQuiveringAnimation()
