@@ -96,6 +96,7 @@ void KPActionsFavoritesController::viewDidLoad()
     if (RefPtr<Image> star = KPBundleImage::named("favorites-selected"))
         m_favoritesView->setAnchorImage(UIImageExtended::imageWithTintColor(*star, *SystemColors::white()));
     m_favoritesView->setDelegate(this);
+    updateWarning();
 }
 
 void KPActionsFavoritesController::layout()
@@ -120,6 +121,11 @@ void KPActionsFavoritesController::layout()
 void KPActionsFavoritesController::viewWillAppear(bool animated)
 {
     ViewController::viewWillAppear(animated);
+    updateWarning();
+}
+
+void KPActionsFavoritesController::updateWarning()
+{
     bool any = m_favoritesDataSource && !m_favoritesDataSource->getFavorites(false)->favorites().empty();
     if (m_warningView)
         m_warningView->setHidden(any);

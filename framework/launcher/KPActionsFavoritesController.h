@@ -65,6 +65,8 @@ protected:
 
 private:
     void updateFavoritesButtons();
+    // Shown exactly while there is no favorite.
+    void updateWarning();
     void layout();
 
     int64_t m_favoritesAlignment { 0 };

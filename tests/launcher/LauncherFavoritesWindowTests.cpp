@@ -17,7 +17,8 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
-#include "ui/NavigationController.h"
+#include "ui/Window.h"
+#include "ui/WindowPresenter.h"
 #include "ui/Presenter.h"
 #include <SDL.h>
 #include <fstream>
@@ -90,17 +91,23 @@ TEST(LauncherFavoritesWindow, TheStarRunsAFavoriteFromTheMenuAndFavoritesShowsTh
                 clickOnMain(*item);
                 ran = waitOnMainUntil([&] { return !watcher->endings().empty(); });
             }
+            // The run's progress card covers the window for a moment after the run.
             RefPtr<View> button;
             waitOnMainUntil([&] {
                 auto top = topScreen();
                 button = top && top->isViewLoaded() ? viewWithIdentifier(*top->view(), "favoritesScreenButton") : nullptr;
-                return static_cast<bool>(button);
+                auto* presenter = dynamic_cast<WindowPresenter*>(Presenter::current().get());
+                RefPtr<Window> window = presenter ? presenter->window() : nullptr;
+                if (!button || !window)
+                    return false;
+                Point centre = button->convertPointToView({ button->bounds().size.width / 2, button->bounds().size.height / 2 }, nullptr);
+                RefPtr<View> hit = window->hitTest(centre);
+                return hit && (hit == button || hit->isDescendantOfView(*button));
             });
             if (button) {
                 clickOnMain(*button);
                 screenShown = waitOnMainUntil([&] {
-                    auto* navigation = dynamic_cast<NavigationController*>(topScreen().get());
-                    auto* screen = navigation ? dynamic_cast<KPFavoritesViewController*>(navigation->topViewController().get()) : nullptr;
+                    auto* screen = dynamic_cast<KPFavoritesViewController*>(topScreen().get());
                     auto* grid = screen && screen->isViewLoaded() ? screen->actionsView() : nullptr;
                     return grid && grid->numberOfItemsInSection(*grid, 0) == 1 && grid->actionForIndexPath({ 0, 0 })->uid() == favoriteUID;
                 });

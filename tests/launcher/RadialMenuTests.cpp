@@ -113,11 +113,13 @@ TEST_F(RadialMenu, RingsPlaceTheItemsAroundTheCorner)
                 continue;
             ++placed;
             EXPECT_EQ(item.frame().size.width, diameter);
-            Point centre = centreOf(item);
+            // Frames are placed by half the diameter in whole points.
+            double half = double(int(diameter) / 2);
+            Point centre { item.frame().origin.x + half, item.frame().origin.y + half };
             double across = entry.leftAligned ? centre.x : size.width - centre.x;
             double up = size.height - centre.y;
             double expected = entry.views <= 3 || index < 3 ? entry.innerRadius : entry.outerRadius;
-            EXPECT_NEAR(std::hypot(across, up), expected, 0.6) << "item " << index;
+            EXPECT_NEAR(std::hypot(across, up), expected, 0.01) << "item " << index;
         }
         EXPECT_EQ(placed, entry.placed) << "views past the outer ring's room are not placed";
     }
@@ -296,12 +298,14 @@ TEST_F(OpenMenu, TheScreenRunsATappedFavoriteAndClosesOnTheAnchor)
         screen->view()->layoutIfNeeded();
         size_t before = runs->endings().size();
         KPActionsFavoritesView& menu = *screen->favoritesView();
-        m_window->tap(menu.convertPointToView(centreOf(*menu.itemViews().at(1)), nullptr));
+        const View& item = *menu.itemViews().at(1);
+        std::string tapped = menu.favoriteForView(item)->uid().utf8() + " 0";
+        m_window->tap(menu.convertPointToView(centreOf(item), nullptr));
         EXPECT_EQ(!root->presentedViewController(), hideAfterPerform);
         Clock::advance(std::chrono::duration<double>(1));
         ScreenDriver::drainMainLoop();
         EXPECT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(), [&] { return runs->endings().size() > before; }));
-        EXPECT_EQ(runs->endings().back(), "Beta-uid 0");
+        EXPECT_EQ(runs->endings().back(), tapped);
         if (hideAfterPerform)
             continue;
         screen->setFavoritesAlignment(1);
