@@ -1,6 +1,8 @@
 #include "launcher/KPActionsFavoritesController.h"
 
 #include "engine/KPActionPerformer.h"
+#include "engine/KPControllerRootView.h"
+#include "services/KPScreenCalls.h"
 #include "launcher/KPActionCellView.h"
 #include "launcher/KPActionsFavoritesView.h"
 #include "launcher/KPFavoritesDataSource.h"
@@ -18,25 +20,10 @@ using namespace Orvex;
 
 namespace {
 
-// The screen's root: its subviews are placed by the controller whenever its size changes.
-class FavoritesMenuRootView final : public View {
-    ORVEX_OBJECT(FavoritesMenuRootView, View)
-public:
-    std::function<void()> onLayout;
-
-protected:
-    void layoutSubviews() override
-    {
-        if (onLayout)
-            onLayout();
-    }
-};
-
 constexpr double favoritesButtonSide = 44;
 
 } // namespace
 
-ORVEX_DEFINE_CLASS(FavoritesMenuRootView)
 ORVEX_DEFINE_CLASS(KPActionsFavoritesController, b.conforms(KPActionPerformerDelegate::protocolName))
 
 KPActionsFavoritesController::KPActionsFavoritesController()
@@ -48,13 +35,7 @@ KPActionsFavoritesController::~KPActionsFavoritesController() = default;
 
 void KPActionsFavoritesController::loadView()
 {
-    auto root = make<FavoritesMenuRootView>();
-    WeakPtr<KPActionsFavoritesController> weakSelf(this);
-    root->onLayout = [weakSelf] {
-        if (auto self = weakSelf.strongRef())
-            self->layout();
-    };
-    setView(root);
+    setView(make<KPControllerRootView>(KPScreenCalls::weakCall(*this, &KPActionsFavoritesController::layout)));
 }
 
 void KPActionsFavoritesController::viewDidLoad()
@@ -101,6 +82,8 @@ void KPActionsFavoritesController::viewDidLoad()
 
 void KPActionsFavoritesController::layout()
 {
+    if (!m_favoritesView)
+        return;
     Size size = view()->bounds().size;
     m_btnFavoritesLeft->setFrame({ { 8, 8 }, { favoritesButtonSide, favoritesButtonSide } });
     m_btnFavoritesRight->setFrame({ { size.width - 8 - favoritesButtonSide, 8 }, { favoritesButtonSide, favoritesButtonSide } });
@@ -151,6 +134,8 @@ void KPActionsFavoritesController::setFavoritesDataSource(RefPtr<KPFavoritesData
 void KPActionsFavoritesController::updateFavoritesButtons()
 {
     RefPtr<Image> star = KPBundleImage::named("favorites-selected");
+    if (star)
+        star = UIImageExtended::imageWithTintColor(*star, *SystemColors::white());
     if (m_favoritesAlignment == 0) {
         m_btnFavoritesLeft->setImage(star);
         m_btnFavoritesRight->setImage(nullptr);

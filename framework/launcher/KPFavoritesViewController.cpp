@@ -1,6 +1,8 @@
 #include "launcher/KPFavoritesViewController.h"
 
 #include "engine/KPActionPerformer.h"
+#include "engine/KPControllerRootView.h"
+#include "services/KPScreenCalls.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
 #include "launcher/KPActionsViewV2.h"
@@ -47,6 +49,11 @@ KPFavoritesViewController::KPFavoritesViewController()
 
 KPFavoritesViewController::~KPFavoritesViewController() = default;
 
+void KPFavoritesViewController::loadView()
+{
+    setView(make<KPControllerRootView>(KPScreenCalls::weakCall(*this, &KPFavoritesViewController::layout)));
+}
+
 void KPFavoritesViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
@@ -89,6 +96,8 @@ void KPFavoritesViewController::viewDidLoad()
 
 void KPFavoritesViewController::layout()
 {
+    if (!m_actionsView)
+        return;
     Rect bounds = view()->bounds();
     m_actionsView->setFrame(bounds);
     m_placeHolder->setFrame(bounds);

@@ -74,6 +74,7 @@ public:
     void actionsViewEditing(KPActionsView&, bool) override { }
 
 protected:
+    void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
