@@ -115,6 +115,8 @@ void KPFavoritesViewController::layout()
 void KPFavoritesViewController::viewWillAppear(bool animated)
 {
     ViewController::viewWillAppear(animated);
+    // A screen inside a navigation controller may be told before its view is made.
+    view();
     layout();
     if (m_actionsView)
         m_actionsView->quiltLayout().setBlockPixels(m_actionsView->itemSize(false));
