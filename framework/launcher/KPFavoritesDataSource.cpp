@@ -217,16 +217,21 @@ public:
     // Adds one record's score to its uid's rank.
     void score(const KPActionUsage& record, const FavoriteWeights& weights, FavoriteRank& rank)
     {
+        UsageList::Facts facts { record.date(), 0, 0, false };
+        score(facts, record, weights, rank);
+    }
+    void score(const UsageList::Facts& facts, const KPActionUsage& record, const FavoriteWeights& weights, FavoriteRank& rank)
+    {
         float score = weights.usage;
-        if (matchesLocation(record))
+        if (facts.located ? matchesLocation(facts, record) : matchesLocation(record))
             score += weights.location;
-        auto [timeMatch, weekDayMatch] = matchesTimeAndWeekDay(record.date());
+        auto [timeMatch, weekDayMatch] = matchesTimeAndWeekDay(facts.date);
         if (timeMatch)
             score += weights.time;
         if (weekDayMatch)
             score += weights.weekDay;
         rank.weight += score;
-        double when = record.date().timeIntervalSinceReferenceDate();
+        double when = facts.date.timeIntervalSinceReferenceDate();
         rank.latestUse = std::max(rank.latestUse.value_or(when), when);
     }
 
@@ -235,21 +240,35 @@ public:
 
     bool matchesLocation(const KPActionUsage& usage)
     {
-        if (!m_here || !usage.location() || !isDifferentTime(usage.date()))
+        UsageList::Facts facts { usage.date(), 0, 0, static_cast<bool>(usage.location()) };
+        if (usage.location()) {
+            facts.latitude = usage.location()->latitude();
+            facts.longitude = usage.location()->longitude();
+        }
+        return matchesLocation(facts, usage);
+    }
+
+    // The record is read only when its place lies at the edge of the radius.
+    bool matchesLocation(const UsageList::Facts& facts, const KPActionUsage& record)
+    {
+        if (!m_here || !facts.located || !isDifferentTime(facts.date))
             return false;
-        // Most records lie clearly inside or outside the radius: a flat-earth distance tells those apart.
-        const KPLocation& there = *usage.location();
+        // No path between two latitudes is shorter than the meridian between them, and no degree of a
+        // meridian is shorter than at the equator (110,574 m).
+        if (std::fabs(facts.latitude - m_here->latitude()) * 110500 > m_radius)
+            return false;
+        // Most other records lie clearly inside or outside the radius: a flat-earth distance tells those apart.
         constexpr double metresPerDegree = 111195;
-        double dx = (there.longitude() - m_here->longitude()) * metresPerDegree * m_longitudeScale;
-        double dy = (there.latitude() - m_here->latitude()) * metresPerDegree;
+        double dx = (facts.longitude - m_here->longitude()) * metresPerDegree * m_longitudeScale;
+        double dy = (facts.latitude - m_here->latitude()) * metresPerDegree;
         double squared = dx * dx + dy * dy;
-        if (std::fabs(there.longitude() - m_here->longitude()) < 1 && std::fabs(m_here->latitude()) < 80) {
+        if (std::fabs(facts.longitude - m_here->longitude()) < 1 && std::fabs(m_here->latitude()) < 80) {
             if (squared > m_radius * m_radius * 1.21)
                 return false;
             if (squared < m_radius * m_radius * 0.81)
                 return true;
         }
-        return m_here->isEqual(&there, m_radius);
+        return m_here->isEqual(record.location().get(), m_radius);
     }
 
     bool matchesTime(Date date)
@@ -306,6 +325,32 @@ private:
     std::vector<int64_t> m_hourOffsets;
     std::unordered_map<int64_t, int64_t> m_offsets;
 };
+
+void KPFavoritesDataSource::UsageList::assign(std::vector<RefPtr<KPActionUsage>> list)
+{
+    records = std::move(list);
+    facts.clear();
+    facts.reserve(records.size());
+    for (const auto& record : records) {
+        const RefPtr<KPLocation>& place = record->location();
+        facts.push_back({ record->date(), place ? place->latitude() : 0, place ? place->longitude() : 0, static_cast<bool>(place) });
+    }
+}
+
+void KPFavoritesDataSource::UsageList::insertFront(const RefPtr<KPActionUsage>& record)
+{
+    const RefPtr<KPLocation>& place = record->location();
+    records.insert(records.begin(), record);
+    facts.insert(facts.begin(), { record->date(), place ? place->latitude() : 0, place ? place->longitude() : 0, static_cast<bool>(place) });
+}
+
+void KPFavoritesDataSource::UsageList::truncate(size_t count)
+{
+    if (records.size() > count) {
+        records.resize(count);
+        facts.resize(count);
+    }
+}
 
 RefPtr<KPFavoritesDataSource> KPFavoritesDataSource::favoritesDataSource()
 {
@@ -390,13 +435,11 @@ void KPFavoritesDataSource::registerActionUsage(const KPAction& action)
     {
         std::lock_guard lock(m_lock);
         auto& list = m_usages[action.uid()];
-        list.insert(list.begin(), usage);
+        list.insertFront(usage);
         // The list is kept at the limit, as it is stored.
-        auto limit = static_cast<size_t>(std::max(integerOptionIn(suite(), usageLimitKey), 0));
-        if (list.size() > limit)
-            list.resize(limit);
-        storeActionUsages(list, action.uid());
-        first = m_usages.size() == 1 && list.size() == 1;
+        list.truncate(static_cast<size_t>(std::max(integerOptionIn(suite(), usageLimitKey), 0)));
+        storeActionUsages(list.records, action.uid());
+        first = m_usages.size() == 1 && list.records.size() == 1;
     }
     if (first)
         NotificationCenter::defaultCenter().post(NOTIFICATION_FAVORITES_AVAILABLE);
@@ -406,7 +449,7 @@ std::vector<RefPtr<KPActionUsage>> KPFavoritesDataSource::actionUsages(const Str
 {
     std::lock_guard lock(m_lock);
     auto found = m_usages.find(uid);
-    return found == m_usages.end() ? std::vector<RefPtr<KPActionUsage>>() : found->second;
+    return found == m_usages.end() ? std::vector<RefPtr<KPActionUsage>>() : found->second.records;
 }
 
 void KPFavoritesDataSource::storeActionUsages(const String& uid)
@@ -451,7 +494,7 @@ void KPFavoritesDataSource::loadActionUsages()
             auto usages = decodeUsages(stored->objectForKey(key));
             if (usages.size() > limit)
                 usages.resize(limit);
-            m_usages[key.substring(prefix.length())] = std::move(usages);
+            m_usages[key.substring(prefix.length())].assign(std::move(usages));
         } catch (const Exception& exception) {
             logException(exception);
         }
@@ -483,7 +526,7 @@ void KPFavoritesDataSource::migrateLegacyFiles()
             if (usages.size() > limit)
                 usages.resize(limit);
             storeActionUsages(usages, uid);
-            m_usages[uid] = std::move(usages);
+            m_usages[uid].assign(std::move(usages));
             FileSystem::removeItem(path);
         } catch (const Exception& exception) {
             // The records the suite holds for the uid stay; the file is kept aside for a person to look at.
@@ -561,9 +604,10 @@ RefPtr<KPFavoritesDataSourceResult> KPFavoritesDataSource::getFavorites(bool ref
         ranks.reserve(m_usages.size());
         for (const auto& [uid, usages] : m_usages) {
             FavoriteRank rank;
-            for (const auto& usage : usages) {
-                if (std::fabs(now.timeIntervalSince(usage->date())) / 3600 <= expiry)
-                    matcher.score(*usage, weights, rank);
+            for (size_t index = 0; index < usages.facts.size(); ++index) {
+                const UsageList::Facts& facts = usages.facts[index];
+                if (std::fabs(now.timeIntervalSince(facts.date)) / 3600 <= expiry)
+                    matcher.score(facts, *usages.records[index], weights, rank);
             }
             if (rank.latestUse)
                 ranks.emplace_back(uid, rank);
