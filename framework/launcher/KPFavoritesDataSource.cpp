@@ -290,19 +290,45 @@ private:
     std::pair<int64_t, int64_t> localDayAndMinute(Date date)
     {
         double seconds = date.timeIntervalSince1970();
-        auto hour = static_cast<int64_t>(std::floor(seconds / 3600));
-        int64_t offset;
+        if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15)
+            return localDayAndMinuteOfAnyDate(date);
+        // Whole seconds and integer division: the same day and minute as dividing the real number, without
+        // a call to floor for each record.
+        auto whole = static_cast<int64_t>(seconds);
+        if (static_cast<double>(whole) > seconds)
+            --whole;
+        int64_t hour = floorDivision(whole, 3600);
+        int64_t offset = offsetForHour(hour, date);
+        int64_t local = whole + offset;
+        int64_t day = floorDivision(local, 86400);
+        return { day, (local - day * 86400) / 60 };
+    }
+
+    static int64_t floorDivision(int64_t value, int64_t divisor)
+    {
+        int64_t quotient = value / divisor;
+        return quotient - ((value % divisor) < 0 ? 1 : 0);
+    }
+
+    int64_t offsetForHour(int64_t hour, Date date)
+    {
         if (int64_t index = hour - m_firstHour; index >= 0 && index < cachedHours) {
             int64_t& cached = m_hourOffsets[size_t(index)];
             if (cached == unknownOffset)
                 cached = m_zone ? m_zone->secondsFromGMTForDate(date) : 0;
-            offset = cached;
-        } else {
-            auto found = m_offsets.find(hour);
-            if (found == m_offsets.end())
-                found = m_offsets.emplace(hour, m_zone ? m_zone->secondsFromGMTForDate(date) : 0).first;
-            offset = found->second;
+            return cached;
         }
+        auto found = m_offsets.find(hour);
+        if (found == m_offsets.end())
+            found = m_offsets.emplace(hour, m_zone ? m_zone->secondsFromGMTForDate(date) : 0).first;
+        return found->second;
+    }
+
+    std::pair<int64_t, int64_t> localDayAndMinuteOfAnyDate(Date date)
+    {
+        double seconds = date.timeIntervalSince1970();
+        auto hour = static_cast<int64_t>(std::floor(seconds / 3600));
+        int64_t offset = offsetForHour(hour, date);
         double local = seconds + double(offset);
         auto day = static_cast<int64_t>(std::floor(local / 86400));
         auto minute = static_cast<int64_t>(std::floor((local - double(day) * 86400) / 60));
