@@ -17,6 +17,7 @@
 #include "runtime/Format.h"
 #include "services/KPBundleImage.h"
 #include "services/KPOrvexSupport.h"
+#include "ui/Appearance.h"
 #include "ui/BarButtonItem.h"
 #include "ui/BlurView.h"
 #include "ui/DeviceProfile.h"
@@ -27,6 +28,7 @@
 #include "ui/NavigationController.h"
 #include "ui/Label.h"
 #include "ui/NavigationItem.h"
+#include "ui/SystemColors.h"
 #include "ui/ViewAnimation.h"
 #include "utilities/NSURLExtended.h"
 
@@ -292,8 +294,11 @@ void KPFavoritesViewController::actionsViewTapAtPoint(KPActionsView&, Point)
 RefPtr<KPFavoritesViewController> KPFavoritesViewController::show()
 {
     auto screen = make<KPFavoritesViewController>();
+    auto navigation = NavigationController::create(screen);
+    // The screen itself is clear, for the widget that embeds it; shown over the host it needs a ground.
+    navigation->view()->setBackgroundColor(SystemColors::systemBackground(Appearance::currentInterfaceStyle()));
     RefPtr<ViewController> top = KPOrvexSupport::orvexSupport()->topmostPresentedViewController();
-    if (!top || !top->presentViewController(NavigationController::create(screen), true))
+    if (!top || !top->presentViewController(navigation, true))
         return nullptr;
     return screen;
 }
