@@ -21,7 +21,6 @@
 #include "ui/WindowPresenter.h"
 #include "ui/Presenter.h"
 #include <SDL.h>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -57,13 +56,8 @@ TEST(LauncherFavoritesWindow, TheStarRunsAFavoriteFromTheMenuAndFavoritesShowsTh
     TemporaryDirectory root;
     ScopedEnvironment environment({ { "ORVEX_HOME", root.path().c_str() }, { "DISPLAY", display.name().c_str() },
         { "WAYLAND_DISPLAY", nullptr }, { "SDL_VIDEODRIVER", "x11" } });
-    auto file = root.path() / "favorite.action";
-    std::ofstream(file) << R"({ "$class$" : "KPAction", "uid" : ")" << favoriteUID
-                        << R"(", "name" : "Favorite", "runtimeTasks" : { "$class$" : "KPTasks", "tasks" : [ ] } })";
-    ASSERT_EQ(importCommand({ file.string() }), 0);
-    auto store = HostStore::open();
-    store->updateActionWithUID(favoriteUID, [](KPAction& stored) { stored.setPromptToLaunch(false); });
-    RefPtr<KPAction> favorite(dynamic_cast<KPAction*>(store->actionByUID(favoriteUID).get()));
+    ASSERT_TRUE(LauncherTest::importEmptyAction(root.path(), favoriteUID, "Favorite"));
+    RefPtr<KPAction> favorite(dynamic_cast<KPAction*>(HostStore::open()->actionByUID(favoriteUID).get()));
     ASSERT_TRUE(favorite);
     KPFavoritesDataSource::favoritesDataSource()->registerActionUsage(*favorite);
 

@@ -1,5 +1,6 @@
 #include "LauncherTestSupport.h"
 
+#include "HostCommands.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "launcher/KPActionUsage.h"
 #include "launcher/KPFavoritesDataSourceResult.h"
@@ -9,6 +10,7 @@
 #include "runtime/Dictionary.h"
 #include "utilities/KPLocation.h"
 #include <cstdio>
+#include <fstream>
 
 using namespace Orvex;
 
@@ -29,6 +31,17 @@ std::string frameText(const Rect& rect)
     char text[96];
     snprintf(text, sizeof text, "%g,%g %gx%g", rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     return text;
+}
+
+bool importEmptyAction(const std::filesystem::path& root, const std::string& uid, const std::string& name)
+{
+    auto file = root / (name + ".action");
+    std::ofstream(file) << R"({ "$class$" : "KPAction", "uid" : ")" << uid << R"(", "name" : ")" << name
+                        << R"(", "runtimeTasks" : { "$class$" : "KPTasks", "tasks" : [ ] } })";
+    if (importCommand({ file.string() }) != 0)
+        return false;
+    HostStore::open()->updateActionWithUID(String::fromUTF8(uid), [](KPAction& stored) { stored.setPromptToLaunch(false); });
+    return true;
 }
 
 std::string takeJoined(std::vector<std::string>& calls)

@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 #include "support/VirtualClock.h"
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -48,6 +49,9 @@ Orvex::Date at(int year, int month, int day, int hour, int minute, double second
 Orvex::RefPtr<KPLocation> place(double latitude, double longitude);
 // "x,y wxh", for tables of frames.
 std::string frameText(const Orvex::Rect&);
+// An action without tasks, imported into the data root as `orvex import` does and answered as the person
+// who imported it would: it runs without asking. Answers whether the import worked.
+bool importEmptyAction(const std::filesystem::path& root, const std::string& uid, const std::string& name);
 // The calls recorded so far, joined by ", ", and forgotten.
 std::string takeJoined(std::vector<std::string>&);
 

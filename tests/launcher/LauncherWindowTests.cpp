@@ -18,7 +18,6 @@
 #include "ui/WindowPresenter.h"
 #include <SDL.h>
 #include <atomic>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -50,12 +49,7 @@ TEST(LauncherWindow, AClickOnAnActionsPlaceRunsIt)
     TemporaryDirectory root;
     ScopedEnvironment environment({ { "ORVEX_HOME", root.path().c_str() }, { "DISPLAY", display.name().c_str() },
         { "WAYLAND_DISPLAY", nullptr }, { "SDL_VIDEODRIVER", "x11" } });
-    auto file = root.path() / "tapped.action";
-    std::ofstream(file) << R"({ "$class$" : "KPAction", "uid" : ")" << tappedUID
-                        << R"(", "name" : "Tapped", "runtimeTasks" : { "$class$" : "KPTasks", "tasks" : [ ] } })";
-    ASSERT_EQ(importCommand({ file.string() }), 0);
-    // A person who imported it has answered the question before its first run.
-    HostStore::open()->updateActionWithUID(tappedUID, [](KPAction& stored) { stored.setPromptToLaunch(false); });
+    ASSERT_TRUE(LauncherTest::importEmptyAction(root.path(), tappedUID, "Tapped"));
 
     auto watcher = make<LauncherTest::RunEndings>();
     std::atomic<bool> clicked { false };
