@@ -3,6 +3,12 @@
 #include "chat/KPDraftChatMessagesViewController.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
+#include "image/Bitmap.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
+#include "photos/PhotoLibrary.h"
+#include "tasks/media/KPPhotoPickerController.h"
+#include "utilities/KPImageValueHolder.h"
 #include "model/KPActionDataSource.h"
 #include "net/URL.h"
 #include "runtime/Data.h"
@@ -461,4 +467,127 @@ TEST_F(ChatScreen, ATaskShownInsideTheChatTakesTheGuestPlaceBelowTheMessages)
     drain();
     EXPECT_FALSE(guest->superview());
     EXPECT_TRUE(chat.guestViewHost().isHidden());
+}
+
+TEST_F(ChatScreen, TheFieldGrowsWithItsLinesAndTheComposeAreaFollowsTheToolbarTheKeyboardAndTheDrafts)
+{
+    auto& chat = show();
+    RefPtr<View> root = chat.view();
+    auto& navigation = *chat.navigationController();
+    ASSERT_FALSE(navigation.isToolbarHidden());
+    double toolbarTop = navigation.toolbar().convertRectToView(navigation.toolbar().bounds(), root.get()).origin.y;
+    double height = root->bounds().size.height;
+    ASSERT_LT(toolbarTop, height);
+    auto tableInset = [&] { return chat.messagesViewController()->tableView().contentInset().bottom; };
+    // Without a keyboard the area reaches from the toolbar's top up past the field and the strip.
+    auto expectAboveTheToolbar = [&](const char* when) {
+        SCOPED_TRACE(when);
+        layout();
+        double e = chat.editMessageHeight();
+        double d = chat.draftsViewHeight();
+        EXPECT_DOUBLE_EQ(chat.composeViewHeight(), height - toolbarTop + 16 + e + d);
+        EXPECT_DOUBLE_EQ(tableInset(), e + d + 16);
+    };
+    EXPECT_EQ(chat.editMessageHeight(), 36) << "an empty field";
+    expectAboveTheToolbar("at first");
+
+    // The field grows with its lines, from the next turn of the main loop, up to 120 points.
+    chat.setMessageText("first line\nsecond line");
+    EXPECT_EQ(chat.editMessageHeight(), 36) << "not while the change is handled";
+    drain();
+    double twoLines = chat.editMessageHeight();
+    EXPECT_GT(twoLines, 36);
+    EXPECT_LT(twoLines, 120);
+    expectAboveTheToolbar("two lines");
+    chat.setMessageText("1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
+    drain();
+    EXPECT_EQ(chat.editMessageHeight(), 120);
+    expectAboveTheToolbar("many lines");
+    chat.setMessageText(String());
+    drain();
+    EXPECT_EQ(chat.editMessageHeight(), 36);
+
+    // A keyboard lifts the area to its top, however short the screen left above it, never below 80 points.
+    Rect window = root->convertRectToView(root->bounds(), nullptr);
+    chat.keyboardWillShow({ { window.origin.x, window.origin.y + height - 300 }, { window.size.width, 300 } });
+    layout();
+    EXPECT_DOUBLE_EQ(chat.composeViewHeight(), 300 + 16 + 36);
+    chat.keyboardWillShow({ { window.origin.x, window.origin.y + height - 4 }, { window.size.width, 4 } });
+    layout();
+    EXPECT_DOUBLE_EQ(chat.composeViewHeight(), 80);
+    // Once it hides, the area is back above the toolbar, whatever it was before.
+    chat.keyboardWillHide();
+    expectAboveTheToolbar("keyboard hidden");
+
+    // A draft opens the strip of 108 points, which the area and the table's inset make room for.
+    auto draft = said("a document");
+    draft->setDraft(true);
+    draft->setDrafts(true);
+    chat.addMessage(draft);
+    ASSERT_TRUE(runUntil([&] {
+        layout();
+        return chat.draftsViewHeight() == 108;
+    }));
+    expectAboveTheToolbar("with a draft");
+    chat.draftChatConversation()->clear();
+    ASSERT_TRUE(runUntil([&] {
+        layout();
+        return chat.draftsViewHeight() == 0;
+    }));
+    expectAboveTheToolbar("the last draft gone");
+}
+
+TEST_F(ChatScreen, PicturesChosenFromTheAddMenuBecomeImageDraftsAndACancelledPickerAddsNothing)
+{
+    for (int seed : { 1, 2, 3 }) {
+        auto bitmap = Bitmap::create(8, 6);
+        bitmap->setPixel(0, 0, { uint8_t(seed * 40), 0, 0, 255 });
+        auto bytes = ImageCodec::encode(*Image::create(bitmap, 1), ImageFormat::JPEG, 0.9);
+        PhotoLibrary::NewAsset photo;
+        photo.bytes.assign(bytes->span().begin(), bytes->span().end());
+        photo.creationDate = Date(Clock::now().timeIntervalSinceReferenceDate() - 100 * seed);
+        PhotoLibrary::sharedPhotoLibrary().addAsset(std::move(photo));
+    }
+    auto& chat = show([](KPChatConversationViewController& screen) { screen.setCanSendImages(true); });
+    auto shownPicker = [&]() -> RefPtr<KPPhotoPickerController> {
+        RefPtr<KPPhotoPickerController> picker;
+        runUntil([&] {
+            auto* navigation = dynamic_cast<NavigationController*>(chat.presentedViewController().get());
+            picker = navigation ? dynamic_cast<KPPhotoPickerController*>(navigation->topViewController().get()) : nullptr;
+            return picker && picker->assets().size() == 3;
+        });
+        return picker;
+    };
+
+    chat.sendImage(0);
+    auto picker = shownPicker();
+    ASSERT_TRUE(picker);
+    picker->doCancel();
+    ASSERT_TRUE(runUntil([&] { return !chat.presentedViewController(); }));
+    drain();
+    EXPECT_TRUE(chat.draftChatConversation()->isEmpty());
+
+    chat.sendImage(0);
+    picker = shownPicker();
+    ASSERT_TRUE(picker);
+    for (size_t index : { 0, 1, 2 })
+        picker->togglePick(index);
+    picker->doDone();
+    ASSERT_TRUE(runUntil([&] { return chat.draftChatConversation()->count() == 3; }));
+    for (const auto& draft : chat.draftChatConversation()->messageList()) {
+        EXPECT_TRUE(draft->draft());
+        EXPECT_TRUE(draft->isFromMe());
+        EXPECT_TRUE(draft->image());
+        EXPECT_TRUE(draft->message().isEmpty());
+    }
+    ASSERT_TRUE(runUntil([&] {
+        layout();
+        return chat.draftsViewHeight() == 108;
+    }));
+    EXPECT_TRUE(chat.chatConversation()->isEmpty()) << "drafts wait for Send";
+
+    // The newest photo, without a picker.
+    chat.sendImage(3);
+    ASSERT_TRUE(runUntil([&] { return chat.draftChatConversation()->count() == 4; }));
+    EXPECT_FALSE(chat.presentedViewController());
 }

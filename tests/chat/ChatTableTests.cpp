@@ -4,6 +4,10 @@
 #include "chat/KPChatMessagesViewController.h"
 #include "chat/KPDraftChatMessageCell.h"
 #include "chat/KPDraftChatMessagesViewController.h"
+#include "image/Bitmap.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
+#include "runtime/Data.h"
 #include "text/AttributedString.h"
 #include "ui/Button.h"
 #include "ui/CollectionView.h"
@@ -15,6 +19,7 @@
 #include "ui/Pasteboard.h"
 #include "ui/SwipeActionsConfiguration.h"
 #include "ui/TableView.h"
+#include "utilities/KPImageValueHolder.h"
 #include "utilities/KPNamedValue.h"
 
 using namespace Orvex;
@@ -238,6 +243,58 @@ TEST_F(ChatTable, MenusOfferWhatSuitsTheMessageAndItsTable)
     findAction(*configuration->makeMenu(), "Shorter")->perform();
     drain();
     EXPECT_EQ(delegate->lines.back(), "send Shorter: a1 [2]");
+}
+
+TEST_F(ChatTable, CopyTakesTheTextAndThePictureFavouritesChangeTheSharedListAndManyCommandsGoInASubmenu)
+{
+    auto& chat = show([](KPChatConversationViewController& screen) {
+        auto commands = Array::create();
+        for (const char* name : { "One <1>", "Two <2>", "Three <3>", "Four <4>" })
+            commands->append(Value(KPNamedValue::valueWithName(name, "")));
+        screen.setContextMessageCommandList(commands);
+        screen.setFavoritePrompts(Array::create({ Value("keep"), Value("twice"), Value("other"), Value("twice") }).get());
+    });
+    auto jpeg = ImageCodec::encode(*Image::create(Bitmap::create(4, 3), 1), ImageFormat::JPEG, 0.9);
+    auto pictureOnly = KPChatMessage::messageWithImage(KPImageValueHolder::holderWithImageData(jpeg, "public.jpeg", 0));
+    pictureOnly->setContact("Bot");
+    auto captioned = KPChatMessage::messageWithImage(KPImageValueHolder::holderWithImageData(jpeg, "public.jpeg", 0));
+    captioned->setMessage("caption");
+    chat.setChatConversation(KPChatConversation::conversationWithMessages({ said("twice"), pictureOnly, captioned, said("new prompt") }));
+    auto table = chat.messagesViewController();
+    auto menuAt = [&](size_t row) { return table->contextMenuConfigurationForRowAtIndexPath(table->tableView(), { 0, row }, {})->makeMenu(); };
+    EXPECT_EQ(describe(*menuAt(1)), "Actions{One|Two|Three|Four} / Regenerate|Resend / Speak|Share|Like|Copy / Delete")
+        << "four commands or more go into a submenu; a picture has nothing to speak";
+
+    struct Copied {
+        size_t row;
+        std::vector<std::string> types;
+    } copies[] = {
+        { 1, { "public.jpeg" } },
+        { 2, { "public.utf8-plain-text", "public.jpeg" } },
+        { 0, { "public.utf8-plain-text" } },
+    };
+    for (const auto& copy : copies) {
+        Pasteboard::generalPasteboard()->setString("before");
+        findAction(*menuAt(copy.row), "Copy")->perform();
+        std::vector<std::string> types;
+        for (const auto& item : Pasteboard::generalPasteboard()->items()) {
+            for (const auto& [type, data] : *item)
+                types.push_back(type.string().utf8());
+        }
+        EXPECT_EQ(types, copy.types) << copy.row;
+    }
+    EXPECT_EQ(Pasteboard::generalPasteboard()->dataForType("public.jpeg")->size(), jpeg->size());
+
+    // The favourites are the screen's own list, changed in place.
+    const Array* favourites = chat.favoritePrompts().get();
+    ASSERT_TRUE(favourites);
+    findAction(*menuAt(0), "Remove from Favorites")->perform();
+    EXPECT_EQ(favourites->count(), 2u) << "every entry of the text goes";
+    findAction(*menuAt(3), "Add to Favorites")->perform();
+    ASSERT_EQ(favourites->count(), 3u);
+    EXPECT_EQ(favourites->at(0), Value("new prompt"));
+    EXPECT_EQ(chat.favoritePrompts().get(), favourites);
+    EXPECT_FALSE(table->dirty()) << "favourites change no message";
 }
 
 TEST_F(ChatTable, SwipesOfferTheQuickActions)
