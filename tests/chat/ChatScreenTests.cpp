@@ -6,18 +6,21 @@
 #include "image/Bitmap.h"
 #include "image/Image.h"
 #include "image/ImageCodec.h"
-#include "photos/PhotoLibrary.h"
-#include "tasks/media/KPPhotoPickerController.h"
-#include "utilities/KPImageValueHolder.h"
 #include "model/KPActionDataSource.h"
 #include "net/URL.h"
+#include "photos/PhotoLibrary.h"
+#include "runtime/Array.h"
 #include "runtime/Data.h"
+#include "tasks/media/KPPhotoPickerController.h"
 #include "ui/ItemProvider.h"
 #include "ui/Menu.h"
 #include "ui/MenuAction.h"
 #include "ui/TextView.h"
 #include "ui/TooltipView.h"
 #include "ui/Window.h"
+#include "utilities/KPImageValueHolder.h"
+#include "utilities/KPNamedValue.h"
+#include "viewers/KPChooserView.h"
 #include <filesystem>
 #include <fstream>
 
@@ -590,4 +593,99 @@ TEST_F(ChatScreen, PicturesChosenFromTheAddMenuBecomeImageDraftsAndACancelledPic
     chat.sendImage(3);
     ASSERT_TRUE(runUntil([&] { return chat.draftChatConversation()->count() == 4; }));
     EXPECT_FALSE(chat.presentedViewController());
+}
+
+TEST_F(ChatScreen, SendOffersDictationOnAnEmptyFieldTheGaugeTurnsRedAboveItsMarkAndTheLatestButtonRequestWins)
+{
+    // Without dictation Send needs something to send; with it an empty field offers the microphone.
+    auto& plain = show();
+    EXPECT_FALSE(plain.btnSend().isEnabled());
+    plain.setMessageText("hi");
+    EXPECT_TRUE(plain.btnSend().isEnabled());
+    plain.setReadOnly(true);
+    EXPECT_FALSE(plain.btnSend().isEnabled());
+    close();
+
+    auto& chat = show([](KPChatConversationViewController& screen) {
+        screen.setVoiceInputEnabled(true);
+        screen.setShowLimitProgress(true);
+    });
+    EXPECT_TRUE(chat.btnSend().isEnabled());
+    EXPECT_EQ(chat.sendButtonImageName(), String("microphone-1"));
+    chat.setMessageText("h");
+    EXPECT_EQ(chat.sendButtonImageName(), String("send-selected"));
+    EXPECT_TRUE(chat.btnSend().isEnabled());
+    chat.setMessageText(String());
+    EXPECT_EQ(chat.sendButtonImageName(), String("microphone-1"));
+    EXPECT_TRUE(chat.btnSend().isEnabled());
+
+    struct Gauge {
+        float value;
+        bool red;
+    } gauges[] = { { 0.84f, false }, { 0.86f, true }, { 0.85f, true }, { 0.2f, false } };
+    for (const auto& gauge : gauges) {
+        chat.setLimitProgress(gauge.value);
+        EXPECT_FLOAT_EQ(chat.limitProgress(), gauge.value);
+        EXPECT_EQ(chat.limitProgressView().progressTintColor() != nullptr, gauge.red) << gauge.value;
+    }
+    EXPECT_FALSE(chat.limitProgressViewHost().isHidden());
+    chat.setShowLimitProgress(false);
+    EXPECT_TRUE(chat.limitProgressViewHost().isHidden());
+
+    // Hidden and shown again within the animation: the button ends shown.
+    chat.setScrollToUnreadMessagesButtonHidden(false);
+    later(0.3);
+    chat.setScrollToUnreadMessagesButtonHidden(true);
+    later(0.1);
+    chat.setScrollToUnreadMessagesButtonHidden(false);
+    later(0.3);
+    EXPECT_FALSE(chat.scrollToUnreadMessagesButtonHidden());
+    EXPECT_FALSE(chat.scrollToUnreadMessagesHost().isHidden());
+    chat.setScrollToUnreadMessagesButtonHidden(true);
+    later(0.3);
+    EXPECT_TRUE(chat.scrollToUnreadMessagesHost().isHidden());
+
+    // The flag alone decides the history button, whatever the history.
+    EXPECT_TRUE(chat.btnConversationHistory().isHidden());
+    chat.setChatConversationHistoryHidden(false);
+    EXPECT_FALSE(chat.btnConversationHistory().isHidden());
+}
+
+TEST_F(ChatScreen, ASlashWaitsThreeQuartersOfASecondForTheCommandListWhoseChoiceSelectsItsArguments)
+{
+    auto& chat = show([](KPChatConversationViewController& screen) {
+        screen.setCommandList(Array::create({ Value(KPNamedValue::valueWithName("/translate language text", "Translate the text")),
+            Value(KPNamedValue::valueWithName("/help", "")) }));
+    });
+    // Typing on before the list shows cancels it.
+    chat.setMessageText("/");
+    later(0.5);
+    chat.setMessageText("/a");
+    later(1);
+    EXPECT_FALSE(chat.presentedChooser());
+
+    chat.setMessageText("/");
+    later(0.5);
+    EXPECT_FALSE(chat.presentedChooser()) << "not before 0.75 seconds";
+    later(0.3);
+    layout();
+    RefPtr<KPChooserView> list = chat.presentedChooser();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->tag(), String("commandList"));
+    EXPECT_EQ(list->title(), String("Commands"));
+    ASSERT_EQ(list->items()->count(), 2u);
+    EXPECT_EQ(chat.itemName(list->items()->at(0), *list), String("/translate language text"));
+    EXPECT_EQ(chat.itemDescription(list->items()->at(0), *list), String("Translate the text"));
+    EXPECT_FALSE(chat.itemImage(list->items()->at(0), *list));
+
+    chat.itemSelected(list->items()->at(0), *list);
+    ASSERT_TRUE(runUntil([&] { return !chat.presentedViewController() && chat.messageText() == String("/translate language text"); }));
+    EXPECT_EQ(chat.edtMessage().selectedRange(), (TextRange { 11, 13 })) << "the arguments are ready to be typed over";
+    EXPECT_TRUE(delegate->lines.empty()) << "a chosen command waits for Send";
+
+    // With no commands a slash is only a slash.
+    chat.setCommandList(nullptr);
+    chat.setMessageText("/");
+    later(1);
+    EXPECT_FALSE(chat.presentedChooser());
 }
