@@ -4,6 +4,7 @@
 #include "engine/KPRuntimeActionContext.h"
 #include "image/Bitmap.h"
 #include "image/Image.h"
+#include "model/KPAction.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "support/FlowTestSupport.h"
@@ -15,7 +16,7 @@ using namespace OrvexTest;
 namespace {
 
 // Runs one Add Chat Message task over the variables given (its input is "input", its output "added"),
-// where nothing can be shown: a failure's message goes to the run's log.
+// where nothing can be shown: a failure's message goes to the action's log.
 class AddChatMessageRuns : public FlowTest {
 public:
     AddChatMessageRuns() { Clock::useVirtualTime(performedAt); }
@@ -38,13 +39,14 @@ public:
     }
     static Outcome perform(const RefPtr<KPTask_AddChatMessage>& task, RefPtr<Dictionary> variables)
     {
-        LogCapture log;
-        auto run = FlowTest::run(makeAction({ task }), variables.get());
+        auto action = makeAction({ task });
+        action->setEnableLog(true);
+        auto run = FlowTest::run(action, variables.get());
         Outcome outcome;
         outcome.result = run->recorder.ended.empty() ? -1 : run->recorder.ended.back().second;
         outcome.failMessage = run->context->failMessage();
         outcome.added = run->variable("added");
-        outcome.logged = !outcome.failMessage.isEmpty() && log.contains(outcome.failMessage);
+        outcome.logged = !outcome.failMessage.isEmpty() && task->postLog().contains(outcome.failMessage);
         return outcome;
     }
     static RefPtr<KPImageValueHolder> picture()
@@ -89,7 +91,7 @@ TEST_F(AddChatMessageRuns, EachFailureEndsWithItsMessageInTheLogAndAddsNothing)
         auto outcome = perform(add, variables);
         EXPECT_EQ(outcome.result, 1);
         EXPECT_TRUE(outcome.failMessage.startsWith(c.failure)) << outcome.failMessage.utf8();
-        EXPECT_TRUE(outcome.logged) << "the message reaches the run's log";
+        EXPECT_TRUE(outcome.logged) << "the message reaches the action's log";
         EXPECT_FALSE(outcome.added.as<KPChatMessage>());
         EXPECT_EQ(textsOf(*conversation), std::vector<std::string> { "earlier" });
     }
@@ -141,7 +143,7 @@ TEST_F(AddChatMessageRuns, TheMessageTakesItsTextPictureConversationDateFlagsAnd
         ASSERT_EQ(conversation->count(), 2u);
         RefPtr<KPChatMessage> message = conversation->messageAtIndex(1);
         EXPECT_EQ(outcome.added.as<KPChatMessage>(), message.get()) << "the added message is the output";
-        EXPECT_EQ(message->message(), String(c.text));
+        EXPECT_EQ(message->message().utf8(), std::string(c.text));
         EXPECT_EQ(message->image() != nullptr, c.hasImage);
         EXPECT_EQ(message->contact(), String("Bot"));
         EXPECT_EQ(message->date(), c.date_);

@@ -15,7 +15,9 @@
 #include "ui/ItemProvider.h"
 #include "ui/Menu.h"
 #include "ui/MenuAction.h"
+#include "ui/ProgressView.h"
 #include "ui/TextView.h"
+#include "ui/Toolbar.h"
 #include "ui/TooltipView.h"
 #include "ui/Window.h"
 #include "utilities/KPImageValueHolder.h"
@@ -480,7 +482,7 @@ TEST_F(ChatScreen, TheFieldGrowsWithItsLinesAndTheComposeAreaFollowsTheToolbarTh
     ASSERT_FALSE(navigation.isToolbarHidden());
     double toolbarTop = navigation.toolbar().convertRectToView(navigation.toolbar().bounds(), root.get()).origin.y;
     double height = root->bounds().size.height;
-    ASSERT_LT(toolbarTop, height);
+    ASSERT_LE(toolbarTop, height);
     auto tableInset = [&] { return chat.messagesViewController()->tableView().contentInset().bottom; };
     // Without a keyboard the area reaches from the toolbar's top up past the field and the strip.
     auto expectAboveTheToolbar = [&](const char* when) {

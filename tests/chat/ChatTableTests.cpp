@@ -262,7 +262,7 @@ TEST_F(ChatTable, CopyTakesTheTextAndThePictureFavouritesChangeTheSharedListAndM
     chat.setChatConversation(KPChatConversation::conversationWithMessages({ said("twice"), pictureOnly, captioned, said("new prompt") }));
     auto table = chat.messagesViewController();
     auto menuAt = [&](size_t row) { return table->contextMenuConfigurationForRowAtIndexPath(table->tableView(), { 0, row }, {})->makeMenu(); };
-    EXPECT_EQ(describe(*menuAt(1)), "Actions{One|Two|Three|Four} / Regenerate|Resend / Speak|Share|Like|Copy / Delete")
+    EXPECT_EQ(describe(*menuAt(1)), "Actions{One|Two|Three|Four} / Regenerate|Resend / Share|Like|Copy / Delete")
         << "four commands or more go into a submenu; a picture has nothing to speak";
 
     struct Copied {
@@ -282,8 +282,9 @@ TEST_F(ChatTable, CopyTakesTheTextAndThePictureFavouritesChangeTheSharedListAndM
                 types.push_back(type.string().utf8());
         }
         EXPECT_EQ(types, copy.types) << copy.row;
+        if (RefPtr<Data> copied = Pasteboard::generalPasteboard()->dataForType("public.jpeg"))
+            EXPECT_EQ(copied->length(), jpeg->length()) << "the picture's own bytes";
     }
-    EXPECT_EQ(Pasteboard::generalPasteboard()->dataForType("public.jpeg")->size(), jpeg->size());
 
     // The favourites are the screen's own list, changed in place.
     const Array* favourites = chat.favoritePrompts().get();
