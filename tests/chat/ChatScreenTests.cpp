@@ -691,3 +691,45 @@ TEST_F(ChatScreen, ASlashWaitsThreeQuartersOfASecondForTheCommandListWhoseChoice
     later(1);
     EXPECT_FALSE(chat.presentedChooser());
 }
+
+TEST_F(ChatScreen, ANewConversationReplacesTheShownOneAndMessageCommandsHandOverTheirOneMessage)
+{
+    auto& chat = show([](KPChatConversationViewController& screen) {
+        screen.setCanPerformCommands(true);
+        screen.setContextMessageCommandList(Array::create({ Value(KPNamedValue::valueWithName("Explain <explain>", "")),
+            Value(KPNamedValue::valueWithName("Tapped <messageTap>", "")) }));
+    });
+    EXPECT_EQ(delegate->lines, std::vector<std::string> { "command newConversation [0]" }) << "no history: a new conversation at start";
+    auto answer = said("an answer", "Bot");
+    auto shown = KPChatConversation::conversationWithMessages({ said("a question"), answer });
+    chat.setChatConversation(shown);
+
+    // The conversation handed over, given back: a new empty one.
+    delegate->commandResults["newConversation"] = RefPtr<KPChatConversation>(static_cast<KPChatConversation*>(shown->clone().get()));
+    chat.newChatConversation();
+    drain();
+    EXPECT_NE(chat.chatConversation()->uid(), shown->uid());
+    EXPECT_TRUE(chat.chatConversation()->isEmpty());
+    // Another conversation: shown as a copy of its own.
+    auto other = KPChatConversation::conversationWithMessages({ said("elsewhere") });
+    delegate->commandResults["newConversation"] = other;
+    chat.newChatConversation();
+    drain();
+    EXPECT_EQ(chat.chatConversation()->uid(), other->uid());
+    EXPECT_NE(chat.chatConversation().get(), other.get());
+    EXPECT_EQ(textsOf(*chat.chatConversation()), std::vector<std::string> { "elsewhere" });
+    EXPECT_TRUE(chat.enabled()) << "enabled again once the turn is over";
+
+    // A message's command and a tap run the command workflow with that message alone; what the
+    // workflow adds for the person is sent.
+    chat.setChatConversation(shown);
+    delegate->lines.clear();
+    auto followUp = KPChatConversation::conversationWithMessages({ answer, said("explain it simply") });
+    delegate->commandResults["explain"] = followUp;
+    chat.performContextMessageCommand("explain", *answer);
+    drain();
+    chat.messageTapped(*answer);
+    drain();
+    EXPECT_EQ(delegate->lines, (std::vector<std::string> { "command explain [1]", "send explain it simply [3]", "command messageTap [1]" }));
+    EXPECT_EQ(textsOf(*chat.chatConversation()), (std::vector<std::string> { "a question", "an answer", "explain it simply" }));
+}

@@ -374,3 +374,39 @@ TEST_F(ChatTable, TheDraftsStripShowsEachDraftAndGivesItBackOrTakesItOut)
     EXPECT_EQ(tiles.numberOfItemsInSection(0), 0u);
     EXPECT_EQ(chat.draftsViewHeight(), 0);
 }
+
+TEST_F(ChatTable, TheEndCountsUpToEightPointsAboveItAndTypingFramesGoRound)
+{
+    std::vector<RefPtr<KPChatMessage>> many;
+    for (int index = 0; index < 30; ++index)
+        many.push_back(said(("line " + std::to_string(index)).c_str(), index % 2 ? "Bot" : ""));
+    auto& chat = show();
+    chat.setChatConversation(KPChatConversation::conversationWithMessages(many));
+    later(1);
+    layout();
+    auto table = chat.messagesViewController();
+    double bottom = table->verticalOffsetForBottom();
+    ASSERT_GT(bottom, 100);
+    struct Case {
+        double above;
+        bool atBottom;
+    } cases[] = { { 0, true }, { 8, true }, { 9, false }, { 100, false }, { 0, true } };
+    for (const auto& c : cases) {
+        table->tableView().setContentOffset({ 0, bottom - c.above }, false);
+        EXPECT_EQ(table->isAtBottom(), c.atBottom) << c.above;
+        later(0.3);
+        EXPECT_EQ(table->scrolledToBottom(), c.atBottom) << c.above << " once the scrolling has settled";
+    }
+
+    auto typing = said("", "Bot");
+    typing->setTyping(true);
+    chat.addMessages({ typing });
+    ASSERT_TRUE(table->typingTimerRunning());
+    std::vector<std::string> frames;
+    for (int tick = 0; tick < 4; ++tick) {
+        frames.push_back(table->typingIndicator().utf8());
+        later(0.5);
+    }
+    EXPECT_EQ(frames, (std::vector<std::string> { "\xE2\x96\xA0 \xE2\x96\xA1 \xE2\x96\xA1", "\xE2\x96\xA1 \xE2\x96\xA0 \xE2\x96\xA1",
+                          "\xE2\x96\xA1 \xE2\x96\xA1 \xE2\x96\xA0", "\xE2\x96\xA0 \xE2\x96\xA1 \xE2\x96\xA1" }));
+}

@@ -297,6 +297,56 @@ TEST_F(ChatRuns, TheInputOpensAsADraftTheBubbleLimitFollowsItsVariableAndAFinalA
     EXPECT_EQ(history->count(), 0u);
 }
 
+TEST_F(ChatRuns, FavouritePromptsAndAutoSavedConversationsGoToTheirVariablesAtOnce)
+{
+    auto& presenter = scripted();
+    auto chat = chatTask();
+    chat->setFavoritePrompts("prompts");
+    chat->setHistory("chats");
+    chat->setAutoSaveConversations(true);
+    auto watcher = start(chatAction(chat, { turnWorkflow("send", { addMessage("Echo", "Echo: $(conversation.messages.@lastObject.message)") }) }),
+        Dictionary::create({ { "prompts", Value(Array::create({ Value("first prompt"), Value("second prompt") })) } }));
+    RefPtr<KPChatConversationViewController> screen = shownScreen();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(settles(*screen, [] { return true; }));
+    ASSERT_TRUE(screen->favoritePrompts());
+    EXPECT_EQ(screen->favoritePrompts()->count(), 2u);
+    auto* task = screen->delegate();
+    ASSERT_TRUE(task);
+
+    screen->addPromptToFavorites("third prompt");
+    auto* prompts = task->chatConversationViewControllerValueForVariable(*screen, "prompts").asArray();
+    ASSERT_TRUE(prompts);
+    ASSERT_EQ(prompts->count(), 3u);
+    EXPECT_EQ(prompts->at(0), Value("third prompt"));
+
+    // Every change is kept while the chat is still open.
+    screen->setMessageText("hello");
+    screen->send();
+    ASSERT_TRUE(settles(*screen, [&] { return last(*screen) == "Echo: hello"; }));
+    auto* history = task->chatConversationViewControllerValueForVariable(*screen, "chats").asArray();
+    ASSERT_TRUE(history);
+    ASSERT_EQ(history->count(), 1u);
+    EXPECT_EQ(textsOf(*history->at(0).as<KPChatConversation>()), (std::vector<std::string> { "hello", "Echo: hello" }));
+    screen->cancel();
+    ASSERT_TRUE(ended(*watcher));
+    EXPECT_EQ(watcher->result, 2);
+    EXPECT_TRUE(presenter.presentedAlerts().empty()) << "a saved conversation is closed without asking";
+
+    // Without a variable for them the favourites cannot be kept, and the person is told.
+    KPActionDataSource::dataSource()->removeAction(KPActionDataSource::dataSource()->actionByUID(chatActionUID), nullptr);
+    watcher = start(chatAction(chatTask(), { turnWorkflow("send", {}) }));
+    screen = shownScreen();
+    ASSERT_TRUE(screen);
+    presenter.tapActionWithTitle("OK");
+    screen->delegate()->chatConversationViewControllerCommitFavoritePrompts(*screen, { String("kept?") });
+    ASSERT_TRUE(settles(*screen, [&] { return presenter.lastAlert() != nullptr; }));
+    EXPECT_EQ(presenter.lastAlert()->message(), String("Unable to store favorite prompts. Unspecified 'favoritePrompts' variable."));
+    EXPECT_EQ(presenter.lastAlert()->title(), String("Assistant"));
+    screen->cancel();
+    ASSERT_TRUE(ended(*watcher));
+}
+
 TEST_F(ChatRuns, DoneWithMessagesSelectedAsksWhetherToCommitOnlyThose)
 {
     for (const char* answer : { "Yes", "No" }) {
