@@ -110,7 +110,7 @@ TEST_F(AddChatMessageRuns, TheMessageTakesItsTextPictureConversationDateFlagsAnd
         // What the added message holds.
         const char* text;
         bool hasImage;
-        Date date_;
+        Date dated;
         size_t customEntries;
     } cases[] = {
         { "the input as text", "", Value("from the input"), false, Value(), nullptr, "from the input", false, performedAt, 0 },
@@ -146,7 +146,7 @@ TEST_F(AddChatMessageRuns, TheMessageTakesItsTextPictureConversationDateFlagsAnd
         EXPECT_EQ(message->message().utf8(), std::string(c.text));
         EXPECT_EQ(message->image() != nullptr, c.hasImage);
         EXPECT_EQ(message->contact(), String("Bot"));
-        EXPECT_EQ(message->date(), c.date_);
+        EXPECT_EQ(message->date(), c.dated);
         EXPECT_EQ(message->customData()->count(), c.customEntries);
         if (c.customEntries)
             EXPECT_EQ(message->customData()->get("city"), Value("Bot"));

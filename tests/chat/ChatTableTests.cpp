@@ -83,7 +83,20 @@ RefPtr<MenuAction> findAction(const Menu& menu, const char* title)
 
 } // namespace
 
-using ChatTable = ChatScreenTest;
+class ChatTable : public ChatScreenTest {
+protected:
+    // The screen showing `count` lines, the person's and Bot's in turn, laid out at the end of them.
+    RefPtr<KPChatMessagesViewController> showExchange(int count)
+    {
+        std::vector<RefPtr<KPChatMessage>> lines;
+        for (int index = 0; index < count; ++index)
+            lines.push_back(said(("line " + std::to_string(index)).c_str(), index % 2 ? "Bot" : ""));
+        show().setChatConversation(KPChatConversation::conversationWithMessages(lines));
+        later(1);
+        layout();
+        return screen->messagesViewController();
+    }
+};
 
 TEST_F(ChatTable, OneRowAMessageInConversationOrderThroughAddsUpdatesAndRemovals)
 {
@@ -109,14 +122,8 @@ TEST_F(ChatTable, OneRowAMessageInConversationOrderThroughAddsUpdatesAndRemovals
 
 TEST_F(ChatTable, RepliesArriveUnreadWhileThePersonReadsHigherUpAndAreReadOnceShown)
 {
-    std::vector<RefPtr<KPChatMessage>> many;
-    for (int index = 0; index < 40; ++index)
-        many.push_back(said(("line " + std::to_string(index)).c_str(), index % 2 ? "Bot" : ""));
-    auto& chat = show();
-    chat.setChatConversation(KPChatConversation::conversationWithMessages(many));
-    later(1);
-    layout();
-    auto table = chat.messagesViewController();
+    auto table = showExchange(40);
+    auto& chat = *screen;
     EXPECT_TRUE(table->scrolledToBottom());
     EXPECT_TRUE(chat.scrollToUnreadMessagesButtonHidden());
 
@@ -377,14 +384,8 @@ TEST_F(ChatTable, TheDraftsStripShowsEachDraftAndGivesItBackOrTakesItOut)
 
 TEST_F(ChatTable, TheEndCountsUpToEightPointsAboveItAndTypingFramesGoRound)
 {
-    std::vector<RefPtr<KPChatMessage>> many;
-    for (int index = 0; index < 30; ++index)
-        many.push_back(said(("line " + std::to_string(index)).c_str(), index % 2 ? "Bot" : ""));
-    auto& chat = show();
-    chat.setChatConversation(KPChatConversation::conversationWithMessages(many));
-    later(1);
-    layout();
-    auto table = chat.messagesViewController();
+    auto table = showExchange(30);
+    auto& chat = *screen;
     double bottom = table->verticalOffsetForBottom();
     ASSERT_GT(bottom, 100);
     struct Case {
