@@ -3,22 +3,33 @@
 #include "engine/KPTasks.h"
 #include "launcher/KPActionCellBase.h"
 #include "launcher/KPActionCellV2.h"
+#include "launcher/KPActionsReordering.h"
 #include "launcher/KPActionsViewDelegate.h"
 #include "launcher/KPActionsViewMetrics.h"
 #include "launcher/KPCustomIcon.h"
 #include "launcher/KPPulldownSearchView.h"
 #include "model/KPAction.h"
+#include "model/KPActionEntry.h"
 #include "model/KPActionFolder.h"
+#include "model/KPAppActionIcon.h"
+#include "model/KPAppDirectoryProvider.h"
 #include "model/KPCustomActionIcon.h"
 #include "model/KPDataSource.h"
 #include "model/KPSettings.h"
+#include "notify/NotificationCenter.h"
+#include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "services/KPOrvexSupport.h"
+#include "services/KPRefreshAppIconWorkerTask.h"
+#include "loop/RunLoop.h"
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
+#include "ui/PageControl.h"
 #include "ui/PagedFlowLayout.h"
+#include "ui/PanGestureRecognizer.h"
 #include "ui/TapGestureRecognizer.h"
 #include "ui/Touch.h"
+#include "ui/ViewAnimation.h"
 #include "utilities/UIAlertControllerExtended.h"
 #include "utilities/UIImageExtended.h"
 #include "utilities/UIViewControllerExtended.h"
@@ -70,14 +81,49 @@ void KPActionsView::setUp()
     registerCell(KPActionCellBase::actionCellIdentifier, [] { return make<KPActionCellV2>(); });
     setDataSource(this);
     setDelegate(this);
-    m_pageSize = KPActionsViewMetrics::defaultPageSize(false);
-    m_pageCount = getPageCount();
     WeakPtr<KPActionsView> weakSelf(this);
+    m_pageSize = KPActionsViewMetrics::defaultPageSize(false);
+    m_pageControl = make<PageControl>();
+    m_pageControl->setNumberOfPages(getPageCount());
+    m_pageControl->addTarget([weakSelf](Control&) {
+        if (auto self = weakSelf.strongRef())
+            self->pageControlChanged(true);
+    }, ControlEvent::ValueChanged);
+
     m_tapRecognizer = make<TapGestureRecognizer>([weakSelf](GestureRecognizer& recognizer) {
         if (auto self = weakSelf.strongRef(); self && recognizer.state() == GestureRecognizer::State::Ended)
             self->tapAtPoint(recognizer.locationInView(self.get()));
     });
     addGestureRecognizer(m_tapRecognizer);
+    m_dragRecognizer = make<PanGestureRecognizer>([weakSelf](GestureRecognizer& recognizer) {
+        if (auto self = weakSelf.strongRef())
+            self->drag(recognizer);
+    });
+    m_dragRecognizer->shouldBegin = [weakSelf](GestureRecognizer& recognizer) {
+        auto self = weakSelf.strongRef();
+        return self && self->dragShouldBegin(recognizer);
+    };
+    m_dragRecognizer->setEnabled(false);
+    addGestureRecognizer(m_dragRecognizer);
+    panGestureRecognizer().requireGestureRecognizerToFail(m_dragRecognizer);
+    m_tapRecognizer->requireGestureRecognizerToFail(m_dragRecognizer);
+
+    m_appIconObserver = NotificationCenter::defaultCenter().addObserver(KPRefreshAppIconWorkerTask::appIconRefreshedNotification,
+        [weakSelf](const Notification& notification) {
+            auto uid = notification.object().isString() ? notification.object().string() : String();
+            RunLoop::main().post([weakSelf, uid] {
+                if (auto self = weakSelf.strongRef())
+                    self->appIconRefreshed(uid);
+            });
+        });
+    m_settingsObserver = NotificationCenter::defaultCenter().addObserver(KPSettings::notificationSettings,
+        [weakSelf](const Notification& notification) {
+            auto key = notification.object().isString() ? notification.object().string() : String();
+            RunLoop::main().post([weakSelf, key] {
+                if (auto self = weakSelf.strongRef())
+                    self->settingsChanged(key);
+            });
+        });
     if (KPOrvexSupport::orvexSupport()->projectType() == KPProjectTypeApp) {
         m_searchView = make<KPPulldownSearchView>();
         addSubview(m_searchView);
@@ -101,6 +147,7 @@ void KPActionsView::setActionFolder(RefPtr<KPActionBase> folder)
         return;
     m_actionFolder = std::move(folder);
     m_highlightedAction = nullptr;
+    m_closeFolderReady = false;
     m_layout->setItemSize(itemSize());
     reload();
     updatePageCount();
@@ -125,7 +172,18 @@ Size KPActionsView::itemSize() const
 
 RefPtr<KPActionBase> KPActionsView::actionForIndexPath(IndexPath path) const
 {
+    if (m_draggedAction) {
+        auto map = const_cast<KPActionsView*>(this)->reorderedActionsBySlot();
+        auto* entry = map ? map->get(KPActionEntry::slotKey(int32_t(path.item()))).as<KPActionEntry>() : nullptr;
+        return entry ? entry->action() : nullptr;
+    }
     return m_source ? m_source->actionBySlot(int32_t(path.item()), m_actionFolder.get()) : nullptr;
+}
+
+Rect KPActionsView::itemFrame(IndexPath path)
+{
+    auto attributes = layoutAttributesForItemAtIndexPath(path);
+    return attributes ? attributes->frame : Rect {};
 }
 
 std::optional<IndexPath> KPActionsView::indexPathForSlotAtPoint(Point point)
@@ -156,6 +214,17 @@ Rect KPActionsView::cellRectForAction(const KPActionBase& action)
     return attributes ? attributes->frame : Rect {};
 }
 
+Rect KPActionsView::actionIconRectForAction(const KPActionBase& action)
+{
+    Rect cell = cellRectForAction(action);
+    int32_t slot = m_source ? m_source->slotForAction(&action) : -1;
+    auto* shown = slot >= 0 ? dynamic_cast<KPActionCellBase*>(CollectionView::cellForItemAtIndexPath({ 0, size_t(slot) }).get()) : nullptr;
+    if (!shown)
+        return cell;
+    Rect icons = shown->iconsFrame();
+    return { { cell.origin.x + icons.origin.x, cell.origin.y + icons.origin.y }, icons.size };
+}
+
 bool KPActionsView::isNewAction(const String& uid) const
 {
     return m_source && m_source->isNewAction(uid);
@@ -171,19 +240,43 @@ int32_t KPActionsView::getPageCount() const
     return used / size + (used % size ? 1 : 0) + 1;
 }
 
+int32_t KPActionsView::pageCount() const
+{
+    return m_pageControl->numberOfPages();
+}
+
 void KPActionsView::updatePageCount()
 {
     int32_t count = getPageCount();
-    if (count == m_pageCount)
+    if (count == m_pageControl->numberOfPages())
         return;
-    m_pageCount = count;
+    m_pageControl->setNumberOfPages(count);
     reload();
+}
+
+void KPActionsView::updatePageCountLater()
+{
+    WeakPtr<KPActionsView> weakSelf(this);
+    RunLoop::main().postAfter(RunLoop::Seconds(0.5), [weakSelf] {
+        if (auto self = weakSelf.strongRef())
+            self->updatePageCount();
+    });
+}
+
+int32_t KPActionsView::currentPage() const
+{
+    return m_pageControl->currentPage();
 }
 
 void KPActionsView::setCurrentPage(int32_t page, bool animated)
 {
-    m_currentPage = std::clamp(page, 0, std::max(0, m_pageCount - 1));
-    setContentOffset({ m_currentPage * bounds().size.width, contentOffset().y }, animated);
+    m_pageControl->setCurrentPage(page);
+    pageControlChanged(animated);
+}
+
+void KPActionsView::pageControlChanged(bool animated)
+{
+    setContentOffset({ currentPage() * bounds().size.width, contentOffset().y }, animated);
 }
 
 int32_t KPActionsView::freePage() const
@@ -197,14 +290,37 @@ void KPActionsView::scrollToFreePage()
     setCurrentPage(m_editingMode ? freePage() : 0, true);
 }
 
+void KPActionsView::scrollToAction(const RefPtr<KPActionBase>& action, bool highlight)
+{
+    if (!action || !m_source)
+        return;
+    int32_t slot = m_source->slotForAction(action.get());
+    WeakPtr<KPActionsView> weakSelf(this);
+    ViewAnimation::animate(0.5, [&] { setCurrentPage(std::max(slot, 0) / std::max(m_pageSize, 1), false); },
+        [weakSelf, action, highlight](bool) {
+            if (auto self = weakSelf.strongRef(); self && highlight)
+                self->toggleHighlightedAction(action);
+        });
+}
+
+void KPActionsView::toggleHighlightedAction(const RefPtr<KPActionBase>& action)
+{
+    setHighlightedAction(action);
+    WeakPtr<KPActionsView> weakSelf(this);
+    m_highlightTimer = RunLoop::main().scheduleTimer(RunLoop::Seconds(2), false, [weakSelf] {
+        if (auto self = weakSelf.strongRef())
+            self->setHighlightedAction(nullptr);
+    });
+}
+
 void KPActionsView::scrollViewDidEndDecelerating(ScrollView&)
 {
     double width = frame().size.width;
     if (width <= 0)
         return;
     auto page = int32_t(std::floor((contentOffset().x - width / 2) / width)) + 1;
-    if (page != m_currentPage)
-        m_currentPage = page;
+    if (page != currentPage())
+        m_pageControl->setCurrentPage(page);
 }
 
 // MARK: Gestures
@@ -221,6 +337,7 @@ void KPActionsView::setEditingMode(bool editing)
         return;
     m_editingMode = editing;
     reload();
+    m_dragRecognizer->setEnabled(editing);
     if (m_delegate)
         m_delegate->actionsViewEditing(*this, editing);
 }
@@ -268,7 +385,63 @@ void KPActionsView::tapAtPoint(Point point)
     if (RefPtr<KPAction> plain = Value(action).asRef<KPAction>())
         m_delegate->actionsViewPerformAction(*this, plain, nullptr, nullptr);
     else
-        m_delegate->actionsViewOpenFolder(*this, action, *path);
+        openFolder(action, *path);
+}
+
+void KPActionsView::doubleTap(GestureRecognizer& recognizer)
+{
+    if (recognizer.state() == GestureRecognizer::State::Ended)
+        doubleTapAtPoint(recognizer.locationInView(this));
+}
+
+void KPActionsView::longTap(GestureRecognizer& recognizer)
+{
+    if (recognizer.state() == GestureRecognizer::State::Began)
+        longPressAtPoint(recognizer.locationInView(this));
+}
+
+void KPActionsView::setLongTapRecognizer(RefPtr<GestureRecognizer> recognizer)
+{
+    m_longTapRecognizer = std::move(recognizer);
+    if (m_longTapRecognizer)
+        m_longTapRecognizer->requireGestureRecognizerToFail(m_dragRecognizer);
+}
+
+bool KPActionsView::shouldHighlightItemAtIndexPath(CollectionView&, IndexPath path)
+{
+    RefPtr<KPActionBase> action = actionForIndexPath(path);
+    return !action || rectContains(cellRectForAction(*action), m_tapRecognizer->firstTouchLocationInView(this));
+}
+
+bool KPActionsView::shouldSelectItemAtIndexPath(CollectionView& view, IndexPath path)
+{
+    return shouldHighlightItemAtIndexPath(view, path);
+}
+
+RefPtr<ContextMenuConfiguration> KPActionsView::contextMenuConfigurationForItemAtIndexPath(CollectionView&, IndexPath path, Point)
+{
+    if (!m_delegate)
+        return nullptr;
+    RefPtr<KPActionBase> action = actionForIndexPath(path);
+    auto configuration = action ? m_delegate->uiContextMenuConfigurationForAction(action) : nullptr;
+    if (configuration)
+        m_previewedAction = action;
+    return configuration;
+}
+
+void KPActionsView::willPerformPreviewActionForMenuWithConfiguration(CollectionView&, ContextMenuConfiguration&, ContextMenuAnimator& animator)
+{
+    WeakPtr<KPActionsView> weakSelf(this);
+    animator.addCompletion([weakSelf] {
+        auto self = weakSelf.strongRef();
+        RefPtr<KPActionBase> action = self ? self->m_previewedAction : nullptr;
+        if (!action || !self->m_delegate)
+            return;
+        if (RefPtr<KPAction> plain = Value(action).asRef<KPAction>())
+            self->m_delegate->actionsViewPerformAction(*self, plain, nullptr, nullptr);
+        else
+            self->openFolder(action, std::nullopt);
+    });
 }
 
 void KPActionsView::doubleTapAtPoint(Point point)
@@ -283,7 +456,7 @@ void KPActionsView::doubleTapAtPoint(Point point)
         if (Value(action).asRef<KPAction>())
             m_delegate->actionsViewEditAction(*this, action, *path);
         else
-            m_delegate->actionsViewOpenFolder(*this, action, *path);
+            openFolder(action, *path);
         return;
     }
     if (!action) {
@@ -357,18 +530,64 @@ RefPtr<Color> KPActionsView::textColor() const
 void KPActionsView::setTextColor(RefPtr<Color> color)
 {
     m_textColor = std::move(color);
-    m_plusIcon = nullptr;
+    m_derivedTextColor = nullptr;
     if (m_searchView)
         m_searchView->setForegroundColor(m_textColor);
-    reload();
+    updatePageControlColors();
+    textColorChanged();
 }
 
 void KPActionsView::setBackgroundImage(RefPtr<Image> image)
 {
     m_backgroundImage = std::move(image);
     m_derivedTextColor = nullptr;
+    textColorChanged();
+}
+
+void KPActionsView::updatePageControlColors()
+{
+    RefPtr<Color> color = textColor();
+    m_pageControl->setCurrentPageIndicatorTintColor(color->withAlpha(0.8));
+    m_pageControl->setPageIndicatorTintColor(color->withAlpha(0.2));
+}
+
+void KPActionsView::textColorChanged()
+{
     m_plusIcon = nullptr;
-    reload();
+    ViewAnimation::animate(0.5, [this] {
+        updatePageControlColors();
+        reload();
+    });
+}
+
+void KPActionsView::settingsChanged(const String& key)
+{
+    if (key == "roundActionIcons") {
+        m_roundButtons = KPSettings::getInstance().roundActionIcons();
+        reload();
+    } else if (key == "actionDecorationStyle") {
+        reload();
+    }
+}
+
+void KPActionsView::appIconRefreshed(const String& appUID)
+{
+    if (!m_source)
+        return;
+    std::vector<IndexPath> changed;
+    RefPtr<Array> entries = m_source->actionEntries();
+    for (const auto& item : entries ? *entries : *Array::create()) {
+        auto* entry = item.as<KPActionEntry>();
+        RefPtr<KPActionBase> action = entry ? entry->action() : nullptr;
+        RefPtr<KPAppActionIcon> icon = action ? Value(action->actionIcon()).asRef<KPAppActionIcon>() : nullptr;
+        if (!icon || KPAppDirectoryProvider::appDirectory()->uid(icon->appDirectoryEntry()) != appUID)
+            continue;
+        icon->setIcon(nullptr);
+        if (int32_t slot = m_source->slotForAction(action.get()); slot >= 0)
+            changed.push_back({ 0, size_t(slot) });
+    }
+    if (!changed.empty())
+        reloadItemsAtIndexPaths(changed);
 }
 
 int64_t KPActionsView::actionDecorationStyle() const
@@ -386,7 +605,9 @@ void KPActionsView::setActionDecorationStyle(int64_t style)
 
 bool KPActionsView::showRoundButtons() const
 {
-    return KPSettings::getInstance().roundActionIcons();
+    if (!m_roundButtons)
+        m_roundButtons = KPSettings::getInstance().roundActionIcons();
+    return *m_roundButtons;
 }
 
 RefPtr<KPActionIcon> KPActionsView::plusActionIcon() const
@@ -400,7 +621,13 @@ RefPtr<KPActionIcon> KPActionsView::plusActionIcon() const
 
 size_t KPActionsView::numberOfItemsInSection(CollectionView&, size_t)
 {
-    return size_t(std::max(m_pageCount, 0)) * size_t(std::max(m_pageSize, 0));
+    if (m_draggedAction) {
+        if (m_draggedItemCount != -1)
+            return size_t(std::max<int64_t>(m_draggedItemCount, 0));
+        auto map = reorderedActionsBySlot();
+        return size_t(map ? KPActionsReordering::itemCount(*map) : 1);
+    }
+    return size_t(std::max(pageCount(), 0)) * size_t(std::max(m_pageSize, 0));
 }
 
 RefPtr<CollectionViewCell> KPActionsView::cellForItemAtIndexPath(CollectionView&, IndexPath path)
@@ -408,7 +635,8 @@ RefPtr<CollectionViewCell> KPActionsView::cellForItemAtIndexPath(CollectionView&
     auto cell = dequeueReusableCellWithReuseIdentifier(KPActionCellBase::actionCellIdentifier, path);
     if (auto* actionCell = dynamic_cast<KPActionCellBase*>(cell.get())) {
         RefPtr<KPActionBase> action = actionForIndexPath(path);
-        actionCell->prepareForActionsView(*this, action, false, action && action == m_highlightedAction);
+        bool highlighted = action && action != m_draggedAction && action == m_highlightedAction;
+        actionCell->prepareForActionsView(*this, action, false, highlighted);
     }
     return cell;
 }

@@ -2,6 +2,7 @@
 
 #include "runtime/Color.h"
 #include "runtime/Dictionary.h"
+#include "ui/ContextMenuConfiguration.h"
 #include "ui/IndexPath.h"
 #include <optional>
 
@@ -34,4 +35,9 @@ public:
     virtual void actionsViewTapAtPoint(KPActionsView&, Orvex::Point) { }
     // A pull-down beyond the search threshold was released.
     virtual void actionsViewSearch(KPActionsView&) { }
+    // The menu a long press on the action's place shows; null for none.
+    virtual Orvex::RefPtr<Orvex::ContextMenuConfiguration> uiContextMenuConfigurationForAction(const Orvex::RefPtr<KPActionBase>&)
+    {
+        return nullptr;
+    }
 };
