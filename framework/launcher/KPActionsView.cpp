@@ -82,7 +82,6 @@ void KPActionsView::setUp()
     setDataSource(this);
     setDelegate(this);
     WeakPtr<KPActionsView> weakSelf(this);
-    m_pageSize = KPActionsViewMetrics::defaultPageSize(false);
     m_pageControl = make<PageControl>();
     m_pageControl->setNumberOfPages(getPageCount());
     m_pageControl->addTarget([weakSelf](Control&) {
@@ -165,6 +164,11 @@ void KPActionsView::refresh()
     reload();
 }
 
+int32_t KPActionsView::pageSize() const
+{
+    return m_pageSizeOverride.value_or(KPActionsViewMetrics::defaultPageSize(isFolder()));
+}
+
 Size KPActionsView::itemSize() const
 {
     return KPActionsViewMetrics::classicItemSize(isFolder(), bounds().size);
@@ -193,7 +197,7 @@ std::optional<IndexPath> KPActionsView::indexPathForSlotAtPoint(Point point)
         return std::nullopt;
     auto page = int32_t(std::floor(point.x / width));
     int32_t count = int32_t(numberOfItemsInSection(*this, 0));
-    for (int32_t item = std::max(0, page * m_pageSize); item < std::min(count, (page + 1) * m_pageSize); ++item) {
+    for (int32_t item = std::max(0, page * pageSize()); item < std::min(count, (page + 1) * pageSize()); ++item) {
         auto attributes = layoutAttributesForItemAtIndexPath({ 0, size_t(item) });
         if (attributes && rectContains(attributes->frame, point))
             return IndexPath { 0, size_t(item) };
@@ -236,7 +240,7 @@ int32_t KPActionsView::getPageCount() const
 {
     int32_t maxSlot = m_source ? m_source->getMaxSlotForFolder(m_actionFolder.get()) : 0;
     int32_t used = maxSlot + 1;
-    int32_t size = std::max(m_pageSize, 1);
+    int32_t size = std::max(pageSize(), 1);
     return used / size + (used % size ? 1 : 0) + 1;
 }
 
@@ -282,7 +286,7 @@ void KPActionsView::pageControlChanged(bool animated)
 int32_t KPActionsView::freePage() const
 {
     int32_t slot = m_source ? m_source->freeSlotFromIndex(0, m_actionFolder.get()) : 0;
-    return slot / std::max(m_pageSize, 1);
+    return slot / std::max(pageSize(), 1);
 }
 
 void KPActionsView::scrollToFreePage()
@@ -296,7 +300,7 @@ void KPActionsView::scrollToAction(const RefPtr<KPActionBase>& action, bool high
         return;
     int32_t slot = m_source->slotForAction(action.get());
     WeakPtr<KPActionsView> weakSelf(this);
-    ViewAnimation::animate(0.5, [&] { setCurrentPage(std::max(slot, 0) / std::max(m_pageSize, 1), false); },
+    ViewAnimation::animate(0.5, [&] { setCurrentPage(std::max(slot, 0) / std::max(pageSize(), 1), false); },
         [weakSelf, action, highlight](bool) {
             if (auto self = weakSelf.strongRef(); self && highlight)
                 self->toggleHighlightedAction(action);
@@ -627,7 +631,7 @@ size_t KPActionsView::numberOfItemsInSection(CollectionView&, size_t)
         auto map = reorderedActionsBySlot();
         return size_t(map ? KPActionsReordering::itemCount(*map) : 1);
     }
-    return size_t(std::max(pageCount(), 0)) * size_t(std::max(m_pageSize, 0));
+    return size_t(std::max(pageCount(), 0)) * size_t(std::max(pageSize(), 0));
 }
 
 RefPtr<CollectionViewCell> KPActionsView::cellForItemAtIndexPath(CollectionView&, IndexPath path)
@@ -644,8 +648,11 @@ RefPtr<CollectionViewCell> KPActionsView::cellForItemAtIndexPath(CollectionView&
 void KPActionsView::layoutSubviews()
 {
     m_layout->setItemSize(itemSize());
-    m_layout->setNbColumns(KPActionsViewMetrics::defaultColumnCount(isFolder()));
-    m_layout->setNbLines(KPActionsViewMetrics::defaultRowCount(isFolder()));
+    auto columns = int32_t(std::max<int64_t>(KPActionsViewMetrics::defaultColumnCount(isFolder()), 1));
+    m_layout->setNbColumns(columns);
+    m_layout->setNbLines((std::max(pageSize(), 1) + columns - 1) / columns);
+    // A turn of the device changes the page size: the pages follow before they are laid out.
+    updatePageCount();
     CollectionView::layoutSubviews();
     if (m_searchView) {
         Size side = m_searchView->intrinsicContentSize();

@@ -46,9 +46,10 @@ public:
     const Orvex::RefPtr<KPActionBase>& actionFolder() const { return m_actionFolder; }
     void setActionFolder(Orvex::RefPtr<KPActionBase>);
 
-    // Geometry of the shown container on this device.
-    int32_t pageSize() const { return m_pageSize; }
-    void setPageSize(int32_t size) { m_pageSize = size; }
+    // Geometry of the shown container on this device. Pages hold the slots the layout places on them: the
+    // container's page size in the current orientation, unless the hosting screen set one.
+    int32_t pageSize() const;
+    void setPageSize(int32_t size) { m_pageSizeOverride = size; }
     Orvex::Size itemSize() const;
     // Pages: every used slot, a page more when the last is not full, and one more to drop onto.
     int32_t getPageCount() const;
@@ -206,7 +207,7 @@ private:
     Orvex::RefPtr<Orvex::Image> m_backgroundImage;
     mutable Orvex::RefPtr<KPActionIcon> m_plusIcon;
     std::optional<int64_t> m_actionDecorationStyle;
-    int32_t m_pageSize { 16 };
+    std::optional<int32_t> m_pageSizeOverride;
     bool m_editingMode { false };
     Orvex::Point m_tapPoint;
 

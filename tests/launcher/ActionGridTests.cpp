@@ -15,34 +15,6 @@ using namespace LauncherTest;
 
 namespace {
 
-// Every call of the grid, as one line.
-class GridRecorder final : public KPActionsViewDelegate {
-public:
-    void actionsViewAddActionAtIndexPath(KPActionsView&, IndexPath path) override { calls.push_back("add " + std::to_string(path.item())); }
-    void actionsViewRemoveAction(KPActionsView&, const RefPtr<KPActionBase>& action, IndexPath) override { calls.push_back("remove " + action->name().utf8()); }
-    void actionsViewEditAction(KPActionsView&, const RefPtr<KPActionBase>& action, IndexPath) override { calls.push_back("edit " + action->name().utf8()); }
-    void actionsViewShareAction(KPActionsView&, const RefPtr<KPAction>& action, IndexPath) override { calls.push_back("share " + action->name().utf8()); }
-    void actionsViewShareActionFolder(KPActionsView&, const RefPtr<KPActionBase>& folder, IndexPath) override { calls.push_back("share folder " + folder->name().utf8()); }
-    void actionsViewOpenFolder(KPActionsView&, const RefPtr<KPActionBase>& folder, std::optional<IndexPath>) override { calls.push_back("open " + folder->name().utf8()); }
-    void actionsViewCloseFolder(KPActionsView&) override { calls.push_back("close"); }
-    void actionsViewPerformAction(KPActionsView&, const RefPtr<KPAction>& action, const RefPtr<KPTasks>&, const RefPtr<Dictionary>&) override
-    {
-        calls.push_back("perform " + action->name().utf8());
-    }
-    void actionsViewEditing(KPActionsView&, bool editing) override { calls.push_back(editing ? "editing on" : "editing off"); }
-    void actionsViewTapAtPoint(KPActionsView&, Point) override { calls.push_back("tap outside"); }
-
-    std::string take()
-    {
-        std::string joined;
-        for (const auto& call : calls)
-            joined += (joined.empty() ? "" : ", ") + call;
-        calls.clear();
-        return joined;
-    }
-    std::vector<std::string> calls;
-};
-
 class ActionGrid : public FavoritesTest {
 protected:
     ActionGrid()

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "core/RefPtr.h"
+#include "engine/KPTasks.h"
+#include "launcher/KPActionsView.h"
+#include "launcher/KPActionsViewDelegate.h"
 #include "launcher/KPFavoritesDataSource.h"
+#include "model/KPAction.h"
 #include "runtime/Date.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
@@ -42,5 +46,52 @@ protected:
 // A local moment (the test's zone is fixed to UTC).
 Orvex::Date at(int year, int month, int day, int hour, int minute, double second = 0);
 Orvex::RefPtr<KPLocation> place(double latitude, double longitude);
+
+// Every call of the grid, as one line.
+class GridRecorder final : public KPActionsViewDelegate {
+public:
+    void actionsViewAddActionAtIndexPath(KPActionsView&, Orvex::IndexPath path) override { calls.push_back("add " + std::to_string(path.item())); }
+    void actionsViewRemoveAction(KPActionsView&, const Orvex::RefPtr<KPActionBase>& action, Orvex::IndexPath) override { calls.push_back("remove " + action->name().utf8()); }
+    void actionsViewEditAction(KPActionsView&, const Orvex::RefPtr<KPActionBase>& action, Orvex::IndexPath) override { calls.push_back("edit " + action->name().utf8()); }
+    void actionsViewShareAction(KPActionsView&, const Orvex::RefPtr<KPAction>& action, Orvex::IndexPath) override { calls.push_back("share " + action->name().utf8()); }
+    void actionsViewShareActionFolder(KPActionsView&, const Orvex::RefPtr<KPActionBase>& folder, Orvex::IndexPath) override { calls.push_back("share folder " + folder->name().utf8()); }
+    void actionsViewOpenFolder(KPActionsView& grid, const Orvex::RefPtr<KPActionBase>& folder, std::optional<Orvex::IndexPath>) override
+    {
+        calls.push_back("open " + folder->name().utf8());
+        if (followsFolders)
+            grid.setActionFolder(folder);
+    }
+    void actionsViewCloseFolder(KPActionsView& grid) override
+    {
+        calls.push_back("close");
+        if (followsFolders)
+            grid.setActionFolder(nullptr);
+    }
+    void actionsViewPerformAction(KPActionsView&, const Orvex::RefPtr<KPAction>& action, const Orvex::RefPtr<KPTasks>&, const Orvex::RefPtr<Orvex::Dictionary>&) override
+    {
+        calls.push_back("perform " + action->name().utf8());
+    }
+    void actionsViewEditing(KPActionsView&, bool editing) override { calls.push_back(editing ? "editing on" : "editing off"); }
+    void actionsViewTapAtPoint(KPActionsView&, Orvex::Point) override { calls.push_back("tap outside"); }
+    void scheduleActionToPerform(KPActionsView&, const Orvex::RefPtr<KPAction>& action, const Orvex::RefPtr<Orvex::Dictionary>& variables,
+        const Orvex::RefPtr<Orvex::Object>& runDelegate) override
+    {
+        calls.push_back("drop on " + action->name().utf8());
+        scheduled.push_back({ variables, runDelegate });
+    }
+
+    std::string take()
+    {
+        std::string joined;
+        for (const auto& call : calls)
+            joined += (joined.empty() ? "" : ", ") + call;
+        calls.clear();
+        return joined;
+    }
+    std::vector<std::string> calls;
+    std::vector<std::pair<Orvex::RefPtr<Orvex::Dictionary>, Orvex::RefPtr<Orvex::Object>>> scheduled;
+    // Opens and closes folders as asked, as a hosting screen does.
+    bool followsFolders { false };
+};
 
 } // namespace LauncherTest
