@@ -8,7 +8,12 @@
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "model/KPActionFolder.h"
+#include "launcher/KPFavoritesActionDataSource.h"
+#include "model/KPSettings.h"
+#include "support/TestSupport.h"
+#include "ui/ContextMenuConfiguration.h"
 #include "ui/DeviceProfile.h"
+#include "ui/PageControl.h"
 
 using namespace Orvex;
 using namespace LauncherTest;
@@ -126,6 +131,145 @@ TEST_F(ActionGrid, CaptionsContrastWithTheBackground)
     m_grid->setTextColor(Color::create(1, 0, 0));
     EXPECT_DOUBLE_EQ(m_grid->textColor()->red(), 1);
     EXPECT_DOUBLE_EQ(m_grid->textColor()->green(), 0);
+}
+
+TEST_F(ActionGrid, PagesFollowTheHighestSlot)
+{
+    m_grid->setPageSize(16);
+    struct Case {
+        int32_t highestSlot;
+        int32_t pages;
+    } cases[] = { { 1, 2 }, { 15, 2 }, { 16, 3 }, { 40, 4 } };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.highestSlot);
+        if (entry.highestSlot > 1)
+            m_store->addAction(KPAction::actionWithUid("far-" + String::number(int64_t(entry.highestSlot)), "Far", nullptr, entry.highestSlot), nullptr);
+        EXPECT_EQ(m_grid->getPageCount(), entry.pages);
+        m_grid->updatePageCount();
+        EXPECT_EQ(m_grid->pageControl()->numberOfPages(), entry.pages);
+        EXPECT_EQ(m_grid->numberOfItemsInSection(*m_grid, 0), size_t(entry.pages * 16)) << "every page full of slots";
+    }
+    auto empty = make<KPActionsView>(Rect { { 0, 0 }, { 375, 500 } });
+    EXPECT_EQ(empty->getPageCount(), 2) << "without a source the highest slot reads 0";
+
+    // The page control and the grid's offset follow each other.
+    m_grid->setCurrentPage(2, false);
+    EXPECT_EQ(m_grid->pageControl()->currentPage(), 2);
+    EXPECT_DOUBLE_EQ(m_grid->contentOffset().x, 2 * 375.0);
+    m_grid->setContentOffset({ 375, 0 });
+    m_grid->scrollViewDidEndDecelerating(*m_grid);
+    EXPECT_EQ(m_grid->currentPage(), 1);
+    m_grid->pageControl()->setCurrentPage(3);
+    m_grid->pageControl()->sendActionsForControlEvents(ControlEvent::ValueChanged);
+    EXPECT_DOUBLE_EQ(m_grid->contentOffset().x, 3 * 375.0);
+}
+
+TEST_F(ActionGrid, AShownActionIsHighlightedForTwoSeconds)
+{
+    for (int32_t slot = 2; slot < 30; ++slot)
+        addAction("Filler" + String::number(int64_t(slot)));
+    auto last = addAction("Last");
+    m_grid->updatePageCount();
+    int32_t page = m_store->slotForAction(last.get()) / m_grid->pageSize();
+    ASSERT_GT(page, 0);
+    m_grid->scrollToAction(last, false);
+    pass(0.6);
+    EXPECT_EQ(m_grid->currentPage(), page);
+    EXPECT_EQ(m_grid->highlightedAction(), nullptr) << "no highlight asked";
+
+    m_grid->setCurrentPage(0, false);
+    m_grid->scrollToAction(last, true);
+    pass(0.6);
+    EXPECT_EQ(m_grid->currentPage(), page);
+    EXPECT_EQ(m_grid->highlightedAction(), last);
+    pass(1.5);
+    EXPECT_EQ(m_grid->highlightedAction(), last);
+    pass(0.6);
+    EXPECT_EQ(m_grid->highlightedAction(), nullptr);
+    EXPECT_EQ(m_recorder.take(), "");
+}
+
+TEST_F(ActionGrid, SettingsThatChangeTheCellsAreFollowed)
+{
+    auto& settings = KPSettings::getInstance();
+    bool round = settings.roundActionIcons();
+    EXPECT_EQ(m_grid->showRoundButtons(), round);
+    settings.setRoundActionIcons(!round);
+    pass(0);
+    EXPECT_EQ(m_grid->showRoundButtons(), !round) << "the cached setting follows its change";
+
+    // A style equal to the setting's is not the grid's own: the grid keeps following the setting.
+    int64_t style = settings.actionDecorationStyle();
+    m_grid->setActionDecorationStyle(style);
+    settings.setActionDecorationStyle(style + 1);
+    EXPECT_EQ(m_grid->actionDecorationStyle(), style + 1);
+    m_grid->setActionDecorationStyle(style);
+    settings.setActionDecorationStyle(style + 2);
+    EXPECT_EQ(m_grid->actionDecorationStyle(), style) << "a value of its own";
+    settings.setActionDecorationStyle(style);
+    settings.setRoundActionIcons(round);
+}
+
+TEST_F(ActionGrid, AContextMenuPreviewRunsOrOpens)
+{
+    auto configuration = make<ContextMenuConfiguration>();
+    struct Case {
+        int32_t slot;
+        const char* calls;
+    } cases[] = { { 0, "perform Weather" }, { 1, "open Tools" } };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(m_grid->contextMenuConfigurationForItemAtIndexPath(*m_grid, { 0, size_t(entry.slot) }, {}), nullptr)
+            << "no menu unless the delegate gives one";
+    }
+    m_recorder.menu = configuration;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.slot);
+        EXPECT_EQ(m_grid->contextMenuConfigurationForItemAtIndexPath(*m_grid, { 0, size_t(entry.slot) }, {}), configuration);
+        EXPECT_EQ(m_grid->contextMenuConfigurationForItemAtIndexPath(*m_grid, { 0, 9 }, {}), nullptr) << "an empty slot has none";
+        auto animator = make<ContextMenuAnimator>();
+        m_grid->willPerformPreviewActionForMenuWithConfiguration(*m_grid, *configuration, *animator);
+        EXPECT_EQ(m_recorder.take(), "");
+        animator->finish();
+        EXPECT_EQ(m_recorder.take(), entry.calls);
+    }
+}
+
+// On the larger tablet a page in portrait holds 5 × 4 places, in landscape 8 × 3: the grid counts,
+// lays out and hit-tests the same pages in either orientation.
+TEST_F(ActionGrid, ATabletPageHoldsTheSlotsItLaysOut)
+{
+    for (int32_t slot = 2; slot < 22; ++slot)
+        addAction("Filler" + String::number(int64_t(slot)));
+    struct Case {
+        bool landscape;
+        Size grid;
+        int32_t pageSize;
+        int32_t pages;
+    } cases[] = {
+        { false, { 1024, 1200 }, 20, 3 },
+        { true, { 1366, 900 }, 24, 2 },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.landscape ? "landscape" : "portrait");
+        DeviceScope device("tablet-1024", entry.landscape);
+        auto grid = make<KPActionsView>(Rect { {}, entry.grid });
+        grid->setActionDataSource(m_store.get());
+        grid->layoutIfNeeded();
+        EXPECT_EQ(grid->pageSize(), entry.pageSize);
+        EXPECT_EQ(grid->pageCount(), entry.pages);
+        EXPECT_EQ(grid->numberOfItemsInSection(*grid, 0), size_t(entry.pages * entry.pageSize));
+        for (int32_t slot : { entry.pageSize - 1, entry.pageSize, 2 * entry.pageSize - 1 }) {
+            SCOPED_TRACE(slot);
+            Rect frame = grid->layoutAttributesForItemAtIndexPath({ 0, size_t(slot) })->frame;
+            EXPECT_EQ(int32_t(frame.origin.x / entry.grid.width), slot / entry.pageSize) << "drawn on its own page";
+            EXPECT_LE(frame.origin.y + frame.size.height, entry.grid.height + 0.001);
+            auto hit = grid->indexPathForSlotAtPoint({ frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2 });
+            ASSERT_TRUE(hit);
+            EXPECT_EQ(int32_t(hit->item()), slot);
+        }
+        grid->setCurrentPage(1, false);
+        EXPECT_DOUBLE_EQ(grid->contentOffset().x, entry.grid.width);
+    }
 }
 
 } // namespace

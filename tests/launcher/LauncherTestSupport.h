@@ -47,6 +47,16 @@ protected:
 Orvex::Date at(int year, int month, int day, int hour, int minute, double second = 0);
 Orvex::RefPtr<KPLocation> place(double latitude, double longitude);
 
+// The device profile and orientation for one scope (an orvex support that answers the orientation).
+class DeviceScope {
+public:
+    DeviceScope(const char* device, bool landscape);
+    ~DeviceScope();
+};
+
+// Lets the virtual clock run on by the seconds, serving the main loop's timers as they come due.
+void pass(double seconds);
+
 // Every call of the grid, as one line.
 class GridRecorder final : public KPActionsViewDelegate {
 public:
@@ -92,6 +102,9 @@ public:
     std::vector<std::pair<Orvex::RefPtr<Orvex::Dictionary>, Orvex::RefPtr<Orvex::Object>>> scheduled;
     // Opens and closes folders as asked, as a hosting screen does.
     bool followsFolders { false };
+    // What a long press on an action shows.
+    Orvex::RefPtr<Orvex::ContextMenuConfiguration> menu;
+    Orvex::RefPtr<Orvex::ContextMenuConfiguration> uiContextMenuConfigurationForAction(const Orvex::RefPtr<KPActionBase>&) override { return menu; }
 };
 
 } // namespace LauncherTest
