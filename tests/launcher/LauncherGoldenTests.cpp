@@ -8,6 +8,7 @@
 #include "ui/Appearance.h"
 #include "ui/PageControl.h"
 #include "ui/Window.h"
+#include <algorithm>
 
 using namespace Orvex;
 using namespace LauncherTest;
