@@ -30,6 +30,7 @@
 #include "ui/TapGestureRecognizer.h"
 #include "ui/Touch.h"
 #include "ui/ViewAnimation.h"
+#include "ui/Window.h"
 #include "utilities/UIAlertControllerExtended.h"
 #include "utilities/UIImageExtended.h"
 #include "utilities/UIViewControllerExtended.h"
@@ -658,6 +659,16 @@ void KPActionsView::layoutSubviews()
         Size side = m_searchView->intrinsicContentSize();
         m_searchView->setFrame({ { (frame().size.width - side.width) / 2, -side.height }, { side.width, side.width } });
     }
+}
+
+void KPActionsView::didMoveToSuperview()
+{
+    CollectionView::didMoveToSuperview();
+    if (!window())
+        return;
+    refresh();
+    updatePageCount();
+    textColorChanged();
 }
 
 void KPActionsView::scrollViewDidScroll(ScrollView&)

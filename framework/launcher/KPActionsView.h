@@ -146,6 +146,8 @@ public:
 
     void layoutSubviews() override;
     void touchesBegan(const Orvex::Touch&) override;
+    // Shown in a window: the source is read afresh and the colours follow what lies behind.
+    void didMoveToSuperview() override;
 
 private:
     void setUp();
