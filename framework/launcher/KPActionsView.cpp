@@ -106,6 +106,12 @@ void KPActionsView::setUp()
     m_dragRecognizer->setEnabled(false);
     addGestureRecognizer(m_dragRecognizer);
     panGestureRecognizer().requireGestureRecognizerToFail(m_dragRecognizer);
+    // Scrolling begins as soon as a finger moves, before the drag could fail: it leaves a lifted icon
+    // to the drag.
+    panGestureRecognizer().shouldBegin = [weakSelf](GestureRecognizer& recognizer) {
+        auto self = weakSelf.strongRef();
+        return !self || !self->m_dragRecognizer->isEnabled() || !self->dragShouldBegin(recognizer);
+    };
     m_tapRecognizer->requireGestureRecognizerToFail(m_dragRecognizer);
 
     m_appIconObserver = NotificationCenter::defaultCenter().addObserver(KPRefreshAppIconWorkerTask::appIconRefreshedNotification,

@@ -326,6 +326,11 @@ TEST_F(GridDrag, OnlyAnIconLiftsAndOnlyInEditMode)
     EXPECT_EQ(m_grid->draggedAction(), nullptr) << "outside edit mode a drag scrolls";
     finger.up();
     EXPECT_EQ(stored(7), "ABCTGD-");
+    m_grid->setContentOffset({ 0, 0 });
+    pass(1);
+    m_recorder.take();
+    m_window->tap(centreOfSlot(0));
+    EXPECT_EQ(m_recorder.take(), "perform A") << "a tap does not wait for the disabled drag";
 }
 
 } // namespace

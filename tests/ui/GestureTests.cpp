@@ -53,6 +53,23 @@ TEST_F(GestureTest, DoubleTapWinsOverASingleTapThatWaitsForItToFail)
     EXPECT_EQ(single->locationInView(area.get()), (Point { 50, 50 }));
 }
 
+TEST_F(GestureTest, NothingWaitsForADisabledRecognizer)
+{
+    std::vector<std::string> fired;
+    auto tap = make<TapGestureRecognizer>([&](GestureRecognizer&) { fired.push_back("tap"); });
+    auto pan = make<PanGestureRecognizer>([&](GestureRecognizer&) { fired.push_back("pan"); });
+    tap->requireGestureRecognizerToFail(pan);
+    area->addGestureRecognizer(tap);
+    area->addGestureRecognizer(pan);
+    pan->setEnabled(false);
+    window->tap({ 50, 50 });
+    EXPECT_EQ(fired, (std::vector<std::string> { "tap" }));
+    pan->setEnabled(true);
+    later(1);
+    window->tap({ 50, 50 });
+    EXPECT_EQ(fired, (std::vector<std::string> { "tap", "tap" })) << "an enabled one that failed lets the tap end";
+}
+
 TEST_F(GestureTest, LongPressBeginsOnTheClockAndPanTracksTranslation)
 {
     std::vector<State> pressStates;
