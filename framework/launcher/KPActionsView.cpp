@@ -171,6 +171,12 @@ void KPActionsView::refresh()
     reload();
 }
 
+int32_t KPActionsView::dragPlaceCount(int32_t places) const
+{
+    int32_t size = std::max(pageSize(), 1);
+    return (places + size - 1) / size * size;
+}
+
 int32_t KPActionsView::pageSize() const
 {
     return m_pageSizeOverride.value_or(KPActionsViewMetrics::defaultPageSize(isFolder()));
@@ -636,7 +642,7 @@ size_t KPActionsView::numberOfItemsInSection(CollectionView&, size_t)
         if (m_draggedItemCount != -1)
             return size_t(std::max<int64_t>(m_draggedItemCount, 0));
         auto map = reorderedActionsBySlot();
-        return size_t(map ? KPActionsReordering::itemCount(*map) : 1);
+        return size_t(dragPlaceCount(map ? KPActionsReordering::itemCount(*map) : 1));
     }
     return size_t(std::max(pageCount(), 0)) * size_t(std::max(pageSize(), 0));
 }

@@ -160,6 +160,10 @@ private:
     void appIconRefreshed(const Orvex::String& appUID);
     Orvex::Rect itemFrame(Orvex::IndexPath);
 
+    // The places a drag shows for the places of its arrangement: whole pages, since the paged layout
+    // places an item only among the items of a full page.
+    int32_t dragPlaceCount(int32_t places) const;
+
     // Dragging (KPActionsViewDrag.cpp).
     void drag(Orvex::GestureRecognizer&);
     bool dragShouldBegin(Orvex::GestureRecognizer&);

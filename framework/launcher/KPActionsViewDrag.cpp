@@ -160,7 +160,8 @@ void KPActionsView::drag(GestureRecognizer& recognizer)
         placeDraggedView(frame.size);
         m_draggedAction = action;
         m_reorderedIndexPath = lifted;
-        reloadItemsAtIndexPaths({ *lifted });
+        // The grid now shows the places of the live arrangement rather than full pages.
+        reloadData();
         if (superview)
             superview->addSubview(m_draggedView);
         checkAutoScrollForLocation(p);
@@ -231,7 +232,7 @@ void KPActionsView::reorderActions(IndexPath target)
     auto result = KPActionsReordering::reorder(*map, count, from, int32_t(target.item()), draggedEntry());
     m_reorderedIndexPath = target;
     setReorderedActionsBySlot(result.slotMap);
-    int32_t remaining = KPActionsReordering::itemCount(*result.slotMap);
+    int32_t remaining = dragPlaceCount(KPActionsReordering::itemCount(*result.slotMap));
     m_draggedItemCount = count;
     WeakPtr<KPActionsView> weakSelf(this);
     performBatchUpdates(
@@ -297,6 +298,8 @@ void KPActionsView::dragEndedAtPoint(Point point, std::optional<IndexPath> lifte
         m_reorderedTopLevel = nullptr;
         m_reorderedFolders.clear();
         m_reorderedIndexPath.reset();
+        if (m_draggedAction)
+            reloadData();
     };
     if (m_animationInProgress && m_draggedView) {
         WeakPtr<KPActionsView> weakSelf(this);
@@ -419,6 +422,8 @@ void KPActionsView::openFolder(const RefPtr<KPActionBase>& folder, std::optional
     m_reorderedIndexPath.reset();
     removeActionEntryFromReorderedActionsBySlot();
     stopReorderActionsTimer();
+    if (m_draggedAction)
+        reloadData();
     if (m_delegate)
         m_delegate->actionsViewOpenFolder(*this, folder, path);
 }
@@ -458,6 +463,8 @@ void KPActionsView::closeFolder()
     m_reorderedIndexPath.reset();
     removeActionEntryFromReorderedActionsBySlot();
     stopReorderActionsTimer();
+    if (m_draggedAction)
+        reloadData();
     WeakPtr<KPActionsView> weakSelf(this);
     RunLoop::main().post([weakSelf] {
         if (auto self = weakSelf.strongRef(); self && self->m_delegate)

@@ -70,7 +70,7 @@ void KPDroppedItems::performEnded(KPRuntimeActionContext*, int64_t result)
 
 String KPDroppedItems::sanitizedFileName(const String& name)
 {
-    std::string text = lastPathComponent(name).utf8();
+    std::string text = PathText::lastPathComponent(name).utf8();
     std::string clean;
     for (unsigned char c : text)
         clean.push_back(c < 0x20 || c == 0x7f || c == '/' || c == '\\' ? '_' : char(c));
@@ -184,14 +184,14 @@ String KPDroppedItems::copyIntoFolder(const String& path, String& error)
         return {};
     }
     String name = sanitizedFileName(path);
-    String base = deletingPathExtension(name);
-    String extension = pathExtension(name);
+    String base = PathText::deletingPathExtension(name);
+    String extension = PathText::pathExtension(name);
     String target = folder + "/" + name;
     for (int64_t copy = 2; FileSystem::fileExists(target); ++copy)
         target = folder + "/" + base + " " + String::number(copy) + (extension.isEmpty() ? String() : "." + extension);
     String reason;
     if (!FileSystem::copyItem(path, target, &reason)) {
-        error = lastPathComponent(path) + ": " + reason;
+        error = PathText::lastPathComponent(path) + ": " + reason;
         return {};
     }
     return target;

@@ -135,6 +135,8 @@ TEST_F(ActionGrid, CaptionsContrastWithTheBackground)
 
 TEST_F(ActionGrid, PagesFollowTheHighestSlot)
 {
+    // Pages of 4 rows of 4.
+    m_grid->setFrame({ {}, { 375, 4 + 4 * 84 } });
     m_grid->setPageSize(16);
     struct Case {
         int32_t highestSlot;
@@ -230,6 +232,7 @@ TEST_F(ActionGrid, AContextMenuPreviewRunsOrOpens)
         m_grid->willPerformPreviewActionForMenuWithConfiguration(*m_grid, *configuration, *animator);
         EXPECT_EQ(m_recorder.take(), "");
         animator->finish();
+        pass(0);
         EXPECT_EQ(m_recorder.take(), entry.calls);
     }
 }

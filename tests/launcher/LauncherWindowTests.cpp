@@ -81,6 +81,17 @@ bool waitOnMain(const std::function<bool()>& condition)
     return false;
 }
 
+KPActionsView* findGrid(View& view)
+{
+    if (auto* grid = dynamic_cast<KPActionsView*>(&view))
+        return grid;
+    for (const auto& child : view.subviews()) {
+        if (auto* grid = findGrid(*child))
+            return grid;
+    }
+    return nullptr;
+}
+
 KPActionsView* shownGrid()
 {
     auto top = KPOrvexSupport::orvexSupport()->topmostPresentedViewController();
@@ -115,17 +126,6 @@ void pushMouseDrag(Point from, Point to, double scale)
     for (int step = 1; step <= 12; ++step)
         push(SDL_MOUSEMOTION, { from.x + (to.x - from.x) * step / 12, from.y + (to.y - from.y) * step / 12 });
     push(SDL_MOUSEBUTTONUP, to);
-}
-
-KPActionsView* findGrid(View& view)
-{
-    if (auto* grid = dynamic_cast<KPActionsView*>(&view))
-        return grid;
-    for (const auto& child : view.subviews()) {
-        if (auto* grid = findGrid(*child))
-            return grid;
-    }
-    return nullptr;
 }
 
 TEST(LauncherWindow, AClickOnAnActionsPlaceRunsIt)
