@@ -293,6 +293,8 @@ void KPActionsView::setCurrentPage(int32_t page, bool animated)
 
 void KPActionsView::pageControlChanged(bool animated)
 {
+    // The pages just counted may not be laid out yet: the offset is kept within the laid out content.
+    layoutIfNeeded();
     setContentOffset({ currentPage() * bounds().size.width, contentOffset().y }, animated);
 }
 

@@ -53,7 +53,7 @@ protected:
         Presenter::setCurrent(m_presenter);
         DeviceProfile::setCurrent("phone-375");
         m_files = addAction("Files");
-        m_files->setAcceptFileExtensions("txt");
+        m_files->setAcceptFileExtensions("pdf");
         m_plain = addAction("Plain");
         auto folder = KPActionFolder::actionFolderWithUid("folder-uid", "Tools", nullptr);
         folder->setSlot(2);
@@ -82,7 +82,7 @@ protected:
     {
         auto item = ItemProvider::create();
         RefPtr<URL> link = URL::fileURLWithPath(String(path.string()));
-        item->registerItem("public.plain-text", [link](String*) { return Value(link); });
+        item->registerItem("com.adobe.pdf", [link](String*) { return Value(link); });
         item->registerItem("public.file-url", [link](String*) { return Value(link); });
         return item;
     }
@@ -109,9 +109,9 @@ protected:
 
 TEST_F(DroppedFiles, EachDropHasItsOwnFolderGoneAfterTheRun)
 {
-    auto first = write("one", "notes.txt", "first");
-    auto second = write("two", "notes.txt", "second");
-    auto missing = m_root.path() / "outside" / "gone.txt";
+    auto first = write("one", "notes.pdf", "first");
+    auto second = write("two", "notes.pdf", "second");
+    auto missing = m_root.path() / "outside" / "gone.pdf";
     EXPECT_EQ(m_window->drop({ droppedFile(first), droppedFile(missing), droppedFile(second) }, centreOfSlot(0)), DropOperation::Copy);
     ASSERT_TRUE(waitForRuns(1));
     EXPECT_EQ(m_recorder.take(), "drop on Files");
@@ -132,12 +132,12 @@ TEST_F(DroppedFiles, EachDropHasItsOwnFolderGoneAfterTheRun)
         EXPECT_TRUE(folder.empty() || folder == copy.parent_path()) << "one folder for the drop";
         folder = copy.parent_path();
     }
-    EXPECT_EQ(names, (std::set<std::string> { "notes.txt", "notes 2.txt" }));
+    EXPECT_EQ(names, (std::set<std::string> { "notes.pdf", "notes 2.pdf" }));
     EXPECT_EQ(contents.size(), std::string("firstsecond").size());
     EXPECT_NE(folder.string().find("/Temp/"), std::string::npos);
     RefPtr<AlertController> alert = m_presenter->lastAlert();
     ASSERT_TRUE(alert) << "the unread item is shown";
-    EXPECT_NE(alert->message().utf8().find("gone.txt"), std::string::npos);
+    EXPECT_NE(alert->message().utf8().find("gone.pdf"), std::string::npos);
 
     // A second drop while the first run goes on: a folder of its own.
     EXPECT_EQ(m_window->drop({ droppedFile(first) }, centreOfSlot(0)), DropOperation::Copy);
@@ -157,7 +157,7 @@ TEST_F(DroppedFiles, EachDropHasItsOwnFolderGoneAfterTheRun)
 
 TEST_F(DroppedFiles, OnlyAnActionThatTakesTheItemsIsATarget)
 {
-    auto file = write("one", "notes.txt", "text");
+    auto file = write("one", "notes.pdf", "text");
     struct Case {
         int32_t slot;
         DropOperation operation;
@@ -174,7 +174,7 @@ TEST_F(DroppedFiles, OnlyAnActionThatTakesTheItemsIsATarget)
     EXPECT_EQ(m_recorder.take(), "") << "no run and no folder opened";
 
     // Nothing readable: nothing runs, and the person is told.
-    EXPECT_EQ(m_window->drop({ droppedFile(m_root.path() / "gone.txt") }, centreOfSlot(0)), DropOperation::Copy);
+    EXPECT_EQ(m_window->drop({ droppedFile(m_root.path() / "gone.pdf") }, centreOfSlot(0)), DropOperation::Copy);
     EXPECT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(), [&] { return m_presenter->lastAlert() != nullptr; }));
     EXPECT_EQ(m_presenter->lastAlert()->title().utf8(), "Nothing Dropped");
     EXPECT_TRUE(m_recorder.scheduled.empty());

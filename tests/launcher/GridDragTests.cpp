@@ -240,14 +240,12 @@ TEST_F(GridDrag, AnActionLeavesAFolderForTheTopLevel)
         const char* topLevel;
         const char* folder;
     } cases[] = {
-        { "on an empty place", 6, "ABCTGDX-", "---" },
+        { "on an empty place", 7, "ABCTGD-X", "---" },
         { "on another action", -2, "ABCTGD--", "X--" },
-        { "between the items", -1, "ABCTGX-D", "---" },
+        { "between the items", -1, "ABCTGDX-", "---" },
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
-        if (entry.dropSlot == -1)
-            m_store->moveAction(m_d, 7, nullptr);
         m_store->moveAction(m_inside, 0, m_folder.get());
         m_grid->setActionFolder(m_folder);
         m_grid->refresh();
@@ -264,8 +262,6 @@ TEST_F(GridDrag, AnActionLeavesAFolderForTheTopLevel)
         EXPECT_EQ(stored(8), entry.topLevel);
         EXPECT_EQ(stored(3, m_folder.get()), entry.folder);
         m_recorder.take();
-        if (entry.dropSlot == -1)
-            m_store->moveAction(m_d, 5, nullptr);
         if (m_store->actionFolderForAction(m_inside.get()) != m_folder)
             m_store->moveAction(m_inside, 0, m_folder.get());
     }

@@ -226,9 +226,9 @@ TEST(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
     ASSERT_EQ(importCommand({ file.string() }), 0);
     HostStore::open()->updateActionWithUID(tappedUID, [](KPAction& stored) {
         stored.setPromptToLaunch(false);
-        stored.setAcceptFileExtensions("txt");
+        stored.setAcceptFileExtensions("pdf");
     });
-    auto dropped = root.path() / "outside" / "Trip notes.txt";
+    auto dropped = root.path() / "outside" / "Trip notes.pdf";
     std::filesystem::create_directories(dropped.parent_path());
     std::ofstream(dropped) << "Pack the charger";
 
@@ -324,7 +324,7 @@ TEST(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
     auto inputs = watcher->inputPaths();
     ASSERT_EQ(inputs.size(), 1u);
     std::filesystem::path copy(inputs.front());
-    EXPECT_EQ(copy.filename(), "Trip notes.txt");
+    EXPECT_EQ(copy.filename(), "Trip notes.pdf");
     EXPECT_NE(copy.string().find("/Temp/"), std::string::npos);
     EXPECT_TRUE(OrvexTest::waitUntil([&] { return !std::filesystem::exists(copy.parent_path()); })) << "the drop's folder goes after the run";
     EXPECT_TRUE(std::filesystem::exists(dropped)) << "the dropped file itself stays";
