@@ -664,8 +664,13 @@ void KPActionsView::layoutSubviews()
 {
     m_layout->setItemSize(itemSize());
     auto columns = int32_t(std::max<int64_t>(KPActionsViewMetrics::defaultColumnCount(isFolder()), 1));
+    int32_t lines = (std::max(pageSize(), 1) + columns - 1) / columns;
     m_layout->setNbColumns(columns);
-    m_layout->setNbLines((std::max(pageSize(), 1) + columns - 1) / columns);
+    m_layout->setNbLines(lines);
+    // The flow under the pages fills a column with as many items as its height holds: the height below a
+    // page's lines is left out, so that a column holds exactly the page's lines.
+    double spare = bounds().size.height - 4 - lines * m_layout->itemSize().height;
+    m_layout->setSectionInset({ 4, 0, std::max(spare, 0.0), 0 });
     // A turn of the device changes the page size: the pages follow before they are laid out.
     updatePageCount();
     CollectionView::layoutSubviews();

@@ -237,35 +237,41 @@ TEST_F(ActionGrid, AContextMenuPreviewRunsOrOpens)
     }
 }
 
-// On the larger tablet a page in portrait holds 5 × 4 places, in landscape 8 × 3: the grid counts,
-// lays out and hit-tests the same pages in either orientation.
-TEST_F(ActionGrid, ATabletPageHoldsTheSlotsItLaysOut)
+// A page holds the slots it lays out, row by row, whatever room the grid has below its rows: on the
+// larger tablet 5 x 4 places in portrait and 8 x 3 in landscape, on a phone 4 x 6 in a taller grid.
+TEST_F(ActionGrid, APageHoldsTheSlotsItLaysOut)
 {
     for (int32_t slot = 2; slot < 22; ++slot)
         addAction("Filler" + String::number(int64_t(slot)));
     struct Case {
+        const char* device;
         bool landscape;
         Size grid;
+        int32_t columns;
         int32_t pageSize;
         int32_t pages;
     } cases[] = {
-        { false, { 1024, 1200 }, 20, 3 },
-        { true, { 1366, 900 }, 24, 2 },
+        { "tablet-1024", false, { 1024, 1200 }, 5, 20, 3 },
+        { "tablet-1024", true, { 1366, 900 }, 8, 24, 2 },
+        { "phone-375", false, { 375, 635 }, 4, 24, 2 },
     };
     for (const auto& entry : cases) {
-        SCOPED_TRACE(entry.landscape ? "landscape" : "portrait");
-        DeviceScope device("tablet-1024", entry.landscape);
+        SCOPED_TRACE(std::string(entry.device) + (entry.landscape ? " landscape" : " portrait"));
+        DeviceScope device(entry.device, entry.landscape);
         auto grid = make<KPActionsView>(Rect { {}, entry.grid });
         grid->setActionDataSource(m_store.get());
         grid->layoutIfNeeded();
         EXPECT_EQ(grid->pageSize(), entry.pageSize);
         EXPECT_EQ(grid->pageCount(), entry.pages);
         EXPECT_EQ(grid->numberOfItemsInSection(*grid, 0), size_t(entry.pages * entry.pageSize));
-        for (int32_t slot : { entry.pageSize - 1, entry.pageSize, 2 * entry.pageSize - 1 }) {
+        Size item = grid->layoutAttributesForItemAtIndexPath({ 0, 0 })->frame.size;
+        for (int32_t slot = 0; slot < 2 * entry.pageSize; ++slot) {
             SCOPED_TRACE(slot);
+            int32_t page = slot / entry.pageSize;
+            int32_t place = slot % entry.pageSize;
             Rect frame = grid->layoutAttributesForItemAtIndexPath({ 0, size_t(slot) })->frame;
-            EXPECT_EQ(int32_t(frame.origin.x / entry.grid.width), slot / entry.pageSize) << "drawn on its own page";
-            EXPECT_LE(frame.origin.y + frame.size.height, entry.grid.height + 0.001);
+            EXPECT_DOUBLE_EQ(frame.origin.x, page * entry.grid.width + (place % entry.columns) * item.width);
+            EXPECT_DOUBLE_EQ(frame.origin.y, 4 + (place / entry.columns) * item.height);
             auto hit = grid->indexPathForSlotAtPoint({ frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2 });
             ASSERT_TRUE(hit);
             EXPECT_EQ(int32_t(hit->item()), slot);
