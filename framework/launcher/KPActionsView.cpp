@@ -114,22 +114,18 @@ void KPActionsView::setUp()
     };
     m_tapRecognizer->requireGestureRecognizerToFail(m_dragRecognizer);
 
-    m_appIconObserver = NotificationCenter::defaultCenter().addObserver(KPRefreshAppIconWorkerTask::appIconRefreshedNotification,
-        [weakSelf](const Notification& notification) {
-            auto uid = notification.object().isString() ? notification.object().string() : String();
-            RunLoop::main().post([weakSelf, uid] {
+    // Both are posted from any thread: the grid hears them on the main loop, with the text they carry.
+    auto observe = [weakSelf](const char* name, void (KPActionsView::*handler)(const String&)) {
+        return NotificationCenter::defaultCenter().addObserver(name, [weakSelf, handler](const Notification& notification) {
+            String text = notification.object().isString() ? notification.object().string() : String();
+            RunLoop::main().post([weakSelf, handler, text] {
                 if (auto self = weakSelf.strongRef())
-                    self->appIconRefreshed(uid);
+                    (self.get()->*handler)(text);
             });
         });
-    m_settingsObserver = NotificationCenter::defaultCenter().addObserver(KPSettings::notificationSettings,
-        [weakSelf](const Notification& notification) {
-            auto key = notification.object().isString() ? notification.object().string() : String();
-            RunLoop::main().post([weakSelf, key] {
-                if (auto self = weakSelf.strongRef())
-                    self->settingsChanged(key);
-            });
-        });
+    };
+    m_appIconObserver = observe(KPRefreshAppIconWorkerTask::appIconRefreshedNotification, &KPActionsView::appIconRefreshed);
+    m_settingsObserver = observe(KPSettings::notificationSettings, &KPActionsView::settingsChanged);
     if (KPOrvexSupport::orvexSupport()->projectType() == KPProjectTypeApp) {
         m_searchView = make<KPPulldownSearchView>();
         addSubview(m_searchView);

@@ -26,6 +26,11 @@ std::string lookName(const LauncherLook& look)
     return std::string(look.device) + (look.style == InterfaceStyle::Dark ? "-dark" : "-light");
 }
 
+void PrintTo(const LauncherLook& look, std::ostream* out)
+{
+    *out << lookName(look);
+}
+
 class LauncherGolden : public FavoritesTest, public testing::WithParamInterface<LauncherLook> {
 protected:
     void SetUp() override

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace Orvex;
@@ -128,21 +129,39 @@ void pushMouseDrag(Point from, Point to, double scale)
     push(SDL_MOUSEBUTTONUP, to);
 }
 
-TEST(LauncherWindow, AClickOnAnActionsPlaceRunsIt)
-{
-    VirtualDisplay display;
-    if (display.name().empty()) {
-        ORVEX_DISPLAY_UNAVAILABLE("Xvfb could not start (is the xvfb package installed?)");
+// `orvex launcher` on a display of its own and a fresh data root, with an empty action imported.
+class LauncherWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (m_display.name().empty()) {
+            ORVEX_DISPLAY_UNAVAILABLE("Xvfb could not start (is the xvfb package installed?)");
+        }
+        m_environment.emplace(std::initializer_list<std::pair<const char*, const char*>> { { "ORVEX_HOME", m_root.path().c_str() },
+            { "DISPLAY", m_display.name().c_str() }, { "WAYLAND_DISPLAY", nullptr }, { "SDL_VIDEODRIVER", "x11" } });
     }
-    TemporaryDirectory root;
-    ScopedEnvironment environment({ { "ORVEX_HOME", root.path().c_str() }, { "DISPLAY", display.name().c_str() },
-        { "WAYLAND_DISPLAY", nullptr }, { "SDL_VIDEODRIVER", "x11" } });
-    auto file = root.path() / "tapped.action";
-    std::ofstream(file) << R"({ "$class$" : "KPAction", "uid" : ")" << tappedUID
-                        << R"(", "name" : "Tapped", "runtimeTasks" : { "$class$" : "KPTasks", "tasks" : [ ] } })";
-    ASSERT_EQ(importCommand({ file.string() }), 0);
-    // A person who imported it has answered the question before its first run.
-    HostStore::open()->updateActionWithUID(tappedUID, [](KPAction& stored) { stored.setPromptToLaunch(false); });
+    // The action as a person imports it, who has answered the question before its first run.
+    void importAction(const char* name, const std::function<void(KPAction&)>& configure = {})
+    {
+        auto file = m_root.path() / "imported.action";
+        std::ofstream(file) << R"({ "$class$" : "KPAction", "uid" : ")" << tappedUID << R"(", "name" : ")" << name
+                            << R"(", "runtimeTasks" : { "$class$" : "KPTasks", "tasks" : [ ] } })";
+        ASSERT_EQ(importCommand({ file.string() }), 0);
+        HostStore::open()->updateActionWithUID(tappedUID, [&](KPAction& stored) {
+            stored.setPromptToLaunch(false);
+            if (configure)
+                configure(stored);
+        });
+    }
+
+    VirtualDisplay m_display;
+    TemporaryDirectory m_root;
+    std::optional<ScopedEnvironment> m_environment;
+};
+
+TEST_F(LauncherWindow, AClickOnAnActionsPlaceRunsIt)
+{
+    importAction("Tapped");
 
     auto watcher = make<EndWatcher>();
     std::atomic<bool> clicked { false };
@@ -211,24 +230,10 @@ Point slotCentre(KPActionsView& grid, int32_t slot)
     return { place.origin.x + place.size.width / 2, place.origin.y + place.size.height / 2 };
 }
 
-TEST(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
+TEST_F(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
 {
-    VirtualDisplay display;
-    if (display.name().empty()) {
-        ORVEX_DISPLAY_UNAVAILABLE("Xvfb could not start (is the xvfb package installed?)");
-    }
-    TemporaryDirectory root;
-    ScopedEnvironment environment({ { "ORVEX_HOME", root.path().c_str() }, { "DISPLAY", display.name().c_str() },
-        { "WAYLAND_DISPLAY", nullptr }, { "SDL_VIDEODRIVER", "x11" } });
-    auto file = root.path() / "files.action";
-    std::ofstream(file) << R"({ "$class$" : "KPAction", "uid" : ")" << tappedUID
-                        << R"(", "name" : "Files", "runtimeTasks" : { "$class$" : "KPTasks", "tasks" : [ ] } })";
-    ASSERT_EQ(importCommand({ file.string() }), 0);
-    HostStore::open()->updateActionWithUID(tappedUID, [](KPAction& stored) {
-        stored.setPromptToLaunch(false);
-        stored.setAcceptFileExtensions("pdf");
-    });
-    auto dropped = root.path() / "outside" / "Trip notes.pdf";
+    importAction("Files", [](KPAction& stored) { stored.setAcceptFileExtensions("pdf"); });
+    auto dropped = m_root.path() / "outside" / "Trip notes.pdf";
     std::filesystem::create_directories(dropped.parent_path());
     std::ofstream(dropped) << "Pack the charger";
 
