@@ -13,7 +13,6 @@
 #include "ui/Button.h"
 #include "ui/LongPressGestureRecognizer.h"
 #include "ui/PageControl.h"
-#include "ui/TapGestureRecognizer.h"
 #include "ui/WindowPresenter.h"
 #include <algorithm>
 #include <chrono>
@@ -48,8 +47,7 @@ public:
 };
 
 // The store's launcher grid filling the window: a tap runs an action, opens a folder, and a tap beside
-// the items of an open folder goes back to the top level. In edit mode ("Edit", or a long press when
-// that is the setting) actions are dragged to other places, into and out of folders and across pages;
+// the items of an open folder goes back to the top level. In edit mode ("Edit") actions are dragged to other places, into and out of folders and across pages;
 // removing, editing and adding stay with the other commands. Files dropped onto an action run it with
 // them.
 class LauncherScreen final : public ViewController, public KPActionsViewDelegate, public KPActionPerformerHints {
@@ -82,11 +80,6 @@ public:
         });
         m_grid->addGestureRecognizer(longPress);
         m_grid->setLongTapRecognizer(longPress);
-        auto doubleTap = make<TapGestureRecognizer>([grid](GestureRecognizer& recognizer) {
-            if (auto shown = grid.strongRef())
-                shown->doubleTap(recognizer);
-        }, 2);
-        m_grid->addGestureRecognizer(doubleTap);
         m_dropTarget = KPActionsViewDropTarget::install(*m_grid);
         m_editButton = make<Button>();
         m_editButton->setAccessibilityIdentifier("launcherEdit");

@@ -418,8 +418,11 @@ void KPActionsView::longTap(GestureRecognizer& recognizer)
 void KPActionsView::setLongTapRecognizer(RefPtr<GestureRecognizer> recognizer)
 {
     m_longTapRecognizer = std::move(recognizer);
-    if (m_longTapRecognizer)
-        m_longTapRecognizer->requireGestureRecognizerToFail(m_dragRecognizer);
+    if (!m_longTapRecognizer)
+        return;
+    m_longTapRecognizer->requireGestureRecognizerToFail(m_dragRecognizer);
+    // A press held long enough is not also a tap.
+    m_tapRecognizer->requireGestureRecognizerToFail(m_longTapRecognizer);
 }
 
 bool KPActionsView::shouldHighlightItemAtIndexPath(CollectionView&, IndexPath path)

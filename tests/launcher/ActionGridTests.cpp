@@ -9,7 +9,12 @@
 #include "model/KPActionDataSource.h"
 #include "model/KPActionFolder.h"
 #include "launcher/KPFavoritesActionDataSource.h"
+#include "model/KPAppActionIcon.h"
+#include "model/KPAppDirectoryProvider.h"
 #include "model/KPSettings.h"
+#include "notify/NotificationCenter.h"
+#include "services/KPRefreshAppIconWorkerTask.h"
+#include "utilities/UIImageExtended.h"
 #include "support/TestSupport.h"
 #include "ui/ContextMenuConfiguration.h"
 #include "ui/DeviceProfile.h"
@@ -235,6 +240,32 @@ TEST_F(ActionGrid, AContextMenuPreviewRunsOrOpens)
         pass(0);
         EXPECT_EQ(m_recorder.take(), entry.calls);
     }
+}
+
+// Apps known by their uid, each entry being the uid itself.
+class AppsByUID final : public KPAppDirectoryProvider {
+public:
+    Value entryByUID(const String& uid) const override { return Value(uid); }
+    String uid(const Value& entry) const override { return entry.isString() ? entry.string() : String(); }
+};
+
+TEST_F(ActionGrid, ARefreshedAppIconIsDrawnAfresh)
+{
+    KPAppDirectoryProvider::setAppDirectory(make<AppsByUID>());
+    auto picture = UIImageExtended::imageWithColor(*Color::create(1, 0, 0), { 8, 8 });
+    std::vector<RefPtr<KPAction>> actions;
+    for (const char* app : { "mail", "maps" }) {
+        auto action = addAction(String("Open ") + app);
+        auto icon = KPAppActionIcon::iconWithAppDirectoryEntry(Value(String(app)));
+        icon->setIcon(picture);
+        action->setActionIcon(icon);
+        actions.push_back(action);
+    }
+    NotificationCenter::defaultCenter().post(KPRefreshAppIconWorkerTask::appIconRefreshedNotification, Value(String("mail")));
+    pass(0);
+    EXPECT_NE(actions[0]->actionIcon()->icon(), picture) << "the old image of the refreshed app is dropped";
+    EXPECT_EQ(actions[1]->actionIcon()->icon(), picture);
+    KPAppDirectoryProvider::setAppDirectory(nullptr);
 }
 
 // A page holds the slots it lays out, row by row, whatever room the grid has below its rows: on the

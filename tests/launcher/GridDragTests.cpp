@@ -5,6 +5,9 @@
 #include "launcher/KPActionCellBase.h"
 #include "model/KPActionDataSource.h"
 #include "model/KPActionFolder.h"
+#include "support/GestureDriver.h"
+#include "ui/LongPressGestureRecognizer.h"
+#include "ui/TapGestureRecognizer.h"
 #include "runtime/Clock.h"
 #include "support/TestSupport.h"
 #include "ui/DeviceProfile.h"
@@ -327,6 +330,30 @@ TEST_F(GridDrag, OnlyAnIconLiftsAndOnlyInEditMode)
     m_recorder.take();
     m_window->tap(centreOfSlot(0));
     EXPECT_EQ(m_recorder.take(), "perform A") << "a tap does not wait for the disabled drag";
+}
+
+// The recognizers a hosting screen attaches, by the main loop's clock: a double tap edits, a long press
+// shares (the setting that would switch edit mode on always answers 0) and is not also a tap.
+TEST_F(GridDrag, TheScreensLongPressAndDoubleTapReachTheGrid)
+{
+    m_grid->setEditingMode(false);
+    m_recorder.take();
+    WeakPtr<KPActionsView> grid(m_grid.get());
+    auto longPress = make<LongPressGestureRecognizer>([grid](GestureRecognizer& recognizer) { grid.strongRef()->longTap(recognizer); });
+    m_grid->addGestureRecognizer(longPress);
+    m_grid->setLongTapRecognizer(longPress);
+    auto doubleTap = make<TapGestureRecognizer>([grid](GestureRecognizer& recognizer) { grid.strongRef()->doubleTap(recognizer); }, 2);
+    m_grid->addGestureRecognizer(doubleTap);
+
+    OrvexTest::doubleTap(*m_window, centreOfSlot(1));
+    EXPECT_EQ(m_recorder.take(), "perform B, perform B, edit B");
+    pass(1);
+    OrvexTest::longPress(*m_window, centreOfSlot(0), 0.3);
+    EXPECT_EQ(m_recorder.take(), "perform A") << "a short press is a tap";
+    pass(1);
+    OrvexTest::longPress(*m_window, centreOfSlot(0));
+    EXPECT_EQ(m_recorder.take(), "share A");
+    EXPECT_FALSE(m_grid->editingMode());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "UITestSupport.h"
 #include "runtime/Clock.h"
+#include "support/GestureDriver.h"
 #include "ui/Button.h"
 #include "ui/LongPressGestureRecognizer.h"
 #include "ui/PanGestureRecognizer.h"
@@ -68,6 +69,18 @@ TEST_F(GestureTest, NothingWaitsForADisabledRecognizer)
     later(1);
     window->tap({ 50, 50 });
     EXPECT_EQ(fired, (std::vector<std::string> { "tap", "tap" })) << "an enabled one that failed lets the tap end";
+
+    // A recognizer that must fail but recognized first: the tap fails.
+    auto press = make<LongPressGestureRecognizer>([&](GestureRecognizer& recognizer) {
+        if (recognizer.state() == State::Began)
+            fired.push_back("press");
+    });
+    tap->requireGestureRecognizerToFail(press);
+    area->addGestureRecognizer(press);
+    later(1);
+    fired.clear();
+    longPress(*window, { 50, 50 });
+    EXPECT_EQ(fired, (std::vector<std::string> { "press" }));
 }
 
 TEST_F(GestureTest, LongPressBeginsOnTheClockAndPanTracksTranslation)
