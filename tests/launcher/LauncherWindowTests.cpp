@@ -166,38 +166,24 @@ TEST_F(LauncherWindow, AClickOnAnActionsPlaceRunsIt)
     auto watcher = make<EndWatcher>();
     std::atomic<bool> clicked { false };
     std::thread person([&] {
-        auto onMain = [](const std::function<void()>& body) { RunLoop::performOnMainAndWait(body); };
-        auto waitFor = [&](const std::function<bool()>& condition) {
-            auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (std::chrono::steady_clock::now() < limit) {
-                bool holds = false;
-                onMain([&] { holds = condition(); });
-                if (holds)
-                    return true;
-                std::this_thread::yield();
-            }
-            return false;
-        };
         KPActionsView* grid = nullptr;
-        bool shown = waitFor([&] {
-            auto top = KPOrvexSupport::orvexSupport()->topmostPresentedViewController();
-            grid = top && top->isViewLoaded() ? findGrid(*top->view()) : nullptr;
+        bool shown = waitOnMain([&] {
+            grid = shownGrid();
             return grid && grid->actionDataSource() && grid->actionDataSource()->actionByUID(tappedUID);
         });
         EXPECT_TRUE(shown);
         if (shown) {
-            onMain([&] {
+            runOnMain([&] {
                 KPActionPerformer::actionPerformer()->addDelegate(watcher);
                 auto action = grid->actionDataSource()->actionByUID(tappedUID);
                 int32_t slot = grid->actionDataSource()->slotForAction(action.get());
                 grid->setCurrentPage(slot / grid->pageSize(), false);
                 grid->layoutIfNeeded();
                 Rect place = grid->convertRectToView(grid->cellRectForAction(*action), nullptr);
-                auto* window = dynamic_cast<WindowPresenter*>(Presenter::current().get());
-                pushMouseClick(place.origin.x + place.size.width / 2, place.origin.y + place.size.height / 2, window ? window->scale() : 1);
+                pushMouseClick(place.origin.x + place.size.width / 2, place.origin.y + place.size.height / 2, windowScale());
             });
             clicked = true;
-            EXPECT_TRUE(waitFor([&] { return !watcher->endings().empty(); })) << "the click ran the action";
+            EXPECT_TRUE(waitOnMain([&] { return !watcher->endings().empty(); })) << "the click ran the action";
         }
         SDL_Event quit {};
         quit.type = SDL_QUIT;
