@@ -67,6 +67,7 @@ std::vector<std::string> RunEndings::endings()
 {
     std::lock_guard lock(m_lock);
     return m_endings;
+}
 
 namespace {
 
