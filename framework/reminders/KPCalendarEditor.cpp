@@ -34,13 +34,13 @@ ORVEX_DEFINE_CLASS(KPCalendarEditor)
 
 namespace {
 
-enum EditorRow : size_t { TitleRow, ScheduleRow, LocationRow, ColorsRow, IconsRow };
+enum CalendarEditorRow : size_t { CalendarTitleRow, CalendarScheduleRow, CalendarLocationRow, CalendarColorsRow, CalendarIconsRow };
 
 constexpr Size calendarEditorItemSize { 52, 52 };
 constexpr double calendarEditorLineSpacing = 6;
 constexpr EdgeInsets calendarEditorSectionInset { 8, 12, 8, 12 };
 
-String withoutExtension(const String& name)
+String iconNameWithoutExtension(const String& name)
 {
     return PathText::deletingPathExtension(name);
 }
@@ -191,10 +191,10 @@ String KPCalendarEditor::calendarIconName() const
 
 void KPCalendarEditor::setCalendarIconName(const String& name)
 {
-    String wanted = withoutExtension(name);
+    String wanted = iconNameWithoutExtension(name);
     std::optional<IndexPath> found;
     for (size_t index = 0; !wanted.isEmpty() && index < m_icons.size(); ++index) {
-        if (withoutExtension(m_icons[index]->fileName()) == wanted) {
+        if (iconNameWithoutExtension(m_icons[index]->fileName()) == wanted) {
             found = IndexPath { 0, index };
             break;
         }
@@ -305,14 +305,14 @@ void KPCalendarEditor::scheduleEditorFinished(KPScheduleEditor&, bool success)
 {
     if (!success)
         return;
-    reloadRow(ScheduleRow);
+    reloadRow(CalendarScheduleRow);
     setDirty(true);
 }
 
 void KPCalendarEditor::actionEditorLocationFinished(KPCalendarEditor_Location& editor, bool)
 {
     m_location = editor.location();
-    reloadRow(LocationRow);
+    reloadRow(CalendarLocationRow);
     setDirty(true);
 }
 
@@ -378,23 +378,23 @@ RefPtr<TableViewCell> KPCalendarEditor::cellForRowAtIndexPath(TableView&, IndexP
         }));
     }
     size_t row = path.section == 0 ? path.row : path.section + 2;
-    RefPtr<TableViewCell> cell = m_rows[std::min<size_t>(row, IconsRow)];
-    if (row == ScheduleRow) {
+    RefPtr<TableViewCell> cell = m_rows[std::min<size_t>(row, CalendarIconsRow)];
+    if (row == CalendarScheduleRow) {
         cell->textLabel().setText("Schedule");
         cell->detailTextLabel().setText(scheduleDetailText());
-    } else if (row == LocationRow) {
+    } else if (row == CalendarLocationRow) {
         cell->textLabel().setText(locationTitleText());
         cell->detailTextLabel().setText(locationDetailText());
     }
     bool template_ = m_calendar && m_calendar->isTemplate();
-    cell->setHidden((row == ScheduleRow || row == LocationRow) && !template_);
+    cell->setHidden((row == CalendarScheduleRow || row == CalendarLocationRow) && !template_);
     return cell;
 }
 
 std::optional<double> KPCalendarEditor::heightForRowAtIndexPath(TableView& table, IndexPath path)
 {
     if (path.section == 0) {
-        if (path.row == TitleRow)
+        if (path.row == CalendarTitleRow)
             return 60;
         return m_calendar && m_calendar->isTemplate() ? 44 : 0;
     }
@@ -409,7 +409,7 @@ std::optional<double> KPCalendarEditor::heightForRowAtIndexPath(TableView& table
 
 std::optional<IndexPath> KPCalendarEditor::willSelectRowAtIndexPath(TableView&, IndexPath path)
 {
-    if (path.section == 0 && (path.row == ScheduleRow || path.row == LocationRow))
+    if (path.section == 0 && (path.row == CalendarScheduleRow || path.row == CalendarLocationRow))
         return path;
     return std::nullopt;
 }
@@ -417,9 +417,9 @@ std::optional<IndexPath> KPCalendarEditor::willSelectRowAtIndexPath(TableView&, 
 void KPCalendarEditor::didSelectRowAtIndexPath(TableView& table, IndexPath path)
 {
     table.deselectRowAtIndexPath(path, true);
-    if (path.row == ScheduleRow)
+    if (path.row == CalendarScheduleRow)
         editSchedule();
-    else if (path.row == LocationRow)
+    else if (path.row == CalendarLocationRow)
         editLocation();
 }
 

@@ -27,7 +27,7 @@ ORVEX_DEFINE_CLASS(KPCalendarEditor_Location)
 namespace {
 
 // The presenter of the location data type.
-constexpr int64_t locationDataType = 3;
+constexpr int64_t triggerLocationDataType = 3;
 
 } // namespace
 
@@ -62,7 +62,7 @@ KPCalendarEditor_Location::~KPCalendarEditor_Location() = default;
 KPDataDescriptor& KPCalendarEditor_Location::presenter()
 {
     if (!m_presenter)
-        m_presenter = KPDataDescriptor::obtainDataDescriptorForType(locationDataType);
+        m_presenter = KPDataDescriptor::obtainDataDescriptorForType(triggerLocationDataType);
     return *m_presenter;
 }
 

@@ -46,8 +46,8 @@ public:
     KPNoCalendarSelectedViewController() = default;
 };
 
-constexpr int32_t questionYesNo = 5;
-constexpr int32_t answerYes = 1;
+constexpr int32_t calendarsQuestionYesNo = 5;
+constexpr int32_t calendarsAnswerYes = 1;
 
 } // namespace
 
@@ -559,10 +559,10 @@ void KPCalendarsViewController::deleteCalendarWithPrompt(const RefPtr<KPCalendar
         format("Are you sure you want to delete the '%@' list and all its reminders?", { calendar->title() }),
         [weak, calendar](AlertController&, int32_t answer) {
             RefPtr<KPCalendarsViewController> screen = weak.strongRef();
-            if (screen && answer == answerYes)
+            if (screen && answer == calendarsAnswerYes)
                 screen->deleteCalendar(calendar);
         },
-        questionYesNo);
+        calendarsQuestionYesNo);
 }
 
 void KPCalendarsViewController::deleteCalendar(const RefPtr<KPCalendar>& calendar)
@@ -622,9 +622,9 @@ void KPCalendarsViewController::createCalendarForTemplateWithPrompt(const RefPtr
             { templateCalendar->title() }),
         [weak, templateCalendar](AlertController&, int32_t answer) {
             if (RefPtr<KPCalendarsViewController> screen = weak.strongRef())
-                screen->createCalendarForTemplate(templateCalendar, answer == answerYes);
+                screen->createCalendarForTemplate(templateCalendar, answer == calendarsAnswerYes);
         },
-        questionYesNo);
+        calendarsQuestionYesNo);
 }
 
 void KPCalendarsViewController::createCalendarForTemplate(const RefPtr<KPCalendar>& templateCalendar, bool merge)

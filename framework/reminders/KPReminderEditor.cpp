@@ -31,10 +31,10 @@ ORVEX_DEFINE_CLASS(KPReminderEditor)
 
 namespace {
 
-enum RowIndex : size_t { TitleRow, NotesRow, FlagRow, PriorityRow, DueDateRow, TagsRow };
+enum ReminderEditorRow : size_t { ReminderTitleRow, ReminderNotesRow, ReminderFlagRow, ReminderPriorityRow, ReminderDueDateRow, ReminderTagsRow };
 
-constexpr size_t dueDateSection = 2;
-constexpr size_t tagsSection = 3;
+constexpr size_t reminderDueDateSection = 2;
+constexpr size_t reminderTagsSection = 3;
 
 } // namespace
 
@@ -427,9 +427,9 @@ RefPtr<TableViewCell> KPReminderEditor::cellForRowAtIndexPath(TableView&, IndexP
         m_rows.push_back(KPEditorRow::make("tagsCell", { m_edtTags }, [](Size size) {
             return std::vector<Rect> { { { 16, 6 }, { size.width - 88, size.height - 12 } } };
         }));
-        m_rows[TagsRow]->setAccessoryType(TableViewCell::AccessoryType::DetailButton);
+        m_rows[ReminderTagsRow]->setAccessoryType(TableViewCell::AccessoryType::DetailButton);
     }
-    return m_rows[std::min<size_t>(row, TagsRow)];
+    return m_rows[std::min<size_t>(row, ReminderTagsRow)];
 }
 
 double KPReminderEditor::tagsRowHeight()
@@ -451,9 +451,9 @@ double KPReminderEditor::tagsRowHeight()
 
 std::optional<double> KPReminderEditor::heightForRowAtIndexPath(TableView&, IndexPath path)
 {
-    if (path.section == dueDateSection)
+    if (path.section == reminderDueDateSection)
         return m_edtDueDate->isHidden() ? collapsedDueDateRowHeight : expandedDueDateRowHeight;
-    if (path.section == tagsSection)
+    if (path.section == reminderTagsSection)
         return tagsRowHeight();
     if (path.section == 0 && path.row == 1)
         return 88;
@@ -462,6 +462,6 @@ std::optional<double> KPReminderEditor::heightForRowAtIndexPath(TableView&, Inde
 
 void KPReminderEditor::accessoryButtonTappedForRowWithIndexPath(TableView&, IndexPath path)
 {
-    if (path.section == tagsSection)
+    if (path.section == reminderTagsSection)
         chooseTags();
 }
