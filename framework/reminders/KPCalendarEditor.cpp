@@ -100,6 +100,16 @@ KPCalendarEditor::KPCalendarEditor()
 
 KPCalendarEditor::~KPCalendarEditor() = default;
 
+RefPtr<KPSchedule> KPCalendarEditor::schedule() const
+{
+    return m_schedule;
+}
+
+void KPCalendarEditor::setSchedule(RefPtr<KPSchedule> schedule)
+{
+    m_schedule = std::move(schedule);
+}
+
 void KPCalendarEditor::viewDidLoad()
 {
     KPTableViewEditor::viewDidLoad();

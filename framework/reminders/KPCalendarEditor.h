@@ -61,8 +61,8 @@ public:
     void setCalendarTitle(const Orvex::String&);
     const Orvex::RefPtr<KPLocation>& location() const { return m_location; }
 
-    Orvex::RefPtr<KPSchedule> schedule() const override { return m_schedule; }
-    void setSchedule(Orvex::RefPtr<KPSchedule> schedule) override { m_schedule = std::move(schedule); }
+    Orvex::RefPtr<KPSchedule> schedule() const override;
+    void setSchedule(Orvex::RefPtr<KPSchedule>) override;
 
     Orvex::TextField& edtTitle() { return *m_edtTitle; }
     KPActionIconView& actionIconView() { return *m_actionIconView; }

@@ -98,6 +98,16 @@ KPCalendarsViewController::KPCalendarsViewController()
 
 KPCalendarsViewController::~KPCalendarsViewController() = default;
 
+void KPCalendarsViewController::setRemindersDataSource(RefPtr<KPRemindersDataSource> dataSource)
+{
+    m_remindersDataSource = std::move(dataSource);
+}
+
+void KPCalendarsViewController::setReminderCounterService(RefPtr<KPReminderCounterService> service)
+{
+    m_reminderCounterService = std::move(service);
+}
+
 void KPCalendarsViewController::viewDidLoad()
 {
     TableViewController::viewDidLoad();
@@ -326,7 +336,7 @@ void KPCalendarsViewController::updateCalendarDisplayOrders()
         return;
     bool failed = false;
     String lastError;
-    for (size_t section : { REMINDER_GROUP_INDEX_LDEFAULT, REMINDER_GROUP_INDEX_TEMPLATES }) {
+    for (size_t section : { size_t(REMINDER_GROUP_INDEX_LDEFAULT), size_t(REMINDER_GROUP_INDEX_TEMPLATES) }) {
         int32_t order = 0;
         for (const auto& calendar : m_calendarGroups[section]->calendars()) {
             if (calendar->displayOrder() != order) {
@@ -356,9 +366,9 @@ void KPCalendarsViewController::didSelectRowAtIndexPath(TableView&, IndexPath pa
 {
     RefPtr<KPCalendar> calendar = calendarAtIndexPath(path);
     if (!calendar) {
-        if (path.section == REMINDER_GROUP_INDEX_LDEFAULT)
+        if (path.section == size_t(REMINDER_GROUP_INDEX_LDEFAULT))
             newCalendar();
-        else if (path.section == REMINDER_GROUP_INDEX_TEMPLATES)
+        else if (path.section == size_t(REMINDER_GROUP_INDEX_TEMPLATES))
             newTemplate();
         return;
     }

@@ -3,6 +3,7 @@
 #include "notify/NotificationObserver.h"
 #include "reminders/KPCalendar.h"
 #include "reminders/KPCalendarEditorDelegate.h"
+#include "reminders/KPRemindersConstants.h"
 #include "ui/TableViewController.h"
 #include "ui/TableViewDataSource.h"
 #include "ui/TableViewDelegate.h"
@@ -16,10 +17,6 @@ class SegmentedControl;
 class SplitViewController;
 class StyleBook;
 }
-
-inline constexpr size_t REMINDER_GROUP_INDEX_CUSTOM = 0;
-inline constexpr size_t REMINDER_GROUP_INDEX_LDEFAULT = 1;
-inline constexpr size_t REMINDER_GROUP_INDEX_TEMPLATES = 2;
 
 // The first column of the reminders activity ("calendarsViewController"): the smart lists, "Lists" and
 // "Templates" with their icons, colours and counts. Choosing a row shows that list's reminders beside
@@ -48,9 +45,9 @@ public:
     ~KPCalendarsViewController() override;
 
     const Orvex::RefPtr<KPRemindersDataSource>& remindersDataSource() const { return m_remindersDataSource; }
-    void setRemindersDataSource(Orvex::RefPtr<KPRemindersDataSource> dataSource) { m_remindersDataSource = std::move(dataSource); }
+    void setRemindersDataSource(Orvex::RefPtr<KPRemindersDataSource>);
     const Orvex::RefPtr<KPReminderCounterService>& reminderCounterService() const { return m_reminderCounterService; }
-    void setReminderCounterService(Orvex::RefPtr<KPReminderCounterService> service) { m_reminderCounterService = std::move(service); }
+    void setReminderCounterService(Orvex::RefPtr<KPReminderCounterService>);
     const Orvex::RefPtr<Orvex::SegmentedControl>& activitySwitcher() const { return m_activitySwitcher; }
     void setActivitySwitcher(Orvex::RefPtr<Orvex::SegmentedControl>);
     uint64_t activityIndex() const { return m_activityIndex; }

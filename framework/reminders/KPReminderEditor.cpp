@@ -107,6 +107,11 @@ KPReminderEditor::KPReminderEditor()
 
 KPReminderEditor::~KPReminderEditor() = default;
 
+void KPReminderEditor::setReminder(RefPtr<KPReminder> reminder)
+{
+    m_reminder = std::move(reminder);
+}
+
 void KPReminderEditor::setReminderDataSource(RefPtr<KPRemindersDataSource> dataSource)
 {
     m_dataSource = std::move(dataSource);

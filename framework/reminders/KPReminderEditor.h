@@ -49,7 +49,7 @@ public:
     ~KPReminderEditor() override;
 
     const Orvex::RefPtr<KPReminder>& reminder() const { return m_reminder; }
-    void setReminder(Orvex::RefPtr<KPReminder> reminder) { m_reminder = std::move(reminder); }
+    void setReminder(Orvex::RefPtr<KPReminder>);
     int64_t section() const { return m_section; }
     void setSection(int64_t section) { m_section = section; }
     bool isNewReminder() const { return m_isNewReminder; }
