@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reminders/KPCalendarCell.h"
+#include "reminders/KPReminderCounts.h"
 
 namespace Orvex {
 class Button;

@@ -1,5 +1,6 @@
 #include "ScreenTestSupport.h"
 
+#include "model/KPActionIcon.h"
 #include "model/KPSchedule.h"
 #include "reminders/KPCalendarEditor.h"
 #include "reminders/KPCalendarEditor_Location.h"
