@@ -7,6 +7,7 @@
 #include "model/KPActionDirectory.h"
 #include "model/KPActionDirectoryEntry_Action.h"
 #include "engine/KPTask.h"
+#include "model/KPActionIcon.h"
 #include "engine/KPTasks.h"
 #include "runtime/Dictionary.h"
 #include "net/URL.h"
