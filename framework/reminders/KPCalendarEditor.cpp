@@ -140,6 +140,7 @@ void KPCalendarEditor::viewWillAppear(bool animated)
 void KPCalendarEditor::viewDidAppear(bool animated)
 {
     KPTableViewEditor::viewDidAppear(animated);
+    tableView().layoutIfNeeded();
     m_edtTitle->becomeFirstResponder();
 }
 

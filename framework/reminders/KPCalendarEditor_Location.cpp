@@ -99,10 +99,9 @@ void KPCalendarEditor_Location::geoFenceTypeChanged()
 {
     if (!m_location)
         return;
-    if (m_segGeoFenceType->selectedSegmentIndex() == 0)
-        m_location->setNotifyWhenArrive(true);
-    else
-        m_location->setNotifyWhenLeave(true);
+    bool arrive = m_segGeoFenceType->selectedSegmentIndex() == 0;
+    m_location->setNotifyWhenArrive(arrive);
+    m_location->setNotifyWhenLeave(!arrive);
 }
 
 void KPCalendarEditor_Location::createInBackgroundChanged()
@@ -177,6 +176,7 @@ void KPCalendarEditor_Location::itemSelected(const Value& item, KPChooserView&)
     if (!location)
         return;
     location->setNotifyWhenArrive(true);
+    location->setNotifyWhenLeave(false);
     m_location = location;
     updateLocation();
 }

@@ -146,6 +146,8 @@ void KPReminderEditor::viewWillAppear(bool animated)
 void KPReminderEditor::viewDidAppear(bool animated)
 {
     KPTableViewEditor::viewDidAppear(animated);
+    // The rows are in the window before a field of theirs can take the focus.
+    tableView().layoutIfNeeded();
     if (m_focusTagsEditor)
         m_edtTags->textField().becomeFirstResponder();
     else if (m_focusTitleEditor)

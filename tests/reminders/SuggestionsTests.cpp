@@ -306,7 +306,8 @@ TEST_F(ShippedCatalogueTest, EveryFixedProposalHasItsAction)
     std::vector<std::string> basics;
     for (const auto& suggestion : engine->actionSuggestionsForReminder(nullptr, "", list.get()))
         basics.push_back(suggestedShortUID(suggestion));
-    EXPECT_EQ(basics, (std::vector<std::string> { "call", "callContact", "takePhoto", "takeSelfie", "email", "emailContact", "sms", "smsContact" }));
+    // Of one priority, by name.
+    EXPECT_EQ(basics, (std::vector<std::string> { "call", "callContact", "email", "emailContact", "sms", "smsContact", "takePhoto", "takeSelfie" }));
 
     struct Case {
         const char* title;
