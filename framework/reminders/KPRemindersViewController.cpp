@@ -221,6 +221,8 @@ void KPRemindersViewController::viewWillAppear(bool animated)
     if (!m_appeared)
         refresh();
     m_appeared = true;
+    if (RefPtr<NavigationController> navigation = navigationController())
+        navigation->setToolbarHidden(false, animated);
     observeStore();
     RefPtr<KPCalendar> calendar = this->calendar();
     if (calendar && calendar->dependsOnLocation()) {
@@ -646,6 +648,22 @@ void KPRemindersViewController::setupRightBarButtonItems()
         edge->setAccessibilityIdentifier("edit");
     }
     navigationItem().setRightBarButtonItems({ edge, m_btnMore });
+}
+
+void KPRemindersViewController::doDone()
+{
+    stopEditingReminder();
+}
+
+void KPRemindersViewController::doClose()
+{
+    if (RefPtr<NavigationController> navigation = navigationController())
+        navigation->dismissViewController(true);
+}
+
+void KPRemindersViewController::doAddReminder()
+{
+    newReminder();
 }
 
 void KPRemindersViewController::toggleEditMode()

@@ -115,6 +115,10 @@ public:
     void setupToolbarItems();
     void setupRightBarButtonItems();
     void toggleEditMode();
+    // The layout's buttons: end the edit in place, close the screen's navigation controller, add.
+    void doDone();
+    void doClose();
+    void doAddReminder();
     void done();
     void setEditing(bool editing, bool animated = false);
     bool isEditing() const { return m_editing; }
