@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/KPTableViewEditor.h"
+#include "viewers/KPStrongDelegate.h"
 #include "model/KPScheduleHolder.h"
 #include "reminders/KPCalendarEditorDelegate.h"
 #include "reminders/KPCalendarEditor_LocationDelegate.h"
@@ -48,9 +49,9 @@ public:
     const Orvex::RefPtr<KPCalendar>& calendar() const { return m_calendar; }
     // Fills the form anew (at once when the screen has appeared, else before it does).
     void setCalendar(Orvex::RefPtr<KPCalendar>);
-    // Not owned: the delegate outlives the editor or clears itself first.
-    KPCalendarEditorDelegate* calendarEditorDelegate() const { return m_delegate; }
-    void setCalendarEditorDelegate(KPCalendarEditorDelegate* delegate) { m_delegate = delegate; }
+    // An object delegate is kept until the editor goes, so that one made for the editor alone reports.
+    KPCalendarEditorDelegate* calendarEditorDelegate() const { return m_delegate.get(); }
+    void setCalendarEditorDelegate(KPCalendarEditorDelegate* delegate) { m_delegate.set(delegate); }
 
     // The form's current values.
     Orvex::RefPtr<Orvex::Color> calendarColor() const;
@@ -118,7 +119,7 @@ private:
     void reloadRow(size_t row);
 
     Orvex::RefPtr<KPCalendar> m_calendar;
-    KPCalendarEditorDelegate* m_delegate { nullptr };
+    KPStrongDelegate<KPCalendarEditorDelegate> m_delegate;
     Orvex::RefPtr<Orvex::Color> m_calendarColor;
     Orvex::RefPtr<KPLocation> m_location;
     Orvex::RefPtr<KPSchedule> m_schedule;

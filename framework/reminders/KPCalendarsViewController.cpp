@@ -12,6 +12,7 @@
 #include "reminders/KPRemindersConstants.h"
 #include "reminders/KPRemindersDataSource.h"
 #include "reminders/KPRemindersPalette.h"
+#include "reminders/KPRemindersViewController.h"
 #include "reminders/KPTemplateCell.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Format.h"
@@ -428,12 +429,9 @@ RefPtr<ViewController> KPCalendarsViewController::noCalendarSelectedViewControll
 
 RefPtr<ViewController> KPCalendarsViewController::remindersViewControllerForCalendar(const RefPtr<KPCalendar>& calendar)
 {
-    RefPtr<Storyboard> storyboard = Storyboard::named("Utility");
-    if (!calendar || !storyboard->hasScreen("remindersViewController"))
+    if (!calendar)
         return nullptr;
-    RefPtr<ViewController> screen = storyboard->instantiateViewControllerWithIdentifier("remindersViewController");
-    screen->navigationItem().setTitle(calendar->title());
-    return screen;
+    return KPRemindersViewController::controllerForCalendar(calendar, m_remindersDataSource);
 }
 
 void KPCalendarsViewController::showDetail(RefPtr<ViewController> screen)
@@ -447,13 +445,17 @@ void KPCalendarsViewController::showDetail(RefPtr<ViewController> screen)
     split->setViewController(screen, SplitViewController::Column::Secondary);
 }
 
-void KPCalendarsViewController::showRemindersForCalendar(const RefPtr<KPCalendar>& calendar, bool)
+void KPCalendarsViewController::showRemindersForCalendar(const RefPtr<KPCalendar>& calendar, bool createNewReminderWhenAppears)
 {
     if (m_calendarGroups[REMINDER_GROUP_INDEX_LDEFAULT]->calendars().empty())
         return;
     RefPtr<ViewController> screen = remindersViewControllerForCalendar(calendar);
     if (!screen)
         return;
+    if (createNewReminderWhenAppears) {
+        if (auto* reminders = dynamic_cast<KPRemindersViewController*>(screen.get()))
+            reminders->createNewReminderWhenAppears();
+    }
     if (!showsBothColumns() && navigationController() && !splitViewController()) {
         m_detail = screen;
         navigationController()->pushViewController(screen, true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/KPTableViewEditor.h"
+#include "viewers/KPStrongDelegate.h"
 #include "reminders/KPReminderEditorDelegate.h"
 #include "ui/TableViewDataSource.h"
 #include "ui/TableViewDelegate.h"
@@ -56,9 +57,9 @@ public:
     void setIsNewReminder(bool flag) { m_isNewReminder = flag; }
     const Orvex::RefPtr<KPRemindersDataSource>& reminderDataSource() const { return m_dataSource; }
     void setReminderDataSource(Orvex::RefPtr<KPRemindersDataSource>);
-    // Not owned: the delegate outlives the editor or clears itself first.
-    KPReminderEditorDelegate* reminderEditorDelegate() const { return m_delegate; }
-    void setReminderEditorDelegate(KPReminderEditorDelegate* delegate) { m_delegate = delegate; }
+    // An object delegate is kept until the editor goes, so that one made for the editor alone reports.
+    KPReminderEditorDelegate* reminderEditorDelegate() const { return m_delegate.get(); }
+    void setReminderEditorDelegate(KPReminderEditorDelegate* delegate) { m_delegate.set(delegate); }
     bool focusTitleEditor() const { return m_focusTitleEditor; }
     void setFocusTitleEditor(bool flag) { m_focusTitleEditor = flag; }
     bool focusTagsEditor() const { return m_focusTagsEditor; }
@@ -128,7 +129,7 @@ private:
 
     Orvex::RefPtr<KPReminder> m_reminder;
     Orvex::RefPtr<KPRemindersDataSource> m_dataSource;
-    KPReminderEditorDelegate* m_delegate { nullptr };
+    KPStrongDelegate<KPReminderEditorDelegate> m_delegate;
     int64_t m_section { 0 };
     bool m_isNewReminder { false };
     bool m_focusTitleEditor { false };

@@ -4,6 +4,7 @@
 #include "loop/RunLoop.h"
 #include "reminders/KPCalendarsViewController.h"
 #include "reminders/KPReminderCounterService.h"
+#include "reminders/KPRemindersEditorPresenters.h"
 #include "reminders/KPRemindersDataSource.h"
 #include "runtime/ClassBuilder.h"
 #include "services/KPEventStoreSupport.h"
@@ -24,9 +25,13 @@ KPRemindersHostViewController::KPRemindersHostViewController()
 {
     setViewController(m_calendarsViewController, Column::Primary);
     setViewController(m_calendarsViewController->noCalendarSelectedViewController(), Column::Secondary);
+    KPRemindersEditorPresenters::install();
 }
 
-KPRemindersHostViewController::~KPRemindersHostViewController() = default;
+KPRemindersHostViewController::~KPRemindersHostViewController()
+{
+    KPRemindersEditorPresenters::uninstall();
+}
 
 const RefPtr<KPReminderCounterService>& KPRemindersHostViewController::reminderCounterService() const
 {
