@@ -30,7 +30,12 @@ protected:
         m_navigation = present(screen);
         if (ready) {
             screen->ready();
-            settle();
+            settle(KPCalendarsViewController::showDefaultCalendarDelay);
+            // Without a split view the default list is pushed over the lists: back to them.
+            if (m_navigation->topViewController().get() != screen.get()) {
+                m_navigation->popViewController(false);
+                settle();
+            }
         }
         return screen;
     }

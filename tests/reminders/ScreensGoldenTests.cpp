@@ -4,6 +4,8 @@
 #include "reminders/KPCalendarsViewController.h"
 #include "reminders/KPReminderCounterService.h"
 #include "reminders/KPReminderEditor.h"
+#include "reminders/KPReminderCounts.h"
+#include "ui/CollectionView.h"
 #include "ui/TableView.h"
 
 using namespace Orvex;

@@ -1,0 +1,94 @@
+#include "ScreenTestSupport.h"
+
+#include "model/KPSettings.h"
+#include "privacy/PrivacyAccess.h"
+#include "reminders/KPCalendarsViewController.h"
+#include "reminders/KPReminderCounterService.h"
+#include "reminders/KPRemindersHostViewController.h"
+#include "reminders/KPRemindersViewController.h"
+#include "reminders/KPRemindersViewGroupDataSource.h"
+#include "ui/AlertController.h"
+#include "ui/DeviceProfile.h"
+#include "ui/TableView.h"
+
+using namespace Orvex;
+using namespace RemindersTest;
+
+namespace {
+
+// The host screen on a tablet, where both columns show.
+class HostScreenTest : public ScreenTest {
+protected:
+    HostScreenTest() : m_device(DeviceProfile::current().name) { DeviceProfile::setCurrent("tablet-1024"); }
+    ~HostScreenTest() override
+    {
+        PrivacyAccess::setStatus(PrivacyAccess::Kind::Reminders, PrivacyAccess::Status::NotDetermined);
+        DeviceProfile::setCurrent(m_device);
+    }
+    RefPtr<KPRemindersHostViewController> open()
+    {
+        auto host = KPRemindersHostViewController::newInstance();
+        host->calendarsViewController()->setRemindersDataSource(dataSource());
+        EXPECT_TRUE(root().presentViewController(host, false));
+        host->view()->setFrame({ { 0, 0 }, { 1024, 768 } });
+        host->view()->layoutIfNeeded();
+        settle();
+        return host;
+    }
+
+private:
+    String m_device;
+};
+
+} // namespace
+
+TEST_F(HostScreenTest, AccessPreparesTheStoreStartsTheCountersAndOpensTheStoredList)
+{
+    makeList("Errands");
+    auto work = makeList("Work");
+    KPSettings::getInstance().setSelectedCalendarIdentifier(work->calendarIdentifier());
+    auto host = open();
+    ASSERT_TRUE(runUntil([&] { return host->isReady(); }));
+    auto lists = host->calendarsViewController();
+    EXPECT_TRUE(lists->isReady());
+    EXPECT_EQ(lists->tableView().numberOfSections(), 3u);
+    ASSERT_TRUE(host->reminderCounterService());
+    EXPECT_EQ(lists->reminderCounterService().get(), host->reminderCounterService().get());
+    EXPECT_TRUE(host->reminderCounterService()->isRefreshing());
+    EXPECT_FALSE(host->isCollapsed());
+
+    // Half a second after ready, the stored list opens beside the lists.
+    settle(KPCalendarsViewController::showDefaultCalendarDelay);
+    auto* shown = dynamic_cast<KPRemindersViewController*>(host->viewControllerForColumn(SplitViewController::Column::Secondary).get());
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(shown->remindersViewGroupDataSource());
+    EXPECT_EQ(shown->remindersViewGroupDataSource()->calendar()->calendarIdentifier(), work->calendarIdentifier());
+    ASSERT_TRUE(lists->selectedCalendar());
+    EXPECT_EQ(lists->selectedCalendar()->calendarIdentifier(), work->calendarIdentifier());
+
+    // Leaving the screen stops the periodic refresh.
+    host->dismissViewController(false);
+    settle();
+    EXPECT_FALSE(host->reminderCounterService()->isRefreshing());
+}
+
+TEST_F(HostScreenTest, RefusedAccessLeavesTheListsEmpty)
+{
+    PrivacyAccess::setStatus(PrivacyAccess::Kind::Reminders, PrivacyAccess::Status::Denied);
+    makeList("Errands");
+    auto host = open();
+    settle();
+    EXPECT_FALSE(host->isReady());
+    EXPECT_EQ(lastAlertMessage(), String("No access to Reminders. You should allow it in Settings."));
+    EXPECT_EQ(host->calendarsViewController()->tableView().numberOfSections(), 0u);
+    EXPECT_FALSE(host->reminderCounterService());
+}
+
+TEST_F(HostScreenTest, ExpandingWithoutAChosenListShowsThePlaceholder)
+{
+    auto host = open();
+    ASSERT_TRUE(runUntil([&] { return host->isReady(); }));
+    RefPtr<ViewController> second = host->separateSecondaryViewController();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->storyboardIdentifier(), String(KPCalendarsViewController::noCalendarSelectedScreenIdentifier));
+}
