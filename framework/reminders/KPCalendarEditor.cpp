@@ -11,6 +11,7 @@
 #include "reminders/KPCalendarEditorColorCell.h"
 #include "reminders/KPCalendarEditorIconCell.h"
 #include "reminders/KPCalendarEditor_Location.h"
+#include "reminders/KPRemindersSheet.h"
 #include "runtime/ClassBuilder.h"
 #include "services/KPScreenCalls.h"
 #include "ui/Appearance.h"
@@ -251,13 +252,11 @@ void KPCalendarEditor::setDirty(bool dirty)
 {
     KPTableViewEditor::setDirty(dirty);
     updateSaveButton();
-    if (RefPtr<NavigationController> navigation = navigationController())
-        navigation->setModalInPresentation(dirty);
 }
 
 void KPCalendarEditor::updateSaveButton()
 {
-    m_btnSave->setEnabled(dirty() && !m_edtTitle->text().isEmpty());
+    KPRemindersSheet::formChanged(*this, *m_btnSave, *m_edtTitle, dirty());
 }
 
 void KPCalendarEditor::titleChanged()
@@ -335,11 +334,7 @@ void KPCalendarEditor::finish(bool saved)
         if (self->m_delegate)
             self->m_delegate->calendarEditorFinished(*self, saved);
     };
-    RefPtr<ViewController> presented = navigationController() ? RefPtr<ViewController>(navigationController()) : RefPtr<ViewController>(this);
-    if (presented->presentingViewController())
-        presented->dismissViewController(true, report);
-    else
-        report();
+    KPRemindersSheet::dismissThen(*this, report);
 }
 
 void KPCalendarEditor::doSave()

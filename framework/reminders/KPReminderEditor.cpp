@@ -3,6 +3,7 @@
 #include "engine/KPUtilityStoryboard.h"
 #include "model/KPAction.h"
 #include "reminders/KPRemindersConstants.h"
+#include "reminders/KPRemindersSheet.h"
 #include "reminders/KPRemindersDataSource.h"
 #include "reminders/KPReminder.h"
 #include "reminders/KPReminderImpl.h"
@@ -209,13 +210,11 @@ void KPReminderEditor::setDirty(bool dirty)
 {
     KPTableViewEditor::setDirty(dirty);
     updateSaveButton();
-    if (RefPtr<NavigationController> navigation = navigationController())
-        navigation->setModalInPresentation(dirty);
 }
 
 void KPReminderEditor::updateSaveButton()
 {
-    m_btnSave->setEnabled(dirty() && !m_edtTitle->text().isEmpty());
+    KPRemindersSheet::formChanged(*this, *m_btnSave, *m_edtTitle, dirty());
 }
 
 void KPReminderEditor::dataChanged()
@@ -386,11 +385,7 @@ void KPReminderEditor::finish(bool saved)
         if (self->m_delegate)
             self->m_delegate->reminderEditorFinished(*self, saved, self->m_reminder, self->m_section, self->m_isNewReminder);
     };
-    RefPtr<ViewController> presented = navigationController() ? RefPtr<ViewController>(navigationController()) : RefPtr<ViewController>(this);
-    if (presented->presentingViewController())
-        presented->dismissViewController(true, report);
-    else
-        report();
+    KPRemindersSheet::dismissThen(*this, report);
 }
 
 void KPReminderEditor::doSave()

@@ -1,8 +1,7 @@
 #include "ScreenTestSupport.h"
 
 #include "runtime/Clock.h"
-#include "ui/AlertAction.h"
-#include "ui/AlertController.h"
+#include "support/ScriptedAlerts.h"
 
 using namespace Orvex;
 
@@ -40,21 +39,15 @@ void ScreenTest::settle(double seconds)
 
 bool ScreenTest::answerAlert(const char* title)
 {
-    RefPtr<AlertController> alert = m_presenter->lastAlert();
-    if (!alert || !alert->presentingViewController())
+    if (!OrvexTest::tapNewestAlertButton(*m_presenter, title))
         return false;
-    RefPtr<AlertAction> action = alert->actionWithTitle(title);
-    if (!action)
-        return false;
-    alert->selectAction(*action);
     settle();
     return true;
 }
 
 String ScreenTest::lastAlertMessage() const
 {
-    RefPtr<AlertController> alert = m_presenter->lastAlert();
-    return alert ? alert->message() : String();
+    return OrvexTest::newestAlertMessage(*m_presenter);
 }
 
 } // namespace RemindersTest
