@@ -25,6 +25,7 @@
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
 #include "ui/TextField.h"
+#include "ui/Window.h"
 #include "utilities/KPLocation.h"
 #include "utilities/UIColorExtended.h"
 #include "viewers/KPEditorRow.h"
@@ -141,8 +142,15 @@ void KPCalendarEditor::viewWillAppear(bool animated)
 void KPCalendarEditor::viewDidAppear(bool animated)
 {
     KPTableViewEditor::viewDidAppear(animated);
-    tableView().layoutIfNeeded();
-    m_edtTitle->becomeFirstResponder();
+    WeakPtr<KPCalendarEditor> weak { RefPtr<KPCalendarEditor>(this) };
+    RunLoop::main().post([weak] {
+        RefPtr<KPCalendarEditor> editor = weak.strongRef();
+        if (!editor)
+            return;
+        if (RefPtr<Window> window = editor->view()->window())
+            window->layoutIfNeeded();
+        editor->m_edtTitle->becomeFirstResponder();
+    });
 }
 
 void KPCalendarEditor::setCalendar(RefPtr<KPCalendar> calendar)

@@ -1,6 +1,7 @@
 #include "reminders/KPReminderEditor.h"
 
 #include "engine/KPUtilityStoryboard.h"
+#include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "reminders/KPRemindersConstants.h"
 #include "reminders/KPRemindersSheet.h"
@@ -22,6 +23,7 @@
 #include "ui/TextField.h"
 #include "ui/TextView.h"
 #include "ui/TokenField.h"
+#include "ui/Window.h"
 #include "viewers/KPChooserView.h"
 #include "viewers/KPEditorRow.h"
 #include <algorithm>
@@ -147,14 +149,25 @@ void KPReminderEditor::viewWillAppear(bool animated)
 void KPReminderEditor::viewDidAppear(bool animated)
 {
     KPTableViewEditor::viewDidAppear(animated);
-    // The rows are in the window before a field of theirs can take the focus.
-    tableView().layoutIfNeeded();
-    if (m_focusTagsEditor)
-        m_edtTags->textField().becomeFirstResponder();
-    else if (m_focusTitleEditor)
-        m_edtTitle->becomeFirstResponder();
+    bool tags = m_focusTagsEditor;
+    bool title = m_focusTitleEditor;
     m_focusTagsEditor = false;
     m_focusTitleEditor = false;
+    if (!tags && !title)
+        return;
+    // On the next turn, once the sheet's rows are laid out in the window.
+    WeakPtr<KPReminderEditor> weak { RefPtr<KPReminderEditor>(this) };
+    RunLoop::main().post([weak, tags] {
+        RefPtr<KPReminderEditor> editor = weak.strongRef();
+        if (!editor)
+            return;
+        if (RefPtr<Window> window = editor->view()->window())
+            window->layoutIfNeeded();
+        if (tags)
+            editor->m_edtTags->textField().becomeFirstResponder();
+        else
+            editor->m_edtTitle->becomeFirstResponder();
+    });
 }
 
 void KPReminderEditor::toForm()
