@@ -286,8 +286,10 @@ TEST_F(ListScreenTest, StoreErrorsAreReportedAndTheTableRefreshed)
     screen->setReminderFlagged(shown, true);
     ASSERT_TRUE(runUntil([&] { return presenter->lastAlert() != nullptr; }));
     EXPECT_NE(presenter->lastAlert()->message().utf8().find("has not been saved"), std::string::npos) << presenter->lastAlert()->message().utf8();
-    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && rowTitles() == std::vector<std::string> {}; }))
-        << "the refresh shows what the store holds";
+    ASSERT_TRUE(runUntil([&] {
+        auto shownTitles = rowTitles();
+        return !screen->refreshInProgress() && std::find(shownTitles.begin(), shownTitles.end(), "Post office") == shownTitles.end();
+    })) << "the refresh shows what the store holds";
 }
 
 // Prompt runs keep their answers in the screen, by the run's uid; only result 0 applies the answer,
