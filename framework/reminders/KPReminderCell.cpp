@@ -21,6 +21,7 @@
 #include "runtime/Format.h"
 #include "text/MarkupRenderer.h"
 #include "time/DateFormatter.h"
+#include "time/Locale.h"
 #include "time/TimeZone.h"
 #include "ui/Appearance.h"
 #include "ui/Button.h"
@@ -423,6 +424,8 @@ String KPReminderCell::formatDate(std::optional<Date> date, int32_t relativeDueD
     const String& timeZone)
 {
     DateFormatter& formatter = sharedDueDateFormatter();
+    std::vector<String> languages = Locale::preferredLanguages();
+    formatter.setLocaleIdentifier(languages.empty() ? String() : languages.front());
     RefPtr<TimeZone> zone = timeZone.isEmpty() ? nullptr : TimeZone::named(timeZone);
     formatter.setTimeZone(zone ? zone : TimeZone::current());
     if (date && KPReminderDates::isYesterday(*date))

@@ -17,6 +17,7 @@
 #include "reminders/KPReminderCellDetailBand.h"
 #include "reminders/KPRemindersConstants.h"
 #include "reminders/KPRemindersViewController.h"
+#include "reminders/KPScheduledRemindersCalendar.h"
 #include "runtime/Array.h"
 #include "runtime/Clock.h"
 #include "runtime/Dictionary.h"
@@ -549,7 +550,8 @@ TEST_F(ListScreenTest, CellDateAndStatusTexts)
     }
 }
 
-// The list screen as drawn: rows with notes, a due date, tags, priority and flag, and the add row.
+// The list screen as drawn: the Scheduled smart list (sections by due day, rows by due time) with notes,
+// a past due date, tags, priority and flag, and each section's add row.
 TEST_F(ListScreenTest, GoldenListScreen)
 {
     VirtualClock clock(utc(2026, 5, 6, 10));
@@ -561,10 +563,14 @@ TEST_F(ListScreenTest, GoldenListScreen)
         r.setPriority(1);
         r.setFlagged(true);
         r.setTags({ "shop", "home" });
+        r.setDueDateComponents(ItemDateComponents { 2026, 5, 6, true, 18, 0, 0 });
     });
-    open(errands);
+    addReminder(errands, "Call the bank", [](KPReminder& r) {
+        r.setDueDateComponents(ItemDateComponents { 2026, 5, 6, true, 16, 0, 0 });
+    });
+    open(KPScheduledRemindersCalendar::calendarWithRemindersDataSource(dataSource()));
     RefPtr<View> view = screen->view();
-    view->setFrame({ { 0, 0 }, { 375, 320 } });
+    view->setFrame({ { 0, 0 }, { 375, 480 } });
     view->layoutIfNeeded();
     table().layoutIfNeeded();
     expectMatchesGolden(*view->snapshot(2), "list-screen");
