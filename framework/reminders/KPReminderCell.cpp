@@ -21,6 +21,7 @@
 #include "runtime/Format.h"
 #include "text/MarkupRenderer.h"
 #include "time/DateFormatter.h"
+#include "time/Locale.h"
 #include "time/TimeZone.h"
 #include "ui/Appearance.h"
 #include "ui/Button.h"
@@ -151,7 +152,9 @@ void KPReminderCell::setReminder(RefPtr<KPReminder> reminder)
 RefPtr<Color> KPReminderCell::listColor() const
 {
     RefPtr<KPCalendar> calendar = m_reminder ? m_reminder->calendar() : nullptr;
-    return calendar ? calendar->color() : nullptr;
+    RefPtr<Color> color = calendar ? calendar->color() : nullptr;
+    // A list without a colour of its own still shows its circles.
+    return color ? color : SystemColors::gray();
 }
 
 String KPReminderCell::title() const
@@ -421,6 +424,8 @@ String KPReminderCell::formatDate(std::optional<Date> date, int32_t relativeDueD
     const String& timeZone)
 {
     DateFormatter& formatter = sharedDueDateFormatter();
+    std::vector<String> languages = Locale::preferredLanguages();
+    formatter.setLocaleIdentifier(languages.empty() ? String() : languages.front());
     RefPtr<TimeZone> zone = timeZone.isEmpty() ? nullptr : TimeZone::named(timeZone);
     formatter.setTimeZone(zone ? zone : TimeZone::current());
     if (date && KPReminderDates::isYesterday(*date))
@@ -681,9 +686,18 @@ double KPReminderCell::detailHeight(const View& view, double width) const
     return std::ceil(view.sizeThatFits({ width, 10000 }).height);
 }
 
+double KPReminderCell::titleOrigin() const
+{
+    // The status label, when shown, sits between the completion control and the title.
+    if (m_lblPriority->isHidden())
+        return cellContentLeft + m_titleLeft - 20;
+    double statusWidth = std::ceil(m_lblPriority->sizeThatFits({ 200, cellTitleMinimumHeight }).width);
+    return cellContentLeft + statusWidth + (m_titleLeft - 20) / 5;
+}
+
 double KPReminderCell::fittingHeight(double width) const
 {
-    double titleX = 32 + m_titleLeft;
+    double titleX = titleOrigin();
     double titleWidth = std::max(40.0, width - titleX - cellRightPadding - (accessoryType() != AccessoryType::None ? 44 : 0));
     double height = std::max(cellTitleMinimumHeight, std::ceil(m_edtTitle->sizeThatFits({ titleWidth, 1000000 }).height));
     double detailWidth = std::max(40.0, width - cellContentLeft - cellRightPadding);
@@ -699,8 +713,9 @@ void KPReminderCell::layoutSubviews()
     TableViewCell::layoutSubviews();
     Rect bounds = contentView().bounds();
     m_completionView->setFrame({ { cellCompletionLeft, 0 }, { cellCompletionSide, cellCompletionSide } });
-    m_lblPriority->setFrame({ { cellContentLeft, 0 }, { 38, cellTitleMinimumHeight } });
-    double titleX = 32 + m_titleLeft;
+    double statusWidth = m_lblPriority->isHidden() ? 0 : std::ceil(m_lblPriority->sizeThatFits({ 200, cellTitleMinimumHeight }).width);
+    m_lblPriority->setFrame({ { cellContentLeft, 0 }, { statusWidth, cellTitleMinimumHeight } });
+    double titleX = titleOrigin();
     double titleWidth = std::max(40.0, bounds.size.width - titleX - cellRightPadding);
     double titleHeight = std::max(cellTitleMinimumHeight, std::ceil(m_edtTitle->sizeThatFits({ titleWidth, 1000000 }).height));
     m_edtTitle->setFrame({ { titleX, 0 }, { titleWidth, titleHeight } });

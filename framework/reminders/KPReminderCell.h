@@ -133,6 +133,7 @@ private:
     Orvex::RefPtr<Orvex::Color> listColor() const;
     bool isLastRowOfSection() const;
     double detailHeight(const Orvex::View&, double width) const;
+    double titleOrigin() const;
     Orvex::Size titleNeededSize() const;
     void tellSuggestions();
 

@@ -7,6 +7,7 @@
 #include "glance/KPGlance.h"
 #include "runtime/Log.h"
 #include "model/KPAction.h"
+#include "engine/KPLocalActionContext.h"
 #include "model/KPCustomActionIcon.h"
 #include "model/KPInitializationAction.h"
 #include "reminders/KPCalendar.h"
@@ -1363,14 +1364,11 @@ size_t KPRemindersViewController::runsInFlight() const
 void KPRemindersViewController::queueUtilityActionForReminder(const RefPtr<KPReminder>& reminder, const String& uid, const String& name,
     const std::vector<RefPtr<KPTask>>& tasks, RefPtr<Dictionary> arguments, PerformEndedHandler handler)
 {
-    auto action = make<KPAction>();
-    action->initWithUid(uid, name, nullptr, -1);
+    for (const RefPtr<KPTask>& task : tasks)
+        task->initializeNewTask(1);
+    RefPtr<KPAction> action = KPAction::actionWithUid(uid, name, nullptr, -1, nullptr, KPTasks::tasksWithTaskArray(tasks), nullptr);
     action->setIncludeInFavorites(false);
     recordRun(action->uid(), reminder, std::move(handler));
-    for (const RefPtr<KPTask>& task : tasks) {
-        task->initializeNewTask(1);
-        action->runtimeTasks()->addTask(task);
-    }
     auto granted = Array::create();
     if (RefPtr<Set> required = action->accessRequired()) {
         for (const Value& access : *required)

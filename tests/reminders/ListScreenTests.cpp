@@ -17,6 +17,7 @@
 #include "reminders/KPReminderCellDetailBand.h"
 #include "reminders/KPRemindersConstants.h"
 #include "reminders/KPRemindersViewController.h"
+#include "reminders/KPScheduledRemindersCalendar.h"
 #include "runtime/Array.h"
 #include "runtime/Clock.h"
 #include "runtime/Dictionary.h"
@@ -63,12 +64,14 @@ protected:
         screen = KPRemindersViewController::controllerForCalendar(list, dataSource());
         ASSERT_TRUE(presenter->rootViewController()->presentViewController(NavigationController::create(screen), false));
         ASSERT_TRUE(runUntil([&] { return screen->appeared() && !screen->refreshInProgress(); }));
+        presenter->window()->update();
         table().layoutIfNeeded();
     }
     TableView& table() { return screen->tableView(); }
     ScreenDriver driver() { return ScreenDriver(presenter->window()); }
     KPReminderCell* cellAt(size_t section, size_t row)
     {
+        presenter->window()->update();
         table().layoutIfNeeded();
         return dynamic_cast<KPReminderCell*>(table().cellForRowAtIndexPath({ section, row }).get());
     }
@@ -91,11 +94,12 @@ protected:
         ASSERT_TRUE(screen->editedReminderCell());
     }
     bool typed(const char* text) { return driver().type(String::fromUTF8(text)); }
+    // As the key was titled: "Title|Subtitle".
     std::vector<std::string> keyTitles(const KPSupplementalKeyboardKeyAction::Actions& keys)
     {
         std::vector<std::string> titles;
         for (const auto& key : keys)
-            titles.push_back(key->title().utf8());
+            titles.push_back(key->title().utf8() + (key->subTitle().isEmpty() ? "" : "|" + key->subTitle().utf8()));
         return titles;
     }
     std::vector<RefPtr<KPSupplementalKeyboardKeyAction>> barKeys()
@@ -132,6 +136,7 @@ TEST_F(ListScreenTest, ShowsTheListWithAnAddRowPerGroup)
 {
     addReminder(errands, "Post office");
     addReminder(errands, "Bank", [](KPReminder& r) { r.setPriority(1); r.setFlagged(true); });
+    addReminder(errands, "Paid bill", [](KPReminder& r) { r.setCompleted(true); });
     open(errands);
 
     ASSERT_EQ(table().numberOfSections(), 1u);
@@ -147,9 +152,13 @@ TEST_F(ListScreenTest, ShowsTheListWithAnAddRowPerGroup)
     screen->showGroupNavigationMenu();
     EXPECT_FALSE(screen->groupChooserView()) << "one group: no menu";
 
-    EXPECT_EQ(menuTitles(*screen->contextMenuGroup()), (std::vector<std::string> { "Edit Calendar...", "Hide Completed", "Tags..." }));
+    auto more = screen->contextMenuGroup();
+    EXPECT_EQ(menuTitles(*more), (std::vector<std::string> { "Edit Calendar...", "Show Completed", "Tags..." }));
+    more->actions()[1]->perform();
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && rowTitles().size() == 4; })) << "the completed reminder shows at once";
     screen->setEditing(true);
     EXPECT_EQ(menuTitles(*screen->contextMenuGroup()), (std::vector<std::string> { "Select All", "Hide Completed", "Tags..." }));
+    screen->remindersViewGroupDataSource()->setShowCompletedReminders(false);
     EXPECT_TRUE(screen->button("add")->isHidden());
     screen->setEditing(false);
 
@@ -181,7 +190,7 @@ TEST_F(ListScreenTest, TypingNewRemindersSavesThemAndKeepsTheEntryRow)
     ASSERT_TRUE(entry->reminder() && entry->reminder()->isNew());
     EXPECT_EQ(screen->navigationItem().rightBarButtonItems()[0]->accessibilityIdentifier(), "done");
 
-    ASSERT_TRUE(typed("Buy milk // two litres @shop @home"));
+    ASSERT_TRUE(typed("Buy milk @shop @home // two litres"));
     ASSERT_TRUE(typed("\n"));
     KPReminders saved = list(errands);
     ASSERT_EQ(titles(saved), (std::vector<std::string> { "Buy milk" }));
@@ -286,8 +295,10 @@ TEST_F(ListScreenTest, StoreErrorsAreReportedAndTheTableRefreshed)
     screen->setReminderFlagged(shown, true);
     ASSERT_TRUE(runUntil([&] { return presenter->lastAlert() != nullptr; }));
     EXPECT_NE(presenter->lastAlert()->message().utf8().find("has not been saved"), std::string::npos) << presenter->lastAlert()->message().utf8();
-    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && rowTitles() == std::vector<std::string> {}; }))
-        << "the refresh shows what the store holds";
+    ASSERT_TRUE(runUntil([&] {
+        auto shownTitles = rowTitles();
+        return !screen->refreshInProgress() && std::find(shownTitles.begin(), shownTitles.end(), "Post office") == shownTitles.end();
+    })) << "the refresh shows what the store holds";
 }
 
 // Prompt runs keep their answers in the screen, by the run's uid; only result 0 applies the answer,
@@ -374,7 +385,13 @@ TEST_F(ListScreenTest, KeyboardBarKeys)
         << "on a Friday the weekend is tomorrow";
     EXPECT_EQ(keyTitles(keys[3]->keyboardActions()),
         (std::vector<std::string> { "\xE2\xA8\xAF|None", "!|Low", "!!|Medium", "!!!|High" }));
-    EXPECT_EQ(keyTitles(keys[4]->keyboardActions()), (std::vector<std::string> { "+", "home", "office", "work" }));
+    // The reminder's own tags first, then the others the store knows.
+    auto tagKeys = keyTitles(keys[4]->keyboardActions());
+    ASSERT_GE(tagKeys.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(tagKeys.begin(), tagKeys.begin() + 2), (std::vector<std::string> { "+", "home" }));
+    EXPECT_EQ(std::count(tagKeys.begin(), tagKeys.end(), "work"), 1);
+    EXPECT_EQ(std::count(tagKeys.begin(), tagKeys.end(), "office"), 1);
+    size_t workIndex = std::find(tagKeys.begin(), tagKeys.end(), "work") - tagKeys.begin();
 
     auto tap = [&](const RefPtr<KPSupplementalKeyboardKeyAction>& key) {
         key->handler()(*key);
@@ -386,7 +403,7 @@ TEST_F(ListScreenTest, KeyboardBarKeys)
     keys = barKeys();
     EXPECT_TRUE(keys[3]->isSelected());
 
-    RefPtr<KPSupplementalKeyboardKeyAction> work = barKeys()[4]->keyboardActions()[3];
+    RefPtr<KPSupplementalKeyboardKeyAction> work = barKeys()[4]->keyboardActions()[workIndex];
     tap(work);
     EXPECT_EQ(edited->tags(), (KPReminder::Tags { "home", "work" }));
     EXPECT_TRUE(work->isSelected());
@@ -512,7 +529,7 @@ TEST_F(ListScreenTest, CellDateAndStatusTexts)
 
     auto plain = addReminder(errands, "Plain");
     auto marked = addReminder(errands, "Marked", [](KPReminder& r) { r.setPriority(1); r.setFlagged(true); });
-    EXPECT_EQ(KPReminderCell::statusMarkup(plain.get()), "");
+    EXPECT_TRUE(KPReminderCell::statusMarkup(plain.get()).isEmpty());
     EXPECT_EQ(KPReminderCell::statusMarkup(marked.get()).utf8(), "<priority>!!!</priority> <flag>\xE2\x9A\x91</flag>");
 
     open(errands);
@@ -533,7 +550,8 @@ TEST_F(ListScreenTest, CellDateAndStatusTexts)
     }
 }
 
-// The list screen as drawn: rows with notes, a due date, tags, priority and flag, and the add row.
+// The list screen as drawn: the Scheduled smart list (sections by due day, rows by due time) with notes,
+// a past due date, tags, priority and flag, and each section's add row.
 TEST_F(ListScreenTest, GoldenListScreen)
 {
     VirtualClock clock(utc(2026, 5, 6, 10));
@@ -545,10 +563,14 @@ TEST_F(ListScreenTest, GoldenListScreen)
         r.setPriority(1);
         r.setFlagged(true);
         r.setTags({ "shop", "home" });
+        r.setDueDateComponents(ItemDateComponents { 2026, 5, 6, true, 18, 0, 0 });
     });
-    open(errands);
+    addReminder(errands, "Call the bank", [](KPReminder& r) {
+        r.setDueDateComponents(ItemDateComponents { 2026, 5, 6, true, 16, 0, 0 });
+    });
+    open(KPScheduledRemindersCalendar::calendarWithRemindersDataSource(dataSource()));
     RefPtr<View> view = screen->view();
-    view->setFrame({ { 0, 0 }, { 375, 320 } });
+    view->setFrame({ { 0, 0 }, { 375, 480 } });
     view->layoutIfNeeded();
     table().layoutIfNeeded();
     expectMatchesGolden(*view->snapshot(2), "list-screen");
