@@ -10,6 +10,7 @@
 #include "ui/AlertController.h"
 #include "ui/DeviceProfile.h"
 #include "ui/TableView.h"
+#include "ui/Window.h"
 
 using namespace Orvex;
 using namespace RemindersTest;
@@ -30,9 +31,8 @@ protected:
         auto host = KPRemindersHostViewController::newInstance();
         host->calendarsViewController()->setRemindersDataSource(dataSource());
         EXPECT_TRUE(root().presentViewController(host, false));
-        host->view()->setFrame({ { 0, 0 }, { 1024, 768 } });
-        host->view()->layoutIfNeeded();
-        settle();
+        m_presenter->window()->setFrame(DeviceProfile::current().screenBounds());
+        showPresented();
         return host;
     }
 
@@ -88,6 +88,7 @@ TEST_F(HostScreenTest, ExpandingWithoutAChosenListShowsThePlaceholder)
 {
     auto host = open();
     ASSERT_TRUE(runUntil([&] { return host->isReady(); }));
+    host->calendarsViewController()->setSelectedCalendar(nullptr);
     RefPtr<ViewController> second = host->separateSecondaryViewController();
     ASSERT_TRUE(second);
     EXPECT_EQ(second->storyboardIdentifier(), String(KPCalendarsViewController::noCalendarSelectedScreenIdentifier));

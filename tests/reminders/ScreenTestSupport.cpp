@@ -2,6 +2,7 @@
 
 #include "runtime/Clock.h"
 #include "support/ScriptedAlerts.h"
+#include "ui/Window.h"
 
 using namespace Orvex;
 
@@ -24,10 +25,15 @@ RefPtr<NavigationController> ScreenTest::present(RefPtr<ViewController> screen)
 {
     auto navigation = NavigationController::create(std::move(screen));
     EXPECT_TRUE(root().presentViewController(navigation, false));
-    navigation->view()->setFrame({ { 0, 0 }, { 390, 844 } });
-    navigation->view()->layoutIfNeeded();
-    settle();
+    showPresented();
     return navigation;
+}
+
+void ScreenTest::showPresented()
+{
+    // The window takes in the presented screens and lays them out at the device's size.
+    m_presenter->window()->update();
+    settle();
 }
 
 void ScreenTest::settle(double seconds)

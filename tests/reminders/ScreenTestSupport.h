@@ -15,8 +15,10 @@ protected:
     ~ScreenTest() override;
 
     Orvex::ViewController& root() { return *m_presenter->rootViewController(); }
-    // The screen in a navigation controller presented from the root, laid out at a phone's size.
+    // The screen in a navigation controller presented from the root, in the window at the device's size.
     Orvex::RefPtr<Orvex::NavigationController> present(Orvex::RefPtr<Orvex::ViewController>);
+    // Puts what is presented now into the window, as a shown window does, and serves the main loop.
+    void showPresented();
     // Moves the clock on past the screens' animations and serves the main loop.
     void settle(double seconds = 1);
     // Taps the newest alert's button of that title; false without one.
