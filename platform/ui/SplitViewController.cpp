@@ -92,8 +92,15 @@ void SplitViewController::setViewController(RefPtr<ViewController> controller, C
     if (column == Column::Supplementary)
         return;
     RefPtr<NavigationController>& slot = column == Column::Primary ? m_primary : m_secondary;
-    if (slot)
-        slot->removeFromParentViewController();
+    // A column replaced while it shows: the screen that goes disappears and the one that comes appears.
+    bool shown = isOnScreen() && (column == Column::Secondary || isPrimaryShown());
+    if (RefPtr<NavigationController> old = slot) {
+        if (shown)
+            old->beginAppearanceTransition(false, false);
+        old->removeFromParentViewController();
+        if (shown)
+            old->endAppearanceTransition(false, false);
+    }
     slot = nullptr;
     if (controller) {
         if (controller->isKindOf(NavigationController::staticClass()))
@@ -101,6 +108,10 @@ void SplitViewController::setViewController(RefPtr<ViewController> controller, C
         else
             slot = NavigationController::create(std::move(controller));
         addChildViewController(slot);
+        if (shown) {
+            slot->beginAppearanceTransition(true, false);
+            slot->endAppearanceTransition(true, false);
+        }
     }
     if (isViewLoaded())
         view()->setNeedsLayout();
