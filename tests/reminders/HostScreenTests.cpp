@@ -61,6 +61,8 @@ TEST_F(HostScreenTest, AccessPreparesTheStoreStartsTheCountersAndOpensTheStoredL
     settle(KPCalendarsViewController::showDefaultCalendarDelay);
     auto* shown = dynamic_cast<KPRemindersViewController*>(host->viewControllerForColumn(SplitViewController::Column::Secondary).get());
     ASSERT_TRUE(shown);
+    // Put into a column that shows, the list's screen appears (and so lists its reminders).
+    EXPECT_TRUE(shown->appeared());
     ASSERT_TRUE(shown->remindersViewGroupDataSource());
     EXPECT_EQ(shown->remindersViewGroupDataSource()->calendar()->calendarIdentifier(), work->calendarIdentifier());
     ASSERT_TRUE(lists->selectedCalendar());
