@@ -97,6 +97,9 @@ void SplitViewController::setViewController(RefPtr<ViewController> controller, C
     if (RefPtr<NavigationController> old = slot) {
         if (shown)
             old->beginAppearanceTransition(false, false);
+        // Its view leaves the columns too, or it would stay over the one that comes.
+        if (old->isViewLoaded() && isViewLoaded() && old->view()->superview() == view())
+            old->view()->removeFromSuperview();
         old->removeFromParentViewController();
         if (shown)
             old->endAppearanceTransition(false, false);

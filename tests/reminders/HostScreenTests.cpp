@@ -48,6 +48,8 @@ TEST_F(HostScreenTest, AccessPreparesTheStoreStartsTheCountersAndOpensTheStoredL
     auto work = makeList("Work");
     KPSettings::getInstance().setSelectedCalendarIdentifier(work->calendarIdentifier());
     auto host = open();
+    RefPtr<ViewController> placeholder = host->viewControllerForColumn(SplitViewController::Column::Secondary);
+    ASSERT_TRUE(placeholder);
     ASSERT_TRUE(runUntil([&] { return host->isReady(); }));
     auto lists = host->calendarsViewController();
     EXPECT_TRUE(lists->isReady());
@@ -61,8 +63,12 @@ TEST_F(HostScreenTest, AccessPreparesTheStoreStartsTheCountersAndOpensTheStoredL
     settle(KPCalendarsViewController::showDefaultCalendarDelay);
     auto* shown = dynamic_cast<KPRemindersViewController*>(host->viewControllerForColumn(SplitViewController::Column::Secondary).get());
     ASSERT_TRUE(shown);
-    // Put into a column that shows, the list's screen appears (and so lists its reminders).
+    // Put into a column that shows, the list's screen appears (and so lists its reminders) in place of
+    // the placeholder, whose view leaves the columns.
     EXPECT_TRUE(shown->appeared());
+    host->view()->layoutIfNeeded();
+    EXPECT_EQ(shown->navigationController()->view()->superview().get(), host->view().get());
+    EXPECT_FALSE(placeholder->navigationController()->view()->superview());
     ASSERT_TRUE(shown->remindersViewGroupDataSource());
     EXPECT_EQ(shown->remindersViewGroupDataSource()->calendar()->calendarIdentifier(), work->calendarIdentifier());
     ASSERT_TRUE(lists->selectedCalendar());

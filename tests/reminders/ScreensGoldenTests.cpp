@@ -71,6 +71,9 @@ TEST_F(ScreensGoldenTest, GoldenListsScreen)
     counters->refresh();
     ASSERT_TRUE(runUntil([&] { return counters->countsForCalendar(*errands) != nullptr; }));
     screen->ready();
-    settle();
+    settle(KPCalendarsViewController::showDefaultCalendarDelay);
+    // Without a split view the default list is pushed over the lists: back to them.
+    if (navigation->topViewController().get() != screen.get())
+        navigation->popViewController(false);
     expectMatchesGolden(*render(navigation), "lists-screen");
 }
