@@ -4,6 +4,7 @@
 #include "privacy/PrivacyAccess.h"
 #include "reminders/KPCalendarsViewController.h"
 #include "reminders/KPReminderCounterService.h"
+#include "reminders/KPReminderCounts.h"
 #include "reminders/KPRemindersHostViewController.h"
 #include "reminders/KPRemindersViewController.h"
 #include "reminders/KPRemindersViewGroupDataSource.h"
@@ -100,4 +101,18 @@ TEST_F(HostScreenTest, ExpandingWithoutAChosenListShowsThePlaceholder)
     RefPtr<ViewController> second = host->separateSecondaryViewController();
     ASSERT_TRUE(second);
     EXPECT_EQ(second->storyboardIdentifier(), String(KPCalendarsViewController::noCalendarSelectedScreenIdentifier));
+}
+
+TEST_F(HostScreenTest, GoldenHostScreen)
+{
+    auto errands = makeList("Errands");
+    addReminder(errands, "Post office");
+    KPSettings::getInstance().setSelectedCalendarIdentifier(errands->calendarIdentifier());
+    auto host = open();
+    ASSERT_TRUE(runUntil([&] { return host->isReady(); }));
+    settle(KPCalendarsViewController::showDefaultCalendarDelay);
+    ASSERT_TRUE(runUntil([&] { return host->reminderCounterService()->countsForCalendar(*errands) != nullptr; }));
+    settle();
+    m_presenter->window()->layoutIfNeeded();
+    expectMatchesGolden(*m_presenter->window()->snapshot(0.5), "host-screen");
 }

@@ -61,8 +61,15 @@ TEST_F(ScreensGoldenTest, GoldenListsScreen)
     addReminder(errands, "Post office", [](KPReminder& r) { r.setDueDateComponents(ItemDateComponents::dateOnly(2026, 4, 28)); });
     addReminder(errands, "Pharmacy", [](KPReminder& r) { r.setDueDateComponents(ItemDateComponents::dateOnly(2026, 4, 29)); });
     addReminder(errands, "Bakery");
-    addReminder(makeList("Work"), "Report");
+    auto work = makeList("Work");
+    addReminder(work, "Report");
     makeList("Packing", true);
+    // Lists of one display order come in the store's order, which is not fixed.
+    int32_t order = 0;
+    for (const auto& list : { errands, work }) {
+        list->setDisplayOrder(order++);
+        ASSERT_TRUE(dataSource()->saveCalendar(*list, {}));
+    }
     auto screen = KPCalendarsViewController::newInstance();
     screen->setRemindersDataSource(dataSource());
     auto counters = KPReminderCounterService::serviceWithRemindersDataSource(dataSource());
