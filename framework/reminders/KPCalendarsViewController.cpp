@@ -488,6 +488,9 @@ void KPCalendarsViewController::showDefaultCalendar()
     }
     if (!found)
         found = m_remindersDataSource->defaultCalendar();
+    // A store without lists makes its default list when asked for it: the rows show it first.
+    if (found && !indexPathForCalendar(*found))
+        refresh();
     if (!found) {
         if (showsBothColumns())
             showDetail(noCalendarSelectedViewController());

@@ -2,6 +2,7 @@
 
 #include "model/KPSettings.h"
 #include "privacy/PrivacyAccess.h"
+#include "reminders/KPCalendarGroup.h"
 #include "reminders/KPCalendarsViewController.h"
 #include "reminders/KPReminderCounterService.h"
 #include "reminders/KPReminderCounts.h"
@@ -49,8 +50,6 @@ TEST_F(HostScreenTest, AccessPreparesTheStoreStartsTheCountersAndOpensTheStoredL
     auto work = makeList("Work");
     KPSettings::getInstance().setSelectedCalendarIdentifier(work->calendarIdentifier());
     auto host = open();
-    RefPtr<ViewController> placeholder = host->viewControllerForColumn(SplitViewController::Column::Secondary);
-    ASSERT_TRUE(placeholder);
     ASSERT_TRUE(runUntil([&] { return host->isReady(); }));
     auto lists = host->calendarsViewController();
     EXPECT_TRUE(lists->isReady());
@@ -65,11 +64,12 @@ TEST_F(HostScreenTest, AccessPreparesTheStoreStartsTheCountersAndOpensTheStoredL
     auto* shown = dynamic_cast<KPRemindersViewController*>(host->viewControllerForColumn(SplitViewController::Column::Secondary).get());
     ASSERT_TRUE(shown);
     // Put into a column that shows, the list's screen appears (and so lists its reminders) in place of
-    // the placeholder, whose view leaves the columns.
+    // the placeholder.
     EXPECT_TRUE(shown->appeared());
     host->view()->layoutIfNeeded();
     EXPECT_EQ(shown->navigationController()->view()->superview().get(), host->view().get());
-    EXPECT_FALSE(placeholder->navigationController()->view()->superview());
+    // The columns hold the lists and the list's screen, nothing left over from the placeholder.
+    EXPECT_EQ(host->view()->subviews().size(), 2u);
     ASSERT_TRUE(shown->remindersViewGroupDataSource());
     EXPECT_EQ(shown->remindersViewGroupDataSource()->calendar()->calendarIdentifier(), work->calendarIdentifier());
     ASSERT_TRUE(lists->selectedCalendar());
@@ -115,4 +115,17 @@ TEST_F(HostScreenTest, GoldenHostScreen)
     settle();
     m_presenter->window()->layoutIfNeeded();
     expectMatchesGolden(*m_presenter->window()->snapshot(0.5), "host-screen");
+}
+
+// A store without lists makes its default list when the lists screen opens it: the row and the list's
+// screen both show.
+TEST_F(HostScreenTest, AFreshStoreOpensTheListItMakes)
+{
+    auto host = open();
+    ASSERT_TRUE(runUntil([&] { return host->isReady(); }));
+    settle(KPCalendarsViewController::showDefaultCalendarDelay);
+    auto lists = host->calendarsViewController();
+    ASSERT_EQ(lists->calendarGroups()[REMINDER_GROUP_INDEX_LDEFAULT]->calendars().size(), 1u);
+    EXPECT_TRUE(lists->calendarAtIndexPath({ size_t(REMINDER_GROUP_INDEX_LDEFAULT), 0 }));
+    EXPECT_TRUE(dynamic_cast<KPRemindersViewController*>(host->viewControllerForColumn(SplitViewController::Column::Secondary).get()));
 }

@@ -119,9 +119,11 @@ TEST_F(ListsScreenTest, NothingShowsOrAddsBeforeTheStoreIsReady)
 
 TEST_F(ListsScreenTest, TheAddRowMakesTheFirstListThroughTheEditor)
 {
+    auto screen = open();
+    // The store makes a default list when the screen opens one: without it, "Lists" is empty.
     for (const auto& list : storedLists(0))
         dataSource()->deleteCalendar(*list, {});
-    auto screen = open();
+    screen->refresh();
     ASSERT_EQ(rowTitles(*screen, 1), (std::vector<String> { "Add" }));
     EXPECT_FALSE(screen->calendarAtIndexPath({ 1, 0 }));
 
