@@ -849,7 +849,14 @@ void KPRemindersViewController::updateCalendar(const RefPtr<KPCalendar>& calenda
 {
     RefPtr<KPRemindersDataSource> store = m_remindersViewGroupDataSource ? m_remindersViewGroupDataSource->remindersDataSource() : nullptr;
     if (store && calendar) {
-        store->saveCalendar(*calendar, [](const String& error) { Log::write("Failed to save calendar: %@", { error }); });
+        String failure;
+        store->saveCalendar(*calendar, [&](const String& error) {
+            Log::write("Failed to save calendar: %@", { error });
+            failure = error;
+        });
+        // The person learns that the list kept its old settings; the refresh below shows them.
+        if (!failure.isEmpty())
+            UIAlertControllerExtended::showWithTitle(calendar->title(), failure);
     }
     RefPtr<KPCalendar> shown = this->calendar();
     String title = shown ? shown->title() : String();

@@ -1,5 +1,8 @@
 #include "RemindersTestSupport.h"
 
+#include "engine/KPActionPerformer.h"
+#include "engine/KPActionPerformerQueue.h"
+#include "engine/KPActionPerformerQueueEntry.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
 #include "forms/KPSupplementalKeyboard.h"
@@ -256,6 +259,36 @@ TEST_F(ListScreenTest, StoreChangesWaitForTheEntryToEnd)
     EXPECT_FALSE(screen->hasPendingRefresh());
 }
 
+// A reminder that becomes overdue while shown refreshes the screen without any store change; a
+// reminder finished by a background run is redrawn in its row, unless it is being typed.
+TEST_F(ListScreenTest, OverdueChecksAndBackgroundRunsRedrawRows)
+{
+    VirtualClock clock(utc(2026, 5, 6, 10));
+    auto call = addReminder(errands, "Call", [](KPReminder& r) { r.setDueDateComponents(ItemDateComponents { 2026, 5, 6, true, 10, 30, 0 }); });
+    open(errands);
+    EXPECT_TRUE(screen->checkOverdueReminders()) << "nothing overdue yet";
+    Clock::advance(std::chrono::hours(1));
+    EXPECT_FALSE(screen->checkOverdueReminders());
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress(); }));
+    KPReminderCell* row = cellAt(0, 0);
+    ASSERT_TRUE(row && row->bandDates());
+    EXPECT_TRUE(row->reminder()->overdue());
+
+    // The background run's reminder: its row is made again from the reminder.
+    RefPtr<KPReminder> shown = row->reminder();
+    shown->setTitle("Called");
+    NotificationCenter::defaultCenter().post(NOTIFICATION_REMINDER_ACTION_FINISHED_IN_BACKGROUND, Value(shown));
+    drainMainLoop();
+    ASSERT_TRUE(cellAt(0, 0));
+    EXPECT_EQ(cellAt(0, 0)->title(), "Called");
+
+    editRow(0, 0);
+    shown->setTitle("Typed over");
+    NotificationCenter::defaultCenter().post(NOTIFICATION_REMINDER_ACTION_FINISHED_IN_BACKGROUND, Value(shown));
+    drainMainLoop();
+    EXPECT_EQ(screen->editedReminderCell()->title(), "Called") << "the row being typed is left alone";
+}
+
 // The edited reminder's properties are saved with the entry; another reminder's at once.
 TEST_F(ListScreenTest, PropertiesOfTheEditedReminderAreSavedWithTheEntry)
 {
@@ -314,6 +347,14 @@ TEST_F(ListScreenTest, PromptRunsKeepTheirAnswerHandlersInTheScreen)
     screen->chooseDueDateForReminder(edited);
     EXPECT_FALSE(screen->editedReminderCell()->commitChanges()) << "the entry pauses for the prompt";
     EXPECT_EQ(screen->reminderForActionID("$$chooseDate$$"), edited);
+    // The queued run carries plain values only: a parked run must be able to keep them.
+    auto queued = KPActionPerformer::actionPerformer()->queue().takeAllQueuedActions();
+    ASSERT_EQ(queued.size(), 1u);
+    RefPtr<Dictionary> arguments = queued[0]->arguments();
+    ASSERT_TRUE(arguments);
+    EXPECT_FALSE(arguments->contains(Value("$$performEndedHandler$$")));
+    EXPECT_EQ(arguments->get(Value("reminder")).object(), edited.get());
+    EXPECT_TRUE(arguments->get(Value("$in")).isDate());
     screen->chooseDueDateForReminder(edited);
     EXPECT_EQ(screen->runsInFlight(), 1u) << "a second prompt replaces the first one's entry";
 
