@@ -37,6 +37,7 @@
 #include "ui/TableView.h"
 #include "ui/TextView.h"
 #include "ui/Window.h"
+#include "viewers/KPChooserView.h"
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -240,6 +241,24 @@ TEST_F(ListScreenTest, TypedTitlesGiveNotesTagsAndTitle)
             tags.insert(tag.utf8());
         EXPECT_EQ(tags, c.tags) << c.typed;
     }
+}
+
+// The tag filter: only reminders with a ticked tag show, and new reminders get the filter's tags.
+TEST_F(ListScreenTest, TagFilterShowsTaggedRemindersAndTagsNewOnes)
+{
+    addReminder(errands, "Groceries", [](KPReminder& r) { r.setTags({ "shop" }); });
+    addReminder(errands, "Call mum");
+    open(errands);
+    screen->showTagsMenu();
+    ASSERT_TRUE(screen->tagsChooserView());
+    EXPECT_EQ(screen->tagsChooserView()->title(), "Choose Tags");
+    screen->tagsChooserView()->setSelectedItems(Array::create({ Value("shop") }));
+    screen->itemSelected(Value("shop"), *screen->tagsChooserView());
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && rowTitles() == std::vector<std::string> { "Groceries", "+" }; }));
+    EXPECT_EQ(screen->newReminderForSection(0)->tags(), (KPReminder::Tags { "shop" }));
+    screen->selectNoneTags();
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && rowTitles().size() == 3; })) << "None shows all again";
+    EXPECT_TRUE(screen->newReminderForSection(0)->tags().empty());
 }
 
 // Store changes during an entry wait until it ends, then refresh once within the deferral.
