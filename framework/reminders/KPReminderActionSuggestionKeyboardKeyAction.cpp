@@ -1,6 +1,8 @@
 #include "reminders/KPReminderActionSuggestionKeyboardKeyAction.h"
 
 #include "forms/KPKeyboardButton.h"
+#include "launcher/KPActionIconView.h"
+#include "model/KPActionIcon.h"
 #include "model/KPAction.h"
 #include "reminders/KPReminderActionSuggestion.h"
 #include "reminders/KPReminderKeyboardKeyAction.h"
@@ -53,8 +55,30 @@ void KPReminderActionSuggestionKeyboardKeyAction::performAction()
     screen->setAction(action, m_reminder, true, m_reminderActionSuggestion->arguments());
 }
 
+namespace {
+
+// One icon view draws every suggestion's icon; made on first use, main thread only.
+KPActionIconView& suggestionIconView()
+{
+    static RefPtr<KPActionIconView> view = make<KPActionIconView>(Rect { {}, { 28, 28 } });
+    return *view;
+}
+
+} // namespace
+
 bool KPReminderActionSuggestionKeyboardKeyAction::setupButton(KPKeyboardButton& button, KPSupplementalKeyboardRow&)
 {
+    if (m_reminderActionSuggestion && m_reminderActionSuggestion->action()) {
+        KPActionIconView& iconView = suggestionIconView();
+        RefPtr<KPActionIcon> actionIcon = m_reminderActionSuggestion->action()->actionIcon();
+        iconView.setActionIcon(actionIcon);
+        if (actionIcon && actionIcon->type() == KPActionIconTypeGlyph)
+            iconView.setImageScale(1.67);
+        iconView.layoutIfNeeded();
+        button.setImage(iconView.snapshot());
+    } else {
+        button.setImage(icon());
+    }
     if (m_reminderActionSuggestion && m_reminderActionSuggestion->custom()) {
         bool dark = Appearance::currentInterfaceStyle() == InterfaceStyle::Dark;
         button.setBackgroundColor(dark ? Color::create(1, 1, 0, 0.25) : Color::create(245 / 255.0, 1, 200 / 255.0, 1));

@@ -21,6 +21,16 @@ RefPtr<KPReminderKeyboardKeyAction> KPReminderKeyboardKeyAction::actionWithTitle
     return key;
 }
 
+KPSupplementalKeyboardKeyAction::UpdateHandler KPReminderKeyboardKeyAction::selectedWhile(std::function<bool()> condition)
+{
+    return [condition = std::move(condition)](KPSupplementalKeyboardKeyAction& key) {
+        bool selected = condition();
+        bool changed = selected != key.isSelected();
+        key.setSelected(selected);
+        return changed;
+    };
+}
+
 RefPtr<Image> KPReminderKeyboardKeyAction::labelTinted(const RefPtr<Image>& image)
 {
     if (!image)

@@ -20,6 +20,8 @@ public:
 
     bool setupButton(KPKeyboardButton&, KPSupplementalKeyboardRow&) override;
 
+    // An update handler that selects the key while the condition holds; YES when that changed.
+    static UpdateHandler selectedWhile(std::function<bool()> condition);
     // The image tinted with the label colour of the current appearance.
     static Orvex::RefPtr<Orvex::Image> labelTinted(const Orvex::RefPtr<Orvex::Image>&);
 

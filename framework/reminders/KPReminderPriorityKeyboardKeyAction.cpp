@@ -1,5 +1,6 @@
 #include "reminders/KPReminderPriorityKeyboardKeyAction.h"
 
+#include "reminders/KPReminderKeyboardKeyAction.h"
 #include "reminders/KPRemindersViewController.h"
 #include "runtime/ClassBuilder.h"
 
@@ -17,11 +18,6 @@ RefPtr<KPReminderPriorityKeyboardKeyAction> KPReminderPriorityKeyboardKeyAction:
             if (RefPtr<KPRemindersViewController> screen = weakScreen.strongRef())
                 screen->setReminderPriority(reminder, priority);
         },
-        [reminder, priority](KPSupplementalKeyboardKeyAction& key) {
-            bool selected = reminder->priority() == priority;
-            bool changed = selected != key.isSelected();
-            key.setSelected(selected);
-            return changed;
-        });
+        KPReminderKeyboardKeyAction::selectedWhile([reminder, priority] { return reminder->priority() == priority; }));
     return key;
 }

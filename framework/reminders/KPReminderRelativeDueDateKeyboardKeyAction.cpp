@@ -20,11 +20,6 @@ RefPtr<KPReminderRelativeDueDateKeyboardKeyAction> KPReminderRelativeDueDateKeyb
             if (RefPtr<KPRemindersViewController> screen = weakScreen.strongRef())
                 screen->setReminderRelativeDueDate(reminder, reminder->relativeDueDate() == relativeDueDate ? 0 : relativeDueDate);
         },
-        [reminder, relativeDueDate](KPSupplementalKeyboardKeyAction& key) {
-            bool selected = reminder->relativeDueDate() == relativeDueDate;
-            bool changed = selected != key.isSelected();
-            key.setSelected(selected);
-            return changed;
-        });
+        KPReminderKeyboardKeyAction::selectedWhile([reminder, relativeDueDate] { return reminder->relativeDueDate() == relativeDueDate; }));
     return key;
 }

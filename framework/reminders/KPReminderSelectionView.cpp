@@ -1,9 +1,9 @@
 #include "reminders/KPReminderSelectionView.h"
 
+#include "chat/KPToggleAccessoryView.h"
 #include "image/GraphicsContext.h"
 #include "runtime/ClassBuilder.h"
 #include "ui/SystemColors.h"
-#include <numbers>
 
 using namespace Orvex;
 
@@ -34,29 +34,6 @@ void KPReminderSelectionView::setForegroundColor(RefPtr<Color> color)
 void KPReminderSelectionView::drawRect(GraphicsContext& context, Rect)
 {
     RefPtr<Color> tint = tintColor();
-    if (!tint)
-        tint = SystemColors::systemBlue();
-    context.saveState();
-    context.beginPath();
-    context.addEllipse({ { 1, 1 }, { 22, 22 } });
-    if (m_selected) {
-        context.setFillColor(*tint);
-        context.fillPath();
-    } else {
-        context.setStrokeColor(*tint);
-        context.setLineWidth(1);
-        context.strokePath();
-    }
-    if (m_selected && m_foregroundColor) {
-        context.translate(9.61, 6.28);
-        context.rotateBy(-std::numbers::pi / 4);
-        context.beginPath();
-        context.moveTo({ 4.01, 7.15 });
-        context.lineTo({ -6.6, 7.15 });
-        context.lineTo({ -6.6, 2.2 });
-        context.setLineWidth(2);
-        context.setStrokeColor(*m_foregroundColor);
-        context.strokePath();
-    }
-    context.restoreState();
+    KPToggleAccessoryView::drawCheckCircle(context, m_selected, tint ? *tint : *SystemColors::systemBlue(),
+        m_foregroundColor ? *m_foregroundColor : *SystemColors::white());
 }

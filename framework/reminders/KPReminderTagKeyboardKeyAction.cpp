@@ -1,5 +1,6 @@
 #include "reminders/KPReminderTagKeyboardKeyAction.h"
 
+#include "reminders/KPReminderKeyboardKeyAction.h"
 #include "reminders/KPRemindersViewController.h"
 #include "runtime/ClassBuilder.h"
 
@@ -26,13 +27,7 @@ RefPtr<KPReminderTagKeyboardKeyAction> KPReminderTagKeyboardKeyAction::actionWit
                 tags.insert(tag);
             screen->setReminderTags(reminder, std::move(tags));
         },
-        [reminder, tag](KPSupplementalKeyboardKeyAction& key) {
-            if (tag.isEmpty())
-                return false;
-            bool selected = reminder->tags().contains(tag);
-            bool changed = selected != key.isSelected();
-            key.setSelected(selected);
-            return changed;
-        });
+        tag.isEmpty() ? UpdateHandler([](KPSupplementalKeyboardKeyAction&) { return false; })
+                      : KPReminderKeyboardKeyAction::selectedWhile([reminder, tag] { return reminder->tags().contains(tag); }));
     return key;
 }

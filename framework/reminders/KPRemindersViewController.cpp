@@ -849,7 +849,14 @@ void KPRemindersViewController::updateCalendar(const RefPtr<KPCalendar>& calenda
 {
     RefPtr<KPRemindersDataSource> store = m_remindersViewGroupDataSource ? m_remindersViewGroupDataSource->remindersDataSource() : nullptr;
     if (store && calendar) {
-        store->saveCalendar(*calendar, [](const String& error) { Log::write("Failed to save calendar: %@", { error }); });
+        String failure;
+        store->saveCalendar(*calendar, [&](const String& error) {
+            Log::write("Failed to save calendar: %@", { error });
+            failure = error;
+        });
+        // The person learns that the list kept its old settings; the refresh below shows them.
+        if (!failure.isEmpty())
+            UIAlertControllerExtended::showWithTitle(calendar->title(), failure);
     }
     RefPtr<KPCalendar> shown = this->calendar();
     String title = shown ? shown->title() : String();
@@ -1205,19 +1212,36 @@ bool isEditedReminder(const KPReminderCell* cell, const KPReminder& reminder)
 
 } // namespace
 
+void KPRemindersViewController::applyReminderChange(const RefPtr<KPReminder>& reminder, const std::function<void(KPReminderCell&)>& showInRow,
+    bool reloadKeyboard, bool resumeEditing)
+{
+    if (!isEditedReminder(m_editedReminderCell.get(), *reminder)) {
+        updateReminder(reminder);
+        return;
+    }
+    // The typed reminder is saved with the end of its entry.
+    if (showInRow) {
+        RefPtr<KPReminderCell> cell = m_editedReminderCell;
+        tableView().beginUpdates();
+        showInRow(*cell);
+        tableView().endUpdates();
+    }
+    if (resumeEditing) {
+        RunLoop::main().postAfter(RunLoop::Seconds(resumeEditingDelay), [weakSelf = WeakPtr<KPRemindersViewController>(this)] {
+            if (RefPtr<KPRemindersViewController> self = weakSelf.strongRef())
+                self->resumeReminderEditing();
+        });
+    }
+    if (reloadKeyboard)
+        reloadKeyboardForEditedReminder();
+}
+
 void KPRemindersViewController::setReminderPriority(const RefPtr<KPReminder>& reminder, uint64_t priority)
 {
     if (!reminder)
         return;
     reminder->setPriority(priority);
-    if (isEditedReminder(m_editedReminderCell.get(), *reminder)) {
-        tableView().beginUpdates();
-        m_editedReminderCell->updateStatus();
-        tableView().endUpdates();
-        reloadKeyboardForEditedReminder();
-        return;
-    }
-    updateReminder(reminder);
+    applyReminderChange(reminder, [](KPReminderCell& cell) { cell.updateStatus(); }, true, false);
 }
 
 void KPRemindersViewController::setReminderFlagged(const RefPtr<KPReminder>& reminder, bool flagged)
@@ -1225,9 +1249,7 @@ void KPRemindersViewController::setReminderFlagged(const RefPtr<KPReminder>& rem
     if (!reminder)
         return;
     reminder->setFlagged(flagged);
-    if (isEditedReminder(m_editedReminderCell.get(), *reminder))
-        return;
-    updateReminder(reminder);
+    applyReminderChange(reminder, {}, false, false);
 }
 
 void KPRemindersViewController::setReminderTags(const RefPtr<KPReminder>& reminder, KPReminder::Tags tags)
@@ -1235,13 +1257,7 @@ void KPRemindersViewController::setReminderTags(const RefPtr<KPReminder>& remind
     if (!reminder)
         return;
     reminder->setTags(std::move(tags));
-    if (isEditedReminder(m_editedReminderCell.get(), *reminder)) {
-        tableView().beginUpdates();
-        m_editedReminderCell->updateTags();
-        tableView().endUpdates();
-        return;
-    }
-    updateReminder(reminder);
+    applyReminderChange(reminder, [](KPReminderCell& cell) { cell.updateTags(); }, false, false);
 }
 
 void KPRemindersViewController::setReminderDueDateComponents(const RefPtr<KPReminder>& reminder, std::optional<ItemDateComponents> components)
@@ -1249,18 +1265,7 @@ void KPRemindersViewController::setReminderDueDateComponents(const RefPtr<KPRemi
     if (!reminder)
         return;
     reminder->setDueDateComponents(std::move(components));
-    if (isEditedReminder(m_editedReminderCell.get(), *reminder)) {
-        tableView().beginUpdates();
-        m_editedReminderCell->updateDates();
-        tableView().endUpdates();
-        RunLoop::main().postAfter(RunLoop::Seconds(resumeEditingDelay), [weakSelf = WeakPtr<KPRemindersViewController>(this)] {
-            if (RefPtr<KPRemindersViewController> self = weakSelf.strongRef())
-                self->resumeReminderEditing();
-        });
-        reloadKeyboardForEditedReminder();
-        return;
-    }
-    updateReminder(reminder);
+    applyReminderChange(reminder, [](KPReminderCell& cell) { cell.updateDates(); }, true, true);
 }
 
 void KPRemindersViewController::setReminderRelativeDueDate(const RefPtr<KPReminder>& reminder, int32_t relativeDueDate)
@@ -1268,14 +1273,7 @@ void KPRemindersViewController::setReminderRelativeDueDate(const RefPtr<KPRemind
     if (!reminder)
         return;
     reminder->setRelativeDueDate(relativeDueDate);
-    if (isEditedReminder(m_editedReminderCell.get(), *reminder)) {
-        tableView().beginUpdates();
-        m_editedReminderCell->updateDates();
-        tableView().endUpdates();
-        reloadKeyboardForEditedReminder();
-        return;
-    }
-    updateReminder(reminder);
+    applyReminderChange(reminder, [](KPReminderCell& cell) { cell.updateDates(); }, true, false);
 }
 
 void KPRemindersViewController::setAlarmProximityForReminder(const RefPtr<KPReminder>& reminder, int64_t proximity)
@@ -1288,14 +1286,7 @@ void KPRemindersViewController::setAlarmProximityForReminder(const RefPtr<KPRemi
         return;
     first->proximity = static_cast<CalendarAlarm::Proximity>(proximity);
     reminder->alarmChanged(static_cast<size_t>(first - alarms.begin()), *first);
-    if (isEditedReminder(m_editedReminderCell.get(), *reminder)) {
-        tableView().beginUpdates();
-        m_editedReminderCell->updateLocationAlarm();
-        tableView().endUpdates();
-        reloadKeyboardForEditedReminder();
-        return;
-    }
-    updateReminder(reminder);
+    applyReminderChange(reminder, [](KPReminderCell& cell) { cell.updateLocationAlarm(); }, true, false);
 }
 
 void KPRemindersViewController::updateLocationAlarmForReminder(const RefPtr<KPReminder>& reminder, const RefPtr<KPLocation>& location)
@@ -1315,17 +1306,7 @@ void KPRemindersViewController::updateLocationAlarmForReminder(const RefPtr<KPRe
         alarm.proximity = location->notifyWhenArrive() ? CalendarAlarm::Proximity::Enter : CalendarAlarm::Proximity::Leave;
         reminder->addAlarm(alarm);
     }
-    if (isEditedReminder(m_editedReminderCell.get(), *reminder)) {
-        tableView().beginUpdates();
-        m_editedReminderCell->updateLocationAlarm();
-        tableView().endUpdates();
-        RunLoop::main().postAfter(RunLoop::Seconds(resumeEditingDelay), [weakSelf = WeakPtr<KPRemindersViewController>(this)] {
-            if (RefPtr<KPRemindersViewController> self = weakSelf.strongRef())
-                self->resumeReminderEditing();
-        });
-        return;
-    }
-    updateReminder(reminder);
+    applyReminderChange(reminder, [](KPReminderCell& cell) { cell.updateLocationAlarm(); }, false, true);
 }
 
 std::optional<ItemDateComponents> KPRemindersViewController::allDayDateComponentsFromDate(std::optional<Date> date)
@@ -2094,12 +2075,7 @@ RefPtr<KPReminderKeyboardKeyAction> firstRowKey(const char* icon, const char* se
     KPSupplementalKeyboardKeyAction::Actions keys)
 {
     auto key = KPReminderKeyboardKeyAction::actionWithTitle(String(), keyImage(icon), selectedIcon ? keyImage(selectedIcon) : nullptr, selected(), std::move(keys));
-    key->setUpdateHandler([selected](KPSupplementalKeyboardKeyAction& key) {
-        bool now = selected();
-        bool changed = now != key.isSelected();
-        key.setSelected(now);
-        return changed;
-    });
+    key->setUpdateHandler(KPReminderKeyboardKeyAction::selectedWhile(std::move(selected)));
     return key;
 }
 

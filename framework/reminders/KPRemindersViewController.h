@@ -262,6 +262,10 @@ private:
     void runUpdate(const KPRemindersViewGroupDataSource::UpdateBlock&);
     KPReminderCell* cellForReminder(const KPReminder&) const;
     void pauseEditing();
+    // After a property change: the typed reminder's row shows it (and the entry saves it later); any
+    // other reminder is saved now.
+    void applyReminderChange(const Orvex::RefPtr<KPReminder>&, const std::function<void(KPReminderCell&)>& showInRow,
+        bool reloadKeyboard, bool resumeEditing);
     void observeStore();
     void stopObserving();
     Orvex::RefPtr<KPCalendar> calendar() const;

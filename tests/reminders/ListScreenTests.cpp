@@ -1,5 +1,8 @@
 #include "RemindersTestSupport.h"
 
+#include "engine/KPActionPerformer.h"
+#include "engine/KPActionPerformerQueue.h"
+#include "engine/KPActionPerformerQueueEntry.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
 #include "forms/KPSupplementalKeyboard.h"
@@ -34,6 +37,7 @@
 #include "ui/TableView.h"
 #include "ui/TextView.h"
 #include "ui/Window.h"
+#include "viewers/KPChooserView.h"
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -239,6 +243,24 @@ TEST_F(ListScreenTest, TypedTitlesGiveNotesTagsAndTitle)
     }
 }
 
+// The tag filter: only reminders with a ticked tag show, and new reminders get the filter's tags.
+TEST_F(ListScreenTest, TagFilterShowsTaggedRemindersAndTagsNewOnes)
+{
+    addReminder(errands, "Groceries", [](KPReminder& r) { r.setTags({ "shop" }); });
+    addReminder(errands, "Call mum");
+    open(errands);
+    screen->showTagsMenu();
+    ASSERT_TRUE(screen->tagsChooserView());
+    EXPECT_EQ(screen->tagsChooserView()->title(), "Choose Tags");
+    screen->tagsChooserView()->setSelectedItems(Array::create({ Value("shop") }));
+    screen->itemSelected(Value("shop"), *screen->tagsChooserView());
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && rowTitles() == std::vector<std::string> { "Groceries", "+" }; }));
+    EXPECT_EQ(screen->newReminderForSection(0)->tags(), (KPReminder::Tags { "shop" }));
+    screen->selectNoneTags();
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && rowTitles().size() == 3; })) << "None shows all again";
+    EXPECT_TRUE(screen->newReminderForSection(0)->tags().empty());
+}
+
 // Store changes during an entry wait until it ends, then refresh once within the deferral.
 TEST_F(ListScreenTest, StoreChangesWaitForTheEntryToEnd)
 {
@@ -254,6 +276,36 @@ TEST_F(ListScreenTest, StoreChangesWaitForTheEntryToEnd)
     screen->stopEditingReminder();
     ASSERT_TRUE(runUntil([&] { return rowTitles().size() == 3; }));
     EXPECT_FALSE(screen->hasPendingRefresh());
+}
+
+// A reminder that becomes overdue while shown refreshes the screen without any store change; a
+// reminder finished by a background run is redrawn in its row, unless it is being typed.
+TEST_F(ListScreenTest, OverdueChecksAndBackgroundRunsRedrawRows)
+{
+    VirtualClock clock(utc(2026, 5, 6, 10));
+    auto call = addReminder(errands, "Call", [](KPReminder& r) { r.setDueDateComponents(ItemDateComponents { 2026, 5, 6, true, 10, 30, 0 }); });
+    open(errands);
+    EXPECT_TRUE(screen->checkOverdueReminders()) << "nothing overdue yet";
+    Clock::advance(std::chrono::hours(1));
+    EXPECT_FALSE(screen->checkOverdueReminders());
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress(); }));
+    KPReminderCell* row = cellAt(0, 0);
+    ASSERT_TRUE(row && row->bandDates());
+    EXPECT_TRUE(row->reminder()->overdue());
+
+    // The background run's reminder: its row is made again from the reminder.
+    RefPtr<KPReminder> shown = row->reminder();
+    shown->setTitle("Called");
+    NotificationCenter::defaultCenter().post(NOTIFICATION_REMINDER_ACTION_FINISHED_IN_BACKGROUND, Value(shown));
+    drainMainLoop();
+    ASSERT_TRUE(cellAt(0, 0));
+    EXPECT_EQ(cellAt(0, 0)->title(), "Called");
+
+    editRow(0, 0);
+    shown->setTitle("Typed over");
+    NotificationCenter::defaultCenter().post(NOTIFICATION_REMINDER_ACTION_FINISHED_IN_BACKGROUND, Value(shown));
+    drainMainLoop();
+    EXPECT_EQ(screen->editedReminderCell()->title(), "Called") << "the row being typed is left alone";
 }
 
 // The edited reminder's properties are saved with the entry; another reminder's at once.
@@ -314,6 +366,14 @@ TEST_F(ListScreenTest, PromptRunsKeepTheirAnswerHandlersInTheScreen)
     screen->chooseDueDateForReminder(edited);
     EXPECT_FALSE(screen->editedReminderCell()->commitChanges()) << "the entry pauses for the prompt";
     EXPECT_EQ(screen->reminderForActionID("$$chooseDate$$"), edited);
+    // The queued run carries plain values only: a parked run must be able to keep them.
+    auto queued = KPActionPerformer::actionPerformer()->queue().takeAllQueuedActions();
+    ASSERT_EQ(queued.size(), 1u);
+    RefPtr<Dictionary> arguments = queued[0]->arguments();
+    ASSERT_TRUE(arguments);
+    EXPECT_FALSE(arguments->contains(Value("$$performEndedHandler$$")));
+    EXPECT_EQ(arguments->get(Value("reminder")).object(), edited.get());
+    EXPECT_TRUE(arguments->get(Value("$in")).isDate());
     screen->chooseDueDateForReminder(edited);
     EXPECT_EQ(screen->runsInFlight(), 1u) << "a second prompt replaces the first one's entry";
 
