@@ -91,7 +91,7 @@ public:
     // List settings (the settings reminder of each list).
     // Fills the settings cache with one read of the store and gives every list its settings reminder,
     // then calls the block, on the calling thread.
-    void prepare(const std::function<void()>&);
+    void prepare(const std::function<void()>&) override;
     Orvex::RefPtr<KPReminder> settingsReminderForCalendar(const KPCalendar&);
     Orvex::RefPtr<KPReminder> createCalendarSettingsReminder(const KPCalendar&);
     // The settings reminders of the list (null: of every list) by list identifier: the oldest of each
