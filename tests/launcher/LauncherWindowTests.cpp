@@ -231,6 +231,7 @@ TEST_F(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
         KPActionsView* grid = nullptr;
         RefPtr<KPActionBase> files;
         RefPtr<KPActionBase> folder;
+        RefPtr<KPActionBase> packed;
         int32_t freeSlot = 0;
         if (!waitOnMain([&] {
                 grid = shownGrid();
@@ -245,6 +246,8 @@ TEST_F(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
             folder = KPActionFolder::actionFolderWithUid("C1D2E3F4-0000-4000-8000-000000000001", "Trips", nullptr);
             folder->setSlot(source->freeSlotFromIndex(0, nullptr));
             source->addAction(folder, nullptr);
+            packed = KPAction::actionWithUid("C1D2E3F4-0000-4000-8000-000000000002", "Packing", nullptr, source->freeSlotFromIndex(0, nullptr));
+            source->addAction(packed, nullptr);
             grid->refresh();
             grid->updatePageCount();
             grid->setEditingMode(true);
@@ -265,6 +268,11 @@ TEST_F(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
         runOnMain([&] { pushMouseDrag(iconCentre(*grid, *files), slotCentre(*grid, freeSlot), windowScale()); });
         if (!waitOnMain([&] { return grid->actionDataSource()->slotForAction(files.get()) == freeSlot && !grid->draggedAction(); }))
             return fail("the drag did not move the action");
+
+        // Dragged onto a folder's icon, an action goes into it.
+        runOnMain([&] { pushMouseDrag(iconCentre(*grid, *packed), iconCentre(*grid, *folder), windowScale()); });
+        if (!waitOnMain([&] { return grid->actionDataSource()->actionFolderForAction(packed.get()) == folder; }))
+            return fail("the drag onto the folder did not put the action into it");
 
         // A file dropped onto it from the display runs it with the file.
         runOnMain([&] {
@@ -295,11 +303,6 @@ TEST_F(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
         });
         if (!waitOnMain([&] { return !watcher->inputPaths().empty(); }))
             return fail("the dropped file did not run the action");
-
-        // Dragged onto the folder, the action goes into it.
-        runOnMain([&] { pushMouseDrag(iconCentre(*grid, *files), slotCentre(*grid, grid->actionDataSource()->slotForAction(folder.get())), windowScale()); });
-        if (!waitOnMain([&] { return grid->actionDataSource()->actionFolderForAction(files.get()) == folder; }))
-            return fail("the drag onto the folder did not put the action into it");
     });
 
     const char* command[] = { "orvex", "launcher" };
