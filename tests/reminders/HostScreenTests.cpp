@@ -97,6 +97,8 @@ TEST_F(HostScreenTest, ExpandingWithoutAChosenListShowsThePlaceholder)
 {
     auto host = open();
     ASSERT_TRUE(runUntil([&] { return host->isReady(); }));
+    // Past the moment the lists screen opens its default list, which would choose one again.
+    settle(KPCalendarsViewController::showDefaultCalendarDelay);
     host->calendarsViewController()->setSelectedCalendar(nullptr);
     RefPtr<ViewController> second = host->separateSecondaryViewController();
     ASSERT_TRUE(second);
