@@ -687,14 +687,20 @@ void KPActionsView::layoutSubviews()
     }
 }
 
-void KPActionsView::didMoveToSuperview()
+void KPActionsView::willMoveToWindow(Window* window)
 {
-    CollectionView::didMoveToSuperview();
-    if (!window())
+    CollectionView::willMoveToWindow(window);
+    if (!window)
         return;
     refresh();
     updatePageCount();
-    textColorChanged();
+}
+
+void KPActionsView::didMoveToWindow()
+{
+    CollectionView::didMoveToWindow();
+    if (window())
+        textColorChanged();
 }
 
 void KPActionsView::scrollViewDidScroll(ScrollView&)

@@ -18,6 +18,7 @@ class PageControl;
 class PagedFlowLayout;
 class PanGestureRecognizer;
 class TapGestureRecognizer;
+class Window;
 } // namespace Orvex
 class KPActionCellBase;
 class KPActionEntry;
@@ -150,8 +151,9 @@ public:
 
     void layoutSubviews() override;
     void touchesBegan(const Orvex::Touch&) override;
-    // Shown in a window: the source is read afresh and the colours follow what lies behind.
-    void didMoveToSuperview() override;
+    // Entering a window: the source is read afresh, and once there the colours follow what lies behind.
+    void willMoveToWindow(Orvex::Window*) override;
+    void didMoveToWindow() override;
 
 private:
     void setUp();

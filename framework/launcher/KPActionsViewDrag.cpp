@@ -190,8 +190,6 @@ void KPActionsView::drag(GestureRecognizer& recognizer)
         dragEndedAtPoint(p, lifted);
         break;
     case GestureRecognizer::State::Failed:
-        Log::write("failed");
-        break;
     case GestureRecognizer::State::Possible:
         break;
     }

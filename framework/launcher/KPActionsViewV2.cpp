@@ -8,6 +8,7 @@
 #include "launcher/KPActionCellV2.h"
 #include "launcher/KPActionCellViewV2.h"
 #include "launcher/KPActionsViewDelegate.h"
+#include "launcher/KPActionsViewDropTarget.h"
 #include "launcher/KPActionsViewMetrics.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
@@ -87,6 +88,7 @@ void KPActionsViewV2::initImpl()
     setAlwaysBounceVertical(true);
     setAlwaysBounceHorizontal(false);
     registerCell(KPActionCellBase::actionCellIdentifier, [] { return make<KPActionCellV2>(); });
+    m_dropTarget = KPActionsViewDropTarget::install(*this);
 }
 
 void KPActionsViewV2::setUseDefaultItemSize(bool use)

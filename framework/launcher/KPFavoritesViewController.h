@@ -4,6 +4,7 @@
 #include "engine/KPActionPerformerSchedulerDelegate.h"
 #include "launcher/KPActionsViewDelegate.h"
 #include "ui/ViewController.h"
+#include <mutex>
 
 namespace Orvex {
 class BlurView;
@@ -35,6 +36,7 @@ public:
     static Orvex::RefPtr<KPFavoritesViewController> show();
     // Dismisses the navigation controller the screen is in.
     void close();
+    // The favorites shown, while the view is loaded.
     KPFavoritesActionDataSource* favoritesSource() const { return m_source.get(); }
 
     void reloadData();
@@ -78,6 +80,8 @@ protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // The grid lets go of its items and the favorites go with the view.
+    void viewDidUnload() override;
 
 private:
     void addFavorite();
@@ -85,6 +89,8 @@ private:
 
     Orvex::String m_domain;
     Orvex::RefPtr<KPActionsViewV2> m_actionsView;
+    // Replaced on the main thread, read by the scheduler's thread too.
+    mutable std::mutex m_sourceLock;
     Orvex::RefPtr<KPFavoritesActionDataSource> m_source;
     Orvex::RefPtr<Orvex::Label> m_warningLabel;
     Orvex::RefPtr<Orvex::BlurView> m_placeHolder;

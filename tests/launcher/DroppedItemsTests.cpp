@@ -1,14 +1,18 @@
 // Files dropped onto a launcher action: one folder a drop, safe names, removal after the run, and the
-// items that could not be read shown while the others still run the action.
+// items that could not be read shown while the others still run the action. The tile grid takes drops
+// onto its tiles: the target under the items, a folder opened after resting on it, and the hand-over.
 #include "LauncherTestSupport.h"
 
 #include "launcher/KPActionsViewDropTarget.h"
+#include "launcher/KPActionsViewV2.h"
 #include "launcher/KPDroppedItems.h"
 #include "loop/RunLoop.h"
 #include "model/KPActionDataSource.h"
 #include "model/KPActionFolder.h"
 #include "net/URL.h"
 #include "runtime/Array.h"
+#include "runtime/Data.h"
+#include "utilities/KPDataValueHolder.h"
 #include "ui/AlertController.h"
 #include "ui/DeviceProfile.h"
 #include "ui/ScriptedPresenter.h"
@@ -178,6 +182,150 @@ TEST_F(DroppedFiles, OnlyAnActionThatTakesTheItemsIsATarget)
     EXPECT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(), [&] { return m_presenter->lastAlert() != nullptr; }));
     EXPECT_EQ(m_presenter->lastAlert()->title().utf8(), "Nothing Dropped");
     EXPECT_TRUE(m_recorder.scheduled.empty());
+}
+
+// The tile grid in a window: "Files" takes PDF files, "Plain" takes nothing, "Tools" is a folder.
+class TileDrops : public FavoritesTest {
+protected:
+    TileDrops()
+        : m_presenter(ScriptedPresenter::create())
+    {
+        Presenter::setCurrent(m_presenter);
+        DeviceProfile::setCurrent("phone-375");
+        m_files = addAction("Files");
+        m_files->setAcceptFileExtensions("pdf");
+        m_plain = addAction("Plain");
+        m_folder = KPActionFolder::actionFolderWithUid("folder-uid", "Tools", nullptr);
+        m_folder->setSlot(2);
+        m_store->addAction(m_folder, nullptr);
+        m_window = make<Window>(Rect { {}, { 375, 600 } });
+        m_grid = make<KPActionsViewV2>(Rect { {}, { 375, 600 } });
+        m_window->addSubview(m_grid);
+        m_grid->setActionDataSource(m_store.get());
+        m_grid->setActionsViewDelegate(&m_recorder);
+        m_grid->layoutIfNeeded();
+    }
+    ~TileDrops() override
+    {
+        m_grid->setActionsViewDelegate(nullptr);
+        Presenter::setCurrent(nullptr);
+    }
+
+    Point centreOfSlot(int32_t slot)
+    {
+        Rect frame = m_grid->layoutAttributesForItemAtIndexPath({ 0, size_t(slot) })->frame;
+        return m_grid->convertPointToView({ frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2 }, nullptr);
+    }
+    bool waitForRuns(size_t count)
+    {
+        return OrvexTest::runLoopUntil(RunLoop::main(), [&] { return m_recorder.scheduled.size() >= count; });
+    }
+    Value dropped(size_t run, const char* variable = "$current") const { return m_recorder.scheduled.at(run).first->get(Value(String(variable))); }
+
+    RefPtr<ScriptedPresenter> m_presenter;
+    RefPtr<KPAction> m_files;
+    RefPtr<KPAction> m_plain;
+    RefPtr<KPActionBase> m_folder;
+    RefPtr<Window> m_window;
+    RefPtr<KPActionsViewV2> m_grid;
+    GridRecorder m_recorder;
+};
+
+TEST_F(TileDrops, ItemsLetGoOverATileRunItsActionWithThem)
+{
+    auto path = m_root.path() / "outside" / "notes.pdf";
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << "text";
+    auto file = ItemProvider::create();
+    RefPtr<URL> link = URL::fileURLWithPath(String(path.string()));
+    file->registerItem("com.adobe.pdf", [link](String*) { return Value(link); });
+    EXPECT_EQ(m_window->drop({ file }, centreOfSlot(0)), DropOperation::Copy);
+    ASSERT_TRUE(waitForRuns(1));
+    EXPECT_EQ(m_recorder.take(), "drop on Files");
+    auto* copy = dropped(0).as<URL>();
+    ASSERT_TRUE(copy && copy->isFileURL());
+    EXPECT_EQ(std::filesystem::path(copy->path().utf8()).filename(), "notes.pdf");
+    EXPECT_EQ(dropped(0, "action_in"), dropped(0));
+    EXPECT_FALSE(m_grid->dropTarget().dropTargetAction()) << "the target goes with the drop";
+
+    // Bytes without a file keep the name the dragged item suggests.
+    auto bytes = ItemProvider::withItem(Value(Data::create(std::string_view("%PDF-1.4"))), "com.adobe.pdf");
+    bytes->setSuggestedName("Itinerary.pdf");
+    EXPECT_EQ(m_window->drop({ bytes }, centreOfSlot(0)), DropOperation::Copy);
+    ASSERT_TRUE(waitForRuns(2));
+    auto* holder = dropped(1).as<KPDataValueHolder>();
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->name().utf8(), "Itinerary.pdf");
+    EXPECT_EQ(holder->uti().utf8(), "com.adobe.pdf");
+
+    // A tile that takes nothing, a folder and an empty place take no drop, and no folder opens.
+    for (int32_t slot : { 1, 2, 3 }) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(m_window->drop({ file }, centreOfSlot(slot)), DropOperation::Forbidden);
+    }
+    pass(1.5);
+    EXPECT_EQ(m_recorder.take(), "drop on Files") << "only the first two drops ran";
+}
+
+TEST_F(TileDrops, TheTargetFollowsTheItemsAndAFolderTargetOpensAfterASecond)
+{
+    auto interaction = m_grid->dropInteractions().front();
+    auto& target = m_grid->dropTarget();
+    auto item = ItemProvider::withItem(Value(String("https://example.com/a.pdf")), "com.adobe.pdf");
+    auto hover = [&](int32_t slot) {
+        auto session = make<DropSession>(std::vector<RefPtr<ItemProvider>> { item }, centreOfSlot(slot));
+        return target.dropInteractionSessionDidUpdate(*interaction, *session);
+    };
+    EXPECT_EQ(hover(0), DropOperation::Copy);
+    EXPECT_EQ(target.dropTargetAction(), m_files);
+    EXPECT_EQ(m_grid->highlightedAction(), m_files);
+    EXPECT_EQ(hover(3), DropOperation::Forbidden) << "an empty place";
+    EXPECT_EQ(m_grid->highlightedAction(), m_files) << "an empty place keeps the target";
+    EXPECT_EQ(hover(2), DropOperation::Forbidden) << "a folder";
+    EXPECT_FALSE(target.dropTargetAction());
+    EXPECT_FALSE(m_grid->highlightedAction());
+
+    // A folder made the target opens once it has rested there a second, unless the target changed.
+    target.setDropTargetAction(m_folder);
+    pass(0.9);
+    target.setDropTargetAction(m_files);
+    pass(0.5);
+    EXPECT_EQ(m_recorder.take(), "");
+    target.setDropTargetAction(m_folder);
+    pass(0.9);
+    EXPECT_EQ(m_recorder.take(), "");
+    pass(0.2);
+    EXPECT_EQ(m_recorder.take(), "open Tools");
+}
+
+TEST_F(TileDrops, DroppedDataInstallsOrRunsTheActionAsAsked)
+{
+    auto& target = m_grid->dropTarget();
+    Value data(String("Pack the charger"));
+    struct Case {
+        bool directory;
+        bool install;
+        bool perform;
+        const char* call;
+        bool staysAFavorite;
+    } cases[] = {
+        { false, true, true, "install Files initialized and run", true },
+        { false, true, false, "install Files initialized", true },
+        { true, false, true, "drop on Files", false },
+        { false, false, true, "drop on Files", true },
+    };
+    size_t runs = 0;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.call);
+        m_files->setIncludeInFavorites(true);
+        target.performDrop(m_files, entry.directory, data, entry.install, entry.perform);
+        EXPECT_TRUE(m_recorder.calls.empty()) << "handed on from the main loop";
+        ASSERT_TRUE(waitForRuns(++runs));
+        EXPECT_EQ(m_recorder.take(), entry.call);
+        EXPECT_EQ(dropped(runs - 1), data);
+        EXPECT_EQ(dropped(runs - 1, "action_in"), data);
+        EXPECT_EQ(m_files->includeInFavorites(), entry.staysAFavorite);
+    }
 }
 
 } // namespace

@@ -112,6 +112,12 @@ public:
         calls.push_back("drop on " + action->name().utf8());
         scheduled.push_back({ variables, runDelegate });
     }
+    void scheduleInstallAction(KPActionsView&, const Orvex::RefPtr<KPAction>& action, const Orvex::RefPtr<Orvex::Dictionary>& variables,
+        bool initialize, bool perform, const Orvex::RefPtr<Orvex::Object>& runDelegate) override
+    {
+        calls.push_back("install " + action->name().utf8() + (initialize ? " initialized" : "") + (perform ? " and run" : ""));
+        scheduled.push_back({ variables, runDelegate });
+    }
 
     std::string take()
     {

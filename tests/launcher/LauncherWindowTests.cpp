@@ -1,5 +1,5 @@
-// `orvex launcher` on a display of its own: a person clicks an action's place in the grid and the action
-// runs; drags an action to another place and onto a folder in edit mode; drops a file from the window
+// `orvex launcher` on a display of its own: a person clicks or touches an action's place in the grid and
+// the action runs; drags an action to another place and onto a folder in edit mode; drops a file from the window
 // system onto an action, which runs with it.
 #include "HostCommands.h"
 #include "LauncherTestSupport.h"
@@ -18,6 +18,7 @@
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
 #include "ui/Presenter.h"
+#include "ui/TapGestureRecognizer.h"
 #include "ui/WindowPresenter.h"
 #include <SDL.h>
 #include <atomic>
@@ -160,7 +161,7 @@ protected:
     std::optional<ScopedEnvironment> m_environment;
 };
 
-TEST_F(LauncherWindow, AClickOnAnActionsPlaceRunsIt)
+TEST_F(LauncherWindow, AClickOrATouchOnAnActionsPlaceRunsIt)
 {
     importAction("Tapped");
 
@@ -174,6 +175,8 @@ TEST_F(LauncherWindow, AClickOnAnActionsPlaceRunsIt)
         });
         EXPECT_TRUE(shown);
         if (shown) {
+            Point centre;
+            Size window;
             runOnMain([&] {
                 KPActionPerformer::actionPerformer()->addDelegate(watcher);
                 auto action = grid->actionDataSource()->actionByUID(tappedUID);
@@ -181,10 +184,31 @@ TEST_F(LauncherWindow, AClickOnAnActionsPlaceRunsIt)
                 grid->setCurrentPage(slot / grid->pageSize(), false);
                 grid->layoutIfNeeded();
                 Rect place = grid->convertRectToView(grid->cellRectForAction(*action), nullptr);
-                pushMouseClick(place.origin.x + place.size.width / 2, place.origin.y + place.size.height / 2, windowScale());
+                centre = { place.origin.x + place.size.width / 2, place.origin.y + place.size.height / 2 };
+                window = grid->window()->bounds().size;
+                pushMouseClick(centre.x, centre.y, windowScale());
             });
             clicked = true;
-            EXPECT_TRUE(waitOnMain([&] { return !watcher->endings().empty(); })) << "the click ran the action";
+            EXPECT_TRUE(waitOnMain([&] { return watcher->endings().size() == 1; })) << "the click ran the action";
+            double force = 0;
+            runOnMain([&] { force = grid->tapRecognizer()->force(); });
+            EXPECT_EQ(force, Touch::defaultForce) << "a click presses fully";
+
+            // A finger of a touch screen, pressing lightly.
+            runOnMain([&] {
+                for (Uint32 type : { Uint32(SDL_FINGERDOWN), Uint32(SDL_FINGERUP) }) {
+                    SDL_Event event {};
+                    event.type = type;
+                    event.tfinger.fingerId = 3;
+                    event.tfinger.x = float(centre.x / window.width);
+                    event.tfinger.y = float(centre.y / window.height);
+                    event.tfinger.pressure = 0.25f;
+                    SDL_PushEvent(&event);
+                }
+            });
+            EXPECT_TRUE(waitOnMain([&] { return watcher->endings().size() == 2; })) << "the touch ran the action";
+            runOnMain([&] { force = grid->tapRecognizer()->force(); });
+            EXPECT_DOUBLE_EQ(force, 0.25);
         }
         SDL_Event quit {};
         quit.type = SDL_QUIT;
@@ -196,7 +220,7 @@ TEST_F(LauncherWindow, AClickOnAnActionsPlaceRunsIt)
     person.join();
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(clicked);
-    EXPECT_EQ(watcher->endings(), std::vector<std::string> { std::string(tappedUID) + " 0" });
+    EXPECT_EQ(watcher->endings(), (std::vector<std::string> { std::string(tappedUID) + " 0", std::string(tappedUID) + " 0" }));
 
     KPActionPerformer::actionPerformer()->removeDelegate(watcher.get());
     while (RunLoop::main().runOnce()) { }
@@ -231,7 +255,6 @@ TEST_F(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
         KPActionsView* grid = nullptr;
         RefPtr<KPActionBase> files;
         RefPtr<KPActionBase> folder;
-        RefPtr<KPActionBase> packed;
         int32_t freeSlot = 0;
         if (!waitOnMain([&] {
                 grid = shownGrid();
@@ -246,8 +269,6 @@ TEST_F(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
             folder = KPActionFolder::actionFolderWithUid("C1D2E3F4-0000-4000-8000-000000000001", "Trips", nullptr);
             folder->setSlot(source->freeSlotFromIndex(0, nullptr));
             source->addAction(folder, nullptr);
-            packed = KPAction::actionWithUid("C1D2E3F4-0000-4000-8000-000000000002", "Packing", nullptr, source->freeSlotFromIndex(0, nullptr));
-            source->addAction(packed, nullptr);
             grid->refresh();
             grid->updatePageCount();
             grid->setEditingMode(true);
@@ -268,11 +289,6 @@ TEST_F(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
         runOnMain([&] { pushMouseDrag(iconCentre(*grid, *files), slotCentre(*grid, freeSlot), windowScale()); });
         if (!waitOnMain([&] { return grid->actionDataSource()->slotForAction(files.get()) == freeSlot && !grid->draggedAction(); }))
             return fail("the drag did not move the action");
-
-        // Dragged onto a folder's icon, an action goes into it.
-        runOnMain([&] { pushMouseDrag(iconCentre(*grid, *packed), iconCentre(*grid, *folder), windowScale()); });
-        if (!waitOnMain([&] { return grid->actionDataSource()->actionFolderForAction(packed.get()) == folder; }))
-            return fail("the drag onto the folder did not put the action into it");
 
         // A file dropped onto it from the display runs it with the file.
         runOnMain([&] {
@@ -303,6 +319,11 @@ TEST_F(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
         });
         if (!waitOnMain([&] { return !watcher->inputPaths().empty(); }))
             return fail("the dropped file did not run the action");
+
+        // Right after that run, dragged onto a folder's icon, the action goes into it.
+        runOnMain([&] { pushMouseDrag(iconCentre(*grid, *files), iconCentre(*grid, *folder), windowScale()); });
+        if (!waitOnMain([&] { return grid->actionDataSource()->actionFolderForAction(files.get()) == folder; }))
+            return fail("the drag onto the folder did not put the action into it");
     });
 
     const char* command[] = { "orvex", "launcher" };
