@@ -310,6 +310,15 @@ void KPFavoritesViewController::actionsViewPerformAction(
     KPOrvexSupport::orvexSupport()->openURL(URL::create(performLink(*action, workflow.get(), arguments.get())).get());
 }
 
+void KPFavoritesViewController::scheduleActionToPerform(
+    KPActionsView&, const RefPtr<KPAction>& action, const RefPtr<Dictionary>& variables, const RefPtr<Object>& runDelegate)
+{
+    if (action && KPActionPerformer::actionPerformer()->queueAction(action, variables, RefPtr<Object>(this), runDelegate))
+        return;
+    if (auto* run = dynamic_cast<KPActionPerformerDelegate*>(runDelegate.get()))
+        run->performEnded(nullptr, 2);
+}
+
 void KPFavoritesViewController::actionsViewTapAtPoint(KPActionsView&, Point)
 {
     KPOrvexSupport::orvexSupport()->openURL(URL::create("orvex://").get());

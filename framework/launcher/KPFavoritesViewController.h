@@ -19,7 +19,7 @@ class KPFavoritesActionDataSource;
 // a widget workflow, else through an "orvex" link to the host. While a run started here goes on, a blurred
 // veil covers the grid, then a mark tells how it ended: the check mark for success only, the failure mark
 // for a failure. With the add tile shown, a tap on it opens the favorites chooser and pins the chosen
-// action in the screen's domain.
+// action in the screen's domain. Items dropped onto a favorite run it with them.
 class KPFavoritesViewController : public Orvex::ViewController,
                                   public KPActionPerformerDelegate,
                                   public KPActionPerformerSchedulerDelegate,
@@ -74,6 +74,9 @@ public:
     void actionsViewOpenFolder(KPActionsView&, const Orvex::RefPtr<KPActionBase>&, std::optional<Orvex::IndexPath>) override { }
     void actionsViewCloseFolder(KPActionsView&) override { }
     void actionsViewEditing(KPActionsView&, bool) override { }
+    // Items dropped onto a favorite run it here, with them.
+    void scheduleActionToPerform(KPActionsView&, const Orvex::RefPtr<KPAction>&, const Orvex::RefPtr<Orvex::Dictionary>& variables,
+        const Orvex::RefPtr<Orvex::Object>& runDelegate) override;
 
 protected:
     void loadView() override;

@@ -277,10 +277,10 @@ TEST_F(TileDrops, TheTargetFollowsTheItemsAndAFolderTargetOpensAfterASecond)
         return target.dropInteractionSessionDidUpdate(*interaction, *session);
     };
     EXPECT_EQ(hover(0), DropOperation::Copy);
-    EXPECT_EQ(target.dropTargetAction(), m_files);
-    EXPECT_EQ(m_grid->highlightedAction(), m_files);
+    EXPECT_EQ(target.dropTargetAction().get(), m_files.get());
+    EXPECT_EQ(m_grid->highlightedAction().get(), m_files.get());
     EXPECT_EQ(hover(3), DropOperation::Forbidden) << "an empty place";
-    EXPECT_EQ(m_grid->highlightedAction(), m_files) << "an empty place keeps the target";
+    EXPECT_EQ(m_grid->highlightedAction().get(), m_files.get()) << "an empty place keeps the target";
     EXPECT_EQ(hover(2), DropOperation::Forbidden) << "a folder";
     EXPECT_FALSE(target.dropTargetAction());
     EXPECT_FALSE(m_grid->highlightedAction());

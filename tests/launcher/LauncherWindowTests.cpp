@@ -291,32 +291,10 @@ TEST_F(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
             return fail("the drag did not move the action");
 
         // A file dropped onto it from the display runs it with the file.
-        runOnMain([&] {
-            Point target = iconCentre(*grid, *files);
-            double scale = windowScale();
-            SDL_Window* shown = nullptr;
-            for (Uint32 id = 1; id < 16 && !shown; ++id)
-                shown = SDL_GetWindowFromID(id);
-            if (shown)
-                SDL_WarpMouseInWindow(shown, int(target.x * scale), int(target.y * scale));
-        });
-        bool pointed = waitOnMain([&] {
-            int x = 0, y = 0;
-            SDL_GetMouseState(&x, &y);
-            Point target = iconCentre(*grid, *files);
-            double scale = windowScale();
-            return std::abs(x - target.x * scale) < 2 && std::abs(y - target.y * scale) < 2;
-        });
-        if (!pointed)
+        Point target;
+        runOnMain([&] { target = iconCentre(*grid, *files); });
+        if (!dropFileOnMain(target, dropped.string()))
             return fail("the pointer did not reach the action");
-        runOnMain([&] {
-            for (Uint32 type : { Uint32(SDL_DROPBEGIN), Uint32(SDL_DROPFILE), Uint32(SDL_DROPCOMPLETE) }) {
-                SDL_Event event {};
-                event.type = type;
-                event.drop.file = type == SDL_DROPFILE ? SDL_strdup(dropped.c_str()) : nullptr;
-                SDL_PushEvent(&event);
-            }
-        });
         if (!waitOnMain([&] { return !watcher->inputPaths().empty(); }))
             return fail("the dropped file did not run the action");
 
