@@ -155,6 +155,10 @@ public:
     void willMoveToWindow(Orvex::Window*) override;
     void didMoveToWindow() override;
 
+protected:
+    // While an action is dragged: the live arrangement of the shown container, by decimal slot key.
+    Orvex::RefPtr<Orvex::Dictionary> reorderedActionsBySlot();
+
 private:
     void setUp();
     bool isFolder() const { return static_cast<bool>(m_actionFolder); }
@@ -173,7 +177,6 @@ private:
     // Dragging (KPActionsViewDrag.cpp).
     void drag(Orvex::GestureRecognizer&);
     bool dragShouldBegin(Orvex::GestureRecognizer&);
-    Orvex::RefPtr<Orvex::Dictionary> reorderedActionsBySlot();
     void setReorderedActionsBySlot(Orvex::RefPtr<Orvex::Dictionary>);
     void removeActionEntryFromReorderedActionsBySlot();
     Orvex::RefPtr<KPActionEntry> draggedEntry();

@@ -12,6 +12,7 @@
 #include "launcher/KPActionsViewMetrics.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
+#include "model/KPActionEntry.h"
 #include "model/KPDataSource.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
@@ -287,8 +288,20 @@ bool KPActionsViewV2::canAutoScrollTrailing() const
 void KPActionsViewV2::scrollToFreePage()
 {
     int32_t item = 0;
-    if (editingMode() && actionDataSource())
+    if (editingMode() && draggedAction()) {
+        // The first place the live arrangement leaves free.
+        RefPtr<Dictionary> taken = reorderedActionsBySlot();
+        size_t count = numberOfItemsInSection(*this, 0);
+        item = 0;
+        for (size_t index = 0; taken && index < count; ++index) {
+            if (!taken->get(Value(KPActionEntry::slotKey(int32_t(index))))) {
+                item = int32_t(index);
+                break;
+            }
+        }
+    } else if (editingMode() && actionDataSource()) {
         item = actionDataSource()->freeSlotFromIndex(0, actionFolder().get());
+    }
     if (item < 0 || size_t(item) >= numberOfItemsInSection(*this, 0))
         return;
     scrollToItemAtIndexPath({ 0, size_t(item) }, ScrollPosition::Bottom, true);

@@ -19,6 +19,7 @@
 #include "ui/ContextMenuConfiguration.h"
 #include "ui/DeviceProfile.h"
 #include "ui/PageControl.h"
+#include "ui/Window.h"
 
 using namespace Orvex;
 using namespace LauncherTest;
@@ -169,6 +170,18 @@ TEST_F(ActionGrid, PagesFollowTheHighestSlot)
     m_grid->pageControl()->setCurrentPage(3);
     m_grid->pageControl()->sendActionsForControlEvents(ControlEvent::ValueChanged);
     EXPECT_DOUBLE_EQ(m_grid->contentOffset().x, 3 * 375.0);
+}
+
+TEST_F(ActionGrid, EnteringAWindowReadsTheSourceAfresh)
+{
+    m_store->addAction(KPAction::actionWithUid("far-uid", "Far", nullptr, 30), nullptr);
+    auto screen = make<View>(Rect { {}, { 375, 600 } });
+    screen->addSubview(m_grid);
+    EXPECT_EQ(m_grid->pageControl()->numberOfPages(), 2) << "not told of the new action yet";
+    auto window = make<Window>(Rect { {}, { 375, 600 } });
+    window->addSubview(screen);
+    EXPECT_EQ(m_grid->pageControl()->numberOfPages(), 3) << "the screen holding the grid entered a window";
+    EXPECT_EQ(m_grid->numberOfItemsInSection(*m_grid, 0), 3u * 24);
 }
 
 TEST_F(ActionGrid, AShownActionIsHighlightedForTwoSeconds)

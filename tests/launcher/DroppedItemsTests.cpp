@@ -18,6 +18,7 @@
 #include "ui/ScriptedPresenter.h"
 #include "ui/Window.h"
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 using namespace Orvex;
@@ -49,9 +50,10 @@ TEST(DroppedItems, NamesAreSafeToCreateInTheDropsFolder)
     EXPECT_EQ(cut.utf8().size() % 2, 0u) << "cut between characters";
 }
 
-class DroppedFiles : public FavoritesTest {
+// A grid in a window over the store: "Files" takes PDF files, "Plain" takes nothing, "Tools" is a folder.
+class DropsOnAGrid : public FavoritesTest {
 protected:
-    DroppedFiles()
+    explicit DropsOnAGrid(const std::function<RefPtr<KPActionsView>()>& makeGrid)
         : m_presenter(ScriptedPresenter::create())
     {
         Presenter::setCurrent(m_presenter);
@@ -59,18 +61,17 @@ protected:
         m_files = addAction("Files");
         m_files->setAcceptFileExtensions("pdf");
         m_plain = addAction("Plain");
-        auto folder = KPActionFolder::actionFolderWithUid("folder-uid", "Tools", nullptr);
-        folder->setSlot(2);
-        m_store->addAction(folder, nullptr);
+        m_folder = KPActionFolder::actionFolderWithUid("folder-uid", "Tools", nullptr);
+        m_folder->setSlot(2);
+        m_store->addAction(m_folder, nullptr);
         m_window = make<Window>(Rect { {}, { 375, 600 } });
-        m_grid = make<KPActionsView>(Rect { {}, { 375, 508 } });
+        m_grid = makeGrid();
         m_window->addSubview(m_grid);
         m_grid->setActionDataSource(m_store.get());
         m_grid->setActionsViewDelegate(&m_recorder);
-        m_target = KPActionsViewDropTarget::install(*m_grid);
         m_grid->layoutIfNeeded();
     }
-    ~DroppedFiles() override
+    ~DropsOnAGrid() override
     {
         m_grid->setActionsViewDelegate(nullptr);
         Presenter::setCurrent(nullptr);
@@ -101,14 +102,28 @@ protected:
     {
         return OrvexTest::runLoopUntil(RunLoop::main(), [&] { return m_recorder.scheduled.size() >= count; });
     }
+    // What a run handed over held under the variable.
+    Value dropped(size_t run, const char* variable = "$current") const { return m_recorder.scheduled.at(run).first->get(Value(String(variable))); }
 
     RefPtr<ScriptedPresenter> m_presenter;
     RefPtr<KPAction> m_files;
     RefPtr<KPAction> m_plain;
+    RefPtr<KPActionBase> m_folder;
     RefPtr<Window> m_window;
     RefPtr<KPActionsView> m_grid;
-    RefPtr<KPActionsViewDropTarget> m_target;
     GridRecorder m_recorder;
+};
+
+// The paged grid, with a drop target added as `orvex launcher` adds one.
+class DroppedFiles : public DropsOnAGrid {
+protected:
+    DroppedFiles()
+        : DropsOnAGrid([] { return make<KPActionsView>(Rect { {}, { 375, 508 } }); })
+        , m_target(KPActionsViewDropTarget::install(*m_grid))
+    {
+    }
+
+    RefPtr<KPActionsViewDropTarget> m_target;
 };
 
 TEST_F(DroppedFiles, EachDropHasItsOwnFolderGoneAfterTheRun)
@@ -184,61 +199,21 @@ TEST_F(DroppedFiles, OnlyAnActionThatTakesTheItemsIsATarget)
     EXPECT_TRUE(m_recorder.scheduled.empty());
 }
 
-// The tile grid in a window: "Files" takes PDF files, "Plain" takes nothing, "Tools" is a folder.
-class TileDrops : public FavoritesTest {
+// The tile grid, which takes drops of its own.
+class TileDrops : public DropsOnAGrid {
 protected:
     TileDrops()
-        : m_presenter(ScriptedPresenter::create())
+        : DropsOnAGrid([] { return make<KPActionsViewV2>(Rect { {}, { 375, 600 } }); })
+        , m_tiles(static_cast<KPActionsViewV2*>(m_grid.get()))
     {
-        Presenter::setCurrent(m_presenter);
-        DeviceProfile::setCurrent("phone-375");
-        m_files = addAction("Files");
-        m_files->setAcceptFileExtensions("pdf");
-        m_plain = addAction("Plain");
-        m_folder = KPActionFolder::actionFolderWithUid("folder-uid", "Tools", nullptr);
-        m_folder->setSlot(2);
-        m_store->addAction(m_folder, nullptr);
-        m_window = make<Window>(Rect { {}, { 375, 600 } });
-        m_grid = make<KPActionsViewV2>(Rect { {}, { 375, 600 } });
-        m_window->addSubview(m_grid);
-        m_grid->setActionDataSource(m_store.get());
-        m_grid->setActionsViewDelegate(&m_recorder);
-        m_grid->layoutIfNeeded();
-    }
-    ~TileDrops() override
-    {
-        m_grid->setActionsViewDelegate(nullptr);
-        Presenter::setCurrent(nullptr);
     }
 
-    Point centreOfSlot(int32_t slot)
-    {
-        Rect frame = m_grid->layoutAttributesForItemAtIndexPath({ 0, size_t(slot) })->frame;
-        return m_grid->convertPointToView({ frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2 }, nullptr);
-    }
-    bool waitForRuns(size_t count)
-    {
-        return OrvexTest::runLoopUntil(RunLoop::main(), [&] { return m_recorder.scheduled.size() >= count; });
-    }
-    Value dropped(size_t run, const char* variable = "$current") const { return m_recorder.scheduled.at(run).first->get(Value(String(variable))); }
-
-    RefPtr<ScriptedPresenter> m_presenter;
-    RefPtr<KPAction> m_files;
-    RefPtr<KPAction> m_plain;
-    RefPtr<KPActionBase> m_folder;
-    RefPtr<Window> m_window;
-    RefPtr<KPActionsViewV2> m_grid;
-    GridRecorder m_recorder;
+    KPActionsViewV2* m_tiles;
 };
 
 TEST_F(TileDrops, ItemsLetGoOverATileRunItsActionWithThem)
 {
-    auto path = m_root.path() / "outside" / "notes.pdf";
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << "text";
-    auto file = ItemProvider::create();
-    RefPtr<URL> link = URL::fileURLWithPath(String(path.string()));
-    file->registerItem("com.adobe.pdf", [link](String*) { return Value(link); });
+    auto file = droppedFile(write("one", "notes.pdf", "text"));
     EXPECT_EQ(m_window->drop({ file }, centreOfSlot(0)), DropOperation::Copy);
     ASSERT_TRUE(waitForRuns(1));
     EXPECT_EQ(m_recorder.take(), "drop on Files");
@@ -246,7 +221,7 @@ TEST_F(TileDrops, ItemsLetGoOverATileRunItsActionWithThem)
     ASSERT_TRUE(copy && copy->isFileURL());
     EXPECT_EQ(std::filesystem::path(copy->path().utf8()).filename(), "notes.pdf");
     EXPECT_EQ(dropped(0, "action_in"), dropped(0));
-    EXPECT_FALSE(m_grid->dropTarget().dropTargetAction()) << "the target goes with the drop";
+    EXPECT_FALSE(m_tiles->dropTarget().dropTargetAction()) << "the target goes with the drop";
 
     // Bytes without a file keep the name the dragged item suggests.
     auto bytes = ItemProvider::withItem(Value(Data::create(std::string_view("%PDF-1.4"))), "com.adobe.pdf");
@@ -270,7 +245,7 @@ TEST_F(TileDrops, ItemsLetGoOverATileRunItsActionWithThem)
 TEST_F(TileDrops, TheTargetFollowsTheItemsAndAFolderTargetOpensAfterASecond)
 {
     auto interaction = m_grid->dropInteractions().front();
-    auto& target = m_grid->dropTarget();
+    auto& target = m_tiles->dropTarget();
     auto item = ItemProvider::withItem(Value(String("https://example.com/a.pdf")), "com.adobe.pdf");
     auto hover = [&](int32_t slot) {
         auto session = make<DropSession>(std::vector<RefPtr<ItemProvider>> { item }, centreOfSlot(slot));
@@ -300,7 +275,7 @@ TEST_F(TileDrops, TheTargetFollowsTheItemsAndAFolderTargetOpensAfterASecond)
 
 TEST_F(TileDrops, DroppedDataInstallsOrRunsTheActionAsAsked)
 {
-    auto& target = m_grid->dropTarget();
+    auto& target = m_tiles->dropTarget();
     Value data(String("Pack the charger"));
     struct Case {
         bool directory;
