@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/KPActionPerformerDelegate.h"
+#include "engine/KPActionPerformerQueue.h"
 #include "engine/KPActionPerformerSchedulerDelegate.h"
 #include "launcher/KPActionsViewDelegate.h"
 #include "ui/ViewController.h"
@@ -23,7 +24,8 @@ class KPFavoritesActionDataSource;
 class KPFavoritesViewController : public Orvex::ViewController,
                                   public KPActionPerformerDelegate,
                                   public KPActionPerformerSchedulerDelegate,
-                                  public KPActionsViewDelegate {
+                                  public KPActionsViewDelegate,
+                                  public KPActionPerformerHints {
     ORVEX_OBJECT(KPFavoritesViewController, Orvex::ViewController)
 public:
     KPFavoritesViewController();
@@ -57,6 +59,8 @@ public:
     // arguments as given, names and values encoded; names that outside input may not set are left out.
     static Orvex::String performLink(const KPAction&, const KPTasks* workflow, const Orvex::Dictionary* arguments);
 
+    // Runs started here go on while the screen shows, under its veil.
+    bool allowActionPerformerPerformAction() const override { return true; }
     // KPActionPerformerDelegate (any thread).
     void performStarted(KPRuntimeActionContext*) override;
     void performEnded(KPRuntimeActionContext*, int64_t result) override;
