@@ -18,7 +18,9 @@
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
 #include "ui/Presenter.h"
+#include "ui/ProgressOverlay.h"
 #include "ui/TapGestureRecognizer.h"
+#include "ui/Window.h"
 #include "ui/WindowPresenter.h"
 #include <SDL.h>
 #include <atomic>
@@ -131,6 +133,22 @@ void pushMouseDrag(Point from, Point to, double scale)
     push(SDL_MOUSEBUTTONUP, to);
 }
 
+// Whether the mark of a run's outcome shows over the window of the grid.
+bool markShown(KPActionsView& grid)
+{
+    std::function<bool(View&)> search = [&](View& view) {
+        if (auto* overlay = dynamic_cast<ProgressOverlay*>(&view); overlay && !overlay->isHidden())
+            return true;
+        for (const auto& child : view.subviews()) {
+            if (search(*child))
+                return true;
+        }
+        return false;
+    };
+    RefPtr<Window> window = grid.window();
+    return window && search(*window);
+}
+
 // `orvex launcher` on a display of its own and a fresh data root, with an empty action imported.
 class LauncherWindow : public testing::Test {
 protected:
@@ -194,7 +212,8 @@ TEST_F(LauncherWindow, AClickOrATouchOnAnActionsPlaceRunsIt)
             runOnMain([&] { force = grid->tapRecognizer()->force(); });
             EXPECT_EQ(force, Touch::defaultForce) << "a click presses fully";
 
-            // A finger of a touch screen, pressing lightly.
+            // A finger of a touch screen, pressing lightly while the first run's mark still shows.
+            EXPECT_TRUE(waitOnMain([&] { return markShown(*grid); })) << "the run's mark did not show";
             runOnMain([&] {
                 for (Uint32 type : { Uint32(SDL_FINGERDOWN), Uint32(SDL_FINGERUP) }) {
                     SDL_Event event {};
@@ -298,7 +317,10 @@ TEST_F(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
         if (!waitOnMain([&] { return !watcher->inputPaths().empty(); }))
             return fail("the dropped file did not run the action");
 
-        // Right after that run, dragged onto a folder's icon, the action goes into it.
+        // Right after that run, while its mark shows over the window, dragged onto a folder's icon, the
+        // action goes into it.
+        if (!waitOnMain([&] { return markShown(*grid); }))
+            return fail("the run's mark did not show");
         runOnMain([&] { pushMouseDrag(iconCentre(*grid, *files), iconCentre(*grid, *folder), windowScale()); });
         if (!waitOnMain([&] { return grid->actionDataSource()->actionFolderForAction(files.get()) == folder; }))
             return fail("the drag onto the folder did not put the action into it");
