@@ -150,8 +150,11 @@ int32_t KPActionsViewV2::calcNumberOfActions()
     return std::max(0, highest + 1 + (hasEntries ? 1 : 0));
 }
 
-size_t KPActionsViewV2::numberOfItemsInSection(CollectionView&, size_t)
+size_t KPActionsViewV2::numberOfItemsInSection(CollectionView& view, size_t section)
 {
+    // A drag shows the places of its live arrangement.
+    if (draggedAction())
+        return KPActionsView::numberOfItemsInSection(view, section);
     if (m_numberOfItems < 0)
         m_numberOfItems = calcNumberOfActions();
     return size_t(m_numberOfItems);
