@@ -158,6 +158,9 @@ public:
 protected:
     // While an action is dragged: the live arrangement of the shown container, by decimal slot key.
     Orvex::RefPtr<Orvex::Dictionary> reorderedActionsBySlot();
+    // The places a drag shows for the places of its arrangement: whole pages, since the paged layout
+    // places an item only among the items of a full page.
+    virtual int32_t dragPlaceCount(int32_t places) const;
 
 private:
     void setUp();
@@ -170,9 +173,6 @@ private:
     void appIconRefreshed(const Orvex::String& appUID);
     Orvex::Rect itemFrame(Orvex::IndexPath);
 
-    // The places a drag shows for the places of its arrangement: whole pages, since the paged layout
-    // places an item only among the items of a full page.
-    int32_t dragPlaceCount(int32_t places) const;
 
     // Dragging (KPActionsViewDrag.cpp).
     void drag(Orvex::GestureRecognizer&);

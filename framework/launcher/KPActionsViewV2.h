@@ -73,6 +73,10 @@ public:
     void scrollViewWillEndDragging(Orvex::ScrollView&, Orvex::Point velocity, Orvex::Point& targetContentOffset) override;
     void layoutSubviews() override;
 
+protected:
+    // The tiles are not paged: a drag shows the places of its arrangement as they are.
+    int32_t dragPlaceCount(int32_t places) const override { return places; }
+
 private:
     void initImpl();
     Orvex::EdgeInsets scrollInsets() const;
