@@ -13,6 +13,11 @@
 #include "runtime/Array.h"
 #include "runtime/Data.h"
 #include "utilities/KPDataValueHolder.h"
+#include "utilities/KPImageValueHolder.h"
+#include "image/Bitmap.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
+#include <set>
 #include "ui/AlertController.h"
 #include "ui/DeviceProfile.h"
 #include "ui/ScriptedPresenter.h"
@@ -240,6 +245,36 @@ TEST_F(TileDrops, ItemsLetGoOverATileRunItsActionWithThem)
     }
     pass(1.5);
     EXPECT_EQ(m_recorder.take(), "drop on Files") << "only the first two drops ran";
+}
+
+TEST_F(TileDrops, PhotosDroppedTogetherRunTheActionOnceWithTheirImages)
+{
+    auto photos = addAction("Photos");
+    photos->setAcceptFileExtensions("png");
+    m_store->updateAction(photos, nullptr);
+    m_grid->updatePageCount();
+    m_grid->layoutIfNeeded();
+    RefPtr<Data> png = ImageCodec::encodePNG(*Image::create(Bitmap::create(4, 4), 1));
+    ASSERT_TRUE(png);
+    std::vector<RefPtr<ItemProvider>> items;
+    for (const char* name : { "Beach.png", "Hills.png", "Lake.png" }) {
+        auto item = ItemProvider::withItem(Value(png), "public.png");
+        item->setSuggestedName(name);
+        items.push_back(item);
+    }
+    EXPECT_EQ(m_window->drop(items, centreOfSlot(m_store->slotForAction(photos.get()))), DropOperation::Copy);
+    ASSERT_TRUE(waitForRuns(1));
+    EXPECT_EQ(m_recorder.take(), "drop on Photos");
+    auto* list = dropped(0).as<Array>();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 3u);
+    std::set<std::string> names;
+    for (const auto& value : *list) {
+        auto* holder = value.as<KPImageValueHolder>();
+        ASSERT_TRUE(holder);
+        names.insert(holder->name().utf8());
+    }
+    EXPECT_EQ(names, (std::set<std::string> { "Beach.png", "Hills.png", "Lake.png" }));
 }
 
 TEST_F(TileDrops, TheTargetFollowsTheItemsAndAFolderTargetOpensAfterASecond)
