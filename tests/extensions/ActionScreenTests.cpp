@@ -151,6 +151,7 @@ TEST_F(ActionScreen, NothingToOfferOrNothingChosenCancelsTheRequest)
 TEST_F(ActionScreen, RunScreensGoOverTheExtensionsScreen)
 {
     auto support = make<ActionOrvexSupport>();
+    screen->view();
     EXPECT_EQ(support->rootViewController().get(), screen.get());
     EXPECT_EQ(ActionViewController::actionViewController(), screen.get());
     {

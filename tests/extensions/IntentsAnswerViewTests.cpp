@@ -10,6 +10,7 @@
 #include "runtime/Log.h"
 #include "serialization/JSONReader.h"
 #include "ui/MapView.h"
+#include "ui/Touch.h"
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
 #include <filesystem>
@@ -240,6 +241,11 @@ TEST(IntentsAnswerView, TheMapPinsTheAnswersPlace)
     map->addAnnotation({ { 48.85, 2.3 }, String("Café") });
     EXPECT_EQ(map->viewForAnnotation(1), pin) << "the pin of the removed mark is reused";
     EXPECT_EQ(pin->annotation().title, String("Café"));
+    // A tap shows the mark's title above the pin, another hides it.
+    pin->touchesEnded(Touch {});
+    EXPECT_TRUE(pin->isCalloutShown());
+    pin->touchesEnded(Touch {});
+    EXPECT_FALSE(pin->isCalloutShown());
 
     std::vector<std::string> logged;
     auto previous = Log::setSink([&](const String& line) { logged.push_back(line.utf8()); });
