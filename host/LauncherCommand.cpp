@@ -7,6 +7,7 @@
 #include "launcher/KPActionsView.h"
 #include "launcher/KPActionsViewDelegate.h"
 #include "launcher/KPActionsViewDropTarget.h"
+#include "launcher/KPFavoritesChooser.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
@@ -51,10 +52,27 @@ public:
     }
 };
 
+class LauncherScreen;
+
+// Runs the action chosen in the search; the catalogue's ready-made actions are not offered.
+class ActionToRun final : public KPFavoritesChooserDelegate {
+public:
+    explicit ActionToRun(WeakPtr<LauncherScreen> screen)
+        : m_screen(std::move(screen))
+    {
+    }
+    void favoriteChosen(const RefPtr<KPAction>& action, bool) override;
+    void noFavorites() override { }
+    bool acceptFavorite(const KPAction&, bool isDirectoryAction) override { return !isDirectoryAction; }
+
+private:
+    WeakPtr<LauncherScreen> m_screen;
+};
+
 // The store's launcher grid filling the window: a tap runs an action, opens a folder, and a tap beside
-// the items of an open folder goes back to the top level. In edit mode ("Edit") actions are dragged to other places, into and out of folders and across pages;
-// removing, editing and adding stay with the other commands. Files dropped onto an action run it with
-// them.
+// the items of an open folder goes back to the top level; a pull-down searches the actions. In edit mode
+// ("Edit") actions are dragged to other places, into and out of folders and across pages; removing,
+// editing and adding stay with the other commands. Files dropped onto an action run it with them.
 class LauncherScreen final : public ViewController, public KPActionsViewDelegate, public KPActionPerformerHints {
     ORVEX_OBJECT(LauncherScreen, ViewController)
 public:
@@ -126,6 +144,12 @@ public:
         if (grid.actionFolder())
             grid.setActionFolder(nullptr);
     }
+    // A pull-down released over the search glyph: the chooser's search over the store's actions, and the
+    // one chosen runs.
+    void actionsViewSearch(KPActionsView&) override
+    {
+        KPFavoritesChooser::chooser()->present(RefPtr<ViewController>(this), std::make_shared<ActionToRun>(WeakPtr<LauncherScreen>(this)));
+    }
     void actionsViewAddActionAtIndexPath(KPActionsView&, IndexPath) override { }
     void actionsViewRemoveAction(KPActionsView&, const RefPtr<KPActionBase>&, IndexPath) override { }
     void actionsViewEditAction(KPActionsView&, const RefPtr<KPActionBase>&, IndexPath) override { }
@@ -147,6 +171,12 @@ private:
     RefPtr<KPActionsViewDropTarget> m_dropTarget;
     RefPtr<Button> m_editButton;
 };
+
+void ActionToRun::favoriteChosen(const RefPtr<KPAction>& action, bool)
+{
+    if (auto screen = m_screen.strongRef(); screen && action)
+        KPActionPerformer::actionPerformer()->queueAction(action, nullptr, RefPtr<Object>(screen.get()), nullptr);
+}
 
 } // namespace
 

@@ -106,6 +106,7 @@ public:
     }
     void actionsViewEditing(KPActionsView&, bool editing) override { calls.push_back(editing ? "editing on" : "editing off"); }
     void actionsViewTapAtPoint(KPActionsView&, Orvex::Point) override { calls.push_back("tap outside"); }
+    void actionsViewSearch(KPActionsView&) override { calls.push_back("search"); }
     void scheduleActionToPerform(KPActionsView&, const Orvex::RefPtr<KPAction>& action, const Orvex::RefPtr<Orvex::Dictionary>& variables,
         const Orvex::RefPtr<Orvex::Object>& runDelegate) override
     {

@@ -7,6 +7,7 @@
 #include "engine/KPActionPerformerDelegate.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "launcher/KPActionsView.h"
+#include "launcher/KPFavoritesChooserScreen.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "model/KPActionFolder.h"
@@ -18,6 +19,7 @@
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
 #include "ui/Presenter.h"
+#include "ui/TableView.h"
 #include "ui/WindowPresenter.h"
 #include <SDL.h>
 #include <atomic>
@@ -196,6 +198,67 @@ TEST_F(LauncherWindow, AClickOnAnActionsPlaceRunsIt)
     person.join();
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(clicked);
+    EXPECT_EQ(watcher->endings(), std::vector<std::string> { std::string(tappedUID) + " 0" });
+
+    KPActionPerformer::actionPerformer()->removeDelegate(watcher.get());
+    while (RunLoop::main().runOnce()) { }
+    Presenter::setCurrent(nullptr);
+    KPOrvexSupport::setOrvexSupport(nullptr);
+}
+
+// Pulling the grid down past the search glyph opens the search over the store's actions; the action
+// chosen there runs.
+TEST_F(LauncherWindow, APullDownSearchesTheActionsAndRunsTheChosenOne)
+{
+    importAction("Tapped");
+
+    auto watcher = make<LauncherTest::RunEndings>();
+    std::string failure;
+    std::thread person([&] {
+        KPActionsView* grid = nullptr;
+        if (!waitOnMain([&] {
+                grid = shownGrid();
+                return grid && grid->actionDataSource() && grid->actionDataSource()->actionByUID(tappedUID);
+            })) {
+            failure = "the grid was not shown";
+        } else {
+            runOnMain([&] {
+                KPActionPerformer::actionPerformer()->addDelegate(watcher);
+                Rect shown = grid->convertRectToView(grid->bounds(), nullptr);
+                Point from { shown.origin.x + shown.size.width / 2, shown.origin.y + 60 };
+                pushMouseDrag(from, { from.x, from.y + 90 }, windowScale());
+            });
+            RefPtr<KPFavoritesChooserScreen> chooser;
+            if (!waitOnMain([&] {
+                    auto top = KPOrvexSupport::orvexSupport()->topmostPresentedViewController();
+                    chooser = RefPtr<KPFavoritesChooserScreen>(dynamic_cast<KPFavoritesChooserScreen*>(top.get()));
+                    return chooser && chooser->isViewLoaded() && chooser->sectionCount();
+                })) {
+                failure = "the pull-down opened no search";
+            } else {
+                runOnMain([&] {
+                    chooser->refreshFavorites("tapp");
+                    chooser->tableView().reloadData();
+                    auto found = chooser->actionForIndexPath({ 0, 0 });
+                    if (chooser->sectionCount() != 1 || !found || found->uid() != tappedUID)
+                        failure = "the search did not find the action";
+                    else
+                        chooser->willSelectRowAtIndexPath(chooser->tableView(), { 0, 0 });
+                });
+                if (failure.empty() && !waitOnMain([&] { return !watcher->endings().empty(); }))
+                    failure = "the chosen action did not run";
+            }
+        }
+        SDL_Event quit {};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    });
+
+    const char* command[] = { "orvex", "launcher" };
+    int status = hostMain(2, const_cast<char**>(command));
+    person.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(watcher->endings(), std::vector<std::string> { std::string(tappedUID) + " 0" });
 
     KPActionPerformer::actionPerformer()->removeDelegate(watcher.get());
