@@ -12,9 +12,11 @@
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "runtime/ClassBuilder.h"
+#include "ui/Appearance.h"
 #include "ui/Button.h"
 #include "ui/LongPressGestureRecognizer.h"
 #include "ui/PageControl.h"
+#include "ui/SystemColors.h"
 #include "ui/WindowPresenter.h"
 #include <algorithm>
 #include <chrono>
@@ -119,6 +121,12 @@ public:
         root->addSubview(m_editButton);
         root->overlay = make<LauncherFavoritesOverlay>(*this);
         root->addSubview(root->overlay);
+        applyInterfaceStyle(Appearance::currentInterfaceStyle());
+    }
+    void traitCollectionDidChange(InterfaceStyle style) override
+    {
+        ViewController::traitCollectionDidChange(style);
+        applyInterfaceStyle(style);
     }
     void viewWillAppear(bool animated) override
     {
@@ -166,6 +174,15 @@ public:
     }
 
 private:
+    // The grid is clear over the screen's ground: its captions and page indicators contrast with that.
+    void applyInterfaceStyle(InterfaceStyle style)
+    {
+        RefPtr<Color> ground = SystemColors::systemBackground(style);
+        view()->setBackgroundColor(ground);
+        if (m_grid)
+            m_grid->setTextColor(KPActionsView::textColorForBackground(ground.get()));
+    }
+
     RefPtr<KPActionDataSource> m_store;
     RefPtr<KPActionsView> m_grid;
     RefPtr<KPActionsViewDropTarget> m_dropTarget;

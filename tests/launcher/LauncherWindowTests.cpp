@@ -18,6 +18,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
+#include "ui/PageControl.h"
 #include "ui/Presenter.h"
 #include "ui/TableView.h"
 #include "ui/WindowPresenter.h"
@@ -168,7 +169,7 @@ TEST_F(LauncherWindow, AClickOnAnActionsPlaceRunsIt)
 
     auto watcher = make<LauncherTest::RunEndings>();
     std::atomic<bool> clicked { false };
-    std::thread person([&] {
+    int status = LauncherTest::runLauncher([&] {
         KPActionsView* grid = nullptr;
         bool shown = waitOnMain([&] {
             grid = shownGrid();
@@ -177,6 +178,9 @@ TEST_F(LauncherWindow, AClickOnAnActionsPlaceRunsIt)
         EXPECT_TRUE(shown);
         if (shown) {
             runOnMain([&] {
+                // Captions and page indicators stand out from the screen's light ground.
+                EXPECT_EQ(grid->textColor()->red(), 0);
+                EXPECT_EQ(grid->pageControl()->pageIndicatorTintColor()->red(), 0);
                 KPActionPerformer::actionPerformer()->addDelegate(watcher);
                 auto action = grid->actionDataSource()->actionByUID(tappedUID);
                 int32_t slot = grid->actionDataSource()->slotForAction(action.get());
@@ -188,14 +192,7 @@ TEST_F(LauncherWindow, AClickOnAnActionsPlaceRunsIt)
             clicked = true;
             EXPECT_TRUE(waitOnMain([&] { return !watcher->endings().empty(); })) << "the click ran the action";
         }
-        SDL_Event quit {};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
     });
-
-    const char* command[] = { "orvex", "launcher" };
-    int status = hostMain(2, const_cast<char**>(command));
-    person.join();
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(clicked);
     EXPECT_EQ(watcher->endings(), std::vector<std::string> { std::string(tappedUID) + " 0" });
@@ -214,7 +211,7 @@ TEST_F(LauncherWindow, APullDownSearchesTheActionsAndRunsTheChosenOne)
 
     auto watcher = make<LauncherTest::RunEndings>();
     std::string failure;
-    std::thread person([&] {
+    int status = LauncherTest::runLauncher([&] {
         KPActionsView* grid = nullptr;
         if (!waitOnMain([&] {
                 grid = shownGrid();
@@ -249,14 +246,7 @@ TEST_F(LauncherWindow, APullDownSearchesTheActionsAndRunsTheChosenOne)
                     failure = "the chosen action did not run";
             }
         }
-        SDL_Event quit {};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
     });
-
-    const char* command[] = { "orvex", "launcher" };
-    int status = hostMain(2, const_cast<char**>(command));
-    person.join();
     EXPECT_EQ(failure, "");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(watcher->endings(), std::vector<std::string> { std::string(tappedUID) + " 0" });
@@ -289,7 +279,7 @@ TEST_F(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
 
     auto watcher = make<EndWatcher>();
     std::string failure;
-    std::thread person([&] {
+    int status = LauncherTest::runLauncher([&] {
         auto fail = [&](const char* why) { failure = why; };
         KPActionsView* grid = nullptr;
         RefPtr<KPActionBase> files;
@@ -367,16 +357,6 @@ TEST_F(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
         if (!waitOnMain([&] { return !watcher->inputPaths().empty(); }))
             return fail("the dropped file did not run the action");
     });
-
-    const char* command[] = { "orvex", "launcher" };
-    std::thread closer([&] {
-        person.join();
-        SDL_Event quit {};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
-    });
-    int status = hostMain(2, const_cast<char**>(command));
-    closer.join();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(failure, "");
     auto inputs = watcher->inputPaths();
