@@ -118,8 +118,10 @@ public:
     // Look.
     Orvex::RefPtr<Orvex::Color> textColor() const override;
     void setTextColor(Orvex::RefPtr<Orvex::Color>);
+    // Drawn behind the cells over the shown page; null shows none. Captions follow its average colour.
     Orvex::RefPtr<Orvex::Image> backgroundImage() const { return m_backgroundImage; }
     void setBackgroundImage(Orvex::RefPtr<Orvex::Image>);
+    Orvex::ImageView* backgroundImageView() const { return m_backgroundImageView.get(); }
     // Black captions over a light background (mean of red, green and blue above 0.6), else white.
     static Orvex::RefPtr<Orvex::Color> textColorForBackground(const Orvex::Color*);
     Orvex::RefPtr<Orvex::Color> cellBackgroundColor() const override { return m_cellBackgroundColor; }
@@ -220,6 +222,7 @@ private:
     mutable Orvex::RefPtr<Orvex::Color> m_derivedTextColor;
     Orvex::RefPtr<Orvex::Color> m_cellBackgroundColor;
     Orvex::RefPtr<Orvex::Image> m_backgroundImage;
+    Orvex::RefPtr<Orvex::ImageView> m_backgroundImageView;
     mutable Orvex::RefPtr<KPActionIcon> m_plusIcon;
     std::optional<int64_t> m_actionDecorationStyle;
     std::optional<int32_t> m_pageSizeOverride;

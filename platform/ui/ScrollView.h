@@ -46,7 +46,8 @@ public:
     void setPagingEnabled(bool enabled) { m_isPagingEnabled = enabled; }
     bool isScrollEnabled() const { return m_isScrollEnabled; }
     void setScrollEnabled(bool);
-    // Whether the content may be pulled past its edges; kept for the screens that set them.
+    // While a finger drags, the content of an axis that always bounces (and `bounces`) follows it past
+    // its edges, and comes back within them when the finger lets go.
     bool bounces() const { return m_bounces; }
     void setBounces(bool bounces) { m_bounces = bounces; }
     bool alwaysBounceVertical() const { return m_alwaysBounceVertical; }
@@ -84,6 +85,8 @@ private:
     void beginDragging();
     void endDragging(Point velocity);
     void handlePan();
+    void setDraggedContentOffset(Point);
+    void applyContentOffset(Point);
 
     ScrollViewDelegate* m_delegate { nullptr };
     Size m_contentSize;

@@ -18,6 +18,7 @@
 #include "support/TestSupport.h"
 #include "ui/ContextMenuConfiguration.h"
 #include "ui/DeviceProfile.h"
+#include "ui/ImageView.h"
 #include "ui/PageControl.h"
 #include "ui/Window.h"
 
@@ -137,6 +138,36 @@ TEST_F(ActionGrid, CaptionsContrastWithTheBackground)
     m_grid->setTextColor(Color::create(1, 0, 0));
     EXPECT_DOUBLE_EQ(m_grid->textColor()->red(), 1);
     EXPECT_DOUBLE_EQ(m_grid->textColor()->green(), 0);
+}
+
+// A wallpaper lies behind the cells over the shown page, and the captions and page indicators follow
+// its average colour.
+TEST_F(ActionGrid, ABackgroundImageLiesBehindTheCellsAndSetsTheirColour)
+{
+    struct Case {
+        RefPtr<Color> colour;
+        double captions;
+    } cases[] = { { Color::create(0.9, 0.95, 0.85), 0 }, { Color::create(0.1, 0.15, 0.3), 1 } };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.captions);
+        m_grid->setBackgroundImage(UIImageExtended::solidColorImage(*entry.colour, { 8, 8 }));
+        m_grid->setContentOffset({ 375, 0 });
+        m_grid->layoutIfNeeded();
+        ImageView* wallpaper = m_grid->backgroundImageView();
+        ASSERT_TRUE(wallpaper);
+        EXPECT_EQ(wallpaper->image(), m_grid->backgroundImage());
+        EXPECT_EQ(wallpaper->superview().get(), m_grid.get());
+        EXPECT_EQ(m_grid->subviews().front().get(), wallpaper) << "behind every cell";
+        EXPECT_EQ(wallpaper->frame(), (Rect { { 375, 0 }, { 375, 4 + 6 * 84 } })) << "over the shown page";
+        EXPECT_DOUBLE_EQ(m_grid->textColor()->red(), entry.captions);
+        EXPECT_DOUBLE_EQ(m_grid->pageControl()->pageIndicatorTintColor()->red(), entry.captions);
+        EXPECT_DOUBLE_EQ(m_grid->pageControl()->currentPageIndicatorTintColor()->alpha(), 0.8);
+        m_grid->setContentOffset({ 0, 0 });
+    }
+    RefPtr<ImageView> last = m_grid->backgroundImageView();
+    m_grid->setBackgroundImage(nullptr);
+    EXPECT_FALSE(m_grid->backgroundImageView());
+    EXPECT_FALSE(last->superview());
 }
 
 TEST_F(ActionGrid, PagesFollowTheHighestSlot)

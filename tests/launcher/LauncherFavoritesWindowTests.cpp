@@ -70,7 +70,7 @@ TEST(LauncherFavoritesWindow, TheStarRunsAFavoriteFromTheMenuAndFavoritesShowsTh
 
     auto watcher = make<LauncherTest::RunEndings>();
     bool menuShown = false, ran = false, screenShown = false, dropped = false;
-    std::thread person([&] {
+    int status = LauncherTest::runLauncher([&] {
         RefPtr<View> star;
         EXPECT_TRUE(waitOnMainUntil([&] {
             auto top = topScreen();
@@ -120,14 +120,7 @@ TEST(LauncherFavoritesWindow, TheStarRunsAFavoriteFromTheMenuAndFavoritesShowsTh
                 }
             }
         }
-        SDL_Event quit {};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
     });
-
-    const char* command[] = { "orvex", "launcher" };
-    int status = hostMain(2, const_cast<char**>(command));
-    person.join();
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(menuShown) << "the star opened the menu with the favorite";
     EXPECT_TRUE(ran) << "a click on the favorite ran it";

@@ -7,6 +7,7 @@
 #include "engine/KPActionPerformerDelegate.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "launcher/KPActionsView.h"
+#include "launcher/KPFavoritesChooserScreen.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "model/KPActionFolder.h"
@@ -17,8 +18,10 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
+#include "ui/PageControl.h"
 #include "ui/Presenter.h"
 #include "ui/ProgressOverlay.h"
+#include "ui/TableView.h"
 #include "ui/TapGestureRecognizer.h"
 #include "ui/Window.h"
 #include "ui/WindowPresenter.h"
@@ -185,7 +188,7 @@ TEST_F(LauncherWindow, AClickOrATouchOnAnActionsPlaceRunsIt)
 
     auto watcher = make<LauncherTest::RunEndings>();
     std::atomic<bool> clicked { false };
-    std::thread person([&] {
+    int status = LauncherTest::runLauncher([&] {
         KPActionsView* grid = nullptr;
         bool shown = waitOnMain([&] {
             grid = shownGrid();
@@ -196,6 +199,9 @@ TEST_F(LauncherWindow, AClickOrATouchOnAnActionsPlaceRunsIt)
             Point centre;
             Size window;
             runOnMain([&] {
+                // Captions and page indicators stand out from the screen's light ground.
+                EXPECT_EQ(grid->textColor()->red(), 0);
+                EXPECT_EQ(grid->pageControl()->pageIndicatorTintColor()->red(), 0);
                 KPActionPerformer::actionPerformer()->addDelegate(watcher);
                 auto action = grid->actionDataSource()->actionByUID(tappedUID);
                 int32_t slot = grid->actionDataSource()->slotForAction(action.get());
@@ -229,17 +235,64 @@ TEST_F(LauncherWindow, AClickOrATouchOnAnActionsPlaceRunsIt)
             runOnMain([&] { force = grid->tapRecognizer()->force(); });
             EXPECT_DOUBLE_EQ(force, 0.25);
         }
-        SDL_Event quit {};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
     });
-
-    const char* command[] = { "orvex", "launcher" };
-    int status = hostMain(2, const_cast<char**>(command));
-    person.join();
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(clicked);
     EXPECT_EQ(watcher->endings(), (std::vector<std::string> { std::string(tappedUID) + " 0", std::string(tappedUID) + " 0" }));
+
+    KPActionPerformer::actionPerformer()->removeDelegate(watcher.get());
+    while (RunLoop::main().runOnce()) { }
+    Presenter::setCurrent(nullptr);
+    KPOrvexSupport::setOrvexSupport(nullptr);
+}
+
+// Pulling the grid down past the search glyph opens the search over the store's actions; the action
+// chosen there runs.
+TEST_F(LauncherWindow, APullDownSearchesTheActionsAndRunsTheChosenOne)
+{
+    importAction("Tapped");
+
+    auto watcher = make<LauncherTest::RunEndings>();
+    std::string failure;
+    int status = LauncherTest::runLauncher([&] {
+        KPActionsView* grid = nullptr;
+        if (!waitOnMain([&] {
+                grid = shownGrid();
+                return grid && grid->actionDataSource() && grid->actionDataSource()->actionByUID(tappedUID);
+            })) {
+            failure = "the grid was not shown";
+        } else {
+            runOnMain([&] {
+                KPActionPerformer::actionPerformer()->addDelegate(watcher);
+                Rect shown = grid->convertRectToView(grid->bounds(), nullptr);
+                Point from { shown.origin.x + shown.size.width / 2, shown.origin.y + 60 };
+                pushMouseDrag(from, { from.x, from.y + 90 }, windowScale());
+            });
+            RefPtr<KPFavoritesChooserScreen> chooser;
+            if (!waitOnMain([&] {
+                    auto top = KPOrvexSupport::orvexSupport()->topmostPresentedViewController();
+                    chooser = RefPtr<KPFavoritesChooserScreen>(dynamic_cast<KPFavoritesChooserScreen*>(top.get()));
+                    return chooser && chooser->isViewLoaded() && chooser->sectionCount();
+                })) {
+                failure = "the pull-down opened no search";
+            } else {
+                runOnMain([&] {
+                    chooser->refreshFavorites("tapp");
+                    chooser->tableView().reloadData();
+                    auto found = chooser->actionForIndexPath({ 0, 0 });
+                    if (chooser->sectionCount() != 1 || !found || found->uid() != tappedUID)
+                        failure = "the search did not find the action";
+                    else
+                        chooser->willSelectRowAtIndexPath(chooser->tableView(), { 0, 0 });
+                });
+                if (failure.empty() && !waitOnMain([&] { return !watcher->endings().empty(); }))
+                    failure = "the chosen action did not run";
+            }
+        }
+    });
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(watcher->endings(), std::vector<std::string> { std::string(tappedUID) + " 0" });
 
     KPActionPerformer::actionPerformer()->removeDelegate(watcher.get());
     while (RunLoop::main().runOnce()) { }
@@ -269,7 +322,7 @@ TEST_F(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
 
     auto watcher = make<EndWatcher>();
     std::string failure;
-    std::thread person([&] {
+    int status = LauncherTest::runLauncher([&] {
         auto fail = [&](const char* why) { failure = why; };
         KPActionsView* grid = nullptr;
         RefPtr<KPActionBase> files;
@@ -325,16 +378,6 @@ TEST_F(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
         if (!waitOnMain([&] { return grid->actionDataSource()->actionFolderForAction(files.get()) == folder; }))
             return fail("the drag onto the folder did not put the action into it");
     });
-
-    const char* command[] = { "orvex", "launcher" };
-    std::thread closer([&] {
-        person.join();
-        SDL_Event quit {};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
-    });
-    int status = hostMain(2, const_cast<char**>(command));
-    closer.join();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(failure, "");
     auto inputs = watcher->inputPaths();
