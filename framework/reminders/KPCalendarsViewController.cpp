@@ -21,10 +21,12 @@
 #include "services/KPNavigationController.h"
 #include "services/KPScreenCalls.h"
 #include "text/StyleBook.h"
+#include "text/TextAttributes.h"
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
 #include "ui/BarButtonItem.h"
 #include "ui/ContextualAction.h"
+#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/SegmentedControl.h"
@@ -119,6 +121,10 @@ void KPCalendarsViewController::viewDidLoad()
     auto edit = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Edit, KPScreenCalls::senderAction(*this, &KPCalendarsViewController::toggleEditing));
     edit->setAccessibilityIdentifier("btnEdit");
     navigationItem().setRightBarButtonItem(edit);
+    // The stack's bar draws the lists' reminders with large titles; the lists' own title stays small.
+    navigationItem().setLargeTitleDisplayMode(NavigationItem::LargeTitleDisplayMode::Never);
+    if (RefPtr<NavigationController> navigation = navigationController())
+        navigation->navigationBar().setPrefersLargeTitles(true);
     buildToolbar();
     WeakPtr<KPCalendarsViewController> weak { RefPtr<KPCalendarsViewController>(this) };
     m_counterObserver = NotificationCenter::defaultCenter().addObserver(NOTIFICATION_REMINDER_COUNTER_CHANGED, [weak](const Notification&) {
@@ -144,8 +150,13 @@ void KPCalendarsViewController::viewDidLoad()
 void KPCalendarsViewController::viewWillAppear(bool animated)
 {
     TableViewController::viewWillAppear(animated);
-    if (RefPtr<NavigationController> navigation = navigationController())
+    if (RefPtr<NavigationController> navigation = navigationController()) {
         navigation->setToolbarHidden(false, animated);
+        navigation->navigationBar().setPrefersLargeTitles(true);
+        TextAttributes attributes = navigation->navigationBar().largeTitleTextAttributes();
+        attributes.foregroundColor = KPRemindersPalette::label();
+        navigation->navigationBar().setLargeTitleTextAttributes(attributes);
+    }
     if (m_reminderCounterService)
         m_reminderCounterService->refresh();
     m_presented = true;
@@ -442,7 +453,7 @@ void KPCalendarsViewController::showDetail(RefPtr<ViewController> screen)
     RefPtr<SplitViewController> split = splitViewController();
     if (!split)
         return;
-    split->setViewController(screen, SplitViewController::Column::Secondary);
+    split->showDetailViewController(screen);
 }
 
 void KPCalendarsViewController::showRemindersForCalendar(const RefPtr<KPCalendar>& calendar, bool createNewReminderWhenAppears)
@@ -461,7 +472,14 @@ void KPCalendarsViewController::showRemindersForCalendar(const RefPtr<KPCalendar
         navigationController()->pushViewController(screen, true);
         return;
     }
-    showDetail(screen);
+    if (!showsBothColumns()) {
+        showDetail(screen);
+        return;
+    }
+    auto navigation = NavigationController::create(screen);
+    navigation->navigationBar().setPrefersLargeTitles(true);
+    showDetail(navigation);
+    m_detail = screen;
 }
 
 void KPCalendarsViewController::showDefaultCalendar()

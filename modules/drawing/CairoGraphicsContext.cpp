@@ -121,6 +121,8 @@ public:
     void setFillColor(const Color&) override;
     void setStrokeColor(const Color&) override;
     void setLineWidth(double) override;
+    void setLineCap(LineCap) override;
+    void setLineJoin(LineJoin) override;
     void setBlendMode(BlendMode) override;
     void setAlpha(double) override;
     void setInterpolationQuality(InterpolationQuality) override;
@@ -290,6 +292,40 @@ void CairoGraphicsContext::setLineWidth(double width)
 {
     if (m_state)
         cairo_set_line_width(m_state->cr, width);
+}
+
+void CairoGraphicsContext::setLineCap(LineCap cap)
+{
+    if (!m_state)
+        return;
+    switch (cap) {
+    case LineCap::Butt:
+        cairo_set_line_cap(m_state->cr, CAIRO_LINE_CAP_BUTT);
+        return;
+    case LineCap::Round:
+        cairo_set_line_cap(m_state->cr, CAIRO_LINE_CAP_ROUND);
+        return;
+    case LineCap::Square:
+        cairo_set_line_cap(m_state->cr, CAIRO_LINE_CAP_SQUARE);
+        return;
+    }
+}
+
+void CairoGraphicsContext::setLineJoin(LineJoin join)
+{
+    if (!m_state)
+        return;
+    switch (join) {
+    case LineJoin::Miter:
+        cairo_set_line_join(m_state->cr, CAIRO_LINE_JOIN_MITER);
+        return;
+    case LineJoin::Round:
+        cairo_set_line_join(m_state->cr, CAIRO_LINE_JOIN_ROUND);
+        return;
+    case LineJoin::Bevel:
+        cairo_set_line_join(m_state->cr, CAIRO_LINE_JOIN_BEVEL);
+        return;
+    }
 }
 
 void CairoGraphicsContext::setBlendMode(BlendMode mode)

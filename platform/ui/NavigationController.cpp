@@ -5,6 +5,7 @@
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationItem.h"
+#include "ui/ScrollView.h"
 #include "ui/Toolbar.h"
 #include <algorithm>
 
@@ -45,6 +46,40 @@ NavigationController::NavigationController()
 NavigationController::~NavigationController()
 {
     m_navigationBar->backTapped = nullptr;
+    if (RefPtr<ScrollView> followed = m_followedScrollView.strongRef())
+        followed->removeScrollObserver(m_scrollObserver);
+}
+
+void NavigationController::followScrolling(const RefPtr<View>& shown)
+{
+    RefPtr<ScrollView> scrollView;
+    if (shown && shown->isKindOf(ScrollView::staticClass()))
+        scrollView = RefPtr<ScrollView>(static_cast<ScrollView*>(shown.get()));
+    RefPtr<ScrollView> followed = m_followedScrollView.strongRef();
+    if (followed == scrollView)
+        return;
+    if (followed)
+        followed->removeScrollObserver(m_scrollObserver);
+    m_followedScrollView = scrollView.get();
+    m_scrollObserver = 0;
+    m_navigationBar->setLargeTitleCollapsed(false);
+    if (!scrollView)
+        return;
+    WeakPtr<NavigationController> weak(this);
+    m_scrollObserver = scrollView->addScrollObserver([weak](ScrollView& scrolled) {
+        if (RefPtr<NavigationController> controller = weak.strongRef())
+            controller->contentScrolled(scrolled);
+    });
+    m_navigationBar->setLargeTitleCollapsed(scrollView->contentOffset().y > scrollView->minimumContentOffset().y);
+}
+
+void NavigationController::contentScrolled(ScrollView& scrollView)
+{
+    bool collapsed = scrollView.contentOffset().y > scrollView.minimumContentOffset().y;
+    if (collapsed == m_navigationBar->isLargeTitleCollapsed())
+        return;
+    m_navigationBar->setLargeTitleCollapsed(collapsed);
+    barsDidChange();
 }
 
 void NavigationController::loadView()
@@ -83,6 +118,7 @@ void NavigationController::layoutStack()
         m_shownView = shown;
         if (shown)
             container->insertSubview(shown, 0);
+        followScrolling(shown);
     }
     Rect bounds = container->bounds();
     EdgeInsets safe = container->safeAreaInsets();
@@ -99,8 +135,9 @@ void NavigationController::layoutStack()
         }
         m_navigationBar->setItems(top ? RefPtr<NavigationItem>(&top->navigationItem()) : nullptr, backTitle);
         contentTop += safe.top;
-        m_navigationBar->setFrame({ { bounds.origin.x, contentTop }, { bounds.size.width, Bar::height } });
-        contentTop += Bar::height;
+        double barHeight = m_navigationBar->preferredHeight();
+        m_navigationBar->setFrame({ { bounds.origin.x, contentTop }, { bounds.size.width, barHeight } });
+        contentTop += barHeight;
         container->addSubview(m_navigationBar);
     }
     if (m_isToolbarHidden) {
