@@ -29,6 +29,8 @@
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
+#include "ui/TableViewHeaderFooterView.h"
+#include "ui/Label.h"
 #include "ui/SegmentedControl.h"
 #include "ui/SplitViewController.h"
 #include "ui/Storyboard.h"
@@ -287,6 +289,11 @@ String KPCalendarsViewController::titleForHeaderInSection(TableView&, size_t sec
     return section < m_calendarGroups.size() ? m_calendarGroups[section]->title() : String();
 }
 
+void KPCalendarsViewController::willDisplayHeaderView(TableView&, TableViewHeaderFooterView& header, size_t)
+{
+    header.textLabel().setFont(KPRemindersPalette::boldSystemFont(KPRemindersPalette::systemFontSize + 6));
+}
+
 RefPtr<TableViewCell> KPCalendarsViewController::cellForRowAtIndexPath(TableView& table, IndexPath path)
 {
     RefPtr<KPCalendar> calendar = calendarAtIndexPath(path);
@@ -447,7 +454,6 @@ RefPtr<ViewController> KPCalendarsViewController::remindersViewControllerForCale
 
 void KPCalendarsViewController::showDetail(RefPtr<ViewController> screen)
 {
-    m_detail = screen;
     if (!screen)
         return;
     RefPtr<SplitViewController> split = splitViewController();
@@ -468,10 +474,11 @@ void KPCalendarsViewController::showRemindersForCalendar(const RefPtr<KPCalendar
             reminders->createNewReminderWhenAppears();
     }
     if (!showsBothColumns() && navigationController() && !splitViewController()) {
-        m_detail = screen;
         navigationController()->pushViewController(screen, true);
         return;
     }
+    // A collapsed split pushes the screen itself onto the lists' stack; beside the lists it has a stack
+    // of its own, with large titles.
     if (!showsBothColumns()) {
         showDetail(screen);
         return;
@@ -479,7 +486,6 @@ void KPCalendarsViewController::showRemindersForCalendar(const RefPtr<KPCalendar
     auto navigation = NavigationController::create(screen);
     navigation->navigationBar().setPrefersLargeTitles(true);
     showDetail(navigation);
-    m_detail = screen;
 }
 
 void KPCalendarsViewController::showDefaultCalendar()
