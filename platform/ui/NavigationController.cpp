@@ -43,6 +43,17 @@ NavigationController::NavigationController()
     m_navigationBar->backTapped = [this] { popViewController(true); };
 }
 
+namespace {
+
+// A content inset the screen's content never rested below (the offset stays at 0 until scrolled) does
+// not count as scrolled.
+bool isScrolledFromTop(const ScrollView& scrollView)
+{
+    return scrollView.contentOffset().y > std::max(0.0, scrollView.minimumContentOffset().y);
+}
+
+} // namespace
+
 NavigationController::~NavigationController()
 {
     m_navigationBar->backTapped = nullptr;
@@ -70,12 +81,12 @@ void NavigationController::followScrolling(const RefPtr<View>& shown)
         if (RefPtr<NavigationController> controller = weak.strongRef())
             controller->contentScrolled(scrolled);
     });
-    m_navigationBar->setLargeTitleCollapsed(scrollView->contentOffset().y > scrollView->minimumContentOffset().y);
+    m_navigationBar->setLargeTitleCollapsed(isScrolledFromTop(*scrollView));
 }
 
 void NavigationController::contentScrolled(ScrollView& scrollView)
 {
-    bool collapsed = scrollView.contentOffset().y > scrollView.minimumContentOffset().y;
+    bool collapsed = isScrolledFromTop(scrollView);
     if (collapsed == m_navigationBar->isLargeTitleCollapsed())
         return;
     m_navigationBar->setLargeTitleCollapsed(collapsed);

@@ -15,6 +15,7 @@
 #include "ui/DeviceProfile.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
 #include "ui/TableView.h"
 #include "ui/Window.h"
 
@@ -114,11 +115,14 @@ TEST_F(HostScreenTest, ExpandingWithoutAChosenListShowsThePlaceholder)
 TEST_F(HostScreenTest, NarrowingAndWideningMoveTheListsRemindersBetweenTheColumns)
 {
     auto errands = makeList("Errands");
+    errands->setColor(Color::create(0.2, 0.6, 0.3));
+    ASSERT_TRUE(dataSource()->saveCalendar(*errands, nullptr));
     addReminder(errands, "Post office");
     KPSettings::getInstance().setSelectedCalendarIdentifier(errands->calendarIdentifier());
     auto host = open();
     ASSERT_TRUE(runUntil([&] { return host->isReady(); }));
     settle(KPCalendarsViewController::showDefaultCalendarDelay);
+    host->view()->layoutIfNeeded();
     RefPtr<KPRemindersViewController> shown(dynamic_cast<KPRemindersViewController*>(
         host->viewControllerForColumn(SplitViewController::Column::Secondary).get()));
     ASSERT_TRUE(shown);
@@ -126,7 +130,8 @@ TEST_F(HostScreenTest, NarrowingAndWideningMoveTheListsRemindersBetweenTheColumn
     ASSERT_TRUE(second);
     EXPECT_TRUE(second->navigationBar().prefersLargeTitles());
     EXPECT_TRUE(second->navigationBar().showsLargeTitle());
-    RefPtr<Color> listColor = errands->color();
+    // The colour as the store gives it back.
+    RefPtr<Color> listColor = shown->remindersViewGroupDataSource()->calendar()->color();
     ASSERT_TRUE(listColor);
     EXPECT_TRUE(second->navigationBar().largeTitleTextAttributes().foregroundColor->isEqual(*listColor));
     RefPtr<NavigationController> lists = host->calendarsViewController()->navigationController();

@@ -704,7 +704,7 @@ TEST_F(ListScreenTest, EveryNamedImageResolves)
     for (const char* name : names)
         EXPECT_TRUE(KPBundleImage::named(name)) << name;
     EXPECT_TRUE(KPIconDataSource::iconWithName("746-plus-circle-selected", KPActionIconTypeGlyph));
-    for (auto list : { KPTodayCalendar::calendarWithRemindersDataSource(dataSource()),
+    for (const RefPtr<KPCalendar>& list : std::vector<RefPtr<KPCalendar>> { KPTodayCalendar::calendarWithRemindersDataSource(dataSource()),
              KPScheduledRemindersCalendar::calendarWithRemindersDataSource(dataSource()),
              KPAllRemindersCalendar::calendarWithRemindersDataSource(dataSource()),
              KPFlaggedRemindersCalendar::calendarWithRemindersDataSource(dataSource()) })

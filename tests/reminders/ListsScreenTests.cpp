@@ -126,6 +126,10 @@ TEST_F(ListsScreenTest, NothingShowsOrAddsBeforeTheStoreIsReady)
     }
     ASSERT_TRUE(screen->navigationController());
     EXPECT_TRUE(screen->navigationController()->navigationBar().prefersLargeTitles());
+    // The default list opened over the lists shows its title large; back on the lists, the title is small.
+    EXPECT_TRUE(screen->navigationController()->navigationBar().showsLargeTitle());
+    screen->navigationController()->popToRootViewController(false);
+    settle();
     EXPECT_FALSE(screen->navigationController()->navigationBar().showsLargeTitle());
     screen->doAddCalendar();
     settle();
