@@ -1180,16 +1180,17 @@ def door_frame(cr):
     poly(cr, [(12, 9), (12, 4), (26, 4), (26, 26), (12, 26), (12, 21)], close=False)
 
 
-def arrow_in(cr):
-    cr.move_to(3, 15)
-    cr.line_to(19, 15)
-    poly(cr, [(14, 10), (19, 15), (14, 20)], close=False)
+# A line from the start to the end with an open head: from one wing to the end and on to the other.
+def line_arrow(start, end, wings):
+    def draw(cr):
+        cr.move_to(*start)
+        cr.line_to(*end)
+        poly(cr, [wings[0], end, wings[1]], close=False)
+    return draw
 
 
-def arrow_out(cr):
-    cr.move_to(11, 15)
-    cr.line_to(27, 15)
-    poly(cr, [(22, 10), (27, 15), (22, 20)], close=False)
+arrow_in = line_arrow((3, 15), (19, 15), ((14, 10), (14, 20)))
+arrow_out = line_arrow((11, 15), (27, 15), ((22, 10), (22, 20)))
 
 
 def exit_frame(cr):
@@ -1210,16 +1211,8 @@ def tray(cr):
     poly(cr, [(3, 17), (3, 26), (27, 26), (27, 17)], close=False)
 
 
-def arrow_down_into_tray(cr):
-    cr.move_to(15, 3)
-    cr.line_to(15, 19)
-    poly(cr, [(9, 13), (15, 19), (21, 13)], close=False)
-
-
-def toolbar_arrow_up(cr):
-    cr.move_to(15, 26)
-    cr.line_to(15, 5)
-    poly(cr, [(7, 13), (15, 5), (23, 13)], close=False)
+arrow_down_into_tray = line_arrow((15, 3), (15, 19), ((9, 13), (21, 13)))
+toolbar_arrow_up = line_arrow((15, 26), (15, 5), ((7, 13), (23, 13)))
 
 
 def box_lid(cr):

@@ -296,36 +296,17 @@ void CairoGraphicsContext::setLineWidth(double width)
 
 void CairoGraphicsContext::setLineCap(LineCap cap)
 {
-    if (!m_state)
-        return;
-    switch (cap) {
-    case LineCap::Butt:
-        cairo_set_line_cap(m_state->cr, CAIRO_LINE_CAP_BUTT);
-        return;
-    case LineCap::Round:
-        cairo_set_line_cap(m_state->cr, CAIRO_LINE_CAP_ROUND);
-        return;
-    case LineCap::Square:
-        cairo_set_line_cap(m_state->cr, CAIRO_LINE_CAP_SQUARE);
-        return;
-    }
+    // In the order of LineCap and LineJoin.
+    static constexpr cairo_line_cap_t caps[] = { CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_CAP_SQUARE };
+    if (m_state)
+        cairo_set_line_cap(m_state->cr, caps[static_cast<size_t>(cap)]);
 }
 
 void CairoGraphicsContext::setLineJoin(LineJoin join)
 {
-    if (!m_state)
-        return;
-    switch (join) {
-    case LineJoin::Miter:
-        cairo_set_line_join(m_state->cr, CAIRO_LINE_JOIN_MITER);
-        return;
-    case LineJoin::Round:
-        cairo_set_line_join(m_state->cr, CAIRO_LINE_JOIN_ROUND);
-        return;
-    case LineJoin::Bevel:
-        cairo_set_line_join(m_state->cr, CAIRO_LINE_JOIN_BEVEL);
-        return;
-    }
+    static constexpr cairo_line_join_t joins[] = { CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND, CAIRO_LINE_JOIN_BEVEL };
+    if (m_state)
+        cairo_set_line_join(m_state->cr, joins[static_cast<size_t>(join)]);
 }
 
 void CairoGraphicsContext::setBlendMode(BlendMode mode)
