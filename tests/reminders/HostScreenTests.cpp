@@ -175,6 +175,8 @@ TEST_F(HostScreenTest, NarrowingAndWideningMoveTheListsRemindersBetweenTheColumn
     settle();
     ASSERT_EQ(lists->viewControllers().size(), 2u);
     EXPECT_TRUE(dynamic_cast<KPRemindersViewController*>(lists->topViewController().get()));
+    host->dismissViewController(false);
+    settle();
 }
 
 TEST_F(HostScreenTest, GoldenHostScreen)
