@@ -105,6 +105,22 @@ void ScrollView::applyContentOffset(Point offset)
         m_delegate->scrollViewDidScroll(*this);
     if (scrolled)
         scrolled(*this);
+    // Told from a copy, so that an observer may remove itself while it is told.
+    auto observers = m_scrollObservers;
+    for (auto& observer : observers)
+        observer.second(*this);
+}
+
+uint64_t ScrollView::addScrollObserver(std::function<void(ScrollView&)> observer)
+{
+    uint64_t token = m_nextScrollObserver++;
+    m_scrollObservers.emplace_back(token, std::move(observer));
+    return token;
+}
+
+void ScrollView::removeScrollObserver(uint64_t token)
+{
+    std::erase_if(m_scrollObservers, [token](const auto& observer) { return observer.first == token; });
 }
 
 void ScrollView::setContentOffset(Point offset, bool animated)

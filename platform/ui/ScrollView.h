@@ -3,6 +3,7 @@
 #include "ui/ScrollViewDelegate.h"
 #include "ui/View.h"
 #include <functional>
+#include <vector>
 
 namespace Orvex {
 
@@ -77,6 +78,10 @@ public:
     void zoomToRect(Rect, bool animated = false);
 
     std::function<void(ScrollView&)> scrolled;
+    // Others that follow the offset (a navigation bar whose large title collapses as the content
+    // scrolls), told after `scrolled`; the token that adding returns removes the observer.
+    uint64_t addScrollObserver(std::function<void(ScrollView&)>);
+    void removeScrollObserver(uint64_t token);
 
 protected:
     virtual void didScroll() { }
@@ -89,6 +94,8 @@ private:
     void applyContentOffset(Point);
 
     ScrollViewDelegate* m_delegate { nullptr };
+    std::vector<std::pair<uint64_t, std::function<void(ScrollView&)>>> m_scrollObservers;
+    uint64_t m_nextScrollObserver { 1 };
     Size m_contentSize;
     EdgeInsets m_contentInset;
     ContentInsetAdjustmentBehavior m_adjustmentBehavior { ContentInsetAdjustmentBehavior::Automatic };
