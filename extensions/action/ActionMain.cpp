@@ -4,15 +4,20 @@
 // {"type": TYPE, "text": …} or {"type": TYPE, "base64": …} or {"type": TYPE, "json": …}, and the
 // items on the clipboard.
 //
-//   orvex-action [--list] [--choose UID|SHORTUID] [--text TEXT] [--link URL] [--page URL] [FILE]...
+//   orvex-action [--list] [--choose UID|SHORTUID [--install] [--no-launch]] [--text TEXT] [--link URL]
+//                [--page URL] [FILE]...
 //
-// --list prints the offered actions ("SHORTUID  UID  NAME"); --choose runs one of them. Exit status 0
-// when items were handed back (none is fine), 1 when the request was cancelled (with the reason on the
+// --list prints the offered actions ("SHORTUID  UID  NAME"), then the catalogue's with "(catalogue)"
+// after the name; --choose runs one of them. A catalogue action is launched without being installed;
+// --install adds it to the store (running its initialisation tasks), --no-launch only installs it.
+// Without --choose the chooser is shown in a window where a display can be reached. Exit status 0 when
+// items were handed back (none is fine), 1 when the request was cancelled (with the reason on the
 // standard error), 2 for bad usage.
 
 #include "../common/RunThreadEnd.h"
 #include "ActionOrvexSupport.h"
 #include "ActionRequest.h"
+#include "ActionViewController.h"
 #include "crypto/Base64.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPTask.h"
@@ -29,9 +34,13 @@
 #include "services/KPFrameworkStartup.h"
 #include "types/TypeDatabase.h"
 #include "types/TypeIdentifiers.h"
+#include "ui/AlertController.h"
 #include "ui/Pasteboard.h"
+#include "ui/Presenter.h"
+#include "ui/WindowPresenter.h"
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -41,7 +50,7 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: orvex-action [--list] [--choose UID|SHORTUID] [--text TEXT] [--link URL] [--page URL] [FILE]...\n", stderr);
+    std::fputs("usage: orvex-action [--list] [--choose UID|SHORTUID [--install] [--no-launch]] [--text TEXT] [--link URL] [--page URL] [FILE]...\n", stderr);
     return 2;
 }
 
@@ -93,12 +102,41 @@ void copyItems(const std::vector<ActionRequest::Item>& items)
     Pasteboard::generalPasteboard()->setItems(pasteboardItems);
 }
 
+// Shows the chooser in a window until the request ends or the window is closed; NO where no display can
+// be reached. A closed window cancels the request.
+bool runChooserWindow(const RefPtr<ActionRequest>& request)
+{
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        return false;
+    RefPtr<WindowPresenter> window = WindowPresenter::create();
+    if (!window)
+        return false;
+    Presenter::setCurrent(window);
+    RefPtr<ViewController> root = window->rootViewController();
+    auto screen = make<ActionViewController>(request);
+    if (!root || !root->presentViewController(screen, false) || !screen->showChooser())
+        return false;
+    // An alert that explains a cancelled request stays until it is dismissed.
+    auto alertShown = [&] { return ViewController::topmostPresented(root).get() && ViewController::topmostPresented(root)->isKindOf(AlertController::staticClass()); };
+    while (request->outcome() == ActionRequest::Outcome::Pending || alertShown()) {
+        if (!window->pumpEvents()) {
+            if (request->outcome() == ActionRequest::Outcome::Pending)
+                request->cancel("The window was closed");
+            break;
+        }
+        RunLoop::main().runFor(std::chrono::milliseconds(16));
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     auto request = make<ActionRequest>();
     bool list = false;
+    bool install = false;
+    bool launch = true;
     std::string chosen;
     for (int index = 1; index < argc; ++index) {
         std::string argument = argv[index];
@@ -107,6 +145,10 @@ int main(int argc, char** argv)
             return usage();
         if (argument == "--list") {
             list = true;
+        } else if (argument == "--install") {
+            install = true;
+        } else if (argument == "--no-launch") {
+            launch = false;
         } else if (argument == "--choose") {
             chosen = argv[++index];
         } else if (argument == "--text") {
@@ -149,24 +191,38 @@ int main(int argc, char** argv)
     KPActionDataSource::dataSource()->loadActionIndex(true);
 
     auto offered = request->offeredActions();
-    if (offered.empty())
+    auto catalogue = request->offeredDirectoryActions();
+    if (offered.empty() && catalogue.empty())
         return cancelled(String(std::string("There's no action suitable to handle '" + request->primaryType().utf8() + "' items")));
     if (list) {
         for (const auto& action : offered)
             std::printf("%s  %s  %s\n", action->shortUID().utf8().c_str(), action->uid().utf8().c_str(), action->displayName().utf8().c_str());
+        for (const auto& action : catalogue)
+            std::printf("%s  %s  %s  (catalogue)\n", action->shortUID().utf8().c_str(), action->uid().utf8().c_str(), action->displayName().utf8().c_str());
         return 0;
     }
-    if (chosen.empty())
-        return cancelled("no action was chosen: give --choose UID|SHORTUID (--list names them)");
-    RefPtr<KPAction> action;
-    for (const auto& candidate : offered) {
-        if (candidate->uid().utf8() == chosen || candidate->shortUID().utf8() == chosen)
-            action = candidate;
+    if (chosen.empty()) {
+        if (!runChooserWindow(request))
+            return cancelled("no action was chosen: give --choose UID|SHORTUID (--list names them), or run where a display can be reached");
+    } else {
+        RefPtr<KPAction> action;
+        bool fromCatalogue = false;
+        for (const auto& candidate : offered) {
+            if (candidate->uid().utf8() == chosen || candidate->shortUID().utf8() == chosen)
+                action = candidate;
+        }
+        for (const auto& candidate : catalogue) {
+            if (!action && (candidate->uid().utf8() == chosen || candidate->shortUID().utf8() == chosen)) {
+                action = candidate;
+                fromCatalogue = true;
+            }
+        }
+        if (!action)
+            return cancelled(String(std::string("'" + chosen + "' is no action that takes these items")));
+        // Installing is for catalogue actions; a store action simply runs.
+        if (!request->perform(action, fromCatalogue && install, !fromCatalogue || launch))
+            return cancelled(request->failure());
     }
-    if (!action)
-        return cancelled(String(std::string("'" + chosen + "' is no action that takes these items")));
-    if (!request->perform(action))
-        return cancelled(request->failure());
     RunLoop::main().runUntil([&] { return request->outcome() != ActionRequest::Outcome::Pending; });
     waitForRunThreadEnd();
     if (request->outcome() == ActionRequest::Outcome::Cancelled)

@@ -8,6 +8,7 @@
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
+#include "model/KPActionDirectory.h"
 #include "model/KPActionEntry.h"
 #include "model/KPInitializationAction.h"
 #include "net/URL.h"
@@ -104,6 +105,24 @@ std::vector<RefPtr<KPAction>> ActionRequest::offeredActions() const
     return offered;
 }
 
+std::vector<RefPtr<KPAction>> ActionRequest::offeredDirectoryActions() const
+{
+    std::vector<RefPtr<KPAction>> offered;
+    auto types = inputTypes();
+    if (types.empty())
+        return offered;
+    auto typeList = Array::create();
+    for (const auto& type : types)
+        typeList->append(Value(type));
+    if (RefPtr<Array> actions = KPActionDirectory::actionDirectory()->actionsForUTIs(typeList.get())) {
+        for (const auto& element : *actions) {
+            if (auto* action = element.as<KPAction>())
+                offered.push_back(RefPtr<KPAction>(action));
+        }
+    }
+    return offered;
+}
+
 Value ActionRequest::prepareInputValue(const Value& value, const String& uti)
 {
     auto* dictionary = value.as<Dictionary>();
@@ -119,7 +138,7 @@ Value ActionRequest::prepareInputValue(const Value& value, const String& uti)
     return value;
 }
 
-bool ActionRequest::perform(const RefPtr<KPAction>& action)
+bool ActionRequest::perform(const RefPtr<KPAction>& action, bool install, bool launch)
 {
     m_action = action;
     auto types = inputTypes();
@@ -150,12 +169,30 @@ bool ActionRequest::perform(const RefPtr<KPAction>& action)
         typeList->append(Value(type));
     arguments->set("input_utis", Value(typeList));
     auto performer = KPActionPerformer::actionPerformer();
-    // In this executable only the run queue starts, and only for this run.
+    // In this executable only the run queue starts, and only for this request's runs.
     performer->setActive(true);
-    if (!performer->queueAction(action, arguments, nullptr, RefPtr<Object>(this))) {
+    if (install) {
+        auto store = KPActionDataSource::dataSource();
+        action->setSlot(store->freeSlotFromIndex(0, nullptr));
+        store->addAction(action, nullptr);
+    }
+    bool queued = false;
+    if (install && action->needsInitialization()) {
+        action->performInitializationTasks(nullptr, RefPtr<Object>(this), arguments);
+        queued = true;
+    }
+    if (launch) {
+        if (!performer->queueAction(action, arguments, nullptr, RefPtr<Object>(this))) {
+            performer->setActive(false);
+            cancel("The action could not be queued");
+            return false;
+        }
+        queued = true;
+    }
+    if (!queued) {
         performer->setActive(false);
-        cancel("The action could not be queued");
-        return false;
+        m_outcome = Outcome::Completed;
+        RunLoop::main().wake();
     }
     return true;
 }

@@ -42,16 +42,23 @@ public:
     Orvex::String primaryType() const;
     // The store's actions that accept one of the input types.
     std::vector<Orvex::RefPtr<KPAction>> offeredActions() const;
+    // The catalogue's actions that accept one of the input types.
+    std::vector<Orvex::RefPtr<KPAction>> offeredDirectoryActions() const;
 
-    // Loads the attachments of the primary type and queues the run; NO (the request cancelled, with the
-    // reason in `failure`) when none loads.
-    bool perform(const Orvex::RefPtr<KPAction>&);
+    // Loads the attachments of the primary type; with `install` adds the action to the store's top level
+    // and queues its initialisation tasks, if it has any; with `launch` queues the run. NO (the request
+    // cancelled, with the reason in `failure`) when nothing loads. Nothing queued completes the request
+    // with no items.
+    bool perform(const Orvex::RefPtr<KPAction>&, bool install = false, bool launch = true);
     // The value a run gets for a loaded item of the accepted type: a browser page's preprocessing
     // results (or for a link, their "URL"), else the value itself.
     static Orvex::Value prepareInputValue(const Orvex::Value&, const Orvex::String& uti);
 
     void performEnded(KPRuntimeActionContext*, int64_t result) override;
     void performEndedCompletion(KPRuntimeActionContext*, int64_t result) override;
+
+    // Ends the request without items, for the reason given.
+    void cancel(const Orvex::String& reason);
 
     Outcome outcome() const { return m_outcome.load(); }
     Orvex::String failure() const;
@@ -60,7 +67,6 @@ public:
 private:
     void handlePerformEnded(KPRuntimeActionContext&, int64_t result);
     void commit(KPRuntimeActionContext&);
-    void cancel(const Orvex::String& reason);
     std::optional<Item> extensionItemForValue(const Orvex::Value&, const Orvex::String& runFolder) const;
     bool mayHandOn(const Orvex::Value&, const Orvex::String& runFolder) const;
 

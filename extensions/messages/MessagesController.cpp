@@ -3,6 +3,8 @@
 #include "MessagesOrvexSupport.h"
 #include "crypto/Base64.h"
 #include "crypto/UUID.h"
+#include "chat/KPChatConversation.h"
+#include "chat/KPChatMessage.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerQueue.h"
 #include "engine/KPActionPerformerScheduler.h"
@@ -298,7 +300,22 @@ void MessagesController::insertMessageForValue(Value value, const String& runFol
         insertTextMessage(KPReminderValueHolder::detailedDescription(reminder));
     } else if (auto* holder = value.as<KPReminderValueHolder>()) {
         insertTextMessage(KPReminderValueHolder::detailedDescription(holder->reminder().as<CalendarItem>()));
+    } else if (auto* conversation = value.as<KPChatConversation>()) {
+        if (RefPtr<KPChatMessage> answer = conversation->bestAnswer())
+            insertMessageForChatMessage(*answer);
+    } else if (auto* message = value.as<KPChatMessage>()) {
+        insertMessageForChatMessage(*message);
     } else {
         insertTextMessage(value.description());
     }
+}
+
+void MessagesController::insertMessageForChatMessage(const KPChatMessage& message)
+{
+    if (RefPtr<KPImageValueHolder> image = message.image()) {
+        if (RefPtr<Data> bytes = image->imageData())
+            insertFile(*bytes, image->imageFileExtension());
+    }
+    if (String text = message.message(); !text.isEmpty())
+        insertTextMessage(text);
 }

@@ -13,6 +13,7 @@ class Dictionary;
 class URL;
 }
 class KPAction;
+class KPChatMessage;
 class KPTasks;
 
 // The messages extension's controller: the engine runs while it is active in a conversation, a tap runs
@@ -64,6 +65,7 @@ private:
     void insertMessageForURL(const Orvex::URL&, const Orvex::String& runFolder);
     void insertMessageForLocation(double latitude, double longitude, const Orvex::String& description);
     void insertTemplateMessage(const Orvex::Value& image, const Orvex::String& caption);
+    void insertMessageForChatMessage(const KPChatMessage&);
 
     Insert m_insert;
     StyleRequest m_styleRequest;

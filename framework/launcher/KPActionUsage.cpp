@@ -1,5 +1,6 @@
 #include "launcher/KPActionUsage.h"
 
+#include "model/KPJSONSerializer.h"
 #include "model/KPSerializer.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
@@ -38,6 +39,14 @@ RefPtr<Dictionary> KPActionUsage::store(const Value& context) const
         record->set("location", Value(m_location->store(context)));
     record->set("locationState", Value(m_locationState));
     return record;
+}
+
+const std::string& KPActionUsage::storedJSON() const
+{
+    std::call_once(m_storedJSONOnce, [this] {
+        m_storedJSON = KPJSONSerializer().serializeToUTF8(Value(const_cast<KPActionUsage*>(this)), false, Value()).value_or(std::string());
+    });
+    return m_storedJSON;
 }
 
 RefPtr<Object> KPActionUsage::clone() const

@@ -3,6 +3,8 @@
 #include "model/KPSerializable.h"
 #include "runtime/Date.h"
 #include "runtime/Object.h"
+#include <mutex>
+#include <string>
 
 class KPLocation;
 
@@ -24,6 +26,10 @@ public:
     Orvex::RefPtr<Orvex::Dictionary> store(const Orvex::Value& context) const override;
     Orvex::RefPtr<Orvex::Object> clone() const override;
 
+    // The record as compact JSON, made once: every run rewrites the action's whole list of records, and
+    // writing each record again dominated the cost of a run. Empty when the record cannot be written.
+    const std::string& storedJSON() const;
+
 private:
     // For the serializer only.
     void setUid(Orvex::String uid) { m_uid = std::move(uid); }
@@ -35,4 +41,6 @@ private:
     Orvex::Date m_date;
     Orvex::RefPtr<KPLocation> m_location;
     int64_t m_locationState { 0 };
+    mutable std::once_flag m_storedJSONOnce;
+    mutable std::string m_storedJSON;
 };

@@ -294,10 +294,11 @@ void KPFavoritesDataSource::registerActionUsage(const KPAction& action)
         auto& list = m_usages[action.uid()];
         list.insert(list.begin(), usage);
         // The list is kept at the limit, as it is stored.
-        auto limit = static_cast<size_t>(std::max(integerOptionIn(suite(), usageLimitKey), 0));
+        UserDefaults* stored = suite();
+        auto limit = static_cast<size_t>(std::max(integerOptionIn(stored, usageLimitKey), 0));
         if (list.size() > limit)
             list.resize(limit);
-        storeActionUsages(list, action.uid());
+        storeActionUsages(list, action.uid(), stored);
         first = m_usages.size() == 1 && list.size() == 1;
     }
     if (first)
@@ -315,20 +316,29 @@ void KPFavoritesDataSource::storeActionUsages(const String& uid)
 {
     std::lock_guard lock(m_lock);
     auto list = actionUsages(uid);
-    auto limit = static_cast<size_t>(std::max(integerOptionIn(suite(), usageLimitKey), 0));
+    UserDefaults* stored = suite();
+    auto limit = static_cast<size_t>(std::max(integerOptionIn(stored, usageLimitKey), 0));
     if (list.size() > limit)
         list.resize(limit);
-    storeActionUsages(list, uid);
+    storeActionUsages(list, uid, stored);
 }
 
-void KPFavoritesDataSource::storeActionUsages(const std::vector<RefPtr<KPActionUsage>>& usages, const String& uid)
+void KPFavoritesDataSource::storeActionUsages(const std::vector<RefPtr<KPActionUsage>>& usages, const String& uid, UserDefaults* stored)
 {
-    auto list = Array::create();
-    for (const auto& usage : usages)
-        list->append(Value(usage));
-    auto data = KPJSONSerializer().serializeToNSData(Value(list), false, Value());
-    if (data && suite())
-        suite()->setObject(Value(data), actionUsageProperty(uid));
+    if (!stored)
+        return;
+    // The compact JSON of the list is its records' own texts joined, so each record is written once.
+    std::string text = "[";
+    for (const auto& usage : usages) {
+        const std::string& record = usage->storedJSON();
+        if (record.empty())
+            return;
+        if (text.size() > 1)
+            text += ',';
+        text += record;
+    }
+    text += ']';
+    stored->setObject(Value(Data::create(std::string_view(text))), actionUsageProperty(uid));
 }
 
 void KPFavoritesDataSource::clearActionUsages(const KPAction& action)
@@ -384,7 +394,7 @@ void KPFavoritesDataSource::migrateLegacyFiles()
             auto usages = decodeUsages(Value(data));
             if (usages.size() > limit)
                 usages.resize(limit);
-            storeActionUsages(usages, uid);
+            storeActionUsages(usages, uid, suite());
             m_usages[uid] = std::move(usages);
             FileSystem::removeItem(path);
         } catch (const Exception& exception) {

@@ -78,7 +78,7 @@ public:
     void loadActionUsages();
     // Writes the first `usageLimit` records of the uid's list.
     void storeActionUsages(const Orvex::String& uid);
-    void storeActionUsages(const std::vector<Orvex::RefPtr<KPActionUsage>>&, const Orvex::String& uid);
+    void storeActionUsages(const std::vector<Orvex::RefPtr<KPActionUsage>>& usages, const Orvex::String& uid) { storeActionUsages(usages, uid, suite()); }
     void clearActionUsages(const KPAction&);
     std::vector<Orvex::RefPtr<KPActionUsage>> actionUsages(const Orvex::String& uid);
 
@@ -117,6 +117,7 @@ public:
         const Orvex::RefPtr<Orvex::Object>&, const Orvex::RefPtr<Orvex::Object>&) override;
 
 private:
+    void storeActionUsages(const std::vector<Orvex::RefPtr<KPActionUsage>>&, const Orvex::String& uid, Orvex::UserDefaults*);
     class Matcher;
     Orvex::UserDefaults* suite();
     void migrateLegacyFiles();

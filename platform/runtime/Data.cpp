@@ -22,7 +22,9 @@ static const ClassRegistrar s_registerMutableData("NSMutableData", &Data::mutabl
 
 RefPtr<Data> Data::create(std::string_view bytes, bool isMutable)
 {
-    return make<Data>(std::vector<uint8_t>(bytes.begin(), bytes.end()), isMutable);
+    // Byte pointers, so that the copy is one memcpy rather than a conversion per character.
+    const auto* first = reinterpret_cast<const uint8_t*>(bytes.data());
+    return make<Data>(std::vector<uint8_t>(first, first + bytes.size()), isMutable);
 }
 
 bool Data::isEqual(const Object& other) const

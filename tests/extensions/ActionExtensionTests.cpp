@@ -142,3 +142,21 @@ TEST_F(ActionExtension, FilesOfTheDataRootAreNotHandedOn)
     EXPECT_NE(output.find("is not handed on"), std::string::npos) << output;
     EXPECT_EQ(output.find("the secret"), std::string::npos) << output;
 }
+
+// A catalogue action that takes the items is offered after the store's; chosen, it is launched without
+// being installed, or installed (a copy in the store) without being launched.
+TEST_F(ActionExtension, CatalogueActionsAreLaunchedOrInstalled)
+{
+    std::string listed = extension({ "--list", "--text", "hello" });
+    EXPECT_NE(listed.find("Show Shared Text  (catalogue)"), std::string::npos) << listed;
+    EXPECT_EQ(host({ "list" }).find("Show Shared Text"), std::string::npos);
+
+    std::string launched = extension({ "--choose", "sharetext", "--text", "hello" });
+    EXPECT_NE(launched.find("\"text\":\"hello\""), std::string::npos) << launched;
+    EXPECT_EQ(host({ "list" }).find("Show Shared Text"), std::string::npos) << "launching does not install";
+
+    std::string installed = extension({ "--choose", "sharetext", "--install", "--no-launch", "--text", "hello" });
+    EXPECT_NE(installed.find("exit=0"), std::string::npos) << installed;
+    EXPECT_EQ(installed.find("\"text\":\"hello\""), std::string::npos) << "installed, not run: " << installed;
+    EXPECT_NE(host({ "list" }).find("Show Shared Text"), std::string::npos);
+}

@@ -132,7 +132,7 @@ TEST_F(FavoritesRanking, UsageListsStayAtTheirLimitInMemoryAndStored)
 {
     auto action = addAction("busy");
     for (int run = 0; run < 51; ++run)
-        recordRun(*action, m_now.addingTimeInterval(-run * 60.0 - 60));
+        recordRun(*action, m_now.addingTimeInterval(-run * 60.0 - 60), run % 2 ? place(48.8566, 2.3522) : nullptr);
     recordRun(*action, m_now);
     auto usages = m_favorites->actionUsages(action->uid());
     ASSERT_EQ(usages.size(), 50u);
@@ -141,6 +141,13 @@ TEST_F(FavoritesRanking, UsageListsStayAtTheirLimitInMemoryAndStored)
         KPFavoritesDataSource::userDefaults()->dataForKey(KPFavoritesDataSource::actionUsageProperty(action->uid())).get());
     ASSERT_TRUE(stored.as<Array>());
     EXPECT_EQ(stored.as<Array>()->count(), 50u);
+    auto whole = Array::create();
+    for (const auto& usage : usages)
+        whole->append(Value(usage));
+    auto expected = KPJSONSerializer().serializeToNSData(Value(whole), false, Value());
+    auto bytes = KPFavoritesDataSource::userDefaults()->dataForKey(KPFavoritesDataSource::actionUsageProperty(action->uid()));
+    EXPECT_EQ(std::string(bytes->span().begin(), bytes->span().end()), std::string(expected->span().begin(), expected->span().end()))
+        << "the stored text is the serializer's text of the whole list";
 
     m_favorites->loadActionUsages();
     EXPECT_EQ(m_favorites->actionUsages(action->uid()).size(), 50u);

@@ -1,0 +1,116 @@
+#include "ActionViewController.h"
+
+#include "ActionRequest.h"
+#include "engine/KPProgress.h"
+#include "launcher/KPFavoritesChooser.h"
+#include "model/KPAction.h"
+#include "runtime/ClassBuilder.h"
+#include "runtime/Format.h"
+#include "runtime/WeakPtr.h"
+#include "ui/AlertAction.h"
+#include "ui/AlertController.h"
+#include "ui/DeviceProfile.h"
+
+using namespace Orvex;
+
+ORVEX_DEFINE_CLASS(ActionViewController)
+
+namespace {
+
+// The chooser keeps its delegate for as long as it is shown; the delegate does not keep the screen.
+class ActionChooserDelegate final : public KPFavoritesChooserDelegate {
+public:
+    explicit ActionChooserDelegate(ActionViewController& controller)
+        : m_controller(&controller)
+    {
+    }
+    void favoriteChosen(const RefPtr<KPAction>& action, bool isDirectoryAction) override
+    {
+        if (RefPtr<ActionViewController> controller = m_controller.strongRef())
+            controller->favoriteChosen(action, isDirectoryAction);
+    }
+    void noFavorites() override
+    {
+        if (RefPtr<ActionViewController> controller = m_controller.strongRef())
+            controller->noFavorites();
+    }
+
+private:
+    WeakPtr<ActionViewController> m_controller;
+};
+
+} // namespace
+
+ActionViewController::ActionViewController(RefPtr<ActionRequest> request)
+    : m_request(std::move(request))
+{
+    if (DeviceProfile::current().idiom == UserInterfaceIdiom::Pad)
+        setPreferredContentSize({ 760, 1024 });
+}
+
+ActionViewController::~ActionViewController() = default;
+
+bool ActionViewController::showChooser()
+{
+    KPFavoritesChooserOptions options;
+    options.utis = m_request->inputTypes();
+    options.previewAvailable = false;
+    options.allowActionPerformerPerformAction = true;
+    options.inExtension = true;
+    return KPFavoritesChooser::chooser()->present(RefPtr<ViewController>(this), std::make_shared<ActionChooserDelegate>(*this), options) != nullptr;
+}
+
+void ActionViewController::favoriteChosen(const RefPtr<KPAction>& action, bool isDirectoryAction)
+{
+    if (!action) {
+        KPProgress::sharedInstance()->hide();
+        m_request->cancel("No action was chosen");
+        return;
+    }
+    if (isDirectoryAction) {
+        promptToPerform(action);
+        return;
+    }
+    perform(action, false, true);
+}
+
+void ActionViewController::noFavorites()
+{
+    String message = format("There's no action suitable to handle '%@' items", { m_request->primaryType() });
+    auto alert = AlertController::create("Orvex", message);
+    RefPtr<ActionRequest> request = m_request;
+    alert->addAction(AlertAction::create("OK", AlertAction::Style::Cancel, [request, message](AlertAction&) { request->cancel(message); }));
+    presentAlert(alert);
+}
+
+void ActionViewController::promptToPerform(const RefPtr<KPAction>& action)
+{
+    auto alert = AlertController::create(action->displayName(), action->description());
+    RefPtr<ActionViewController> protector(this);
+    // Cancel closes the question only: the chooser stays for another choice.
+    alert->addAction(AlertAction::create("Cancel", AlertAction::Style::Cancel));
+    alert->addAction(AlertAction::create("Launch", AlertAction::Style::Default, [protector, action](AlertAction&) { protector->perform(action, false, true); }));
+    alert->addAction(AlertAction::create("Install", AlertAction::Style::Default, [protector, action](AlertAction&) { protector->perform(action, true, false); }));
+    alert->addAction(AlertAction::create("Install and Launch", AlertAction::Style::Default, [protector, action](AlertAction&) { protector->perform(action, true, true); }));
+    presentAlert(alert);
+}
+
+void ActionViewController::perform(const RefPtr<KPAction>& action, bool install, bool launch)
+{
+    auto progress = KPProgress::sharedInstance();
+    progress->setTitle("Loading Data...");
+    progress->show();
+    bool loaded = m_request->perform(action, install, launch);
+    progress->hide();
+    if (!loaded) {
+        auto alert = AlertController::create("Orvex", "Unable to load data");
+        alert->addAction(AlertAction::create("OK", AlertAction::Style::Cancel));
+        presentAlert(alert);
+    }
+}
+
+void ActionViewController::presentAlert(RefPtr<ViewController> alert)
+{
+    RefPtr<ViewController> topmost = ViewController::topmostPresented(RefPtr<ViewController>(this));
+    (topmost ? topmost : RefPtr<ViewController>(this))->presentViewController(alert, true);
+}
