@@ -1,4 +1,5 @@
 #include "HostCommands.h"
+#include "LauncherFavorites.h"
 
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerQueue.h"
@@ -54,6 +55,7 @@ public:
         m_grid->setActionDataSource(m_store.get());
         m_grid->setActionsViewDelegate(this);
         view()->addSubview(m_grid);
+        view()->addSubview(make<LauncherFavoritesOverlay>(*this));
     }
     void viewWillAppear(bool animated) override
     {

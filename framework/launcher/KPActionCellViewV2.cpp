@@ -82,16 +82,22 @@ void KPActionCellViewV2::setUp(Rect frame)
     }
     m_icon = make<KPActionIconView>();
     addSubview(m_icon);
-    m_caption = make<Label>();
-    m_caption->setText(" ");
-    m_caption->setAdjustsFontSizeToFitWidth(true);
-    m_caption->setMinimumScaleFactor(0.75);
-    m_caption->setTextAlignment(TextAlignment::Center);
+    m_caption = makeCaption();
     m_caption->setClipsToBounds(true);
-    m_caption->setFont(captionFont());
     addSubview(m_caption);
     setFrame(frame);
     setNeedsLayout();
+}
+
+RefPtr<Label> KPActionCellViewV2::makeCaption()
+{
+    auto caption = make<Label>();
+    caption->setText(" ");
+    caption->setAdjustsFontSizeToFitWidth(true);
+    caption->setMinimumScaleFactor(0.75);
+    caption->setTextAlignment(TextAlignment::Center);
+    caption->setFont(captionFont());
+    return caption;
 }
 
 LayerAnimation KPActionCellViewV2::getQuiveringAnimation()
@@ -544,29 +550,8 @@ void KPActionCellViewV2::prepareDecorations(const Preparation& preparation)
 
 void KPActionCellViewV2::setupStatusIcon(const KPActionBase& item)
 {
-    auto* action = dynamic_cast<const KPAction*>(&item);
-    RefPtr<KPSchedule> schedule = action ? action->schedule() : nullptr;
-    bool scheduled = schedule && schedule->enabled();
-    bool located = action && action->location();
-    KPCustomIcon& mark = statusIcon();
-    if (located && scheduled) {
-        mark.setCustomIconType(KPCustomIcon::ScheduleAndLocation);
-        mark.setFillColor(SystemColors::white());
-        mark.setTintColor(SystemColors::darkGray());
-    } else if (located) {
-        mark.setCustomIconType(KPCustomIcon::Location);
-        mark.setFillColor(Color::create(252.0 / 255, 252.0 / 255, 200.0 / 255, 1));
-        mark.setTintColor(SystemColors::darkGray());
-    } else if (scheduled) {
-        mark.setCustomIconType(KPCustomIcon::Schedule);
-        mark.setFillColor(UIColorExtended::colorWithRGBHex(0x33CC66));
-        mark.setTintColor(SystemColors::white());
-    } else {
-        mark.setHidden(true);
-        return;
-    }
-    mark.setHidden(false);
-    mark.setNeedsDisplay();
+    if (!KPCustomIcon::showStatusOfAction(statusIcon(), item))
+        statusIcon().setHidden(true);
 }
 
 void KPActionCellViewV2::layoutSubviews()

@@ -47,6 +47,9 @@ public:
     static Orvex::LayerAnimation getQuiveringAnimation();
 
     static double actionIconViewDimension() { return 60; }
+    // The caption of a launcher cell: one space, centred, shrinking to fit down to 0.75, in the system
+    // font of 12 points (16 on a tablet).
+    static Orvex::RefPtr<Orvex::Label> makeCaption();
     static Orvex::RefPtr<Orvex::Color> newMarkColor();
     static Orvex::RefPtr<Orvex::Color> importedMarkColor();
 

@@ -2,7 +2,7 @@
 
 #include "engine/KPTasks.h"
 #include "launcher/KPActionCellBase.h"
-#include "launcher/KPActionCellV2.h"
+#include "launcher/KPActionCell.h"
 #include "launcher/KPActionsViewDelegate.h"
 #include "launcher/KPActionsViewMetrics.h"
 #include "launcher/KPCustomIcon.h"
@@ -67,7 +67,7 @@ void KPActionsView::setUp()
     setAlwaysBounceHorizontal(true);
     setPagingEnabled(true);
     setShowsHorizontalScrollIndicator(false);
-    registerCell(KPActionCellBase::actionCellIdentifier, [] { return make<KPActionCellV2>(); });
+    registerCell(KPActionCellBase::actionCellIdentifier, [] { return make<KPActionCell>(); });
     setDataSource(this);
     setDelegate(this);
     m_pageSize = KPActionsViewMetrics::defaultPageSize(false);
@@ -265,10 +265,17 @@ void KPActionsView::tapAtPoint(Point point)
     }
     if (!rectContains(cell, point))
         return;
+    performActionOnTap(action, point, cell, dynamic_cast<KPActionCellBase*>(CollectionView::cellForItemAtIndexPath(*path).get()), *path);
+}
+
+void KPActionsView::performActionOnTap(const RefPtr<KPActionBase>& action, Point, Rect, KPActionCellBase*, IndexPath path)
+{
+    if (!m_delegate)
+        return;
     if (RefPtr<KPAction> plain = Value(action).asRef<KPAction>())
         m_delegate->actionsViewPerformAction(*this, plain, nullptr, nullptr);
     else
-        m_delegate->actionsViewOpenFolder(*this, action, *path);
+        m_delegate->actionsViewOpenFolder(*this, action, path);
 }
 
 void KPActionsView::doubleTapAtPoint(Point point)

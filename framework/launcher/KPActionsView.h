@@ -11,6 +11,7 @@ class ImageView;
 class PagedFlowLayout;
 class TapGestureRecognizer;
 } // namespace Orvex
+class KPActionCellBase;
 class KPActionsViewDelegate;
 class KPDataSource;
 class KPPulldownSearchView;
@@ -33,26 +34,26 @@ public:
     KPActionsViewDelegate* actionsViewDelegate() const { return m_delegate; }
     void setActionsViewDelegate(KPActionsViewDelegate* delegate) { m_delegate = delegate; }
     const Orvex::RefPtr<KPActionBase>& actionFolder() const { return m_actionFolder; }
-    void setActionFolder(Orvex::RefPtr<KPActionBase>);
+    virtual void setActionFolder(Orvex::RefPtr<KPActionBase>);
 
     // Geometry of the shown container on this device.
     int32_t pageSize() const { return m_pageSize; }
     void setPageSize(int32_t size) { m_pageSize = size; }
-    Orvex::Size itemSize() const;
+    virtual Orvex::Size itemSize() const;
     // Pages: every used slot, a page more when the last is not full, and one more to drop onto.
-    int32_t getPageCount() const;
+    virtual int32_t getPageCount() const;
     int32_t pageCount() const { return m_pageCount; }
-    void updatePageCount();
+    virtual void updatePageCount();
     int32_t currentPage() const { return m_currentPage; }
     void setCurrentPage(int32_t page, bool animated = true);
     int32_t freePage() const;
-    void scrollToFreePage();
+    virtual void scrollToFreePage();
 
     Orvex::RefPtr<KPActionBase> actionForIndexPath(Orvex::IndexPath) const;
     Orvex::RefPtr<KPActionBase> actionForPoint(Orvex::Point);
     // The slot whose place holds the point: places move between rows and columns within a page, so
     // they are looked up by their own frames.
-    std::optional<Orvex::IndexPath> indexPathForSlotAtPoint(Orvex::Point);
+    virtual std::optional<Orvex::IndexPath> indexPathForSlotAtPoint(Orvex::Point);
     Orvex::Rect cellRectForAction(const KPActionBase&);
     void refresh();
 
@@ -65,6 +66,9 @@ public:
     void tapAtPoint(Orvex::Point);
     void doubleTapAtPoint(Orvex::Point);
     void longPressAtPoint(Orvex::Point);
+    // A tap on the place of an action or folder: runs the action or opens the folder.
+    virtual void performActionOnTap(const Orvex::RefPtr<KPActionBase>&, Orvex::Point tapPoint, Orvex::Rect actionCellRect,
+        KPActionCellBase* actionCell, Orvex::IndexPath);
     // "Add Action": how a new action is to be added from now on (tap or double tap), then added.
     void askAddActionAtIndexPath(Orvex::IndexPath);
 

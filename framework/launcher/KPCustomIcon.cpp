@@ -1,7 +1,11 @@
 #include "launcher/KPCustomIcon.h"
 
 #include "image/GraphicsContext.h"
+#include "model/KPAction.h"
+#include "model/KPSchedule.h"
 #include "runtime/ClassBuilder.h"
+#include "ui/SystemColors.h"
+#include "utilities/UIColorExtended.h"
 #include <initializer_list>
 
 using namespace Orvex;
@@ -24,6 +28,32 @@ KPCustomIcon::KPCustomIcon(int64_t type)
 RefPtr<KPCustomIcon> KPCustomIcon::iconWithCustomIconType(int64_t type)
 {
     return make<KPCustomIcon>(type);
+}
+
+bool KPCustomIcon::showStatusOfAction(KPCustomIcon& mark, const KPActionBase& item)
+{
+    auto* action = dynamic_cast<const KPAction*>(&item);
+    RefPtr<KPSchedule> schedule = action ? action->schedule() : nullptr;
+    bool scheduled = schedule && schedule->enabled();
+    bool located = action && action->location();
+    if (located && scheduled) {
+        mark.setCustomIconType(ScheduleAndLocation);
+        mark.setFillColor(SystemColors::white());
+        mark.setTintColor(SystemColors::darkGray());
+    } else if (located) {
+        mark.setCustomIconType(Location);
+        mark.setFillColor(Color::create(252.0 / 255, 252.0 / 255, 200.0 / 255, 1));
+        mark.setTintColor(SystemColors::darkGray());
+    } else if (scheduled) {
+        mark.setCustomIconType(Schedule);
+        mark.setFillColor(UIColorExtended::colorWithRGBHex(0x33CC66));
+        mark.setTintColor(SystemColors::white());
+    } else {
+        return false;
+    }
+    mark.setHidden(false);
+    mark.setNeedsDisplay();
+    return true;
 }
 
 void KPCustomIcon::setCustomIconType(int64_t type)

@@ -2,6 +2,8 @@
 
 #include "ui/View.h"
 
+class KPActionBase;
+
 // A small vector mark drawn on tiles as a button or status (close, share, schedule, location, pinned),
 // designed for a 22 × 22 point view: a badge (circle, or rounded square when `squared`) filled with
 // `fillColor` and outlined in the tint colour, and the mark in the tint colour. Type 0 draws nothing;
@@ -24,6 +26,10 @@ public:
     KPCustomIcon();
     explicit KPCustomIcon(int64_t type);
     static Orvex::RefPtr<KPCustomIcon> iconWithCustomIconType(int64_t type);
+    // Turns the mark into the status of the action's location trigger and enabled schedule (both: white
+    // with dark grey, location: pale yellow with dark grey, schedule: green with white) and shows it.
+    // Answers false, changing nothing, when the action has neither.
+    static bool showStatusOfAction(KPCustomIcon&, const KPActionBase&);
 
     int64_t customIconType() const { return m_type; }
     void setCustomIconType(int64_t);

@@ -22,6 +22,7 @@
 #include "utilities/KPLocation.h"
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 using namespace Orvex;
@@ -115,6 +116,69 @@ std::vector<RefPtr<KPActionUsage>> decodeUsages(const Value& stored)
     return usages;
 }
 
+// The score of a uid: the sum of its counted records' scores, and its latest use in seconds since 2001.
+struct FavoriteRank {
+    float weight { 0 };
+    std::optional<double> latestUse;
+};
+
+struct FavoriteWeights {
+    float usage;
+    float location;
+    float time;
+    float weekDay;
+};
+
+FavoriteWeights favoriteWeightsIn(UserDefaults* options)
+{
+    return { floatOptionIn(options, usageWeightKey), floatOptionIn(options, locationMatchWeightKey), floatOptionIn(options, timeMatchWeightKey),
+        floatOptionIn(options, weekDayMatchWeightKey) };
+}
+
+// The ranking's end: the domain's pins over the scores, the order by weight and latest use, and the
+// favorites that the store has and that take part. The ranks come ordered by uid.
+RefPtr<KPFavoritesDataSourceResult> rankedResult(std::vector<std::pair<String, FavoriteRank>> ranks, const String& domain, KPActionDataSource& store)
+{
+    auto byUID = [](const std::pair<String, FavoriteRank>& entry, const String& uid) { return entry.first < uid; };
+    auto pins = KPSharedFavorites::sharedFavorites(domain)->pinState();
+    bool automatic = pins.automatic;
+    auto order = automatic ? nullptr : pins.sortOrder;
+    for (const auto& element : *pins.pinned) {
+        if (!element.isString())
+            continue;
+        const String& uid = element.string();
+        auto place = std::lower_bound(ranks.begin(), ranks.end(), uid, byUID);
+        if (place == ranks.end() || place->first != uid)
+            place = ranks.insert(place, { uid, FavoriteRank {} });
+        FavoriteRank& rank = place->second;
+        if (automatic)
+            rank.weight = pinnedWeight + rank.weight;
+        else
+            rank.weight = pinnedWeight - static_cast<float>(order ? order->get(uid).intValue() : 0);
+    }
+
+    std::stable_sort(ranks.begin(), ranks.end(), [](const auto& a, const auto& b) {
+        if (a.second.weight != b.second.weight)
+            return a.second.weight > b.second.weight;
+        if (a.second.latestUse && b.second.latestUse)
+            return *a.second.latestUse > *b.second.latestUse;
+        return false;
+    });
+
+    std::vector<RefPtr<KPAction>> favorites;
+    favorites.reserve(ranks.size());
+    std::map<String, float> weights;
+    for (const auto& [uid, rank] : ranks) {
+        RefPtr<KPAction> action(dynamic_cast<KPAction*>(store.actionByUID(uid).get()));
+        if (action && !action->includeInFavorites())
+            continue;
+        weights.emplace(uid, rank.weight);
+        if (action)
+            favorites.push_back(std::move(action));
+    }
+    return make<KPFavoritesDataSourceResult>(std::move(favorites), std::move(weights));
+}
+
 void logException(const Exception& exception)
 {
     Log::write("Exception occurred: %@, %@", { exception.description(), exception.userInfo() });
@@ -132,6 +196,8 @@ public:
         , m_here(std::move(here))
         , m_radius(radius)
     {
+        m_firstHour = static_cast<int64_t>(std::floor(now.timeIntervalSince1970() / 3600)) - cachedHoursBack;
+        m_hourOffsets.assign(cachedHours, unknownOffset);
         auto [day, minute] = localDayAndMinute(now);
         m_today = day;
         m_minute = minute;
@@ -148,26 +214,61 @@ public:
         return { std::min(distance, minutesPerDay - distance) <= halfHour / 60, ((day - m_today) % 7) == 0 };
     }
 
+    // Adds one record's score to its uid's rank.
+    void score(const KPActionUsage& record, const FavoriteWeights& weights, FavoriteRank& rank)
+    {
+        UsageList::Facts facts { record.date(), 0, 0, false };
+        score(facts, record, weights, rank);
+    }
+    void score(const UsageList::Facts& facts, const KPActionUsage& record, const FavoriteWeights& weights, FavoriteRank& rank)
+    {
+        float score = weights.usage;
+        if (facts.located ? matchesLocation(facts, record) : matchesLocation(record))
+            score += weights.location;
+        auto [timeMatch, weekDayMatch] = matchesTimeAndWeekDay(facts.date);
+        if (timeMatch)
+            score += weights.time;
+        if (weekDayMatch)
+            score += weights.weekDay;
+        rank.weight += score;
+        double when = facts.date.timeIntervalSinceReferenceDate();
+        rank.latestUse = std::max(rank.latestUse.value_or(when), when);
+    }
+
     bool isDifferentTime(Date date) const { return std::fabs(m_now.timeIntervalSince(date)) > halfHour; }
     bool isDifferentDay(Date date) { return localDayAndMinute(date).first != m_today; }
 
     bool matchesLocation(const KPActionUsage& usage)
     {
-        if (!m_here || !usage.location() || !isDifferentTime(usage.date()))
+        UsageList::Facts facts { usage.date(), 0, 0, static_cast<bool>(usage.location()) };
+        if (usage.location()) {
+            facts.latitude = usage.location()->latitude();
+            facts.longitude = usage.location()->longitude();
+        }
+        return matchesLocation(facts, usage);
+    }
+
+    // The record is read only when its place lies at the edge of the radius.
+    bool matchesLocation(const UsageList::Facts& facts, const KPActionUsage& record)
+    {
+        if (!m_here || !facts.located || !isDifferentTime(facts.date))
             return false;
-        // Most records lie clearly inside or outside the radius: a flat-earth distance tells those apart.
-        const KPLocation& there = *usage.location();
+        // No path between two latitudes is shorter than the meridian between them, and no degree of a
+        // meridian is shorter than at the equator (110,574 m).
+        if (std::fabs(facts.latitude - m_here->latitude()) * 110500 > m_radius)
+            return false;
+        // Most other records lie clearly inside or outside the radius: a flat-earth distance tells those apart.
         constexpr double metresPerDegree = 111195;
-        double dx = (there.longitude() - m_here->longitude()) * metresPerDegree * m_longitudeScale;
-        double dy = (there.latitude() - m_here->latitude()) * metresPerDegree;
+        double dx = (facts.longitude - m_here->longitude()) * metresPerDegree * m_longitudeScale;
+        double dy = (facts.latitude - m_here->latitude()) * metresPerDegree;
         double squared = dx * dx + dy * dy;
-        if (std::fabs(there.longitude() - m_here->longitude()) < 1 && std::fabs(m_here->latitude()) < 80) {
+        if (std::fabs(facts.longitude - m_here->longitude()) < 1 && std::fabs(m_here->latitude()) < 80) {
             if (squared > m_radius * m_radius * 1.21)
                 return false;
             if (squared < m_radius * m_radius * 0.81)
                 return true;
         }
-        return m_here->isEqual(&there, m_radius);
+        return m_here->isEqual(record.location().get(), m_radius);
     }
 
     bool matchesTime(Date date)
@@ -189,11 +290,46 @@ private:
     std::pair<int64_t, int64_t> localDayAndMinute(Date date)
     {
         double seconds = date.timeIntervalSince1970();
-        auto hour = static_cast<int64_t>(std::floor(seconds / 3600));
+        if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15)
+            return localDayAndMinuteOfAnyDate(date);
+        // Whole seconds and integer division: the same day and minute as dividing the real number, without
+        // a call to floor for each record.
+        auto whole = static_cast<int64_t>(seconds);
+        if (static_cast<double>(whole) > seconds)
+            --whole;
+        int64_t hour = floorDivision(whole, 3600);
+        int64_t offset = offsetForHour(hour, date);
+        int64_t local = whole + offset;
+        int64_t day = floorDivision(local, 86400);
+        return { day, (local - day * 86400) / 60 };
+    }
+
+    static int64_t floorDivision(int64_t value, int64_t divisor)
+    {
+        int64_t quotient = value / divisor;
+        return quotient - ((value % divisor) < 0 ? 1 : 0);
+    }
+
+    int64_t offsetForHour(int64_t hour, Date date)
+    {
+        if (int64_t index = hour - m_firstHour; index >= 0 && index < cachedHours) {
+            int64_t& cached = m_hourOffsets[size_t(index)];
+            if (cached == unknownOffset)
+                cached = m_zone ? m_zone->secondsFromGMTForDate(date) : 0;
+            return cached;
+        }
         auto found = m_offsets.find(hour);
         if (found == m_offsets.end())
             found = m_offsets.emplace(hour, m_zone ? m_zone->secondsFromGMTForDate(date) : 0).first;
-        double local = seconds + double(found->second);
+        return found->second;
+    }
+
+    std::pair<int64_t, int64_t> localDayAndMinuteOfAnyDate(Date date)
+    {
+        double seconds = date.timeIntervalSince1970();
+        auto hour = static_cast<int64_t>(std::floor(seconds / 3600));
+        int64_t offset = offsetForHour(hour, date);
+        double local = seconds + double(offset);
         auto day = static_cast<int64_t>(std::floor(local / 86400));
         auto minute = static_cast<int64_t>(std::floor((local - double(day) * 86400) / 60));
         return { day, minute };
@@ -206,8 +342,41 @@ private:
     int64_t m_today { 0 };
     int64_t m_minute { 0 };
     double m_longitudeScale { 1 };
+    // The zone's offset for each hour around now (the expiry period's records fall there), looked up once;
+    // other hours in the map.
+    static constexpr int64_t cachedHoursBack = 24 * 30;
+    static constexpr int64_t cachedHours = cachedHoursBack + 48;
+    static constexpr int64_t unknownOffset = std::numeric_limits<int64_t>::min();
+    int64_t m_firstHour { 0 };
+    std::vector<int64_t> m_hourOffsets;
     std::unordered_map<int64_t, int64_t> m_offsets;
 };
+
+void KPFavoritesDataSource::UsageList::assign(std::vector<RefPtr<KPActionUsage>> list)
+{
+    records = std::move(list);
+    facts.clear();
+    facts.reserve(records.size());
+    for (const auto& record : records) {
+        const RefPtr<KPLocation>& place = record->location();
+        facts.push_back({ record->date(), place ? place->latitude() : 0, place ? place->longitude() : 0, static_cast<bool>(place) });
+    }
+}
+
+void KPFavoritesDataSource::UsageList::insertFront(const RefPtr<KPActionUsage>& record)
+{
+    const RefPtr<KPLocation>& place = record->location();
+    records.insert(records.begin(), record);
+    facts.insert(facts.begin(), { record->date(), place ? place->latitude() : 0, place ? place->longitude() : 0, static_cast<bool>(place) });
+}
+
+void KPFavoritesDataSource::UsageList::truncate(size_t count)
+{
+    if (records.size() > count) {
+        records.resize(count);
+        facts.resize(count);
+    }
+}
 
 RefPtr<KPFavoritesDataSource> KPFavoritesDataSource::favoritesDataSource()
 {
@@ -292,14 +461,12 @@ void KPFavoritesDataSource::registerActionUsage(const KPAction& action)
     {
         std::lock_guard lock(m_lock);
         auto& list = m_usages[action.uid()];
-        list.insert(list.begin(), usage);
+        list.insertFront(usage);
         // The list is kept at the limit, as it is stored.
         UserDefaults* stored = suite();
-        auto limit = static_cast<size_t>(std::max(integerOptionIn(stored, usageLimitKey), 0));
-        if (list.size() > limit)
-            list.resize(limit);
-        storeActionUsages(list, action.uid(), stored);
-        first = m_usages.size() == 1 && list.size() == 1;
+        list.truncate(static_cast<size_t>(std::max(integerOptionIn(stored, usageLimitKey), 0)));
+        storeActionUsages(list.records, action.uid(), stored);
+        first = m_usages.size() == 1 && list.records.size() == 1;
     }
     if (first)
         NotificationCenter::defaultCenter().post(NOTIFICATION_FAVORITES_AVAILABLE);
@@ -309,7 +476,7 @@ std::vector<RefPtr<KPActionUsage>> KPFavoritesDataSource::actionUsages(const Str
 {
     std::lock_guard lock(m_lock);
     auto found = m_usages.find(uid);
-    return found == m_usages.end() ? std::vector<RefPtr<KPActionUsage>>() : found->second;
+    return found == m_usages.end() ? std::vector<RefPtr<KPActionUsage>>() : found->second.records;
 }
 
 void KPFavoritesDataSource::storeActionUsages(const String& uid)
@@ -363,7 +530,7 @@ void KPFavoritesDataSource::loadActionUsages()
             auto usages = decodeUsages(stored->objectForKey(key));
             if (usages.size() > limit)
                 usages.resize(limit);
-            m_usages[key.substring(prefix.length())] = std::move(usages);
+            m_usages[key.substring(prefix.length())].assign(std::move(usages));
         } catch (const Exception& exception) {
             logException(exception);
         }
@@ -395,7 +562,7 @@ void KPFavoritesDataSource::migrateLegacyFiles()
             if (usages.size() > limit)
                 usages.resize(limit);
             storeActionUsages(usages, uid, suite());
-            m_usages[uid] = std::move(usages);
+            m_usages[uid].assign(std::move(usages));
             FileSystem::removeItem(path);
         } catch (const Exception& exception) {
             // The records the suite holds for the uid stay; the file is kept aside for a person to look at.
@@ -455,21 +622,34 @@ RefPtr<KPFavoritesDataSourceResult> KPFavoritesDataSource::getFavoritesForDomain
 
 RefPtr<KPFavoritesDataSourceResult> KPFavoritesDataSource::getFavorites(bool refresh, const String& domain)
 {
-    std::vector<RefPtr<KPActionUsage>> counted;
     {
         std::lock_guard lock(m_lock);
         if (m_cachedResult && !refresh)
             return m_cachedResult;
+    }
+    Position here = position();
+    std::vector<std::pair<String, FavoriteRank>> ranks;
+    {
+        // The records are scored where they lie, under the lock: nothing is copied or allocated per record.
+        std::lock_guard lock(m_lock);
+        UserDefaults* options = suite();
         Date now = Date::now();
-        double expiry = integerOptionIn(suite(), expirePeriodKey);
+        double expiry = integerOptionIn(options, expirePeriodKey);
+        FavoriteWeights weights = favoriteWeightsIn(options);
+        Matcher matcher(now, here.location, integerOptionIn(options, locationMatchRadiusKey));
+        ranks.reserve(m_usages.size());
         for (const auto& [uid, usages] : m_usages) {
-            for (const auto& usage : usages) {
-                if (std::fabs(now.timeIntervalSince(usage->date())) / 3600 <= expiry)
-                    counted.push_back(usage);
+            FavoriteRank rank;
+            for (size_t index = 0; index < usages.facts.size(); ++index) {
+                const UsageList::Facts& facts = usages.facts[index];
+                if (std::fabs(now.timeIntervalSince(facts.date)) / 3600 <= expiry)
+                    matcher.score(facts, *usages.records[index], weights, rank);
             }
+            if (rank.latestUse)
+                ranks.emplace_back(uid, rank);
         }
     }
-    auto result = getFavoritesForActionUsages(counted, domain);
+    auto result = rankedResult(std::move(ranks), domain, *dataSource());
     std::lock_guard lock(m_lock);
     m_cachedResult = result;
     return result;
@@ -478,76 +658,21 @@ RefPtr<KPFavoritesDataSourceResult> KPFavoritesDataSource::getFavorites(bool ref
 RefPtr<KPFavoritesDataSourceResult> KPFavoritesDataSource::getFavoritesForActionUsages(
     const std::vector<RefPtr<KPActionUsage>>& usages, const String& domain)
 {
-    struct Rank {
-        float weight { 0 };
-        std::optional<double> latestUse;
-    };
-    std::map<String, Rank> ranks;
     UserDefaults* options = suite();
     Matcher matcher(Date::now(), position().location, integerOptionIn(options, locationMatchRadiusKey));
-    float usage = floatOptionIn(options, usageWeightKey);
-    float location = floatOptionIn(options, locationMatchWeightKey);
-    float time = floatOptionIn(options, timeMatchWeightKey);
-    float weekDay = floatOptionIn(options, weekDayMatchWeightKey);
-    Rank* rank = nullptr;
+    FavoriteWeights weights = favoriteWeightsIn(options);
+    std::map<String, FavoriteRank> byUID;
+    FavoriteRank* rank = nullptr;
     const String* rankedUID = nullptr;
     for (const auto& record : usages) {
         // A uid's records come together: its rank is looked up once for them all.
         if (!rankedUID || record->uid() != *rankedUID) {
-            rank = &ranks[record->uid()];
+            rank = &byUID[record->uid()];
             rankedUID = &record->uid();
         }
-        float score = usage;
-        if (matcher.matchesLocation(*record))
-            score += location;
-        auto [timeMatch, weekDayMatch] = matcher.matchesTimeAndWeekDay(record->date());
-        if (timeMatch)
-            score += time;
-        if (weekDayMatch)
-            score += weekDay;
-        rank->weight += score;
-        double when = record->date().timeIntervalSinceReferenceDate();
-        rank->latestUse = std::max(rank->latestUse.value_or(when), when);
+        matcher.score(*record, weights, *rank);
     }
-
-    auto pins = KPSharedFavorites::sharedFavorites(domain)->pinState();
-    auto pinned = pins.pinned;
-    bool automatic = pins.automatic;
-    auto order = automatic ? nullptr : pins.sortOrder;
-    for (const auto& element : *pinned) {
-        if (!element.isString())
-            continue;
-        Rank& rank = ranks[element.string()];
-        if (automatic)
-            rank.weight = pinnedWeight + rank.weight;
-        else
-            rank.weight = pinnedWeight - static_cast<float>(order ? order->get(element.string()).intValue() : 0);
-    }
-
-    std::vector<std::pair<String, Rank>> sorted(ranks.begin(), ranks.end());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-        if (a.second.weight != b.second.weight)
-            return a.second.weight > b.second.weight;
-        if (a.second.latestUse && b.second.latestUse)
-            return *a.second.latestUse > *b.second.latestUse;
-        return false;
-    });
-
-    auto store = dataSource();
-    std::vector<RefPtr<KPAction>> favorites;
-    std::map<String, float> weights;
-    for (const auto& [uid, rank] : sorted) {
-        weights[uid] = rank.weight;
-        RefPtr<KPAction> action(dynamic_cast<KPAction*>(store->actionByUID(uid).get()));
-        if (!action)
-            continue;
-        if (!action->includeInFavorites()) {
-            weights.erase(uid);
-            continue;
-        }
-        favorites.push_back(std::move(action));
-    }
-    return make<KPFavoritesDataSourceResult>(std::move(favorites), std::move(weights));
+    return rankedResult({ byUID.begin(), byUID.end() }, domain, *dataSource());
 }
 
 std::vector<RefPtr<KPAction>> KPFavoritesDataSource::favoritesForUTIs(

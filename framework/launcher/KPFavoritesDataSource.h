@@ -119,6 +119,22 @@ public:
 private:
     void storeActionUsages(const std::vector<Orvex::RefPtr<KPActionUsage>>&, const Orvex::String& uid, Orvex::UserDefaults*);
     class Matcher;
+    // One uid's records, newest first, and beside them, in one array, what the ranking reads of each: the
+    // ranking then touches no record object, only where a record lies at the edge of the radius.
+    struct UsageList {
+        struct Facts {
+            Orvex::Date date;
+            double latitude { 0 };
+            double longitude { 0 };
+            bool located { false };
+        };
+        std::vector<Orvex::RefPtr<KPActionUsage>> records;
+        std::vector<Facts> facts;
+
+        void assign(std::vector<Orvex::RefPtr<KPActionUsage>>);
+        void insertFront(const Orvex::RefPtr<KPActionUsage>&);
+        void truncate(size_t count);
+    };
     Orvex::UserDefaults* suite();
     void migrateLegacyFiles();
     Position position();
@@ -126,7 +142,7 @@ private:
     std::recursive_mutex m_lock;
     Orvex::RefPtr<Orvex::UserDefaults> m_suite;
     Orvex::String m_suiteRoot;
-    std::map<Orvex::String, std::vector<Orvex::RefPtr<KPActionUsage>>> m_usages;
+    std::map<Orvex::String, UsageList> m_usages;
     Orvex::RefPtr<KPFavoritesDataSourceResult> m_cachedResult;
     Orvex::RefPtr<KPActionDataSource> m_dataSource;
     std::once_flag m_delegateOnce;

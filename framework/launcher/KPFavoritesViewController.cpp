@@ -1,9 +1,13 @@
 #include "launcher/KPFavoritesViewController.h"
 
 #include "engine/KPActionPerformer.h"
+#include "engine/KPControllerRootView.h"
+#include "services/KPScreenCalls.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
-#include "launcher/KPActionsView.h"
+#include "launcher/KPActionsViewV2.h"
+#include "launcher/KPFavoritesChooser.h"
+#include "launcher/KPSharedFavorites.h"
 #include "launcher/KPFavoritesActionDataSource.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
@@ -13,12 +17,18 @@
 #include "runtime/Format.h"
 #include "services/KPBundleImage.h"
 #include "services/KPOrvexSupport.h"
+#include "ui/Appearance.h"
 #include "ui/BarButtonItem.h"
 #include "ui/BlurView.h"
 #include "ui/DeviceProfile.h"
 #include "ui/ImageView.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/LongPressGestureRecognizer.h"
+#include <memory>
+#include "ui/NavigationController.h"
 #include "ui/Label.h"
 #include "ui/NavigationItem.h"
+#include "ui/SystemColors.h"
 #include "ui/ViewAnimation.h"
 #include "utilities/NSURLExtended.h"
 
@@ -41,18 +51,37 @@ KPFavoritesViewController::KPFavoritesViewController()
 
 KPFavoritesViewController::~KPFavoritesViewController() = default;
 
+void KPFavoritesViewController::loadView()
+{
+    setView(make<KPControllerRootView>(KPScreenCalls::weakCall(*this, &KPFavoritesViewController::layout)));
+}
+
 void KPFavoritesViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
     view()->setBackgroundColor(Color::create(0, 0, 0, 0));
-    m_actionsView = make<KPActionsView>(view()->bounds());
+    m_actionsView = make<KPActionsViewV2>(view()->bounds());
+    m_actionsView->setAccessibilityIdentifier("favoritesGrid");
     m_actionsView->setActionDecorationStyle(0);
+    m_actionsView->setUseDefaultItemSize(true);
     m_actionsView->setTextColor(Color::create(0, 0, 0, 1));
     m_actionsView->setCellBackgroundColor(Color::create(1, 1, 1, 1));
+    m_actionsView->setBackgroundColor(Color::create(0, 0, 0, 0));
     m_source = KPFavoritesActionDataSource::sourceWithDomain(m_domain);
     m_actionsView->setActionDataSource(m_source.get());
+    // Favorites cannot be long-pressed.
+    std::vector<RefPtr<GestureRecognizer>> recognizers = m_actionsView->gestureRecognizers();
+    for (const auto& recognizer : recognizers) {
+        if (dynamic_cast<LongPressGestureRecognizer*>(recognizer.get()))
+            m_actionsView->removeGestureRecognizer(*recognizer);
+    }
     m_actionsView->setActionsViewDelegate(this);
     view()->addSubview(m_actionsView);
+    WeakPtr<KPFavoritesViewController> weakSelf(this);
+    navigationItem().setLeftBarButtonItem(BarButtonItem::withTitle("Close", BarButtonItem::Style::Done, [weakSelf](BarButtonItem&) {
+        if (auto self = weakSelf.strongRef())
+            self->close();
+    }));
     m_placeHolder = make<BlurView>(BlurView::Style::Light);
     m_placeHolder->setHidden(true);
     m_placeHolder->setAlpha(0);
@@ -69,6 +98,8 @@ void KPFavoritesViewController::viewDidLoad()
 
 void KPFavoritesViewController::layout()
 {
+    if (!m_actionsView)
+        return;
     Rect bounds = view()->bounds();
     m_actionsView->setFrame(bounds);
     m_placeHolder->setFrame(bounds);
@@ -86,7 +117,11 @@ void KPFavoritesViewController::layout()
 void KPFavoritesViewController::viewWillAppear(bool animated)
 {
     ViewController::viewWillAppear(animated);
+    // A screen inside a navigation controller may be told before its view is made.
+    view();
     layout();
+    if (m_actionsView)
+        m_actionsView->quiltLayout().setBlockPixels(m_actionsView->itemSize(false));
     reloadData();
     KPActionPerformer::actionPerformer()->addDelegate(RefPtr<Object>(this));
 }
@@ -148,7 +183,7 @@ void KPFavoritesViewController::setPlaceHolderViewVisible(bool visible)
 
 String KPFavoritesViewController::statusImageNameForResult(int64_t result)
 {
-    if (result == 0)
+    if (result == 0 || result == 4)
         return "progress_checkmark";
     if (result == 1)
         return "progress_failed";
@@ -186,8 +221,13 @@ void KPFavoritesViewController::performEnded(KPRuntimeActionContext* context, in
         auto self = weakSelf.strongRef();
         if (!self)
             return;
-        if (!background)
-            self->showStatus(statusImageNameForResult(result));
+        if (!background) {
+            String mark = statusImageNameForResult(result);
+            if (mark == "progress_checkmark")
+                self->done();
+            else if (mark == "progress_failed")
+                self->failed();
+        }
         RunLoop::main().postAfter(RunLoop::Seconds(0.5), [weakSelf] {
             if (auto later = weakSelf.strongRef()) {
                 later->setPlaceHolderViewVisible(false);
@@ -233,6 +273,10 @@ void KPFavoritesViewController::actionsViewPerformAction(
 {
     if (!action)
         return;
+    if (action->uid() == ACTION_UID_ADD_FAVORITE && m_source && m_source->showAddFavoriteAction()) {
+        addFavorite();
+        return;
+    }
     if (!workflow) {
         if (RefPtr<KPTasks> widget = action->widgetWorkflow()) {
             action->performTasks(widget, false, nullptr, RefPtr<Object>(this), nullptr, true);
@@ -245,4 +289,68 @@ void KPFavoritesViewController::actionsViewPerformAction(
 void KPFavoritesViewController::actionsViewTapAtPoint(KPActionsView&, Point)
 {
     KPOrvexSupport::orvexSupport()->openURL(URL::create("orvex://").get());
+}
+
+RefPtr<KPFavoritesViewController> KPFavoritesViewController::show()
+{
+    auto screen = make<KPFavoritesViewController>();
+    auto navigation = NavigationController::create(screen);
+    // The screen itself is clear, for the widget that embeds it; shown over the host it needs a ground.
+    navigation->view()->setBackgroundColor(SystemColors::systemBackground(Appearance::currentInterfaceStyle()));
+    RefPtr<ViewController> top = KPOrvexSupport::orvexSupport()->topmostPresentedViewController();
+    if (!top || !top->presentViewController(navigation, true))
+        return nullptr;
+    return screen;
+}
+
+void KPFavoritesViewController::close()
+{
+    if (RefPtr<NavigationController> navigation = navigationController())
+        navigation->dismissViewController(true);
+    else
+        dismissViewController(true);
+}
+
+void KPFavoritesViewController::done()
+{
+    showStatus("progress_checkmark");
+}
+
+void KPFavoritesViewController::failed()
+{
+    showStatus("progress_failed");
+}
+
+namespace {
+
+// Pins the chosen action in the screen's domain and shows it.
+class FavoriteToPin final : public KPFavoritesChooserDelegate {
+public:
+    FavoriteToPin(String domain, WeakPtr<KPFavoritesViewController> screen)
+        : m_domain(std::move(domain))
+        , m_screen(std::move(screen))
+    {
+    }
+    void favoriteChosen(const RefPtr<KPAction>& action, bool isDirectoryAction) override
+    {
+        if (!action || isDirectoryAction)
+            return;
+        KPSharedFavorites::sharedFavorites(m_domain)->addPinnedFavoriteByUID(action->uid());
+        if (auto screen = m_screen.strongRef())
+            screen->reloadData();
+    }
+    void noFavorites() override { }
+    // Only stored actions can be pinned.
+    bool acceptFavorite(const KPAction&, bool isDirectoryAction) override { return !isDirectoryAction; }
+
+private:
+    String m_domain;
+    WeakPtr<KPFavoritesViewController> m_screen;
+};
+
+} // namespace
+
+void KPFavoritesViewController::addFavorite()
+{
+    KPFavoritesChooser::chooser()->present(RefPtr<ViewController>(this), std::make_shared<FavoriteToPin>(m_domain, WeakPtr<KPFavoritesViewController>(this)));
 }

@@ -11,12 +11,14 @@ class ImageView;
 class Label;
 } // namespace Orvex
 class KPActionsView;
+class KPActionsViewV2;
 class KPFavoritesActionDataSource;
 
-// The favorites of one domain as a grid that runs a tapped favorite: in place when it has a widget
-// workflow, else through an "orvex" link to the host. While a run started here goes on, a blurred veil
-// covers the grid, then a mark tells how it ended: the check mark for success only, the failure mark for a
-// failure.
+// The favorites of one domain as tiles of the tile grid that runs a tapped favorite: in place when it has
+// a widget workflow, else through an "orvex" link to the host. While a run started here goes on, a blurred
+// veil covers the grid, then a mark tells how it ended: the check mark for success only, the failure mark
+// for a failure. With the add tile shown, a tap on it opens the favorites chooser and pins the chosen
+// action in the screen's domain.
 class KPFavoritesViewController : public Orvex::ViewController,
                                   public KPActionPerformerDelegate,
                                   public KPActionPerformerSchedulerDelegate,
@@ -28,7 +30,11 @@ public:
 
     const Orvex::String& domain() const { return m_domain; }
     void setDomain(const Orvex::String& domain) { m_domain = domain; }
-    KPActionsView* actionsView() const { return m_actionsView.get(); }
+    KPActionsViewV2* actionsView() const { return m_actionsView.get(); }
+    // Presents a new screen of the default domain in a navigation controller over the topmost screen.
+    static Orvex::RefPtr<KPFavoritesViewController> show();
+    // Dismisses the navigation controller the screen is in.
+    void close();
     KPFavoritesActionDataSource* favoritesSource() const { return m_source.get(); }
 
     void reloadData();
@@ -36,10 +42,15 @@ public:
     void showNoFavoritesWarning(bool);
     bool placeHolderViewVisible() const;
     void setPlaceHolderViewVisible(bool);
-    // The mark of a run's result: "progress_checkmark" for success, "progress_failed" for a failure,
-    // none for other endings (a cancel).
+    // The mark of a run's result: "progress_checkmark" for success (0, or 4: stopped as a success),
+    // "progress_failed" for a failure, none for other endings (a cancel, a suspended run).
     static Orvex::String statusImageNameForResult(int64_t result);
     const Orvex::String& shownStatus() const { return m_shownStatus; }
+    // Shows the mark in the status square over the veil; an empty name shows none.
+    void showStatus(const Orvex::String& imageName);
+    void done();
+    void failed();
+    void hidePlaceHolder() { setPlaceHolderViewVisible(false); }
     // "orvex://<uid>?orvex-ask=no", then "&orvex-workflow=<uid>" when a workflow was picked, then the
     // arguments as given, names and values encoded; names that outside input may not set are left out.
     static Orvex::String performLink(const KPAction&, const KPTasks* workflow, const Orvex::Dictionary* arguments);
@@ -63,16 +74,17 @@ public:
     void actionsViewEditing(KPActionsView&, bool) override { }
 
 protected:
+    void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
 private:
-    void showStatus(const Orvex::String& imageName);
+    void addFavorite();
     void layout();
 
     Orvex::String m_domain;
-    Orvex::RefPtr<KPActionsView> m_actionsView;
+    Orvex::RefPtr<KPActionsViewV2> m_actionsView;
     Orvex::RefPtr<KPFavoritesActionDataSource> m_source;
     Orvex::RefPtr<Orvex::Label> m_warningLabel;
     Orvex::RefPtr<Orvex::BlurView> m_placeHolder;

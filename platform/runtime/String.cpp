@@ -372,7 +372,11 @@ String String::lowercased() const
 String String::uppercased() const
 {
     if (isASCII()) {
-        std::u16string out(view());
+        auto units = view();
+        // Upper-case text is its own answer: no copy.
+        if (std::none_of(units.begin(), units.end(), [](char16_t unit) { return unit >= 'a' && unit <= 'z'; }))
+            return *this;
+        std::u16string out(units);
         for (auto& unit : out)
             if (unit >= 'a' && unit <= 'z')
                 unit -= 32;

@@ -32,14 +32,7 @@ public:
     void actionsViewEditing(KPActionsView&, bool editing) override { calls.push_back(editing ? "editing on" : "editing off"); }
     void actionsViewTapAtPoint(KPActionsView&, Point) override { calls.push_back("tap outside"); }
 
-    std::string take()
-    {
-        std::string joined;
-        for (const auto& call : calls)
-            joined += (joined.empty() ? "" : ", ") + call;
-        calls.clear();
-        return joined;
-    }
+    std::string take() { return takeJoined(calls); }
     std::vector<std::string> calls;
 };
 

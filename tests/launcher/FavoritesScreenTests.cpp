@@ -4,7 +4,12 @@
 #include "engine/KPActionPerformerScheduler.h"
 #include "engine/KPTask.h"
 #include "engine/KPTasks.h"
-#include "launcher/KPActionsView.h"
+#include "launcher/KPActionsViewV2.h"
+#include "launcher/KPFavoritesChooser.h"
+#include "launcher/KPSharedFavorites.h"
+#include "runtime/Clock.h"
+#include "ui/LongPressGestureRecognizer.h"
+#include "ui/ScreenDriver.h"
 #include "launcher/KPFavoritesActionDataSource.h"
 #include "launcher/KPFavoritesViewController.h"
 #include "loop/RunLoop.h"
@@ -81,6 +86,77 @@ TEST_F(FavoritesScreen, OnlySuccessShowsTheCheckMark)
     EXPECT_EQ(KPFavoritesViewController::statusImageNameForResult(1), "progress_failed");
     EXPECT_TRUE(KPFavoritesViewController::statusImageNameForResult(2).isEmpty()) << "a cancel is no success";
     EXPECT_TRUE(KPFavoritesViewController::statusImageNameForResult(3).isEmpty());
+    EXPECT_EQ(KPFavoritesViewController::statusImageNameForResult(4), "progress_checkmark") << "a run stopped as a success";
+
+    auto screen = make<KPFavoritesViewController>();
+    screen->view();
+    struct Case {
+        int64_t result;
+        const char* mark;
+    } cases[] = { { 0, "progress_checkmark" }, { 1, "progress_failed" }, { 2, "" }, { 4, "progress_checkmark" } };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.result);
+        screen->showStatus({});
+        screen->performStarted(nullptr);
+        ScreenDriver::drainMainLoop();
+        EXPECT_TRUE(screen->placeHolderViewVisible()) << "the veil covers the grid during the run";
+        screen->performEnded(nullptr, entry.result);
+        ScreenDriver::drainMainLoop();
+        EXPECT_EQ(screen->shownStatus().utf8(), entry.mark);
+        Clock::advance(std::chrono::duration<double>(0.5));
+        ScreenDriver::drainMainLoop();
+        Clock::advance(std::chrono::duration<double>(0.5));
+        ScreenDriver::drainMainLoop();
+        EXPECT_FALSE(screen->placeHolderViewVisible()) << "and goes half a second after its end";
+    }
+}
+
+// The chooser as a person uses it: it answers with one of the store's actions.
+class PinningChooser final : public KPFavoritesChooser {
+public:
+    RefPtr<ViewController> present(const RefPtr<ViewController>& parent, std::shared_ptr<KPFavoritesChooserDelegate> delegate) override
+    {
+        ++opened;
+        offersCatalogue = delegate->acceptFavorite(*answer, true);
+        delegate->favoriteChosen(answer, false);
+        return parent;
+    }
+    RefPtr<KPAction> answer;
+    int opened { 0 };
+    bool offersCatalogue { true };
+};
+
+TEST_F(FavoritesScreen, FavoritesAreTilesAndTheAddTilePinsTheChosenAction)
+{
+    auto ran = addAction("Ran");
+    recordRun(*ran, m_now.addingTimeInterval(-600));
+    auto chosen = addAction("Chosen");
+    auto screen = make<KPFavoritesViewController>();
+    screen->setDomain(SHARED_FAVORITES_DOMAIN_IMESSAGE);
+    screen->view();
+    KPActionsViewV2& grid = *screen->actionsView();
+    EXPECT_TRUE(grid.useDefaultItemSize());
+    for (const auto& recognizer : grid.gestureRecognizers())
+        EXPECT_FALSE(dynamic_cast<LongPressGestureRecognizer*>(recognizer.get())) << "favorites cannot be long-pressed";
+    screen->favoritesSource()->setShowAddFavoriteAction(true);
+    screen->reloadData();
+    ASSERT_EQ(grid.numberOfItemsInSection(grid, 0), 2u) << "the favorite and the add tile, no free slot";
+    RefPtr<KPAction> addTile(dynamic_cast<KPAction*>(grid.actionForIndexPath({ 0, 1 }).get()));
+    ASSERT_TRUE(addTile);
+    EXPECT_EQ(addTile->name(), "Add Favorite");
+
+    auto chooser = make<PinningChooser>();
+    chooser->answer = chosen;
+    KPFavoritesChooser::setChooser(chooser);
+    screen->actionsViewPerformAction(grid, addTile, nullptr, nullptr);
+    KPFavoritesChooser::setChooser(nullptr);
+    EXPECT_EQ(chooser->opened, 1);
+    EXPECT_FALSE(chooser->offersCatalogue) << "only stored actions can be pinned";
+    EXPECT_TRUE(m_links->opened.empty()) << "the add tile opens no link";
+    EXPECT_TRUE(KPSharedFavorites::sharedFavorites(SHARED_FAVORITES_DOMAIN_IMESSAGE)->isPinnedFavoriteByUID(chosen->uid()));
+    EXPECT_FALSE(KPSharedFavorites::sharedFavorites()->isPinnedFavoriteByUID(chosen->uid())) << "pinned in the screen's domain only";
+    ASSERT_EQ(grid.numberOfItemsInSection(grid, 0), 3u);
+    EXPECT_EQ(grid.actionForIndexPath({ 0, 0 })->name(), "Chosen") << "a pin comes first";
 }
 
 TEST_F(FavoritesScreen, TheWarningFollowsTheFavoritesAndTheSchedulerRunsOnlyShownOnes)

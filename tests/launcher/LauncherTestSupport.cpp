@@ -1,5 +1,7 @@
 #include "LauncherTestSupport.h"
 
+#include "HostCommands.h"
+#include "engine/KPRuntimeActionContext.h"
 #include "launcher/KPActionUsage.h"
 #include "launcher/KPFavoritesDataSourceResult.h"
 #include "model/KPAction.h"
@@ -7,6 +9,8 @@
 #include "runtime/Clock.h"
 #include "runtime/Dictionary.h"
 #include "utilities/KPLocation.h"
+#include <cstdio>
+#include <fstream>
 
 using namespace Orvex;
 
@@ -20,6 +24,46 @@ Date at(int year, int month, int day, int hour, int minute, double second)
 RefPtr<KPLocation> place(double latitude, double longitude)
 {
     return KPLocation::locationWithLatitude(latitude, longitude, Value(), 0);
+}
+
+std::string frameText(const Rect& rect)
+{
+    char text[96];
+    snprintf(text, sizeof text, "%g,%g %gx%g", rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    return text;
+}
+
+bool importEmptyAction(const std::filesystem::path& root, const std::string& uid, const std::string& name)
+{
+    auto file = root / (name + ".action");
+    std::ofstream(file) << R"({ "$class$" : "KPAction", "uid" : ")" << uid << R"(", "name" : ")" << name
+                        << R"(", "runtimeTasks" : { "$class$" : "KPTasks", "tasks" : [ ] } })";
+    if (importCommand({ file.string() }) != 0)
+        return false;
+    HostStore::open()->updateActionWithUID(String::fromUTF8(uid), [](KPAction& stored) { stored.setPromptToLaunch(false); });
+    return true;
+}
+
+std::string takeJoined(std::vector<std::string>& calls)
+{
+    std::string joined;
+    for (const auto& call : calls)
+        joined += (joined.empty() ? "" : ", ") + call;
+    calls.clear();
+    return joined;
+}
+
+void RunEndings::performEnded(KPRuntimeActionContext* context, int64_t result)
+{
+    auto* action = context ? dynamic_cast<KPAction*>(context->action().get()) : nullptr;
+    std::lock_guard lock(m_lock);
+    m_endings.push_back((action ? action->uid().utf8() : std::string("?")) + " " + std::to_string(result));
+}
+
+std::vector<std::string> RunEndings::endings()
+{
+    std::lock_guard lock(m_lock);
+    return m_endings;
 }
 
 FavoritesTest::FavoritesTest()

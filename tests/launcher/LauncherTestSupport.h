@@ -1,13 +1,18 @@
 #pragma once
 
 #include "core/RefPtr.h"
+#include "engine/KPActionPerformerDelegate.h"
 #include "launcher/KPFavoritesDataSource.h"
+#include "runtime/Color.h"
 #include "runtime/Date.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "support/VirtualClock.h"
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <mutex>
 #include <optional>
+#include <string>
 
 class KPAction;
 class KPActionDataSource;
@@ -42,5 +47,23 @@ protected:
 // A local moment (the test's zone is fixed to UTC).
 Orvex::Date at(int year, int month, int day, int hour, int minute, double second = 0);
 Orvex::RefPtr<KPLocation> place(double latitude, double longitude);
+// "x,y wxh", for tables of frames.
+std::string frameText(const Orvex::Rect&);
+// An action without tasks, imported into the data root as `orvex import` does and answered as the person
+// who imported it would: it runs without asking. Answers whether the import worked.
+bool importEmptyAction(const std::filesystem::path& root, const std::string& uid, const std::string& name);
+// The calls recorded so far, joined by ", ", and forgotten.
+std::string takeJoined(std::vector<std::string>&);
+
+// Every run the performer ends, as "<uid> <result>"; told on any thread.
+class RunEndings final : public Orvex::Object, public KPActionPerformerDelegate {
+public:
+    void performEnded(KPRuntimeActionContext*, int64_t result) override;
+    std::vector<std::string> endings();
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_endings;
+};
 
 } // namespace LauncherTest

@@ -1,6 +1,7 @@
 // `orvex launcher` on a display of its own: a person clicks an action's place in the grid and the action
 // runs.
 #include "HostCommands.h"
+#include "LauncherTestSupport.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerDelegate.h"
 #include "engine/KPRuntimeActionContext.h"
@@ -17,7 +18,6 @@
 #include "ui/WindowPresenter.h"
 #include <SDL.h>
 #include <atomic>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -28,25 +28,6 @@ using namespace OrvexTest;
 namespace {
 
 constexpr const char* tappedUID = "2F8E4A61-0B3C-4D5E-9F7A-1B2C3D4E5F60";
-
-class EndWatcher final : public Object, public KPActionPerformerDelegate {
-public:
-    void performEnded(KPRuntimeActionContext* context, int64_t result) override
-    {
-        auto* action = context ? dynamic_cast<KPAction*>(context->action().get()) : nullptr;
-        std::lock_guard lock(m_lock);
-        ended.push_back((action ? action->uid().utf8() : std::string("?")) + " " + std::to_string(result));
-    }
-    std::vector<std::string> endings()
-    {
-        std::lock_guard lock(m_lock);
-        return ended;
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> ended;
-};
 
 KPActionsView* findGrid(View& view)
 {
@@ -68,14 +49,9 @@ TEST(LauncherWindow, AClickOnAnActionsPlaceRunsIt)
     TemporaryDirectory root;
     ScopedEnvironment environment({ { "ORVEX_HOME", root.path().c_str() }, { "DISPLAY", display.name().c_str() },
         { "WAYLAND_DISPLAY", nullptr }, { "SDL_VIDEODRIVER", "x11" } });
-    auto file = root.path() / "tapped.action";
-    std::ofstream(file) << R"({ "$class$" : "KPAction", "uid" : ")" << tappedUID
-                        << R"(", "name" : "Tapped", "runtimeTasks" : { "$class$" : "KPTasks", "tasks" : [ ] } })";
-    ASSERT_EQ(importCommand({ file.string() }), 0);
-    // A person who imported it has answered the question before its first run.
-    HostStore::open()->updateActionWithUID(tappedUID, [](KPAction& stored) { stored.setPromptToLaunch(false); });
+    ASSERT_TRUE(LauncherTest::importEmptyAction(root.path(), tappedUID, "Tapped"));
 
-    auto watcher = make<EndWatcher>();
+    auto watcher = make<LauncherTest::RunEndings>();
     std::atomic<bool> clicked { false };
     std::thread person([&] {
         auto onMain = [](const std::function<void()>& body) { RunLoop::performOnMainAndWait(body); };

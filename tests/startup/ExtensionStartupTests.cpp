@@ -22,7 +22,8 @@ std::vector<std::string> mappedLibraries(const std::filesystem::path& file)
 
 // Each extension executable maps what its work needs: the share extension and the answer view never the
 // framework, and none of them a library that a module stands for, but the intents extension the location
-// module (it resumes the location service for every intent) and the answer view the drawing and window
+// module (it resumes the location service for every intent), the widget the drawing and location modules
+// (it draws the grid and resumes the location service while shown) and the answer view the drawing and window
 // libraries it is built with (SDL2 brings the sound server's client and liblzma).
 TEST(StartupLibraries, ExtensionsMapNoLibraryTheyDoNotUse)
 {
@@ -42,6 +43,9 @@ TEST(StartupLibraries, ExtensionsMapNoLibraryTheyDoNotUse)
         { ORVEX_ACTION_PROGRAM, "--list --text words", "", "shout", true, {} },
         { ORVEX_MESSAGES_PROGRAM, "--expanded --run shout", "", "\"insert\":\"text\"", true,
             { "liborvex-location", "libgeoclue", "libgio-2.0", "libgobject", "libglib" } },
+        { ORVEX_WIDGET_PROGRAM, "--png out.png", "", "\"height\":184", true,
+            { "liborvex-drawing", "libcairo", "libpango", "libfontconfig", "libharfbuzz", "libX11", "liborvex-location", "libgeoclue", "libgio-2.0",
+                "libgobject", "libglib" } },
         { ORVEX_INTENTS_UI_PROGRAM, "--png out.png",
             "{\"userActivity\":{\"userInfo\":{\"content\":\"Done\",\"contentType\":2}}}", "\"kind\":\"text\"", false,
             { "libcairo", "libpango", "libfontconfig", "libharfbuzz", "libSDL2", "libX11", "libwayland-client", "libgio-2.0", "libpulse",

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/KPURLHandler.h"
+#include "model/KPDataSourceDelegate.h"
+#include "ui/ViewController.h"
+
+class KPFavoritesViewController;
+
+// The widget's screen: the favorites grid of the default domain, embedded. The engine runs only while
+// the widget is on screen (its run queue, the background scheduler and the location service); the grid
+// is then a delegate of the scheduler, and the widget one of the store, so that scheduled and
+// place-triggered actions follow changes made elsewhere. Its height is the grid's content plus 16 points,
+// at least 184, when expanded, and what the host offers when compact. Main thread only.
+class TodayViewController final : public Orvex::ViewController, public KPURLHandler, public KPDataSourceDelegate {
+    ORVEX_OBJECT(TodayViewController, Orvex::ViewController)
+public:
+    enum DisplayMode : int64_t { Compact = 0, Expanded = 1 };
+
+    TodayViewController();
+    ~TodayViewController() override;
+    // The one controller of the process, once its view loaded.
+    static TodayViewController* todayViewController();
+
+    KPFavoritesViewController* favoritesViewController() const { return m_favorites.get(); }
+    bool appeared() const { return m_appeared; }
+
+    // Width 0 (the host's), height the grid's content height plus 16, at least 184.
+    Orvex::Size calcPreferredContentSize();
+    void widgetActiveDisplayModeDidChange(int64_t mode, Orvex::Size maximumSize);
+    bool widgetPerformUpdate() { return true; }
+    Orvex::EdgeInsets widgetMarginInsetsForProposedMarginInsets(Orvex::EdgeInsets) { return {}; }
+    void updateTextColor();
+
+    void extensionDidBecomeActive();
+    void extensionDidResignActive();
+
+    void openURL(const Orvex::String& link, KPTask*, const Orvex::String& errorTitle) override;
+    void dataSourceActionUpdated(KPActionDataSource*, const Orvex::RefPtr<Orvex::Object>& action, bool scheduleChanged,
+        const Orvex::RefPtr<Orvex::Object>& oldLocation, const Orvex::RefPtr<Orvex::Object>& newLocation) override;
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void loadView() override;
+    Orvex::RefPtr<Orvex::ViewController> visibleChildViewController() const override { return m_favorites; }
+    void traitCollectionDidChange(Orvex::InterfaceStyle) override;
+
+private:
+    Orvex::RefPtr<KPFavoritesViewController> m_favorites;
+    bool m_appeared { false };
+};

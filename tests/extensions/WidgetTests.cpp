@@ -1,0 +1,110 @@
+#include "ExtensionProcess.h"
+#include "engine/KPActionPerformer.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
+#include "launcher/KPFavoritesViewController.h"
+#include "launcher/KPSharedFavorites.h"
+#include "loop/RunLoop.h"
+#include "runtime/Data.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TestSupport.h"
+#include "ui/Presenter.h"
+#include "ui/ScriptedPresenter.h"
+#include "widget/TodayViewController.h"
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+using namespace Orvex;
+namespace fs = std::filesystem;
+
+namespace {
+
+Size pngSize(const fs::path& file)
+{
+    std::ifstream stream(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    RefPtr<Image> image = ImageCodec::decode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    return image ? Size { double(image->pixelWidth()), double(image->pixelHeight()) } : Size {};
+}
+
+} // namespace
+
+// Expanded, the widget is as tall as its grid plus 16 points and never under 184; compact, it takes the
+// height the host offers.
+TEST(Widget, DrawsTheFavoritesAtTheHeightOfItsMode)
+{
+    OrvexTest::TemporaryDirectory home;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string printed;
+        Size pixels;
+    };
+    const std::vector<Case> cases = {
+        { { "--scale", "2" }, "{\"width\":360,\"height\":184}", { 720, 368 } },
+        { { "--compact", "110", "--width", "320", "--scale", "1" }, "{\"width\":320,\"height\":110}", { 320, 110 } },
+        { { "--dark", "--scale", "1" }, "{\"width\":360,\"height\":184}", { 360, 184 } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.arguments.front());
+        fs::path png = home.path() / "widget.png";
+        fs::remove(png);
+        auto arguments = testCase.arguments;
+        arguments.insert(arguments.end(), { "--png", png.string() });
+        std::string output = OrvexTest::runProgram(home.path(), ORVEX_WIDGET_PROGRAM, arguments);
+        EXPECT_NE(output.find(testCase.printed), std::string::npos) << output;
+        EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+        EXPECT_EQ(pngSize(png), testCase.pixels) << output;
+    }
+
+    // Pinned favorites fill a narrow widget beyond its least height.
+    fs::path actions = fs::path(ORVEX_TEST_FIXTURES) / "extensions" / "messages.actions";
+    ASSERT_NE(OrvexTest::runProgram(home.path(), ORVEX_HOST_PROGRAM, { "import", actions.string() }).find("exit=0"), std::string::npos);
+    {
+        OrvexTest::ScopedEnvironment root("ORVEX_HOME", home.path().string());
+        for (const char* uid : { "E7E00000-0000-4000-8000-000000003001", "E7E00000-0000-4000-8000-000000003011",
+                 "E7E00000-0000-4000-8000-000000003021", "E7E00000-0000-4000-8000-000000003031", "E7E00000-0000-4000-8000-000000003041",
+                 "E7E00000-0000-4000-8000-000000003051" })
+            KPSharedFavorites::sharedFavorites()->addPinnedFavoriteByUID(uid);
+    }
+    fs::path png = home.path() / "favorites.png";
+    std::string output = OrvexTest::runProgram(home.path(), ORVEX_WIDGET_PROGRAM, { "--width", "160", "--scale", "1", "--png", png.string() });
+    auto lines = OrvexTest::jsonLines(output);
+    ASSERT_FALSE(lines.empty()) << output;
+    EXPECT_GT(lines.back()->get("height").doubleValue(), 184) << output;
+    EXPECT_EQ(pngSize(png).height, lines.back()->get("height").doubleValue()) << output;
+
+}
+
+// The engine runs only while the widget is on screen, and the size follows the host's display mode only
+// then: compact takes the offered size, expanded asks for the grid's.
+TEST(Widget, TheEngineAndTheSizeFollowTheWidgetOnScreen)
+{
+    OrvexTest::TemporaryDirectory home;
+    OrvexTest::ScopedEnvironment root("ORVEX_HOME", home.path().string());
+    auto presenter = ScriptedPresenter::create();
+    Presenter::setCurrent(presenter);
+    auto widget = make<TodayViewController>();
+    widget->view();
+    Size expanded = widget->preferredContentSize();
+    EXPECT_EQ(expanded, (Size { 0, 184 })) << "an empty grid still asks for 184 points";
+
+    widget->widgetActiveDisplayModeDidChange(TodayViewController::Compact, { 300, 110 });
+    EXPECT_EQ(widget->preferredContentSize(), expanded) << "not on screen yet";
+
+    ASSERT_TRUE(presenter->rootViewController()->presentViewController(widget, false));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return widget->appeared(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(KPActionPerformer::actionPerformer()->active());
+    EXPECT_EQ(TodayViewController::todayViewController(), widget.get());
+    widget->widgetActiveDisplayModeDidChange(TodayViewController::Compact, { 300, 110 });
+    EXPECT_EQ(widget->preferredContentSize(), (Size { 300, 110 }));
+    widget->widgetActiveDisplayModeDidChange(TodayViewController::Expanded, { 300, 600 });
+    EXPECT_EQ(widget->preferredContentSize(), expanded);
+    EXPECT_TRUE(widget->widgetPerformUpdate());
+
+    presenter->rootViewController()->dismissViewController(false);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !widget->appeared(); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(KPActionPerformer::actionPerformer()->active()) << "the engine stops with the widget";
+    Presenter::setCurrent(nullptr);
+}
