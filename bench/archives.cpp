@@ -36,9 +36,19 @@ OrvexBench::TemporaryFolder& root()
     return folder;
 }
 
+// The data root of the runs, set before anything reads it.
+void useDataRoot()
+{
+    static const bool set = [] { return setenv("ORVEX_HOME", (root().path() / "home").c_str(), 1) == 0; }();
+    (void)set;
+}
+
+// The files lie in the documents folder: a text names a file to read only there, and anywhere else
+// becomes a file of its own that holds the text.
 fs::path sourceFolder()
 {
-    return root().path() / "source";
+    useDataRoot();
+    return fs::path(Paths::documentsFolder().utf8()) / "Bench source";
 }
 
 fs::path workFolder(const char* name)
@@ -59,7 +69,6 @@ int runQuietly(const std::string& command)
 std::vector<std::string> sourceFiles()
 {
     static const std::vector<std::string> files = [] {
-        setenv("ORVEX_HOME", (root().path() / "home").c_str(), 1);
         std::vector<std::string> made;
         std::mt19937_64 random(42);
         const std::string words[] = { "the ", "workflow ", "runs ", "every ", "morning ", "and ", "sends ", "a ", "note ", "to ", "Anna\n" };
@@ -166,12 +175,13 @@ void compress(benchmark::State& state, bool (*write)(const fs::path&))
 BENCHMARK_CAPTURE(compress, orvex, orvexCompress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK_CAPTURE(compress, zip, zipCompress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-// The archive both sides unpack: zip's, so that neither reads its own writing.
+// The archive both sides unpack: zip's, so that neither reads its own writing. It lies in the documents
+// folder, as the files do, for the task to take its path.
 const fs::path& archiveToUnpack()
 {
     static const fs::path archive = [] {
         sourceFiles();
-        fs::path made = root().path() / "unpack.zip";
+        fs::path made = sourceFolder().parent_path() / "unpack.zip";
         zipCompress(made);
         return made;
     }();

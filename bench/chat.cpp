@@ -4,8 +4,11 @@
 // Appending a reply to that conversation and drawing the screen again must take under 16 ms, a frame.
 
 #include "chat/KPChatConversation.h"
+#include "chat/KPChatMessageCell.h"
+#include "chat/KPChatMessageCell_Text.h"
 #include "chat/KPChatMessagesViewController.h"
 #include "image/GraphicsContext.h"
+#include "text/AttributedString.h"
 #include "support/BenchSupport.h"
 #include "ui/TableView.h"
 #include "ui/Window.h"
@@ -60,10 +63,18 @@ struct ShownTable {
         rows.scrollToRowAtIndexPath({ 0, table->chatConversation()->count() - 1 }, TableView::ScrollPosition::Bottom, false);
         rows.layoutIfNeeded();
     }
-    bool lastRowShown() const
+    // The last row is on screen and its cell shows the last message, rendered: the styled text holds
+    // the words of the message without its markers.
+    bool lastRowShown(const char* expected) const
     {
         auto visible = table->tableView().indexPathsForVisibleRows();
-        return !visible.empty() && visible.back().row + 1 == table->chatConversation()->count();
+        if (visible.empty() || visible.back().row + 1 != table->chatConversation()->count())
+            return false;
+        auto* cell = dynamic_cast<KPChatMessageCell*>(table->tableView().cellForRowAtIndexPath(visible.back()).get());
+        if (!cell || cell->message() != table->chatConversation()->messageAtIndex(visible.back().row))
+            return false;
+        RefPtr<AttributedString> shown = cell->messageView().attributedText();
+        return shown && shown->string().contains(expected);
     }
 };
 
@@ -78,7 +89,7 @@ void openConversation(benchmark::State& state)
         ShownTable shown(conversation);
         shown.window->drawHierarchy(frame);
         benchmark::DoNotOptimize(frame.pixels());
-        s_openShowedEnd = s_openShowedEnd && shown.lastRowShown();
+        s_openShowedEnd = s_openShowedEnd && shown.lastRowShown("Answer 9999: yes, and quickly.");
     }
 }
 BENCHMARK(openConversation)->Unit(benchmark::kMillisecond);
@@ -97,7 +108,7 @@ void appendReply(benchmark::State& state)
         shown.window->drawHierarchy(frame);
         benchmark::DoNotOptimize(frame.pixels());
     }
-    s_appendShowedEnd = shown.lastRowShown();
+    s_appendShowedEnd = shown.lastRowShown(("Reply " + std::to_string(reply - 1) + ": done, see make test.").c_str());
 }
 BENCHMARK(appendReply)->Unit(benchmark::kMillisecond);
 

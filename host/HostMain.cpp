@@ -82,6 +82,8 @@ int hostMain(int argc, char** argv)
         return glanceCommand(arguments);
     if (command == "launcher")
         return launcherCommand(arguments);
+    if (command == "reminders")
+        return remindersCommand(arguments);
     if (command == "run" || command == "open") {
         installPresenter(headless);
         HostReminders reminders;

@@ -14,6 +14,8 @@ public:
     HostReminders(const HostReminders&) = delete;
     HostReminders& operator=(const HostReminders&) = delete;
 
+    const Orvex::RefPtr<KPRemindersDataSourceImpl>& dataSource() const { return m_dataSource; }
+
 private:
     Orvex::RefPtr<KPRemindersDataSourceImpl> m_dataSource;
 };

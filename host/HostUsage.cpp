@@ -28,6 +28,7 @@ void printHostUsage(FILE* out)
                "  launcher                    show the launcher grid in a window: a tap runs an action or\n"
                "                              opens a folder; the star opens the favorites menu and\n"
                "                              \"Favorites\" the favorites screen\n"
+               "  reminders                   show the reminders' lists and a list's reminders in a window\n"
                "  snapshot FILE.png [--device NAME] [--dark]\n"
                "                              render a sample screen (task descriptions) to a PNG\n"
                "  --headless                  show screens on the terminal even where a display is\n"

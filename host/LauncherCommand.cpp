@@ -6,11 +6,16 @@
 #include "engine/KPScreenProgressDisplay.h"
 #include "launcher/KPActionsView.h"
 #include "launcher/KPActionsViewDelegate.h"
+#include "launcher/KPActionsViewDropTarget.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "runtime/ClassBuilder.h"
+#include "ui/Button.h"
+#include "ui/LongPressGestureRecognizer.h"
+#include "ui/PageControl.h"
 #include "ui/WindowPresenter.h"
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -18,20 +23,38 @@ using namespace Orvex;
 
 namespace {
 
-// A view whose subviews always fill it: the grid follows the window's size.
-class FillingView final : public View {
-    ORVEX_OBJECT(FillingView, View)
+constexpr double barHeight = 32;
+
+// The grid above a bar with its page indicator and the edit button, following the window's size.
+class LauncherView final : public View {
+    ORVEX_OBJECT(LauncherView, View)
 public:
+    RefPtr<View> grid;
+    RefPtr<View> pages;
+    RefPtr<View> edit;
+    // The favorites' star and button, over the grid.
+    RefPtr<View> overlay;
+
     void layoutSubviews() override
     {
         View::layoutSubviews();
-        for (const auto& child : subviews())
-            child->setFrame(bounds());
+        Rect all = bounds();
+        double gridHeight = std::max(all.size.height - barHeight, 0.0);
+        if (grid)
+            grid->setFrame({ all.origin, { all.size.width, gridHeight } });
+        if (overlay)
+            overlay->setFrame({ all.origin, { all.size.width, gridHeight } });
+        if (pages)
+            pages->setFrame({ { all.origin.x, all.origin.y + gridHeight }, { all.size.width, barHeight } });
+        if (edit)
+            edit->setFrame({ { all.origin.x + all.size.width - 72, all.origin.y + gridHeight }, { 64, barHeight } });
     }
 };
 
 // The store's launcher grid filling the window: a tap runs an action, opens a folder, and a tap beside
-// the items of an open folder goes back to the top level. Editing stays with the other commands.
+// the items of an open folder goes back to the top level. In edit mode ("Edit") actions are dragged to other places, into and out of folders and across pages;
+// removing, editing and adding stay with the other commands. Files dropped onto an action run it with
+// them.
 class LauncherScreen final : public ViewController, public KPActionsViewDelegate, public KPActionPerformerHints {
     ORVEX_OBJECT(LauncherScreen, ViewController)
 public:
@@ -46,16 +69,38 @@ public:
 
     KPActionsView* grid() const { return m_grid.get(); }
 
-    void loadView() override { setView(make<FillingView>()); }
+    void loadView() override { setView(make<LauncherView>()); }
     void viewDidLoad() override
     {
         ViewController::viewDidLoad();
+        auto* root = static_cast<LauncherView*>(view().get());
         m_grid = make<KPActionsView>(view()->bounds());
         m_grid->setAccessibilityIdentifier("launcherGrid");
         m_grid->setActionDataSource(m_store.get());
         m_grid->setActionsViewDelegate(this);
-        view()->addSubview(m_grid);
-        view()->addSubview(make<LauncherFavoritesOverlay>(*this));
+        WeakPtr<KPActionsView> grid(m_grid.get());
+        auto longPress = make<LongPressGestureRecognizer>([grid](GestureRecognizer& recognizer) {
+            if (auto shown = grid.strongRef())
+                shown->longTap(recognizer);
+        });
+        m_grid->addGestureRecognizer(longPress);
+        m_grid->setLongTapRecognizer(longPress);
+        m_dropTarget = KPActionsViewDropTarget::install(*m_grid);
+        m_editButton = make<Button>();
+        m_editButton->setAccessibilityIdentifier("launcherEdit");
+        m_editButton->setTitle("Edit");
+        m_editButton->addTarget([grid](Control&) {
+            if (auto shown = grid.strongRef())
+                shown->setEditingMode(!shown->editingMode());
+        }, ControlEvent::TouchUpInside);
+        root->grid = m_grid;
+        root->pages = m_grid->pageControl();
+        root->edit = m_editButton;
+        root->addSubview(m_grid);
+        root->addSubview(m_grid->pageControl());
+        root->addSubview(m_editButton);
+        root->overlay = make<LauncherFavoritesOverlay>(*this);
+        root->addSubview(root->overlay);
     }
     void viewWillAppear(bool animated) override
     {
@@ -86,20 +131,26 @@ public:
     void actionsViewEditAction(KPActionsView&, const RefPtr<KPActionBase>&, IndexPath) override { }
     void actionsViewShareAction(KPActionsView&, const RefPtr<KPAction>&, IndexPath) override { }
     void actionsViewShareActionFolder(KPActionsView&, const RefPtr<KPActionBase>&, IndexPath) override { }
-    void actionsViewEditing(KPActionsView& grid, bool editing) override
+    void actionsViewEditing(KPActionsView&, bool editing) override { m_editButton->setTitle(editing ? "Done" : "Edit"); }
+    void scheduleActionToPerform(KPActionsView&, const RefPtr<KPAction>& action, const RefPtr<Dictionary>& variables,
+        const RefPtr<Object>& runDelegate) override
     {
-        if (editing)
-            grid.setEditingMode(false);
+        if (KPActionPerformer::actionPerformer()->queueAction(action, variables, RefPtr<Object>(this), runDelegate))
+            return;
+        if (auto* run = dynamic_cast<KPActionPerformerDelegate*>(runDelegate.get()))
+            run->performEnded(nullptr, 2);
     }
 
 private:
     RefPtr<KPActionDataSource> m_store;
     RefPtr<KPActionsView> m_grid;
+    RefPtr<KPActionsViewDropTarget> m_dropTarget;
+    RefPtr<Button> m_editButton;
 };
 
 } // namespace
 
-ORVEX_DEFINE_CLASS(FillingView)
+ORVEX_DEFINE_CLASS(LauncherView)
 ORVEX_DEFINE_CLASS(LauncherScreen)
 
 int launcherCommand(const HostArguments& arguments)

@@ -1061,6 +1061,25 @@ def cross_mark(cr):
     cr.line_to(9, 21)
 
 
+def tag_outline(cr):
+    poly(cr, [(5, 8), (17, 8), (26, 15), (17, 22), (5, 22)])
+
+
+def tag_hole(cr):
+    circle(cr, 10, 15, 2)
+
+
+def reminder_circle(cr):
+    circle(cr, 10, 15, 6)
+
+
+def reminder_plus(cr):
+    cr.move_to(23, 10)
+    cr.line_to(23, 20)
+    cr.move_to(18, 15)
+    cr.line_to(28, 15)
+
+
 IMAGES = [
     # The scanner's torch button.
     ("sun-selected", 30, [(sun_disc, "fill"), (sun_rays, "stroke")]),
@@ -1156,6 +1175,9 @@ IMAGES = [
     ("sort-by-favorites", 28, [(small_star, "fill"), (sort_bars([14, 10, 6]), "fill")]),
     # The rows of album choosers.
     ("wallpaper", 28, [(wallpaper_frame, "stroke"), (wallpaper_scene, "fill")]),
+    # The reminders screens: a tag of the tag chooser, and the toolbar's new reminder.
+    ("tag", 28, [(tag_outline, "fill"), (tag_hole, "clear")]),
+    ("reminder-add", 28, [(reminder_circle, "stroke"), (reminder_plus, "stroke")]),
 ]
 
 

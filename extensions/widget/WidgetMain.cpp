@@ -43,8 +43,7 @@ std::optional<double> positive(const char* text)
     return value;
 }
 
-// The widget on screen in a window of its own, off the display: the grid reads its favorites as it
-// appears, and the widget then knows its expanded height.
+// The widget on screen in a window of its own, off the display.
 RefPtr<Window> showOffScreen(const RefPtr<TodayViewController>& widget, Size size)
 {
     auto window = make<Window>(Rect { { 0, 0 }, size });
@@ -64,16 +63,18 @@ void takeOffScreen(Window& window, TodayViewController& widget)
     window.setRootViewController(nullptr);
 }
 
-// The widget's size in the mode: the host's width, and the height the widget asks for.
-Size widgetSize(double width, std::optional<double> compactHeight)
+// The widget's size in the mode: the host's width, and the height the widget asks for. The grid reads its
+// favorites and lays itself out as it is about to appear, which is all the measure needs: the widget is
+// not shown, so the engine does not start for it.
+Size widgetSize(TodayViewController& widget, double width, std::optional<double> compactHeight)
 {
     if (compactHeight)
         return { width, *compactHeight };
-    auto widget = make<TodayViewController>();
     // Tall enough for any grid: the widget asks for what its grid needs.
-    auto window = showOffScreen(widget, { width, 4000 });
-    Size size { width, widget->preferredContentSize().height };
-    takeOffScreen(*window, *widget);
+    widget.view()->setFrame({ 0, 0, width, 4000 });
+    widget.beginAppearanceTransition(true, false);
+    Size size { width, widget.calcPreferredContentSize().height };
+    widget.beginAppearanceTransition(false, false);
     return size;
 }
 
@@ -111,8 +112,8 @@ int main(int argc, char** argv)
     }
 
     KPFrameworkStartup::start();
-    Size size = widgetSize(width, compactHeight);
     auto widget = make<TodayViewController>();
+    Size size = widgetSize(*widget, width, compactHeight);
     if (!png.empty()) {
         auto window = showOffScreen(widget, size);
         String error;

@@ -2,6 +2,7 @@
 // its result does, the built-in commands and the startup commands.
 #include "chat/KPChatConversationViewController.h"
 #include "services/KPFeedbackSupport.h"
+#include "ui/AlertController.h"
 #include "ui/TextView.h"
 #include "utilities/KPNamedValue.h"
 #include "utilities/NSStringExtended.h"

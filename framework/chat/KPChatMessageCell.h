@@ -10,6 +10,7 @@ class KPChatMessageCellDecoration;
 class KPChatMessagesViewController;
 class KPToggleAccessoryView;
 namespace Orvex {
+class AttributedString;
 class Button;
 class Label;
 }

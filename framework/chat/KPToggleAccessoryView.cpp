@@ -31,14 +31,19 @@ void KPToggleAccessoryView::setForegroundColor(RefPtr<Color> color)
 void KPToggleAccessoryView::drawRect(GraphicsContext& context, Rect)
 {
     RefPtr<Color> tint = tintColor();
+    drawCheckCircle(context, m_checked, *tint, m_foregroundColor ? *m_foregroundColor : *SystemColors::white());
+}
+
+void KPToggleAccessoryView::drawCheckCircle(GraphicsContext& context, bool checked, const Color& tint, const Color& foreground)
+{
     Rect circle { { 1, 1 }, { 22, 22 } };
     context.beginPath();
     context.addEllipse(circle);
-    if (m_checked) {
-        context.setFillColor(*tint);
+    if (checked) {
+        context.setFillColor(tint);
         context.fillPath();
     } else {
-        context.setStrokeColor(*tint);
+        context.setStrokeColor(tint);
         context.setLineWidth(1);
         context.strokePath();
         return;
@@ -50,7 +55,7 @@ void KPToggleAccessoryView::drawRect(GraphicsContext& context, Rect)
     context.moveTo({ 4.01, 7.15 });
     context.lineTo({ -6.6, 7.15 });
     context.lineTo({ -6.6, 2.2 });
-    context.setStrokeColor(m_foregroundColor ? *m_foregroundColor : *SystemColors::white());
+    context.setStrokeColor(foreground);
     context.setLineWidth(2);
     context.strokePath();
     context.restoreState();

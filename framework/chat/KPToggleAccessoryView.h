@@ -14,6 +14,9 @@ public:
     Orvex::RefPtr<Orvex::Color> foregroundColor() const { return m_foregroundColor; }
     void setForegroundColor(Orvex::RefPtr<Orvex::Color>);
 
+    // The mark in a 24-point square, for every view that shows it.
+    static void drawCheckCircle(Orvex::GraphicsContext&, bool checked, const Orvex::Color& tint, const Orvex::Color& foreground);
+
 protected:
     void drawRect(Orvex::GraphicsContext&, Orvex::Rect) override;
 

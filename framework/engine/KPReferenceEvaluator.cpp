@@ -284,6 +284,9 @@ String KPReferenceEvaluator::expand(const KPMacroText& text, bool isAllowNull, b
 {
     if (!text.hasMacros())
         return text.text();
+    // A text that is one macro is that macro's text, without a copy.
+    if (text.pieces().size() == 1 && !text.pieces().front().length)
+        return expandOneMacro(text.macros()[text.pieces().front().macro], isAllowNull, urlEncode);
     auto units = text.text().view();
     StringBuilder output;
     output.reserve(units.size() + units.size() / 4);

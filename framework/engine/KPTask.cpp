@@ -391,6 +391,9 @@ void KPTask::performSingleTask(const Value& parent, RefPtr<Dictionary> variables
         }
         KPTaskResult result = task->perform(context, parent);
         context->setTaskResult(result);
+        // The task lets go of the run before the caller hears of its end, as after a step of a workflow:
+        // what it keeps for the run (a screen that has the task as its delegate) would otherwise hold it.
+        task->cleanupAfterPerform();
         if (completion)
             completion(result, context);
     };

@@ -239,7 +239,8 @@ public:
     static Orvex::String decorationAppUID(const Orvex::String& link);
 
     // Runs the task alone on a new thread ("singleTaskPerformer") in a run context without an action that
-    // holds the given variables; the completion gets the result and the context on that thread.
+    // holds the given variables; the task is cleaned up after its perform (`cleanupAfterPerform`), then the
+    // completion gets the result and the context on that thread.
     using SingleTaskCompletion = std::function<void(KPTaskResult result, const Orvex::RefPtr<KPRuntimeActionContext>&)>;
     void performSingleTask(const Orvex::Value& parent, Orvex::RefPtr<Orvex::Dictionary> variables, SingleTaskCompletion);
 

@@ -301,14 +301,19 @@ std::vector<String> KPTableViewEditor::getSupplementalKeyboardItems(View& compon
     return KPAction::sortVariables(listVariables(component));
 }
 
+std::vector<Value> KPTableViewEditor::supplementalKeyboardValues(View& component)
+{
+    std::vector<Value> items;
+    for (String& name : getSupplementalKeyboardItems(component))
+        items.emplace_back(std::move(name));
+    return items;
+}
+
 void KPTableViewEditor::reloadSupplementalKeyboardItems(View& component)
 {
     if (!m_supplementalKeyboard)
         return;
-    std::vector<Value> items;
-    for (String& name : getSupplementalKeyboardItems(component))
-        items.emplace_back(std::move(name));
-    m_supplementalKeyboard->setItems(std::move(items));
+    m_supplementalKeyboard->setItems(supplementalKeyboardValues(component));
 }
 
 std::vector<String> KPTableViewEditor::variableProperties(const String&, String*, RefPtr<KPVariableClass>*)

@@ -92,6 +92,9 @@ public:
     // The variable names offered for a component, and what the bar lists: those names sorted.
     virtual std::vector<Orvex::String> listVariables(Orvex::View&) { return {}; }
     virtual std::vector<Orvex::String> getSupplementalKeyboardItems(Orvex::View&);
+    // What the bar shows for a component: by default the names above; screens with keys of their own
+    // answer key actions.
+    virtual std::vector<Orvex::Value> supplementalKeyboardValues(Orvex::View&);
     void reloadSupplementalKeyboardItems(Orvex::View&);
     // The base knows no properties, variable types or stand-in classes.
     std::vector<Orvex::String> variableProperties(const Orvex::String& expression, Orvex::String* returnVariable,

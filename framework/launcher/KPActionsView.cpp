@@ -3,22 +3,35 @@
 #include "engine/KPTasks.h"
 #include "launcher/KPActionCellBase.h"
 #include "launcher/KPActionCell.h"
+#include "launcher/KPActionCellV2.h"
+#include "launcher/KPActionsReordering.h"
 #include "launcher/KPActionsViewDelegate.h"
 #include "launcher/KPActionsViewMetrics.h"
 #include "launcher/KPCustomIcon.h"
 #include "launcher/KPPulldownSearchView.h"
 #include "model/KPAction.h"
+#include "model/KPActionEntry.h"
 #include "model/KPActionFolder.h"
+#include "model/KPAppActionIcon.h"
+#include "model/KPAppDirectoryProvider.h"
 #include "model/KPCustomActionIcon.h"
 #include "model/KPDataSource.h"
 #include "model/KPSettings.h"
+#include "notify/NotificationCenter.h"
+#include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "services/KPOrvexSupport.h"
+#include "services/KPRefreshAppIconWorkerTask.h"
+#include "loop/RunLoop.h"
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
+#include "ui/PageControl.h"
 #include "ui/PagedFlowLayout.h"
+#include "ui/PanGestureRecognizer.h"
 #include "ui/TapGestureRecognizer.h"
 #include "ui/Touch.h"
+#include "ui/ViewAnimation.h"
+#include "ui/Window.h"
 #include "utilities/UIAlertControllerExtended.h"
 #include "utilities/UIImageExtended.h"
 #include "utilities/UIViewControllerExtended.h"
@@ -70,14 +83,50 @@ void KPActionsView::setUp()
     registerCell(KPActionCellBase::actionCellIdentifier, [] { return make<KPActionCell>(); });
     setDataSource(this);
     setDelegate(this);
-    m_pageSize = KPActionsViewMetrics::defaultPageSize(false);
-    m_pageCount = getPageCount();
     WeakPtr<KPActionsView> weakSelf(this);
+    m_pageControl = make<PageControl>();
+    m_pageControl->setNumberOfPages(getPageCount());
+    m_pageControl->addTarget([weakSelf](Control&) {
+        if (auto self = weakSelf.strongRef())
+            self->pageControlChanged(true);
+    }, ControlEvent::ValueChanged);
+
     m_tapRecognizer = make<TapGestureRecognizer>([weakSelf](GestureRecognizer& recognizer) {
         if (auto self = weakSelf.strongRef(); self && recognizer.state() == GestureRecognizer::State::Ended)
             self->tapAtPoint(recognizer.locationInView(self.get()));
     });
     addGestureRecognizer(m_tapRecognizer);
+    m_dragRecognizer = make<PanGestureRecognizer>([weakSelf](GestureRecognizer& recognizer) {
+        if (auto self = weakSelf.strongRef())
+            self->drag(recognizer);
+    });
+    m_dragRecognizer->shouldBegin = [weakSelf](GestureRecognizer& recognizer) {
+        auto self = weakSelf.strongRef();
+        return self && self->dragShouldBegin(recognizer);
+    };
+    m_dragRecognizer->setEnabled(false);
+    addGestureRecognizer(m_dragRecognizer);
+    panGestureRecognizer().requireGestureRecognizerToFail(m_dragRecognizer);
+    // Scrolling begins as soon as a finger moves, before the drag could fail: it leaves a lifted icon
+    // to the drag.
+    panGestureRecognizer().shouldBegin = [weakSelf](GestureRecognizer& recognizer) {
+        auto self = weakSelf.strongRef();
+        return !self || !self->m_dragRecognizer->isEnabled() || !self->dragShouldBegin(recognizer);
+    };
+    m_tapRecognizer->requireGestureRecognizerToFail(m_dragRecognizer);
+
+    // Both are posted from any thread: the grid hears them on the main loop, with the text they carry.
+    auto observe = [weakSelf](const char* name, void (KPActionsView::*handler)(const String&)) {
+        return NotificationCenter::defaultCenter().addObserver(name, [weakSelf, handler](const Notification& notification) {
+            String text = notification.object().isString() ? notification.object().string() : String();
+            RunLoop::main().post([weakSelf, handler, text] {
+                if (auto self = weakSelf.strongRef())
+                    (self.get()->*handler)(text);
+            });
+        });
+    };
+    m_appIconObserver = observe(KPRefreshAppIconWorkerTask::appIconRefreshedNotification, &KPActionsView::appIconRefreshed);
+    m_settingsObserver = observe(KPSettings::notificationSettings, &KPActionsView::settingsChanged);
     if (KPOrvexSupport::orvexSupport()->projectType() == KPProjectTypeApp) {
         m_searchView = make<KPPulldownSearchView>();
         addSubview(m_searchView);
@@ -101,6 +150,7 @@ void KPActionsView::setActionFolder(RefPtr<KPActionBase> folder)
         return;
     m_actionFolder = std::move(folder);
     m_highlightedAction = nullptr;
+    m_closeFolderReady = false;
     m_layout->setItemSize(itemSize());
     reload();
     updatePageCount();
@@ -118,6 +168,17 @@ void KPActionsView::refresh()
     reload();
 }
 
+int32_t KPActionsView::dragPlaceCount(int32_t places) const
+{
+    int32_t size = std::max(pageSize(), 1);
+    return (places + size - 1) / size * size;
+}
+
+int32_t KPActionsView::pageSize() const
+{
+    return m_pageSizeOverride.value_or(KPActionsViewMetrics::defaultPageSize(isFolder()));
+}
+
 Size KPActionsView::itemSize() const
 {
     return KPActionsViewMetrics::classicItemSize(isFolder(), bounds().size);
@@ -125,7 +186,18 @@ Size KPActionsView::itemSize() const
 
 RefPtr<KPActionBase> KPActionsView::actionForIndexPath(IndexPath path) const
 {
+    if (m_draggedAction) {
+        auto map = const_cast<KPActionsView*>(this)->reorderedActionsBySlot();
+        auto* entry = map ? map->get(KPActionEntry::slotKey(int32_t(path.item()))).as<KPActionEntry>() : nullptr;
+        return entry ? entry->action() : nullptr;
+    }
     return m_source ? m_source->actionBySlot(int32_t(path.item()), m_actionFolder.get()) : nullptr;
+}
+
+Rect KPActionsView::itemFrame(IndexPath path)
+{
+    auto attributes = layoutAttributesForItemAtIndexPath(path);
+    return attributes ? attributes->frame : Rect {};
 }
 
 std::optional<IndexPath> KPActionsView::indexPathForSlotAtPoint(Point point)
@@ -135,7 +207,7 @@ std::optional<IndexPath> KPActionsView::indexPathForSlotAtPoint(Point point)
         return std::nullopt;
     auto page = int32_t(std::floor(point.x / width));
     int32_t count = int32_t(numberOfItemsInSection(*this, 0));
-    for (int32_t item = std::max(0, page * m_pageSize); item < std::min(count, (page + 1) * m_pageSize); ++item) {
+    for (int32_t item = std::max(0, page * pageSize()); item < std::min(count, (page + 1) * pageSize()); ++item) {
         auto attributes = layoutAttributesForItemAtIndexPath({ 0, size_t(item) });
         if (attributes && rectContains(attributes->frame, point))
             return IndexPath { 0, size_t(item) };
@@ -156,6 +228,17 @@ Rect KPActionsView::cellRectForAction(const KPActionBase& action)
     return attributes ? attributes->frame : Rect {};
 }
 
+Rect KPActionsView::actionIconRectForAction(const KPActionBase& action)
+{
+    Rect cell = cellRectForAction(action);
+    int32_t slot = m_source ? m_source->slotForAction(&action) : -1;
+    auto* shown = slot >= 0 ? dynamic_cast<KPActionCellBase*>(CollectionView::cellForItemAtIndexPath({ 0, size_t(slot) }).get()) : nullptr;
+    if (!shown)
+        return cell;
+    Rect icons = shown->iconsFrame();
+    return { { cell.origin.x + icons.origin.x, cell.origin.y + icons.origin.y }, icons.size };
+}
+
 bool KPActionsView::isNewAction(const String& uid) const
 {
     return m_source && m_source->isNewAction(uid);
@@ -167,34 +250,83 @@ int32_t KPActionsView::getPageCount() const
 {
     int32_t maxSlot = m_source ? m_source->getMaxSlotForFolder(m_actionFolder.get()) : 0;
     int32_t used = maxSlot + 1;
-    int32_t size = std::max(m_pageSize, 1);
+    int32_t size = std::max(pageSize(), 1);
     return used / size + (used % size ? 1 : 0) + 1;
+}
+
+int32_t KPActionsView::pageCount() const
+{
+    return m_pageControl->numberOfPages();
 }
 
 void KPActionsView::updatePageCount()
 {
     int32_t count = getPageCount();
-    if (count == m_pageCount)
+    if (count == m_pageControl->numberOfPages())
         return;
-    m_pageCount = count;
+    m_pageControl->setNumberOfPages(count);
     reload();
+}
+
+void KPActionsView::updatePageCountLater()
+{
+    WeakPtr<KPActionsView> weakSelf(this);
+    RunLoop::main().postAfter(RunLoop::Seconds(0.5), [weakSelf] {
+        if (auto self = weakSelf.strongRef())
+            self->updatePageCount();
+    });
+}
+
+int32_t KPActionsView::currentPage() const
+{
+    return m_pageControl->currentPage();
 }
 
 void KPActionsView::setCurrentPage(int32_t page, bool animated)
 {
-    m_currentPage = std::clamp(page, 0, std::max(0, m_pageCount - 1));
-    setContentOffset({ m_currentPage * bounds().size.width, contentOffset().y }, animated);
+    m_pageControl->setCurrentPage(page);
+    pageControlChanged(animated);
+}
+
+void KPActionsView::pageControlChanged(bool animated)
+{
+    // The pages just counted may not be laid out yet: the offset is kept within the laid out content.
+    layoutIfNeeded();
+    setContentOffset({ currentPage() * bounds().size.width, contentOffset().y }, animated);
 }
 
 int32_t KPActionsView::freePage() const
 {
     int32_t slot = m_source ? m_source->freeSlotFromIndex(0, m_actionFolder.get()) : 0;
-    return slot / std::max(m_pageSize, 1);
+    return slot / std::max(pageSize(), 1);
 }
 
 void KPActionsView::scrollToFreePage()
 {
     setCurrentPage(m_editingMode ? freePage() : 0, true);
+}
+
+void KPActionsView::scrollToAction(const RefPtr<KPActionBase>& action, bool highlight)
+{
+    if (!action || !m_source)
+        return;
+    int32_t slot = m_source->slotForAction(action.get());
+    WeakPtr<KPActionsView> weakSelf(this);
+    ViewAnimation::animate(0.5, [&] { setCurrentPage(std::max(slot, 0) / std::max(pageSize(), 1), false); },
+        [weakSelf, action, highlight](bool) {
+            if (auto self = weakSelf.strongRef(); self && highlight)
+                self->toggleHighlightedAction(action);
+        });
+}
+
+void KPActionsView::toggleHighlightedAction(const RefPtr<KPActionBase>& action)
+{
+    setHighlightedAction(action);
+    WeakPtr<KPActionsView> weakSelf(this);
+    m_highlightTimer = RunLoop::main().scheduleTimer(RunLoop::Seconds(2), false, [weakSelf] {
+        if (auto self = weakSelf.strongRef())
+            self->setHighlightedAction(nullptr);
+    });
 }
 
 void KPActionsView::scrollViewDidEndDecelerating(ScrollView&)
@@ -203,8 +335,8 @@ void KPActionsView::scrollViewDidEndDecelerating(ScrollView&)
     if (width <= 0)
         return;
     auto page = int32_t(std::floor((contentOffset().x - width / 2) / width)) + 1;
-    if (page != m_currentPage)
-        m_currentPage = page;
+    if (page != currentPage())
+        m_pageControl->setCurrentPage(page);
 }
 
 // MARK: Gestures
@@ -221,6 +353,7 @@ void KPActionsView::setEditingMode(bool editing)
         return;
     m_editingMode = editing;
     reload();
+    m_dragRecognizer->setEnabled(editing);
     if (m_delegate)
         m_delegate->actionsViewEditing(*this, editing);
 }
@@ -275,7 +408,66 @@ void KPActionsView::performActionOnTap(const RefPtr<KPActionBase>& action, Point
     if (RefPtr<KPAction> plain = Value(action).asRef<KPAction>())
         m_delegate->actionsViewPerformAction(*this, plain, nullptr, nullptr);
     else
-        m_delegate->actionsViewOpenFolder(*this, action, path);
+        openFolder(action, path);
+}
+
+void KPActionsView::doubleTap(GestureRecognizer& recognizer)
+{
+    if (recognizer.state() == GestureRecognizer::State::Ended)
+        doubleTapAtPoint(recognizer.locationInView(this));
+}
+
+void KPActionsView::longTap(GestureRecognizer& recognizer)
+{
+    if (recognizer.state() == GestureRecognizer::State::Began)
+        longPressAtPoint(recognizer.locationInView(this));
+}
+
+void KPActionsView::setLongTapRecognizer(RefPtr<GestureRecognizer> recognizer)
+{
+    m_longTapRecognizer = std::move(recognizer);
+    if (!m_longTapRecognizer)
+        return;
+    m_longTapRecognizer->requireGestureRecognizerToFail(m_dragRecognizer);
+    // A press held long enough is not also a tap.
+    m_tapRecognizer->requireGestureRecognizerToFail(m_longTapRecognizer);
+}
+
+bool KPActionsView::shouldHighlightItemAtIndexPath(CollectionView&, IndexPath path)
+{
+    RefPtr<KPActionBase> action = actionForIndexPath(path);
+    return !action || rectContains(cellRectForAction(*action), m_tapRecognizer->firstTouchLocationInView(this));
+}
+
+bool KPActionsView::shouldSelectItemAtIndexPath(CollectionView& view, IndexPath path)
+{
+    return shouldHighlightItemAtIndexPath(view, path);
+}
+
+RefPtr<ContextMenuConfiguration> KPActionsView::contextMenuConfigurationForItemAtIndexPath(CollectionView&, IndexPath path, Point)
+{
+    if (!m_delegate)
+        return nullptr;
+    RefPtr<KPActionBase> action = actionForIndexPath(path);
+    auto configuration = action ? m_delegate->uiContextMenuConfigurationForAction(action) : nullptr;
+    if (configuration)
+        m_previewedAction = action;
+    return configuration;
+}
+
+void KPActionsView::willPerformPreviewActionForMenuWithConfiguration(CollectionView&, ContextMenuConfiguration&, ContextMenuAnimator& animator)
+{
+    WeakPtr<KPActionsView> weakSelf(this);
+    animator.addCompletion([weakSelf] {
+        auto self = weakSelf.strongRef();
+        RefPtr<KPActionBase> action = self ? self->m_previewedAction : nullptr;
+        if (!action || !self->m_delegate)
+            return;
+        if (RefPtr<KPAction> plain = Value(action).asRef<KPAction>())
+            self->m_delegate->actionsViewPerformAction(*self, plain, nullptr, nullptr);
+        else
+            self->openFolder(action, std::nullopt);
+    });
 }
 
 void KPActionsView::doubleTapAtPoint(Point point)
@@ -290,7 +482,7 @@ void KPActionsView::doubleTapAtPoint(Point point)
         if (Value(action).asRef<KPAction>())
             m_delegate->actionsViewEditAction(*this, action, *path);
         else
-            m_delegate->actionsViewOpenFolder(*this, action, *path);
+            openFolder(action, *path);
         return;
     }
     if (!action) {
@@ -364,18 +556,64 @@ RefPtr<Color> KPActionsView::textColor() const
 void KPActionsView::setTextColor(RefPtr<Color> color)
 {
     m_textColor = std::move(color);
-    m_plusIcon = nullptr;
+    m_derivedTextColor = nullptr;
     if (m_searchView)
         m_searchView->setForegroundColor(m_textColor);
-    reload();
+    updatePageControlColors();
+    textColorChanged();
 }
 
 void KPActionsView::setBackgroundImage(RefPtr<Image> image)
 {
     m_backgroundImage = std::move(image);
     m_derivedTextColor = nullptr;
+    textColorChanged();
+}
+
+void KPActionsView::updatePageControlColors()
+{
+    RefPtr<Color> color = textColor();
+    m_pageControl->setCurrentPageIndicatorTintColor(color->withAlpha(0.8));
+    m_pageControl->setPageIndicatorTintColor(color->withAlpha(0.2));
+}
+
+void KPActionsView::textColorChanged()
+{
     m_plusIcon = nullptr;
-    reload();
+    ViewAnimation::animate(0.5, [this] {
+        updatePageControlColors();
+        reload();
+    });
+}
+
+void KPActionsView::settingsChanged(const String& key)
+{
+    if (key == "roundActionIcons") {
+        m_roundButtons = KPSettings::getInstance().roundActionIcons();
+        reload();
+    } else if (key == "actionDecorationStyle") {
+        reload();
+    }
+}
+
+void KPActionsView::appIconRefreshed(const String& appUID)
+{
+    if (!m_source)
+        return;
+    std::vector<IndexPath> changed;
+    RefPtr<Array> entries = m_source->actionEntries();
+    for (const auto& item : entries ? *entries : *Array::create()) {
+        auto* entry = item.as<KPActionEntry>();
+        RefPtr<KPActionBase> action = entry ? entry->action() : nullptr;
+        RefPtr<KPAppActionIcon> icon = action ? Value(action->actionIcon()).asRef<KPAppActionIcon>() : nullptr;
+        if (!icon || KPAppDirectoryProvider::appDirectory()->uid(icon->appDirectoryEntry()) != appUID)
+            continue;
+        icon->setIcon(nullptr);
+        if (int32_t slot = m_source->slotForAction(action.get()); slot >= 0)
+            changed.push_back({ 0, size_t(slot) });
+    }
+    if (!changed.empty())
+        reloadItemsAtIndexPaths(changed);
 }
 
 int64_t KPActionsView::actionDecorationStyle() const
@@ -393,7 +631,9 @@ void KPActionsView::setActionDecorationStyle(int64_t style)
 
 bool KPActionsView::showRoundButtons() const
 {
-    return KPSettings::getInstance().roundActionIcons();
+    if (!m_roundButtons)
+        m_roundButtons = KPSettings::getInstance().roundActionIcons();
+    return *m_roundButtons;
 }
 
 RefPtr<KPActionIcon> KPActionsView::plusActionIcon() const
@@ -407,7 +647,13 @@ RefPtr<KPActionIcon> KPActionsView::plusActionIcon() const
 
 size_t KPActionsView::numberOfItemsInSection(CollectionView&, size_t)
 {
-    return size_t(std::max(m_pageCount, 0)) * size_t(std::max(m_pageSize, 0));
+    if (m_draggedAction) {
+        if (m_draggedItemCount != -1)
+            return size_t(std::max<int64_t>(m_draggedItemCount, 0));
+        auto map = reorderedActionsBySlot();
+        return size_t(dragPlaceCount(map ? KPActionsReordering::itemCount(*map) : 1));
+    }
+    return size_t(std::max(pageCount(), 0)) * size_t(std::max(pageSize(), 0));
 }
 
 RefPtr<CollectionViewCell> KPActionsView::cellForItemAtIndexPath(CollectionView&, IndexPath path)
@@ -415,7 +661,8 @@ RefPtr<CollectionViewCell> KPActionsView::cellForItemAtIndexPath(CollectionView&
     auto cell = dequeueReusableCellWithReuseIdentifier(KPActionCellBase::actionCellIdentifier, path);
     if (auto* actionCell = dynamic_cast<KPActionCellBase*>(cell.get())) {
         RefPtr<KPActionBase> action = actionForIndexPath(path);
-        actionCell->prepareForActionsView(*this, action, false, action && action == m_highlightedAction);
+        bool highlighted = action && action != m_draggedAction && action == m_highlightedAction;
+        actionCell->prepareForActionsView(*this, action, false, highlighted);
     }
     return cell;
 }
@@ -423,13 +670,31 @@ RefPtr<CollectionViewCell> KPActionsView::cellForItemAtIndexPath(CollectionView&
 void KPActionsView::layoutSubviews()
 {
     m_layout->setItemSize(itemSize());
-    m_layout->setNbColumns(KPActionsViewMetrics::defaultColumnCount(isFolder()));
-    m_layout->setNbLines(KPActionsViewMetrics::defaultRowCount(isFolder()));
+    auto columns = int32_t(std::max<int64_t>(KPActionsViewMetrics::defaultColumnCount(isFolder()), 1));
+    int32_t lines = (std::max(pageSize(), 1) + columns - 1) / columns;
+    m_layout->setNbColumns(columns);
+    m_layout->setNbLines(lines);
+    // The flow under the pages fills a column with as many items as its height holds: the height below a
+    // page's lines is left out, so that a column holds exactly the page's lines.
+    double spare = bounds().size.height - 4 - lines * m_layout->itemSize().height;
+    m_layout->setSectionInset({ 4, 0, std::max(spare, 0.0), 0 });
+    // A turn of the device changes the page size: the pages follow before they are laid out.
+    updatePageCount();
     CollectionView::layoutSubviews();
     if (m_searchView) {
         Size side = m_searchView->intrinsicContentSize();
         m_searchView->setFrame({ { (frame().size.width - side.width) / 2, -side.height }, { side.width, side.width } });
     }
+}
+
+void KPActionsView::didMoveToSuperview()
+{
+    CollectionView::didMoveToSuperview();
+    if (!window())
+        return;
+    refresh();
+    updatePageCount();
+    textColorChanged();
 }
 
 void KPActionsView::scrollViewDidScroll(ScrollView&)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/KPActionPerformerDelegate.h"
 #include "runtime/Color.h"
 #include "runtime/Dictionary.h"
+#include "ui/ContextMenuConfiguration.h"
 #include "ui/IndexPath.h"
 #include <optional>
 
@@ -34,4 +36,22 @@ public:
     virtual void actionsViewTapAtPoint(KPActionsView&, Orvex::Point) { }
     // A pull-down beyond the search threshold was released.
     virtual void actionsViewSearch(KPActionsView&) { }
+    // Outside items are dragged over the grid (at a point of it), move, and leave or are let go.
+    virtual void actionsViewDropStarted(KPActionsView&, Orvex::Point) { }
+    virtual void actionsViewDropLocationChanged(KPActionsView&, Orvex::Point) { }
+    virtual void actionsViewDropFinished(KPActionsView&) { }
+    // Items let go over the action: run it with the variables ("$current" and "action_in" hold the
+    // items), handing the run `runDelegate` (a KPActionPerformerDelegate that clears up after the run);
+    // a delegate that runs nothing tells it with `performEnded`.
+    virtual void scheduleActionToPerform(KPActionsView&, const Orvex::RefPtr<KPAction>&, const Orvex::RefPtr<Orvex::Dictionary>& variables,
+        const Orvex::RefPtr<Orvex::Object>& runDelegate)
+    {
+        if (auto* run = dynamic_cast<KPActionPerformerDelegate*>(runDelegate.get()))
+            run->performEnded(nullptr, 2);
+    }
+    // The menu a long press on the action's place shows; null for none.
+    virtual Orvex::RefPtr<Orvex::ContextMenuConfiguration> uiContextMenuConfigurationForAction(const Orvex::RefPtr<KPActionBase>&)
+    {
+        return nullptr;
+    }
 };

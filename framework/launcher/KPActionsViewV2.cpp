@@ -194,7 +194,7 @@ void KPActionsViewV2::deleteItemsAtIndexPaths(const std::vector<IndexPath>& path
     CollectionView::deleteItemsAtIndexPaths(paths);
 }
 
-RefPtr<KPActionCellViewV2> KPActionsViewV2::createDraggedView(const RefPtr<KPActionBase>& action)
+RefPtr<View> KPActionsViewV2::createDraggedView(const RefPtr<KPActionBase>& action)
 {
     auto tile = make<KPActionCellViewV2>();
     tile->prepareForActionsView(*this, action, true);

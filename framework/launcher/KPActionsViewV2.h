@@ -36,7 +36,7 @@ public:
     void insertItemsAtIndexPaths(const std::vector<Orvex::IndexPath>&);
     void deleteItemsAtIndexPaths(const std::vector<Orvex::IndexPath>&);
     // The tile that follows the finger in a drag.
-    Orvex::RefPtr<KPActionCellViewV2> createDraggedView(const Orvex::RefPtr<KPActionBase>&);
+    Orvex::RefPtr<Orvex::View> createDraggedView(const Orvex::RefPtr<KPActionBase>&) override;
 
     // Scrolling: a drag ends with a whole row at the top edge (up) or the bottom edge (down).
     Orvex::Point adjustTargetContentOffset(Orvex::Point target, bool up) const;

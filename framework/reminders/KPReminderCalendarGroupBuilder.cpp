@@ -5,6 +5,7 @@
 #include "reminders/KPRemindersDataSource.h"
 #include "reminders/KPRemindersViewGroupDataSource.h"
 #include "runtime/ClassBuilder.h"
+#include "text/AttributedString.h"
 #include "runtime/Format.h"
 #include <algorithm>
 #include <limits>

@@ -77,4 +77,7 @@ public:
     // The known tags, sorted.
     virtual std::vector<Orvex::String> tags() = 0;
     virtual Orvex::String calendarExternalIdentifier(const KPCalendar&) = 0;
+    // Readies what the lists screen shows (the lists' settings), then calls the block on the calling
+    // thread.
+    virtual void prepare(const std::function<void()>&) = 0;
 };

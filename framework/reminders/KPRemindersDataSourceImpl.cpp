@@ -96,6 +96,7 @@ void KPRemindersDataSourceImpl::installInProcess()
 
 void KPRemindersDataSourceImpl::releaseResources()
 {
+    m_queue.finish();
     m_storeObserver.remove();
     m_inUse.release();
     {

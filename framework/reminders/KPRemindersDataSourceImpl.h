@@ -20,7 +20,7 @@ class KPRemindersDataSourceImpl;
 
 // The reminders store over the calendar store of the data root (KPEventStoreSupport): its reminder
 // calendars are the lists and templates, its VTODOs the reminders. Listings run on the store queue and
-// answer there; saves and deletes run on the caller's thread. What the data source keeps: the smart
+// answer there (releasing the resources waits for the one under way and drops the rest); saves and deletes run on the caller's thread. What the data source keeps: the smart
 // lists, the settings reminders by list, the actions attached to reminders (the newest version of each,
 // by the time its block was written), the known tags and when this process last changed the store.
 //
@@ -91,7 +91,7 @@ public:
     // List settings (the settings reminder of each list).
     // Fills the settings cache with one read of the store and gives every list its settings reminder,
     // then calls the block, on the calling thread.
-    void prepare(const std::function<void()>&);
+    void prepare(const std::function<void()>&) override;
     Orvex::RefPtr<KPReminder> settingsReminderForCalendar(const KPCalendar&);
     Orvex::RefPtr<KPReminder> createCalendarSettingsReminder(const KPCalendar&);
     // The settings reminders of the list (null: of every list) by list identifier: the oldest of each

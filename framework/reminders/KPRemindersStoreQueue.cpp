@@ -52,6 +52,21 @@ void KPRemindersStoreQueue::post(std::function<void()> work)
     m_state->condition.notify_one();
 }
 
+void KPRemindersStoreQueue::finish()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->work.clear();
+        m_state->stopping = true;
+    }
+    m_state->condition.notify_all();
+    if (!m_thread.joinable() || m_thread.get_id() == std::this_thread::get_id())
+        return;
+    m_thread.join();
+    std::lock_guard lock(m_state->mutex);
+    m_state->stopping = false;
+}
+
 bool KPRemindersStoreQueue::isCurrent() const
 {
     std::lock_guard lock(m_state->mutex);

@@ -16,6 +16,9 @@ public:
     ~KPRemindersStoreQueue();
 
     void post(std::function<void()>);
+    // Drops the work not yet started and waits for the work under way, so that nothing of it runs on
+    // after its owner let its resources go (or after the process began to exit); later posts run as usual.
+    void finish();
     bool isCurrent() const;
 
     // Shared with the thread, which may outlive the queue.

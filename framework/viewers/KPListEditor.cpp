@@ -317,6 +317,9 @@ void KPListEditor::finish(bool saved)
         if (auto* owner = delegate())
             owner->listEditorFinished(*this, saved);
     });
+    // The presenters keep their delegate, this editor: once it has ended they go, and are made again,
+    // with their delegate, should the editor be shown again.
+    m_presenters.clear();
 }
 
 void KPListEditor::close(bool save)

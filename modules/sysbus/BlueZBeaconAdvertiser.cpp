@@ -3,6 +3,7 @@
 
 #include "loop/RunLoop.h"
 #include <charconv>
+#include <deque>
 #include <functional>
 #include <gio/gio.h>
 #include <mutex>
@@ -54,6 +55,9 @@ struct BlueZBeaconAdvertiser::State {
     // Any thread.
     std::mutex lock;
     StateHandler handler;
+    // The work for the loop's thread, oldest first, under `lock`: what it captures is handed over under a
+    // lock ThreadSanitizer sees (glib's own locks are futexes it cannot).
+    std::deque<std::function<void()>> work;
 
     void report(int64_t state)
     {
@@ -68,14 +72,30 @@ struct BlueZBeaconAdvertiser::State {
 
     // Runs the work on the loop's thread, in the order given: the bus calls wait there, never on the
     // caller's thread, and the signals and BlueZ's calls into the exported object are served there.
-    void onLoop(std::function<void()> work)
+    void onLoop(std::function<void()> item)
     {
-        g_main_context_invoke_full(context, G_PRIORITY_DEFAULT,
-            [](gpointer data) -> gboolean {
-                (*static_cast<std::function<void()>*>(data))();
-                return G_SOURCE_REMOVE;
-            },
-            new std::function<void()>(std::move(work)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        {
+            std::lock_guard guard(lock);
+            work.push_back(std::move(item));
+        }
+        // One call for each item queued, each running the oldest item.
+        g_main_context_invoke(context, [](gpointer data) -> gboolean {
+            static_cast<State*>(data)->runNextOnLoop();
+            return G_SOURCE_REMOVE;
+        }, this);
+    }
+
+    void runNextOnLoop()
+    {
+        std::function<void()> next;
+        {
+            std::lock_guard guard(lock);
+            if (work.empty())
+                return;
+            next = std::move(work.front());
+            work.pop_front();
+        }
+        next();
     }
 
     void openOnLoop();

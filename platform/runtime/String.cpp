@@ -250,11 +250,15 @@ String String::number(int64_t value)
 {
     char buffer[32];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return String(std::string_view(buffer, result.ptr - buffer));
+    return fromLatin1(std::string_view(buffer, result.ptr - buffer));
 }
 
 String String::number(double value)
 {
+    // Whole numbers under 10^15 are their digits, as NumberText::decimalText writes them: the usual
+    // values of counters and sums go without its text in between. Negative zero keeps its sign there.
+    if (std::abs(value) < 1e15 && value == std::trunc(value) && (value != 0 || !std::signbit(value)))
+        return number(static_cast<int64_t>(value));
     return String(NumberText::decimalText(value));
 }
 

@@ -241,7 +241,16 @@ private:
         return fail(m_cursor, "Unexpected character");
     }
 
-    void skipWhitespace()
+    // Inline where it is called, which is between every two tokens: compact documents have no
+    // whitespace there, and the test of one byte is all they pay.
+    [[gnu::always_inline]] void skipWhitespace()
+    {
+        if (m_cursor < m_end && static_cast<unsigned char>(*m_cursor) > ' ')
+            return;
+        skipWhitespaceRun();
+    }
+
+    [[gnu::noinline]] void skipWhitespaceRun()
     {
         while (m_cursor < m_end) {
             char c = *m_cursor;

@@ -88,8 +88,13 @@ void GestureRecognizer::setState(State state)
     if (state == State::Began || state == State::Ended) {
         if (m_state == State::Possible && shouldBegin && !shouldBegin(*this))
             state = State::Failed;
-        bool waiting = std::any_of(m_mustFail.begin(), m_mustFail.end(),
-            [](auto& other) { return other->state() == State::Possible || other->isPending(); });
+        // One that must fail has recognized its gesture first: this one fails.
+        if (m_state == State::Possible && std::any_of(m_mustFail.begin(), m_mustFail.end(), [](auto& other) { return other->hasRecognized(); }))
+            state = State::Failed;
+        // A disabled recognizer sees no touches and so can never fail: nothing waits for it.
+        bool waiting = std::any_of(m_mustFail.begin(), m_mustFail.end(), [](auto& other) {
+            return other->isEnabled() && (other->state() == State::Possible || other->isPending());
+        });
         if (state == State::Ended && m_state == State::Possible && waiting) {
             m_pendingEnd = true;
             return;

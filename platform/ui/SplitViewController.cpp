@@ -92,8 +92,18 @@ void SplitViewController::setViewController(RefPtr<ViewController> controller, C
     if (column == Column::Supplementary)
         return;
     RefPtr<NavigationController>& slot = column == Column::Primary ? m_primary : m_secondary;
-    if (slot)
-        slot->removeFromParentViewController();
+    // A column replaced while it shows: the screen that goes disappears and the one that comes appears.
+    bool shown = isOnScreen() && (column == Column::Secondary || isPrimaryShown());
+    if (RefPtr<NavigationController> old = slot) {
+        if (shown)
+            old->beginAppearanceTransition(false, false);
+        // Its view leaves the columns too, or it would stay over the one that comes.
+        if (old->isViewLoaded() && isViewLoaded() && old->view()->superview() == view())
+            old->view()->removeFromSuperview();
+        old->removeFromParentViewController();
+        if (shown)
+            old->endAppearanceTransition(false, false);
+    }
     slot = nullptr;
     if (controller) {
         if (controller->isKindOf(NavigationController::staticClass()))
@@ -101,6 +111,10 @@ void SplitViewController::setViewController(RefPtr<ViewController> controller, C
         else
             slot = NavigationController::create(std::move(controller));
         addChildViewController(slot);
+        if (shown) {
+            slot->beginAppearanceTransition(true, false);
+            slot->endAppearanceTransition(true, false);
+        }
     }
     if (isViewLoaded())
         view()->setNeedsLayout();

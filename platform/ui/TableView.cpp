@@ -486,7 +486,18 @@ void TableView::applyUpdates(const BatchUpdate& pending)
             selected.push_back(*moved);
     }
     m_selected = std::move(selected);
-    dropVisibleCells();
+    // As on the platform, a row that the batch neither deletes nor reloads keeps its cell (and a text
+    // being edited in it) at its new place; the others are made again.
+    auto visible = std::move(m_visible);
+    m_visible.clear();
+    for (auto& entry : visible) {
+        bool reloaded = std::find(pending.reloaded.begin(), pending.reloaded.end(), entry.first) != pending.reloaded.end();
+        std::optional<IndexPath> moved = reloaded ? std::nullopt : pending.follow(entry.first, newIndex);
+        if (moved)
+            m_visible.emplace_back(*moved, std::move(entry.second));
+        else
+            m_reusePool.recycle(std::move(entry.second));
+    }
     rebuild();
     setContentOffset(contentOffset());
     setNeedsLayout();

@@ -12,6 +12,7 @@
 #include "runtime/Clock.h"
 #include "runtime/Data.h"
 #include "runtime/Set.h"
+#include "runtime/WeakPtr.h"
 #include "support/VirtualClock.h"
 #include "tasks/media/KPAudioCaptureController.h"
 #include "tasks/media/KPTask_AudioCapture.h"
@@ -379,6 +380,7 @@ TEST_F(AudioCaptureTest, InlaidRecordingStopsOnAPause)
             return host->inlaidView() && task->audioCaptureController() && task->audioCaptureController()->state() == KPAudioCaptureStateRecording;
         })) << test.name;
         EXPECT_TRUE(task->guestMode()) << test.name;
+        WeakPtr<KPAudioCaptureController> recorder(task->audioCaptureController().get());
         EXPECT_EQ(host->tooltips, (std::vector<String> { "Listening (English)..." })) << test.name;
         if (test.tapsButton) {
             step(false);
@@ -394,5 +396,8 @@ TEST_F(AudioCaptureTest, InlaidRecordingStopsOnAPause)
         EXPECT_EQ(result.load(), test.result) << test.name;
         EXPECT_EQ(bool(output.as<KPDataValueHolder>()), test.result == 0) << test.name;
         EXPECT_EQ(host->tags, (std::vector<String> { "audioCapture", "audioCapture" })) << test.name;
+        // The recorder screen, which has the task as its delegate, goes with the run.
+        EXPECT_FALSE(task->audioCaptureController()) << test.name;
+        EXPECT_FALSE(recorder.strongRef()) << test.name;
     }
 }

@@ -3,15 +3,26 @@
 #include "chat/KPDraftChatMessagesViewController.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
+#include "image/Bitmap.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
 #include "model/KPActionDataSource.h"
 #include "net/URL.h"
+#include "photos/PhotoLibrary.h"
+#include "runtime/Array.h"
 #include "runtime/Data.h"
+#include "tasks/media/KPPhotoPickerController.h"
 #include "ui/ItemProvider.h"
 #include "ui/Menu.h"
 #include "ui/MenuAction.h"
+#include "ui/ProgressView.h"
 #include "ui/TextView.h"
+#include "ui/Toolbar.h"
 #include "ui/TooltipView.h"
 #include "ui/Window.h"
+#include "utilities/KPImageValueHolder.h"
+#include "utilities/KPNamedValue.h"
+#include "viewers/KPChooserView.h"
 #include <filesystem>
 #include <fstream>
 
@@ -461,4 +472,264 @@ TEST_F(ChatScreen, ATaskShownInsideTheChatTakesTheGuestPlaceBelowTheMessages)
     drain();
     EXPECT_FALSE(guest->superview());
     EXPECT_TRUE(chat.guestViewHost().isHidden());
+}
+
+TEST_F(ChatScreen, TheFieldGrowsWithItsLinesAndTheComposeAreaFollowsTheToolbarTheKeyboardAndTheDrafts)
+{
+    auto& chat = show();
+    RefPtr<View> root = chat.view();
+    auto& navigation = *chat.navigationController();
+    ASSERT_FALSE(navigation.isToolbarHidden());
+    double toolbarTop = navigation.toolbar().convertRectToView(navigation.toolbar().bounds(), root.get()).origin.y;
+    double height = root->bounds().size.height;
+    ASSERT_LE(toolbarTop, height);
+    auto tableInset = [&] { return chat.messagesViewController()->tableView().contentInset().bottom; };
+    // Without a keyboard the area reaches from the toolbar's top up past the field and the strip.
+    auto expectAboveTheToolbar = [&](const char* when) {
+        SCOPED_TRACE(when);
+        layout();
+        double e = chat.editMessageHeight();
+        double d = chat.draftsViewHeight();
+        EXPECT_DOUBLE_EQ(chat.composeViewHeight(), height - toolbarTop + 16 + e + d);
+        EXPECT_DOUBLE_EQ(tableInset(), e + d + 16);
+    };
+    EXPECT_EQ(chat.editMessageHeight(), 36) << "an empty field";
+    expectAboveTheToolbar("at first");
+
+    // The field grows with its lines, from the next turn of the main loop, up to 120 points.
+    chat.setMessageText("first line\nsecond line");
+    EXPECT_EQ(chat.editMessageHeight(), 36) << "not while the change is handled";
+    drain();
+    double twoLines = chat.editMessageHeight();
+    EXPECT_GT(twoLines, 36);
+    EXPECT_LT(twoLines, 120);
+    expectAboveTheToolbar("two lines");
+    chat.setMessageText("1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
+    drain();
+    EXPECT_EQ(chat.editMessageHeight(), 120);
+    expectAboveTheToolbar("many lines");
+    chat.setMessageText(String());
+    drain();
+    EXPECT_EQ(chat.editMessageHeight(), 36);
+
+    // A keyboard lifts the area to its top, however short the screen left above it, never below 80 points.
+    Rect window = root->convertRectToView(root->bounds(), nullptr);
+    chat.keyboardWillShow({ { window.origin.x, window.origin.y + height - 300 }, { window.size.width, 300 } });
+    layout();
+    EXPECT_DOUBLE_EQ(chat.composeViewHeight(), 300 + 16 + 36);
+    chat.keyboardWillShow({ { window.origin.x, window.origin.y + height - 4 }, { window.size.width, 4 } });
+    layout();
+    EXPECT_DOUBLE_EQ(chat.composeViewHeight(), 80);
+    // Once it hides, the area is back above the toolbar, whatever it was before.
+    chat.keyboardWillHide();
+    expectAboveTheToolbar("keyboard hidden");
+
+    // A draft opens the strip of 108 points, which the area and the table's inset make room for.
+    auto draft = said("a document");
+    draft->setDraft(true);
+    draft->setDrafts(true);
+    chat.addMessage(draft);
+    ASSERT_TRUE(runUntil([&] {
+        layout();
+        return chat.draftsViewHeight() == 108;
+    }));
+    expectAboveTheToolbar("with a draft");
+    chat.draftChatConversation()->clear();
+    ASSERT_TRUE(runUntil([&] {
+        layout();
+        return chat.draftsViewHeight() == 0;
+    }));
+    expectAboveTheToolbar("the last draft gone");
+}
+
+TEST_F(ChatScreen, PicturesChosenFromTheAddMenuBecomeImageDraftsAndACancelledPickerAddsNothing)
+{
+    for (int seed : { 1, 2, 3 }) {
+        auto bitmap = Bitmap::create(8, 6);
+        bitmap->setPixel(0, 0, { uint8_t(seed * 40), 0, 0, 255 });
+        auto bytes = ImageCodec::encode(*Image::create(bitmap, 1), ImageFormat::JPEG, 0.9);
+        PhotoLibrary::NewAsset photo;
+        photo.bytes.assign(bytes->span().begin(), bytes->span().end());
+        photo.creationDate = Date(Clock::now().timeIntervalSinceReferenceDate() - 100 * seed);
+        PhotoLibrary::sharedPhotoLibrary().addAsset(std::move(photo));
+    }
+    auto& chat = show([](KPChatConversationViewController& screen) { screen.setCanSendImages(true); });
+    auto shownPicker = [&]() -> RefPtr<KPPhotoPickerController> {
+        RefPtr<KPPhotoPickerController> picker;
+        runUntil([&] {
+            auto* navigation = dynamic_cast<NavigationController*>(chat.presentedViewController().get());
+            picker = navigation ? dynamic_cast<KPPhotoPickerController*>(navigation->topViewController().get()) : nullptr;
+            return picker && picker->assets().size() == 3;
+        });
+        return picker;
+    };
+
+    chat.sendImage(0);
+    auto picker = shownPicker();
+    ASSERT_TRUE(picker);
+    picker->doCancel();
+    ASSERT_TRUE(runUntil([&] { return !chat.presentedViewController(); }));
+    drain();
+    EXPECT_TRUE(chat.draftChatConversation()->isEmpty());
+
+    chat.sendImage(0);
+    picker = shownPicker();
+    ASSERT_TRUE(picker);
+    for (size_t index : { 0, 1, 2 })
+        picker->togglePick(index);
+    picker->doDone();
+    ASSERT_TRUE(runUntil([&] { return chat.draftChatConversation()->count() == 3; }));
+    for (const auto& draft : chat.draftChatConversation()->messageList()) {
+        EXPECT_TRUE(draft->draft());
+        EXPECT_TRUE(draft->isFromMe());
+        EXPECT_TRUE(draft->image());
+        EXPECT_TRUE(draft->message().isEmpty());
+    }
+    ASSERT_TRUE(runUntil([&] {
+        layout();
+        return chat.draftsViewHeight() == 108;
+    }));
+    EXPECT_TRUE(chat.chatConversation()->isEmpty()) << "drafts wait for Send";
+
+    // The newest photo, without a picker.
+    chat.sendImage(3);
+    ASSERT_TRUE(runUntil([&] { return chat.draftChatConversation()->count() == 4; }));
+    EXPECT_FALSE(chat.presentedViewController());
+}
+
+TEST_F(ChatScreen, SendOffersDictationOnAnEmptyFieldTheGaugeTurnsRedAboveItsMarkAndTheLatestButtonRequestWins)
+{
+    // Without dictation Send needs something to send; with it an empty field offers the microphone.
+    auto& plain = show();
+    EXPECT_FALSE(plain.btnSend().isEnabled());
+    plain.setMessageText("hi");
+    EXPECT_TRUE(plain.btnSend().isEnabled());
+    plain.setReadOnly(true);
+    EXPECT_FALSE(plain.btnSend().isEnabled());
+    close();
+
+    auto& chat = show([](KPChatConversationViewController& screen) {
+        screen.setVoiceInputEnabled(true);
+        screen.setShowLimitProgress(true);
+    });
+    EXPECT_TRUE(chat.btnSend().isEnabled());
+    EXPECT_EQ(chat.sendButtonImageName(), String("microphone-1"));
+    chat.setMessageText("h");
+    EXPECT_EQ(chat.sendButtonImageName(), String("send-selected"));
+    EXPECT_TRUE(chat.btnSend().isEnabled());
+    chat.setMessageText(String());
+    EXPECT_EQ(chat.sendButtonImageName(), String("microphone-1"));
+    EXPECT_TRUE(chat.btnSend().isEnabled());
+
+    struct Gauge {
+        float value;
+        bool red;
+    } gauges[] = { { 0.84f, false }, { 0.86f, true }, { 0.85f, true }, { 0.2f, false } };
+    for (const auto& gauge : gauges) {
+        chat.setLimitProgress(gauge.value);
+        EXPECT_FLOAT_EQ(chat.limitProgress(), gauge.value);
+        EXPECT_EQ(chat.limitProgressView().progressTintColor() != nullptr, gauge.red) << gauge.value;
+    }
+    EXPECT_FALSE(chat.limitProgressViewHost().isHidden());
+    chat.setShowLimitProgress(false);
+    EXPECT_TRUE(chat.limitProgressViewHost().isHidden());
+
+    // Hidden and shown again within the animation: the button ends shown.
+    chat.setScrollToUnreadMessagesButtonHidden(false);
+    later(0.3);
+    chat.setScrollToUnreadMessagesButtonHidden(true);
+    later(0.1);
+    chat.setScrollToUnreadMessagesButtonHidden(false);
+    later(0.3);
+    EXPECT_FALSE(chat.scrollToUnreadMessagesButtonHidden());
+    EXPECT_FALSE(chat.scrollToUnreadMessagesHost().isHidden());
+    chat.setScrollToUnreadMessagesButtonHidden(true);
+    later(0.3);
+    EXPECT_TRUE(chat.scrollToUnreadMessagesHost().isHidden());
+
+    // The flag alone decides the history button, whatever the history.
+    EXPECT_TRUE(chat.btnConversationHistory().isHidden());
+    chat.setChatConversationHistoryHidden(false);
+    EXPECT_FALSE(chat.btnConversationHistory().isHidden());
+}
+
+TEST_F(ChatScreen, ASlashWaitsThreeQuartersOfASecondForTheCommandListWhoseChoiceSelectsItsArguments)
+{
+    auto& chat = show([](KPChatConversationViewController& screen) {
+        screen.setCommandList(Array::create({ Value(KPNamedValue::valueWithName("/translate language text", "Translate the text")),
+            Value(KPNamedValue::valueWithName("/help", "")) }));
+    });
+    // Typing on before the list shows cancels it.
+    chat.setMessageText("/");
+    later(0.5);
+    chat.setMessageText("/a");
+    later(1);
+    EXPECT_FALSE(chat.presentedChooser());
+
+    chat.setMessageText("/");
+    later(0.5);
+    EXPECT_FALSE(chat.presentedChooser()) << "not before 0.75 seconds";
+    later(0.3);
+    layout();
+    RefPtr<KPChooserView> list = chat.presentedChooser();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->tag(), String("commandList"));
+    EXPECT_EQ(list->title(), String("Commands"));
+    ASSERT_EQ(list->items()->count(), 2u);
+    EXPECT_EQ(chat.itemName(list->items()->at(0), *list), String("/translate language text"));
+    EXPECT_EQ(chat.itemDescription(list->items()->at(0), *list), String("Translate the text"));
+    EXPECT_FALSE(chat.itemImage(list->items()->at(0), *list));
+
+    chat.itemSelected(list->items()->at(0), *list);
+    ASSERT_TRUE(runUntil([&] { return !chat.presentedViewController() && chat.messageText() == String("/translate language text"); }));
+    EXPECT_EQ(chat.edtMessage().selectedRange(), (TextRange { 11, 13 })) << "the arguments are ready to be typed over";
+    EXPECT_TRUE(delegate->lines.empty()) << "a chosen command waits for Send";
+
+    // With no commands a slash is only a slash.
+    chat.setCommandList(nullptr);
+    chat.setMessageText("/");
+    later(1);
+    EXPECT_FALSE(chat.presentedChooser());
+}
+
+TEST_F(ChatScreen, ANewConversationReplacesTheShownOneAndMessageCommandsHandOverTheirOneMessage)
+{
+    auto& chat = show([](KPChatConversationViewController& screen) {
+        screen.setCanPerformCommands(true);
+        screen.setContextMessageCommandList(Array::create({ Value(KPNamedValue::valueWithName("Explain <explain>", "")),
+            Value(KPNamedValue::valueWithName("Tapped <messageTap>", "")) }));
+    });
+    EXPECT_EQ(delegate->lines, std::vector<std::string> { "command newConversation [0]" }) << "no history: a new conversation at start";
+    auto answer = said("an answer", "Bot");
+    auto shown = KPChatConversation::conversationWithMessages({ said("a question"), answer });
+    chat.setChatConversation(shown);
+
+    // The conversation handed over, given back: a new empty one.
+    delegate->commandResults["newConversation"] = RefPtr<KPChatConversation>(static_cast<KPChatConversation*>(shown->clone().get()));
+    chat.newChatConversation();
+    drain();
+    EXPECT_NE(chat.chatConversation()->uid(), shown->uid());
+    EXPECT_TRUE(chat.chatConversation()->isEmpty());
+    // Another conversation: shown as a copy of its own.
+    auto other = KPChatConversation::conversationWithMessages({ said("elsewhere") });
+    delegate->commandResults["newConversation"] = other;
+    chat.newChatConversation();
+    drain();
+    EXPECT_EQ(chat.chatConversation()->uid(), other->uid());
+    EXPECT_NE(chat.chatConversation().get(), other.get());
+    EXPECT_EQ(textsOf(*chat.chatConversation()), std::vector<std::string> { "elsewhere" });
+    EXPECT_TRUE(chat.enabled()) << "enabled again once the turn is over";
+
+    // A message's command and a tap run the command workflow with that message alone; what the
+    // workflow adds for the person is sent.
+    chat.setChatConversation(shown);
+    delegate->lines.clear();
+    auto followUp = KPChatConversation::conversationWithMessages({ answer, said("explain it simply") });
+    delegate->commandResults["explain"] = followUp;
+    chat.performContextMessageCommand("explain", *answer);
+    drain();
+    chat.messageTapped(*answer);
+    drain();
+    EXPECT_EQ(delegate->lines, (std::vector<std::string> { "command explain [1]", "send explain it simply [3]", "command messageTap [1]" }));
+    EXPECT_EQ(textsOf(*chat.chatConversation()), (std::vector<std::string> { "a question", "an answer", "explain it simply" }));
 }

@@ -4,6 +4,10 @@
 #include "chat/KPChatMessagesViewController.h"
 #include "chat/KPDraftChatMessageCell.h"
 #include "chat/KPDraftChatMessagesViewController.h"
+#include "image/Bitmap.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
+#include "runtime/Data.h"
 #include "text/AttributedString.h"
 #include "ui/Button.h"
 #include "ui/CollectionView.h"
@@ -15,6 +19,7 @@
 #include "ui/Pasteboard.h"
 #include "ui/SwipeActionsConfiguration.h"
 #include "ui/TableView.h"
+#include "utilities/KPImageValueHolder.h"
 #include "utilities/KPNamedValue.h"
 
 using namespace Orvex;
@@ -78,7 +83,20 @@ RefPtr<MenuAction> findAction(const Menu& menu, const char* title)
 
 } // namespace
 
-using ChatTable = ChatScreenTest;
+class ChatTable : public ChatScreenTest {
+protected:
+    // The screen showing `count` lines, the person's and Bot's in turn, laid out at the end of them.
+    RefPtr<KPChatMessagesViewController> showExchange(int count)
+    {
+        std::vector<RefPtr<KPChatMessage>> lines;
+        for (int index = 0; index < count; ++index)
+            lines.push_back(said(("line " + std::to_string(index)).c_str(), index % 2 ? "Bot" : ""));
+        show().setChatConversation(KPChatConversation::conversationWithMessages(lines));
+        later(1);
+        layout();
+        return screen->messagesViewController();
+    }
+};
 
 TEST_F(ChatTable, OneRowAMessageInConversationOrderThroughAddsUpdatesAndRemovals)
 {
@@ -104,14 +122,8 @@ TEST_F(ChatTable, OneRowAMessageInConversationOrderThroughAddsUpdatesAndRemovals
 
 TEST_F(ChatTable, RepliesArriveUnreadWhileThePersonReadsHigherUpAndAreReadOnceShown)
 {
-    std::vector<RefPtr<KPChatMessage>> many;
-    for (int index = 0; index < 40; ++index)
-        many.push_back(said(("line " + std::to_string(index)).c_str(), index % 2 ? "Bot" : ""));
-    auto& chat = show();
-    chat.setChatConversation(KPChatConversation::conversationWithMessages(many));
-    later(1);
-    layout();
-    auto table = chat.messagesViewController();
+    auto table = showExchange(40);
+    auto& chat = *screen;
     EXPECT_TRUE(table->scrolledToBottom());
     EXPECT_TRUE(chat.scrollToUnreadMessagesButtonHidden());
 
@@ -240,6 +252,59 @@ TEST_F(ChatTable, MenusOfferWhatSuitsTheMessageAndItsTable)
     EXPECT_EQ(delegate->lines.back(), "send Shorter: a1 [2]");
 }
 
+TEST_F(ChatTable, CopyTakesTheTextAndThePictureFavouritesChangeTheSharedListAndManyCommandsGoInASubmenu)
+{
+    auto& chat = show([](KPChatConversationViewController& screen) {
+        auto commands = Array::create();
+        for (const char* name : { "One <1>", "Two <2>", "Three <3>", "Four <4>" })
+            commands->append(Value(KPNamedValue::valueWithName(name, "")));
+        screen.setContextMessageCommandList(commands);
+        screen.setFavoritePrompts(Array::create({ Value("keep"), Value("twice"), Value("other"), Value("twice") }).get());
+    });
+    auto jpeg = ImageCodec::encode(*Image::create(Bitmap::create(4, 3), 1), ImageFormat::JPEG, 0.9);
+    auto pictureOnly = KPChatMessage::messageWithImage(KPImageValueHolder::holderWithImageData(jpeg, "public.jpeg", 0));
+    pictureOnly->setContact("Bot");
+    auto captioned = KPChatMessage::messageWithImage(KPImageValueHolder::holderWithImageData(jpeg, "public.jpeg", 0));
+    captioned->setMessage("caption");
+    chat.setChatConversation(KPChatConversation::conversationWithMessages({ said("twice"), pictureOnly, captioned, said("new prompt") }));
+    auto table = chat.messagesViewController();
+    auto menuAt = [&](size_t row) { return table->contextMenuConfigurationForRowAtIndexPath(table->tableView(), { 0, row }, {})->makeMenu(); };
+    EXPECT_EQ(describe(*menuAt(1)), "Actions{One|Two|Three|Four} / Regenerate|Resend / Share|Like|Copy / Delete")
+        << "four commands or more go into a submenu; a picture has nothing to speak";
+
+    struct Copied {
+        size_t row;
+        std::vector<std::string> types;
+    } copies[] = {
+        { 1, { "public.jpeg" } },
+        { 2, { "public.utf8-plain-text", "public.jpeg" } },
+        { 0, { "public.utf8-plain-text" } },
+    };
+    for (const auto& copy : copies) {
+        Pasteboard::generalPasteboard()->setString("before");
+        findAction(*menuAt(copy.row), "Copy")->perform();
+        std::vector<std::string> types;
+        for (const auto& item : Pasteboard::generalPasteboard()->items()) {
+            for (const auto& [type, data] : *item)
+                types.push_back(type.string().utf8());
+        }
+        EXPECT_EQ(types, copy.types) << copy.row;
+        if (RefPtr<Data> copied = Pasteboard::generalPasteboard()->dataForType("public.jpeg"))
+            EXPECT_EQ(copied->length(), jpeg->length()) << "the picture's own bytes";
+    }
+
+    // The favourites are the screen's own list, changed in place.
+    const Array* favourites = chat.favoritePrompts().get();
+    ASSERT_TRUE(favourites);
+    findAction(*menuAt(0), "Remove from Favorites")->perform();
+    EXPECT_EQ(favourites->count(), 2u) << "every entry of the text goes";
+    findAction(*menuAt(3), "Add to Favorites")->perform();
+    ASSERT_EQ(favourites->count(), 3u);
+    EXPECT_EQ(favourites->at(0), Value("new prompt"));
+    EXPECT_EQ(chat.favoritePrompts().get(), favourites);
+    EXPECT_FALSE(table->dirty()) << "favourites change no message";
+}
+
 TEST_F(ChatTable, SwipesOfferTheQuickActions)
 {
     auto& chat = show();
@@ -315,4 +380,34 @@ TEST_F(ChatTable, TheDraftsStripShowsEachDraftAndGivesItBackOrTakesItOut)
     EXPECT_TRUE(chat.draftChatConversation()->isEmpty());
     EXPECT_EQ(tiles.numberOfItemsInSection(0), 0u);
     EXPECT_EQ(chat.draftsViewHeight(), 0);
+}
+
+TEST_F(ChatTable, TheEndCountsUpToEightPointsAboveItAndTypingFramesGoRound)
+{
+    auto table = showExchange(30);
+    auto& chat = *screen;
+    double bottom = table->verticalOffsetForBottom();
+    ASSERT_GT(bottom, 100);
+    struct Case {
+        double above;
+        bool atBottom;
+    } cases[] = { { 0, true }, { 8, true }, { 9, false }, { 100, false }, { 0, true } };
+    for (const auto& c : cases) {
+        table->tableView().setContentOffset({ 0, bottom - c.above }, false);
+        EXPECT_EQ(table->isAtBottom(), c.atBottom) << c.above;
+        later(0.3);
+        EXPECT_EQ(table->scrolledToBottom(), c.atBottom) << c.above << " once the scrolling has settled";
+    }
+
+    auto typing = said("", "Bot");
+    typing->setTyping(true);
+    chat.addMessages({ typing });
+    ASSERT_TRUE(table->typingTimerRunning());
+    std::vector<std::string> frames;
+    for (int tick = 0; tick < 4; ++tick) {
+        frames.push_back(table->typingIndicator().utf8());
+        later(0.5);
+    }
+    EXPECT_EQ(frames, (std::vector<std::string> { "\xE2\x96\xA0 \xE2\x96\xA1 \xE2\x96\xA1", "\xE2\x96\xA1 \xE2\x96\xA0 \xE2\x96\xA1",
+                          "\xE2\x96\xA1 \xE2\x96\xA1 \xE2\x96\xA0", "\xE2\x96\xA0 \xE2\x96\xA1 \xE2\x96\xA1" }));
 }

@@ -105,6 +105,7 @@ public:
         chat = context->valueForVariable("chat");
         chats = context->valueForVariable("chats");
         plusChats = context->valueForVariable("+ chats");
+        finalChoice = context->valueForVariable("finalChoice");
         failMessage = context->failMessage();
         this->result = result;
         ended = true;
@@ -118,6 +119,7 @@ public:
     Value chat;
     Value chats;
     Value plusChats;
+    Value finalChoice;
     String failMessage;
     int64_t result { -1 };
     std::atomic<bool> ended { false };
@@ -247,6 +249,128 @@ TEST_F(ChatRuns, SendRefreshAndCommandTurnsRunTheirOwnWorkflowsWithTheirOwnArgum
     EXPECT_EQ(watcher->performedCount("Echo"), 1u);
     EXPECT_EQ(watcher->performedCount("Refreshed"), 1u);
     EXPECT_EQ(watcher->performedCount("Commanded"), 1u);
+}
+
+TEST_F(ChatRuns, TheInputOpensAsADraftTheBubbleLimitFollowsItsVariableAndAFinalActivityIsKept)
+{
+    scripted();
+    auto chat = chatTask();
+    chat->setLocalInVariable("question");
+    chat->setLimitMessageBubbleSize(false);
+    chat->setLimitMessageBubbleSizeVariable("limit");
+    chat->setCommandList(namedList({ { ">Archive <archive>", "" } }));
+    chat->setFinalCommand("finalChoice");
+    chat->setHistory("chats");
+    auto action = chatAction(chat, { turnWorkflow("send", {}) });
+    auto stored = KPChatConversation::conversationWithMessages({ said("stored question"), said("stored answer", "Bot") });
+    auto watcher = start(action, Dictionary::create({ { "question", Value("Summarize this page") }, { "limit", Value("TrUe") },
+                                     { "chats", Value(Array::create({ Value(stored) })) } }));
+    RefPtr<KPChatConversationViewController> screen = shownScreen();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(settles(*screen, [&] { return screen->chatConversation()->uid() == stored->uid(); }));
+    ASSERT_EQ(screen->draftChatConversation()->count(), 1u) << "the input waits in the drafts strip";
+    EXPECT_EQ(screen->draftChatConversation()->messageAtIndex(0)->message(), String("Summarize this page"));
+    EXPECT_TRUE(screen->draftChatConversation()->messageAtIndex(0)->drafts());
+    EXPECT_TRUE(screen->messageText().isEmpty());
+    EXPECT_EQ(screen->messageBubbleSizeLimit(), 500) << "the variable's \"true\" in any capitals sets the limit";
+    EXPECT_EQ(screen->finalActivityCommandsList()->count(), 1u);
+
+    // The send workflow hands the conversation back unchanged: every message is older than the turn.
+    screen->setMessageText("and now?");
+    screen->send();
+    ASSERT_TRUE(settles(*screen, [] { return true; }));
+    EXPECT_EQ(textsOf(*screen->chatConversation()),
+        (std::vector<std::string> { "stored question", "stored answer", "and now?\n\nSummarize this page" }));
+
+    // Without a refresh workflow a refresh ends at once and the timer stops for good.
+    screen->refresh();
+    ASSERT_TRUE(settles(*screen, [&] { return !screen->refreshable(); }));
+
+    // A conversation emptied before it is committed leaves the history.
+    screen->chatConversation()->clear();
+    screen->commit(false, "archive");
+    ASSERT_TRUE(ended(*watcher));
+    EXPECT_EQ(watcher->result, 0) << watcher->failMessage.utf8();
+    EXPECT_EQ(watcher->finalChoice, Value("archive"));
+    auto* history = watcher->chats.asArray();
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->count(), 0u);
+}
+
+TEST_F(ChatRuns, FavouritePromptsAndAutoSavedConversationsGoToTheirVariablesAtOnce)
+{
+    auto& presenter = scripted();
+    auto chat = chatTask();
+    chat->setFavoritePrompts("prompts");
+    chat->setHistory("chats");
+    chat->setAutoSaveConversations(true);
+    auto watcher = start(chatAction(chat, { turnWorkflow("send", { addMessage("Echo", "Echo: $(conversation.messages.@lastObject.message)") }) }),
+        Dictionary::create({ { "prompts", Value(Array::create({ Value("first prompt"), Value("second prompt") })) } }));
+    RefPtr<KPChatConversationViewController> screen = shownScreen();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(settles(*screen, [] { return true; }));
+    ASSERT_TRUE(screen->favoritePrompts());
+    EXPECT_EQ(screen->favoritePrompts()->count(), 2u);
+    auto* task = screen->delegate();
+    ASSERT_TRUE(task);
+
+    screen->addPromptToFavorites("third prompt");
+    auto* prompts = task->chatConversationViewControllerValueForVariable(*screen, "prompts").asArray();
+    ASSERT_TRUE(prompts);
+    ASSERT_EQ(prompts->count(), 3u);
+    EXPECT_EQ(prompts->at(0), Value("third prompt"));
+
+    // Every change is kept while the chat is still open.
+    screen->setMessageText("hello");
+    screen->send();
+    ASSERT_TRUE(settles(*screen, [&] { return last(*screen) == "Echo: hello"; }));
+    auto* history = task->chatConversationViewControllerValueForVariable(*screen, "chats").asArray();
+    ASSERT_TRUE(history);
+    ASSERT_EQ(history->count(), 1u);
+    EXPECT_EQ(textsOf(*history->at(0).as<KPChatConversation>()), (std::vector<std::string> { "hello", "Echo: hello" }));
+    screen->cancel();
+    ASSERT_TRUE(ended(*watcher));
+    EXPECT_EQ(watcher->result, 2);
+    EXPECT_TRUE(presenter.presentedAlerts().empty()) << "a saved conversation is closed without asking";
+
+    // Without a variable for them the favourites cannot be kept, and the person is told.
+    KPActionDataSource::dataSource()->removeAction(KPActionDataSource::dataSource()->actionByUID(chatActionUID), nullptr);
+    watcher = start(chatAction(chatTask(), { turnWorkflow("send", {}) }));
+    screen = shownScreen();
+    ASSERT_TRUE(screen);
+    presenter.tapActionWithTitle("OK");
+    screen->delegate()->chatConversationViewControllerCommitFavoritePrompts(*screen, { String("kept?") });
+    ASSERT_TRUE(settles(*screen, [&] { return presenter.lastAlert() != nullptr; }));
+    EXPECT_EQ(presenter.lastAlert()->message(), String("Unable to store favorite prompts. Unspecified 'favoritePrompts' variable."));
+    EXPECT_EQ(presenter.lastAlert()->title(), String("Assistant"));
+    screen->cancel();
+    ASSERT_TRUE(ended(*watcher));
+}
+
+TEST_F(ChatRuns, DoneWithMessagesSelectedAsksWhetherToCommitOnlyThose)
+{
+    for (const char* answer : { "Yes", "No" }) {
+        SCOPED_TRACE(answer);
+        auto presenter = ScriptedPresenter::create();
+        Presenter::setCurrent(presenter);
+        auto watcher = start(chatAction(chatTask(), { turnWorkflow("send", {}) }));
+        RefPtr<KPChatConversationViewController> screen = shownScreen();
+        ASSERT_TRUE(screen);
+        screen->chatConversation()->addMessages({ said("one"), said("two", "Bot"), said("three") });
+        screen->messagesViewController()->setSelectionMode(true);
+        screen->messagesViewController()->selectMessagesForContact(String());
+        ASSERT_EQ(screen->selectedMessages().size(), 2u);
+        presenter->tapActionWithTitle(answer);
+        screen->done();
+        ASSERT_TRUE(ended(*watcher));
+        ASSERT_TRUE(presenter->lastAlert());
+        EXPECT_EQ(presenter->lastAlert()->message(), String("Do you want to commit selected messages only?"));
+        auto* committed = watcher->chat.as<KPChatConversation>();
+        ASSERT_TRUE(committed);
+        EXPECT_EQ(textsOf(*committed), String(answer) == "Yes" ? (std::vector<std::string> { "one", "three" })
+                                                               : (std::vector<std::string> { "one", "two", "three" }));
+        KPActionDataSource::dataSource()->removeAction(KPActionDataSource::dataSource()->actionByUID(chatActionUID), nullptr);
+    }
 }
 
 TEST_F(ChatRuns, FunctionCallsRunOnlyWorkflowsThatTakeArgumentsAndChainAtMostTenTimes)

@@ -4,6 +4,7 @@
 #include "defaults/UserDefaults.h"
 #include "runtime/Clock.h"
 #include "services/KPFrameworkStartup.h"
+#include "support/ScriptedAlerts.h"
 #include "ui/AlertController.h"
 #include "ui/Appearance.h"
 #include "viewers/KPValueEditorScreens.h"
@@ -44,27 +45,20 @@ void EditorTest::back()
 
 bool EditorTest::answerAlert(const char* title)
 {
-    RefPtr<AlertController> alert = presenter->lastAlert();
-    if (!alert || !alert->presentingViewController())
+    if (!OrvexTest::tapNewestAlertButton(*presenter, title))
         return false;
-    RefPtr<AlertAction> action = alert->actionWithTitle(title);
-    if (!action)
-        return false;
-    alert->selectAction(*action);
     drain();
     return true;
 }
 
 String EditorTest::lastAlertTitle() const
 {
-    RefPtr<AlertController> alert = presenter->lastAlert();
-    return alert ? alert->title() : String();
+    return OrvexTest::newestAlertTitle(*presenter);
 }
 
 String EditorTest::lastAlertMessage() const
 {
-    RefPtr<AlertController> alert = presenter->lastAlert();
-    return alert ? alert->message() : String();
+    return OrvexTest::newestAlertMessage(*presenter);
 }
 
 size_t EditorTest::alertCount() const

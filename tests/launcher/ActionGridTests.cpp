@@ -8,33 +8,22 @@
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "model/KPActionFolder.h"
+#include "launcher/KPFavoritesActionDataSource.h"
+#include "model/KPAppActionIcon.h"
+#include "model/KPAppDirectoryProvider.h"
+#include "model/KPSettings.h"
+#include "notify/NotificationCenter.h"
+#include "services/KPRefreshAppIconWorkerTask.h"
+#include "utilities/UIImageExtended.h"
+#include "support/TestSupport.h"
+#include "ui/ContextMenuConfiguration.h"
 #include "ui/DeviceProfile.h"
+#include "ui/PageControl.h"
 
 using namespace Orvex;
 using namespace LauncherTest;
 
 namespace {
-
-// Every call of the grid, as one line.
-class GridRecorder final : public KPActionsViewDelegate {
-public:
-    void actionsViewAddActionAtIndexPath(KPActionsView&, IndexPath path) override { calls.push_back("add " + std::to_string(path.item())); }
-    void actionsViewRemoveAction(KPActionsView&, const RefPtr<KPActionBase>& action, IndexPath) override { calls.push_back("remove " + action->name().utf8()); }
-    void actionsViewEditAction(KPActionsView&, const RefPtr<KPActionBase>& action, IndexPath) override { calls.push_back("edit " + action->name().utf8()); }
-    void actionsViewShareAction(KPActionsView&, const RefPtr<KPAction>& action, IndexPath) override { calls.push_back("share " + action->name().utf8()); }
-    void actionsViewShareActionFolder(KPActionsView&, const RefPtr<KPActionBase>& folder, IndexPath) override { calls.push_back("share folder " + folder->name().utf8()); }
-    void actionsViewOpenFolder(KPActionsView&, const RefPtr<KPActionBase>& folder, std::optional<IndexPath>) override { calls.push_back("open " + folder->name().utf8()); }
-    void actionsViewCloseFolder(KPActionsView&) override { calls.push_back("close"); }
-    void actionsViewPerformAction(KPActionsView&, const RefPtr<KPAction>& action, const RefPtr<KPTasks>&, const RefPtr<Dictionary>&) override
-    {
-        calls.push_back("perform " + action->name().utf8());
-    }
-    void actionsViewEditing(KPActionsView&, bool editing) override { calls.push_back(editing ? "editing on" : "editing off"); }
-    void actionsViewTapAtPoint(KPActionsView&, Point) override { calls.push_back("tap outside"); }
-
-    std::string take() { return takeJoined(calls); }
-    std::vector<std::string> calls;
-};
 
 class ActionGrid : public FavoritesTest {
 protected:
@@ -147,6 +136,180 @@ TEST_F(ActionGrid, CaptionsContrastWithTheBackground)
     m_grid->setTextColor(Color::create(1, 0, 0));
     EXPECT_DOUBLE_EQ(m_grid->textColor()->red(), 1);
     EXPECT_DOUBLE_EQ(m_grid->textColor()->green(), 0);
+}
+
+TEST_F(ActionGrid, PagesFollowTheHighestSlot)
+{
+    // Pages of 4 rows of 4.
+    m_grid->setFrame({ {}, { 375, 4 + 4 * 84 } });
+    m_grid->setPageSize(16);
+    struct Case {
+        int32_t highestSlot;
+        int32_t pages;
+    } cases[] = { { 1, 2 }, { 15, 2 }, { 16, 3 }, { 40, 4 } };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.highestSlot);
+        if (entry.highestSlot > 1)
+            m_store->addAction(KPAction::actionWithUid("far-" + String::number(int64_t(entry.highestSlot)), "Far", nullptr, entry.highestSlot), nullptr);
+        EXPECT_EQ(m_grid->getPageCount(), entry.pages);
+        m_grid->updatePageCount();
+        EXPECT_EQ(m_grid->pageControl()->numberOfPages(), entry.pages);
+        EXPECT_EQ(m_grid->numberOfItemsInSection(*m_grid, 0), size_t(entry.pages * 16)) << "every page full of slots";
+    }
+    auto empty = make<KPActionsView>(Rect { { 0, 0 }, { 375, 500 } });
+    EXPECT_EQ(empty->getPageCount(), 2) << "without a source the highest slot reads 0";
+
+    // The page control and the grid's offset follow each other.
+    m_grid->setCurrentPage(2, false);
+    EXPECT_EQ(m_grid->pageControl()->currentPage(), 2);
+    EXPECT_DOUBLE_EQ(m_grid->contentOffset().x, 2 * 375.0);
+    m_grid->setContentOffset({ 375, 0 });
+    m_grid->scrollViewDidEndDecelerating(*m_grid);
+    EXPECT_EQ(m_grid->currentPage(), 1);
+    m_grid->pageControl()->setCurrentPage(3);
+    m_grid->pageControl()->sendActionsForControlEvents(ControlEvent::ValueChanged);
+    EXPECT_DOUBLE_EQ(m_grid->contentOffset().x, 3 * 375.0);
+}
+
+TEST_F(ActionGrid, AShownActionIsHighlightedForTwoSeconds)
+{
+    for (int32_t slot = 2; slot < 30; ++slot)
+        addAction("Filler" + String::number(int64_t(slot)));
+    auto last = addAction("Last");
+    m_grid->updatePageCount();
+    int32_t page = m_store->slotForAction(last.get()) / m_grid->pageSize();
+    ASSERT_GT(page, 0);
+    m_grid->scrollToAction(last, false);
+    pass(0.6);
+    EXPECT_EQ(m_grid->currentPage(), page);
+    EXPECT_EQ(m_grid->highlightedAction(), nullptr) << "no highlight asked";
+
+    m_grid->setCurrentPage(0, false);
+    m_grid->scrollToAction(last, true);
+    pass(0.6);
+    EXPECT_EQ(m_grid->currentPage(), page);
+    EXPECT_EQ(m_grid->highlightedAction(), last);
+    pass(1.5);
+    EXPECT_EQ(m_grid->highlightedAction(), last);
+    pass(0.6);
+    EXPECT_EQ(m_grid->highlightedAction(), nullptr);
+    EXPECT_EQ(m_recorder.take(), "");
+}
+
+TEST_F(ActionGrid, SettingsThatChangeTheCellsAreFollowed)
+{
+    auto& settings = KPSettings::getInstance();
+    bool round = settings.roundActionIcons();
+    EXPECT_EQ(m_grid->showRoundButtons(), round);
+    settings.setRoundActionIcons(!round);
+    pass(0);
+    EXPECT_EQ(m_grid->showRoundButtons(), !round) << "the cached setting follows its change";
+
+    // A style equal to the setting's is not the grid's own: the grid keeps following the setting.
+    int64_t style = settings.actionDecorationStyle();
+    m_grid->setActionDecorationStyle(style);
+    settings.setActionDecorationStyle(style + 1);
+    EXPECT_EQ(m_grid->actionDecorationStyle(), style + 1);
+    m_grid->setActionDecorationStyle(style);
+    settings.setActionDecorationStyle(style + 2);
+    EXPECT_EQ(m_grid->actionDecorationStyle(), style) << "a value of its own";
+    settings.setActionDecorationStyle(style);
+    settings.setRoundActionIcons(round);
+}
+
+TEST_F(ActionGrid, AContextMenuPreviewRunsOrOpens)
+{
+    auto configuration = make<ContextMenuConfiguration>();
+    struct Case {
+        int32_t slot;
+        const char* calls;
+    } cases[] = { { 0, "perform Weather" }, { 1, "open Tools" } };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(m_grid->contextMenuConfigurationForItemAtIndexPath(*m_grid, { 0, size_t(entry.slot) }, {}), nullptr)
+            << "no menu unless the delegate gives one";
+    }
+    m_recorder.menu = configuration;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.slot);
+        EXPECT_EQ(m_grid->contextMenuConfigurationForItemAtIndexPath(*m_grid, { 0, size_t(entry.slot) }, {}), configuration);
+        EXPECT_EQ(m_grid->contextMenuConfigurationForItemAtIndexPath(*m_grid, { 0, 9 }, {}), nullptr) << "an empty slot has none";
+        auto animator = make<ContextMenuAnimator>();
+        m_grid->willPerformPreviewActionForMenuWithConfiguration(*m_grid, *configuration, *animator);
+        EXPECT_EQ(m_recorder.take(), "");
+        animator->finish();
+        pass(0);
+        EXPECT_EQ(m_recorder.take(), entry.calls);
+    }
+}
+
+// Apps known by their uid, each entry being the uid itself.
+class AppsByUID final : public KPAppDirectoryProvider {
+public:
+    Value entryByUID(const String& uid) const override { return Value(uid); }
+    String uid(const Value& entry) const override { return entry.isString() ? entry.string() : String(); }
+};
+
+TEST_F(ActionGrid, ARefreshedAppIconIsDrawnAfresh)
+{
+    KPAppDirectoryProvider::setAppDirectory(make<AppsByUID>());
+    auto picture = UIImageExtended::imageWithColor(*Color::create(1, 0, 0), { 8, 8 });
+    std::vector<RefPtr<KPAction>> actions;
+    for (const char* app : { "mail", "maps" }) {
+        auto action = addAction(String("Open ") + app);
+        auto icon = KPAppActionIcon::iconWithAppDirectoryEntry(Value(String(app)));
+        icon->setIcon(picture);
+        action->setActionIcon(icon);
+        actions.push_back(action);
+    }
+    NotificationCenter::defaultCenter().post(KPRefreshAppIconWorkerTask::appIconRefreshedNotification, Value(String("mail")));
+    pass(0);
+    EXPECT_NE(actions[0]->actionIcon()->icon(), picture) << "the old image of the refreshed app is dropped";
+    EXPECT_EQ(actions[1]->actionIcon()->icon(), picture);
+    KPAppDirectoryProvider::setAppDirectory(nullptr);
+}
+
+// A page holds the slots it lays out, row by row, whatever room the grid has below its rows: on the
+// larger tablet 5 x 4 places in portrait and 8 x 3 in landscape, on a phone 4 x 6 in a taller grid.
+TEST_F(ActionGrid, APageHoldsTheSlotsItLaysOut)
+{
+    for (int32_t slot = 2; slot < 22; ++slot)
+        addAction("Filler" + String::number(int64_t(slot)));
+    struct Case {
+        const char* device;
+        bool landscape;
+        Size grid;
+        int32_t columns;
+        int32_t pageSize;
+        int32_t pages;
+    } cases[] = {
+        { "tablet-1024", false, { 1024, 1200 }, 5, 20, 3 },
+        { "tablet-1024", true, { 1366, 900 }, 8, 24, 2 },
+        { "phone-375", false, { 375, 635 }, 4, 24, 2 },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(std::string(entry.device) + (entry.landscape ? " landscape" : " portrait"));
+        DeviceScope device(entry.device, entry.landscape);
+        auto grid = make<KPActionsView>(Rect { {}, entry.grid });
+        grid->setActionDataSource(m_store.get());
+        grid->layoutIfNeeded();
+        EXPECT_EQ(grid->pageSize(), entry.pageSize);
+        EXPECT_EQ(grid->pageCount(), entry.pages);
+        EXPECT_EQ(grid->numberOfItemsInSection(*grid, 0), size_t(entry.pages * entry.pageSize));
+        Size item = grid->layoutAttributesForItemAtIndexPath({ 0, 0 })->frame.size;
+        for (int32_t slot = 0; slot < 2 * entry.pageSize; ++slot) {
+            SCOPED_TRACE(slot);
+            int32_t page = slot / entry.pageSize;
+            int32_t place = slot % entry.pageSize;
+            Rect frame = grid->layoutAttributesForItemAtIndexPath({ 0, size_t(slot) })->frame;
+            EXPECT_DOUBLE_EQ(frame.origin.x, page * entry.grid.width + (place % entry.columns) * item.width);
+            EXPECT_DOUBLE_EQ(frame.origin.y, 4 + (place / entry.columns) * item.height);
+            auto hit = grid->indexPathForSlotAtPoint({ frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2 });
+            ASSERT_TRUE(hit);
+            EXPECT_EQ(int32_t(hit->item()), slot);
+        }
+        grid->setCurrentPage(1, false);
+        EXPECT_DOUBLE_EQ(grid->contentOffset().x, entry.grid.width);
+    }
 }
 
 } // namespace

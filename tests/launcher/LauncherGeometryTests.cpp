@@ -1,35 +1,13 @@
+#include "LauncherTestSupport.h"
 #include "launcher/KPActionsViewMetrics.h"
 #include "services/KPOrvexSupport.h"
 #include "ui/DeviceProfile.h"
 #include <gtest/gtest.h>
 
 using namespace Orvex;
+using LauncherTest::DeviceScope;
 
 namespace {
-
-class OrientedSupport final : public KPOrvexSupport {
-public:
-    explicit OrientedSupport(int64_t orientation) : m_orientation(orientation) { }
-    int64_t interfaceOrientation() const override { return m_orientation; }
-
-private:
-    int64_t m_orientation;
-};
-
-// The device and orientation for one scope.
-class DeviceScope {
-public:
-    DeviceScope(const char* device, bool landscape)
-    {
-        EXPECT_TRUE(DeviceProfile::setCurrent(device));
-        KPOrvexSupport::setOrvexSupport(make<OrientedSupport>(landscape ? 3 : 1));
-    }
-    ~DeviceScope()
-    {
-        KPOrvexSupport::setOrvexSupport(nullptr);
-        DeviceProfile::setCurrent("phone-375");
-    }
-};
 
 using namespace KPActionsViewMetrics;
 

@@ -7,6 +7,9 @@
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "runtime/Clock.h"
+#include "services/KPOrvexSupport.h"
+#include "ui/DeviceProfile.h"
+#include "ui/ScreenDriver.h"
 #include "runtime/Dictionary.h"
 #include "utilities/KPLocation.h"
 #include <cstdio>
@@ -64,6 +67,37 @@ std::vector<std::string> RunEndings::endings()
 {
     std::lock_guard lock(m_lock);
     return m_endings;
+}
+
+namespace {
+
+class OrientedSupport final : public KPOrvexSupport {
+public:
+    explicit OrientedSupport(int64_t orientation) : m_orientation(orientation) { }
+    int64_t interfaceOrientation() const override { return m_orientation; }
+
+private:
+    int64_t m_orientation;
+};
+
+} // namespace
+
+DeviceScope::DeviceScope(const char* device, bool landscape)
+{
+    EXPECT_TRUE(DeviceProfile::setCurrent(device));
+    KPOrvexSupport::setOrvexSupport(make<OrientedSupport>(landscape ? 3 : 1));
+}
+
+DeviceScope::~DeviceScope()
+{
+    KPOrvexSupport::setOrvexSupport(nullptr);
+    DeviceProfile::setCurrent("phone-375");
+}
+
+void pass(double seconds)
+{
+    Clock::advance(std::chrono::duration<double>(seconds));
+    ScreenDriver::drainMainLoop();
 }
 
 FavoritesTest::FavoritesTest()

@@ -2,7 +2,11 @@
 
 #include "core/RefPtr.h"
 #include "engine/KPActionPerformerDelegate.h"
+#include "engine/KPTasks.h"
+#include "launcher/KPActionsView.h"
+#include "launcher/KPActionsViewDelegate.h"
 #include "launcher/KPFavoritesDataSource.h"
+#include "model/KPAction.h"
 #include "runtime/Color.h"
 #include "runtime/Date.h"
 #include "support/ScopedEnvironment.h"
@@ -64,6 +68,66 @@ public:
 private:
     std::mutex m_lock;
     std::vector<std::string> m_endings;
+};
+
+// The device profile and orientation for one scope (an orvex support that answers the orientation).
+class DeviceScope {
+public:
+    DeviceScope(const char* device, bool landscape);
+    ~DeviceScope();
+};
+
+// Lets the virtual clock run on by the seconds, serving the main loop's timers as they come due.
+void pass(double seconds);
+
+// Every call of the grid, as one line.
+class GridRecorder final : public KPActionsViewDelegate {
+public:
+    void actionsViewAddActionAtIndexPath(KPActionsView&, Orvex::IndexPath path) override { calls.push_back("add " + std::to_string(path.item())); }
+    void actionsViewRemoveAction(KPActionsView&, const Orvex::RefPtr<KPActionBase>& action, Orvex::IndexPath) override { calls.push_back("remove " + action->name().utf8()); }
+    void actionsViewEditAction(KPActionsView&, const Orvex::RefPtr<KPActionBase>& action, Orvex::IndexPath) override { calls.push_back("edit " + action->name().utf8()); }
+    void actionsViewShareAction(KPActionsView&, const Orvex::RefPtr<KPAction>& action, Orvex::IndexPath) override { calls.push_back("share " + action->name().utf8()); }
+    void actionsViewShareActionFolder(KPActionsView&, const Orvex::RefPtr<KPActionBase>& folder, Orvex::IndexPath) override { calls.push_back("share folder " + folder->name().utf8()); }
+    void actionsViewOpenFolder(KPActionsView& grid, const Orvex::RefPtr<KPActionBase>& folder, std::optional<Orvex::IndexPath>) override
+    {
+        calls.push_back("open " + folder->name().utf8());
+        if (followsFolders)
+            grid.setActionFolder(folder);
+    }
+    void actionsViewCloseFolder(KPActionsView& grid) override
+    {
+        calls.push_back("close");
+        if (followsFolders)
+            grid.setActionFolder(nullptr);
+    }
+    void actionsViewPerformAction(KPActionsView&, const Orvex::RefPtr<KPAction>& action, const Orvex::RefPtr<KPTasks>&, const Orvex::RefPtr<Orvex::Dictionary>&) override
+    {
+        calls.push_back("perform " + action->name().utf8());
+    }
+    void actionsViewEditing(KPActionsView&, bool editing) override { calls.push_back(editing ? "editing on" : "editing off"); }
+    void actionsViewTapAtPoint(KPActionsView&, Orvex::Point) override { calls.push_back("tap outside"); }
+    void scheduleActionToPerform(KPActionsView&, const Orvex::RefPtr<KPAction>& action, const Orvex::RefPtr<Orvex::Dictionary>& variables,
+        const Orvex::RefPtr<Orvex::Object>& runDelegate) override
+    {
+        calls.push_back("drop on " + action->name().utf8());
+        scheduled.push_back({ variables, runDelegate });
+    }
+
+    std::string take()
+    {
+        std::string joined;
+        for (const auto& call : calls)
+            joined += (joined.empty() ? "" : ", ") + call;
+        calls.clear();
+        return joined;
+    }
+    std::vector<std::string> calls;
+    std::vector<std::pair<Orvex::RefPtr<Orvex::Dictionary>, Orvex::RefPtr<Orvex::Object>>> scheduled;
+    // Opens and closes folders as asked, as a hosting screen does.
+    bool followsFolders { false };
+    // What a long press on an action shows.
+    Orvex::RefPtr<Orvex::ContextMenuConfiguration> menu;
+    Orvex::RefPtr<Orvex::ContextMenuConfiguration> uiContextMenuConfigurationForAction(const Orvex::RefPtr<KPActionBase>&) override { return menu; }
 };
 
 } // namespace LauncherTest

@@ -1,5 +1,6 @@
 // `orvex launcher` on a display of its own: a person clicks an action's place in the grid and the action
-// runs.
+// runs; drags an action to another place and onto a folder in edit mode; drops a file from the window
+// system onto an action, which runs with it.
 #include "HostCommands.h"
 #include "LauncherTestSupport.h"
 #include "engine/KPActionPerformer.h"
@@ -8,6 +9,8 @@
 #include "launcher/KPActionsView.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
+#include "model/KPActionFolder.h"
+#include "net/URL.h"
 #include "model/KPActionDataSource.h"
 #include "model/KPDataSource.h"
 #include "services/KPOrvexSupport.h"
@@ -18,8 +21,12 @@
 #include "ui/WindowPresenter.h"
 #include <SDL.h>
 #include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace Orvex;
@@ -28,6 +35,53 @@ using namespace OrvexTest;
 namespace {
 
 constexpr const char* tappedUID = "2F8E4A61-0B3C-4D5E-9F7A-1B2C3D4E5F60";
+
+class EndWatcher final : public Object, public KPActionPerformerDelegate {
+public:
+    void performEnded(KPRuntimeActionContext* context, int64_t result) override
+    {
+        auto* action = context ? dynamic_cast<KPAction*>(context->action().get()) : nullptr;
+        auto* input = context ? context->valueForVariable("action_in").as<URL>() : nullptr;
+        std::lock_guard lock(m_lock);
+        ended.push_back((action ? action->uid().utf8() : std::string("?")) + " " + std::to_string(result));
+        if (input)
+            inputs.push_back(input->path().utf8());
+    }
+    std::vector<std::string> inputPaths()
+    {
+        std::lock_guard lock(m_lock);
+        return inputs;
+    }
+    std::vector<std::string> endings()
+    {
+        std::lock_guard lock(m_lock);
+        return ended;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> ended;
+    std::vector<std::string> inputs;
+};
+
+void runOnMain(const std::function<void()>& body)
+{
+    RunLoop::performOnMainAndWait(body);
+}
+
+// Asks the condition on the main loop until it holds or 20 s passed.
+bool waitOnMain(const std::function<bool()>& condition)
+{
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < limit) {
+        bool holds = false;
+        runOnMain([&] { holds = condition(); });
+        if (holds)
+            return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
 
 KPActionsView* findGrid(View& view)
 {
@@ -40,52 +94,97 @@ KPActionsView* findGrid(View& view)
     return nullptr;
 }
 
-TEST(LauncherWindow, AClickOnAnActionsPlaceRunsIt)
+KPActionsView* shownGrid()
 {
-    VirtualDisplay display;
-    if (display.name().empty()) {
-        ORVEX_DISPLAY_UNAVAILABLE("Xvfb could not start (is the xvfb package installed?)");
+    auto top = KPOrvexSupport::orvexSupport()->topmostPresentedViewController();
+    return top && top->isViewLoaded() ? findGrid(*top->view()) : nullptr;
+}
+
+double windowScale()
+{
+    auto* window = dynamic_cast<WindowPresenter*>(Presenter::current().get());
+    return window ? window->scale() : 1;
+}
+
+// A press at one point of the window, moved in steps to another and released there, as the display
+// delivers a mouse drag.
+void pushMouseDrag(Point from, Point to, double scale)
+{
+    auto push = [&](Uint32 type, Point at) {
+        SDL_Event event {};
+        event.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            event.motion.x = int(at.x * scale);
+            event.motion.y = int(at.y * scale);
+            event.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.x = int(at.x * scale);
+            event.button.y = int(at.y * scale);
+        }
+        SDL_PushEvent(&event);
+    };
+    push(SDL_MOUSEBUTTONDOWN, from);
+    for (int step = 1; step <= 12; ++step)
+        push(SDL_MOUSEMOTION, { from.x + (to.x - from.x) * step / 12, from.y + (to.y - from.y) * step / 12 });
+    push(SDL_MOUSEBUTTONUP, to);
+}
+
+// `orvex launcher` on a display of its own and a fresh data root, with an empty action imported.
+class LauncherWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (m_display.name().empty()) {
+            ORVEX_DISPLAY_UNAVAILABLE("Xvfb could not start (is the xvfb package installed?)");
+        }
+        m_environment.emplace(std::initializer_list<std::pair<const char*, const char*>> { { "ORVEX_HOME", m_root.path().c_str() },
+            { "DISPLAY", m_display.name().c_str() }, { "WAYLAND_DISPLAY", nullptr }, { "SDL_VIDEODRIVER", "x11" } });
     }
-    TemporaryDirectory root;
-    ScopedEnvironment environment({ { "ORVEX_HOME", root.path().c_str() }, { "DISPLAY", display.name().c_str() },
-        { "WAYLAND_DISPLAY", nullptr }, { "SDL_VIDEODRIVER", "x11" } });
-    ASSERT_TRUE(LauncherTest::importEmptyAction(root.path(), tappedUID, "Tapped"));
+    // The action as a person imports it, who has answered the question before its first run.
+    void importAction(const char* name, const std::function<void(KPAction&)>& configure = {})
+    {
+        auto file = m_root.path() / "imported.action";
+        std::ofstream(file) << R"({ "$class$" : "KPAction", "uid" : ")" << tappedUID << R"(", "name" : ")" << name
+                            << R"(", "runtimeTasks" : { "$class$" : "KPTasks", "tasks" : [ ] } })";
+        ASSERT_EQ(importCommand({ file.string() }), 0);
+        HostStore::open()->updateActionWithUID(tappedUID, [&](KPAction& stored) {
+            stored.setPromptToLaunch(false);
+            if (configure)
+                configure(stored);
+        });
+    }
+
+    VirtualDisplay m_display;
+    TemporaryDirectory m_root;
+    std::optional<ScopedEnvironment> m_environment;
+};
+
+TEST_F(LauncherWindow, AClickOnAnActionsPlaceRunsIt)
+{
+    importAction("Tapped");
 
     auto watcher = make<LauncherTest::RunEndings>();
     std::atomic<bool> clicked { false };
     std::thread person([&] {
-        auto onMain = [](const std::function<void()>& body) { RunLoop::performOnMainAndWait(body); };
-        auto waitFor = [&](const std::function<bool()>& condition) {
-            auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (std::chrono::steady_clock::now() < limit) {
-                bool holds = false;
-                onMain([&] { holds = condition(); });
-                if (holds)
-                    return true;
-                std::this_thread::yield();
-            }
-            return false;
-        };
         KPActionsView* grid = nullptr;
-        bool shown = waitFor([&] {
-            auto top = KPOrvexSupport::orvexSupport()->topmostPresentedViewController();
-            grid = top && top->isViewLoaded() ? findGrid(*top->view()) : nullptr;
+        bool shown = waitOnMain([&] {
+            grid = shownGrid();
             return grid && grid->actionDataSource() && grid->actionDataSource()->actionByUID(tappedUID);
         });
         EXPECT_TRUE(shown);
         if (shown) {
-            onMain([&] {
+            runOnMain([&] {
                 KPActionPerformer::actionPerformer()->addDelegate(watcher);
                 auto action = grid->actionDataSource()->actionByUID(tappedUID);
                 int32_t slot = grid->actionDataSource()->slotForAction(action.get());
                 grid->setCurrentPage(slot / grid->pageSize(), false);
                 grid->layoutIfNeeded();
                 Rect place = grid->convertRectToView(grid->cellRectForAction(*action), nullptr);
-                auto* window = dynamic_cast<WindowPresenter*>(Presenter::current().get());
-                pushMouseClick(place.origin.x + place.size.width / 2, place.origin.y + place.size.height / 2, window ? window->scale() : 1);
+                pushMouseClick(place.origin.x + place.size.width / 2, place.origin.y + place.size.height / 2, windowScale());
             });
             clicked = true;
-            EXPECT_TRUE(waitFor([&] { return !watcher->endings().empty(); })) << "the click ran the action";
+            EXPECT_TRUE(waitOnMain([&] { return !watcher->endings().empty(); })) << "the click ran the action";
         }
         SDL_Event quit {};
         quit.type = SDL_QUIT;
@@ -98,6 +197,132 @@ TEST(LauncherWindow, AClickOnAnActionsPlaceRunsIt)
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(clicked);
     EXPECT_EQ(watcher->endings(), std::vector<std::string> { std::string(tappedUID) + " 0" });
+
+    KPActionPerformer::actionPerformer()->removeDelegate(watcher.get());
+    while (RunLoop::main().runOnce()) { }
+    Presenter::setCurrent(nullptr);
+    KPOrvexSupport::setOrvexSupport(nullptr);
+}
+
+// The window's own place of an action's icon centre, and of a slot's centre.
+Point iconCentre(KPActionsView& grid, const KPActionBase& action)
+{
+    Rect icon = grid.convertRectToView(grid.actionIconRectForAction(action), nullptr);
+    return { icon.origin.x + icon.size.width / 2, icon.origin.y + icon.size.height / 2 };
+}
+
+Point slotCentre(KPActionsView& grid, int32_t slot)
+{
+    Rect place = grid.convertRectToView(grid.layoutAttributesForItemAtIndexPath({ 0, size_t(slot) })->frame, nullptr);
+    return { place.origin.x + place.size.width / 2, place.origin.y + place.size.height / 2 };
+}
+
+TEST_F(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
+{
+    importAction("Files", [](KPAction& stored) { stored.setAcceptFileExtensions("pdf"); });
+    auto dropped = m_root.path() / "outside" / "Trip notes.pdf";
+    std::filesystem::create_directories(dropped.parent_path());
+    std::ofstream(dropped) << "Pack the charger";
+
+    auto watcher = make<EndWatcher>();
+    std::string failure;
+    std::thread person([&] {
+        auto fail = [&](const char* why) { failure = why; };
+        KPActionsView* grid = nullptr;
+        RefPtr<KPActionBase> files;
+        RefPtr<KPActionBase> folder;
+        RefPtr<KPActionBase> packed;
+        int32_t freeSlot = 0;
+        if (!waitOnMain([&] {
+                grid = shownGrid();
+                files = grid && grid->actionDataSource() ? grid->actionDataSource()->actionByUID(tappedUID) : nullptr;
+                return files != nullptr;
+            }))
+            return fail("the grid did not show the action");
+        // Edit mode, the action's page, and a folder of its own on that page.
+        runOnMain([&] {
+            KPActionPerformer::actionPerformer()->addDelegate(watcher);
+            auto* source = grid->actionDataSource();
+            folder = KPActionFolder::actionFolderWithUid("C1D2E3F4-0000-4000-8000-000000000001", "Trips", nullptr);
+            folder->setSlot(source->freeSlotFromIndex(0, nullptr));
+            source->addAction(folder, nullptr);
+            packed = KPAction::actionWithUid("C1D2E3F4-0000-4000-8000-000000000002", "Packing", nullptr, source->freeSlotFromIndex(0, nullptr));
+            source->addAction(packed, nullptr);
+            grid->refresh();
+            grid->updatePageCount();
+            grid->setEditingMode(true);
+            grid->setCurrentPage(source->slotForAction(files.get()) / grid->pageSize(), false);
+            grid->layoutIfNeeded();
+            freeSlot = source->freeSlotFromIndex(0, nullptr);
+        });
+        bool samePage = false;
+        runOnMain([&] {
+            auto* source = grid->actionDataSource();
+            samePage = source->slotForAction(files.get()) / grid->pageSize() == freeSlot / grid->pageSize()
+                && source->slotForAction(folder.get()) / grid->pageSize() == freeSlot / grid->pageSize();
+        });
+        if (!samePage)
+            return fail("the action, the folder and the free place are not on one page");
+
+        // A drag onto the free place moves the action there.
+        runOnMain([&] { pushMouseDrag(iconCentre(*grid, *files), slotCentre(*grid, freeSlot), windowScale()); });
+        if (!waitOnMain([&] { return grid->actionDataSource()->slotForAction(files.get()) == freeSlot && !grid->draggedAction(); }))
+            return fail("the drag did not move the action");
+
+        // Dragged onto a folder's icon, an action goes into it.
+        runOnMain([&] { pushMouseDrag(iconCentre(*grid, *packed), iconCentre(*grid, *folder), windowScale()); });
+        if (!waitOnMain([&] { return grid->actionDataSource()->actionFolderForAction(packed.get()) == folder; }))
+            return fail("the drag onto the folder did not put the action into it");
+
+        // A file dropped onto it from the display runs it with the file.
+        runOnMain([&] {
+            Point target = iconCentre(*grid, *files);
+            double scale = windowScale();
+            SDL_Window* shown = nullptr;
+            for (Uint32 id = 1; id < 16 && !shown; ++id)
+                shown = SDL_GetWindowFromID(id);
+            if (shown)
+                SDL_WarpMouseInWindow(shown, int(target.x * scale), int(target.y * scale));
+        });
+        bool pointed = waitOnMain([&] {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            Point target = iconCentre(*grid, *files);
+            double scale = windowScale();
+            return std::abs(x - target.x * scale) < 2 && std::abs(y - target.y * scale) < 2;
+        });
+        if (!pointed)
+            return fail("the pointer did not reach the action");
+        runOnMain([&] {
+            for (Uint32 type : { Uint32(SDL_DROPBEGIN), Uint32(SDL_DROPFILE), Uint32(SDL_DROPCOMPLETE) }) {
+                SDL_Event event {};
+                event.type = type;
+                event.drop.file = type == SDL_DROPFILE ? SDL_strdup(dropped.c_str()) : nullptr;
+                SDL_PushEvent(&event);
+            }
+        });
+        if (!waitOnMain([&] { return !watcher->inputPaths().empty(); }))
+            return fail("the dropped file did not run the action");
+    });
+
+    const char* command[] = { "orvex", "launcher" };
+    std::thread closer([&] {
+        person.join();
+        SDL_Event quit {};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    });
+    int status = hostMain(2, const_cast<char**>(command));
+    closer.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(failure, "");
+    auto inputs = watcher->inputPaths();
+    ASSERT_EQ(inputs.size(), 1u);
+    std::filesystem::path copy(inputs.front());
+    EXPECT_EQ(copy.filename(), "Trip notes.pdf");
+    EXPECT_NE(copy.string().find("/Temp/"), std::string::npos);
+    EXPECT_TRUE(OrvexTest::waitUntil([&] { return !std::filesystem::exists(copy.parent_path()); })) << "the drop's folder goes after the run";
+    EXPECT_TRUE(std::filesystem::exists(dropped)) << "the dropped file itself stays";
 
     KPActionPerformer::actionPerformer()->removeDelegate(watcher.get());
     while (RunLoop::main().runOnce()) { }

@@ -1,4 +1,5 @@
 #include "LauncherTestSupport.h"
+#include "utilities/KPLocation.h"
 
 #include "defaults/UserDefaults.h"
 #include "launcher/KPFavoritesActionDataSource.h"

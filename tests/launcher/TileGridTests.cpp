@@ -1,5 +1,6 @@
 // The tile grid: tiles packed by their sizes, the item count with its free slot, rows snapped at the
 // end of a drag, and taps on tiles and on their glance buttons.
+#include "engine/KPTask.h"
 #include "LauncherTestSupport.h"
 
 #include "engine/KPTasks.h"

@@ -60,6 +60,7 @@ public:
     void copyCalendarAsTemplate(const KPCalendar&, CalendarCompletion completion, bool) override { completion(nullptr, {}); }
     std::vector<String> tags() override { return {}; }
     String calendarExternalIdentifier(const KPCalendar&) override { return {}; }
+    void prepare(const std::function<void()>& completion) override { completion(); }
     bool shouldPerformAction(KPActionPerformerScheduler&, KPAction&) override { return true; }
 
 private:

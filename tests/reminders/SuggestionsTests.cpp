@@ -6,6 +6,10 @@
 #include "model/KPActionDataSource.h"
 #include "model/KPActionDirectory.h"
 #include "model/KPActionDirectoryEntry_Action.h"
+#include "engine/KPTask.h"
+#include "model/KPActionIcon.h"
+#include "engine/KPTasks.h"
+#include "runtime/Dictionary.h"
 #include "net/URL.h"
 #include "reminders/KPReminderActionSuggestion.h"
 #include "reminders/KPReminderActionSuggestions.h"
@@ -263,3 +267,62 @@ TEST_F(SuggestionsTest, DiscoveryWaitsForAPauseInTyping)
 }
 
 } // namespace
+
+namespace {
+
+using ShippedCatalogueTest = RemindersTest::RemindersTest;
+
+std::string suggestedShortUID(const RefPtr<KPReminderActionSuggestion>& suggestion)
+{
+    return suggestion->action() ? suggestion->action()->shortUID().utf8() : std::string("(none)");
+}
+
+} // namespace
+
+// The catalogue that ships holds an action for every fixed proposal, made of task classes that exist.
+TEST_F(ShippedCatalogueTest, EveryFixedProposalHasItsAction)
+{
+    auto catalogue = make<KPActionDirectory>();
+    const char* shortUIDs[] = { "call", "callContact", "skypeContact", "email", "emailContact", "sms", "smsContact", "takePhoto",
+        "takeSelfie", "searchDefault", "bookmarkURL" };
+    for (const char* shortUID : shortUIDs) {
+        SCOPED_TRACE(shortUID);
+        auto entry = catalogue->actionDirectoryEntryForShortUID(shortUID);
+        ASSERT_TRUE(entry);
+        RefPtr<KPAction> action = entry->action();
+        ASSERT_TRUE(action);
+        ASSERT_TRUE(action->runtimeTasks());
+        RefPtr<Array> tasks = action->runtimeTasks()->tasks();
+        ASSERT_TRUE(tasks && tasks->count() > 0);
+        for (const Value& element : tasks->items()) {
+            auto* task = element.as<KPTask>();
+            ASSERT_TRUE(task);
+            EXPECT_TRUE(task->className().startsWith("KPTask_")) << task->className().utf8();
+        }
+    }
+
+    auto engine = make<KPReminderActionSuggestions>(catalogue);
+    auto list = makeList("Home");
+    std::vector<std::string> basics;
+    for (const auto& suggestion : engine->actionSuggestionsForReminder(nullptr, "", list.get()))
+        basics.push_back(suggestedShortUID(suggestion));
+    // Of one priority, by name.
+    EXPECT_EQ(basics, (std::vector<std::string> { "call", "callContact", "email", "emailContact", "sms", "smsContact", "takePhoto", "takeSelfie" }));
+
+    struct Case {
+        const char* title;
+        const char* shortUID;
+        const char* input;
+    };
+    for (const Case& test : { Case { "call Anna", "callContact", "anna" }, Case { "skype Bob Lee", "skypeContact", "bob lee" },
+             Case { "email Carol", "emailContact", "carol" }, Case { "sms Dan", "smsContact", "dan" },
+             Case { "search cheap flights", "searchDefault", "cheap flights" }, Case { "read https://example.com/a", "bookmarkURL", "https://example.com/a" } }) {
+        SCOPED_TRACE(test.title);
+        auto suggestions = engine->actionSuggestionsForReminder(nullptr, test.title, list.get());
+        auto found = std::find_if(suggestions.begin(), suggestions.end(), [&](const auto& s) { return suggestedShortUID(s) == test.shortUID; });
+        ASSERT_NE(found, suggestions.end());
+        EXPECT_EQ((*found)->priority(), 50u);
+        ASSERT_TRUE((*found)->arguments());
+        EXPECT_EQ((*found)->arguments()->get("$in").description().utf8(), test.input);
+    }
+}

@@ -248,6 +248,7 @@ TEST_F(TaskBase, OneTaskRunsOnAThreadOfTheirOwn)
     std::optional<KPTaskResult> result;
     Value current;
     String threadName;
+    bool keepsRun = true;
     auto task = make<KPTask>();
     task->performSingleTask({}, Dictionary::create({ { "$current", "shared text" } }),
         [&](KPTaskResult code, const RefPtr<KPRuntimeActionContext>& context) {
@@ -255,6 +256,8 @@ TEST_F(TaskBase, OneTaskRunsOnAThreadOfTheirOwn)
             result = code;
             current = context->valueForVariable("$current");
             threadName = Thread::currentName();
+            // The task has let go of the run by the time its end is heard of.
+            keepsRun = bool(task->runtimeContext());
             finished = true;
             done.notify_all();
         });
@@ -263,6 +266,7 @@ TEST_F(TaskBase, OneTaskRunsOnAThreadOfTheirOwn)
     EXPECT_EQ(result, KPTaskResult::Success);
     EXPECT_EQ(current, Value("shared text"));
     EXPECT_EQ(threadName, "singleTaskPerformer");
+    EXPECT_FALSE(keepsRun);
 }
 
 TEST_F(TaskBase, TheURLHandlerIsTheLastInstalled)

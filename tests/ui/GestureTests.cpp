@@ -1,5 +1,6 @@
 #include "UITestSupport.h"
 #include "runtime/Clock.h"
+#include "support/GestureDriver.h"
 #include "ui/Button.h"
 #include "ui/LongPressGestureRecognizer.h"
 #include "ui/PanGestureRecognizer.h"
@@ -51,6 +52,35 @@ TEST_F(GestureTest, DoubleTapWinsOverASingleTapThatWaitsForItToFail)
     later(0.5);
     EXPECT_EQ(fired, (std::vector<std::string> { "single" }));
     EXPECT_EQ(single->locationInView(area.get()), (Point { 50, 50 }));
+}
+
+TEST_F(GestureTest, NothingWaitsForADisabledRecognizer)
+{
+    std::vector<std::string> fired;
+    auto tap = make<TapGestureRecognizer>([&](GestureRecognizer&) { fired.push_back("tap"); });
+    auto pan = make<PanGestureRecognizer>([&](GestureRecognizer&) { fired.push_back("pan"); });
+    tap->requireGestureRecognizerToFail(pan);
+    area->addGestureRecognizer(tap);
+    area->addGestureRecognizer(pan);
+    pan->setEnabled(false);
+    window->tap({ 50, 50 });
+    EXPECT_EQ(fired, (std::vector<std::string> { "tap" }));
+    pan->setEnabled(true);
+    later(1);
+    window->tap({ 50, 50 });
+    EXPECT_EQ(fired, (std::vector<std::string> { "tap", "tap" })) << "an enabled one that failed lets the tap end";
+
+    // A recognizer that must fail but recognized first: the tap fails.
+    auto press = make<LongPressGestureRecognizer>([&](GestureRecognizer& recognizer) {
+        if (recognizer.state() == State::Began)
+            fired.push_back("press");
+    });
+    tap->requireGestureRecognizerToFail(press);
+    area->addGestureRecognizer(press);
+    later(1);
+    fired.clear();
+    longPress(*window, { 50, 50 });
+    EXPECT_EQ(fired, (std::vector<std::string> { "press" }));
 }
 
 TEST_F(GestureTest, LongPressBeginsOnTheClockAndPanTracksTranslation)

@@ -172,6 +172,29 @@ TEST(TableViewTest, BatchUpdatesAreCheckedAgainstTheDataSource)
     EXPECT_THROW(table->deleteSections({ 0, 1 }), Exception);
 }
 
+// As on the platform, a row that a batch neither deletes nor reloads keeps its cell (and whatever is
+// being edited in it) at its new place; deleted and reloaded rows are made again.
+TEST(TableViewTest, BatchUpdatesKeepTheCellsOfRowsTheyLeaveAlone)
+{
+    Rows rows({ 4 });
+    auto table = makeTable(rows, { 320, 1000 });
+    RefPtr<TableViewCell> kept = table->cellForRowAtIndexPath({ 0, 2 });
+    RefPtr<TableViewCell> reloaded = table->cellForRowAtIndexPath({ 0, 3 });
+    RefPtr<TableViewCell> deleted = table->cellForRowAtIndexPath({ 0, 1 });
+    ASSERT_TRUE(kept && reloaded && deleted);
+
+    rows.counts[0] = 5;
+    table->performBatchUpdates([&] {
+        table->deleteRowsAtIndexPaths({ { 0, 1 } });
+        table->insertRowsAtIndexPaths({ { 0, 0 }, { 0, 1 } });
+        table->reloadRowsAtIndexPaths({ { 0, 3 } });
+    });
+    EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 3 }), kept) << "old row 2 moved down by one";
+    EXPECT_EQ(kept->textLabel().text(), "0.2") << "a kept cell is not asked for again";
+    EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 4 })->textLabel().text(), "0.4") << "the reloaded row is read again";
+    EXPECT_EQ(table->visibleCells().size(), 5u);
+}
+
 TEST(TableViewTest, AnUpdateBeforeTheRowsWereCountedReadsThemAsTheyAre)
 {
     // A screen's data may change between the table's making and its first layout: there is nothing to

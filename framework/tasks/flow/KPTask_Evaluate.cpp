@@ -10,8 +10,10 @@
 #include "runtime/Format.h"
 #include "runtime/NumberText.h"
 #include "text/MathExpression.h"
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -138,7 +140,7 @@ std::map<String, bool> standaloneMacros(const KPMacroText& text)
 class BoundVariables final : public MathExpression::VariableValues {
 public:
     BoundVariables(KPActionContext& context, const std::vector<RefPtr<KPVariableReference>>& references,
-        const std::vector<std::optional<double>>* macroNumbers = nullptr)
+        std::optional<std::span<const std::optional<double>>> macroNumbers = std::nullopt)
         : m_context(context)
         , m_references(references)
         , m_macroNumbers(macroNumbers)
@@ -157,7 +159,7 @@ public:
 private:
     KPActionContext& m_context;
     const std::vector<RefPtr<KPVariableReference>>& m_references;
-    const std::vector<std::optional<double>>* m_macroNumbers;
+    std::optional<std::span<const std::optional<double>>> m_macroNumbers;
 };
 
 // Parses the text with its macros, if it has any, as variables.
@@ -191,19 +193,19 @@ RefPtr<KPTask_Evaluate::Compiled> compile(const String& source)
     return compiled;
 }
 
-// The numbers the stored expression's macros give, each a plain number; none when one gives anything
-// else, and the expanded text must be parsed.
-std::optional<std::vector<std::optional<double>>> macroNumbers(const KPTask_Evaluate::Compiled& compiled, KPActionContext& context)
+// The numbers the stored expression's macros give, each a plain number, into `numbers` (one a slot);
+// false when one gives anything else, and the expanded text must be parsed.
+bool macroNumbers(const KPTask_Evaluate::Compiled& compiled, KPActionContext& context, std::span<std::optional<double>> numbers)
 {
-    std::vector<std::optional<double>> numbers(compiled.macros.size());
     for (size_t slot = 0; slot < compiled.macros.size(); ++slot) {
+        numbers[slot].reset();
         if (!compiled.macros[slot])
             continue;
         numbers[slot] = plainNumberLiteral(context.expandMacro(*compiled.macros[slot], true));
         if (!numbers[slot])
-            return std::nullopt;
+            return false;
     }
-    return numbers;
+    return true;
 }
 
 } // namespace
@@ -229,9 +231,16 @@ KPTaskResult KPTask_Evaluate::perform(const RefPtr<KPActionContext>& context, co
         const Compiled* program = &compiled();
         // The task's own macros are expanded as text, so "$(formula) * 2" computes with the formula;
         // an expression that comes to nothing gives way to the input, which is read as it stands.
-        std::optional<std::vector<std::optional<double>>> bound;
-        if (program->bindsMacros)
-            bound = macroNumbers(*program, *run);
+        // Most expressions bind a few macros: their numbers stay on the stack.
+        constexpr size_t inlineSlots = 8;
+        std::optional<double> inlineNumbers[inlineSlots];
+        std::vector<std::optional<double>> manyNumbers;
+        std::span<std::optional<double>> numbers(inlineNumbers, std::min(program->macros.size(), inlineSlots));
+        if (program->macros.size() > inlineSlots) {
+            manyNumbers.resize(program->macros.size());
+            numbers = manyNumbers;
+        }
+        bool bound = program->bindsMacros && macroNumbers(*program, *run, numbers);
         RefPtr<Compiled> forThisRun;
         if ((program->source->hasMacros() && !bound) || program->isBlank) {
             String text = program->source->hasMacros() ? run->expandMacro(*program->source, true) : String();
@@ -251,7 +260,8 @@ KPTaskResult KPTask_Evaluate::perform(const RefPtr<KPActionContext>& context, co
             forThisRun->macros.assign(forThisRun->macros.size(), nullptr);
             program = forThisRun.get();
         }
-        BoundVariables variables(*run, program->references, bound && !forThisRun ? &*bound : nullptr);
+        BoundVariables variables(*run, program->references,
+            bound && !forThisRun ? std::optional<std::span<const std::optional<double>>>(numbers) : std::nullopt);
         auto result = program->expression.run(&variables);
         if (!result.value) {
             showMessageWithTitleAndWait("Unable to evaluate expression", result.error);

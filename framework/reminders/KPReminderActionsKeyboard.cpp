@@ -1,0 +1,5 @@
+#include "reminders/KPReminderActionsKeyboard.h"
+
+#include "runtime/ClassBuilder.h"
+
+ORVEX_DEFINE_CLASS(KPReminderActionsKeyboard)

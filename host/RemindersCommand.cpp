@@ -1,0 +1,37 @@
+#include "HostCommands.h"
+#include "HostReminders.h"
+
+#include "loop/RunLoop.h"
+#include "reminders/KPCalendarsViewController.h"
+#include "reminders/KPRemindersDataSourceImpl.h"
+#include "reminders/KPRemindersHostViewController.h"
+#include "ui/DeviceProfile.h"
+#include "ui/WindowPresenter.h"
+#include <chrono>
+#include <cstdlib>
+
+using namespace Orvex;
+
+int remindersCommand(const HostArguments& arguments)
+{
+    if (!arguments.empty())
+        return HostStore::fail(2, "usage: orvex reminders");
+    // The lists and a list's reminders side by side, unless the person chose a device profile.
+    if (!std::getenv("ORVEX_DEVICE"))
+        DeviceProfile::setCurrent("tablet-1024");
+    RefPtr<WindowPresenter> window;
+    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))
+        window = WindowPresenter::create();
+    if (!window)
+        return HostStore::fail(1, "the reminders need a display");
+    Presenter::setCurrent(window);
+    HostReminders reminders;
+    auto screen = KPRemindersHostViewController::newInstance();
+    screen->calendarsViewController()->setRemindersDataSource(reminders.dataSource());
+    RefPtr<ViewController> root = window->rootViewController();
+    if (!root || !root->presentViewController(screen, false))
+        return HostStore::fail(1, "the reminders could not be shown");
+    while (window->pumpEvents())
+        RunLoop::main().runFor(std::chrono::milliseconds(16));
+    return 0;
+}

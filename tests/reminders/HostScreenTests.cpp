@@ -1,0 +1,133 @@
+#include "ScreenTestSupport.h"
+
+#include "model/KPSettings.h"
+#include "privacy/PrivacyAccess.h"
+#include "reminders/KPCalendarGroup.h"
+#include "reminders/KPCalendarsViewController.h"
+#include "reminders/KPReminderCounterService.h"
+#include "reminders/KPReminderCounts.h"
+#include "reminders/KPRemindersHostViewController.h"
+#include "reminders/KPRemindersViewController.h"
+#include "reminders/KPRemindersViewGroupDataSource.h"
+#include "ui/AlertController.h"
+#include "ui/DeviceProfile.h"
+#include "ui/TableView.h"
+#include "ui/Window.h"
+
+using namespace Orvex;
+using namespace RemindersTest;
+
+namespace {
+
+// The host screen on a tablet, where both columns show.
+class HostScreenTest : public ScreenTest {
+protected:
+    HostScreenTest() : m_device(DeviceProfile::current().name) { DeviceProfile::setCurrent("tablet-1024"); }
+    ~HostScreenTest() override
+    {
+        PrivacyAccess::setStatus(PrivacyAccess::Kind::Reminders, PrivacyAccess::Status::NotDetermined);
+        DeviceProfile::setCurrent(m_device);
+    }
+    RefPtr<KPRemindersHostViewController> open()
+    {
+        auto host = KPRemindersHostViewController::newInstance();
+        host->calendarsViewController()->setRemindersDataSource(dataSource());
+        EXPECT_TRUE(root().presentViewController(host, false));
+        m_presenter->window()->setFrame(DeviceProfile::current().screenBounds());
+        showPresented();
+        return host;
+    }
+
+private:
+    String m_device;
+};
+
+} // namespace
+
+TEST_F(HostScreenTest, AccessPreparesTheStoreStartsTheCountersAndOpensTheStoredList)
+{
+    makeList("Errands");
+    auto work = makeList("Work");
+    KPSettings::getInstance().setSelectedCalendarIdentifier(work->calendarIdentifier());
+    auto host = open();
+    ASSERT_TRUE(runUntil([&] { return host->isReady(); }));
+    auto lists = host->calendarsViewController();
+    EXPECT_TRUE(lists->isReady());
+    EXPECT_EQ(lists->tableView().numberOfSections(), 3u);
+    ASSERT_TRUE(host->reminderCounterService());
+    EXPECT_EQ(lists->reminderCounterService().get(), host->reminderCounterService().get());
+    EXPECT_TRUE(host->reminderCounterService()->isRefreshing());
+    EXPECT_FALSE(host->isCollapsed());
+
+    // Half a second after ready, the stored list opens beside the lists.
+    settle(KPCalendarsViewController::showDefaultCalendarDelay);
+    auto* shown = dynamic_cast<KPRemindersViewController*>(host->viewControllerForColumn(SplitViewController::Column::Secondary).get());
+    ASSERT_TRUE(shown);
+    // Put into a column that shows, the list's screen appears (and so lists its reminders) in place of
+    // the placeholder.
+    EXPECT_TRUE(shown->appeared());
+    host->view()->layoutIfNeeded();
+    EXPECT_EQ(shown->navigationController()->view()->superview().get(), host->view().get());
+    // The columns hold the lists and the list's screen, nothing left over from the placeholder.
+    EXPECT_EQ(host->view()->subviews().size(), 2u);
+    ASSERT_TRUE(shown->remindersViewGroupDataSource());
+    EXPECT_EQ(shown->remindersViewGroupDataSource()->calendar()->calendarIdentifier(), work->calendarIdentifier());
+    ASSERT_TRUE(lists->selectedCalendar());
+    EXPECT_EQ(lists->selectedCalendar()->calendarIdentifier(), work->calendarIdentifier());
+
+    // Leaving the screen stops the periodic refresh.
+    host->dismissViewController(false);
+    settle();
+    EXPECT_FALSE(host->reminderCounterService()->isRefreshing());
+}
+
+TEST_F(HostScreenTest, RefusedAccessLeavesTheListsEmpty)
+{
+    PrivacyAccess::setStatus(PrivacyAccess::Kind::Reminders, PrivacyAccess::Status::Denied);
+    makeList("Errands");
+    auto host = open();
+    settle();
+    EXPECT_FALSE(host->isReady());
+    EXPECT_EQ(lastAlertMessage(), String("No access to Reminders. You should allow it in Settings."));
+    EXPECT_EQ(host->calendarsViewController()->tableView().numberOfSections(), 0u);
+    EXPECT_FALSE(host->reminderCounterService());
+}
+
+TEST_F(HostScreenTest, ExpandingWithoutAChosenListShowsThePlaceholder)
+{
+    auto host = open();
+    ASSERT_TRUE(runUntil([&] { return host->isReady(); }));
+    // Past the moment the lists screen opens its default list, which would choose one again.
+    settle(KPCalendarsViewController::showDefaultCalendarDelay);
+    host->calendarsViewController()->setSelectedCalendar(nullptr);
+    RefPtr<ViewController> second = host->separateSecondaryViewController();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->storyboardIdentifier(), String(KPCalendarsViewController::noCalendarSelectedScreenIdentifier));
+}
+
+TEST_F(HostScreenTest, GoldenHostScreen)
+{
+    auto errands = makeList("Errands");
+    addReminder(errands, "Post office");
+    KPSettings::getInstance().setSelectedCalendarIdentifier(errands->calendarIdentifier());
+    auto host = open();
+    ASSERT_TRUE(runUntil([&] { return host->isReady(); }));
+    settle(KPCalendarsViewController::showDefaultCalendarDelay);
+    ASSERT_TRUE(runUntil([&] { return host->reminderCounterService()->countsForCalendar(*errands) != nullptr; }));
+    settle();
+    m_presenter->window()->layoutIfNeeded();
+    expectMatchesGolden(*m_presenter->window()->snapshot(0.5), "host-screen");
+}
+
+// A store without lists makes its default list when the lists screen opens it: the row and the list's
+// screen both show.
+TEST_F(HostScreenTest, AFreshStoreOpensTheListItMakes)
+{
+    auto host = open();
+    ASSERT_TRUE(runUntil([&] { return host->isReady(); }));
+    settle(KPCalendarsViewController::showDefaultCalendarDelay);
+    auto lists = host->calendarsViewController();
+    ASSERT_EQ(lists->calendarGroups()[REMINDER_GROUP_INDEX_LDEFAULT]->calendars().size(), 1u);
+    EXPECT_TRUE(lists->calendarAtIndexPath({ size_t(REMINDER_GROUP_INDEX_LDEFAULT), 0 }));
+    EXPECT_TRUE(dynamic_cast<KPRemindersViewController*>(host->viewControllerForColumn(SplitViewController::Column::Secondary).get()));
+}

@@ -1,0 +1,639 @@
+#include "RemindersTestSupport.h"
+
+#include "engine/KPActionPerformer.h"
+#include "engine/KPActionPerformerQueue.h"
+#include "engine/KPActionPerformerQueueEntry.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTasks.h"
+#include "forms/KPSupplementalKeyboard.h"
+#include "forms/KPSupplementalKeyboardKeyAction.h"
+#include "loop/RunLoop.h"
+#include "model/KPAction.h"
+#include "notify/NotificationCenter.h"
+#include "reminders/KPReminderActionSuggestion.h"
+#include "reminders/KPReminderCell.h"
+#include "reminders/KPReminderCompletionView.h"
+#include "model/KPActionIcon.h"
+#include "utilities/KPLocation.h"
+#include "ui/Label.h"
+#include "engine/KPLocalActionContext.h"
+#include "reminders/KPReminderCellDetailBand.h"
+#include "reminders/KPRemindersConstants.h"
+#include "reminders/KPRemindersViewController.h"
+#include "reminders/KPScheduledRemindersCalendar.h"
+#include "runtime/Array.h"
+#include "runtime/Clock.h"
+#include "runtime/Dictionary.h"
+#include "services/KPContextMenuAction.h"
+#include "services/KPContextMenuActionGroup.h"
+#include "support/FlowTestSupport.h"
+#include "support/VirtualClock.h"
+#include "ui/AlertController.h"
+#include "ui/BarButtonItem.h"
+#include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
+#include "ui/ScreenDriver.h"
+#include "ui/ScriptedPresenter.h"
+#include "ui/TableView.h"
+#include "ui/TextView.h"
+#include "ui/Window.h"
+#include "viewers/KPChooserView.h"
+
+using namespace Orvex;
+using namespace OrvexTest;
+using namespace RemindersTest;
+
+namespace {
+
+class ListScreenTest : public RemindersTest::RemindersTest {
+protected:
+    void SetUp() override
+    {
+        drainMainLoop();
+        presenter = ScriptedPresenter::create();
+        Presenter::setCurrent(presenter);
+        errands = makeList("Errands");
+    }
+    void TearDown() override
+    {
+        if (screen && screen->editedReminderCell())
+            screen->stopEditingReminder();
+        drainMainLoop();
+        Presenter::setCurrent(nullptr);
+    }
+
+    // The list's screen in a navigation controller, shown and refreshed.
+    void open(const RefPtr<KPCalendar>& list)
+    {
+        screen = KPRemindersViewController::controllerForCalendar(list, dataSource());
+        ASSERT_TRUE(presenter->rootViewController()->presentViewController(NavigationController::create(screen), false));
+        ASSERT_TRUE(runUntil([&] { return screen->appeared() && !screen->refreshInProgress(); }));
+        presenter->window()->update();
+        table().layoutIfNeeded();
+    }
+    TableView& table() { return screen->tableView(); }
+    ScreenDriver driver() { return ScreenDriver(presenter->window()); }
+    KPReminderCell* cellAt(size_t section, size_t row)
+    {
+        presenter->window()->update();
+        table().layoutIfNeeded();
+        return dynamic_cast<KPReminderCell*>(table().cellForRowAtIndexPath({ section, row }).get());
+    }
+    std::vector<std::string> rowTitles(size_t section = 0)
+    {
+        std::vector<std::string> titles;
+        for (size_t row = 0; row < table().numberOfRowsInSection(section); ++row) {
+            RefPtr<KPReminder> reminder = screen->reminderAtIndexPath({ section, row });
+            titles.push_back(reminder ? reminder->title().utf8() : "+");
+        }
+        return titles;
+    }
+    // Starts typing in the row of the reminder (an add row: none).
+    void editRow(size_t section, size_t row)
+    {
+        KPReminderCell* cell = cellAt(section, row);
+        ASSERT_TRUE(cell);
+        cell->startEditing();
+        drainMainLoop();
+        ASSERT_TRUE(screen->editedReminderCell());
+    }
+    bool typed(const char* text) { return driver().type(String::fromUTF8(text)); }
+    // As the key was titled: "Title|Subtitle".
+    std::vector<std::string> keyTitles(const KPSupplementalKeyboardKeyAction::Actions& keys)
+    {
+        std::vector<std::string> titles;
+        for (const auto& key : keys)
+            titles.push_back(key->title().utf8() + (key->subTitle().isEmpty() ? "" : "|" + key->subTitle().utf8()));
+        return titles;
+    }
+    std::vector<RefPtr<KPSupplementalKeyboardKeyAction>> barKeys()
+    {
+        std::vector<RefPtr<KPSupplementalKeyboardKeyAction>> keys;
+        for (const Value& item : screen->supplementalKeyboard()->items())
+            keys.push_back(RefPtr<KPSupplementalKeyboardKeyAction>(dynamic_cast<KPSupplementalKeyboardKeyAction*>(item.object())));
+        return keys;
+    }
+    static std::vector<std::string> menuTitles(const KPContextMenuActionGroup& group)
+    {
+        std::vector<std::string> titles;
+        for (const auto& entry : group.actions())
+            titles.push_back(entry->title().utf8());
+        return titles;
+    }
+    static RefPtr<KPContextMenuActionGroup> submenu(const KPContextMenuActionGroup& group, const char* title)
+    {
+        for (const auto& entry : group.actions()) {
+            if (entry->title() == String(title))
+                return RefPtr<KPContextMenuActionGroup>(dynamic_cast<KPContextMenuActionGroup*>(entry.get()));
+        }
+        return nullptr;
+    }
+
+    RefPtr<ScriptedPresenter> presenter;
+    RefPtr<KPCalendar> errands;
+    RefPtr<KPRemindersViewController> screen;
+};
+
+// A plain list: one section, the reminders and one add row; the group navigation is hidden and the
+// More menu offers the list's own editor.
+TEST_F(ListScreenTest, ShowsTheListWithAnAddRowPerGroup)
+{
+    addReminder(errands, "Post office");
+    addReminder(errands, "Bank", [](KPReminder& r) { r.setPriority(1); r.setFlagged(true); });
+    addReminder(errands, "Paid bill", [](KPReminder& r) { r.setCompleted(true); });
+    open(errands);
+
+    ASSERT_EQ(table().numberOfSections(), 1u);
+    auto titles = rowTitles();
+    ASSERT_EQ(titles.size(), 3u);
+    EXPECT_EQ(titles.back(), "+");
+    EXPECT_EQ(std::set<std::string>(titles.begin(), titles.end() - 1), (std::set<std::string> { "Post office", "Bank" }));
+    KPReminderCell* add = cellAt(0, 2);
+    ASSERT_TRUE(add);
+    EXPECT_FALSE(add->reminder());
+    EXPECT_TRUE(add->actionIcon()) << "the add row shows the plus icon";
+    EXPECT_TRUE(screen->button("groupNavigation")->isHidden());
+    screen->showGroupNavigationMenu();
+    EXPECT_FALSE(screen->groupChooserView()) << "one group: no menu";
+
+    auto more = screen->contextMenuGroup();
+    EXPECT_EQ(menuTitles(*more), (std::vector<std::string> { "Edit Calendar...", "Show Completed", "Tags..." }));
+    more->actions()[1]->perform();
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && rowTitles().size() == 4; })) << "the completed reminder shows at once";
+    screen->setEditing(true);
+    EXPECT_EQ(menuTitles(*screen->contextMenuGroup()), (std::vector<std::string> { "Select All", "Hide Completed", "Tags..." }));
+    screen->remindersViewGroupDataSource()->setShowCompletedReminders(false);
+    EXPECT_TRUE(screen->button("add")->isHidden());
+    screen->setEditing(false);
+
+    auto templ = makeList("Trip", true);
+    addReminder(templ, "Passport");
+    screen = nullptr;
+    presenter->rootViewController()->dismissViewController(false);
+    drainMainLoop();
+    open(templ);
+    EXPECT_EQ(menuTitles(*screen->contextMenuGroup())[0], "Edit Template...");
+    KPReminderCell* passport = cellAt(0, 0);
+    ASSERT_TRUE(passport);
+    EXPECT_FALSE(passport->completionView().enabled()) << "a template's reminder is not completed from its circle";
+    passport->toggleCompletedReminder();
+    drainMainLoop();
+    EXPECT_TRUE(passport->edtTitle().isFirstResponder()) << "the tap starts editing the title instead";
+    EXPECT_FALSE(passport->reminder()->isCompleted());
+}
+
+// Return saves what was typed (notes after "//", tags after "@") and keeps typing in the add row; Return
+// on an empty row ends the entry without saving anything.
+TEST_F(ListScreenTest, TypingNewRemindersSavesThemAndKeepsTheEntryRow)
+{
+    open(errands);
+    screen->newReminder();
+    drainMainLoop();
+    ASSERT_TRUE(screen->editedReminderCell());
+    RefPtr<KPReminderCell> entry = screen->editedReminderCell();
+    ASSERT_TRUE(entry->reminder() && entry->reminder()->isNew());
+    EXPECT_EQ(screen->navigationItem().rightBarButtonItems()[0]->accessibilityIdentifier(), "done");
+
+    ASSERT_TRUE(typed("Buy milk @shop @home // two litres"));
+    ASSERT_TRUE(typed("\n"));
+    KPReminders saved = list(errands);
+    ASSERT_EQ(titles(saved), (std::vector<std::string> { "Buy milk" }));
+    EXPECT_EQ(saved[0]->notes(), "two litres");
+    EXPECT_EQ(saved[0]->tags(), (KPReminder::Tags { "home", "shop" }));
+    ASSERT_TRUE(screen->editedReminderCell());
+    EXPECT_TRUE(screen->editedReminderCell()->edtTitle().isFirstResponder()) << "typing goes on for the next reminder";
+    EXPECT_EQ(screen->editedReminderCell()->title(), "");
+    EXPECT_EQ(rowTitles(), (std::vector<std::string> { "Buy milk", "+" }));
+
+    ASSERT_TRUE(typed("\n"));
+    drainMainLoop();
+    EXPECT_FALSE(screen->editedReminderCell()) << "an empty Return ends the entry";
+    EXPECT_EQ(titles(list(errands)), (std::vector<std::string> { "Buy milk" }));
+    EXPECT_EQ(screen->navigationItem().rightBarButtonItems()[0]->accessibilityIdentifier(), "edit");
+}
+
+// What Return reads from a typed title: notes after the first "//", tags after "@", the rest the title.
+TEST_F(ListScreenTest, TypedTitlesGiveNotesTagsAndTitle)
+{
+    struct Case {
+        const char* typed;
+        const char* notesBefore;
+        const char* title;
+        const char* notes;
+        std::set<std::string> tags;
+    } cases[] = {
+        { "Call Anna", "", "Call Anna", "", {} },
+        { "Call Anna // about the trip", "", "Call Anna ", "about the trip", {} },
+        { "Call Anna //\tabout @work ", "first", "Call Anna ", "first\nabout @work", {} },
+        { "Shop @home, @work.now", "", "Shop", "", { "home", "work" } },
+        { "@errand", "", "-", "", { "errand" } },
+        { "", "", "-", "", {} },
+        { "Pay @bills // by Friday", "", "Pay", "by Friday", { "bills" } },
+    };
+    for (const Case& c : cases) {
+        auto reminder = dataSource()->newReminder();
+        reminder->setNotes(c.notesBefore);
+        KPRemindersViewController::parseTitleForReminder(*reminder, String::fromUTF8(c.typed));
+        EXPECT_EQ(reminder->title().utf8(), c.title) << c.typed;
+        EXPECT_EQ(reminder->notes().utf8(), c.notes) << c.typed;
+        std::set<std::string> tags;
+        for (const String& tag : reminder->tags())
+            tags.insert(tag.utf8());
+        EXPECT_EQ(tags, c.tags) << c.typed;
+    }
+}
+
+// The tag filter: only reminders with a ticked tag show, and new reminders get the filter's tags.
+TEST_F(ListScreenTest, TagFilterShowsTaggedRemindersAndTagsNewOnes)
+{
+    addReminder(errands, "Groceries", [](KPReminder& r) { r.setTags({ "shop" }); });
+    addReminder(errands, "Call mum");
+    open(errands);
+    screen->showTagsMenu();
+    ASSERT_TRUE(screen->tagsChooserView());
+    EXPECT_EQ(screen->tagsChooserView()->title(), "Choose Tags");
+    screen->tagsChooserView()->setSelectedItems(Array::create({ Value("shop") }));
+    screen->itemSelected(Value("shop"), *screen->tagsChooserView());
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && rowTitles() == std::vector<std::string> { "Groceries", "+" }; }));
+    EXPECT_EQ(screen->newReminderForSection(0)->tags(), (KPReminder::Tags { "shop" }));
+    screen->selectNoneTags();
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && rowTitles().size() == 3; })) << "None shows all again";
+    EXPECT_TRUE(screen->newReminderForSection(0)->tags().empty());
+}
+
+// Store changes during an entry wait until it ends, then refresh once within the deferral.
+TEST_F(ListScreenTest, StoreChangesWaitForTheEntryToEnd)
+{
+    addReminder(errands, "Post office");
+    open(errands);
+    editRow(0, 0);
+    addReminder(errands, "Written elsewhere");
+    for (int i = 0; i < 3; ++i)
+        NotificationCenter::defaultCenter().post(NOTIFICATION_REMINDER_STORE_EXTERNALLY_CHANGED);
+    drainMainLoop();
+    EXPECT_TRUE(screen->hasPendingRefresh());
+    EXPECT_EQ(rowTitles(), (std::vector<std::string> { "Post office", "+" })) << "no reload during the entry";
+    screen->stopEditingReminder();
+    ASSERT_TRUE(runUntil([&] { return rowTitles().size() == 3; }));
+    EXPECT_FALSE(screen->hasPendingRefresh());
+}
+
+// A reminder that becomes overdue while shown refreshes the screen without any store change; a
+// reminder finished by a background run is redrawn in its row, unless it is being typed.
+TEST_F(ListScreenTest, OverdueChecksAndBackgroundRunsRedrawRows)
+{
+    VirtualClock clock(utc(2026, 5, 6, 10));
+    auto call = addReminder(errands, "Call", [](KPReminder& r) { r.setDueDateComponents(ItemDateComponents { 2026, 5, 6, true, 10, 30, 0 }); });
+    open(errands);
+    EXPECT_TRUE(screen->checkOverdueReminders()) << "nothing overdue yet";
+    Clock::advance(std::chrono::hours(1));
+    EXPECT_FALSE(screen->checkOverdueReminders());
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress(); }));
+    KPReminderCell* row = cellAt(0, 0);
+    ASSERT_TRUE(row && row->bandDates());
+    EXPECT_TRUE(row->reminder()->overdue());
+
+    // The background run's reminder: its row is made again from the reminder.
+    RefPtr<KPReminder> shown = row->reminder();
+    shown->setTitle("Called");
+    NotificationCenter::defaultCenter().post(NOTIFICATION_REMINDER_ACTION_FINISHED_IN_BACKGROUND, Value(shown));
+    drainMainLoop();
+    ASSERT_TRUE(cellAt(0, 0));
+    EXPECT_EQ(cellAt(0, 0)->title(), "Called");
+
+    editRow(0, 0);
+    shown->setTitle("Typed over");
+    NotificationCenter::defaultCenter().post(NOTIFICATION_REMINDER_ACTION_FINISHED_IN_BACKGROUND, Value(shown));
+    drainMainLoop();
+    EXPECT_EQ(screen->editedReminderCell()->title(), "Called") << "the row being typed is left alone";
+}
+
+// The edited reminder's properties are saved with the entry; another reminder's at once.
+TEST_F(ListScreenTest, PropertiesOfTheEditedReminderAreSavedWithTheEntry)
+{
+    auto post = addReminder(errands, "Post office");
+    auto bank = addReminder(errands, "Bank");
+    open(errands);
+    std::optional<IndexPath> postPath = screen->indexPathForReminder(*post);
+    ASSERT_TRUE(postPath);
+    editRow(postPath->section, postPath->row);
+    RefPtr<KPReminder> edited = screen->editedReminderCell()->reminder();
+    screen->setReminderPriority(edited, 5);
+    EXPECT_EQ(reread(*post)->priority(), 0u) << "not saved while typing";
+    screen->stopEditingReminder();
+    drainMainLoop();
+    EXPECT_EQ(reread(*post)->priority(), 5u) << "the end of the entry saves it";
+
+    std::optional<IndexPath> bankPath = screen->indexPathForReminder(*bank);
+    ASSERT_TRUE(bankPath);
+    screen->setReminderFlagged(screen->reminderAtIndexPath(*bankPath), true);
+    EXPECT_TRUE(reread(*bank)->flagged());
+
+    // No location alarm and none given: nothing changes, nothing is saved.
+    auto before = fileText(*bank);
+    screen->updateLocationAlarmForReminder(screen->reminderAtIndexPath(*bankPath), nullptr);
+    EXPECT_EQ(fileText(*bank), before);
+}
+
+// A store that refuses a change is reported, and the screen shows the store again.
+TEST_F(ListScreenTest, StoreErrorsAreReportedAndTheTableRefreshed)
+{
+    auto post = addReminder(errands, "Post office");
+    open(errands);
+    RefPtr<KPReminder> shown = screen->reminderAtIndexPath({ 0, 0 });
+    ASSERT_TRUE(shown);
+    String error;
+    ASSERT_TRUE(dataSource()->deleteCalendar(*errands, [&](const String& reason) { error = reason; })) << error.utf8();
+    screen->setReminderFlagged(shown, true);
+    ASSERT_TRUE(runUntil([&] { return presenter->lastAlert() != nullptr; }));
+    EXPECT_NE(presenter->lastAlert()->message().utf8().find("has not been saved"), std::string::npos) << presenter->lastAlert()->message().utf8();
+    ASSERT_TRUE(runUntil([&] {
+        auto shownTitles = rowTitles();
+        return !screen->refreshInProgress() && std::find(shownTitles.begin(), shownTitles.end(), "Post office") == shownTitles.end();
+    })) << "the refresh shows what the store holds";
+}
+
+// Prompt runs keep their answers in the screen, by the run's uid; only result 0 applies the answer,
+// any other result changes nothing and the entry resumes.
+TEST_F(ListScreenTest, PromptRunsKeepTheirAnswerHandlersInTheScreen)
+{
+    VirtualClock clock(utc(2026, 5, 6, 10));
+    auto post = addReminder(errands, "Post office");
+    open(errands);
+    editRow(0, 0);
+    RefPtr<KPReminder> edited = screen->editedReminderCell()->reminder();
+
+    screen->chooseDueDateForReminder(edited);
+    EXPECT_FALSE(screen->editedReminderCell()->commitChanges()) << "the entry pauses for the prompt";
+    EXPECT_EQ(screen->reminderForActionID("$$chooseDate$$"), edited);
+    // The queued run carries plain values only: a parked run must be able to keep them.
+    auto queued = KPActionPerformer::actionPerformer()->queue().takeAllQueuedActions();
+    ASSERT_EQ(queued.size(), 1u);
+    RefPtr<Dictionary> arguments = queued[0]->arguments();
+    ASSERT_TRUE(arguments);
+    EXPECT_FALSE(arguments->contains(Value("$$performEndedHandler$$")));
+    EXPECT_EQ(arguments->get(Value("reminder")).object(), edited.get());
+    EXPECT_TRUE(arguments->get(Value("$in")).isDate());
+    screen->chooseDueDateForReminder(edited);
+    EXPECT_EQ(screen->runsInFlight(), 1u) << "a second prompt replaces the first one's entry";
+
+    auto promptRun = [&](int64_t result, Value current) {
+        auto action = make<KPAction>();
+        action->initWithUid("$$chooseDate$$", "Choose Due Date", nullptr, -1);
+        auto context = KPRuntimeActionContext::initWithAction(action);
+        context->setValueForVariable("$current", current);
+        screen->performEnded(context.get(), result);
+        drainMainLoop();
+    };
+    promptRun(2, Value(utc(2026, 7, 1, 15)));
+    EXPECT_FALSE(edited->dueDateComponents()) << "a cancelled prompt changes nothing";
+    EXPECT_EQ(screen->runsInFlight(), 0u);
+
+    screen->chooseDueDateForReminder(edited);
+    promptRun(0, Value(utc(2026, 7, 1, 15)));
+    ASSERT_TRUE(edited->dueDateComponents());
+    EXPECT_EQ(edited->dueDateComponents()->day, 1);
+    EXPECT_EQ(edited->dueDateComponents()->month, 7);
+    EXPECT_FALSE(edited->dueDateComponents()->hasTime) << "the day only";
+    EXPECT_EQ(screen->runsInFlight(), 0u);
+
+    // A run the screen did not queue is ignored.
+    promptRun(0, Value());
+    EXPECT_TRUE(edited->dueDateComponents());
+}
+
+// The end of a run of a reminder's action: the outcome goes back into the reminder; only success (0) and
+// a suspended run (3) complete it.
+TEST_F(ListScreenTest, OnlySuccessfulOrSuspendedRunsCompleteTheReminder)
+{
+    open(errands);
+    for (auto [result, completes] : std::vector<std::pair<int64_t, bool>> { { 0, true }, { 1, false }, { 2, false }, { 3, true } }) {
+        auto reminder = addReminder(errands, "Water", [](KPReminder& r) {
+            auto action = KPAction::actionWithUid("reminder:water", "Water the plants", nullptr, -1, nullptr,
+                KPTasks::tasksWithTaskArray({ FlowProbe::create("Main") }), nullptr);
+            action->runtimeTasks()->setTasksType(1);
+            r.setAction(action);
+        });
+        RefPtr<KPAction> runAction = reminder->action()->cloneAsNewCopyContext();
+        ASSERT_TRUE(runAction);
+        runAction->setEnableLog(true);
+        auto context = KPRuntimeActionContext::initWithAction(runAction);
+        screen->actionRunEnded(*context, result, reminder);
+        auto stored = reread(*reminder);
+        EXPECT_EQ(stored->isCompleted(), completes) << "result " << result;
+        EXPECT_EQ(stored->title(), "Water the plants") << "the action's name, as the title was not typed";
+        EXPECT_TRUE(stored->action() && stored->action()->enableLog()) << "the run's flags are kept";
+    }
+}
+
+// The keyboard bar's six keys for the typed reminder, and what their sub-keys do.
+TEST_F(ListScreenTest, KeyboardBarKeys)
+{
+    VirtualClock clock(utc(2026, 5, 8, 10)); // a Friday
+    addReminder(errands, "Other", [](KPReminder& r) { r.setTags({ "office", "work" }); });
+    auto post = addReminder(errands, "Post office", [](KPReminder& r) { r.setTags({ "home" }); });
+    open(errands);
+    std::optional<IndexPath> path = screen->indexPathForReminder(*post);
+    ASSERT_TRUE(path);
+    editRow(path->section, path->row);
+    RefPtr<KPReminder> edited = screen->editedReminderCell()->reminder();
+    auto keys = barKeys();
+    ASSERT_EQ(keys.size(), 6u);
+    EXPECT_TRUE(keys[0]->keyboardActions().empty()) << "no action, no suggestions: a single key";
+
+    EXPECT_EQ(keyTitles(keys[2]->keyboardActions()), (std::vector<std::string> { "8 May|Today", "9 May|Tomorrow", "|Custom" }))
+        << "on a Friday the weekend is tomorrow";
+    EXPECT_EQ(keyTitles(keys[3]->keyboardActions()),
+        (std::vector<std::string> { "\xE2\xA8\xAF|None", "!|Low", "!!|Medium", "!!!|High" }));
+    // The reminder's own tags first, then the others the store knows.
+    auto tagKeys = keyTitles(keys[4]->keyboardActions());
+    ASSERT_GE(tagKeys.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(tagKeys.begin(), tagKeys.begin() + 2), (std::vector<std::string> { "+", "home" }));
+    EXPECT_EQ(std::count(tagKeys.begin(), tagKeys.end(), "work"), 1);
+    EXPECT_EQ(std::count(tagKeys.begin(), tagKeys.end(), "office"), 1);
+    size_t workIndex = std::find(tagKeys.begin(), tagKeys.end(), "work") - tagKeys.begin();
+
+    auto tap = [&](const RefPtr<KPSupplementalKeyboardKeyAction>& key) {
+        key->handler()(*key);
+        key->update();
+        drainMainLoop();
+    };
+    tap(keys[3]->keyboardActions()[2]);
+    EXPECT_EQ(edited->priority(), 5u);
+    keys = barKeys();
+    EXPECT_TRUE(keys[3]->isSelected());
+
+    RefPtr<KPSupplementalKeyboardKeyAction> work = barKeys()[4]->keyboardActions()[workIndex];
+    tap(work);
+    EXPECT_EQ(edited->tags(), (KPReminder::Tags { "home", "work" }));
+    EXPECT_TRUE(work->isSelected());
+    tap(work);
+    EXPECT_EQ(edited->tags(), (KPReminder::Tags { "home" }));
+
+    RefPtr<KPSupplementalKeyboardKeyAction> tomorrow = barKeys()[2]->keyboardActions()[1];
+    tap(tomorrow);
+    ASSERT_TRUE(edited->dueDateComponents());
+    EXPECT_EQ(edited->dueDateComponents()->day, 9);
+    tap(barKeys()[2]->keyboardActions()[1]);
+    EXPECT_FALSE(edited->dueDateComponents()) << "tapping the selected day clears it";
+
+    // Suggestions: the key is titled with the action's name as stored, never expanded.
+    auto action = make<KPAction>();
+    action->initWithUid("call", "Call $(clipboard)", nullptr, -1);
+    auto suggestion = KPReminderActionSuggestion::suggestionWithAction(action, nullptr, 25, false);
+    screen->reminderActionSuggestionsAvailable(*screen->reminderActionSuggestions(), { suggestion });
+    drainMainLoop();
+    keys = barKeys();
+    EXPECT_EQ(keyTitles(keys[0]->keyboardActions()), (std::vector<std::string> { "Add Action", "Call $(clipboard)" }));
+}
+
+// The reminder's menu, the swipe actions and the selection with its batch commands.
+TEST_F(ListScreenTest, MenuSwipesAndSelection)
+{
+    auto post = addReminder(errands, "Post office", [](KPReminder& r) { r.setPriority(9); });
+    auto bank = addReminder(errands, "Bank", [](KPReminder& r) { r.setCompleted(true); });
+    open(errands);
+    screen->remindersViewGroupDataSource()->setShowCompletedReminders(true);
+    screen->refresh();
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && rowTitles().size() == 3; }));
+
+    std::optional<IndexPath> postPath = screen->indexPathForReminder(*post);
+    ASSERT_TRUE(postPath);
+    RefPtr<KPReminder> shownPost = screen->reminderAtIndexPath(*postPath);
+    auto menu = screen->contextActionMenuGroupForReminder(shownPost);
+    EXPECT_EQ(menu->title(), "Post office");
+    EXPECT_EQ(menuTitles(*menu), (std::vector<std::string> { "Action", "Complete", "Priority", "Flag", "Delete" }));
+    EXPECT_EQ(menuTitles(*submenu(*menu, "Action")), (std::vector<std::string> { "Choose" }));
+    EXPECT_EQ(menuTitles(*submenu(*menu, "Priority")),
+        (std::vector<std::string> { "None ", "Low \xE2\x9C\x93", "Medium ", "High " }));
+    EXPECT_EQ(menu->actions().back()->style(), KPContextMenuAction::Destructive);
+
+    EXPECT_EQ(table().trailingSwipeActions(*postPath).size(), 2u);
+    EXPECT_TRUE(table().trailingSwipeActions({ 0, 2 }).empty()) << "none on the add row";
+    editRow(0, 2);
+    EXPECT_TRUE(table().trailingSwipeActions(*postPath).empty()) << "none while a reminder is typed";
+    screen->stopEditingReminder();
+    drainMainLoop();
+
+    // One open and one completed reminder: the complete button flips both, without a question.
+    screen->setEditing(true);
+    screen->selectAllReminders();
+    EXPECT_EQ(screen->selectedReminders().size(), 2u);
+    EXPECT_FALSE(screen->button("complete")->isHidden());
+    screen->completeSelectedRemindersWithPrompt();
+    drainMainLoop();
+    EXPECT_TRUE(presenter->presentedAlerts().empty());
+    EXPECT_TRUE(reread(*post)->isCompleted());
+    EXPECT_FALSE(reread(*bank)->isCompleted());
+    EXPECT_TRUE(screen->selectedReminders().empty());
+
+    // Deleting asks first; No keeps everything, the selection too.
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress(); }));
+    screen->selectAllReminders();
+    presenter->tapActionWithTitle("No");
+    screen->deleteSelectedRemindersWithPrompt();
+    ASSERT_TRUE(runUntil([&] { return presenter->pendingAnswerCount() == 0; }));
+    EXPECT_EQ(presenter->lastAlert()->message(), "Would you like to delete 2 reminders?");
+    EXPECT_EQ(list(errands, true).size(), 2u);
+    EXPECT_EQ(screen->selectedReminders().size(), 2u);
+    presenter->tapActionWithTitle("Yes");
+    screen->deleteSelectedRemindersWithPrompt();
+    ASSERT_TRUE(runUntil([&] { return list(errands, true).empty(); }));
+}
+
+// A list the store does not know shows nothing, so Select All and Delete delete nothing.
+TEST_F(ListScreenTest, AnUnknownListShowsAndDeletesNothing)
+{
+    auto gone = makeList("Gone");
+    addReminder(errands, "Keep me");
+    String error;
+    ASSERT_TRUE(dataSource()->deleteCalendar(*gone, [&](const String& reason) { error = reason; })) << error.utf8();
+    open(gone);
+    screen->setEditing(true);
+    screen->selectAllReminders();
+    EXPECT_TRUE(screen->selectedReminders().empty());
+    screen->deleteSelectedReminders();
+    drainMainLoop();
+    EXPECT_EQ(titles(list(errands)), (std::vector<std::string> { "Keep me" }));
+}
+
+// The cell's date line and status, by the rules of the row.
+TEST_F(ListScreenTest, CellDateAndStatusTexts)
+{
+    VirtualClock clock(utc(2026, 5, 6, 10));
+    struct Case {
+        std::optional<Date> date;
+        int32_t relative;
+        bool showDate;
+        bool showTime;
+        const char* expected;
+    } cases[] = {
+        { std::nullopt, -3, true, false, "Weekend" },
+        { std::nullopt, 5, true, false, "in 5 days" },
+        { std::nullopt, -1, true, false, "Today" },
+        { utc(2026, 5, 5, 9, 30), 0, true, true, "Yesterday, 9:30\xE2\x80\xAF" "AM" },
+        { utc(2026, 5, 7, 9, 30), 0, false, true, "9:30\xE2\x80\xAF" "AM" },
+        { utc(2026, 5, 20, 9, 30), 0, true, false, "5/20/26" },
+    };
+    for (const Case& c : cases) {
+        String text = KPReminderCell::formatDate(c.date, c.relative, c.showDate, c.showTime, "UTC");
+        // Locales differ in the space before AM; compare with plain spaces.
+        std::string got = text.utf8();
+        std::string want = c.expected;
+        for (std::string* s : { &got, &want }) {
+            for (size_t at; (at = s->find("\xE2\x80\xAF")) != std::string::npos;)
+                s->replace(at, 3, " ");
+        }
+        EXPECT_EQ(got, want) << c.relative;
+    }
+
+    auto plain = addReminder(errands, "Plain");
+    auto marked = addReminder(errands, "Marked", [](KPReminder& r) { r.setPriority(1); r.setFlagged(true); });
+    EXPECT_TRUE(KPReminderCell::statusMarkup(plain.get()).isEmpty());
+    EXPECT_EQ(KPReminderCell::statusMarkup(marked.get()).utf8(), "<priority>!!!</priority> <flag>\xE2\x9A\x91</flag>");
+
+    open(errands);
+    for (size_t row = 0; row < 2; ++row) {
+        KPReminderCell* cell = cellAt(0, row);
+        ASSERT_TRUE(cell);
+        bool isMarked = cell->reminder()->title() == String("Marked");
+        EXPECT_EQ(cell->lblPriority().isHidden(), !isMarked);
+        EXPECT_EQ(cell->titleLeft(), isMarked ? 45 : 20);
+        EXPECT_FALSE(cell->bandDates()) << "no due date, not completed: no date line";
+        if (isMarked) {
+            cell->setAccessoryType(TableViewCell::AccessoryType::DetailButton);
+            EXPECT_TRUE(cell->lblPriority().isHidden()) << "the accessory hides the status";
+            cell->setAccessoryType(TableViewCell::AccessoryType::None);
+        }
+        cell->willTransitionToState(KPReminderCell::StateShowingDeleteConfirmation);
+        EXPECT_TRUE(cell->edtTitle().isEditable()) << "the delete confirmation alone changes nothing";
+    }
+}
+
+// The list screen as drawn: the Scheduled smart list (sections by due day, rows by due time) with notes,
+// a past due date, tags, priority and flag, and each section's add row.
+TEST_F(ListScreenTest, GoldenListScreen)
+{
+    VirtualClock clock(utc(2026, 5, 6, 10));
+    addReminder(errands, "Post the parcel", [](KPReminder& r) {
+        r.setNotes("Second counter, before noon");
+        r.setDueDateComponents(ItemDateComponents { 2026, 5, 4, true, 9, 30, 0 });
+    });
+    addReminder(errands, "Buy milk", [](KPReminder& r) {
+        r.setPriority(1);
+        r.setFlagged(true);
+        r.setTags({ "shop", "home" });
+        r.setDueDateComponents(ItemDateComponents { 2026, 5, 6, true, 18, 0, 0 });
+    });
+    addReminder(errands, "Call the bank", [](KPReminder& r) {
+        r.setDueDateComponents(ItemDateComponents { 2026, 5, 6, true, 16, 0, 0 });
+    });
+    open(KPScheduledRemindersCalendar::calendarWithRemindersDataSource(dataSource()));
+    RefPtr<View> view = screen->view();
+    view->setFrame({ { 0, 0 }, { 375, 480 } });
+    view->layoutIfNeeded();
+    table().layoutIfNeeded();
+    expectMatchesGolden(*view->snapshot(2), "list-screen");
+}
+
+} // namespace
