@@ -16,9 +16,9 @@
 //   keyboard                     the conversation's keyboard appears
 //   style compact|expanded       the person changes the presentation style
 //   grid                         prints {"grid": [names of the tiles]}
+//   chooser                      prints {"chooser": [names of what the chooser offers]}
 //   png FILE                     draws the window into the file at scale 2
-// The chooser, once shown, prints {"chooser": [names of what it offers]}. A command that cannot be
-// carried out prints {"error": …}. With --window the extension is shown in a window of the display.
+// A command that cannot be carried out prints {"error": …}. With --window the extension is shown in a window of the display.
 //
 //   orvex-messages [--expanded] [--copy] --run UID|SHORTUID [--workflow UID] [--arg NAME=VALUE]...
 //   orvex-messages --conversation [--expanded] [--copy] [--dark] [--window]
@@ -205,6 +205,8 @@ public:
             changeStyle(words);
         else if (command == "grid")
             printGrid();
+        else if (command == "chooser")
+            printChooser();
         else if (command == "png")
             drawInto(words);
         else
@@ -220,23 +222,6 @@ public:
             return false;
         // The chooser, once in, waits for the person; on its way out it has not reported yet.
         return !m_controller->choosing() || shownChooser(*m_controller);
-    }
-
-    // The chooser prints what it offers once it has come in.
-    void noticeChooser()
-    {
-        KPFavoritesChooserScreen* chooser = shownChooser(*m_controller);
-        if (chooser == m_announcedChooser)
-            return;
-        m_announcedChooser = chooser;
-        if (!chooser)
-            return;
-        auto offered = Array::create();
-        for (int type : { KPFavoritesChooserScreen::Favorites, KPFavoritesChooserScreen::Actions, KPFavoritesChooserScreen::DirectoryActions }) {
-            for (const auto& name : *namesOf(chooser->actionsForSectionType(type)))
-                offered->append(name);
-        }
-        printLine(Dictionary::create({ { "chooser", Value(offered) } }));
     }
 
 private:
@@ -296,6 +281,21 @@ private:
         m_screen.resize(MessagesViewController::windowSizeForStyle(chosen));
     }
 
+    void printChooser()
+    {
+        KPFavoritesChooserScreen* chooser = shownChooser(*m_controller);
+        if (!chooser) {
+            printError("no chooser is shown");
+            return;
+        }
+        auto offered = Array::create();
+        for (size_t section = 0; section < chooser->sectionCount(); ++section) {
+            for (const auto& action : chooser->actionsForSectionType(chooser->sectionTypeForSection(section)))
+                offered->append(Value(action->displayName()));
+        }
+        printLine(Dictionary::create({ { "chooser", Value(offered) } }));
+    }
+
     void printGrid()
     {
         KPMessageFavoritesViewController* grid = m_controller->favoritesViewController();
@@ -320,7 +320,6 @@ private:
 
     RefPtr<MessagesViewController> m_controller;
     Screen m_screen;
-    KPFavoritesChooserScreen* m_announcedChooser { nullptr };
 };
 
 // Reads commands as they come and carries out each once the one before has settled, pumping the window
@@ -336,7 +335,6 @@ void converse(Conversation& conversation, const Screen& screen)
         if (!screen.pump())
             return;
         RunLoop::main().runFor(std::chrono::milliseconds(10));
-        conversation.noticeChooser();
         if (inputOpen) {
             pollfd input { STDIN_FILENO, POLLIN, 0 };
             while (poll(&input, 1, 0) > 0 && (input.revents & (POLLIN | POLLHUP))) {
@@ -449,11 +447,12 @@ int main(int argc, char** argv)
             screen.resize(MessagesViewController::windowSizeForStyle(asked));
         });
     controller->setPresentationStyle(style);
+    // The host loads the extension's view before it shows it.
+    controller->view();
     if (!screen.root() || !screen.root()->presentViewController(controller, false)) {
         std::fputs("orvex-messages: the extension could not be shown\n", stderr);
         return 1;
     }
-    RunLoop::main().runUntil([&] { return controller->isViewLoaded() && controller->presentingViewController(); }, std::chrono::seconds(10));
     screen.window()->update();
 
     if (conversationMode) {

@@ -132,6 +132,13 @@ void MessagesViewController::viewDidLoad()
     KPActionPerformer::actionPerformer()->scheduler().addDelegate(m_favorites);
 }
 
+std::vector<RefPtr<ViewController>> MessagesViewController::visibleChildViewControllers() const
+{
+    if (m_favorites)
+        return { m_favorites };
+    return {};
+}
+
 void MessagesViewController::didBecomeActive()
 {
     if (m_active)
@@ -283,12 +290,14 @@ bool MessagesViewController::acceptFavorite(const KPAction& action, bool isDirec
 {
     if (isDirectoryAction) {
         RefPtr<Array> tags = KPAction::tagsToArray(action.tags());
-        for (const auto& tag : tags ? *tags : *Array::create()) {
-            if (tag.isString() && tag.string() == messagesTag)
-                return true;
-        }
-        return false;
+        bool tagged = false;
+        for (const auto& tag : tags ? *tags : *Array::create())
+            tagged = tagged || (tag.isString() && tag.string() == messagesTag);
+        if (!tagged)
+            return false;
     }
+    // What is in the grid already is not offered again, from the catalogue neither: choosing it would
+    // take its pin away.
     KPFavoritesActionDataSource* grid = m_favorites ? m_favorites->favoritesSource() : nullptr;
     if (!grid)
         return true;
@@ -296,7 +305,11 @@ bool MessagesViewController::acceptFavorite(const KPAction& action, bool isDirec
     int32_t addTileSlot = grid->getMaxSlotForFolder(nullptr);
     for (int32_t slot = 0; slot < addTileSlot; ++slot) {
         RefPtr<KPActionBase> shown = grid->actionBySlot(slot, nullptr);
-        if (shown && shown->uid() == action.uid())
+        if (!shown)
+            continue;
+        // An installed copy of a catalogue action has a uid of its own and the catalogue's short one.
+        bool copyOfIt = isDirectoryAction && !action.shortUID().isEmpty() && shown->shortUID() == action.shortUID();
+        if (shown->uid() == action.uid() || copyOfIt)
             return false;
     }
     return true;
@@ -307,8 +320,8 @@ void MessagesViewController::favoriteChosen(const RefPtr<KPAction>& action, bool
     m_choosing = false;
     if (!action)
         return;
+    auto store = KPActionDataSource::dataSource();
     if (isDirectoryAction) {
-        auto store = KPActionDataSource::dataSource();
         action->setSlot(store->freeSlotFromIndex(0, nullptr));
         store->addAction(action, nullptr);
         if (action->needsInitialization())

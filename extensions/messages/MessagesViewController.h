@@ -106,6 +106,9 @@ public:
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    // The grid appears and disappears with the screen; the screen itself stays the topmost one, which
+    // lets queued runs start.
+    std::vector<Orvex::RefPtr<Orvex::ViewController>> visibleChildViewControllers() const override;
 
 private:
     void reloadFavoritesLater();
