@@ -2,6 +2,7 @@
 
 #include "KPMessageFavoritesViewController.h"
 #include "MessagesOrvexSupport.h"
+#include "../common/UpdatedActionFollower.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerScheduler.h"
 #include "engine/KPRuntimeActionContext.h"
@@ -347,21 +348,12 @@ void MessagesViewController::openURL(const String& link, KPTask*, const String&)
         KPOrvexSupport::orvexSupport()->openURL(url.get());
 }
 
-void MessagesViewController::dataSourceActionUpdated(KPActionDataSource*, const RefPtr<Object>& object, bool,
+void MessagesViewController::dataSourceActionUpdated(KPActionDataSource*, const RefPtr<Object>& action, bool,
     const RefPtr<Object>& oldLocation, const RefPtr<Object>& newLocation)
 {
-    auto* action = object ? dynamic_cast<KPAction*>(object.get()) : nullptr;
-    if (!action)
+    if (!action || !dynamic_cast<KPAction*>(action.get()))
         return;
-    KPActionPerformer::actionPerformer()->scheduler().updateAction(*action);
-    bool moved = oldLocation.get() != newLocation.get() && !(oldLocation && newLocation && oldLocation->isEqual(*newLocation));
-    if (moved) {
-        auto locations = KPLocationManager::locationManager();
-        if (oldLocation)
-            locations->stopMonitoringRegionForAction(*action);
-        if (newLocation)
-            locations->startMonitoringRegionForAction(*action);
-    }
+    followUpdatedAction(action, oldLocation, newLocation);
     // A renamed or recoloured favorite shows as it is now; the store may call on any thread.
     WeakPtr<MessagesViewController> weakSelf(this);
     RunLoop::main().post([weakSelf] {
