@@ -22,6 +22,7 @@
 #include "ui/Appearance.h"
 #include "ui/Presenter.h"
 #include "ui/ScriptedPresenter.h"
+#include "ui/SystemColors.h"
 #include "ui/Window.h"
 #include <gtest/gtest.h>
 
@@ -230,6 +231,20 @@ TEST_F(MessagesScreen, StoreChangesRefreshTheGrid)
     renamed->setName("Greetings");
     ASSERT_TRUE(store->updateAction(RefPtr<KPActionBase>(renamed), nullptr));
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return gridNames().front() == "Greetings"; }, conversationLimit));
+}
+
+// The grid takes the colours of the appearance as it changes: black on white, else the label colour on
+// the screen's background.
+TEST_F(MessagesScreen, TheGridFollowsTheAppearance)
+{
+    show(MessagesViewController::Compact, { "msglist" });
+    auto* grid = controller->favoritesViewController()->actionsView();
+    EXPECT_TRUE(grid->textColor()->isEqual(*Color::create(0, 0, 0, 1)));
+    EXPECT_TRUE(grid->backgroundColor()->isEqual(*Color::create(1, 1, 1, 1)));
+    presenter->window()->update();
+    Appearance::setCurrentInterfaceStyle(InterfaceStyle::Dark);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return grid->textColor()->isEqual(*SystemColors::label(InterfaceStyle::Dark)); }, conversationLimit));
+    EXPECT_TRUE(grid->backgroundColor()->isEqual(*SystemColors::systemBackground(InterfaceStyle::Dark)));
 }
 
 // The grid as a person sees it in the compact screen: the favorites' tiles and the add tile, in the light
