@@ -146,8 +146,11 @@ struct Screen {
     RefPtr<WindowPresenter> display;
     RefPtr<ConversationPresenter> offscreen;
 
-    RefPtr<Window> window() const { return display ? display->window() : offscreen->window(); }
-    RefPtr<ViewController> root() const { return display ? display->rootViewController() : offscreen->rootViewController(); }
+    RefPtr<Window> window() const { return display ? display->window() : offscreen ? offscreen->window() : nullptr; }
+    RefPtr<ViewController> root() const
+    {
+        return display ? display->rootViewController() : offscreen ? offscreen->rootViewController() : nullptr;
+    }
     void resize(Size size) const
     {
         if (RefPtr<Window> shown = window()) {
@@ -427,7 +430,7 @@ int main(int argc, char** argv)
         }
         Presenter::setCurrent(screen.display);
         KPScreenProgressDisplay::install();
-    } else {
+    } else if (conversationMode) {
         screen.offscreen = make<ConversationPresenter>();
         Presenter::setCurrent(screen.offscreen);
     }
@@ -449,11 +452,14 @@ int main(int argc, char** argv)
     controller->setPresentationStyle(style);
     // The host loads the extension's view before it shows it.
     controller->view();
-    if (!screen.root() || !screen.root()->presentViewController(controller, false)) {
-        std::fputs("orvex-messages: the extension could not be shown\n", stderr);
-        return 1;
+    // A single run draws nothing: its grid is never seen.
+    if (conversationMode) {
+        if (!screen.root() || !screen.root()->presentViewController(controller, false)) {
+            std::fputs("orvex-messages: the extension could not be shown\n", stderr);
+            return 1;
+        }
+        screen.window()->update();
     }
-    screen.window()->update();
 
     if (conversationMode) {
         Conversation conversation(controller, screen);
@@ -478,7 +484,8 @@ int main(int argc, char** argv)
     if (performer->performInProgress())
         performer->cancelPerformingAction();
     waitForRunThreadEnd();
-    controller->dismissViewController(false);
+    if (controller->presentingViewController())
+        controller->dismissViewController(false);
     if (copy)
         copyInsertions(insertions);
     return 0;
