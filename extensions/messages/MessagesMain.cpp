@@ -224,7 +224,8 @@ public:
         if (m_controller->busy() || KPActionPerformer::actionPerformer()->isRunThreadBusy())
             return false;
         // The chooser, once in, waits for the person; on its way out it has not reported yet.
-        return !m_controller->choosing() || shownChooser(*m_controller);
+        KPFavoritesChooserScreen* chooser = shownChooser(*m_controller);
+        return !m_controller->choosing() || (chooser && chooser->isOnScreen());
     }
 
 private:

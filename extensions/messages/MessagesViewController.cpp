@@ -241,9 +241,10 @@ void MessagesViewController::performAction(const RefPtr<KPAction>& action, const
 
 void MessagesViewController::performStarted(KPRuntimeActionContext*)
 {
+    // Counted as running first, so that the run is never between the two counts.
+    ++m_running;
     if (m_queued.load() > 0)
         --m_queued;
-    ++m_running;
 }
 
 void MessagesViewController::performEnded(KPRuntimeActionContext* context, int64_t result)
