@@ -52,8 +52,9 @@ public:
     const Orvex::String& shownStatus() const { return m_shownStatus; }
     // Shows the mark in the status square over the veil; an empty name shows none.
     void showStatus(const Orvex::String& imageName);
-    void done();
-    void failed();
+    // The marks of a run that ended; a variant of the grid may show none.
+    virtual void done();
+    virtual void failed();
     void hidePlaceHolder() { setPlaceHolderViewVisible(false); }
     // "orvex://<uid>?orvex-ask=no", then "&orvex-workflow=<uid>" when a workflow was picked, then the
     // arguments as given, names and values encoded; names that outside input may not set are left out.
@@ -87,8 +88,8 @@ protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
-    // The grid lets go of its items and the favorites go with the view.
-    void viewDidUnload() override;
+    // The <<<<<<< /tmp/wm/ogrid lets go of=======veil laid over>>>>>>> /tmp/wm/t its <<<<<<< /tmp/wm/oitems and the favorites go with the view.=======grid while a run goes on.>>>>>>> /tmp/wm/t
+    virtual <<<<<<< /tmp/wm/oviewDidUnload()=======Orvex::RefPtr<Orvex::BlurView>>>>>>>> /tmp/wm/t createPlaceHolderView();
 
 private:
     void addFavorite();
