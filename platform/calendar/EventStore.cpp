@@ -12,13 +12,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 namespace Orvex {
 
 struct EventStore::StoredFile {
     StoreFiles::Stamp stamp;
-    CalendarDocumentPtr calendar;
+    // Shared with the reminders answered from it until they change (EventStore::ownDocument).
+    std::shared_ptr<CalendarDocument> calendar;
     bool isReminder { false };
+    String identifier;
+    // A reminder's fields, read once and copied into every reminder answered from the file.
+    mutable RefPtr<CalendarReminder> fields;
 };
 
 struct EventStore::StoredCalendar {
@@ -106,82 +111,124 @@ EventStore::~EventStore() = default;
 
 void EventStore::refresh()
 {
-    if (!m_watch.needsReading())
+    StoreFolderWatch::Changes changes = m_watch.takeChanges();
+    if (changes.isEmpty())
         return;
-    const CalendarModule* module = loadModule<CalendarModule>();
-    std::map<String, std::unique_ptr<StoredCalendar>> calendars;
-    for (const String& identifier : StoreFiles::subfolders(m_folder)) {
-        String folder = Paths::join(m_folder, identifier);
-        auto existing = m_calendars.find(identifier);
-        auto calendar
-            = existing != m_calendars.end() ? std::move(existing->second) : std::make_unique<StoredCalendar>();
-        calendar->identifier = identifier;
-        calendar->title = readSmallFile(Paths::join(folder, "displayname"));
-        if (calendar->title.isEmpty())
-            calendar->title = identifier;
-        calendar->color = parseColor(readSmallFile(Paths::join(folder, "color")));
-
-        std::map<String, std::unique_ptr<StoredFile>> files;
-        for (const String& name : StoreFiles::filesWithExtension(folder, "ics")) {
-            String path = Paths::join(folder, name);
-            auto stamp = StoreFiles::stamp(path);
-            if (!stamp)
-                continue;
-            auto known = calendar->files.find(name);
-            if (known != calendar->files.end() && known->second->stamp == *stamp) {
-                files[name] = std::move(known->second);
-                continue;
-            }
-            // Without the module the files stay unread (the loader says why, once).
-            if (!module)
-                continue;
-            auto data = FileSystem::readFile(path);
-            if (!data)
-                continue;
-            CalendarDocumentPtr parsed(module->parse(data->asStringView()));
-            if (!parsed) {
-                Log::write("Calendar file \"%@\" holds no event or reminder", { path });
-                continue;
-            }
-            auto file = std::make_unique<StoredFile>();
-            file->stamp = *stamp;
-            file->isReminder = module->holdsReminder(parsed.get());
-            file->calendar = std::move(parsed);
-            files[name] = std::move(file);
+    // Only the calendars whose folders changed are read again, and in them only the files whose
+    // stamps changed.
+    std::set<String> reread;
+    if (changes.everything || changes.folders.count(String::empty())) {
+        std::vector<String> present = StoreFiles::subfolders(m_folder);
+        for (auto& [identifier, calendar] : m_calendars) {
+            if (!std::binary_search(present.begin(), present.end(), identifier))
+                reread.insert(identifier);
         }
-        calendar->files = std::move(files);
-
-        String type = readSmallFile(Paths::join(folder, "entitytype"));
-        if (type == "reminders" || type == "events") {
-            calendar->entityType = type == "reminders" ? CalendarEntityType::Reminder : CalendarEntityType::Event;
-        } else {
-            bool hasReminders = std::any_of(
-                calendar->files.begin(), calendar->files.end(), [](auto& file) { return file.second->isReminder; });
-            calendar->entityType = hasReminders ? CalendarEntityType::Reminder : CalendarEntityType::Event;
+        for (const String& identifier : present) {
+            if (changes.everything || changes.folders.count(identifier) || !m_calendars.count(identifier))
+                reread.insert(identifier);
         }
-        calendars[identifier] = std::move(calendar);
+    } else {
+        // The watch reaches one level down: a changed folder is a calendar's.
+        reread = std::move(changes.folders);
     }
-    m_calendars = std::move(calendars);
+    // Every calendar read again leaves the index first, so that an item moved between two of them is
+    // not taken for a second item with its identifier.
+    for (const String& identifier : reread) {
+        if (auto* calendar = storedCalendar(identifier))
+            unindex(*calendar);
+    }
+    const CalendarModule* module = loadModule<CalendarModule>();
+    for (const String& identifier : reread)
+        readCalendar(identifier, module);
+}
 
-    m_index.clear();
-    for (auto& [identifier, calendar] : m_calendars) {
-        for (auto& [name, file] : calendar->files) {
-            String uid = module->identifier(file->calendar.get());
-            if (!StoreFiles::isSafeIdentifier(uid) || m_index.count(uid)) {
-                String fresh = UUID::createString();
-                Log::write("An item of \"%@\" without a usable identifier (\"%@\") gets the identifier %@",
-                    { Paths::join(identifier, name), uid.isNull() ? String::empty() : uid, fresh });
-                module->setIdentifier(file->calendar.get(), fresh);
-                String path = Paths::join(Paths::join(m_folder, identifier), name);
-                String error;
-                if (FileSystem::writeAtomically(path, module->serialize(file->calendar.get()), &error))
-                    file->stamp = StoreFiles::stamp(path).value_or(file->stamp);
-                else
-                    Log::write(error);
-                uid = fresh;
-            }
-            m_index[uid] = { identifier, name };
+void EventStore::unindex(const StoredCalendar& calendar)
+{
+    for (const auto& [name, file] : calendar.files) {
+        auto entry = m_index.find(file->identifier);
+        if (entry != m_index.end() && entry->second.first == calendar.identifier && entry->second.second == name)
+            m_index.erase(entry);
+    }
+}
+
+void EventStore::readCalendar(const String& identifier, const CalendarModule* module)
+{
+    String folder = Paths::join(m_folder, identifier);
+    if (identifier.startsWith(".") || !FileSystem::isDirectory(folder)) {
+        m_calendars.erase(identifier);
+        return;
+    }
+    auto& slot = m_calendars[identifier];
+    if (!slot)
+        slot = std::make_unique<StoredCalendar>();
+    StoredCalendar& calendar = *slot;
+    calendar.identifier = identifier;
+    calendar.title = readSmallFile(Paths::join(folder, "displayname"));
+    if (calendar.title.isEmpty())
+        calendar.title = identifier;
+    calendar.color = parseColor(readSmallFile(Paths::join(folder, "color")));
+
+    std::map<String, std::unique_ptr<StoredFile>> files;
+    for (const String& name : StoreFiles::filesWithExtension(folder, "ics")) {
+        String path = Paths::join(folder, name);
+        auto stamp = StoreFiles::stamp(path);
+        if (!stamp)
+            continue;
+        auto known = calendar.files.find(name);
+        if (known != calendar.files.end() && known->second->stamp == *stamp) {
+            files[name] = std::move(known->second);
+            continue;
         }
+        // Without the module the files stay unread (the loader says why, once).
+        if (!module)
+            continue;
+        auto data = FileSystem::readFile(path);
+        if (!data)
+            continue;
+        CalendarDocumentPtr parsed(module->parse(data->asStringView()));
+        if (!parsed) {
+            Log::write("Calendar file \"%@\" holds no event or reminder", { path });
+            continue;
+        }
+        auto file = std::make_unique<StoredFile>();
+        file->stamp = *stamp;
+        file->isReminder = module->holdsReminder(parsed.get());
+        file->identifier = module->identifier(parsed.get());
+        file->calendar = std::shared_ptr<CalendarDocument>(parsed.release(), CalendarDocumentDeleter());
+        files[name] = std::move(file);
+    }
+    calendar.files = std::move(files);
+
+    String type = readSmallFile(Paths::join(folder, "entitytype"));
+    if (type == "reminders" || type == "events") {
+        calendar.entityType = type == "reminders" ? CalendarEntityType::Reminder : CalendarEntityType::Event;
+    } else {
+        bool hasReminders = std::any_of(
+            calendar.files.begin(), calendar.files.end(), [](auto& file) { return file.second->isReminder; });
+        calendar.entityType = hasReminders ? CalendarEntityType::Reminder : CalendarEntityType::Event;
+    }
+
+    for (auto& [name, file] : calendar.files) {
+        String uid = file->identifier;
+        if (!StoreFiles::isSafeIdentifier(uid) || m_index.count(uid)) {
+            String fresh = UUID::createString();
+            Log::write("An item of \"%@\" without a usable identifier (\"%@\") gets the identifier %@",
+                { Paths::join(identifier, name), uid.isNull() ? String::empty() : uid, fresh });
+            // Items answered before keep the document they share.
+            auto renamed = std::shared_ptr<CalendarDocument>(module->copy(file->calendar.get()), CalendarDocumentDeleter());
+            module->setIdentifier(renamed.get(), fresh);
+            file->calendar = std::move(renamed);
+            file->fields = nullptr;
+            String path = Paths::join(folder, name);
+            String error;
+            if (FileSystem::writeAtomically(path, module->serialize(file->calendar.get()), &error))
+                file->stamp = StoreFiles::stamp(path).value_or(file->stamp);
+            else
+                Log::write(error);
+            uid = fresh;
+            file->identifier = fresh;
+        }
+        m_index[uid] = { identifier, name };
     }
 }
 
@@ -206,22 +253,50 @@ RefPtr<CalendarItem> EventStore::makeItem(
 {
     auto source = std::make_unique<CalendarItemSource>();
     const CalendarModule* module = loadModule<CalendarModule>();
-    source->calendar.reset(module->copy(file.calendar.get()));
-    source->master = module->master(source->calendar.get());
-    source->fileName = fileName;
     RefPtr<CalendarItem> item;
-    if (file.isReminder)
-        item = make<CalendarReminder>();
-    else
+    if (file.isReminder) {
+        // Reading a file's fields costs far more than copying them: a reminder takes the fields read
+        // once, and a copy of the file's document only when it is saved.
+        auto reminder = make<CalendarReminder>();
+        reminder->copyFields(fieldsOf(file));
+        source->shared = file.calendar;
+        item = reminder;
+    } else {
+        source->calendar.reset(module->copy(file.calendar.get()));
+        source->master = module->master(source->calendar.get());
         item = make<CalendarEvent>();
+        item->readFields(*source);
+    }
+    source->fileName = fileName;
     CalendarItem& base = *item;
     base.m_source = std::move(source);
-    base.readFields(*base.m_source);
     base.m_calendar = copyOf(calendar);
     base.m_storedCalendarIdentifier = calendar.identifier;
     base.m_isNew = false;
     base.m_changes = 0;
     return item;
+}
+
+const CalendarReminder& EventStore::fieldsOf(const StoredFile& file)
+{
+    if (!file.fields) {
+        CalendarItemSource view;
+        view.master = loadModule<CalendarModule>()->master(file.calendar.get());
+        auto fields = make<CalendarReminder>();
+        fields->readFields(view);
+        file.fields = fields;
+    }
+    return *file.fields;
+}
+
+void EventStore::ownDocument(CalendarItemSource& source)
+{
+    if (source.calendar || !source.shared)
+        return;
+    const CalendarModule* module = loadModule<CalendarModule>();
+    source.calendar.reset(module->copy(source.shared.get()));
+    source.master = module->master(source.calendar.get());
+    source.shared = nullptr;
 }
 
 std::vector<RefPtr<EventCalendar>> EventStore::calendars(CalendarEntityType type)
@@ -417,20 +492,21 @@ std::vector<RefPtr<CalendarReminder>> EventStore::reminders(const ReminderQuery&
         for (const auto& [name, file] : calendar->files) {
             if (!file->isReminder)
                 continue;
-            RefPtr<CalendarReminder> reminder(static_cast<CalendarReminder*>(makeItem(*calendar, name, *file).get()));
+            const CalendarReminder& fields = fieldsOf(*file);
             using Completion = ReminderQuery::Completion;
-            if (query.completion == Completion::Incomplete && reminder->isCompleted())
+            if (query.completion == Completion::Incomplete && fields.isCompleted())
                 continue;
-            if (query.completion == Completion::Completed && !reminder->isCompleted())
+            if (query.completion == Completion::Completed && !fields.isCompleted())
                 continue;
             if (query.start || query.end) {
                 Value bound
-                    = query.completion == Completion::Completed ? reminder->completionDateValue() : reminder->dueDate();
+                    = query.completion == Completion::Completed ? fields.completionDateValue() : fields.dueDate();
                 if (!bound.isDate())
                     continue;
                 if ((query.start && bound.date() < *query.start) || (query.end && bound.date() >= *query.end))
                     continue;
             }
+            RefPtr<CalendarReminder> reminder(static_cast<CalendarReminder*>(makeItem(*calendar, name, *file).get()));
             result.push_back(reminder);
         }
     }
@@ -498,6 +574,7 @@ bool EventStore::save(CalendarItem& item, String* error)
         item.m_changes = ~0u;
     }
     CalendarItemSource& source = *item.m_source;
+    ownDocument(source);
     // The first change of one occurrence: a component of its own, identified by its original start.
     if (source.recurrenceId && !source.occurrence && item.m_changes)
         module->separateOccurrence(source);

@@ -12,6 +12,8 @@
 
 namespace Orvex {
 
+struct CalendarModule;
+
 // Which reminders EventStore::reminders answers.
 struct ReminderQuery {
     enum class Completion { Any, Incomplete, Completed };
@@ -87,7 +89,12 @@ private:
 
     struct StoredFile;
     struct StoredCalendar;
+    // Reads what changed in the folder since the last call.
     void refresh();
+    void readCalendar(const String& identifier, const CalendarModule*);
+    void unindex(const StoredCalendar&);
+    static void ownDocument(CalendarItemSource&);
+    static const CalendarReminder& fieldsOf(const StoredFile&);
     StoredCalendar* storedCalendar(const String& identifier);
     RefPtr<EventCalendar> copyOf(const StoredCalendar&) const;
     RefPtr<CalendarItem> makeItem(const StoredCalendar&, const String& fileName, const StoredFile&) const;

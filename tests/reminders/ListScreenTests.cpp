@@ -38,6 +38,13 @@
 #include "ui/TextView.h"
 #include "ui/Window.h"
 #include "viewers/KPChooserView.h"
+#include "glance/KPGlance.h"
+#include "reminders/KPReminderUtils.h"
+#include "ui/SegmentedControl.h"
+#include "utilities/KPNamedValue.h"
+#include "viewers/KPLocationViewController.h"
+#include <atomic>
+#include <memory>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -424,6 +431,288 @@ TEST_F(ListScreenTest, OnlySuccessfulOrSuspendedRunsCompleteTheReminder)
         EXPECT_EQ(stored->title(), "Water the plants") << "the action's name, as the title was not typed";
         EXPECT_TRUE(stored->action() && stored->action()->enableLog()) << "the run's flags are kept";
     }
+}
+
+// A reminder's action runs through the performer when its completion control is tapped; the run's
+// own result decides: success and a suspended run complete the reminder, a failure leaves it open.
+// Either way the run's outcome comes back into the reminder, which is saved.
+TEST_F(ListScreenTest, TheCompletionControlRunsTheActionThroughThePerformer)
+{
+    auto performer = KPActionPerformer::actionPerformer();
+    performer->setActive(true);
+    struct Case {
+        int32_t result;
+        bool completes;
+    } cases[] = { { 0, true }, { 1, false }, { 3, true } };
+    for (const Case& c : cases) {
+        auto seen = std::make_shared<std::atomic<int>>(0);
+        std::string uid = "reminder:run-" + std::to_string(c.result);
+        auto reminder = addReminder(errands, "Water", [&](KPReminder& r) {
+            auto probe = FlowProbe::create("Main", [seen, result = c.result](KPRuntimeActionContext& context, FlowProbe&) {
+                auto given = context.valueForVariable("reminder").asRef<KPReminder>();
+                if (given && given->title() == String("Water"))
+                    ++*seen;
+                context.setValueForVariable("$glance", Value(make<KPGlance>()));
+                return result;
+            });
+            auto action = KPAction::actionWithUid(String::fromUTF8(uid), "Water the plants", nullptr, -1, nullptr,
+                KPTasks::tasksWithTaskArray({ probe }), nullptr);
+            action->runtimeTasks()->setTasksType(1);
+            r.setAction(action);
+        });
+        open(errands);
+        std::optional<IndexPath> path = screen->indexPathForReminder(*reminder);
+        ASSERT_TRUE(path);
+        KPReminderCell* cell = cellAt(path->section, path->row);
+        ASSERT_TRUE(cell);
+        ASSERT_TRUE(driver().tap(cell->completionView()));
+        EXPECT_FALSE(reread(*reminder)->isCompleted()) << "the tap runs the action, it does not complete";
+        ASSERT_TRUE(runUntil([&] { return reread(*reminder)->action() && reread(*reminder)->action()->glance(); }))
+            << "result " << c.result;
+        auto stored = reread(*reminder);
+        EXPECT_EQ(seen->load(), 1) << "the run had the reminder in its \"reminder\" variable";
+        EXPECT_EQ(stored->isCompleted(), c.completes) << "result " << c.result;
+        EXPECT_EQ(stored->title(), "Water the plants") << "the title was not typed: the action's name";
+        EXPECT_EQ(screen->runsInFlight(), 0u);
+        dataSource()->deleteReminder(*stored, nullptr);
+        screen->dismissViewController(false);
+        drainMainLoop();
+    }
+
+    // "Complete (Skip Action)" completes without a run; un-completing runs nothing either.
+    auto skipped = std::make_shared<std::atomic<int>>(0);
+    auto reminder = addReminder(errands, "Skip", [&](KPReminder& r) {
+        auto probe = FlowProbe::create("Main", [skipped](KPRuntimeActionContext&, FlowProbe&) { ++*skipped; return 0; });
+        auto action = KPAction::actionWithUid("reminder:skip", "Skip", nullptr, -1, nullptr, KPTasks::tasksWithTaskArray({ probe }), nullptr);
+        action->runtimeTasks()->setTasksType(1);
+        r.setAction(action);
+    });
+    open(errands);
+    RefPtr<KPReminder> shown = screen->reminderAtIndexPath(*screen->indexPathForReminder(*reminder));
+    auto menu = screen->contextActionMenuGroupForReminder(shown);
+    for (const auto& entry : menu->actions()) {
+        if (entry->title() == String("Complete (Skip Action)"))
+            entry->handler()(*entry);
+    }
+    drainMainLoop();
+    EXPECT_TRUE(reread(*reminder)->isCompleted());
+    screen->toggleCompletedReminder(shown, false);
+    drainMainLoop();
+    EXPECT_FALSE(reread(*reminder)->isCompleted());
+    EXPECT_EQ(screen->runsInFlight(), 0u);
+    EXPECT_EQ(skipped->load(), 0);
+}
+
+// The host's action editor: "Choose" asks it for a new action, "Edit" for the attached one; what it
+// attaches gets the reminder's own uid and input, and without the editor the menu entries do nothing.
+TEST_F(ListScreenTest, TheHostsActionEditorChoosesAndEditsTheReminderAction)
+{
+    auto post = addReminder(errands, "Post office");
+    open(errands);
+    RefPtr<KPReminder> shown = screen->reminderAtIndexPath({ 0, 0 });
+    ASSERT_TRUE(shown);
+    auto tapMenu = [&](const char* title) {
+        auto menu = screen->contextActionMenuGroupForReminder(screen->reminderAtIndexPath({ 0, 0 }));
+        auto group = submenu(*menu, "Action");
+        ASSERT_TRUE(group);
+        for (const auto& entry : group->actions()) {
+            if (entry->title() == String(title)) {
+                entry->handler()(*entry);
+                drainMainLoop();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry " << title;
+    };
+    tapMenu("Choose");
+    EXPECT_FALSE(reread(*post)->action()) << "without the host's editor nothing happens";
+
+    std::vector<std::pair<std::string, bool>> asked;
+    screen->setEditActionForReminder([&](KPRemindersViewController& self, const RefPtr<KPReminder>& reminder, bool newAction) {
+        asked.emplace_back(reminder->title().utf8(), newAction);
+        auto chosen = KPAction::actionWithUid("F00D", newAction ? "Send the parcel" : "Send it twice", nullptr, -1, nullptr,
+            KPTasks::tasksWithTaskArray({ FlowProbe::create("Main") }), nullptr);
+        self.setAction(chosen, reminder, newAction, nullptr);
+    });
+    tapMenu("Choose");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (std::pair<std::string, bool> { "Post office", true }));
+    auto stored = reread(*post);
+    ASSERT_TRUE(stored->action());
+    EXPECT_EQ(stored->action()->uid(), KPReminderUtils::actionUIDForReminder(stored.get(), *stored->action()));
+    EXPECT_TRUE(KPReminderUtils::isReminderActionUID(stored->action()->uid()));
+    bool hasInput = false;
+    if (RefPtr<Array> inputs = stored->action()->inputArgumentList()) {
+        for (const Value& input : inputs->items())
+            hasInput |= input.as<KPNamedValue>() && input.as<KPNamedValue>()->name() == String("reminder");
+    }
+    EXPECT_TRUE(hasInput) << "the action declares its \"reminder\" input";
+
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && screen->reminderAtIndexPath({ 0, 0 }) && screen->reminderAtIndexPath({ 0, 0 })->action(); }));
+    tapMenu("Edit");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_FALSE(asked[1].second);
+    EXPECT_EQ(reread(*post)->action()->name(), "Send it twice");
+    EXPECT_EQ(reread(*post)->action()->uid(), stored->action()->uid()) << "an edited action keeps its uid";
+
+    // Typing a reminder: "Add Action" pauses the entry and asks the editor; a new action whose name
+    // becomes the untyped title ends the entry and saves it.
+    auto bank = addReminder(errands, "Bank");
+    screen->refresh();
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && screen->indexPathForReminder(*bank); }));
+    std::optional<IndexPath> bankPath = screen->indexPathForReminder(*bank);
+    editRow(bankPath->section, bankPath->row);
+    screen->chooseAction();
+    drainMainLoop();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_TRUE(asked[2].second);
+    ASSERT_TRUE(runUntil([&] { return !screen->editedReminderCell(); })) << "a new action ends the entry";
+    auto saved = reread(*bank);
+    ASSERT_TRUE(saved->action());
+    EXPECT_EQ(saved->title(), "Send the parcel");
+}
+
+// Ticked reminders move or copy to the list chosen from the move button's chooser: templates come
+// last, the segment picks moving or copying, a move into the list a reminder is in skips it, and a copy
+// into its own list makes a duplicate.
+TEST_F(ListScreenTest, MovingAndCopyingTickedRemindersThroughTheListChooser)
+{
+    auto home = makeList("Home");
+    auto trip = makeList("Trip", true);
+    auto post = addReminder(errands, "Post office");
+    auto bank = addReminder(errands, "Bank");
+    open(errands);
+    screen->setEditing(true);
+    drainMainLoop();
+
+    auto tick = [&](const RefPtr<KPReminder>& reminder) {
+        std::optional<IndexPath> path = screen->indexPathForReminder(*reminder);
+        ASSERT_TRUE(path);
+        KPReminderCell* cell = cellAt(path->section, path->row);
+        ASSERT_TRUE(cell);
+        cell->startEditing();
+        drainMainLoop();
+        EXPECT_TRUE(screen->isSelectedReminder(*reminder));
+    };
+    auto choose = [&](const char* list, bool copy) {
+        ASSERT_FALSE(screen->button("move")->isHidden());
+        screen->moveSelectedReminders();
+        drainMainLoop();
+        RefPtr<KPChooserView> chooser = screen->listChooserView();
+        ASSERT_TRUE(chooser);
+        EXPECT_EQ(chooser->title(), "Select List to");
+        std::vector<std::string> names;
+        for (const Value& item : chooser->items()->items())
+            names.push_back(screen->itemName(item, *chooser).utf8());
+        ASSERT_EQ(names.size(), 3u);
+        EXPECT_EQ(names.back(), "Trip") << "templates after the lists";
+        auto* segments = dynamic_cast<SegmentedControl*>(chooser->customData().object());
+        ASSERT_TRUE(segments);
+        EXPECT_EQ(segments->selectedSegmentIndex(), 0) << "moving first";
+        if (copy)
+            segments->setSelectedSegmentIndex(1);
+        std::optional<size_t> row;
+        for (size_t index = 0; index < names.size(); ++index) {
+            if (names[index] == list)
+                row = index;
+        }
+        ASSERT_TRUE(row);
+        // The row's tap.
+        chooser->willSelectRowAtIndexPath(chooser->tableView(), { 0, *row });
+        drainMainLoop();
+        EXPECT_FALSE(screen->listChooserView()) << "the chooser closes";
+        EXPECT_TRUE(screen->selectedReminders().empty());
+    };
+
+    tick(screen->reminderAtIndexPath(*screen->indexPathForReminder(*post)));
+    choose("Home", false);
+    EXPECT_EQ(titles(list(home)), (std::vector<std::string> { "Post office" }));
+    EXPECT_EQ(titles(list(errands)), (std::vector<std::string> { "Bank" }));
+
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && rowTitles() == std::vector<std::string> { "Bank", "+" }; }));
+    std::string before = fileText(*bank);
+    tick(screen->reminderAtIndexPath({ 0, 0 }));
+    choose("Errands", false);
+    EXPECT_EQ(fileText(*bank), before) << "moving into its own list leaves it alone";
+
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress(); }));
+    tick(screen->reminderAtIndexPath({ 0, 0 }));
+    choose("Errands", true);
+    EXPECT_EQ(titles(list(errands)), (std::vector<std::string> { "Bank", "Bank" })) << "a copy into its own list";
+
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && rowTitles().size() == 3; }));
+    tick(screen->reminderAtIndexPath({ 0, 0 }));
+    choose("Trip", true);
+    EXPECT_EQ(titles(list(trip)), (std::vector<std::string> { "Bank" }));
+    EXPECT_EQ(list(errands).size(), 2u) << "copying keeps the original";
+}
+
+// The location prompts run their tasks through the performer: the place confirmed in the picker
+// becomes the reminder's location alarm, keeping whether it fires on leaving; the proximity key turns
+// it to arriving; a cancelled picker changes nothing and the entry resumes; the end of the entry saves
+// the alarm into the file.
+TEST_F(ListScreenTest, LocationPromptsAndProximityKeys)
+{
+    auto post = addReminder(errands, "Post office", [](KPReminder& r) {
+        CalendarAlarm alarm;
+        alarm.structuredLocation = CalendarStructuredLocation { "Office", 53.54, 9.98, 0 };
+        alarm.proximity = CalendarAlarm::Proximity::Leave;
+        r.addAlarm(alarm);
+    });
+    open(errands);
+    KPActionPerformer::actionPerformer()->setActive(true);
+    editRow(0, 0);
+    RefPtr<KPReminder> edited = screen->editedReminderCell()->reminder();
+    auto picker = [](ViewController& shown) -> KPLocationViewController* {
+        auto* found = dynamic_cast<KPLocationViewController*>(&shown);
+        for (auto child : shown.childViewControllers())
+            found = found ? found : dynamic_cast<KPLocationViewController*>(child.get());
+        return found;
+    };
+    String title;
+    presenter->answerScreen([&](ViewController& shown) {
+        KPLocationViewController* screen = picker(shown);
+        ASSERT_TRUE(screen);
+        title = screen->title();
+        screen->doSave();
+    });
+    screen->editLocationAlarmForReminder(edited);
+    EXPECT_FALSE(screen->editedReminderCell()->commitChanges());
+    ASSERT_TRUE(runUntil([&] { return screen->runsInFlight() == 0 && screen->editedReminderCell() && screen->editedReminderCell()->commitChanges(); }))
+        << "the entry resumes after the answer";
+    EXPECT_EQ(title, "Change Location");
+    ASSERT_EQ(edited->alarms().size(), 1u);
+    ASSERT_TRUE(edited->alarms()[0].structuredLocation);
+    EXPECT_NEAR(edited->alarms()[0].structuredLocation->latitude, 53.54, 1e-6);
+    EXPECT_EQ(edited->alarms()[0].proximity, CalendarAlarm::Proximity::Leave) << "leaving stays leaving";
+    ASSERT_TRUE(screen->editedReminderCell()->bandLocationAlarm());
+    EXPECT_EQ(screen->editedReminderCell()->bandLocationAlarm()->title().utf8().rfind("Leaving: ", 0), 0u);
+
+    // The location key's proximity sub-key: "Leave" now, a tap turns it to arriving.
+    auto locationKeys = barKeys()[1]->keyboardActions();
+    std::vector<std::string> names = keyTitles(locationKeys);
+    EXPECT_EQ(names, (std::vector<std::string> { "|Current", "|Define", "|Choose", "|Leave", "|Delete" }));
+    locationKeys[3]->handler()(*locationKeys[3]);
+    drainMainLoop();
+    EXPECT_EQ(edited->alarms()[0].proximity, CalendarAlarm::Proximity::Enter);
+    EXPECT_EQ(screen->editedReminderCell()->bandLocationAlarm()->title().utf8().rfind("Entering: ", 0), 0u);
+    EXPECT_EQ(keyTitles(barKeys()[1]->keyboardActions())[3], "|Enter") << "the keys are rebuilt";
+
+    // A cancelled picker: nothing changes, the entry goes on.
+    presenter->answerScreen([&](ViewController& shown) {
+        KPLocationViewController* screen = picker(shown);
+        ASSERT_TRUE(screen);
+        screen->doCancel();
+    });
+    screen->editLocationAlarmForReminder(edited);
+    ASSERT_TRUE(runUntil([&] { return screen->runsInFlight() == 0 && screen->editedReminderCell() && screen->editedReminderCell()->commitChanges(); }));
+    EXPECT_EQ(edited->alarms()[0].proximity, CalendarAlarm::Proximity::Enter);
+
+    EXPECT_EQ(fileText(*post).find("PROXIMITY:ARRIVE"), std::string::npos) << "not saved while typing";
+    screen->stopEditingReminder();
+    drainMainLoop();
+    EXPECT_NE(fileText(*post).find("PROXIMITY:ARRIVE"), std::string::npos) << fileText(*post);
+    EXPECT_EQ(reread(*post)->alarms().size(), 1u);
 }
 
 // The keyboard bar's six keys for the typed reminder, and what their sub-keys do.
