@@ -1,10 +1,12 @@
 #include "HostCommands.h"
+#include "HostReminderActionEditor.h"
 #include "HostReminders.h"
 
 #include "loop/RunLoop.h"
 #include "reminders/KPCalendarsViewController.h"
 #include "reminders/KPRemindersDataSourceImpl.h"
 #include "reminders/KPRemindersHostViewController.h"
+#include "reminders/KPRemindersViewController.h"
 #include "ui/DeviceProfile.h"
 #include "ui/WindowPresenter.h"
 #include <chrono>
@@ -26,6 +28,7 @@ int remindersCommand(const HostArguments& arguments)
         return HostStore::fail(1, "the reminders need a display");
     Presenter::setCurrent(window);
     HostReminders reminders;
+    KPRemindersViewController::setActionEditor(HostReminderActionEditor::edit);
     auto screen = KPRemindersHostViewController::newInstance();
     screen->calendarsViewController()->setRemindersDataSource(reminders.dataSource());
     RefPtr<ViewController> root = window->rootViewController();

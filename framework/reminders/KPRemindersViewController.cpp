@@ -87,6 +87,12 @@ KPRemindersViewController::ReminderEditorPresenter& reminderEditorPresenter()
     return presenter;
 }
 
+KPRemindersViewController::EditActionForReminder& hostActionEditor()
+{
+    static KPRemindersViewController::EditActionForReminder editor;
+    return editor;
+}
+
 KPRemindersViewController::CalendarEditorPresenter& calendarEditorPresenter()
 {
     static KPRemindersViewController::CalendarEditorPresenter presenter;
@@ -119,6 +125,7 @@ bool sameReminder(const KPReminder& a, const KPReminder& b)
 
 KPRemindersViewController::KPRemindersViewController()
     : KPTableViewEditor(TableView::Style::Plain)
+    , m_editActionForReminder(hostActionEditor())
 {
 }
 
@@ -155,6 +162,11 @@ RefPtr<KPRemindersViewController> KPRemindersViewController::controllerForCalend
     grouping->setCalendarLayout(calendar ? calendar->calendarLayout() : 0);
     screen->setRemindersViewGroupDataSource(grouping);
     return screen;
+}
+
+void KPRemindersViewController::setActionEditor(EditActionForReminder editor)
+{
+    hostActionEditor() = std::move(editor);
 }
 
 void KPRemindersViewController::setReminderEditorPresenter(ReminderEditorPresenter presenter)

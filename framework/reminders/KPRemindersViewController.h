@@ -68,6 +68,8 @@ public:
     static Orvex::RefPtr<KPRemindersViewController> controllerForCalendar(
         const Orvex::RefPtr<KPCalendar>&, const Orvex::RefPtr<KPRemindersDataSource>&);
 
+    // The host application's action editor, given to every screen made after (main thread).
+    static void setActionEditor(EditActionForReminder);
     static void setReminderEditorPresenter(ReminderEditorPresenter);
     static void setCalendarEditorPresenter(CalendarEditorPresenter);
     void setEditActionForReminder(EditActionForReminder handler) { m_editActionForReminder = std::move(handler); }

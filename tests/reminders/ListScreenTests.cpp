@@ -38,7 +38,9 @@
 #include "ui/TextView.h"
 #include "ui/Window.h"
 #include "viewers/KPChooserView.h"
+#include "HostReminderActionEditor.h"
 #include "glance/KPGlance.h"
+#include "launcher/KPFavoritesChooser.h"
 #include "reminders/KPReminderUtils.h"
 #include "ui/SegmentedControl.h"
 #include "utilities/KPNamedValue.h"
@@ -503,14 +505,28 @@ TEST_F(ListScreenTest, TheCompletionControlRunsTheActionThroughThePerformer)
     EXPECT_EQ(skipped->load(), 0);
 }
 
-// The host's action editor: "Choose" asks it for a new action, "Edit" for the attached one; what it
-// attaches gets the reminder's own uid and input, and without the editor the menu entries do nothing.
+// The favorites chooser as a person uses it: opened over the screen, it answers with one action.
+class AnsweringChooser final : public KPFavoritesChooser {
+public:
+    RefPtr<ViewController> present(const RefPtr<ViewController>& parent, std::shared_ptr<KPFavoritesChooserDelegate> delegate) override
+    {
+        ++opened;
+        over = parent;
+        delegate->favoriteChosen(answer, false);
+        return parent;
+    }
+    RefPtr<KPAction> answer;
+    RefPtr<ViewController> over;
+    int opened { 0 };
+};
+
+// The action editor of `orvex reminders`: "Choose" attaches a copy of the chosen action as the
+// reminder's own (its uid and "reminder" input), "Edit" puts the chosen one in place of the attached
+// one under its uid; without an editor the entries do nothing.
 TEST_F(ListScreenTest, TheHostsActionEditorChoosesAndEditsTheReminderAction)
 {
     auto post = addReminder(errands, "Post office");
     open(errands);
-    RefPtr<KPReminder> shown = screen->reminderAtIndexPath({ 0, 0 });
-    ASSERT_TRUE(shown);
     auto tapMenu = [&](const char* title) {
         auto menu = screen->contextActionMenuGroupForReminder(screen->reminderAtIndexPath({ 0, 0 }));
         auto group = submenu(*menu, "Action");
@@ -524,36 +540,46 @@ TEST_F(ListScreenTest, TheHostsActionEditorChoosesAndEditsTheReminderAction)
         }
         ADD_FAILURE() << "no entry " << title;
     };
+    EXPECT_FALSE(screen->hasEditActionForReminder());
     tapMenu("Choose");
     EXPECT_FALSE(reread(*post)->action()) << "without the host's editor nothing happens";
+    screen->dismissViewController(false);
+    drainMainLoop();
 
-    std::vector<std::pair<std::string, bool>> asked;
-    screen->setEditActionForReminder([&](KPRemindersViewController& self, const RefPtr<KPReminder>& reminder, bool newAction) {
-        asked.emplace_back(reminder->title().utf8(), newAction);
-        auto chosen = KPAction::actionWithUid("F00D", newAction ? "Send the parcel" : "Send it twice", nullptr, -1, nullptr,
-            KPTasks::tasksWithTaskArray({ FlowProbe::create("Main") }), nullptr);
-        self.setAction(chosen, reminder, newAction, nullptr);
-    });
+    auto chooser = make<AnsweringChooser>();
+    KPFavoritesChooser::setChooser(chooser);
+    KPRemindersViewController::setActionEditor(HostReminderActionEditor::edit);
+    auto stored = KPAction::actionWithUid("5C4B3A29-1807-4F6E-9D5C-4B3A29180706", "Send the parcel", nullptr, -1, nullptr,
+        KPTasks::tasksWithTaskArray({ FlowProbe::create("Main") }), nullptr);
+    chooser->answer = stored;
+    open(errands);
+    KPRemindersViewController::setActionEditor({});
+    ASSERT_TRUE(screen->hasEditActionForReminder());
     tapMenu("Choose");
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], (std::pair<std::string, bool> { "Post office", true }));
-    auto stored = reread(*post);
-    ASSERT_TRUE(stored->action());
-    EXPECT_EQ(stored->action()->uid(), KPReminderUtils::actionUIDForReminder(stored.get(), *stored->action()));
-    EXPECT_TRUE(KPReminderUtils::isReminderActionUID(stored->action()->uid()));
+    EXPECT_EQ(chooser->over, RefPtr<ViewController>(screen));
+    auto saved = reread(*post);
+    ASSERT_TRUE(saved->action());
+    String ownUID = saved->action()->uid();
+    EXPECT_TRUE(KPReminderUtils::isReminderActionUID(ownUID)) << ownUID.utf8();
+    EXPECT_EQ(saved->action()->name(), "Send the parcel");
+    EXPECT_EQ(stored->uid(), "5C4B3A29-1807-4F6E-9D5C-4B3A29180706") << "the stored action is left as it is";
     bool hasInput = false;
-    if (RefPtr<Array> inputs = stored->action()->inputArgumentList()) {
+    if (RefPtr<Array> inputs = saved->action()->inputArgumentList()) {
         for (const Value& input : inputs->items())
             hasInput |= input.as<KPNamedValue>() && input.as<KPNamedValue>()->name() == String("reminder");
     }
     EXPECT_TRUE(hasInput) << "the action declares its \"reminder\" input";
 
-    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && screen->reminderAtIndexPath({ 0, 0 }) && screen->reminderAtIndexPath({ 0, 0 })->action(); }));
+    ASSERT_TRUE(runUntil([&] {
+        auto shown = screen->reminderAtIndexPath({ 0, 0 });
+        return !screen->refreshInProgress() && shown && shown->action();
+    }));
+    chooser->answer = KPAction::actionWithUid("6D5C4B3A-2918-4F6E-9D5C-4B3A29180707", "Send it twice", nullptr, -1, nullptr,
+        KPTasks::tasksWithTaskArray({ FlowProbe::create("Main") }), nullptr);
     tapMenu("Edit");
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_FALSE(asked[1].second);
+    EXPECT_EQ(chooser->opened, 2);
     EXPECT_EQ(reread(*post)->action()->name(), "Send it twice");
-    EXPECT_EQ(reread(*post)->action()->uid(), stored->action()->uid()) << "an edited action keeps its uid";
+    EXPECT_EQ(reread(*post)->action()->uid(), ownUID) << "the edited action keeps the reminder's uid";
 
     // Typing a reminder: "Add Action" pauses the entry and asks the editor; a new action whose name
     // becomes the untyped title ends the entry and saves it.
@@ -563,13 +589,12 @@ TEST_F(ListScreenTest, TheHostsActionEditorChoosesAndEditsTheReminderAction)
     std::optional<IndexPath> bankPath = screen->indexPathForReminder(*bank);
     editRow(bankPath->section, bankPath->row);
     screen->chooseAction();
-    drainMainLoop();
-    ASSERT_EQ(asked.size(), 3u);
-    EXPECT_TRUE(asked[2].second);
     ASSERT_TRUE(runUntil([&] { return !screen->editedReminderCell(); })) << "a new action ends the entry";
-    auto saved = reread(*bank);
-    ASSERT_TRUE(saved->action());
-    EXPECT_EQ(saved->title(), "Send the parcel");
+    EXPECT_EQ(chooser->opened, 3);
+    auto banked = reread(*bank);
+    ASSERT_TRUE(banked->action());
+    EXPECT_EQ(banked->title(), "Send it twice");
+    KPFavoritesChooser::setChooser(nullptr);
 }
 
 // Ticked reminders move or copy to the list chosen from the move button's chooser: templates come
