@@ -66,6 +66,7 @@
 #include "utilities/UIStoryboardOrvexFramework.h"
 #include "viewers/KPChooserView.h"
 #include <algorithm>
+#include <unicode/uchar.h>
 #include <mutex>
 
 using namespace Orvex;
@@ -1026,9 +1027,7 @@ void KPRemindersViewController::parseTitleForReminder(KPReminder& reminder, cons
             size_t wordEnd = 0;
             while (wordEnd < piece.size()) {
                 char16_t c = piece[wordEnd];
-                bool separator = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'
-                    || (c < 128 && std::ispunct(static_cast<unsigned char>(c)) && c != u'_' && c != u'-');
-                if (separator)
+                if (u_isspace(c) || u_ispunct(c))
                     break;
                 ++wordEnd;
             }

@@ -235,6 +235,7 @@ TEST_F(ListScreenTest, TypedTitlesGiveNotesTagsAndTitle)
         { "Call Anna // about the trip", "", "Call Anna ", "about the trip", {} },
         { "Call Anna //\tabout @work ", "first", "Call Anna ", "first\nabout @work", {} },
         { "Shop @home, @work.now", "", "Shop", "", { "home", "work" } },
+        { "Plan @to-do @big_day @\xE2\x80\x9Cquoted\xE2\x80\x9D", "", "Plan", "", { "to", "big" } },
         { "@errand", "", "-", "", { "errand" } },
         { "", "", "-", "", {} },
         { "Pay @bills // by Friday", "", "Pay", "by Friday", { "bills" } },
