@@ -1,6 +1,7 @@
 #include "calendar/EventStore.h"
 
 #include "calendar/CalendarModule.h"
+#include "calendar/CalendarQuickReader.h"
 #include "crypto/UUID.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
@@ -18,8 +19,11 @@ namespace Orvex {
 
 struct EventStore::StoredFile {
     StoreFiles::Stamp stamp;
-    // Shared with the reminders answered from it until they change (EventStore::ownDocument).
-    std::shared_ptr<CalendarDocument> calendar;
+    // The parsed document, shared with the reminders answered from it until they change
+    // (EventStore::ownDocument). A reminder file read without the module's parser keeps its text
+    // instead, parsed on the first need (EventStore::documentOf).
+    mutable std::shared_ptr<CalendarDocument> calendar;
+    std::shared_ptr<const std::string> text;
     bool isReminder { false };
     String identifier;
     // A reminder's fields, read once and copied into every reminder answered from the file.
@@ -185,13 +189,21 @@ void EventStore::readCalendar(const String& identifier, const CalendarModule* mo
         auto data = FileSystem::readFile(path);
         if (!data)
             continue;
+        auto file = std::make_unique<StoredFile>();
+        file->stamp = *stamp;
+        if (RefPtr<CalendarReminder> fields = CalendarQuickReader::readReminder(data->asStringView(), *module)) {
+            file->isReminder = true;
+            file->identifier = fields->calendarItemIdentifier();
+            file->fields = std::move(fields);
+            file->text = std::make_shared<const std::string>(data->asStringView());
+            files[name] = std::move(file);
+            continue;
+        }
         CalendarDocumentPtr parsed(module->parse(data->asStringView()));
         if (!parsed) {
             Log::write("Calendar file \"%@\" holds no event or reminder", { path });
             continue;
         }
-        auto file = std::make_unique<StoredFile>();
-        file->stamp = *stamp;
         file->isReminder = module->holdsReminder(parsed.get());
         file->identifier = module->identifier(parsed.get());
         file->calendar = std::shared_ptr<CalendarDocument>(parsed.release(), CalendarDocumentDeleter());
@@ -215,9 +227,13 @@ void EventStore::readCalendar(const String& identifier, const CalendarModule* mo
             Log::write("An item of \"%@\" without a usable identifier (\"%@\") gets the identifier %@",
                 { Paths::join(identifier, name), uid.isNull() ? String::empty() : uid, fresh });
             // Items answered before keep the document they share.
-            auto renamed = std::shared_ptr<CalendarDocument>(module->copy(file->calendar.get()), CalendarDocumentDeleter());
+            CalendarDocument* document = documentOf(*file);
+            if (!document)
+                continue;
+            auto renamed = std::shared_ptr<CalendarDocument>(module->copy(document), CalendarDocumentDeleter());
             module->setIdentifier(renamed.get(), fresh);
             file->calendar = std::move(renamed);
+            file->text = nullptr;
             file->fields = nullptr;
             String path = Paths::join(folder, name);
             String error;
@@ -260,6 +276,8 @@ RefPtr<CalendarItem> EventStore::makeItem(
         auto reminder = make<CalendarReminder>();
         reminder->copyFields(fieldsOf(file));
         source->shared = file.calendar;
+        if (!file.calendar)
+            source->text = file.text;
         item = reminder;
     } else {
         source->calendar.reset(module->copy(file.calendar.get()));
@@ -281,7 +299,7 @@ const CalendarReminder& EventStore::fieldsOf(const StoredFile& file)
 {
     if (!file.fields) {
         CalendarItemSource view;
-        view.master = loadModule<CalendarModule>()->master(file.calendar.get());
+        view.master = loadModule<CalendarModule>()->master(documentOf(file));
         auto fields = make<CalendarReminder>();
         fields->readFields(view);
         file.fields = fields;
@@ -289,14 +307,34 @@ const CalendarReminder& EventStore::fieldsOf(const StoredFile& file)
     return *file.fields;
 }
 
-void EventStore::ownDocument(CalendarItemSource& source)
+CalendarDocument* EventStore::documentOf(const StoredFile& file)
 {
-    if (source.calendar || !source.shared)
-        return;
+    if (!file.calendar && file.text) {
+        CalendarDocumentPtr parsed(loadModule<CalendarModule>()->parse(*file.text));
+        if (parsed)
+            file.calendar = std::shared_ptr<CalendarDocument>(parsed.release(), CalendarDocumentDeleter());
+    }
+    return file.calendar.get();
+}
+
+bool EventStore::ownDocument(CalendarItemSource& source, String* error)
+{
+    if (source.calendar)
+        return true;
     const CalendarModule* module = loadModule<CalendarModule>();
-    source.calendar.reset(module->copy(source.shared.get()));
+    if (source.shared)
+        source.calendar.reset(module->copy(source.shared.get()));
+    else if (source.text)
+        source.calendar.reset(module->parse(*source.text));
+    if (!source.calendar) {
+        if (error)
+            *error = "The calendar file of the item could not be read";
+        return false;
+    }
     source.master = module->master(source.calendar.get());
     source.shared = nullptr;
+    source.text = nullptr;
+    return true;
 }
 
 std::vector<RefPtr<EventCalendar>> EventStore::calendars(CalendarEntityType type)
@@ -574,7 +612,8 @@ bool EventStore::save(CalendarItem& item, String* error)
         item.m_changes = ~0u;
     }
     CalendarItemSource& source = *item.m_source;
-    ownDocument(source);
+    if (!ownDocument(source, error))
+        return false;
     // The first change of one occurrence: a component of its own, identified by its original start.
     if (source.recurrenceId && !source.occurrence && item.m_changes)
         module->separateOccurrence(source);

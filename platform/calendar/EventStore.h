@@ -13,6 +13,7 @@
 namespace Orvex {
 
 struct CalendarModule;
+struct CalendarDocument;
 
 // Which reminders EventStore::reminders answers.
 struct ReminderQuery {
@@ -93,7 +94,9 @@ private:
     void refresh();
     void readCalendar(const String& identifier, const CalendarModule*);
     void unindex(const StoredCalendar&);
-    static void ownDocument(CalendarItemSource&);
+    // Gives the item a document of its own to change, copied or parsed from the stored file's.
+    static bool ownDocument(CalendarItemSource&, String* error);
+    static CalendarDocument* documentOf(const StoredFile&);
     static const CalendarReminder& fieldsOf(const StoredFile&);
     StoredCalendar* storedCalendar(const String& identifier);
     RefPtr<EventCalendar> copyOf(const StoredCalendar&) const;
