@@ -173,13 +173,10 @@ void EventStore::readCalendar(const String& identifier, const CalendarModule* mo
     calendar.color = parseColor(readSmallFile(Paths::join(folder, "color")));
 
     std::map<String, std::unique_ptr<StoredFile>> files;
-    for (const String& name : StoreFiles::filesWithExtension(folder, "ics")) {
+    for (const auto& [name, stamp] : StoreFiles::filesWithExtensionAndStamps(folder, "ics")) {
         String path = Paths::join(folder, name);
-        auto stamp = StoreFiles::stamp(path);
-        if (!stamp)
-            continue;
         auto known = calendar.files.find(name);
-        if (known != calendar.files.end() && known->second->stamp == *stamp) {
+        if (known != calendar.files.end() && known->second->stamp == stamp) {
             files[name] = std::move(known->second);
             continue;
         }
@@ -190,7 +187,7 @@ void EventStore::readCalendar(const String& identifier, const CalendarModule* mo
         if (!data)
             continue;
         auto file = std::make_unique<StoredFile>();
-        file->stamp = *stamp;
+        file->stamp = stamp;
         if (RefPtr<CalendarReminder> fields = CalendarQuickReader::readReminder(data->asStringView(), *module)) {
             file->isReminder = true;
             file->identifier = fields->calendarItemIdentifier();

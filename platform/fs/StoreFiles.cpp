@@ -8,13 +8,22 @@
 
 namespace Orvex::StoreFiles {
 
+namespace {
+
+Stamp stampOf(const struct stat& info)
+{
+    return Stamp { static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+        static_cast<int64_t>(info.st_size), static_cast<uint64_t>(info.st_ino) };
+}
+
+} // namespace
+
 std::optional<Stamp> stamp(const String& path)
 {
     struct stat info;
     if (::stat(path.utf8().c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    return Stamp { static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-        static_cast<int64_t>(info.st_size), static_cast<uint64_t>(info.st_ino) };
+    return stampOf(info);
 }
 
 bool isSafeIdentifier(const String& identifier)
@@ -32,24 +41,45 @@ bool isSafeIdentifier(const String& identifier)
 
 namespace {
 
-template<typename Accept> std::vector<String> list(const String& folder, Accept accept)
+// Calls the visitor with each visible entry of the folder and its stat (symbolic links followed).
+template<typename Visit> void visit(const String& folder, Visit visitor)
 {
-    std::vector<String> names;
-    DIR* directory = ::opendir(folder.utf8().c_str());
+    std::string base = folder.utf8();
+    DIR* directory = ::opendir(base.c_str());
     if (!directory)
-        return names;
+        return;
+    base += "/";
+    std::string path;
     while (struct dirent* entry = ::readdir(directory)) {
         if (entry->d_name[0] == '.')
             continue;
-        std::string name = entry->d_name;
+        path.assign(base).append(entry->d_name);
         struct stat info;
-        std::string path = folder.utf8() + "/" + name;
-        if (::stat(path.c_str(), &info) == 0 && accept(name, info))
-            names.emplace_back(String(name));
+        if (::stat(path.c_str(), &info) == 0)
+            visitor(std::string_view(entry->d_name), info);
     }
     ::closedir(directory);
+}
+
+template<typename Accept> std::vector<String> list(const String& folder, Accept accept)
+{
+    std::vector<String> names;
+    visit(folder, [&](std::string_view name, const struct stat& info) {
+        std::string owned(name);
+        if (accept(owned, info))
+            names.emplace_back(String(owned));
+    });
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool hasExtension(std::string_view name, const std::string& suffix)
+{
+    if (name.size() <= suffix.size())
+        return false;
+    return std::equal(suffix.rbegin(), suffix.rend(), name.rbegin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
 }
 
 } // namespace
@@ -58,12 +88,20 @@ std::vector<String> filesWithExtension(const String& folder, const char* extensi
 {
     std::string suffix = std::string(".") + extension;
     return list(folder, [&](const std::string& name, const struct stat& info) {
-        if (!S_ISREG(info.st_mode) || name.size() <= suffix.size())
-            return false;
-        return std::equal(suffix.rbegin(), suffix.rend(), name.rbegin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        });
+        return S_ISREG(info.st_mode) && hasExtension(name, suffix);
     });
+}
+
+std::vector<FileEntry> filesWithExtensionAndStamps(const String& folder, const char* extension)
+{
+    std::string suffix = std::string(".") + extension;
+    std::vector<FileEntry> entries;
+    visit(folder, [&](std::string_view name, const struct stat& info) {
+        if (S_ISREG(info.st_mode) && hasExtension(name, suffix))
+            entries.push_back({ String(name), stampOf(info) });
+    });
+    std::sort(entries.begin(), entries.end(), [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
+    return entries;
 }
 
 std::vector<String> subfolders(const String& folder)

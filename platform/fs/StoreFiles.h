@@ -31,6 +31,13 @@ bool isSafeIdentifier(const String&);
 // without case, without the dot), sorted; empty when the folder is missing.
 std::vector<String> filesWithExtension(const String& folder, const char* extension);
 
+// As filesWithExtension, with each file's stamp, from the one look at each file the listing takes.
+struct FileEntry {
+    String name;
+    Stamp stamp;
+};
+std::vector<FileEntry> filesWithExtensionAndStamps(const String& folder, const char* extension);
+
 // The names of the visible subfolders of the folder, sorted.
 std::vector<String> subfolders(const String& folder);
 
