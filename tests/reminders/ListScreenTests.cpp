@@ -453,7 +453,7 @@ TEST_F(ListScreenTest, TheCompletionControlRunsTheActionThroughThePerformer)
         auto reminder = addReminder(errands, "Water", [&](KPReminder& r) {
             auto probe = FlowProbe::create("Main", [seen, result = c.result](KPRuntimeActionContext& context, FlowProbe&) {
                 auto given = context.valueForVariable("reminder").asRef<KPReminder>();
-                if (given && given->title() == String("Water"))
+                if (given && given->title() == String("Water the plants"))
                     ++*seen;
                 context.setValueForVariable("$glance", Value(make<KPGlance>()));
                 return result;
