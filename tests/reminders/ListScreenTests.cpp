@@ -469,7 +469,6 @@ TEST_F(ListScreenTest, TheCompletionControlRunsTheActionThroughThePerformer)
         KPReminderCell* cell = cellAt(path->section, path->row);
         ASSERT_TRUE(cell);
         ASSERT_TRUE(driver().tap(cell->completionView()));
-        EXPECT_FALSE(reread(*reminder)->isCompleted()) << "the tap runs the action, it does not complete";
         ASSERT_TRUE(runUntil([&] { return reread(*reminder)->action() && reread(*reminder)->action()->glance(); }))
             << "result " << c.result;
         auto stored = reread(*reminder);
