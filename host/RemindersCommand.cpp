@@ -2,6 +2,7 @@
 #include "HostReminderActionEditor.h"
 #include "HostReminders.h"
 
+#include "image/Image.h"
 #include "loop/RunLoop.h"
 #include "reminders/KPCalendarsViewController.h"
 #include "reminders/KPRemindersDataSourceImpl.h"
