@@ -173,7 +173,8 @@ void EventStore::readCalendar(const String& identifier, const CalendarModule* mo
     calendar.color = parseColor(readSmallFile(Paths::join(folder, "color")));
 
     std::map<String, std::unique_ptr<StoredFile>> files;
-    for (const auto& [name, stamp] : StoreFiles::filesWithExtensionAndStamps(folder, "ics")) {
+    StoreFiles::FolderReader reader(folder);
+    for (const auto& [name, stamp] : reader.filesWithExtension("ics")) {
         String path = Paths::join(folder, name);
         auto known = calendar.files.find(name);
         if (known != calendar.files.end() && known->second->stamp == stamp) {
@@ -183,20 +184,20 @@ void EventStore::readCalendar(const String& identifier, const CalendarModule* mo
         // Without the module the files stay unread (the loader says why, once).
         if (!module)
             continue;
-        auto data = FileSystem::readFile(path);
+        std::optional<std::string> data = reader.read(name, stamp.size);
         if (!data)
             continue;
         auto file = std::make_unique<StoredFile>();
         file->stamp = stamp;
-        if (RefPtr<CalendarReminder> fields = CalendarQuickReader::readReminder(data->asStringView(), *module)) {
+        if (RefPtr<CalendarReminder> fields = CalendarQuickReader::readReminder(*data, *module)) {
             file->isReminder = true;
             file->identifier = fields->calendarItemIdentifier();
             file->fields = std::move(fields);
-            file->text = std::make_shared<const std::string>(data->asStringView());
+            file->text = std::make_shared<const std::string>(std::move(*data));
             files[name] = std::move(file);
             continue;
         }
-        CalendarDocumentPtr parsed(module->parse(data->asStringView()));
+        CalendarDocumentPtr parsed(module->parse(*data));
         if (!parsed) {
             Log::write("Calendar file \"%@\" holds no event or reminder", { path });
             continue;

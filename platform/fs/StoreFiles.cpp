@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace Orvex::StoreFiles {
@@ -92,16 +95,72 @@ std::vector<String> filesWithExtension(const String& folder, const char* extensi
     });
 }
 
-std::vector<FileEntry> filesWithExtensionAndStamps(const String& folder, const char* extension)
+FolderReader::FolderReader(const String& folder)
+    : m_folder(::open(folder.utf8().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
-    std::string suffix = std::string(".") + extension;
+}
+
+FolderReader::~FolderReader()
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+std::vector<FileEntry> FolderReader::filesWithExtension(const char* extension) const
+{
     std::vector<FileEntry> entries;
-    visit(folder, [&](std::string_view name, const struct stat& info) {
-        if (S_ISREG(info.st_mode) && hasExtension(name, suffix))
+    if (m_folder < 0)
+        return entries;
+    int listing = ::dup(m_folder);
+    DIR* directory = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!directory) {
+        if (listing >= 0)
+            ::close(listing);
+        return entries;
+    }
+    ::rewinddir(directory);
+    std::string suffix = std::string(".") + extension;
+    while (struct dirent* entry = ::readdir(directory)) {
+        std::string_view name(entry->d_name);
+        if (name.empty() || name[0] == '.' || !hasExtension(name, suffix))
+            continue;
+        struct stat info;
+        if (::fstatat(m_folder, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
             entries.push_back({ String(name), stampOf(info) });
-    });
+    }
+    ::closedir(directory);
     std::sort(entries.begin(), entries.end(), [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
     return entries;
+}
+
+std::optional<std::string> FolderReader::read(const String& name, int64_t expectedSize) const
+{
+    if (m_folder < 0)
+        return std::nullopt;
+    int file = ::openat(m_folder, name.utf8().c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return std::nullopt;
+    std::string bytes;
+    // One byte more than expected: a short read then tells the end without another call.
+    bytes.resize(static_cast<size_t>(std::max<int64_t>(expectedSize, 0)) + 1);
+    size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        ssize_t count = ::read(file, bytes.data() + filled, bytes.size() - filled);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            ::close(file);
+            return std::nullopt;
+        }
+        filled += static_cast<size_t>(count);
+        if (count == 0 || filled < bytes.size())
+            break;
+    }
+    ::close(file);
+    bytes.resize(filled);
+    return bytes;
 }
 
 std::vector<String> subfolders(const String& folder)

@@ -449,7 +449,8 @@ TEST_F(ListScreenTest, TheCompletionControlRunsTheActionThroughThePerformer)
     } cases[] = { { 0, true }, { 1, false }, { 3, true } };
     for (const Case& c : cases) {
         auto seen = std::make_shared<std::atomic<int>>(0);
-        std::string uid = "reminder:run-" + std::to_string(c.result);
+        // The uid's shape is the one the reminders manager hands out, which it trusts.
+        std::string uid = "reminder:3C6B8E2A-1F4D-4A7B-9C2E-5D8F0A1B2C3" + std::to_string(c.result);
         auto reminder = addReminder(errands, "Water", [&](KPReminder& r) {
             auto probe = FlowProbe::create("Main", [seen, result = c.result](KPRuntimeActionContext& context, FlowProbe&) {
                 auto given = context.valueForVariable("reminder").asRef<KPReminder>();
@@ -470,7 +471,11 @@ TEST_F(ListScreenTest, TheCompletionControlRunsTheActionThroughThePerformer)
         ASSERT_TRUE(cell);
         ASSERT_TRUE(driver().tap(cell->completionView()));
         ASSERT_TRUE(runUntil([&] { return reread(*reminder)->action() && reread(*reminder)->action()->glance(); }))
-            << "result " << c.result;
+            << "result " << c.result << ": " << seen->load() << " runs seen, " << screen->runsInFlight() << " in flight, "
+            << performer->queue().count() << " queued, " << presenter->presentedControllers().size() << " shown, last "
+            << (presenter->presentedControllers().empty() ? "" : presenter->presentedControllers().back()->className().utf8())
+            << (presenter->lastAlert() ? " alert " + presenter->lastAlert()->message().utf8() : "")
+            << (reread(*reminder)->action() ? " with its action" : " without its action");
         auto stored = reread(*reminder);
         EXPECT_EQ(seen->load(), 1) << "the run had the reminder in its \"reminder\" variable";
         EXPECT_EQ(stored->isCompleted(), c.completes) << "result " << c.result;
@@ -485,7 +490,7 @@ TEST_F(ListScreenTest, TheCompletionControlRunsTheActionThroughThePerformer)
     auto skipped = std::make_shared<std::atomic<int>>(0);
     auto reminder = addReminder(errands, "Skip", [&](KPReminder& r) {
         auto probe = FlowProbe::create("Main", [skipped](KPRuntimeActionContext&, FlowProbe&) { ++*skipped; return 0; });
-        auto action = KPAction::actionWithUid("reminder:skip", "Skip", nullptr, -1, nullptr, KPTasks::tasksWithTaskArray({ probe }), nullptr);
+        auto action = KPAction::actionWithUid("reminder:3C6B8E2A-1F4D-4A7B-9C2E-5D8F0A1B2C39", "Skip", nullptr, -1, nullptr, KPTasks::tasksWithTaskArray({ probe }), nullptr);
         action->runtimeTasks()->setTasksType(1);
         r.setAction(action);
     });
@@ -688,21 +693,34 @@ TEST_F(ListScreenTest, LocationPromptsAndProximityKeys)
     KPActionPerformer::actionPerformer()->setActive(true);
     editRow(0, 0);
     RefPtr<KPReminder> edited = screen->editedReminderCell()->reminder();
-    auto picker = [](ViewController& shown) -> KPLocationViewController* {
-        auto* found = dynamic_cast<KPLocationViewController*>(&shown);
-        for (auto child : shown.childViewControllers())
-            found = found ? found : dynamic_cast<KPLocationViewController*>(child.get());
-        return found;
+    // The picker the run shows, once it is there.
+    auto shownPicker = [&]() -> RefPtr<KPLocationViewController> {
+        const auto& presented = presenter->presentedControllers();
+        const auto& dismissed = presenter->dismissedControllers();
+        for (auto shown = presented.rbegin(); shown != presented.rend(); ++shown) {
+            if (std::find(dismissed.begin(), dismissed.end(), *shown) != dismissed.end())
+                continue;
+            std::vector<RefPtr<ViewController>> pending { *shown };
+            while (!pending.empty()) {
+                RefPtr<ViewController> next = pending.back();
+                pending.pop_back();
+                if (auto* found = dynamic_cast<KPLocationViewController*>(next.get()))
+                    return RefPtr<KPLocationViewController>(found);
+                for (const auto& child : next->childViewControllers())
+                    pending.push_back(child);
+            }
+        }
+        return nullptr;
     };
-    String title;
-    presenter->answerScreen([&](ViewController& shown) {
-        KPLocationViewController* screen = picker(shown);
-        ASSERT_TRUE(screen);
-        title = screen->title();
-        screen->doSave();
-    });
+    auto pickerShown = [&] {
+        presenter->window()->update();
+        return shownPicker() != nullptr;
+    };
     screen->editLocationAlarmForReminder(edited);
     EXPECT_FALSE(screen->editedReminderCell()->commitChanges());
+    ASSERT_TRUE(runUntil(pickerShown)) << "the prompt shows the location picker";
+    String title = shownPicker()->title();
+    shownPicker()->doSave();
     ASSERT_TRUE(runUntil([&] { return screen->runsInFlight() == 0 && screen->editedReminderCell() && screen->editedReminderCell()->commitChanges(); }))
         << "the entry resumes after the answer";
     EXPECT_EQ(title, "Change Location");
@@ -724,13 +742,13 @@ TEST_F(ListScreenTest, LocationPromptsAndProximityKeys)
     EXPECT_EQ(keyTitles(barKeys()[1]->keyboardActions())[3], "|Enter") << "the keys are rebuilt";
 
     // A cancelled picker: nothing changes, the entry goes on.
-    presenter->answerScreen([&](ViewController& shown) {
-        KPLocationViewController* screen = picker(shown);
-        ASSERT_TRUE(screen);
-        screen->doCancel();
-    });
+    ASSERT_FALSE(pickerShown()) << "the confirmed picker went away";
     screen->editLocationAlarmForReminder(edited);
-    ASSERT_TRUE(runUntil([&] { return screen->runsInFlight() == 0 && screen->editedReminderCell() && screen->editedReminderCell()->commitChanges(); }));
+    ASSERT_TRUE(runUntil(pickerShown));
+    shownPicker()->doCancel();
+    ASSERT_TRUE(runUntil([&] { return screen->runsInFlight() == 0 && screen->editedReminderCell() && screen->editedReminderCell()->commitChanges(); }))
+        << screen->runsInFlight() << " in flight, " << (screen->editedReminderCell() ? "typing" : "not typing") << ", "
+        << (presenter->lastAlert() ? presenter->lastAlert()->message().utf8() : "no alert");
     EXPECT_EQ(edited->alarms()[0].proximity, CalendarAlarm::Proximity::Enter);
 
     EXPECT_EQ(fileText(*post).find("PROXIMITY:ARRIVE"), std::string::npos) << "not saved while typing";
