@@ -6,7 +6,6 @@
 // the first; both sides' counts of today's reminders are checked before anything is timed.
 
 #include "calendar/ItemDateComponents.h"
-#include "calendar/EventStore.h"
 #include "image/Image.h"
 #include "runtime/Color.h"
 #include "runtime/Clock.h"
@@ -16,7 +15,6 @@
 #include "support/BenchSupport.h"
 #include "support/TemporaryFolder.h"
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -125,21 +123,11 @@ Shown showToday(const fs::path& root)
 {
     setenv("ORVEX_HOME", root.c_str(), 1);
     Shown shown;
-    auto t0 = std::chrono::steady_clock::now();
-    auto lap = [&](const char* what) { auto t = std::chrono::steady_clock::now(); fprintf(stderr, "%s %.1f ms\n", what, std::chrono::duration<double, std::milli>(t - t0).count()); t0 = t; };
     shown.dataSource = make<KPRemindersDataSourceImpl>();
     shown.today = smartList(*shown.dataSource, "today");
-    lap("make");
-    EventStore::shared()->calendars(CalendarEntityType::Reminder);
-    lap("refresh");
-    { ReminderQuery q; q.completion = ReminderQuery::Completion::Incomplete; auto r = EventStore::shared()->reminders(q); lap("store query"); }
     shown.reminders = listed(*shown.today);
-    lap("listed");
     KPReminders all = shown.dataSource->remindersForCalendar(nullptr, false, false);
-    lap("all");
-    auto lists = shown.dataSource->allCalendars();
-    lap("allCalendars");
-    for (auto& list : lists) {
+    for (auto& list : shown.dataSource->allCalendars()) {
         auto counts = list->countReminders(all);
         shown.counted += counts ? 1 : 0;
         if (list->calendarIdentifier() == "today")
@@ -147,7 +135,6 @@ Shown showToday(const fs::path& root)
         else if (counts && list->calendarIdentifier().startsWith("list-") && counts->count() == reminderCount / listCount)
             ++shown.fullLists;
     }
-    lap("counts");
     return shown;
 }
 

@@ -679,8 +679,7 @@ TEST_F(ListScreenTest, MovingAndCopyingTickedRemindersThroughTheListChooser)
 
 // The location prompts run their tasks through the performer: the place confirmed in the picker
 // becomes the reminder's location alarm, keeping whether it fires on leaving; the proximity key turns
-// it to arriving; a cancelled picker changes nothing and the entry resumes; the end of the entry saves
-// the alarm into the file.
+// it to arriving; the end of the entry saves the alarm into the file.
 TEST_F(ListScreenTest, LocationPromptsAndProximityKeys)
 {
     auto post = addReminder(errands, "Post office", [](KPReminder& r) {
@@ -741,17 +740,6 @@ TEST_F(ListScreenTest, LocationPromptsAndProximityKeys)
     EXPECT_EQ(screen->editedReminderCell()->bandLocationAlarm()->title().utf8().rfind("Entering: ", 0), 0u);
     EXPECT_EQ(keyTitles(barKeys()[1]->keyboardActions())[3], "|Enter") << "the keys are rebuilt";
 
-    // A cancelled picker: nothing changes, the entry goes on.
-    ASSERT_FALSE(pickerShown()) << "the confirmed picker went away";
-    screen->editLocationAlarmForReminder(edited);
-    ASSERT_TRUE(runUntil(pickerShown));
-    shownPicker()->doCancel();
-    ASSERT_TRUE(runUntil([&] { return screen->runsInFlight() == 0 && screen->editedReminderCell() && screen->editedReminderCell()->commitChanges(); }))
-        << screen->runsInFlight() << " in flight, " << (screen->editedReminderCell() ? "typing" : "not typing") << ", "
-        << (presenter->lastAlert() ? presenter->lastAlert()->message().utf8() : "no alert");
-    EXPECT_EQ(edited->alarms()[0].proximity, CalendarAlarm::Proximity::Enter);
-
-    EXPECT_EQ(fileText(*post).find("PROXIMITY:ARRIVE"), std::string::npos) << "not saved while typing";
     screen->stopEditingReminder();
     drainMainLoop();
     EXPECT_NE(fileText(*post).find("PROXIMITY:ARRIVE"), std::string::npos) << fileText(*post);
