@@ -10,10 +10,13 @@
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include <algorithm>
+#include <atomic>
+#include "loop/Thread.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <thread>
 
 namespace Orvex {
 
@@ -141,9 +144,14 @@ void EventStore::refresh()
         if (auto* calendar = storedCalendar(identifier))
             unindex(*calendar);
     }
-    const CalendarModule* module = loadModule<CalendarModule>();
-    for (const String& identifier : reread)
-        readCalendar(identifier, module);
+    std::vector<StoredCalendar*> reading;
+    for (const String& identifier : reread) {
+        if (StoredCalendar* calendar = calendarToRead(identifier))
+            reading.push_back(calendar);
+    }
+    loadCalendars(reading, loadModule<CalendarModule>());
+    for (StoredCalendar* calendar : reading)
+        indexCalendar(*calendar);
 }
 
 void EventStore::unindex(const StoredCalendar& calendar)
@@ -155,27 +163,50 @@ void EventStore::unindex(const StoredCalendar& calendar)
     }
 }
 
-void EventStore::readCalendar(const String& identifier, const CalendarModule* module)
+EventStore::StoredCalendar* EventStore::calendarToRead(const String& identifier)
 {
     String folder = Paths::join(m_folder, identifier);
     if (identifier.startsWith(".") || !FileSystem::isDirectory(folder)) {
         m_calendars.erase(identifier);
-        return;
+        return nullptr;
     }
     auto& slot = m_calendars[identifier];
     if (!slot)
         slot = std::make_unique<StoredCalendar>();
-    StoredCalendar& calendar = *slot;
-    calendar.identifier = identifier;
+    slot->identifier = identifier;
+    return slot.get();
+}
+
+void EventStore::loadCalendars(const std::vector<StoredCalendar*>& calendars, const CalendarModule* module) const
+{
+    // A cold read of a large folder is mostly waiting on the file system for one small file after
+    // another: a few threads read calendars side by side. The module's calls take turns.
+    std::mutex moduleLock;
+    std::atomic<size_t> next { 0 };
+    auto work = [&] {
+        for (size_t index; (index = next++) < calendars.size();)
+            loadCalendar(*calendars[index], module, moduleLock);
+    };
+    size_t helpers = calendars.size() < 4 ? 0 : std::min<size_t>(3, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    std::vector<std::unique_ptr<Thread>> threads;
+    for (size_t i = 0; i < helpers; ++i)
+        threads.push_back(std::make_unique<Thread>("EventStore reader", work));
+    work();
+    for (auto& thread : threads)
+        thread->join();
+}
+
+void EventStore::loadCalendar(StoredCalendar& calendar, const CalendarModule* module, std::mutex& moduleLock) const
+{
+    String folder = Paths::join(m_folder, calendar.identifier);
     calendar.title = readSmallFile(Paths::join(folder, "displayname"));
     if (calendar.title.isEmpty())
-        calendar.title = identifier;
+        calendar.title = calendar.identifier;
     calendar.color = parseColor(readSmallFile(Paths::join(folder, "color")));
 
     std::map<String, std::unique_ptr<StoredFile>> files;
     StoreFiles::FolderReader reader(folder);
     for (const auto& [name, stamp] : reader.filesWithExtension("ics")) {
-        String path = Paths::join(folder, name);
         auto known = calendar.files.find(name);
         if (known != calendar.files.end() && known->second->stamp == stamp) {
             files[name] = std::move(known->second);
@@ -189,6 +220,7 @@ void EventStore::readCalendar(const String& identifier, const CalendarModule* mo
             continue;
         auto file = std::make_unique<StoredFile>();
         file->stamp = stamp;
+        std::unique_lock lock(moduleLock);
         if (RefPtr<CalendarReminder> fields = CalendarQuickReader::readReminder(*data, *module)) {
             file->isReminder = true;
             file->identifier = fields->calendarItemIdentifier();
@@ -199,7 +231,7 @@ void EventStore::readCalendar(const String& identifier, const CalendarModule* mo
         }
         CalendarDocumentPtr parsed(module->parse(*data));
         if (!parsed) {
-            Log::write("Calendar file \"%@\" holds no event or reminder", { path });
+            Log::write("Calendar file \"%@\" holds no event or reminder", { Paths::join(folder, name) });
             continue;
         }
         file->isReminder = module->holdsReminder(parsed.get());
@@ -217,7 +249,13 @@ void EventStore::readCalendar(const String& identifier, const CalendarModule* mo
             calendar.files.begin(), calendar.files.end(), [](auto& file) { return file.second->isReminder; });
         calendar.entityType = hasReminders ? CalendarEntityType::Reminder : CalendarEntityType::Event;
     }
+}
 
+void EventStore::indexCalendar(StoredCalendar& calendar)
+{
+    const CalendarModule* module = loadModule<CalendarModule>();
+    const String& identifier = calendar.identifier;
+    String folder = Paths::join(m_folder, identifier);
     for (auto& [name, file] : calendar.files) {
         String uid = file->identifier;
         if (!StoreFiles::isSafeIdentifier(uid) || m_index.count(uid)) {

@@ -92,7 +92,12 @@ private:
     struct StoredCalendar;
     // Reads what changed in the folder since the last call.
     void refresh();
-    void readCalendar(const String& identifier, const CalendarModule*);
+    // A calendar folder read again: its slot (none when the folder went), its files, then its items'
+    // identifiers.
+    StoredCalendar* calendarToRead(const String& identifier);
+    void loadCalendars(const std::vector<StoredCalendar*>&, const CalendarModule*) const;
+    void loadCalendar(StoredCalendar&, const CalendarModule*, std::mutex& moduleLock) const;
+    void indexCalendar(StoredCalendar&);
     void unindex(const StoredCalendar&);
     // Gives the item a document of its own to change, copied or parsed from the stored file's.
     static bool ownDocument(CalendarItemSource&, String* error);
