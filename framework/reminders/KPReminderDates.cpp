@@ -1,5 +1,6 @@
 #include "reminders/KPReminderDates.h"
 
+#include "core/NeverDestroyed.h"
 #include "runtime/Clock.h"
 #include "time/Calendar.h"
 #include "utilities/NSDateExtended.h"
@@ -64,8 +65,14 @@ std::optional<TodayRange> todayRange(Date now)
 
 bool isToday(Date date)
 {
-    static std::mutex mutex;
-    static std::optional<TodayRange> known;
+    // Never destroyed: threads of the store may still ask while the process exits.
+    struct Known {
+        std::mutex mutex;
+        std::optional<TodayRange> range;
+    };
+    static NeverDestroyed<Known> state;
+    std::mutex& mutex = state->mutex;
+    std::optional<TodayRange>& known = state->range;
     Date now = Clock::now();
     std::unique_lock lock(mutex);
     bool valid = known && known->start <= now && now < known->end && known->tz == tzVariable()

@@ -1,6 +1,7 @@
 // The calendar module: libical's times, zones and properties (ICalendarSupport.h).
 #include "ICalendarSupport.h"
 
+#include "core/NeverDestroyed.h"
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -106,9 +107,16 @@ String currentZoneName()
 {
     // Dates of reminders convert through the current zone one by one: the name is read again only
     // when what it comes from changed ($TZ at every call, the system's files once a second).
-    static std::mutex mutex;
-    static std::optional<std::pair<ZoneSource, String>> known;
-    static std::chrono::steady_clock::time_point checked;
+    // Never destroyed: threads may still convert dates while the process exits.
+    struct Known {
+        std::mutex mutex;
+        std::optional<std::pair<ZoneSource, String>> name;
+        std::chrono::steady_clock::time_point checked;
+    };
+    static NeverDestroyed<Known> state;
+    std::mutex& mutex = state->mutex;
+    std::optional<std::pair<ZoneSource, String>>& known = state->name;
+    std::chrono::steady_clock::time_point& checked = state->checked;
     auto now = std::chrono::steady_clock::now();
     {
         std::lock_guard lock(mutex);
