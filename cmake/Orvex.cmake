@@ -9,3 +9,10 @@ function(orvex_glob_sources out)
     endforeach()
     set(${out} ${all} PARENT_SCOPE)
 endfunction()
+
+# An executable that links the platform layer without the framework and loads PLATFORM_ONLY modules: it
+# exports the platform's symbols (the namespace Orvex alone), which the modules' calls resolve to.
+function(orvex_export_platform target)
+    target_link_options(${target} PRIVATE LINKER:--dynamic-list=${PROJECT_SOURCE_DIR}/cmake/platform-symbols.list)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/platform-symbols.list)
+endfunction()

@@ -23,7 +23,8 @@ int snapshotCommand(const HostArguments&);
 int glanceCommand(const HostArguments&);
 // The store's launcher grid in a window, where a tap runs an action or opens a folder.
 int launcherCommand(const HostArguments&);
-// The reminders' lists and a list's reminders in a window.
+// The reminders' lists and a list's reminders in a window ("--list IDENTIFIER" opens that list), with the
+// host's action editor for reminders.
 int remindersCommand(const HostArguments&);
 int runCommand(const HostArguments&);
 int openCommand(const HostArguments&);

@@ -59,6 +59,7 @@ int hostMain(int argc, char** argv)
     }
     KPOrvexSupport::setOrvexSupport(Orvex::make<HostOrvexSupport>());
     KPFrameworkStartup::start();
+    HostReminders reminders;
     // Links that tasks open reach the desktop's opener once their run has ended.
     HostURLHandler links;
     KPTask::setURLHandler(&links);
@@ -86,7 +87,6 @@ int hostMain(int argc, char** argv)
         return remindersCommand(arguments);
     if (command == "run" || command == "open") {
         installPresenter(headless);
-        HostReminders reminders;
         // SIGTERM and SIGINT cancel the runs, close the window and end the process.
         HostTermination termination;
         int status = command == "run" ? runCommand(arguments) : openCommand(arguments);

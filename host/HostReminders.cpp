@@ -2,17 +2,16 @@
 
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerScheduler.h"
+#include "model/KPActionDataSource.h"
+#include "reminders/KPAction_ShowCalendar.h"
 #include "reminders/KPRemindersDataSourceImpl.h"
 
 using namespace Orvex;
 
 HostReminders::HostReminders()
-    : m_dataSource(make<KPRemindersDataSourceImpl>())
+    : m_dataSource(KPRemindersDataSourceImpl::sharedInstance())
 {
-    KPRemindersDataSource::install(m_dataSource);
-    auto performer = KPActionPerformer::actionPerformer();
-    performer->addDelegate(m_dataSource);
-    performer->scheduler().addDelegate(m_dataSource);
+    KPRemindersDataSourceImpl::installInProcess();
 }
 
 HostReminders::~HostReminders()
@@ -20,6 +19,9 @@ HostReminders::~HostReminders()
     auto performer = KPActionPerformer::actionPerformer();
     performer->scheduler().removeDelegate(m_dataSource.get());
     performer->removeDelegate(m_dataSource.get());
+    auto store = KPActionDataSource::dataSource();
+    if (auto showCalendar = store->actionByUID(KPAction_ShowCalendar::uid()); showCalendar && store->isSystemAction(dynamic_cast<KPAction*>(showCalendar.get())))
+        store->unRegisterSystemAction(dynamic_cast<KPAction*>(showCalendar.get()));
     KPRemindersDataSource::install(nullptr);
     m_dataSource->releaseResources();
 }

@@ -4,9 +4,11 @@
 
 class KPRemindersDataSourceImpl;
 
-// The reminders store as the commands that run actions need it: installed as the process's data source
-// and made a delegate of the performer and its scheduler while the object lives, so that reminders'
-// actions run at their times and places and their runs come back into their reminders.
+// The reminders as `orvex` registers them at start: the shared reminders data source installed as the
+// process's data source and made a delegate of the performer and of its background scheduler, and the
+// system action "showCalendar" registered with the action store, while the object lives, so that
+// reminders' actions run at their times and places, their runs come back into their reminders, and the
+// notification of a list made from a template opens that list. Nothing here reads the reminders store.
 class HostReminders final {
 public:
     HostReminders();

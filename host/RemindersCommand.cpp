@@ -1,13 +1,8 @@
 #include "HostCommands.h"
-#include "HostReminderActionEditor.h"
-#include "HostReminders.h"
+#include "HostRemindersActivity.h"
 
-#include "image/Image.h"
 #include "loop/RunLoop.h"
-#include "reminders/KPCalendarsViewController.h"
-#include "reminders/KPRemindersDataSourceImpl.h"
 #include "reminders/KPRemindersHostViewController.h"
-#include "reminders/KPRemindersViewController.h"
 #include "ui/DeviceProfile.h"
 #include "ui/WindowPresenter.h"
 #include <chrono>
@@ -17,8 +12,11 @@ using namespace Orvex;
 
 int remindersCommand(const HostArguments& arguments)
 {
-    if (!arguments.empty())
-        return HostStore::fail(2, "usage: orvex reminders");
+    String listIdentifier;
+    if (arguments.size() == 2 && arguments[0] == "--list" && !arguments[1].empty())
+        listIdentifier = String::fromUTF8(arguments[1]);
+    else if (!arguments.empty())
+        return HostStore::fail(2, "usage: orvex reminders [--list IDENTIFIER]");
     // The lists and a list's reminders side by side, unless the person chose a device profile.
     if (!std::getenv("ORVEX_DEVICE"))
         DeviceProfile::setCurrent("tablet-1024");
@@ -28,10 +26,8 @@ int remindersCommand(const HostArguments& arguments)
     if (!window)
         return HostStore::fail(1, "the reminders need a display");
     Presenter::setCurrent(window);
-    HostReminders reminders;
-    KPRemindersViewController::setActionEditor(HostReminderActionEditor::edit);
-    auto screen = KPRemindersHostViewController::newInstance();
-    screen->calendarsViewController()->setRemindersDataSource(reminders.dataSource());
+    HostRemindersActivity::ActionEditor actionEditor;
+    auto screen = HostRemindersActivity::makeScreen(listIdentifier);
     RefPtr<ViewController> root = window->rootViewController();
     if (!root || !root->presentViewController(screen, false))
         return HostStore::fail(1, "the reminders could not be shown");

@@ -10,4 +10,6 @@ public:
     int64_t projectType() const override { return KPProjectTypeActionExtension; }
     bool openURL(const Orvex::URL*) override;
     bool canOpenURL(const Orvex::URL*) const override { return true; }
+    // The extension's screen, once its view has loaded.
+    Orvex::RefPtr<Orvex::ViewController> rootViewController() const override;
 };

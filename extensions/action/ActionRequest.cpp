@@ -177,7 +177,10 @@ bool ActionRequest::perform(const RefPtr<KPAction>& action, bool install, bool l
         store->addAction(action, nullptr);
     }
     bool queued = false;
-    if (install && action->needsInitialization()) {
+    m_launched = launch;
+    // An action not yet set up (a catalogue action, or one another program added) runs its initialisation
+    // tasks first, installed or not.
+    if (action->needsInitialization()) {
         action->performInitializationTasks(nullptr, RefPtr<Object>(this), arguments);
         queued = true;
     }
@@ -213,11 +216,18 @@ void ActionRequest::performEndedCompletion(KPRuntimeActionContext* context, int6
 void ActionRequest::handlePerformEnded(KPRuntimeActionContext& context, int64_t result)
 {
     auto performer = KPActionPerformer::actionPerformer();
-    if (context.action() && context.action()->isKindOf(KPInitializationAction::staticClass()) && !performer->queue().empty())
+    bool initialization = context.action() && context.action()->isKindOf(KPInitializationAction::staticClass());
+    if (initialization && !performer->queue().empty())
         return;
     performer->setActive(false);
     if (result == 1 || result == 2) {
         cancel(result == 1 ? context.failMessage() : String("The run was cancelled"));
+        return;
+    }
+    // Installed and set up without being launched: there is no run's value to hand back.
+    if (initialization && !m_launched) {
+        m_outcome = Outcome::Completed;
+        RunLoop::main().wake();
         return;
     }
     commit(context);

@@ -45,8 +45,8 @@ public:
     // The catalogue's actions that accept one of the input types.
     std::vector<Orvex::RefPtr<KPAction>> offeredDirectoryActions() const;
 
-    // Loads the attachments of the primary type; with `install` adds the action to the store's top level
-    // and queues its initialisation tasks, if it has any; with `launch` queues the run. NO (the request
+    // Loads the attachments of the primary type; with `install` adds the action to the store's top level;
+    // queues its initialisation tasks when it needs them; with `launch` queues the run. NO (the request
     // cancelled, with the reason in `failure`) when nothing loads. Nothing queued completes the request
     // with no items.
     bool perform(const Orvex::RefPtr<KPAction>&, bool install = false, bool launch = true);
@@ -72,6 +72,7 @@ private:
 
     std::vector<Attachment> m_attachments;
     Orvex::RefPtr<KPAction> m_action;
+    bool m_launched { false };
     mutable std::mutex m_lock;
     std::vector<Item> m_items;
     Orvex::String m_failure;

@@ -17,6 +17,8 @@ ORVEX_DEFINE_CLASS(ActionViewController)
 
 namespace {
 
+ActionViewController* theController = nullptr;
+
 // The chooser keeps its delegate for as long as it is shown; the delegate does not keep the screen.
 class ActionChooserDelegate final : public KPFavoritesChooserDelegate {
 public:
@@ -48,7 +50,22 @@ ActionViewController::ActionViewController(RefPtr<ActionRequest> request)
         setPreferredContentSize({ 760, 1024 });
 }
 
-ActionViewController::~ActionViewController() = default;
+ActionViewController::~ActionViewController()
+{
+    if (theController == this)
+        theController = nullptr;
+}
+
+ActionViewController* ActionViewController::actionViewController()
+{
+    return theController;
+}
+
+void ActionViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    theController = this;
+}
 
 bool ActionViewController::showChooser()
 {

@@ -14,11 +14,17 @@ public:
     explicit ActionViewController(Orvex::RefPtr<ActionRequest>);
     ~ActionViewController() override;
 
+    // The process's one screen, from when its view loaded; the host support shows run screens over it.
+    static ActionViewController* actionViewController();
+
     // Shows the chooser over this screen, which must be on screen.
     bool showChooser();
 
     void favoriteChosen(const Orvex::RefPtr<KPAction>&, bool isDirectoryAction);
     void noFavorites();
+
+protected:
+    void viewDidLoad() override;
 
 private:
     void promptToPerform(const Orvex::RefPtr<KPAction>&);

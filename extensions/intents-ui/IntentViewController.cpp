@@ -5,13 +5,17 @@
 #include "image/Image.h"
 #include "image/ImageCodec.h"
 #include "image/Screen.h"
+#include "net/URL.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
+#include "runtime/Exception.h"
+#include "runtime/Format.h"
 #include "runtime/Log.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/MapView.h"
+#include "ui/ViewAnimation.h"
 #include <algorithm>
 
 using namespace Orvex;
@@ -21,14 +25,24 @@ ORVEX_DEFINE_CLASS(IntentViewController)
 
 namespace {
 
-constexpr double textInset = 8;
-constexpr double mapRegionMeters = 500;
+constexpr double answerTextInset = 8;
+constexpr double answerMapRegionMeters = 500;
+constexpr double answerMapRegionSeconds = 0.5;
+constexpr const char* answerPinReuseIdentifier = "location";
 
 } // namespace
 
 IntentViewController::IntentViewController(Size maximumSize)
     : m_maximumSize(maximumSize)
 {
+}
+
+IntentViewController::~IntentViewController()
+{
+    if (m_webView)
+        m_webView->setNavigationDelegate(nullptr);
+    if (m_mapView)
+        m_mapView->setDelegate(nullptr);
 }
 
 const char* IntentViewController::kindName(Kind kind)
@@ -129,35 +143,81 @@ void IntentViewController::configureForImageView(const String& base64, bool isGl
 void IntentViewController::configureForTextView(const String& text)
 {
     m_kind = Kind::Text;
-    m_inset = textInset;
+    m_inset = answerTextInset;
     auto label = make<Label>();
     label->setText(text);
     label->setNumberOfLines(0);
     label->setLineBreakMode(LineBreakMode::WordWrap);
-    Size fitting = label->sizeThatFits({ m_maximumSize.width - 2 * textInset, m_maximumSize.height - 2 * textInset });
-    m_desiredSize = { m_maximumSize.width, fitting.height + 2 * textInset };
+    Size fitting = label->sizeThatFits({ m_maximumSize.width - 2 * answerTextInset, m_maximumSize.height - 2 * answerTextInset });
+    m_desiredSize = { m_maximumSize.width, fitting.height + 2 * answerTextInset };
     show(label);
 }
 
-// No web engine is loaded here: the page's HTML or link is shown as its text, in the square the page
-// would take.
 void IntentViewController::configureForPage(const String& text, Kind kind)
 {
     m_kind = kind;
-    auto label = make<Label>();
-    label->setText(text);
-    label->setNumberOfLines(0);
-    label->setLineBreakMode(LineBreakMode::CharWrap);
     m_desiredSize = { m_maximumSize.width, m_maximumSize.width };
-    show(label);
+    m_webView = make<WebView>(Rect { { 0, 0 }, m_desiredSize });
+    m_webView->setNavigationDelegate(this);
+    show(m_webView);
+    String reason;
+    if (!WebView::canShowPages(&reason)) {
+        m_pageFailure = reason;
+        return;
+    }
+    if (kind == Kind::HTMLText) {
+        m_webView->loadHTMLString(text, nullptr);
+        return;
+    }
+    RefPtr<URL> url = text.isNull() ? nullptr : URL::create(text);
+    if (!url) {
+        m_pageFailure = format("The link '%@' cannot be opened.", { text });
+        return;
+    }
+    m_webView->loadRequest(*url);
+}
+
+bool IntentViewController::isLoadingPage() const
+{
+    return m_webView && m_pageFailure.isNull() && !m_webView->pageImage();
+}
+
+void IntentViewController::didFailNavigation(WebView&, const WebViewError& error)
+{
+    if (error.code != WebViewError::cancelledCode)
+        m_pageFailure = error.localizedDescription.isNull() ? String("The page did not load.") : error.localizedDescription;
 }
 
 void IntentViewController::configureForMapView(double latitude, double longitude)
 {
     m_kind = Kind::Map;
     auto map = make<MapView>();
-    map->addAnnotation({ { latitude, longitude }, String() });
-    map->setRegion({ latitude, longitude }, mapRegionMeters, mapRegionMeters, true);
+    map->setDelegate(this);
+    m_mapView = map;
     m_desiredSize = { m_maximumSize.width, m_maximumSize.width };
     show(map);
+    GeoCoordinate point { latitude, longitude };
+    map->addAnnotation({ point, String() });
+    // A point the map cannot centre on leaves its default region.
+    ViewAnimation::animate(answerMapRegionSeconds, [&] {
+        try {
+            map->setRegion(point, answerMapRegionMeters, answerMapRegionMeters, true);
+        } catch (const Exception& exception) {
+            Log::exception(exception);
+        }
+    });
+}
+
+RefPtr<MapPinAnnotationView> IntentViewController::viewForAnnotation(MapView& map, const MapAnnotation& annotation)
+{
+    if (annotation.isUserLocation)
+        return nullptr;
+    RefPtr<MapPinAnnotationView> pin = map.dequeueReusableAnnotationView(answerPinReuseIdentifier);
+    if (!pin) {
+        pin = make<MapPinAnnotationView>(String(answerPinReuseIdentifier));
+        pin->setAnimatesDrop(true);
+        pin->setCanShowCallout(true);
+    }
+    pin->setAnnotation(annotation);
+    return pin;
 }

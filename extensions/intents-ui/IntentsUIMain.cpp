@@ -1,8 +1,9 @@
 // orvex-intents-ui: the answer view of the intents extension. It reads one answer of orvex-intents on
 // the standard input, draws its content as the host's view would show it under the spoken answer, and
 // prints {"success": …, "width": …, "height": …, "kind": …} (the success flag and the desired size the
-// host is told). With --png the view is written to the file; otherwise it is shown in a window until the
-// person closes it, where a display can be reached.
+// host is told). With --png the view is written to the file, a page once the web engine has drawn it (which
+// needs a display); otherwise it is shown in a window until the person closes it, where a display can be
+// reached.
 //
 //   orvex-intents-ui [--max WIDTH HEIGHT] [--scale SCALE] [--png FILE] < answer.json
 
@@ -31,6 +32,8 @@ extern "C" const Orvex::WindowModule* orvexWindowModule();
 using namespace Orvex;
 
 namespace {
+
+constexpr std::chrono::seconds pageTimeout { 30 };
 
 int usage()
 {
@@ -95,6 +98,18 @@ int main(int argc, char** argv)
         String error;
         if (size.width <= 0 || size.height <= 0) {
             std::fputs("orvex-intents-ui: nothing to draw\n", stderr);
+            return 1;
+        }
+        // A page is drawn once the engine has loaded it; one that does not come is not drawn blank.
+        auto deadline = std::chrono::steady_clock::now() + pageTimeout;
+        while (controller->isLoadingPage() && std::chrono::steady_clock::now() < deadline)
+            RunLoop::main().runFor(std::chrono::milliseconds(10));
+        if (controller->isLoadingPage()) {
+            std::fputs("orvex-intents-ui: the page did not load in time\n", stderr);
+            return 1;
+        }
+        if (!controller->pageFailure().isNull()) {
+            std::fprintf(stderr, "orvex-intents-ui: %s\n", controller->pageFailure().utf8().c_str());
             return 1;
         }
         if (!controller->view()->writePNG(String(png), 0, &error)) {

@@ -114,8 +114,10 @@ void TodayViewController::traitCollectionDidChange(InterfaceStyle previous)
 void TodayViewController::viewWillAppear(bool animated)
 {
     ViewController::viewWillAppear(animated);
-    // The grid lays itself out for the size it has as it appears.
-    m_favorites->view()->setFrame(view()->bounds());
+    // The grid lays itself out for the size it has as it appears; asking for the view loads it, and with
+    // it the grid, when the widget is presented before anything looked at its view.
+    Rect bounds = view()->bounds();
+    m_favorites->view()->setFrame(bounds);
     updateTextColor();
 }
 

@@ -1,5 +1,6 @@
 #include "reminders/KPRemindersViewController.h"
 
+#include "core/NeverDestroyed.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTask.h"
@@ -88,12 +89,6 @@ KPRemindersViewController::ReminderEditorPresenter& reminderEditorPresenter()
     return presenter;
 }
 
-KPRemindersViewController::EditActionForReminder& hostActionEditor()
-{
-    static KPRemindersViewController::EditActionForReminder editor;
-    return editor;
-}
-
 KPRemindersViewController::CalendarEditorPresenter& calendarEditorPresenter()
 {
     static KPRemindersViewController::CalendarEditorPresenter presenter;
@@ -126,7 +121,6 @@ bool sameReminder(const KPReminder& a, const KPReminder& b)
 
 KPRemindersViewController::KPRemindersViewController()
     : KPTableViewEditor(TableView::Style::Plain)
-    , m_editActionForReminder(hostActionEditor())
 {
 }
 
@@ -163,11 +157,6 @@ RefPtr<KPRemindersViewController> KPRemindersViewController::controllerForCalend
     grouping->setCalendarLayout(calendar ? calendar->calendarLayout() : 0);
     screen->setRemindersViewGroupDataSource(grouping);
     return screen;
-}
-
-void KPRemindersViewController::setActionEditor(EditActionForReminder editor)
-{
-    hostActionEditor() = std::move(editor);
 }
 
 void KPRemindersViewController::setReminderEditorPresenter(ReminderEditorPresenter presenter)
@@ -1633,25 +1622,45 @@ void KPRemindersViewController::chooseAction()
     editAction(true);
 }
 
+namespace {
+
+KPRemindersViewController::EditActionForReminder& hostEditActionForReminder()
+{
+    static NeverDestroyed<KPRemindersViewController::EditActionForReminder> handler;
+    return handler.get();
+}
+
+} // namespace
+
+void KPRemindersViewController::setHostEditActionForReminder(EditActionForReminder handler)
+{
+    hostEditActionForReminder() = std::move(handler);
+}
+
+KPRemindersViewController::EditActionForReminder KPRemindersViewController::editActionHandler() const
+{
+    return m_editActionForReminder ? m_editActionForReminder : hostEditActionForReminder();
+}
+
 void KPRemindersViewController::editAction(bool newAction)
 {
     if (!m_editedReminderCell)
         return;
     pauseEditing();
-    if (m_editActionForReminder)
-        m_editActionForReminder(*this, m_editedReminderCell->reminder(), newAction);
+    if (auto handler = editActionHandler())
+        handler(*this, m_editedReminderCell->reminder(), newAction);
 }
 
 void KPRemindersViewController::chooseActionForReminder(const RefPtr<KPReminder>& reminder)
 {
-    if (m_editActionForReminder)
-        m_editActionForReminder(*this, reminder, true);
+    if (auto handler = editActionHandler())
+        handler(*this, reminder, true);
 }
 
 void KPRemindersViewController::editActionForReminder(const RefPtr<KPReminder>& reminder)
 {
-    if (m_editActionForReminder)
-        m_editActionForReminder(*this, reminder, false);
+    if (auto handler = editActionHandler())
+        handler(*this, reminder, false);
 }
 
 bool KPRemindersViewController::canEditAction() const

@@ -68,12 +68,12 @@ public:
     static Orvex::RefPtr<KPRemindersViewController> controllerForCalendar(
         const Orvex::RefPtr<KPCalendar>&, const Orvex::RefPtr<KPRemindersDataSource>&);
 
-    // The host application's action editor, given to every screen made after (main thread).
-    static void setActionEditor(EditActionForReminder);
     static void setReminderEditorPresenter(ReminderEditorPresenter);
     static void setCalendarEditorPresenter(CalendarEditorPresenter);
     void setEditActionForReminder(EditActionForReminder handler) { m_editActionForReminder = std::move(handler); }
-    bool hasEditActionForReminder() const { return static_cast<bool>(m_editActionForReminder); }
+    // The host application's action editor, for every screen not given one of its own; empty: none.
+    static void setHostEditActionForReminder(EditActionForReminder);
+    bool hasEditActionForReminder() const { return static_cast<bool>(editActionHandler()); }
 
     const Orvex::RefPtr<KPRemindersViewGroupDataSource>& remindersViewGroupDataSource() const { return m_remindersViewGroupDataSource; }
     void setRemindersViewGroupDataSource(Orvex::RefPtr<KPRemindersViewGroupDataSource>);
@@ -210,6 +210,7 @@ public:
     void editAction(bool newAction);
     void chooseActionForReminder(const Orvex::RefPtr<KPReminder>&);
     void editActionForReminder(const Orvex::RefPtr<KPReminder>&);
+    EditActionForReminder editActionHandler() const;
     bool canEditAction() const;
     void performActionForReminder(const Orvex::RefPtr<KPReminder>&);
     void initializeActionForReminder(const Orvex::RefPtr<KPReminder>&, Orvex::RefPtr<Orvex::Dictionary> arguments);

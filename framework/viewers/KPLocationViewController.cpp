@@ -16,6 +16,7 @@
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Clock.h"
+#include "runtime/Exception.h"
 #include "runtime/Log.h"
 #include "time/TimeZone.h"
 #include "services/KPLocationManager.h"
@@ -251,7 +252,13 @@ void KPLocationViewController::navigateToLocation(const KPLocation& location, bo
     GeoCoordinate center { location.latitude(), location.longitude() };
     double radius = location.radius() > 0 ? location.radius() : 100;
     WeakPtr<KPLocationViewController> weak { RefPtr<KPLocationViewController>(this) };
-    ViewAnimation::animate(0.5, [&] { m_mapView->setRegion(center, radius, radius, true); }, [weak](bool) {
+    ViewAnimation::animate(0.5, [&] {
+        try {
+            m_mapView->setRegion(center, radius, radius, true);
+        } catch (const Exception& exception) {
+            Log::exception(exception);
+        }
+    }, [weak](bool) {
         if (auto self = weak.strongRef())
             self->m_movingMap = false;
     });

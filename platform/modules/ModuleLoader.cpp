@@ -14,15 +14,20 @@ namespace Orvex::ModuleLoader {
 
 namespace {
 
-// The folder of the library (or executable) that holds this code: the framework library.
+// The folder of the library that holds this code: the framework library. A program that links the
+// platform layer itself finds the modules in the library folder beside its own ("bin" and "lib").
 std::filesystem::path frameworkFolder()
 {
     std::string file = CurrentProcess::imageFileHolding(reinterpret_cast<const void*>(&frameworkFolder));
     if (file.empty())
         return {};
     std::error_code error;
-    std::filesystem::path library = std::filesystem::canonical(file, error);
-    return (error ? std::filesystem::path(file) : library).parent_path();
+    std::filesystem::path canonical = std::filesystem::canonical(file, error);
+    std::filesystem::path image = error ? std::filesystem::path(file) : canonical;
+    std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", error);
+    if (!error && program == image)
+        return image.parent_path().parent_path() / "lib";
+    return image.parent_path();
 }
 
 String failure(const Description& module, const String& why)

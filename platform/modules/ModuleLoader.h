@@ -9,8 +9,9 @@ namespace Orvex {
 // is a shared library named "liborvex-<name>.so" with one exported function of C linkage that answers its
 // table: a struct whose first member is its `int version` and which declares its
 // `static constexpr ModuleLoader::Description description`. Modules are looked for in the folder named by
-// $ORVEX_MODULES when it is set (tests), else beside the framework library. A module stays loaded for the
-// life of the process.
+// $ORVEX_MODULES when it is set (tests), else beside the framework library (for a program that links the
+// platform layer itself, in the "lib" folder beside its "bin"). A module stays loaded for the life of the
+// process.
 namespace ModuleLoader {
 
 struct Description {

@@ -160,3 +160,17 @@ TEST_F(ActionExtension, CatalogueActionsAreLaunchedOrInstalled)
     EXPECT_EQ(installed.find("\"text\":\"hello\""), std::string::npos) << "installed, not run: " << installed;
     EXPECT_NE(host({ "list" }).find("Show Shared Text"), std::string::npos);
 }
+
+// An action that was never set up runs its initialisation tasks before its run, whether or not it is
+// installed by the request: the run sees what they set.
+TEST_F(ActionExtension, AnActionNotSetUpIsInitialisedBeforeItRuns)
+{
+    // Run once at the terminal, which asks the launch question but sets nothing up.
+    std::string first = host({ "run", "setup", "--yes", "--input", "hello" });
+    EXPECT_EQ(first.find("set up"), std::string::npos) << first;
+    std::string output = extension({ "--choose", "setup", "--text", "hello" });
+    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    auto returned = items(output);
+    ASSERT_EQ(returned.size(), 1u) << output;
+    EXPECT_EQ(returned[0]->get("text").string(), "set up: hello");
+}

@@ -1,3 +1,4 @@
+#include "action/ActionOrvexSupport.h"
 #include "action/ActionRequest.h"
 #include "action/ActionViewController.h"
 #include "launcher/KPFavoritesChooser.h"
@@ -143,4 +144,20 @@ TEST_F(ActionScreen, NothingToOfferOrNothingChosenCancelsTheRequest)
     auto screenOfOther = make<ActionViewController>(other);
     screenOfOther->favoriteChosen(nullptr, false);
     EXPECT_EQ(other->outcome(), ActionRequest::Outcome::Cancelled) << "the chooser was cancelled";
+}
+
+// Screens of the chosen run (its questions, its results) are shown over the extension's screen: the host
+// support answers it as the root once its view has loaded, and nothing once it is gone.
+TEST_F(ActionScreen, RunScreensGoOverTheExtensionsScreen)
+{
+    auto support = make<ActionOrvexSupport>();
+    screen->view();
+    EXPECT_EQ(support->rootViewController().get(), screen.get());
+    EXPECT_EQ(ActionViewController::actionViewController(), screen.get());
+    {
+        auto another = make<ActionViewController>(request);
+        another->view();
+        EXPECT_EQ(support->rootViewController().get(), another.get()) << "the screen that loaded last";
+    }
+    EXPECT_FALSE(support->rootViewController()) << "a screen that is gone";
 }

@@ -1,12 +1,35 @@
 #include "ExtensionProcess.h"
+#include "HostCommands.h"
 #include "HostOrvexSupport.h"
+#include "HostReminders.h"
 #include "intents/IntentsOrvexSupport.h"
-#include "ui/ViewController.h"
+#include "launcher/KPFavoritesChooserScreen.h"
+#include "loop/RunLoop.h"
+#include "model/KPAction.h"
+#include "model/KPActionIcon.h"
+#include "model/KPActionDataSource.h"
+#include "model/KPSettings.h"
 #include "net/URL.h"
 #include "notify/NotificationCenter.h"
+#include "reminders/KPAction_ShowCalendar.h"
+#include "reminders/KPCalendar.h"
+#include "reminders/KPCalendarsViewController.h"
+#include "reminders/KPReminder.h"
+#include "reminders/KPRemindersDataSourceImpl.h"
+#include "reminders/KPRemindersHostViewController.h"
+#include "reminders/KPRemindersViewController.h"
+#include "reminders/KPRemindersViewGroupDataSource.h"
 #include "runtime/Dictionary.h"
+#include "services/KPOrvexSupport.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
+#include "support/VirtualDisplay.h"
+#include "ui/Presenter.h"
+#include "ui/SegmentedControl.h"
+#include "viewers/KPActionIconEditor.h"
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace Orvex;
 
@@ -55,4 +78,144 @@ TEST(HostDuties, TheIntentsExtensionCanOpenWhatItOpens)
         bool opened = support->openURL(url.get());
         EXPECT_EQ(support->canOpenURL(url.get()), opened);
     }
+}
+
+// At start `orvex` registers the reminders with the engine: the shared data source is the process's, and
+// the system action "showCalendar" answers the link of the notification of a list made from a template;
+// what it registered goes when the command ends.
+TEST(HostDuties, TheRemindersAreRegisteredAtStart)
+{
+    OrvexTest::TemporaryDirectory home;
+    std::string opened = OrvexTest::runProgram(home.path(), ORVEX_HOST_PROGRAM,
+        { "open", "orvex://showCalendar?calendarIdentifier=E7E00000-0000-4000-8000-00000000CA1E" });
+    EXPECT_NE(opened.find("exit=0"), std::string::npos) << opened;
+
+    OrvexTest::ScopedEnvironment root("ORVEX_HOME", home.path().string());
+    auto store = KPActionDataSource::dataSource();
+    auto isRegistered = [&] {
+        RefPtr<KPActionBase> found = store->actionByUID(KPAction_ShowCalendar::uid());
+        return found && store->isSystemAction(dynamic_cast<KPAction*>(found.get()));
+    };
+    {
+        HostReminders reminders;
+        EXPECT_EQ(reminders.dataSource().get(), KPRemindersDataSourceImpl::sharedInstance().get());
+        EXPECT_EQ(KPRemindersDataSource::sharedInstance().get(), reminders.dataSource().get());
+        EXPECT_TRUE(isRegistered());
+    }
+    EXPECT_FALSE(KPRemindersDataSource::sharedInstance());
+    EXPECT_FALSE(isRegistered());
+}
+
+// `orvex reminders --list ID` shows the host screen in a window with its lists screen given the shared data
+// source, the host's activity switcher on this activity's segment, and the list asked for opened (not the
+// one the settings remember); the reminders screen's action editor is the host's: choosing puts a copy of
+// the store's action on the reminder as its own, editing attaches the edited copy once it is saved.
+TEST(HostDuties, TheRemindersActivityOpensTheListAskedForWithTheHostsActionEditor)
+{
+    OrvexTest::VirtualDisplay display;
+    if (display.name().empty()) {
+        ORVEX_DISPLAY_UNAVAILABLE("Xvfb could not start (is the xvfb package installed?)");
+    }
+    OrvexTest::TemporaryDirectory home;
+    OrvexTest::ScopedEnvironment environment({ { "ORVEX_HOME", home.path().c_str() }, { "DISPLAY", display.name().c_str() },
+        { "WAYLAND_DISPLAY", nullptr }, { "SDL_VIDEODRIVER", "x11" } });
+    std::string actions = std::string(ORVEX_TEST_FIXTURES) + "/extensions/action.actions";
+    ASSERT_EQ(importCommand({ actions }), 0);
+
+    auto dataSource = KPRemindersDataSourceImpl::sharedInstance();
+    auto makeList = [&](const char* title) {
+        RefPtr<KPCalendar> list = dataSource->newCalendar();
+        list->setTitle(title);
+        EXPECT_TRUE(dataSource->saveCalendar(*list, nullptr));
+        return list;
+    };
+    auto errands = makeList("Errands");
+    auto work = makeList("Work");
+    KPSettings::getInstance().setSelectedCalendarIdentifier(errands->calendarIdentifier());
+    RefPtr<KPReminder> report = dataSource->newReminder();
+    report->setCalendar(work);
+    report->setTitle("Weekly report");
+    ASSERT_TRUE(dataSource->saveReminder(*report, nullptr));
+
+    std::atomic<bool> checked { false };
+    // What the person sees on top: a presented screen, or the top of its navigation.
+    auto topmost = [] { return ViewController::topmostPresented(Presenter::current()->rootViewController()); };
+    std::thread person([&] {
+        RefPtr<KPRemindersHostViewController> host;
+        RefPtr<KPRemindersViewController> shown;
+        bool opened = OrvexTest::waitOnMainUntil([&] {
+            RefPtr<ViewController> root = Presenter::current() ? Presenter::current()->rootViewController() : nullptr;
+            host = root ? RefPtr<KPRemindersHostViewController>(dynamic_cast<KPRemindersHostViewController*>(root->presentedViewController().get())) : nullptr;
+            if (!host || !host->isReady())
+                return false;
+            auto* second = dynamic_cast<KPRemindersViewController*>(host->viewControllerForColumn(SplitViewController::Column::Secondary).get());
+            shown = RefPtr<KPRemindersViewController>(second);
+            return shown && shown->remindersViewGroupDataSource() && shown->remindersViewGroupDataSource()->calendar();
+        });
+        EXPECT_TRUE(opened);
+        RefPtr<KPAction> chosen;
+        RefPtr<KPAction> edited;
+        if (opened) {
+            RunLoop::performOnMainAndWait([&] {
+                auto lists = host->calendarsViewController();
+                EXPECT_EQ(shown->remindersViewGroupDataSource()->calendar()->calendarIdentifier(), work->calendarIdentifier());
+                EXPECT_EQ(lists->remindersDataSource().get(), dataSource.get());
+                ASSERT_TRUE(lists->activitySwitcher());
+                EXPECT_EQ(lists->activitySwitcher()->titleForSegmentAtIndex(lists->activityIndex()), String("Reminders"));
+                EXPECT_EQ(lists->activitySwitcher()->selectedSegmentIndex(), int64_t(lists->activityIndex()));
+                EXPECT_TRUE(shown->hasEditActionForReminder());
+                shown->chooseActionForReminder(report);
+            });
+            KPFavoritesChooserScreen* chooser = nullptr;
+            EXPECT_TRUE(OrvexTest::waitOnMainUntil([&] {
+                chooser = dynamic_cast<KPFavoritesChooserScreen*>(topmost().get());
+                return chooser && chooser->isOnScreen();
+            }));
+            if (chooser) {
+                RunLoop::performOnMainAndWait([&] {
+                    auto shout = KPActionDataSource::dataSource()->actionByUID("E7E00000-0000-4000-8000-000000001001");
+                    chooser->done(RefPtr<KPAction>(dynamic_cast<KPAction*>(shout.get())), false);
+                });
+            }
+            EXPECT_TRUE(OrvexTest::waitOnMainUntil([&] {
+                chosen = report->action();
+                return chosen && !dynamic_cast<KPFavoritesChooserScreen*>(topmost().get());
+            }));
+            if (chosen) {
+                EXPECT_EQ(chosen->name(), String("Shout"));
+                EXPECT_TRUE(chosen->uid().startsWith("reminder:")) << chosen->uid().utf8();
+                RunLoop::performOnMainAndWait([&] { shown->editActionForReminder(report); });
+                KPActionIconEditor* editor = nullptr;
+                EXPECT_TRUE(OrvexTest::waitOnMainUntil([&] {
+                    editor = dynamic_cast<KPActionIconEditor*>(topmost().get());
+                    return editor && editor->isOnScreen();
+                }));
+                if (editor) {
+                    EXPECT_NE(editor->actionIconHolder(), static_cast<KPActionIconHolder*>(chosen.get())) << "the attached action is edited on a copy";
+                    RunLoop::performOnMainAndWait([&] { editor->doSave(); });
+                }
+                EXPECT_TRUE(OrvexTest::waitOnMainUntil([&] {
+                    edited = report->action();
+                    return edited && edited != chosen && !dynamic_cast<KPActionIconEditor*>(topmost().get());
+                }));
+                if (edited)
+                    EXPECT_EQ(edited->uid(), chosen->uid()) << "edited, the action stays the reminder's";
+            }
+        }
+        checked = opened && chosen && edited && edited != chosen;
+        SDL_Event close {};
+        close.type = SDL_WINDOWEVENT;
+        close.window.event = SDL_WINDOWEVENT_CLOSE;
+        SDL_PushEvent(&close);
+    });
+
+    std::string list = work->calendarIdentifier().utf8();
+    const char* command[] = { "orvex", "reminders", "--list", list.c_str() };
+    int status = hostMain(4, const_cast<char**>(command));
+    person.join();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(status, 0);
+    while (RunLoop::main().runOnce()) { }
+    Presenter::setCurrent(nullptr);
+    KPOrvexSupport::setOrvexSupport(nullptr);
 }

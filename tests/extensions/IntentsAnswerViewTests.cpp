@@ -4,9 +4,15 @@
 #include "image/Image.h"
 #include "image/ImageCodec.h"
 #include "runtime/Data.h"
+#include "intents-ui/IntentViewController.h"
+#include "runtime/Array.h"
 #include "runtime/Dictionary.h"
+#include "runtime/Log.h"
 #include "serialization/JSONReader.h"
+#include "ui/MapView.h"
+#include "ui/Touch.h"
 #include "support/TestSupport.h"
+#include "support/VirtualDisplay.h"
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -28,6 +34,11 @@ std::string imageContent(int width, int height, int64_t type)
     return "\"actionURL\":\"orvex://x\",\"content\":\"" + Base64::encode(bytes->span()) + "\",\"contentType\":" + std::to_string(type);
 }
 
+void writeText(const fs::path& file, const std::string& text)
+{
+    std::ofstream(file, std::ios::binary) << text;
+}
+
 struct Shown {
     bool success { false };
     double width { -1 };
@@ -36,10 +47,22 @@ struct Shown {
     std::string output;
 };
 
-Shown show(const fs::path& home, const std::string& answer, const std::vector<std::string>& arguments)
+// Shown on the display given, or without one.
+Shown show(const fs::path& home, const std::string& answer, const std::vector<std::string>& arguments, const std::string& display = {})
 {
     Shown shown;
-    shown.output = OrvexTest::runProgram(home, ORVEX_INTENTS_UI_PROGRAM, arguments, answer);
+    if (display.empty()) {
+        shown.output = OrvexTest::runProgram(home, ORVEX_INTENTS_UI_PROGRAM, arguments, answer);
+    } else {
+        fs::path inputFile = home / "answer.json";
+        writeText(inputFile, answer);
+        std::string command = "cd " + OrvexTest::shellQuoted(home.string()) + " && env -u WAYLAND_DISPLAY DISPLAY="
+            + OrvexTest::shellQuoted(display) + " ORVEX_HOME=" + OrvexTest::shellQuoted(home.string()) + " "
+            + OrvexTest::shellQuoted(ORVEX_INTENTS_UI_PROGRAM);
+        for (const auto& argument : arguments)
+            command += " " + OrvexTest::shellQuoted(argument);
+        shown.output = OrvexTest::commandOutput(command + " < " + OrvexTest::shellQuoted(inputFile.string()) + " 2>&1; echo exit=$?");
+    }
     for (const auto& line : OrvexTest::linesOf(shown.output)) {
         Value read = JSONReader::read(line);
         if (auto* report = read.as<Dictionary>()) {
@@ -130,4 +153,108 @@ TEST(IntentsAnswerView, TextIsDrawnWithinItsMargins)
     };
     EXPECT_TRUE(dark(16, 16, 700 - 16, drawn->pixelHeight() - 16));
     EXPECT_FALSE(dark(0, 0, 700, 15));
+}
+
+// Pages are drawn by the web engine: an HTML answer shows the rendered page (its colours, not its source
+// text), a web page answer the page its link loads, each in a square as wide as the host allows. Without a
+// display no blank page is passed off as drawn.
+TEST(IntentsAnswerView, PagesAreRenderedByTheWebEngine)
+{
+    OrvexTest::VirtualDisplay display;
+    if (display.name().empty()) {
+        ORVEX_DISPLAY_UNAVAILABLE("Xvfb could not start (is the xvfb package installed?)");
+    }
+    OrvexTest::TemporaryDirectory home;
+    const std::string page = "<html><body style='margin:0;background:rgb(0,0,255)'>"
+                             "<div style='width:100px;height:100px;background:rgb(255,0,0)'></div></body></html>";
+    fs::path pageFile = home.path() / "page.html";
+    writeText(pageFile, page);
+    struct Case {
+        const char* name;
+        std::string userInfo;
+        const char* kind;
+    };
+    const Case cases[] = {
+        { "html", "\"content\":\"" + page + "\",\"contentType\":3", "html" },
+        { "web page", "\"content\":\"file://" + pageFile.string() + "\",\"contentType\":4", "web" },
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        fs::path png = home.path() / (std::string(testCase.kind) + ".png");
+        Shown shown = show(home.path(), answerWith(testCase.userInfo), { "--max", "300", "500", "--scale", "2", "--png", png.string() },
+            display.name());
+        EXPECT_NE(shown.output.find("exit=0"), std::string::npos) << shown.output;
+        EXPECT_TRUE(shown.success);
+        EXPECT_EQ(shown.kind, testCase.kind);
+        EXPECT_DOUBLE_EQ(shown.width, 300);
+        EXPECT_DOUBLE_EQ(shown.height, 300);
+        std::string bytes = OrvexTest::readFile(png);
+        auto drawn = ImageCodec::decode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        ASSERT_TRUE(drawn) << shown.output;
+        ASSERT_EQ(drawn->pixelWidth(), 600);
+        ASSERT_EQ(drawn->pixelHeight(), 600);
+        // The page's 100-point red square at the top left, its blue body everywhere else.
+        auto isColour = [&](int x, int y, int red, int blue) {
+            PixelRGBA pixel = drawn->bitmap().pixel(x, y);
+            return std::abs(pixel.red - red) < 40 && std::abs(pixel.blue - blue) < 40 && pixel.green < 40;
+        };
+        EXPECT_TRUE(isColour(100, 100, 255, 0));
+        EXPECT_TRUE(isColour(400, 400, 0, 255));
+        EXPECT_TRUE(isColour(590, 10, 0, 255));
+    }
+
+    Shown headless = show(home.path(), answerWith(cases[0].userInfo), { "--png", (home.path() / "headless.png").string() });
+    EXPECT_NE(headless.output.find("exit=1"), std::string::npos) << headless.output;
+    EXPECT_NE(headless.output.find("no display"), std::string::npos) << headless.output;
+    EXPECT_FALSE(fs::exists(home.path() / "headless.png"));
+}
+
+// A map answer pins its place with a pin of its own (reused by "location", dropping into place, with a
+// callout) whose tip stands on the point at the centre of a 500-metre region; the device's own place keeps
+// the map's mark. A point off the globe is logged as the exception it raises and leaves the map's region.
+TEST(IntentsAnswerView, TheMapPinsTheAnswersPlace)
+{
+    auto mapAnswer = [](double latitude, double longitude) {
+        return Dictionary::create({ { String("content"), Value(Array::create({ Value(latitude), Value(longitude) })) },
+            { String("contentType"), Value(int64_t(5)) } });
+    };
+    auto controller = make<IntentViewController>(Size { 350, 500 });
+    ASSERT_TRUE(controller->configure(*mapAnswer(48.8584, 2.2945)));
+    EXPECT_EQ(controller->desiredSize(), (Size { 350, 350 }));
+    auto* map = dynamic_cast<MapView*>(controller->contentView());
+    ASSERT_TRUE(map);
+    EXPECT_NEAR(map->centerCoordinate().latitude, 48.8584, 1e-9);
+    EXPECT_NEAR(map->centerCoordinate().longitude, 2.2945, 1e-9);
+    EXPECT_NEAR(map->latitudeDelta() * 111320, 500, 1);
+    RefPtr<MapPinAnnotationView> pin = map->viewForAnnotation(0);
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->reuseIdentifier(), String("location"));
+    EXPECT_TRUE(pin->animatesDrop());
+    EXPECT_TRUE(pin->canShowCallout());
+    EXPECT_EQ(pin->superview().get(), map);
+    EXPECT_DOUBLE_EQ(pin->frame().origin.x + MapPinAnnotationView::width / 2, 175);
+    EXPECT_DOUBLE_EQ(pin->frame().origin.y + MapPinAnnotationView::height, 175);
+
+    map->removeAllAnnotations();
+    map->addAnnotation({ { 48.86, 2.29 }, String("Me"), true });
+    EXPECT_FALSE(map->viewForAnnotation(0)) << "the device's own place";
+    map->addAnnotation({ { 48.85, 2.3 }, String("Café") });
+    EXPECT_EQ(map->viewForAnnotation(1), pin) << "the pin of the removed mark is reused";
+    EXPECT_EQ(pin->annotation().title, String("Café"));
+    // A tap shows the mark's title above the pin, another hides it.
+    pin->touchesEnded(Touch {});
+    EXPECT_TRUE(pin->isCalloutShown());
+    pin->touchesEnded(Touch {});
+    EXPECT_FALSE(pin->isCalloutShown());
+
+    std::vector<std::string> logged;
+    auto previous = Log::setSink([&](const String& line) { logged.push_back(line.utf8()); });
+    auto offGlobe = make<IntentViewController>(Size { 350, 500 });
+    EXPECT_TRUE(offGlobe->configure(*mapAnswer(200, 10)));
+    Log::setSink(previous);
+    auto* defaultMap = dynamic_cast<MapView*>(offGlobe->contentView());
+    ASSERT_TRUE(defaultMap);
+    EXPECT_EQ(defaultMap->centerCoordinate().latitude, 0);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].find("Exception occurred: Invalid Region"), 0u) << logged[0];
 }

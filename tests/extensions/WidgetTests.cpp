@@ -4,7 +4,12 @@
 #include "image/ImageCodec.h"
 #include "launcher/KPFavoritesViewController.h"
 #include "launcher/KPSharedFavorites.h"
+#include "crypto/UUID.h"
+#include "location/LocationManager.h"
 #include "loop/RunLoop.h"
+#include "model/KPAction.h"
+#include "model/KPActionDataSource.h"
+#include "utilities/KPLocation.h"
 #include "runtime/Data.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
@@ -106,5 +111,67 @@ TEST(Widget, TheEngineAndTheSizeFollowTheWidgetOnScreen)
     presenter->rootViewController()->dismissViewController(false);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !widget->appeared(); }, std::chrono::seconds(5)));
     EXPECT_FALSE(KPActionPerformer::actionPerformer()->active()) << "the engine stops with the widget";
+    Presenter::setCurrent(nullptr);
+}
+
+// An action saved in the store while the widget is shown keeps the region of its trigger place current:
+// a place that moved stops the old region and starts the new one, an equal place touches no region, and a
+// place removed stops its region.
+TEST(Widget, ActionUpdatesMoveTheRegionsOfTheirPlaces)
+{
+    OrvexTest::TemporaryDirectory home;
+    OrvexTest::ScopedEnvironment root("ORVEX_HOME", home.path().string());
+    auto presenter = ScriptedPresenter::create();
+    Presenter::setCurrent(presenter);
+    auto widget = make<TodayViewController>();
+    ASSERT_TRUE(presenter->rootViewController()->presentViewController(widget, false));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return widget->appeared(); }, std::chrono::seconds(5)));
+
+    auto place = [](double latitude, double longitude, double radius) {
+        auto location = KPLocation::locationWithLatitude(latitude, longitude, Value(), 0);
+        location->setRadius(radius);
+        location->setNotifyWhenArrive(true);
+        return location;
+    };
+    auto store = KPActionDataSource::dataSource();
+    auto action = make<KPAction>();
+    action->initWithUid(UUID::createString(), "Arrive", nullptr);
+    action->setLocation(place(52.52, 13.405, 150));
+    store->addAction(action, nullptr);
+    const String uid = action->uid();
+    auto regions = LocationManager::create();
+    auto regionOf = [&]() -> std::optional<CircularRegion> {
+        for (const auto& region : regions->monitoredRegions()) {
+            if (region.identifier == uid)
+                return region;
+        }
+        return std::nullopt;
+    };
+    auto saved = [&](RefPtr<KPLocation> location) {
+        RefPtr<Object> copy = store->actionByUID(uid)->clone();
+        auto* edited = dynamic_cast<KPAction*>(copy.get());
+        edited->setLocation(location);
+        ASSERT_TRUE(store->updateAction(RefPtr<KPActionBase>(edited), nullptr));
+    };
+    EXPECT_FALSE(regionOf()) << "adding an action is not the widget's concern";
+
+    saved(place(48.8584, 2.2945, 200));
+    auto moved = regionOf();
+    ASSERT_TRUE(moved);
+    EXPECT_DOUBLE_EQ(moved->center.latitude, 48.8584);
+    EXPECT_DOUBLE_EQ(moved->center.longitude, 2.2945);
+    EXPECT_DOUBLE_EQ(moved->radius, 200);
+
+    // Equal places, one object or another: the region is left as it is (here: stopped by someone else).
+    regions->stopMonitoringForRegion(uid);
+    saved(place(48.8584, 2.2945, 200));
+    EXPECT_FALSE(regionOf()) << "an equal place touched the region";
+
+    regions->startMonitoringForRegion({ uid, { 48.8584, 2.2945 }, 200 });
+    saved(nullptr);
+    EXPECT_FALSE(regionOf()) << "the region of a removed place is still watched";
+
+    presenter->rootViewController()->dismissViewController(false);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !widget->appeared(); }, std::chrono::seconds(5)));
     Presenter::setCurrent(nullptr);
 }

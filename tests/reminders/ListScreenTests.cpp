@@ -38,7 +38,7 @@
 #include "ui/TextView.h"
 #include "ui/Window.h"
 #include "viewers/KPChooserView.h"
-#include "HostReminderActionEditor.h"
+#include "HostRemindersActivity.h"
 #include "glance/KPGlance.h"
 #include "launcher/KPFavoritesChooser.h"
 #include "reminders/KPReminderUtils.h"
@@ -515,6 +515,11 @@ class AnsweringChooser final : public KPFavoritesChooser {
 public:
     RefPtr<ViewController> present(const RefPtr<ViewController>& parent, std::shared_ptr<KPFavoritesChooserDelegate> delegate) override
     {
+        return present(parent, std::move(delegate), KPFavoritesChooserOptions());
+    }
+    RefPtr<ViewController> present(const RefPtr<ViewController>& parent, std::shared_ptr<KPFavoritesChooserDelegate> delegate,
+        const KPFavoritesChooserOptions&) override
+    {
         ++opened;
         over = parent;
         delegate->favoriteChosen(answer, false);
@@ -526,9 +531,9 @@ public:
 };
 
 // The action editor of `orvex reminders`: "Choose" attaches a copy of the chosen action as the
-// reminder's own (its uid and "reminder" input), "Edit" puts the chosen one in place of the attached
-// one under its uid; without an editor the entries do nothing.
-TEST_F(ListScreenTest, TheHostsActionEditorChoosesAndEditsTheReminderAction)
+// reminder's own (its uid and "reminder" input) and leaves the stored one as it is; "Add Action" while
+// typing does the same and the new action ends the entry; without an editor the entries do nothing.
+TEST_F(ListScreenTest, TheHostsActionEditorChoosesTheReminderAction)
 {
     auto post = addReminder(errands, "Post office");
     open(errands);
@@ -548,24 +553,19 @@ TEST_F(ListScreenTest, TheHostsActionEditorChoosesAndEditsTheReminderAction)
     EXPECT_FALSE(screen->hasEditActionForReminder());
     tapMenu("Choose");
     EXPECT_FALSE(reread(*post)->action()) << "without the host's editor nothing happens";
-    screen->dismissViewController(false);
-    drainMainLoop();
 
     auto chooser = make<AnsweringChooser>();
     KPFavoritesChooser::setChooser(chooser);
-    KPRemindersViewController::setActionEditor(HostReminderActionEditor::edit);
+    HostRemindersActivity::ActionEditor editor;
     auto stored = KPAction::actionWithUid("5C4B3A29-1807-4F6E-9D5C-4B3A29180706", "Send the parcel", nullptr, -1, nullptr,
         KPTasks::tasksWithTaskArray({ FlowProbe::create("Main") }), nullptr);
     chooser->answer = stored;
-    open(errands);
-    KPRemindersViewController::setActionEditor({});
     ASSERT_TRUE(screen->hasEditActionForReminder());
     tapMenu("Choose");
     EXPECT_EQ(chooser->over, RefPtr<ViewController>(screen));
     auto saved = reread(*post);
     ASSERT_TRUE(saved->action());
-    String ownUID = saved->action()->uid();
-    EXPECT_TRUE(KPReminderUtils::isReminderActionUID(ownUID)) << ownUID.utf8();
+    EXPECT_TRUE(KPReminderUtils::isReminderActionUID(saved->action()->uid())) << saved->action()->uid().utf8();
     EXPECT_EQ(saved->action()->name(), "Send the parcel");
     EXPECT_EQ(stored->uid(), "5C4B3A29-1807-4F6E-9D5C-4B3A29180706") << "the stored action is left as it is";
     bool hasInput = false;
@@ -574,17 +574,6 @@ TEST_F(ListScreenTest, TheHostsActionEditorChoosesAndEditsTheReminderAction)
             hasInput |= input.as<KPNamedValue>() && input.as<KPNamedValue>()->name() == String("reminder");
     }
     EXPECT_TRUE(hasInput) << "the action declares its \"reminder\" input";
-
-    ASSERT_TRUE(runUntil([&] {
-        auto shown = screen->reminderAtIndexPath({ 0, 0 });
-        return !screen->refreshInProgress() && shown && shown->action();
-    }));
-    chooser->answer = KPAction::actionWithUid("6D5C4B3A-2918-4F6E-9D5C-4B3A29180707", "Send it twice", nullptr, -1, nullptr,
-        KPTasks::tasksWithTaskArray({ FlowProbe::create("Main") }), nullptr);
-    tapMenu("Edit");
-    EXPECT_EQ(chooser->opened, 2);
-    EXPECT_EQ(reread(*post)->action()->name(), "Send it twice");
-    EXPECT_EQ(reread(*post)->action()->uid(), ownUID) << "the edited action keeps the reminder's uid";
 
     // Typing a reminder: "Add Action" pauses the entry and asks the editor; a new action whose name
     // becomes the untyped title ends the entry and saves it.
@@ -595,10 +584,10 @@ TEST_F(ListScreenTest, TheHostsActionEditorChoosesAndEditsTheReminderAction)
     editRow(bankPath->section, bankPath->row);
     screen->chooseAction();
     ASSERT_TRUE(runUntil([&] { return !screen->editedReminderCell(); })) << "a new action ends the entry";
-    EXPECT_EQ(chooser->opened, 3);
+    EXPECT_EQ(chooser->opened, 2);
     auto banked = reread(*bank);
     ASSERT_TRUE(banked->action());
-    EXPECT_EQ(banked->title(), "Send it twice");
+    EXPECT_EQ(banked->title(), "Send the parcel");
     KPFavoritesChooser::setChooser(nullptr);
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/RefPtr.h"
+#include "runtime/String.h"
+
+class KPRemindersHostViewController;
+class KPRemindersViewController;
+class KPReminder;
+
+// What `orvex` does to show the reminders activity: the host screen with its lists screen given the
+// reminders data source, the host's activity switcher and this activity's segment, and the list to open;
+// and the action editor the reminders screens call to choose an action for a reminder (the store's actions
+// in the favorites chooser; the copy chosen is attached as a new action) or to edit the attached one (its
+// name and icon in the icon editor, attached again when saved). Main thread.
+namespace HostRemindersActivity {
+
+// The segment of the reminders among the host's activities.
+inline constexpr uint64_t activityIndex = 0;
+
+// A null identifier opens the list the screen opens by itself.
+Orvex::RefPtr<KPRemindersHostViewController> makeScreen(const Orvex::String& listIdentifier);
+
+// Installs the action editor for every reminders screen while the object lives.
+class ActionEditor final {
+public:
+    ActionEditor();
+    ~ActionEditor();
+    ActionEditor(const ActionEditor&) = delete;
+    ActionEditor& operator=(const ActionEditor&) = delete;
+
+    // `editActionForReminder:newAction:`.
+    static void editActionForReminder(KPRemindersViewController&, const Orvex::RefPtr<KPReminder>&, bool newAction);
+};
+
+} // namespace HostRemindersActivity
