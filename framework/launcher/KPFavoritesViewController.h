@@ -88,8 +88,10 @@ protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
-    // The <<<<<<< /tmp/wm/ogrid lets go of=======veil laid over>>>>>>> /tmp/wm/t its <<<<<<< /tmp/wm/oitems and the favorites go with the view.=======grid while a run goes on.>>>>>>> /tmp/wm/t
-    virtual <<<<<<< /tmp/wm/oviewDidUnload()=======Orvex::RefPtr<Orvex::BlurView>>>>>>>> /tmp/wm/t createPlaceHolderView();
+    // The grid lets go of its items and the favorites go with the view.
+    void viewDidUnload() override;
+    // The veil laid over the grid while a run goes on.
+    virtual Orvex::RefPtr<Orvex::BlurView> createPlaceHolderView();
 
 private:
     void addFavorite();
