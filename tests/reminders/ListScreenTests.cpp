@@ -15,7 +15,6 @@
 #include "reminders/KPReminderCompletionView.h"
 #include "model/KPActionIcon.h"
 #include "utilities/KPLocation.h"
-#include "utilities/KPNamedValue.h"
 #include "ui/Label.h"
 #include "engine/KPLocalActionContext.h"
 #include "reminders/KPReminderCellDetailBand.h"
