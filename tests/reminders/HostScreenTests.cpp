@@ -205,3 +205,35 @@ TEST_F(HostScreenTest, AFreshStoreOpensTheListItMakes)
     EXPECT_TRUE(lists->calendarAtIndexPath({ size_t(REMINDER_GROUP_INDEX_LDEFAULT), 0 }));
     EXPECT_TRUE(dynamic_cast<KPRemindersViewController*>(host->viewControllerForColumn(SplitViewController::Column::Secondary).get()));
 }
+
+// Coming back to a ready screen with a list to open, set by the presenter, opens that list a second later.
+TEST_F(HostScreenTest, ReturningWithAListToOpenOpensItASecondLater)
+{
+    auto errands = makeList("Errands");
+    auto work = makeList("Work");
+    KPSettings::getInstance().setSelectedCalendarIdentifier(errands->calendarIdentifier());
+    auto host = open();
+    ASSERT_TRUE(runUntil([&] { return host->isReady(); }));
+    settle(KPCalendarsViewController::showDefaultCalendarDelay);
+    auto shownIdentifier = [&]() -> String {
+        auto* shown = dynamic_cast<KPRemindersViewController*>(host->viewControllerForColumn(SplitViewController::Column::Secondary).get());
+        if (!shown || !shown->remindersViewGroupDataSource() || !shown->remindersViewGroupDataSource()->calendar())
+            return String();
+        return shown->remindersViewGroupDataSource()->calendar()->calendarIdentifier();
+    };
+    ASSERT_EQ(shownIdentifier(), errands->calendarIdentifier());
+
+    host->dismissViewController(false);
+    settle();
+    host->calendarsViewController()->setCalendarIdentifierToSelect(work->calendarIdentifier());
+    ASSERT_TRUE(root().presentViewController(host, false));
+    // Shown, with no time passed yet.
+    m_presenter->window()->update();
+    drainMainLoop();
+    EXPECT_EQ(shownIdentifier(), errands->calendarIdentifier()) << "not before the second has passed";
+    settle(KPRemindersHostViewController::showCalendarDelay);
+    EXPECT_EQ(shownIdentifier(), work->calendarIdentifier());
+    EXPECT_TRUE(host->calendarsViewController()->calendarIdentifierToSelect().isEmpty());
+    ASSERT_TRUE(host->calendarsViewController()->selectedCalendar());
+    EXPECT_EQ(host->calendarsViewController()->selectedCalendar()->calendarIdentifier(), work->calendarIdentifier());
+}

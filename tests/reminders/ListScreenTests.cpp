@@ -448,6 +448,70 @@ TEST_F(ListScreenTest, OnlySuccessfulOrSuspendedRunsCompleteTheReminder)
     }
 }
 
+// A new action given to the reminder being typed names it, when its title was not typed, and ends the
+// entry; removing the action of a reminder titled with the action's name gives it the long name; the
+// glance size already in use saves nothing; "skip action" completes without a run.
+TEST_F(ListScreenTest, AttachingRemovingAndSizingAReminderAction)
+{
+    auto watering = [](const char* uid) {
+        auto action = KPAction::actionWithUid(uid, "Water", nullptr, -1, nullptr,
+            KPTasks::tasksWithTaskArray({ FlowProbe::create("Main") }), nullptr);
+        action->runtimeTasks()->setTasksType(1);
+        action->setLongName("Water the plants");
+        return action;
+    };
+    open(errands);
+    screen->newReminder();
+    drainMainLoop();
+    ASSERT_TRUE(screen->editedReminderCell());
+    screen->setAction(watering("attached"), screen->editedReminderCell()->reminder(), true, nullptr);
+    drainMainLoop();
+    EXPECT_FALSE(screen->editedReminderCell()) << "a new action ends the entry";
+    KPReminders saved = list(errands);
+    ASSERT_EQ(titles(saved), (std::vector<std::string> { "Water the plants" }));
+    ASSERT_TRUE(saved[0]->action());
+    bool hasReminderInput = false;
+    if (RefPtr<Array> inputs = saved[0]->action()->inputArgumentList()) {
+        for (const Value& input : inputs->items()) {
+            if (auto* named = dynamic_cast<KPNamedValue*>(input.object()); named && named->name() == String("reminder"))
+                hasReminderInput = true;
+        }
+    }
+    EXPECT_TRUE(hasReminderInput);
+
+    // A reminder's action names it until a title is typed: these titles are set after their actions.
+    auto named = addReminder(errands, "Water", [&](KPReminder& r) { r.setAction(watering("named")); r.setTitle("Water"); });
+    screen->refresh();
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && rowTitles().size() == 3; }));
+    std::optional<IndexPath> path = screen->indexPathForReminder(*named);
+    ASSERT_TRUE(path);
+    editRow(path->section, path->row);
+    RefPtr<KPReminder> edited = screen->editedReminderCell()->reminder();
+    screen->removeActionForReminder(edited, false);
+    EXPECT_EQ(screen->editedReminderCell()->title(), "Water the plants");
+    screen->stopEditingReminder();
+    drainMainLoop();
+    auto stored = reread(*named);
+    EXPECT_EQ(stored->title(), "Water the plants");
+    EXPECT_FALSE(stored->action());
+
+    auto sized = addReminder(errands, "Sized", [&](KPReminder& r) { r.setAction(watering("sized")); r.setTitle("Sized"); });
+    screen->refresh();
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && screen->indexPathForReminder(*sized); }));
+    RefPtr<KPReminder> shown = screen->reminderAtIndexPath(*screen->indexPathForReminder(*sized));
+    ASSERT_TRUE(shown && shown->action());
+    int64_t size = shown->action()->actionIconSize();
+    shown->setTitle("Not to be saved");
+    screen->changeGlanceSizeForReminder(shown, size);
+    drainMainLoop();
+    EXPECT_EQ(reread(*sized)->title(), "Sized") << "the size in use changes nothing";
+
+    screen->toggleCompletedReminder(shown, true);
+    EXPECT_EQ(screen->runsInFlight(), 0u) << "skipping the action runs nothing";
+    drainMainLoop();
+    EXPECT_TRUE(reread(*sized)->isCompleted());
+}
+
 // A reminder's action runs through the performer when its completion control is tapped; the run's
 // own result decides: success and a suspended run complete the reminder, a failure leaves it open.
 // Either way the run's outcome comes back into the reminder, which is saved.
