@@ -218,4 +218,34 @@ TEST_F(TileGrid, AGlanceButtonRunsItsWorkflowWithItsArgumentsAsStored)
     EXPECT_EQ(m_recorder.runs, expected) << "the outer group wins, its values are not evaluated, and beside the glance the action runs";
 }
 
+TEST_F(TileGrid, ShowingAnActionOrTheFreePlaceScrollsItIntoView)
+{
+    std::vector<RefPtr<KPAction>> tiles;
+    for (int index = 0; index < 40; ++index)
+        tiles.push_back(tile(("Tile " + std::to_string(index)).c_str(), KPActionCellViewV2::Small));
+    auto shown = grid(*m_store, 500);
+    shown->scrollToAction(*tiles[2], true);
+    EXPECT_DOUBLE_EQ(shown->contentOffset().y, 0) << "a shown tile needs no scrolling";
+    EXPECT_EQ(shown->highlightedAction(), tiles[2]) << "highlighted at once";
+    shown->scrollToAction(*tiles[39], true);
+    pass(0.6);
+    Rect cell = shown->cellRectForAction(*tiles[39]);
+    EXPECT_GE(cell.origin.y, shown->contentOffset().y);
+    EXPECT_LE(cell.origin.y + cell.size.height, shown->contentOffset().y + 500) << "scrolled into view";
+    EXPECT_EQ(shown->highlightedAction(), tiles[39]);
+    pass(2.1);
+    EXPECT_FALSE(shown->highlightedAction()) << "the highlight lasts 2 seconds";
+
+    // The free place after the last tile (item 40, in the eleventh row) comes to the bottom edge in edit
+    // mode; outside it the first item does.
+    shown->setEditingMode(true);
+    shown->scrollToFreePage();
+    pass(1);
+    EXPECT_DOUBLE_EQ(shown->contentOffset().y, 11 * 93.75 - 500);
+    shown->setEditingMode(false);
+    shown->scrollToFreePage();
+    pass(1);
+    EXPECT_DOUBLE_EQ(shown->contentOffset().y, 0);
+}
+
 } // namespace
