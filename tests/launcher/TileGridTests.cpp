@@ -19,6 +19,7 @@
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "ui/DeviceProfile.h"
+#include "ui/Window.h"
 #include "utilities/KPNamedValue.h"
 
 using namespace Orvex;
@@ -246,6 +247,26 @@ TEST_F(TileGrid, ShowingAnActionOrTheFreePlaceScrollsItIntoView)
     shown->scrollToFreePage();
     pass(1);
     EXPECT_DOUBLE_EQ(shown->contentOffset().y, 0);
+}
+
+TEST_F(TileGrid, EnteringAWindowCountsTheTilesAfreshAndRecoloursTheAddIcon)
+{
+    tile("First", KPActionCellViewV2::Small);
+    auto shown = grid(*m_store);
+    ASSERT_EQ(shown->numberOfItemsInSection(*shown, 0), 2u);
+    RefPtr<KPActionIcon> addIcon = shown->plusActionIcon();
+    tile("Second", KPActionCellViewV2::Small);
+    tile("Third", KPActionCellViewV2::Small);
+    EXPECT_EQ(shown->numberOfItemsInSection(*shown, 0), 2u) << "not told of the new actions yet";
+    auto screen = make<View>(Rect { {}, { 375, 600 } });
+    screen->addSubview(shown);
+    auto window = make<Window>(Rect { {}, { 375, 600 } });
+    window->addSubview(screen);
+    EXPECT_EQ(shown->numberOfItemsInSection(*shown, 0), 4u) << "the screen holding the grid entered a window";
+    EXPECT_NE(shown->plusActionIcon(), addIcon) << "the add icon is drawn again in the colours of its new place";
+    addIcon = shown->plusActionIcon();
+    screen->removeFromSuperview();
+    EXPECT_EQ(shown->plusActionIcon(), addIcon) << "leaving a window changes nothing";
 }
 
 } // namespace
