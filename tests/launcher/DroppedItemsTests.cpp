@@ -343,6 +343,24 @@ TEST_F(TileDrops, TheTargetFollowsTheItemsAndAFolderTargetOpensAfterASecond)
     EXPECT_EQ(m_recorder.take(), "open Tools");
 }
 
+TEST_F(TileDrops, TheDelegateIsToldOfTheSession)
+{
+    m_recorder.recordsDropSessions = true;
+    auto interaction = m_grid->dropInteractions().front();
+    auto& target = m_tiles->dropTarget();
+    auto item = ItemProvider::withItem(Value(String("https://example.com/a.pdf")), "com.adobe.pdf");
+    auto session = make<DropSession>(std::vector<RefPtr<ItemProvider>> { item }, centreOfSlot(0));
+    target.dropInteractionSessionDidEnter(*interaction, *session);
+    EXPECT_EQ(target.dropInteractionSessionDidUpdate(*interaction, *session), DropOperation::Copy);
+    EXPECT_EQ(m_recorder.take(), "drop started, drop moved");
+    target.dropInteractionSessionDidExit(*interaction, *session);
+    EXPECT_EQ(m_recorder.take(), "drop finished");
+    EXPECT_FALSE(target.dropTargetAction()) << "leaving the grid clears the target";
+    EXPECT_FALSE(m_grid->highlightedAction());
+    target.dropInteractionSessionDidEnd(*interaction, *session);
+    EXPECT_EQ(m_recorder.take(), "drop finished");
+}
+
 TEST_F(TileDrops, DroppedDataInstallsOrRunsTheActionAsAsked)
 {
     auto& target = m_tiles->dropTarget();
