@@ -1,7 +1,7 @@
 #include "chat/KPChatConversation.h"
 #include "chat/KPChatMessage.h"
 #include "runtime/Color.h"
-#include "messages/MessagesController.h"
+#include "messages/MessagesViewController.h"
 #include "net/URL.h"
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
@@ -23,7 +23,7 @@ namespace {
 std::vector<std::string> insertionsFor(const Value& value)
 {
     std::vector<std::string> lines;
-    auto controller = make<MessagesController>(
+    auto controller = make<MessagesViewController>(
         [&](RefPtr<Dictionary> inserted) {
             String kind = inserted->get("insert").string();
             if (kind == "attachment")
@@ -91,6 +91,6 @@ TEST(MessagesInsertion, EachKindOfValueIsInsertedAsThePersonWouldSendIt)
     group->setName("Errands");
     EXPECT_EQ(insertionsFor(Value(group)), std::vector<std::string> { "text " + group->longDescription().utf8() });
 
-    fs::path temp(MessagesController::tempFolder().utf8());
+    fs::path temp(MessagesViewController::tempFolder().utf8());
     EXPECT_TRUE(fs::is_empty(temp)) << "no attachment file is left behind";
 }
