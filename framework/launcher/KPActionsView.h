@@ -163,6 +163,14 @@ protected:
     // The places a drag shows for the places of its arrangement: whole pages, since the paged layout
     // places an item only among the items of a full page.
     virtual int32_t dragPlaceCount(int32_t places) const;
+    // Where a drag held near an edge scrolls the grid on (in the grid's coordinates), whether it can, and
+    // the scrolling itself: a page sideways here.
+    virtual Orvex::Rect leadingAutoScrollBounds() const;
+    virtual Orvex::Rect trailingAutoScrollBounds() const;
+    virtual bool canAutoScrollLeading() const;
+    virtual bool canAutoScrollTrailing() const;
+    virtual void incrementPageOnDrag();
+    virtual void decrementPageOnDrag();
 
 private:
     void setUp();
@@ -195,12 +203,6 @@ private:
     void closeFolder();
     void checkAutoScrollForLocation(Orvex::Point);
     void stopAutoScroll();
-    Orvex::Rect leadingAutoScrollBounds() const;
-    Orvex::Rect trailingAutoScrollBounds() const;
-    bool canAutoScrollLeading() const;
-    bool canAutoScrollTrailing() const;
-    void incrementPageOnDrag();
-    void decrementPageOnDrag();
     void updatePageOnDrag(int32_t step);
 
     KPDataSource* m_source { nullptr };

@@ -267,14 +267,14 @@ Rect KPActionsViewV2::trailingAutoScrollBounds() const
 {
     Rect box = bounds();
     EdgeInsets insets = scrollInsets();
-    return { { box.origin.x, box.origin.y + box.size.height - insets.bottom - 15 }, { box.size.width, m_autoscrollInset + 15 } };
+    return { { box.origin.x, box.origin.y + box.size.height - insets.bottom - 15 }, { box.size.width, double(autoscrollInset()) + 15 } };
 }
 
 Rect KPActionsViewV2::leadingAutoScrollBounds() const
 {
     Rect box = bounds();
     EdgeInsets insets = scrollInsets();
-    return { { box.origin.x, box.origin.y + insets.top - m_autoscrollInset }, { box.size.width, m_autoscrollInset + 15 } };
+    return { { box.origin.x, box.origin.y + insets.top - double(autoscrollInset()) }, { box.size.width, double(autoscrollInset()) + 15 } };
 }
 
 bool KPActionsViewV2::canAutoScrollLeading() const

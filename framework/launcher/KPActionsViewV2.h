@@ -46,14 +46,13 @@ public:
     Orvex::Point adjustTargetContentOffset(Orvex::Point target, bool up) const;
     void scrollToFreePage() override;
     void scrollToAction(const KPActionBase&, bool highlight);
-    // Auto-scroll while dragging: a row at a time, within the content.
-    void incrementPageOnDrag();
-    void decrementPageOnDrag();
-    Orvex::Rect trailingAutoScrollBounds() const;
-    Orvex::Rect leadingAutoScrollBounds() const;
-    bool canAutoScrollLeading() const;
-    bool canAutoScrollTrailing() const;
-    double autoscrollInset() const { return m_autoscrollInset; }
+    // Auto-scroll while dragging: from the top and bottom edges, a row at a time, within the content.
+    void incrementPageOnDrag() override;
+    void decrementPageOnDrag() override;
+    Orvex::Rect trailingAutoScrollBounds() const override;
+    Orvex::Rect leadingAutoScrollBounds() const override;
+    bool canAutoScrollLeading() const override;
+    bool canAutoScrollTrailing() const override;
 
     // The outermost visible glance group with a workflow under the point (in the grid's coordinates) of the
     // cell at the rectangle; none when the point lies outside the tile's glance.
@@ -87,6 +86,5 @@ private:
     int32_t m_numberOfItems { -1 };
     Orvex::Point m_dragStartOffset;
     Orvex::Timer m_highlightTimer;
-    double m_autoscrollInset { 5 };
     bool m_useDefaultItemSize { false };
 };

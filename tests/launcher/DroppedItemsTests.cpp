@@ -277,6 +277,41 @@ TEST_F(TileDrops, PhotosDroppedTogetherRunTheActionOnceWithTheirImages)
     EXPECT_EQ(names, (std::set<std::string> { "Beach.png", "Hills.png", "Lake.png" }));
 }
 
+// Text arrives as text, whether as bytes or as a file to read; a link arrives as a link.
+TEST_F(TileDrops, TextAndLinksArriveAsTheirValues)
+{
+    auto notes = addAction("Notes");
+    notes->setAcceptFileExtensions("txt");
+    m_store->updateAction(notes, nullptr);
+    auto links = addAction("Links");
+    links->setAcceptFileExtensions("url");
+    m_store->updateAction(links, nullptr);
+    m_grid->updatePageCount();
+    m_grid->layoutIfNeeded();
+    RefPtr<URL> textFile = URL::fileURLWithPath(String(write("text", "note.txt", "from a file").string()));
+    struct Case {
+        RefPtr<KPAction> action;
+        RefPtr<ItemProvider> item;
+        std::string expected;
+    } cases[] = {
+        { notes, ItemProvider::withItem(Value(Data::create(std::string_view("caf\xc3\xa9"))), "public.plain-text"), "caf\xc3\xa9" },
+        { notes, ItemProvider::withItem(Value(textFile), "public.plain-text"), "from a file" },
+        { links, ItemProvider::withItem(Value(String("https://example.com/page?q=1")), "public.url"), "link https://example.com/page?q=1" },
+    };
+    size_t run = 0;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.expected);
+        EXPECT_EQ(m_window->drop({ entry.item }, centreOfSlot(m_store->slotForAction(entry.action.get()))), DropOperation::Copy);
+        ASSERT_TRUE(waitForRuns(++run));
+        EXPECT_EQ(m_recorder.take(), "drop on " + entry.action->name().utf8());
+        Value value = dropped(run - 1);
+        if (auto* link = value.as<URL>())
+            EXPECT_EQ("link " + link->absoluteString().utf8(), entry.expected);
+        else
+            EXPECT_EQ(value.isString() ? value.string().utf8() : value.description().utf8(), entry.expected);
+    }
+}
+
 TEST_F(TileDrops, TheTargetFollowsTheItemsAndAFolderTargetOpensAfterASecond)
 {
     auto interaction = m_grid->dropInteractions().front();
@@ -306,6 +341,24 @@ TEST_F(TileDrops, TheTargetFollowsTheItemsAndAFolderTargetOpensAfterASecond)
     EXPECT_EQ(m_recorder.take(), "");
     pass(0.2);
     EXPECT_EQ(m_recorder.take(), "open Tools");
+}
+
+TEST_F(TileDrops, TheDelegateIsToldOfTheSession)
+{
+    m_recorder.recordsDropSessions = true;
+    auto interaction = m_grid->dropInteractions().front();
+    auto& target = m_tiles->dropTarget();
+    auto item = ItemProvider::withItem(Value(String("https://example.com/a.pdf")), "com.adobe.pdf");
+    auto session = make<DropSession>(std::vector<RefPtr<ItemProvider>> { item }, centreOfSlot(0));
+    target.dropInteractionSessionDidEnter(*interaction, *session);
+    EXPECT_EQ(target.dropInteractionSessionDidUpdate(*interaction, *session), DropOperation::Copy);
+    EXPECT_EQ(m_recorder.take(), "drop started, drop moved");
+    target.dropInteractionSessionDidExit(*interaction, *session);
+    EXPECT_EQ(m_recorder.take(), "drop finished");
+    EXPECT_FALSE(target.dropTargetAction()) << "leaving the grid clears the target";
+    EXPECT_FALSE(m_grid->highlightedAction());
+    target.dropInteractionSessionDidEnd(*interaction, *session);
+    EXPECT_EQ(m_recorder.take(), "drop finished");
 }
 
 TEST_F(TileDrops, DroppedDataInstallsOrRunsTheActionAsAsked)

@@ -4,6 +4,8 @@
 
 #include "launcher/KPActionCellBase.h"
 #include "launcher/KPActionCellView.h"
+#include "launcher/KPActionCellViewV2.h"
+#include "launcher/KPActionsViewV2.h"
 #include "launcher/KPActionIconView.h"
 #include "launcher/KPCustomIcon.h"
 #include "ui/Label.h"
@@ -369,6 +371,62 @@ TEST_F(GridDrag, TheScreensLongPressAndDoubleTapReachTheGrid)
     OrvexTest::longPress(*m_window, centreOfSlot(0));
     EXPECT_EQ(m_recorder.take(), "share A");
     EXPECT_FALSE(m_grid->editingMode());
+}
+
+// The tile grid scrolls vertically: a drag held at its bottom or top edge scrolls it a row at a time,
+// while the side edges turn no pages.
+class TileGridDrag : public FavoritesTest {
+protected:
+    TileGridDrag()
+    {
+        DeviceProfile::setCurrent("phone-375");
+        for (int index = 0; index < 40; ++index)
+            m_tiles.push_back(addAction(String("Tile ") + String::number(int64_t(index))));
+        m_window = make<Window>(Rect { {}, { 375, 600 } });
+        m_grid = make<KPActionsViewV2>(Rect { {}, { 375, 500 } });
+        m_window->addSubview(m_grid);
+        m_grid->setActionDataSource(m_store.get());
+        m_grid->setActionsViewDelegate(&m_recorder);
+        m_grid->setEditingMode(true);
+        m_grid->layoutIfNeeded();
+    }
+    ~TileGridDrag() override { m_grid->setActionsViewDelegate(nullptr); }
+
+    std::vector<RefPtr<KPAction>> m_tiles;
+    RefPtr<Window> m_window;
+    RefPtr<KPActionsViewV2> m_grid;
+    GridRecorder m_recorder;
+};
+
+TEST_F(TileGridDrag, EdgesScrollARowAtATime)
+{
+    Finger finger(*m_window);
+    Rect icon = m_grid->actionIconRectForAction(*m_tiles[5]);
+    Point start = m_grid->convertPointToView({ icon.origin.x + icon.size.width / 2, icon.origin.y + icon.size.height / 2 }, nullptr);
+    finger.down(start);
+    finger.moveTo({ start.x + 12, start.y });
+    ASSERT_EQ(m_grid->draggedAction(), m_tiles[5]) << "lifted by its icon";
+
+    finger.moveTo({ 372, 200 });
+    pass(2);
+    EXPECT_DOUBLE_EQ(m_grid->contentOffset().x, 0) << "the side edges turn no pages";
+    EXPECT_DOUBLE_EQ(m_grid->contentOffset().y, 0);
+
+    finger.moveTo({ 180, 495 });
+    pass(1.4);
+    EXPECT_DOUBLE_EQ(m_grid->contentOffset().y, 0);
+    pass(0.7);
+    EXPECT_DOUBLE_EQ(m_grid->contentOffset().y, 62.5) << "held at the bottom edge: a row down, its bottom at the edge";
+    pass(1.5);
+    EXPECT_DOUBLE_EQ(m_grid->contentOffset().y, 156.25) << "and on while it is held there";
+
+    finger.moveTo({ 180, 5 });
+    pass(2.1);
+    EXPECT_DOUBLE_EQ(m_grid->contentOffset().y, 93.75) << "held at the top edge: a row up, a row at the top";
+    finger.moveTo({ 180, 250 });
+    pass(2);
+    EXPECT_DOUBLE_EQ(m_grid->contentOffset().y, 93.75) << "away from the edges the grid stays";
+    finger.up();
 }
 
 } // namespace

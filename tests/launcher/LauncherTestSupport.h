@@ -124,6 +124,22 @@ public:
         scheduled.push_back({ variables, runDelegate });
     }
 
+    void actionsViewDropStarted(KPActionsView&, Orvex::Point) override
+    {
+        if (recordsDropSessions)
+            calls.push_back("drop started");
+    }
+    void actionsViewDropLocationChanged(KPActionsView&, Orvex::Point) override
+    {
+        if (recordsDropSessions)
+            calls.push_back("drop moved");
+    }
+    void actionsViewDropFinished(KPActionsView&) override
+    {
+        if (recordsDropSessions)
+            calls.push_back("drop finished");
+    }
+
     std::string take()
     {
         std::string joined;
@@ -136,6 +152,8 @@ public:
     std::vector<std::pair<Orvex::RefPtr<Orvex::Dictionary>, Orvex::RefPtr<Orvex::Object>>> scheduled;
     // Opens and closes folders as asked, as a hosting screen does.
     bool followsFolders { false };
+    // Records the start, moves and end of outside items dragged over the grid.
+    bool recordsDropSessions { false };
     // What a long press on an action shows.
     Orvex::RefPtr<Orvex::ContextMenuConfiguration> menu;
     Orvex::RefPtr<Orvex::ContextMenuConfiguration> uiContextMenuConfigurationForAction(const Orvex::RefPtr<KPActionBase>&) override { return menu; }

@@ -19,6 +19,7 @@
 #include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "ui/DeviceProfile.h"
+#include "ui/Window.h"
 #include "utilities/KPNamedValue.h"
 
 using namespace Orvex;
@@ -216,6 +217,56 @@ TEST_F(TileGrid, AGlanceButtonRunsItsWorkflowWithItsArgumentsAsStored)
     shown->tapAtPoint({ folder.origin.x + 40, folder.origin.y + 40 });
     std::vector<std::string> expected { "Weather outer city=$(secret) n=2", "Weather default", "Plain default", "open Tools" };
     EXPECT_EQ(m_recorder.runs, expected) << "the outer group wins, its values are not evaluated, and beside the glance the action runs";
+}
+
+TEST_F(TileGrid, ShowingAnActionOrTheFreePlaceScrollsItIntoView)
+{
+    std::vector<RefPtr<KPAction>> tiles;
+    for (int index = 0; index < 40; ++index)
+        tiles.push_back(tile(("Tile " + std::to_string(index)).c_str(), KPActionCellViewV2::Small));
+    auto shown = grid(*m_store, 500);
+    shown->scrollToAction(*tiles[2], true);
+    EXPECT_DOUBLE_EQ(shown->contentOffset().y, 0) << "a shown tile needs no scrolling";
+    EXPECT_EQ(shown->highlightedAction(), tiles[2]) << "highlighted at once";
+    shown->scrollToAction(*tiles[39], true);
+    pass(0.6);
+    Rect cell = shown->cellRectForAction(*tiles[39]);
+    EXPECT_GE(cell.origin.y, shown->contentOffset().y);
+    EXPECT_LE(cell.origin.y + cell.size.height, shown->contentOffset().y + 500) << "scrolled into view";
+    EXPECT_EQ(shown->highlightedAction(), tiles[39]);
+    pass(2.1);
+    EXPECT_FALSE(shown->highlightedAction()) << "the highlight lasts 2 seconds";
+
+    // The free place after the last tile (item 40, in the eleventh row) comes to the bottom edge in edit
+    // mode; outside it the first item does.
+    shown->setEditingMode(true);
+    shown->scrollToFreePage();
+    pass(1);
+    EXPECT_DOUBLE_EQ(shown->contentOffset().y, 11 * 93.75 - 500);
+    shown->setEditingMode(false);
+    shown->scrollToFreePage();
+    pass(1);
+    EXPECT_DOUBLE_EQ(shown->contentOffset().y, 0);
+}
+
+TEST_F(TileGrid, EnteringAWindowCountsTheTilesAfreshAndRecoloursTheAddIcon)
+{
+    tile("First", KPActionCellViewV2::Small);
+    auto shown = grid(*m_store);
+    ASSERT_EQ(shown->numberOfItemsInSection(*shown, 0), 2u);
+    RefPtr<KPActionIcon> addIcon = shown->plusActionIcon();
+    tile("Second", KPActionCellViewV2::Small);
+    tile("Third", KPActionCellViewV2::Small);
+    EXPECT_EQ(shown->numberOfItemsInSection(*shown, 0), 2u) << "not told of the new actions yet";
+    auto screen = make<View>(Rect { {}, { 375, 600 } });
+    screen->addSubview(shown);
+    auto window = make<Window>(Rect { {}, { 375, 600 } });
+    window->addSubview(screen);
+    EXPECT_EQ(shown->numberOfItemsInSection(*shown, 0), 4u) << "the screen holding the grid entered a window";
+    EXPECT_NE(shown->plusActionIcon(), addIcon) << "the add icon is drawn again in the colours of its new place";
+    addIcon = shown->plusActionIcon();
+    screen->removeFromSuperview();
+    EXPECT_EQ(shown->plusActionIcon(), addIcon) << "leaving a window changes nothing";
 }
 
 } // namespace
