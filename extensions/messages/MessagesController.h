@@ -24,8 +24,8 @@ class KPTasks;
 // Only the runs this controller queued insert anything; background runs and runs of other origins of
 // the process (location triggers, the scheduler) never do. Attachments leave through temporary files of
 // its own folder, "Temp/iMessage" of the documents folder, which is registered as in use for the life of
-// the process; a file of the data root that a run names is not attached unless it is one of the run's own
-// files.
+// the process; a file of the data root that a run names by its path is not attached unless it is one of
+// the run's own files, while an "lfile:" link attaches the person's file of local storage that it names.
 class MessagesController final : public Orvex::Object, public KPActionPerformerDelegate, public KPURLHandler {
     ORVEX_OBJECT(MessagesController, Orvex::Object)
 public:
