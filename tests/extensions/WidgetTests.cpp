@@ -43,8 +43,13 @@ Size pngSize(const fs::path& file)
 size_t childrenNamed(const std::string& name)
 {
     size_t count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::ifstream stream(entry.path() / "stat");
+    std::error_code error;
+    // Processes come and go while the list is read: a failed step ends it instead of raising.
+    for (fs::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
+        std::string process = entry->path().filename().string();
+        if (process.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stream(entry->path() / "stat");
         std::string stat((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
         // "pid (comm) state ppid …"; the name may hold blanks, so it is read up to the last ')'.
         size_t open = stat.find('(');
