@@ -7,13 +7,16 @@
 #include "launcher/KPActionsView.h"
 #include "launcher/KPActionsViewDelegate.h"
 #include "launcher/KPActionsViewDropTarget.h"
+#include "launcher/KPFavoritesChooser.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "runtime/ClassBuilder.h"
+#include "ui/Appearance.h"
 #include "ui/Button.h"
 #include "ui/LongPressGestureRecognizer.h"
 #include "ui/PageControl.h"
+#include "ui/SystemColors.h"
 #include "ui/WindowPresenter.h"
 #include <algorithm>
 #include <chrono>
@@ -51,10 +54,27 @@ public:
     }
 };
 
+class LauncherScreen;
+
+// Runs the action chosen in the search; the catalogue's ready-made actions are not offered.
+class ActionToRun final : public KPFavoritesChooserDelegate {
+public:
+    explicit ActionToRun(WeakPtr<LauncherScreen> screen)
+        : m_screen(std::move(screen))
+    {
+    }
+    void favoriteChosen(const RefPtr<KPAction>& action, bool) override;
+    void noFavorites() override { }
+    bool acceptFavorite(const KPAction&, bool isDirectoryAction) override { return !isDirectoryAction; }
+
+private:
+    WeakPtr<LauncherScreen> m_screen;
+};
+
 // The store's launcher grid filling the window: a tap runs an action, opens a folder, and a tap beside
-// the items of an open folder goes back to the top level. In edit mode ("Edit") actions are dragged to other places, into and out of folders and across pages;
-// removing, editing and adding stay with the other commands. Files dropped onto an action run it with
-// them.
+// the items of an open folder goes back to the top level; a pull-down searches the actions. In edit mode
+// ("Edit") actions are dragged to other places, into and out of folders and across pages; removing,
+// editing and adding stay with the other commands. Files dropped onto an action run it with them.
 class LauncherScreen final : public ViewController, public KPActionsViewDelegate, public KPActionPerformerHints {
     ORVEX_OBJECT(LauncherScreen, ViewController)
 public:
@@ -101,6 +121,12 @@ public:
         root->addSubview(m_editButton);
         root->overlay = make<LauncherFavoritesOverlay>(*this);
         root->addSubview(root->overlay);
+        applyInterfaceStyle(Appearance::currentInterfaceStyle());
+    }
+    void traitCollectionDidChange(InterfaceStyle style) override
+    {
+        ViewController::traitCollectionDidChange(style);
+        applyInterfaceStyle(style);
     }
     void viewWillAppear(bool animated) override
     {
@@ -126,6 +152,12 @@ public:
         if (grid.actionFolder())
             grid.setActionFolder(nullptr);
     }
+    // A pull-down released over the search glyph: the chooser's search over the store's actions, and the
+    // one chosen runs.
+    void actionsViewSearch(KPActionsView&) override
+    {
+        KPFavoritesChooser::chooser()->present(RefPtr<ViewController>(this), std::make_shared<ActionToRun>(WeakPtr<LauncherScreen>(this)));
+    }
     void actionsViewAddActionAtIndexPath(KPActionsView&, IndexPath) override { }
     void actionsViewRemoveAction(KPActionsView&, const RefPtr<KPActionBase>&, IndexPath) override { }
     void actionsViewEditAction(KPActionsView&, const RefPtr<KPActionBase>&, IndexPath) override { }
@@ -142,11 +174,26 @@ public:
     }
 
 private:
+    // The grid is clear over the screen's ground: its captions and page indicators contrast with that.
+    void applyInterfaceStyle(InterfaceStyle style)
+    {
+        RefPtr<Color> ground = SystemColors::systemBackground(style);
+        view()->setBackgroundColor(ground);
+        if (m_grid)
+            m_grid->setTextColor(KPActionsView::textColorForBackground(ground.get()));
+    }
+
     RefPtr<KPActionDataSource> m_store;
     RefPtr<KPActionsView> m_grid;
     RefPtr<KPActionsViewDropTarget> m_dropTarget;
     RefPtr<Button> m_editButton;
 };
+
+void ActionToRun::favoriteChosen(const RefPtr<KPAction>& action, bool)
+{
+    if (auto screen = m_screen.strongRef(); screen && action)
+        KPActionPerformer::actionPerformer()->queueAction(action, nullptr, RefPtr<Object>(screen.get()), nullptr);
+}
 
 } // namespace
 

@@ -1080,6 +1080,150 @@ def reminder_plus(cr):
     cr.line_to(28, 15)
 
 
+# Scales a shape about the centre of the 30-point box, to fit it inside a badge.
+def enlarged_about(shape, factor):
+    def draw(cr):
+        cr.save()
+        cr.translate(15 * (1 - factor), 15 * (1 - factor))
+        cr.scale(factor, factor)
+        shape(cr)
+        cr.restore()
+    return draw
+
+
+# Draws a shape as a line of the given width even where it is cleared out of a badge.
+def stroked(shape, width):
+    def draw(cr):
+        shape(cr)
+        cr.set_line_width(width)
+    return draw
+
+
+def flag_pole(cr):
+    cr.move_to(7, 4)
+    cr.line_to(7, 27)
+
+
+def flag_cloth(cr):
+    cr.move_to(7, 5)
+    cr.curve_to(12, 2, 16, 8, 24, 5)
+    cr.line_to(24, 16)
+    cr.curve_to(16, 19, 12, 13, 7, 16)
+    cr.close_path()
+
+
+def clock_hands_cut(cr):
+    cr.set_line_width(2.5)
+    poly(cr, [(15, 8), (15, 15), (20, 18)], close=False)
+
+
+def timer_body(cr):
+    circle(cr, 15, 17, 10.5)
+
+
+def timer_crown(cr):
+    cr.rectangle(12, 2, 6, 2.5)
+    cr.move_to(15, 4.5)
+    cr.line_to(15, 6.5)
+    cr.move_to(24, 7)
+    cr.line_to(26, 9)
+
+
+def timer_hand(cr):
+    poly(cr, [(15, 17), (15, 10)], close=False)
+    cr.new_sub_path()
+    circle(cr, 15, 17, 1)
+
+
+def action_bolt(cr):
+    lightning_bolt(cr)
+
+
+def heart_badge(cr):
+    cr.move_to(23, 29)
+    cr.curve_to(15, 23, 16, 17, 20, 17)
+    cr.curve_to(22, 17, 23, 19, 23, 19)
+    cr.curve_to(23, 19, 24, 17, 26, 17)
+    cr.curve_to(30, 17, 31, 23, 23, 29)
+    cr.close_path()
+
+
+def small_bolt(cr):
+    poly(cr, [(14, 2), (4, 15), (11, 15), (9, 26), (20, 11), (13, 11)])
+
+
+def location_arrow(cr):
+    poly(cr, [(26, 4), (15, 27), (13, 17), (3, 15)])
+
+
+def map_sheet(cr):
+    poly(cr, [(3, 7), (10, 4), (20, 7), (27, 4), (27, 23), (20, 26), (10, 23), (3, 26)])
+
+
+def map_folds(cr):
+    cr.set_line_width(1.5)
+    cr.move_to(10, 4)
+    cr.line_to(10, 23)
+    cr.move_to(20, 7)
+    cr.line_to(20, 26)
+
+
+def pin_on_map(cr):
+    cr.move_to(15, 22)
+    cr.curve_to(12, 17, 10, 15, 10, 12.5)
+    cr.arc(15, 12.5, 5, math.pi, 0)
+    cr.curve_to(20, 15, 18, 17, 15, 22)
+    cr.close_path()
+
+
+def door_frame(cr):
+    poly(cr, [(12, 9), (12, 4), (26, 4), (26, 26), (12, 26), (12, 21)], close=False)
+
+
+# A line from the start to the end with an open head: from one wing to the end and on to the other.
+def line_arrow(start, end, wings):
+    def draw(cr):
+        cr.move_to(*start)
+        cr.line_to(*end)
+        poly(cr, [wings[0], end, wings[1]], close=False)
+    return draw
+
+
+arrow_in = line_arrow((3, 15), (19, 15), ((14, 10), (14, 20)))
+arrow_out = line_arrow((11, 15), (27, 15), ((22, 10), (22, 20)))
+
+
+def exit_frame(cr):
+    poly(cr, [(18, 9), (18, 4), (4, 4), (4, 26), (18, 26), (18, 21)], close=False)
+
+
+def exclamations(cr):
+    for x in (8, 15, 22):
+        rounded_rect(cr, x - 1.75, 5, 3.5, 14, 1.5)
+        circle(cr, x, 24, 2)
+
+
+def exclamations_ring(cr):
+    rounded_rect(cr, 2, 2, 26, 26, 6)
+
+
+def tray(cr):
+    poly(cr, [(3, 17), (3, 26), (27, 26), (27, 17)], close=False)
+
+
+arrow_down_into_tray = line_arrow((15, 3), (15, 19), ((9, 13), (21, 13)))
+toolbar_arrow_up = line_arrow((15, 26), (15, 5), ((7, 13), (23, 13)))
+
+
+def box_lid(cr):
+    rounded_rect(cr, 3, 5, 24, 7, 1.5)
+    rounded_rect(cr, 5, 12, 20, 14, 1.5)
+
+
+def box_slot(cr):
+    rounded_rect(cr, 11, 15, 8, 3, 1.5)
+
+
 IMAGES = [
     # The scanner's torch button.
     ("sun-selected", 30, [(sun_disc, "fill"), (sun_rays, "stroke")]),
@@ -1178,6 +1322,31 @@ IMAGES = [
     # The reminders screens: a tag of the tag chooser, and the toolbar's new reminder.
     ("tag", 28, [(tag_outline, "fill"), (tag_hole, "clear")]),
     ("reminder-add", 28, [(reminder_circle, "stroke"), (reminder_plus, "stroke")]),
+    # The reminders screens' keyboard bar, groups and smart lists; a "-selected" form is filled.
+    ("flag", 28, [(flag_pole, "stroke"), (flag_cloth, "stroke")]),
+    ("flag-selected", 28, [(flag_pole, "stroke"), (flag_cloth, "fill")]),
+    ("clock-selected", 28, [(clock, "fill"), (clock_hands_cut, "clear")]),
+    ("calendar-selected", 28, [(calendar, "fill"), (calendar_marks, "clear")]),
+    ("box-selected", 28, [(box_lid, "fill"), (box_slot, "clear")]),
+    ("location-pin-selected", 28, [(round_badge, "fill"), (enlarged_about(map_pin, 0.7), "clear")]),
+    ("timer-1", 28, [(timer_body, "stroke"), (timer_crown, "stroke"), (timer_hand, "stroke")]),
+    ("action", 28, [(action_bolt, "stroke")]),
+    ("action-selected", 28, [(action_bolt, "fill")]),
+    ("action-favorite", 28, [(small_bolt, "fill"), (heart_badge, "fill")]),
+    ("location-arrow", 28, [(location_arrow, "stroke")]),
+    ("location-arrow-selected", 28, [(location_arrow, "fill")]),
+    ("map-location", 28, [(map_sheet, "stroke"), (map_folds, "stroke"), (pin_on_map, "fill")]),
+    ("input", 28, [(door_frame, "stroke"), (arrow_in, "stroke")]),
+    ("input-selected", 28, [(round_badge, "fill"), (stroked(enlarged_about(door_frame, 0.65), 2.2), "clear"),
+                            (stroked(enlarged_about(arrow_in, 0.65), 2.2), "clear")]),
+    ("output-selected", 28, [(round_badge, "fill"), (stroked(enlarged_about(exit_frame, 0.65), 2.2), "clear"),
+                             (stroked(enlarged_about(arrow_out, 0.65), 2.2), "clear")]),
+    ("priority", 28, [(exclamations_ring, "stroke"), (exclamations, "fill")]),
+    ("priority-selected", 28, [(exclamations_ring, "fill"), (exclamations, "clear")]),
+    ("tag-selected", 28, [(round_badge, "fill"), (enlarged_about(tag_outline, 0.7), "clear"),
+                          (enlarged_about(tag_hole, 0.7), "fill")]),
+    ("download-box", 28, [(tray, "stroke"), (arrow_down_into_tray, "stroke")]),
+    ("arrow-up", 28, [(toolbar_arrow_up, "stroke")]),
 ]
 
 

@@ -8,6 +8,7 @@
 #include "IntentHandler.h"
 #include "IntentsOrvexSupport.h"
 #include "engine/KPActionPerformer.h"
+#include "location/LocationModule.h"
 #include "loop/RunLoop.h"
 #include "loop/Thread.h"
 #include "runtime/Dictionary.h"
@@ -35,6 +36,10 @@ void writeAnswer(const RefPtr<Dictionary>& answer)
 
 int main()
 {
+    // Every intent resumes the location service, whose first use loads the location module and the
+    // desktop bus libraries behind it. Loaded on a thread of their own while the framework starts and
+    // the first intent is read, they are ready when the main loop resumes the service.
+    Thread locationLoader("orvex.intents.location", [] { loadModule<LocationModule>(); });
     KPOrvexSupport::setOrvexSupport(make<IntentsOrvexSupport>());
     KPFrameworkStartup::start();
     auto handler = make<IntentHandler>();

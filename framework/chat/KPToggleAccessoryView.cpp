@@ -57,6 +57,8 @@ void KPToggleAccessoryView::drawCheckCircle(GraphicsContext& context, bool check
     context.lineTo({ -6.6, 2.2 });
     context.setStrokeColor(foreground);
     context.setLineWidth(2);
+    context.setLineCap(LineCap::Round);
+    context.setLineJoin(LineJoin::Round);
     context.strokePath();
     context.restoreState();
 }

@@ -254,8 +254,10 @@ void KPProgress::done()
             return;
         overlay->label().setText("Done");
         self.setupCompleted();
-        // The outcome is shown now: an overlay still in its grace time would otherwise hide unseen.
+        // The outcome is shown now: an overlay still in its grace time would otherwise hide unseen. It
+        // only tells: touches meanwhile go on to the screen beneath.
         overlay->setGraceTime(0);
+        overlay->setUserInteractionEnabled(false);
         overlay->show(true);
         overlay->hideAfterDelay(true, doneDuration);
         self.m_finishing = true;
@@ -272,6 +274,7 @@ void KPProgress::failed()
         overlay->label().setText("Failed");
         self.setupFailed();
         overlay->setGraceTime(0);
+        overlay->setUserInteractionEnabled(false);
         overlay->show(true);
         overlay->hideAfterDelay(true, failedDuration);
         self.m_finishing = true;

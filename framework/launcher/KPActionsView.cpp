@@ -25,6 +25,7 @@
 #include "loop/RunLoop.h"
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
+#include "ui/ImageView.h"
 #include "ui/PageControl.h"
 #include "ui/PagedFlowLayout.h"
 #include "ui/PanGestureRecognizer.h"
@@ -130,6 +131,8 @@ void KPActionsView::setUp()
     if (KPOrvexSupport::orvexSupport()->projectType() == KPProjectTypeApp) {
         m_searchView = make<KPPulldownSearchView>();
         addSubview(m_searchView);
+        // The glyph grows as the first row is pulled down below it.
+        setAlwaysBounceVertical(true);
     }
 }
 
@@ -565,7 +568,16 @@ void KPActionsView::setTextColor(RefPtr<Color> color)
 
 void KPActionsView::setBackgroundImage(RefPtr<Image> image)
 {
+    if (m_backgroundImageView)
+        m_backgroundImageView->removeFromSuperview();
+    m_backgroundImageView = nullptr;
     m_backgroundImage = std::move(image);
+    if (m_backgroundImage) {
+        m_backgroundImageView = make<ImageView>(m_backgroundImage);
+        m_backgroundImageView->setUserInteractionEnabled(false);
+        m_backgroundImageView->setFrame(bounds());
+        insertSubview(m_backgroundImageView, 0);
+    }
     m_derivedTextColor = nullptr;
     textColorChanged();
 }
@@ -681,26 +693,37 @@ void KPActionsView::layoutSubviews()
     // A turn of the device changes the page size: the pages follow before they are laid out.
     updatePageCount();
     CollectionView::layoutSubviews();
+    // The background stays behind the cells and over the shown part of the pages as they scroll.
+    if (m_backgroundImageView) {
+        m_backgroundImageView->setFrame(bounds());
+        sendSubviewToBack(*m_backgroundImageView);
+    }
     if (m_searchView) {
         Size side = m_searchView->intrinsicContentSize();
         m_searchView->setFrame({ { (frame().size.width - side.width) / 2, -side.height }, { side.width, side.width } });
     }
 }
 
-void KPActionsView::didMoveToSuperview()
+void KPActionsView::willMoveToWindow(Window* window)
 {
-    CollectionView::didMoveToSuperview();
-    if (!window())
+    CollectionView::willMoveToWindow(window);
+    if (!window)
         return;
     refresh();
     updatePageCount();
-    textColorChanged();
+}
+
+void KPActionsView::didMoveToWindow()
+{
+    CollectionView::didMoveToWindow();
+    if (window())
+        textColorChanged();
 }
 
 void KPActionsView::scrollViewDidScroll(ScrollView&)
 {
     if (m_searchView)
-        m_searchView->setProgress(m_searchView->progressForPull(-contentOffset().y));
+        m_searchView->setProgress(m_searchView->progressForPull(-adjustedContentInset().top - contentOffset().y));
 }
 
 void KPActionsView::scrollViewWillEndDragging(ScrollView&, Point, Point&)

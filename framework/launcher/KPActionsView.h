@@ -18,6 +18,7 @@ class PageControl;
 class PagedFlowLayout;
 class PanGestureRecognizer;
 class TapGestureRecognizer;
+class Window;
 } // namespace Orvex
 class KPActionCellBase;
 class KPActionEntry;
@@ -117,8 +118,10 @@ public:
     // Look.
     Orvex::RefPtr<Orvex::Color> textColor() const override;
     void setTextColor(Orvex::RefPtr<Orvex::Color>);
+    // Drawn behind the cells over the shown page; null shows none. Captions follow its average colour.
     Orvex::RefPtr<Orvex::Image> backgroundImage() const { return m_backgroundImage; }
     void setBackgroundImage(Orvex::RefPtr<Orvex::Image>);
+    Orvex::ImageView* backgroundImageView() const { return m_backgroundImageView.get(); }
     // Black captions over a light background (mean of red, green and blue above 0.6), else white.
     static Orvex::RefPtr<Orvex::Color> textColorForBackground(const Orvex::Color*);
     Orvex::RefPtr<Orvex::Color> cellBackgroundColor() const override { return m_cellBackgroundColor; }
@@ -150,8 +153,16 @@ public:
 
     void layoutSubviews() override;
     void touchesBegan(const Orvex::Touch&) override;
-    // Shown in a window: the source is read afresh and the colours follow what lies behind.
-    void didMoveToSuperview() override;
+    // Entering a window: the source is read afresh, and once there the colours follow what lies behind.
+    void willMoveToWindow(Orvex::Window*) override;
+    void didMoveToWindow() override;
+
+protected:
+    // While an action is dragged: the live arrangement of the shown container, by decimal slot key.
+    Orvex::RefPtr<Orvex::Dictionary> reorderedActionsBySlot();
+    // The places a drag shows for the places of its arrangement: whole pages, since the paged layout
+    // places an item only among the items of a full page.
+    virtual int32_t dragPlaceCount(int32_t places) const;
 
 private:
     void setUp();
@@ -164,14 +175,10 @@ private:
     void appIconRefreshed(const Orvex::String& appUID);
     Orvex::Rect itemFrame(Orvex::IndexPath);
 
-    // The places a drag shows for the places of its arrangement: whole pages, since the paged layout
-    // places an item only among the items of a full page.
-    int32_t dragPlaceCount(int32_t places) const;
 
     // Dragging (KPActionsViewDrag.cpp).
     void drag(Orvex::GestureRecognizer&);
     bool dragShouldBegin(Orvex::GestureRecognizer&);
-    Orvex::RefPtr<Orvex::Dictionary> reorderedActionsBySlot();
     void setReorderedActionsBySlot(Orvex::RefPtr<Orvex::Dictionary>);
     void removeActionEntryFromReorderedActionsBySlot();
     Orvex::RefPtr<KPActionEntry> draggedEntry();
@@ -215,6 +222,7 @@ private:
     mutable Orvex::RefPtr<Orvex::Color> m_derivedTextColor;
     Orvex::RefPtr<Orvex::Color> m_cellBackgroundColor;
     Orvex::RefPtr<Orvex::Image> m_backgroundImage;
+    Orvex::RefPtr<Orvex::ImageView> m_backgroundImageView;
     mutable Orvex::RefPtr<KPActionIcon> m_plusIcon;
     std::optional<int64_t> m_actionDecorationStyle;
     std::optional<int32_t> m_pageSizeOverride;

@@ -49,6 +49,16 @@ public:
         if (auto* run = dynamic_cast<KPActionPerformerDelegate*>(runDelegate.get()))
             run->performEnded(nullptr, 2);
     }
+    // Dropped data for an action that must be installed first: install it (made ready when `initialize`)
+    // with the variables, then run it when `perform`; `runDelegate` as above.
+    virtual void scheduleInstallAction(KPActionsView&, const Orvex::RefPtr<KPAction>&, const Orvex::RefPtr<Orvex::Dictionary>& variables,
+        bool initialize, bool perform, const Orvex::RefPtr<Orvex::Object>& runDelegate)
+    {
+        (void)initialize;
+        (void)perform;
+        if (auto* run = dynamic_cast<KPActionPerformerDelegate*>(runDelegate.get()))
+            run->performEnded(nullptr, 2);
+    }
     // The menu a long press on the action's place shows; null for none.
     virtual Orvex::RefPtr<Orvex::ContextMenuConfiguration> uiContextMenuConfigurationForAction(const Orvex::RefPtr<KPActionBase>&)
     {

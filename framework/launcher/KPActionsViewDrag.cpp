@@ -3,7 +3,7 @@
 #include "launcher/KPActionsView.h"
 
 #include "launcher/KPActionCellBase.h"
-#include "launcher/KPActionCellV2.h"
+#include "launcher/KPActionCellView.h"
 #include "launcher/KPActionsReordering.h"
 #include "launcher/KPActionsViewDelegate.h"
 #include "loop/RunLoop.h"
@@ -132,9 +132,9 @@ bool KPActionsView::dragShouldBegin(GestureRecognizer& recognizer)
 
 RefPtr<View> KPActionsView::createDraggedView(const RefPtr<KPActionBase>& action)
 {
-    auto cell = make<KPActionCellV2>();
-    cell->prepareForActionsView(*this, action, true, false);
-    return cell;
+    auto view = make<KPActionCellView>();
+    view->prepareForActionsView(*this, action, true);
+    return view;
 }
 
 void KPActionsView::drag(GestureRecognizer& recognizer)
@@ -190,8 +190,6 @@ void KPActionsView::drag(GestureRecognizer& recognizer)
         dragEndedAtPoint(p, lifted);
         break;
     case GestureRecognizer::State::Failed:
-        Log::write("failed");
-        break;
     case GestureRecognizer::State::Possible:
         break;
     }

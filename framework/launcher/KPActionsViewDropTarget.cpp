@@ -3,6 +3,7 @@
 #include "launcher/KPActionsView.h"
 #include "launcher/KPActionsViewDelegate.h"
 #include "launcher/KPDroppedItems.h"
+#include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
@@ -28,13 +29,36 @@ RefPtr<KPActionsViewDropTarget> KPActionsViewDropTarget::install(KPActionsView& 
     return target;
 }
 
-void KPActionsViewDropTarget::setDropTargetAction(RefPtr<KPAction> action)
+void KPActionsViewDropTarget::setDropTargetAction(RefPtr<KPActionBase> action)
 {
     if (action == m_target)
         return;
     m_target = std::move(action);
     if (auto grid = m_grid.strongRef())
         grid->setHighlightedAction(m_target);
+    if (m_target && !Value(m_target).asRef<KPAction>()) {
+        WeakPtr<KPActionsViewDropTarget> weakSelf(this);
+        m_folderOpenTimer = RunLoop::main().scheduleTimer(RunLoop::Seconds(1), false, [weakSelf] {
+            if (auto self = weakSelf.strongRef())
+                self->openDropTargetActionFolder();
+        });
+    } else {
+        m_folderOpenTimer.invalidate();
+    }
+}
+
+void KPActionsViewDropTarget::openDropTargetActionFolder()
+{
+    m_folderOpenTimer.invalidate();
+    RefPtr<KPActionBase> folder = m_target;
+    if (!folder || Value(folder).asRef<KPAction>())
+        return;
+    WeakPtr<KPActionsView> weakGrid = m_grid;
+    Point location = m_dropLocation;
+    RunLoop::main().post([weakGrid, folder, location] {
+        if (auto grid = weakGrid.strongRef())
+            grid->openFolder(folder, grid->indexPathForSlotAtPoint(location));
+    });
 }
 
 void KPActionsViewDropTarget::dropInteractionSessionDidEnter(DropInteraction&, DropSession& session)
@@ -81,7 +105,7 @@ void KPActionsViewDropTarget::dropInteractionSessionDidEnd(DropInteraction&, Dro
 
 void KPActionsViewDropTarget::dropInteractionPerformDrop(DropInteraction&, DropSession& session)
 {
-    if (RefPtr<KPAction> action = m_target)
+    if (RefPtr<KPAction> action = Value(m_target).asRef<KPAction>())
         performDropAction(action, session);
     setDropTargetAction(nullptr);
 }
@@ -109,12 +133,39 @@ void KPActionsViewDropTarget::handOn(const RefPtr<KPAction>& action, const RefPt
         if (auto top = UIAlertControllerExtended::presentedViewController())
             UIViewControllerExtended::presentViewController(*top, alert);
     }
-    auto grid = m_grid.strongRef();
-    if (dropped->values().empty() || !grid || !grid->actionsViewDelegate()) {
+    if (dropped->values().empty()) {
         dropped->removeFolder();
         return;
     }
-    Value data = dropped->data();
-    auto variables = Dictionary::create({ { Value(String("$current")), data }, { Value(String("action_in")), data } });
-    grid->actionsViewDelegate()->scheduleActionToPerform(*grid, action, variables, dropped);
+    performDrop(action, false, dropped->data(), false, true, dropped);
+}
+
+void KPActionsViewDropTarget::performDrop(const RefPtr<KPAction>& action, bool isDirectoryAction, const Value& data, bool install,
+    bool perform, const RefPtr<Object>& runDelegate)
+{
+    auto endUnused = [runDelegate] {
+        if (auto* run = dynamic_cast<KPActionPerformerDelegate*>(runDelegate.get()))
+            run->performEnded(nullptr, 2);
+    };
+    if (!action) {
+        endUnused();
+        return;
+    }
+    WeakPtr<KPActionsView> weakGrid = m_grid;
+    RunLoop::main().post([weakGrid, action, isDirectoryAction, data, install, perform, runDelegate, endUnused] {
+        auto grid = weakGrid.strongRef();
+        KPActionsViewDelegate* delegate = grid ? grid->actionsViewDelegate() : nullptr;
+        if (!delegate) {
+            endUnused();
+            return;
+        }
+        auto variables = Dictionary::create({ { Value(String("$current")), data }, { Value(String("action_in")), data } });
+        if (install) {
+            delegate->scheduleInstallAction(*grid, action, variables, true, perform, runDelegate);
+            return;
+        }
+        if (isDirectoryAction)
+            action->setIncludeInFavorites(false);
+        delegate->scheduleActionToPerform(*grid, action, variables, runDelegate);
+    });
 }

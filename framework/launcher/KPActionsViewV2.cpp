@@ -8,9 +8,11 @@
 #include "launcher/KPActionCellV2.h"
 #include "launcher/KPActionCellViewV2.h"
 #include "launcher/KPActionsViewDelegate.h"
+#include "launcher/KPActionsViewDropTarget.h"
 #include "launcher/KPActionsViewMetrics.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
+#include "model/KPActionEntry.h"
 #include "model/KPDataSource.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
@@ -87,6 +89,7 @@ void KPActionsViewV2::initImpl()
     setAlwaysBounceVertical(true);
     setAlwaysBounceHorizontal(false);
     registerCell(KPActionCellBase::actionCellIdentifier, [] { return make<KPActionCellV2>(); });
+    m_dropTarget = KPActionsViewDropTarget::install(*this);
 }
 
 void KPActionsViewV2::setUseDefaultItemSize(bool use)
@@ -147,8 +150,11 @@ int32_t KPActionsViewV2::calcNumberOfActions()
     return std::max(0, highest + 1 + (hasEntries ? 1 : 0));
 }
 
-size_t KPActionsViewV2::numberOfItemsInSection(CollectionView&, size_t)
+size_t KPActionsViewV2::numberOfItemsInSection(CollectionView& view, size_t section)
 {
+    // A drag shows the places of its live arrangement.
+    if (draggedAction())
+        return KPActionsView::numberOfItemsInSection(view, section);
     if (m_numberOfItems < 0)
         m_numberOfItems = calcNumberOfActions();
     return size_t(m_numberOfItems);
@@ -285,8 +291,20 @@ bool KPActionsViewV2::canAutoScrollTrailing() const
 void KPActionsViewV2::scrollToFreePage()
 {
     int32_t item = 0;
-    if (editingMode() && actionDataSource())
+    if (editingMode() && draggedAction()) {
+        // The first place the live arrangement leaves free.
+        RefPtr<Dictionary> taken = reorderedActionsBySlot();
+        size_t count = numberOfItemsInSection(*this, 0);
+        item = 0;
+        for (size_t index = 0; taken && index < count; ++index) {
+            if (!taken->get(Value(KPActionEntry::slotKey(int32_t(index))))) {
+                item = int32_t(index);
+                break;
+            }
+        }
+    } else if (editingMode() && actionDataSource()) {
         item = actionDataSource()->freeSlotFromIndex(0, actionFolder().get());
+    }
     if (item < 0 || size_t(item) >= numberOfItemsInSection(*this, 0))
         return;
     scrollToItemAtIndexPath({ 0, size_t(item) }, ScrollPosition::Bottom, true);

@@ -5,12 +5,14 @@
 #include "ui/QuiltLayout.h"
 
 class KPActionCellViewV2;
+class KPActionsViewDropTarget;
 class KPGlanceGroupView;
 
 // The tile grid: the slots of a container as tiles of several sizes (an action's tile size decides the
 // blocks it covers), packed by a quilt layout that scrolls vertically, one free slot after the last
 // occupied one. A tap on a glance group that names a workflow runs that workflow with the group's
-// arguments, as they were stored; a tap elsewhere on the tile runs the action.
+// arguments, as they were stored; a tap elsewhere on the tile runs the action. Outside items dropped
+// onto a tile whose action takes them run it with them.
 class KPActionsViewV2 : public KPActionsView, public Orvex::QuiltLayoutDelegate {
     ORVEX_OBJECT(KPActionsViewV2, KPActionsView)
 public:
@@ -22,6 +24,8 @@ public:
     bool useDefaultItemSize() const { return m_useDefaultItemSize; }
     void setUseDefaultItemSize(bool);
     Orvex::QuiltLayout& quiltLayout() const { return *m_quiltLayout; }
+    // What takes outside items dropped onto the tiles.
+    KPActionsViewDropTarget& dropTarget() const { return *m_dropTarget; }
 
     // One block of the quilt.
     Orvex::Size itemSize() const override;
@@ -69,12 +73,17 @@ public:
     void scrollViewWillEndDragging(Orvex::ScrollView&, Orvex::Point velocity, Orvex::Point& targetContentOffset) override;
     void layoutSubviews() override;
 
+protected:
+    // The tiles are not paged: a drag shows the places of its arrangement as they are.
+    int32_t dragPlaceCount(int32_t places) const override { return places; }
+
 private:
     void initImpl();
     Orvex::EdgeInsets scrollInsets() const;
     double rowHeight() const { return itemSize().height; }
 
     Orvex::RefPtr<Orvex::QuiltLayout> m_quiltLayout;
+    Orvex::RefPtr<KPActionsViewDropTarget> m_dropTarget;
     int32_t m_numberOfItems { -1 };
     Orvex::Point m_dragStartOffset;
     Orvex::Timer m_highlightTimer;

@@ -119,10 +119,11 @@ void KPDroppedItems::consume(const DropSession& session, const RefPtr<KPAction>&
     auto finish = std::make_shared<std::function<void(const RefPtr<KPDroppedItems>&)>>(std::move(completion));
     for (const auto& item : items) {
         auto loadType = KPAction::isImageUTI(type) ? String("public.image") : type;
-        item->loadItemForTypeIdentifier(loadType, [dropped, type, waiting, finish](const Value& loaded, const String& loadError) {
-            RunLoop::main().post([dropped, type, waiting, finish, loaded, loadError] {
+        String name = item->suggestedName();
+        item->loadItemForTypeIdentifier(loadType, [dropped, type, name, waiting, finish](const Value& loaded, const String& loadError) {
+            RunLoop::main().post([dropped, type, name, waiting, finish, loaded, loadError] {
                 String error = loadError;
-                Value value = error.isEmpty() ? dropped->consumeItem(loaded, type, error) : Value();
+                Value value = error.isEmpty() ? dropped->consumeItem(loaded, type, name, error) : Value();
                 if (value)
                     dropped->m_values.push_back(value);
                 else
@@ -136,7 +137,7 @@ void KPDroppedItems::consume(const DropSession& session, const RefPtr<KPAction>&
     }
 }
 
-Value KPDroppedItems::consumeItem(const Value& item, const String& type, String& error)
+Value KPDroppedItems::consumeItem(const Value& item, const String& type, const String& name, String& error)
 {
     if (!item) {
         error = "An item could not be read";
@@ -149,7 +150,14 @@ Value KPDroppedItems::consumeItem(const Value& item, const String& type, String&
     }
     if (KPAction::isImageUTI(type)) {
         RefPtr<Image> image = UIImageExtended::imageWithValue(item);
-        return image ? Value(KPImageValueHolder::holderWithImage(image, 0)) : item;
+        if (!image)
+            return item;
+        auto holder = KPImageValueHolder::holderWithImage(image, 0);
+        if (auto* bytes = item.as<Data>())
+            holder->setMetadata(UIImageExtended::metadata(*bytes));
+        if (!name.isEmpty())
+            holder->setName(name);
+        return Value(holder);
     }
     RefPtr<URL> file = item.asRef<URL>();
     if (type == textType) {
@@ -166,7 +174,7 @@ Value KPDroppedItems::consumeItem(const Value& item, const String& type, String&
         return copy.isEmpty() ? Value() : Value(URL::fileURLWithPath(copy));
     }
     if (item.as<Data>())
-        return Value(KPDataValueHolder::holderWithData(item, type));
+        return Value(KPDataValueHolder::holderWithData(item, type, name));
     return item;
 }
 

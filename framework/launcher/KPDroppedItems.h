@@ -42,8 +42,8 @@ public:
     static Orvex::String sanitizedFileName(const Orvex::String&);
 
 private:
-    // The value of one loaded item, or nil with the reason.
-    Orvex::Value consumeItem(const Orvex::Value& item, const Orvex::String& typeIdentifier, Orvex::String& error);
+    // The value of one loaded item under the name the item suggests (may be empty), or nil with the reason.
+    Orvex::Value consumeItem(const Orvex::Value& item, const Orvex::String& typeIdentifier, const Orvex::String& name, Orvex::String& error);
     Orvex::String copyIntoFolder(const Orvex::String& path, Orvex::String& error);
 
     Orvex::RefPtr<KPAction> m_action;

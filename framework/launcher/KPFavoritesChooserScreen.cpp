@@ -246,9 +246,7 @@ void KPFavoritesChooserScreen::updatePreviewButton()
         navigationItem().setRightBarButtonItem(nullptr);
         return;
     }
-    auto image = previewVisible() ? KPBundleImage::named("eye-selected") : nullptr;
-    if (!image)
-        image = KPBundleImage::named("eye");
+    auto image = KPBundleImage::named(previewVisible() ? "eye-selected" : "eye");
     WeakPtr<KPFavoritesChooserScreen> weakSelf(this);
     navigationItem().setRightBarButtonItem(BarButtonItem::withImage(image, BarButtonItem::Style::Plain, [weakSelf](BarButtonItem&) {
         if (auto self = weakSelf.strongRef())
@@ -442,6 +440,11 @@ std::optional<IndexPath> KPFavoritesChooserScreen::willSelectRowAtIndexPath(Tabl
 {
     done(actionForIndexPath(path), sectionTypeForSection(path.section) == DirectoryActions);
     return std::nullopt;
+}
+
+void KPFavoritesChooserScreen::scrollViewWillBeginDragging(ScrollView&)
+{
+    setPreviewVisible(false);
 }
 
 void KPFavoritesChooserScreen::updateSearchResultsForSearchController(SearchController& controller)

@@ -113,6 +113,8 @@ public:
     Orvex::String titleForHeaderInSection(Orvex::TableView&, size_t) override;
     Orvex::RefPtr<Orvex::TableViewCell> cellForRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
     std::optional<Orvex::IndexPath> willSelectRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
+    // Dragging the list hides the preview.
+    void scrollViewWillBeginDragging(Orvex::ScrollView&) override;
     // SearchResultsUpdating
     void updateSearchResultsForSearchController(Orvex::SearchController&) override;
 

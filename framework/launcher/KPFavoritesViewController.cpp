@@ -25,6 +25,7 @@
 #include "ui/GestureRecognizer.h"
 #include "ui/LongPressGestureRecognizer.h"
 #include <memory>
+#include <utility>
 #include "ui/NavigationController.h"
 #include "ui/Label.h"
 #include "ui/NavigationItem.h"
@@ -67,7 +68,11 @@ void KPFavoritesViewController::viewDidLoad()
     m_actionsView->setTextColor(Color::create(0, 0, 0, 1));
     m_actionsView->setCellBackgroundColor(Color::create(1, 1, 1, 1));
     m_actionsView->setBackgroundColor(Color::create(0, 0, 0, 0));
-    m_source = KPFavoritesActionDataSource::sourceWithDomain(m_domain);
+    {
+        auto source = KPFavoritesActionDataSource::sourceWithDomain(m_domain);
+        std::lock_guard lock(m_sourceLock);
+        m_source = std::move(source);
+    }
     m_actionsView->setActionDataSource(m_source.get());
     // Favorites cannot be long-pressed.
     std::vector<RefPtr<GestureRecognizer>> recognizers = m_actionsView->gestureRecognizers();
@@ -98,7 +103,7 @@ void KPFavoritesViewController::viewDidLoad()
 
 void KPFavoritesViewController::layout()
 {
-    if (!m_actionsView)
+    if (!m_actionsView || !isViewLoaded())
         return;
     Rect bounds = view()->bounds();
     m_actionsView->setFrame(bounds);
@@ -130,6 +135,20 @@ void KPFavoritesViewController::viewWillDisappear(bool animated)
 {
     KPActionPerformer::actionPerformer()->removeDelegate(this);
     ViewController::viewWillDisappear(animated);
+}
+
+void KPFavoritesViewController::viewDidUnload()
+{
+    ViewController::viewDidUnload();
+    if (m_actionsView) {
+        m_actionsView->setDataSource(nullptr);
+        m_actionsView->setActionDataSource(nullptr);
+    }
+    RefPtr<KPFavoritesActionDataSource> released;
+    {
+        std::lock_guard lock(m_sourceLock);
+        released = std::exchange(m_source, nullptr);
+    }
 }
 
 void KPFavoritesViewController::reloadData()
@@ -239,9 +258,14 @@ void KPFavoritesViewController::performEnded(KPRuntimeActionContext* context, in
 
 bool KPFavoritesViewController::shouldPerformAction(KPActionPerformerScheduler&, KPAction& action)
 {
-    if (!m_source)
+    RefPtr<KPFavoritesActionDataSource> source;
+    {
+        std::lock_guard lock(m_sourceLock);
+        source = m_source;
+    }
+    if (!source)
         return false;
-    for (const auto& favorite : m_source->favorites()) {
+    for (const auto& favorite : source->favorites()) {
         if (favorite->uid() == action.uid())
             return true;
     }
@@ -284,6 +308,15 @@ void KPFavoritesViewController::actionsViewPerformAction(
         }
     }
     KPOrvexSupport::orvexSupport()->openURL(URL::create(performLink(*action, workflow.get(), arguments.get())).get());
+}
+
+void KPFavoritesViewController::scheduleActionToPerform(
+    KPActionsView&, const RefPtr<KPAction>& action, const RefPtr<Dictionary>& variables, const RefPtr<Object>& runDelegate)
+{
+    if (action && KPActionPerformer::actionPerformer()->queueAction(action, variables, RefPtr<Object>(this), runDelegate))
+        return;
+    if (auto* run = dynamic_cast<KPActionPerformerDelegate*>(runDelegate.get()))
+        run->performEnded(nullptr, 2);
 }
 
 void KPFavoritesViewController::actionsViewTapAtPoint(KPActionsView&, Point)

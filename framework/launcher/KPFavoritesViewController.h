@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/KPActionPerformerDelegate.h"
+#include "engine/KPActionPerformerQueue.h"
 #include "engine/KPActionPerformerSchedulerDelegate.h"
 #include "launcher/KPActionsViewDelegate.h"
 #include "ui/ViewController.h"
+#include <mutex>
 
 namespace Orvex {
 class BlurView;
@@ -18,11 +20,12 @@ class KPFavoritesActionDataSource;
 // a widget workflow, else through an "orvex" link to the host. While a run started here goes on, a blurred
 // veil covers the grid, then a mark tells how it ended: the check mark for success only, the failure mark
 // for a failure. With the add tile shown, a tap on it opens the favorites chooser and pins the chosen
-// action in the screen's domain.
+// action in the screen's domain. Items dropped onto a favorite run it with them.
 class KPFavoritesViewController : public Orvex::ViewController,
                                   public KPActionPerformerDelegate,
                                   public KPActionPerformerSchedulerDelegate,
-                                  public KPActionsViewDelegate {
+                                  public KPActionsViewDelegate,
+                                  public KPActionPerformerHints {
     ORVEX_OBJECT(KPFavoritesViewController, Orvex::ViewController)
 public:
     KPFavoritesViewController();
@@ -35,6 +38,7 @@ public:
     static Orvex::RefPtr<KPFavoritesViewController> show();
     // Dismisses the navigation controller the screen is in.
     void close();
+    // The favorites shown, while the view is loaded.
     KPFavoritesActionDataSource* favoritesSource() const { return m_source.get(); }
 
     void reloadData();
@@ -55,6 +59,8 @@ public:
     // arguments as given, names and values encoded; names that outside input may not set are left out.
     static Orvex::String performLink(const KPAction&, const KPTasks* workflow, const Orvex::Dictionary* arguments);
 
+    // Runs started here go on while the screen shows, under its veil.
+    bool allowActionPerformerPerformAction() const override { return true; }
     // KPActionPerformerDelegate (any thread).
     void performStarted(KPRuntimeActionContext*) override;
     void performEnded(KPRuntimeActionContext*, int64_t result) override;
@@ -72,12 +78,17 @@ public:
     void actionsViewOpenFolder(KPActionsView&, const Orvex::RefPtr<KPActionBase>&, std::optional<Orvex::IndexPath>) override { }
     void actionsViewCloseFolder(KPActionsView&) override { }
     void actionsViewEditing(KPActionsView&, bool) override { }
+    // Items dropped onto a favorite run it here, with them.
+    void scheduleActionToPerform(KPActionsView&, const Orvex::RefPtr<KPAction>&, const Orvex::RefPtr<Orvex::Dictionary>& variables,
+        const Orvex::RefPtr<Orvex::Object>& runDelegate) override;
 
 protected:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // The grid lets go of its items and the favorites go with the view.
+    void viewDidUnload() override;
 
 private:
     void addFavorite();
@@ -85,6 +96,8 @@ private:
 
     Orvex::String m_domain;
     Orvex::RefPtr<KPActionsViewV2> m_actionsView;
+    // Replaced on the main thread, read by the scheduler's thread too.
+    mutable std::mutex m_sourceLock;
     Orvex::RefPtr<KPFavoritesActionDataSource> m_source;
     Orvex::RefPtr<Orvex::Label> m_warningLabel;
     Orvex::RefPtr<Orvex::BlurView> m_placeHolder;

@@ -1,8 +1,7 @@
 #include "launcher/KPPulldownSearchView.h"
 
-#include "model/KPActionIconType.h"
-#include "model/KPIconDataSource.h"
 #include "runtime/ClassBuilder.h"
+#include "services/KPBundleImage.h"
 #include "services/KPFeedbackSupport.h"
 #include "ui/ImageView.h"
 #include "utilities/UIImageExtended.h"
@@ -33,7 +32,7 @@ KPPulldownSearchView::~KPPulldownSearchView() = default;
 
 RefPtr<Image> KPPulldownSearchView::glyph() const
 {
-    auto image = KPIconDataSource::iconWithName(m_armed ? "707-magnifier-selected" : "707-magnifier", KPActionIconTypeGlyph);
+    auto image = KPBundleImage::named(m_armed ? "search-selected" : "search");
     if (!image || !m_foregroundColor)
         return image;
     return UIImageExtended::imageWithTintColor(*image, *m_foregroundColor);

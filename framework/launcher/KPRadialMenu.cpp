@@ -4,10 +4,13 @@
 #include "launcher/KPRadialMenuDelegate.h"
 #include "loop/RunLoop.h"
 #include "runtime/ClassBuilder.h"
+#include "services/KPOrvexSupport.h"
 #include "ui/BlurView.h"
 #include "ui/DeviceProfile.h"
 #include "ui/ImageView.h"
+#include "ui/SplitViewController.h"
 #include "ui/SystemColors.h"
+#include "ui/ViewController.h"
 #include "ui/Touch.h"
 #include "ui/ViewAnimation.h"
 #include "utilities/UIImageExtended.h"
@@ -57,8 +60,13 @@ int32_t KPRadialMenu::maxMenuViews()
 
 int32_t KPRadialMenu::cellDiameter()
 {
-    // A tablet's screens are full width here, never of the compact size class.
-    return radialMenuOnTablet() ? 100 : 80;
+    if (!radialMenuOnTablet())
+        return 80;
+    // A tablet's root screen is of the compact width class where it is too narrow for a split view's two
+    // columns.
+    RefPtr<ViewController> root = KPOrvexSupport::orvexSupport()->rootViewController();
+    double width = root && root->isViewLoaded() ? root->view()->bounds().size.width : 0;
+    return width > 0 && width < SplitViewController::minimumExpandedWidth ? 80 : 100;
 }
 
 int32_t KPRadialMenu::itemDiameter()

@@ -45,7 +45,8 @@ public:
     double menuRadius() const { return m_menuRadius; }
 
     // Fixed sizes on the current device: the most views the rings place (the disc counts as the first),
-    // the diameter of a classic cell and of an item on the rings.
+    // the diameter of a classic cell and of an item on the rings (on a tablet, smaller while the root
+    // screen is narrower than a split view's two columns).
     static int32_t maxMenuViews();
     static int32_t cellDiameter();
     static int32_t itemDiameter();

@@ -21,12 +21,16 @@
 #include "services/KPNavigationController.h"
 #include "services/KPScreenCalls.h"
 #include "text/StyleBook.h"
+#include "text/TextAttributes.h"
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
 #include "ui/BarButtonItem.h"
 #include "ui/ContextualAction.h"
+#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
+#include "ui/TableViewHeaderFooterView.h"
+#include "ui/Label.h"
 #include "ui/SegmentedControl.h"
 #include "ui/SplitViewController.h"
 #include "ui/Storyboard.h"
@@ -119,6 +123,10 @@ void KPCalendarsViewController::viewDidLoad()
     auto edit = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Edit, KPScreenCalls::senderAction(*this, &KPCalendarsViewController::toggleEditing));
     edit->setAccessibilityIdentifier("btnEdit");
     navigationItem().setRightBarButtonItem(edit);
+    // The stack's bar draws the lists' reminders with large titles; the lists' own title stays small.
+    navigationItem().setLargeTitleDisplayMode(NavigationItem::LargeTitleDisplayMode::Never);
+    if (RefPtr<NavigationController> navigation = navigationController())
+        navigation->navigationBar().setPrefersLargeTitles(true);
     buildToolbar();
     WeakPtr<KPCalendarsViewController> weak { RefPtr<KPCalendarsViewController>(this) };
     m_counterObserver = NotificationCenter::defaultCenter().addObserver(NOTIFICATION_REMINDER_COUNTER_CHANGED, [weak](const Notification&) {
@@ -144,8 +152,13 @@ void KPCalendarsViewController::viewDidLoad()
 void KPCalendarsViewController::viewWillAppear(bool animated)
 {
     TableViewController::viewWillAppear(animated);
-    if (RefPtr<NavigationController> navigation = navigationController())
+    if (RefPtr<NavigationController> navigation = navigationController()) {
         navigation->setToolbarHidden(false, animated);
+        navigation->navigationBar().setPrefersLargeTitles(true);
+        TextAttributes attributes = navigation->navigationBar().largeTitleTextAttributes();
+        attributes.foregroundColor = KPRemindersPalette::label();
+        navigation->navigationBar().setLargeTitleTextAttributes(attributes);
+    }
     if (m_reminderCounterService)
         m_reminderCounterService->refresh();
     m_presented = true;
@@ -274,6 +287,11 @@ size_t KPCalendarsViewController::numberOfRowsInSection(TableView&, size_t secti
 String KPCalendarsViewController::titleForHeaderInSection(TableView&, size_t section)
 {
     return section < m_calendarGroups.size() ? m_calendarGroups[section]->title() : String();
+}
+
+void KPCalendarsViewController::willDisplayHeaderView(TableView&, TableViewHeaderFooterView& header, size_t)
+{
+    header.textLabel().setFont(KPRemindersPalette::boldSystemFont(KPRemindersPalette::systemFontSize + 6));
 }
 
 RefPtr<TableViewCell> KPCalendarsViewController::cellForRowAtIndexPath(TableView& table, IndexPath path)
@@ -436,13 +454,12 @@ RefPtr<ViewController> KPCalendarsViewController::remindersViewControllerForCale
 
 void KPCalendarsViewController::showDetail(RefPtr<ViewController> screen)
 {
-    m_detail = screen;
     if (!screen)
         return;
     RefPtr<SplitViewController> split = splitViewController();
     if (!split)
         return;
-    split->setViewController(screen, SplitViewController::Column::Secondary);
+    split->showDetailViewController(screen);
 }
 
 void KPCalendarsViewController::showRemindersForCalendar(const RefPtr<KPCalendar>& calendar, bool createNewReminderWhenAppears)
@@ -457,11 +474,18 @@ void KPCalendarsViewController::showRemindersForCalendar(const RefPtr<KPCalendar
             reminders->createNewReminderWhenAppears();
     }
     if (!showsBothColumns() && navigationController() && !splitViewController()) {
-        m_detail = screen;
         navigationController()->pushViewController(screen, true);
         return;
     }
-    showDetail(screen);
+    // A collapsed split pushes the screen itself onto the lists' stack; beside the lists it has a stack
+    // of its own, with large titles.
+    if (!showsBothColumns()) {
+        showDetail(screen);
+        return;
+    }
+    auto navigation = NavigationController::create(screen);
+    navigation->navigationBar().setPrefersLargeTitles(true);
+    showDetail(navigation);
 }
 
 void KPCalendarsViewController::showDefaultCalendar()

@@ -16,6 +16,7 @@ namespace Orvex {
 class SegmentedControl;
 class SplitViewController;
 class StyleBook;
+class TableViewHeaderFooterView;
 }
 
 // The first column of the reminders activity ("calendarsViewController"): the smart lists, "Lists" and
@@ -71,8 +72,6 @@ public:
     void showRemindersForCalendar(const Orvex::RefPtr<KPCalendar>&, bool createNewReminderWhenAppears);
     Orvex::RefPtr<Orvex::ViewController> noCalendarSelectedViewController();
     Orvex::RefPtr<Orvex::ViewController> remindersViewControllerForCalendar(const Orvex::RefPtr<KPCalendar>&);
-    // The detail column's screen (what `showDetail` put there last).
-    const Orvex::RefPtr<Orvex::ViewController>& detailViewController() const { return m_detail; }
 
     // Lists and templates.
     void newCalendar();
@@ -103,6 +102,7 @@ public:
     size_t numberOfSections(Orvex::TableView&) override;
     size_t numberOfRowsInSection(Orvex::TableView&, size_t section) override;
     Orvex::String titleForHeaderInSection(Orvex::TableView&, size_t section) override;
+    void willDisplayHeaderView(Orvex::TableView&, Orvex::TableViewHeaderFooterView&, size_t section) override;
     Orvex::RefPtr<Orvex::TableViewCell> cellForRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
     bool canEditRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
     bool canMoveRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
@@ -134,7 +134,6 @@ private:
     std::vector<Orvex::RefPtr<KPCalendarGroup>> m_calendarGroups;
     Orvex::RefPtr<KPCalendar> m_selectedCalendar;
     Orvex::String m_calendarIdentifierToSelect;
-    Orvex::RefPtr<Orvex::ViewController> m_detail;
     bool m_ready { false };
     bool m_presented { false };
     bool m_needRefresh { false };

@@ -15,13 +15,27 @@ KPReminderCellTagsView::KPReminderCellTagsView()
 {
     setOpaque(false);
     setBackgroundColor(nullptr);
-    m_tokenField->textField().setHidden(true);
-    m_tokenField->setEnabled(false);
-    m_tokenField->setFont(Font::named("System", 14));
-    m_tokenField->setTextColor(SystemColors::secondaryLabel(Appearance::currentInterfaceStyle()));
-    m_tokenField->setClipsToBounds(true);
-    m_tokenField->setTokenStyle(TokenStyle::Gray);
+    setUpDisplayOnlyTokenField(*m_tokenField, TokenStyle::Gray);
     addSubview(m_tokenField);
+}
+
+void KPReminderCellTagsView::setUpDisplayOnlyTokenField(TokenField& field, TokenStyle style)
+{
+    field.textField().setHidden(true);
+    field.setEnabled(false);
+    field.setFont(Font::named("System", 14));
+    field.setTextColor(SystemColors::secondaryLabel(Appearance::currentInterfaceStyle()));
+    field.setClipsToBounds(true);
+    field.setTokenStyle(style);
+}
+
+void KPReminderCellTagsView::setTags(TokenField& field, const std::vector<String>& tags)
+{
+    std::vector<Token> tokens;
+    tokens.reserve(tags.size());
+    for (const String& tag : tags)
+        tokens.push_back({ tag, tag });
+    field.setTokens(std::move(tokens));
 }
 
 KPReminderCellTagsView::~KPReminderCellTagsView() = default;
@@ -33,11 +47,7 @@ std::vector<String> KPReminderCellTagsView::tags() const
 
 void KPReminderCellTagsView::setTags(const std::vector<String>& tags)
 {
-    std::vector<Token> tokens;
-    tokens.reserve(tags.size());
-    for (const String& tag : tags)
-        tokens.push_back({ tag, tag });
-    m_tokenField->setTokens(std::move(tokens));
+    setTags(*m_tokenField, tags);
     setNeedsLayout();
 }
 

@@ -6,8 +6,13 @@
 #include "reminders/KPReminderCounterService.h"
 #include "reminders/KPRemindersEditorPresenters.h"
 #include "reminders/KPRemindersDataSource.h"
+#include "reminders/KPRemindersViewController.h"
+#include "reminders/KPRemindersViewGroupDataSource.h"
+#include "reminders/KPCalendar.h"
 #include "runtime/ClassBuilder.h"
 #include "services/KPEventStoreSupport.h"
+#include "text/TextAttributes.h"
+#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/SegmentedControl.h"
 
@@ -131,37 +136,70 @@ void KPRemindersHostViewController::viewWillDisappear(bool animated)
         m_reminderCounterService->stopRefreshing();
 }
 
-RefPtr<ViewController> KPRemindersHostViewController::separateSecondaryViewController()
+SplitViewController::Column KPRemindersHostViewController::topColumnForCollapsing(SplitViewController&, Column)
+{
+    return Column::Primary;
+}
+
+namespace {
+
+RefPtr<KPRemindersViewController> remindersScreenOf(const RefPtr<ViewController>& controller)
+{
+    return RefPtr<KPRemindersViewController>(dynamic_cast<KPRemindersViewController*>(controller.get()));
+}
+
+RefPtr<Color> listColorOf(KPRemindersViewController& screen)
+{
+    RefPtr<KPRemindersViewGroupDataSource> groups = screen.remindersViewGroupDataSource();
+    RefPtr<KPCalendar> calendar = groups ? groups->calendar() : nullptr;
+    return calendar ? calendar->color() : nullptr;
+}
+
+void drawLargeTitlesIn(NavigationController& navigation, RefPtr<Color> color)
+{
+    TextAttributes attributes = navigation.navigationBar().largeTitleTextAttributes();
+    attributes.foregroundColor = std::move(color);
+    navigation.navigationBar().setLargeTitleTextAttributes(attributes);
+}
+
+} // namespace
+
+bool KPRemindersHostViewController::collapseSecondaryViewController(SplitViewController&, ViewController& secondary, ViewController& primary)
+{
+    auto* secondaryNavigation = dynamic_cast<NavigationController*>(&secondary);
+    RefPtr<KPRemindersViewController> screen;
+    if (secondaryNavigation && !secondaryNavigation->viewControllers().empty())
+        screen = remindersScreenOf(secondaryNavigation->viewControllers().front());
+    else
+        screen = remindersScreenOf(RefPtr<ViewController>(&secondary));
+    if (!screen)
+        return true;
+    if (auto* lists = dynamic_cast<NavigationController*>(&primary))
+        drawLargeTitlesIn(*lists, listColorOf(*screen));
+    return false;
+}
+
+RefPtr<ViewController> KPRemindersHostViewController::separateSecondaryViewController(SplitViewController&, ViewController&)
 {
     RefPtr<NavigationController> lists = m_calendarsViewController->navigationController();
+    RefPtr<KPRemindersViewController> screen;
     if (lists && lists->viewControllers().size() > 1) {
-        RefPtr<ViewController> pushed = lists->viewControllers()[1];
-        if (pushed.get() != m_calendarsViewController->detailViewController().get())
+        screen = remindersScreenOf(lists->viewControllers()[1]);
+        if (!screen)
             return nullptr;
-        lists->popViewController(false);
-        m_calendarsViewController->restoreSelectedCalendar();
-        return pushed;
+        lists->popToRootViewController(false);
+    } else {
+        RefPtr<KPCalendar> selected = m_calendarsViewController->selectedCalendar();
+        if (!selected)
+            return m_calendarsViewController->noCalendarSelectedViewController();
+        screen = remindersScreenOf(m_calendarsViewController->remindersViewControllerForCalendar(selected));
+        if (!screen)
+            return nullptr;
     }
-    RefPtr<KPCalendar> selected = m_calendarsViewController->selectedCalendar();
-    if (!selected)
-        return m_calendarsViewController->noCalendarSelectedViewController();
-    RefPtr<ViewController> screen = m_calendarsViewController->remindersViewControllerForCalendar(selected);
+    auto navigation = NavigationController::create(screen);
+    navigation->setToolbarHidden(false);
+    navigation->navigationBar().setPrefersLargeTitles(true);
+    drawLargeTitlesIn(*navigation, listColorOf(*screen));
     m_calendarsViewController->restoreSelectedCalendar();
-    return screen;
-}
-
-void KPRemindersHostViewController::collapseSecondaryViewController()
-{
-    // The collapsed split shows its second column alone, the lists a swipe away: nothing moves.
-}
-
-void KPRemindersHostViewController::splitViewControllerDidCollapse(SplitViewController&)
-{
-    collapseSecondaryViewController();
-}
-
-void KPRemindersHostViewController::splitViewControllerDidExpand(SplitViewController&)
-{
-    if (RefPtr<ViewController> screen = separateSecondaryViewController())
-        setViewController(screen, Column::Secondary);
+    return navigation;
 }

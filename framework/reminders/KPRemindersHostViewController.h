@@ -12,7 +12,9 @@ class SegmentedControl;
 // first column and the chosen list's reminders (or a placeholder) in the second. It asks for access
 // to the reminders, prepares the store, starts the counters and then tells the lists screen it is
 // ready; the counters refresh periodically only while it is shown and ready. The presenter gives the
-// lists screen its data source before the screen first appears. Main thread.
+// lists screen its data source before the screen first appears. Too narrow for two columns, the split
+// collapses onto the lists, with the chosen list's reminders pushed onto their stack; widened, they
+// move back into the second column. Main thread.
 class KPRemindersHostViewController final : public Orvex::SplitViewController
     , public Orvex::SplitViewControllerDelegate {
     ORVEX_OBJECT(KPRemindersHostViewController, Orvex::SplitViewController)
@@ -35,15 +37,15 @@ public:
 
     void ready();
 
+    // The collapsed split shows the lists.
+    Column topColumnForCollapsing(Orvex::SplitViewController&, Column proposed) override;
+    // The chosen list's reminders go onto the lists screen's stack, their colour on its large titles;
+    // the placeholder for no list is dropped.
+    bool collapseSecondaryViewController(Orvex::SplitViewController&, Orvex::ViewController& secondary, Orvex::ViewController& primary) override;
     // The second column's screen when the split expands: the placeholder without a chosen list, else
     // the chosen list's reminders (taken back from the lists screen's stack when they were pushed
-    // there); null where the split's own behaviour applies.
-    Orvex::RefPtr<Orvex::ViewController> separateSecondaryViewController();
-    // The split collapses: the chosen list's reminders go onto the lists screen's stack.
-    void collapseSecondaryViewController();
-
-    void splitViewControllerDidCollapse(Orvex::SplitViewController&) override;
-    void splitViewControllerDidExpand(Orvex::SplitViewController&) override;
+    // there) in a navigation controller of their own; null where the split's own behaviour applies.
+    Orvex::RefPtr<Orvex::ViewController> separateSecondaryViewController(Orvex::SplitViewController&, Orvex::ViewController& primary) override;
 
 protected:
     void viewDidLoad() override;

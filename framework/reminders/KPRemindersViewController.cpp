@@ -28,6 +28,7 @@
 #include "reminders/KPReminderUtils.h"
 #include "reminders/KPRemindersConstants.h"
 #include "reminders/KPRemindersDataSource.h"
+#include "reminders/KPRemindersPalette.h"
 #include "loop/RunLoop.h"
 #include "runtime/Array.h"
 #include "text/AttributedString.h"
@@ -48,6 +49,9 @@
 #include "ui/Appearance.h"
 #include "ui/BarButtonItem.h"
 #include "ui/ContextualAction.h"
+#include "ui/Label.h"
+#include "ui/TableViewHeaderFooterView.h"
+#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/PopoverPresentationController.h"
@@ -225,6 +229,7 @@ void KPRemindersViewController::viewWillAppear(bool animated)
     m_appeared = true;
     if (RefPtr<NavigationController> navigation = navigationController())
         navigation->setToolbarHidden(false, animated);
+    drawLargeTitleInListColor();
     observeStore();
     RefPtr<KPCalendar> calendar = this->calendar();
     if (calendar && calendar->dependsOnLocation()) {
@@ -367,10 +372,18 @@ String KPRemindersViewController::titleForHeaderInSection(TableView&, size_t sec
     return group->title();
 }
 
-RefPtr<Color> KPRemindersViewController::headerColorForSection(size_t section) const
+void KPRemindersViewController::willDisplayHeaderView(TableView&, TableViewHeaderFooterView& header, size_t section)
 {
     RefPtr<KPReminderGroup> group = reminderGroupAtIndexPath({ section, 0 });
-    return group ? group->titleColor() : nullptr;
+    if (!group)
+        return;
+    Label& label = header.textLabel();
+    label.setTextColor(group->titleColor());
+    label.setFont(KPRemindersPalette::systemFont(KPRemindersPalette::systemFontSize + 6));
+    if (group->attributedTitle() && !group->attributedTitle()->string().isEmpty())
+        label.setAttributedText(group->attributedTitle());
+    else
+        label.setText(group->title());
 }
 
 std::optional<double> KPRemindersViewController::heightForRowAtIndexPath(TableView& table, IndexPath path)
@@ -440,12 +453,24 @@ void KPRemindersViewController::refresh()
             RefPtr<KPRemindersViewController> self = weakSelf.strongRef();
             if (!self)
                 return;
+            self->drawLargeTitleInListColor();
             if (self->isViewLoaded())
                 self->tableView().reloadData();
             self->m_refreshInProgress = false;
         });
     });
     selectNoneReminders();
+}
+
+void KPRemindersViewController::drawLargeTitleInListColor()
+{
+    RefPtr<NavigationController> navigation = navigationController();
+    RefPtr<KPCalendar> calendar = this->calendar();
+    if (!navigation || !calendar)
+        return;
+    TextAttributes attributes = navigation->navigationBar().largeTitleTextAttributes();
+    attributes.foregroundColor = calendar->color();
+    navigation->navigationBar().setLargeTitleTextAttributes(attributes);
 }
 
 void KPRemindersViewController::needRefresh()

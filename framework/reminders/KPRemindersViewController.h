@@ -20,6 +20,7 @@
 namespace Orvex {
 class BarButtonItem;
 class Image;
+class TableViewHeaderFooterView;
 }
 
 class KPAction;
@@ -93,6 +94,7 @@ public:
     size_t numberOfRowsInSection(Orvex::TableView&, size_t section) override;
     Orvex::RefPtr<Orvex::TableViewCell> cellForRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
     Orvex::String titleForHeaderInSection(Orvex::TableView&, size_t section) override;
+    void willDisplayHeaderView(Orvex::TableView&, Orvex::TableViewHeaderFooterView&, size_t section) override;
     bool canEditRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
     std::optional<double> heightForRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
     void accessoryButtonTappedForRowWithIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
@@ -101,8 +103,6 @@ public:
     Orvex::RefPtr<KPReminder> reminderAtIndexPath(Orvex::IndexPath) const;
     std::optional<Orvex::IndexPath> indexPathForReminder(const KPReminder&) const;
     Orvex::RefPtr<KPCustomActionIcon> defaultAddReminderIcon(size_t section) const;
-    // The text of a section's header, and its colour.
-    Orvex::RefPtr<Orvex::Color> headerColorForSection(size_t section) const;
 
     // The list: bars, menus and its editor.
     void showGroupNavigationMenu();
@@ -263,6 +263,8 @@ public:
 
 private:
     void runUpdate(const KPRemindersViewGroupDataSource::UpdateBlock&);
+    // The navigation bar's large titles take the shown list's colour.
+    void drawLargeTitleInListColor();
     KPReminderCell* cellForReminder(const KPReminder&) const;
     void pauseEditing();
     // After a property change: the typed reminder's row shows it (and the entry saves it later); any

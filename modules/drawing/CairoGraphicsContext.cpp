@@ -121,6 +121,8 @@ public:
     void setFillColor(const Color&) override;
     void setStrokeColor(const Color&) override;
     void setLineWidth(double) override;
+    void setLineCap(LineCap) override;
+    void setLineJoin(LineJoin) override;
     void setBlendMode(BlendMode) override;
     void setAlpha(double) override;
     void setInterpolationQuality(InterpolationQuality) override;
@@ -290,6 +292,21 @@ void CairoGraphicsContext::setLineWidth(double width)
 {
     if (m_state)
         cairo_set_line_width(m_state->cr, width);
+}
+
+void CairoGraphicsContext::setLineCap(LineCap cap)
+{
+    // In the order of LineCap and LineJoin.
+    static constexpr cairo_line_cap_t caps[] = { CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_CAP_SQUARE };
+    if (m_state)
+        cairo_set_line_cap(m_state->cr, caps[static_cast<size_t>(cap)]);
+}
+
+void CairoGraphicsContext::setLineJoin(LineJoin join)
+{
+    static constexpr cairo_line_join_t joins[] = { CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND, CAIRO_LINE_JOIN_BEVEL };
+    if (m_state)
+        cairo_set_line_join(m_state->cr, joins[static_cast<size_t>(join)]);
 }
 
 void CairoGraphicsContext::setBlendMode(BlendMode mode)

@@ -84,7 +84,7 @@ public:
                     : event.type == SDL_FINGERUP                ? TouchPhase::Ended
                                                                 : TouchPhase::Moved;
                 window.sendTouch(static_cast<uint64_t>(event.tfinger.fingerId) + 1, phase,
-                    { event.tfinger.x * size.width, event.tfinger.y * size.height });
+                    { event.tfinger.x * size.width, event.tfinger.y * size.height }, std::clamp(double(event.tfinger.pressure), 0.0, 1.0));
                 break;
             }
             case SDL_TEXTINPUT:
@@ -131,6 +131,7 @@ public:
             if (!type.isEmpty() && type != "public.file-url")
                 item->registerItem(type, [link](String*) { return Value(link); });
             item->registerItem("public.file-url", [link](String*) { return Value(link); });
+            item->setSuggestedName(link->lastPathComponent());
             return item;
         }
         item->registerItem("public.utf8-plain-text", [text](String*) { return Value(text); });

@@ -40,6 +40,8 @@ public:
     virtual void setFillColor(const Color&) = 0;
     virtual void setStrokeColor(const Color&) = 0;
     virtual void setLineWidth(double) = 0;
+    virtual void setLineCap(LineCap) = 0;
+    virtual void setLineJoin(LineJoin) = 0;
     virtual void setBlendMode(BlendMode) = 0;
     virtual void setAlpha(double) = 0;
     virtual void setInterpolationQuality(InterpolationQuality) = 0;

@@ -53,6 +53,18 @@ void GraphicsContext::setLineWidth(double width)
         m_backend->setLineWidth(width);
 }
 
+void GraphicsContext::setLineCap(LineCap cap)
+{
+    if (m_backend)
+        m_backend->setLineCap(cap);
+}
+
+void GraphicsContext::setLineJoin(LineJoin join)
+{
+    if (m_backend)
+        m_backend->setLineJoin(join);
+}
+
 void GraphicsContext::setBlendMode(BlendMode mode)
 {
     if (m_backend)

@@ -10,6 +10,8 @@ namespace Orvex {
 enum class BlendMode { Normal, Copy, SourceIn, SourceAtop, DestinationIn, DestinationOut, Clear, Multiply, Screen };
 enum class InterpolationQuality { Default, None, Low, Medium, High };
 enum class FillRule { NonZero, EvenOdd };
+enum class LineCap { Butt, Round, Square };
+enum class LineJoin { Miter, Round, Bevel };
 
 class GraphicsBackend;
 class TextLayout;
@@ -44,6 +46,9 @@ public:
     void setFillColor(const Color&);
     void setStrokeColor(const Color&);
     void setLineWidth(double);
+    // How strokes end and turn: butt ends and mitred corners unless set.
+    void setLineCap(LineCap);
+    void setLineJoin(LineJoin);
     void setBlendMode(BlendMode);
     // Opacity applied to everything drawn from now on (0 to 1).
     void setAlpha(double);

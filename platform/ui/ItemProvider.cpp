@@ -21,6 +21,18 @@ void ItemProvider::registerItem(const String& typeIdentifier, Loader loader)
     m_entries.push_back({ typeIdentifier, std::move(loader) });
 }
 
+String ItemProvider::suggestedName() const
+{
+    std::lock_guard lock(m_lock);
+    return m_suggestedName;
+}
+
+void ItemProvider::setSuggestedName(const String& name)
+{
+    std::lock_guard lock(m_lock);
+    m_suggestedName = name;
+}
+
 std::vector<String> ItemProvider::registeredTypeIdentifiers() const
 {
     std::lock_guard lock(m_lock);

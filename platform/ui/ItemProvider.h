@@ -21,6 +21,9 @@ public:
     static RefPtr<ItemProvider> withItem(const Value& item, const String& typeIdentifier);
 
     void registerItem(const String& typeIdentifier, Loader);
+    // The name the items would have as a file (a dropped file's own name); empty when none is known.
+    String suggestedName() const;
+    void setSuggestedName(const String&);
     // In the order they were registered.
     std::vector<String> registeredTypeIdentifiers() const;
     // Whether an item's type is the identifier or conforms to it (TypeDatabase).
@@ -36,6 +39,7 @@ private:
     };
     mutable std::mutex m_lock;
     std::vector<Entry> m_entries;
+    String m_suggestedName;
 };
 
 } // namespace Orvex

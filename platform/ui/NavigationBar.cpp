@@ -23,6 +23,39 @@ NavigationBar::NavigationBar() : Bar(true)
     m_titleLabel = make<Label>();
     m_titleLabel->setFont(Font::named("System-Bold", 17));
     m_titleLabel->setTextAlignment(TextAlignment::Center);
+    m_largeTitleLabel = make<Label>();
+    m_largeTitleLabel->setFont(Font::named("System-Bold", largeTitleFontSize));
+}
+
+void NavigationBar::setPrefersLargeTitles(bool prefers)
+{
+    m_prefersLargeTitles = prefers;
+    setNeedsLayout();
+}
+
+void NavigationBar::setLargeTitleTextAttributes(TextAttributes attributes)
+{
+    m_largeTitleTextAttributes = std::move(attributes);
+    m_largeTitleLabel->setFont(m_largeTitleTextAttributes.font.value_or(Font::named("System-Bold", largeTitleFontSize)));
+    m_largeTitleLabel->setTextColor(m_largeTitleTextAttributes.foregroundColor);
+    setNeedsDisplay();
+}
+
+void NavigationBar::setLargeTitleCollapsed(bool collapsed)
+{
+    m_largeTitleCollapsed = collapsed;
+    setNeedsLayout();
+}
+
+bool NavigationBar::showsLargeTitle() const
+{
+    return m_prefersLargeTitles && !m_largeTitleCollapsed && m_topItem && !m_topItem->titleView()
+        && m_topItem->largeTitleDisplayMode() != NavigationItem::LargeTitleDisplayMode::Never;
+}
+
+double NavigationBar::preferredHeight() const
+{
+    return Bar::height + (showsLargeTitle() ? largeTitleHeight : 0);
 }
 
 NavigationBar::~NavigationBar()
@@ -48,9 +81,11 @@ void NavigationBar::layoutSubviews()
         button->removeFromSuperview();
     m_buttons.clear();
     m_titleLabel->removeFromSuperview();
+    m_largeTitleLabel->removeFromSuperview();
     if (!m_topItem)
         return;
-    double height = bounds().size.height;
+    // The buttons and the small title keep to the bar's first row; a large title has the band below.
+    double height = std::min(bounds().size.height, Bar::height);
     auto place = [&](RefPtr<View> view, double x) {
         Size size = view->frame().size;
         view->setFrame({ { x, (height - size.height) / 2 }, size });
@@ -96,6 +131,12 @@ void NavigationBar::layoutSubviews()
         titleView->setFrame({ { bounds().size.width / 2 - size.width / 2, (height - size.height) / 2 }, size });
         addSubview(titleView);
         m_buttons.push_back(titleView);
+        return;
+    }
+    if (showsLargeTitle()) {
+        m_largeTitleLabel->setText(m_topItem->title());
+        m_largeTitleLabel->setFrame({ { 16, Bar::height }, { std::max(0.0, bounds().size.width - 32), largeTitleHeight } });
+        addSubview(m_largeTitleLabel);
         return;
     }
     m_titleLabel->setText(m_topItem->title());

@@ -5,6 +5,7 @@
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationItem.h"
+#include "ui/ScrollView.h"
 #include "ui/Toolbar.h"
 #include <algorithm>
 
@@ -42,9 +43,54 @@ NavigationController::NavigationController()
     m_navigationBar->backTapped = [this] { popViewController(true); };
 }
 
+namespace {
+
+// A content inset the screen's content never rested below (the offset stays at 0 until scrolled) does
+// not count as scrolled.
+bool isScrolledFromTop(const ScrollView& scrollView)
+{
+    return scrollView.contentOffset().y > std::max(0.0, scrollView.minimumContentOffset().y);
+}
+
+} // namespace
+
 NavigationController::~NavigationController()
 {
     m_navigationBar->backTapped = nullptr;
+    if (RefPtr<ScrollView> followed = m_followedScrollView.strongRef())
+        followed->removeScrollObserver(m_scrollObserver);
+}
+
+void NavigationController::followScrolling(const RefPtr<View>& shown)
+{
+    RefPtr<ScrollView> scrollView;
+    if (shown && shown->isKindOf(ScrollView::staticClass()))
+        scrollView = RefPtr<ScrollView>(static_cast<ScrollView*>(shown.get()));
+    RefPtr<ScrollView> followed = m_followedScrollView.strongRef();
+    if (followed == scrollView)
+        return;
+    if (followed)
+        followed->removeScrollObserver(m_scrollObserver);
+    m_followedScrollView = scrollView.get();
+    m_scrollObserver = 0;
+    m_navigationBar->setLargeTitleCollapsed(false);
+    if (!scrollView)
+        return;
+    WeakPtr<NavigationController> weak(this);
+    m_scrollObserver = scrollView->addScrollObserver([weak](ScrollView& scrolled) {
+        if (RefPtr<NavigationController> controller = weak.strongRef())
+            controller->contentScrolled(scrolled);
+    });
+    m_navigationBar->setLargeTitleCollapsed(isScrolledFromTop(*scrollView));
+}
+
+void NavigationController::contentScrolled(ScrollView& scrollView)
+{
+    bool collapsed = isScrolledFromTop(scrollView);
+    if (collapsed == m_navigationBar->isLargeTitleCollapsed())
+        return;
+    m_navigationBar->setLargeTitleCollapsed(collapsed);
+    barsDidChange();
 }
 
 void NavigationController::loadView()
@@ -83,6 +129,7 @@ void NavigationController::layoutStack()
         m_shownView = shown;
         if (shown)
             container->insertSubview(shown, 0);
+        followScrolling(shown);
     }
     Rect bounds = container->bounds();
     EdgeInsets safe = container->safeAreaInsets();
@@ -99,8 +146,9 @@ void NavigationController::layoutStack()
         }
         m_navigationBar->setItems(top ? RefPtr<NavigationItem>(&top->navigationItem()) : nullptr, backTitle);
         contentTop += safe.top;
-        m_navigationBar->setFrame({ { bounds.origin.x, contentTop }, { bounds.size.width, Bar::height } });
-        contentTop += Bar::height;
+        double barHeight = m_navigationBar->preferredHeight();
+        m_navigationBar->setFrame({ { bounds.origin.x, contentTop }, { bounds.size.width, barHeight } });
+        contentTop += barHeight;
         container->addSubview(m_navigationBar);
     }
     if (m_isToolbarHidden) {

@@ -1,16 +1,19 @@
 #pragma once
 
+#include "runtime/WeakPtr.h"
 #include "ui/ViewController.h"
 
 namespace Orvex {
 
 class NavigationBar;
+class ScrollView;
 class Toolbar;
 
 // A stack of screens, the top one shown ("UINavigationController"). The stacked controllers are its
 // child controllers, bottom first. Its view shows the top screen's view between the navigation bar
 // (the top screen's navigation item, with a back button to the one below) and, unless hidden, the
-// toolbar of the top screen's toolbar items. Main thread only.
+// toolbar of the top screen's toolbar items. When the top screen's view scrolls (a table), the bar
+// hears whether it left its top, which folds a large title. Main thread only.
 class NavigationController : public ViewController {
     ORVEX_OBJECT(NavigationController, ViewController)
 public:
@@ -49,10 +52,14 @@ protected:
 
 private:
     void replaceTop(const std::vector<RefPtr<ViewController>>& stack, bool animated);
+    void followScrolling(const RefPtr<View>& shown);
+    void contentScrolled(ScrollView&);
 
     RefPtr<NavigationBar> m_navigationBar;
     RefPtr<Toolbar> m_toolbar;
     RefPtr<View> m_shownView;
+    WeakPtr<ScrollView> m_followedScrollView;
+    uint64_t m_scrollObserver { 0 };
     bool m_isNavigationBarHidden { false };
     bool m_isToolbarHidden { true };
 };

@@ -35,6 +35,12 @@ void NavigationItem::setPrompt(const String& prompt)
     changed();
 }
 
+void NavigationItem::setLargeTitleDisplayMode(LargeTitleDisplayMode mode)
+{
+    m_largeTitleDisplayMode = mode;
+    changed();
+}
+
 RefPtr<View> NavigationItem::titleView() const
 {
     return m_titleView;

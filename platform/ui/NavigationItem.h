@@ -14,6 +14,10 @@ class View;
 class NavigationItem final : public Object {
     ORVEX_OBJECT(NavigationItem, Object)
 public:
+    // Whether the item's title shows large under the bar's buttons when the bar prefers large titles
+    // ("UINavigationItemLargeTitleDisplayMode"); automatic shows it large then.
+    enum class LargeTitleDisplayMode : uint8_t { Automatic, Always, Never };
+
     NavigationItem();
     ~NavigationItem() override;
 
@@ -36,6 +40,8 @@ public:
     void setHidesBackButton(bool hides, bool animated = false);
     RefPtr<SearchController> searchController() const;
     void setSearchController(RefPtr<SearchController>);
+    LargeTitleDisplayMode largeTitleDisplayMode() const { return m_largeTitleDisplayMode; }
+    void setLargeTitleDisplayMode(LargeTitleDisplayMode);
     bool hidesSearchBarWhenScrolling() const { return m_hidesSearchBarWhenScrolling; }
     void setHidesSearchBarWhenScrolling(bool hides) { m_hidesSearchBarWhenScrolling = hides; }
 
@@ -52,6 +58,7 @@ private:
     std::vector<RefPtr<BarButtonItem>> m_right;
     RefPtr<SearchController> m_searchController;
     WeakPtr<View> m_bar;
+    LargeTitleDisplayMode m_largeTitleDisplayMode { LargeTitleDisplayMode::Automatic };
     bool m_hidesBackButton { false };
     bool m_hidesSearchBarWhenScrolling { true };
 };

@@ -78,7 +78,23 @@ void ScrollView::setContentOffset(Point offset)
 {
     Point minimum = minimumContentOffset();
     Point maximum = maximumContentOffset();
-    offset = { std::clamp(offset.x, minimum.x, maximum.x), std::clamp(offset.y, minimum.y, maximum.y) };
+    applyContentOffset({ std::clamp(offset.x, minimum.x, maximum.x), std::clamp(offset.y, minimum.y, maximum.y) });
+}
+
+void ScrollView::setDraggedContentOffset(Point offset)
+{
+    // A finger pulls the content past the edges of an axis that always bounces; letting go brings it back.
+    Point minimum = minimumContentOffset();
+    Point maximum = maximumContentOffset();
+    if (!m_bounces || !m_alwaysBounceHorizontal)
+        offset.x = std::clamp(offset.x, minimum.x, maximum.x);
+    if (!m_bounces || !m_alwaysBounceVertical)
+        offset.y = std::clamp(offset.y, minimum.y, maximum.y);
+    applyContentOffset(offset);
+}
+
+void ScrollView::applyContentOffset(Point offset)
+{
     if (offset == contentOffset())
         return;
     setBounds({ offset, bounds().size });
@@ -89,6 +105,22 @@ void ScrollView::setContentOffset(Point offset)
         m_delegate->scrollViewDidScroll(*this);
     if (scrolled)
         scrolled(*this);
+    // Told from a copy, so that an observer may remove itself while it is told.
+    auto observers = m_scrollObservers;
+    for (auto& observer : observers)
+        observer.second(*this);
+}
+
+uint64_t ScrollView::addScrollObserver(std::function<void(ScrollView&)> observer)
+{
+    uint64_t token = m_nextScrollObserver++;
+    m_scrollObservers.emplace_back(token, std::move(observer));
+    return token;
+}
+
+void ScrollView::removeScrollObserver(uint64_t token)
+{
+    std::erase_if(m_scrollObservers, [token](const auto& observer) { return observer.first == token; });
 }
 
 void ScrollView::setContentOffset(Point offset, bool animated)
@@ -158,7 +190,7 @@ void ScrollView::dragBy(Point distance, Point velocity)
         return;
     RefPtr<ScrollView> protect(this);
     beginDragging();
-    setContentOffset({ m_dragStartOffset.x - distance.x, m_dragStartOffset.y - distance.y });
+    setDraggedContentOffset({ m_dragStartOffset.x - distance.x, m_dragStartOffset.y - distance.y });
     // The content follows the finger, so it scrolls against the finger's direction.
     endDragging({ -velocity.x, -velocity.y });
 }
@@ -171,7 +203,7 @@ void ScrollView::handlePan()
         [[fallthrough]];
     case GestureRecognizer::State::Changed: {
         Point moved = m_pan->translationInView(nullptr);
-        setContentOffset({ m_dragStartOffset.x - moved.x, m_dragStartOffset.y - moved.y });
+        setDraggedContentOffset({ m_dragStartOffset.x - moved.x, m_dragStartOffset.y - moved.y });
         break;
     }
     case GestureRecognizer::State::Ended: {

@@ -3,6 +3,7 @@
 #include "ui/ScrollViewDelegate.h"
 #include "ui/View.h"
 #include <functional>
+#include <vector>
 
 namespace Orvex {
 
@@ -46,7 +47,8 @@ public:
     void setPagingEnabled(bool enabled) { m_isPagingEnabled = enabled; }
     bool isScrollEnabled() const { return m_isScrollEnabled; }
     void setScrollEnabled(bool);
-    // Whether the content may be pulled past its edges; kept for the screens that set them.
+    // While a finger drags, the content of an axis that always bounces (and `bounces`) follows it past
+    // its edges, and comes back within them when the finger lets go.
     bool bounces() const { return m_bounces; }
     void setBounces(bool bounces) { m_bounces = bounces; }
     bool alwaysBounceVertical() const { return m_alwaysBounceVertical; }
@@ -76,6 +78,10 @@ public:
     void zoomToRect(Rect, bool animated = false);
 
     std::function<void(ScrollView&)> scrolled;
+    // Others that follow the offset (a navigation bar whose large title collapses as the content
+    // scrolls), told after `scrolled`; the token that adding returns removes the observer.
+    uint64_t addScrollObserver(std::function<void(ScrollView&)>);
+    void removeScrollObserver(uint64_t token);
 
 protected:
     virtual void didScroll() { }
@@ -84,8 +90,12 @@ private:
     void beginDragging();
     void endDragging(Point velocity);
     void handlePan();
+    void setDraggedContentOffset(Point);
+    void applyContentOffset(Point);
 
     ScrollViewDelegate* m_delegate { nullptr };
+    std::vector<std::pair<uint64_t, std::function<void(ScrollView&)>>> m_scrollObservers;
+    uint64_t m_nextScrollObserver { 1 };
     Size m_contentSize;
     EdgeInsets m_contentInset;
     ContentInsetAdjustmentBehavior m_adjustmentBehavior { ContentInsetAdjustmentBehavior::Automatic };

@@ -120,6 +120,50 @@ void SplitViewController::setViewController(RefPtr<ViewController> controller, C
         view()->setNeedsLayout();
 }
 
+void SplitViewController::showDetailViewController(RefPtr<ViewController> controller)
+{
+    if (!controller)
+        return;
+    if (isCollapsedOntoPrimary() && m_primary) {
+        m_primary->pushViewController(std::move(controller), true);
+        return;
+    }
+    setViewController(std::move(controller), Column::Secondary);
+}
+
+void SplitViewController::collapseOntoPrimary()
+{
+    if (!m_secondary || !m_primary)
+        return;
+    RefPtr<NavigationController> secondary = m_secondary;
+    bool handled = m_delegate && m_delegate->collapseSecondaryViewController(*this, *secondary, *m_primary);
+    std::vector<RefPtr<ViewController>> moved;
+    if (!handled) {
+        moved = secondary->viewControllers();
+        secondary->setViewControllers({}, false);
+    }
+    setViewController(nullptr, Column::Secondary);
+    for (auto& controller : moved)
+        m_primary->pushViewController(controller, false);
+}
+
+void SplitViewController::separateFromPrimary()
+{
+    if (!m_primary)
+        return;
+    RefPtr<ViewController> secondary = m_delegate ? m_delegate->separateSecondaryViewController(*this, *m_primary) : nullptr;
+    if (!secondary && m_primary->viewControllers().size() > 1) {
+        std::vector<RefPtr<ViewController>> stack = m_primary->viewControllers();
+        std::vector<RefPtr<ViewController>> above(stack.begin() + 1, stack.end());
+        m_primary->popToRootViewController(false);
+        auto navigation = make<NavigationController>();
+        navigation->setViewControllers(above, false);
+        secondary = navigation;
+    }
+    if (secondary)
+        setViewController(secondary, Column::Secondary);
+}
+
 void SplitViewController::setPreferredDisplayMode(int64_t mode)
 {
     m_preferredDisplayMode = mode;
@@ -134,7 +178,7 @@ int64_t SplitViewController::displayMode() const
 
 bool SplitViewController::isPrimaryShown() const
 {
-    return !m_isCollapsed && m_displayMode != SecondaryOnly;
+    return m_isCollapsed ? m_collapsedOntoPrimary : m_displayMode != SecondaryOnly;
 }
 
 void SplitViewController::showColumn(Column column)
@@ -198,9 +242,16 @@ void SplitViewController::layoutColumns()
     m_hasLaidOut = true;
     if (collapse != m_isCollapsed || first) {
         bool wasShown = isPrimaryShown();
+        bool wasOntoPrimary = isCollapsedOntoPrimary();
         m_isCollapsed = collapse;
+        m_collapsedOntoPrimary = collapse && m_delegate
+            && m_delegate->topColumnForCollapsing(*this, Column::Secondary) == Column::Primary;
         if (wasShown != isPrimaryShown())
             primaryAppears(isPrimaryShown());
+        if (m_collapsedOntoPrimary)
+            collapseOntoPrimary();
+        else if (wasOntoPrimary)
+            separateFromPrimary();
         if (m_delegate) {
             if (collapse)
                 m_delegate->splitViewControllerDidCollapse(*this);
@@ -211,7 +262,7 @@ void SplitViewController::layoutColumns()
     RefPtr<View> primaryView = m_primary ? m_primary->view() : nullptr;
     RefPtr<View> secondaryView = m_secondary ? m_secondary->view() : nullptr;
     bool showPrimary = isPrimaryShown() && primaryView;
-    double primaryWidth = showPrimary ? primaryColumnWidth() : 0;
+    double primaryWidth = !showPrimary ? 0 : m_isCollapsed ? bounds.size.width : primaryColumnWidth();
     if (secondaryView) {
         if (secondaryView->superview() != container)
             container->insertSubview(secondaryView, 0);
@@ -234,7 +285,9 @@ void SplitViewController::layoutColumns()
 
 RefPtr<ViewController> SplitViewController::visibleChildViewController() const
 {
-    return m_secondary ? RefPtr<ViewController>(m_secondary) : RefPtr<ViewController>(m_primary);
+    if (isCollapsedOntoPrimary() || !m_secondary)
+        return m_primary;
+    return m_secondary;
 }
 
 std::vector<RefPtr<ViewController>> SplitViewController::visibleChildViewControllers() const

@@ -8,6 +8,7 @@
 #include "ui/ContextualAction.h"
 #include "ui/Label.h"
 #include "ui/TableViewCell.h"
+#include "ui/TableViewHeaderFooterView.h"
 #include "ui/Touch.h"
 #include <algorithm>
 #include <cmath>
@@ -146,6 +147,15 @@ Rect TableView::rectForRowAtIndexPath(IndexPath path) const
         { bounds().size.width, heightOfRow(section, path.row) } };
 }
 
+RefPtr<TableViewHeaderFooterView> TableView::headerViewForSection(size_t section) const
+{
+    for (const auto& header : m_headers) {
+        if (header.first == section)
+            return header.second;
+    }
+    return nullptr;
+}
+
 Rect TableView::rectForHeaderInSection(size_t index) const
 {
     if (index >= m_sections.size())
@@ -208,28 +218,37 @@ void TableView::layoutSubviews()
             m_reusePool.recycle(std::move(entry.second));
     }
     m_visible = std::move(kept);
-    for (auto& header : m_headers)
-        header->removeFromSuperview();
+    for (auto& header : m_headers) {
+        header.second->removeFromSuperview();
+        m_spareHeaders.push_back(std::move(header.second));
+    }
+    m_headers.clear();
     for (const auto& section : m_sections) {
         if (section.footer && section.footer->superview().get() == this)
             section.footer->removeFromSuperview();
     }
-    size_t headerIndex = 0;
     for (size_t sectionIndex = 0; sectionIndex < m_sections.size(); ++sectionIndex) {
         const Section& section = m_sections[sectionIndex];
         if (section.top >= bottom || section.top + section.height <= top)
             continue;
         if (!section.header.isNull() && section.top + section.headerHeight > top) {
-            if (headerIndex == m_headers.size()) {
-                auto label = make<Label>();
-                label->setFont(Font::named("System-Bold", 13));
-                label->setTextColor(Color::create(0.24, 0.24, 0.26, 0.6));
-                m_headers.push_back(label);
+            RefPtr<TableViewHeaderFooterView> header;
+            if (m_spareHeaders.empty())
+                header = make<TableViewHeaderFooterView>();
+            else {
+                header = std::move(m_spareHeaders.back());
+                m_spareHeaders.pop_back();
             }
-            RefPtr<Label> label = m_headers[headerIndex++];
-            label->setText(m_style == Style::Grouped ? section.header.uppercased() : section.header);
-            label->setFrame({ { 16, section.top }, { bounds().size.width - 32, section.headerHeight } });
-            addSubview(label);
+            // A reused header starts from the table's own look; the delegate restyles it each time.
+            Label& label = header->textLabel();
+            label.setFont(Font::named("System-Bold", 13));
+            label.setTextColor(Color::create(0.24, 0.24, 0.26, 0.6));
+            label.setText(m_style == Style::Grouped ? section.header.uppercased() : section.header);
+            header->setFrame({ { 0, section.top }, { bounds().size.width, section.headerHeight } });
+            if (m_delegate)
+                m_delegate->willDisplayHeaderView(*this, *header, sectionIndex);
+            addSubview(header);
+            m_headers.emplace_back(sectionIndex, std::move(header));
         }
         double rowsTop = section.top + section.headerHeight;
         if (section.footer) {

@@ -15,8 +15,8 @@ namespace Orvex {
 
 class ContextMenuConfiguration;
 class ContextualAction;
-class Label;
 class TableViewCell;
+class TableViewHeaderFooterView;
 
 // Rows in sections ("UITableView"), asked of a data source and laid out only where they are visible:
 // cells that scroll away go to a reuse pool per identifier and come back from
@@ -62,6 +62,8 @@ public:
     size_t numberOfRowsInSection(size_t) const;
     Rect rectForRowAtIndexPath(IndexPath) const;
     Rect rectForHeaderInSection(size_t) const;
+    // The header view shown for the section; null when it is not visible or has no title.
+    RefPtr<TableViewHeaderFooterView> headerViewForSection(size_t) const;
     std::optional<IndexPath> indexPathForRowAtPoint(Point) const;
     std::vector<IndexPath> indexPathsForVisibleRows() const;
     // Visible rows only.
@@ -155,7 +157,9 @@ private:
     std::vector<Section> m_sections;
     ReusePool<TableViewCell> m_reusePool;
     VisibleCells<TableViewCell> m_visible;
-    std::vector<RefPtr<Label>> m_headers;
+    // Header views in use for visible sections, and those waiting to be reused.
+    std::vector<std::pair<size_t, RefPtr<TableViewHeaderFooterView>>> m_headers;
+    std::vector<RefPtr<TableViewHeaderFooterView>> m_spareHeaders;
     std::vector<IndexPath> m_selected;
     int m_updateDepth { 0 };
     BatchUpdate m_pending;

@@ -12,6 +12,7 @@ namespace Orvex {
 
 class TableView;
 class TableViewCell;
+class TableViewHeaderFooterView;
 class View;
 
 // What a table asks and tells as rows are shown and chosen ("UITableViewDelegate"); every method is
@@ -24,6 +25,8 @@ public:
     virtual RefPtr<View> viewForFooterInSection(TableView&, size_t) { return nullptr; }
     virtual std::optional<double> heightForFooterInSection(TableView&, size_t) { return std::nullopt; }
     virtual void willDisplayCell(TableView&, TableViewCell&, IndexPath) { }
+    // Before a section's header shows, with the table's title, font and colour set: the place to restyle it.
+    virtual void willDisplayHeaderView(TableView&, TableViewHeaderFooterView&, size_t) { }
     // The row to select instead, or nothing to veto the selection.
     virtual std::optional<IndexPath> willSelectRowAtIndexPath(TableView&, IndexPath path) { return path; }
     virtual void didSelectRowAtIndexPath(TableView&, IndexPath) { }

@@ -31,6 +31,8 @@ void TapGestureRecognizer::touchesMoved(const Touch& touch)
 
 void TapGestureRecognizer::touchesEnded(const Touch& touch)
 {
+    // Taken before the tap is recognized, so that its targets read it.
+    m_force = touch.force;
     if (state() != State::Possible)
         return;
     m_timer.invalidate();

@@ -11,11 +11,14 @@ class TapGestureRecognizer final : public GestureRecognizer {
 public:
     explicit TapGestureRecognizer(Action action = {}, int tapsRequired = 1);
     int numberOfTapsRequired() const { return m_tapsRequired; }
+    // How hard the last tap pressed as it was lifted (Touch::force).
+    double force() const { return m_force; }
     void touchesMoved(const Touch&) override;
     void touchesEnded(const Touch&) override;
 
 private:
     int m_tapsRequired;
+    double m_force { Touch::defaultForce };
     Timer m_timer;
 };
 

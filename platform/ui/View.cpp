@@ -68,44 +68,67 @@ RefPtr<Color> View::tintColor() const
     return Color::create(0, 122 / 255.0, 1);
 }
 
-void View::attach(RefPtr<View> view, size_t index)
+void View::attach(RefPtr<View> view, const std::function<size_t()>& place)
 {
     if (!view || view.get() == this || isDescendantOfView(*view))
         return;
-    view->removeFromSuperview();
+    RefPtr<Window> from = view->window();
+    RefPtr<Window> to = window();
+    if (from != to)
+        view->tellWillMoveToWindow(to.get());
+    view->detach();
     view->m_superview = this;
-    index = std::min(index, m_subviews.size());
+    size_t index = std::min(place(), m_subviews.size());
     m_subviews.insert(m_subviews.begin() + static_cast<ptrdiff_t>(index), view);
     setNeedsLayout();
     view->didMoveToSuperview();
+    if (from != to)
+        view->tellDidMoveToWindow();
 }
 
 void View::addSubview(RefPtr<View> view)
 {
-    attach(std::move(view), m_subviews.size());
+    attach(std::move(view), [this] { return m_subviews.size(); });
 }
 
 void View::insertSubview(RefPtr<View> view, size_t index)
 {
-    attach(std::move(view), index);
+    attach(std::move(view), [index] { return index; });
 }
 
+// The sibling's index is counted once the view has left its old place, which may be beside it.
 void View::insertSubviewBelow(RefPtr<View> view, const View& sibling)
 {
-    // Taken from here first, the sibling's index is counted without it.
-    if (view)
-        view->removeFromSuperview();
-    auto found = std::find(m_subviews.begin(), m_subviews.end(), &sibling);
-    attach(std::move(view), static_cast<size_t>(found - m_subviews.begin()));
+    attach(std::move(view), [this, &sibling] {
+        auto found = std::find(m_subviews.begin(), m_subviews.end(), &sibling);
+        return static_cast<size_t>(found - m_subviews.begin());
+    });
 }
 
 void View::insertSubviewAbove(RefPtr<View> view, const View& sibling)
 {
-    if (view)
-        view->removeFromSuperview();
-    auto found = std::find(m_subviews.begin(), m_subviews.end(), &sibling);
-    attach(std::move(view),
-        found == m_subviews.end() ? m_subviews.size() : static_cast<size_t>(found - m_subviews.begin()) + 1);
+    attach(std::move(view), [this, &sibling] {
+        auto found = std::find(m_subviews.begin(), m_subviews.end(), &sibling);
+        return found == m_subviews.end() ? m_subviews.size() : static_cast<size_t>(found - m_subviews.begin()) + 1;
+    });
+}
+
+void View::tellWillMoveToWindow(Window* window)
+{
+    RefPtr<View> protect(this);
+    willMoveToWindow(window);
+    auto children = m_subviews;
+    for (auto& child : children)
+        child->tellWillMoveToWindow(window);
+}
+
+void View::tellDidMoveToWindow()
+{
+    RefPtr<View> protect(this);
+    didMoveToWindow();
+    auto children = m_subviews;
+    for (auto& child : children)
+        child->tellDidMoveToWindow();
 }
 
 void View::bringSubviewToFront(const View& view)
@@ -123,6 +146,19 @@ void View::sendSubviewToBack(const View& view)
 }
 
 void View::removeFromSuperview()
+{
+    if (!m_superview.strongRef())
+        return;
+    RefPtr<View> protect(this);
+    RefPtr<Window> from = window();
+    if (from)
+        tellWillMoveToWindow(nullptr);
+    detach();
+    if (from)
+        tellDidMoveToWindow();
+}
+
+void View::detach()
 {
     RefPtr<View> superview = m_superview.strongRef();
     if (!superview)

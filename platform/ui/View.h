@@ -5,6 +5,7 @@
 #include "ui/LayerAnimation.h"
 #include "ui/Appearance.h"
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace Orvex {
@@ -181,6 +182,11 @@ protected:
     // Draws the content in the view's bounds coordinates, over the background.
     virtual void drawRect(GraphicsContext&, Rect) { }
     virtual void didMoveToSuperview() { }
+    // Told of the view and each of its subviews when the tree they are in enters a window, leaves it or
+    // moves to another: before, with the window to come (null when leaving), and after, when `window()`
+    // answers the new one ("willMoveToWindow:", "didMoveToWindow").
+    virtual void willMoveToWindow(Window*) { }
+    virtual void didMoveToWindow() { }
     // The window calls these when the view becomes or stops being its first responder.
     virtual void didBecomeFirstResponder() { }
     virtual void didResignFirstResponder() { }
@@ -195,7 +201,12 @@ private:
     Point fromSuperview(Point) const;
     Point toRoot(Point) const;
     Point fromRoot(Point) const;
-    void attach(RefPtr<View>, size_t index);
+    // Places the view at the index the function answers once the view has left its old place.
+    void attach(RefPtr<View>, const std::function<size_t()>& index);
+    // Takes the view from its superview, telling nobody of a change of window.
+    void detach();
+    void tellWillMoveToWindow(Window*);
+    void tellDidMoveToWindow();
 
     Rect m_bounds;
     Point m_center;

@@ -106,11 +106,14 @@ RefPtr<View> ViewController::view()
 
 void ViewController::setView(RefPtr<View> view)
 {
+    bool unloads = m_view && !view;
     if (m_view)
         m_view->m_viewController.clear();
     m_view = std::move(view);
     if (m_view)
         m_view->m_viewController = this;
+    if (unloads)
+        viewDidUnload();
 }
 
 void ViewController::loadView()

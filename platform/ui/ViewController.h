@@ -84,6 +84,7 @@ public:
 
     RefPtr<View> view();
     bool isViewLoaded() const { return m_view != nullptr; }
+    // Null releases a loaded view (told with `viewDidUnload`); the next `view()` loads a new one.
     void setView(RefPtr<View>);
 
     RefPtr<ViewController> parentViewController() const { return m_parent.strongRef(); }
@@ -122,6 +123,8 @@ public:
     // Appearance callbacks for subclasses, told when the controller is presented or dismissed, pushed
     // or popped, or selected.
     virtual void viewDidLoad() { }
+    // The controller has released its view: what only the view needed can go too.
+    virtual void viewDidUnload() { }
     virtual void viewWillAppear(bool animated) { }
     virtual void viewDidAppear(bool animated) { }
     virtual void viewWillDisappear(bool animated) { }

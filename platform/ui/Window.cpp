@@ -157,7 +157,7 @@ bool Window::makeFirstResponder(View* view)
     return true;
 }
 
-void Window::sendTouch(uint64_t identifier, TouchPhase phase, Point location)
+void Window::sendTouch(uint64_t identifier, TouchPhase phase, Point location, double force)
 {
     RefPtr<Window> protect(this);
     std::shared_ptr<Tracked> tracked;
@@ -184,7 +184,7 @@ void Window::sendTouch(uint64_t identifier, TouchPhase phase, Point location)
         bool follows = m_lastTapTime >= 0 && now - m_lastTapTime <= 0.35
             && std::hypot(location.x - m_lastTapLocation.x, location.y - m_lastTapLocation.y) <= 10;
         m_tapCount = follows ? m_tapCount + 1 : 1;
-        tracked->touch = { identifier, phase, location, location, m_tapCount, hit };
+        tracked->touch = { identifier, phase, location, location, m_tapCount, hit, force };
         for (RefPtr<View> view = hit; view; view = view->superview()) {
             for (auto& recognizer : view->gestureRecognizers()) {
                 if (!recognizer->isEnabled())
@@ -202,6 +202,7 @@ void Window::sendTouch(uint64_t identifier, TouchPhase phase, Point location)
         tracked = found->second;
         tracked->touch.phase = phase;
         tracked->touch.locationInWindow = location;
+        tracked->touch.force = force;
     }
     const Touch& touch = tracked->touch;
     for (auto& recognizer : tracked->recognizers) {

@@ -33,8 +33,9 @@ public:
     // The keyboard's frame while a text input is first responder; empty otherwise.
     Rect keyboardFrame() const;
 
-    // One finger's event at a point of the window; the identifier ties the phases of a touch together.
-    void sendTouch(uint64_t identifier, TouchPhase, Point);
+    // One finger's event at a point of the window, pressing with the force; the identifier ties the
+    // phases of a touch together.
+    void sendTouch(uint64_t identifier, TouchPhase, Point, double force = Touch::defaultForce);
     // A tap: a touch that begins and ends at the point.
     void tap(Point);
     // Items dragged from another program and let go at the point: the innermost view there whose drop

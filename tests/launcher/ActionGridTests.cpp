@@ -18,7 +18,9 @@
 #include "support/TestSupport.h"
 #include "ui/ContextMenuConfiguration.h"
 #include "ui/DeviceProfile.h"
+#include "ui/ImageView.h"
 #include "ui/PageControl.h"
+#include "ui/Window.h"
 
 using namespace Orvex;
 using namespace LauncherTest;
@@ -138,6 +140,36 @@ TEST_F(ActionGrid, CaptionsContrastWithTheBackground)
     EXPECT_DOUBLE_EQ(m_grid->textColor()->green(), 0);
 }
 
+// A wallpaper lies behind the cells over the shown page, and the captions and page indicators follow
+// its average colour.
+TEST_F(ActionGrid, ABackgroundImageLiesBehindTheCellsAndSetsTheirColour)
+{
+    struct Case {
+        RefPtr<Color> colour;
+        double captions;
+    } cases[] = { { Color::create(0.9, 0.95, 0.85), 0 }, { Color::create(0.1, 0.15, 0.3), 1 } };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.captions);
+        m_grid->setBackgroundImage(UIImageExtended::solidColorImage(*entry.colour, { 8, 8 }));
+        m_grid->setContentOffset({ 375, 0 });
+        m_grid->layoutIfNeeded();
+        ImageView* wallpaper = m_grid->backgroundImageView();
+        ASSERT_TRUE(wallpaper);
+        EXPECT_EQ(wallpaper->image(), m_grid->backgroundImage());
+        EXPECT_EQ(wallpaper->superview().get(), m_grid.get());
+        EXPECT_EQ(m_grid->subviews().front().get(), wallpaper) << "behind every cell";
+        EXPECT_EQ(wallpaper->frame(), (Rect { { 375, 0 }, { 375, 4 + 6 * 84 } })) << "over the shown page";
+        EXPECT_DOUBLE_EQ(m_grid->textColor()->red(), entry.captions);
+        EXPECT_DOUBLE_EQ(m_grid->pageControl()->pageIndicatorTintColor()->red(), entry.captions);
+        EXPECT_DOUBLE_EQ(m_grid->pageControl()->currentPageIndicatorTintColor()->alpha(), 0.8);
+        m_grid->setContentOffset({ 0, 0 });
+    }
+    RefPtr<ImageView> last = m_grid->backgroundImageView();
+    m_grid->setBackgroundImage(nullptr);
+    EXPECT_FALSE(m_grid->backgroundImageView());
+    EXPECT_FALSE(last->superview());
+}
+
 TEST_F(ActionGrid, PagesFollowTheHighestSlot)
 {
     // Pages of 4 rows of 4.
@@ -169,6 +201,18 @@ TEST_F(ActionGrid, PagesFollowTheHighestSlot)
     m_grid->pageControl()->setCurrentPage(3);
     m_grid->pageControl()->sendActionsForControlEvents(ControlEvent::ValueChanged);
     EXPECT_DOUBLE_EQ(m_grid->contentOffset().x, 3 * 375.0);
+}
+
+TEST_F(ActionGrid, EnteringAWindowReadsTheSourceAfresh)
+{
+    m_store->addAction(KPAction::actionWithUid("far-uid", "Far", nullptr, 30), nullptr);
+    auto screen = make<View>(Rect { {}, { 375, 600 } });
+    screen->addSubview(m_grid);
+    EXPECT_EQ(m_grid->pageControl()->numberOfPages(), 2) << "not told of the new action yet";
+    auto window = make<Window>(Rect { {}, { 375, 600 } });
+    window->addSubview(screen);
+    EXPECT_EQ(m_grid->pageControl()->numberOfPages(), 3) << "the screen holding the grid entered a window";
+    EXPECT_EQ(m_grid->numberOfItemsInSection(*m_grid, 0), 3u * 24);
 }
 
 TEST_F(ActionGrid, AShownActionIsHighlightedForTwoSeconds)

@@ -1,19 +1,29 @@
 // Files dropped onto a launcher action: one folder a drop, safe names, removal after the run, and the
-// items that could not be read shown while the others still run the action.
+// items that could not be read shown while the others still run the action. The tile grid takes drops
+// onto its tiles: the target under the items, a folder opened after resting on it, and the hand-over.
 #include "LauncherTestSupport.h"
 
 #include "launcher/KPActionsViewDropTarget.h"
+#include "launcher/KPActionsViewV2.h"
 #include "launcher/KPDroppedItems.h"
 #include "loop/RunLoop.h"
 #include "model/KPActionDataSource.h"
 #include "model/KPActionFolder.h"
 #include "net/URL.h"
 #include "runtime/Array.h"
+#include "runtime/Data.h"
+#include "utilities/KPDataValueHolder.h"
+#include "utilities/KPImageValueHolder.h"
+#include "image/Bitmap.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
+#include <set>
 #include "ui/AlertController.h"
 #include "ui/DeviceProfile.h"
 #include "ui/ScriptedPresenter.h"
 #include "ui/Window.h"
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 using namespace Orvex;
@@ -45,9 +55,10 @@ TEST(DroppedItems, NamesAreSafeToCreateInTheDropsFolder)
     EXPECT_EQ(cut.utf8().size() % 2, 0u) << "cut between characters";
 }
 
-class DroppedFiles : public FavoritesTest {
+// A grid in a window over the store: "Files" takes PDF files, "Plain" takes nothing, "Tools" is a folder.
+class DropsOnAGrid : public FavoritesTest {
 protected:
-    DroppedFiles()
+    explicit DropsOnAGrid(const std::function<RefPtr<KPActionsView>()>& makeGrid)
         : m_presenter(ScriptedPresenter::create())
     {
         Presenter::setCurrent(m_presenter);
@@ -55,18 +66,17 @@ protected:
         m_files = addAction("Files");
         m_files->setAcceptFileExtensions("pdf");
         m_plain = addAction("Plain");
-        auto folder = KPActionFolder::actionFolderWithUid("folder-uid", "Tools", nullptr);
-        folder->setSlot(2);
-        m_store->addAction(folder, nullptr);
+        m_folder = KPActionFolder::actionFolderWithUid("folder-uid", "Tools", nullptr);
+        m_folder->setSlot(2);
+        m_store->addAction(m_folder, nullptr);
         m_window = make<Window>(Rect { {}, { 375, 600 } });
-        m_grid = make<KPActionsView>(Rect { {}, { 375, 508 } });
+        m_grid = makeGrid();
         m_window->addSubview(m_grid);
         m_grid->setActionDataSource(m_store.get());
         m_grid->setActionsViewDelegate(&m_recorder);
-        m_target = KPActionsViewDropTarget::install(*m_grid);
         m_grid->layoutIfNeeded();
     }
-    ~DroppedFiles() override
+    ~DropsOnAGrid() override
     {
         m_grid->setActionsViewDelegate(nullptr);
         Presenter::setCurrent(nullptr);
@@ -97,14 +107,28 @@ protected:
     {
         return OrvexTest::runLoopUntil(RunLoop::main(), [&] { return m_recorder.scheduled.size() >= count; });
     }
+    // What a run handed over held under the variable.
+    Value dropped(size_t run, const char* variable = "$current") const { return m_recorder.scheduled.at(run).first->get(Value(String(variable))); }
 
     RefPtr<ScriptedPresenter> m_presenter;
     RefPtr<KPAction> m_files;
     RefPtr<KPAction> m_plain;
+    RefPtr<KPActionBase> m_folder;
     RefPtr<Window> m_window;
     RefPtr<KPActionsView> m_grid;
-    RefPtr<KPActionsViewDropTarget> m_target;
     GridRecorder m_recorder;
+};
+
+// The paged grid, with a drop target added as `orvex launcher` adds one.
+class DroppedFiles : public DropsOnAGrid {
+protected:
+    DroppedFiles()
+        : DropsOnAGrid([] { return make<KPActionsView>(Rect { {}, { 375, 508 } }); })
+        , m_target(KPActionsViewDropTarget::install(*m_grid))
+    {
+    }
+
+    RefPtr<KPActionsViewDropTarget> m_target;
 };
 
 TEST_F(DroppedFiles, EachDropHasItsOwnFolderGoneAfterTheRun)
@@ -178,6 +202,140 @@ TEST_F(DroppedFiles, OnlyAnActionThatTakesTheItemsIsATarget)
     EXPECT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(), [&] { return m_presenter->lastAlert() != nullptr; }));
     EXPECT_EQ(m_presenter->lastAlert()->title().utf8(), "Nothing Dropped");
     EXPECT_TRUE(m_recorder.scheduled.empty());
+}
+
+// The tile grid, which takes drops of its own.
+class TileDrops : public DropsOnAGrid {
+protected:
+    TileDrops()
+        : DropsOnAGrid([] { return make<KPActionsViewV2>(Rect { {}, { 375, 600 } }); })
+        , m_tiles(static_cast<KPActionsViewV2*>(m_grid.get()))
+    {
+    }
+
+    KPActionsViewV2* m_tiles;
+};
+
+TEST_F(TileDrops, ItemsLetGoOverATileRunItsActionWithThem)
+{
+    auto file = droppedFile(write("one", "notes.pdf", "text"));
+    EXPECT_EQ(m_window->drop({ file }, centreOfSlot(0)), DropOperation::Copy);
+    ASSERT_TRUE(waitForRuns(1));
+    EXPECT_EQ(m_recorder.take(), "drop on Files");
+    auto* copy = dropped(0).as<URL>();
+    ASSERT_TRUE(copy && copy->isFileURL());
+    EXPECT_EQ(std::filesystem::path(copy->path().utf8()).filename(), "notes.pdf");
+    EXPECT_EQ(dropped(0, "action_in"), dropped(0));
+    EXPECT_FALSE(m_tiles->dropTarget().dropTargetAction()) << "the target goes with the drop";
+
+    // Bytes without a file keep the name the dragged item suggests.
+    auto bytes = ItemProvider::withItem(Value(Data::create(std::string_view("%PDF-1.4"))), "com.adobe.pdf");
+    bytes->setSuggestedName("Itinerary.pdf");
+    EXPECT_EQ(m_window->drop({ bytes }, centreOfSlot(0)), DropOperation::Copy);
+    ASSERT_TRUE(waitForRuns(2));
+    auto* holder = dropped(1).as<KPDataValueHolder>();
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->name().utf8(), "Itinerary.pdf");
+    EXPECT_EQ(holder->uti().utf8(), "com.adobe.pdf");
+
+    // A tile that takes nothing, a folder and an empty place take no drop, and no folder opens.
+    for (int32_t slot : { 1, 2, 3 }) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(m_window->drop({ file }, centreOfSlot(slot)), DropOperation::Forbidden);
+    }
+    pass(1.5);
+    EXPECT_EQ(m_recorder.take(), "drop on Files") << "only the first two drops ran";
+}
+
+TEST_F(TileDrops, PhotosDroppedTogetherRunTheActionOnceWithTheirImages)
+{
+    auto photos = addAction("Photos");
+    photos->setAcceptFileExtensions("png");
+    m_store->updateAction(photos, nullptr);
+    m_grid->updatePageCount();
+    m_grid->layoutIfNeeded();
+    RefPtr<Data> png = ImageCodec::encodePNG(*Image::create(Bitmap::create(4, 4), 1));
+    ASSERT_TRUE(png);
+    std::vector<RefPtr<ItemProvider>> items;
+    for (const char* name : { "Beach.png", "Hills.png", "Lake.png" }) {
+        auto item = ItemProvider::withItem(Value(png), "public.png");
+        item->setSuggestedName(name);
+        items.push_back(item);
+    }
+    EXPECT_EQ(m_window->drop(items, centreOfSlot(m_store->slotForAction(photos.get()))), DropOperation::Copy);
+    ASSERT_TRUE(waitForRuns(1));
+    EXPECT_EQ(m_recorder.take(), "drop on Photos");
+    auto* list = dropped(0).as<Array>();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 3u);
+    std::set<std::string> names;
+    for (const auto& value : *list) {
+        auto* holder = value.as<KPImageValueHolder>();
+        ASSERT_TRUE(holder);
+        names.insert(holder->name().utf8());
+    }
+    EXPECT_EQ(names, (std::set<std::string> { "Beach.png", "Hills.png", "Lake.png" }));
+}
+
+TEST_F(TileDrops, TheTargetFollowsTheItemsAndAFolderTargetOpensAfterASecond)
+{
+    auto interaction = m_grid->dropInteractions().front();
+    auto& target = m_tiles->dropTarget();
+    auto item = ItemProvider::withItem(Value(String("https://example.com/a.pdf")), "com.adobe.pdf");
+    auto hover = [&](int32_t slot) {
+        auto session = make<DropSession>(std::vector<RefPtr<ItemProvider>> { item }, centreOfSlot(slot));
+        return target.dropInteractionSessionDidUpdate(*interaction, *session);
+    };
+    EXPECT_EQ(hover(0), DropOperation::Copy);
+    EXPECT_EQ(target.dropTargetAction().get(), m_files.get());
+    EXPECT_EQ(m_grid->highlightedAction().get(), m_files.get());
+    EXPECT_EQ(hover(3), DropOperation::Forbidden) << "an empty place";
+    EXPECT_EQ(m_grid->highlightedAction().get(), m_files.get()) << "an empty place keeps the target";
+    EXPECT_EQ(hover(2), DropOperation::Forbidden) << "a folder";
+    EXPECT_FALSE(target.dropTargetAction());
+    EXPECT_FALSE(m_grid->highlightedAction());
+
+    // A folder made the target opens once it has rested there a second, unless the target changed.
+    target.setDropTargetAction(m_folder);
+    pass(0.9);
+    target.setDropTargetAction(m_files);
+    pass(0.5);
+    EXPECT_EQ(m_recorder.take(), "");
+    target.setDropTargetAction(m_folder);
+    pass(0.9);
+    EXPECT_EQ(m_recorder.take(), "");
+    pass(0.2);
+    EXPECT_EQ(m_recorder.take(), "open Tools");
+}
+
+TEST_F(TileDrops, DroppedDataInstallsOrRunsTheActionAsAsked)
+{
+    auto& target = m_tiles->dropTarget();
+    Value data(String("Pack the charger"));
+    struct Case {
+        bool directory;
+        bool install;
+        bool perform;
+        const char* call;
+        bool staysAFavorite;
+    } cases[] = {
+        { false, true, true, "install Files initialized and run", true },
+        { false, true, false, "install Files initialized", true },
+        { true, false, true, "drop on Files", false },
+        { false, false, true, "drop on Files", true },
+    };
+    size_t runs = 0;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.call);
+        m_files->setIncludeInFavorites(true);
+        target.performDrop(m_files, entry.directory, data, entry.install, entry.perform);
+        EXPECT_TRUE(m_recorder.calls.empty()) << "handed on from the main loop";
+        ASSERT_TRUE(waitForRuns(++runs));
+        EXPECT_EQ(m_recorder.take(), entry.call);
+        EXPECT_EQ(dropped(runs - 1), data);
+        EXPECT_EQ(dropped(runs - 1, "action_in"), data);
+        EXPECT_EQ(m_files->includeInFavorites(), entry.staysAFavorite);
+    }
 }
 
 } // namespace

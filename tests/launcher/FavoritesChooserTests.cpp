@@ -209,6 +209,9 @@ TEST_F(FavoritesChooser, PreviewsThePasteboard)
     ASSERT_TRUE(chooser->preview());
     EXPECT_EQ(chooser->preview()->label().text(), "https://example.com");
     EXPECT_FALSE(chooser->preview()->imageView().isHidden()) << "a link shows the compass";
+    chooser->tableView().dragBy({ 0, -40 });
+    EXPECT_FALSE(chooser->preview()) << "dragging the list hides it";
+    chooser->setPreviewVisible(true);
     chooser->setPreviewVisible(false);
     EXPECT_FALSE(chooser->preview());
 

@@ -178,6 +178,24 @@ TEST_F(FavoritesScreen, TheWarningFollowsTheFavoritesAndTheSchedulerRunsOnlyShow
     EXPECT_TRUE(screen->shouldPerformAction(*scheduler, *actions[0]));
     EXPECT_TRUE(screen->shouldPerformAction(*scheduler, *actions[7]));
     EXPECT_FALSE(screen->shouldPerformAction(*scheduler, *actions[8])) << "the ninth favorite is not shown";
+
+    // Once the screen has released its view, the grid holds no items and the favorites are gone; the
+    // scheduler runs none of them until the view is loaded again.
+    RefPtr<KPActionsViewV2> grid = screen->actionsView();
+    WeakPtr<KPFavoritesActionDataSource> source(screen->favoritesSource());
+    screen->setView(nullptr);
+    EXPECT_FALSE(source.strongRef()) << "nothing holds the favorites any more";
+    EXPECT_FALSE(screen->favoritesSource());
+    EXPECT_FALSE(grid->actionDataSource());
+    EXPECT_FALSE(grid->dataSource());
+    EXPECT_EQ(grid->numberOfItemsInSection(*grid, 0), 0u);
+    EXPECT_FALSE(screen->shouldPerformAction(*scheduler, *actions[0]));
+    screen->reloadData();
+    screen->view();
+    screen->reloadData();
+    EXPECT_NE(screen->actionsView(), grid.get());
+    EXPECT_EQ(screen->favoritesSource()->favorites().size(), 8u);
+    EXPECT_TRUE(screen->shouldPerformAction(*scheduler, *actions[0]));
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 #include "LauncherTestSupport.h"
 
 #include "launcher/KPActionCellBase.h"
+#include "launcher/KPActionCellView.h"
+#include "launcher/KPActionIconView.h"
+#include "launcher/KPCustomIcon.h"
+#include "ui/Label.h"
 #include "model/KPActionDataSource.h"
 #include "model/KPActionFolder.h"
 #include "support/GestureDriver.h"
@@ -136,6 +140,17 @@ TEST_F(GridDrag, RestingReordersLiveAndTheDropKeepsTheMoves)
     Finger finger(*m_window);
     lift(finger, *m_a);
     EXPECT_TRUE(m_grid->draggedView() && m_grid->draggedView()->superview() == m_window) << "the lifted cell floats over the grid";
+    // The floating copy is a classic cell's content, faded, without caption or marks; the lifted
+    // action's own place shows an empty slot with the plus of edit mode.
+    auto* copy = dynamic_cast<KPActionCellView*>(m_grid->draggedView().get());
+    ASSERT_TRUE(copy);
+    EXPECT_DOUBLE_EQ(copy->alpha(), 0.7);
+    EXPECT_TRUE(copy->caption().text().isEmpty());
+    EXPECT_TRUE(copy->closeButton().isHidden());
+    m_grid->layoutIfNeeded();
+    auto* place = dynamic_cast<KPActionCellBase*>(m_grid->cellForItemAtIndexPath({ 0, 0 }).get());
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->icon().actionIcon(), m_grid->plusActionIcon());
     finger.moveTo(centreOfSlot(2));
     pass(0.2);
     EXPECT_EQ(shown(7), "ABCTGD-") << "no reordering before the finger rested 0.35 s";

@@ -1,5 +1,6 @@
 // `orvex launcher` on a display of its own: the star opens the radial favorites menu, where a click on a
-// favorite runs it, and "Favorites" shows the favorites screen with that favorite's tile.
+// favorite runs it, and "Favorites" shows the favorites screen with that favorite's tile, which runs the
+// favorite with a file dropped onto it.
 #include "HostCommands.h"
 #include "LauncherTestSupport.h"
 #include "engine/KPActionPerformer.h"
@@ -21,6 +22,8 @@
 #include "ui/WindowPresenter.h"
 #include "ui/Presenter.h"
 #include <SDL.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -57,13 +60,17 @@ TEST(LauncherFavoritesWindow, TheStarRunsAFavoriteFromTheMenuAndFavoritesShowsTh
     ScopedEnvironment environment({ { "ORVEX_HOME", root.path().c_str() }, { "DISPLAY", display.name().c_str() },
         { "WAYLAND_DISPLAY", nullptr }, { "SDL_VIDEODRIVER", "x11" } });
     ASSERT_TRUE(LauncherTest::importEmptyAction(root.path(), favoriteUID, "Favorite"));
+    HostStore::open()->updateActionWithUID(favoriteUID, [](KPAction& stored) { stored.setAcceptFileExtensions("pdf"); });
     RefPtr<KPAction> favorite(dynamic_cast<KPAction*>(HostStore::open()->actionByUID(favoriteUID).get()));
     ASSERT_TRUE(favorite);
+    auto file = root.path() / "outside" / "Boarding pass.pdf";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "Gate 12";
     KPFavoritesDataSource::favoritesDataSource()->registerActionUsage(*favorite);
 
     auto watcher = make<LauncherTest::RunEndings>();
-    bool menuShown = false, ran = false, screenShown = false;
-    std::thread person([&] {
+    bool menuShown = false, ran = false, screenShown = false, dropped = false;
+    int status = LauncherTest::runLauncher([&] {
         RefPtr<View> star;
         EXPECT_TRUE(waitOnMainUntil([&] {
             auto top = topScreen();
@@ -85,41 +92,41 @@ TEST(LauncherFavoritesWindow, TheStarRunsAFavoriteFromTheMenuAndFavoritesShowsTh
                 clickOnMain(*item);
                 ran = waitOnMainUntil([&] { return !watcher->endings().empty(); });
             }
-            // The run's progress card covers the window for a moment after the run.
+            // Right after the run, while its mark still shows, a click reaches the button beneath.
             RefPtr<View> button;
             waitOnMainUntil([&] {
                 auto top = topScreen();
                 button = top && top->isViewLoaded() ? viewWithIdentifier(*top->view(), "favoritesScreenButton") : nullptr;
-                auto* presenter = dynamic_cast<WindowPresenter*>(Presenter::current().get());
-                RefPtr<Window> window = presenter ? presenter->window() : nullptr;
-                if (!button || !window)
-                    return false;
-                Point centre = button->convertPointToView({ button->bounds().size.width / 2, button->bounds().size.height / 2 }, nullptr);
-                RefPtr<View> hit = window->hitTest(centre);
-                return hit && (hit == button || hit->isDescendantOfView(*button));
+                return static_cast<bool>(button);
             });
             if (button) {
                 clickOnMain(*button);
+                KPActionsViewV2* grid = nullptr;
                 screenShown = waitOnMainUntil([&] {
                     auto* screen = dynamic_cast<KPFavoritesViewController*>(topScreen().get());
-                    auto* grid = screen && screen->isViewLoaded() ? screen->actionsView() : nullptr;
+                    grid = screen && screen->isViewLoaded() ? screen->actionsView() : nullptr;
                     return grid && grid->numberOfItemsInSection(*grid, 0) == 1 && grid->actionForIndexPath({ 0, 0 })->uid() == favoriteUID;
                 });
+                // A file dropped onto the favorite's tile runs it with the file.
+                if (screenShown) {
+                    Point tile;
+                    RunLoop::performOnMainAndWait([&] {
+                        grid->layoutIfNeeded();
+                        Rect frame = grid->convertRectToView(grid->layoutAttributesForItemAtIndexPath({ 0, 0 })->frame, nullptr);
+                        tile = { frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2 };
+                    });
+                    dropped = dropFileOnMain(tile, file.string())
+                        && waitOnMainUntil([&] { return watcher->endings().size() == 2; });
+                }
             }
         }
-        SDL_Event quit {};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
     });
-
-    const char* command[] = { "orvex", "launcher" };
-    int status = hostMain(2, const_cast<char**>(command));
-    person.join();
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(menuShown) << "the star opened the menu with the favorite";
     EXPECT_TRUE(ran) << "a click on the favorite ran it";
-    EXPECT_EQ(watcher->endings(), std::vector<std::string> { std::string(favoriteUID) + " 0" });
     EXPECT_TRUE(screenShown) << "the favorites screen showed the favorite as its one tile";
+    EXPECT_TRUE(dropped) << "a file dropped onto the tile ran the favorite";
+    EXPECT_EQ(watcher->endings(), (std::vector<std::string> { std::string(favoriteUID) + " 0", std::string(favoriteUID) + " 0" }));
 
     KPActionPerformer::actionPerformer()->removeDelegate(watcher.get());
     while (RunLoop::main().runOnce()) { }

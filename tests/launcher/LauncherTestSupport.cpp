@@ -12,8 +12,10 @@
 #include "ui/ScreenDriver.h"
 #include "runtime/Dictionary.h"
 #include "utilities/KPLocation.h"
+#include <SDL.h>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 using namespace Orvex;
 
@@ -148,6 +150,20 @@ std::vector<String> FavoritesTest::favoriteNames(const String& domain)
     for (const auto& action : m_favorites->getFavorites(true, domain)->favorites())
         names.push_back(action->name());
     return names;
+}
+
+int runLauncher(const std::function<void()>& person)
+{
+    std::thread acting([&] {
+        person();
+        SDL_Event quit {};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    });
+    const char* command[] = { "orvex", "launcher" };
+    int status = hostMain(2, const_cast<char**>(command));
+    acting.join();
+    return status;
 }
 
 } // namespace LauncherTest

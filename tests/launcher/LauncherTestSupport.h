@@ -12,6 +12,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "support/VirtualClock.h"
+#include <functional>
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <mutex>
@@ -56,6 +57,9 @@ std::string frameText(const Orvex::Rect&);
 // An action without tasks, imported into the data root as `orvex import` does and answered as the person
 // who imported it would: it runs without asking. Answers whether the import worked.
 bool importEmptyAction(const std::filesystem::path& root, const std::string& uid, const std::string& name);
+// Runs `orvex launcher` on this (the main) thread while the person acts on another, then closes its window
+// as a person would; answers the command's exit status.
+int runLauncher(const std::function<void()>& person);
 // The calls recorded so far, joined by ", ", and forgotten.
 std::string takeJoined(std::vector<std::string>&);
 
@@ -106,10 +110,17 @@ public:
     }
     void actionsViewEditing(KPActionsView&, bool editing) override { calls.push_back(editing ? "editing on" : "editing off"); }
     void actionsViewTapAtPoint(KPActionsView&, Orvex::Point) override { calls.push_back("tap outside"); }
+    void actionsViewSearch(KPActionsView&) override { calls.push_back("search"); }
     void scheduleActionToPerform(KPActionsView&, const Orvex::RefPtr<KPAction>& action, const Orvex::RefPtr<Orvex::Dictionary>& variables,
         const Orvex::RefPtr<Orvex::Object>& runDelegate) override
     {
         calls.push_back("drop on " + action->name().utf8());
+        scheduled.push_back({ variables, runDelegate });
+    }
+    void scheduleInstallAction(KPActionsView&, const Orvex::RefPtr<KPAction>& action, const Orvex::RefPtr<Orvex::Dictionary>& variables,
+        bool initialize, bool perform, const Orvex::RefPtr<Orvex::Object>& runDelegate) override
+    {
+        calls.push_back("install " + action->name().utf8() + (initialize ? " initialized" : "") + (perform ? " and run" : ""));
         scheduled.push_back({ variables, runDelegate });
     }
 

@@ -1,5 +1,5 @@
-// `orvex launcher` on a display of its own: a person clicks an action's place in the grid and the action
-// runs; drags an action to another place and onto a folder in edit mode; drops a file from the window
+// `orvex launcher` on a display of its own: a person clicks or touches an action's place in the grid and
+// the action runs; drags an action to another place and onto a folder in edit mode; drops a file from the window
 // system onto an action, which runs with it.
 #include "HostCommands.h"
 #include "LauncherTestSupport.h"
@@ -7,6 +7,7 @@
 #include "engine/KPActionPerformerDelegate.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "launcher/KPActionsView.h"
+#include "launcher/KPFavoritesChooserScreen.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "model/KPActionFolder.h"
@@ -17,7 +18,12 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
+#include "ui/PageControl.h"
 #include "ui/Presenter.h"
+#include "ui/ProgressOverlay.h"
+#include "ui/TableView.h"
+#include "ui/TapGestureRecognizer.h"
+#include "ui/Window.h"
 #include "ui/WindowPresenter.h"
 #include <SDL.h>
 #include <atomic>
@@ -130,6 +136,22 @@ void pushMouseDrag(Point from, Point to, double scale)
     push(SDL_MOUSEBUTTONUP, to);
 }
 
+// Whether the mark of a run's outcome shows over the window of the grid.
+bool markShown(KPActionsView& grid)
+{
+    std::function<bool(View&)> search = [&](View& view) {
+        if (auto* overlay = dynamic_cast<ProgressOverlay*>(&view); overlay && !overlay->isHidden())
+            return true;
+        for (const auto& child : view.subviews()) {
+            if (search(*child))
+                return true;
+        }
+        return false;
+    };
+    RefPtr<Window> window = grid.window();
+    return window && search(*window);
+}
+
 // `orvex launcher` on a display of its own and a fresh data root, with an empty action imported.
 class LauncherWindow : public testing::Test {
 protected:
@@ -160,13 +182,13 @@ protected:
     std::optional<ScopedEnvironment> m_environment;
 };
 
-TEST_F(LauncherWindow, AClickOnAnActionsPlaceRunsIt)
+TEST_F(LauncherWindow, AClickOrATouchOnAnActionsPlaceRunsIt)
 {
     importAction("Tapped");
 
     auto watcher = make<LauncherTest::RunEndings>();
     std::atomic<bool> clicked { false };
-    std::thread person([&] {
+    int status = LauncherTest::runLauncher([&] {
         KPActionsView* grid = nullptr;
         bool shown = waitOnMain([&] {
             grid = shownGrid();
@@ -174,28 +196,102 @@ TEST_F(LauncherWindow, AClickOnAnActionsPlaceRunsIt)
         });
         EXPECT_TRUE(shown);
         if (shown) {
+            Point centre;
+            Size window;
             runOnMain([&] {
+                // Captions and page indicators stand out from the screen's light ground.
+                EXPECT_EQ(grid->textColor()->red(), 0);
+                EXPECT_EQ(grid->pageControl()->pageIndicatorTintColor()->red(), 0);
                 KPActionPerformer::actionPerformer()->addDelegate(watcher);
                 auto action = grid->actionDataSource()->actionByUID(tappedUID);
                 int32_t slot = grid->actionDataSource()->slotForAction(action.get());
                 grid->setCurrentPage(slot / grid->pageSize(), false);
                 grid->layoutIfNeeded();
                 Rect place = grid->convertRectToView(grid->cellRectForAction(*action), nullptr);
-                pushMouseClick(place.origin.x + place.size.width / 2, place.origin.y + place.size.height / 2, windowScale());
+                centre = { place.origin.x + place.size.width / 2, place.origin.y + place.size.height / 2 };
+                window = grid->window()->bounds().size;
+                pushMouseClick(centre.x, centre.y, windowScale());
             });
             clicked = true;
-            EXPECT_TRUE(waitOnMain([&] { return !watcher->endings().empty(); })) << "the click ran the action";
-        }
-        SDL_Event quit {};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
-    });
+            EXPECT_TRUE(waitOnMain([&] { return watcher->endings().size() == 1; })) << "the click ran the action";
+            double force = 0;
+            runOnMain([&] { force = grid->tapRecognizer()->force(); });
+            EXPECT_EQ(force, Touch::defaultForce) << "a click presses fully";
 
-    const char* command[] = { "orvex", "launcher" };
-    int status = hostMain(2, const_cast<char**>(command));
-    person.join();
+            // A finger of a touch screen, pressing lightly while the first run's mark still shows.
+            EXPECT_TRUE(waitOnMain([&] { return markShown(*grid); })) << "the run's mark did not show";
+            runOnMain([&] {
+                for (Uint32 type : { Uint32(SDL_FINGERDOWN), Uint32(SDL_FINGERUP) }) {
+                    SDL_Event event {};
+                    event.type = type;
+                    event.tfinger.fingerId = 3;
+                    event.tfinger.x = float(centre.x / window.width);
+                    event.tfinger.y = float(centre.y / window.height);
+                    event.tfinger.pressure = 0.25f;
+                    SDL_PushEvent(&event);
+                }
+            });
+            EXPECT_TRUE(waitOnMain([&] { return watcher->endings().size() == 2; })) << "the touch ran the action";
+            runOnMain([&] { force = grid->tapRecognizer()->force(); });
+            EXPECT_DOUBLE_EQ(force, 0.25);
+        }
+    });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(clicked);
+    EXPECT_EQ(watcher->endings(), (std::vector<std::string> { std::string(tappedUID) + " 0", std::string(tappedUID) + " 0" }));
+
+    KPActionPerformer::actionPerformer()->removeDelegate(watcher.get());
+    while (RunLoop::main().runOnce()) { }
+    Presenter::setCurrent(nullptr);
+    KPOrvexSupport::setOrvexSupport(nullptr);
+}
+
+// Pulling the grid down past the search glyph opens the search over the store's actions; the action
+// chosen there runs.
+TEST_F(LauncherWindow, APullDownSearchesTheActionsAndRunsTheChosenOne)
+{
+    importAction("Tapped");
+
+    auto watcher = make<LauncherTest::RunEndings>();
+    std::string failure;
+    int status = LauncherTest::runLauncher([&] {
+        KPActionsView* grid = nullptr;
+        if (!waitOnMain([&] {
+                grid = shownGrid();
+                return grid && grid->actionDataSource() && grid->actionDataSource()->actionByUID(tappedUID);
+            })) {
+            failure = "the grid was not shown";
+        } else {
+            runOnMain([&] {
+                KPActionPerformer::actionPerformer()->addDelegate(watcher);
+                Rect shown = grid->convertRectToView(grid->bounds(), nullptr);
+                Point from { shown.origin.x + shown.size.width / 2, shown.origin.y + 60 };
+                pushMouseDrag(from, { from.x, from.y + 90 }, windowScale());
+            });
+            RefPtr<KPFavoritesChooserScreen> chooser;
+            if (!waitOnMain([&] {
+                    auto top = KPOrvexSupport::orvexSupport()->topmostPresentedViewController();
+                    chooser = RefPtr<KPFavoritesChooserScreen>(dynamic_cast<KPFavoritesChooserScreen*>(top.get()));
+                    return chooser && chooser->isViewLoaded() && chooser->sectionCount();
+                })) {
+                failure = "the pull-down opened no search";
+            } else {
+                runOnMain([&] {
+                    chooser->refreshFavorites("tapp");
+                    chooser->tableView().reloadData();
+                    auto found = chooser->actionForIndexPath({ 0, 0 });
+                    if (chooser->sectionCount() != 1 || !found || found->uid() != tappedUID)
+                        failure = "the search did not find the action";
+                    else
+                        chooser->willSelectRowAtIndexPath(chooser->tableView(), { 0, 0 });
+                });
+                if (failure.empty() && !waitOnMain([&] { return !watcher->endings().empty(); }))
+                    failure = "the chosen action did not run";
+            }
+        }
+    });
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(watcher->endings(), std::vector<std::string> { std::string(tappedUID) + " 0" });
 
     KPActionPerformer::actionPerformer()->removeDelegate(watcher.get());
@@ -226,12 +322,11 @@ TEST_F(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
 
     auto watcher = make<EndWatcher>();
     std::string failure;
-    std::thread person([&] {
+    int status = LauncherTest::runLauncher([&] {
         auto fail = [&](const char* why) { failure = why; };
         KPActionsView* grid = nullptr;
         RefPtr<KPActionBase> files;
         RefPtr<KPActionBase> folder;
-        RefPtr<KPActionBase> packed;
         int32_t freeSlot = 0;
         if (!waitOnMain([&] {
                 grid = shownGrid();
@@ -246,8 +341,6 @@ TEST_F(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
             folder = KPActionFolder::actionFolderWithUid("C1D2E3F4-0000-4000-8000-000000000001", "Trips", nullptr);
             folder->setSlot(source->freeSlotFromIndex(0, nullptr));
             source->addAction(folder, nullptr);
-            packed = KPAction::actionWithUid("C1D2E3F4-0000-4000-8000-000000000002", "Packing", nullptr, source->freeSlotFromIndex(0, nullptr));
-            source->addAction(packed, nullptr);
             grid->refresh();
             grid->updatePageCount();
             grid->setEditingMode(true);
@@ -269,51 +362,22 @@ TEST_F(LauncherWindow, ActionsAreDraggedAndFilesDroppedFromTheDisplay)
         if (!waitOnMain([&] { return grid->actionDataSource()->slotForAction(files.get()) == freeSlot && !grid->draggedAction(); }))
             return fail("the drag did not move the action");
 
-        // Dragged onto a folder's icon, an action goes into it.
-        runOnMain([&] { pushMouseDrag(iconCentre(*grid, *packed), iconCentre(*grid, *folder), windowScale()); });
-        if (!waitOnMain([&] { return grid->actionDataSource()->actionFolderForAction(packed.get()) == folder; }))
-            return fail("the drag onto the folder did not put the action into it");
-
         // A file dropped onto it from the display runs it with the file.
-        runOnMain([&] {
-            Point target = iconCentre(*grid, *files);
-            double scale = windowScale();
-            SDL_Window* shown = nullptr;
-            for (Uint32 id = 1; id < 16 && !shown; ++id)
-                shown = SDL_GetWindowFromID(id);
-            if (shown)
-                SDL_WarpMouseInWindow(shown, int(target.x * scale), int(target.y * scale));
-        });
-        bool pointed = waitOnMain([&] {
-            int x = 0, y = 0;
-            SDL_GetMouseState(&x, &y);
-            Point target = iconCentre(*grid, *files);
-            double scale = windowScale();
-            return std::abs(x - target.x * scale) < 2 && std::abs(y - target.y * scale) < 2;
-        });
-        if (!pointed)
+        Point target;
+        runOnMain([&] { target = iconCentre(*grid, *files); });
+        if (!dropFileOnMain(target, dropped.string()))
             return fail("the pointer did not reach the action");
-        runOnMain([&] {
-            for (Uint32 type : { Uint32(SDL_DROPBEGIN), Uint32(SDL_DROPFILE), Uint32(SDL_DROPCOMPLETE) }) {
-                SDL_Event event {};
-                event.type = type;
-                event.drop.file = type == SDL_DROPFILE ? SDL_strdup(dropped.c_str()) : nullptr;
-                SDL_PushEvent(&event);
-            }
-        });
         if (!waitOnMain([&] { return !watcher->inputPaths().empty(); }))
             return fail("the dropped file did not run the action");
-    });
 
-    const char* command[] = { "orvex", "launcher" };
-    std::thread closer([&] {
-        person.join();
-        SDL_Event quit {};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
+        // Right after that run, while its mark shows over the window, dragged onto a folder's icon, the
+        // action goes into it.
+        if (!waitOnMain([&] { return markShown(*grid); }))
+            return fail("the run's mark did not show");
+        runOnMain([&] { pushMouseDrag(iconCentre(*grid, *files), iconCentre(*grid, *folder), windowScale()); });
+        if (!waitOnMain([&] { return grid->actionDataSource()->actionFolderForAction(files.get()) == folder; }))
+            return fail("the drag onto the folder did not put the action into it");
     });
-    int status = hostMain(2, const_cast<char**>(command));
-    closer.join();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(failure, "");
     auto inputs = watcher->inputPaths();

@@ -1,9 +1,14 @@
 #include "LauncherTestSupport.h"
 
 #include "haptics/HapticFeedback.h"
+#include "launcher/KPActionsView.h"
 #include "launcher/KPPulldownSearchView.h"
+#include "model/KPActionDataSource.h"
 #include "model/KPSettings.h"
+#include "support/GestureDriver.h"
+#include "ui/DeviceProfile.h"
 #include "ui/ImageView.h"
+#include "ui/Window.h"
 
 using namespace Orvex;
 using namespace LauncherTest;
@@ -52,6 +57,58 @@ TEST_F(PulldownSearch, APullOfTheFullHeightArmsTheGlyphOnce)
             EXPECT_NEAR(view.imageView().transform().a, step.scale, 1e-6);
         EXPECT_EQ(m_ticks, step.ticks) << "one tick each time it arms";
     }
+}
+
+// A finger pulling the host's launcher grid down, in a window: the glyph sits centred above the first
+// row, grows with the pull, and a release while it is armed asks the host for a search; a shorter pull or
+// a sideways swipe between pages asks nothing, and the grid comes back to its place.
+TEST_F(PulldownSearch, AFingerPullingTheGridDownPastTheGlyphAsksForASearch)
+{
+    DeviceProfile::setCurrent("phone-375");
+    addAction("Weather");
+    auto window = make<Window>(Rect { {}, { 375, 600 } });
+    auto grid = make<KPActionsView>(Rect { {}, { 375, 4 + 6 * 84 } });
+    window->addSubview(grid);
+    grid->setActionDataSource(m_store.get());
+    GridRecorder recorder;
+    grid->setActionsViewDelegate(&recorder);
+    grid->layoutIfNeeded();
+    KPPulldownSearchView* search = grid->pulldownSearchView();
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->frame(), (Rect { { (375 - 32) / 2.0, -32 }, { 32, 32 } }));
+
+    struct Pull {
+        Point to;
+        float mostProgress;
+        bool armed;
+        const char* asked;
+        int ticks;
+    } pulls[] = {
+        { { 200, 320 }, 62.5, false, "", 0 },
+        { { 200, 340 }, 125, true, "search", 1 },
+        { { 50, 300 }, 0, false, "", 1 },
+    };
+    for (const auto& pull : pulls) {
+        SCOPED_TRACE(pull.asked);
+        grid->setContentOffset({ 0, 0 });
+        float most = 0;
+        bool armed = false;
+        grid->scrolled = [&](ScrollView&) {
+            most = std::max(most, search->progress());
+            armed = armed || search->isArmed();
+        };
+        recorder.take();
+        OrvexTest::drag(*window, { 200, 300 }, pull.to);
+        grid->scrolled = nullptr;
+        EXPECT_FLOAT_EQ(most, pull.mostProgress);
+        EXPECT_EQ(armed, pull.armed);
+        EXPECT_EQ(recorder.take(), pull.asked);
+        EXPECT_EQ(m_ticks, pull.ticks);
+        EXPECT_EQ(grid->contentOffset().y, 0) << "the grid comes back when let go";
+        EXPECT_EQ(search->progress(), 0);
+        EXPECT_TRUE(search->imageView().isHidden());
+    }
+    grid->setActionsViewDelegate(nullptr);
 }
 
 } // namespace

@@ -124,6 +124,17 @@ TEST_F(RadialMenu, RingsPlaceTheItemsAroundTheCorner)
         EXPECT_EQ(placed, entry.placed) << "views past the outer ring's room are not placed";
     }
 
+    // On a tablet whose root screen is too narrow for two columns, cells are those of a phone.
+    DeviceProfile::setCurrent("tablet-768");
+    Presenter::setCurrent(ScriptedPresenter::create());
+    RefPtr<ViewController> root = Presenter::current()->rootViewController();
+    ASSERT_TRUE(root);
+    for (auto [width, diameter] : { std::pair { 500.0, 90 }, std::pair { 768.0, 113 } }) {
+        root->view()->setFrame({ {}, { width, 1024 } });
+        EXPECT_EQ(KPRadialMenu::itemDiameter(), diameter) << width;
+    }
+    Presenter::setCurrent(nullptr);
+
     DeviceProfile::setCurrent("phone-375");
     auto menu = menuWithViews(4, true);
     double expected[] = { 16.02, 45, 73.98 };

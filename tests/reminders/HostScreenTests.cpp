@@ -9,8 +9,13 @@
 #include "reminders/KPRemindersHostViewController.h"
 #include "reminders/KPRemindersViewController.h"
 #include "reminders/KPRemindersViewGroupDataSource.h"
+#include "reminders/KPRemindersConstants.h"
+#include "reminders/KPCalendar.h"
 #include "ui/AlertController.h"
 #include "ui/DeviceProfile.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
 #include "ui/TableView.h"
 #include "ui/Window.h"
 
@@ -100,9 +105,78 @@ TEST_F(HostScreenTest, ExpandingWithoutAChosenListShowsThePlaceholder)
     // Past the moment the lists screen opens its default list, which would choose one again.
     settle(KPCalendarsViewController::showDefaultCalendarDelay);
     host->calendarsViewController()->setSelectedCalendar(nullptr);
-    RefPtr<ViewController> second = host->separateSecondaryViewController();
+    RefPtr<ViewController> second = host->separateSecondaryViewController(*host, *host->navigationControllerForColumn(SplitViewController::Column::Primary));
     ASSERT_TRUE(second);
     EXPECT_EQ(second->storyboardIdentifier(), String(KPCalendarsViewController::noCalendarSelectedScreenIdentifier));
+}
+
+// Narrowed to one column, the split shows the lists with the open list's reminders pushed onto their
+// stack, large titles in the list's colour; widened, the reminders go back to a second column of their own.
+TEST_F(HostScreenTest, NarrowingAndWideningMoveTheListsRemindersBetweenTheColumns)
+{
+    auto errands = makeList("Errands");
+    errands->setColor(Color::create(0.2, 0.6, 0.3));
+    ASSERT_TRUE(dataSource()->saveCalendar(*errands, nullptr));
+    addReminder(errands, "Post office");
+    KPSettings::getInstance().setSelectedCalendarIdentifier(errands->calendarIdentifier());
+    auto host = open();
+    ASSERT_TRUE(runUntil([&] { return host->isReady(); }));
+    settle(KPCalendarsViewController::showDefaultCalendarDelay);
+    host->view()->layoutIfNeeded();
+    RefPtr<KPRemindersViewController> shown(dynamic_cast<KPRemindersViewController*>(
+        host->viewControllerForColumn(SplitViewController::Column::Secondary).get()));
+    ASSERT_TRUE(shown);
+    RefPtr<NavigationController> second = shown->navigationController();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->navigationBar().prefersLargeTitles());
+    EXPECT_TRUE(second->navigationBar().showsLargeTitle());
+    // The colour as the store gives it back.
+    RefPtr<Color> listColor = shown->remindersViewGroupDataSource()->calendar()->color();
+    ASSERT_TRUE(listColor);
+    EXPECT_TRUE(second->navigationBar().largeTitleTextAttributes().foregroundColor->isEqual(*listColor));
+    RefPtr<NavigationController> lists = host->calendarsViewController()->navigationController();
+    ASSERT_TRUE(lists);
+    EXPECT_FALSE(lists->navigationBar().showsLargeTitle()) << "the lists' own title stays small";
+
+    auto resize = [&](double width) {
+        host->view()->setFrame({ {}, { width, 768 } });
+        host->view()->layoutIfNeeded();
+        settle();
+    };
+    resize(600);
+    ASSERT_TRUE(host->isCollapsedOntoPrimary());
+    ASSERT_EQ(lists->viewControllers().size(), 2u);
+    EXPECT_EQ(lists->viewControllers()[1].get(), shown.get()) << "the same screen, with what it showed";
+    EXPECT_TRUE(shown->isOnScreen());
+    EXPECT_TRUE(lists->navigationBar().showsLargeTitle());
+    EXPECT_TRUE(lists->navigationBar().largeTitleTextAttributes().foregroundColor->isEqual(*listColor));
+
+    resize(1024);
+    EXPECT_FALSE(host->isCollapsed());
+    EXPECT_EQ(lists->viewControllers().size(), 1u);
+    EXPECT_EQ(host->viewControllerForColumn(SplitViewController::Column::Secondary).get(), shown.get());
+    RefPtr<NavigationController> back = shown->navigationController();
+    ASSERT_TRUE(back);
+    EXPECT_NE(back.get(), lists.get());
+    EXPECT_TRUE(back->navigationBar().prefersLargeTitles());
+    EXPECT_FALSE(back->isToolbarHidden());
+    EXPECT_TRUE(back->navigationBar().largeTitleTextAttributes().foregroundColor->isEqual(*listColor));
+    EXPECT_TRUE(shown->isOnScreen());
+    ASSERT_TRUE(host->calendarsViewController()->selectedCalendar());
+    EXPECT_EQ(host->calendarsViewController()->selectedCalendar()->calendarIdentifier(), errands->calendarIdentifier());
+
+    // Collapsed with no list chosen, the placeholder is not pushed: the lists show alone; choosing a
+    // list then pushes its reminders.
+    host->calendarsViewController()->setSelectedCalendar(nullptr);
+    host->setViewController(host->calendarsViewController()->noCalendarSelectedViewController(), SplitViewController::Column::Secondary);
+    resize(600);
+    EXPECT_EQ(lists->viewControllers().size(), 1u);
+    host->calendarsViewController()->tableView().tapRowAtIndexPath({ size_t(REMINDER_GROUP_INDEX_LDEFAULT), 0 });
+    settle();
+    ASSERT_EQ(lists->viewControllers().size(), 2u);
+    EXPECT_TRUE(dynamic_cast<KPRemindersViewController*>(lists->topViewController().get()));
+    host->dismissViewController(false);
+    settle();
 }
 
 TEST_F(HostScreenTest, GoldenHostScreen)

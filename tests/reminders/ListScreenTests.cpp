@@ -21,6 +21,16 @@
 #include "reminders/KPRemindersConstants.h"
 #include "reminders/KPRemindersViewController.h"
 #include "reminders/KPScheduledRemindersCalendar.h"
+#include "reminders/KPAllRemindersCalendar.h"
+#include "reminders/KPFlaggedRemindersCalendar.h"
+#include "reminders/KPReminderGroup.h"
+#include "reminders/KPReminderImpl.h"
+#include "reminders/KPRemindersPalette.h"
+#include "reminders/KPTodayCalendar.h"
+#include "model/KPIconDataSource.h"
+#include "services/KPBundleImage.h"
+#include "text/AttributedString.h"
+#include "text/TextAttributes.h"
 #include "runtime/Array.h"
 #include "runtime/Clock.h"
 #include "runtime/Dictionary.h"
@@ -34,7 +44,9 @@
 #include "ui/NavigationItem.h"
 #include "ui/ScreenDriver.h"
 #include "ui/ScriptedPresenter.h"
+#include "ui/NavigationBar.h"
 #include "ui/TableView.h"
+#include "ui/TableViewHeaderFooterView.h"
 #include "ui/TextView.h"
 #include "ui/Window.h"
 #include "viewers/KPChooserView.h"
@@ -607,6 +619,122 @@ TEST_F(ListScreenTest, CellDateAndStatusTexts)
         }
         cell->willTransitionToState(KPReminderCell::StateShowingDeleteConfirmation);
         EXPECT_TRUE(cell->edtTitle().isEditable()) << "the delete confirmation alone changes nothing";
+    }
+}
+
+// Each section's header shows its group's title (styled where the group styles it) in the group's
+// title colour and the system font six points larger; the bar's large titles take the list's colour.
+TEST_F(ListScreenTest, SectionHeadersAndLargeTitlesTakeTheColoursOfGroupsAndList)
+{
+    VirtualClock clock(utc(2026, 5, 6, 10));
+    addReminder(errands, "Post the parcel", [](KPReminder& r) { r.setDueDateComponents(ItemDateComponents { 2026, 5, 4, true, 9, 30, 0 }); });
+    addReminder(errands, "Buy milk", [](KPReminder& r) { r.setDueDateComponents(ItemDateComponents { 2026, 5, 6, true, 18, 0, 0 }); });
+    addReminder(errands, "Dentist", [](KPReminder& r) { r.setDueDateComponents(ItemDateComponents { 2026, 5, 7, true, 8, 0, 0 }); });
+    auto scheduled = KPScheduledRemindersCalendar::calendarWithRemindersDataSource(dataSource());
+    open(scheduled);
+    ASSERT_GE(table().numberOfSections(), 2u);
+    screen->view()->setFrame({ {}, { 375, 2000 } });
+    table().layoutIfNeeded();
+    std::set<std::string> colours;
+    for (size_t section = 0; section < table().numberOfSections(); ++section) {
+        SCOPED_TRACE(section);
+        RefPtr<KPReminderGroup> group = screen->reminderGroupAtIndexPath({ section, 0 });
+        ASSERT_TRUE(group);
+        RefPtr<TableViewHeaderFooterView> header = table().headerViewForSection(section);
+        ASSERT_TRUE(header);
+        Label& label = header->textLabel();
+        ASSERT_TRUE(group->titleColor());
+        EXPECT_TRUE(label.textColor()->isEqual(*group->titleColor()));
+        colours.insert(label.textColor()->description().utf8());
+        EXPECT_EQ(label.font().pointSize, KPRemindersPalette::systemFontSize + 6);
+        bool styled = group->attributedTitle() && !group->attributedTitle()->string().isEmpty();
+        EXPECT_EQ(label.text(), styled ? group->attributedTitle()->string() : group->title());
+        if (styled)
+            EXPECT_EQ(label.attributedText().get(), group->attributedTitle().get());
+    }
+    EXPECT_GE(colours.size(), 2u) << "the overdue day is drawn apart from the others";
+    TextAttributes large = screen->navigationController()->navigationBar().largeTitleTextAttributes();
+    ASSERT_TRUE(large.foregroundColor);
+    EXPECT_TRUE(large.foregroundColor->isEqual(*scheduled->color()));
+}
+
+// One row alone as drawn: due date, place, tags, notes, priority and flag; then the same row in edit
+// mode with its round check box ticked.
+TEST_F(ListScreenTest, GoldenReminderCell)
+{
+    VirtualClock clock(utc(2026, 5, 6, 10));
+    auto home = KPLocation::locationWithLatitude(52.52, 13.405, Value(), 0);
+    home->setName("Home");
+    home->setNotifyWhenArrive(true);
+    addReminder(errands, "Buy milk", [&](KPReminder& r) {
+        r.setPriority(1);
+        r.setFlagged(true);
+        r.setTags({ "shop", "home" });
+        r.setNotes("Oat milk if there is none");
+        r.setDueDateComponents(ItemDateComponents { 2026, 5, 6, true, 18, 0, 0 });
+        r.addAlarm(KPReminderImpl::alarmForLocation(*home));
+    });
+    open(errands);
+    KPReminderCell* cell = cellAt(0, 0);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(cell->bandLocationAlarm());
+    auto render = [&] {
+        cell->setFrame({ {}, { 375, cell->fittingHeight(375) } });
+        cell->layoutIfNeeded();
+        return cell->snapshot(2);
+    };
+    expectMatchesGolden(*render(), "reminder-cell");
+    screen->setEditing(true);
+    cell = cellAt(0, 0);
+    ASSERT_TRUE(cell);
+    cell->toggleSelectedReminder();
+    ASSERT_TRUE(cell->checked());
+    expectMatchesGolden(*render(), "reminder-cell-selected");
+}
+
+// Every image the list screen's bars, keys, groups and smart lists name is in the bundle, and the
+// keyboard bar's keys all show one.
+TEST_F(ListScreenTest, EveryNamedImageResolves)
+{
+    const char* names[] = { "add", "arrow-up", "checkmark", "list", "trash", "more", "tag", "tag-selected", "clock",
+        "clock-selected", "timer-1", "calendar", "calendar-selected", "box-selected", "flag", "flag-selected",
+        "location-pin", "location-pin-selected", "location-arrow", "location-arrow-selected", "map-location", "input",
+        "input-selected", "output-selected", "priority", "priority-selected", "action", "action-selected",
+        "action-favorite", "compose", "delete", "download-box", "reminder-add" };
+    for (const char* name : names)
+        EXPECT_TRUE(KPBundleImage::named(name)) << name;
+    EXPECT_TRUE(KPIconDataSource::iconWithName("746-plus-circle-selected", KPActionIconTypeGlyph));
+    for (const RefPtr<KPCalendar>& list : std::vector<RefPtr<KPCalendar>> { KPTodayCalendar::calendarWithRemindersDataSource(dataSource()),
+             KPScheduledRemindersCalendar::calendarWithRemindersDataSource(dataSource()),
+             KPAllRemindersCalendar::calendarWithRemindersDataSource(dataSource()),
+             KPFlaggedRemindersCalendar::calendarWithRemindersDataSource(dataSource()) })
+        EXPECT_TRUE(list->icon()) << list->title().utf8();
+
+    auto placed = addReminder(errands, "Water the plants", [](KPReminder& r) {
+        auto home = KPLocation::locationWithLatitude(52.52, 13.405, Value(), 0);
+        home->setName("Home");
+        home->setNotifyWhenArrive(true);
+        r.addAlarm(KPReminderImpl::alarmForLocation(*home));
+    });
+    open(errands);
+    std::function<void(const KPSupplementalKeyboardKeyAction::Actions&, const std::string&)> check =
+        [&](const KPSupplementalKeyboardKeyAction::Actions& keys, const std::string& path) {
+            for (const auto& key : keys) {
+                std::string title = path + "/" + key->title().utf8() + key->subTitle().utf8();
+                EXPECT_TRUE(key->icon() || !key->title().isEmpty()) << title;
+                check(key->keyboardActions(), title);
+            }
+        };
+    RefPtr<KPReminder> fresh = dataSource()->newReminder();
+    fresh->setCalendar(errands);
+    for (const auto& reminder : { placed, fresh }) {
+        std::vector<RefPtr<KPSupplementalKeyboardKeyAction>> items = screen->reminderKeyboardItems(reminder);
+        ASSERT_EQ(items.size(), 6u);
+        for (const auto& key : items) {
+            EXPECT_TRUE(key->icon()) << key->title().utf8();
+            EXPECT_TRUE(key->selectedIcon() || key == items[0]) << key->title().utf8();
+        }
+        check(KPSupplementalKeyboardKeyAction::Actions(items.begin(), items.end()), "");
     }
 }
 

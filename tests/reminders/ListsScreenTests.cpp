@@ -13,7 +13,11 @@
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
 #include "ui/TableView.h"
+#include "ui/TableViewHeaderFooterView.h"
+#include "reminders/KPRemindersPalette.h"
 #include "ui/TextField.h"
 #include <algorithm>
 
@@ -110,6 +114,23 @@ TEST_F(ListsScreenTest, NothingShowsOrAddsBeforeTheStoreIsReady)
     EXPECT_EQ(screen->tableView().numberOfSections(), 3u);
     EXPECT_EQ(screen->titleForHeaderInSection(screen->tableView(), 1), String("Lists"));
     EXPECT_EQ(screen->titleForHeaderInSection(screen->tableView(), 2), String("Templates"));
+    // The headers in the bold system font six points larger; the stack's bar prefers large titles
+    // but the lists' own title stays small.
+    screen->view()->setFrame({ {}, { 375, 2000 } });
+    screen->tableView().layoutIfNeeded();
+    for (size_t section : { 1, 2 }) {
+        RefPtr<TableViewHeaderFooterView> header = screen->tableView().headerViewForSection(section);
+        ASSERT_TRUE(header) << section;
+        EXPECT_EQ(header->textLabel().font().pointSize, KPRemindersPalette::systemFontSize + 6);
+        EXPECT_TRUE(header->textLabel().font().isBold());
+    }
+    ASSERT_TRUE(screen->navigationController());
+    EXPECT_TRUE(screen->navigationController()->navigationBar().prefersLargeTitles());
+    // The default list opened over the lists shows its title large; back on the lists, the title is small.
+    EXPECT_TRUE(screen->navigationController()->navigationBar().showsLargeTitle());
+    screen->navigationController()->popToRootViewController(false);
+    settle();
+    EXPECT_FALSE(screen->navigationController()->navigationBar().showsLargeTitle());
     screen->doAddCalendar();
     settle();
     ASSERT_TRUE(m_presenter->lastAlert());

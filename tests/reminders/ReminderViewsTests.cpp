@@ -10,6 +10,11 @@
 #include "model/KPCustomActionIcon.h"
 #include "reminders/KPReminderCompletionView.h"
 #include "reminders/KPReminderGlanceView.h"
+#include "reminders/KPReminderCellTagsView.h"
+#include "reminders/KPReminderTagsTableHeader.h"
+#include "reminders/KPRemindersPalette.h"
+#include "ui/TextField.h"
+#include "ui/TokenField.h"
 #include "support/GoldenImage.h"
 #include "ui/Appearance.h"
 #include "ui/DeviceProfile.h"
@@ -181,6 +186,30 @@ TEST_F(ReminderGlanceViewTest, GoldenRowParts)
     glance->setFrame({ { 150, 5 }, glance->intrinsicContentSize() });
     row->addSubview(glance);
     RemindersTest::expectMatchesGolden(*row->snapshot(2), "row-parts");
+}
+
+// The tags header row: an opaque orange row whose display-only field shows the tags in the default
+// token style, unlike the grey tags line of a reminder row.
+TEST(ReminderTagsTableHeaderTest, ShowsTagsInADisplayOnlyFieldOnOrange)
+{
+    auto header = make<KPReminderTagsTableHeader>();
+    header->setFrame({ {}, { 320, 44 } });
+    header->setTags({ "home", "shop" });
+    header->layoutIfNeeded();
+    EXPECT_EQ(header->tags(), (std::vector<String> { "home", "shop" }));
+    TokenField& field = header->tagsView();
+    EXPECT_EQ(field.tokenStyle(), TokenStyle::Default);
+    EXPECT_FALSE(field.isEnabled());
+    EXPECT_TRUE(field.textField().isHidden());
+    EXPECT_EQ(field.frame().size, header->contentView().bounds().size);
+    EXPECT_TRUE(header->isOpaque());
+    ASSERT_TRUE(header->backgroundColor());
+    EXPECT_TRUE(header->backgroundColor()->isEqual(*KPRemindersPalette::orange()));
+    header->setTags({});
+    EXPECT_TRUE(header->tags().empty());
+
+    auto line = make<KPReminderCellTagsView>();
+    EXPECT_EQ(line->tokenField().tokenStyle(), TokenStyle::Gray);
 }
 
 } // namespace

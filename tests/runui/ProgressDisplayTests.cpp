@@ -187,6 +187,8 @@ TEST_F(ProgressDisplayTest, DoneAndFailedShowTheirMarkAtOnceForTheirTime)
         EXPECT_EQ(overlay->mode(), ProgressOverlay::Mode::CustomView);
         ASSERT_TRUE(overlay->customView());
         EXPECT_EQ(overlay->customView()->frame().size, (Size { 37, 37 })) << c.image;
+        RefPtr<View> hit = root().view()->hitTest({ 20, 20 });
+        EXPECT_TRUE(!hit || !hit->isDescendantOfView(*overlay)) << "the mark lets touches through to the screen";
         later(c.duration - 0.01);
         EXPECT_FALSE(overlay->isHidden());
         later(0.01);

@@ -106,7 +106,8 @@ protected:
             + OrvexTest::shellQuoted(m_program.string());
         for (const auto& argument : arguments)
             command += " " + OrvexTest::shellQuoted(argument);
-        command += " >" + OrvexTest::shellQuoted(out.string()) + " 2>" + OrvexTest::shellQuoted(err.string());
+        // No terminal to read from, as a command started from a schedule or another program has none.
+        command += " </dev/null >" + OrvexTest::shellQuoted(out.string()) + " 2>" + OrvexTest::shellQuoted(err.string());
         int status = std::system(command.c_str());
         Outcome outcome;
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -338,20 +339,36 @@ TEST_F(HostCommands, ARunThatChangesNothingLeavesTheStoreAsItWas)
     EXPECT_EQ(fs::last_write_time(store), modified);
 }
 
-// A loop that goes past the loop guard's 10,001 passes, run where nobody can answer its question: --yes
+// Loops that go past the loop guard's 10,001 passes, run where nobody can answer its question: --yes
 // answers it as a person who says "Yes" would, every time it comes; without --yes it counts as "No".
+// A While counting to 20,050, and a For Each over 20,050 items split from the run's input.
 TEST_F(HostCommands, YesLetsALongLoopPastTheGuard)
 {
     makeEmptyStore();
     fs::path file = scratch() / "counting.action";
-    std::ofstream(file) << R"j({"$class$":"KPAction","uid":"B0000000-0000-4000-8000-000000000011","shortUID":"counting",)j"
+    std::ofstream(file) << R"j([{"$class$":"KPAction","uid":"B0000000-0000-4000-8000-000000000011","shortUID":"counting",)j"
                            R"j("name":"Counting","runtimeTasks":{"$class$":"KPTasks","tasks":[)j"
                            R"j({"$class$":"KPTask_InitVariables","statements":[{"$class$":"KPNamedValue","name":"n","value":"0"}]},)j"
                            R"j({"$class$":"KPTask_While","expression":"$(n) < 20050","blocks":[{"$class$":"KPTask_ControlFlowBlock","tasks":[)j"
                            R"j({"$class$":"KPTask_Evaluate","localOutVariable":"n","defaultValue":"$(n) + 1"},)j"
                            R"j({"$class$":"KPTask_ControlFlowBlockEnd"}]}]},)j"
-                           R"j({"$class$":"KPTask_Evaluate","defaultValue":"$(n)"}]}})j";
+                           R"j({"$class$":"KPTask_Evaluate","defaultValue":"$(n)"}]}},)j"
+                           R"j({"$class$":"KPAction","uid":"B0000000-0000-4000-8000-000000000012","shortUID":"eachitem",)j"
+                           R"j("name":"Each Item","runtimeTasks":{"$class$":"KPTasks","tasks":[)j"
+                           R"j({"$class$":"KPTask_ConvertText","function":7,"delimiter":",","localOutVariable":"items"},)j"
+                           R"j({"$class$":"KPTask_InitVariables","statements":[{"$class$":"KPNamedValue","name":"n","value":"0"}]},)j"
+                           R"j({"$class$":"KPTask_ForEach","localInVariable":"items","blocks":[{"$class$":"KPTask_ControlFlowBlock","tasks":[)j"
+                           R"j({"$class$":"KPTask_Evaluate","localOutVariable":"n","defaultValue":"$(n) + $(element)"},)j"
+                           R"j({"$class$":"KPTask_ControlFlowBlockEnd"}]}]},)j"
+                           R"j({"$class$":"KPTask_Evaluate","defaultValue":"$(n)"}]}}])j";
     ASSERT_EQ(run({ "import", file.string() }).status, 0);
+    fs::path items = scratch() / "items.txt";
+    {
+        std::ofstream list(items);
+        for (int item = 0; item < 20050; ++item)
+            list << (item ? ",1" : "1");
+    }
+    const std::string input = "@" + items.string();
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -361,9 +378,11 @@ TEST_F(HostCommands, YesLetsALongLoopPastTheGuard)
         // Asked twice, at 10,001 passes and 10,001 after the first "Yes".
         { { "--headless", "run", "counting", "--yes" }, 0, "20050\n" },
         { { "--headless", "run", "counting" }, 1, "10002\n" },
+        { { "--headless", "run", "eachitem", "--input", input, "--yes" }, 0, "20050\n" },
+        { { "--headless", "run", "eachitem", "--input", input }, 1, "10002\n" },
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(test.arguments.back());
+        SCOPED_TRACE(test.arguments[2] + " " + test.arguments.back());
         Outcome ran = run(test.arguments);
         EXPECT_EQ(ran.status, test.status) << ran.err;
         EXPECT_EQ(ran.out, test.printed) << ran.err;

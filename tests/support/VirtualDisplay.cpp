@@ -7,6 +7,7 @@
 #include "ui/WindowPresenter.h"
 #include <SDL.h>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
@@ -145,6 +146,36 @@ void clickOnMain(Orvex::View& view)
         auto* window = dynamic_cast<Orvex::WindowPresenter*>(Orvex::Presenter::current().get());
         pushMouseClick(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2, window ? window->scale() : 1);
     });
+}
+
+bool dropFileOnMain(Orvex::Point target, const std::string& path)
+{
+    double scale = 1;
+    Orvex::RunLoop::performOnMainAndWait([&] {
+        auto* window = dynamic_cast<Orvex::WindowPresenter*>(Orvex::Presenter::current().get());
+        scale = window ? window->scale() : 1;
+        SDL_Window* shown = nullptr;
+        for (Uint32 id = 1; id < 16 && !shown; ++id)
+            shown = SDL_GetWindowFromID(id);
+        if (shown)
+            SDL_WarpMouseInWindow(shown, int(target.x * scale), int(target.y * scale));
+    });
+    bool pointed = waitOnMainUntil([&] {
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        return std::abs(x - target.x * scale) < 2 && std::abs(y - target.y * scale) < 2;
+    });
+    if (!pointed)
+        return false;
+    Orvex::RunLoop::performOnMainAndWait([&] {
+        for (Uint32 type : { Uint32(SDL_DROPBEGIN), Uint32(SDL_DROPFILE), Uint32(SDL_DROPCOMPLETE) }) {
+            SDL_Event event {};
+            event.type = type;
+            event.drop.file = type == SDL_DROPFILE ? SDL_strdup(path.c_str()) : nullptr;
+            SDL_PushEvent(&event);
+        }
+    });
+    return true;
 }
 
 bool serveWindowUntil(Orvex::WindowPresenter& presenter, const std::function<bool()>& condition)

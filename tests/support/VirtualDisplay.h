@@ -67,6 +67,9 @@ bool serveWindowUntil(Orvex::WindowPresenter&, const std::function<bool()>& cond
 bool waitOnMainUntil(const std::function<bool()>& condition);
 // From such a thread: a click at the centre of a view of the window the current presenter shows.
 void clickOnMain(Orvex::View&);
+// From such a thread: the display's pointer moved to the point of that window (in points) and a file
+// let go there, as a file manager drops it; false when the pointer did not get there.
+bool dropFileOnMain(Orvex::Point, const std::string& path);
 
 } // namespace OrvexTest
 

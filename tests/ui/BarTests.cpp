@@ -9,6 +9,10 @@
 #include "ui/ScreenDriver.h"
 #include "ui/SearchBar.h"
 #include "ui/SearchController.h"
+#include "ui/TableView.h"
+#include "ui/TableViewCell.h"
+#include "ui/TableViewController.h"
+#include "ui/Label.h"
 #include "ui/TextField.h"
 #include "ui/Toolbar.h"
 #include "ui/Window.h"
@@ -151,4 +155,66 @@ TEST_F(BarTest, SearchTextReachesTheUpdater)
     updates.seen.clear();
     search->setActive(false);
     EXPECT_EQ(updates.seen, (std::vector<std::string> { "inactive " }));
+}
+
+TEST_F(BarTest, ALargeTitleShowsUnderTheButtonsAndFoldsIntoTheBarWhileTheContentScrolls)
+{
+    auto table = make<TableViewController>();
+    table->setTitle("Groceries");
+    struct Rows final : TableViewDataSource {
+        size_t numberOfRowsInSection(TableView&, size_t) override { return 40; }
+        RefPtr<TableViewCell> cellForRowAtIndexPath(TableView&, IndexPath) override { return make<TableViewCell>(); }
+    } source;
+    table->tableView().setDataSource(&source);
+    NavigationBar& bar = navigation->navigationBar();
+    bar.setPrefersLargeTitles(true);
+    TextAttributes look;
+    look.foregroundColor = Color::create(1, 0, 0);
+    bar.setLargeTitleTextAttributes(look);
+    navigation->pushViewController(table, false);
+    drain();
+    window->update();
+
+    // At the top: the band under the buttons holds the title, large, left-aligned and in the colour set.
+    ASSERT_TRUE(bar.showsLargeTitle());
+    EXPECT_EQ(bar.frame().size.height, Bar::height + NavigationBar::largeTitleHeight);
+    EXPECT_EQ(table->view()->frame().origin.y, Bar::height + NavigationBar::largeTitleHeight);
+    Label& large = bar.largeTitleLabel();
+    EXPECT_EQ(large.superview().get(), &bar);
+    EXPECT_EQ(large.text(), String("Groceries"));
+    EXPECT_EQ(large.font().pointSize, NavigationBar::largeTitleFontSize);
+    EXPECT_TRUE(large.font().isBold());
+    EXPECT_EQ(large.frame().origin, (Point { 16, Bar::height }));
+    EXPECT_TRUE(large.textColor()->isEqual(*look.foregroundColor));
+    EXPECT_TRUE(driver.findByLabel("Actions")) << "the back button stays in the first row";
+
+    // Scrolled: the title folds into the bar's middle and the screen takes the band's room.
+    table->tableView().setContentOffset({ 0, 100 });
+    EXPECT_FALSE(bar.showsLargeTitle());
+    EXPECT_EQ(bar.frame().size.height, Bar::height);
+    EXPECT_EQ(table->view()->frame().origin.y, Bar::height);
+    EXPECT_FALSE(large.superview());
+    EXPECT_TRUE(driver.findByLabel("Groceries"));
+
+    // Back at the top it unfolds again.
+    table->tableView().setContentOffset({ 0, 0 });
+    EXPECT_TRUE(bar.showsLargeTitle());
+    EXPECT_EQ(bar.frame().size.height, Bar::height + NavigationBar::largeTitleHeight);
+
+    // An item that never shows its title large keeps the plain bar, as does a bar that prefers none.
+    table->navigationItem().setLargeTitleDisplayMode(NavigationItem::LargeTitleDisplayMode::Never);
+    navigation->barsDidChange();
+    EXPECT_FALSE(bar.showsLargeTitle());
+    EXPECT_EQ(bar.frame().size.height, Bar::height);
+    table->navigationItem().setLargeTitleDisplayMode(NavigationItem::LargeTitleDisplayMode::Automatic);
+    bar.setPrefersLargeTitles(false);
+    navigation->barsDidChange();
+    EXPECT_EQ(bar.frame().size.height, Bar::height);
+
+    // The popped screen's table no longer folds the bar of the stack.
+    bar.setPrefersLargeTitles(true);
+    navigation->popViewController(false);
+    drain();
+    table->tableView().setContentOffset({ 0, 100 });
+    EXPECT_FALSE(bar.isLargeTitleCollapsed());
 }

@@ -83,6 +83,22 @@ TEST_F(GestureTest, NothingWaitsForADisabledRecognizer)
     EXPECT_EQ(fired, (std::vector<std::string> { "press" }));
 }
 
+TEST_F(GestureTest, ATapReadsThePressureOfTheLiftedTouch)
+{
+    // What the tap's targets read, and what the view itself was touched with.
+    std::vector<double> forces;
+    auto tap = make<TapGestureRecognizer>([&](GestureRecognizer& recognizer) {
+        forces.push_back(static_cast<TapGestureRecognizer&>(recognizer).force());
+    });
+    area->addGestureRecognizer(tap);
+    window->sendTouch(7, TouchPhase::Began, { 50, 50 }, 0.2);
+    window->sendTouch(7, TouchPhase::Moved, { 51, 50 }, 0.9);
+    window->sendTouch(7, TouchPhase::Ended, { 51, 50 }, 0.35);
+    later(1);
+    window->tap({ 50, 50 });
+    EXPECT_EQ(forces, (std::vector<double> { 0.35, Touch::defaultForce })) << "input without pressure presses fully";
+}
+
 TEST_F(GestureTest, LongPressBeginsOnTheClockAndPanTracksTranslation)
 {
     std::vector<State> pressStates;

@@ -93,6 +93,33 @@ TEST_F(ScrollViewTest, DragsTellTheDelegateInOrderAndSettleWhereItSays)
     EXPECT_TRUE(recorder.events.empty());
 }
 
+// A finger pulls the content past an edge only on an axis that always bounces; letting go brings it back.
+TEST_F(ScrollViewTest, AnAxisThatAlwaysBouncesFollowsTheFingerPastItsEdges)
+{
+    scroller->dragBy({ 0, 40 });
+    EXPECT_EQ(recorder.events, (Events { "begin", "will end at 0", "end" })) << "held at the top edge";
+
+    recorder.events.clear();
+    scroller->setAlwaysBounceVertical(true);
+    scroller->dragBy({ 0, 40 });
+    EXPECT_EQ(recorder.events, (Events { "begin", "scroll -40", "will end at 0", "end, decelerating", "scroll 0", "rest 0" }));
+    recorder.events.clear();
+    scroller->setContentOffset({ 0, 800 });
+    scroller->dragBy({ 0, -30 });
+    EXPECT_EQ(recorder.events, (Events { "scroll 800", "begin", "scroll 830", "will end at 800", "end, decelerating", "scroll 800", "rest 800" }));
+    EXPECT_EQ(scroller->contentOffset(), (Point { 0, 800 }));
+
+    // Not across, nor while bouncing is off.
+    recorder.events.clear();
+    scroller->dragBy({ 25, 0 });
+    EXPECT_EQ(scroller->contentOffset(), (Point { 0, 800 }));
+    scroller->setContentOffset({ 0, 0 });
+    scroller->setBounces(false);
+    recorder.events.clear();
+    scroller->dragBy({ 0, 40 });
+    EXPECT_EQ(recorder.events, (Events { "begin", "will end at 0", "end" }));
+}
+
 TEST_F(ScrollViewTest, PagingTurnsAtMostOnePagePerDrag)
 {
     scroller->setPagingEnabled(true);

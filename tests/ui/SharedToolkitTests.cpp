@@ -152,6 +152,90 @@ TEST_F(TabletToolkitTest, ASplitHidesAndRevealsItsListWithASwipeFromTheEdge)
     drain();
 }
 
+// A delegate that has the split collapse onto its list, optionally dropping the detail or giving its own.
+class OntoTheList final : public Object, public SplitViewControllerDelegate {
+public:
+    SplitViewController::Column topColumnForCollapsing(SplitViewController&, SplitViewController::Column) override
+    {
+        return SplitViewController::Column::Primary;
+    }
+    bool collapseSecondaryViewController(SplitViewController&, ViewController& secondary, ViewController&) override
+    {
+        collapsed.push_back(RefPtr<ViewController>(&secondary));
+        return dropOnCollapse;
+    }
+    RefPtr<ViewController> separateSecondaryViewController(SplitViewController&, ViewController&) override { return separated; }
+
+    bool dropOnCollapse { false };
+    RefPtr<ViewController> separated;
+    std::vector<RefPtr<ViewController>> collapsed;
+};
+
+TEST_F(TabletToolkitTest, ASplitCollapsedOntoItsListPushesTheDetailThereAndMovesItBackWhenWidened)
+{
+    Split made;
+    auto onto = make<OntoTheList>();
+    made.split->setDelegate(onto.get());
+    auto window = presenter->window();
+    ASSERT_TRUE(root().presentViewController(made.split, false));
+    window->update();
+    drain();
+    RefPtr<NavigationController> lists = made.split->navigationControllerForColumn(SplitViewController::Column::Primary);
+    ASSERT_TRUE(lists);
+    auto narrow = [&] {
+        made.split->view()->setFrame({ {}, { 600, 900 } });
+        made.split->view()->layoutIfNeeded();
+        drain();
+    };
+    auto widen = [&] {
+        made.split->view()->setFrame({ {}, { 1024, 900 } });
+        made.split->view()->layoutIfNeeded();
+        drain();
+    };
+
+    // Narrowed: the list fills the split with the detail on its stack, and the detail column is gone.
+    narrow();
+    ASSERT_TRUE(made.split->isCollapsedOntoPrimary());
+    ASSERT_EQ(onto->collapsed.size(), 1u);
+    EXPECT_EQ(lists->viewControllers(), (std::vector<RefPtr<ViewController>> { made.list, made.detail }));
+    EXPECT_FALSE(made.split->navigationControllerForColumn(SplitViewController::Column::Secondary));
+    EXPECT_EQ(lists->view()->frame(), (Rect { {}, { 600, 900 } }));
+    EXPECT_TRUE(made.detail->isOnScreen());
+    EXPECT_FALSE(made.list->isOnScreen());
+
+    // Widened: the detail leaves the list's stack for the second column.
+    widen();
+    EXPECT_FALSE(made.split->isCollapsed());
+    EXPECT_EQ(lists->viewControllers(), (std::vector<RefPtr<ViewController>> { made.list }));
+    EXPECT_EQ(made.split->viewControllerForColumn(SplitViewController::Column::Secondary), made.detail);
+    EXPECT_TRUE(made.list->isOnScreen());
+    EXPECT_TRUE(made.detail->isOnScreen());
+
+    // A detail shown while collapsed is pushed onto the list's stack.
+    narrow();
+    lists->popToRootViewController(false);
+    drain();
+    auto other = make<RecordingController>("other", made.log);
+    made.split->showDetailViewController(other);
+    drain();
+    EXPECT_EQ(lists->topViewController(), other);
+    EXPECT_TRUE(other->isOnScreen());
+
+    // A delegate that gives the second column's screen has its way, and one that drops the detail on
+    // collapsing leaves the list alone.
+    auto given = make<RecordingController>("given", made.log);
+    onto->separated = given;
+    widen();
+    EXPECT_EQ(made.split->viewControllerForColumn(SplitViewController::Column::Secondary), given);
+    onto->dropOnCollapse = true;
+    size_t before = lists->viewControllers().size();
+    narrow();
+    EXPECT_EQ(lists->viewControllers().size(), before);
+    EXPECT_FALSE(given->isOnScreen());
+    made.split->dismissViewController(false);
+    drain();
+}
+
 TEST_F(SharedToolkitTest, ATooltipPointsAtItsTargetWithinTheMarginsAndGoesAwayOnce)
 {
     auto container = make<View>(Rect { {}, { 320, 480 } });

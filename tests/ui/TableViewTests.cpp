@@ -4,6 +4,7 @@
 #include "ui/Label.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
+#include "ui/TableViewHeaderFooterView.h"
 #include "ui/Window.h"
 
 using namespace Orvex;
@@ -264,4 +265,49 @@ TEST(TableViewTest, SwipeActionsAndIndexTitles)
     table->scrollToRowAtIndexPath({ 0, 10 }, TableView::ScrollPosition::Middle);
     Rect row = table->rectForRowAtIndexPath({ 0, 10 });
     EXPECT_EQ(table->contentOffset().y, row.origin.y + 22 - 100);
+}
+
+TEST(TableViewTest, TheDelegateRestylesEachHeaderBeforeItShowsAndReusedHeadersStartPlain)
+{
+    struct Styled final : TableViewDelegate {
+        void willDisplayHeaderView(TableView&, TableViewHeaderFooterView& header, size_t section) override
+        {
+            shown.push_back(section);
+            if (section % 2)
+                return;
+            header.textLabel().setTextColor(Color::create(1, 0, 0));
+            header.textLabel().setFont(Font::named("System", 20));
+            header.textLabel().setText(String::fromUTF8("Even " + std::to_string(section)));
+        }
+        std::vector<size_t> shown;
+    } styled;
+    Rows rows({ 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 });
+    auto table = makeTable(rows, { 320, 150 });
+    table->setDelegate(&styled);
+    table->layoutIfNeeded();
+    // 72 points a section: sections 0 and 1 and the top of 2 are visible.
+    EXPECT_EQ(styled.shown, (std::vector<size_t> { 0, 1, 2 }));
+    RefPtr<TableViewHeaderFooterView> even = table->headerViewForSection(0);
+    ASSERT_TRUE(even);
+    EXPECT_EQ(even->frame(), (Rect { { 0, 0 }, { 320, 28 } }));
+    EXPECT_EQ(even->textLabel().text(), String("Even 0"));
+    EXPECT_TRUE(even->textLabel().textColor()->isEqual(*Color::create(1, 0, 0)));
+    EXPECT_EQ(even->textLabel().font().pointSize, 20);
+    RefPtr<TableViewHeaderFooterView> odd = table->headerViewForSection(1);
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->textLabel().text(), String("Section 1"));
+    EXPECT_EQ(odd->textLabel().font().pointSize, 13);
+    EXPECT_FALSE(table->headerViewForSection(5)) << "not visible";
+
+    // Scrolled on, the headers are reused: an odd section shows the table's own look again.
+    styled.shown.clear();
+    table->setContentOffset({ 0, 72 * 3 });
+    table->layoutIfNeeded();
+    EXPECT_EQ(styled.shown, (std::vector<size_t> { 3, 4, 5 }));
+    RefPtr<TableViewHeaderFooterView> three = table->headerViewForSection(3);
+    ASSERT_TRUE(three);
+    EXPECT_EQ(three->textLabel().text(), String("Section 3"));
+    EXPECT_EQ(three->textLabel().font().pointSize, 13);
+    EXPECT_FALSE(three->textLabel().textColor()->isEqual(*Color::create(1, 0, 0)));
+    EXPECT_EQ(table->headerViewForSection(4)->textLabel().text(), String("Even 4"));
 }

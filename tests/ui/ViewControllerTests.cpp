@@ -161,3 +161,36 @@ TEST_F(ViewControllerTest, NavigationStackTellsTheScreensThatComeAndGo)
     drain();
     EXPECT_EQ(log, Calls({ "top will disappear", "bottom will appear", "top did disappear", "bottom did appear" }));
 }
+
+namespace {
+
+// Tells when it loads and releases its view.
+class LoadingController final : public ViewController {
+public:
+    explicit LoadingController(Calls& log) : m_log(log) { }
+    void viewDidLoad() override { m_log.push_back("loaded"); }
+    void viewDidUnload() override { m_log.push_back(isViewLoaded() ? "unloaded with a view" : "unloaded"); }
+
+private:
+    Calls& m_log;
+};
+
+} // namespace
+
+TEST_F(ViewControllerTest, ReleasingALoadedViewIsToldAndTheNextViewLoadsAgain)
+{
+    Calls log;
+    auto screen = make<LoadingController>(log);
+    screen->setView(nullptr);
+    EXPECT_TRUE(log.empty()) << "no view to release";
+    RefPtr<View> first = screen->view();
+    screen->view();
+    screen->setView(nullptr);
+    EXPECT_EQ(log, Calls({ "loaded", "unloaded" }));
+    EXPECT_FALSE(first->viewController());
+    RefPtr<View> second = screen->view();
+    EXPECT_NE(second, first);
+    auto replacement = make<View>();
+    screen->setView(replacement);
+    EXPECT_EQ(log, Calls({ "loaded", "unloaded", "loaded" })) << "a view put in place of another is no release";
+}

@@ -7,6 +7,7 @@
 #include "ui/DeviceProfile.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/Window.h"
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -50,6 +51,26 @@ protected:
             addSubview(child);
         child->setFrame({ { 0, 0 }, { bounds().size.width / 2, bounds().size.height } });
     }
+};
+
+// Every move between windows it is told of, as "<name> will <window>" and "<name> did <window>", with
+// the window `window()` answers at that moment.
+class WindowWatchingView final : public View {
+public:
+    WindowWatchingView(std::string name, std::vector<std::string>& heard)
+        : m_name(std::move(name))
+        , m_heard(heard)
+    {
+    }
+
+protected:
+    void willMoveToWindow(Window* window) override { m_heard.push_back(m_name + " will " + nameOf(window) + " from " + nameOf(this->window().get())); }
+    void didMoveToWindow() override { m_heard.push_back(m_name + " did " + nameOf(window().get())); }
+
+private:
+    static std::string nameOf(const Window* window) { return window ? window->accessibilityIdentifier().utf8() : "none"; }
+    std::string m_name;
+    std::vector<std::string>& m_heard;
 };
 
 } // namespace
@@ -144,6 +165,47 @@ TEST(ViewTest, LayoutRunsOnceWhenNeededAndBeforeDrawing)
     EXPECT_EQ(view->layouts, 2);
     EXPECT_EQ(at(*image, 90, 20), (PixelRGBA { 255, 0, 0, 255 }));
     EXPECT_EQ(at(*image, 110, 20).alpha, 0);
+}
+
+TEST(ViewTest, ATreeIsToldWhenItEntersLeavesOrChangesWindow)
+{
+    std::vector<std::string> heard;
+    auto take = [&] {
+        std::string joined;
+        for (const auto& line : heard)
+            joined += (joined.empty() ? "" : ", ") + line;
+        heard.clear();
+        return joined;
+    };
+    auto first = make<Window>(Rect { {}, { 100, 100 } });
+    first->setAccessibilityIdentifier("first");
+    auto second = make<Window>(Rect { {}, { 100, 100 } });
+    second->setAccessibilityIdentifier("second");
+    auto holder = make<View>();
+    auto sibling = make<View>();
+    auto parent = make<WindowWatchingView>("parent", heard);
+    auto child = make<WindowWatchingView>("child", heard);
+    parent->addSubview(child);
+    holder->addSubview(parent);
+    EXPECT_EQ(take(), "") << "no window yet";
+
+    first->addSubview(holder);
+    EXPECT_EQ(take(), "parent will first from none, child will first from none, parent did first, child did first");
+    first->addSubview(sibling);
+    first->insertSubviewAbove(holder, *sibling);
+    parent->removeFromSuperview();
+    EXPECT_EQ(take(), "parent will none from first, child will none from first, parent did none, child did none");
+    holder->addSubview(parent);
+    EXPECT_EQ(take(), "parent will first from none, child will first from none, parent did first, child did first");
+    first->insertSubviewBelow(parent, *sibling);
+    EXPECT_EQ(take(), "") << "moved within the window";
+    second->addSubview(parent);
+    EXPECT_EQ(take(), "parent will second from first, child will second from first, parent did second, child did second");
+    child->removeFromSuperview();
+    EXPECT_EQ(take(), "child will none from second, child did none");
+    child->removeFromSuperview();
+    holder->addSubview(child);
+    EXPECT_EQ(take(), "child will first from none, child did first");
 }
 
 TEST(ViewTest, LayersDrawBackgroundClipBorderAlphaAndShadow)
