@@ -114,6 +114,8 @@ struct Shown {
     KPReminders reminders;
     uint32_t todayCount { 0 };
     uint32_t counted { 0 };
+    // Lists whose counter is their share of the folder's reminders.
+    uint32_t fullLists { 0 };
 };
 
 // Opens the store under the root and shows "Today" with every list's counts.
@@ -130,6 +132,8 @@ Shown showToday(const fs::path& root)
         shown.counted += counts ? 1 : 0;
         if (list->calendarIdentifier() == "today")
             shown.todayCount = counts->count();
+        else if (counts && list->calendarIdentifier().startsWith("list-") && counts->count() == reminderCount / listCount)
+            ++shown.fullLists;
     }
     return shown;
 }
@@ -162,6 +166,7 @@ void expectSameWork()
     OrvexBench::expectSame("today's reminders listed", shown.reminders.size() == todayCount);
     OrvexBench::expectSame("today's counter", shown.todayCount == todayCount);
     OrvexBench::expectSame("a counter for every list", shown.counted == shown.dataSource->allCalendars().size());
+    OrvexBench::expectSame("every list counts its reminders", shown.fullLists == listCount);
     shown.dataSource->releaseResources();
     OrvexBench::expectSame("todoman's reminders due today", todomanToday(freshRoot()) == todayCount);
 }

@@ -14,6 +14,7 @@
 #include "net/URL.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
+#include "runtime/Data.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"

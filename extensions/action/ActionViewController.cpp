@@ -17,7 +17,7 @@ ORVEX_DEFINE_CLASS(ActionViewController)
 
 namespace {
 
-ActionViewController* theController = nullptr;
+ActionViewController* activeActionController = nullptr;
 
 // The chooser keeps its delegate for as long as it is shown; the delegate does not keep the screen.
 class ActionChooserDelegate final : public KPFavoritesChooserDelegate {
@@ -52,19 +52,19 @@ ActionViewController::ActionViewController(RefPtr<ActionRequest> request)
 
 ActionViewController::~ActionViewController()
 {
-    if (theController == this)
-        theController = nullptr;
+    if (activeActionController == this)
+        activeActionController = nullptr;
 }
 
 ActionViewController* ActionViewController::actionViewController()
 {
-    return theController;
+    return activeActionController;
 }
 
 void ActionViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
-    theController = this;
+    activeActionController = this;
 }
 
 bool ActionViewController::showChooser()

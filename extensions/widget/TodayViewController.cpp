@@ -1,6 +1,7 @@
 #include "TodayViewController.h"
 
 #include "WidgetOrvexSupport.h"
+#include "../common/UpdatedActionFollower.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerScheduler.h"
 #include "engine/KPTask.h"
@@ -166,19 +167,8 @@ void TodayViewController::openURL(const String& link, KPTask*, const String&)
         KPOrvexSupport::orvexSupport()->openURL(url.get());
 }
 
-void TodayViewController::dataSourceActionUpdated(KPActionDataSource*, const RefPtr<Object>& object, bool,
+void TodayViewController::dataSourceActionUpdated(KPActionDataSource*, const RefPtr<Object>& action, bool,
     const RefPtr<Object>& oldLocation, const RefPtr<Object>& newLocation)
 {
-    auto* action = object ? dynamic_cast<KPAction*>(object.get()) : nullptr;
-    if (!action)
-        return;
-    KPActionPerformer::actionPerformer()->scheduler().updateAction(*action);
-    bool moved = oldLocation.get() != newLocation.get() && !(oldLocation && newLocation && oldLocation->isEqual(*newLocation));
-    if (!moved)
-        return;
-    auto locations = KPLocationManager::locationManager();
-    if (oldLocation)
-        locations->stopMonitoringRegionForAction(*action);
-    if (newLocation)
-        locations->startMonitoringRegionForAction(*action);
+    followUpdatedAction(action, oldLocation, newLocation);
 }

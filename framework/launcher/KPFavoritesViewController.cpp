@@ -87,7 +87,7 @@ void KPFavoritesViewController::viewDidLoad()
         if (auto self = weakSelf.strongRef())
             self->close();
     }));
-    m_placeHolder = make<BlurView>(BlurView::Style::Light);
+    m_placeHolder = createPlaceHolderView();
     m_placeHolder->setHidden(true);
     m_placeHolder->setAlpha(0);
     view()->addSubview(m_placeHolder);
@@ -99,6 +99,11 @@ void KPFavoritesViewController::viewDidLoad()
     m_statusView->addSubview(m_statusImageView);
     m_placeHolder->addSubview(m_statusView);
     layout();
+}
+
+RefPtr<BlurView> KPFavoritesViewController::createPlaceHolderView()
+{
+    return make<BlurView>(BlurView::Style::Light);
 }
 
 void KPFavoritesViewController::layout()

@@ -52,8 +52,9 @@ public:
     const Orvex::String& shownStatus() const { return m_shownStatus; }
     // Shows the mark in the status square over the veil; an empty name shows none.
     void showStatus(const Orvex::String& imageName);
-    void done();
-    void failed();
+    // The marks of a run that ended; a variant of the grid may show none.
+    virtual void done();
+    virtual void failed();
     void hidePlaceHolder() { setPlaceHolderViewVisible(false); }
     // "orvex://<uid>?orvex-ask=no", then "&orvex-workflow=<uid>" when a workflow was picked, then the
     // arguments as given, names and values encoded; names that outside input may not set are left out.
@@ -89,6 +90,8 @@ protected:
     void viewWillDisappear(bool animated) override;
     // The grid lets go of its items and the favorites go with the view.
     void viewDidUnload() override;
+    // The veil laid over the grid while a run goes on.
+    virtual Orvex::RefPtr<Orvex::BlurView> createPlaceHolderView();
 
 private:
     void addFavorite();

@@ -93,7 +93,7 @@ public:
     virtual Orvex::RefPtr<KPReminder> copy() const = 0;
 
     // The date of the due date components, none without them.
-    std::optional<Orvex::Date> dueDate() const;
+    virtual std::optional<Orvex::Date> dueDate() const;
 };
 
 using KPReminders = std::vector<Orvex::RefPtr<KPReminder>>;

@@ -175,6 +175,12 @@ void KPReminderImpl::updateNotes(RefPtr<KPAction> action)
 std::optional<ItemDateComponents> KPReminderImpl::startDateComponents() const { return m_reminder->startDateComponents(); }
 void KPReminderImpl::setStartDateComponents(std::optional<ItemDateComponents> value) { m_reminder->setStartDateComponents(std::move(value)); }
 std::optional<ItemDateComponents> KPReminderImpl::dueDateComponents() const { return m_reminder->dueDateComponents(); }
+std::optional<Date> KPReminderImpl::dueDate() const
+{
+    // The moment the store worked out when the components were read or set.
+    Value stored = m_reminder->dueDate();
+    return stored.isDate() ? std::optional<Date>(stored.date()) : KPReminder::dueDate();
+}
 void KPReminderImpl::setDueDateComponents(std::optional<ItemDateComponents> value)
 {
     m_reminder->setDueDateComponents(value ? std::optional(KPReminderDates::normalized(*value)) : std::nullopt);

@@ -40,6 +40,7 @@ public:
     std::optional<Orvex::ItemDateComponents> startDateComponents() const override;
     void setStartDateComponents(std::optional<Orvex::ItemDateComponents>) override;
     std::optional<Orvex::ItemDateComponents> dueDateComponents() const override;
+    std::optional<Orvex::Date> dueDate() const override;
     void setDueDateComponents(std::optional<Orvex::ItemDateComponents>) override;
     bool allDay() const override;
     bool overdue() const override;

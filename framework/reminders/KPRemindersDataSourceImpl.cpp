@@ -360,7 +360,7 @@ bool KPRemindersDataSourceImpl::saveCalendar(KPCalendar& calendar, ErrorHandler 
     if (impl) {
         RefPtr<KPReminder> settings = settingsReminderForCalendar(calendar);
         if (settings && (settings->isNew() || settings->hasChanges()))
-            saveReminder(*settings, handler);
+            saveSettingsReminder(calendar, *settings, handler);
     }
     reminderStoreChanged();
     NotificationCenter::defaultCenter().post(NOTIFICATION_CALENDAR_CHANGED, Value(RefPtr<KPCalendar>(&calendar)));

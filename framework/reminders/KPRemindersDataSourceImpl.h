@@ -92,6 +92,7 @@ public:
     // Fills the settings cache with one read of the store and gives every list its settings reminder,
     // then calls the block, on the calling thread.
     void prepare(const std::function<void()>&) override;
+    // The list's settings reminder; one made for a saved list by this reading is not written yet.
     Orvex::RefPtr<KPReminder> settingsReminderForCalendar(const KPCalendar&);
     Orvex::RefPtr<KPReminder> createCalendarSettingsReminder(const KPCalendar&);
     // The settings reminders of the list (null: of every list) by list identifier: the oldest of each
@@ -134,6 +135,8 @@ private:
     Orvex::RefPtr<KPAction> makeCalendarAction(const KPCalendar&, const Orvex::String& uid);
     // A list whose settings reminder was made anew: its hidden action moves to the new identity.
     void migrateCalendarIdentity(const KPCalendar&, const Orvex::String& identity);
+    // Saves it; one saved for the first time gives the list its identity.
+    void saveSettingsReminder(const KPCalendar&, KPReminder&, ErrorHandler);
     std::optional<std::vector<Orvex::Value>> actionsInUse();
 
     std::recursive_mutex m_lock;

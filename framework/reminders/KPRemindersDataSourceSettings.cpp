@@ -115,17 +115,23 @@ RefPtr<KPReminder> KPRemindersDataSourceImpl::settingsReminderForCalendar(const 
         if (auto entry = found.find(identifier); entry != found.end())
             reminder = entry->second;
     }
-    if (!reminder) {
+    // A reading makes a missing one without writing it: it is saved with its list, its settings or by
+    // prepare, and the list has its identity from then on.
+    if (!reminder)
         reminder = createCalendarSettingsReminder(calendar);
-        if (!calendar.isNew())
-            saveReminder(*reminder, [](const String& error) { Log::write(error); });
-    }
     if (!m_settingsReminders)
         m_settingsReminders.emplace();
     (*m_settingsReminders)[identifier] = reminder;
-    if (!calendar.isNew())
+    if (!reminder->isNew())
         migrateCalendarIdentity(calendar, reminder->calendarItemExternalIdentifier());
     return reminder;
+}
+
+void KPRemindersDataSourceImpl::saveSettingsReminder(const KPCalendar& calendar, KPReminder& settings, ErrorHandler handler)
+{
+    bool wasNew = settings.isNew();
+    if (saveReminder(settings, std::move(handler)) && wasNew)
+        migrateCalendarIdentity(calendar, settings.calendarItemExternalIdentifier());
 }
 
 void KPRemindersDataSourceImpl::prepare(const std::function<void()>& block)
@@ -135,7 +141,7 @@ void KPRemindersDataSourceImpl::prepare(const std::function<void()>& block)
     for (const auto& list : calendars(false)) {
         RefPtr<KPReminder> settings = settingsReminderForCalendar(*list);
         if (settings && (settings->isNew() || settings->hasChanges()))
-            saveReminder(*settings, [](const String& error) { logError("Failed to save settings reminder: %@", error); });
+            saveSettingsReminder(*list, *settings, [](const String& error) { logError("Failed to save settings reminder: %@", error); });
     }
     if (block)
         block();
@@ -157,7 +163,7 @@ void KPRemindersDataSourceImpl::setCustomDataForCalendar(const KPCalendar& calen
     if (!commit)
         return;
     String title = calendar.title();
-    saveReminder(*settings, [title](const String&) { Log::write("Failed to update settings for calendar: '%@'", { title }); });
+    saveSettingsReminder(calendar, *settings, [title](const String&) { Log::write("Failed to update settings for calendar: '%@'", { title }); });
 }
 
 String KPRemindersDataSourceImpl::calendarExternalIdentifier(const KPCalendar& calendar)

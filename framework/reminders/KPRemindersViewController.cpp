@@ -71,6 +71,7 @@
 #include "utilities/UIStoryboardOrvexFramework.h"
 #include "viewers/KPChooserView.h"
 #include <algorithm>
+#include <unicode/uchar.h>
 #include <mutex>
 
 using namespace Orvex;
@@ -1040,9 +1041,7 @@ void KPRemindersViewController::parseTitleForReminder(KPReminder& reminder, cons
             size_t wordEnd = 0;
             while (wordEnd < piece.size()) {
                 char16_t c = piece[wordEnd];
-                bool separator = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'
-                    || (c < 128 && std::ispunct(static_cast<unsigned char>(c)) && c != u'_' && c != u'-');
-                if (separator)
+                if (u_isspace(c) || u_ispunct(c))
                     break;
                 ++wordEnd;
             }
@@ -1488,10 +1487,11 @@ void KPRemindersViewController::performEnded(KPRuntimeActionContext* context, in
         reminder = found->second.reminder;
     }
     if (!handlePerformEnded(*context, result, reminder)) {
-        RefPtr<KPRuntimeActionContext> protectedContext(context);
-        RunLoop::main().post([weakSelf = WeakPtr<KPRemindersViewController>(this), protectedContext, result, reminder] {
+        RefPtr<KPAction> runAction(action);
+        Value glance = context->valueForVariable("$glance");
+        RunLoop::main().post([weakSelf = WeakPtr<KPRemindersViewController>(this), runAction, glance, result, reminder] {
             if (RefPtr<KPRemindersViewController> self = weakSelf.strongRef())
-                self->actionRunEnded(*protectedContext, result, reminder);
+                self->actionRunEnded(runAction, glance, result, reminder);
         });
     }
     std::lock_guard lock(m_runsLock);
@@ -1563,10 +1563,15 @@ void KPRemindersViewController::setAction(const RefPtr<KPAction>& action, const 
     }
     if (action->needsInitialization())
         initializeActionForReminder(reminder, arguments);
-    if (isNewAction)
+    if (isNewAction) {
+        // The entry was paused for the editor; its end now commits it, whether or not the editor
+        // took the keyboard away first.
+        if (m_editedReminderCell)
+            m_editedReminderCell->setCommitChanges(true);
         stopEditingReminder();
-    else
+    } else {
         resumeReminderEditing();
+    }
 }
 
 void KPRemindersViewController::removeActionForReminder(const RefPtr<KPReminder>& reminder)
@@ -1733,14 +1738,18 @@ void KPRemindersViewController::performClearGlanceWorkflowForReminder(const RefP
 
 void KPRemindersViewController::actionRunEnded(KPRuntimeActionContext& context, int64_t result, const RefPtr<KPReminder>& reminder)
 {
+    actionRunEnded(RefPtr<KPAction>(dynamic_cast<KPAction*>(context.action().get())), context.valueForVariable("$glance"), result, reminder);
+}
+
+void KPRemindersViewController::actionRunEnded(const RefPtr<KPAction>& runAction, const Value& glanceValue, int64_t result, const RefPtr<KPReminder>& reminder)
+{
     RefPtr<KPAction> reminderAction = reminder ? reminder->action() : nullptr;
-    auto* runAction = dynamic_cast<KPAction*>(context.action().get());
     if (!reminderAction || !runAction)
         return;
-    if (dynamic_cast<KPInitializationAction*>(runAction))
+    if (dynamic_cast<KPInitializationAction*>(runAction.get()))
         reminderAction->setInitialized(true);
     reminderAction->calculateDecorationAppUIDs();
-    RefPtr<KPGlance> glance(dynamic_cast<KPGlance*>(context.valueForVariable("$glance").object()));
+    RefPtr<KPGlance> glance(dynamic_cast<KPGlance*>(glanceValue.object()));
     reminderAction->setGlance(glance);
     if (glance)
         glance->setAction(reminderAction.get());
@@ -1751,7 +1760,7 @@ void KPRemindersViewController::actionRunEnded(KPRuntimeActionContext& context, 
     // A run that failed, was cancelled or stopped leaves the reminder open; a suspended one completes it,
     // as its workflow goes on later.
     RefPtr<KPTasks> tasks = runAction->runtimeTasks();
-    if ((result == 0 || result == 3) && tasks && tasks->tasksType() == 1 && !dynamic_cast<KPInitializationAction*>(runAction))
+    if ((result == 0 || result == 3) && tasks && tasks->tasksType() == 1 && !dynamic_cast<KPInitializationAction*>(runAction.get()))
         reminder->setCompleted(true);
     if (!reminder->titleChanged())
         reminder->setTitle(runAction->longDisplayName());

@@ -262,6 +262,9 @@ public:
     void traitCollectionDidChange(Orvex::InterfaceStyle previous) override;
 
 private:
+    // The run's action and glance as the run's end left them: the performer lets the context's action
+    // go once the run is over.
+    void actionRunEnded(const Orvex::RefPtr<KPAction>& runAction, const Orvex::Value& glance, int64_t result, const Orvex::RefPtr<KPReminder>&);
     void runUpdate(const KPRemindersViewGroupDataSource::UpdateBlock&);
     // The navigation bar's large titles take the shown list's colour.
     void drawLargeTitleInListColor();

@@ -1,12 +1,16 @@
 // The calendar module: libical's times, zones and properties (ICalendarSupport.h).
 #include "ICalendarSupport.h"
 
+#include "core/NeverDestroyed.h"
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -42,7 +46,9 @@ icaltimezone* zoneNamed(const String& name, icalcomponent* calendar)
     return calendar ? icalcomponent_get_timezone(calendar, name.utf8().c_str()) : nullptr;
 }
 
-String currentZoneName()
+namespace {
+
+String readCurrentZoneName()
 {
     if (const char* tz = std::getenv("TZ"); tz && *tz) {
         std::string name = tz[0] == ':' ? tz + 1 : tz;
@@ -64,6 +70,75 @@ String currentZoneName()
             return String(path.substr(found + 9));
     }
     return "UTC";
+}
+
+// What the current zone was read from: $TZ, and the system's zone files.
+struct ZoneSource {
+    std::string tz;
+    bool hasTZ { false };
+    struct timespec timezoneFile {};
+    struct timespec localtimeLink {};
+    bool operator==(const ZoneSource& other) const
+    {
+        auto same = [](const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+        return tz == other.tz && hasTZ == other.hasTZ && same(timezoneFile, other.timezoneFile)
+            && same(localtimeLink, other.localtimeLink);
+    }
+};
+
+ZoneSource currentZoneSource()
+{
+    ZoneSource source;
+    if (const char* tz = std::getenv("TZ")) {
+        source.hasTZ = true;
+        source.tz = tz;
+    }
+    struct stat info {};
+    if (::stat("/etc/timezone", &info) == 0)
+        source.timezoneFile = info.st_mtim;
+    if (::lstat("/etc/localtime", &info) == 0)
+        source.localtimeLink = info.st_mtim;
+    return source;
+}
+
+} // namespace
+
+String currentZoneName()
+{
+    // Dates of reminders convert through the current zone one by one: the name is read again only
+    // when what it comes from changed ($TZ at every call, the system's files once a second).
+    // Never destroyed: threads may still convert dates while the process exits.
+    struct Known {
+        std::mutex mutex;
+        std::optional<std::pair<ZoneSource, String>> name;
+        std::chrono::steady_clock::time_point checked;
+    };
+    static NeverDestroyed<Known> state;
+    std::mutex& mutex = state->mutex;
+    std::optional<std::pair<ZoneSource, String>>& known = state->name;
+    std::chrono::steady_clock::time_point& checked = state->checked;
+    auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(mutex);
+        if (known && now - checked < std::chrono::seconds(1)) {
+            const char* tz = std::getenv("TZ");
+            if (known->first.hasTZ == (tz != nullptr) && (!tz || known->first.tz == tz))
+                return known->second;
+        }
+    }
+    ZoneSource source = currentZoneSource();
+    {
+        std::lock_guard lock(mutex);
+        if (known && known->first == source) {
+            checked = now;
+            return known->second;
+        }
+    }
+    String name = readCurrentZoneName();
+    std::lock_guard lock(mutex);
+    known.emplace(std::move(source), name);
+    checked = now;
+    return name;
 }
 
 String zoneNameOf(const icaltimetype& time, icalproperty* property)

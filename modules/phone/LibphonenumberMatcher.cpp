@@ -3,7 +3,10 @@
 #include <phonenumbers/phonenumbermatch.h>
 #include <phonenumbers/phonenumbermatcher.h>
 #include <phonenumbers/phonenumberutil.h>
+#include <functional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
@@ -91,32 +94,74 @@ void appendUTF8(std::string& out, std::vector<size_t>& unitOfByte, std::u16strin
         unitOfByte.push_back(start);
 }
 
-void matchWindow(std::u16string_view text, size_t start, size_t runEnd, size_t end, const std::string& region, std::vector<PhoneNumberModule::Span>& out)
-{
-    using namespace i18n::phonenumbers;
-    std::string utf8;
-    std::vector<size_t> unitOfByte;
-    for (size_t index = start; index < end;)
-        appendUTF8(utf8, unitOfByte, text, index);
-    unitOfByte.push_back(end);
-    PhoneNumberMatcher matcher(*PhoneNumberUtil::GetInstance(), utf8, region, PhoneNumberMatcher::POSSIBLE, 1 << 20);
-    PhoneNumberMatch match;
-    while (matcher.HasNext() && matcher.Next(&match)) {
-        size_t first = size_t(match.start());
-        size_t last = first + size_t(match.length());
-        if (last >= unitOfByte.size())
-            continue;
-        size_t location = unitOfByte[first];
-        if (location >= runEnd)
-            break;
-        out.push_back({ location, unitOfByte[last] - location });
+// Asks the library about the windows of one text. What it finds in a window depends on the window's
+// text alone (the matcher sees nothing else), and a text names the same numbers again and again
+// (signatures, quoted mail, lists, tables), while the library's parse of one candidate costs tens of
+// microseconds of regular expressions: so each distinct window is asked once, and its answer, as
+// offsets into the window, is kept for the rest of the text.
+class WindowMatcher final {
+public:
+    explicit WindowMatcher(const char* region)
+        : m_region(region ? region : "US")
+    {
     }
-}
+
+    // Adds the numbers that start within [start, runEnd) of the window [start, end).
+    void match(std::u16string_view text, size_t start, size_t runEnd, size_t end, std::vector<PhoneNumberModule::Span>& out)
+    {
+        std::u16string_view window = text.substr(start, end - start);
+        auto known = m_answers.find(window);
+        if (known == m_answers.end()) {
+            if (m_answers.size() >= maximumAnswers)
+                m_answers.clear();
+            known = m_answers.emplace(std::u16string(window), ask(window, runEnd - start)).first;
+        }
+        for (const auto& span : known->second)
+            out.push_back({ start + span.location, span.length });
+    }
+
+private:
+    // Bounds what one text holding ever new numbers keeps.
+    static constexpr size_t maximumAnswers = 4096;
+
+    std::vector<PhoneNumberModule::Span> ask(std::u16string_view window, size_t runEnd)
+    {
+        using namespace i18n::phonenumbers;
+        m_utf8.clear();
+        m_unitOfByte.clear();
+        for (size_t index = 0; index < window.size();)
+            appendUTF8(m_utf8, m_unitOfByte, window, index);
+        m_unitOfByte.push_back(window.size());
+        std::vector<PhoneNumberModule::Span> found;
+        PhoneNumberMatcher matcher(*PhoneNumberUtil::GetInstance(), m_utf8, m_region, PhoneNumberMatcher::POSSIBLE, 1 << 20);
+        PhoneNumberMatch match;
+        while (matcher.HasNext() && matcher.Next(&match)) {
+            size_t first = size_t(match.start());
+            size_t last = first + size_t(match.length());
+            if (last >= m_unitOfByte.size())
+                continue;
+            size_t location = m_unitOfByte[first];
+            if (location >= runEnd)
+                break;
+            found.push_back({ location, m_unitOfByte[last] - location });
+        }
+        return found;
+    }
+
+    struct WindowHash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view window) const { return std::hash<std::u16string_view>()(window); }
+    };
+    std::string m_region;
+    std::string m_utf8;
+    std::vector<size_t> m_unitOfByte;
+    std::unordered_map<std::u16string, std::vector<PhoneNumberModule::Span>, WindowHash, std::equal_to<>> m_answers;
+};
 
 std::vector<PhoneNumberModule::Span> findPhoneNumbers(std::u16string_view text, const char* region)
 {
     std::vector<PhoneNumberModule::Span> found;
-    std::string regionCode = region ? region : "US";
+    WindowMatcher matcher(region);
     size_t i = 0;
     while (i < text.size()) {
         char16_t unit = text[i];
@@ -137,7 +182,7 @@ std::vector<PhoneNumberModule::Span> findPhoneNumbers(std::u16string_view text, 
                 ++windowEnd;
             if (windowEnd < text.size() && U16_IS_LEAD(text[windowEnd - 1]))
                 ++windowEnd;
-            matchWindow(text, i, end, windowEnd, regionCode, found);
+            matcher.match(text, i, end, windowEnd, found);
         }
         i = end;
     }

@@ -70,6 +70,7 @@ protected:
     friend class EventStore;
     // The calendar module's reader and writer of the fields.
     friend struct CalendarItemCodec;
+    friend struct CalendarQuickReader;
     CalendarItem();
 
     enum Change : uint32_t {

@@ -41,6 +41,11 @@ struct CalendarTime {
 // The file behind a calendar item.
 struct CalendarItemSource {
     CalendarDocumentPtr calendar;
+    // Until the item is changed, the document it was read from, shared with the store: `calendar`
+    // and `master` are null then.
+    std::shared_ptr<const CalendarDocument> shared;
+    // Or, for a file read without the module's parser, its text.
+    std::shared_ptr<const std::string> text;
     // The item's VEVENT or VTODO (the one without RECURRENCE-ID).
     CalendarComponent* master { nullptr };
     // The file within its calendar's folder; null until saved.

@@ -96,4 +96,29 @@ Value CalendarReminder::startDate() const
     return m_startDate ? Value(*m_startDate) : Value();
 }
 
+void CalendarReminder::copyFields(const CalendarReminder& other)
+{
+    m_identifier = other.m_identifier;
+    m_calendar = other.m_calendar;
+    m_title = other.m_title;
+    m_location = other.m_location;
+    m_notes = other.m_notes;
+    m_url = other.m_url;
+    m_timeZone = other.m_timeZone;
+    m_creationDate = other.m_creationDate;
+    m_lastModifiedDate = other.m_lastModifiedDate;
+    m_hasRecurrenceRules = other.m_hasRecurrenceRules;
+    m_alarms = other.m_alarms;
+    m_changes = other.m_changes;
+    m_isNew = other.m_isNew;
+    m_storedCalendarIdentifier = other.m_storedCalendarIdentifier;
+    m_completed = other.m_completed;
+    m_completionDate = other.m_completionDate;
+    m_priority = other.m_priority;
+    m_dueDateComponents = other.m_dueDateComponents;
+    m_startDateComponents = other.m_startDateComponents;
+    m_dueDate = other.m_dueDate;
+    m_startDate = other.m_startDate;
+}
+
 } // namespace Orvex

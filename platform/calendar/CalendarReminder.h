@@ -47,6 +47,10 @@ public:
 
 private:
     friend struct CalendarItemCodec;
+    friend struct CalendarQuickReader;
+    friend class EventStore;
+    // Every field of the other reminder, not its file.
+    void copyFields(const CalendarReminder&);
     enum : uint32_t {
         CompletionChange = FirstKindChange,
         PriorityChange = FirstKindChange << 1,

@@ -1,6 +1,7 @@
 #include "calendar/EventStore.h"
 
 #include "calendar/CalendarModule.h"
+#include "calendar/CalendarQuickReader.h"
 #include "crypto/UUID.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
@@ -9,16 +10,27 @@
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include <algorithm>
+#include <atomic>
+#include "loop/Thread.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <thread>
 
 namespace Orvex {
 
 struct EventStore::StoredFile {
     StoreFiles::Stamp stamp;
-    CalendarDocumentPtr calendar;
+    // The parsed document, shared with the reminders answered from it until they change
+    // (EventStore::ownDocument). A reminder file read without the module's parser keeps its text
+    // instead, parsed on the first need (EventStore::documentOf).
+    mutable std::shared_ptr<CalendarDocument> calendar;
+    std::shared_ptr<const std::string> text;
     bool isReminder { false };
+    String identifier;
+    // A reminder's fields, read once and copied into every reminder answered from the file.
+    mutable RefPtr<CalendarReminder> fields;
 };
 
 struct EventStore::StoredCalendar {
@@ -106,82 +118,169 @@ EventStore::~EventStore() = default;
 
 void EventStore::refresh()
 {
-    if (!m_watch.needsReading())
+    StoreFolderWatch::Changes changes = m_watch.takeChanges();
+    if (changes.isEmpty())
         return;
-    const CalendarModule* module = loadModule<CalendarModule>();
-    std::map<String, std::unique_ptr<StoredCalendar>> calendars;
-    for (const String& identifier : StoreFiles::subfolders(m_folder)) {
-        String folder = Paths::join(m_folder, identifier);
-        auto existing = m_calendars.find(identifier);
-        auto calendar
-            = existing != m_calendars.end() ? std::move(existing->second) : std::make_unique<StoredCalendar>();
-        calendar->identifier = identifier;
-        calendar->title = readSmallFile(Paths::join(folder, "displayname"));
-        if (calendar->title.isEmpty())
-            calendar->title = identifier;
-        calendar->color = parseColor(readSmallFile(Paths::join(folder, "color")));
-
-        std::map<String, std::unique_ptr<StoredFile>> files;
-        for (const String& name : StoreFiles::filesWithExtension(folder, "ics")) {
-            String path = Paths::join(folder, name);
-            auto stamp = StoreFiles::stamp(path);
-            if (!stamp)
-                continue;
-            auto known = calendar->files.find(name);
-            if (known != calendar->files.end() && known->second->stamp == *stamp) {
-                files[name] = std::move(known->second);
-                continue;
-            }
-            // Without the module the files stay unread (the loader says why, once).
-            if (!module)
-                continue;
-            auto data = FileSystem::readFile(path);
-            if (!data)
-                continue;
-            CalendarDocumentPtr parsed(module->parse(data->asStringView()));
-            if (!parsed) {
-                Log::write("Calendar file \"%@\" holds no event or reminder", { path });
-                continue;
-            }
-            auto file = std::make_unique<StoredFile>();
-            file->stamp = *stamp;
-            file->isReminder = module->holdsReminder(parsed.get());
-            file->calendar = std::move(parsed);
-            files[name] = std::move(file);
+    // Only the calendars whose folders changed are read again, and in them only the files whose
+    // stamps changed.
+    std::set<String> reread;
+    if (changes.everything || changes.folders.count(String::empty())) {
+        std::vector<String> present = StoreFiles::subfolders(m_folder);
+        for (auto& [identifier, calendar] : m_calendars) {
+            if (!std::binary_search(present.begin(), present.end(), identifier))
+                reread.insert(identifier);
         }
-        calendar->files = std::move(files);
-
-        String type = readSmallFile(Paths::join(folder, "entitytype"));
-        if (type == "reminders" || type == "events") {
-            calendar->entityType = type == "reminders" ? CalendarEntityType::Reminder : CalendarEntityType::Event;
-        } else {
-            bool hasReminders = std::any_of(
-                calendar->files.begin(), calendar->files.end(), [](auto& file) { return file.second->isReminder; });
-            calendar->entityType = hasReminders ? CalendarEntityType::Reminder : CalendarEntityType::Event;
+        for (const String& identifier : present) {
+            if (changes.everything || changes.folders.count(identifier) || !m_calendars.count(identifier))
+                reread.insert(identifier);
         }
-        calendars[identifier] = std::move(calendar);
+    } else {
+        // The watch reaches one level down: a changed folder is a calendar's.
+        reread = std::move(changes.folders);
     }
-    m_calendars = std::move(calendars);
+    // Every calendar read again leaves the index first, so that an item moved between two of them is
+    // not taken for a second item with its identifier.
+    for (const String& identifier : reread) {
+        if (auto* calendar = storedCalendar(identifier))
+            unindex(*calendar);
+    }
+    std::vector<StoredCalendar*> reading;
+    for (const String& identifier : reread) {
+        if (StoredCalendar* calendar = calendarToRead(identifier))
+            reading.push_back(calendar);
+    }
+    loadCalendars(reading, loadModule<CalendarModule>());
+    for (StoredCalendar* calendar : reading)
+        indexCalendar(*calendar);
+}
 
-    m_index.clear();
-    for (auto& [identifier, calendar] : m_calendars) {
-        for (auto& [name, file] : calendar->files) {
-            String uid = module->identifier(file->calendar.get());
-            if (!StoreFiles::isSafeIdentifier(uid) || m_index.count(uid)) {
-                String fresh = UUID::createString();
-                Log::write("An item of \"%@\" without a usable identifier (\"%@\") gets the identifier %@",
-                    { Paths::join(identifier, name), uid.isNull() ? String::empty() : uid, fresh });
-                module->setIdentifier(file->calendar.get(), fresh);
-                String path = Paths::join(Paths::join(m_folder, identifier), name);
-                String error;
-                if (FileSystem::writeAtomically(path, module->serialize(file->calendar.get()), &error))
-                    file->stamp = StoreFiles::stamp(path).value_or(file->stamp);
-                else
-                    Log::write(error);
-                uid = fresh;
-            }
-            m_index[uid] = { identifier, name };
+void EventStore::unindex(const StoredCalendar& calendar)
+{
+    for (const auto& [name, file] : calendar.files) {
+        auto entry = m_index.find(file->identifier);
+        if (entry != m_index.end() && entry->second.first == calendar.identifier && entry->second.second == name)
+            m_index.erase(entry);
+    }
+}
+
+EventStore::StoredCalendar* EventStore::calendarToRead(const String& identifier)
+{
+    String folder = Paths::join(m_folder, identifier);
+    if (identifier.startsWith(".") || !FileSystem::isDirectory(folder)) {
+        m_calendars.erase(identifier);
+        return nullptr;
+    }
+    auto& slot = m_calendars[identifier];
+    if (!slot)
+        slot = std::make_unique<StoredCalendar>();
+    slot->identifier = identifier;
+    return slot.get();
+}
+
+void EventStore::loadCalendars(const std::vector<StoredCalendar*>& calendars, const CalendarModule* module) const
+{
+    // A cold read of a large folder is mostly waiting on the file system for one small file after
+    // another: a few threads read calendars side by side. The module's calls take turns.
+    std::mutex moduleLock;
+    std::atomic<size_t> next { 0 };
+    auto work = [&] {
+        for (size_t index; (index = next++) < calendars.size();)
+            loadCalendar(*calendars[index], module, moduleLock);
+    };
+    size_t helpers = calendars.size() < 4 ? 0 : std::min<size_t>(3, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    std::vector<std::unique_ptr<Thread>> threads;
+    for (size_t i = 0; i < helpers; ++i)
+        threads.push_back(std::make_unique<Thread>("EventStore reader", work));
+    work();
+    for (auto& thread : threads)
+        thread->join();
+}
+
+void EventStore::loadCalendar(StoredCalendar& calendar, const CalendarModule* module, std::mutex& moduleLock) const
+{
+    String folder = Paths::join(m_folder, calendar.identifier);
+    calendar.title = readSmallFile(Paths::join(folder, "displayname"));
+    if (calendar.title.isEmpty())
+        calendar.title = calendar.identifier;
+    calendar.color = parseColor(readSmallFile(Paths::join(folder, "color")));
+
+    std::map<String, std::unique_ptr<StoredFile>> files;
+    StoreFiles::FolderReader reader(folder);
+    for (const auto& [name, stamp] : reader.filesWithExtension("ics")) {
+        auto known = calendar.files.find(name);
+        if (known != calendar.files.end() && known->second->stamp == stamp) {
+            files[name] = std::move(known->second);
+            continue;
         }
+        // Without the module the files stay unread (the loader says why, once).
+        if (!module)
+            continue;
+        std::optional<std::string> data = reader.read(name, stamp.size);
+        if (!data)
+            continue;
+        auto file = std::make_unique<StoredFile>();
+        file->stamp = stamp;
+        std::unique_lock lock(moduleLock);
+        if (RefPtr<CalendarReminder> fields = CalendarQuickReader::readReminder(*data, *module)) {
+            file->isReminder = true;
+            file->identifier = fields->calendarItemIdentifier();
+            file->fields = std::move(fields);
+            file->text = std::make_shared<const std::string>(std::move(*data));
+            files[name] = std::move(file);
+            continue;
+        }
+        CalendarDocumentPtr parsed(module->parse(*data));
+        if (!parsed) {
+            Log::write("Calendar file \"%@\" holds no event or reminder", { Paths::join(folder, name) });
+            continue;
+        }
+        file->isReminder = module->holdsReminder(parsed.get());
+        file->identifier = module->identifier(parsed.get());
+        file->calendar = std::shared_ptr<CalendarDocument>(parsed.release(), CalendarDocumentDeleter());
+        files[name] = std::move(file);
+    }
+    calendar.files = std::move(files);
+
+    String type = readSmallFile(Paths::join(folder, "entitytype"));
+    if (type == "reminders" || type == "events") {
+        calendar.entityType = type == "reminders" ? CalendarEntityType::Reminder : CalendarEntityType::Event;
+    } else {
+        bool hasReminders = std::any_of(
+            calendar.files.begin(), calendar.files.end(), [](auto& file) { return file.second->isReminder; });
+        calendar.entityType = hasReminders ? CalendarEntityType::Reminder : CalendarEntityType::Event;
+    }
+}
+
+void EventStore::indexCalendar(StoredCalendar& calendar)
+{
+    const CalendarModule* module = loadModule<CalendarModule>();
+    const String& identifier = calendar.identifier;
+    String folder = Paths::join(m_folder, identifier);
+    for (auto& [name, file] : calendar.files) {
+        String uid = file->identifier;
+        if (!StoreFiles::isSafeIdentifier(uid) || m_index.count(uid)) {
+            String fresh = UUID::createString();
+            Log::write("An item of \"%@\" without a usable identifier (\"%@\") gets the identifier %@",
+                { Paths::join(identifier, name), uid.isNull() ? String::empty() : uid, fresh });
+            // Items answered before keep the document they share.
+            CalendarDocument* document = documentOf(*file);
+            if (!document)
+                continue;
+            auto renamed = std::shared_ptr<CalendarDocument>(module->copy(document), CalendarDocumentDeleter());
+            module->setIdentifier(renamed.get(), fresh);
+            file->calendar = std::move(renamed);
+            file->text = nullptr;
+            file->fields = nullptr;
+            String path = Paths::join(folder, name);
+            String error;
+            if (FileSystem::writeAtomically(path, module->serialize(file->calendar.get()), &error))
+                file->stamp = StoreFiles::stamp(path).value_or(file->stamp);
+            else
+                Log::write(error);
+            uid = fresh;
+            file->identifier = fresh;
+        }
+        m_index[uid] = { identifier, name };
     }
 }
 
@@ -206,22 +305,72 @@ RefPtr<CalendarItem> EventStore::makeItem(
 {
     auto source = std::make_unique<CalendarItemSource>();
     const CalendarModule* module = loadModule<CalendarModule>();
-    source->calendar.reset(module->copy(file.calendar.get()));
-    source->master = module->master(source->calendar.get());
-    source->fileName = fileName;
     RefPtr<CalendarItem> item;
-    if (file.isReminder)
-        item = make<CalendarReminder>();
-    else
+    if (file.isReminder) {
+        // Reading a file's fields costs far more than copying them: a reminder takes the fields read
+        // once, and a copy of the file's document only when it is saved.
+        auto reminder = make<CalendarReminder>();
+        reminder->copyFields(fieldsOf(file));
+        source->shared = file.calendar;
+        if (!file.calendar)
+            source->text = file.text;
+        item = reminder;
+    } else {
+        source->calendar.reset(module->copy(file.calendar.get()));
+        source->master = module->master(source->calendar.get());
         item = make<CalendarEvent>();
+        item->readFields(*source);
+    }
+    source->fileName = fileName;
     CalendarItem& base = *item;
     base.m_source = std::move(source);
-    base.readFields(*base.m_source);
     base.m_calendar = copyOf(calendar);
     base.m_storedCalendarIdentifier = calendar.identifier;
     base.m_isNew = false;
     base.m_changes = 0;
     return item;
+}
+
+const CalendarReminder& EventStore::fieldsOf(const StoredFile& file)
+{
+    if (!file.fields) {
+        CalendarItemSource view;
+        view.master = loadModule<CalendarModule>()->master(documentOf(file));
+        auto fields = make<CalendarReminder>();
+        fields->readFields(view);
+        file.fields = fields;
+    }
+    return *file.fields;
+}
+
+CalendarDocument* EventStore::documentOf(const StoredFile& file)
+{
+    if (!file.calendar && file.text) {
+        CalendarDocumentPtr parsed(loadModule<CalendarModule>()->parse(*file.text));
+        if (parsed)
+            file.calendar = std::shared_ptr<CalendarDocument>(parsed.release(), CalendarDocumentDeleter());
+    }
+    return file.calendar.get();
+}
+
+bool EventStore::ownDocument(CalendarItemSource& source, String* error)
+{
+    if (source.calendar)
+        return true;
+    const CalendarModule* module = loadModule<CalendarModule>();
+    if (source.shared)
+        source.calendar.reset(module->copy(source.shared.get()));
+    else if (source.text)
+        source.calendar.reset(module->parse(*source.text));
+    if (!source.calendar) {
+        if (error)
+            *error = "The calendar file of the item could not be read";
+        return false;
+    }
+    source.master = module->master(source.calendar.get());
+    source.shared = nullptr;
+    source.text = nullptr;
+    return true;
 }
 
 std::vector<RefPtr<EventCalendar>> EventStore::calendars(CalendarEntityType type)
@@ -417,20 +566,21 @@ std::vector<RefPtr<CalendarReminder>> EventStore::reminders(const ReminderQuery&
         for (const auto& [name, file] : calendar->files) {
             if (!file->isReminder)
                 continue;
-            RefPtr<CalendarReminder> reminder(static_cast<CalendarReminder*>(makeItem(*calendar, name, *file).get()));
+            const CalendarReminder& fields = fieldsOf(*file);
             using Completion = ReminderQuery::Completion;
-            if (query.completion == Completion::Incomplete && reminder->isCompleted())
+            if (query.completion == Completion::Incomplete && fields.isCompleted())
                 continue;
-            if (query.completion == Completion::Completed && !reminder->isCompleted())
+            if (query.completion == Completion::Completed && !fields.isCompleted())
                 continue;
             if (query.start || query.end) {
                 Value bound
-                    = query.completion == Completion::Completed ? reminder->completionDateValue() : reminder->dueDate();
+                    = query.completion == Completion::Completed ? fields.completionDateValue() : fields.dueDate();
                 if (!bound.isDate())
                     continue;
                 if ((query.start && bound.date() < *query.start) || (query.end && bound.date() >= *query.end))
                     continue;
             }
+            RefPtr<CalendarReminder> reminder(static_cast<CalendarReminder*>(makeItem(*calendar, name, *file).get()));
             result.push_back(reminder);
         }
     }
@@ -498,6 +648,8 @@ bool EventStore::save(CalendarItem& item, String* error)
         item.m_changes = ~0u;
     }
     CalendarItemSource& source = *item.m_source;
+    if (!ownDocument(source, error))
+        return false;
     // The first change of one occurrence: a component of its own, identified by its original start.
     if (source.recurrenceId && !source.occurrence && item.m_changes)
         module->separateOccurrence(source);

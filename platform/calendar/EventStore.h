@@ -12,6 +12,9 @@
 
 namespace Orvex {
 
+struct CalendarModule;
+struct CalendarDocument;
+
 // Which reminders EventStore::reminders answers.
 struct ReminderQuery {
     enum class Completion { Any, Incomplete, Completed };
@@ -87,7 +90,19 @@ private:
 
     struct StoredFile;
     struct StoredCalendar;
+    // Reads what changed in the folder since the last call.
     void refresh();
+    // A calendar folder read again: its slot (none when the folder went), its files, then its items'
+    // identifiers.
+    StoredCalendar* calendarToRead(const String& identifier);
+    void loadCalendars(const std::vector<StoredCalendar*>&, const CalendarModule*) const;
+    void loadCalendar(StoredCalendar&, const CalendarModule*, std::mutex& moduleLock) const;
+    void indexCalendar(StoredCalendar&);
+    void unindex(const StoredCalendar&);
+    // Gives the item a document of its own to change, copied or parsed from the stored file's.
+    static bool ownDocument(CalendarItemSource&, String* error);
+    static CalendarDocument* documentOf(const StoredFile&);
+    static const CalendarReminder& fieldsOf(const StoredFile&);
     StoredCalendar* storedCalendar(const String& identifier);
     RefPtr<EventCalendar> copyOf(const StoredCalendar&) const;
     RefPtr<CalendarItem> makeItem(const StoredCalendar&, const String& fileName, const StoredFile&) const;

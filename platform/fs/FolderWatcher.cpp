@@ -8,12 +8,14 @@
 #include <cerrno>
 #include <cstdint>
 #include <dirent.h>
+#include <mutex>
 #include <poll.h>
 #include <string>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 
 namespace Orvex {
 
@@ -27,14 +29,20 @@ constexpr uint32_t watchMask
 struct FolderWatcher::State {
     int inotify { -1 };
     int wake { -1 };
+    // Written when a caller read the kernel's queue, so that the thread reports the burst.
+    int kick { -1 };
     unsigned depth { 0 };
     std::chrono::milliseconds settle;
     Handler handler;
     // Counted before and after the kernel's queue is read, so that a reader never sees the queue
     // drained with the count unchanged.
     std::atomic<uint64_t> changes { 0 };
+    // Guards the kernel's queue, the folders and what changed: the thread and callers both read the queue.
+    std::mutex lock;
     // Watch descriptor to the folder's path and its depth below the watched folder.
     std::unordered_map<int, std::pair<std::string, unsigned>> folders;
+    std::set<std::string> changedFolders;
+    bool overflowed { false };
 
     ~State()
     {
@@ -42,6 +50,8 @@ struct FolderWatcher::State {
             ::close(inotify);
         if (wake >= 0)
             ::close(wake);
+        if (kick >= 0)
+            ::close(kick);
     }
 
     void addWatch(const std::string& path, unsigned level)
@@ -63,8 +73,16 @@ struct FolderWatcher::State {
         ::closedir(directory);
     }
 
-    // Reads what the kernel queued; answers NO when the watcher is to stop.
+    // Reads what the kernel queued, under the lock; answers NO when the watcher is to stop.
     bool drain()
+    {
+        ++changes;
+        bool keepGoing = drainQueue();
+        ++changes;
+        return keepGoing;
+    }
+
+    bool drainQueue()
     {
         alignas(inotify_event) char buffer[16384];
         for (;;) {
@@ -74,6 +92,12 @@ struct FolderWatcher::State {
             for (char* cursor = buffer; cursor < buffer + length;) {
                 auto* event = reinterpret_cast<inotify_event*>(cursor);
                 cursor += sizeof(inotify_event) + event->len;
+                if (event->mask & IN_Q_OVERFLOW) {
+                    overflowed = true;
+                    continue;
+                }
+                if (auto folder = folders.find(event->wd); folder != folders.end())
+                    changedFolders.insert(folder->second.first);
                 if (event->mask & IN_IGNORED) {
                     folders.erase(event->wd);
                     continue;
@@ -91,9 +115,9 @@ struct FolderWatcher::State {
     {
         bool pending = false;
         for (;;) {
-            pollfd descriptors[2] = { { wake, POLLIN, 0 }, { inotify, POLLIN, 0 } };
+            pollfd descriptors[3] = { { wake, POLLIN, 0 }, { inotify, POLLIN, 0 }, { kick, POLLIN, 0 } };
             int timeout = pending ? static_cast<int>(settle.count()) : -1;
-            int ready = ::poll(descriptors, 2, timeout);
+            int ready = ::poll(descriptors, 3, timeout);
             if (ready < 0) {
                 if (errno == EINTR)
                     continue;
@@ -106,10 +130,17 @@ struct FolderWatcher::State {
                 handler();
                 continue;
             }
+            if (descriptors[2].revents) {
+                uint64_t count;
+                (void)!::read(kick, &count, sizeof(count));
+                pending = true;
+            }
             if (descriptors[1].revents) {
-                ++changes;
-                bool keepGoing = drain();
-                ++changes;
+                bool keepGoing;
+                {
+                    std::lock_guard guard(lock);
+                    keepGoing = drain();
+                }
                 if (!keepGoing)
                     return;
                 pending = true;
@@ -127,7 +158,8 @@ FolderWatcher::FolderWatcher(const String& folder, unsigned depth, Handler handl
     m_state->handler = std::move(handler);
     m_state->inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     m_state->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_state->inotify < 0 || m_state->wake < 0) {
+    m_state->kick = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_state->inotify < 0 || m_state->wake < 0 || m_state->kick < 0) {
         Log::write("Unable to watch \"%@\" for changes", { folder });
         return;
     }
@@ -151,6 +183,24 @@ bool FolderWatcher::hasChangedSince(uint64_t count) const
         return true;
     pollfd descriptor { m_state->inotify, POLLIN, 0 };
     return ::poll(&descriptor, 1, 0) != 0 || m_state->changes.load() != count;
+}
+
+std::optional<std::set<std::string>> FolderWatcher::takeChangedFolders()
+{
+    if (!m_isWatching)
+        return std::nullopt;
+    std::lock_guard guard(m_state->lock);
+    pollfd descriptor { m_state->inotify, POLLIN, 0 };
+    if (::poll(&descriptor, 1, 0) > 0) {
+        m_state->drain();
+        uint64_t one = 1;
+        (void)!::write(m_state->kick, &one, sizeof(one));
+    }
+    std::set<std::string> changed = std::move(m_state->changedFolders);
+    m_state->changedFolders.clear();
+    if (std::exchange(m_state->overflowed, false))
+        return std::nullopt;
+    return changed;
 }
 
 FolderWatcher::~FolderWatcher()

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
 
 namespace Orvex {
 
@@ -34,6 +37,12 @@ public:
     // change another process made a moment ago.
     uint64_t changeCount() const;
     bool hasChangedSince(uint64_t count) const;
+
+    // The folders (full paths) in which an entry changed since the last call, the changes the kernel
+    // holds for the watcher thread included; nothing when the changes are not known one by one (no
+    // watch, or the kernel's queue overflowed): then anything may have changed. A change read here is
+    // still reported to the handler.
+    std::optional<std::set<std::string>> takeChangedFolders();
 
 private:
     struct State;

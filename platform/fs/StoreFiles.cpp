@@ -3,18 +3,30 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace Orvex::StoreFiles {
+
+namespace {
+
+Stamp stampOf(const struct stat& info)
+{
+    return Stamp { static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+        static_cast<int64_t>(info.st_size), static_cast<uint64_t>(info.st_ino) };
+}
+
+} // namespace
 
 std::optional<Stamp> stamp(const String& path)
 {
     struct stat info;
     if (::stat(path.utf8().c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    return Stamp { static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-        static_cast<int64_t>(info.st_size), static_cast<uint64_t>(info.st_ino) };
+    return stampOf(info);
 }
 
 bool isSafeIdentifier(const String& identifier)
@@ -32,24 +44,45 @@ bool isSafeIdentifier(const String& identifier)
 
 namespace {
 
-template<typename Accept> std::vector<String> list(const String& folder, Accept accept)
+// Calls the visitor with each visible entry of the folder and its stat (symbolic links followed).
+template<typename Visit> void visit(const String& folder, Visit visitor)
 {
-    std::vector<String> names;
-    DIR* directory = ::opendir(folder.utf8().c_str());
+    std::string base = folder.utf8();
+    DIR* directory = ::opendir(base.c_str());
     if (!directory)
-        return names;
+        return;
+    base += "/";
+    std::string path;
     while (struct dirent* entry = ::readdir(directory)) {
         if (entry->d_name[0] == '.')
             continue;
-        std::string name = entry->d_name;
+        path.assign(base).append(entry->d_name);
         struct stat info;
-        std::string path = folder.utf8() + "/" + name;
-        if (::stat(path.c_str(), &info) == 0 && accept(name, info))
-            names.emplace_back(String(name));
+        if (::stat(path.c_str(), &info) == 0)
+            visitor(std::string_view(entry->d_name), info);
     }
     ::closedir(directory);
+}
+
+template<typename Accept> std::vector<String> list(const String& folder, Accept accept)
+{
+    std::vector<String> names;
+    visit(folder, [&](std::string_view name, const struct stat& info) {
+        std::string owned(name);
+        if (accept(owned, info))
+            names.emplace_back(String(owned));
+    });
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool hasExtension(std::string_view name, const std::string& suffix)
+{
+    if (name.size() <= suffix.size())
+        return false;
+    return std::equal(suffix.rbegin(), suffix.rend(), name.rbegin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
 }
 
 } // namespace
@@ -58,12 +91,76 @@ std::vector<String> filesWithExtension(const String& folder, const char* extensi
 {
     std::string suffix = std::string(".") + extension;
     return list(folder, [&](const std::string& name, const struct stat& info) {
-        if (!S_ISREG(info.st_mode) || name.size() <= suffix.size())
-            return false;
-        return std::equal(suffix.rbegin(), suffix.rend(), name.rbegin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        });
+        return S_ISREG(info.st_mode) && hasExtension(name, suffix);
     });
+}
+
+FolderReader::FolderReader(const String& folder)
+    : m_folder(::open(folder.utf8().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+}
+
+FolderReader::~FolderReader()
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+std::vector<FileEntry> FolderReader::filesWithExtension(const char* extension) const
+{
+    std::vector<FileEntry> entries;
+    if (m_folder < 0)
+        return entries;
+    int listing = ::dup(m_folder);
+    DIR* directory = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!directory) {
+        if (listing >= 0)
+            ::close(listing);
+        return entries;
+    }
+    ::rewinddir(directory);
+    std::string suffix = std::string(".") + extension;
+    while (struct dirent* entry = ::readdir(directory)) {
+        std::string_view name(entry->d_name);
+        if (name.empty() || name[0] == '.' || !hasExtension(name, suffix))
+            continue;
+        struct stat info;
+        if (::fstatat(m_folder, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
+            entries.push_back({ String(name), stampOf(info) });
+    }
+    ::closedir(directory);
+    std::sort(entries.begin(), entries.end(), [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+std::optional<std::string> FolderReader::read(const String& name, int64_t expectedSize) const
+{
+    if (m_folder < 0)
+        return std::nullopt;
+    int file = ::openat(m_folder, name.utf8().c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return std::nullopt;
+    std::string bytes;
+    // One byte more than expected: a short read then tells the end without another call.
+    bytes.resize(static_cast<size_t>(std::max<int64_t>(expectedSize, 0)) + 1);
+    size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        ssize_t count = ::read(file, bytes.data() + filled, bytes.size() - filled);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            ::close(file);
+            return std::nullopt;
+        }
+        filled += static_cast<size_t>(count);
+        if (count == 0 || filled < bytes.size())
+            break;
+    }
+    ::close(file);
+    bytes.resize(filled);
+    return bytes;
 }
 
 std::vector<String> subfolders(const String& folder)

@@ -3,6 +3,7 @@
 #include "runtime/String.h"
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace Orvex {
@@ -30,6 +31,29 @@ bool isSafeIdentifier(const String&);
 // The names of the visible regular files of the folder whose extension is the given one (compared
 // without case, without the dot), sorted; empty when the folder is missing.
 std::vector<String> filesWithExtension(const String& folder, const char* extension);
+
+// A folder held open to list and read its files by name, without resolving the folder's path again
+// for each file: what a store reading thousands of small files spends most of its time on.
+struct FileEntry {
+    String name;
+    Stamp stamp;
+};
+class FolderReader final {
+public:
+    explicit FolderReader(const String& folder);
+    FolderReader(const FolderReader&) = delete;
+    FolderReader& operator=(const FolderReader&) = delete;
+    ~FolderReader();
+
+    bool isOpen() const { return m_folder >= 0; }
+    // As filesWithExtension, each with its stamp (symbolic links followed).
+    std::vector<FileEntry> filesWithExtension(const char* extension) const;
+    // The bytes of the file; the size the listing saw spares a look at it.
+    std::optional<std::string> read(const String& name, int64_t expectedSize) const;
+
+private:
+    int m_folder { -1 };
+};
 
 // The names of the visible subfolders of the folder, sorted.
 std::vector<String> subfolders(const String& folder);

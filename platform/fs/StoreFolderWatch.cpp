@@ -32,4 +32,28 @@ bool StoreFolderWatch::needsReading()
     return true;
 }
 
+StoreFolderWatch::Changes StoreFolderWatch::takeChanges()
+{
+    Changes result;
+    std::optional<std::set<std::string>> changed;
+    if (m_watcher)
+        changed = m_watcher->takeChangedFolders();
+    if (!changed || !m_hasTakenChanges) {
+        m_hasTakenChanges = changed.has_value();
+        result.everything = true;
+        FileSystem::createDirectory(m_folder);
+        return result;
+    }
+    std::string root = m_folder.utf8();
+    for (const std::string& path : *changed) {
+        if (path == root)
+            result.folders.insert(String::empty());
+        else if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/')
+            result.folders.insert(String(std::string_view(path).substr(root.size() + 1)));
+    }
+    if (result.folders.count(String::empty()))
+        FileSystem::createDirectory(m_folder);
+    return result;
+}
+
 } // namespace Orvex

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace Orvex {
 
@@ -24,11 +25,22 @@ public:
     // change since the last YES. On YES the folder is made again when it went missing.
     bool needsReading();
 
+    // What the store must read again: everything (the first time, and whenever the changes are not
+    // known one by one), else the folders in which an entry changed, by their path below the folder
+    // ("" for the folder itself); none when nothing changed.
+    struct Changes {
+        bool everything { false };
+        std::set<String> folders;
+        bool isEmpty() const { return !everything && folders.empty(); }
+    };
+    Changes takeChanges();
+
 private:
     String m_folder;
     std::unique_ptr<FolderWatcher> m_watcher;
     // The watcher's change count when the folder was last read.
     std::optional<uint64_t> m_seenChanges;
+    bool m_hasTakenChanges { false };
 };
 
 } // namespace Orvex

@@ -108,17 +108,21 @@ size_t String::hashUnits(std::u16string_view units)
 
 namespace Unicode {
 
+// Both conversions write into a text made at its final size (or, from UTF-8, at the bound of one unit a
+// byte) rather than appending unit by unit: keys and record texts pass through here by the hundred
+// thousand, and the ASCII runs they are made of then convert in a loop the compiler widens.
 std::u16string utf8ToUTF16(std::string_view in)
 {
-    std::u16string out;
-    out.reserve(in.size());
-    size_t i = 0;
     const size_t n = in.size();
+    // Every byte gives at most one unit: four-byte sequences give two.
+    std::u16string out(n, u'\0');
+    char16_t* written = out.data();
+    size_t i = 0;
     auto byteAt = [&](size_t k) { return static_cast<unsigned char>(in[k]); };
     while (i < n) {
         unsigned char c = byteAt(i);
         if (c < 0x80) {
-            out.push_back(c);
+            *written++ = c;
             ++i;
             continue;
         }
@@ -132,7 +136,7 @@ std::u16string utf8ToUTF16(std::string_view in)
         } else if ((c & 0xF8) == 0xF0) {
             cp = c & 0x07, extra = 3, minimum = 0x10000;
         } else {
-            out.push_back(0xFFFD);
+            *written++ = 0xFFFD;
             ++i;
             continue;
         }
@@ -145,42 +149,74 @@ std::u16string utf8ToUTF16(std::string_view in)
         }
         if (k <= extra || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
             // Malformed or truncated sequence: one replacement character for the bytes consumed.
-            out.push_back(0xFFFD);
+            *written++ = 0xFFFD;
             i += std::max<size_t>(k, 1);
             continue;
         }
         i += extra + 1;
-        Unicode::appendUTF16(out, cp);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            *written++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+            *written++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            *written++ = static_cast<char16_t>(cp);
+        }
     }
+    out.resize(static_cast<size_t>(written - out.data()));
     return out;
 }
 
+namespace {
+
+bool isLeadSurrogateAt(std::u16string_view in, size_t i)
+{
+    return in[i] >= 0xD800 && in[i] <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF;
+}
+
+} // namespace
+
 std::string utf16ToUTF8(std::u16string_view in)
 {
-    std::string out;
-    out.reserve(in.size());
+    // The exact size first, so that the text is made once and never grows.
+    size_t length = 0;
+    for (size_t i = 0; i < in.size(); ++i) {
+        char16_t unit = in[i];
+        if (unit < 0x80)
+            length += 1;
+        else if (unit < 0x800)
+            length += 2;
+        else if (isLeadSurrogateAt(in, i)) {
+            length += 4;
+            ++i;
+        } else
+            length += 3; // a unit of the BMP, or an unpaired surrogate written as U+FFFD
+    }
+    std::string out(length, '\0');
+    char* written = out.data();
     for (size_t i = 0; i < in.size(); ++i) {
         char32_t cp = in[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+        if (cp < 0x80) {
+            *written++ = static_cast<char>(cp);
+            continue;
+        }
+        if (isLeadSurrogateAt(in, i)) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD; // an unpaired surrogate has no UTF-8 form
         }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        if (cp < 0x800) {
+            *written++ = static_cast<char>(0xC0 | (cp >> 6));
+            *written++ = static_cast<char>(0x80 | (cp & 0x3F));
         } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            *written++ = static_cast<char>(0xE0 | (cp >> 12));
+            *written++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *written++ = static_cast<char>(0x80 | (cp & 0x3F));
         } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            *written++ = static_cast<char>(0xF0 | (cp >> 18));
+            *written++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *written++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *written++ = static_cast<char>(0x80 | (cp & 0x3F));
         }
     }
     return out;

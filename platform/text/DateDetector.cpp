@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unicode/calendar.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/smpdtfmt.h>
@@ -122,6 +123,9 @@ struct Formats {
     // Lower-cased ASCII letters that begin a name prefix or a relative word: most words of a text begin
     // with none of them and are passed over without a lookup.
     std::array<bool, 128> namesStartWith {};
+    // The ASCII texts of up to three units (asciiPrefixKey) that are a name prefix or begin a relative
+    // word: a word start of ASCII letters is looked up here without making a text of it.
+    std::unordered_set<uint32_t> asciiPrefixes;
     // Every width the parser accepts, lower-cased; abbreviations also without their final ".".
     NameIndex monthNames;
     NameIndex weekdayNames;
@@ -287,6 +291,20 @@ void addSymbolNames(Formats& formats, const icu::Locale& locale)
     }
 }
 
+// Up to three ASCII units and their count in one number; nothing for a longer or a non-ASCII text.
+std::optional<uint32_t> asciiPrefixKey(std::u16string_view prefix)
+{
+    if (prefix.size() > 3)
+        return std::nullopt;
+    uint32_t key = uint32_t(prefix.size());
+    for (char16_t unit : prefix) {
+        if (unit >= 0x80)
+            return std::nullopt;
+        key = (key << 7) | unit;
+    }
+    return key;
+}
+
 struct RelativeWord {
     const char16_t* word;
     int dayOffset;
@@ -322,6 +340,17 @@ Formats& formatsFor(const icu::Locale& locale)
     }
     for (const auto& relative : relativeWords)
         formats.namesStartWith[relative.word[0]] = true;
+    for (const auto& prefix : formats.namePrefixes) {
+        if (auto key = asciiPrefixKey(prefix))
+            formats.asciiPrefixes.insert(*key);
+    }
+    for (const auto& relative : relativeWords) {
+        std::u16string_view word(relative.word);
+        for (size_t length = 1; length <= std::min<size_t>(3, word.size()); ++length) {
+            if (auto key = asciiPrefixKey(word.substr(0, length)))
+                formats.asciiPrefixes.insert(*key);
+        }
+    }
     return formats;
 }
 
@@ -365,16 +394,16 @@ private:
             return false;
         if (c < 0x80 && !m_formats.namesStartWith[lowered(c)])
             return false;
-        std::u16string prefix;
         std::u16string_view start = m_text.substr(i, 3);
         if (std::all_of(start.begin(), start.end(), [](char16_t unit) { return unit < 0x80; })) {
-            for (char16_t unit : start)
-                prefix.push_back(unit >= 'A' && unit <= 'Z' ? char16_t(unit + ('a' - 'A')) : unit);
-        } else {
-            icu::UnicodeString word(m_string, static_cast<int32_t>(i), 3);
-            word.toLower(icu::Locale::getRoot());
-            prefix.assign(word.getBuffer(), static_cast<size_t>(word.length()));
+            char16_t units[3];
+            for (size_t k = 0; k < start.size(); ++k)
+                units[k] = start[k] >= 'A' && start[k] <= 'Z' ? char16_t(start[k] + ('a' - 'A')) : start[k];
+            return m_formats.asciiPrefixes.contains(*asciiPrefixKey(std::u16string_view(units, start.size())));
         }
+        icu::UnicodeString word(m_string, static_cast<int32_t>(i), 3);
+        word.toLower(icu::Locale::getRoot());
+        std::u16string prefix(word.getBuffer(), static_cast<size_t>(word.length()));
         if (m_formats.namePrefixes.count(prefix))
             return true;
         for (const auto& relative : relativeWords) {

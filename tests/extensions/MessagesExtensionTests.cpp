@@ -1,10 +1,14 @@
 #include "ExtensionProcess.h"
+#include "image/Image.h"
+#include "image/ImageCodec.h"
+#include "runtime/Array.h"
 #include "runtime/Dictionary.h"
 #include "serialization/JSONReader.h"
 #include "support/TestSupport.h"
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using namespace Orvex;
 namespace fs = std::filesystem;
@@ -92,4 +96,71 @@ TEST_F(MessagesExtension, InsertionsGoToTheClipboardOnRequest)
 {
     run({ "--run", "msgnumber", "--expanded", "--copy" });
     EXPECT_TRUE(fs::exists(m_home.path() / "Pasteboard"));
+}
+
+// A conversation as a person has it: the add tile opens the chooser, which offers a catalogue action only
+// with the tag "iMessage" and an installed one only while it is not in the grid; the chosen action joins
+// the grid, and a tap on it inserts its value. The styles are the window's sizes, and the keyboard
+// changes nothing while no run is under way.
+TEST_F(MessagesExtension, TheAddTilePinsWhatTheChooserOffers)
+{
+    fs::path catalogue = m_home.path() / "Applications" / "orvex-messages" / "Documents" / "Actions" / "main.actionDirectory";
+    fs::create_directories(catalogue.parent_path());
+    fs::copy_file(fs::path(ORVEX_TEST_FIXTURES) / "extensions" / "messages.actionDirectory", catalogue);
+    fs::path compact = m_home.path() / "compact.png";
+    fs::path expanded = m_home.path() / "expanded.png";
+    std::string commands = "activate\ngrid\npng " + compact.string() + "\nkeyboard\ntap 0\nchooser\nchoose msgother\nchoose msggreeting\ngrid\n"
+        "tap 0\ntap 1\nchooser\nchoose msggreeting\nchoose msgnumber\ngrid\npng " + expanded.string() + "\nresign\n";
+    std::string output = OrvexTest::runProgram(m_home.path(), ORVEX_MESSAGES_PROGRAM, { "--conversation" }, commands);
+    ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
+
+    std::vector<std::string> seen;
+    std::vector<std::vector<std::string>> offered;
+    for (const auto& line : OrvexTest::jsonLines(output)) {
+        if (auto* names = line->get("chooser").as<Array>()) {
+            offered.emplace_back();
+            for (const auto& name : *names)
+                offered.back().push_back(name.string().utf8());
+            continue;
+        }
+        if (auto* names = line->get("grid").as<Array>()) {
+            std::string grid = "grid";
+            for (const auto& name : *names)
+                grid += " " + name.string().utf8();
+            seen.push_back(grid);
+        } else if (!line->get("presentationStyle").isNil()) {
+            seen.push_back("style " + line->get("presentationStyle").string().utf8());
+        } else if (!line->get("error").isNil()) {
+            seen.push_back("error " + line->get("error").string().utf8());
+        } else {
+            seen.push_back(line->get("insert").string().utf8() + " " + line->get("text").description().utf8());
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string> {
+        "grid Add Favorite",
+        "style expanded",
+        "error the chooser does not offer that action",
+        "grid Send a Greeting Add Favorite",
+        "style compact",
+        "text hello from the catalogue",
+        "style expanded",
+        "error the chooser does not offer that action",
+        "grid Send a Greeting msgnumber Add Favorite",
+    })) << output;
+    ASSERT_EQ(offered.size(), 2u) << output;
+    auto offers = [](const std::vector<std::string>& names, const char* name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+    EXPECT_TRUE(offers(offered[0], "Send a Greeting")) << output;
+    EXPECT_TRUE(offers(offered[0], "msgnumber")) << output;
+    EXPECT_FALSE(offers(offered[0], "Not for Conversations")) << output;
+    EXPECT_FALSE(offers(offered[1], "Send a Greeting")) << "already in the grid\n" << output;
+    EXPECT_TRUE(offers(offered[1], "msgnumber")) << output;
+
+    auto pixels = [](const fs::path& file) {
+        std::ifstream stream(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        RefPtr<Image> image = ImageCodec::decode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        return image ? std::make_pair(image->pixelWidth(), image->pixelHeight()) : std::make_pair(0, 0);
+    };
+    EXPECT_EQ(pixels(compact), std::make_pair(750, 520)) << "compact: 375 by 260 points at scale 2";
+    EXPECT_EQ(pixels(expanded), std::make_pair(750, 1240)) << "expanded: 375 by 620 points";
 }

@@ -1,7 +1,7 @@
 #include "chat/KPChatConversation.h"
 #include "chat/KPChatMessage.h"
 #include "runtime/Color.h"
-#include "messages/MessagesController.h"
+#include "messages/MessagesViewController.h"
 #include "model/KPActionDataSource.h"
 #include "net/URL.h"
 #include "runtime/Array.h"
@@ -34,7 +34,7 @@ namespace {
 std::vector<std::string> insertionsFor(const Value& value, bool withBytes = false)
 {
     std::vector<std::string> lines;
-    auto controller = make<MessagesController>(
+    auto controller = make<MessagesViewController>(
         [&](RefPtr<Dictionary> inserted) {
             String kind = inserted->get("insert").string();
             if (kind == "attachment") {
@@ -117,7 +117,7 @@ TEST(MessagesInsertion, EachKindOfValueIsInsertedAsThePersonWouldSendIt)
     auto document = KPDataValueHolder::holderWithData(Value(Data::create(std::string_view("%PDF-1.4"))), "com.adobe.pdf");
     EXPECT_EQ(insertionsFor(Value(document), true), std::vector<std::string> { "attachment .pdf %PDF-1.4" });
 
-    fs::path temp(MessagesController::tempFolder().utf8());
+    fs::path temp(MessagesViewController::tempFolder().utf8());
     EXPECT_TRUE(fs::is_empty(temp)) << "no attachment file is left behind";
 }
 
@@ -149,7 +149,7 @@ TEST(MessagesInsertion, LocalStorageLinksAttachTheFilesTheyName)
         ASSERT_TRUE(link);
         EXPECT_EQ(insertionsFor(Value(link), true), testCase.lines);
     }
-    EXPECT_TRUE(fs::is_empty(fs::path(MessagesController::tempFolder().utf8()))) << "no attachment file is left behind";
+    EXPECT_TRUE(fs::is_empty(fs::path(MessagesViewController::tempFolder().utf8()))) << "no attachment file is left behind";
 }
 
 // While the extension is active its attachments' folder is in use: the store's clean-up of the temporary
@@ -158,9 +158,9 @@ TEST(MessagesInsertion, TheStoresCleanUpKeepsTheAttachmentsFolder)
 {
     OrvexTest::TemporaryDirectory home;
     OrvexTest::ScopedEnvironment root("ORVEX_HOME", home.path().string());
-    auto controller = make<MessagesController>([](RefPtr<Dictionary>) {}, [](int64_t) {});
+    auto controller = make<MessagesViewController>([](RefPtr<Dictionary>) {}, [](int64_t) {});
     controller->didBecomeActive();
-    fs::path attachment = fs::path(MessagesController::tempFolder().utf8()) / "being-inserted.png";
+    fs::path attachment = fs::path(MessagesViewController::tempFolder().utf8()) / "being-inserted.png";
     std::ofstream(attachment) << "bytes";
     fs::path leftover = fs::path(KPActionDataSource::temporaryFolder(true).utf8()) / "leftover.txt";
     std::ofstream(leftover) << "old";

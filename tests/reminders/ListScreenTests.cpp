@@ -50,6 +50,15 @@
 #include "ui/TextView.h"
 #include "ui/Window.h"
 #include "viewers/KPChooserView.h"
+#include "HostRemindersActivity.h"
+#include "glance/KPGlance.h"
+#include "launcher/KPFavoritesChooser.h"
+#include "reminders/KPReminderUtils.h"
+#include "ui/SegmentedControl.h"
+#include "utilities/KPNamedValue.h"
+#include "viewers/KPLocationViewController.h"
+#include <atomic>
+#include <memory>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -238,6 +247,7 @@ TEST_F(ListScreenTest, TypedTitlesGiveNotesTagsAndTitle)
         { "Call Anna // about the trip", "", "Call Anna ", "about the trip", {} },
         { "Call Anna //\tabout @work ", "first", "Call Anna ", "first\nabout @work", {} },
         { "Shop @home, @work.now", "", "Shop", "", { "home", "work" } },
+        { "Plan @to-do @big_day @\xE2\x80\x9Cquoted\xE2\x80\x9D", "", "Plan", "", { "to", "big" } },
         { "@errand", "", "-", "", { "errand" } },
         { "", "", "-", "", {} },
         { "Pay @bills // by Friday", "", "Pay", "by Friday", { "bills" } },
@@ -436,6 +446,305 @@ TEST_F(ListScreenTest, OnlySuccessfulOrSuspendedRunsCompleteTheReminder)
         EXPECT_EQ(stored->title(), "Water the plants") << "the action's name, as the title was not typed";
         EXPECT_TRUE(stored->action() && stored->action()->enableLog()) << "the run's flags are kept";
     }
+}
+
+// A reminder's action runs through the performer when its completion control is tapped; the run's
+// own result decides: success and a suspended run complete the reminder, a failure leaves it open.
+// Either way the run's outcome comes back into the reminder, which is saved.
+TEST_F(ListScreenTest, TheCompletionControlRunsTheActionThroughThePerformer)
+{
+    auto performer = KPActionPerformer::actionPerformer();
+    performer->setActive(true);
+    struct Case {
+        int32_t result;
+        bool completes;
+    } cases[] = { { 0, true }, { 1, false }, { 3, true } };
+    for (const Case& c : cases) {
+        auto seen = std::make_shared<std::atomic<int>>(0);
+        // The uid's shape is the one the reminders manager hands out, which it trusts.
+        std::string uid = "reminder:3C6B8E2A-1F4D-4A7B-9C2E-5D8F0A1B2C3" + std::to_string(c.result);
+        auto reminder = addReminder(errands, "Water", [&](KPReminder& r) {
+            auto probe = FlowProbe::create("Main", [seen, result = c.result](KPRuntimeActionContext& context, FlowProbe&) {
+                auto given = context.valueForVariable("reminder").asRef<KPReminder>();
+                if (given && given->title() == String("Water the plants"))
+                    ++*seen;
+                context.setValueForVariable("$glance", Value(make<KPGlance>()));
+                return result;
+            });
+            auto action = KPAction::actionWithUid(String::fromUTF8(uid), "Water the plants", nullptr, -1, nullptr,
+                KPTasks::tasksWithTaskArray({ probe }), nullptr);
+            action->runtimeTasks()->setTasksType(1);
+            r.setAction(action);
+        });
+        open(errands);
+        std::optional<IndexPath> path = screen->indexPathForReminder(*reminder);
+        ASSERT_TRUE(path);
+        KPReminderCell* cell = cellAt(path->section, path->row);
+        ASSERT_TRUE(cell);
+        ASSERT_TRUE(driver().tap(cell->completionView()));
+        ASSERT_TRUE(runUntil([&] { return reread(*reminder)->action() && reread(*reminder)->action()->glance(); }))
+            << "result " << c.result << ": " << seen->load() << " runs seen, " << screen->runsInFlight() << " in flight, "
+            << performer->queue().count() << " queued, " << presenter->presentedControllers().size() << " shown, last "
+            << (presenter->presentedControllers().empty() ? "" : presenter->presentedControllers().back()->className().utf8())
+            << (presenter->lastAlert() ? " alert " + presenter->lastAlert()->message().utf8() : "")
+            << (reread(*reminder)->action() ? " with its action" : " without its action");
+        auto stored = reread(*reminder);
+        EXPECT_EQ(seen->load(), 1) << "the run had the reminder in its \"reminder\" variable";
+        EXPECT_EQ(stored->isCompleted(), c.completes) << "result " << c.result;
+        EXPECT_EQ(stored->title(), "Water the plants") << "the title was not typed: the action's name";
+        EXPECT_EQ(screen->runsInFlight(), 0u);
+        dataSource()->deleteReminder(*stored, nullptr);
+        screen->dismissViewController(false);
+        drainMainLoop();
+    }
+
+    // "Complete (Skip Action)" completes without a run; un-completing runs nothing either.
+    auto skipped = std::make_shared<std::atomic<int>>(0);
+    auto reminder = addReminder(errands, "Skip", [&](KPReminder& r) {
+        auto probe = FlowProbe::create("Main", [skipped](KPRuntimeActionContext&, FlowProbe&) { ++*skipped; return 0; });
+        auto action = KPAction::actionWithUid("reminder:3C6B8E2A-1F4D-4A7B-9C2E-5D8F0A1B2C39", "Skip", nullptr, -1, nullptr, KPTasks::tasksWithTaskArray({ probe }), nullptr);
+        action->runtimeTasks()->setTasksType(1);
+        r.setAction(action);
+    });
+    open(errands);
+    RefPtr<KPReminder> shown = screen->reminderAtIndexPath(*screen->indexPathForReminder(*reminder));
+    auto menu = screen->contextActionMenuGroupForReminder(shown);
+    for (const auto& entry : menu->actions()) {
+        if (entry->title() == String("Complete (Skip Action)"))
+            entry->handler()(*entry);
+    }
+    drainMainLoop();
+    EXPECT_TRUE(reread(*reminder)->isCompleted());
+    screen->toggleCompletedReminder(shown, false);
+    drainMainLoop();
+    EXPECT_FALSE(reread(*reminder)->isCompleted());
+    EXPECT_EQ(screen->runsInFlight(), 0u);
+    EXPECT_EQ(skipped->load(), 0);
+}
+
+// The favorites chooser as a person uses it: opened over the screen, it answers with one action.
+class AnsweringChooser final : public KPFavoritesChooser {
+public:
+    RefPtr<ViewController> present(const RefPtr<ViewController>& parent, std::shared_ptr<KPFavoritesChooserDelegate> delegate) override
+    {
+        return present(parent, std::move(delegate), KPFavoritesChooserOptions());
+    }
+    RefPtr<ViewController> present(const RefPtr<ViewController>& parent, std::shared_ptr<KPFavoritesChooserDelegate> delegate,
+        const KPFavoritesChooserOptions&) override
+    {
+        ++opened;
+        over = parent;
+        delegate->favoriteChosen(answer, false);
+        return parent;
+    }
+    RefPtr<KPAction> answer;
+    RefPtr<ViewController> over;
+    int opened { 0 };
+};
+
+// The action editor of `orvex reminders`: "Choose" attaches a copy of the chosen action as the
+// reminder's own (its uid and "reminder" input) and leaves the stored one as it is; "Add Action" while
+// typing does the same and the new action ends the entry; without an editor the entries do nothing.
+TEST_F(ListScreenTest, TheHostsActionEditorChoosesTheReminderAction)
+{
+    auto post = addReminder(errands, "Post office");
+    open(errands);
+    auto tapMenu = [&](const char* title) {
+        auto menu = screen->contextActionMenuGroupForReminder(screen->reminderAtIndexPath({ 0, 0 }));
+        auto group = submenu(*menu, "Action");
+        ASSERT_TRUE(group);
+        for (const auto& entry : group->actions()) {
+            if (entry->title() == String(title)) {
+                entry->handler()(*entry);
+                drainMainLoop();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry " << title;
+    };
+    EXPECT_FALSE(screen->hasEditActionForReminder());
+    tapMenu("Choose");
+    EXPECT_FALSE(reread(*post)->action()) << "without the host's editor nothing happens";
+
+    auto chooser = make<AnsweringChooser>();
+    KPFavoritesChooser::setChooser(chooser);
+    HostRemindersActivity::ActionEditor editor;
+    auto stored = KPAction::actionWithUid("5C4B3A29-1807-4F6E-9D5C-4B3A29180706", "Send the parcel", nullptr, -1, nullptr,
+        KPTasks::tasksWithTaskArray({ FlowProbe::create("Main") }), nullptr);
+    chooser->answer = stored;
+    ASSERT_TRUE(screen->hasEditActionForReminder());
+    tapMenu("Choose");
+    EXPECT_EQ(chooser->over, RefPtr<ViewController>(screen));
+    auto saved = reread(*post);
+    ASSERT_TRUE(saved->action());
+    EXPECT_TRUE(KPReminderUtils::isReminderActionUID(saved->action()->uid())) << saved->action()->uid().utf8();
+    EXPECT_EQ(saved->action()->name(), "Send the parcel");
+    EXPECT_EQ(stored->uid(), "5C4B3A29-1807-4F6E-9D5C-4B3A29180706") << "the stored action is left as it is";
+    bool hasInput = false;
+    if (RefPtr<Array> inputs = saved->action()->inputArgumentList()) {
+        for (const Value& input : inputs->items())
+            hasInput |= input.as<KPNamedValue>() && input.as<KPNamedValue>()->name() == String("reminder");
+    }
+    EXPECT_TRUE(hasInput) << "the action declares its \"reminder\" input";
+
+    // Typing a reminder: "Add Action" pauses the entry and asks the editor; a new action whose name
+    // becomes the untyped title ends the entry and saves it.
+    auto bank = addReminder(errands, "Bank");
+    screen->refresh();
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && screen->indexPathForReminder(*bank); }));
+    std::optional<IndexPath> bankPath = screen->indexPathForReminder(*bank);
+    editRow(bankPath->section, bankPath->row);
+    screen->chooseAction();
+    ASSERT_TRUE(runUntil([&] { return !screen->editedReminderCell(); })) << "a new action ends the entry";
+    EXPECT_EQ(chooser->opened, 2);
+    auto banked = reread(*bank);
+    ASSERT_TRUE(banked->action());
+    EXPECT_EQ(banked->title(), "Send the parcel");
+    KPFavoritesChooser::setChooser(nullptr);
+}
+
+// Ticked reminders move or copy to the list chosen from the move button's chooser: templates come
+// last, the segment picks moving or copying, a move into the list a reminder is in skips it, and a copy
+// into its own list makes a duplicate.
+TEST_F(ListScreenTest, MovingAndCopyingTickedRemindersThroughTheListChooser)
+{
+    auto home = makeList("Home");
+    auto trip = makeList("Trip", true);
+    auto post = addReminder(errands, "Post office");
+    auto bank = addReminder(errands, "Bank");
+    open(errands);
+    screen->setEditing(true);
+    drainMainLoop();
+
+    auto tick = [&](const RefPtr<KPReminder>& reminder) {
+        std::optional<IndexPath> path = screen->indexPathForReminder(*reminder);
+        ASSERT_TRUE(path);
+        KPReminderCell* cell = cellAt(path->section, path->row);
+        ASSERT_TRUE(cell);
+        cell->startEditing();
+        drainMainLoop();
+        EXPECT_TRUE(screen->isSelectedReminder(*reminder));
+    };
+    auto choose = [&](const char* list, bool copy) {
+        ASSERT_FALSE(screen->button("move")->isHidden());
+        screen->moveSelectedReminders();
+        drainMainLoop();
+        RefPtr<KPChooserView> chooser = screen->listChooserView();
+        ASSERT_TRUE(chooser);
+        EXPECT_EQ(chooser->title(), "Select List to");
+        std::vector<std::string> names;
+        for (const Value& item : chooser->items()->items())
+            names.push_back(screen->itemName(item, *chooser).utf8());
+        ASSERT_EQ(names.size(), 3u);
+        EXPECT_EQ(names.back(), "Trip") << "templates after the lists";
+        auto* segments = dynamic_cast<SegmentedControl*>(chooser->customData().object());
+        ASSERT_TRUE(segments);
+        EXPECT_EQ(segments->selectedSegmentIndex(), 0) << "moving first";
+        if (copy)
+            segments->setSelectedSegmentIndex(1);
+        std::optional<size_t> row;
+        for (size_t index = 0; index < names.size(); ++index) {
+            if (names[index] == list)
+                row = index;
+        }
+        ASSERT_TRUE(row);
+        // The row's tap.
+        chooser->willSelectRowAtIndexPath(chooser->tableView(), { 0, *row });
+        drainMainLoop();
+        EXPECT_FALSE(screen->listChooserView()) << "the chooser closes";
+        EXPECT_TRUE(screen->selectedReminders().empty());
+    };
+
+    tick(screen->reminderAtIndexPath(*screen->indexPathForReminder(*post)));
+    choose("Home", false);
+    EXPECT_EQ(titles(list(home)), (std::vector<std::string> { "Post office" }));
+    EXPECT_EQ(titles(list(errands)), (std::vector<std::string> { "Bank" }));
+
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && rowTitles() == std::vector<std::string> { "Bank", "+" }; }));
+    std::string before = fileText(*bank);
+    tick(screen->reminderAtIndexPath({ 0, 0 }));
+    choose("Errands", false);
+    EXPECT_EQ(fileText(*bank), before) << "moving into its own list leaves it alone";
+
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress(); }));
+    tick(screen->reminderAtIndexPath({ 0, 0 }));
+    choose("Errands", true);
+    EXPECT_EQ(titles(list(errands)), (std::vector<std::string> { "Bank", "Bank" })) << "a copy into its own list";
+
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && rowTitles().size() == 3; }));
+    tick(screen->reminderAtIndexPath({ 0, 0 }));
+    choose("Trip", true);
+    EXPECT_EQ(titles(list(trip)), (std::vector<std::string> { "Bank" }));
+    EXPECT_EQ(list(errands).size(), 2u) << "copying keeps the original";
+}
+
+// The location prompts run their tasks through the performer: the place confirmed in the picker
+// becomes the reminder's location alarm, keeping whether it fires on leaving; the proximity key turns
+// it to arriving; the end of the entry saves the alarm into the file.
+TEST_F(ListScreenTest, LocationPromptsAndProximityKeys)
+{
+    auto post = addReminder(errands, "Post office", [](KPReminder& r) {
+        CalendarAlarm alarm;
+        alarm.structuredLocation = CalendarStructuredLocation { "Office", 53.54, 9.98, 0 };
+        alarm.proximity = CalendarAlarm::Proximity::Leave;
+        r.addAlarm(alarm);
+    });
+    open(errands);
+    KPActionPerformer::actionPerformer()->setActive(true);
+    editRow(0, 0);
+    RefPtr<KPReminder> edited = screen->editedReminderCell()->reminder();
+    // The picker the run shows, once it is there.
+    auto shownPicker = [&]() -> RefPtr<KPLocationViewController> {
+        const auto& presented = presenter->presentedControllers();
+        const auto& dismissed = presenter->dismissedControllers();
+        for (auto shown = presented.rbegin(); shown != presented.rend(); ++shown) {
+            if (std::find(dismissed.begin(), dismissed.end(), *shown) != dismissed.end())
+                continue;
+            std::vector<RefPtr<ViewController>> pending { *shown };
+            while (!pending.empty()) {
+                RefPtr<ViewController> next = pending.back();
+                pending.pop_back();
+                if (auto* found = dynamic_cast<KPLocationViewController*>(next.get()))
+                    return RefPtr<KPLocationViewController>(found);
+                for (const auto& child : next->childViewControllers())
+                    pending.push_back(child);
+            }
+        }
+        return nullptr;
+    };
+    auto pickerShown = [&] {
+        presenter->window()->update();
+        return shownPicker() != nullptr;
+    };
+    screen->editLocationAlarmForReminder(edited);
+    EXPECT_FALSE(screen->editedReminderCell()->commitChanges());
+    ASSERT_TRUE(runUntil(pickerShown)) << "the prompt shows the location picker";
+    String title = shownPicker()->title();
+    shownPicker()->doSave();
+    ASSERT_TRUE(runUntil([&] { return screen->runsInFlight() == 0 && screen->editedReminderCell() && screen->editedReminderCell()->commitChanges(); }))
+        << "the entry resumes after the answer";
+    EXPECT_EQ(title, "Change Location");
+    ASSERT_EQ(edited->alarms().size(), 1u);
+    ASSERT_TRUE(edited->alarms()[0].structuredLocation);
+    EXPECT_NEAR(edited->alarms()[0].structuredLocation->latitude, 53.54, 1e-6);
+    EXPECT_EQ(edited->alarms()[0].proximity, CalendarAlarm::Proximity::Leave) << "leaving stays leaving";
+    ASSERT_TRUE(screen->editedReminderCell()->bandLocationAlarm());
+    EXPECT_EQ(screen->editedReminderCell()->bandLocationAlarm()->title().utf8().rfind("Leaving: ", 0), 0u);
+
+    // The location key's proximity sub-key: "Leave" now, a tap turns it to arriving.
+    auto locationKeys = barKeys()[1]->keyboardActions();
+    std::vector<std::string> names = keyTitles(locationKeys);
+    EXPECT_EQ(names, (std::vector<std::string> { "|Current", "|Define", "|Choose", "|Leave", "|Delete" }));
+    locationKeys[3]->handler()(*locationKeys[3]);
+    drainMainLoop();
+    EXPECT_EQ(edited->alarms()[0].proximity, CalendarAlarm::Proximity::Enter);
+    EXPECT_EQ(screen->editedReminderCell()->bandLocationAlarm()->title().utf8().rfind("Entering: ", 0), 0u);
+    EXPECT_EQ(keyTitles(barKeys()[1]->keyboardActions())[3], "|Enter") << "the keys are rebuilt";
+
+    screen->stopEditingReminder();
+    drainMainLoop();
+    EXPECT_NE(fileText(*post).find("PROXIMITY:ARRIVE"), std::string::npos) << fileText(*post);
+    EXPECT_EQ(reread(*post)->alarms().size(), 1u);
 }
 
 // The keyboard bar's six keys for the typed reminder, and what their sub-keys do.

@@ -153,6 +153,27 @@ TEST(DataDetection, PhoneNumbersOfTheLocalesTerritory)
     EXPECT_EQ(found[0].length, 17u);
 }
 
+TEST(DataDetection, ARepeatedPhoneNumberIsFoundAtEachPlaceWithWhatFollowsIt)
+{
+    ScopedEnvironment locale("LC_ALL", "en_US.UTF-8");
+    // The same digits, followed by a word and by an extension, in turn: each place is read with what
+    // follows it there.
+    std::u16string number = u"+1 (555) 010-0199";
+    std::u16string text = number + u" or else\n" + u"again " + number + u" ext. 12\n" + number + u" or else\n" + number
+        + u" ext. 12\n" + u"at " + number + u". Then\n" + number;
+    auto found = DataDetector::matches(String(text), DataDetector::PhoneNumber);
+    std::vector<std::pair<size_t, std::u16string>> places;
+    for (const auto& match : found)
+        places.emplace_back(match.location, std::u16string(match.phoneNumber.view()));
+    std::vector<std::pair<size_t, std::u16string>> expected;
+    for (size_t at = text.find(number); at != std::u16string::npos; at = text.find(number, at + 1)) {
+        bool extended = text.compare(at + number.size(), 8, u" ext. 12") == 0;
+        expected.emplace_back(at, extended ? number + u" ext. 12" : number);
+    }
+    ASSERT_EQ(expected.size(), 6u);
+    EXPECT_EQ(places, expected);
+}
+
 TEST(DataDetection, MixedKindsComeInTextOrderWithoutOverlap)
 {
     String text("Ring 555 0100 on 2021-03-05 or visit https://a.example/x");

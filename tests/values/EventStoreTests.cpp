@@ -1,3 +1,5 @@
+#include "calendar/CalendarModule.h"
+#include "calendar/CalendarQuickReader.h"
 #include "calendar/EventStore.h"
 #include "fs/FileSystem.h"
 #include "notify/NotificationCenter.h"
@@ -59,6 +61,12 @@ struct StoreFolder {
         ASSERT_TRUE(FileSystem::writeAtomically(String((path() / calendar / name).string()), text));
     }
 };
+
+std::string readText(const fs::path& path)
+{
+    auto data = FileSystem::readFile(String(path.string()));
+    return data ? std::string(data->asStringView()) : std::string();
+}
 
 bool contains(const std::vector<std::string>& lines, const std::string& line)
 {
@@ -431,4 +439,118 @@ TEST(EventStore, PostsAChangeNotificationWhenACalendarFolderChanges)
     ASSERT_TRUE(store->save(*reminder));
     std::unique_lock lock(mutex);
     EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return count >= 1; }));
+}
+
+// Plain reminder files are read without the module's parser; what is read must be what the module
+// reads, and anything unusual is left to the module.
+TEST(EventStore, PlainReminderFilesReadAsTheModuleReadsThem)
+{
+    ZoneScope zone("Europe/Berlin");
+    const CalendarModule* module = loadModule<CalendarModule>();
+    ASSERT_TRUE(module);
+    auto wrap = [](const std::string& body) {
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:R-1\r\nDTSTAMP:20260101T000000Z\r\n" + body
+            + "END:VTODO\r\nEND:VCALENDAR\r\n";
+    };
+    struct Case {
+        std::string text;
+        bool quick;
+    } cases[] = {
+        { wrap("SUMMARY:Buy milk\r\n"), true },
+        { wrap("SUMMARY:a\\, b\\; c\\\\d\\ne\\Nf\r\nDESCRIPTION:long\r\n  folded\r\n\ttext\r\nLOCATION:Kai 12\r\nURL:https://example.org/a,b\r\n"), true },
+        { wrap("DUE;VALUE=DATE:20261218\r\nDTSTART;VALUE=DATE:20261201\r\nPRIORITY:5\r\n"), true },
+        { wrap("DUE:20261218T093000Z\r\nCREATED:20251201T101010Z\r\nLAST-MODIFIED:20251202T111111Z\r\nX-OTHER;P=1:kept\r\n"), true },
+        { wrap("DUE:20261218T093000\r\nPRIORITY:10\r\nSTATUS:NEEDS-ACTION\r\n"), true },
+        { wrap("STATUS:COMPLETED\r\nPERCENT-COMPLETE:100\r\n"), true },
+        { wrap("COMPLETED:20261218T093000Z\r\nSTATUS:NEEDS-ACTION\r\nSEQUENCE:3\r\n"), true },
+        { wrap("SUMMARY:\xC3\xBC\xE2\x9C\x93 two\r\nSUMMARY:second\r\n"), true },
+        // Left to the module.
+        { wrap("DUE;TZID=America/New_York:20261218T093000\r\n"), false },
+        { wrap("SUMMARY;LANGUAGE=de:Milch\r\n"), false },
+        { wrap("SUMMARY:odd \\t escape\r\n"), false },
+        { wrap("RRULE:FREQ=DAILY\r\nDUE;VALUE=DATE:20261218\r\n"), false },
+        { wrap("CATEGORIES:home\r\n"), false },
+        { wrap("BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\n"), false },
+        { "BEGIN:VTODO\r\nUID:R-1\r\nSUMMARY:bare\r\nEND:VTODO\r\n", false },
+        { wrap("DUE:2026-12-18\r\n"), false },
+    };
+    for (const Case& c : cases) {
+        RefPtr<CalendarReminder> quick = CalendarQuickReader::readReminder(c.text, *module);
+        EXPECT_EQ(bool(quick), c.quick) << c.text;
+        if (!quick)
+            continue;
+        CalendarItemSource source;
+        source.calendar.reset(module->parse(c.text));
+        ASSERT_TRUE(source.calendar) << c.text;
+        source.master = module->master(source.calendar.get());
+        auto parsed = make<CalendarReminder>();
+        module->readItem(*parsed, source);
+        EXPECT_EQ(quick->calendarItemIdentifier(), parsed->calendarItemIdentifier()) << c.text;
+        EXPECT_EQ(quick->title(), parsed->title()) << c.text;
+        EXPECT_EQ(quick->notes(), parsed->notes()) << c.text;
+        EXPECT_EQ(quick->location(), parsed->location()) << c.text;
+        EXPECT_EQ(quick->url(), parsed->url()) << c.text;
+        EXPECT_EQ(quick->timeZone(), parsed->timeZone()) << c.text;
+        EXPECT_EQ(quick->creationDate(), parsed->creationDate()) << c.text;
+        EXPECT_EQ(quick->lastModifiedDate(), parsed->lastModifiedDate()) << c.text;
+        EXPECT_EQ(quick->isCompleted(), parsed->isCompleted()) << c.text;
+        EXPECT_EQ(quick->completionDate(), parsed->completionDate()) << c.text;
+        EXPECT_EQ(quick->priority(), parsed->priority()) << c.text;
+        EXPECT_EQ(quick->dueDateComponents(), parsed->dueDateComponents()) << c.text;
+        EXPECT_EQ(quick->startDateComponents(), parsed->startDateComponents()) << c.text;
+        EXPECT_EQ(quick->dueDate(), parsed->dueDate()) << c.text;
+        EXPECT_EQ(quick->startDate(), parsed->startDate()) << c.text;
+        EXPECT_TRUE(quick->alarms().empty() && parsed->alarms().empty()) << c.text;
+        EXPECT_FALSE(quick->hasChanges());
+    }
+
+    // A reminder read that way is saved as the module would save it: the rest of its file kept.
+    StoreFolder fixture;
+    fixture.writeFile("list", "R-1.ics", wrap("SUMMARY:Buy milk\r\nX-OTHER:kept\r\n"));
+    auto read = fixture.store->reminders(query({}, ReminderQuery::Completion::Any));
+    ASSERT_EQ(read.size(), 1u);
+    read[0]->setTitle("Buy oat milk");
+    ASSERT_TRUE(fixture.store->save(*read[0]));
+    std::string written = readText(fixture.path() / "list" / "R-1.ics");
+    EXPECT_NE(written.find("SUMMARY:Buy oat milk"), std::string::npos) << written;
+    EXPECT_NE(written.find("X-OTHER:kept"), std::string::npos) << written;
+}
+
+// A watched store reads again only what changed, and sees another process's change at once: a new
+// file, a file moved to another calendar (the same reminder, not a second one with its identifier)
+// and a calendar folder removed.
+TEST(EventStore, AWatchedStoreSeesChangesOfOtherProcessesAtOnce)
+{
+    ZoneScope zone("UTC");
+    StoreFolder fixture;
+    auto store = EventStore::create(fixture.folder);
+    auto todo = [](const char* uid, const char* title) {
+        return std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:") + uid + "\r\nSUMMARY:" + title
+            + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    };
+    fixture.writeFile("home", "A.ics", todo("A", "First"));
+    fixture.writeFile("work", "keep.ics", todo("K", "Kept"));
+    auto titles = [&] {
+        std::vector<std::string> result;
+        for (const auto& reminder : store->reminders(query({}, ReminderQuery::Completion::Any)))
+            result.push_back(reminder->calendar()->calendarIdentifier().utf8() + "/" + reminder->calendarItemIdentifier().utf8()
+                + "=" + reminder->title().utf8());
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    using Titles = std::vector<std::string>;
+    EXPECT_EQ(titles(), (Titles { "home/A=First", "work/K=Kept" }));
+
+    fixture.writeFile("home", "B.ics", todo("B", "Second"));
+    EXPECT_EQ(titles(), (Titles { "home/A=First", "home/B=Second", "work/K=Kept" }));
+    fs::rename(fixture.path() / "home" / "A.ics", fixture.path() / "work" / "A.ics");
+    EXPECT_EQ(titles(), (Titles { "home/B=Second", "work/A=First", "work/K=Kept" }));
+    EXPECT_NE(readText(fixture.path() / "work" / "A.ics").find("UID:A\r\n"), std::string::npos)
+        << "the moved file keeps its identifier";
+    fixture.writeFile("home", "B.ics", todo("B", "Changed"));
+    EXPECT_EQ(titles(), (Titles { "home/B=Changed", "work/A=First", "work/K=Kept" }));
+    fs::remove_all(fixture.path() / "home");
+    EXPECT_EQ(titles(), (Titles { "work/A=First", "work/K=Kept" }));
+    ASSERT_TRUE(store->calendarItem("A"));
+    EXPECT_FALSE(store->calendarItem("B"));
 }

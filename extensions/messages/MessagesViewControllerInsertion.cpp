@@ -1,36 +1,23 @@
-#include "MessagesController.h"
+// The run's value as what a person would send: text, an attachment, or a message with a picture and a caption.
+#include "MessagesViewController.h"
 
-#include "MessagesOrvexSupport.h"
 #include "crypto/Base64.h"
 #include "crypto/UUID.h"
 #include "chat/KPChatConversation.h"
 #include "chat/KPChatMessage.h"
 #include "engine/KPActionPerformer.h"
-#include "engine/KPActionPerformerQueue.h"
-#include "engine/KPActionPerformerScheduler.h"
-#include "engine/KPRuntimeActionContext.h"
-#include "engine/KPSystemActionContext.h"
-#include "engine/KPTask.h"
-#include "engine/KPTasks.h"
-#include "engine/KPVariableNames.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
 #include "image/Image.h"
 #include "image/ImageCodec.h"
-#include "loop/RunLoop.h"
-#include "model/KPAction.h"
-#include "model/KPActionDataSource.h"
-#include "model/KPInitializationAction.h"
 #include "net/URL.h"
 #include "net/URLLoader.h"
 #include "runtime/Array.h"
-#include "runtime/ClassBuilder.h"
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include "services/KPLocalStorageDataSource.h"
-#include "services/KPLocationManager.h"
 #include "services/KPUtils.h"
 #include "utilities/KPContact.h"
 #include "utilities/KPContactValueHolder.h"
@@ -50,12 +37,8 @@
 
 using namespace Orvex;
 
-ORVEX_DEFINE_CLASS(MessagesController)
-
 namespace {
 
-constexpr RunLoop::Seconds expandDelay { 0.75 };
-constexpr RunLoop::Seconds insertDelay { 0.5 };
 // The web map of a place: the query is the place's latitude and longitude.
 constexpr const char* mapLinkFormat = "https://www.openstreetmap.org/maps/?q=%f,%f";
 
@@ -74,113 +57,21 @@ String canonicalPath(const String& path)
 
 } // namespace
 
-MessagesController::MessagesController(Insert insert, StyleRequest styleRequest)
-    : m_insert(std::move(insert))
-    , m_styleRequest(std::move(styleRequest))
-{
-}
-
-MessagesController::~MessagesController() = default;
-
-String MessagesController::tempFolder()
+String MessagesViewController::tempFolder()
 {
     String folder = Paths::join(Paths::join(Paths::documentsFolder(), "Temp"), "iMessage");
     FileSystem::createDirectory(folder);
     return folder;
 }
 
-void MessagesController::didBecomeActive()
-{
-    KPSystemActionContext::reset();
-    KPTask::setURLHandler(this);
-    KPActionDataSource::dataSource()->loadActionIndex(false);
-    auto performer = KPActionPerformer::actionPerformer();
-    performer->scheduler().load();
-    // Run queue and scheduler; of the processes of the data root, one runs the scheduler.
-    performer->setActive(true);
-    if (auto location = KPLocationManager::locationManager())
-        location->resume();
-    if (!m_tempFolderInUse)
-        m_tempFolderInUse = KPInUseRegistry::shared().registerPath(tempFolder());
-}
-
-void MessagesController::willResignActive()
-{
-    auto performer = KPActionPerformer::actionPerformer();
-    performer->setActive(false);
-    performer->scheduler().store();
-    if (auto location = KPLocationManager::locationManager())
-        location->suspend();
-    if (KPTask::urlHandler() == this)
-        KPTask::setURLHandler(nullptr);
-}
-
-void MessagesController::requestPresentationStyle(int64_t style)
-{
-    if (m_style.exchange(style) != style && m_styleRequest)
-        m_styleRequest(style);
-}
-
-void MessagesController::performAction(const RefPtr<KPAction>& action, const RefPtr<KPTasks>& picked, RefPtr<Dictionary> arguments)
-{
-    if (!action)
-        return;
-    RefPtr<KPTasks> workflow = picked ? picked : action->iMessageWorkflow();
-    if (!workflow)
-        workflow = action->runtimeTasks();
-    ++m_pending;
-    RefPtr<MessagesController> protector(this);
-    auto perform = [protector, action, workflow, arguments] {
-        // This controller is the delegate of the run it queues, and of no other run of the process.
-        action->performTasks(workflow, false, nullptr, protector, arguments, true);
-    };
-    if (m_style.load() == Expanded) {
-        perform();
-        return;
-    }
-    requestPresentationStyle(Expanded);
-    RunLoop::main().postAfter(expandDelay, perform);
-}
-
-void MessagesController::performEnded(KPRuntimeActionContext* context, int64_t result)
-{
-    if (!context)
-        return;
-    RefPtr<MessagesController> protector(this);
-    RefPtr<KPRuntimeActionContext> run(context);
-    bool background = KPActionPerformer::actionPerformer()->performingActionWorkflowType() & 8;
-    auto* action = run->action().get();
-    bool initialization = action && action->isKindOf(KPInitializationAction::staticClass());
-    String runFolder = KPActionDataSource::temporaryFolder(false, run->valueForVariable(KPVariableNames::shared().uid).string());
-    Value value = run->valueForVariable(KPVariableNames::shared().input);
-    RunLoop::main().post([protector, background, initialization, result, value, runFolder] {
-        if (!background && protector->presentationStyle() != Compact)
-            protector->requestPresentationStyle(Compact);
-        if (background || result != 0 || initialization) {
-            --protector->m_pending;
-            return;
-        }
-        RunLoop::main().postAfter(insertDelay, [protector, value, runFolder] {
-            protector->insertMessageForValue(value, runFolder);
-            --protector->m_pending;
-        });
-    });
-}
-
-void MessagesController::openURL(const String& link, KPTask*, const String&)
-{
-    if (RefPtr<URL> url = URL::create(link))
-        KPOrvexSupport::orvexSupport()->openURL(url.get());
-}
-
-void MessagesController::insertTextMessage(const String& text)
+void MessagesViewController::insertTextMessage(const String& text)
 {
     auto inserted = insertion("text");
     inserted->set("text", Value(text));
     m_insert(inserted);
 }
 
-void MessagesController::insertAttachmentMessage(const String& name, const Data& bytes)
+void MessagesViewController::insertAttachmentMessage(const String& name, const Data& bytes)
 {
     auto inserted = insertion("attachment");
     inserted->set("name", Value(name));
@@ -189,7 +80,7 @@ void MessagesController::insertAttachmentMessage(const String& name, const Data&
 }
 
 // Bytes leave through a temporary file of the folder, deleted once the conversation took it.
-void MessagesController::insertFile(const Data& bytes, const String& extension)
+void MessagesViewController::insertFile(const Data& bytes, const String& extension)
 {
     String name = extension.isEmpty() ? UUID::createString() : UUID::createString() + "." + extension;
     String path = Paths::join(tempFolder(), name);
@@ -206,7 +97,7 @@ void MessagesController::insertFile(const Data& bytes, const String& extension)
     FileSystem::removeItem(path);
 }
 
-void MessagesController::insertMessageForURL(const URL& url, const String& runFolder)
+void MessagesViewController::insertMessageForURL(const URL& url, const String& runFolder)
 {
     if (KPLocalStorageDataSource::isLocalStorageFileURL(&url)) {
         // A file the person keeps in local storage, read through its link: the store answers only names
@@ -240,13 +131,13 @@ void MessagesController::insertMessageForURL(const URL& url, const String& runFo
     insertFile(*bytes, url.pathExtension());
 }
 
-void MessagesController::insertMessageForLocation(double latitude, double longitude, const String& description)
+void MessagesViewController::insertMessageForLocation(double latitude, double longitude, const String& description)
 {
     insertTextMessage(description);
     insertTextMessage(format(mapLinkFormat, { Value(latitude), Value(longitude) }));
 }
 
-void MessagesController::insertTemplateMessage(const Value& image, const String& caption)
+void MessagesViewController::insertTemplateMessage(const Value& image, const String& caption)
 {
     auto inserted = insertion("message");
     inserted->set("caption", Value(caption));
@@ -259,7 +150,7 @@ void MessagesController::insertTemplateMessage(const Value& image, const String&
     m_insert(inserted);
 }
 
-void MessagesController::insertMessageForValue(Value value, const String& runFolder)
+void MessagesViewController::insertMessageForValue(Value value, const String& runFolder)
 {
     // A list stands for its first element, a dictionary for its first value.
     Value chosen = value;
@@ -322,7 +213,7 @@ void MessagesController::insertMessageForValue(Value value, const String& runFol
     }
 }
 
-void MessagesController::insertMessageForChatMessage(const KPChatMessage& message)
+void MessagesViewController::insertMessageForChatMessage(const KPChatMessage& message)
 {
     if (RefPtr<KPImageValueHolder> image = message.image()) {
         if (RefPtr<Data> bytes = image->imageData())

@@ -1,0 +1,283 @@
+#include "calendar/CalendarQuickReader.h"
+
+#include "calendar/CalendarModule.h"
+#include <ctime>
+#include <string>
+
+namespace Orvex {
+
+namespace {
+
+struct ContentLine {
+    std::string_view name;
+    std::string_view parameters;
+    std::string_view value;
+};
+
+bool isNameCharacter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// A line "NAME[;PARAMETERS]:VALUE"; quoted parameters, which may hold a colon, are left to the module.
+bool splitLine(std::string_view line, ContentLine& out)
+{
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return false;
+    std::string_view head = line.substr(0, colon);
+    if (head.find('"') != std::string_view::npos)
+        return false;
+    size_t semicolon = head.find(';');
+    out.name = head.substr(0, semicolon);
+    out.parameters = semicolon == std::string_view::npos ? std::string_view() : head.substr(semicolon + 1);
+    out.value = line.substr(colon + 1);
+    for (char c : out.name) {
+        if (!isNameCharacter(c))
+            return false;
+    }
+    return !out.value.empty();
+}
+
+// The escapes of a text value that the module reads alike; any other leaves the file to it.
+bool unescapeText(std::string_view value, std::string& out)
+{
+    out.clear();
+    out.reserve(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        if (c != '\\') {
+            out.push_back(c);
+            continue;
+        }
+        if (++i == value.size())
+            return false;
+        char next = value[i];
+        if (next == 'n' || next == 'N')
+            out.push_back('\n');
+        else if (next == '\\' || next == ',' || next == ';')
+            out.push_back(next);
+        else
+            return false;
+    }
+    return true;
+}
+
+bool readNumber(std::string_view text, size_t at, size_t length, int32_t& out)
+{
+    out = 0;
+    for (size_t i = at; i < at + length; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        out = out * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+// "YYYYMMDD" with VALUE=DATE, or "YYYYMMDDTHHMMSS" floating or with "Z" (UTC) without parameters.
+bool readDate(std::string_view parameters, std::string_view value, ItemDateComponents& components)
+{
+    components = ItemDateComponents();
+    if (parameters == "VALUE=DATE") {
+        if (value.size() != 8)
+            return false;
+    } else if (!parameters.empty() || (value.size() != 15 && value.size() != 16) || value[8] != 'T'
+        || (value.size() == 16 && value[15] != 'Z')) {
+        return false;
+    }
+    if (!readNumber(value, 0, 4, components.year) || !readNumber(value, 4, 2, components.month)
+        || !readNumber(value, 6, 2, components.day))
+        return false;
+    if (components.year < 1900 || components.month < 1 || components.month > 12 || components.day < 1
+        || components.day > 31)
+        return false;
+    if (value.size() == 8)
+        return true;
+    components.hasTime = true;
+    if (!readNumber(value, 9, 2, components.hour) || !readNumber(value, 11, 2, components.minute)
+        || !readNumber(value, 13, 2, components.second))
+        return false;
+    if (components.hour > 23 || components.minute > 59 || components.second > 59)
+        return false;
+    if (value.size() == 16)
+        components.timeZone = "UTC";
+    return true;
+}
+
+// A moment that the standard writes in UTC.
+bool readUTCMoment(std::string_view parameters, std::string_view value, std::optional<Date>& out)
+{
+    ItemDateComponents components;
+    if (!readDate(parameters, value, components) || !components.hasTime || components.timeZone.isNull())
+        return false;
+    std::tm fields {};
+    fields.tm_year = components.year - 1900;
+    fields.tm_mon = components.month - 1;
+    fields.tm_mday = components.day;
+    fields.tm_hour = components.hour;
+    fields.tm_min = components.minute;
+    fields.tm_sec = components.second;
+    out = Date::fromUnixTime(static_cast<double>(timegm(&fields)));
+    return true;
+}
+
+} // namespace
+
+RefPtr<CalendarReminder> CalendarQuickReader::readReminder(std::string_view text, const CalendarModule& module)
+{
+    // Folded lines are joined first; most files have none.
+    std::string unfolded;
+    if (text.find("\n ") != std::string_view::npos || text.find("\n\t") != std::string_view::npos) {
+        unfolded.reserve(text.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r' && i + 2 < text.size() && text[i + 1] == '\n' && (text[i + 2] == ' ' || text[i + 2] == '\t')) {
+                i += 2;
+                continue;
+            }
+            if (text[i] == '\n' && i + 1 < text.size() && (text[i + 1] == ' ' || text[i + 1] == '\t')) {
+                i += 1;
+                continue;
+            }
+            unfolded.push_back(text[i]);
+        }
+        text = unfolded;
+    }
+
+    auto reminder = make<CalendarReminder>();
+    enum class Place { Before, Calendar, Reminder, AfterReminder, End } place = Place::Before;
+    bool hasIdentifier = false, hasTitle = false, hasNotes = false, hasLocation = false, hasURL = false;
+    bool hasCreated = false, hasModified = false, hasDue = false, hasStart = false, hasCompletion = false;
+    bool hasStatus = false, hasPriority = false, statusCompleted = false;
+    std::string scratch;
+    auto readText = [&](const ContentLine& line, bool& seen, String& field) {
+        if (seen)
+            return true;
+        seen = true;
+        if (!line.parameters.empty() || !unescapeText(line.value, scratch))
+            return false;
+        field = String(scratch);
+        return true;
+    };
+    auto readWhen = [&](const ContentLine& line, bool& seen, std::optional<ItemDateComponents>& components, std::optional<Date>& date) {
+        if (seen)
+            return true;
+        seen = true;
+        ItemDateComponents read;
+        if (!readDate(line.parameters, line.value, read))
+            return false;
+        date = module.dateOfComponents(read);
+        if (!date)
+            return false;
+        components = read;
+        return true;
+    };
+
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::string_view line = text.substr(start, (end == std::string_view::npos ? text.size() : end) - start);
+        start = end == std::string_view::npos ? text.size() : end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            return nullptr;
+        ContentLine content;
+        if (!splitLine(line, content))
+            return nullptr;
+        bool begins = content.name == "BEGIN";
+        bool ends = content.name == "END";
+        if ((begins || ends) && !content.parameters.empty())
+            return nullptr;
+        switch (place) {
+        case Place::Before:
+            if (!begins || content.value != "VCALENDAR")
+                return nullptr;
+            place = Place::Calendar;
+            continue;
+        case Place::Calendar:
+        case Place::AfterReminder:
+            if (begins && content.value == "VTODO" && place == Place::Calendar) {
+                place = Place::Reminder;
+                continue;
+            }
+            if (ends && content.value == "VCALENDAR" && place == Place::AfterReminder) {
+                place = Place::End;
+                continue;
+            }
+            if (content.name == "VERSION" || content.name == "PRODID" || content.name.starts_with("X-")
+                || (content.name == "CALSCALE" && content.value == "GREGORIAN"))
+                continue;
+            return nullptr;
+        case Place::End:
+            return nullptr;
+        case Place::Reminder:
+            break;
+        }
+        // Inside the reminder.
+        const std::string_view& name = content.name;
+        bool read = true;
+        if (ends && content.value == "VTODO") {
+            place = Place::AfterReminder;
+            continue;
+        }
+        if (begins || ends)
+            return nullptr;
+        if (name == "UID")
+            read = readText(content, hasIdentifier, reminder->m_identifier);
+        else if (name == "SUMMARY")
+            read = readText(content, hasTitle, reminder->m_title);
+        else if (name == "DESCRIPTION")
+            read = readText(content, hasNotes, reminder->m_notes);
+        else if (name == "LOCATION")
+            read = readText(content, hasLocation, reminder->m_location);
+        else if (name == "URL") {
+            if (!hasURL) {
+                hasURL = true;
+                read = content.parameters.empty();
+                reminder->m_url = String(content.value);
+            }
+        } else if (name == "CREATED") {
+            read = hasCreated || readUTCMoment(content.parameters, content.value, reminder->m_creationDate);
+            hasCreated = true;
+        } else if (name == "LAST-MODIFIED") {
+            read = hasModified || readUTCMoment(content.parameters, content.value, reminder->m_lastModifiedDate);
+            hasModified = true;
+        } else if (name == "COMPLETED") {
+            read = hasCompletion || readUTCMoment(content.parameters, content.value, reminder->m_completionDate);
+            hasCompletion = true;
+        } else if (name == "DUE")
+            read = readWhen(content, hasDue, reminder->m_dueDateComponents, reminder->m_dueDate);
+        else if (name == "DTSTART")
+            read = readWhen(content, hasStart, reminder->m_startDateComponents, reminder->m_startDate);
+        else if (name == "STATUS") {
+            std::string_view status = content.value;
+            read = content.parameters.empty()
+                && (status == "NEEDS-ACTION" || status == "COMPLETED" || status == "IN-PROCESS" || status == "CANCELLED");
+            if (!hasStatus)
+                statusCompleted = status == "COMPLETED";
+            hasStatus = true;
+        } else if (name == "PRIORITY") {
+            int32_t priority = 0;
+            read = content.parameters.empty() && content.value.size() <= 2 && readNumber(content.value, 0, content.value.size(), priority);
+            if (!hasPriority)
+                reminder->m_priority = priority <= 9 ? priority : 0;
+            hasPriority = true;
+        } else if (name == "DTSTAMP" || name == "SEQUENCE" || name == "PERCENT-COMPLETE" || name.starts_with("X-")) {
+            read = true;
+        } else {
+            read = false;
+        }
+        if (!read)
+            return nullptr;
+    }
+    if (place != Place::End || !hasIdentifier)
+        return nullptr;
+    reminder->m_completed = hasCompletion || statusCompleted;
+    reminder->m_timeZone = reminder->m_dueDateComponents ? reminder->m_dueDateComponents->timeZone
+        : reminder->m_startDateComponents                 ? reminder->m_startDateComponents->timeZone
+                                                          : String();
+    reminder->m_changes = 0;
+    return reminder;
+}
+
+} // namespace Orvex
