@@ -3,8 +3,11 @@
 #include "net/URL.h"
 #include "runtime/Log.h"
 #include <filesystem>
+#include <cerrno>
 #include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
@@ -22,5 +25,11 @@ bool openInHostApplication(const URL& url)
         Log::write("Unable to hand the link to the host application: %@", { url.absoluteString() });
         return false;
     }
+    // The host application runs as long as the link's action does, so it is not waited for here; its end
+    // is collected on the side, or every link would leave a finished process behind in a long-lived
+    // extension.
+    std::thread([child] {
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) { }
+    }).detach();
     return true;
 }

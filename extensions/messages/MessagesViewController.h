@@ -34,8 +34,9 @@ class KPTasks;
 // delegate of the performer, so background runs and runs of other origins of the process (location
 // triggers, the scheduler) never reach the conversation. Attachments leave through temporary files of
 // its own folder, "Temp/iMessage" of the documents folder, registered as in use for the life of the
-// process; a file of the data root that a run names is not attached unless it is one of the run's own
-// files. Main thread only, but `performStarted` and `performEnded`, which come on the run thread.
+// process; a file of the data root that a run names by its path is not attached unless it is one of the
+// run's own files, while an "lfile:" link attaches the person's file of local storage that it names. Main
+// thread only, but `performStarted` and `performEnded`, which come on the run thread.
 class MessagesViewController final : public Orvex::ViewController,
                                      public KPActionPerformerDelegate,
                                      public KPActionPerformerHints,

@@ -11,6 +11,7 @@
 #include "image/Image.h"
 #include "image/ImageCodec.h"
 #include "net/URL.h"
+#include "net/URLLoader.h"
 #include "runtime/Array.h"
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
@@ -98,14 +99,25 @@ void MessagesViewController::insertFile(const Data& bytes, const String& extensi
 
 void MessagesViewController::insertMessageForURL(const URL& url, const String& runFolder)
 {
-    bool localStorage = KPLocalStorageDataSource::isLocalStorageFileURL(&url);
-    if (!localStorage && !url.isFileURL()) {
+    if (KPLocalStorageDataSource::isLocalStorageFileURL(&url)) {
+        // A file the person keeps in local storage, read through its link: the store answers only names
+        // inside its folder.
+        RefPtr<URL> link = URL::create(url.absoluteString());
+        URLLoadResult loaded = link ? URLLoader::sendSynchronousRequest(URLRequest(link)) : URLLoadResult {};
+        if (!loaded.data) {
+            Log::write("Unable to insert an attachment: %@", { url.absoluteString() });
+            return;
+        }
+        insertFile(*loaded.data, url.pathExtension());
+        return;
+    }
+    if (!url.isFileURL()) {
         insertTextMessage(url.absoluteString());
         return;
     }
-    // Only the run's own files leave with the conversation: local storage and the rest of the data
-    // root stay on the machine.
-    String path = localStorage ? String() : canonicalPath(url.path());
+    // Of the file links, only the run's own files leave with the conversation: the rest of the data root
+    // stays on the machine.
+    String path = canonicalPath(url.path());
     String folder = canonicalPath(runFolder);
     if (path.isNull() || folder.isNull() || !path.startsWith(folder + "/")) {
         Log::write("A file outside the run's own files is not inserted: %@", { url.absoluteString() });

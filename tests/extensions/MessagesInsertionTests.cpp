@@ -2,16 +2,26 @@
 #include "chat/KPChatMessage.h"
 #include "runtime/Color.h"
 #include "messages/MessagesViewController.h"
+#include "model/KPActionDataSource.h"
 #include "net/URL.h"
 #include "runtime/Array.h"
+#include "runtime/Data.h"
 #include "runtime/Dictionary.h"
+#include "net/URLProtocol.h"
+#include "services/KPLocalStorageDataSource.h"
+#include "services/KPLocalStorageDataSourceURLProtocol.h"
+#include "crypto/Base64.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
+#include "utilities/KPContact.h"
+#include "utilities/KPDataValueHolder.h"
+#include "utilities/KPFeedItem.h"
 #include "utilities/KPGroup.h"
 #include "utilities/KPImageValueHolder.h"
 #include "utilities/KPLocation.h"
 #include "utilities/UIImageExtended.h"
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace Orvex;
@@ -19,16 +29,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the conversation got, a line an insertion: "text <text>", "attachment <extension>" or "message <caption>".
-std::vector<std::string> insertionsFor(const Value& value)
+// What the conversation got, a line an insertion: "text <text>", "attachment <extension>" (with its
+// bytes when asked for) or "message <caption>".
+std::vector<std::string> insertionsFor(const Value& value, bool withBytes = false)
 {
     std::vector<std::string> lines;
     auto controller = make<MessagesViewController>(
         [&](RefPtr<Dictionary> inserted) {
             String kind = inserted->get("insert").string();
-            if (kind == "attachment")
-                lines.push_back("attachment " + fs::path(inserted->get("name").string().utf8()).extension().string());
-            else if (kind == "message")
+            if (kind == "attachment") {
+                std::string line = "attachment " + fs::path(inserted->get("name").string().utf8()).extension().string();
+                if (withBytes) {
+                    auto bytes = Base64::decode(std::string_view(inserted->get("base64").string().utf8()));
+                    line += " " + (bytes ? std::string(bytes->begin(), bytes->end()) : std::string("(undecodable)"));
+                }
+                lines.push_back(line);
+            } else if (kind == "message")
                 lines.push_back("message " + inserted->get("caption").string().utf8());
             else
                 lines.push_back(kind.utf8() + " " + inserted->get("text").string().utf8());
@@ -91,6 +107,68 @@ TEST(MessagesInsertion, EachKindOfValueIsInsertedAsThePersonWouldSendIt)
     group->setName("Errands");
     EXPECT_EQ(insertionsFor(Value(group)), std::vector<std::string> { "text " + group->longDescription().utf8() });
 
+    auto organisation = make<KPContact>();
+    organisation->setOrganization("Acme Works");
+    EXPECT_EQ(insertionsFor(Value(organisation)), std::vector<std::string> { "message Acme Works" }) << "a contact without a name by its organisation";
+    auto feed = make<KPFeedItem>();
+    feed->setSummary("<p>Fresh <b>news</b></p>");
+    feed->setLink("https://example.com/post");
+    EXPECT_EQ(insertionsFor(Value(feed)), (std::vector<std::string> { "text Fresh news", "text https://example.com/post" }));
+    auto document = KPDataValueHolder::holderWithData(Value(Data::create(std::string_view("%PDF-1.4"))), "com.adobe.pdf");
+    EXPECT_EQ(insertionsFor(Value(document), true), std::vector<std::string> { "attachment .pdf %PDF-1.4" });
+
     fs::path temp(MessagesViewController::tempFolder().utf8());
     EXPECT_TRUE(fs::is_empty(temp)) << "no attachment file is left behind";
+}
+
+// A link into local storage attaches the stored file it names, read through the link; a name that would
+// leave the folder attaches nothing.
+TEST(MessagesInsertion, LocalStorageLinksAttachTheFilesTheyName)
+{
+    OrvexTest::TemporaryDirectory home;
+    OrvexTest::ScopedEnvironment root("ORVEX_HOME", home.path().string());
+    URLProtocol::registerClass<KPLocalStorageDataSourceURLProtocol>();
+    ASSERT_FALSE(KPLocalStorageDataSource::localStorageDataSource()->addFile("Notes Today.txt", *Data::create(std::string_view("stored notes"))).isNull());
+    fs::path folder(KPLocalStorageDataSource::localStorageFolder().utf8());
+    std::ofstream(folder.parent_path() / "beside.txt") << "not stored";
+
+    struct Case {
+        const char* link;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        { "lfile:/Notes%20Today.txt", { "attachment .txt stored notes" } },
+        { "LFILE:Notes%20Today.txt", { "attachment .txt stored notes" } },
+        { "lfile:/Missing.txt", {} },
+        { "lfile:/..%2Fbeside.txt", {} },
+        { "lfile:/../beside.txt", {} },
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.link);
+        RefPtr<URL> link = URL::create(testCase.link);
+        ASSERT_TRUE(link);
+        EXPECT_EQ(insertionsFor(Value(link), true), testCase.lines);
+    }
+    EXPECT_TRUE(fs::is_empty(fs::path(MessagesViewController::tempFolder().utf8()))) << "no attachment file is left behind";
+}
+
+// While the extension is active its attachments' folder is in use: the store's clean-up of the temporary
+// files removes the rest of "Temp" and keeps that folder with what it holds.
+TEST(MessagesInsertion, TheStoresCleanUpKeepsTheAttachmentsFolder)
+{
+    OrvexTest::TemporaryDirectory home;
+    OrvexTest::ScopedEnvironment root("ORVEX_HOME", home.path().string());
+    auto controller = make<MessagesViewController>([](RefPtr<Dictionary>) {}, [](int64_t) {});
+    controller->didBecomeActive();
+    fs::path attachment = fs::path(MessagesViewController::tempFolder().utf8()) / "being-inserted.png";
+    std::ofstream(attachment) << "bytes";
+    fs::path leftover = fs::path(KPActionDataSource::temporaryFolder(true).utf8()) / "leftover.txt";
+    std::ofstream(leftover) << "old";
+    ASSERT_TRUE(fs::exists(attachment));
+    ASSERT_TRUE(fs::exists(leftover));
+
+    KPActionDataSource::dataSource()->removeTemporaryFiles();
+    controller->willResignActive();
+    EXPECT_FALSE(fs::exists(leftover)) << "the clean-up did not run";
+    EXPECT_TRUE(fs::exists(attachment));
 }

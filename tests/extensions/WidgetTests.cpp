@@ -15,11 +15,16 @@
 #include "support/TestSupport.h"
 #include "ui/Presenter.h"
 #include "ui/ScriptedPresenter.h"
+#include "common/HostApplicationLink.h"
+#include "net/URL.h"
 #include "widget/TodayViewController.h"
+#include "widget/WidgetOrvexSupport.h"
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <unistd.h>
 
 using namespace Orvex;
 namespace fs = std::filesystem;
@@ -34,7 +39,51 @@ Size pngSize(const fs::path& file)
     return image ? Size { double(image->pixelWidth()), double(image->pixelHeight()) } : Size {};
 }
 
+// Processes this process started, by name, finished or not.
+size_t childrenNamed(const std::string& name)
+{
+    size_t count = 0;
+    std::error_code error;
+    // Processes come and go while the list is read: a failed step ends it instead of raising.
+    for (fs::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
+        std::string process = entry->path().filename().string();
+        if (process.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stream(entry->path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        // "pid (comm) state ppid …"; the name may hold blanks, so it is read up to the last ')'.
+        size_t open = stat.find('(');
+        size_t close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open)
+            continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == getpid() && stat.substr(open + 1, close - open - 1) == name)
+            ++count;
+    }
+    return count;
+}
+
 } // namespace
+
+// Links go to the host application, `orvex open` beside the widget, which cannot open them itself; each
+// one's process is collected when it ends, so that a widget that stays up keeps none behind.
+TEST(Widget, LinksGoToTheHostApplicationAndLeaveNoProcessBehind)
+{
+    OrvexTest::TemporaryDirectory home;
+    OrvexTest::ScopedEnvironment root("ORVEX_HOME", home.path().string());
+    auto support = make<WidgetOrvexSupport>();
+    auto link = URL::create("orvex://$orvexNotification$?chatMessage.textCopyUID=5E1A0B3C-7D2E-4F40-9A51-6B7C8D9E0F12");
+    ASSERT_TRUE(link);
+    EXPECT_FALSE(support->canOpenURL(link.get()));
+    EXPECT_TRUE(support->openURL(link.get()));
+    for (int index = 0; index < 3; ++index)
+        ASSERT_TRUE(openInHostApplication(*link)) << "the host application beside the program could not be started";
+    EXPECT_TRUE(OrvexTest::waitUntil([] { return childrenNamed("orvex") == 0; }, std::chrono::seconds(20)))
+        << childrenNamed("orvex") << " host processes were left behind";
+}
 
 // Expanded, the widget is as tall as its grid plus 16 points and never under 184; compact, it takes the
 // height the host offers.
