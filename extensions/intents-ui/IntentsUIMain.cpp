@@ -1,8 +1,8 @@
 // orvex-intents-ui: the answer view of the intents extension. It reads one answer of orvex-intents on
 // the standard input, draws its content as the host's view would show it under the spoken answer, and
 // prints {"success": …, "width": …, "height": …, "kind": …} (the success flag and the desired size the
-// host is told). With --png the view is written to the file, a page once the web engine has drawn it (which
-// needs a display); otherwise it is shown in a window until the person closes it, where a display can be
+// host is told). With --png the view is written to the file as it shows once settled: a map after its move
+// and its pin's drop, a page once the web engine has drawn it (which needs a display); otherwise it is shown in a window until the person closes it, where a display can be
 // reached.
 //
 //   orvex-intents-ui [--max WIDTH HEIGHT] [--scale SCALE] [--png FILE] < answer.json
@@ -34,6 +34,7 @@ using namespace Orvex;
 namespace {
 
 constexpr std::chrono::seconds pageTimeout { 30 };
+constexpr std::chrono::seconds settleTimeout { 5 };
 
 int usage()
 {
@@ -112,6 +113,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "orvex-intents-ui: %s\n", controller->pageFailure().utf8().c_str());
             return 1;
         }
+        // What the answer shows once it has settled: the map's move and the pin's drop played out.
+        auto settled = std::chrono::steady_clock::now() + settleTimeout;
+        while (controller->view()->hasAnimationsInFlight() && std::chrono::steady_clock::now() < settled)
+            RunLoop::main().runFor(std::chrono::milliseconds(10));
         if (!controller->view()->writePNG(String(png), 0, &error)) {
             std::fprintf(stderr, "orvex-intents-ui: %s\n", error.utf8().c_str());
             return 1;
