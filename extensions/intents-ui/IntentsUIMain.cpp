@@ -17,6 +17,7 @@
 #include "serialization/JSONReader.h"
 #include "serialization/JSONWriter.h"
 #include "ui/Presenter.h"
+#include "ui/Window.h"
 #include "ui/WindowModule.h"
 #include "ui/WindowPresenter.h"
 #include <chrono>
@@ -129,6 +130,9 @@ int main(int argc, char** argv)
         return 1;
     }
     Presenter::setCurrent(window);
+    // The host gives the view the size it asked for.
+    if (size.width > 0 && size.height > 0)
+        window->window()->setFrame({ 0, 0, size.width, size.height });
     RefPtr<ViewController> root = window->rootViewController();
     if (!root || !root->presentViewController(controller, false))
         return 1;
