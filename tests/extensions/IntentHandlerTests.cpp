@@ -74,3 +74,29 @@ TEST(IntentHandler, AGlanceThatRaisesWhileDrawnAnswersTheFailureAndTheNextIntent
     EXPECT_EQ(answers[1]->get("message").string(), String("Greeted World"));
     EXPECT_FALSE(KPActionPerformer::actionPerformer()->active()) << "the engine stops at the last answer";
 }
+
+// Another run of the process that ends while an intent waits for its own is not the intent's answer: the
+// intent is answered once, by the run it queued.
+TEST(IntentHandler, AnIntentIsAnsweredByItsOwnRunOnly)
+{
+    OrvexTest::TemporaryDirectory home;
+    fs::path actions = fs::path(ORVEX_TEST_FIXTURES) / "extensions" / "intents.actions";
+    ASSERT_NE(OrvexTest::runProgram(home.path(), ORVEX_HOST_PROGRAM, { "import", actions.string() }).find("exit=0"), std::string::npos);
+    OrvexTest::ScopedEnvironment root("ORVEX_HOME", home.path().string());
+    auto store = KPActionDataSource::dataSource();
+    store->loadActionIndex(false);
+    RefPtr<KPAction> other(dynamic_cast<KPAction*>(store->actionByUIDOrShortUID("siriword").get()));
+    ASSERT_TRUE(other);
+
+    // Queued ahead of the intent's run by someone else in the process, so that it ends first.
+    KPActionPerformer::actionPerformer()->setActive(true);
+    other->performTasks(other->siriWorkflow(), false, nullptr, nullptr, Dictionary::create(), true);
+    auto handler = make<IntentHandler>();
+    std::vector<RefPtr<Dictionary>> answers;
+    handler->handleLaunchAction({ "orvex://siritext?who=Own", "Greeting" }, [&](RefPtr<Dictionary> answer) { answers.push_back(std::move(answer)); });
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !handler->busy(); }, std::chrono::seconds(20)));
+    RunLoop::main().runUntil([] { return !KPActionPerformer::actionPerformer()->isRunThreadBusy(); }, std::chrono::seconds(5));
+    RunLoop::main().runFor(std::chrono::milliseconds(100));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0]->get("message").string(), String("Greeted Own"));
+}
