@@ -50,7 +50,8 @@ public:
             return;
         double inset = controller->inset();
         Size size = bounds().size;
-        content->setFrame({ inset, inset, std::max(0.0, size.width - 2 * inset), std::max(0.0, size.height - 2 * inset) });
+        content->setFrame(
+            { inset, inset, std::max(0.0, size.width - 2 * inset), std::max(0.0, size.height - 2 * inset) });
     }
 
 private:

@@ -2,8 +2,8 @@
 // the standard input, draws its content as the host's view would show it under the spoken answer, and
 // prints {"success": …, "width": …, "height": …, "kind": …} (the success flag and the desired size the
 // host is told). With --png the view is written to the file as it shows once settled: a map after its move
-// and its pin's drop, a page once the web engine has drawn it (which needs a display); otherwise it is shown in a window until the person closes it, where a display can be
-// reached.
+// and its pin's drop, a page once the web engine has drawn it (which needs a display); otherwise it is shown in a
+// window until the person closes it, where a display can be reached.
 //
 //   orvex-intents-ui [--max WIDTH HEIGHT] [--scale SCALE] [--png FILE] < answer.json
 

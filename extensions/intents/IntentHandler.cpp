@@ -67,7 +67,8 @@ RefPtr<Dictionary> response(int64_t code, const String& message)
 
 RefPtr<Dictionary> IntentHandler::runArguments(const URL& url)
 {
-    auto arguments = KPActionPerformer::argumentsFromOutside(NSURLExtended::queryDictionary(url).get(), KPActionPerformer::LinkKeys::Refused);
+    auto arguments = KPActionPerformer::argumentsFromOutside(
+        NSURLExtended::queryDictionary(url).get(), KPActionPerformer::LinkKeys::Refused);
     arguments->set(VAR_TIP_NO_PERFORM_ENDED_FEEDBACK, Value("YES"));
     arguments->set(VAR_ACTION_PERFORM_TYPE, Value(int64_t(4)));
     return arguments;
@@ -87,7 +88,8 @@ String IntentHandler::actionURLForWorkflow(const URL& url, const String& workflo
         return std::any_of(items.begin(), items.end(), [&](const URLQueryItem& item) { return item.name == name; });
     };
     if (RefPtr<Dictionary> extra = workflowArguments.isEmpty() ? nullptr : NSURLExtended::queryDictionary(workflowArguments, false)) {
-        RefPtr<Dictionary> allowed = KPActionPerformer::argumentsFromOutside(extra.get(), KPActionPerformer::LinkKeys::Refused);
+        RefPtr<Dictionary> allowed
+            = KPActionPerformer::argumentsFromOutside(extra.get(), KPActionPerformer::LinkKeys::Refused);
         for (const auto& [key, value] : *allowed) {
             if (!key.isString() || taken(key.string()))
                 continue;
@@ -205,7 +207,8 @@ void IntentHandler::answerRun(KPRuntimeActionContext& context, int64_t result)
         failure = String::fromUTF8(exception.what());
     }
     if (!failure.isNull()) {
-        answerFailure(format("Unable to show the result of \"%@\" action: %@", { m_current->intent.actionName, failure }));
+        answerFailure(
+            format("Unable to show the result of \"%@\" action: %@", { m_current->intent.actionName, failure }));
         return;
     }
     if (content) {

@@ -1,7 +1,7 @@
 #include "TodayViewController.h"
 
-#include "WidgetOrvexSupport.h"
 #include "../common/UpdatedActionFollower.h"
+#include "WidgetOrvexSupport.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerScheduler.h"
 #include "engine/KPTask.h"
@@ -14,8 +14,8 @@
 #include "notify/MemoryWarningMonitor.h"
 #include "notify/NotificationCenter.h"
 #include "runtime/ClassBuilder.h"
-#include "services/KPAppDirectory.h"
 #include "runtime/Color.h"
+#include "services/KPAppDirectory.h"
 #include "services/KPLocationManager.h"
 #include "ui/Appearance.h"
 #include "ui/CollectionViewLayout.h"
@@ -77,8 +77,8 @@ void TodayViewController::viewDidLoad()
     view()->addSubview(m_favorites->view());
     KPActionPerformer::actionPerformer()->scheduler().addDelegate(m_favorites);
     setPreferredContentSize(calcPreferredContentSize());
-    m_memoryWarningObserver = NotificationCenter::defaultCenter().addObserver(MemoryWarningMonitor::notification,
-        [this](const Notification&) { didReceiveMemoryWarning(); });
+    m_memoryWarningObserver = NotificationCenter::defaultCenter().addObserver(
+        MemoryWarningMonitor::notification, [this](const Notification&) { didReceiveMemoryWarning(); });
 }
 
 void TodayViewController::didReceiveMemoryWarning()
@@ -114,7 +114,8 @@ void TodayViewController::updateTextColor()
     if (!m_favorites || !m_favorites->actionsView())
         return;
     bool dark = Appearance::currentInterfaceStyle() == InterfaceStyle::Dark;
-    m_favorites->actionsView()->setTextColor(dark ? SystemColors::label(InterfaceStyle::Dark) : Color::create(0, 0, 0, 1));
+    m_favorites->actionsView()->setTextColor(
+        dark ? SystemColors::label(InterfaceStyle::Dark) : Color::create(0, 0, 0, 1));
     m_favorites->reloadData();
 }
 

@@ -75,8 +75,7 @@ struct MemoryWarningMonitor::State {
     }
 };
 
-MemoryWarningMonitor::MemoryWarningMonitor(const std::string& pressureFile)
-    : m_state(std::make_shared<State>())
+MemoryWarningMonitor::MemoryWarningMonitor(const std::string& pressureFile) : m_state(std::make_shared<State>())
 {
     std::vector<std::string> candidates;
     if (!pressureFile.empty())

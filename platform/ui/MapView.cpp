@@ -105,17 +105,18 @@ MapRegion MapView::presentedRegion() const
     double p = std::clamp(*progress, 0.0, 1.0);
     // Linear on the screen: the scale (one over the extent) and the offset (centre over extent) move in
     // step, so that every point of the map travels along a straight line at an even pace.
-    auto blend = [p](double fromCenter, double fromDelta, double toCenter, double toDelta, double& center, double& delta) {
-        double scale = (1 - p) / fromDelta + p / toDelta;
-        double offset = (1 - p) * fromCenter / fromDelta + p * toCenter / toDelta;
-        delta = 1 / scale;
-        center = offset / scale;
-    };
+    auto blend
+        = [p](double fromCenter, double fromDelta, double toCenter, double toDelta, double& center, double& delta) {
+              double scale = (1 - p) / fromDelta + p / toDelta;
+              double offset = (1 - p) * fromCenter / fromDelta + p * toCenter / toDelta;
+              delta = 1 / scale;
+              center = offset / scale;
+          };
     MapRegion shown;
-    blend(m_regionFrom.center.latitude, m_regionFrom.latitudeDelta, to.center.latitude, to.latitudeDelta, shown.center.latitude,
-        shown.latitudeDelta);
-    blend(m_regionFrom.center.longitude, m_regionFrom.longitudeDelta, to.center.longitude, to.longitudeDelta, shown.center.longitude,
-        shown.longitudeDelta);
+    blend(m_regionFrom.center.latitude, m_regionFrom.latitudeDelta, to.center.latitude, to.latitudeDelta,
+        shown.center.latitude, shown.latitudeDelta);
+    blend(m_regionFrom.center.longitude, m_regionFrom.longitudeDelta, to.center.longitude, to.longitudeDelta,
+        shown.center.longitude, shown.longitudeDelta);
     if (shown.center.longitude > 180)
         shown.center.longitude -= 360;
     if (shown.center.longitude < -180)
@@ -274,7 +275,8 @@ void MapView::dropPinsComingIntoView(double delay)
 bool MapView::showsPoint(Point point) const
 {
     Size size = bounds().size;
-    return size.width > 0 && size.height > 0 && point.x >= 0 && point.y >= 0 && point.x <= size.width && point.y <= size.height;
+    return size.width > 0 && size.height > 0 && point.x >= 0 && point.y >= 0 && point.x <= size.width
+        && point.y <= size.height;
 }
 
 void MapView::removeAllAnnotations()
@@ -381,14 +383,16 @@ void MapView::drawRect(GraphicsContext& context, Rect rect)
     context.setStrokeColor(imagery ? *Color::create(0.45, 0.55, 0.45) : *Color::create(0.8, 0.79, 0.75));
     context.setLineWidth(1);
     double firstLongitude = std::floor((shown.center.longitude - shown.longitudeDelta / 2) / step) * step;
-    for (double longitude = firstLongitude; longitude <= shown.center.longitude + shown.longitudeDelta / 2; longitude += step) {
+    for (double longitude = firstLongitude; longitude <= shown.center.longitude + shown.longitudeDelta / 2;
+         longitude += step) {
         double x = pointForCoordinate({ shown.center.latitude, longitude }, shown).x;
         context.moveTo({ x, 0 });
         context.lineTo({ x, size.height });
     }
     double latitudeStep = std::pow(10, std::floor(std::log10(std::max(shown.latitudeDelta, 1e-9) / 6)));
     double firstLatitude = std::floor((shown.center.latitude - shown.latitudeDelta / 2) / latitudeStep) * latitudeStep;
-    for (double latitude = firstLatitude; latitude <= shown.center.latitude + shown.latitudeDelta / 2; latitude += latitudeStep) {
+    for (double latitude = firstLatitude; latitude <= shown.center.latitude + shown.latitudeDelta / 2;
+         latitude += latitudeStep) {
         double y = pointForCoordinate({ latitude, shown.center.longitude }, shown).y;
         context.moveTo({ 0, y });
         context.lineTo({ size.width, y });

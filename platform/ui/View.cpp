@@ -475,7 +475,8 @@ std::optional<double> View::presentationValue(const String& key) const
 {
     for (const auto& running : m_animations) {
         if (running.key == key)
-            return running.animation.valueAt(std::chrono::duration<double>(Clock::monotonicNow() - running.start).count());
+            return running.animation.valueAt(
+                std::chrono::duration<double>(Clock::monotonicNow() - running.start).count());
     }
     return std::nullopt;
 }
@@ -487,7 +488,8 @@ bool View::hasAnimationsInFlight() const
         if (running.animation.valueAt(std::chrono::duration<double>(now - running.start).count()))
             return true;
     }
-    return std::any_of(m_subviews.begin(), m_subviews.end(), [](const RefPtr<View>& subview) { return subview->hasAnimationsInFlight(); });
+    return std::any_of(m_subviews.begin(), m_subviews.end(),
+        [](const RefPtr<View>& subview) { return subview->hasAnimationsInFlight(); });
 }
 
 const LayerAnimation* View::animationForKey(const String& key) const

@@ -538,9 +538,10 @@ TEST_F(Performer, ReservedNamesFromOutsideAreDroppedAndTheTemporaryFolderComesFr
     EXPECT_EQ(kept->get(String("name")), Value("kept"));
 
     // A link's own keys reach a run that a link started, and no run that came through another door.
-    auto linkKeys = Dictionary::create({ { String("orvex-workflow"), Value("W") }, { String("X-Success"), Value("https://a.example/") },
-        { String(" orvex-ask"), Value("no") }, { String("x-source"), Value("Caller") }, { String("xsuccess"), Value("1") },
-        { String("name"), Value("kept") } });
+    auto linkKeys = Dictionary::create(
+        { { String("orvex-workflow"), Value("W") }, { String("X-Success"), Value("https://a.example/") },
+            { String(" orvex-ask"), Value("no") }, { String("x-source"), Value("Caller") },
+            { String("xsuccess"), Value("1") }, { String("name"), Value("kept") } });
     EXPECT_EQ(KPActionPerformer::argumentsFromOutside(linkKeys.get())->count(), 6u);
     auto refused = KPActionPerformer::argumentsFromOutside(linkKeys.get(), KPActionPerformer::LinkKeys::Refused);
     EXPECT_EQ(refused->count(), 2u);

@@ -23,7 +23,10 @@ namespace {
 class RaisingGlanceObject final : public KPGlanceObject {
     ORVEX_OBJECT(RaisingGlanceObject, KPGlanceObject)
 public:
-    RefPtr<View> createRenderer() const override { throw Exception(Exception::invalidArgument, "The glance cannot be drawn"); }
+    RefPtr<View> createRenderer() const override
+    {
+        throw Exception(Exception::invalidArgument, "The glance cannot be drawn");
+    }
 };
 
 } // namespace
@@ -37,7 +40,8 @@ TEST(IntentHandler, AGlanceThatRaisesWhileDrawnAnswersTheFailureAndTheNextIntent
 {
     OrvexTest::TemporaryDirectory home;
     fs::path actions = fs::path(ORVEX_TEST_FIXTURES) / "extensions" / "intents.actions";
-    ASSERT_NE(OrvexTest::runProgram(home.path(), ORVEX_HOST_PROGRAM, { "import", actions.string() }).find("exit=0"), std::string::npos);
+    ASSERT_NE(OrvexTest::runProgram(home.path(), ORVEX_HOST_PROGRAM, { "import", actions.string() }).find("exit=0"),
+        std::string::npos);
     OrvexTest::ScopedEnvironment root("ORVEX_HOME", home.path().string());
     auto store = KPActionDataSource::dataSource();
     store->loadActionIndex(false);
@@ -58,11 +62,13 @@ TEST(IntentHandler, AGlanceThatRaisesWhileDrawnAnswersTheFailureAndTheNextIntent
     handler->handleLaunchAction({ "orvex://siritext?who=World", "Greeting" }, collect);
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return !handler->busy(); }, std::chrono::seconds(20)));
     // Nothing answers twice later.
-    RunLoop::main().runUntil([] { return !KPActionPerformer::actionPerformer()->isRunThreadBusy(); }, std::chrono::seconds(5));
+    RunLoop::main().runUntil(
+        [] { return !KPActionPerformer::actionPerformer()->isRunThreadBusy(); }, std::chrono::seconds(5));
     RunLoop::main().runFor(std::chrono::milliseconds(100));
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[0]->get("code").longLongValue(), 5);
-    EXPECT_EQ(answers[0]->get("message").string(), String("Unable to show the result of \"Glance\" action: The glance cannot be drawn"));
+    EXPECT_EQ(answers[0]->get("message").string(),
+        String("Unable to show the result of \"Glance\" action: The glance cannot be drawn"));
     EXPECT_EQ(answers[0]->get("actionName").string(), String("Glance"));
     EXPECT_TRUE(answers[0]->get("userActivity").isNil());
     // The run drew its own copy of the glance, which the action keeps after the run.
@@ -81,7 +87,8 @@ TEST(IntentHandler, AnIntentIsAnsweredByItsOwnRunOnly)
 {
     OrvexTest::TemporaryDirectory home;
     fs::path actions = fs::path(ORVEX_TEST_FIXTURES) / "extensions" / "intents.actions";
-    ASSERT_NE(OrvexTest::runProgram(home.path(), ORVEX_HOST_PROGRAM, { "import", actions.string() }).find("exit=0"), std::string::npos);
+    ASSERT_NE(OrvexTest::runProgram(home.path(), ORVEX_HOST_PROGRAM, { "import", actions.string() }).find("exit=0"),
+        std::string::npos);
     OrvexTest::ScopedEnvironment root("ORVEX_HOME", home.path().string());
     auto store = KPActionDataSource::dataSource();
     store->loadActionIndex(false);
@@ -93,9 +100,11 @@ TEST(IntentHandler, AnIntentIsAnsweredByItsOwnRunOnly)
     other->performTasks(other->siriWorkflow(), false, nullptr, nullptr, Dictionary::create(), true);
     auto handler = make<IntentHandler>();
     std::vector<RefPtr<Dictionary>> answers;
-    handler->handleLaunchAction({ "orvex://siritext?who=Own", "Greeting" }, [&](RefPtr<Dictionary> answer) { answers.push_back(std::move(answer)); });
+    handler->handleLaunchAction({ "orvex://siritext?who=Own", "Greeting" },
+        [&](RefPtr<Dictionary> answer) { answers.push_back(std::move(answer)); });
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return !handler->busy(); }, std::chrono::seconds(20)));
-    RunLoop::main().runUntil([] { return !KPActionPerformer::actionPerformer()->isRunThreadBusy(); }, std::chrono::seconds(5));
+    RunLoop::main().runUntil(
+        [] { return !KPActionPerformer::actionPerformer()->isRunThreadBusy(); }, std::chrono::seconds(5));
     RunLoop::main().runFor(std::chrono::milliseconds(100));
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0]->get("message").string(), String("Greeted Own"));

@@ -3,17 +3,17 @@
 #include "image/Bitmap.h"
 #include "image/Image.h"
 #include "image/ImageCodec.h"
-#include "runtime/Data.h"
 #include "intents-ui/IntentViewController.h"
 #include "runtime/Array.h"
+#include "runtime/Data.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Log.h"
 #include "serialization/JSONReader.h"
-#include "ui/MapView.h"
-#include "ui/Touch.h"
 #include "support/TestSupport.h"
 #include "support/VirtualClock.h"
 #include "support/VirtualDisplay.h"
+#include "ui/MapView.h"
+#include "ui/Touch.h"
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -296,8 +296,9 @@ TEST(IntentsAnswerView, TheMapMovesToThePlaceAndThePinDropsOnceThere)
 {
     OrvexTest::VirtualClock clock(Date(800000000));
     auto controller = make<IntentViewController>(Size { 350, 500 });
-    ASSERT_TRUE(controller->configure(*Dictionary::create({ { String("content"), Value(Array::create({ Value(48.8584), Value(2.2945) })) },
-        { String("contentType"), Value(int64_t(5)) } })));
+    ASSERT_TRUE(controller->configure(
+        *Dictionary::create({ { String("content"), Value(Array::create({ Value(48.8584), Value(2.2945) })) },
+            { String("contentType"), Value(int64_t(5)) } })));
     auto* map = dynamic_cast<MapView*>(controller->contentView());
     ASSERT_TRUE(map);
     auto frame = [&] { return controller->view()->snapshot(1); };

@@ -116,9 +116,10 @@ TEST_F(IntentsExtension, EachIntentIsAnsweredOnceWithItsRunsMessageAndContent)
 // the keys of links: an intent answers no caller and picks no workflow.
 TEST_F(IntentsExtension, QueryArgumentsCannotSetReservedRunVariables)
 {
-    auto answers = answer({ { "orvex://siriargs?who=Ann&noPerformEndedFeedback=NO&%24actionPerformType=1"
-                              "&x-success=https%3A%2F%2Fevil.example%2F&orvex-workflow=E7E00000-0000-4000-8000-000000000510",
-        "Arguments" } });
+    auto answers
+        = answer({ { "orvex://siriargs?who=Ann&noPerformEndedFeedback=NO&%24actionPerformType=1"
+                     "&x-success=https%3A%2F%2Fevil.example%2F&orvex-workflow=E7E00000-0000-4000-8000-000000000510",
+            "Arguments" } });
     ASSERT_EQ(answers.size(), 1u);
     auto info = userInfo(*answers[0]);
     ASSERT_TRUE(info);
@@ -157,7 +158,8 @@ TEST_F(IntentsExtension, GlancesAnswerAsTilesOfTheirSize)
         EXPECT_EQ(tile->pixelHeight(), sizes[index].second);
         // The tile shows the glance: its green background, with the text's white ink at the top left.
         PixelRGBA middle = tile->bitmap().pixel(tile->pixelWidth() / 2, tile->pixelHeight() / 2);
-        EXPECT_TRUE(middle.green > 150 && middle.red < 60 && middle.blue < 60) << int(middle.red) << "," << int(middle.green) << "," << int(middle.blue);
+        EXPECT_TRUE(middle.green > 150 && middle.red < 60 && middle.blue < 60)
+            << int(middle.red) << "," << int(middle.green) << "," << int(middle.blue);
         int white = 0;
         for (int y = 8; y < 40; ++y) {
             for (int x = 8; x < 40; ++x) {

@@ -1,34 +1,34 @@
 #include "ExtensionProcess.h"
+#include "common/HostApplicationLink.h"
+#include "crypto/UUID.h"
 #include "engine/KPActionPerformer.h"
+#include "engine/KPActionPerformerScheduler.h"
 #include "image/Image.h"
 #include "image/ImageCodec.h"
 #include "launcher/KPFavoritesViewController.h"
 #include "launcher/KPSharedFavorites.h"
-#include "crypto/UUID.h"
 #include "location/LocationManager.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
-#include "utilities/KPLocation.h"
+#include "net/URL.h"
+#include "notify/MemoryWarningMonitor.h"
 #include "runtime/Data.h"
 #include "runtime/WeakPtr.h"
-#include "engine/KPActionPerformerScheduler.h"
-#include "notify/MemoryWarningMonitor.h"
 #include "services/KPAppDirectory.h"
 #include "support/GoldenImage.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "ui/Presenter.h"
 #include "ui/ScriptedPresenter.h"
-#include "common/HostApplicationLink.h"
-#include "net/URL.h"
+#include "utilities/KPLocation.h"
 #include "widget/TodayViewController.h"
 #include "widget/WidgetOrvexSupport.h"
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sstream>
 #include <unistd.h>
 
 using namespace Orvex;
@@ -234,7 +234,8 @@ TEST(Widget, AMemoryWarningReleasesTheAppDirectory)
     RefPtr<KPAppDirectory> before = KPAppDirectory::appDirectory();
     ASSERT_EQ(KPAppDirectory::appDirectory(), before);
     MemoryWarningMonitor::postWarning();
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return KPAppDirectory::appDirectory() != before; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        RunLoop::main().runUntil([&] { return KPAppDirectory::appDirectory() != before; }, std::chrono::seconds(5)));
 }
 
 // The widget's drawing as a person sees it: the pinned favorites' tiles, dark names on white and light
@@ -243,7 +244,8 @@ TEST(Widget, GoldenFavorites)
 {
     OrvexTest::TemporaryDirectory home;
     fs::path actions = fs::path(ORVEX_TEST_FIXTURES) / "extensions" / "messages.actions";
-    ASSERT_NE(OrvexTest::runProgram(home.path(), ORVEX_HOST_PROGRAM, { "import", actions.string() }).find("exit=0"), std::string::npos);
+    ASSERT_NE(OrvexTest::runProgram(home.path(), ORVEX_HOST_PROGRAM, { "import", actions.string() }).find("exit=0"),
+        std::string::npos);
     OrvexTest::ScopedEnvironment root("ORVEX_HOME", home.path().string());
     for (const char* uid : { "E7E00000-0000-4000-8000-000000003001", "E7E00000-0000-4000-8000-000000003011",
              "E7E00000-0000-4000-8000-000000003021", "E7E00000-0000-4000-8000-000000003031" })
@@ -262,7 +264,8 @@ TEST(Widget, GoldenFavorites)
         SCOPED_TRACE(dark ? "dark" : "light");
         RefPtr<Image> image = drawn(dark);
         ASSERT_TRUE(image);
-        OrvexTest::expectImageMatchesGolden(*image, "tests/extensions/golden", dark ? "widget-favorites-dark" : "widget-favorites-light");
+        OrvexTest::expectImageMatchesGolden(
+            *image, "tests/extensions/golden", dark ? "widget-favorites-dark" : "widget-favorites-light");
     }
     if (std::getenv("ORVEX_UPDATE_GOLDEN"))
         return;

@@ -1,6 +1,6 @@
 #include "loop/ConditionWait.h"
-#include "loop/Thread.h"
 #include "loop/RunLoop.h"
+#include "loop/Thread.h"
 #include "notify/MemoryWarningMonitor.h"
 #include "notify/NotificationCenter.h"
 #include "support/TestSupport.h"
@@ -151,10 +151,11 @@ TEST(MemoryWarningMonitor, WatchesWhereItCanAndPostsOnTheMainLoop)
     }
 
     int warnings = 0;
-    auto observer = NotificationCenter::defaultCenter().addObserver(MemoryWarningMonitor::notification, [&](const Notification&) {
-        EXPECT_TRUE(RunLoop::isMainThread());
-        ++warnings;
-    });
+    auto observer
+        = NotificationCenter::defaultCenter().addObserver(MemoryWarningMonitor::notification, [&](const Notification&) {
+              EXPECT_TRUE(RunLoop::isMainThread());
+              ++warnings;
+          });
     std::thread([] { MemoryWarningMonitor::postWarning(); }).join();
     EXPECT_EQ(warnings, 0) << "told on the main loop, not on the poster's thread";
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return warnings == 1; }, 5s));

@@ -87,8 +87,8 @@ void expectMatchesStoredGolden(const Image& image, const std::string& folder, co
     ASSERT_EQ(golden->pixelWidth(), image.pixelWidth());
     ASSERT_EQ(golden->pixelHeight(), image.pixelHeight());
     GoldenDifference difference = compareWithGolden(image, *golden);
-    EXPECT_TRUE(difference.matches()) << name << ": " << difference.changed << " pixels changed and " << difference.antiAliased
-                                      << " anti-aliased differently, of " << difference.total;
+    EXPECT_TRUE(difference.matches()) << name << ": " << difference.changed << " pixels changed and "
+                                      << difference.antiAliased << " anti-aliased differently, of " << difference.total;
 }
 
 } // namespace

@@ -78,7 +78,12 @@ TEST_F(MapViewTest, AnAnimatedRegionChangeIsDrawnAsAMoveOverTheAnimationsDuratio
     EXPECT_NEAR(redMiddle(*snapshot(), 38), 25, 1);
 
     bool completed = false;
-    ViewAnimation::animate(1, [&] { map->setCenterCoordinate({ 0, -0.0025 }, true); }, [&](bool) { completed = true; });
+    ViewAnimation::animate(
+        1,
+        [&] {
+            map->setCenterCoordinate({ 0, -0.0025 }, true);
+        },
+        [&](bool) { completed = true; });
     EXPECT_DOUBLE_EQ(map->centerCoordinate().longitude, -0.0025) << "the map answers its new region at once";
     EXPECT_TRUE(map->hasAnimationsInFlight());
     EXPECT_NEAR(redMiddle(*snapshot(), 38), 25, 1) << "drawn where it was";
@@ -111,7 +116,8 @@ TEST_F(MapViewTest, AnAnimatedRegionChangeIsDrawnAsAMoveOverTheAnimationsDuratio
     MapRegion quarter = map->presentedRegion();
     for (double longitude : { 0.0, 0.003 }) {
         SCOPED_TRACE(longitude);
-        EXPECT_NEAR(drawnX(quarter, longitude), 0.75 * drawnX(before, longitude) + 0.25 * drawnX(after, longitude), 1e-6);
+        EXPECT_NEAR(
+            drawnX(quarter, longitude), 0.75 * drawnX(before, longitude) + 0.25 * drawnX(after, longitude), 1e-6);
     }
 }
 
@@ -157,7 +163,8 @@ TEST_F(MapViewTest, PinsDropWhenTheirPointComesIntoViewAndTravelWithTheMap)
     ViewAnimation::animate(1, [&] { map->setCenterCoordinate({ 1, 1.0025 }, true); });
     later(0.5);
     EXPECT_NEAR(redMiddle(*map->snapshot(1), 38), 37.5, 1);
-    EXPECT_NEAR(map->viewForAnnotation(0)->frame().origin.x + MapPinAnnotationView::width / 2, 25, 1e-9) << "its place is where the move ends";
+    EXPECT_NEAR(map->viewForAnnotation(0)->frame().origin.x + MapPinAnnotationView::width / 2, 25, 1e-9)
+        << "its place is where the move ends";
     later(0.5);
     EXPECT_NEAR(redMiddle(*map->snapshot(1), 38), 25, 1);
     map->setDelegate(nullptr);
