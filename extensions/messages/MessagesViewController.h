@@ -17,6 +17,7 @@ class URL;
 }
 class KPAction;
 class KPChatMessage;
+class KPIMessageFixTransitioningDelegate;
 class KPMessageFavoritesViewController;
 class KPTasks;
 
@@ -89,6 +90,8 @@ public:
     bool busy() const { return m_queued.load() + m_running.load() + m_pending.load() > 0; }
     // From the add tile's tap until the chooser reported the choice or its Cancel.
     bool choosing() const { return m_choosing; }
+    // The layout of the chooser presented over this screen, kept as long as it may be shown.
+    KPIMessageFixTransitioningDelegate* iMessageFixTransitioningDelegate() const { return m_iMessageFixTransitioningDelegate.get(); }
 
     // KPActionPerformerHints: queued foreground runs may start while this screen is on top.
     bool allowActionPerformerPerformAction() const override { return true; }
@@ -101,7 +104,14 @@ public:
     void dataSourceActionUpdated(KPActionDataSource*, const Orvex::RefPtr<Orvex::Object>& action, bool scheduleChanged,
         const Orvex::RefPtr<Orvex::Object>& oldLocation, const Orvex::RefPtr<Orvex::Object>& newLocation) override;
 
-    void insertMessageForValue(Orvex::Value, const Orvex::String& runFolder);
+    // The files of a run: its temporary folder, and where they are kept until its value is inserted
+    // (empty when the run left none).
+    struct RunFiles {
+        Orvex::String folder;
+        Orvex::String kept;
+    };
+    // A file link of the run's own files is attached from where they are kept.
+    void insertMessageForValue(Orvex::Value, const RunFiles& = {});
     static Orvex::String tempFolder();
 
 protected:
@@ -113,10 +123,12 @@ protected:
 
 private:
     void reloadFavoritesLater();
+    // Run thread: moves the run's temporary folder into this controller's, before the engine removes it.
+    static RunFiles takeRunFiles(KPRuntimeActionContext&);
     void insertTextMessage(const Orvex::String&);
     void insertAttachmentMessage(const Orvex::String& name, const Orvex::Data&);
     void insertFile(const Orvex::Data&, const Orvex::String& extension);
-    void insertMessageForURL(const Orvex::URL&, const Orvex::String& runFolder);
+    void insertMessageForURL(const Orvex::URL&, const RunFiles&);
     void insertMessageForLocation(double latitude, double longitude, const Orvex::String& description);
     void insertTemplateMessage(const Orvex::Value& image, const Orvex::String& caption);
     void insertMessageForChatMessage(const KPChatMessage&);
@@ -124,6 +136,7 @@ private:
     Insert m_insert;
     StyleRequest m_styleRequest;
     Orvex::RefPtr<KPMessageFavoritesViewController> m_favorites;
+    Orvex::RefPtr<KPIMessageFixTransitioningDelegate> m_iMessageFixTransitioningDelegate;
     std::atomic<int64_t> m_style { Compact };
     std::atomic<int> m_queued { 0 };
     std::atomic<int> m_running { 0 };
