@@ -89,13 +89,12 @@ ORVEX_DEFINE_CLASS(ReminderActionIconEditing)
 
 namespace HostRemindersActivity {
 
-RefPtr<KPRemindersHostViewController> makeScreen(const String& listIdentifier)
+RefPtr<KPRemindersHostViewController> makeScreen(const String& listIdentifier, RefPtr<SegmentedControl> switcher, uint64_t activityIndex)
 {
     auto screen = KPRemindersHostViewController::newInstance();
     RefPtr<KPCalendarsViewController> lists = screen->calendarsViewController();
     lists->setRemindersDataSource(KPRemindersDataSourceImpl::sharedInstance());
-    // The window of `orvex reminders` holds this one activity.
-    lists->setActivitySwitcher(make<SegmentedControl>(std::vector<String> { "Reminders" }));
+    lists->setActivitySwitcher(std::move(switcher));
     lists->setActivityIndex(activityIndex);
     if (!listIdentifier.isNull())
         lists->setCalendarIdentifierToSelect(listIdentifier);

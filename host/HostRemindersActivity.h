@@ -3,6 +3,9 @@
 #include "core/RefPtr.h"
 #include "runtime/String.h"
 
+namespace Orvex {
+class SegmentedControl;
+}
 class KPRemindersHostViewController;
 class KPRemindersViewController;
 class KPReminder;
@@ -14,11 +17,10 @@ class KPReminder;
 // name and icon in the icon editor, attached again when saved). Main thread.
 namespace HostRemindersActivity {
 
-// The segment of the reminders among the host's activities.
-inline constexpr uint64_t activityIndex = 0;
-
-// A null identifier opens the list the screen opens by itself.
-Orvex::RefPtr<KPRemindersHostViewController> makeScreen(const Orvex::String& listIdentifier);
+// A null identifier opens the list the screen opens by itself; the switcher is the host's activity
+// switcher, whose segment `activityIndex` stands for the reminders.
+Orvex::RefPtr<KPRemindersHostViewController> makeScreen(
+    const Orvex::String& listIdentifier, Orvex::RefPtr<Orvex::SegmentedControl> switcher, uint64_t activityIndex);
 
 // Installs the action editor for every reminders screen while the object lives.
 class ActionEditor final {

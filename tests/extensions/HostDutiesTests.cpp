@@ -25,6 +25,7 @@
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
 #include "ui/Presenter.h"
+#include "ui/Control.h"
 #include "ui/SegmentedControl.h"
 #include "viewers/KPActionIconEditor.h"
 #include <SDL2/SDL.h>
@@ -109,7 +110,8 @@ TEST(HostDuties, TheRemindersAreRegisteredAtStart)
 // `orvex reminders --list ID` shows the host screen in a window with its lists screen given the shared data
 // source, the host's activity switcher on this activity's segment, and the list asked for opened (not the
 // one the settings remember); the reminders screen's action editor is the host's: choosing puts a copy of
-// the store's action on the reminder as its own, editing attaches the edited copy once it is saved.
+// the store's action on the reminder as its own, editing attaches the edited copy once it is saved. The
+// switcher's segments are the host's activities, and choosing one shows it.
 TEST(HostDuties, TheRemindersActivityOpensTheListAskedForWithTheHostsActionEditor)
 {
     OrvexTest::VirtualDisplay display;
@@ -202,7 +204,39 @@ TEST(HostDuties, TheRemindersActivityOpensTheListAskedForWithTheHostsActionEdito
                     EXPECT_EQ(edited->uid(), chosen->uid()) << "edited, the action stays the reminder's";
             }
         }
-        checked = opened && chosen && edited && edited != chosen;
+        // The switcher's other segment puts the launcher in the reminders' place, with the switcher in its
+        // bar, and back.
+        bool switched = false;
+        if (opened) {
+            auto choose = [](SegmentedControl& switcher, int64_t segment) {
+                RunLoop::performOnMainAndWait([&] {
+                    switcher.setSelectedSegmentIndex(segment);
+                    switcher.sendActionsForControlEvents(ControlEvent::ValueChanged);
+                });
+            };
+            RefPtr<SegmentedControl> switcher;
+            RunLoop::performOnMainAndWait([&] { switcher = host->calendarsViewController()->activitySwitcher(); });
+            EXPECT_EQ(switcher->numberOfSegments(), 2u);
+            EXPECT_EQ(switcher->titleForSegmentAtIndex(0), String("Actions"));
+            choose(*switcher, 0);
+            bool launcher = OrvexTest::waitOnMainUntil([&] {
+                RefPtr<ViewController> root = Presenter::current()->rootViewController();
+                RefPtr<ViewController> shown = root ? root->presentedViewController() : nullptr;
+                return shown && !dynamic_cast<KPRemindersHostViewController*>(shown.get()) && shown->title() == String("Actions")
+                    && switcher->superview() && switcher->superview()->isDescendantOfView(*shown->view());
+            });
+            EXPECT_TRUE(launcher) << "the launcher takes the reminders' place";
+            if (launcher) {
+                choose(*switcher, 1);
+                switched = OrvexTest::waitOnMainUntil([&] {
+                    RefPtr<ViewController> root = Presenter::current()->rootViewController();
+                    auto* again = root ? dynamic_cast<KPRemindersHostViewController*>(root->presentedViewController().get()) : nullptr;
+                    return again && again->isReady() && again->calendarsViewController()->activitySwitcher() == switcher;
+                });
+                EXPECT_TRUE(switched) << "and the reminders come back";
+            }
+        }
+        checked = opened && chosen && edited && edited != chosen && switched;
         SDL_Event close {};
         close.type = SDL_WINDOWEVENT;
         close.window.event = SDL_WINDOWEVENT_CLOSE;
