@@ -1,4 +1,12 @@
 #include "ExtensionProcess.h"
+#include "engine/KPLocalActionContext.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTasks.h"
+#include "glance/KPGlance.h"
+#include "reminders/KPRemindersConstants.h"
+#include "runtime/Array.h"
+#include "support/FlowTestSupport.h"
+#include <atomic>
 #include "HostCommands.h"
 #include "HostOrvexSupport.h"
 #include "HostReminders.h"
@@ -105,6 +113,65 @@ TEST(HostDuties, TheRemindersAreRegisteredAtStart)
     }
     EXPECT_FALSE(KPRemindersDataSource::sharedInstance());
     EXPECT_FALSE(isRegistered());
+}
+
+// While `orvex` shows an activity, a reminder's action runs in the background as it is due and its outcome
+// comes back into the reminder: the scheduler finds the action through the reminders data source, and
+// the end of the run reaches the data source, as the host registered it.
+TEST(HostDuties, AReminderActionRunsInTheBackgroundWhileTheLauncherShows)
+{
+    OrvexTest::VirtualDisplay display;
+    if (display.name().empty()) {
+        ORVEX_DISPLAY_UNAVAILABLE("Xvfb could not start (is the xvfb package installed?)");
+    }
+    OrvexTest::TemporaryDirectory home;
+    OrvexTest::ScopedEnvironment environment({ { "ORVEX_HOME", home.path().c_str() }, { "DISPLAY", display.name().c_str() },
+        { "WAYLAND_DISPLAY", nullptr }, { "SDL_VIDEODRIVER", "x11" } });
+    auto dataSource = KPRemindersDataSourceImpl::sharedInstance();
+    RefPtr<KPCalendar> garden = dataSource->newCalendar();
+    garden->setTitle("Garden");
+    ASSERT_TRUE(dataSource->saveCalendar(*garden, nullptr));
+
+    // The action's background workflow, due at once, leaves a glance.
+    std::atomic<int> runs { 0 };
+    auto probe = FlowProbe::create("Water", [&](KPRuntimeActionContext& context, FlowProbe&) {
+        context.setValueForVariable("$glance", Value(make<KPGlance>()));
+        ++runs;
+        return 0;
+    });
+    auto background = KPTasks::tasksWithTaskArray({ probe });
+    background->setTasksType(8);
+    background->setPriority(0);
+    auto watering = KPAction::actionWithUid("reminder:4D7C9F3B-2E5A-4B8C-9D1E-6F0A2B3C4D5E", "Water the plants", nullptr, -1, nullptr,
+        KPTasks::tasksWithTaskArray({ FlowProbe::create("Main") }), nullptr);
+    watering->setWorkflows(Array::create({ Value(background) }));
+    background->setAction(watering.get());
+    RefPtr<KPReminder> plants = dataSource->newReminder();
+    plants->setCalendar(garden);
+    plants->setTitle("Plants");
+    plants->setAction(watering);
+    ASSERT_TRUE(dataSource->saveReminder(*plants, nullptr));
+
+    std::atomic<bool> cameBack { false };
+    auto observer = NotificationCenter::defaultCenter().addObserver(
+        NOTIFICATION_REMINDER_ACTION_FINISHED_IN_BACKGROUND, [&](const Notification&) { cameBack = true; });
+    std::thread person([&] {
+        EXPECT_TRUE(OrvexTest::waitUntil([&] { return cameBack.load(); }, std::chrono::seconds(30))) << "the background run did not come back";
+        SDL_Event quit {};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    });
+    const char* command[] = { "orvex", "launcher" };
+    int status = hostMain(2, const_cast<char**>(command));
+    person.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_GE(runs.load(), 1);
+    RefPtr<KPReminder> stored = dataSource->reminderByCalendarItemIdentifier(plants->calendarItemIdentifier());
+    ASSERT_TRUE(stored && stored->action());
+    EXPECT_TRUE(stored->action()->glance()) << "the run's glance is kept with the reminder's action";
+    while (RunLoop::main().runOnce()) { }
+    Presenter::setCurrent(nullptr);
+    KPOrvexSupport::setOrvexSupport(nullptr);
 }
 
 // `orvex reminders --list ID` shows the host screen in a window with its lists screen given the shared data
