@@ -35,7 +35,16 @@
 #include "ui/Presenter.h"
 #include "ui/Control.h"
 #include "ui/SegmentedControl.h"
-#include "viewers/KPActionIconEditor.h"
+#include "HostActionEditor.h"
+#include "engine/KPTask.h"
+#include "forms/KPDynamicFormEditor.h"
+#include "forms/KPForm.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "tasks/flow/KPTask_Evaluate.h"
+#include "ui/NavigationController.h"
+#include "ui/ScriptedPresenter.h"
+#include "ui/AlertController.h"
+#include "ui/TextField.h"
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <thread>
@@ -115,6 +124,73 @@ TEST(HostDuties, TheRemindersAreRegisteredAtStart)
     EXPECT_FALSE(isRegistered());
 }
 
+// The host's action editor works on a copy: a task's row opens the task's own form, whose saved values go
+// into the copy's task; Save hands the copy back, Cancel nothing, and the action it was copied from stays
+// as it was.
+TEST(HostDuties, TheHostsActionEditorEditsTheTasksOfACopy)
+{
+    OrvexTest::TemporaryDirectory home;
+    OrvexTest::ScopedEnvironment root("ORVEX_HOME", home.path().string());
+    auto presenter = ScriptedPresenter::create();
+    Presenter::setCurrent(presenter);
+    auto evaluate = KPTask::newTask<KPTask_Evaluate>(1);
+    evaluate->setDefaultValue(Value("6*7"));
+    auto original = KPAction::actionWithUid("reminder:6A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", "Count", nullptr, -1, nullptr,
+        KPTasks::tasksWithTaskArray({ evaluate }), nullptr);
+    auto copy = RefPtr<KPAction>(dynamic_cast<KPAction*>(original->clone().get()));
+    ASSERT_TRUE(copy);
+    std::vector<RefPtr<KPAction>> handedBack;
+    int finishedCount = 0;
+    RefPtr<ViewController> screen = presenter->rootViewController();
+    ASSERT_TRUE(HostActionEditor::present(*screen, copy, [&](RefPtr<KPAction> edited) {
+        ++finishedCount;
+        handedBack.push_back(edited);
+    }));
+    auto* navigation = dynamic_cast<NavigationController*>(screen->presentedViewController().get());
+    ASSERT_TRUE(navigation);
+    RefPtr<HostActionEditor> editor(dynamic_cast<HostActionEditor*>(navigation->topViewController().get()));
+    ASSERT_TRUE(editor);
+    editor->view();
+    ASSERT_EQ(editor->numberOfSections(editor->tableView()), 2u) << "the action's rows, then its main workflow";
+    auto tasks = editor->tasksInSection(1);
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_NE(tasks[0].get(), evaluate.get()) << "the copy's own task";
+
+    editor->editTask(*tasks[0]);
+    RefPtr<KPDynamicFormEditor> form;
+    ASSERT_TRUE(RunLoop::main().runUntil([&] {
+        auto* shown = dynamic_cast<NavigationController*>(ViewController::topmostPresented(screen)->navigationController().get());
+        form = shown ? RefPtr<KPDynamicFormEditor>(dynamic_cast<KPDynamicFormEditor*>(shown->topViewController().get())) : nullptr;
+        return form && form->isOnScreen();
+    }, std::chrono::seconds(10)));
+    KPPropertyDescriptor* expression = form->form()->propertyDescriptorByName("defaultValue");
+    ASSERT_TRUE(expression);
+    EXPECT_EQ(form->propertyValue(*expression).string(), "6*7");
+    form->setPropertyValue(*expression, Value("2+2"));
+    form->doSave();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return tasks[0]->defaultValue().string() == "2+2"; }, std::chrono::seconds(10)));
+    EXPECT_EQ(evaluate->defaultValue().string(), "6*7") << "the original is untouched";
+
+    editor->save();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return finishedCount == 1; }, std::chrono::seconds(10)));
+    ASSERT_EQ(handedBack.size(), 1u);
+    EXPECT_EQ(handedBack[0].get(), copy.get());
+    EXPECT_FALSE(screen->presentedViewController()) << "the editor has gone";
+
+    auto again = RefPtr<KPAction>(dynamic_cast<KPAction*>(original->clone().get()));
+    ASSERT_TRUE(HostActionEditor::present(*screen, again, [&](RefPtr<KPAction> edited) {
+        ++finishedCount;
+        handedBack.push_back(edited);
+    }));
+    RefPtr<HostActionEditor> second(dynamic_cast<HostActionEditor*>(
+        dynamic_cast<NavigationController*>(screen->presentedViewController().get())->topViewController().get()));
+    ASSERT_TRUE(second);
+    second->cancel();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return finishedCount == 2; }, std::chrono::seconds(10)));
+    EXPECT_FALSE(handedBack[1]) << "Cancel hands nothing back";
+    Presenter::setCurrent(nullptr);
+}
+
 // While `orvex` shows an activity, a reminder's action runs in the background as it is due and its outcome
 // comes back into the reminder: the scheduler finds the action through the reminders data source, and
 // the end of the run reaches the data source, as the host registered it.
@@ -177,7 +253,8 @@ TEST(HostDuties, AReminderActionRunsInTheBackgroundWhileTheLauncherShows)
 // `orvex reminders --list ID` shows the host screen in a window with its lists screen given the shared data
 // source, the host's activity switcher on this activity's segment, and the list asked for opened (not the
 // one the settings remember); the reminders screen's action editor is the host's: choosing puts a copy of
-// the store's action on the reminder as its own, editing attaches the edited copy once it is saved. The
+// the store's action on the reminder as its own, editing in the host's action editor attaches the edited
+// copy once it is saved. The
 // switcher's segments are the host's activities, and choosing one shows it.
 TEST(HostDuties, TheRemindersActivityOpensTheListAskedForWithTheHostsActionEditor)
 {
@@ -254,19 +331,37 @@ TEST(HostDuties, TheRemindersActivityOpensTheListAskedForWithTheHostsActionEdito
                 EXPECT_EQ(chosen->name(), String("Shout"));
                 EXPECT_TRUE(chosen->uid().startsWith("reminder:")) << chosen->uid().utf8();
                 RunLoop::performOnMainAndWait([&] { shown->editActionForReminder(report); });
-                KPActionIconEditor* editor = nullptr;
+                HostActionEditor* editor = nullptr;
                 EXPECT_TRUE(OrvexTest::waitOnMainUntil([&] {
-                    editor = dynamic_cast<KPActionIconEditor*>(topmost().get());
+                    editor = dynamic_cast<HostActionEditor*>(topmost().get());
                     return editor && editor->isOnScreen();
                 }));
                 if (editor) {
-                    EXPECT_NE(editor->actionIconHolder(), static_cast<KPActionIconHolder*>(chosen.get())) << "the attached action is edited on a copy";
-                    RunLoop::performOnMainAndWait([&] { editor->doSave(); });
+                    EXPECT_NE(editor->action(), chosen.get()) << "the attached action is edited on a copy";
+                    // The person renames it in the name's prompt, then saves.
+                    RunLoop::performOnMainAndWait([&] { editor->editName(); });
+                    AlertController* prompt = nullptr;
+                    EXPECT_TRUE(OrvexTest::waitOnMainUntil([&] {
+                        prompt = dynamic_cast<AlertController*>(topmost().get());
+                        return prompt && prompt->isOnScreen();
+                    }));
+                    if (prompt) {
+                        RunLoop::performOnMainAndWait([&] {
+                            ASSERT_FALSE(prompt->textFields().empty());
+                            EXPECT_EQ(prompt->textFields()[0]->text(), String("Shout"));
+                            prompt->textFields()[0]->setText("Shout Twice");
+                            prompt->selectAction(*prompt->actionWithTitle("OK"));
+                        });
+                    }
+                    EXPECT_TRUE(OrvexTest::waitOnMainUntil([&] { return editor->action()->name() == String("Shout Twice") && topmost().get() == editor; }));
+                    RunLoop::performOnMainAndWait([&] { editor->save(); });
                 }
                 EXPECT_TRUE(OrvexTest::waitOnMainUntil([&] {
                     edited = report->action();
-                    return edited && edited != chosen && !dynamic_cast<KPActionIconEditor*>(topmost().get());
+                    return edited && edited != chosen && !dynamic_cast<HostActionEditor*>(topmost().get());
                 }));
+                if (edited)
+                    EXPECT_EQ(edited->name(), String("Shout Twice"));
                 if (edited)
                     EXPECT_EQ(edited->uid(), chosen->uid()) << "edited, the action stays the reminder's";
             }
