@@ -366,7 +366,7 @@ void MessagesViewController::favoriteChosen(const RefPtr<KPAction>& action, bool
         action->setSlot(store->freeSlotFromIndex(0, nullptr));
         store->addAction(action, nullptr);
         if (action->needsInitialization())
-            action->performInitializationTasks(m_favorites, RefPtr<Object>(this), nullptr);
+            action->performInitializationTasks(RefPtr<Object>(this), RefPtr<Object>(this), nullptr);
     }
     KPSharedFavorites::sharedFavorites(SHARED_FAVORITES_DOMAIN_IMESSAGE)->togglePinnedFavoriteByUID(action->uid());
     reloadFavoritesLater();
