@@ -36,8 +36,10 @@ class KPTasks;
 // triggers, the scheduler) never reach the conversation. Attachments leave through temporary files of
 // its own folder, "Temp/iMessage" of the documents folder, registered as in use for the life of the
 // process; a file of the data root that a run names by its path is not attached unless it is one of the
-// run's own files, while an "lfile:" link attaches the person's file of local storage that it names. Main
-// thread only, but `performStarted` and `performEnded`, which come on the run thread.
+// run's own files (its temporary folder moves into this one when the run ends, until the value is
+// inserted), while an "lfile:" link attaches the person's file of local storage that it names. The
+// chooser is presented in the custom style, laid out by the transitioning delegate this screen keeps.
+// Main thread only, but `performStarted` and `performEnded`, which come on the run thread.
 class MessagesViewController final : public Orvex::ViewController,
                                      public KPActionPerformerDelegate,
                                      public KPActionPerformerHints,
