@@ -193,6 +193,9 @@ public:
     void handleXCallbackURL(KPRuntimeActionContext&, KPTaskResult);
 
     bool performInProgress() const { return m_performInProgress.load(); }
+    // The run thread sets it around each run; an extension whose screen loads again in a process that
+    // lived on clears what the last one left.
+    void setPerformInProgress(bool);
     Orvex::String performingActionUID() const;
     // Whether a run is under way on the run thread, to the last of its end steps (performInProgress
     // ends earlier), or waits for it. A process that ends while this holds cuts a run short.
@@ -330,7 +333,6 @@ private:
     void popupLog(const KPAction&, const Orvex::String& key);
     void removeTemporaryFiles(KPRuntimeActionContext&);
     void saveSuspendedAction(KPRuntimeActionContext&, size_t index);
-    void setPerformInProgress(bool);
     void releaseQueue();
     static void refuseLink(const Orvex::URL&, const Orvex::String& reason);
     // The import question; `accepted` runs once the actions went to the host support.
