@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -59,7 +60,11 @@ int hostMain(int argc, char** argv)
     }
     KPOrvexSupport::setOrvexSupport(Orvex::make<HostOrvexSupport>());
     KPFrameworkStartup::start();
-    HostReminders reminders;
+    // The listing neither runs nor shows an action, so it leaves the reminders unregistered: their
+    // registration makes the performer and its scheduler, which read their suites.
+    std::optional<HostReminders> reminders;
+    if (command != "list")
+        reminders.emplace();
     // Links that tasks open reach the desktop's opener once their run has ended.
     HostURLHandler links;
     KPTask::setURLHandler(&links);
