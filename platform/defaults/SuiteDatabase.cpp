@@ -202,8 +202,9 @@ SuiteDatabase::Status SuiteDatabase::configure()
     // loss can undo the commits made since the log was last synced: at a checkpoint (which synchronize
     // forces) and when the connection that made them closes.
     const char* setup = "PRAGMA journal_mode = WAL;"
-                        "PRAGMA synchronous = NORMAL;"
-                        "CREATE TABLE IF NOT EXISTS defaults ("
+                        "PRAGMA synchronous = NORMAL;";
+    // The check has read the schema: a file that has the table is not asked to make it again.
+    const char* table = "CREATE TABLE IF NOT EXISTS defaults ("
                         " id INTEGER PRIMARY KEY,"
                         " key TEXT NOT NULL UNIQUE,"
                         " value BLOB NOT NULL);";
@@ -211,6 +212,9 @@ SuiteDatabase::Status SuiteDatabase::configure()
     m_committed = false;
     sqlite3_wal_hook(m_database, &SuiteDatabase::logCommitted, this);
     status = check(sqlite3_exec(m_database, setup, nullptr, nullptr, nullptr));
+    if (status == Status::Ok
+        && sqlite3_table_column_metadata(m_database, "main", "defaults", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != SQLITE_OK)
+        status = check(sqlite3_exec(m_database, table, nullptr, nullptr, nullptr));
     if (status != Status::Ok)
         return status;
     // The log outlives the connection; closing checkpoints only as makeCommitsDurable decides.
