@@ -411,6 +411,7 @@ bool KPRemindersDataSourceImpl::hasPendingStoreChangedNotification() const
 
 void KPRemindersDataSourceImpl::handleExternalReminderStoreChanged()
 {
+    followCachedReminders();
     {
         std::lock_guard lock(m_changeLock);
         if (m_lastLocalChangeDate && Clock::now().timeIntervalSince(*m_lastLocalChangeDate) <= localChangeEchoWindow)
@@ -515,10 +516,65 @@ void KPRemindersDataSourceImpl::scheduleAction(KPAction& action, bool completed)
 
 void KPRemindersDataSourceImpl::unscheduleAction(KPAction& action)
 {
-    KPActionPerformer::actionPerformer()->scheduler().removeAction(action);
-    if (action.location()) {
-        RefPtr<KPAction> protectedAction(&action);
-        RunLoop::main().post([protectedAction] { KPLocationManager::locationManager()->stopMonitoringRegionForAction(*protectedAction); });
+    // On the main queue too, after what was posted before: the scheduler asks this data source while
+    // it holds its list, so it is never called under the locks of the cache or of a reminder. Until
+    // then the veto keeps the action from running.
+    RefPtr<KPAction> protectedAction(&action);
+    RunLoop::main().post([protectedAction] {
+        KPActionPerformer::actionPerformer()->scheduler().removeAction(*protectedAction);
+        if (protectedAction->location())
+            KPLocationManager::locationManager()->stopMonitoringRegionForAction(*protectedAction);
+    });
+}
+
+void KPRemindersDataSourceImpl::followCachedReminders()
+{
+    RefPtr<KPRemindersDataSourceImpl> self = protectedThis();
+    // On the store's queue: the store is read, and the change's own thread goes on.
+    m_queue.post([self] {
+        std::vector<std::pair<String, RefPtr<KPReminder>>> cached;
+        {
+            std::lock_guard lock(self->m_actionsLock);
+            for (const auto& [uid, reminder] : self->m_remindersByActionUID)
+                cached.emplace_back(uid, reminder);
+        }
+        for (const auto& [uid, known] : cached)
+            self->followCachedReminder(uid, *known);
+    });
+}
+
+void KPRemindersDataSourceImpl::followCachedReminder(const String& uid, KPReminder& known)
+{
+    RefPtr<KPReminder> current = reminderByCalendarItemIdentifier(known.calendarItemIdentifier());
+    if (!current) {
+        // Deleted elsewhere: its action leaves the scheduler.
+        deleteCachedActionForReminder(known);
+        return;
+    }
+    auto* before = dynamic_cast<KPReminderImpl*>(&known);
+    auto* now = dynamic_cast<KPReminderImpl*>(current.get());
+    if (!before || !now)
+        return;
+    bool completed = current->isCompleted();
+    if (before->reminder().notes() == now->reminder().notes() && known.isCompleted() == completed
+        && known.calendar() && current->calendar() && known.calendar()->isEqual(*current->calendar()))
+        return;
+    // Reading the block caches a newer version of the action; a block without one drops it.
+    RefPtr<KPAction> action = current->action();
+    if (!action || action->uid() != uid)
+        return;
+    std::lock_guard lock(m_actionsLock);
+    auto owner = m_actionsUIDByReminderUID.find(current->calendarItemIdentifier());
+    if (owner == m_actionsUIDByReminderUID.end() || owner->second != uid)
+        return;
+    auto cachedReminder = m_remindersByActionUID.find(uid);
+    bool wasCompleted = cachedReminder != m_remindersByActionUID.end() && cachedReminder->second
+        ? cachedReminder->second->isCompleted()
+        : !completed;
+    m_remindersByActionUID[uid] = current;
+    if (wasCompleted != completed) {
+        if (auto cachedAction = m_actionsByUID.find(uid); cachedAction != m_actionsByUID.end() && cachedAction->second)
+            scheduleAction(*cachedAction->second, completed);
     }
 }
 
@@ -599,9 +655,16 @@ void KPRemindersDataSourceImpl::performEnded(KPRuntimeActionContext* context, in
         return;
     Value glance = context->valueForVariable(KPVariableNames::shared().glance);
     RefPtr<KPRemindersDataSourceImpl> self = protectedThis();
-    RunLoop::main().post([self, reminder, ran, glance] {
+    RunLoop::main().post([self, cached = reminder, ran, glance] {
+        // The reminder as the store holds it now: while the action ran it may have been changed or
+        // deleted elsewhere, and writing the wrapper read before would undo that.
+        RefPtr<KPReminder> reminder = self->reminderByCalendarItemIdentifier(cached->calendarItemIdentifier());
+        if (!reminder) {
+            Log::write("The reminder of '%@' is gone: its background run leaves nothing to keep", { ran->name() });
+            return;
+        }
         RefPtr<KPAction> action = reminder->action();
-        if (!action)
+        if (!action || action->uid() != ran->uid())
             return;
         action->calculateDecorationAppUIDs();
         RefPtr<KPGlance> newGlance = glance.asRef<KPGlance>();

@@ -25,7 +25,10 @@ class KPRemindersDataSourceImpl;
 // by the time its block was written), the known tags and when this process last changed the store.
 //
 // Locks nest only as: the settings lock, then the data source's, then the action cache's; a reminder's
-// own, then the action cache's. Nothing waits on the store queue while holding one of them.
+// own, then the action cache's. Nothing waits on the store queue while holding one of them, and the
+// scheduler, which asks this data source while it holds its list, is told of changes on the main queue.
+// What a reminder's action does follows the store: the cached reminders are read again when the store
+// changes, and a background run's outcome goes into the reminder as the store holds it then.
 class KPRemindersDataSourceImpl final : public KPRemindersDataSource {
     ORVEX_OBJECT(KPRemindersDataSourceImpl, KPRemindersDataSource)
 public:
@@ -132,6 +135,10 @@ private:
     // After a save: the saved wrapper answers for the action, and the scheduler follows its completion.
     void followSavedReminder(KPAction&, KPReminder&);
     void unscheduleAction(KPAction&);
+    // The reminders whose actions are cached, read again after a change of the store: one completed,
+    // moved or deleted elsewhere is vetoed or leaves the scheduler, and one reopened comes back.
+    void followCachedReminders();
+    void followCachedReminder(const Orvex::String& uid, KPReminder& known);
     Orvex::RefPtr<KPAction> makeCalendarAction(const KPCalendar&, const Orvex::String& uid);
     // A list whose settings reminder was made anew: its hidden action moves to the new identity.
     void migrateCalendarIdentity(const KPCalendar&, const Orvex::String& identity);
