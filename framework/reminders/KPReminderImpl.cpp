@@ -155,7 +155,7 @@ void KPReminderImpl::updateNotes(RefPtr<KPAction> action)
     if (action || needed) {
         KPReminderNotesBlock::Written written;
         written.action = action;
-        written.actionTimestamp = Clock::now().timeIntervalSince1970();
+        written.actionTimestamp = action ? m_dataSource->nextActionTimestamp(action->uid()) : Clock::now().timeIntervalSince1970();
         written.flagged = m_flagged;
         written.relativeDueDate = m_relativeDueDate;
         written.locationAlarm = getLocationForReminder(*this);

@@ -470,6 +470,16 @@ void KPRemindersDataSourceImpl::cacheAction(RefPtr<KPAction> action, KPReminder&
     scheduleAction(*action, reminder.isCompleted());
 }
 
+double KPRemindersDataSourceImpl::nextActionTimestamp(const String& uid)
+{
+    double now = secondsSince1970();
+    std::lock_guard lock(m_actionsLock);
+    auto known = m_actionTimestampsByUID.find(uid);
+    if (known == m_actionTimestampsByUID.end() || now > known->second)
+        return now;
+    return known->second + 0.001;
+}
+
 void KPRemindersDataSourceImpl::followSavedReminder(KPAction& action, KPReminder& reminder)
 {
     // A save within the clock's resolution of the block's writing leaves the cached version in place;

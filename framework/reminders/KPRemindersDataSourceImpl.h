@@ -107,6 +107,10 @@ public:
     // The actions attached to reminders.
     Orvex::RefPtr<KPAction> cachedActionForReminder(const KPReminder&);
     void cacheAction(Orvex::RefPtr<KPAction>, KPReminder&, double timestamp);
+    // The time to write a new version of the action with: now, or just after the cached version when
+    // that one claims a later time (written by a device whose clock is ahead), so that what this
+    // process writes is the newest.
+    double nextActionTimestamp(const Orvex::String& uid);
     void deleteCachedActionForReminder(const KPReminder&);
     void deleteActionForCalendar(const KPCalendar&);
     // The reminder whose action has the uid, as last cached.
