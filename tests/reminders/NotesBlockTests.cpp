@@ -211,6 +211,13 @@ TEST_F(NotesBlockTest, ALocationAlarmIsReadFromTheBlockOnlyForTemplates)
     read->setTitle("Water the plants");
     ASSERT_TRUE(dataSource()->saveReminder(*read, nullptr));
     EXPECT_EQ(reread(*reminder)->alarms().size(), 1u) << "not added twice";
+    // Removed by another program, the place stays removed when the reminder moves into a template.
+    auto item = store()->calendarItem(reminder->calendarItemIdentifier());
+    item->setAlarms({});
+    ASSERT_TRUE(store()->save(*item));
+    auto moved = reread(*reminder);
+    moved->setCalendar(makeList("Trips", true));
+    EXPECT_TRUE(moved->alarms().empty());
 
     auto packing = makeList("Packing", true);
     auto kept = addReminder(packing, "Passport", [&](KPReminder& r) {
