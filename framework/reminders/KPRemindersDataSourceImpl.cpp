@@ -148,8 +148,9 @@ std::optional<std::vector<RefPtr<EventCalendar>>> KPRemindersDataSourceImpl::cal
     if (!calendar || calendar->calendarType() == KPCalendarTypeSmartList)
         return std::nullopt;
     String identifier = calendar->calendarIdentifier();
+    // A list without an identifier is no list of the store.
     if (identifier.isEmpty())
-        return std::nullopt;
+        return std::vector<RefPtr<EventCalendar>>();
     std::vector<String> wanted = identifier.split(",");
     std::vector<RefPtr<EventCalendar>> kept;
     for (auto& list : store()->calendars(CalendarEntityType::Reminder)) {

@@ -62,12 +62,15 @@ TEST_F(DataSourceTest, ListingsGiveOpenRemindersFirstAndLeaveSettingsRemindersOu
     static_cast<KPCalendarImpl&>(*both).calendar()->setCalendarIdentifier(chores->calendarIdentifier() + "," + errands->calendarIdentifier());
     auto gone = dataSource()->newCalendar();
     static_cast<KPCalendarImpl&>(*gone).calendar()->setCalendarIdentifier("no-such-list");
+    auto unnamed = dataSource()->newCalendar();
+    static_cast<KPCalendarImpl&>(*unnamed).calendar()->setCalendarIdentifier(String());
     for (const auto& test : std::vector<Case> {
              { "a smart list covers every list", dataSource()->customCalendars()[2], 3 },
              { "two identifiers joined by a comma", both, 3 },
              { "no list at all", nullptr, 3 },
              // A deleted list's wrapper must not reach every list's reminders (Select All and Delete).
              { "an identifier that names no list", gone, 0 },
+             { "a list without an identifier", unnamed, 0 },
          }) {
         EXPECT_EQ(list(test.calendar).size(), test.expected) << test.what;
     }
