@@ -152,6 +152,7 @@ TEST_F(NotesBlockTest, AChangeOfTheActionHereWinsOverALaterClock)
     auto read = reread(*reminder);
     ASSERT_TRUE(read->action());
     EXPECT_EQ(read->action()->name(), "Water twice");
+    EXPECT_FALSE(read->action()->promptToLaunch()) << "still signed by this machine";
 }
 
 TEST_F(NotesBlockTest, TheActionsVariablesStayOnThisMachine)
