@@ -103,12 +103,14 @@ void KPRemindersDataSourceImpl::releaseResources()
         std::lock_guard lock(m_changeLock);
         m_localChangeDelayedNotificationTimer.invalidate();
     }
-    // Wrappers hold the data source: the caches let go of them.
-    std::lock_guard lock(m_actionsLock);
-    m_actionsByUID.clear();
-    m_actionTimestampsByUID.clear();
-    m_remindersByActionUID.clear();
-    m_actionsUIDByReminderUID.clear();
+    // Wrappers hold the data source: the caches let go of them, one lock at a time.
+    {
+        std::lock_guard lock(m_actionsLock);
+        m_actionsByUID.clear();
+        m_actionTimestampsByUID.clear();
+        m_remindersByActionUID.clear();
+        m_actionsUIDByReminderUID.clear();
+    }
     std::lock_guard settings(m_settingsLock);
     m_settingsReminders.reset();
 }
@@ -674,9 +676,11 @@ void KPRemindersDataSourceImpl::performEnded(KPRuntimeActionContext* context, in
             Log::write("The reminder of '%@' is gone: its background run leaves nothing to keep", { ran->name() });
             return;
         }
-        RefPtr<KPAction> action = reminder->action();
-        if (!action || action->uid() != ran->uid())
+        RefPtr<KPAction> cachedAction = reminder->action();
+        if (!cachedAction || cachedAction->uid() != ran->uid())
             return;
+        // A new version, which the cache takes in place of the one the scheduler's thread may be reading.
+        RefPtr<KPAction> action(static_cast<KPAction*>(cachedAction->clone().get()));
         action->calculateDecorationAppUIDs();
         RefPtr<KPGlance> newGlance = glance.asRef<KPGlance>();
         action->setGlance(newGlance);

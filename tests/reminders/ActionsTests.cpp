@@ -270,10 +270,8 @@ TEST_F(ActionsTest, TheCacheNeverWaitsForTheSchedulersList)
 
     auto completed = reread(*plants);
     completed->setCompleted(true);
-    RefPtr<KPAction> action = completed->action();
-    ASSERT_TRUE(action);
-    EXPECT_TRUE(returnsWithin([&] { dataSource()->cacheAction(action, *completed, Clock::now().timeIntervalSince1970() + 10); },
-        [&] { gate->released = true; }));
+    ASSERT_TRUE(completed->action());
+    EXPECT_TRUE(returnsWithin([&] { EXPECT_TRUE(dataSource()->saveReminder(*completed, nullptr)); }, [&] { gate->released = true; }));
     gate->released = true;
     asking.join();
     drainMainLoop();
