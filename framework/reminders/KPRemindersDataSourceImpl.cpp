@@ -185,14 +185,18 @@ void KPRemindersDataSourceImpl::listRemindersForCalendar(
 {
     std::lock_guard lock(m_lock);
     RefPtr<KPRemindersDataSourceImpl> self = protectedThis();
-    m_queue.post([self, calendar, completion = std::move(completion), includeCompleted, includeHidden] {
+    auto answer = std::make_shared<ListCompletion>(std::move(completion));
+    bool posted = m_queue.post([self, calendar, answer, includeCompleted, includeHidden] {
         KPReminders reminders = self->fetch(calendar.get(), false, includeHidden);
         if (includeCompleted) {
             KPReminders completed = self->fetch(calendar.get(), true, includeHidden);
             reminders.insert(reminders.end(), completed.begin(), completed.end());
         }
-        completion(std::move(reminders));
+        (*answer)(std::move(reminders));
     });
+    // Released, the data source reads the store no more: the listing answers at once with nothing.
+    if (!posted)
+        (*answer)({});
 }
 
 void KPRemindersDataSourceImpl::listCompletedRemindersForCalendar(
@@ -200,9 +204,9 @@ void KPRemindersDataSourceImpl::listCompletedRemindersForCalendar(
 {
     std::lock_guard lock(m_lock);
     RefPtr<KPRemindersDataSourceImpl> self = protectedThis();
-    m_queue.post([self, calendar, completion = std::move(completion), includeHidden] {
-        completion(self->fetch(calendar.get(), true, includeHidden));
-    });
+    auto answer = std::make_shared<ListCompletion>(std::move(completion));
+    if (!m_queue.post([self, calendar, answer, includeHidden] { (*answer)(self->fetch(calendar.get(), true, includeHidden)); }))
+        (*answer)({});
 }
 
 KPReminders KPRemindersDataSourceImpl::remindersForCalendar(RefPtr<KPCalendar> calendar, bool, bool)

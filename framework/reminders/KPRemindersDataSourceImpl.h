@@ -43,7 +43,7 @@ public:
     // the performer and of its background scheduler; what every executable that runs reminder actions
     // does at start.
     static void installInProcess();
-    // Stops observing the store.
+    // Stops observing the store and reading it: a listing asked for later answers at once with nothing.
     void releaseResources();
 
     Orvex::RefPtr<Orvex::EventStore> store() const;

@@ -12,6 +12,7 @@ struct KPRemindersStoreQueue::State {
     std::condition_variable condition;
     std::deque<std::function<void()>> work;
     bool stopping { false };
+    bool finished { false };
     std::thread::id thread;
 };
 
@@ -41,15 +42,18 @@ KPRemindersStoreQueue::~KPRemindersStoreQueue()
         m_thread.join();
 }
 
-void KPRemindersStoreQueue::post(std::function<void()> work)
+bool KPRemindersStoreQueue::post(std::function<void()> work)
 {
     std::lock_guard lock(m_state->mutex);
+    if (m_state->finished)
+        return false;
     m_state->work.push_back(std::move(work));
     if (!m_thread.joinable()) {
         m_thread = std::thread(runStoreQueue, m_state);
         m_state->thread = m_thread.get_id();
     }
     m_state->condition.notify_one();
+    return true;
 }
 
 void KPRemindersStoreQueue::finish()
@@ -58,13 +62,12 @@ void KPRemindersStoreQueue::finish()
         std::lock_guard lock(m_state->mutex);
         m_state->work.clear();
         m_state->stopping = true;
+        m_state->finished = true;
     }
     m_state->condition.notify_all();
     if (!m_thread.joinable() || m_thread.get_id() == std::this_thread::get_id())
         return;
     m_thread.join();
-    std::lock_guard lock(m_state->mutex);
-    m_state->stopping = false;
 }
 
 bool KPRemindersStoreQueue::isCurrent() const

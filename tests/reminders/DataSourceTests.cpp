@@ -14,6 +14,7 @@
 #include "support/VirtualClock.h"
 #include "utilities/NSDateExtended.h"
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 
 using namespace Orvex;
@@ -74,6 +75,27 @@ TEST_F(DataSourceTest, ListingsGiveOpenRemindersFirstAndLeaveSettingsRemindersOu
          }) {
         EXPECT_EQ(list(test.calendar).size(), test.expected) << test.what;
     }
+}
+
+// Released, as a process's data source is when the process ends, the data source reads the store no
+// more: a listing asked for later (a counter's refresh, a screen's) answers at once with nothing.
+TEST_F(DataSourceTest, AReleasedDataSourceListsNothingMore)
+{
+    addReminder(makeList("Chores"), "Sweep");
+    auto released = make<KPRemindersDataSourceImpl>();
+    std::atomic<int> answers { 0 };
+    std::atomic<size_t> listed { 0 };
+    auto count = [&](KPReminders reminders) {
+        listed = reminders.size();
+        ++answers;
+    };
+    released->listReminders(count, true, false);
+    ASSERT_TRUE(waitUntil([&] { return answers.load() == 1; }));
+    EXPECT_EQ(listed.load(), 1u);
+    released->releaseResources();
+    released->listReminders(count, true, false);
+    EXPECT_EQ(answers.load(), 2) << "at once";
+    EXPECT_EQ(listed.load(), 0u);
 }
 
 TEST_F(DataSourceTest, CalendarTypesAndSmartLists)
