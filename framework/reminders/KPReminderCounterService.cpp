@@ -8,7 +8,6 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/WeakPtr.h"
 #include "services/KPLocationManager.h"
-#include <thread>
 
 using namespace Orvex;
 
@@ -26,7 +25,10 @@ KPReminderCounterService::KPReminderCounterService(RefPtr<KPRemindersDataSource>
     }
 }
 
-KPReminderCounterService::~KPReminderCounterService() = default;
+KPReminderCounterService::~KPReminderCounterService()
+{
+    releaseResources();
+}
 
 RefPtr<KPReminderCounterService> KPReminderCounterService::serviceWithRemindersDataSource(RefPtr<KPRemindersDataSource> dataSource)
 {
@@ -37,6 +39,14 @@ void KPReminderCounterService::releaseResources()
 {
     m_observers.clear();
     stopRefreshing();
+    std::vector<std::unique_ptr<Thread>> refreshes;
+    {
+        std::lock_guard lock(m_refreshesLock);
+        m_released = true;
+        refreshes.swap(m_refreshes);
+    }
+    // Destroying a refresh's thread waits for it.
+    refreshes.clear();
 }
 
 RefPtr<KPReminderCounts> KPReminderCounterService::countsForCalendar(const KPCalendar& calendar) const
@@ -66,8 +76,11 @@ void KPReminderCounterService::stopRefreshing()
 
 void KPReminderCounterService::refresh()
 {
-    RefPtr<KPReminderCounterService> self(this);
-    std::thread([self] { self->refreshImpl(); }).detach();
+    std::lock_guard lock(m_refreshesLock);
+    if (m_released)
+        return;
+    std::erase_if(m_refreshes, [](const std::unique_ptr<Thread>& refresh) { return refresh->isFinished(); });
+    m_refreshes.push_back(std::make_unique<Thread>("Reminder counts", [this] { refreshImpl(); }));
 }
 
 void KPReminderCounterService::refreshImpl()
@@ -77,8 +90,12 @@ void KPReminderCounterService::refreshImpl()
     std::lock_guard lock(m_lock);
     m_refreshing = true;
     KPCalendars lists = m_remindersDataSource->allCalendars();
-    RefPtr<KPReminderCounterService> self(this);
-    m_remindersDataSource->listReminders([self, lists](KPReminders reminders) {
+    // Weak: the service's end waits for this thread, never for the store's answer.
+    WeakPtr<KPReminderCounterService> weak(this);
+    m_remindersDataSource->listReminders([weak, lists](KPReminders reminders) {
+        auto self = weak.strongRef();
+        if (!self)
+            return;
         Results results;
         for (const auto& list : lists)
             results[list->calendarIdentifier()] = list->countReminders(reminders);
