@@ -209,6 +209,15 @@ void KPRemindersDataSourceImpl::listCompletedRemindersForCalendar(
         (*answer)({});
 }
 
+void KPRemindersDataSourceImpl::listRemindersForPredicate(ReminderQuery query, ListCompletion completion)
+{
+    std::lock_guard lock(m_lock);
+    RefPtr<KPRemindersDataSourceImpl> self = protectedThis();
+    auto answer = std::make_shared<ListCompletion>(std::move(completion));
+    if (!m_queue.post([self, query = std::move(query), answer] { (*answer)(self->wrap(self->store()->reminders(query), true)); }))
+        (*answer)({});
+}
+
 KPReminders KPRemindersDataSourceImpl::remindersForCalendar(RefPtr<KPCalendar> calendar, bool, bool)
 {
     return fetch(calendar.get(), false, true);

@@ -14,6 +14,7 @@ namespace Orvex {
 class CalendarReminder;
 class EventCalendar;
 class EventStore;
+struct ReminderQuery;
 }
 
 class KPRemindersDataSourceImpl;
@@ -77,6 +78,8 @@ public:
 
     // Listings.
     void listCompletedRemindersForCalendar(Orvex::RefPtr<KPCalendar>, ListCompletion, bool includeHidden);
+    // The store's answer to the query, every reminder it names wrapped (settings reminders included).
+    void listRemindersForPredicate(Orvex::ReminderQuery, ListCompletion);
     KPCalendars calendars(bool sorted);
     // In ascending display order; equal orders keep their order.
     KPCalendars sortedCalendars(KPCalendars);

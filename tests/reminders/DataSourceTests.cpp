@@ -65,6 +65,21 @@ TEST_F(DataSourceTest, ListingsGiveOpenRemindersFirstAndLeaveSettingsRemindersOu
     static_cast<KPCalendarImpl&>(*gone).calendar()->setCalendarIdentifier("no-such-list");
     auto unnamed = dataSource()->newCalendar();
     static_cast<KPCalendarImpl&>(*unnamed).calendar()->setCalendarIdentifier(String());
+    // A query of the store's own, answered as the store answers it.
+    ReminderQuery completedOfChores;
+    completedOfChores.completion = ReminderQuery::Completion::Completed;
+    completedOfChores.calendars = { static_cast<KPCalendarImpl&>(*chores).calendar() };
+    std::atomic<bool> answered { false };
+    KPReminders completed;
+    dataSource()->listRemindersForPredicate(completedOfChores, [&](KPReminders reminders) {
+        completed = std::move(reminders);
+        answered = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return answered.load(); }));
+    auto completedTitles = titles(completed);
+    std::sort(completedTitles.begin(), completedTitles.end());
+    EXPECT_EQ(completedTitles, (std::vector<std::string> { CALENDAR_SETTINGS_REMINDER_TITLE, "Done already" }));
+
     for (const auto& test : std::vector<Case> {
              { "a smart list covers every list", dataSource()->customCalendars()[2], 3 },
              { "two identifiers joined by a comma", both, 3 },
