@@ -5,6 +5,7 @@
 #include "HostTermination.h"
 #include "HostURLHandler.h"
 #include "HostUsage.h"
+#include "HostWidgetExport.h"
 #include "engine/KPScreenProgressDisplay.h"
 #include "engine/KPTask.h"
 #include "services/KPFrameworkStartup.h"
@@ -60,6 +61,8 @@ int hostMain(int argc, char** argv)
     KPOrvexSupport::setOrvexSupport(Orvex::make<HostOrvexSupport>());
     KPFrameworkStartup::start();
     HostReminders reminders;
+    // The favorites the widget shows follow the runs of every command.
+    HostWidgetExport widgetExport;
     // Links that tasks open reach the desktop's opener once their run has ended.
     HostURLHandler links;
     KPTask::setURLHandler(&links);

@@ -205,12 +205,20 @@ bool KPActionPerformer::isOfOuterScope(const String& name)
         || scope == KPMacroSyntax::ScopeKind::System;
 }
 
-RefPtr<Dictionary> KPActionPerformer::argumentsFromOutside(const Dictionary* arguments)
+bool KPActionPerformer::isLinkKey(const String& name)
+{
+    String key = name.trimmed().lowercased();
+    return key.startsWith("orvex-") || key.startsWith("x-");
+}
+
+RefPtr<Dictionary> KPActionPerformer::argumentsFromOutside(const Dictionary* arguments, LinkKeys linkKeys)
 {
     auto filtered = Dictionary::create();
     if (!arguments)
         return filtered;
     for (const auto& [key, value] : *arguments) {
+        if (linkKeys == LinkKeys::Refused && (!key.isString() || isLinkKey(key.string())))
+            continue;
         if (key.isString() && isOfOuterScope(key.string())) {
             Log::write("The argument \"%@\" names a variable of the action, family or system and is left out: "
                        "arguments from outside are variables of the run",

@@ -25,10 +25,7 @@ KPReminderCounterService::KPReminderCounterService(RefPtr<KPRemindersDataSource>
     }
 }
 
-KPReminderCounterService::~KPReminderCounterService()
-{
-    releaseResources();
-}
+KPReminderCounterService::~KPReminderCounterService() = default;
 
 RefPtr<KPReminderCounterService> KPReminderCounterService::serviceWithRemindersDataSource(RefPtr<KPRemindersDataSource> dataSource)
 {
@@ -39,14 +36,6 @@ void KPReminderCounterService::releaseResources()
 {
     m_observers.clear();
     stopRefreshing();
-    std::vector<std::unique_ptr<Thread>> refreshes;
-    {
-        std::lock_guard lock(m_refreshesLock);
-        m_released = true;
-        refreshes.swap(m_refreshes);
-    }
-    // Destroying a refresh's thread waits for it.
-    refreshes.clear();
 }
 
 RefPtr<KPReminderCounts> KPReminderCounterService::countsForCalendar(const KPCalendar& calendar) const
@@ -76,11 +65,8 @@ void KPReminderCounterService::stopRefreshing()
 
 void KPReminderCounterService::refresh()
 {
-    std::lock_guard lock(m_refreshesLock);
-    if (m_released)
-        return;
-    std::erase_if(m_refreshes, [](const std::unique_ptr<Thread>& refresh) { return refresh->isFinished(); });
-    m_refreshes.push_back(std::make_unique<Thread>("Reminder counts", [this] { refreshImpl(); }));
+    RefPtr<KPReminderCounterService> self(this);
+    m_refreshQueue.post([self] { self->refreshImpl(); });
 }
 
 void KPReminderCounterService::refreshImpl()
@@ -90,12 +76,8 @@ void KPReminderCounterService::refreshImpl()
     std::lock_guard lock(m_lock);
     m_refreshing = true;
     KPCalendars lists = m_remindersDataSource->allCalendars();
-    // Weak: the service's end waits for this thread, never for the store's answer.
-    WeakPtr<KPReminderCounterService> weak(this);
-    m_remindersDataSource->listReminders([weak, lists](KPReminders reminders) {
-        auto self = weak.strongRef();
-        if (!self)
-            return;
+    RefPtr<KPReminderCounterService> self(this);
+    m_remindersDataSource->listReminders([self, lists](KPReminders reminders) {
         Results results;
         for (const auto& list : lists)
             results[list->calendarIdentifier()] = list->countReminders(reminders);

@@ -1,15 +1,13 @@
 #pragma once
 
-#include "loop/Thread.h"
 #include "loop/Timer.h"
 #include "notify/NotificationObserver.h"
 #include "reminders/KPCalendar.h"
+#include "reminders/KPRemindersStoreQueue.h"
 #include <atomic>
 #include <map>
-#include <memory>
 #include <optional>
 #include <mutex>
-#include <vector>
 
 class KPReminderCounts;
 class KPRemindersDataSource;
@@ -18,8 +16,7 @@ class KPRemindersDataSource;
 // of all open reminders. The counts are refreshed on demand, on every change of the store, on every new
 // location fix and every 60 seconds while refreshing is started; "counterChanged" (object: the service)
 // is posted, on the store's thread, whenever a refresh finds other counts than the last. The counts may
-// be read from any thread. Refreshes start on threads of the service's own, which its release and its
-// end wait for, so that none reads the store while the process exits.
+// be read from any thread.
 class KPReminderCounterService final : public Orvex::Object {
     ORVEX_OBJECT(KPReminderCounterService, Orvex::Object)
 public:
@@ -27,14 +24,13 @@ public:
     ~KPReminderCounterService() override;
     static Orvex::RefPtr<KPReminderCounterService> serviceWithRemindersDataSource(Orvex::RefPtr<KPRemindersDataSource>);
 
-    // Stops observing, refreshing and starting refreshes.
     void releaseResources();
     // The counts of the list's last refresh; null before the first.
     Orvex::RefPtr<KPReminderCounts> countsForCalendar(const KPCalendar&) const;
     void startRefreshing();
     void stopRefreshing();
     bool isRefreshing() const { return m_refreshTimer.isValid(); }
-    // Refreshes on a new background thread.
+    // Refreshes on the service's own background thread.
     void refresh();
     void refreshImpl();
 
@@ -49,7 +45,5 @@ private:
     std::mutex m_lock;
     std::atomic<bool> m_refreshing { false };
     std::vector<Orvex::NotificationObserver> m_observers;
-    std::mutex m_refreshesLock;
-    bool m_released { false };
-    std::vector<std::unique_ptr<Orvex::Thread>> m_refreshes;
+    KPRemindersStoreQueue m_refreshQueue;
 };
