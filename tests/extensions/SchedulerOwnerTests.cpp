@@ -155,27 +155,26 @@ TEST(SchedulerOwner, TwoExtensionsActiveAtOnceRunABackgroundWorkflowOnce)
             + ") > /dev/null 2>&1 &";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
-    auto runs = [&] {
+    auto runsIn = [&](int index) {
         size_t count = 0;
-        for (int index = 0; index < 2; ++index) {
-            std::string text = OrvexTest::readFile(output(index));
-            for (size_t at = text.find("Perform time for 'Counted'"); at != std::string::npos; at = text.find("Perform time for 'Counted'", at + 1))
-                ++count;
-        }
+        std::string text = OrvexTest::readFile(output(index));
+        for (size_t at = text.find("Perform time for 'Counted'"); at != std::string::npos; at = text.find("Perform time for 'Counted'", at + 1))
+            ++count;
         return count;
     };
     bool ready = OrvexTest::waitUntil([&] {
         return OrvexTest::readFile(output(0)).find("{\"grid\"") != std::string::npos
             && OrvexTest::readFile(output(1)).find("{\"grid\"") != std::string::npos;
     }, std::chrono::seconds(60));
-    bool ran = ready && OrvexTest::waitUntil([&] { return runs() >= 1; }, std::chrono::seconds(30));
-    // The other extension's scheduler makes its passes meanwhile; it must not run the workflow too.
-    bool ranTwice = ran && OrvexTest::waitUntil([&] { return runs() >= 2; }, std::chrono::seconds(12));
+    bool ran = ready && OrvexTest::waitUntil([&] { return runsIn(0) + runsIn(1) >= 1; }, std::chrono::seconds(30));
+    // The other extension's scheduler makes its passes meanwhile (one each five seconds); it must not
+    // run the workflow too. The owner itself runs it again only in a later minute, as it is due then.
+    bool bothRan = ran && OrvexTest::waitUntil([&] { return runsIn(0) >= 1 && runsIn(1) >= 1; }, std::chrono::seconds(12));
     FileSystem::writeAtomically(String(stop.string()), std::string_view("stop"));
     EXPECT_TRUE(OrvexTest::waitUntil([&] { return linesStartingWith(home.path() / "done.txt", "done") == 2; }, std::chrono::seconds(60)));
     std::string seen = OrvexTest::readFile(output(0)) + "\n----\n" + OrvexTest::readFile(output(1));
     EXPECT_TRUE(ready) << seen;
     EXPECT_TRUE(ran) << seen;
-    EXPECT_FALSE(ranTwice) << seen;
-    EXPECT_EQ(runs(), 1u) << seen;
+    EXPECT_FALSE(bothRan) << seen;
+    EXPECT_TRUE(runsIn(0) == 0 || runsIn(1) == 0) << seen;
 }
