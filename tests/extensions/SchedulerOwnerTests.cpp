@@ -139,8 +139,11 @@ TEST(SchedulerOwner, TwoExtensionsActiveAtOnceRunABackgroundWorkflowOnce)
         ASSERT_TRUE(action);
         store->updateActionWithUID(action->uid(), [](KPAction& stored) { stored.setPromptToLaunch(false); });
         KPSharedFavorites::sharedFavorites(SHARED_FAVORITES_DOMAIN_IMESSAGE)->addPinnedFavoriteByUID(action->uid());
+        // Listed in the scheduler's suite, which every process of the data root reads as it becomes active.
         auto& scheduler = KPActionPerformer::actionPerformer()->scheduler();
-        ASSERT_TRUE(scheduler.addAction(*action));
+        scheduler.addAction(*action);
+        auto listed = scheduler.actionIDs();
+        ASSERT_NE(std::find(listed.begin(), listed.end(), action->uid()), listed.end());
         scheduler.store();
     }
 
