@@ -151,11 +151,12 @@ TEST(Widget, TheEngineAndTheSizeFollowTheWidgetOnScreen)
     Presenter::setCurrent(presenter);
     auto widget = make<TodayViewController>();
     widget->view();
-    Size expanded = widget->preferredContentSize();
+    EXPECT_EQ(widget->largestAvailableDisplayMode(), TodayViewController::Expanded) << "the widget asks to be expanded";
+    Size expanded = widget->calcPreferredContentSize();
     EXPECT_EQ(expanded, (Size { 0, 184 })) << "an empty grid still asks for 184 points";
 
     widget->widgetActiveDisplayModeDidChange(TodayViewController::Compact, { 300, 110 });
-    EXPECT_EQ(widget->preferredContentSize(), expanded) << "not on screen yet";
+    EXPECT_NE(widget->preferredContentSize(), (Size { 300, 110 })) << "not on screen yet";
 
     ASSERT_TRUE(presenter->rootViewController()->presentViewController(widget, false));
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return widget->appeared(); }, std::chrono::seconds(5)));
@@ -184,6 +185,20 @@ TEST(Widget, TheEngineAndTheSizeFollowTheWidgetOnScreen)
     EXPECT_EQ(widget->preferredContentSize(), (Size { 300, 110 }));
     presenter->rootViewController()->dismissViewController(false);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !widget->appeared(); }, std::chrono::seconds(5)));
+
+    // A host without display modes gets the grid's height as the view loads and whenever it is shown,
+    // and is not asked for the expanded mode.
+    auto fixed = make<TodayViewController>();
+    fixed->setExtensionSupportsDisplayModes(false);
+    fixed->view();
+    EXPECT_EQ(fixed->largestAvailableDisplayMode(), TodayViewController::Compact);
+    EXPECT_EQ(fixed->preferredContentSize(), expanded);
+    fixed->setPreferredContentSize({ 300, 110 });
+    ASSERT_TRUE(presenter->rootViewController()->presentViewController(fixed, false));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return fixed->appeared(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(fixed->preferredContentSize(), expanded);
+    presenter->rootViewController()->dismissViewController(false);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !fixed->appeared(); }, std::chrono::seconds(5)));
     Presenter::setCurrent(nullptr);
 }
 
