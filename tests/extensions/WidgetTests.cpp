@@ -24,6 +24,7 @@
 #include "utilities/KPLocation.h"
 #include "widget/TodayViewController.h"
 #include "widget/WidgetOrvexSupport.h"
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -59,8 +60,17 @@ size_t childrenNamed(const std::string& name)
         std::string process = entry->path().filename().string();
         if (process.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream stream(entry->path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        // Read with plain calls: a stream's read of a process that has just ended raises.
+        std::string stat;
+        int descriptor = ::open((entry->path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        char buffer[512];
+        ssize_t length = ::read(descriptor, buffer, sizeof buffer);
+        ::close(descriptor);
+        if (length <= 0)
+            continue;
+        stat.assign(buffer, static_cast<size_t>(length));
         // "pid (comm) state ppid …"; the name may hold blanks, so it is read up to the last ')'.
         size_t open = stat.find('(');
         size_t close = stat.rfind(')');
