@@ -123,22 +123,31 @@ std::vector<String> ShareInbox::complete(const String& typedText)
         auto numbered = [&](int32_t attempt) {
             return attempt ? withExtension(name + " " + String::number(int64_t(attempt) + 1), extension) : withExtension(name, extension);
         };
+        // The folder is flushed once, after the last file.
         String stored = FileSystem::writeUnderFreeName(folder, [&](int32_t attempt) -> String {
             String candidate = numbered(attempt);
             // Kept for the typed text, whoever shares a file of that name.
             return candidate.equalsIgnoringCase(descriptionFileName) ? numbered(attempt + 1) : candidate;
-        }, item.data->span(), &error);
+        }, item.data->span(), &error, FileSystem::FolderSync::ByCaller);
         if (stored.isNull())
             Log::write("Unable to write the shared item '%@': %@", { name, error });
         else
             written.push_back(stored);
     }
+    bool folderSynced = false;
     if (!typedText.isEmpty()) {
         String error;
-        if (FileSystem::writeAtomically(Paths::join(folder, descriptionFileName), std::string_view(typedText.utf8()), &error))
+        // Writing it flushes the folder, the items' names with it.
+        folderSynced = FileSystem::writeAtomically(Paths::join(folder, descriptionFileName), std::string_view(typedText.utf8()), &error);
+        if (folderSynced)
             written.push_back(descriptionFileName);
         else
             Log::write("Unable to write the shared text: %@", { error });
+    }
+    if (!folderSynced && !written.empty()) {
+        String error;
+        if (!FileSystem::syncFolder(folder, &error))
+            Log::write("Unable to flush the share inbox: %@", { error });
     }
     return written;
 }
