@@ -7,7 +7,9 @@ namespace Orvex {
 
 SystemLibrary::SystemLibrary(const char* fileName, const char* purpose) : m_fileName(fileName), m_purpose(purpose)
 {
-    m_handle = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+    // Into the process's search order, as a linked library is, so that its functions are bound as a
+    // linked library's calls would be: a preloaded library that defines one still stands in for it.
+    m_handle = dlopen(fileName, RTLD_NOW | RTLD_GLOBAL);
     if (!m_handle) {
         const char* reason = dlerror();
         m_failure = String::fromUTF8(purpose) + " need " + String::fromUTF8(fileName) + ", which cannot be loaded: "
@@ -19,7 +21,9 @@ void* SystemLibrary::symbol(const char* name)
 {
     if (!m_handle)
         return nullptr;
-    void* found = dlsym(m_handle, name);
+    void* found = dlsym(RTLD_DEFAULT, name);
+    if (!found)
+        found = dlsym(m_handle, name);
     if (!found && m_failure.isNull())
         m_failure = String::fromUTF8(m_purpose) + " need " + String::fromUTF8(m_fileName) + ", which lacks "
             + String::fromUTF8(name) + ".";

@@ -7,8 +7,9 @@ namespace Orvex {
 // A library of the system that only some features use (SQLite, libjpeg, libpng, ICU's strings), opened
 // with dlopen where it is first needed rather than linked: every linked library costs each start of every
 // program its loading, its relocations and its symbol lookups, whether the process uses it or not. Its
-// functions are looked up by name; it stays loaded for the life of the process. A feature keeps its
-// table of functions in a static, filled once (see SQLiteLibrary).
+// functions are looked up by name in the process's search order, as a linked library's calls are bound
+// (a preloaded library still stands in for them); it stays loaded for the life of the process. A
+// feature keeps its table of functions in a static, filled once (see SQLiteLibrary).
 class SystemLibrary {
 public:
     // Opens the library by its file name (its soname, "libsqlite3.so.0"); `purpose` starts the sentence
