@@ -59,8 +59,14 @@ size_t childrenNamed(const std::string& name)
         std::string process = entry->path().filename().string();
         if (process.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream stream(entry->path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        std::string stat;
+        try {
+            std::ifstream stream(entry->path() / "stat");
+            stat.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure&) {
+            // The process ended while its status was read.
+            continue;
+        }
         // "pid (comm) state ppid …"; the name may hold blanks, so it is read up to the last ')'.
         size_t open = stat.find('(');
         size_t close = stat.rfind(')');
