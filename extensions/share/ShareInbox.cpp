@@ -21,6 +21,8 @@ namespace {
 constexpr const char* sharedDataGroup = "group.61lanterns.orvex.sharedData";
 constexpr const char* sharedDataFolderName = "Shared Data";
 constexpr const char* descriptionFileName = "description.txt";
+// The readers of the inbox and of local storage list no entry of this name: an item under it would be lost.
+constexpr const char* unlistedFileName = ".DS_Store";
 
 String withExtension(const String& name, const String& extension)
 {
@@ -126,7 +128,8 @@ std::vector<String> ShareInbox::complete(const String& typedText)
         String stored = FileSystem::writeUnderFreeName(folder, [&](int32_t attempt) -> String {
             String candidate = numbered(attempt);
             // Kept for the typed text, whoever shares a file of that name.
-            return candidate.equalsIgnoringCase(descriptionFileName) ? numbered(attempt + 1) : candidate;
+            bool reserved = candidate.equalsIgnoringCase(descriptionFileName) || candidate == unlistedFileName;
+            return reserved ? numbered(attempt + 1) : candidate;
         }, item.data->span(), &error);
         if (stored.isNull())
             Log::write("Unable to write the shared item '%@': %@", { name, error });
