@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 
@@ -184,9 +185,16 @@ TEST_F(MessagesExtension, TheAddTilePinsWhatTheChooserOffers)
             continue;
         }
         if (auto* names = line->get("grid").as<Array>()) {
-            std::string grid = "grid";
+            // Pins of equal weight come in no promised order, and a tap here runs one workflow, which
+            // counts no use: the pins are compared by name, the add tile stays last.
+            std::vector<std::string> tiles;
             for (const auto& name : *names)
-                grid += " " + name.string().utf8();
+                tiles.push_back(name.string().utf8());
+            bool addTileLast = !tiles.empty() && tiles.back() == "Add Favorite";
+            std::sort(tiles.begin(), tiles.end() - (addTileLast ? 1 : 0));
+            std::string grid = "grid";
+            for (const auto& name : tiles)
+                grid += " " + name;
             seen.push_back(grid);
         } else if (!line->get("presentationStyle").isNil()) {
             seen.push_back("style " + line->get("presentationStyle").string().utf8());
