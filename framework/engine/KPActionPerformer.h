@@ -56,7 +56,13 @@ class KPActionPerformer final : public Orvex::Object, public KPActionPerformerDe
 public:
     KPActionPerformer();
     ~KPActionPerformer() override;
+    // The process's performer. It is never destroyed: at exit it stops as destroying it would (nothing
+    // queued is handed out, the scheduler stops, the runs under way are cancelled and end), and its
+    // threads stay, waiting, until the process is gone. A thread that ends while memory it allocated is in
+    // use makes the allocator give up its segments, which costs more than a short command's own work.
     static Orvex::RefPtr<KPActionPerformer> actionPerformer();
+    // What destroying the performer stops, without ending its threads.
+    void stop();
 
     // NO first drops every queued run; then starts or stops the queue's thread, and the scheduler's
     // (but in the action and intents extensions, which run nothing in the background).

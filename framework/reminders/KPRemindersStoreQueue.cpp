@@ -16,6 +16,7 @@ struct KPRemindersStoreQueue::State {
     std::condition_variable condition;
     std::deque<std::function<void()>> work;
     bool stopping { false };
+    bool finished { false };
     // Whether a piece of work runs now; the process's exit waits for it to end.
     bool running { false };
     std::thread::id thread;
@@ -92,14 +93,16 @@ KPRemindersStoreQueue::~KPRemindersStoreQueue()
         m_thread.join();
 }
 
-void KPRemindersStoreQueue::post(std::function<void()> work)
+bool KPRemindersStoreQueue::post(std::function<void()> work)
 {
     {
         std::lock_guard lock(registry().mutex);
         if (registry().exiting)
-            return;
+            return false;
     }
     std::lock_guard lock(m_state->mutex);
+    if (m_state->finished)
+        return false;
     m_state->work.push_back(std::move(work));
     if (!m_thread.joinable()) {
         // Registered when the first thread starts rather than at load, so that the exit stops the queues
@@ -110,6 +113,7 @@ void KPRemindersStoreQueue::post(std::function<void()> work)
         m_state->thread = m_thread.get_id();
     }
     m_state->condition.notify_one();
+    return true;
 }
 
 void KPRemindersStoreQueue::finish()
@@ -118,13 +122,12 @@ void KPRemindersStoreQueue::finish()
         std::lock_guard lock(m_state->mutex);
         m_state->work.clear();
         m_state->stopping = true;
+        m_state->finished = true;
     }
     m_state->condition.notify_all();
     if (!m_thread.joinable() || m_thread.get_id() == std::this_thread::get_id())
         return;
     m_thread.join();
-    std::lock_guard lock(m_state->mutex);
-    m_state->stopping = false;
 }
 
 bool KPRemindersStoreQueue::isCurrent() const

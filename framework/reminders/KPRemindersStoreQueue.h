@@ -17,9 +17,10 @@ public:
     KPRemindersStoreQueue& operator=(const KPRemindersStoreQueue&) = delete;
     ~KPRemindersStoreQueue();
 
-    void post(std::function<void()>);
+    // NO, and the work is not run, once the queue has finished or the process is exiting.
+    bool post(std::function<void()>);
     // Drops the work not yet started and waits for the work under way, so that nothing of it runs on
-    // after its owner let its resources go (or after the process began to exit); later posts run as usual.
+    // after its owner let its resources go (or after the process began to exit); later posts are refused.
     void finish();
     bool isCurrent() const;
 
