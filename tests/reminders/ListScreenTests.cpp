@@ -1275,7 +1275,7 @@ TEST_F(ListScreenTest, ToolbarButtonsFollowTheSelectionAndTheGroups)
 // "Show Completed" shows them at once and the menu then offers "Hide Completed"; "Edit Calendar..."
 // opens the list editor titled "Edit List", whose Save goes to the store, renames the screen and tells
 // the other screens; a save the store refuses is logged, and the title, the refresh and the notice
-// still follow.
+// still follow. A smart list's menu offers no editor.
 TEST_F(ListScreenTest, TheMoreMenuSheetAndTheListEditor)
 {
     addReminder(errands, "Post office");
@@ -1345,6 +1345,19 @@ TEST_F(ListScreenTest, TheMoreMenuSheetAndTheListEditor)
     screen->calendarEditorFinished(errands, false);
     drainMainLoop();
     EXPECT_EQ(notices->size(), 2u) << "Cancel changes nothing";
+
+    // A smart list's menu has no editor; "Tags..." opens the tag filter from the More button.
+    closeScreen();
+    open(KPTodayCalendar::calendarWithRemindersDataSource(dataSource()));
+    sheet = openMenu();
+    ASSERT_TRUE(sheet);
+    // The completed reminders stay shown: the choice above is the person's setting.
+    EXPECT_EQ(entries(*sheet), (std::vector<std::string> { "Cancel", "Hide Completed", "Tags..." }));
+    presenter->tapActionWithTitle("Tags...");
+    ASSERT_TRUE(runUntil([&] { return screen->tagsChooserView() != nullptr; }));
+    RefPtr<ViewController> filter = screen->tagsChooserView()->navigationController();
+    ASSERT_TRUE(filter && filter->popoverPresentationController());
+    EXPECT_EQ(filter->popoverPresentationController()->barButtonItem().get(), screen->button("more"));
 }
 
 // An appearance change draws the rows again in the new colours.
