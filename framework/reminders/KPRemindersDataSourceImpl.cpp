@@ -103,14 +103,17 @@ void KPRemindersDataSourceImpl::releaseResources()
         std::lock_guard lock(m_changeLock);
         m_localChangeDelayedNotificationTimer.invalidate();
     }
-    // Wrappers hold the data source: the caches let go of them.
+    // Wrappers hold the data source: the caches let go of them. Each lock is taken alone, since the
+    // settings lock may only be held around the action cache's, never inside it.
+    {
+        std::lock_guard settings(m_settingsLock);
+        m_settingsReminders.reset();
+    }
     std::lock_guard lock(m_actionsLock);
     m_actionsByUID.clear();
     m_actionTimestampsByUID.clear();
     m_remindersByActionUID.clear();
     m_actionsUIDByReminderUID.clear();
-    std::lock_guard settings(m_settingsLock);
-    m_settingsReminders.reset();
 }
 
 RefPtr<EventStore> KPRemindersDataSourceImpl::store() const
@@ -515,11 +518,15 @@ void KPRemindersDataSourceImpl::scheduleAction(KPAction& action, bool completed)
 
 void KPRemindersDataSourceImpl::unscheduleAction(KPAction& action)
 {
-    KPActionPerformer::actionPerformer()->scheduler().removeAction(action);
-    if (action.location()) {
-        RefPtr<KPAction> protectedAction(&action);
-        RunLoop::main().post([protectedAction] { KPLocationManager::locationManager()->stopMonitoringRegionForAction(*protectedAction); });
-    }
+    // On the main queue, as scheduling is: the caller holds the caches' locks, which the scheduler's
+    // pass takes inside its own while it asks for actions; the veto keeps the action from running
+    // meanwhile.
+    RefPtr<KPAction> protectedAction(&action);
+    RunLoop::main().post([protectedAction] {
+        KPActionPerformer::actionPerformer()->scheduler().removeAction(*protectedAction);
+        if (protectedAction->location())
+            KPLocationManager::locationManager()->stopMonitoringRegionForAction(*protectedAction);
+    });
 }
 
 std::optional<std::vector<Value>> KPRemindersDataSourceImpl::actionsInUse()

@@ -150,6 +150,8 @@ TEST_F(ActionsTest, TheSchedulerRunsTheBackgroundWorkflowForItsReminder)
     // Completed, the reminder's action leaves the scheduler and is refused.
     stored->setCompleted(true);
     ASSERT_TRUE(dataSource()->saveReminder(*stored, nullptr));
+    // The scheduler lets go of it on the main queue.
+    drainMainLoop();
     EXPECT_FALSE(scheduled(wateringUID));
     EXPECT_FALSE(scheduler().delegatesAllowAction(*stored->action()));
 }
