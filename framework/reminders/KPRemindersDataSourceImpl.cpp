@@ -103,12 +103,18 @@ void KPRemindersDataSourceImpl::releaseResources()
         std::lock_guard lock(m_changeLock);
         m_localChangeDelayedNotificationTimer.invalidate();
     }
-    // Wrappers hold the data source: the caches let go of them. Each lock is taken alone, since the
-    // settings lock may only be held around the action cache's, never inside it.
+    // Wrappers and the smart lists hold the data source: the caches let go of them. Each lock is taken
+    // alone, since the settings lock may only be held around the others, never inside them.
     {
         std::lock_guard settings(m_settingsLock);
         m_settingsReminders.reset();
     }
+    KPCalendars smartLists;
+    {
+        std::lock_guard lock(m_lock);
+        smartLists.swap(m_customCalendars);
+    }
+    smartLists.clear();
     std::lock_guard lock(m_actionsLock);
     m_actionsByUID.clear();
     m_actionTimestampsByUID.clear();
