@@ -219,9 +219,13 @@ int main(int argc, char** argv)
         }
         if (!action)
             return cancelled(String(std::string("'" + chosen + "' is no action that takes these items")));
-        // Installing is for catalogue actions; a store action simply runs.
-        if (!request->perform(action, fromCatalogue && install, !fromCatalogue || launch))
-            return cancelled(request->failure());
+        // Installing is for catalogue actions; a store action simply runs. The flags answer what the
+        // chooser would ask once the input has loaded.
+        bool installs = fromCatalogue && install;
+        bool launches = !fromCatalogue || launch;
+        request->loadInput(action,
+            [request, action, installs, launches](RefPtr<Dictionary> loaded) { request->run(action, std::move(loaded), installs, launches, nullptr); },
+            [request] { request->cancel("Unable to load data"); });
     }
     RunLoop::main().runUntil([&] { return request->outcome() != ActionRequest::Outcome::Pending; });
     waitForRunThreadEnd();

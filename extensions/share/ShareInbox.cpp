@@ -134,11 +134,17 @@ std::vector<String> ShareInbox::complete(const String& typedText)
             written.push_back(stored);
     }
     if (!typedText.isEmpty()) {
+        // The text of an earlier share that was not imported yet stays: this one goes under
+        // "description 2.txt" and so on, which the reader lists as a text item.
         String error;
-        if (FileSystem::writeAtomically(Paths::join(folder, descriptionFileName), std::string_view(typedText.utf8()), &error))
-            written.push_back(descriptionFileName);
-        else
+        std::string text = typedText.utf8();
+        String stored = FileSystem::writeUnderFreeName(folder, [](int32_t attempt) -> String {
+            return attempt ? withExtension(String("description ") + String::number(int64_t(attempt) + 1), "txt") : String(descriptionFileName);
+        }, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &error);
+        if (stored.isNull())
             Log::write("Unable to write the shared text: %@", { error });
+        else
+            written.push_back(stored);
     }
     return written;
 }

@@ -458,6 +458,12 @@ RefPtr<ContextMenuConfiguration> KPActionsView::contextMenuConfigurationForItemA
     return configuration;
 }
 
+RefPtr<ContextMenuConfiguration> KPActionsView::contextMenuConfigurationForItemsAtIndexPaths(
+    CollectionView& view, const std::vector<IndexPath>& paths, Point point)
+{
+    return paths.empty() ? nullptr : contextMenuConfigurationForItemAtIndexPath(view, paths.front(), point);
+}
+
 void KPActionsView::willPerformPreviewActionForMenuWithConfiguration(CollectionView&, ContextMenuConfiguration&, ContextMenuAnimator& animator)
 {
     WeakPtr<KPActionsView> weakSelf(this);

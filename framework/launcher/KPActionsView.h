@@ -148,6 +148,9 @@ public:
     bool shouldSelectItemAtIndexPath(Orvex::CollectionView&, Orvex::IndexPath) override;
     Orvex::RefPtr<Orvex::ContextMenuConfiguration> contextMenuConfigurationForItemAtIndexPath(
         Orvex::CollectionView&, Orvex::IndexPath, Orvex::Point) override;
+    // Several items at once get the menu of the first of them.
+    Orvex::RefPtr<Orvex::ContextMenuConfiguration> contextMenuConfigurationForItemsAtIndexPaths(
+        Orvex::CollectionView&, const std::vector<Orvex::IndexPath>&, Orvex::Point) override;
     void willPerformPreviewActionForMenuWithConfiguration(
         Orvex::CollectionView&, Orvex::ContextMenuConfiguration&, Orvex::ContextMenuAnimator&) override;
 

@@ -33,12 +33,13 @@ public:
     void setActionFolder(Orvex::RefPtr<KPActionBase>) override;
     int32_t getPageCount() const override { return 1; }
     void updatePageCount() override;
-    // The highest slot + 1, and one free slot more when the container has entries.
+    // The highest slot + 1, and one free slot more when the container has entries; without a source the
+    // highest slot reads 0, so one empty slot shows.
     int32_t calcNumberOfActions();
     std::optional<Orvex::IndexPath> indexPathForSlotAtPoint(Orvex::Point) override;
-    // The count is counted again after the change.
-    void insertItemsAtIndexPaths(const std::vector<Orvex::IndexPath>&);
-    void deleteItemsAtIndexPaths(const std::vector<Orvex::IndexPath>&);
+    // The count is counted again after the change, whoever makes it (a drag of the base grid too).
+    void insertItemsAtIndexPaths(const std::vector<Orvex::IndexPath>&) override;
+    void deleteItemsAtIndexPaths(const std::vector<Orvex::IndexPath>&) override;
     // The tile that follows the finger in a drag.
     Orvex::RefPtr<Orvex::View> createDraggedView(const Orvex::RefPtr<KPActionBase>&) override;
 

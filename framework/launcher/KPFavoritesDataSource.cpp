@@ -713,6 +713,56 @@ RefPtr<KPActionBase> KPFavoritesDataSource::actionBySlot(int32_t slot)
     return favorites[static_cast<size_t>(slot)];
 }
 
+RefPtr<Array> KPFavoritesDataSource::allActionEntries()
+{
+    return dataSource()->actionEntries();
+}
+
+RefPtr<KPActionBase> KPFavoritesDataSource::actionByUID(const String& uid)
+{
+    return dataSource()->actionByUID(uid);
+}
+
+RefPtr<KPAction> KPFavoritesDataSource::actionWithName(const String& name, RefPtr<KPActionIcon> icon, int32_t slot)
+{
+    return dataSource()->actionWithName(name, std::move(icon), slot);
+}
+
+void KPFavoritesDataSource::addAction(const RefPtr<KPActionBase>& action)
+{
+    dataSource()->addAction(action, nullptr);
+}
+
+bool KPFavoritesDataSource::updateAction(const RefPtr<KPActionBase>& action)
+{
+    return dataSource()->updateAction(action, nullptr);
+}
+
+void KPFavoritesDataSource::load()
+{
+    dataSource()->load();
+}
+
+void KPFavoritesDataSource::storeAction(const RefPtr<KPActionBase>& action)
+{
+    dataSource()->storeAction(action);
+}
+
+RefPtr<KPActionBase> KPFavoritesDataSource::loadAction(const String& uid)
+{
+    return dataSource()->loadAction(uid);
+}
+
+void KPFavoritesDataSource::clearCachedData()
+{
+    dataSource()->clearCachedData();
+}
+
+int32_t KPFavoritesDataSource::getMaxSlotForFolder()
+{
+    return dataSource()->getMaxSlotForFolder(nullptr);
+}
+
 bool KPFavoritesDataSource::isMatchesLocation(const KPActionUsage& usage)
 {
     return Matcher(Date::now(), position().location, locationMatchRadius()).matchesLocation(usage);

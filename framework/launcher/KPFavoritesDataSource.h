@@ -15,6 +15,7 @@ class UserDefaults;
 }
 class KPAction;
 class KPActionBase;
+class KPActionIcon;
 class KPActionDataSource;
 class KPActionUsage;
 class KPFavoritesDataSourceResult;
@@ -74,6 +75,17 @@ public:
         const std::optional<std::vector<Orvex::String>>& utis, std::vector<Orvex::RefPtr<KPAction>>* others);
     // The favorite at that index of the cached list, or null.
     Orvex::RefPtr<KPActionBase> actionBySlot(int32_t slot);
+    // For callers that treat the favorites like a store: the store's answers, for its top level.
+    Orvex::RefPtr<Orvex::Array> allActionEntries();
+    Orvex::RefPtr<KPActionBase> actionByUID(const Orvex::String& uid);
+    Orvex::RefPtr<KPAction> actionWithName(const Orvex::String& name, Orvex::RefPtr<KPActionIcon>, int32_t slot);
+    void addAction(const Orvex::RefPtr<KPActionBase>&);
+    bool updateAction(const Orvex::RefPtr<KPActionBase>&);
+    void load();
+    void storeAction(const Orvex::RefPtr<KPActionBase>&);
+    Orvex::RefPtr<KPActionBase> loadAction(const Orvex::String& uid);
+    void clearCachedData();
+    int32_t getMaxSlotForFolder();
 
     void loadActionUsages();
     // Writes the first `usageLimit` records of the uid's list.

@@ -99,6 +99,16 @@ public:
     void installBundledFamilyContexts();
     void refresh() override { }
 
+    // What a listing shows of an entry: the display name and whether it is a folder; `found` is NO
+    // when the entry has no record. A stored action or folder whose name shows as it is stored is read
+    // as loading reads it, without making its objects; any other is loaded.
+    struct Listing {
+        bool found { false };
+        bool isFolder { false };
+        Orvex::String displayName;
+    };
+    Listing listingOfEntry(KPActionEntry&);
+
     // Lookups (null when nothing matches).
     Orvex::RefPtr<Orvex::Array> actionEntries() override;
     Orvex::RefPtr<Orvex::Array> allActionEntries() override;
@@ -220,6 +230,7 @@ private:
     bool writeActionIndex();
     static Orvex::RefPtr<KPActionBase> loadFirstActionFromFile(const Orvex::String& path);
     static Orvex::RefPtr<Orvex::Array> loadActionsFromValue(const Orvex::Value&);
+    std::optional<Listing> listingOfStoredRecord(const Orvex::String& uid);
     static Orvex::String legacyRecordFile(const Orvex::String& uid);
     static Orvex::String legacyRecordFile(const Orvex::String& folder, const Orvex::String& uid);
     // A null folder: the record is known to have no legacy file.

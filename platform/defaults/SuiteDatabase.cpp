@@ -13,12 +13,21 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace Orvex {
 
 namespace {
 
 constexpr auto busyTimeout = std::chrono::seconds(10);
+
+// A checkpoint, made by the commit that fills the log, syncs twice and copies the log's pages: at 4,000
+// pages (16 MB) rather than SQLite's 1,000, small writes pay for a quarter as many.
+constexpr int checkpointFrames = 4000;
+// A log of up to this many frames (32 KB) is left at close, synced: the next process to open the file
+// reads it back, about 14,000 instructions a frame, instead of this one copying it into the file and
+// syncing both, and the next writer syncing the emptied log's new header, three syncs of milliseconds.
+constexpr int shortLogFrames = 8;
 
 enum Statement : size_t { Get, GetAll, GetKeys, Put, Delete, Begin, Commit, Rollback, StatementCount };
 
@@ -190,19 +199,32 @@ SuiteDatabase::Status SuiteDatabase::configure()
         return status;
 
     // NORMAL keeps every commit safe from corruption and from a crash of the process; only a power
-    // loss can undo the last commits before the next checkpoint (which synchronize forces). A
-    // checkpoint, made by the commit that fills the log, syncs twice and copies the log's pages: at
-    // 4,000 pages (16 MB) rather than SQLite's 1,000, small writes pay for a quarter as many.
+    // loss can undo the commits made since the log was last synced: at a checkpoint (which synchronize
+    // forces) and when the connection that made them closes.
     const char* setup = "PRAGMA journal_mode = WAL;"
-                        "PRAGMA synchronous = NORMAL;"
-                        "PRAGMA wal_autocheckpoint = 4000;"
-                        "CREATE TABLE IF NOT EXISTS defaults ("
+                        "PRAGMA synchronous = NORMAL;";
+    // The check has read the schema: a file that has the table is not asked to make it again.
+    const char* table = "CREATE TABLE IF NOT EXISTS defaults ("
                         " id INTEGER PRIMARY KEY,"
                         " key TEXT NOT NULL UNIQUE,"
                         " value BLOB NOT NULL);";
+    m_logFrames = 0;
+    m_committed = false;
+    sqlite3_wal_hook(m_database, &SuiteDatabase::logCommitted, this);
     status = check(sqlite3_exec(m_database, setup, nullptr, nullptr, nullptr));
+    if (status == Status::Ok
+        && sqlite3_table_column_metadata(m_database, "main", "defaults", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != SQLITE_OK)
+        status = check(sqlite3_exec(m_database, table, nullptr, nullptr, nullptr));
     if (status != Status::Ok)
         return status;
+    // The log outlives the connection; closing checkpoints only as makeCommitsDurable decides.
+    int persist = 1;
+    sqlite3_file_control(m_database, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    sqlite3_db_config(m_database, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // A file made just now holds its table in the log: copied into the file at once, it is not read
+    // back from the log by every process that opens the file until some writer empties it.
+    if (std::exchange(m_committed, false))
+        sqlite3_wal_checkpoint_v2(m_database, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 
     // Statements are prepared at first use: most processes read a suite and never write it.
     m_statements.assign(StatementCount, nullptr);
@@ -226,11 +248,41 @@ SuiteDatabase::Status SuiteDatabase::prepared(size_t which, sqlite3_stmt*& state
     return Status::Ok;
 }
 
+int SuiteDatabase::logCommitted(void* context, sqlite3* database, const char* name, int frames)
+{
+    auto* self = static_cast<SuiteDatabase*>(context);
+    self->m_logFrames = frames;
+    self->m_committed = true;
+    // What SQLite's own hook does at the automatic checkpoint's size, which this hook replaces.
+    if (frames >= checkpointFrames)
+        sqlite3_wal_checkpoint_v2(database, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+// As durable as a checkpoint at close would make them, which SQLite makes by default: a long log is
+// copied into the file and emptied, without waiting for other processes' readers (when one is in the
+// way the log is synced instead, and a later close empties it); a short one is only synced.
+void SuiteDatabase::makeCommitsDurable()
+{
+    if (!m_database || !m_committed)
+        return;
+    m_committed = false;
+    if (m_logFrames > shortLogFrames) {
+        sqlite3_busy_handler(m_database, nullptr, nullptr);
+        if (sqlite3_wal_checkpoint_v2(m_database, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK)
+            return;
+    }
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(m_database, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log && log->pMethods)
+        log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+}
+
 void SuiteDatabase::close()
 {
     for (sqlite3_stmt* statement : m_statements)
         sqlite3_finalize(statement);
     m_statements.clear();
+    makeCommitsDurable();
     if (m_database)
         sqlite3_close_v2(m_database);
     m_database = nullptr;

@@ -1,4 +1,9 @@
 #include "ExtensionProcess.h"
+#include "crypto/Base64.h"
+#include "engine/KPInUseRegistry.h"
+#include "fs/Paths.h"
+#include "model/KPActionDataSource.h"
+#include "support/ScopedEnvironment.h"
 #include "image/Image.h"
 #include "image/ImageCodec.h"
 #include "runtime/Array.h"
@@ -8,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <iterator>
 
 using namespace Orvex;
@@ -45,6 +51,8 @@ protected:
         return texts;
     }
 
+    static fs::path attachment(const fs::path& folder) { return folder / "being-inserted.png"; }
+
     OrvexTest::TemporaryDirectory m_home;
 };
 
@@ -74,9 +82,11 @@ TEST_F(MessagesExtension, ARunsValueIsInsertedIntoTheConversation)
     }
 }
 
-// A file of the data root that a run names stays on the machine, and the folder of the attachments keeps
-// nothing once they were inserted.
-TEST_F(MessagesExtension, FilesOfTheDataRootAreNotAttached)
+// Of the files a run names, only its own leave with the conversation: a file of the data root stays on
+// the machine, while a file the run made in its own temporary folder is attached, though the engine
+// removes that folder once the run's end was told. The folder of the attachments keeps nothing once they
+// were inserted.
+TEST_F(MessagesExtension, OnlyTheRunsOwnFilesAreAttached)
 {
     fs::path secret = m_home.path() / "Preferences" / "secret.txt";
     fs::create_directories(secret.parent_path());
@@ -86,9 +96,56 @@ TEST_F(MessagesExtension, FilesOfTheDataRootAreNotAttached)
     EXPECT_EQ(described(lines), std::vector<std::string> { "style compact" }) << output;
     EXPECT_EQ(output.find("the secret"), std::string::npos) << output;
     EXPECT_NE(output.find("is not inserted"), std::string::npos) << output;
-    fs::path temp = m_home.path() / "Applications" / "orvex-messages" / "Documents" / "Temp" / "iMessage";
-    EXPECT_TRUE(fs::is_directory(temp)) << output;
-    EXPECT_TRUE(fs::is_empty(temp)) << output;
+
+    lines = run({ "--run", "msgzip", "--expanded" }, &output);
+    ASSERT_EQ(lines.size(), 2u) << output;
+    EXPECT_EQ(lines[0]->get("presentationStyle").string(), "compact") << output;
+    EXPECT_EQ(lines[1]->get("insert").string(), "attachment") << output;
+    EXPECT_TRUE(lines[1]->get("name").string().endsWith(".zip")) << output;
+    auto bytes = Base64::decode(std::string_view(lines[1]->get("base64").string().utf8()));
+    ASSERT_TRUE(bytes) << output;
+    EXPECT_EQ(std::string(bytes->begin(), bytes->begin() + std::min<size_t>(bytes->size(), 4)), std::string("PK\x03\x04", 4)) << "a ZIP archive";
+
+    fs::path temp = m_home.path() / "Applications" / "orvex-messages" / "Documents" / "Temp";
+    EXPECT_TRUE(fs::is_directory(temp / "iMessage")) << output;
+    EXPECT_TRUE(fs::is_empty(temp / "iMessage")) << output;
+    for (const auto& entry : fs::directory_iterator(temp))
+        EXPECT_EQ(entry.path().filename(), "iMessage") << "the run's folder is gone";
+}
+
+// The attachments' folder of an active extension is in use for every process of the executable, which
+// share its documents folder: another one's clean-up of the temporary files keeps it with what it holds
+// and removes the rest.
+TEST_F(MessagesExtension, AnotherProcessesCleanUpKeepsTheAttachmentsFolder)
+{
+    fs::path documents = m_home.path() / "Applications" / "orvex-messages" / "Documents";
+    fs::path attachments = documents / "Temp" / "iMessage";
+    fs::path stop = m_home.path() / "stop";
+    std::string command = "(cd " + OrvexTest::shellQuoted(m_home.path().string()) + " && (echo activate; while [ ! -e "
+        + OrvexTest::shellQuoted(stop.string()) + " ]; do sleep 0.05; done; echo resign) | env -u DISPLAY -u WAYLAND_DISPLAY ORVEX_HOME="
+        + OrvexTest::shellQuoted(m_home.path().string()) + " " + OrvexTest::shellQuoted(ORVEX_MESSAGES_PROGRAM) + " --conversation > "
+        + OrvexTest::shellQuoted((m_home.path() / "conversation.txt").string()) + " 2>&1; echo done > "
+        + OrvexTest::shellQuoted((m_home.path() / "done.txt").string()) + ") > /dev/null 2>&1 &";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    bool held = OrvexTest::waitUntil([&] { return KPInUseRegistry::isHeldByAnyProcess(String(attachments.string())); }, std::chrono::seconds(30));
+    std::ofstream(attachment(attachments)) << "being inserted";
+    {
+        // This process as another one of the executable: the same documents folder.
+        OrvexTest::ScopedEnvironment root("ORVEX_HOME", m_home.path().string());
+        fs::path own(Paths::applicationFolder().utf8());
+        fs::create_directories(own.parent_path());
+        fs::create_directory_symlink(documents.parent_path(), own);
+        fs::path leftover = documents / "Temp" / "leftover.txt";
+        std::ofstream(leftover) << "old";
+        if (held)
+            KPActionDataSource::dataSource()->removeTemporaryFiles();
+        EXPECT_FALSE(fs::exists(leftover)) << "the clean-up did not run";
+        fs::remove(own);
+    }
+    std::ofstream(stop) << "stop";
+    EXPECT_TRUE(OrvexTest::waitUntil([&] { return fs::exists(m_home.path() / "done.txt"); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(held) << OrvexTest::readFile(m_home.path() / "conversation.txt");
+    EXPECT_TRUE(fs::exists(attachment(attachments)));
 }
 
 // On request the insertions go to the clipboard too.

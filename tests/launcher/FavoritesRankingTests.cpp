@@ -8,6 +8,7 @@
 #include "launcher/KPSharedFavorites.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
+#include "model/KPActionFolder.h"
 #include "model/KPJSONSerializer.h"
 #include "notify/NotificationCenter.h"
 #include "runtime/Array.h"
@@ -234,6 +235,27 @@ TEST_F(FavoritesRanking, TheCachedResultFollowsTheStore)
     EXPECT_FALSE(computed->weight(first->uid()));
     EXPECT_TRUE(m_favorites->actionUsages(first->uid()).empty());
     EXPECT_FALSE(KPFavoritesDataSource::userDefaults()->dataForKey(KPFavoritesDataSource::actionUsageProperty(first->uid())));
+}
+
+// Treated like a store, the favorites answer with the store's top level: a folder's children are not
+// among its entries, and what is added or updated goes to the top level.
+TEST_F(FavoritesRanking, AsAStoreTheFavoritesAnswerForTheTopLevel)
+{
+    auto outside = addAction("outside");
+    auto folder = KPActionFolder::actionFolderWithUid("folder-uid", "Folder", nullptr);
+    folder->setSlot(5);
+    m_store->addAction(folder, nullptr);
+    m_store->addAction(KPAction::actionWithUid("inside-uid", "inside", nullptr, 7), folder.get());
+    EXPECT_EQ(m_favorites->allActionEntries()->count(), 2u) << "the action and the folder, not the folder's child";
+    EXPECT_EQ(m_favorites->getMaxSlotForFolder(), 5);
+    EXPECT_EQ(m_favorites->actionByUID("inside-uid")->name(), "inside");
+    auto made = m_favorites->actionWithName("made", nullptr, 9);
+    m_favorites->addAction(made);
+    EXPECT_EQ(m_store->actionFolderForAction(made.get()), nullptr);
+    EXPECT_EQ(m_favorites->getMaxSlotForFolder(), 9);
+    auto renamed = KPAction::actionWithUid(outside->uid(), "renamed", nullptr, outside->slot());
+    EXPECT_TRUE(m_favorites->updateAction(renamed));
+    EXPECT_EQ(m_store->actionByUID(outside->uid())->name(), "renamed");
 }
 
 TEST_F(FavoritesRanking, ChoosersListAcceptingFavoritesThenTheOthersByName)

@@ -125,6 +125,23 @@ TEST(StartupLibraries, CommandsMapNoLibraryTheyDoNotUse)
     }
 }
 
+// A library preloaded into `orvex` comes before the host library's own dependencies, as it does before
+// those of any program: the launcher binds the host library's tree to its own definitions first only
+// when nothing was loaded at start that could stand in for them.
+TEST(StartupLibraries, APreloadedLibraryStillStandsInForTheHostLibrarysCalls)
+{
+    OrvexTest::TemporaryDirectory home;
+    std::filesystem::path calls = home.path() / "calls.txt";
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY ORVEX_HOME=" + shellQuoted(home.path().string())
+        + " ORVEX_INTERPOSER_FILE=" + shellQuoted(calls.string()) + " LD_PRELOAD=" + shellQuoted(ORVEX_PRELOADED_INTERPOSER)
+        + " " + shellQuoted(ORVEX_HOST_PROGRAM) + " list 2>&1; echo exit=$?";
+    std::string output = OrvexTest::commandOutput(command);
+    EXPECT_NE(output.find("squares"), std::string::npos) << output;
+    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    EXPECT_NE(OrvexTest::readFile(calls).find("group.61lanterns.orvex.actionDataSource.sqlite"), std::string::npos)
+        << "the store was opened past the preloaded library";
+}
+
 // Without the modules every feature that needs one says so where it is used, and the rest works. The
 // modules' loading is decided once a process, so the checks run in a child without them.
 TEST(StartupLibraries, MissingModulesAreNamedWhereTheyAreNeeded)

@@ -3,6 +3,9 @@
 #include "crypto/UUID.h"
 #include "defaults/UserDefaults.h"
 #include "fs/Paths.h"
+#include "model/KPActionBase.h"
+#include "model/KPActionDataSource.h"
+#include "model/KPActionFolder.h"
 #include "model/KPJSONSerializer.h"
 #include "runtime/Array.h"
 #include "runtime/Data.h"
@@ -10,12 +13,14 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TerminalRun.h"
 #include "support/TestSupport.h"
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <csignal>
 #include <fcntl.h>
 #include <regex>
@@ -618,4 +623,81 @@ TEST_F(HostCommands, ALaunchedActionsReplyResumesTheRunInTheSameCommand)
     EXPECT_EQ(ran.status, 0) << ran.output;
     EXPECT_NE(ran.output.find("Perform time for 'callee' action"), std::string::npos) << ran.output;
     EXPECT_NE(ran.output.find("\n42"), std::string::npos) << "the task after the launch ran: " << ran.output;
+}
+
+// The listing names each entry as loading its record would: names read straight from the record, the
+// ones only loading can give (a macro, a stored text that reads as another kind of value, a record that
+// does not load) and folders with their children.
+TEST_F(HostCommands, TheListingNamesEveryEntryAsItsLoadedAction)
+{
+    struct Record {
+        const char* shortUID;
+        std::string json;
+    };
+    auto action = [](const std::string& uid, const std::string& name) {
+        return R"({"$class$":"KPAction","uid":")" + uid + R"(",)" + name
+            + R"("actionContext":{"$class$":"KPLocalActionContext","variables":{"a:who":"Ann"}},)"
+              R"("runtimeTasks":{"$class$":"KPTasks","tasks":[]}})";
+    };
+    const std::vector<std::pair<std::string, Record>> records = {
+        { "7A000000-0000-4000-8000-000000000001", { "plain", action("7A000000-0000-4000-8000-000000000001", R"("name":"Plain \u00e9 \"quoted\"",)") } },
+        { "7A000000-0000-4000-8000-000000000002", { "macro", action("7A000000-0000-4000-8000-000000000002", R"j("name":"Hello $(a:who)",)j") } },
+        { "7A000000-0000-4000-8000-000000000003", { "datelike", action("7A000000-0000-4000-8000-000000000003", R"j("name":"NSDate(0)",)j") } },
+        { "7A000000-0000-4000-8000-000000000004", { "number", action("7A000000-0000-4000-8000-000000000004", R"("name":12,)") } },
+        { "7A000000-0000-4000-8000-000000000005", { "unnamed", action("7A000000-0000-4000-8000-000000000005", "") } },
+        { "7A000000-0000-4000-8000-000000000006", { "damaged", action("7A000000-0000-4000-8000-000000000006", R"("name":"Cut",)").substr(0, 60) } },
+        { "7A000000-0000-4000-8000-000000000007", { "opaque", R"({"$class$":"KPNoSuchClass","name":"Unknown"})" } },
+        { "7A000000-0000-4000-8000-000000000008", { "folder", R"j({"$class$":"KPActionFolder","uid":"7A000000-0000-4000-8000-000000000008","name":"Tools $(x)"})j" } },
+        { "7A000000-0000-4000-8000-000000000009", { "inner", action("7A000000-0000-4000-8000-000000000009", R"("name":"Inside",)") } },
+        { "7A000000-0000-4000-8000-00000000000A", { "missing", "" } },
+    };
+    std::string index = "[";
+    std::string children;
+    int slot = 0;
+    for (const auto& [uid, record] : records) {
+        std::string entry = R"({"$class$":"KPActionEntry","actionUID":")" + uid + R"(","actionShortUID":")" + record.shortUID
+            + R"(","actionSlot":)" + std::to_string(slot++);
+        if (std::string(record.shortUID) == "inner") {
+            children = entry + "}";
+            continue;
+        }
+        if (std::string(record.shortUID) == "folder")
+            entry += R"(,"actionEntries":[CHILDREN])";
+        index += (index.size() > 1 ? "," : "") + entry + "}";
+    }
+    index += "]";
+    index.replace(index.find("CHILDREN"), 8, children);
+    std::map<std::string, std::string> expected;
+    {
+        OrvexTest::ScopedEnvironment environment("ORVEX_HOME", home().c_str());
+        auto suite = UserDefaults::suite("group.61lanterns.orvex.actionDataSource");
+        for (const auto& [uid, record] : records) {
+            if (record.json.empty())
+                continue;
+            auto data = Data::create(std::string_view(record.json));
+            ASSERT_TRUE(suite->setObject(data, String(uid)));
+            // What loading the record gives, as a store does when it is asked for the action.
+            auto loaded = KPActionDataSource::loadActionsFromData(data.get());
+            auto* object = loaded && loaded->count() ? loaded->first().as<KPActionBase>() : nullptr;
+            std::string name = object ? object->displayName().utf8() : "(record missing)";
+            if (dynamic_cast<KPActionFolder*>(object))
+                name += "/";
+            expected[record.shortUID] = name;
+        }
+        expected["missing"] = "(record missing)";
+        ASSERT_TRUE(suite->setObject(Data::create(std::string_view(index)), "actionDataSource_index"));
+    }
+    // The cases that only loading resolves, as loading resolves them.
+    EXPECT_EQ(expected["macro"], "Hello Ann");
+    EXPECT_EQ(expected["plain"], "Plain \xC3\xA9 \"quoted\"");
+    EXPECT_EQ(expected["damaged"], "(record missing)");
+
+    Outcome listed = run({ "list" });
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    for (const auto& [uid, record] : records) {
+        std::string indent = std::string(record.shortUID) == "inner" ? "  " : "";
+        char line[256];
+        std::snprintf(line, sizeof line, "%s%-14s %s  %s\n", indent.c_str(), record.shortUID, uid.c_str(), expected[record.shortUID].c_str());
+        EXPECT_NE(("\n" + listed.out).find(std::string("\n") + line), std::string::npos) << line << "in\n" << listed.out;
+    }
 }
