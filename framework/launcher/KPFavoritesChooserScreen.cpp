@@ -226,13 +226,15 @@ void KPFavoritesChooserScreen::traitCollectionDidChange(InterfaceStyle previous)
         applyInterfaceStyle();
 }
 
-// The list and its search field cover the screen they are shown over.
+// The list, its search field and the bars above them cover the screen they are shown over.
 void KPFavoritesChooserScreen::applyInterfaceStyle()
 {
     RefPtr<Color> ground = SystemColors::systemBackground(Appearance::currentInterfaceStyle());
     tableView().setBackgroundColor(ground);
     if (m_searchController)
         m_searchController->searchBar().setBackgroundColor(ground);
+    if (RefPtr<NavigationController> navigation = navigationController())
+        navigation->view()->setBackgroundColor(ground);
 }
 
 void KPFavoritesChooserScreen::viewWillAppear(bool animated)

@@ -284,8 +284,8 @@ TEST_F(FavoritesChooser, TheTableReloadsOnTheTurnAfterAppearing)
         << "scrolled back to the first row";
 }
 
-// Shown over another screen, the list and its search field under the bar lie on the screen's ground and
-// follow the appearance.
+// Shown over another screen, the list, its search field under the bar and the bars lie on the screen's
+// ground and follow the appearance.
 TEST_F(FavoritesChooser, TheListAndItsSearchFieldCoverTheScreenBelow)
 {
     auto window = make<Window>(Rect { {}, { 375, 667 } });
@@ -302,6 +302,8 @@ TEST_F(FavoritesChooser, TheListAndItsSearchFieldCoverTheScreenBelow)
         EXPECT_TRUE(chooser->tableView().backgroundColor()->isEqual(*ground));
         ASSERT_TRUE(field.backgroundColor());
         EXPECT_TRUE(field.backgroundColor()->isEqual(*ground));
+        ASSERT_TRUE(m_navigation->view()->backgroundColor());
+        EXPECT_TRUE(m_navigation->view()->backgroundColor()->isEqual(*ground)) << "under the bars";
     }
 }
 
