@@ -69,6 +69,7 @@ public:
 private:
     struct ThreadState;
     void execute(const std::shared_ptr<ThreadState>&);
+    void notifyUnlessHandedOut();
     void handOut(const Entry&);
     bool hasEqualEntry(const Entry&) const;
 

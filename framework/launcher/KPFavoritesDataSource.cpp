@@ -425,8 +425,8 @@ void KPFavoritesDataSource::setPositionReader(PositionReader reader)
 UserDefaults* KPFavoritesDataSource::suite()
 {
     // Opening the suite's file is the costly part of a read: the records, the options and every ranking
-    // go through one opened suite, for as long as the data root stays the same (a restore may move it).
-    String root = Paths::documentsFolder();
+    // go through one opened suite, for as long as its folder stays the same (a restore may move it).
+    String root = Paths::preferencesFolder();
     std::lock_guard lock(m_lock);
     if (!m_suite || root != m_suiteRoot) {
         m_suite = openStatisticsSuite();
@@ -462,10 +462,17 @@ void KPFavoritesDataSource::registerActionUsage(const KPAction& action)
         std::lock_guard lock(m_lock);
         auto& list = m_usages[action.uid()];
         list.insertFront(usage);
-        // The list is kept at the limit, as it is stored.
+        // The list is kept at the limit, as it is stored. The limit is read in the write's transaction:
+        // every run takes the shared file's locks once, not twice.
         UserDefaults* stored = suite();
-        list.truncate(static_cast<size_t>(std::max(integerOptionIn(stored, usageLimitKey), 0)));
-        storeActionUsages(list.records, action.uid(), stored);
+        auto store = [&] {
+            list.truncate(static_cast<size_t>(std::max(integerOptionIn(stored, usageLimitKey), 0)));
+            storeActionUsages(list.records, action.uid(), stored);
+        };
+        if (stored)
+            stored->performTransaction(store);
+        else
+            store();
         first = m_usages.size() == 1 && list.records.size() == 1;
     }
     if (first)

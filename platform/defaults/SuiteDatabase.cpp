@@ -106,7 +106,10 @@ bool pathExists(const std::string& path)
 
 } // namespace
 
-SuiteDatabase::SuiteDatabase(String path, String name) : m_path(std::move(path)), m_name(std::move(name))
+SuiteDatabase::SuiteDatabase(String path, String name)
+    : m_path(std::move(path))
+    , m_fileSystemPath(m_path.utf8())
+    , m_name(std::move(name))
 {
 }
 
@@ -120,7 +123,7 @@ bool SuiteDatabase::ensureCurrent()
     if (!m_database)
         return open();
     struct stat info { };
-    if (::stat(m_path.utf8().c_str(), &info) == 0 && info.st_dev == m_device && info.st_ino == m_inode)
+    if (::stat(m_fileSystemPath.c_str(), &info) == 0 && info.st_dev == m_device && info.st_ino == m_inode)
         return true;
     close();
     return open();
