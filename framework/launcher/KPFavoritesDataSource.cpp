@@ -502,7 +502,12 @@ void KPFavoritesDataSource::storeActionUsages(const std::vector<RefPtr<KPActionU
     if (!stored)
         return;
     // The compact JSON of the list is its records' own texts joined, so each record is written once.
-    std::string text = "[";
+    size_t length = 2 + usages.size();
+    for (const auto& usage : usages)
+        length += usage->storedJSON().size();
+    std::string text;
+    text.reserve(length);
+    text += '[';
     for (const auto& usage : usages) {
         const std::string& record = usage->storedJSON();
         if (record.empty())
