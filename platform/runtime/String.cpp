@@ -110,11 +110,8 @@ RefPtr<StringImpl> StringImpl::createStatic(std::u16string_view units)
     return adoptRef(impl);
 }
 
-size_t StringImpl::hash() const
+size_t StringImpl::computeHash() const
 {
-    size_t cached = m_hash.load(std::memory_order_relaxed);
-    if (cached)
-        return cached;
     size_t result = String::hashUnits(view());
     m_hash.store(result, std::memory_order_relaxed);
     return result;
@@ -352,7 +349,6 @@ String String::number(double value)
 
 std::string String::utf8() const { return Unicode::utf16ToUTF8(view()); }
 
-size_t String::hash() const { return m_impl ? m_impl->hash() : 0; }
 
 String String::substring(size_t start, size_t count) const
 {
