@@ -572,6 +572,8 @@ std::vector<RefPtr<CalendarReminder>> EventStore::reminders(const ReminderQuery&
                 continue;
             if (query.completion == Completion::Completed && !fields.isCompleted())
                 continue;
+            if (query.title && fields.title() != *query.title)
+                continue;
             if (query.start || query.end) {
                 Value bound
                     = query.completion == Completion::Completed ? fields.completionDateValue() : fields.dueDate();
