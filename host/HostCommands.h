@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace Orvex {
+class SegmentedControl;
+class ViewController;
+} // namespace Orvex
 class KPActionBase;
 class KPActionDataSource;
 class KPActionPerformer;
@@ -26,6 +30,8 @@ int launcherCommand(const HostArguments&);
 // The reminders' lists and a list's reminders in a window ("--list IDENTIFIER" opens that list), with the
 // host's action editor for reminders.
 int remindersCommand(const HostArguments&);
+// The launcher's screen: the store's grid, with the host's activity switcher in its bar.
+Orvex::RefPtr<Orvex::ViewController> makeLauncherScreen(Orvex::RefPtr<KPActionDataSource>, Orvex::RefPtr<Orvex::SegmentedControl> switcher);
 int runCommand(const HostArguments&);
 int openCommand(const HostArguments&);
 // The share inbox: lists it, imports it (action documents into the store, anything else into local

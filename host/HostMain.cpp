@@ -5,6 +5,7 @@
 #include "HostTermination.h"
 #include "HostURLHandler.h"
 #include "HostUsage.h"
+#include "HostWidgetExport.h"
 #include "engine/KPScreenProgressDisplay.h"
 #include "engine/KPTask.h"
 #include "services/KPFrameworkStartup.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -59,7 +61,16 @@ int hostMain(int argc, char** argv)
     }
     KPOrvexSupport::setOrvexSupport(Orvex::make<HostOrvexSupport>());
     KPFrameworkStartup::start();
-    HostReminders reminders;
+    // The listing neither runs nor shows an action, so it leaves the reminders unregistered and the
+    // widget's favorites as they are: both would make the performer, and the reminders its scheduler,
+    // which read their suites.
+    std::optional<HostReminders> reminders;
+    // The favorites the widget shows follow the runs of every other command.
+    std::optional<HostWidgetExport> widgetExport;
+    if (command != "list") {
+        reminders.emplace();
+        widgetExport.emplace();
+    }
     // Links that tasks open reach the desktop's opener once their run has ended.
     HostURLHandler links;
     KPTask::setURLHandler(&links);

@@ -1,5 +1,6 @@
 #include "HostRemindersActivity.h"
 
+#include "HostActionEditor.h"
 #include "launcher/KPFavoritesChooser.h"
 #include "model/KPAction.h"
 #include "model/KPActionIcon.h"
@@ -12,8 +13,6 @@
 #include "runtime/WeakPtr.h"
 #include "ui/NavigationController.h"
 #include "ui/SegmentedControl.h"
-#include "viewers/KPActionIconEditor.h"
-#include "viewers/KPActionIconEditorDelegate.h"
 
 using namespace Orvex;
 
@@ -47,55 +46,16 @@ private:
     RefPtr<KPReminder> m_reminder;
 };
 
-// The attached action's icon edited on a copy, attached again when saved.
-class ReminderActionIconEditing final : public Object, public KPActionIconEditorDelegate {
-    ORVEX_OBJECT(ReminderActionIconEditing, Object)
-public:
-    ReminderActionIconEditing() = default;
-    ReminderActionIconEditing(KPRemindersViewController& screen, RefPtr<KPReminder> reminder, RefPtr<KPAction> copy)
-        : m_screen(RefPtr<KPRemindersViewController>(&screen))
-        , m_reminder(std::move(reminder))
-        , m_copy(std::move(copy))
-    {
-    }
-
-    KPAction* copy() const { return m_copy.get(); }
-
-    void actionIconEditorFinished(KPActionIconEditor& editor, bool saved) override
-    {
-        RefPtr<KPRemindersViewController> screen = m_screen.strongRef();
-        RefPtr<ViewController> shown(&editor);
-        if (RefPtr<NavigationController> navigation = editor.navigationController())
-            shown = RefPtr<ViewController>(navigation.get());
-        if (shown->presentingViewController())
-            shown->dismissViewController(true);
-        if (!screen)
-            return;
-        if (saved)
-            screen->setAction(m_copy, m_reminder, false, nullptr);
-        else
-            screen->resumeReminderEditing();
-    }
-
-private:
-    WeakPtr<KPRemindersViewController> m_screen;
-    RefPtr<KPReminder> m_reminder;
-    RefPtr<KPAction> m_copy;
-};
-
 } // namespace
-
-ORVEX_DEFINE_CLASS(ReminderActionIconEditing)
 
 namespace HostRemindersActivity {
 
-RefPtr<KPRemindersHostViewController> makeScreen(const String& listIdentifier)
+RefPtr<KPRemindersHostViewController> makeScreen(const String& listIdentifier, RefPtr<SegmentedControl> switcher, uint64_t activityIndex)
 {
     auto screen = KPRemindersHostViewController::newInstance();
     RefPtr<KPCalendarsViewController> lists = screen->calendarsViewController();
     lists->setRemindersDataSource(KPRemindersDataSourceImpl::sharedInstance());
-    // The window of `orvex reminders` holds this one activity.
-    lists->setActivitySwitcher(make<SegmentedControl>(std::vector<String> { "Reminders" }));
+    lists->setActivitySwitcher(std::move(switcher));
     lists->setActivityIndex(activityIndex);
     if (!listIdentifier.isNull())
         lists->setCalendarIdentifierToSelect(listIdentifier);
@@ -129,8 +89,18 @@ void ActionEditor::editActionForReminder(KPRemindersViewController& screen, cons
     RefPtr<KPAction> copy(dynamic_cast<KPAction*>(cloned.get()));
     if (!copy)
         return;
-    auto editing = make<ReminderActionIconEditing>(screen, reminder, copy);
-    if (!KPActionIconEditor::execute(&screen, editing->copy(), editing.get(), false))
+    // The attached action is edited on a copy, attached again when saved.
+    WeakPtr<KPRemindersViewController> weakScreen { RefPtr<KPRemindersViewController>(&screen) };
+    bool shown = HostActionEditor::present(screen, copy, [weakScreen, reminder](RefPtr<KPAction> edited) {
+        RefPtr<KPRemindersViewController> shownScreen = weakScreen.strongRef();
+        if (!shownScreen)
+            return;
+        if (edited)
+            shownScreen->setAction(edited, reminder, false, nullptr);
+        else
+            shownScreen->resumeReminderEditing();
+    });
+    if (!shown)
         screen.resumeReminderEditing();
 }
 

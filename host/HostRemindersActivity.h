@@ -3,6 +3,9 @@
 #include "core/RefPtr.h"
 #include "runtime/String.h"
 
+namespace Orvex {
+class SegmentedControl;
+}
 class KPRemindersHostViewController;
 class KPRemindersViewController;
 class KPReminder;
@@ -10,15 +13,14 @@ class KPReminder;
 // What `orvex` does to show the reminders activity: the host screen with its lists screen given the
 // reminders data source, the host's activity switcher and this activity's segment, and the list to open;
 // and the action editor the reminders screens call to choose an action for a reminder (the store's actions
-// in the favorites chooser; the copy chosen is attached as a new action) or to edit the attached one (its
-// name and icon in the icon editor, attached again when saved). Main thread.
+// in the favorites chooser; the copy chosen is attached as a new action) or to edit the attached one (a
+// copy in the host's action editor, `HostActionEditor`, attached again when saved). Main thread.
 namespace HostRemindersActivity {
 
-// The segment of the reminders among the host's activities.
-inline constexpr uint64_t activityIndex = 0;
-
-// A null identifier opens the list the screen opens by itself.
-Orvex::RefPtr<KPRemindersHostViewController> makeScreen(const Orvex::String& listIdentifier);
+// A null identifier opens the list the screen opens by itself; the switcher is the host's activity
+// switcher, whose segment `activityIndex` stands for the reminders.
+Orvex::RefPtr<KPRemindersHostViewController> makeScreen(
+    const Orvex::String& listIdentifier, Orvex::RefPtr<Orvex::SegmentedControl> switcher, uint64_t activityIndex);
 
 // Installs the action editor for every reminders screen while the object lives.
 class ActionEditor final {

@@ -26,8 +26,8 @@ int listInbox(KPSharedData& inbox)
 }
 
 // Action documents join the store as `orvex import` adds them; anything else is saved into local file
-// storage under its inbox name, links as their ".url" files. What was taken leaves the inbox; what
-// could not be taken stays for another try.
+// storage under its inbox name, links as their ".url" files, and the typed text as "description.txt".
+// What was taken leaves the inbox; what could not be taken stays for another try.
 int importInbox(KPSharedData& inbox)
 {
     RefPtr<KPActionDataSource> store = HostStore::open();
@@ -60,7 +60,28 @@ int importInbox(KPSharedData& inbox)
         std::printf("Saved %s  %s\n", item->fileName().utf8().c_str(), stored.utf8().c_str());
         taken.push_back(item);
     }
-    inbox.clearItems(taken);
+    // The text typed with the items leaves with the last of them: it is kept first.
+    String title = inbox.shareTitle();
+    bool titleKept = title.isNull();
+    if (!titleKept) {
+        std::string text = title.utf8();
+        String stored = KPLocalStorageDataSource::localStorageDataSource()->addFile(FILE_DESCRIPTION, *Data::create(std::string_view(text)));
+        titleKept = !stored.isNull();
+        if (titleKept)
+            std::printf("Saved %s  %s\n", FILE_DESCRIPTION, stored.utf8().c_str());
+        else
+            status = HostStore::fail(1, std::string("'") + FILE_DESCRIPTION + "' could not be saved to local storage");
+    }
+    if (titleKept) {
+        inbox.clearItems(taken);
+        // An inbox of the text alone has no item to take it along.
+        if (taken.empty() && !title.isNull())
+            FileSystem::removeItem(Paths::join(folder, FILE_DESCRIPTION));
+    } else {
+        // Cleared without its text, the items' share would lose it: the items go, the text stays.
+        for (const auto& item : taken)
+            FileSystem::removeItem(Paths::join(folder, item->fileName()));
+    }
     return status;
 }
 

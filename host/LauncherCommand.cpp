@@ -1,4 +1,6 @@
+#include "HostActivities.h"
 #include "HostCommands.h"
+#include "HostRemindersActivity.h"
 #include "LauncherFavorites.h"
 
 #include "engine/KPActionPerformer.h"
@@ -11,11 +13,13 @@
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
+#include "model/KPDataSourceDelegate.h"
 #include "runtime/ClassBuilder.h"
 #include "ui/Appearance.h"
 #include "ui/Button.h"
 #include "ui/LongPressGestureRecognizer.h"
 #include "ui/PageControl.h"
+#include "ui/SegmentedControl.h"
 #include "ui/SystemColors.h"
 #include "ui/WindowPresenter.h"
 #include <algorithm>
@@ -27,6 +31,7 @@ using namespace Orvex;
 namespace {
 
 constexpr double barHeight = 32;
+constexpr double switcherWidth = 150;
 
 // The grid above a bar with its page indicator and the edit button, following the window's size.
 class LauncherView final : public View {
@@ -37,6 +42,8 @@ public:
     RefPtr<View> edit;
     // The favorites' star and button, over the grid.
     RefPtr<View> overlay;
+    // The host's activity switcher, at the bar's start.
+    RefPtr<View> switcher;
 
     void layoutSubviews() override
     {
@@ -51,6 +58,8 @@ public:
             pages->setFrame({ { all.origin.x, all.origin.y + gridHeight }, { all.size.width, barHeight } });
         if (edit)
             edit->setFrame({ { all.origin.x + all.size.width - 72, all.origin.y + gridHeight }, { 64, barHeight } });
+        if (switcher)
+            switcher->setFrame({ { all.origin.x + 8, all.origin.y + gridHeight + 2 }, { switcherWidth, barHeight - 4 } });
     }
 };
 
@@ -75,17 +84,38 @@ private:
 // the items of an open folder goes back to the top level; a pull-down searches the actions. In edit mode
 // ("Edit") actions are dragged to other places, into and out of folders and across pages; removing,
 // editing and adding stay with the other commands. Files dropped onto an action run it with them.
-class LauncherScreen final : public ViewController, public KPActionsViewDelegate, public KPActionPerformerHints {
+class LauncherScreen final : public ViewController,
+                             public KPActionsViewDelegate,
+                             public KPActionPerformerHints,
+                             public KPDataSourceDelegate {
     ORVEX_OBJECT(LauncherScreen, ViewController)
 public:
     // The grid is where runs start: they need not wait for it to go away.
     bool allowActionPerformerPerformAction() const override { return true; }
     LauncherScreen() = default;
-    explicit LauncherScreen(RefPtr<KPActionDataSource> store)
+    LauncherScreen(RefPtr<KPActionDataSource> store, RefPtr<SegmentedControl> switcher)
         : m_store(std::move(store))
+        , m_switcher(std::move(switcher))
     {
         setTitle("Actions");
+        if (m_store)
+            m_store->addDelegate(this);
     }
+    ~LauncherScreen() override
+    {
+        if (m_store)
+            m_store->removeDelegate(this);
+    }
+
+    // The grid shows the store as it is now: a run clears an action's new mark and its question, other
+    // commands add and remove actions. The store may tell this on any thread.
+    void dataSourceActionAdded(KPActionDataSource*, const RefPtr<Object>&) override { storeChanged(); }
+    void dataSourceActionRemoved(KPActionDataSource*, const RefPtr<Object>&) override { storeChanged(); }
+    void dataSourceActionUpdated(KPActionDataSource*, const RefPtr<Object>&, bool, const RefPtr<Object>&, const RefPtr<Object>&) override
+    {
+        storeChanged();
+    }
+    void dataSourceActionIndexLoaded(KPActionDataSource*) override { storeChanged(); }
 
     KPActionsView* grid() const { return m_grid.get(); }
 
@@ -121,6 +151,10 @@ public:
         root->addSubview(m_editButton);
         root->overlay = make<LauncherFavoritesOverlay>(*this);
         root->addSubview(root->overlay);
+        if (m_switcher) {
+            root->switcher = m_switcher;
+            root->addSubview(m_switcher);
+        }
         applyInterfaceStyle(Appearance::currentInterfaceStyle());
     }
     void traitCollectionDidChange(InterfaceStyle style) override
@@ -174,6 +208,19 @@ public:
     }
 
 private:
+    void storeChanged()
+    {
+        WeakPtr<LauncherScreen> weakSelf(this);
+        RunLoop::main().post([weakSelf] {
+            RefPtr<LauncherScreen> self = weakSelf.strongRef();
+            // A drag holds an arrangement of its own, which its drop writes to the store.
+            if (!self || !self->m_grid || self->m_grid->draggedAction())
+                return;
+            self->m_grid->reloadData();
+            self->m_grid->updatePageCount();
+        });
+    }
+
     // The grid is clear over the screen's ground: its captions and page indicators contrast with that.
     void applyInterfaceStyle(InterfaceStyle style)
     {
@@ -184,6 +231,7 @@ private:
     }
 
     RefPtr<KPActionDataSource> m_store;
+    RefPtr<SegmentedControl> m_switcher;
     RefPtr<KPActionsView> m_grid;
     RefPtr<KPActionsViewDropTarget> m_dropTarget;
     RefPtr<Button> m_editButton;
@@ -200,6 +248,11 @@ void ActionToRun::favoriteChosen(const RefPtr<KPAction>& action, bool)
 ORVEX_DEFINE_CLASS(LauncherView)
 ORVEX_DEFINE_CLASS(LauncherScreen)
 
+RefPtr<ViewController> makeLauncherScreen(RefPtr<KPActionDataSource> store, RefPtr<SegmentedControl> switcher)
+{
+    return make<LauncherScreen>(std::move(store), std::move(switcher));
+}
+
 int launcherCommand(const HostArguments& arguments)
 {
     if (!arguments.empty())
@@ -211,21 +264,7 @@ int launcherCommand(const HostArguments& arguments)
         return HostStore::fail(1, "the launcher needs a display");
     Presenter::setCurrent(window);
     KPScreenProgressDisplay::install();
-    auto screen = make<LauncherScreen>(HostStore::open());
-    auto performer = KPActionPerformer::actionPerformer();
-    performer->setActive(true);
-    RefPtr<ViewController> root = window->rootViewController();
-    if (!root || !root->presentViewController(screen, false))
-        return HostStore::fail(1, "the launcher could not be shown");
-    while (window->pumpEvents())
-        RunLoop::main().runFor(std::chrono::milliseconds(16));
-    // A run under way ends before the process does: its thread still uses what the exit tears down. Runs
-    // that had not started yet go with the window, and one still under way is cancelled, since nothing
-    // can answer its questions any more.
-    performer->setActive(false);
-    if (performer->performInProgress())
-        performer->cancelPerformingAction();
-    while (performer->performInProgress() || performer->isRunThreadBusy())
-        RunLoop::main().runFor(std::chrono::milliseconds(16));
-    return 0;
+    // The reminders' screens, reached through the switcher, choose and edit actions through the host.
+    HostRemindersActivity::ActionEditor actionEditor;
+    return HostActivities::run(window, HostActivities::Actions, {});
 }

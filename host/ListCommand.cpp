@@ -1,9 +1,7 @@
 #include "HostCommands.h"
 
-#include "model/KPActionBase.h"
 #include "model/KPActionDataSource.h"
 #include "model/KPActionEntry.h"
-#include "model/KPActionFolder.h"
 #include "runtime/Array.h"
 #include <cstdio>
 
@@ -11,12 +9,12 @@ using namespace Orvex;
 
 namespace {
 
-void printEntry(KPActionEntry& entry, const char* indent)
+void printEntry(KPActionDataSource& store, KPActionEntry& entry, const char* indent)
 {
-    RefPtr<KPActionBase> action = entry.action();
+    KPActionDataSource::Listing listing = store.listingOfEntry(entry);
     std::string shortUID = entry.actionShortUID().isEmpty() ? "-" : entry.actionShortUID().utf8();
-    std::string name = action ? action->displayName().utf8() : std::string("(record missing)");
-    if (dynamic_cast<KPActionFolder*>(action.get()))
+    std::string name = listing.found ? listing.displayName.utf8() : std::string("(record missing)");
+    if (listing.isFolder)
         name += "/";
     std::printf("%s%-14s %s  %s\n", indent, shortUID.c_str(), entry.actionUID().utf8().c_str(), name.c_str());
 }
@@ -41,11 +39,11 @@ int listCommand(const HostArguments& arguments)
         auto* entry = element.as<KPActionEntry>();
         if (!entry)
             continue;
-        printEntry(*entry, "");
+        printEntry(*store, *entry, "");
         if (RefPtr<Array> children = entry->actionEntries() ? entry->actionEntries()->copy() : nullptr) {
             for (const Value& child : *children) {
                 if (auto* childEntry = child.as<KPActionEntry>())
-                    printEntry(*childEntry, "  ");
+                    printEntry(*store, *childEntry, "  ");
             }
         }
     }

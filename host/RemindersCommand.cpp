@@ -1,11 +1,10 @@
 #include "HostCommands.h"
+#include "HostActivities.h"
 #include "HostRemindersActivity.h"
+#include "engine/KPScreenProgressDisplay.h"
 
-#include "loop/RunLoop.h"
-#include "reminders/KPRemindersHostViewController.h"
 #include "ui/DeviceProfile.h"
 #include "ui/WindowPresenter.h"
-#include <chrono>
 #include <cstdlib>
 
 using namespace Orvex;
@@ -26,12 +25,7 @@ int remindersCommand(const HostArguments& arguments)
     if (!window)
         return HostStore::fail(1, "the reminders need a display");
     Presenter::setCurrent(window);
+    KPScreenProgressDisplay::install();
     HostRemindersActivity::ActionEditor actionEditor;
-    auto screen = HostRemindersActivity::makeScreen(listIdentifier);
-    RefPtr<ViewController> root = window->rootViewController();
-    if (!root || !root->presentViewController(screen, false))
-        return HostStore::fail(1, "the reminders could not be shown");
-    while (window->pumpEvents())
-        RunLoop::main().runFor(std::chrono::milliseconds(16));
-    return 0;
+    return HostActivities::run(window, HostActivities::Reminders, listIdentifier);
 }

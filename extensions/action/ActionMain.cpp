@@ -27,6 +27,7 @@
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "net/URL.h"
+#include "notify/MemoryWarningMonitor.h"
 #include "runtime/Array.h"
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
@@ -116,6 +117,8 @@ bool runChooserWindow(const RefPtr<ActionRequest>& request)
     auto screen = make<ActionViewController>(request);
     if (!root || !root->presentViewController(screen, false) || !screen->showChooser())
         return false;
+    // While the screen is shown, the system's memory pressure reaches it as memory warnings.
+    MemoryWarningMonitor memoryWarnings;
     // An alert that explains a cancelled request stays until it is dismissed.
     auto alertShown = [&] { return ViewController::topmostPresented(root).get() && ViewController::topmostPresented(root)->isKindOf(AlertController::staticClass()); };
     while (request->outcome() == ActionRequest::Outcome::Pending || alertShown()) {
@@ -219,9 +222,13 @@ int main(int argc, char** argv)
         }
         if (!action)
             return cancelled(String(std::string("'" + chosen + "' is no action that takes these items")));
-        // Installing is for catalogue actions; a store action simply runs.
-        if (!request->perform(action, fromCatalogue && install, !fromCatalogue || launch))
-            return cancelled(request->failure());
+        // Installing is for catalogue actions; a store action simply runs. The flags answer what the
+        // chooser would ask once the input has loaded.
+        bool installs = fromCatalogue && install;
+        bool launches = !fromCatalogue || launch;
+        request->loadInput(action,
+            [request, action, installs, launches](RefPtr<Dictionary> loaded) { request->run(action, std::move(loaded), installs, launches, nullptr); },
+            [request] { request->cancel("Unable to load data"); });
     }
     RunLoop::main().runUntil([&] { return request->outcome() != ActionRequest::Outcome::Pending; });
     waitForRunThreadEnd();

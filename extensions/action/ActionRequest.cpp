@@ -1,9 +1,11 @@
 #include "ActionRequest.h"
 
+#include "engine/KPActionContextConstants.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerQueue.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPVariableNames.h"
+#include "fs/FileSystem.h"
 #include "fs/PathText.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
@@ -23,6 +25,8 @@
 #include "utilities/KPDataValueHolder.h"
 #include "utilities/KPImageValueHolder.h"
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 using namespace Orvex;
 
@@ -139,38 +143,113 @@ Value ActionRequest::prepareInputValue(const Value& value, const String& uti)
     return value;
 }
 
-bool ActionRequest::perform(const RefPtr<KPAction>& action, bool install, bool launch)
+void ActionRequest::loadInput(const RefPtr<KPAction>& action, Loaded loaded, std::function<void()> unloadable)
 {
     m_action = action;
+    RefPtr<ActionRequest> protector(this);
+    // As the platform's extensions load their input: away from the main thread, each item on a thread
+    // of its provider.
+    std::thread([protector, action, loaded = std::move(loaded), unloadable = std::move(unloadable)]() mutable {
+        protector->startLoading(action, std::move(loaded), std::move(unloadable));
+    }).detach();
+}
+
+void ActionRequest::startLoading(const RefPtr<KPAction>& action, Loaded loaded, std::function<void()> unloadable)
+{
     auto types = inputTypes();
     String primary = primaryType();
     String accepted = KPActionPerformer::supportedUTIForAction(*action, types);
-    auto values = Array::create();
-    size_t conforming = 0;
+    if (accepted.isNull())
+        accepted = primary;
+    std::vector<RefPtr<ItemProvider>> providers;
     for (const auto& attachment : m_attachments) {
-        if (!conforms(attachment.types, primary))
+        if (primary.isNull() || !conforms(attachment.types, primary))
             continue;
-        ++conforming;
-        Value prepared = prepareInputValue(attachment.value, accepted.isNull() ? primary : accepted);
-        if (!prepared.isNil())
-            values->append(prepared);
+        RefPtr<ItemProvider> provider = attachment.provider;
+        if (!provider) {
+            provider = ItemProvider::create();
+            Value value = attachment.value;
+            for (const auto& type : attachment.types)
+                provider->registerItem(type, [value](String*) { return value; });
+        }
+        providers.push_back(std::move(provider));
     }
-    if (!conforming) {
-        cancel("Unable to load data");
-        return false;
+    if (providers.empty()) {
+        RunLoop::main().post(std::move(unloadable));
+        return;
     }
+
+    // One slot per attachment, so that the values keep the attachments' order whichever load ends
+    // first; the last completion, or the limit, hands them on, and only one of them does.
+    struct Loading {
+        std::mutex lock;
+        std::vector<Value> values;
+        size_t completed { 0 };
+        bool finished { false };
+        Loaded loaded;
+    };
+    auto loading = std::make_shared<Loading>();
+    loading->values.resize(providers.size());
+    loading->loaded = std::move(loaded);
+    RefPtr<ActionRequest> protector(this);
+    auto finish = [protector, loading, types] {
+        // Under the loading's lock, once.
+        auto values = Array::create();
+        for (const auto& value : loading->values) {
+            if (!value.isNil())
+                values->append(value);
+        }
+        RunLoop::main().post([protector, loading, values, types] { protector->handOnInput(values, types, loading->loaded); });
+    };
+    size_t expected = providers.size();
+    for (size_t index = 0; index < providers.size(); ++index) {
+        providers[index]->loadItemForTypeIdentifier(primary, [loading, finish, index, expected, accepted](const Value& item, const String& error) {
+            std::lock_guard lock(loading->lock);
+            if (loading->finished)
+                return;
+            ++loading->completed;
+            if (!error.isEmpty())
+                Log::write("Unable to load an item: %@", { error });
+            else
+                loading->values[index] = prepareInputValue(item, accepted);
+            if (loading->completed == expected) {
+                loading->finished = true;
+                finish();
+            }
+        });
+    }
+    RunLoop::main().postAfter(RunLoop::Seconds(inputLoadLimit), [loading, finish, expected] {
+        std::lock_guard lock(loading->lock);
+        if (loading->finished)
+            return;
+        loading->finished = true;
+        Log::write("Only %@ of %@ items loaded in time; the run takes those", { Value(int64_t(loading->completed)), Value(int64_t(expected)) });
+        finish();
+    });
+}
+
+void ActionRequest::handOnInput(const RefPtr<Array>& values, const std::vector<String>& types, const Loaded& loaded)
+{
     auto arguments = Dictionary::create();
     if (values->count()) {
         Value input = values->count() > 1 ? Value(values) : values->first();
         arguments->set("action_in", input);
-        arguments->set(KPVariableNames::shared().input, input);
+        arguments->set(VAR_IN, input);
     }
     auto typeList = Array::create();
     for (const auto& type : types)
         typeList->append(Value(type));
     arguments->set("input_utis", Value(typeList));
-    auto performer = KPActionPerformer::actionPerformer();
     // In this executable only the run queue starts, and only for this request's runs.
+    KPActionPerformer::actionPerformer()->setActive(true);
+    if (loaded)
+        loaded(arguments);
+}
+
+bool ActionRequest::run(const RefPtr<KPAction>& action, RefPtr<Dictionary> arguments, bool install, bool launch, RefPtr<Object> parent)
+{
+    m_action = action;
+    auto performer = KPActionPerformer::actionPerformer();
     performer->setActive(true);
     if (install) {
         auto store = KPActionDataSource::dataSource();
@@ -182,11 +261,11 @@ bool ActionRequest::perform(const RefPtr<KPAction>& action, bool install, bool l
     // An action not yet set up (a catalogue action, or one another program added) runs its initialisation
     // tasks first, installed or not.
     if (action->needsInitialization()) {
-        action->performInitializationTasks(nullptr, RefPtr<Object>(this), arguments);
+        action->performInitializationTasks(parent, RefPtr<Object>(this), arguments);
         queued = true;
     }
     if (launch) {
-        if (!performer->queueAction(action, arguments, nullptr, RefPtr<Object>(this))) {
+        if (!performer->queueAction(action, arguments, parent, RefPtr<Object>(this))) {
             performer->setActive(false);
             cancel("The action could not be queued");
             return false;
@@ -261,17 +340,23 @@ void ActionRequest::commit(KPRuntimeActionContext& context)
     RunLoop::main().wake();
 }
 
+// Whether the canonical path lies in the run's own temporary folder.
+bool ActionRequest::isRunFile(const String& path, const String& runFolder)
+{
+    if (path.isNull() || runFolder.isEmpty())
+        return false;
+    std::error_code error;
+    String folder(std::filesystem::weakly_canonical(runFolder.utf8(), error).string());
+    return !error && path.startsWith(folder + "/");
+}
+
 // Only files of the run's own temporary folder and the files the person handed over leave the machine
 // through another program; a file of the data root (the store, local storage, another run's files) does
 // not.
 bool ActionRequest::mayHandOn(const Value& value, const String& runFolder) const
 {
     String path = canonicalFile(value);
-    if (path.isNull())
-        return true;
-    std::error_code error;
-    String folder(std::filesystem::weakly_canonical(runFolder.utf8(), error).string());
-    if (!runFolder.isEmpty() && !error && path.startsWith(folder + "/"))
+    if (path.isNull() || isRunFile(path, runFolder))
         return true;
     for (const auto& attachment : m_attachments) {
         if (!attachment.chosenFile.isNull() && attachment.chosenFile == path)
@@ -289,6 +374,15 @@ std::optional<ActionRequest::Item> ActionRequest::extensionItemForValue(const Va
     if (!mayHandOn(value, runFolder)) {
         Log::write("A file outside the run's own files is not handed on: %@", { canonicalFile(value) });
         return std::nullopt;
+    }
+    // The run's folder goes once its end was told: its files go back as their bytes.
+    if (String path = canonicalFile(value); isRunFile(path, runFolder)) {
+        RefPtr<Data> bytes = FileSystem::readFile(path);
+        if (!bytes) {
+            Log::write("Unable to read the run's file: %@", { path });
+            return std::nullopt;
+        }
+        return Item { type, Value(bytes) };
     }
     if (type.equalsIgnoringCase(propertyListType) && value.as<Dictionary>())
         return Item { type, Value(Dictionary::create({ { String(finalizeArgumentKey), value } })) };

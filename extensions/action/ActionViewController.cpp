@@ -3,13 +3,19 @@
 #include "ActionRequest.h"
 #include "engine/KPProgress.h"
 #include "launcher/KPFavoritesChooser.h"
+#include "launcher/KPFavoritesChooserScreen.h"
 #include "model/KPAction.h"
+#include "notify/MemoryWarningMonitor.h"
+#include "notify/NotificationCenter.h"
 #include "runtime/ClassBuilder.h"
+#include "runtime/Dictionary.h"
 #include "runtime/Format.h"
+#include "runtime/Log.h"
 #include "runtime/WeakPtr.h"
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
 #include "ui/DeviceProfile.h"
+#include "ui/NavigationController.h"
 
 using namespace Orvex;
 
@@ -65,6 +71,16 @@ void ActionViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
     activeActionController = this;
+    WeakPtr<ActionViewController> weakSelf(this);
+    m_memoryWarningObserver = NotificationCenter::defaultCenter().addObserver(MemoryWarningMonitor::notification, [weakSelf](const Notification&) {
+        if (RefPtr<ActionViewController> self = weakSelf.strongRef())
+            self->didReceiveMemoryWarning();
+    });
+}
+
+void ActionViewController::didReceiveMemoryWarning()
+{
+    Log::write("didReceiveMemoryWarning");
 }
 
 bool ActionViewController::showChooser()
@@ -74,21 +90,37 @@ bool ActionViewController::showChooser()
     options.previewAvailable = false;
     options.allowActionPerformerPerformAction = true;
     options.inExtension = true;
-    return KPFavoritesChooser::chooser()->present(RefPtr<ViewController>(this), std::make_shared<ActionChooserDelegate>(*this), options) != nullptr;
+    RefPtr<ViewController> shown = KPFavoritesChooser::chooser()->present(RefPtr<ViewController>(this), std::make_shared<ActionChooserDelegate>(*this), options);
+    // The runs go over the chooser screen itself, which stays while they run.
+    auto* navigation = dynamic_cast<NavigationController*>(shown.get());
+    KPFavoritesChooserScreen* screen = navigation ? KPFavoritesChooserScreen::chooserIn(*navigation) : nullptr;
+    m_favoritesChooser = screen ? RefPtr<ViewController>(screen) : shown;
+    return shown != nullptr;
 }
 
 void ActionViewController::favoriteChosen(const RefPtr<KPAction>& action, bool isDirectoryAction)
 {
+    auto progress = KPProgress::sharedInstance();
     if (!action) {
-        KPProgress::sharedInstance()->hide();
+        progress->hide();
         m_request->cancel("No action was chosen");
         return;
     }
-    if (isDirectoryAction) {
-        promptToPerform(action);
-        return;
-    }
-    perform(action, false, true);
+    progress->setTitle("Loading Data...");
+    progress->show();
+    RefPtr<ActionViewController> protector(this);
+    m_request->loadInput(action,
+        [protector, action, isDirectoryAction](RefPtr<Dictionary> arguments) {
+            KPProgress::sharedInstance()->hide();
+            protector->promptToPerform(action, std::move(arguments), isDirectoryAction);
+        },
+        [protector] {
+            KPProgress::sharedInstance()->hide();
+            auto alert = AlertController::create("Orvex", "Unable to load data");
+            RefPtr<ActionRequest> request = protector->m_request;
+            alert->addAction(AlertAction::create("OK", AlertAction::Style::Cancel, [request](AlertAction&) { request->cancel("Unable to load data"); }));
+            protector->presentAlert(alert);
+        });
 }
 
 void ActionViewController::noFavorites()
@@ -100,30 +132,28 @@ void ActionViewController::noFavorites()
     presentAlert(alert);
 }
 
-void ActionViewController::promptToPerform(const RefPtr<KPAction>& action)
+void ActionViewController::promptToPerform(const RefPtr<KPAction>& action, RefPtr<Dictionary> arguments, bool isDirectoryAction)
 {
+    if (!isDirectoryAction) {
+        perform(action, arguments, false, true);
+        return;
+    }
     auto alert = AlertController::create(action->displayName(), action->description());
     RefPtr<ActionViewController> protector(this);
     // Cancel closes the question only: the chooser stays for another choice.
     alert->addAction(AlertAction::create("Cancel", AlertAction::Style::Cancel));
-    alert->addAction(AlertAction::create("Launch", AlertAction::Style::Default, [protector, action](AlertAction&) { protector->perform(action, false, true); }));
-    alert->addAction(AlertAction::create("Install", AlertAction::Style::Default, [protector, action](AlertAction&) { protector->perform(action, true, false); }));
-    alert->addAction(AlertAction::create("Install and Launch", AlertAction::Style::Default, [protector, action](AlertAction&) { protector->perform(action, true, true); }));
+    alert->addAction(AlertAction::create("Launch", AlertAction::Style::Default,
+        [protector, action, arguments](AlertAction&) { protector->perform(action, arguments, false, true); }));
+    alert->addAction(AlertAction::create("Install", AlertAction::Style::Default,
+        [protector, action, arguments](AlertAction&) { protector->perform(action, arguments, true, false); }));
+    alert->addAction(AlertAction::create("Install and Launch", AlertAction::Style::Default,
+        [protector, action, arguments](AlertAction&) { protector->perform(action, arguments, true, true); }));
     presentAlert(alert);
 }
 
-void ActionViewController::perform(const RefPtr<KPAction>& action, bool install, bool launch)
+void ActionViewController::perform(const RefPtr<KPAction>& action, const RefPtr<Dictionary>& arguments, bool install, bool launch)
 {
-    auto progress = KPProgress::sharedInstance();
-    progress->setTitle("Loading Data...");
-    progress->show();
-    bool loaded = m_request->perform(action, install, launch);
-    progress->hide();
-    if (!loaded) {
-        auto alert = AlertController::create("Orvex", "Unable to load data");
-        alert->addAction(AlertAction::create("OK", AlertAction::Style::Cancel));
-        presentAlert(alert);
-    }
+    m_request->run(action, arguments, install, launch, m_favoritesChooser);
 }
 
 void ActionViewController::presentAlert(RefPtr<ViewController> alert)

@@ -12,6 +12,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "runtime/WeakPtr.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/MapView.h"
@@ -30,7 +31,36 @@ constexpr double answerMapRegionMeters = 500;
 constexpr double answerMapRegionSeconds = 0.5;
 constexpr const char* answerPinReuseIdentifier = "location";
 
+// The controller's view: its content view fills it within the controller's inset.
+class IntentAnswerView final : public View {
+    ORVEX_OBJECT(IntentAnswerView, View)
+public:
+    IntentAnswerView() = default;
+    explicit IntentAnswerView(IntentViewController& controller)
+        : m_controller(RefPtr<IntentViewController>(&controller))
+    {
+    }
+
+    void layoutSubviews() override
+    {
+        View::layoutSubviews();
+        RefPtr<IntentViewController> controller = m_controller.strongRef();
+        View* content = controller ? controller->contentView() : nullptr;
+        if (!content)
+            return;
+        double inset = controller->inset();
+        Size size = bounds().size;
+        content->setFrame(
+            { inset, inset, std::max(0.0, size.width - 2 * inset), std::max(0.0, size.height - 2 * inset) });
+    }
+
+private:
+    WeakPtr<IntentViewController> m_controller;
+};
+
 } // namespace
+
+ORVEX_DEFINE_CLASS(IntentAnswerView)
 
 IntentViewController::IntentViewController(Size maximumSize)
     : m_maximumSize(maximumSize)
@@ -107,13 +137,16 @@ void IntentViewController::show(RefPtr<View> content)
     layoutContent();
 }
 
+void IntentViewController::loadView()
+{
+    setView(make<IntentAnswerView>(*this));
+}
+
 void IntentViewController::layoutContent()
 {
     view()->setFrame({ 0, 0, m_desiredSize.width, m_desiredSize.height });
-    if (m_contentView) {
-        m_contentView->setFrame({ m_inset, m_inset, std::max(0.0, m_desiredSize.width - 2 * m_inset),
-            std::max(0.0, m_desiredSize.height - 2 * m_inset) });
-    }
+    view()->setNeedsLayout();
+    view()->layoutIfNeeded();
 }
 
 void IntentViewController::configureForImageView(const String& base64, bool isGlance)

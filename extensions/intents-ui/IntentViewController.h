@@ -14,7 +14,8 @@ class Dictionary;
 // host allows (W × H): an image is W wide and as high as it is at that width, up to H (a glance tile
 // arrives in pixels, so its dimensions count at the main screen's scale); a text is W wide and as high as
 // its lines within W − 16 plus 16, with a margin of 8; a page, a link and a map are W × W. Pages are
-// drawn by the web engine, loaded at the first page answer.
+// drawn by the web engine, loaded at the first page answer. A map moves to the answer's place within
+// half a second, and its pin drops onto the place once the map is there.
 class IntentViewController final : public Orvex::ViewController
     , public Orvex::WebViewNavigationDelegate
     , public Orvex::MapViewDelegate {
@@ -35,7 +36,8 @@ public:
     Orvex::View* contentView() const { return m_contentView.get(); }
     static const char* kindName(Kind);
 
-    // The controller's view takes the desired size and the content view its bounds inset by `inset`.
+    // The controller's view takes the desired size; at each layout of the view the content view takes
+    // its bounds inset by `inset`, whatever size the host gives it.
     void layoutContent();
 
     // A page answer whose page has neither been drawn nor failed yet.
@@ -47,6 +49,9 @@ public:
     // The answer's place gets a pin that drops into place and shows its callout on a tap; the device's
     // own place keeps the map's mark.
     Orvex::RefPtr<Orvex::MapPinAnnotationView> viewForAnnotation(Orvex::MapView&, const Orvex::MapAnnotation&) override;
+
+protected:
+    void loadView() override;
 
 private:
     void configureForImageView(const Orvex::String& base64, bool isGlance);

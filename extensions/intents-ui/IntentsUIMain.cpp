@@ -1,9 +1,9 @@
 // orvex-intents-ui: the answer view of the intents extension. It reads one answer of orvex-intents on
 // the standard input, draws its content as the host's view would show it under the spoken answer, and
 // prints {"success": …, "width": …, "height": …, "kind": …} (the success flag and the desired size the
-// host is told). With --png the view is written to the file, a page once the web engine has drawn it (which
-// needs a display); otherwise it is shown in a window until the person closes it, where a display can be
-// reached.
+// host is told). With --png the view is written to the file as it shows once settled: a map after its move
+// and its pin's drop, a page once the web engine has drawn it (which needs a display); otherwise it is shown in a
+// window until the person closes it, where a display can be reached.
 //
 //   orvex-intents-ui [--max WIDTH HEIGHT] [--scale SCALE] [--png FILE] < answer.json
 
@@ -17,6 +17,7 @@
 #include "serialization/JSONReader.h"
 #include "serialization/JSONWriter.h"
 #include "ui/Presenter.h"
+#include "ui/Window.h"
 #include "ui/WindowModule.h"
 #include "ui/WindowPresenter.h"
 #include <chrono>
@@ -34,6 +35,7 @@ using namespace Orvex;
 namespace {
 
 constexpr std::chrono::seconds pageTimeout { 30 };
+constexpr std::chrono::seconds settleTimeout { 5 };
 
 int usage()
 {
@@ -112,6 +114,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "orvex-intents-ui: %s\n", controller->pageFailure().utf8().c_str());
             return 1;
         }
+        // What the answer shows once it has settled: the map's move and the pin's drop played out.
+        auto settled = std::chrono::steady_clock::now() + settleTimeout;
+        while (controller->view()->hasAnimationsInFlight() && std::chrono::steady_clock::now() < settled)
+            RunLoop::main().runFor(std::chrono::milliseconds(10));
         if (!controller->view()->writePNG(String(png), 0, &error)) {
             std::fprintf(stderr, "orvex-intents-ui: %s\n", error.utf8().c_str());
             return 1;
@@ -124,6 +130,9 @@ int main(int argc, char** argv)
         return 1;
     }
     Presenter::setCurrent(window);
+    // The host gives the view the size it asked for.
+    if (size.width > 0 && size.height > 0)
+        window->window()->setFrame({ 0, 0, size.width, size.height });
     RefPtr<ViewController> root = window->rootViewController();
     if (!root || !root->presentViewController(controller, false))
         return 1;

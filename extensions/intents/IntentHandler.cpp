@@ -18,7 +18,9 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
+#include "runtime/Exception.h"
 #include "runtime/Format.h"
+#include "runtime/Log.h"
 #include "services/KPLocationManager.h"
 #include "utilities/NSURLExtended.h"
 
@@ -50,14 +52,7 @@ private:
     uint64_t m_intent { 0 };
 };
 
-
 constexpr const char* workflowKey = "orvex-workflow";
-
-// Keys that steer what a link does ("orvex-workflow", "orvex-ask", "x-success"…) are the link's own.
-bool steersLink(const String& name)
-{
-    return name.lowercased().startsWith("orvex-") || name.lowercased().startsWith("x-");
-}
 
 RefPtr<Dictionary> response(int64_t code, const String& message)
 {
@@ -72,7 +67,8 @@ RefPtr<Dictionary> response(int64_t code, const String& message)
 
 RefPtr<Dictionary> IntentHandler::runArguments(const URL& url)
 {
-    auto arguments = KPActionPerformer::argumentsFromOutside(NSURLExtended::queryDictionary(url).get());
+    auto arguments = KPActionPerformer::argumentsFromOutside(
+        NSURLExtended::queryDictionary(url).get(), KPActionPerformer::LinkKeys::Refused);
     arguments->set(VAR_TIP_NO_PERFORM_ENDED_FEEDBACK, Value("YES"));
     arguments->set(VAR_ACTION_PERFORM_TYPE, Value(int64_t(4)));
     return arguments;
@@ -92,9 +88,10 @@ String IntentHandler::actionURLForWorkflow(const URL& url, const String& workflo
         return std::any_of(items.begin(), items.end(), [&](const URLQueryItem& item) { return item.name == name; });
     };
     if (RefPtr<Dictionary> extra = workflowArguments.isEmpty() ? nullptr : NSURLExtended::queryDictionary(workflowArguments, false)) {
-        RefPtr<Dictionary> allowed = KPActionPerformer::argumentsFromOutside(extra.get());
+        RefPtr<Dictionary> allowed
+            = KPActionPerformer::argumentsFromOutside(extra.get(), KPActionPerformer::LinkKeys::Refused);
         for (const auto& [key, value] : *allowed) {
-            if (!key.isString() || steersLink(key.string()) || taken(key.string()))
+            if (!key.isString() || taken(key.string()))
                 continue;
             items.push_back({ key.string(), value.isString() ? value.string() : value.description() });
         }
@@ -118,7 +115,10 @@ void IntentHandler::startup()
 {
     auto performer = KPActionPerformer::actionPerformer();
     KPActionDataSource::dataSource()->loadActionIndex(false);
+    // A flag left set by a run of an earlier intent would hold every run of the queue. Runs go one after
+    // the other on the run thread, so a run still taking its end steps is not hurried by this.
     performer->queue().setPerformInProgress(false);
+    performer->setPerformInProgress(false);
     KPOrvexSupport::setOrvexSupport(make<IntentsOrvexSupport>());
     KPSystemActionContext::reset();
     // In this executable only the run queue starts; background workflows belong to other processes.
@@ -196,7 +196,25 @@ void IntentHandler::answerRun(KPRuntimeActionContext& context, int64_t result)
     }
     userInfo->set(Keys::actionURL, Value(link));
     Value option = context.valueForVariable("$siriResult");
-    if (auto content = IntentContent::obtainContent(context, *m_action, option.isNil() ? 0 : option.longLongValue())) {
+    // Drawing the glance or reading the value may raise; the intent is then answered with the failure, so
+    // that it still gets its one answer and the intents after it are handled.
+    std::optional<IntentContent> content;
+    String failure;
+    try {
+        content = IntentContent::obtainContent(context, *m_action, option.isNil() ? 0 : option.longLongValue());
+    } catch (const Exception& exception) {
+        Log::exception(exception);
+        failure = exception.description();
+    } catch (const std::exception& exception) {
+        Log::exception(exception);
+        failure = String::fromUTF8(exception.what());
+    }
+    if (!failure.isNull()) {
+        answerFailure(
+            format("Unable to show the result of \"%@\" action: %@", { m_current->intent.actionName, failure }));
+        return;
+    }
+    if (content) {
         Value shown = content->content;
         if (auto* bytes = shown.as<Data>())
             shown = Value(String(Base64::encode(bytes->span())));

@@ -40,8 +40,9 @@ public:
     // "$siriWorkflowArgs" entries that a link from outside may set and that the link does not hold
     // already, and "orvex-workflow" last, so that no argument replaces it or any key of the link.
     static Orvex::String actionURLForWorkflow(const Orvex::URL&, const Orvex::String& workflowUID, const Orvex::String& workflowArguments);
-    // The run's variables for an intent: the query's entries that outside input may set, then the
-    // built-in ones, which they cannot replace.
+    // The run's variables for an intent: the query's entries that outside input may set, less the keys
+    // of links (an intent answers no caller and picks no workflow), then the built-in ones, which they
+    // cannot replace.
     static Orvex::RefPtr<Orvex::Dictionary> runArguments(const Orvex::URL&);
 
 private:

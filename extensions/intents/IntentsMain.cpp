@@ -12,18 +12,40 @@
 #include "loop/RunLoop.h"
 #include "loop/Thread.h"
 #include "runtime/Dictionary.h"
+#include "runtime/Log.h"
 #include "serialization/JSONReader.h"
 #include "serialization/JSONWriter.h"
 #include "services/KPFrameworkStartup.h"
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 using namespace Orvex;
 
 namespace {
+
+// Runs the body on a named thread that is never joined: once the body is done, the thread waits for the
+// process to end. A thread that ends while memory it allocated is still in use (the location module's
+// libraries, the input's buffers) makes the allocator give up its segments, which costs more than the
+// answer to an intent.
+void startForTheProcess(const char* name, std::function<void()> body)
+{
+    std::thread([name = String(name), body = std::move(body)] {
+        Thread::setCurrentName(name);
+        try {
+            body();
+        } catch (const std::exception& exception) {
+            Log::exception(exception);
+        }
+        for (;;)
+            pause();
+    }).detach();
+}
 
 void writeAnswer(const RefPtr<Dictionary>& answer)
 {
@@ -39,14 +61,15 @@ int main()
     // Every intent resumes the location service, whose first use loads the location module and the
     // desktop bus libraries behind it. Loaded on a thread of their own while the framework starts and
     // the first intent is read, they are ready when the main loop resumes the service.
-    Thread locationLoader("orvex.intents.location", [] { loadModule<LocationModule>(); });
+    startForTheProcess("orvex.intents.location", [] { loadModule<LocationModule>(); });
     KPOrvexSupport::setOrvexSupport(make<IntentsOrvexSupport>());
     KPFrameworkStartup::start();
     auto handler = make<IntentHandler>();
     std::atomic<bool> inputEnded { false };
     // The intents arrive on a thread of their own, as the platform delivers them, and are handled on the
-    // main loop.
-    Thread reader("orvex.intents.input", [&] {
+    // main loop. The reader uses what it refers to here only until it has posted the input's end, which
+    // this function waits for.
+    startForTheProcess("orvex.intents.input", [&] {
         for (std::string line; std::getline(std::cin, line);) {
             if (line.find_first_not_of(" \t\r") == std::string::npos)
                 continue;

@@ -8,7 +8,10 @@ ORVEX_DEFINE_CLASS(MessagesOrvexSupport)
 
 bool MessagesOrvexSupport::openURL(const Orvex::URL* url)
 {
-    return url && openInHostApplication(*url);
+    // Handed to the host application without waiting for its answer, as the extension context takes it.
+    if (url)
+        openInHostApplication(*url);
+    return url != nullptr;
 }
 
 Orvex::RefPtr<Orvex::ViewController> MessagesOrvexSupport::rootViewController() const

@@ -10,6 +10,8 @@
 #include "engine/KPTask.h"
 #include "engine/KPTasks.h"
 #include "engine/KPVariableNames.h"
+#include "fs/FileSystem.h"
+#include "fs/Paths.h"
 #include "launcher/KPFavoritesActionDataSource.h"
 #include "launcher/KPFavoritesChooser.h"
 #include "launcher/KPSharedFavorites.h"
@@ -22,6 +24,9 @@
 #include "notify/NotificationCenter.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
+#include "runtime/Log.h"
+#include "crypto/UUID.h"
+#include "services/KPIMessageFixTransitioningDelegate.h"
 #include "services/KPLocalStorageDataSourceURLProtocol.h"
 #include "services/KPLocationManager.h"
 #include "ui/ViewAnimation.h"
@@ -112,8 +117,10 @@ void MessagesViewController::loadView()
 void MessagesViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
-    // A run the process was handing out when it last stopped holds the queue no more.
-    KPActionPerformer::actionPerformer()->queue().setPerformInProgress(false);
+    // A run the process was handing out or performing when its last screen went holds nothing any more.
+    auto performer = KPActionPerformer::actionPerformer();
+    performer->queue().setPerformInProgress(false);
+    performer->setPerformInProgress(false);
     RefPtr<MessagesViewController> protector(this);
     WeakPtr<MessagesViewController> weakSelf(this);
     KPOrvexSupport::setOrvexSupport(make<MessagesOrvexSupport>(
@@ -130,7 +137,7 @@ void MessagesViewController::viewDidLoad()
     m_favorites->setDomain(SHARED_FAVORITES_DOMAIN_IMESSAGE);
     addChildViewController(m_favorites);
     view()->addSubview(m_favorites->view());
-    KPActionPerformer::actionPerformer()->scheduler().addDelegate(m_favorites);
+    performer->scheduler().addDelegate(m_favorites);
 }
 
 std::vector<RefPtr<ViewController>> MessagesViewController::visibleChildViewControllers() const
@@ -255,29 +262,61 @@ void MessagesViewController::performEnded(KPRuntimeActionContext* context, int64
         return;
     }
     RefPtr<KPRuntimeActionContext> run(context);
-    bool background = KPActionPerformer::actionPerformer()->performingActionWorkflowType() & backgroundWorkflow;
-    auto* action = run->action().get();
+    // Told by the run's own workflow: the performer's workflow type is the last run's whose workflow
+    // set one, which an initialisation run does not.
+    auto* action = dynamic_cast<KPAction*>(run->action().get());
     bool initialization = action && action->isKindOf(KPInitializationAction::staticClass());
-    String runFolder = KPActionDataSource::temporaryFolder(false, run->valueForVariable(KPVariableNames::shared().uid).string());
+    RefPtr<KPTasks> workflow = action && !initialization ? action->runtimeTasks() : nullptr;
+    bool background = workflow && (workflow->tasksType() & backgroundWorkflow);
     Value value = run->valueForVariable(KPVariableNames::shared().input);
-    RunLoop::main().post([protector, background, initialization, result, value, runFolder] {
+    RunFiles files;
+    if (!background && result == 0 && !initialization)
+        files = takeRunFiles(*run);
+    RunLoop::main().post([protector, background, initialization, result, value, files] {
         if (!background && protector->presentationStyle() != Compact)
             protector->requestPresentationStyle(Compact);
         if (background || result != 0 || initialization) {
             --protector->m_running;
             return;
         }
-        RunLoop::main().postAfter(valueInsertDelay, [protector, value, runFolder] {
-            protector->insertMessageForValue(value, runFolder);
+        RunLoop::main().postAfter(valueInsertDelay, [protector, value, files] {
+            protector->insertMessageForValue(value, files);
+            if (!files.kept.isEmpty())
+                FileSystem::removeItem(files.kept);
             --protector->m_running;
         });
     });
+}
+
+MessagesViewController::RunFiles MessagesViewController::takeRunFiles(KPRuntimeActionContext& run)
+{
+    RunFiles files;
+    String uid = run.valueForVariable(KPVariableNames::shared().uid).string();
+    if (!UUID::isUUIDShaped(uid))
+        return files;
+    files.folder = KPActionDataSource::temporaryFolder(false, uid);
+    if (!FileSystem::isDirectory(files.folder))
+        return files;
+    // The engine removes the run's folder once its end was told; the insertion comes later, so the
+    // folder moves into this controller's own, which is in use, until the insertion is done.
+    String kept = Paths::join(tempFolder(), uid);
+    String error;
+    if (FileSystem::moveItem(files.folder, kept, &error))
+        files.kept = kept;
+    else
+        Log::write("Unable to keep the run's files for the conversation: %@", { error });
+    return files;
 }
 
 void MessagesViewController::addFavorite()
 {
     KPFavoritesChooserOptions options;
     options.previewAvailable = false;
+    // Laid out clear of the messaging program's bars; the screen keeps the delegate for as long as the
+    // chooser is shown, since the chooser holds it weakly.
+    m_iMessageFixTransitioningDelegate = make<KPIMessageFixTransitioningDelegate>();
+    options.presentationStyle = ModalPresentationStyle::Custom;
+    options.transitioningDelegate = m_iMessageFixTransitioningDelegate.get();
     RefPtr<MessagesViewController> protector(this);
     ++m_pending;
     // The chooser comes in over the expanded screen.
@@ -327,7 +366,7 @@ void MessagesViewController::favoriteChosen(const RefPtr<KPAction>& action, bool
         action->setSlot(store->freeSlotFromIndex(0, nullptr));
         store->addAction(action, nullptr);
         if (action->needsInitialization())
-            action->performInitializationTasks(m_favorites, RefPtr<Object>(this), nullptr);
+            action->performInitializationTasks(RefPtr<Object>(this), RefPtr<Object>(this), nullptr);
     }
     KPSharedFavorites::sharedFavorites(SHARED_FAVORITES_DOMAIN_IMESSAGE)->togglePinnedFavoriteByUID(action->uid());
     reloadFavoritesLater();

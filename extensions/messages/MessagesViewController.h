@@ -17,6 +17,7 @@ class URL;
 }
 class KPAction;
 class KPChatMessage;
+class KPIMessageFixTransitioningDelegate;
 class KPMessageFavoritesViewController;
 class KPTasks;
 
@@ -35,8 +36,10 @@ class KPTasks;
 // triggers, the scheduler) never reach the conversation. Attachments leave through temporary files of
 // its own folder, "Temp/iMessage" of the documents folder, registered as in use for the life of the
 // process; a file of the data root that a run names by its path is not attached unless it is one of the
-// run's own files, while an "lfile:" link attaches the person's file of local storage that it names. Main
-// thread only, but `performStarted` and `performEnded`, which come on the run thread.
+// run's own files (its temporary folder moves into this one when the run ends, until the value is
+// inserted), while an "lfile:" link attaches the person's file of local storage that it names. The
+// chooser is presented in the custom style, laid out by the transitioning delegate this screen keeps.
+// Main thread only, but `performStarted` and `performEnded`, which come on the run thread.
 class MessagesViewController final : public Orvex::ViewController,
                                      public KPActionPerformerDelegate,
                                      public KPActionPerformerHints,
@@ -89,6 +92,8 @@ public:
     bool busy() const { return m_queued.load() + m_running.load() + m_pending.load() > 0; }
     // From the add tile's tap until the chooser reported the choice or its Cancel.
     bool choosing() const { return m_choosing; }
+    // The layout of the chooser presented over this screen, kept as long as it may be shown.
+    KPIMessageFixTransitioningDelegate* iMessageFixTransitioningDelegate() const { return m_iMessageFixTransitioningDelegate.get(); }
 
     // KPActionPerformerHints: queued foreground runs may start while this screen is on top.
     bool allowActionPerformerPerformAction() const override { return true; }
@@ -101,7 +106,14 @@ public:
     void dataSourceActionUpdated(KPActionDataSource*, const Orvex::RefPtr<Orvex::Object>& action, bool scheduleChanged,
         const Orvex::RefPtr<Orvex::Object>& oldLocation, const Orvex::RefPtr<Orvex::Object>& newLocation) override;
 
-    void insertMessageForValue(Orvex::Value, const Orvex::String& runFolder);
+    // The files of a run: its temporary folder, and where they are kept until its value is inserted
+    // (empty when the run left none).
+    struct RunFiles {
+        Orvex::String folder;
+        Orvex::String kept;
+    };
+    // A file link of the run's own files is attached from where they are kept.
+    void insertMessageForValue(Orvex::Value, const RunFiles& = {});
     static Orvex::String tempFolder();
 
 protected:
@@ -113,10 +125,12 @@ protected:
 
 private:
     void reloadFavoritesLater();
+    // Run thread: moves the run's temporary folder into this controller's, before the engine removes it.
+    static RunFiles takeRunFiles(KPRuntimeActionContext&);
     void insertTextMessage(const Orvex::String&);
     void insertAttachmentMessage(const Orvex::String& name, const Orvex::Data&);
     void insertFile(const Orvex::Data&, const Orvex::String& extension);
-    void insertMessageForURL(const Orvex::URL&, const Orvex::String& runFolder);
+    void insertMessageForURL(const Orvex::URL&, const RunFiles&);
     void insertMessageForLocation(double latitude, double longitude, const Orvex::String& description);
     void insertTemplateMessage(const Orvex::Value& image, const Orvex::String& caption);
     void insertMessageForChatMessage(const KPChatMessage&);
@@ -124,6 +138,7 @@ private:
     Insert m_insert;
     StyleRequest m_styleRequest;
     Orvex::RefPtr<KPMessageFavoritesViewController> m_favorites;
+    Orvex::RefPtr<KPIMessageFixTransitioningDelegate> m_iMessageFixTransitioningDelegate;
     std::atomic<int64_t> m_style { Compact };
     std::atomic<int> m_queued { 0 };
     std::atomic<int> m_running { 0 };

@@ -97,7 +97,7 @@ void MessagesViewController::insertFile(const Data& bytes, const String& extensi
     FileSystem::removeItem(path);
 }
 
-void MessagesViewController::insertMessageForURL(const URL& url, const String& runFolder)
+void MessagesViewController::insertMessageForURL(const URL& url, const RunFiles& files)
 {
     if (KPLocalStorageDataSource::isLocalStorageFileURL(&url)) {
         // A file the person keeps in local storage, read through its link: the store answers only names
@@ -118,11 +118,14 @@ void MessagesViewController::insertMessageForURL(const URL& url, const String& r
     // Of the file links, only the run's own files leave with the conversation: the rest of the data root
     // stays on the machine.
     String path = canonicalPath(url.path());
-    String folder = canonicalPath(runFolder);
+    String folder = files.folder.isEmpty() ? String() : canonicalPath(files.folder);
     if (path.isNull() || folder.isNull() || !path.startsWith(folder + "/")) {
         Log::write("A file outside the run's own files is not inserted: %@", { url.absoluteString() });
         return;
     }
+    // The run's folder has moved to where it is kept until now.
+    if (!files.kept.isEmpty())
+        path = files.kept + path.substring(folder.length());
     RefPtr<Data> bytes = FileSystem::readFile(path);
     if (!bytes) {
         Log::write("Unable to insert an attachment: %@", { path });
@@ -150,7 +153,7 @@ void MessagesViewController::insertTemplateMessage(const Value& image, const Str
     m_insert(inserted);
 }
 
-void MessagesViewController::insertMessageForValue(Value value, const String& runFolder)
+void MessagesViewController::insertMessageForValue(Value value, const RunFiles& files)
 {
     // A list stands for its first element, a dictionary for its first value.
     Value chosen = value;
@@ -166,7 +169,7 @@ void MessagesViewController::insertMessageForValue(Value value, const String& ru
     if (value.isString()) {
         insertTextMessage(value.string());
     } else if (auto* link = value.as<URL>()) {
-        insertMessageForURL(*link, runFolder);
+        insertMessageForURL(*link, files);
     } else if (auto* holder = value.as<KPImageValueHolder>()) {
         if (RefPtr<Data> bytes = holder->imageData())
             insertFile(*bytes, holder->imageFileExtension());
@@ -177,13 +180,13 @@ void MessagesViewController::insertMessageForValue(Value value, const String& ru
         insertMessageForLocation(location->latitude(), location->longitude(), location->description(false));
     } else if (auto* holder = value.as<KPURLValueHolder>()) {
         if (RefPtr<KPURL> link = holder->url())
-            insertMessageForURL(*link, runFolder);
+            insertMessageForURL(*link, files);
     } else if (auto* holder = value.as<KPDataValueHolder>()) {
         Value bytes = holder->value();
         if (auto* data = bytes.as<Data>())
             insertFile(*data, KPUtils::extensionForUti(holder->uti()));
         else if (auto* link = bytes.as<URL>())
-            insertMessageForURL(*link, runFolder);
+            insertMessageForURL(*link, files);
     } else if (auto* contact = value.as<KPContact>()) {
         insertTemplateMessage(contact->image(), contact->description());
     } else if (auto* holder = value.as<KPContactValueHolder>()) {
@@ -192,17 +195,22 @@ void MessagesViewController::insertMessageForValue(Value value, const String& ru
     } else if (auto* item = value.as<KPFeedItem>()) {
         insertTextMessage(item->plainTextSummary());
         if (RefPtr<URL> link = URL::create(item->link()))
-            insertMessageForURL(*link, runFolder);
+            insertMessageForURL(*link, files);
     } else if (auto* group = value.as<KPGroup>()) {
         insertTextMessage(group->longDescription());
     } else if (auto* event = value.as<CalendarEvent>()) {
         insertTextMessage(KPEventValueHolder::detailedDescription(event));
     } else if (auto* holder = value.as<KPEventValueHolder>()) {
-        insertTextMessage(KPEventValueHolder::detailedDescription(holder->event().as<CalendarItem>()));
+        // The holder fetches its event by identifier; one the store no longer knows inserts nothing.
+        Value fetched = holder->eventValue();
+        if (String text = KPEventValueHolder::detailedDescription(fetched.as<CalendarItem>()); !text.isNull())
+            insertTextMessage(text);
     } else if (auto* reminder = value.as<CalendarReminder>()) {
         insertTextMessage(KPReminderValueHolder::detailedDescription(reminder));
     } else if (auto* holder = value.as<KPReminderValueHolder>()) {
-        insertTextMessage(KPReminderValueHolder::detailedDescription(holder->reminder().as<CalendarItem>()));
+        Value fetched = holder->reminderValue();
+        if (String text = KPReminderValueHolder::detailedDescription(fetched.as<CalendarItem>()); !text.isNull())
+            insertTextMessage(text);
     } else if (auto* conversation = value.as<KPChatConversation>()) {
         if (RefPtr<KPChatMessage> answer = conversation->bestAnswer())
             insertMessageForChatMessage(*answer);

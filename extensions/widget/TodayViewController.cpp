@@ -1,7 +1,7 @@
 #include "TodayViewController.h"
 
-#include "WidgetOrvexSupport.h"
 #include "../common/UpdatedActionFollower.h"
+#include "WidgetOrvexSupport.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerScheduler.h"
 #include "engine/KPTask.h"
@@ -11,11 +11,15 @@
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "net/URL.h"
+#include "notify/MemoryWarningMonitor.h"
+#include "notify/NotificationCenter.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Color.h"
+#include "services/KPAppDirectory.h"
 #include "services/KPLocationManager.h"
 #include "ui/Appearance.h"
 #include "ui/CollectionViewLayout.h"
+#include "ui/SystemColors.h"
 #include <algorithm>
 
 using namespace Orvex;
@@ -72,7 +76,17 @@ void TodayViewController::viewDidLoad()
     addChildViewController(m_favorites);
     view()->addSubview(m_favorites->view());
     KPActionPerformer::actionPerformer()->scheduler().addDelegate(m_favorites);
-    setPreferredContentSize(calcPreferredContentSize());
+    if (m_supportsDisplayModes)
+        m_largestAvailableDisplayMode = Expanded;
+    else
+        setPreferredContentSize(calcPreferredContentSize());
+    m_memoryWarningObserver = NotificationCenter::defaultCenter().addObserver(
+        MemoryWarningMonitor::notification, [this](const Notification&) { didReceiveMemoryWarning(); });
+}
+
+void TodayViewController::didReceiveMemoryWarning()
+{
+    KPAppDirectory::releaseAppDirectory();
 }
 
 Size TodayViewController::calcPreferredContentSize()
@@ -88,6 +102,8 @@ Size TodayViewController::calcPreferredContentSize()
 
 void TodayViewController::widgetActiveDisplayModeDidChange(int64_t mode, Size maximumSize)
 {
+    if (mode == Compact || mode == Expanded)
+        m_activeDisplayMode = mode;
     if (!m_appeared)
         return;
     if (mode == Compact)
@@ -101,7 +117,8 @@ void TodayViewController::updateTextColor()
     if (!m_favorites || !m_favorites->actionsView())
         return;
     bool dark = Appearance::currentInterfaceStyle() == InterfaceStyle::Dark;
-    m_favorites->actionsView()->setTextColor(dark ? Color::create(1, 1, 1, 1) : Color::create(0, 0, 0, 1));
+    m_favorites->actionsView()->setTextColor(
+        dark ? SystemColors::label(InterfaceStyle::Dark) : Color::create(0, 0, 0, 1));
     m_favorites->reloadData();
 }
 
@@ -126,7 +143,8 @@ void TodayViewController::viewDidAppear(bool animated)
 {
     ViewController::viewDidAppear(animated);
     m_appeared = true;
-    setPreferredContentSize(calcPreferredContentSize());
+    if (!m_supportsDisplayModes || m_activeDisplayMode == Expanded)
+        setPreferredContentSize(calcPreferredContentSize());
     KPTask::setURLHandler(this);
     KPActionDataSource::dataSource()->addDelegate(this);
     // The scheduler's delegates are a set: a grid already registered stays registered once.
@@ -138,11 +156,23 @@ void TodayViewController::viewDidDisappear(bool animated)
 {
     ViewController::viewDidDisappear(animated);
     m_appeared = false;
-    KPActionPerformer::actionPerformer()->scheduler().removeDelegate(m_favorites.get());
+    if (m_favorites)
+        KPActionPerformer::actionPerformer()->scheduler().removeDelegate(m_favorites.get());
     KPActionDataSource::dataSource()->removeDelegate(this);
     if (KPTask::urlHandler() == this)
         KPTask::setURLHandler(nullptr);
     extensionDidResignActive();
+}
+
+void TodayViewController::viewDidUnload()
+{
+    ViewController::viewDidUnload();
+    // The grid goes with the view; the next view loaded embeds a new one.
+    if (m_favorites) {
+        KPActionPerformer::actionPerformer()->scheduler().removeDelegate(m_favorites.get());
+        m_favorites->removeFromParentViewController();
+        m_favorites = nullptr;
+    }
 }
 
 void TodayViewController::extensionDidBecomeActive()

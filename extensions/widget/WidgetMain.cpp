@@ -11,6 +11,7 @@
 #include "engine/KPScreenProgressDisplay.h"
 #include "launcher/KPFavoritesViewController.h"
 #include "loop/RunLoop.h"
+#include "notify/MemoryWarningMonitor.h"
 #include "services/KPFrameworkStartup.h"
 #include "ui/Appearance.h"
 #include "ui/Presenter.h"
@@ -114,6 +115,11 @@ int main(int argc, char** argv)
     KPFrameworkStartup::start();
     auto widget = make<TodayViewController>();
     Size size = widgetSize(*widget, width, compactHeight);
+    // The host shows the widget in its mode from the start, expanded only when the widget asked for it
+    // as it loaded; the size follows once it is on screen.
+    bool expanded = !compactHeight && widget->largestAvailableDisplayMode() == TodayViewController::Expanded;
+    int64_t mode = expanded ? TodayViewController::Expanded : TodayViewController::Compact;
+    widget->widgetActiveDisplayModeDidChange(mode, size);
     if (!png.empty()) {
         auto window = showOffScreen(widget, size);
         String error;
@@ -136,10 +142,13 @@ int main(int argc, char** argv)
     }
     Presenter::setCurrent(window);
     KPScreenProgressDisplay::install();
+    // While the widget is shown, the system's memory pressure reaches it as memory warnings.
+    MemoryWarningMonitor memoryWarnings;
     window->window()->setFrame({ 0, 0, size.width, size.height });
     RefPtr<ViewController> root = window->rootViewController();
     if (!root || !root->presentViewController(widget, false))
         return 1;
+    widget->widgetActiveDisplayModeDidChange(mode, size);
     while (window->pumpEvents())
         RunLoop::main().runFor(std::chrono::milliseconds(16));
     // The widget leaves the screen with the window: the engine stops, queued runs are dropped, and a run

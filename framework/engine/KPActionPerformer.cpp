@@ -1,5 +1,6 @@
 #include "engine/KPActionPerformer.h"
 
+#include "core/NeverDestroyed.h"
 #include "engine/KPActionContextConstants.h"
 #include "engine/KPActionPerformerQueue.h"
 #include "engine/KPActionPerformerRunThread.h"
@@ -39,10 +40,36 @@ KPActionPerformer::~KPActionPerformer()
     }
 }
 
+void KPActionPerformer::stop()
+{
+    m_queue->setActive(false);
+    if (hasScheduler())
+        scheduler().setActive(false);
+    // The run thread lives as long as the performer, which outlives this call.
+    KPActionPerformerRunThread* runThread;
+    {
+        std::lock_guard lock(m_runLock);
+        runThread = m_runThread.get();
+    }
+    if (runThread)
+        runThread->finishRuns();
+}
+
+namespace {
+
+// Stops the process's performer where static destruction would have destroyed it.
+struct SharedPerformerExit {
+    KPActionPerformer& performer;
+    ~SharedPerformerExit() { performer.stop(); }
+};
+
+} // namespace
+
 RefPtr<KPActionPerformer> KPActionPerformer::actionPerformer()
 {
-    static const RefPtr<KPActionPerformer> performer = make<KPActionPerformer>();
-    return performer;
+    static NeverDestroyed<RefPtr<KPActionPerformer>> performer(make<KPActionPerformer>());
+    static SharedPerformerExit atExit { *performer.get() };
+    return performer.get();
 }
 
 bool KPActionPerformer::active() const
@@ -205,12 +232,20 @@ bool KPActionPerformer::isOfOuterScope(const String& name)
         || scope == KPMacroSyntax::ScopeKind::System;
 }
 
-RefPtr<Dictionary> KPActionPerformer::argumentsFromOutside(const Dictionary* arguments)
+bool KPActionPerformer::isLinkKey(const String& name)
+{
+    String key = name.trimmed().lowercased();
+    return key.startsWith("orvex-") || key.startsWith("x-");
+}
+
+RefPtr<Dictionary> KPActionPerformer::argumentsFromOutside(const Dictionary* arguments, LinkKeys linkKeys)
 {
     auto filtered = Dictionary::create();
     if (!arguments)
         return filtered;
     for (const auto& [key, value] : *arguments) {
+        if (linkKeys == LinkKeys::Refused && (!key.isString() || isLinkKey(key.string())))
+            continue;
         if (key.isString() && isOfOuterScope(key.string())) {
             Log::write("The argument \"%@\" names a variable of the action, family or system and is left out: "
                        "arguments from outside are variables of the run",

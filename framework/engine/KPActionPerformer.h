@@ -56,7 +56,13 @@ class KPActionPerformer final : public Orvex::Object, public KPActionPerformerDe
 public:
     KPActionPerformer();
     ~KPActionPerformer() override;
+    // The process's performer. It is never destroyed: at exit it stops as destroying it would (nothing
+    // queued is handed out, the scheduler stops, the runs under way are cancelled and end), and its
+    // threads stay, waiting, until the process is gone. A thread that ends while memory it allocated is in
+    // use makes the allocator give up its segments, which costs more than a short command's own work.
     static Orvex::RefPtr<KPActionPerformer> actionPerformer();
+    // What destroying the performer stops, without ending its threads.
+    void stop();
 
     // NO first drops every queued run; then starts or stops the queue's thread, and the scheduler's
     // (but in the action and intents extensions, which run nothing in the background).
@@ -101,8 +107,15 @@ public:
 
     // The variables a run takes from arguments that came from outside (links, the command line): names
     // that steer the engine itself are dropped, and so are names of the action's, family's or system's
-    // scope ("a:x", "s:x"), which outlive the run (with a log line).
-    static Orvex::RefPtr<Orvex::Dictionary> argumentsFromOutside(const Orvex::Dictionary*);
+    // scope ("a:x", "s:x"), which outlive the run (with a log line). Where the arguments come through a
+    // door that is no link the router reads (a voice intent's query, values put into a link that is
+    // rebuilt), the link's own keys are dropped too (isLinkKey).
+    enum class LinkKeys : uint8_t { Taken, Refused };
+    static Orvex::RefPtr<Orvex::Dictionary> argumentsFromOutside(const Orvex::Dictionary*, LinkKeys = LinkKeys::Taken);
+    // Whether the name, in any letter case, is a key of the link itself rather than a variable: what the
+    // router does with the link ("orvex-ask", "orvex-workflow", "orvex-session"…) and whom the run
+    // answers ("x-source", "x-success", "x-error", "x-cancel", every "x-" name of the callback protocol).
+    static bool isLinkKey(const Orvex::String& name);
     // Whether the name, as the contexts store it, has a scope prefix: not a variable of the run.
     static bool isOfOuterScope(const Orvex::String& name);
     // Whether outside input may not set the name: a "$" name in any scope or spelling, or a name the
@@ -186,6 +199,9 @@ public:
     void handleXCallbackURL(KPRuntimeActionContext&, KPTaskResult);
 
     bool performInProgress() const { return m_performInProgress.load(); }
+    // The run thread sets it around each run; an extension whose screen loads again in a process that
+    // lived on clears what the last one left.
+    void setPerformInProgress(bool);
     Orvex::String performingActionUID() const;
     // Whether a run is under way on the run thread, to the last of its end steps (performInProgress
     // ends earlier), or waits for it. A process that ends while this holds cuts a run short.
@@ -323,7 +339,6 @@ private:
     void popupLog(const KPAction&, const Orvex::String& key);
     void removeTemporaryFiles(KPRuntimeActionContext&);
     void saveSuspendedAction(KPRuntimeActionContext&, size_t index);
-    void setPerformInProgress(bool);
     void releaseQueue();
     static void refuseLink(const Orvex::URL&, const Orvex::String& reason);
     // The import question; `accepted` runs once the actions went to the host support.

@@ -19,12 +19,13 @@
 #include "ui/Window.h"
 #include <algorithm>
 #include <condition_variable>
+#include <utility>
 
 using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPActionPerformerQueue)
 
-// The wait of one activation of the queue's thread; a new activation gets a new one, so a thread that
+// The wait of one activation of the queue's thread; a new activation gets a new one, so a loop that
 // is leaving never sees the next activation's state.
 struct KPActionPerformerQueue::ThreadState {
     std::mutex lock;
@@ -32,6 +33,19 @@ struct KPActionPerformerQueue::ThreadState {
     bool cancelled { false };
     // Something may have changed since the thread last looked (a new request, a run's end, the network).
     bool woken { false };
+};
+
+// What the thread waits for between activations. The thread stays for the queue's life: a thread that
+// ends while memory it allocated is in use makes the allocator give up its segments, which costs more
+// than a short command's own work, and a command deactivates the queue once it is done.
+struct KPActionPerformerQueue::Worker {
+    std::mutex lock;
+    std::condition_variable condition;
+    // The activation the thread is to serve next.
+    std::shared_ptr<ThreadState> next;
+    // The activation it serves now.
+    std::shared_ptr<ThreadState> serving;
+    bool ending { false };
 };
 
 namespace {
@@ -51,7 +65,14 @@ RefPtr<KPActionPerformerQueue> KPActionPerformerQueue::queueWithActionPerformer(
 KPActionPerformerQueue::~KPActionPerformerQueue()
 {
     setActive(false);
-    m_retiredThread.reset();
+    if (!m_worker)
+        return;
+    {
+        std::lock_guard lock(m_worker->lock);
+        m_worker->ending = true;
+    }
+    m_worker->condition.notify_all();
+    m_thread.reset();
 }
 
 bool KPActionPerformerQueue::hasEqualEntry(const Entry& entry) const
@@ -210,7 +231,8 @@ bool KPActionPerformerQueue::hasLongWaitingForegroundActions() const
 
 void KPActionPerformerQueue::setActive(bool active)
 {
-    std::unique_ptr<Thread> leaving;
+    std::shared_ptr<ThreadState> leaving;
+    std::shared_ptr<Worker> worker;
     // Removed outside the lock: removal waits for a delivery under way, which takes the lock to notify.
     NotificationObserver leavingObserver;
     {
@@ -220,25 +242,66 @@ void KPActionPerformerQueue::setActive(bool active)
         m_active = active;
         if (active) {
             m_state = std::make_shared<ThreadState>();
-            m_thread = std::make_unique<Thread>("orvex.actionPerformer.queue", [this, state = m_state] { execute(state); });
+            if (!m_worker) {
+                m_worker = std::make_shared<Worker>();
+                m_thread = std::make_unique<Thread>("orvex.actionPerformer.queue", [this, worker = m_worker] { serve(worker); });
+            }
+            {
+                std::lock_guard workerLock(m_worker->lock);
+                m_worker->next = m_state;
+            }
+            m_worker->condition.notify_all();
             // A background run waiting for the network starts as soon as it is there.
             m_networkObserver = NotificationCenter::defaultCenter().addObserver(
                 NetworkMonitor::statusDidChangeNotification, [this](const Notification&) { notify(); });
             return;
         }
         leavingObserver = std::move(m_networkObserver);
-        {
-            std::lock_guard stateLock(m_state->lock);
-            m_state->cancelled = true;
-        }
-        m_state->condition.notify_all();
-        m_state.reset();
-        leaving = std::move(m_thread);
+        leaving = std::move(m_state);
+        worker = m_worker;
     }
-    // The thread cannot wait for itself: kept until the queue goes, it leaves its loop at its next check.
-    if (leaving && m_threadId.load() == std::this_thread::get_id()) {
-        std::lock_guard lock(m_activationLock);
-        m_retiredThread = std::move(leaving);
+    {
+        std::lock_guard stateLock(leaving->lock);
+        leaving->cancelled = true;
+    }
+    leaving->condition.notify_all();
+    if (!worker)
+        return;
+    std::unique_lock workerLock(worker->lock);
+    if (worker->next == leaving)
+        worker->next.reset();
+    // The thread cannot wait for itself: it leaves the activation's loop at its next look.
+    if (m_threadId.load() == std::this_thread::get_id())
+        return;
+    worker->condition.wait(workerLock, [&] { return worker->serving != leaving; });
+}
+
+void KPActionPerformerQueue::serve(const std::shared_ptr<Worker>& worker)
+{
+    m_threadId = std::this_thread::get_id();
+    for (;;) {
+        std::shared_ptr<ThreadState> state;
+        {
+            std::unique_lock lock(worker->lock);
+            worker->condition.wait(lock, [&] { return worker->ending || worker->next; });
+            if (!worker->next)
+                return;
+            state = std::exchange(worker->next, nullptr);
+            worker->serving = state;
+        }
+        // A deactivation waits for the loop to be left, however it is left.
+        struct Served {
+            Worker& worker;
+            ~Served()
+            {
+                {
+                    std::lock_guard lock(worker.lock);
+                    worker.serving.reset();
+                }
+                worker.condition.notify_all();
+            }
+        } served { *worker };
+        execute(state);
     }
 }
 
@@ -276,7 +339,6 @@ void KPActionPerformerQueue::notify()
 
 void KPActionPerformerQueue::execute(const std::shared_ptr<ThreadState>& state)
 {
-    m_threadId = std::this_thread::get_id();
     for (;;) {
         {
             std::unique_lock lock(state->lock);

@@ -26,7 +26,9 @@ public:
 // The process's run queue. Its thread ("orvex.actionPerformer.queue") hands the waiting requests out one
 // at a time: foreground runs before background runs, a foreground run only while no screen is in its
 // way, a background run only when the network its workflow asks for is there. The hand-out flag stays set
-// from the hand-out until the run ends, so runs never overlap.
+// from the hand-out until the run ends, so runs never overlap. The thread is made at the first
+// activation and waits between activations; once a deactivation returns, it hands nothing out until the
+// next activation (a deactivation from the thread itself takes effect at its next look).
 class KPActionPerformerQueue final : public Orvex::Object {
     ORVEX_OBJECT(KPActionPerformerQueue, Orvex::Object)
 public:
@@ -68,6 +70,8 @@ public:
 
 private:
     struct ThreadState;
+    struct Worker;
+    void serve(const std::shared_ptr<Worker>&);
     void execute(const std::shared_ptr<ThreadState>&);
     void notifyUnlessHandedOut();
     void handOut(const Entry&);
@@ -80,8 +84,8 @@ private:
     std::atomic<bool> m_active { false };
     std::mutex m_activationLock;
     std::shared_ptr<ThreadState> m_state;
+    std::shared_ptr<Worker> m_worker;
     std::unique_ptr<Orvex::Thread> m_thread;
-    std::unique_ptr<Orvex::Thread> m_retiredThread;
     std::atomic<std::thread::id> m_threadId {};
     Orvex::NotificationObserver m_networkObserver;
 };

@@ -450,12 +450,14 @@ void KPActionPerformer::performEnded(KPRuntimeActionContext& context, KPActionPe
             }
         }
     }
-    if (result != KPTaskResult::Suspended)
-        removeTemporaryFiles(context);
     context.performEnded();
+    // The delegates may take the run's value, and a value may be a file of the run's own folder: the
+    // folder goes once every delegate was told.
     if (delegate)
         delegate->performEnded(&context, resultCode(result));
     performEnded(&context, resultCode(result));
+    if (result != KPTaskResult::Suspended)
+        removeTemporaryFiles(context);
     if (hasScheduler()) {
         if (auto changed = context.changedVariables())
             scheduler().maybeResumeBackgroundActions(*changed, stored ? stored->family() : String());

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 using namespace Orvex;
 
@@ -31,9 +32,14 @@ struct KPActionPerformerRunThread::State final : RefCounted<State> {
     RefPtr<CancelFlag> lastCancel;
     bool running { false };
     bool ending { false };
+    std::thread::id thread;
 
     void serve()
     {
+        {
+            std::lock_guard guard(lock);
+            thread = std::this_thread::get_id();
+        }
         for (;;) {
             Run run;
             {
@@ -66,6 +72,7 @@ struct KPActionPerformerRunThread::State final : RefCounted<State> {
                 running = false;
                 idle = waiting.empty();
             }
+            condition.notify_all();
             if (idle)
                 RunLoop::main().wake();
         }
@@ -108,6 +115,18 @@ bool KPActionPerformerRunThread::isBusy() const
 {
     std::lock_guard guard(m_state->lock);
     return m_state->running || !m_state->waiting.empty();
+}
+
+void KPActionPerformerRunThread::finishRuns()
+{
+    std::unique_lock guard(m_state->lock);
+    for (auto& run : m_state->waiting)
+        run.cancel->cancel();
+    if (m_state->lastCancel)
+        m_state->lastCancel->cancel();
+    if (m_state->thread == std::this_thread::get_id())
+        return;
+    m_state->condition.wait(guard, [&] { return !m_state->running && m_state->waiting.empty(); });
 }
 
 void KPActionPerformerRunThread::cancelLastRun()

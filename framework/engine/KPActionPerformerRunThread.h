@@ -27,6 +27,9 @@ public:
     bool isBusy() const;
     // Cancels the run handed in last, whether it goes on, waits or has ended.
     void cancelLastRun();
+    // Cancels the run in progress and those waiting and, but on the thread itself, waits until each has
+    // run to its end; the thread stays for runs handed in later.
+    void finishRuns();
 
 private:
     struct State;

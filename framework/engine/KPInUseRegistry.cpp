@@ -1,6 +1,10 @@
 #include "engine/KPInUseRegistry.h"
 
 #include "engine/KPActionContext.h"
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <utility>
 
 using namespace Orvex;
@@ -47,10 +51,39 @@ KPInUseRegistry::Registration KPInUseRegistry::registerPath(const String& path)
 {
     if (path.isEmpty())
         return {};
+    // A shared lock on the path tells other processes' clean-ups that it is in use; the kernel lets it go
+    // with the process, however it ends.
+    int descriptor = ::open(path.utf8().c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        int result;
+        do
+            result = ::flock(descriptor, LOCK_SH);
+        while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            ::close(descriptor);
+            descriptor = -1;
+        }
+    }
     std::lock_guard lock(m_lock);
     uint64_t id = m_nextID++;
     m_paths.emplace(id, path);
+    if (descriptor >= 0)
+        m_pathLocks.emplace(id, descriptor);
     return Registration(this, id);
+}
+
+bool KPInUseRegistry::isHeldByAnyProcess(const String& path)
+{
+    int descriptor = ::open(path.utf8().c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    int result;
+    do
+        result = ::flock(descriptor, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    bool held = result != 0 && errno == EWOULDBLOCK;
+    ::close(descriptor);
+    return held;
 }
 
 KPInUseRegistry::Registration KPInUseRegistry::registerValueSource(ValueSource source)
@@ -103,6 +136,10 @@ void KPInUseRegistry::unregister(uint64_t id)
             m_runs.erase(found);
         }
         m_paths.erase(id);
+        if (auto found = m_pathLocks.find(id); found != m_pathLocks.end()) {
+            ::close(found->second);
+            m_pathLocks.erase(found);
+        }
         if (auto found = m_valueSources.find(id); found != m_valueSources.end()) {
             source = std::move(found->second);
             m_valueSources.erase(found);

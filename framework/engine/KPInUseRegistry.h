@@ -16,6 +16,10 @@ class KPActionContext;
 // keeps open (a folder it writes into for the life of the process), and sources of values held
 // elsewhere (the catalogue's actions). Each registration lasts as long as the handle it answers.
 //
+// A registered path is also held with a shared advisory lock (flock) on it, so that the clean-up of
+// another process of the same executable, which shares the documents folder, keeps it too
+// (`isHeldByAnyProcess`).
+//
 // A value source answers its values (actions, contexts, or plain values as variables hold them), or
 // none when it cannot tell: the clean-up then keeps everything it would judge by them. The engine
 // registers each run for as long as it runs; handles must be released before the process exits.
@@ -53,6 +57,9 @@ public:
     std::vector<Orvex::String> paths() const;
     std::vector<ValueSource> valueSources() const;
 
+    // Whether a process (this one included) holds the path registered.
+    static bool isHeldByAnyProcess(const Orvex::String& path);
+
 private:
     KPInUseRegistry() = default;
     void unregister(uint64_t id);
@@ -61,5 +68,6 @@ private:
     uint64_t m_nextID { 1 };
     std::map<uint64_t, Orvex::RefPtr<KPActionContext>> m_runs;
     std::map<uint64_t, Orvex::String> m_paths;
+    std::map<uint64_t, int> m_pathLocks;
     std::map<uint64_t, ValueSource> m_valueSources;
 };

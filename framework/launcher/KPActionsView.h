@@ -65,7 +65,7 @@ public:
     int32_t freePage() const;
     virtual void scrollToFreePage();
     // Turns to the action's page; with highlight, highlights it for 2 seconds once there.
-    void scrollToAction(const Orvex::RefPtr<KPActionBase>&, bool highlight);
+    virtual void scrollToAction(const Orvex::RefPtr<KPActionBase>&, bool highlight);
     void toggleHighlightedAction(const Orvex::RefPtr<KPActionBase>&);
 
     Orvex::RefPtr<KPActionBase> actionForIndexPath(Orvex::IndexPath) const;
@@ -148,6 +148,9 @@ public:
     bool shouldSelectItemAtIndexPath(Orvex::CollectionView&, Orvex::IndexPath) override;
     Orvex::RefPtr<Orvex::ContextMenuConfiguration> contextMenuConfigurationForItemAtIndexPath(
         Orvex::CollectionView&, Orvex::IndexPath, Orvex::Point) override;
+    // Several items at once get the menu of the first of them.
+    Orvex::RefPtr<Orvex::ContextMenuConfiguration> contextMenuConfigurationForItemsAtIndexPaths(
+        Orvex::CollectionView&, const std::vector<Orvex::IndexPath>&, Orvex::Point) override;
     void willPerformPreviewActionForMenuWithConfiguration(
         Orvex::CollectionView&, Orvex::ContextMenuConfiguration&, Orvex::ContextMenuAnimator&) override;
 

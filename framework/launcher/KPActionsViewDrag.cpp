@@ -190,6 +190,8 @@ void KPActionsView::drag(GestureRecognizer& recognizer)
         dragEndedAtPoint(p, lifted);
         break;
     case GestureRecognizer::State::Failed:
+        Log::write("failed");
+        break;
     case GestureRecognizer::State::Possible:
         break;
     }

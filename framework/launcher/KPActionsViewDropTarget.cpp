@@ -80,7 +80,7 @@ DropOperation KPActionsViewDropTarget::dropInteractionSessionDidUpdate(DropInter
     if (!under)
         return DropOperation::Forbidden;
     RefPtr<KPAction> action = Value(under).asRef<KPAction>();
-    if (action && !KPDroppedItems::typeIdentifierForSession(session, *action).isEmpty()) {
+    if (action && KPDroppedItems::actionAcceptsSession(session, *action)) {
         setDropTargetAction(action);
         return DropOperation::Copy;
     }

@@ -137,16 +137,24 @@ int32_t KPActionsViewV2::calcNumberOfActions()
 {
     KPDataSource* source = actionDataSource();
     if (!source)
-        return 0;
+        return 1;
     const KPActionBase* folder = actionFolder().get();
     int32_t highest = source->getMaxSlotForFolder(folder);
-    bool hasEntries = false;
+    RefPtr<Array> entries = source->actionEntries();
     if (folder) {
-        hasEntries = highest >= 0;
-    } else {
-        RefPtr<Array> entries = source->actionEntries();
-        hasEntries = entries && entries->count() > 0;
+        // A folder's entries are the children of its own entry among the top-level ones.
+        RefPtr<Array> children;
+        for (const auto& element : entries ? *entries : *Array::create()) {
+            auto* entry = element.as<KPActionEntry>();
+            RefPtr<KPActionBase> shown = entry ? entry->action() : nullptr;
+            if (shown && shown->uid() == folder->uid()) {
+                children = entry->actionEntries();
+                break;
+            }
+        }
+        entries = children;
     }
+    bool hasEntries = entries && entries->count() > 0;
     return std::max(0, highest + 1 + (hasEntries ? 1 : 0));
 }
 

@@ -33,19 +33,26 @@ public:
     void setActionFolder(Orvex::RefPtr<KPActionBase>) override;
     int32_t getPageCount() const override { return 1; }
     void updatePageCount() override;
-    // The highest slot + 1, and one free slot more when the container has entries.
+    // The highest slot + 1, and one free slot more when the container has entries; without a source the
+    // highest slot reads 0, so one empty slot shows.
     int32_t calcNumberOfActions();
     std::optional<Orvex::IndexPath> indexPathForSlotAtPoint(Orvex::Point) override;
-    // The count is counted again after the change.
-    void insertItemsAtIndexPaths(const std::vector<Orvex::IndexPath>&);
-    void deleteItemsAtIndexPaths(const std::vector<Orvex::IndexPath>&);
+    // The count is counted again after the change, whoever makes it (a drag of the base grid too).
+    void insertItemsAtIndexPaths(const std::vector<Orvex::IndexPath>&) override;
+    void deleteItemsAtIndexPaths(const std::vector<Orvex::IndexPath>&) override;
     // The tile that follows the finger in a drag.
     Orvex::RefPtr<Orvex::View> createDraggedView(const Orvex::RefPtr<KPActionBase>&) override;
 
     // Scrolling: a drag ends with a whole row at the top edge (up) or the bottom edge (down).
     Orvex::Point adjustTargetContentOffset(Orvex::Point target, bool up) const;
     void scrollToFreePage() override;
+    // Scrolls the tile into view; with highlight, highlights it for 2 seconds once there.
     void scrollToAction(const KPActionBase&, bool highlight);
+    void scrollToAction(const Orvex::RefPtr<KPActionBase>& action, bool highlight) override
+    {
+        if (action)
+            scrollToAction(*action, highlight);
+    }
     // Auto-scroll while dragging: from the top and bottom edges, a row at a time, within the content.
     void incrementPageOnDrag() override;
     void decrementPageOnDrag() override;

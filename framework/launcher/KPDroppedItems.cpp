@@ -6,6 +6,7 @@
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "net/URL.h"
+#include "net/URLLoader.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Data.h"
@@ -27,6 +28,9 @@ namespace {
 
 constexpr const char* urlType = "public.url";
 constexpr const char* textType = "public.text";
+// What a link dropped as text may bring, and how long it may keep the drop waiting without progress.
+constexpr int64_t longestLinkContents = 16 * 1024 * 1024;
+constexpr double linkTimeout = 30;
 // Names longer than this are cut (in bytes, on a character boundary) so that a copy can always be made.
 constexpr size_t longestName = 200;
 
@@ -87,6 +91,14 @@ String KPDroppedItems::sanitizedFileName(const String& name)
     return clean.empty() ? String("Dropped Item") : String::fromUTF8(clean);
 }
 
+bool KPDroppedItems::actionAcceptsSession(const DropSession& session, const KPAction& action)
+{
+    const auto& accepted = action.acceptableUTIs();
+    if (!accepted.empty() && accepted.front().lowercased() == "*")
+        return true;
+    return session.hasItemsConformingToTypeIdentifiers(accepted);
+}
+
 String KPDroppedItems::typeIdentifierForSession(const DropSession& session, const KPAction& action)
 {
     for (const auto& accepted : action.acceptableUTIs()) {
@@ -120,7 +132,12 @@ void KPDroppedItems::consume(const DropSession& session, const RefPtr<KPAction>&
     for (const auto& item : items) {
         auto loadType = KPAction::isImageUTI(type) ? String("public.image") : type;
         String name = item->suggestedName();
-        item->loadItemForTypeIdentifier(loadType, [dropped, type, name, waiting, finish](const Value& loaded, const String& loadError) {
+        item->loadItemForTypeIdentifier(loadType, [dropped, type, name, waiting, finish](const Value& given, const String& givenError) {
+            // A link dropped as text stands for what it links to: read here, on the load's thread.
+            Value loaded = given;
+            String loadError = givenError;
+            if (RefPtr<URL> link = type == textType && loadError.isEmpty() ? given.asRef<URL>() : nullptr; link && !link->isFileURL())
+                loaded = contentsOfLink(*link, loadError);
             RunLoop::main().post([dropped, type, name, waiting, finish, loaded, loadError] {
                 String error = loadError;
                 Value value = error.isEmpty() ? dropped->consumeItem(loaded, type, name, error) : Value();
@@ -135,6 +152,22 @@ void KPDroppedItems::consume(const DropSession& session, const RefPtr<KPAction>&
             });
         });
     }
+}
+
+Value KPDroppedItems::contentsOfLink(const URL& link, String& error)
+{
+    URLRequest request(URL::create(link.absoluteString()), linkTimeout);
+    request.setMaximumResponseSize(longestLinkContents);
+    URLLoadResult result = URLLoader::sendSynchronousRequest(request);
+    if (result.error) {
+        error = link.absoluteString() + ": " + result.error->localizedDescription();
+        return {};
+    }
+    if (result.response && result.response->statusCode() >= 400) {
+        error = link.absoluteString() + ": the server answered " + String::number(int64_t(result.response->statusCode()));
+        return {};
+    }
+    return result.data ? Value(result.data) : Value(Data::create());
 }
 
 Value KPDroppedItems::consumeItem(const Value& item, const String& type, const String& name, String& error)

@@ -8,6 +8,7 @@
 
 namespace Orvex {
 class DropSession;
+class URL;
 }
 class KPAction;
 
@@ -30,6 +31,9 @@ public:
     // A run that ended (not one parked to resume later) no longer needs the copies.
     void performEnded(KPRuntimeActionContext*, int64_t result) override;
 
+    // Whether the action takes the session's items: its accepted identifiers start with "*", or some
+    // item conforms to one of them.
+    static bool actionAcceptsSession(const Orvex::DropSession&, const KPAction&);
     // The type identifier the action takes from the session: the first of its acceptable identifiers
     // that some item gives ("*" takes the first item's first one); empty when none.
     static Orvex::String typeIdentifierForSession(const Orvex::DropSession&, const KPAction&);
@@ -42,6 +46,8 @@ public:
     static Orvex::String sanitizedFileName(const Orvex::String&);
 
 private:
+    // The bytes a link dropped as text links to (on the caller's thread), or nil with the reason.
+    static Orvex::Value contentsOfLink(const Orvex::URL&, Orvex::String& error);
     // The value of one loaded item under the name the item suggests (may be empty), or nil with the reason.
     Orvex::Value consumeItem(const Orvex::Value& item, const Orvex::String& typeIdentifier, const Orvex::String& name, Orvex::String& error);
     Orvex::String copyIntoFolder(const Orvex::String& path, Orvex::String& error);

@@ -40,6 +40,10 @@ RefPtr<ViewController> KPFavoritesChooser::present(
     screen->setAllowActionPerformerPerformAction(options.allowActionPerformerPerformAction);
     screen->setInExtension(options.inExtension);
     screen->setFavoritesChooserDelegate(std::move(delegate));
+    if (options.presentationStyle)
+        navigation->setModalPresentationStyle(*options.presentationStyle);
+    if (options.transitioningDelegate)
+        navigation->setTransitioningDelegate(options.transitioningDelegate);
     if (!parent->presentViewController(navigation, true))
         return nullptr;
     return navigation;

@@ -9,6 +9,7 @@
 
 namespace Orvex {
 class ViewController;
+enum class ModalPresentationStyle : int8_t;
 }
 class KPAction;
 
@@ -36,6 +37,11 @@ struct KPFavoritesChooserOptions {
     // Inside an extension the choice is reported at once and the extension's own screen takes the chooser
     // away; elsewhere it is reported once the chooser is dismissed.
     bool inExtension { false };
+    // How the chooser's navigation controller is presented, when not as the toolkit presents a screen;
+    // a custom style takes its layout from the transitioning delegate, which the caller keeps alive
+    // (the navigation controller holds it weakly).
+    std::optional<Orvex::ModalPresentationStyle> presentationStyle;
+    Orvex::Object* transitioningDelegate { nullptr };
 };
 
 // Opens the favorites chooser (`KPFavoritesChooserScreen` in a navigation controller); tests install a

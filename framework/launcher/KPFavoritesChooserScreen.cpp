@@ -3,6 +3,7 @@
 #include "engine/KPUtilityStoryboard.h"
 #include "launcher/KPActionIconView.h"
 #include "launcher/KPFavoritesDataSource.h"
+#include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "model/KPActionDirectory.h"
 #include "model/KPActionIcon.h"
@@ -19,6 +20,7 @@
 #include "ui/Pasteboard.h"
 #include "ui/SearchBar.h"
 #include "ui/TableView.h"
+#include "ui/Toolbar.h"
 #include "ui/ViewAnimation.h"
 #include "utilities/NSStringExtended.h"
 #include <algorithm>
@@ -218,12 +220,16 @@ void KPFavoritesChooserScreen::viewWillAppear(bool animated)
 {
     TableViewController::viewWillAppear(animated);
     refreshFavorites({});
-    size_t total = m_all[0].size() + m_all[1].size() + m_all[2].size();
-    if (total) {
-        tableView().reloadData();
-        if (sectionCount() && numberOfRowsInSection(tableView(), 0))
-            tableView().scrollToRowAtIndexPath({ 0, 0 }, TableView::ScrollPosition::Top, false);
-    }
+    // The table shows the lists once the screen has come up, on the next turn of the main loop.
+    WeakPtr<KPFavoritesChooserScreen> weakSelf(this);
+    RunLoop::main().post([weakSelf] {
+        auto self = weakSelf.strongRef();
+        if (!self || !(self->m_all[0].size() + self->m_all[1].size() + self->m_all[2].size()))
+            return;
+        self->tableView().reloadData();
+        if (self->sectionCount() && self->numberOfRowsInSection(self->tableView(), 0))
+            self->tableView().scrollToRowAtIndexPath({ 0, 0 }, TableView::ScrollPosition::Top, false);
+    });
 }
 
 void KPFavoritesChooserScreen::viewDidAppear(bool animated)
@@ -263,8 +269,9 @@ void KPFavoritesChooserScreen::setPreviewVisible(bool visible)
         RefPtr<View> host = shown->superview() ? shown->superview() : shown;
         auto preview = make<KPDataPreview>();
         preview->setFavoritesChooser(this);
-        double top = host->safeAreaInsets().top + (m_searchController ? m_searchController->searchBar().frame().size.height : 0) - 8;
-        preview->setFrame({ { 0, std::max(0.0, top) }, { shown->bounds().size.width, previewHeight } });
+        double toolbar = navigationController() ? navigationController()->toolbar().frame().size.height : 0;
+        double search = m_searchController ? m_searchController->searchBar().frame().size.height : 0;
+        preview->setFrame({ { 0, host->safeAreaInsets().top + toolbar + search - 8 }, { shown->bounds().size.width, previewHeight } });
         preview->setAlpha(0);
         host->addSubview(preview);
         m_preview = preview;

@@ -370,14 +370,6 @@ void KPFavoritesDataSource::UsageList::insertFront(const RefPtr<KPActionUsage>& 
     facts.insert(facts.begin(), { record->date(), place ? place->latitude() : 0, place ? place->longitude() : 0, static_cast<bool>(place) });
 }
 
-void KPFavoritesDataSource::UsageList::truncate(size_t count)
-{
-    if (records.size() > count) {
-        records.resize(count);
-        facts.resize(count);
-    }
-}
-
 RefPtr<KPFavoritesDataSource> KPFavoritesDataSource::favoritesDataSource()
 {
     auto installed = KPFavoritesProvider::favorites();
@@ -462,12 +454,12 @@ void KPFavoritesDataSource::registerActionUsage(const KPAction& action)
         std::lock_guard lock(m_lock);
         auto& list = m_usages[action.uid()];
         list.insertFront(usage);
-        // The list is kept at the limit, as it is stored. The limit is read in the write's transaction:
-        // every run takes the shared file's locks once, not twice.
+        // Only the newest records up to the limit are written; the list here keeps the others until the
+        // records are next loaded. The limit is read in the write's transaction: every run takes the
+        // shared file's locks once, not twice.
         UserDefaults* stored = suite();
         auto store = [&] {
-            list.truncate(static_cast<size_t>(std::max(integerOptionIn(stored, usageLimitKey), 0)));
-            storeActionUsages(list.records, action.uid(), stored);
+            storeActionUsages(list.records, action.uid(), stored, static_cast<size_t>(std::max(integerOptionIn(stored, usageLimitKey), 0)));
         };
         if (stored)
             stored->performTransaction(store);
@@ -491,24 +483,25 @@ void KPFavoritesDataSource::storeActionUsages(const String& uid)
     std::lock_guard lock(m_lock);
     auto list = actionUsages(uid);
     UserDefaults* stored = suite();
-    auto limit = static_cast<size_t>(std::max(integerOptionIn(stored, usageLimitKey), 0));
-    if (list.size() > limit)
-        list.resize(limit);
-    storeActionUsages(list, uid, stored);
+    storeActionUsages(list, uid, stored, static_cast<size_t>(std::max(integerOptionIn(stored, usageLimitKey), 0)));
 }
 
-void KPFavoritesDataSource::storeActionUsages(const std::vector<RefPtr<KPActionUsage>>& usages, const String& uid, UserDefaults* stored)
+void KPFavoritesDataSource::storeActionUsages(
+    const std::vector<RefPtr<KPActionUsage>>& usages, const String& uid, UserDefaults* stored, size_t limit)
 {
     if (!stored)
         return;
     // The compact JSON of the list is its records' own texts joined, so each record is written once.
-    size_t length = 2 + usages.size();
-    for (const auto& usage : usages)
-        length += usage->storedJSON().size();
+    size_t count = std::min(limit, usages.size());
+    size_t length = 2 + count;
+    for (size_t index = 0; index < count; ++index)
+        length += usages[index]->storedJSON().size();
     std::string text;
     text.reserve(length);
     text += '[';
     for (const auto& usage : usages) {
+        if (limit-- == 0)
+            break;
         const std::string& record = usage->storedJSON();
         if (record.empty())
             return;
@@ -723,6 +716,56 @@ RefPtr<KPActionBase> KPFavoritesDataSource::actionBySlot(int32_t slot)
     if (slot < 0 || static_cast<size_t>(slot) >= favorites.size())
         return nullptr;
     return favorites[static_cast<size_t>(slot)];
+}
+
+RefPtr<Array> KPFavoritesDataSource::allActionEntries()
+{
+    return dataSource()->actionEntries();
+}
+
+RefPtr<KPActionBase> KPFavoritesDataSource::actionByUID(const String& uid)
+{
+    return dataSource()->actionByUID(uid);
+}
+
+RefPtr<KPAction> KPFavoritesDataSource::actionWithName(const String& name, RefPtr<KPActionIcon> icon, int32_t slot)
+{
+    return dataSource()->actionWithName(name, std::move(icon), slot);
+}
+
+void KPFavoritesDataSource::addAction(const RefPtr<KPActionBase>& action)
+{
+    dataSource()->addAction(action, nullptr);
+}
+
+bool KPFavoritesDataSource::updateAction(const RefPtr<KPActionBase>& action)
+{
+    return dataSource()->updateAction(action, nullptr);
+}
+
+void KPFavoritesDataSource::load()
+{
+    dataSource()->load();
+}
+
+void KPFavoritesDataSource::storeAction(const RefPtr<KPActionBase>& action)
+{
+    dataSource()->storeAction(action);
+}
+
+RefPtr<KPActionBase> KPFavoritesDataSource::loadAction(const String& uid)
+{
+    return dataSource()->loadAction(uid);
+}
+
+void KPFavoritesDataSource::clearCachedData()
+{
+    dataSource()->clearCachedData();
+}
+
+int32_t KPFavoritesDataSource::getMaxSlotForFolder()
+{
+    return dataSource()->getMaxSlotForFolder(nullptr);
 }
 
 bool KPFavoritesDataSource::isMatchesLocation(const KPActionUsage& usage)

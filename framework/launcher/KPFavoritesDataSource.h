@@ -5,6 +5,7 @@
 #include "runtime/Date.h"
 #include "runtime/String.h"
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,7 @@ class UserDefaults;
 }
 class KPAction;
 class KPActionBase;
+class KPActionIcon;
 class KPActionDataSource;
 class KPActionUsage;
 class KPFavoritesDataSourceResult;
@@ -74,6 +76,17 @@ public:
         const std::optional<std::vector<Orvex::String>>& utis, std::vector<Orvex::RefPtr<KPAction>>* others);
     // The favorite at that index of the cached list, or null.
     Orvex::RefPtr<KPActionBase> actionBySlot(int32_t slot);
+    // For callers that treat the favorites like a store: the store's answers, for its top level.
+    Orvex::RefPtr<Orvex::Array> allActionEntries();
+    Orvex::RefPtr<KPActionBase> actionByUID(const Orvex::String& uid);
+    Orvex::RefPtr<KPAction> actionWithName(const Orvex::String& name, Orvex::RefPtr<KPActionIcon>, int32_t slot);
+    void addAction(const Orvex::RefPtr<KPActionBase>&);
+    bool updateAction(const Orvex::RefPtr<KPActionBase>&);
+    void load();
+    void storeAction(const Orvex::RefPtr<KPActionBase>&);
+    Orvex::RefPtr<KPActionBase> loadAction(const Orvex::String& uid);
+    void clearCachedData();
+    int32_t getMaxSlotForFolder();
 
     void loadActionUsages();
     // Writes the first `usageLimit` records of the uid's list.
@@ -117,7 +130,9 @@ public:
         const Orvex::RefPtr<Orvex::Object>&, const Orvex::RefPtr<Orvex::Object>&) override;
 
 private:
-    void storeActionUsages(const std::vector<Orvex::RefPtr<KPActionUsage>>&, const Orvex::String& uid, Orvex::UserDefaults*);
+    // Writes the first `limit` records of the list.
+    void storeActionUsages(const std::vector<Orvex::RefPtr<KPActionUsage>>&, const Orvex::String& uid, Orvex::UserDefaults*,
+        size_t limit = std::numeric_limits<size_t>::max());
     class Matcher;
     // One uid's records, newest first, and beside them, in one array, what the ranking reads of each: the
     // ranking then touches no record object, only where a record lies at the edge of the radius.
@@ -133,7 +148,6 @@ private:
 
         void assign(std::vector<Orvex::RefPtr<KPActionUsage>>);
         void insertFront(const Orvex::RefPtr<KPActionUsage>&);
-        void truncate(size_t count);
     };
     Orvex::UserDefaults* suite();
     void migrateLegacyFiles();

@@ -279,9 +279,16 @@ bool KPFavoritesViewController::shouldPerformAction(KPActionPerformerScheduler&,
 
 String KPFavoritesViewController::performLink(const KPAction& action, const KPTasks* workflow, const Dictionary* arguments)
 {
-    String link = format("orvex://%@?%@=no", { NSURLExtended::encodeQueryComponent(action.uid()), "orvex-ask" });
+    String link = format("orvex://%@", { NSURLExtended::encodeQueryComponent(action.uid()) });
+    bool first = true;
+    auto append = [&](const String& name, const String& value) {
+        link = link + format("%@%@=%@", { first ? "?" : "&", name, value });
+        first = false;
+    };
+    if (!action.promptToLaunch())
+        append("orvex-ask", "no");
     if (workflow)
-        link = link + format("&%@=%@", { "orvex-workflow", NSURLExtended::encodeQueryComponent(workflow->uid()) });
+        append("orvex-workflow", NSURLExtended::encodeQueryComponent(workflow->uid()));
     if (!arguments)
         return link;
     RefPtr<Array> names = arguments->allKeys();
@@ -292,7 +299,7 @@ String KPFavoritesViewController::performLink(const KPAction& action, const KPTa
             continue;
         Value value = arguments->get(key);
         String text = value.isString() ? value.string() : value.description();
-        link = link + format("&%@=%@", { NSURLExtended::encodeQueryComponent(name), NSURLExtended::encodeQueryComponent(text) });
+        append(NSURLExtended::encodeQueryComponent(name), NSURLExtended::encodeQueryComponent(text));
     }
     return link;
 }

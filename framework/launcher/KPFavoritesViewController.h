@@ -58,6 +58,7 @@ public:
     void hidePlaceHolder() { setPlaceHolderViewVisible(false); }
     // "orvex://<uid>?orvex-ask=no", then "&orvex-workflow=<uid>" when a workflow was picked, then the
     // arguments as given, names and values encoded; names that outside input may not set are left out.
+    // An imported action, which asks before it runs, gets no "orvex-ask=no": the host asks.
     static Orvex::String performLink(const KPAction&, const KPTasks* workflow, const Orvex::Dictionary* arguments);
 
     // Runs started here go on while the screen shows, under its veil.

@@ -3,6 +3,7 @@
 #include "runtime/Object.h"
 #include "model/KPActionIconLoader.h"
 #include "runtime/String.h"
+#include "services/KPStorageConstants.h"
 #include <mutex>
 #include <vector>
 
@@ -17,7 +18,6 @@ class KPSharedFavorite;
 
 inline constexpr const char* SHARED_FAVORITES_DOMAIN_DEFAULT = "default";
 inline constexpr const char* SHARED_FAVORITES_DOMAIN_IMESSAGE = "iMessage";
-inline constexpr const char* PROP_SHARED_FAVORITES_PREFIX = "com.61lanterns.orvex.widget";
 inline constexpr const char* PROP_SHARED_FAVORITES_PINNED_FAVORITES = "pinnedFavorites";
 inline constexpr const char* PROP_SHARED_FAVORITES_FAVORITES = "favorites";
 inline constexpr const char* PROP_SHARED_FAVORITES_IMAGE_FILE = "imageFile";

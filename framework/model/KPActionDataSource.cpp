@@ -1,6 +1,7 @@
 #include "model/KPActionDataSource.h"
 
 #include "core/NeverDestroyed.h"
+#include "engine/KPActionContextConstants.h"
 #include "crypto/UUID.h"
 #include "defaults/UserDefaults.h"
 #include "engine/KPFamilyActionContext.h"
@@ -22,6 +23,7 @@
 #include "model/KPJSONSerializer.h"
 #include "model/KPRecentColor.h"
 #include "model/KPSchedule.h"
+#include "model/KPSerializer.h"
 #include "model/KPSettings.h"
 #include "model/KPVariableClassSubstitutionRegistry.h"
 #include "runtime/ClassBuilder.h"
@@ -703,6 +705,66 @@ RefPtr<KPActionBase> KPActionDataSource::loadAction(const String& uid)
     return loadActionFromUserDefaults(uid);
 }
 
+KPActionDataSource::Listing KPActionDataSource::listingOfEntry(KPActionEntry& entry)
+{
+    auto listingOf = [](const RefPtr<KPActionBase>& object) {
+        Listing listing;
+        if (object) {
+            listing.found = true;
+            listing.isFolder = dynamic_cast<KPActionFolder*>(object.get());
+            listing.displayName = object->displayName();
+        }
+        return listing;
+    };
+    if (RefPtr<KPActionBase> held = entry.loadedAction())
+        return listingOf(held);
+    if (auto stored = listingOfStoredRecord(entry.actionUID()))
+        return *stored;
+    return listingOf(entry.action());
+}
+
+// The steps of loading up to the name: the suite's bytes, the JSON reader as the serializer calls it,
+// the class by its stored name and the name's text as the serializer turns texts into values. Making
+// the objects of the record is what costs, and a name shows without them unless it holds a macro.
+std::optional<KPActionDataSource::Listing> KPActionDataSource::listingOfStoredRecord(const String& uid)
+{
+    if (isEmptyText(uid))
+        return std::nullopt;
+    {
+        std::lock_guard lock(m_legacyLock);
+        if (m_legacyRecordUIDs && m_legacyRecordUIDs->contains(uid))
+            return std::nullopt;
+    }
+    auto suite = userDefaults();
+    RefPtr<Data> data = suite ? suite->dataForKey(uid) : nullptr;
+    if (!data)
+        return std::nullopt;
+    Value record;
+    try {
+        record = KPJSONSerializer().deSerializeFromNSData(data.get(), true);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+    auto* fields = record.asDictionary();
+    Value className = fields ? fields->get("$class$") : Value();
+    const ClassInfo* info = className.isString() ? ClassInfo::named(className.string()) : nullptr;
+    bool isFolder = info == &KPActionFolder::staticClass();
+    if (!isFolder && info != &KPAction::staticClass())
+        return std::nullopt;
+    Value name = fields->get("name");
+    String text;
+    if (name) {
+        Value read = name.isString() ? KPSerializer::valueForString(name.string()) : Value();
+        if (!read.isString())
+            return std::nullopt;
+        text = read.string();
+        // An action's name is shown with its macros expanded in the action's context.
+        if (!isFolder && text.contains(VAR_MACRO_START))
+            return std::nullopt;
+    }
+    return Listing { true, isFolder, text };
+}
+
 RefPtr<KPActionBase> KPActionDataSource::loadActionFromUserDefaults(const String& uid)
 {
     auto list = loadActionsFromUserDefaults(uid);
@@ -1075,6 +1137,29 @@ bool KPActionDataSource::addActions(const Array& objects, const KPActionBase* fo
         for (const Value& element : objects) {
             if (auto object = element.asRef<KPActionBase>())
                 addAction(object, folder);
+        }
+    });
+}
+
+void KPActionDataSource::takeFreeSlot(KPActionBase& object, const KPActionBase* place)
+{
+    std::lock_guard lock(m_lock);
+    int32_t slot = object.slot();
+    if (slot < 0 || actionBySlot(slot, place))
+        slot = freeSlotFromIndex(slot < 0 ? 0 : slot, place);
+    object.setSlot(slot);
+}
+
+bool KPActionDataSource::addImportedActions(const Array& objects, const KPActionBase* folder)
+{
+    return performEdit([&] {
+        for (const Value& element : objects) {
+            auto object = element.asRef<KPActionBase>();
+            if (!object)
+                continue;
+            // A folder always goes to the top level, so its slot is free or taken there.
+            takeFreeSlot(*object, dynamic_cast<KPActionFolder*>(object.get()) ? nullptr : folder);
+            addAction(object, folder);
         }
     });
 }
@@ -1710,10 +1795,7 @@ void KPActionDataSource::importSampleEntry(
             return;
         bool isFolder = dynamic_cast<KPActionFolder*>(object.get());
         const KPActionBase* place = isFolder ? nullptr : target;
-        int32_t slot = object->slot();
-        if (slot < 0 || actionBySlot(slot, place))
-            slot = freeSlotFromIndex(slot < 0 ? 0 : slot, place);
-        object->setSlot(slot);
+        takeFreeSlot(*object, place);
         addAction(object, place);
     }
     auto children = sample->actionEntries();

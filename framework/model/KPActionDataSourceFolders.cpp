@@ -268,10 +268,33 @@ InUse collectInUse()
     return inUse;
 }
 
-// Deletes everything in "Temp" except the protected paths (and the folders leading to them).
-void removeTemporaryFolder(const String& temporaryFolder, const std::vector<String>& protectedPaths)
+// The folders in "Temp" (and "Temp" itself) that a process holds registered as in use: another process
+// of the executable shares the documents folder, and its registrations are not in this one's registry.
+std::vector<String> heldTemporaryFolders(const String& temporaryFolder)
+{
+    std::vector<String> held;
+    std::function<void(const std::filesystem::path&)> walk = [&](const std::filesystem::path& folder) {
+        if (KPInUseRegistry::isHeldByAnyProcess(String(folder.string()))) {
+            held.push_back(String(folder.string()));
+            return;
+        }
+        std::error_code error;
+        for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
+            if (isRealDirectory(item.path()))
+                walk(item.path());
+        }
+    };
+    walk(std::filesystem::path(temporaryFolder.utf8()));
+    return held;
+}
+
+// Deletes everything in "Temp" except the protected paths and the folders a process holds (and the
+// folders leading to them).
+void removeTemporaryFolder(const String& temporaryFolder, std::vector<String> protectedPaths)
 {
     std::string root = canonicalPath(temporaryFolder);
+    for (auto& path : heldTemporaryFolders(temporaryFolder))
+        protectedPaths.push_back(std::move(path));
     std::vector<std::string> kept;
     for (const auto& path : protectedPaths) {
         std::string canonical = canonicalPath(path);

@@ -87,6 +87,12 @@ RefPtr<KPActionBase> KPActionEntry::action()
     return m_action;
 }
 
+RefPtr<KPActionBase> KPActionEntry::loadedAction() const
+{
+    std::lock_guard lock(m_lock);
+    return m_action;
+}
+
 void KPActionEntry::setAction(RefPtr<KPActionBase> action)
 {
     std::lock_guard lock(m_lock);

@@ -31,6 +31,8 @@ public:
 
     // The held action, else the store's (kept once found; a missing record is asked for again next time).
     Orvex::RefPtr<KPActionBase> action();
+    // The held action, never loaded: null until the entry has one.
+    Orvex::RefPtr<KPActionBase> loadedAction() const;
     void setAction(Orvex::RefPtr<KPActionBase>);
     // The action of the child at the slot, or null.
     Orvex::RefPtr<KPActionBase> actionBySlot(int32_t slot);

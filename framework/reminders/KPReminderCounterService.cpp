@@ -9,7 +9,6 @@
 #include "runtime/ClassBuilder.h"
 #include "runtime/WeakPtr.h"
 #include "services/KPLocationManager.h"
-#include <thread>
 
 using namespace Orvex;
 
@@ -68,7 +67,7 @@ void KPReminderCounterService::stopRefreshing()
 void KPReminderCounterService::refresh()
 {
     RefPtr<KPReminderCounterService> self(this);
-    std::thread([self] { self->refreshImpl(); }).detach();
+    m_refreshQueue.post([self] { self->refreshImpl(); });
 }
 
 void KPReminderCounterService::refreshImpl()

@@ -3,6 +3,7 @@
 #include "loop/Timer.h"
 #include "notify/NotificationObserver.h"
 #include "reminders/KPCalendar.h"
+#include "reminders/KPRemindersStoreQueue.h"
 #include <atomic>
 #include <map>
 #include <optional>
@@ -29,7 +30,7 @@ public:
     void startRefreshing();
     void stopRefreshing();
     bool isRefreshing() const { return m_refreshTimer.isValid(); }
-    // Refreshes on a new background thread.
+    // Refreshes on the service's own background thread.
     void refresh();
     void refreshImpl();
 
@@ -48,4 +49,5 @@ private:
     std::mutex m_lock;
     std::atomic<bool> m_refreshing { false };
     std::vector<Orvex::NotificationObserver> m_observers;
+    KPRemindersStoreQueue m_refreshQueue;
 };

@@ -18,6 +18,7 @@
 #include "utilities/KPLocation.h"
 #include "utilities/NSStringExtended.h"
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 using namespace Orvex;
@@ -88,7 +89,10 @@ RefPtr<KPLocation> KPReminderImpl::getLocationForReminder(const KPReminder& remi
 CalendarAlarm KPReminderImpl::alarmForLocation(const KPLocation& location)
 {
     CalendarAlarm alarm;
-    alarm.structuredLocation = CalendarStructuredLocation { location.namedDescription(), location.latitude(), location.longitude(), 0 };
+    // A radius the place was given (the "u=" of the alarm's "geo:" link) stays; none leaves the reader's.
+    double radius = location.customData()->get(LOCATION_PROP_RADIUS).doubleValue();
+    alarm.structuredLocation = CalendarStructuredLocation { location.namedDescription(), location.latitude(), location.longitude(),
+        std::isfinite(radius) && radius > 0 ? radius : 0 };
     alarm.proximity = location.notifyWhenArrive() ? CalendarAlarm::Proximity::Enter : CalendarAlarm::Proximity::Leave;
     return alarm;
 }
@@ -155,7 +159,7 @@ void KPReminderImpl::updateNotes(RefPtr<KPAction> action)
     if (action || needed) {
         KPReminderNotesBlock::Written written;
         written.action = action;
-        written.actionTimestamp = Clock::now().timeIntervalSince1970();
+        written.actionTimestamp = action ? m_dataSource->nextActionTimestamp(action->uid()) : Clock::now().timeIntervalSince1970();
         written.flagged = m_flagged;
         written.relativeDueDate = m_relativeDueDate;
         written.locationAlarm = getLocationForReminder(*this);
@@ -478,6 +482,8 @@ void KPReminderImpl::setCalendar(RefPtr<KPCalendar> value)
     if (!list)
         return;
     std::lock_guard lock(m_lock);
+    // The block is read for the list it was written in: a place it names becomes an alarm only there.
+    ensureParsed();
     // The list the reminder is in now, as the store has it: a template reminder leaving its template
     // gets its dates and alarms back whichever wrapper moves it.
     RefPtr<KPCalendar> old = calendar();

@@ -32,7 +32,8 @@ public:
     static std::vector<Orvex::String> sortedTags(const Tags&);
     // The place of the reminder's first location alarm, or null.
     static Orvex::RefPtr<KPLocation> getLocationForReminder(const KPReminder&);
-    // An alarm for arriving at (or leaving) the place, titled with its named description.
+    // An alarm for arriving at (or leaving) the place, titled with its named description, with the
+    // radius the place was given.
     static Orvex::CalendarAlarm alarmForLocation(const KPLocation&);
 
     Orvex::CalendarReminder& reminder() const { return *m_reminder; }

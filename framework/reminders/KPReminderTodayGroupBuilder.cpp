@@ -50,7 +50,8 @@ RefPtr<KPReminderGroup> KPReminderTodayGroupBuilder::createReminderGroupForRemin
     const RefPtr<KPReminder>& reminder, const KPReminderGroups& existing)
 {
     RefPtr<KPReminderGroup> group;
-    if (reminder && reminder->hasLocationAlarms()) {
+    // A place far from the device makes no reminder near: one due today or overdue goes by its date.
+    if (reminder && reminder->hasLocationAlarms() && KPReminderNearByLocationsGroup::isNear(*reminder)) {
         if (findGroup(existing, REMINDER_GROUP_ID_NEARBY))
             return nullptr;
         group = make<KPReminderNearByLocationsGroup>();

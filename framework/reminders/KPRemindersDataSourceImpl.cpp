@@ -103,12 +103,14 @@ void KPRemindersDataSourceImpl::releaseResources()
         std::lock_guard lock(m_changeLock);
         m_localChangeDelayedNotificationTimer.invalidate();
     }
-    // Wrappers hold the data source: the caches let go of them.
-    std::lock_guard lock(m_actionsLock);
-    m_actionsByUID.clear();
-    m_actionTimestampsByUID.clear();
-    m_remindersByActionUID.clear();
-    m_actionsUIDByReminderUID.clear();
+    // Wrappers hold the data source: the caches let go of them, one lock at a time.
+    {
+        std::lock_guard lock(m_actionsLock);
+        m_actionsByUID.clear();
+        m_actionTimestampsByUID.clear();
+        m_remindersByActionUID.clear();
+        m_actionsUIDByReminderUID.clear();
+    }
     std::lock_guard settings(m_settingsLock);
     m_settingsReminders.reset();
 }
@@ -148,8 +150,9 @@ std::optional<std::vector<RefPtr<EventCalendar>>> KPRemindersDataSourceImpl::cal
     if (!calendar || calendar->calendarType() == KPCalendarTypeSmartList)
         return std::nullopt;
     String identifier = calendar->calendarIdentifier();
+    // A list without an identifier is no list of the store.
     if (identifier.isEmpty())
-        return std::nullopt;
+        return std::vector<RefPtr<EventCalendar>>();
     std::vector<String> wanted = identifier.split(",");
     std::vector<RefPtr<EventCalendar>> kept;
     for (auto& list : store()->calendars(CalendarEntityType::Reminder)) {
@@ -183,14 +186,18 @@ void KPRemindersDataSourceImpl::listRemindersForCalendar(
 {
     std::lock_guard lock(m_lock);
     RefPtr<KPRemindersDataSourceImpl> self = protectedThis();
-    m_queue.post([self, calendar, completion = std::move(completion), includeCompleted, includeHidden] {
+    auto answer = std::make_shared<ListCompletion>(std::move(completion));
+    bool posted = m_queue.post([self, calendar, answer, includeCompleted, includeHidden] {
         KPReminders reminders = self->fetch(calendar.get(), false, includeHidden);
         if (includeCompleted) {
             KPReminders completed = self->fetch(calendar.get(), true, includeHidden);
             reminders.insert(reminders.end(), completed.begin(), completed.end());
         }
-        completion(std::move(reminders));
+        (*answer)(std::move(reminders));
     });
+    // Released, the data source reads the store no more: the listing answers at once with nothing.
+    if (!posted)
+        (*answer)({});
 }
 
 void KPRemindersDataSourceImpl::listCompletedRemindersForCalendar(
@@ -198,9 +205,18 @@ void KPRemindersDataSourceImpl::listCompletedRemindersForCalendar(
 {
     std::lock_guard lock(m_lock);
     RefPtr<KPRemindersDataSourceImpl> self = protectedThis();
-    m_queue.post([self, calendar, completion = std::move(completion), includeHidden] {
-        completion(self->fetch(calendar.get(), true, includeHidden));
-    });
+    auto answer = std::make_shared<ListCompletion>(std::move(completion));
+    if (!m_queue.post([self, calendar, answer, includeHidden] { (*answer)(self->fetch(calendar.get(), true, includeHidden)); }))
+        (*answer)({});
+}
+
+void KPRemindersDataSourceImpl::listRemindersForPredicate(ReminderQuery query, ListCompletion completion)
+{
+    std::lock_guard lock(m_lock);
+    RefPtr<KPRemindersDataSourceImpl> self = protectedThis();
+    auto answer = std::make_shared<ListCompletion>(std::move(completion));
+    if (!m_queue.post([self, query = std::move(query), answer] { (*answer)(self->wrap(self->store()->reminders(query), true)); }))
+        (*answer)({});
 }
 
 KPReminders KPRemindersDataSourceImpl::remindersForCalendar(RefPtr<KPCalendar> calendar, bool, bool)
@@ -412,6 +428,7 @@ bool KPRemindersDataSourceImpl::hasPendingStoreChangedNotification() const
 
 void KPRemindersDataSourceImpl::handleExternalReminderStoreChanged()
 {
+    followCachedReminders();
     {
         std::lock_guard lock(m_changeLock);
         if (m_lastLocalChangeDate && Clock::now().timeIntervalSince(*m_lastLocalChangeDate) <= localChangeEchoWindow)
@@ -470,6 +487,16 @@ void KPRemindersDataSourceImpl::cacheAction(RefPtr<KPAction> action, KPReminder&
     scheduleAction(*action, reminder.isCompleted());
 }
 
+double KPRemindersDataSourceImpl::nextActionTimestamp(const String& uid)
+{
+    double now = secondsSince1970();
+    std::lock_guard lock(m_actionsLock);
+    auto known = m_actionTimestampsByUID.find(uid);
+    if (known == m_actionTimestampsByUID.end() || now > known->second)
+        return now;
+    return known->second + 0.001;
+}
+
 void KPRemindersDataSourceImpl::followSavedReminder(KPAction& action, KPReminder& reminder)
 {
     // A save within the clock's resolution of the block's writing leaves the cached version in place;
@@ -516,10 +543,65 @@ void KPRemindersDataSourceImpl::scheduleAction(KPAction& action, bool completed)
 
 void KPRemindersDataSourceImpl::unscheduleAction(KPAction& action)
 {
-    KPActionPerformer::actionPerformer()->scheduler().removeAction(action);
-    if (action.location()) {
-        RefPtr<KPAction> protectedAction(&action);
-        RunLoop::main().post([protectedAction] { KPLocationManager::locationManager()->stopMonitoringRegionForAction(*protectedAction); });
+    // On the main queue too, after what was posted before: the scheduler asks this data source while
+    // it holds its list, so it is never called under the locks of the cache or of a reminder. Until
+    // then the veto keeps the action from running.
+    RefPtr<KPAction> protectedAction(&action);
+    RunLoop::main().post([protectedAction] {
+        KPActionPerformer::actionPerformer()->scheduler().removeAction(*protectedAction);
+        if (protectedAction->location())
+            KPLocationManager::locationManager()->stopMonitoringRegionForAction(*protectedAction);
+    });
+}
+
+void KPRemindersDataSourceImpl::followCachedReminders()
+{
+    RefPtr<KPRemindersDataSourceImpl> self = protectedThis();
+    // On the store's queue: the store is read, and the change's own thread goes on.
+    m_queue.post([self] {
+        std::vector<std::pair<String, RefPtr<KPReminder>>> cached;
+        {
+            std::lock_guard lock(self->m_actionsLock);
+            for (const auto& [uid, reminder] : self->m_remindersByActionUID)
+                cached.emplace_back(uid, reminder);
+        }
+        for (const auto& [uid, known] : cached)
+            self->followCachedReminder(uid, *known);
+    });
+}
+
+void KPRemindersDataSourceImpl::followCachedReminder(const String& uid, KPReminder& known)
+{
+    RefPtr<KPReminder> current = reminderByCalendarItemIdentifier(known.calendarItemIdentifier());
+    if (!current) {
+        // Deleted elsewhere: its action leaves the scheduler.
+        deleteCachedActionForReminder(known);
+        return;
+    }
+    auto* before = dynamic_cast<KPReminderImpl*>(&known);
+    auto* now = dynamic_cast<KPReminderImpl*>(current.get());
+    if (!before || !now)
+        return;
+    bool completed = current->isCompleted();
+    if (before->reminder().notes() == now->reminder().notes() && known.isCompleted() == completed
+        && known.calendar() && current->calendar() && known.calendar()->isEqual(*current->calendar()))
+        return;
+    // Reading the block caches a newer version of the action; a block without one drops it.
+    RefPtr<KPAction> action = current->action();
+    if (!action || action->uid() != uid)
+        return;
+    std::lock_guard lock(m_actionsLock);
+    auto owner = m_actionsUIDByReminderUID.find(current->calendarItemIdentifier());
+    if (owner == m_actionsUIDByReminderUID.end() || owner->second != uid)
+        return;
+    auto cachedReminder = m_remindersByActionUID.find(uid);
+    bool wasCompleted = cachedReminder != m_remindersByActionUID.end() && cachedReminder->second
+        ? cachedReminder->second->isCompleted()
+        : !completed;
+    m_remindersByActionUID[uid] = current;
+    if (wasCompleted != completed) {
+        if (auto cachedAction = m_actionsByUID.find(uid); cachedAction != m_actionsByUID.end() && cachedAction->second)
+            scheduleAction(*cachedAction->second, completed);
     }
 }
 
@@ -600,10 +682,19 @@ void KPRemindersDataSourceImpl::performEnded(KPRuntimeActionContext* context, in
         return;
     Value glance = context->valueForVariable(KPVariableNames::shared().glance);
     RefPtr<KPRemindersDataSourceImpl> self = protectedThis();
-    RunLoop::main().post([self, reminder, ran, glance] {
-        RefPtr<KPAction> action = reminder->action();
-        if (!action)
+    RunLoop::main().post([self, cached = reminder, ran, glance] {
+        // The reminder as the store holds it now: while the action ran it may have been changed or
+        // deleted elsewhere, and writing the wrapper read before would undo that.
+        RefPtr<KPReminder> reminder = self->reminderByCalendarItemIdentifier(cached->calendarItemIdentifier());
+        if (!reminder) {
+            Log::write("The reminder of '%@' is gone: its background run leaves nothing to keep", { ran->name() });
             return;
+        }
+        RefPtr<KPAction> cachedAction = reminder->action();
+        if (!cachedAction || cachedAction->uid() != ran->uid())
+            return;
+        // A new version, which the cache takes in place of the one the scheduler's thread may be reading.
+        RefPtr<KPAction> action(static_cast<KPAction*>(cachedAction->clone().get()));
         action->calculateDecorationAppUIDs();
         RefPtr<KPGlance> newGlance = glance.asRef<KPGlance>();
         action->setGlance(newGlance);

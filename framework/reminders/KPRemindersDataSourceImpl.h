@@ -14,6 +14,7 @@ namespace Orvex {
 class CalendarReminder;
 class EventCalendar;
 class EventStore;
+struct ReminderQuery;
 }
 
 class KPRemindersDataSourceImpl;
@@ -25,7 +26,10 @@ class KPRemindersDataSourceImpl;
 // by the time its block was written), the known tags and when this process last changed the store.
 //
 // Locks nest only as: the settings lock, then the data source's, then the action cache's; a reminder's
-// own, then the action cache's. Nothing waits on the store queue while holding one of them.
+// own, then the action cache's. Nothing waits on the store queue while holding one of them, and the
+// scheduler, which asks this data source while it holds its list, is told of changes on the main queue.
+// What a reminder's action does follows the store: the cached reminders are read again when the store
+// changes, and a background run's outcome goes into the reminder as the store holds it then.
 class KPRemindersDataSourceImpl final : public KPRemindersDataSource {
     ORVEX_OBJECT(KPRemindersDataSourceImpl, KPRemindersDataSource)
 public:
@@ -40,7 +44,7 @@ public:
     // the performer and of its background scheduler; what every executable that runs reminder actions
     // does at start.
     static void installInProcess();
-    // Stops observing the store.
+    // Stops observing the store and reading it: a listing asked for later answers at once with nothing.
     void releaseResources();
 
     Orvex::RefPtr<Orvex::EventStore> store() const;
@@ -74,6 +78,8 @@ public:
 
     // Listings.
     void listCompletedRemindersForCalendar(Orvex::RefPtr<KPCalendar>, ListCompletion, bool includeHidden);
+    // The store's answer to the query, every reminder it names wrapped (settings reminders included).
+    void listRemindersForPredicate(Orvex::ReminderQuery, ListCompletion);
     KPCalendars calendars(bool sorted);
     // In ascending display order; equal orders keep their order.
     KPCalendars sortedCalendars(KPCalendars);
@@ -104,6 +110,10 @@ public:
     // The actions attached to reminders.
     Orvex::RefPtr<KPAction> cachedActionForReminder(const KPReminder&);
     void cacheAction(Orvex::RefPtr<KPAction>, KPReminder&, double timestamp);
+    // The time to write a new version of the action with: now, or just after the cached version when
+    // that one claims a later time (written by a device whose clock is ahead), so that what this
+    // process writes is the newest.
+    double nextActionTimestamp(const Orvex::String& uid);
     void deleteCachedActionForReminder(const KPReminder&);
     void deleteActionForCalendar(const KPCalendar&);
     // The reminder whose action has the uid, as last cached.
@@ -133,6 +143,10 @@ private:
     // After a save: the saved wrapper answers for the action, and the scheduler follows its completion.
     void followSavedReminder(KPAction&, KPReminder&);
     void unscheduleAction(KPAction&);
+    // The reminders whose actions are cached, read again after a change of the store: one completed,
+    // moved or deleted elsewhere is vetoed or leaves the scheduler, and one reopened comes back.
+    void followCachedReminders();
+    void followCachedReminder(const Orvex::String& uid, KPReminder& known);
     Orvex::RefPtr<KPAction> makeCalendarAction(const KPCalendar&, const Orvex::String& uid);
     // A list whose settings reminder was made anew: its hidden action moves to the new identity.
     void migrateCalendarIdentity(const KPCalendar&, const Orvex::String& identity);

@@ -141,7 +141,13 @@ void KPRemindersDataSourceImpl::prepare(const std::function<void()>& block)
     m_settingsReminders = findCalendarSettingsReminders(nullptr);
     for (const auto& list : calendars(false)) {
         RefPtr<KPReminder> settings = settingsReminderForCalendar(*list);
-        if (settings && (settings->isNew() || settings->hasChanges()))
+        if (!settings)
+            continue;
+        // The oldest settings reminder may be another device's, newly arrived: the list's action
+        // follows the identity it gives.
+        if (!settings->isNew())
+            migrateCalendarIdentity(*list, settings->calendarItemExternalIdentifier());
+        if (settings->isNew() || settings->hasChanges())
             saveSettingsReminder(*list, *settings, [](const String& error) { logError("Failed to save settings reminder: %@", error); });
     }
     if (block)

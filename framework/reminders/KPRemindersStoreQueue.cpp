@@ -1,17 +1,24 @@
 #include "reminders/KPRemindersStoreQueue.h"
 
+#include "core/NeverDestroyed.h"
 #include "loop/Thread.h"
 #include "runtime/Exception.h"
 #include "runtime/Log.h"
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 struct KPRemindersStoreQueue::State {
     std::mutex mutex;
     std::condition_variable condition;
     std::deque<std::function<void()>> work;
     bool stopping { false };
+    bool finished { false };
+    // Whether a piece of work runs now; the process's exit waits for it to end.
+    bool running { false };
     std::thread::id thread;
 };
 
@@ -19,11 +26,56 @@ namespace {
 
 void runStoreQueue(std::shared_ptr<KPRemindersStoreQueue::State> state);
 
+// Every queue of the process, so that its exit stops them all before the objects their work uses are
+// destroyed: a listing still running on a queue's thread while the process exits would read a store and
+// settings torn down under it.
+struct QueueRegistry {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<KPRemindersStoreQueue::State>> queues;
+    bool exiting { false };
+};
+
+QueueRegistry& registry()
+{
+    static Orvex::NeverDestroyed<QueueRegistry> queues;
+    return queues;
+}
+
+// How long the exit waits for a piece of work under way: a listing takes milliseconds, and a piece that
+// waits for the main thread, which is exiting, must not hold the exit for ever.
+constexpr auto workAtExitBound = std::chrono::seconds(5);
+
+void stopQueuesAtExit()
+{
+    std::vector<std::shared_ptr<KPRemindersStoreQueue::State>> states;
+    {
+        std::lock_guard lock(registry().mutex);
+        registry().exiting = true;
+        for (auto& weak : registry().queues) {
+            if (auto state = weak.lock())
+                states.push_back(std::move(state));
+        }
+        registry().queues.clear();
+    }
+    for (auto& state : states) {
+        std::unique_lock lock(state->mutex);
+        if (state->thread == std::this_thread::get_id())
+            continue;
+        state->work.clear();
+        state->stopping = true;
+        state->condition.notify_all();
+        state->condition.wait_for(lock, workAtExitBound, [&] { return !state->running; });
+    }
+}
+
 } // namespace
 
 KPRemindersStoreQueue::KPRemindersStoreQueue()
     : m_state(std::make_shared<State>())
 {
+    std::lock_guard lock(registry().mutex);
+    std::erase_if(registry().queues, [](const auto& weak) { return weak.expired(); });
+    registry().queues.push_back(m_state);
 }
 
 KPRemindersStoreQueue::~KPRemindersStoreQueue()
@@ -41,15 +93,27 @@ KPRemindersStoreQueue::~KPRemindersStoreQueue()
         m_thread.join();
 }
 
-void KPRemindersStoreQueue::post(std::function<void()> work)
+bool KPRemindersStoreQueue::post(std::function<void()> work)
 {
+    {
+        std::lock_guard lock(registry().mutex);
+        if (registry().exiting)
+            return false;
+    }
     std::lock_guard lock(m_state->mutex);
+    if (m_state->finished)
+        return false;
     m_state->work.push_back(std::move(work));
     if (!m_thread.joinable()) {
+        // Registered when the first thread starts rather than at load, so that the exit stops the queues
+        // before it destroys the objects made until then.
+        static std::once_flag registered;
+        std::call_once(registered, [] { std::atexit(stopQueuesAtExit); });
         m_thread = std::thread(runStoreQueue, m_state);
         m_state->thread = m_thread.get_id();
     }
     m_state->condition.notify_one();
+    return true;
 }
 
 void KPRemindersStoreQueue::finish()
@@ -58,13 +122,12 @@ void KPRemindersStoreQueue::finish()
         std::lock_guard lock(m_state->mutex);
         m_state->work.clear();
         m_state->stopping = true;
+        m_state->finished = true;
     }
     m_state->condition.notify_all();
     if (!m_thread.joinable() || m_thread.get_id() == std::this_thread::get_id())
         return;
     m_thread.join();
-    std::lock_guard lock(m_state->mutex);
-    m_state->stopping = false;
 }
 
 bool KPRemindersStoreQueue::isCurrent() const
@@ -85,6 +148,7 @@ void runStoreQueue(std::shared_ptr<KPRemindersStoreQueue::State> state)
             return;
         auto work = std::move(state->work.front());
         state->work.pop_front();
+        state->running = true;
         lock.unlock();
         try {
             work();
@@ -95,6 +159,8 @@ void runStoreQueue(std::shared_ptr<KPRemindersStoreQueue::State> state)
         }
         work = nullptr;
         lock.lock();
+        state->running = false;
+        state->condition.notify_all();
     }
 }
 

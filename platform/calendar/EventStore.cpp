@@ -2,6 +2,7 @@
 
 #include "calendar/CalendarModule.h"
 #include "calendar/CalendarQuickReader.h"
+#include "core/NeverDestroyed.h"
 #include "crypto/UUID.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
@@ -89,13 +90,18 @@ const char* entityName(CalendarEntityType type)
 
 RefPtr<EventStore> EventStore::shared()
 {
-    static std::mutex mutex;
-    static RefPtr<EventStore> store;
-    std::lock_guard lock(mutex);
+    // Never destroyed: listings run on background threads that may still be asking for the store while
+    // the process exits.
+    struct Shared {
+        std::mutex mutex;
+        RefPtr<EventStore> store;
+    };
+    static NeverDestroyed<Shared> shared;
+    std::lock_guard lock(shared->mutex);
     String folder = defaultFolder();
-    if (!store || store->folder() != folder)
-        store = create(folder);
-    return store;
+    if (!shared->store || shared->store->folder() != folder)
+        shared->store = create(folder);
+    return shared->store;
 }
 
 String EventStore::defaultFolder()

@@ -21,6 +21,11 @@ namespace Orvex {
 // A file that SQLite finds damaged is moved aside (renamed with a timestamp, its write-ahead log with
 // it) and a fresh one is started, with a log line naming both. When another process has moved the
 // file aside, the next call notices that the path names another file and reopens it.
+//
+// The log and its index stay beside the file when it is closed, rather than being removed and made
+// again by every process. Closing a connection that committed makes its commits durable: it syncs the
+// log alone while the log is short, and copies the log into the file (syncing both) and empties it once
+// it is longer, so that the next process to open the file reads a short log back.
 class SuiteDatabase {
 public:
     enum class Status { Ok, Failed, Damaged };
@@ -71,7 +76,9 @@ private:
     // The statement of that number, prepared on its first use.
     Status prepared(size_t which, sqlite3_stmt*&);
     void moveAsideLocked();
+    void makeCommitsDurable();
     static int busyHandler(void* self, int attempt);
+    static int logCommitted(void* self, sqlite3*, const char* database, int frames);
 
     String m_path;
     // The path as the file system takes it: every operation checks that the file is still the one open.
@@ -83,6 +90,9 @@ private:
     dev_t m_device { 0 };
     ino_t m_inode { 0 };
     std::chrono::steady_clock::time_point m_busySince;
+    // The frames in the log after this connection's last commit, and whether it committed since it opened.
+    int m_logFrames { 0 };
+    bool m_committed { false };
 };
 
 } // namespace Orvex

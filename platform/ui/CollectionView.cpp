@@ -187,7 +187,14 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point point)
     prepareLayoutIfNeeded();
     if (!m_layout)
         return std::nullopt;
-    for (auto& attributes : m_layout->layoutAttributesForElementsInRect({ point, { 1e-6, 1e-6 } })) {
+    // A layout may move items away from where its rectangle query finds them (the paged layout does):
+    // the items are asked for over the visible rectangle grown to hold the point, and tested one by one.
+    Rect visible = bounds();
+    double left = std::min(visible.origin.x, point.x);
+    double top = std::min(visible.origin.y, point.y);
+    double right = std::max(visible.origin.x + visible.size.width, point.x + 1);
+    double bottom = std::max(visible.origin.y + visible.size.height, point.y + 1);
+    for (auto& attributes : m_layout->layoutAttributesForElementsInRect({ { left, top }, { right - left, bottom - top } })) {
         if (!attributes.isHidden && meets(attributes.frame, { point, { 1e-6, 1e-6 } }))
             return attributes.indexPath;
     }
@@ -301,12 +308,27 @@ void CollectionView::touchesEnded(const Touch& touch)
         tapItemAtIndexPath(*path);
 }
 
-RefPtr<ContextMenuConfiguration> CollectionView::contextMenuConfigurationAtPoint(Point point)
+std::vector<IndexPath> CollectionView::contextMenuIndexPathsAtPoint(Point point)
 {
     auto path = indexPathForItemAtPoint(point);
-    if (!path || !m_delegate)
+    if (!path)
+        return {};
+    bool selected = std::find(m_selected.begin(), m_selected.end(), *path) != m_selected.end();
+    if (!m_allowsMultipleSelection || !selected)
+        return { *path };
+    std::vector<IndexPath> paths { *path };
+    for (const auto& other : m_selected) {
+        if (other != *path)
+            paths.push_back(other);
+    }
+    return paths;
+}
+
+RefPtr<ContextMenuConfiguration> CollectionView::contextMenuConfigurationAtPoint(Point point)
+{
+    if (!m_delegate)
         return nullptr;
-    return m_delegate->contextMenuConfigurationForItemAtIndexPath(*this, *path, point);
+    return m_delegate->contextMenuConfigurationForItemsAtIndexPaths(*this, contextMenuIndexPathsAtPoint(point), point);
 }
 
 void CollectionView::commitContextMenuPreview(ContextMenuConfiguration& configuration)

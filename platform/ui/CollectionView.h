@@ -73,14 +73,18 @@ public:
 
     // The changes inside are checked and shown together; the completion gets whether they finished.
     void performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion = {});
-    void insertItemsAtIndexPaths(const std::vector<IndexPath>&);
-    void deleteItemsAtIndexPaths(const std::vector<IndexPath>&);
+    // A kind that keeps counts of its own may take note of insertions and deletions first.
+    virtual void insertItemsAtIndexPaths(const std::vector<IndexPath>&);
+    virtual void deleteItemsAtIndexPaths(const std::vector<IndexPath>&);
     void moveItemAtIndexPath(IndexPath from, IndexPath to);
     void insertSections(const std::vector<size_t>&);
     void deleteSections(const std::vector<size_t>&);
 
-    // What a long press at the point shows: the delegate's configuration for the item there, if any.
+    // What a long press at the point shows: the delegate's configuration for the items it covers. In
+    // multiple selection a press on a selected item covers every selected item, the pressed one first;
+    // otherwise it covers the item there, and over no item none.
     RefPtr<ContextMenuConfiguration> contextMenuConfigurationAtPoint(Point);
+    std::vector<IndexPath> contextMenuIndexPathsAtPoint(Point);
     // A tap on the preview of a shown menu.
     void commitContextMenuPreview(ContextMenuConfiguration&);
 

@@ -5,6 +5,7 @@
 #include "ui/IndexPath.h"
 #include "ui/ScrollViewDelegate.h"
 #include <optional>
+#include <vector>
 
 namespace Orvex {
 
@@ -27,6 +28,13 @@ public:
     virtual RefPtr<ContextMenuConfiguration> contextMenuConfigurationForItemAtIndexPath(CollectionView&, IndexPath, Point)
     {
         return nullptr;
+    }
+    // What a long press on several items at once shows (the items in the order the collection gives,
+    // none when the press hit no item); by default the single item's menu, and none for several.
+    virtual RefPtr<ContextMenuConfiguration> contextMenuConfigurationForItemsAtIndexPaths(
+        CollectionView& view, const std::vector<IndexPath>& paths, Point point)
+    {
+        return paths.size() == 1 ? contextMenuConfigurationForItemAtIndexPath(view, paths.front(), point) : nullptr;
     }
     // The person tapped the menu's preview; completions added to the animator run once it is done.
     virtual void willPerformPreviewActionForMenuWithConfiguration(

@@ -19,7 +19,11 @@ ORVEX_DEFINE_CLASS_NAMED(MapPinAnnotationView, "MKPinAnnotationView")
 namespace {
 
 constexpr double metersPerDegreeLatitude = 111320;
-constexpr double pinDropSeconds = 0.3;
+// The map's own move to its region, 0 to 1, and the moves of its pins with it.
+constexpr const char* regionMoveKey = "region";
+constexpr const char* pinRegionMoveXKey = "region.x";
+constexpr const char* pinRegionMoveYKey = "region.y";
+constexpr const char* pinDropKey = "drop";
 
 double metersPerDegreeLongitude(double latitude)
 {
@@ -92,19 +96,89 @@ MapView::MapView()
 
 MapView::~MapView() = default;
 
-void MapView::changed(bool animated)
+MapRegion MapView::presentedRegion() const
+{
+    MapRegion to = region();
+    auto progress = presentationValue(regionMoveKey);
+    if (!progress)
+        return to;
+    double p = std::clamp(*progress, 0.0, 1.0);
+    // Linear on the screen: the scale (one over the extent) and the offset (centre over extent) move in
+    // step, so that every point of the map travels along a straight line at an even pace.
+    auto blend
+        = [p](double fromCenter, double fromDelta, double toCenter, double toDelta, double& center, double& delta) {
+              double scale = (1 - p) / fromDelta + p / toDelta;
+              double offset = (1 - p) * fromCenter / fromDelta + p * toCenter / toDelta;
+              delta = 1 / scale;
+              center = offset / scale;
+          };
+    MapRegion shown;
+    blend(m_regionFrom.center.latitude, m_regionFrom.latitudeDelta, to.center.latitude, to.latitudeDelta,
+        shown.center.latitude, shown.latitudeDelta);
+    blend(m_regionFrom.center.longitude, m_regionFrom.longitudeDelta, to.center.longitude, to.longitudeDelta,
+        shown.center.longitude, shown.longitudeDelta);
+    if (shown.center.longitude > 180)
+        shown.center.longitude -= 360;
+    if (shown.center.longitude < -180)
+        shown.center.longitude += 360;
+    return shown;
+}
+
+void MapView::changed(bool animated, const MapRegion& drawnBefore)
 {
     m_coordinatesLabel->setText(format("%.5f, %.5f", { m_center.latitude, m_center.longitude }));
     setNeedsDisplay();
     placeAnnotationViews();
+    double duration = animated ? ViewAnimation::currentDuration().value_or(defaultRegionAnimationSeconds) : 0;
+    Size size = bounds().size;
+    if (duration > 0 && size.width > 0 && size.height > 0) {
+        // The move goes the short way round the globe.
+        m_regionFrom = drawnBefore;
+        if (m_center.longitude - m_regionFrom.center.longitude > 180)
+            m_regionFrom.center.longitude += 360;
+        else if (m_center.longitude - m_regionFrom.center.longitude < -180)
+            m_regionFrom.center.longitude -= 360;
+        LayerAnimation move;
+        move.keyPath = regionMoveKey;
+        move.fromValue = 0;
+        move.toValue = 1;
+        move.duration = duration;
+        addAnimation(move, regionMoveKey);
+        for (size_t index = 0; index < m_annotations.size(); ++index) {
+            const auto& view = m_annotationViews[index];
+            if (!view)
+                continue;
+            Point from = pointForCoordinate(m_annotations[index].coordinate, m_regionFrom);
+            Point to = pointForCoordinate(m_annotations[index].coordinate);
+            LayerAnimation along;
+            along.duration = duration;
+            along.keyPath = LayerAnimation::translationXKeyPath;
+            along.fromValue = from.x - to.x;
+            view->addAnimation(along, pinRegionMoveXKey);
+            along.keyPath = LayerAnimation::translationYKeyPath;
+            along.fromValue = from.y - to.y;
+            view->addAnimation(along, pinRegionMoveYKey);
+        }
+    } else {
+        duration = 0;
+        removeAnimationForKey(regionMoveKey);
+        for (const auto& view : m_annotationViews) {
+            if (!view)
+                continue;
+            view->removeAnimationForKey(pinRegionMoveXKey);
+            view->removeAnimationForKey(pinRegionMoveYKey);
+        }
+    }
+    dropPinsComingIntoView(duration);
     if (regionDidChange)
         regionDidChange(*this, animated);
 }
 
 void MapView::setCenterCoordinate(GeoCoordinate center, bool animated)
 {
+    MapRegion drawn = presentedRegion();
     m_center = center;
-    changed(animated);
+    changed(animated, drawn);
 }
 
 void MapView::setRegion(GeoCoordinate center, double metersNorthSouth, double metersEastWest, bool animated)
@@ -116,6 +190,7 @@ void MapView::setRegion(GeoCoordinate center, double metersNorthSouth, double me
             format("Invalid Region <center:%+.8f, %+.8f span:%+.8f meters, %+.8f meters>",
                 { Value(center.latitude), Value(center.longitude), Value(metersNorthSouth), Value(metersEastWest) }));
     }
+    MapRegion drawn = presentedRegion();
     m_center = center;
     m_latitudeDelta = std::max(1e-6, metersNorthSouth / metersPerDegreeLatitude);
     m_longitudeDelta = std::max(1e-6, metersEastWest / metersPerDegreeLongitude(center.latitude));
@@ -128,7 +203,7 @@ void MapView::setRegion(GeoCoordinate center, double metersNorthSouth, double me
         m_latitudeDelta = metersPerPoint * size.height / metersPerDegreeLatitude;
         m_longitudeDelta = metersPerPoint * size.width / metersPerDegreeLongitude(center.latitude);
     }
-    changed(animated);
+    changed(animated, drawn);
 }
 
 void MapView::setMapType(MapType type)
@@ -143,18 +218,65 @@ void MapView::addAnnotation(Annotation annotation)
     RefPtr<MapPinAnnotationView> view = m_delegate ? m_delegate->viewForAnnotation(*this, annotation) : nullptr;
     m_annotations.push_back(std::move(annotation));
     m_annotationViews.push_back(view);
+    m_awaitingDrop.push_back(false);
     if (view) {
+        for (const char* key : { pinRegionMoveXKey, pinRegionMoveYKey, pinDropKey })
+            view->removeAnimationForKey(key);
         view->setAnnotation(m_annotations.back());
         addSubview(view);
         placeAnnotationViews();
+        // A pin added while the map moves travels with it for the rest of the move.
+        if (auto progress = presentationValue(regionMoveKey)) {
+            double remaining = animationForKey(regionMoveKey)->duration * (1 - *progress);
+            Point from = pointForCoordinate(m_annotations.back().coordinate, presentedRegion());
+            Point to = pointForCoordinate(m_annotations.back().coordinate);
+            LayerAnimation along;
+            along.duration = remaining;
+            along.keyPath = LayerAnimation::translationXKeyPath;
+            along.fromValue = from.x - to.x;
+            view->addAnimation(along, pinRegionMoveXKey);
+            along.keyPath = LayerAnimation::translationYKeyPath;
+            along.fromValue = from.y - to.y;
+            view->addAnimation(along, pinRegionMoveYKey);
+        }
         if (view->animatesDrop()) {
-            // The pin falls from above the map onto its point.
-            Rect place = view->frame();
-            view->setFrame({ { place.origin.x, place.origin.y - bounds().size.height }, place.size });
-            ViewAnimation::animate(pinDropSeconds, [&] { view->setFrame(place); });
+            Point tip = pointForCoordinate(m_annotations.back().coordinate);
+            if (showsPoint(tip))
+                dropPin(*view, 0);
+            else
+                m_awaitingDrop.back() = true;
         }
     }
     setNeedsDisplay();
+}
+
+void MapView::dropPin(MapPinAnnotationView& view, double delay)
+{
+    // The pin falls from above the map's top edge onto its point.
+    LayerAnimation drop;
+    drop.keyPath = LayerAnimation::translationYKeyPath;
+    drop.fromValue = -(view.frame().origin.y + view.frame().size.height);
+    drop.toValue = 0;
+    drop.duration = pinDropSeconds;
+    drop.beginTime = delay;
+    view.addAnimation(drop, pinDropKey);
+}
+
+void MapView::dropPinsComingIntoView(double delay)
+{
+    for (size_t index = 0; index < m_annotations.size(); ++index) {
+        if (m_awaitingDrop[index] && showsPoint(pointForCoordinate(m_annotations[index].coordinate))) {
+            m_awaitingDrop[index] = false;
+            dropPin(*m_annotationViews[index], delay);
+        }
+    }
+}
+
+bool MapView::showsPoint(Point point) const
+{
+    Size size = bounds().size;
+    return size.width > 0 && size.height > 0 && point.x >= 0 && point.y >= 0 && point.x <= size.width
+        && point.y <= size.height;
 }
 
 void MapView::removeAllAnnotations()
@@ -163,12 +285,15 @@ void MapView::removeAllAnnotations()
         if (!view)
             continue;
         view->setCalloutShown(false);
+        for (const char* key : { pinRegionMoveXKey, pinRegionMoveYKey, pinDropKey })
+            view->removeAnimationForKey(key);
         view->removeFromSuperview();
         if (!view->reuseIdentifier().isEmpty())
             m_reusableAnnotationViews.push_back(std::move(view));
     }
     m_annotations.clear();
     m_annotationViews.clear();
+    m_awaitingDrop.clear();
     setNeedsDisplay();
 }
 
@@ -204,13 +329,15 @@ void MapView::dragBy(Point distance)
     Size size = bounds().size;
     if (size.width <= 0 || size.height <= 0)
         return;
+    MapRegion drawn = presentedRegion();
+    m_center = drawn.center;
     m_center.latitude = std::clamp(m_center.latitude + distance.y / size.height * m_latitudeDelta, -90.0, 90.0);
     m_center.longitude = m_center.longitude - distance.x / size.width * m_longitudeDelta;
     if (m_center.longitude > 180)
         m_center.longitude -= 360;
     if (m_center.longitude < -180)
         m_center.longitude += 360;
-    changed(false);
+    changed(false, region());
 }
 
 void MapView::touchesBegan(const Touch& touch)
@@ -229,13 +356,19 @@ void MapView::layoutSubviews()
 {
     m_coordinatesLabel->setFrame({ { 0, bounds().size.height - 22 }, { bounds().size.width, 18 } });
     placeAnnotationViews();
+    dropPinsComingIntoView(0);
 }
 
 Point MapView::pointForCoordinate(GeoCoordinate coordinate) const
 {
+    return pointForCoordinate(coordinate, region());
+}
+
+Point MapView::pointForCoordinate(GeoCoordinate coordinate, const MapRegion& shown) const
+{
     Size size = bounds().size;
-    return { size.width / 2 + (coordinate.longitude - m_center.longitude) / m_longitudeDelta * size.width,
-        size.height / 2 - (coordinate.latitude - m_center.latitude) / m_latitudeDelta * size.height };
+    return { size.width / 2 + (coordinate.longitude - shown.center.longitude) / shown.longitudeDelta * size.width,
+        size.height / 2 - (coordinate.latitude - shown.center.latitude) / shown.latitudeDelta * size.height };
 }
 
 void MapView::drawRect(GraphicsContext& context, Rect rect)
@@ -243,21 +376,24 @@ void MapView::drawRect(GraphicsContext& context, Rect rect)
     bool imagery = m_mapType != MapType::Standard;
     context.setFillColor(imagery ? *Color::create(0.22, 0.3, 0.22) : *Color::create(0.93, 0.92, 0.88));
     context.fillRect(rect);
-    // Grid lines at round fractions of a degree, about six across.
+    // Grid lines at round fractions of a degree, about six across, of the region as drawn now.
+    MapRegion shown = presentedRegion();
     Size size = bounds().size;
-    double step = std::pow(10, std::floor(std::log10(std::max(m_longitudeDelta, 1e-9) / 6)));
+    double step = std::pow(10, std::floor(std::log10(std::max(shown.longitudeDelta, 1e-9) / 6)));
     context.setStrokeColor(imagery ? *Color::create(0.45, 0.55, 0.45) : *Color::create(0.8, 0.79, 0.75));
     context.setLineWidth(1);
-    double firstLongitude = std::floor((m_center.longitude - m_longitudeDelta / 2) / step) * step;
-    for (double longitude = firstLongitude; longitude <= m_center.longitude + m_longitudeDelta / 2; longitude += step) {
-        double x = pointForCoordinate({ m_center.latitude, longitude }).x;
+    double firstLongitude = std::floor((shown.center.longitude - shown.longitudeDelta / 2) / step) * step;
+    for (double longitude = firstLongitude; longitude <= shown.center.longitude + shown.longitudeDelta / 2;
+         longitude += step) {
+        double x = pointForCoordinate({ shown.center.latitude, longitude }, shown).x;
         context.moveTo({ x, 0 });
         context.lineTo({ x, size.height });
     }
-    double latitudeStep = std::pow(10, std::floor(std::log10(std::max(m_latitudeDelta, 1e-9) / 6)));
-    double firstLatitude = std::floor((m_center.latitude - m_latitudeDelta / 2) / latitudeStep) * latitudeStep;
-    for (double latitude = firstLatitude; latitude <= m_center.latitude + m_latitudeDelta / 2; latitude += latitudeStep) {
-        double y = pointForCoordinate({ latitude, m_center.longitude }).y;
+    double latitudeStep = std::pow(10, std::floor(std::log10(std::max(shown.latitudeDelta, 1e-9) / 6)));
+    double firstLatitude = std::floor((shown.center.latitude - shown.latitudeDelta / 2) / latitudeStep) * latitudeStep;
+    for (double latitude = firstLatitude; latitude <= shown.center.latitude + shown.latitudeDelta / 2;
+         latitude += latitudeStep) {
+        double y = pointForCoordinate({ latitude, shown.center.longitude }, shown).y;
         context.moveTo({ 0, y });
         context.lineTo({ size.width, y });
     }
@@ -265,7 +401,7 @@ void MapView::drawRect(GraphicsContext& context, Rect rect)
     // Marks with a view of their own are that view's to draw.
     for (size_t index = 0; index < m_annotations.size(); ++index) {
         if (!m_annotationViews[index])
-            MapPinAnnotationView::drawPin(context, pointForCoordinate(m_annotations[index].coordinate));
+            MapPinAnnotationView::drawPin(context, pointForCoordinate(m_annotations[index].coordinate, shown));
     }
 }
 

@@ -63,9 +63,22 @@ public:
     virtual RefPtr<MapPinAnnotationView> viewForAnnotation(MapView&, const MapAnnotation&) { return nullptr; }
 };
 
+// What a map shows: its centre and its extent in degrees.
+struct MapRegion {
+    GeoCoordinate center;
+    double latitudeDelta { 0 };
+    double longitudeDelta { 0 };
+};
+
 // A map without a tile service ("MKMapView"): the visible region, drawn as a plain grid with the place
 // marks and the coordinates of its centre. A drag moves the centre. Region changes by code or by a
 // drag are told to `regionDidChange` (animated or not).
+//
+// The map answers a new region at once; an animated change is drawn as a move from the region drawn
+// until then, over the duration of the `ViewAnimation` it was made in (else a quarter of a second), on
+// the process clock: grid, marks and pins travel together, each point along a straight line. A pin that
+// drops (`animatesDrop`) falls onto its point when the point first comes into the region: at once when
+// it is there as the pin is added, else once the change that brings it there has been drawn.
 class MapView final : public View {
     ORVEX_OBJECT(MapView, View)
 public:
@@ -81,6 +94,9 @@ public:
     // The region's extent in degrees.
     double latitudeDelta() const { return m_latitudeDelta; }
     double longitudeDelta() const { return m_longitudeDelta; }
+    MapRegion region() const { return { m_center, m_latitudeDelta, m_longitudeDelta }; }
+    // The region as it is drawn now: on its way to `region` while an animated change plays.
+    MapRegion presentedRegion() const;
     // Centred on the coordinate, the given metres north to south and east to west. A coordinate off the
     // globe or an extent that is not positive raises an invalid-argument `Exception`, as the platform's map
     // does, and leaves the region.
@@ -103,6 +119,9 @@ public:
 
     std::function<void(MapView&, bool animated)> regionDidChange;
 
+    static constexpr double pinDropSeconds = 0.3;
+    static constexpr double defaultRegionAnimationSeconds = 0.25;
+
     void touchesBegan(const Touch&) override;
     void touchesMoved(const Touch&) override;
 
@@ -112,7 +131,13 @@ protected:
 
 private:
     Point pointForCoordinate(GeoCoordinate) const;
-    void changed(bool animated);
+    Point pointForCoordinate(GeoCoordinate, const MapRegion&) const;
+    bool showsPoint(Point) const;
+    // Tells the change; an animated one is drawn as a move from `drawnBefore`.
+    void changed(bool animated, const MapRegion& drawnBefore);
+    void dropPin(MapPinAnnotationView&, double delay);
+    // Drops the pins that wait for their point to come into the region.
+    void dropPinsComingIntoView(double delay);
 
     GeoCoordinate m_center;
     double m_latitudeDelta { 0.01 };
@@ -121,8 +146,12 @@ private:
     void placeAnnotationViews();
 
     std::vector<Annotation> m_annotations;
-    // Parallel to the marks: the delegate's view of each, or null.
+    // Parallel to the marks: the delegate's view of each, or null, and whether that pin still waits to
+    // drop.
     std::vector<RefPtr<MapPinAnnotationView>> m_annotationViews;
+    std::vector<bool> m_awaitingDrop;
+    // Where the drawn region came from, while the map moves to its region.
+    MapRegion m_regionFrom;
     std::vector<RefPtr<MapPinAnnotationView>> m_reusableAnnotationViews;
     MapViewDelegate* m_delegate { nullptr };
     RefPtr<Label> m_coordinatesLabel;

@@ -41,6 +41,8 @@ NavigationController::NavigationController()
     , m_toolbar(make<Toolbar>())
 {
     m_navigationBar->backTapped = [this] { popViewController(true); };
+    // A bar keeps its height while hidden, as the platform's does: screens place views by it.
+    m_toolbar->setFrame({ {}, { 0, Bar::height } });
 }
 
 namespace {

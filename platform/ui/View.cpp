@@ -407,18 +407,31 @@ void View::render(GraphicsContext& context, double inheritedAlpha)
     if (m_isHidden || alpha < 0.001)
         return;
     layoutIfNeeded();
+    // Animations change what is drawn only: translations move the view along the superview's axes,
+    // rotations turn it over its own transform.
+    Point moved;
+    std::vector<double> turns;
+    if (!m_animations.empty()) {
+        auto now = Clock::monotonicNow();
+        for (const auto& running : m_animations) {
+            auto value = running.animation.valueAt(std::chrono::duration<double>(now - running.start).count());
+            if (!value)
+                continue;
+            if (running.animation.keyPath == LayerAnimation::translationXKeyPath)
+                moved.x += *value;
+            else if (running.animation.keyPath == LayerAnimation::translationYKeyPath)
+                moved.y += *value;
+            else if (running.animation.keyPath == LayerAnimation::rotationKeyPath)
+                turns.push_back(*value);
+        }
+    }
     context.saveState();
-    context.translate(m_center.x, m_center.y);
+    context.translate(m_center.x + moved.x, m_center.y + moved.y);
     if (!m_transform.isIdentity())
         context.concatenate(m_transform.a, m_transform.b, m_transform.c, m_transform.d, m_transform.tx, m_transform.ty);
-    for (const auto& running : m_animations) {
-        if (running.animation.keyPath != LayerAnimation::rotationKeyPath)
-            continue;
-        double elapsed = std::chrono::duration<double>(Clock::monotonicNow() - running.start).count();
-        if (auto angle = running.animation.valueAt(elapsed)) {
-            AffineTransform turn = AffineTransform::rotation(*angle);
-            context.concatenate(turn.a, turn.b, turn.c, turn.d, turn.tx, turn.ty);
-        }
+    for (double angle : turns) {
+        AffineTransform turn = AffineTransform::rotation(angle);
+        context.concatenate(turn.a, turn.b, turn.c, turn.d, turn.tx, turn.ty);
     }
     context.translate(-m_bounds.size.width / 2, -m_bounds.size.height / 2);
     if (m_shadow.color && m_shadow.opacity > 0) {
@@ -456,6 +469,27 @@ void View::addAnimation(const LayerAnimation& animation, const String& key)
 void View::removeAnimationForKey(const String& key)
 {
     std::erase_if(m_animations, [&](const RunningAnimation& running) { return running.key == key; });
+}
+
+std::optional<double> View::presentationValue(const String& key) const
+{
+    for (const auto& running : m_animations) {
+        if (running.key == key)
+            return running.animation.valueAt(
+                std::chrono::duration<double>(Clock::monotonicNow() - running.start).count());
+    }
+    return std::nullopt;
+}
+
+bool View::hasAnimationsInFlight() const
+{
+    auto now = Clock::monotonicNow();
+    for (const auto& running : m_animations) {
+        if (running.animation.valueAt(std::chrono::duration<double>(now - running.start).count()))
+            return true;
+    }
+    return std::any_of(m_subviews.begin(), m_subviews.end(),
+        [](const RefPtr<View>& subview) { return subview->hasAnimationsInFlight(); });
 }
 
 const LayerAnimation* View::animationForKey(const String& key) const

@@ -59,6 +59,11 @@ public:
     void removeAnimationForKey(const String& key);
     // The animation under the key, or null.
     const LayerAnimation* animationForKey(const String& key) const;
+    // The value of the animation under the key now, on the process clock; none without one or once it
+    // has played out.
+    std::optional<double> presentationValue(const String& key) const;
+    // Whether an animation of this view or of a view within it has still to play out.
+    bool hasAnimationsInFlight() const;
 
     int64_t tag() const { return m_tag; }
     void setTag(int64_t tag) { m_tag = tag; }

@@ -537,6 +537,17 @@ TEST_F(Performer, ReservedNamesFromOutsideAreDroppedAndTheTemporaryFolderComesFr
     EXPECT_EQ(kept->count(), 1u);
     EXPECT_EQ(kept->get(String("name")), Value("kept"));
 
+    // A link's own keys reach a run that a link started, and no run that came through another door.
+    auto linkKeys = Dictionary::create(
+        { { String("orvex-workflow"), Value("W") }, { String("X-Success"), Value("https://a.example/") },
+            { String(" orvex-ask"), Value("no") }, { String("x-source"), Value("Caller") },
+            { String("xsuccess"), Value("1") }, { String("name"), Value("kept") } });
+    EXPECT_EQ(KPActionPerformer::argumentsFromOutside(linkKeys.get())->count(), 6u);
+    auto refused = KPActionPerformer::argumentsFromOutside(linkKeys.get(), KPActionPerformer::LinkKeys::Refused);
+    EXPECT_EQ(refused->count(), 2u);
+    EXPECT_EQ(refused->get(String("name")), Value("kept"));
+    EXPECT_EQ(refused->get(String("xsuccess")), Value("1"));
+
     // Even a caller inside the process cannot name the run's folder or position.
     std::filesystem::path temp = m_root.path() / "Documents" / "Temp";
     std::filesystem::create_directories(temp);

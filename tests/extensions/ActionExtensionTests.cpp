@@ -1,4 +1,5 @@
 #include "ExtensionProcess.h"
+#include "crypto/Base64.h"
 #include "image/Bitmap.h"
 #include "image/Image.h"
 #include "image/ImageCodec.h"
@@ -23,7 +24,7 @@ protected:
         std::string output = host({ "import", actions.string() });
         ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
         // As the person who answered the launch question once: the chooser's runs start without it.
-        for (const char* action : { "shout", "quiet", "failing", "pictures", "pages", "leak" })
+        for (const char* action : { "shout", "quiet", "failing", "pictures", "pages", "leak", "zipper", "pagedict" })
             host({ "run", action, "--yes" });
     }
     std::string host(const std::vector<std::string>& arguments)
@@ -112,6 +113,18 @@ TEST_F(ActionExtension, HandsTheRunsValueBackOrCancels)
     ASSERT_EQ(returned.size(), 1u) << output;
     EXPECT_EQ(returned[0]->get("type").string(), "com.apple.property-list");
     EXPECT_EQ(returned[0]->get("text").string().utf8().find("page https://example.com/a"), 0u) << output;
+
+    // A dictionary handed back to the page is the argument of the page's finalising script.
+    output = extension({ "--choose", "pagedict", "--page", "https://example.com/a" });
+    returned = items(output);
+    ASSERT_EQ(returned.size(), 1u) << output;
+    EXPECT_EQ(returned[0]->get("type").string(), "com.apple.property-list");
+    auto* script = returned[0]->get("json").as<Dictionary>();
+    ASSERT_TRUE(script) << output;
+    EXPECT_EQ(script->count(), 1u) << output;
+    auto* argument = script->get("NSExtensionJavaScriptFinalizeArgumentKey").as<Dictionary>();
+    ASSERT_TRUE(argument) << output;
+    EXPECT_EQ(argument->get("title").string(), "seen https://example.com/a") << output;
 }
 
 // Two images reach the run together, with every input type.
@@ -130,8 +143,9 @@ TEST_F(ActionExtension, SeveralItemsReachTheRunTogether)
 }
 
 // A file of the data root that the run names is not handed to the other program: only the run's own
-// files and the ones the person gave leave through the extension.
-TEST_F(ActionExtension, FilesOfTheDataRootAreNotHandedOn)
+// files and the ones the person gave leave through the extension. A file the run made in its own
+// temporary folder goes back as its bytes, read before the engine removes the folder.
+TEST_F(ActionExtension, OnlyTheRunsOwnFilesAreHandedOn)
 {
     fs::path secret = m_home.path() / "Preferences" / "secret.txt";
     fs::create_directories(secret.parent_path());
@@ -141,6 +155,48 @@ TEST_F(ActionExtension, FilesOfTheDataRootAreNotHandedOn)
     EXPECT_TRUE(items(output).empty()) << output;
     EXPECT_NE(output.find("is not handed on"), std::string::npos) << output;
     EXPECT_EQ(output.find("the secret"), std::string::npos) << output;
+
+    output = extension({ "--choose", "zipper", "--text", "zipped words" });
+    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    auto returned = items(output);
+    ASSERT_EQ(returned.size(), 1u) << output;
+    auto bytes = Base64::decode(std::string_view(returned[0]->get("base64").string().utf8()));
+    ASSERT_TRUE(bytes) << output;
+    EXPECT_EQ(std::string(bytes->begin(), bytes->begin() + std::min<size_t>(bytes->size(), 4)), std::string("PK\x03\x04", 4)) << "a ZIP archive";
+    fs::path temp = m_home.path() / "Applications" / "orvex-action" / "Documents" / "Temp";
+    EXPECT_TRUE(!fs::exists(temp) || fs::is_empty(temp)) << "the run's folder is gone";
+}
+
+// A link the run opens is handed over at once; where the host application cannot start (no `orvex`
+// beside the extension), the desktop's opener takes it.
+TEST_F(ActionExtension, LinksReachTheDesktopWhenTheHostApplicationCannotStart)
+{
+    fs::path alone = m_home.path() / "alone";
+    fs::create_directories(alone);
+    fs::copy_file(ORVEX_ACTION_PROGRAM, alone / "orvex-action");
+    fs::path bin = m_home.path() / "bin";
+    fs::create_directories(bin);
+    fs::path opened = m_home.path() / "opened.txt";
+    {
+        std::ofstream opener(bin / "xdg-open");
+        opener << "#!/bin/sh\necho \"$1\" >> " << OrvexTest::shellQuoted(opened.string()) << "\n";
+    }
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    auto withOpener = [&](const std::string& program, const std::vector<std::string>& arguments) {
+        std::string command = "cd " + OrvexTest::shellQuoted(m_home.path().string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY PATH="
+            + OrvexTest::shellQuoted(bin.string()) + ":\"$PATH\" ORVEX_HOME=" + OrvexTest::shellQuoted(m_home.path().string()) + " "
+            + OrvexTest::shellQuoted(program);
+        for (const auto& argument : arguments)
+            command += " " + OrvexTest::shellQuoted(argument);
+        return OrvexTest::commandOutput(command + " < /dev/null 2>&1; echo exit=$?");
+    };
+    // As the person who answered the launch question once.
+    withOpener(ORVEX_HOST_PROGRAM, { "run", "opener", "--yes" });
+    fs::remove(opened);
+    std::string output = withOpener((alone / "orvex-action").string(), { "--choose", "opener", "--text", "hello" });
+    EXPECT_NE(output.find("Unable to hand the link to the host application"), std::string::npos) << output;
+    EXPECT_TRUE(OrvexTest::waitUntil([&] { return OrvexTest::readFile(opened).find("https://example.com/opened") != std::string::npos; }))
+        << output;
 }
 
 // A catalogue action that takes the items is offered after the store's; chosen, it is launched without

@@ -1,4 +1,12 @@
 #include "ExtensionProcess.h"
+#include "engine/KPLocalActionContext.h"
+#include "engine/KPRuntimeActionContext.h"
+#include "engine/KPTasks.h"
+#include "glance/KPGlance.h"
+#include "reminders/KPRemindersConstants.h"
+#include "runtime/Array.h"
+#include "support/FlowTestSupport.h"
+#include <atomic>
 #include "HostCommands.h"
 #include "HostOrvexSupport.h"
 #include "HostReminders.h"
@@ -25,8 +33,18 @@
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
 #include "ui/Presenter.h"
+#include "ui/Control.h"
 #include "ui/SegmentedControl.h"
-#include "viewers/KPActionIconEditor.h"
+#include "HostActionEditor.h"
+#include "engine/KPTask.h"
+#include "forms/KPDynamicFormEditor.h"
+#include "forms/KPForm.h"
+#include "forms/KPPropertyDescriptor.h"
+#include "tasks/flow/KPTask_Evaluate.h"
+#include "ui/NavigationController.h"
+#include "ui/ScriptedPresenter.h"
+#include "ui/AlertController.h"
+#include "ui/TextField.h"
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <thread>
@@ -106,10 +124,138 @@ TEST(HostDuties, TheRemindersAreRegisteredAtStart)
     EXPECT_FALSE(isRegistered());
 }
 
+// The host's action editor works on a copy: a task's row opens the task's own form, whose saved values go
+// into the copy's task; Save hands the copy back, Cancel nothing, and the action it was copied from stays
+// as it was.
+TEST(HostDuties, TheHostsActionEditorEditsTheTasksOfACopy)
+{
+    OrvexTest::TemporaryDirectory home;
+    OrvexTest::ScopedEnvironment root("ORVEX_HOME", home.path().string());
+    auto presenter = ScriptedPresenter::create();
+    Presenter::setCurrent(presenter);
+    auto evaluate = KPTask::newTask<KPTask_Evaluate>(1);
+    evaluate->setDefaultValue(Value("6*7"));
+    auto original = KPAction::actionWithUid("reminder:6A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", "Count", nullptr, -1, nullptr,
+        KPTasks::tasksWithTaskArray({ evaluate }), nullptr);
+    auto copy = RefPtr<KPAction>(dynamic_cast<KPAction*>(original->clone().get()));
+    ASSERT_TRUE(copy);
+    std::vector<RefPtr<KPAction>> handedBack;
+    int finishedCount = 0;
+    RefPtr<ViewController> screen = presenter->rootViewController();
+    ASSERT_TRUE(HostActionEditor::present(*screen, copy, [&](RefPtr<KPAction> edited) {
+        ++finishedCount;
+        handedBack.push_back(edited);
+    }));
+    auto* navigation = dynamic_cast<NavigationController*>(screen->presentedViewController().get());
+    ASSERT_TRUE(navigation);
+    RefPtr<HostActionEditor> editor(dynamic_cast<HostActionEditor*>(navigation->topViewController().get()));
+    ASSERT_TRUE(editor);
+    editor->view();
+    ASSERT_EQ(editor->numberOfSections(editor->tableView()), 2u) << "the action's rows, then its main workflow";
+    auto tasks = editor->tasksInSection(1);
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_NE(tasks[0].get(), evaluate.get()) << "the copy's own task";
+
+    editor->editTask(*tasks[0]);
+    RefPtr<KPDynamicFormEditor> form;
+    ASSERT_TRUE(RunLoop::main().runUntil([&] {
+        auto* shown = dynamic_cast<NavigationController*>(ViewController::topmostPresented(screen)->navigationController().get());
+        form = shown ? RefPtr<KPDynamicFormEditor>(dynamic_cast<KPDynamicFormEditor*>(shown->topViewController().get())) : nullptr;
+        return form && form->isOnScreen();
+    }, std::chrono::seconds(10)));
+    KPPropertyDescriptor* expression = form->form()->propertyDescriptorByName("defaultValue");
+    ASSERT_TRUE(expression);
+    EXPECT_EQ(form->propertyValue(*expression).string(), "6*7");
+    form->setPropertyValue(*expression, Value("2+2"));
+    form->doSave();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return tasks[0]->defaultValue().string() == "2+2"; }, std::chrono::seconds(10)));
+    EXPECT_EQ(evaluate->defaultValue().string(), "6*7") << "the original is untouched";
+
+    editor->save();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return finishedCount == 1; }, std::chrono::seconds(10)));
+    ASSERT_EQ(handedBack.size(), 1u);
+    EXPECT_EQ(handedBack[0].get(), copy.get());
+    EXPECT_FALSE(screen->presentedViewController()) << "the editor has gone";
+
+    auto again = RefPtr<KPAction>(dynamic_cast<KPAction*>(original->clone().get()));
+    ASSERT_TRUE(HostActionEditor::present(*screen, again, [&](RefPtr<KPAction> edited) {
+        ++finishedCount;
+        handedBack.push_back(edited);
+    }));
+    RefPtr<HostActionEditor> second(dynamic_cast<HostActionEditor*>(
+        dynamic_cast<NavigationController*>(screen->presentedViewController().get())->topViewController().get()));
+    ASSERT_TRUE(second);
+    second->cancel();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return finishedCount == 2; }, std::chrono::seconds(10)));
+    EXPECT_FALSE(handedBack[1]) << "Cancel hands nothing back";
+    Presenter::setCurrent(nullptr);
+}
+
+// While `orvex` shows an activity, a reminder's action runs in the background as it is due and its outcome
+// comes back into the reminder: the scheduler finds the action through the reminders data source, and
+// the end of the run reaches the data source, as the host registered it.
+TEST(HostDuties, AReminderActionRunsInTheBackgroundWhileTheLauncherShows)
+{
+    OrvexTest::VirtualDisplay display;
+    if (display.name().empty()) {
+        ORVEX_DISPLAY_UNAVAILABLE("Xvfb could not start (is the xvfb package installed?)");
+    }
+    OrvexTest::TemporaryDirectory home;
+    OrvexTest::ScopedEnvironment environment({ { "ORVEX_HOME", home.path().c_str() }, { "DISPLAY", display.name().c_str() },
+        { "WAYLAND_DISPLAY", nullptr }, { "SDL_VIDEODRIVER", "x11" } });
+    auto dataSource = KPRemindersDataSourceImpl::sharedInstance();
+    RefPtr<KPCalendar> garden = dataSource->newCalendar();
+    garden->setTitle("Garden");
+    ASSERT_TRUE(dataSource->saveCalendar(*garden, nullptr));
+
+    // The action's background workflow, due at once, leaves a glance.
+    std::atomic<int> runs { 0 };
+    auto probe = FlowProbe::create("Water", [&](KPRuntimeActionContext& context, FlowProbe&) {
+        context.setValueForVariable("$glance", Value(make<KPGlance>()));
+        ++runs;
+        return 0;
+    });
+    auto background = KPTasks::tasksWithTaskArray({ probe });
+    background->setTasksType(8);
+    background->setPriority(0);
+    auto watering = KPAction::actionWithUid("reminder:4D7C9F3B-2E5A-4B8C-9D1E-6F0A2B3C4D5E", "Water the plants", nullptr, -1, nullptr,
+        KPTasks::tasksWithTaskArray({ FlowProbe::create("Main") }), nullptr);
+    watering->setWorkflows(Array::create({ Value(background) }));
+    background->setAction(watering.get());
+    RefPtr<KPReminder> plants = dataSource->newReminder();
+    plants->setCalendar(garden);
+    plants->setTitle("Plants");
+    plants->setAction(watering);
+    ASSERT_TRUE(dataSource->saveReminder(*plants, nullptr));
+
+    std::atomic<bool> cameBack { false };
+    auto observer = NotificationCenter::defaultCenter().addObserver(
+        NOTIFICATION_REMINDER_ACTION_FINISHED_IN_BACKGROUND, [&](const Notification&) { cameBack = true; });
+    std::thread person([&] {
+        EXPECT_TRUE(OrvexTest::waitUntil([&] { return cameBack.load(); }, std::chrono::seconds(30))) << "the background run did not come back";
+        SDL_Event quit {};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    });
+    const char* command[] = { "orvex", "launcher" };
+    int status = hostMain(2, const_cast<char**>(command));
+    person.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_GE(runs.load(), 1);
+    RefPtr<KPReminder> stored = dataSource->reminderByCalendarItemIdentifier(plants->calendarItemIdentifier());
+    ASSERT_TRUE(stored && stored->action());
+    EXPECT_TRUE(stored->action()->glance()) << "the run's glance is kept with the reminder's action";
+    while (RunLoop::main().runOnce()) { }
+    Presenter::setCurrent(nullptr);
+    KPOrvexSupport::setOrvexSupport(nullptr);
+}
+
 // `orvex reminders --list ID` shows the host screen in a window with its lists screen given the shared data
 // source, the host's activity switcher on this activity's segment, and the list asked for opened (not the
 // one the settings remember); the reminders screen's action editor is the host's: choosing puts a copy of
-// the store's action on the reminder as its own, editing attaches the edited copy once it is saved.
+// the store's action on the reminder as its own, editing in the host's action editor attaches the edited
+// copy once it is saved. The
+// switcher's segments are the host's activities, and choosing one shows it.
 TEST(HostDuties, TheRemindersActivityOpensTheListAskedForWithTheHostsActionEditor)
 {
     OrvexTest::VirtualDisplay display;
@@ -185,24 +331,74 @@ TEST(HostDuties, TheRemindersActivityOpensTheListAskedForWithTheHostsActionEdito
                 EXPECT_EQ(chosen->name(), String("Shout"));
                 EXPECT_TRUE(chosen->uid().startsWith("reminder:")) << chosen->uid().utf8();
                 RunLoop::performOnMainAndWait([&] { shown->editActionForReminder(report); });
-                KPActionIconEditor* editor = nullptr;
+                HostActionEditor* editor = nullptr;
                 EXPECT_TRUE(OrvexTest::waitOnMainUntil([&] {
-                    editor = dynamic_cast<KPActionIconEditor*>(topmost().get());
+                    editor = dynamic_cast<HostActionEditor*>(topmost().get());
                     return editor && editor->isOnScreen();
                 }));
                 if (editor) {
-                    EXPECT_NE(editor->actionIconHolder(), static_cast<KPActionIconHolder*>(chosen.get())) << "the attached action is edited on a copy";
-                    RunLoop::performOnMainAndWait([&] { editor->doSave(); });
+                    EXPECT_NE(editor->action(), chosen.get()) << "the attached action is edited on a copy";
+                    // The person renames it in the name's prompt, then saves.
+                    RunLoop::performOnMainAndWait([&] { editor->editName(); });
+                    AlertController* prompt = nullptr;
+                    EXPECT_TRUE(OrvexTest::waitOnMainUntil([&] {
+                        prompt = dynamic_cast<AlertController*>(topmost().get());
+                        return prompt && prompt->isOnScreen();
+                    }));
+                    if (prompt) {
+                        RunLoop::performOnMainAndWait([&] {
+                            ASSERT_FALSE(prompt->textFields().empty());
+                            EXPECT_EQ(prompt->textFields()[0]->text(), String("Shout"));
+                            prompt->textFields()[0]->setText("Shout Twice");
+                            prompt->selectAction(*prompt->actionWithTitle("OK"));
+                        });
+                    }
+                    EXPECT_TRUE(OrvexTest::waitOnMainUntil([&] { return editor->action()->name() == String("Shout Twice") && topmost().get() == editor; }));
+                    RunLoop::performOnMainAndWait([&] { editor->save(); });
                 }
                 EXPECT_TRUE(OrvexTest::waitOnMainUntil([&] {
                     edited = report->action();
-                    return edited && edited != chosen && !dynamic_cast<KPActionIconEditor*>(topmost().get());
+                    return edited && edited != chosen && !dynamic_cast<HostActionEditor*>(topmost().get());
                 }));
+                if (edited)
+                    EXPECT_EQ(edited->name(), String("Shout Twice"));
                 if (edited)
                     EXPECT_EQ(edited->uid(), chosen->uid()) << "edited, the action stays the reminder's";
             }
         }
-        checked = opened && chosen && edited && edited != chosen;
+        // The switcher's other segment puts the launcher in the reminders' place, with the switcher in its
+        // bar, and back.
+        bool switched = false;
+        if (opened) {
+            auto choose = [](SegmentedControl& switcher, int64_t segment) {
+                RunLoop::performOnMainAndWait([&] {
+                    switcher.setSelectedSegmentIndex(segment);
+                    switcher.sendActionsForControlEvents(ControlEvent::ValueChanged);
+                });
+            };
+            RefPtr<SegmentedControl> switcher;
+            RunLoop::performOnMainAndWait([&] { switcher = host->calendarsViewController()->activitySwitcher(); });
+            EXPECT_EQ(switcher->numberOfSegments(), 2u);
+            EXPECT_EQ(switcher->titleForSegmentAtIndex(0), String("Actions"));
+            choose(*switcher, 0);
+            bool launcher = OrvexTest::waitOnMainUntil([&] {
+                RefPtr<ViewController> root = Presenter::current()->rootViewController();
+                RefPtr<ViewController> shown = root ? root->presentedViewController() : nullptr;
+                return shown && !dynamic_cast<KPRemindersHostViewController*>(shown.get()) && shown->title() == String("Actions")
+                    && switcher->superview() && switcher->superview()->isDescendantOfView(*shown->view());
+            });
+            EXPECT_TRUE(launcher) << "the launcher takes the reminders' place";
+            if (launcher) {
+                choose(*switcher, 1);
+                switched = OrvexTest::waitOnMainUntil([&] {
+                    RefPtr<ViewController> root = Presenter::current()->rootViewController();
+                    auto* again = root ? dynamic_cast<KPRemindersHostViewController*>(root->presentedViewController().get()) : nullptr;
+                    return again && again->isReady() && again->calendarsViewController()->activitySwitcher() == switcher;
+                });
+                EXPECT_TRUE(switched) << "and the reminders come back";
+            }
+        }
+        checked = opened && chosen && edited && edited != chosen && switched;
         SDL_Event close {};
         close.type = SDL_WINDOWEVENT;
         close.window.event = SDL_WINDOWEVENT_CLOSE;

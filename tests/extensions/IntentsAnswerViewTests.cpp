@@ -3,16 +3,17 @@
 #include "image/Bitmap.h"
 #include "image/Image.h"
 #include "image/ImageCodec.h"
-#include "runtime/Data.h"
 #include "intents-ui/IntentViewController.h"
 #include "runtime/Array.h"
+#include "runtime/Data.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Log.h"
 #include "serialization/JSONReader.h"
+#include "support/TestSupport.h"
+#include "support/VirtualClock.h"
+#include "support/VirtualDisplay.h"
 #include "ui/MapView.h"
 #include "ui/Touch.h"
-#include "support/TestSupport.h"
-#include "support/VirtualDisplay.h"
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -257,4 +258,74 @@ TEST(IntentsAnswerView, TheMapPinsTheAnswersPlace)
     EXPECT_EQ(defaultMap->centerCoordinate().latitude, 0);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].find("Exception occurred: Invalid Region"), 0u) << logged[0];
+}
+
+namespace {
+
+// The middle of the columns of a row that show a pin's red head; -1 for none.
+double pinRedMiddle(const Image& image, int y)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.pixelWidth(); ++x) {
+        PixelRGBA pixel = image.bitmap().pixel(x, y);
+        if (pixel.red > 200 && pixel.green < 100 && pixel.blue < 100) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    }
+    return first < 0 ? -1 : (first + last) / 2.0;
+}
+
+bool showsPinRed(const Image& image)
+{
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+        if (pinRedMiddle(image, y) >= 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Drawn on the clock: the map moves from its first region to the answer's place over half a second, and
+// the pin, whose place was out of view, falls onto it from above once the map is there. The program draws
+// the answer as it shows once settled.
+TEST(IntentsAnswerView, TheMapMovesToThePlaceAndThePinDropsOnceThere)
+{
+    OrvexTest::VirtualClock clock(Date(800000000));
+    auto controller = make<IntentViewController>(Size { 350, 500 });
+    ASSERT_TRUE(controller->configure(
+        *Dictionary::create({ { String("content"), Value(Array::create({ Value(48.8584), Value(2.2945) })) },
+            { String("contentType"), Value(int64_t(5)) } })));
+    auto* map = dynamic_cast<MapView*>(controller->contentView());
+    ASSERT_TRUE(map);
+    auto frame = [&] { return controller->view()->snapshot(1); };
+    // The pin's head is drawn 12 points above its tip, which stands on the place at the map's centre.
+    EXPECT_NEAR(map->presentedRegion().center.latitude, 0, 1e-9) << "the move starts from the first region";
+    EXPECT_FALSE(showsPinRed(*frame()));
+    Clock::advance(std::chrono::milliseconds(250));
+    double latitude = map->presentedRegion().center.latitude;
+    EXPECT_GT(latitude, 0);
+    EXPECT_LT(latitude, 48.8584) << "on its way";
+    EXPECT_FALSE(showsPinRed(*frame())) << "the pin waits above the map";
+    Clock::advance(std::chrono::milliseconds(250 + 150));
+    EXPECT_NEAR(map->presentedRegion().center.latitude, 48.8584, 1e-9);
+    auto falling = frame();
+    EXPECT_NEAR(pinRedMiddle(*falling, 163 - 175 / 2), 175, 1) << "halfway down";
+    EXPECT_EQ(pinRedMiddle(*falling, 163), -1);
+    Clock::advance(std::chrono::milliseconds(150));
+    EXPECT_NEAR(pinRedMiddle(*frame(), 163), 175, 1);
+    EXPECT_FALSE(controller->view()->hasAnimationsInFlight());
+
+    OrvexTest::TemporaryDirectory home;
+    fs::path png = home.path() / "map.png";
+    Shown shown = show(home.path(), answerWith("\"content\":[48.8584,2.2945],\"contentType\":5"),
+        { "--max", "350", "500", "--scale", "2", "--png", png.string() });
+    EXPECT_NE(shown.output.find("exit=0"), std::string::npos) << shown.output;
+    std::string bytes = OrvexTest::readFile(png);
+    auto drawn = ImageCodec::decode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(drawn) << shown.output;
+    EXPECT_NEAR(pinRedMiddle(*drawn, 163 * 2), 175 * 2, 2) << "the pin stands on its place";
 }

@@ -1,5 +1,6 @@
 #include "ExtensionProcess.h"
 #include "crypto/Base64.h"
+#include "image/Bitmap.h"
 #include "image/Image.h"
 #include "image/ImageCodec.h"
 #include "runtime/Array.h"
@@ -111,14 +112,18 @@ TEST_F(IntentsExtension, EachIntentIsAnsweredOnceWithItsRunsMessageAndContent)
     }
 }
 
-// The link's query reaches the run as variables, but never the names the engine and its callers set.
+// The link's query reaches the run as variables, but never the names the engine and its callers set, nor
+// the keys of links: an intent answers no caller and picks no workflow.
 TEST_F(IntentsExtension, QueryArgumentsCannotSetReservedRunVariables)
 {
-    auto answers = answer({ { "orvex://siriargs?who=Ann&noPerformEndedFeedback=NO&%24actionPerformType=1", "Arguments" } });
+    auto answers
+        = answer({ { "orvex://siriargs?who=Ann&noPerformEndedFeedback=NO&%24actionPerformType=1"
+                     "&x-success=https%3A%2F%2Fevil.example%2F&orvex-workflow=E7E00000-0000-4000-8000-000000000510",
+            "Arguments" } });
     ASSERT_EQ(answers.size(), 1u);
     auto info = userInfo(*answers[0]);
     ASSERT_TRUE(info);
-    EXPECT_EQ(text(*info, "content"), "Ann|YES|4");
+    EXPECT_EQ(text(*info, "content"), "Ann|YES|4||");
 }
 
 // The follow-up link keeps the intent's query and names the workflow last; the Siri Result's arguments
@@ -151,5 +156,17 @@ TEST_F(IntentsExtension, GlancesAnswerAsTilesOfTheirSize)
         ASSERT_TRUE(tile);
         EXPECT_EQ(tile->pixelWidth(), sizes[index].first);
         EXPECT_EQ(tile->pixelHeight(), sizes[index].second);
+        // The tile shows the glance: its green background, with the text's white ink at the top left.
+        PixelRGBA middle = tile->bitmap().pixel(tile->pixelWidth() / 2, tile->pixelHeight() / 2);
+        EXPECT_TRUE(middle.green > 150 && middle.red < 60 && middle.blue < 60)
+            << int(middle.red) << "," << int(middle.green) << "," << int(middle.blue);
+        int white = 0;
+        for (int y = 8; y < 40; ++y) {
+            for (int x = 8; x < 40; ++x) {
+                PixelRGBA pixel = tile->bitmap().pixel(x, y);
+                white += pixel.red > 200 && pixel.green > 200 && pixel.blue > 200;
+            }
+        }
+        EXPECT_GT(white, 20) << "the glance's text";
     }
 }

@@ -15,6 +15,11 @@
 #include "support/TestSupport.h"
 #include "utilities/KPContact.h"
 #include "utilities/KPDataValueHolder.h"
+#include "utilities/KPEventValueHolder.h"
+#include "utilities/KPReminderValueHolder.h"
+#include "calendar/CalendarEvent.h"
+#include "calendar/CalendarReminder.h"
+#include "calendar/EventStore.h"
 #include "utilities/KPFeedItem.h"
 #include "utilities/KPGroup.h"
 #include "utilities/KPImageValueHolder.h"
@@ -50,7 +55,7 @@ std::vector<std::string> insertionsFor(const Value& value, bool withBytes = fals
                 lines.push_back(kind.utf8() + " " + inserted->get("text").string().utf8());
         },
         [](int64_t) {});
-    controller->insertMessageForValue(value, String());
+    controller->insertMessageForValue(value);
     return lines;
 }
 
@@ -119,6 +124,44 @@ TEST(MessagesInsertion, EachKindOfValueIsInsertedAsThePersonWouldSendIt)
 
     fs::path temp(MessagesViewController::tempFolder().utf8());
     EXPECT_TRUE(fs::is_empty(temp)) << "no attachment file is left behind";
+}
+
+// Events and reminders, and holders that name them by identifier, are inserted as their detailed
+// description; a holder whose item the store no longer knows inserts nothing.
+TEST(MessagesInsertion, EventsAndRemindersAreInsertedAsTheirDescription)
+{
+    OrvexTest::TemporaryDirectory home;
+    OrvexTest::ScopedEnvironment root("ORVEX_HOME", home.path().string());
+    auto store = EventStore::shared();
+    RefPtr<CalendarEvent> meeting = store->newEvent();
+    meeting->setTitle("Planning");
+    meeting->setLocation("Room 4");
+    meeting->setNotes("Bring the figures");
+    ASSERT_TRUE(store->save(*meeting));
+    RefPtr<CalendarReminder> errand = store->newReminder();
+    errand->setTitle("Buy stamps");
+    ASSERT_TRUE(store->save(*errand));
+    String eventText = KPEventValueHolder::detailedDescription(meeting.get());
+    String reminderText = KPReminderValueHolder::detailedDescription(errand.get());
+    ASSERT_NE(eventText.utf8().find("Location: Room 4"), std::string::npos) << eventText.utf8();
+    ASSERT_NE(reminderText.utf8().find("Buy stamps"), std::string::npos) << reminderText.utf8();
+
+    struct Case {
+        const char* name;
+        Value value;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        { "an event", Value(meeting), { "text " + eventText.utf8() } },
+        { "an event holder", Value(KPValueHolder::holderWithId<KPEventValueHolder>(Value(meeting->calendarItemIdentifier()))), { "text " + eventText.utf8() } },
+        { "a reminder", Value(errand), { "text " + reminderText.utf8() } },
+        { "a reminder holder", Value(KPValueHolder::holderWithId<KPReminderValueHolder>(Value(errand->calendarItemIdentifier()))), { "text " + reminderText.utf8() } },
+        { "a holder of no event", Value(KPValueHolder::holderWithId<KPEventValueHolder>(Value("E7E00000-0000-4000-8000-00000000DEAD"))), {} },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(insertionsFor(testCase.value), testCase.lines);
+    }
 }
 
 // A link into local storage attaches the stored file it names, read through the link; a name that would

@@ -16,6 +16,10 @@
 #include "model/KPActionDataSource.h"
 #include "notify/NotificationCenter.h"
 #include "runtime/ClassBuilder.h"
+#include "runtime/Data.h"
+#include "services/KPIMessageFixPresentationController.h"
+#include "services/KPIMessageFixTransitioningDelegate.h"
+#include "ui/PresentationController.h"
 #include "services/KPOrvexSupport.h"
 #include "support/GoldenImage.h"
 #include "support/ScopedEnvironment.h"
@@ -197,6 +201,79 @@ TEST_F(MessagesScreen, OnlyItsOwnRunsInsertTheirValue)
     EXPECT_EQ(lines, (std::vector<std::string> { "style compact", "text 42" }));
 }
 
+// A screen loaded in a process that lived on starts with nothing of the last run: a flag left set by it
+// would hold every run of the queue and make the keyboard expand the screen.
+TEST_F(MessagesScreen, AScreenLoadedAgainStartsWithNothingOfTheLastRun)
+{
+    auto performer = KPActionPerformer::actionPerformer();
+    performer->queue().setPerformInProgress(true);
+    performer->setPerformInProgress(true);
+    show(MessagesViewController::Compact);
+    controller->didBecomeActive();
+    NotificationCenter::defaultCenter().post("UIKeyboardWillShowNotification");
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(lines.empty()) << "no run is under way";
+    controller->tapAction(action("msgnumber"), nullptr, nullptr);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(lines, (std::vector<std::string> { "style expanded", "style compact", "text 42" }));
+}
+
+// A run of the screen's own whose workflow is a background one leaves the presentation as it is and
+// inserts nothing; so does an initialisation run, which the catalogue action the person chose needs.
+TEST_F(MessagesScreen, BackgroundAndInitialisationRunsInsertNothing)
+{
+    show(MessagesViewController::Expanded);
+    controller->didBecomeActive();
+    RefPtr<KPAction> tapped = action("msgworkflow");
+    RefPtr<KPTasks> background = tapped->backgroundWorkflow();
+    ASSERT_TRUE(background);
+    controller->tapAction(tapped, background, nullptr);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !controller->busy() && !KPActionPerformer::actionPerformer()->isRunThreadBusy(); }, conversationLimit));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(controller->presentationStyle(), MessagesViewController::Expanded);
+
+    const char* record = R"([{ "$class$": "KPAction", "uid": "E7E00000-0000-4000-8000-000000005021", "shortUID": "msgsetup",
+        "name": "Set Up", "tags": "iMessage", "initialized": false,
+        "initializationTasks": { "$class$": "KPTasks", "uid": "E7E00000-0000-4000-8000-000000005022", "tasksType": 1, "tasks": [
+            { "$class$": "KPTask_InitVariables", "uid": "E7E00000-0000-4000-8000-000000005023",
+              "statements": [{ "$class$": "KPNamedValue", "name": "$current", "value": "\"set up\"" }] }] },
+        "runtimeTasks": { "$class$": "KPTasks", "uid": "E7E00000-0000-4000-8000-000000005024", "tasksType": 1, "tasks": [] },
+        "workflows": [] }])";
+    auto loaded = KPActionDataSource::loadActionsFromData(Data::create(std::string_view(record)).get());
+    ASSERT_TRUE(loaded && loaded->count() == 1);
+    RefPtr<KPAction> catalogue(loaded->first().as<KPAction>());
+    ASSERT_TRUE(catalogue && catalogue->needsInitialization());
+    controller->favoriteChosen(catalogue, true);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] {
+        RefPtr<KPAction> installed = action("msgsetup");
+        return installed && !installed->needsInitialization();
+    }, conversationLimit)) << "the initialisation run ended";
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(lines, std::vector<std::string> { "style compact" }) << "collapsed after the run, nothing inserted";
+    EXPECT_EQ(gridNames().front(), "Set Up");
+}
+
+// The chooser comes in over the expanded screen in the custom style, laid out clear of the messaging
+// program's bars by the screen's transitioning delegate.
+TEST_F(MessagesScreen, TheChooserIsLaidOutClearOfTheBars)
+{
+    show(MessagesViewController::Expanded);
+    controller->didBecomeActive();
+    controller->addFavorite();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return controller->presentedViewController() != nullptr; }, conversationLimit));
+    ASSERT_TRUE(settle());
+    RefPtr<ViewController> chooser = controller->presentedViewController();
+    EXPECT_EQ(chooser->modalPresentationStyle(), ModalPresentationStyle::Custom);
+    ASSERT_TRUE(controller->iMessageFixTransitioningDelegate());
+    EXPECT_EQ(chooser->transitioningDelegate(), static_cast<ViewControllerTransitioningDelegate*>(controller->iMessageFixTransitioningDelegate()));
+    EXPECT_TRUE(dynamic_cast<KPIMessageFixPresentationController*>(chooser->presentationController()));
+    Rect window { {}, MessagesViewController::windowSizeForStyle(MessagesViewController::Expanded) };
+    Rect frame = chooser->presentedFrameInWindowBounds(window);
+    EXPECT_EQ(frame.size.height, window.size.height - KPIMessageFixPresentationController::bottomBarHeight);
+    EXPECT_EQ(frame.size.width, window.size.width);
+    controller->favoriteChosen(nullptr, false);
+}
+
 // The keyboard expands the screen for a foreground run under way, and only then.
 TEST_F(MessagesScreen, TheKeyboardExpandsTheScreenForARunUnderWay)
 {
@@ -264,4 +341,19 @@ TEST_F(MessagesScreen, GoldenGrid)
         ASSERT_EQ(screen->favoritesViewController()->favoritesSource()->favorites().size(), 4u);
         OrvexTest::expectMatchesGolden(*window, "tests/extensions/golden", style == InterfaceStyle::Dark ? "messages-grid-dark" : "messages-grid-light");
     }
+}
+
+// The grid, on its dark veil while a run the screen queued goes on, shows again once it has ended.
+TEST_F(MessagesScreen, TheGridIsVeiledWhileItsRunGoesOn)
+{
+    show(MessagesViewController::Expanded);
+    controller->didBecomeActive();
+    auto* grid = controller->favoritesViewController();
+    EXPECT_FALSE(grid->placeHolderViewVisible());
+    // The run waits for its message to be answered.
+    controller->tapAction(action("msgask"), nullptr, nullptr);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return grid->placeHolderViewVisible(); }, conversationLimit)) << "no veil over the grid";
+    presenter->answerPrompt(true);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !grid->placeHolderViewVisible(); }, conversationLimit)) << "the veil stayed";
 }

@@ -100,7 +100,8 @@ TEST_F(ShareInbox, ImagesLinksCardsAndFilesLandUnderTheirNamesWithTheTypedText)
 }
 
 // A name is never written over: not by a file of the same name in this share or a later one, and
-// "description.txt" is the typed text's alone.
+// "description.txt" is the typed text's alone; the typed text of a later share does not replace it
+// either.
 TEST_F(ShareInbox, SameNamesAndTheDescriptionNameNeverReplaceAnItem)
 {
     fs::path first = write("a/notes.txt", "first");
@@ -112,8 +113,12 @@ TEST_F(ShareInbox, SameNamesAndTheDescriptionNameNeverReplaceAnItem)
     ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
     output = share({ first.string() });
     ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
+    output = share({ "--text", "typed later", second.string() });
+    ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
 
-    EXPECT_EQ(inboxNames(), (std::set<std::string> { "notes.txt", "notes 2.txt", "notes 3.txt", "description 2.txt", "description.txt" }));
+    EXPECT_EQ(inboxNames(), (std::set<std::string> { "notes.txt", "notes 2.txt", "notes 3.txt", "notes 4.txt", "description 2.txt",
+                                "description.txt", "description 3.txt" }));
+    EXPECT_EQ(OrvexTest::readFile(inbox() / "description 3.txt"), "typed later");
     EXPECT_EQ(OrvexTest::readFile(inbox() / "notes.txt"), "first");
     EXPECT_EQ(OrvexTest::readFile(inbox() / "notes 2.txt"), "second");
     EXPECT_EQ(OrvexTest::readFile(inbox() / "notes 3.txt"), "first");
@@ -135,8 +140,8 @@ TEST_F(ShareInbox, NothingButTextOrItemsThatCannotBeReadWriteNothing)
     EXPECT_TRUE(inboxNames().empty()) << output;
 }
 
-// `orvex inbox` lists what was shared; importing puts action documents into the store and the rest into
-// local file storage, then empties the inbox.
+// `orvex inbox` lists what was shared; importing puts action documents into the store and the rest, the
+// typed text too, into local file storage, then empties the inbox.
 TEST_F(ShareInbox, TheHostImportsTheInboxAndClearsIt)
 {
     fs::path actions = fs::path(ORVEX_TEST_FIXTURES) / "extensions" / "intents.actions";
@@ -154,6 +159,7 @@ TEST_F(ShareInbox, TheHostImportsTheInboxAndClearsIt)
     EXPECT_EQ(output.find("planted"), std::string::npos) << output;
 
     output = host({ "inbox", "import" });
+    std::string imported = output;
     EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
     EXPECT_NE(output.find("Greeting"), std::string::npos) << output;
     EXPECT_NE(output.find("Saved Report.pdf"), std::string::npos) << output;
@@ -161,16 +167,39 @@ TEST_F(ShareInbox, TheHostImportsTheInboxAndClearsIt)
 
     output = host({ "list" });
     EXPECT_NE(output.find("siritext"), std::string::npos) << output;
-    fs::path storage = m_home.path();
-    bool saved = false;
-    for (const auto& entry : fs::recursive_directory_iterator(storage)) {
-        if (entry.path().filename() == "Report.pdf" && entry.path().string().find("Shared Data") == std::string::npos)
-            saved = OrvexTest::readFile(entry.path()) == "%PDF-1.4\n";
-    }
-    EXPECT_TRUE(saved);
+    EXPECT_NE(imported.find("Saved description.txt"), std::string::npos) << imported;
+    fs::path storage = m_home.path() / "Containers" / "group.61lanterns.orvex.localStorage" / "Local Storage";
+    EXPECT_EQ(OrvexTest::readFile(storage / "Report.pdf"), "%PDF-1.4\n");
+    EXPECT_EQ(OrvexTest::readFile(storage / "description.txt"), "For later");
+
+    // The text of a share alone is kept too, under a name of its own.
+    std::ofstream(inbox() / "description.txt") << "Only words";
+    output = host({ "inbox", "import" });
+    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    EXPECT_EQ(OrvexTest::readFile(storage / "description-1.txt"), "Only words") << output;
+    EXPECT_EQ(inboxNames(), std::set<std::string> { "planted.pdf" });
 
     share({ pdf.string() });
     EXPECT_NE(host({ "inbox", "clear" }).find("exit=0"), std::string::npos);
     EXPECT_TRUE(inboxNames().empty() || inboxNames() == std::set<std::string> { "planted.pdf" });
     EXPECT_NE(host({ "inbox", "bogus" }).find("exit=2"), std::string::npos);
+}
+
+// A file's name keeps its leading dot, through the inbox into local storage; a file named as the entry
+// that the readers of the inbox and of local storage leave out goes under a name of its own, so that it
+// is imported like any other.
+TEST_F(ShareInbox, NamesWithALeadingDotAreKeptAndEveryItemIsImported)
+{
+    fs::path profile = write(".profile", "hidden settings");
+    fs::path listing = write(".DS_Store", "a folder's listing");
+    std::string output = share({ profile.string(), listing.string() });
+    ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
+    EXPECT_EQ(inboxNames(), (std::set<std::string> { ".profile", ".DS_Store 2" })) << output;
+
+    output = host({ "inbox", "import" });
+    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    EXPECT_TRUE(inboxNames().empty()) << output;
+    fs::path storage = m_home.path() / "Containers" / "group.61lanterns.orvex.localStorage" / "Local Storage";
+    EXPECT_EQ(OrvexTest::readFile(storage / ".profile"), "hidden settings") << output;
+    EXPECT_EQ(OrvexTest::readFile(storage / ".DS_Store 2"), "a folder's listing") << output;
 }

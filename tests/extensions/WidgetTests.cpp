@@ -1,29 +1,35 @@
 #include "ExtensionProcess.h"
+#include "common/HostApplicationLink.h"
+#include "crypto/UUID.h"
 #include "engine/KPActionPerformer.h"
+#include "engine/KPActionPerformerScheduler.h"
 #include "image/Image.h"
 #include "image/ImageCodec.h"
 #include "launcher/KPFavoritesViewController.h"
 #include "launcher/KPSharedFavorites.h"
-#include "crypto/UUID.h"
 #include "location/LocationManager.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
-#include "utilities/KPLocation.h"
+#include "net/URL.h"
+#include "notify/MemoryWarningMonitor.h"
 #include "runtime/Data.h"
+#include "runtime/WeakPtr.h"
+#include "services/KPAppDirectory.h"
+#include "support/GoldenImage.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "ui/Presenter.h"
 #include "ui/ScriptedPresenter.h"
-#include "common/HostApplicationLink.h"
-#include "net/URL.h"
+#include "utilities/KPLocation.h"
 #include "widget/TodayViewController.h"
 #include "widget/WidgetOrvexSupport.h"
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sstream>
 #include <unistd.h>
 
 using namespace Orvex;
@@ -31,11 +37,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Size pngSize(const fs::path& file)
+RefPtr<Image> pngImage(const fs::path& file)
 {
     std::ifstream stream(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    RefPtr<Image> image = ImageCodec::decode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    return ImageCodec::decode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+Size pngSize(const fs::path& file)
+{
+    RefPtr<Image> image = pngImage(file);
     return image ? Size { double(image->pixelWidth()), double(image->pixelHeight()) } : Size {};
 }
 
@@ -49,8 +60,17 @@ size_t childrenNamed(const std::string& name)
         std::string process = entry->path().filename().string();
         if (process.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream stream(entry->path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        // Read with plain calls: a stream's read of a process that has just ended raises.
+        std::string stat;
+        int descriptor = ::open((entry->path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        char buffer[512];
+        ssize_t length = ::read(descriptor, buffer, sizeof buffer);
+        ::close(descriptor);
+        if (length <= 0)
+            continue;
+        stat.assign(buffer, static_cast<size_t>(length));
         // "pid (comm) state ppid …"; the name may hold blanks, so it is read up to the last ')'.
         size_t open = stat.find('(');
         size_t close = stat.rfind(')');
@@ -141,11 +161,12 @@ TEST(Widget, TheEngineAndTheSizeFollowTheWidgetOnScreen)
     Presenter::setCurrent(presenter);
     auto widget = make<TodayViewController>();
     widget->view();
-    Size expanded = widget->preferredContentSize();
+    EXPECT_EQ(widget->largestAvailableDisplayMode(), TodayViewController::Expanded) << "the widget asks to be expanded";
+    Size expanded = widget->calcPreferredContentSize();
     EXPECT_EQ(expanded, (Size { 0, 184 })) << "an empty grid still asks for 184 points";
 
     widget->widgetActiveDisplayModeDidChange(TodayViewController::Compact, { 300, 110 });
-    EXPECT_EQ(widget->preferredContentSize(), expanded) << "not on screen yet";
+    EXPECT_NE(widget->preferredContentSize(), (Size { 300, 110 })) << "not on screen yet";
 
     ASSERT_TRUE(presenter->rootViewController()->presentViewController(widget, false));
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return widget->appeared(); }, std::chrono::seconds(5)));
@@ -160,7 +181,133 @@ TEST(Widget, TheEngineAndTheSizeFollowTheWidgetOnScreen)
     presenter->rootViewController()->dismissViewController(false);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !widget->appeared(); }, std::chrono::seconds(5)));
     EXPECT_FALSE(KPActionPerformer::actionPerformer()->active()) << "the engine stops with the widget";
+
+    // Shown again in the compact mode, the widget keeps the host's size rather than ask for the grid's.
+    widget->widgetActiveDisplayModeDidChange(TodayViewController::Compact, { 300, 110 });
+    EXPECT_EQ(widget->preferredContentSize(), expanded) << "not on screen";
+    ASSERT_TRUE(presenter->rootViewController()->presentViewController(widget, false));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return widget->appeared(); }, std::chrono::seconds(5)));
+    widget->widgetActiveDisplayModeDidChange(TodayViewController::Compact, { 300, 110 });
+    presenter->rootViewController()->dismissViewController(false);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !widget->appeared(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(presenter->rootViewController()->presentViewController(widget, false));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return widget->appeared(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(widget->preferredContentSize(), (Size { 300, 110 }));
+    presenter->rootViewController()->dismissViewController(false);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !widget->appeared(); }, std::chrono::seconds(5)));
+
+    // A host without display modes gets the grid's height as the view loads and whenever it is shown,
+    // and is not asked for the expanded mode.
+    auto fixed = make<TodayViewController>();
+    fixed->setExtensionSupportsDisplayModes(false);
+    fixed->view();
+    EXPECT_EQ(fixed->largestAvailableDisplayMode(), TodayViewController::Compact);
+    EXPECT_EQ(fixed->preferredContentSize(), expanded);
+    fixed->setPreferredContentSize({ 300, 110 });
+    ASSERT_TRUE(presenter->rootViewController()->presentViewController(fixed, false));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return fixed->appeared(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(fixed->preferredContentSize(), expanded);
+    presenter->rootViewController()->dismissViewController(false);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !fixed->appeared(); }, std::chrono::seconds(5)));
     Presenter::setCurrent(nullptr);
+}
+
+// The grid asks the scheduler which background runs may start (only its favorites' runs) from its
+// embedding on and while the widget is shown; once the widget has left the screen it asks no more.
+TEST(Widget, TheGridIsASchedulerDelegateOnlyWhileTheWidgetIsShown)
+{
+    OrvexTest::TemporaryDirectory home;
+    OrvexTest::ScopedEnvironment root("ORVEX_HOME", home.path().string());
+    auto presenter = ScriptedPresenter::create();
+    Presenter::setCurrent(presenter);
+    auto other = make<KPAction>();
+    other->initWithUid(UUID::createString(), "Not a Favorite", nullptr);
+    auto& scheduler = KPActionPerformer::actionPerformer()->scheduler();
+    ASSERT_TRUE(scheduler.delegatesAllowAction(*other));
+
+    auto widget = make<TodayViewController>();
+    widget->view();
+    EXPECT_FALSE(scheduler.delegatesAllowAction(*other)) << "embedded, the grid asks already";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(presenter->rootViewController()->presentViewController(widget, false));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return widget->appeared(); }, std::chrono::seconds(5)));
+        EXPECT_FALSE(scheduler.delegatesAllowAction(*other));
+        presenter->rootViewController()->dismissViewController(false);
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !widget->appeared(); }, std::chrono::seconds(5)));
+        EXPECT_TRUE(scheduler.delegatesAllowAction(*other)) << "the grid left the scheduler's delegates";
+    }
+
+    // The grid goes with the view; a new view embeds a new grid, which asks again.
+    WeakPtr<KPFavoritesViewController> grid { RefPtr<KPFavoritesViewController>(widget->favoritesViewController()) };
+    widget->setView(nullptr);
+    EXPECT_FALSE(widget->favoritesViewController());
+    EXPECT_FALSE(grid.strongRef()) << "the grid was released";
+    widget->view();
+    ASSERT_TRUE(widget->favoritesViewController());
+    EXPECT_FALSE(scheduler.delegatesAllowAction(*other));
+    Presenter::setCurrent(nullptr);
+}
+
+// A memory warning lets the app directory go; the next use makes a fresh one.
+TEST(Widget, AMemoryWarningReleasesTheAppDirectory)
+{
+    OrvexTest::TemporaryDirectory home;
+    OrvexTest::ScopedEnvironment root("ORVEX_HOME", home.path().string());
+    auto widget = make<TodayViewController>();
+    widget->view();
+    RefPtr<KPAppDirectory> before = KPAppDirectory::appDirectory();
+    ASSERT_EQ(KPAppDirectory::appDirectory(), before);
+    MemoryWarningMonitor::postWarning();
+    EXPECT_TRUE(
+        RunLoop::main().runUntil([&] { return KPAppDirectory::appDirectory() != before; }, std::chrono::seconds(5)));
+}
+
+// The widget's drawing as a person sees it: the pinned favorites' tiles, dark names on white and light
+// ones in the dark appearance. A favorite renamed by one letter no longer matches.
+TEST(Widget, GoldenFavorites)
+{
+    OrvexTest::TemporaryDirectory home;
+    fs::path actions = fs::path(ORVEX_TEST_FIXTURES) / "extensions" / "messages.actions";
+    ASSERT_NE(OrvexTest::runProgram(home.path(), ORVEX_HOST_PROGRAM, { "import", actions.string() }).find("exit=0"),
+        std::string::npos);
+    OrvexTest::ScopedEnvironment root("ORVEX_HOME", home.path().string());
+    for (const char* uid : { "E7E00000-0000-4000-8000-000000003001", "E7E00000-0000-4000-8000-000000003011",
+             "E7E00000-0000-4000-8000-000000003021", "E7E00000-0000-4000-8000-000000003031" })
+        KPSharedFavorites::sharedFavorites()->addPinnedFavoriteByUID(uid);
+    auto drawn = [&](bool dark) {
+        fs::path png = home.path() / "widget.png";
+        fs::remove(png);
+        std::vector<std::string> arguments { "--width", "320", "--scale", "2", "--png", png.string() };
+        if (dark)
+            arguments.push_back("--dark");
+        std::string output = OrvexTest::runProgram(home.path(), ORVEX_WIDGET_PROGRAM, arguments);
+        EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+        return pngImage(png);
+    };
+    for (bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        RefPtr<Image> image = drawn(dark);
+        ASSERT_TRUE(image);
+        OrvexTest::expectImageMatchesGolden(
+            *image, "tests/extensions/golden", dark ? "widget-favorites-dark" : "widget-favorites-light");
+    }
+    if (std::getenv("ORVEX_UPDATE_GOLDEN"))
+        return;
+
+    auto store = KPActionDataSource::dataSource();
+    store->loadActionIndex(false);
+    RefPtr<Object> copy = store->actionByUID("E7E00000-0000-4000-8000-000000003011")->clone();
+    auto* renamed = dynamic_cast<KPAction*>(copy.get());
+    ASSERT_TRUE(renamed);
+    renamed->setName("msgnumbex");
+    ASSERT_TRUE(store->updateAction(RefPtr<KPActionBase>(renamed), nullptr));
+    RefPtr<Image> changed = drawn(false);
+    RefPtr<Image> golden = OrvexTest::storedGolden("tests/extensions/golden", "widget-favorites-light");
+    ASSERT_TRUE(changed && golden);
+    ASSERT_EQ(changed->pixelWidth(), golden->pixelWidth());
+    ASSERT_EQ(changed->pixelHeight(), golden->pixelHeight());
+    EXPECT_FALSE(OrvexTest::compareWithGolden(*changed, *golden).matches()) << "one letter of a name changed";
 }
 
 // An action saved in the store while the widget is shown keeps the region of its trigger place current:

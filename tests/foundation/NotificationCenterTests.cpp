@@ -1,9 +1,13 @@
 #include "loop/ConditionWait.h"
+#include "loop/RunLoop.h"
 #include "loop/Thread.h"
+#include "notify/MemoryWarningMonitor.h"
 #include "notify/NotificationCenter.h"
 #include "support/TestSupport.h"
 #include <atomic>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace Orvex;
 using namespace std::chrono_literals;
@@ -126,4 +130,33 @@ TEST(NotificationCenter, RemovalWaitsForADeliveryUnderWayOnAnotherThread)
     release.resume();
     remover.join();
     EXPECT_TRUE(removed);
+}
+
+// The kernel's memory pressure is watched where it can be: the system's by a privileged process, and a file
+// that cannot be watched says why. Either way the monitor stops at once when it goes. A warning reaches the
+// observers on the main loop.
+TEST(MemoryWarningMonitor, WatchesWhereItCanAndPostsOnTheMainLoop)
+{
+    {
+        MemoryWarningMonitor missing("/nonexistent/memory.pressure");
+        EXPECT_FALSE(missing.isWatching());
+        EXPECT_TRUE(missing.failure().contains("/nonexistent/memory.pressure")) << missing.failure().utf8();
+    }
+    {
+        MemoryWarningMonitor system;
+        if (geteuid() == 0 && std::filesystem::exists("/proc/pressure/memory"))
+            EXPECT_TRUE(system.isWatching()) << system.failure().utf8();
+        else
+            EXPECT_TRUE(system.isWatching() || !system.failure().isNull());
+    }
+
+    int warnings = 0;
+    auto observer
+        = NotificationCenter::defaultCenter().addObserver(MemoryWarningMonitor::notification, [&](const Notification&) {
+              EXPECT_TRUE(RunLoop::isMainThread());
+              ++warnings;
+          });
+    std::thread([] { MemoryWarningMonitor::postWarning(); }).join();
+    EXPECT_EQ(warnings, 0) << "told on the main loop, not on the poster's thread";
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return warnings == 1; }, 5s));
 }

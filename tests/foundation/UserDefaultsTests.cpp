@@ -448,6 +448,34 @@ TEST_F(UserDefaultsTest, TwoProcessesWriteOneSuiteAndLoseNothing)
     EXPECT_EQ(suite->integerForKey("counter"), 2 * increments);
 }
 
+// The log stays beside the file between processes, each closing writer syncing what it committed, and
+// stays short: the first writer to leave more than a few pages in it copies it into the file and empties
+// it, so that no process reads a long log back when it opens the file.
+TEST_F(UserDefaultsTest, TheLogStaysShortAcrossWritersThatCloseInTurn)
+{
+    std::string path = (preferences() / "log.sqlite").string();
+    fs::path log = path + "-wal";
+    make<UserDefaults>("log", String(path))->objectForKey("nothing");
+    ASSERT_TRUE(fs::exists(log));
+    EXPECT_EQ(fs::file_size(log), 0u) << "a new file's table is in the file, not in its log";
+
+    constexpr uintmax_t frame = 4096 + 24;
+    constexpr uintmax_t header = 32;
+    uintmax_t largest = 0;
+    for (int writer = 0; writer < 40; ++writer) {
+        auto suite = make<UserDefaults>("log", String(path));
+        ASSERT_TRUE(suite->setInteger(writer, String("key." + std::to_string(writer))));
+        suite = nullptr;
+        largest = std::max(largest, fs::file_size(log));
+    }
+    EXPECT_LE(largest, header + 9 * frame);
+    EXPECT_GT(largest, header + frame) << "short logs are left for the next process";
+
+    auto reader = make<UserDefaults>("log", String(path));
+    for (int writer = 0; writer < 40; ++writer)
+        EXPECT_EQ(reader->integerForKey(String("key." + std::to_string(writer))), writer);
+}
+
 TEST_F(UserDefaultsTest, StandardDefaultsBelongToOneExecutable)
 {
     auto mine = UserDefaults::standardUserDefaults();
@@ -515,9 +543,11 @@ TEST_F(UserDefaultsTest, DamagedValueIsLoggedAndKept)
         auto defaults = UserDefaults::suite(suiteName);
         defaults->setObject("MARKERMARKER", "broken");
         defaults->setObject("fine", "intact");
+        ASSERT_TRUE(defaults->synchronize());
     }
-    // Change the format byte of the stored value in the file itself (the suite is closed, so its log
-    // has been folded into the file).
+    // Change the format byte of the stored value in the file itself: synchronized, the suite's log is
+    // all in the file, and with the suite closed the log goes, so that only the file is read.
+    fs::remove(suiteFile().string() + "-wal");
     std::string bytes(FileSystem::readFile(String(suiteFile().string()))->asStringView());
     std::string units;
     for (char c : std::string("MARKERMARKER"))

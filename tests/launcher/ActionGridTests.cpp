@@ -286,6 +286,30 @@ TEST_F(ActionGrid, AContextMenuPreviewRunsOrOpens)
     }
 }
 
+// A press on one of several selected items gets the menu of the pressed item, whose preview then runs
+// or opens it; a press on no item gets none.
+TEST_F(ActionGrid, AMenuOverSeveralSelectedItemsIsThatOfThePressedOne)
+{
+    m_recorder.menu = make<ContextMenuConfiguration>();
+    m_grid->setAllowsMultipleSelection(true);
+    m_grid->selectItemAtIndexPath(IndexPath { 0, 0 }, false, CollectionView::ScrollPosition::None);
+    m_grid->selectItemAtIndexPath(IndexPath { 0, 1 }, false, CollectionView::ScrollPosition::None);
+    struct Case {
+        int32_t pressed;
+        const char* calls;
+    } cases[] = { { 1, "open Tools" }, { 0, "perform Weather" } };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.pressed);
+        EXPECT_EQ(m_grid->contextMenuIndexPathsAtPoint(centreOfSlot(entry.pressed)).size(), 2u) << "the whole selection";
+        auto configuration = m_grid->contextMenuConfigurationAtPoint(centreOfSlot(entry.pressed));
+        ASSERT_EQ(configuration, m_recorder.menu);
+        m_grid->commitContextMenuPreview(*configuration);
+        pass(0);
+        EXPECT_EQ(m_recorder.take(), entry.calls);
+    }
+    EXPECT_EQ(m_grid->contextMenuConfigurationAtPoint({ 370, 590 }), nullptr) << "below every place";
+}
+
 // Apps known by their uid, each entry being the uid itself.
 class AppsByUID final : public KPAppDirectoryProvider {
 public:

@@ -18,6 +18,7 @@
 #include "image/Image.h"
 #include "image/ImageCodec.h"
 #include <set>
+#include "support/LoopbackHTTPServer.h"
 #include "ui/AlertController.h"
 #include "ui/DeviceProfile.h"
 #include "ui/ScriptedPresenter.h"
@@ -277,9 +278,18 @@ TEST_F(TileDrops, PhotosDroppedTogetherRunTheActionOnceWithTheirImages)
     EXPECT_EQ(names, (std::set<std::string> { "Beach.png", "Hills.png", "Lake.png" }));
 }
 
-// Text arrives as text, whether as bytes or as a file to read; a link arrives as a link.
+// Text arrives as text, whether as bytes, as a file to read or as a web link to read; a link arrives as
+// a link; an action that takes anything takes the first type the item offers.
 TEST_F(TileDrops, TextAndLinksArriveAsTheirValues)
 {
+    OrvexTest::LoopbackHTTPServer web;
+    web.server().Get("/note", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("from the web \xe2\x9c\x93", "text/plain");
+    });
+    web.start();
+    auto anything = addAction("Anything");
+    anything->setAcceptFileExtensions("pdf,*");
+    m_store->updateAction(anything, nullptr);
     auto notes = addAction("Notes");
     notes->setAcceptFileExtensions("txt");
     m_store->updateAction(notes, nullptr);
@@ -296,7 +306,9 @@ TEST_F(TileDrops, TextAndLinksArriveAsTheirValues)
     } cases[] = {
         { notes, ItemProvider::withItem(Value(Data::create(std::string_view("caf\xc3\xa9"))), "public.plain-text"), "caf\xc3\xa9" },
         { notes, ItemProvider::withItem(Value(textFile), "public.plain-text"), "from a file" },
+        { notes, ItemProvider::withItem(Value(URL::create(web.base() + "/note")), "public.plain-text"), "from the web \xe2\x9c\x93" },
         { links, ItemProvider::withItem(Value(String("https://example.com/page?q=1")), "public.url"), "link https://example.com/page?q=1" },
+        { anything, ItemProvider::withItem(Value(String("just words")), "public.plain-text"), "just words" },
     };
     size_t run = 0;
     for (const auto& entry : cases) {
@@ -310,6 +322,15 @@ TEST_F(TileDrops, TextAndLinksArriveAsTheirValues)
         else
             EXPECT_EQ(value.isString() ? value.string().utf8() : value.description().utf8(), entry.expected);
     }
+
+    // A web link that answers with an error brings nothing: the person is told, and nothing runs.
+    auto missing = ItemProvider::withItem(Value(URL::create(web.base() + "/gone")), "public.plain-text");
+    EXPECT_EQ(m_window->drop({ missing }, centreOfSlot(m_store->slotForAction(notes.get()))), DropOperation::Copy);
+    ASSERT_TRUE(OrvexTest::runLoopUntil(RunLoop::main(), [&] { return m_presenter->lastAlert() != nullptr; }));
+    EXPECT_EQ(m_presenter->lastAlert()->title().utf8(), "Nothing Dropped");
+    EXPECT_NE(m_presenter->lastAlert()->message().utf8().find("/gone: the server answered 404"), std::string::npos)
+        << m_presenter->lastAlert()->message().utf8();
+    EXPECT_EQ(m_recorder.scheduled.size(), run);
 }
 
 TEST_F(TileDrops, TheTargetFollowsTheItemsAndAFolderTargetOpensAfterASecond)

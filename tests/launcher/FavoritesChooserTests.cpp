@@ -14,7 +14,10 @@
 #include "ui/Pasteboard.h"
 #include "ui/Presenter.h"
 #include "ui/ScriptedPresenter.h"
+#include "ui/SearchBar.h"
+#include "ui/SearchController.h"
 #include "ui/TableView.h"
+#include "ui/Toolbar.h"
 
 using namespace Orvex;
 using namespace LauncherTest;
@@ -226,6 +229,56 @@ TEST_F(FavoritesChooser, PreviewsThePasteboard)
     chooser->setPreviewAvailable(false);
     chooser->setUserInfo(pasteboard);
     EXPECT_FALSE(chooser->navigationItem().rightBarButtonItem());
+}
+
+// The band lies under the bars and the search field it overlaps by 8 points: the navigation
+// controller's toolbar counts with its height, hidden or not.
+TEST_F(FavoritesChooser, ThePreviewLiesUnderTheBarsAndTheSearchField)
+{
+    auto pasteboard = Pasteboard::create();
+    pasteboard->setString("Pack the charger");
+    auto chooser = loadedChooser();
+    m_navigation->view()->setFrame({ {}, { 375, 667 } });
+    m_navigation->view()->layoutIfNeeded();
+    ASSERT_TRUE(chooser->view()->superview());
+    chooser->setUserInfo(pasteboard);
+    chooser->setPreviewVisible(true);
+    ASSERT_TRUE(chooser->preview());
+    EXPECT_TRUE(m_navigation->isToolbarHidden());
+    EXPECT_DOUBLE_EQ(m_navigation->toolbar().frame().size.height, 44);
+    RefPtr<View> host = chooser->view()->superview();
+    double search = chooser->navigationItem().searchController()->searchBar().frame().size.height;
+    EXPECT_DOUBLE_EQ(chooser->preview()->frame().origin.y, host->safeAreaInsets().top + 44 + search - 8);
+    EXPECT_EQ(chooser->preview()->superview(), host) << "above the list, in the view that holds it";
+}
+
+// Appearing loads the lists at once; the table shows them, scrolled to its first row, on the next turn
+// of the main loop.
+TEST_F(FavoritesChooser, TheTableReloadsOnTheTurnAfterAppearing)
+{
+    for (int index = 0; index < 30; ++index)
+        addAction(String("Action ") + String::number(int64_t(index)));
+    auto chooser = loadedChooser();
+    chooser->view()->setFrame({ {}, { 375, 600 } });
+    chooser->tableView().reloadData();
+    chooser->tableView().layoutIfNeeded();
+    EXPECT_EQ(chooser->tableView().numberOfSections(), 0u) << "nothing loaded before appearing";
+    chooser->beginAppearanceTransition(true, false);
+    EXPECT_EQ(chooser->sectionCount(), 1u) << "the lists are loaded at once";
+    EXPECT_EQ(chooser->tableView().numberOfSections(), 0u) << "the table waits for the next turn";
+    runLoopUntilIdle();
+    EXPECT_EQ(chooser->tableView().numberOfSections(), 1u);
+    chooser->endAppearanceTransition(true, false);
+
+    // Appearing again scrolls back to the first row, on the next turn too.
+    chooser->tableView().setContentOffset({ 0, 300 }, false);
+    chooser->beginAppearanceTransition(false, false);
+    chooser->endAppearanceTransition(false, false);
+    chooser->beginAppearanceTransition(true, false);
+    EXPECT_DOUBLE_EQ(chooser->tableView().contentOffset().y, 300);
+    runLoopUntilIdle();
+    EXPECT_LE(chooser->tableView().contentOffset().y, chooser->tableView().rectForRowAtIndexPath({ 0, 0 }).origin.y)
+        << "scrolled back to the first row";
 }
 
 TEST_F(FavoritesChooser, AHiddenSubtitleCentresTheTitle)

@@ -8,6 +8,7 @@
 #include "launcher/KPSharedFavorites.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
+#include "model/KPActionFolder.h"
 #include "model/KPJSONSerializer.h"
 #include "notify/NotificationCenter.h"
 #include "runtime/Array.h"
@@ -128,15 +129,16 @@ TEST_F(FavoritesRanking, TheFirstUsageEverPostsFavoritesAvailable)
     EXPECT_EQ(std::count(names.begin(), names.end(), "hidden"), 0) << "not even when pinned";
 }
 
-TEST_F(FavoritesRanking, UsageListsStayAtTheirLimitInMemoryAndStored)
+TEST_F(FavoritesRanking, OnlyTheNewestRecordsUpToTheLimitAreStored)
 {
     auto action = addAction("busy");
     for (int run = 0; run < 51; ++run)
         recordRun(*action, m_now.addingTimeInterval(-run * 60.0 - 60), run % 2 ? place(48.8566, 2.3522) : nullptr);
     recordRun(*action, m_now);
     auto usages = m_favorites->actionUsages(action->uid());
-    ASSERT_EQ(usages.size(), 50u);
+    ASSERT_EQ(usages.size(), 52u) << "the records beyond the limit stay here until the next load";
     EXPECT_EQ(usages.front()->date(), m_now) << "newest first";
+    usages.resize(50);
     auto stored = KPJSONSerializer().deSerializeFromNSData(
         KPFavoritesDataSource::userDefaults()->dataForKey(KPFavoritesDataSource::actionUsageProperty(action->uid())).get());
     ASSERT_TRUE(stored.as<Array>());
@@ -147,7 +149,7 @@ TEST_F(FavoritesRanking, UsageListsStayAtTheirLimitInMemoryAndStored)
     auto expected = KPJSONSerializer().serializeToNSData(Value(whole), false, Value());
     auto bytes = KPFavoritesDataSource::userDefaults()->dataForKey(KPFavoritesDataSource::actionUsageProperty(action->uid()));
     EXPECT_EQ(std::string(bytes->span().begin(), bytes->span().end()), std::string(expected->span().begin(), expected->span().end()))
-        << "the stored text is the serializer's text of the whole list";
+        << "the stored text is the serializer's text of the newest 50";
 
     m_favorites->loadActionUsages();
     EXPECT_EQ(m_favorites->actionUsages(action->uid()).size(), 50u);
@@ -254,6 +256,27 @@ TEST_F(FavoritesRanking, TheCachedResultFollowsTheStore)
     EXPECT_FALSE(computed->weight(first->uid()));
     EXPECT_TRUE(m_favorites->actionUsages(first->uid()).empty());
     EXPECT_FALSE(KPFavoritesDataSource::userDefaults()->dataForKey(KPFavoritesDataSource::actionUsageProperty(first->uid())));
+}
+
+// Treated like a store, the favorites answer with the store's top level: a folder's children are not
+// among its entries, and what is added or updated goes to the top level.
+TEST_F(FavoritesRanking, AsAStoreTheFavoritesAnswerForTheTopLevel)
+{
+    auto outside = addAction("outside");
+    auto folder = KPActionFolder::actionFolderWithUid("folder-uid", "Folder", nullptr);
+    folder->setSlot(5);
+    m_store->addAction(folder, nullptr);
+    m_store->addAction(KPAction::actionWithUid("inside-uid", "inside", nullptr, 7), folder.get());
+    EXPECT_EQ(m_favorites->allActionEntries()->count(), 2u) << "the action and the folder, not the folder's child";
+    EXPECT_EQ(m_favorites->getMaxSlotForFolder(), 5);
+    EXPECT_EQ(m_favorites->actionByUID("inside-uid")->name(), "inside");
+    auto made = m_favorites->actionWithName("made", nullptr, 9);
+    m_favorites->addAction(made);
+    EXPECT_EQ(m_store->actionFolderForAction(made.get()), nullptr);
+    EXPECT_EQ(m_favorites->getMaxSlotForFolder(), 9);
+    auto renamed = KPAction::actionWithUid(outside->uid(), "renamed", nullptr, outside->slot());
+    EXPECT_TRUE(m_favorites->updateAction(renamed));
+    EXPECT_EQ(m_store->actionByUID(outside->uid())->name(), "renamed");
 }
 
 TEST_F(FavoritesRanking, ChoosersListAcceptingFavoritesThenTheOthersByName)

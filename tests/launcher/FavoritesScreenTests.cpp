@@ -71,6 +71,12 @@ TEST_F(FavoritesScreen, ATapOpensTheLinkOfTheFavoriteWithItsButtonsArguments)
         SCOPED_TRACE(entry.name);
         EXPECT_EQ(KPFavoritesViewController::performLink(*action, entry.workflow.get(), entry.arguments.get()).utf8(), entry.link);
     }
+    // An imported action asks before it runs: the link leaves the question to the host.
+    auto imported = KPAction::actionWithUid("C3D4", "Downloaded", nullptr, 0);
+    imported->setPromptToLaunch(true);
+    EXPECT_EQ(KPFavoritesViewController::performLink(*imported, nullptr, nullptr).utf8(), "orvex://C3D4");
+    EXPECT_EQ(KPFavoritesViewController::performLink(*imported, workflow.get(), Dictionary::create({ { "n", Value("2") } }).get()).utf8(),
+        "orvex://C3D4?orvex-workflow=flow%201&n=2");
 
     auto screen = make<KPFavoritesViewController>();
     screen->view();
@@ -188,7 +194,7 @@ TEST_F(FavoritesScreen, TheWarningFollowsTheFavoritesAndTheSchedulerRunsOnlyShow
     EXPECT_FALSE(screen->favoritesSource());
     EXPECT_FALSE(grid->actionDataSource());
     EXPECT_FALSE(grid->dataSource());
-    EXPECT_EQ(grid->numberOfItemsInSection(*grid, 0), 0u);
+    EXPECT_EQ(static_cast<CollectionView&>(*grid).numberOfItemsInSection(0), 0u);
     EXPECT_FALSE(screen->shouldPerformAction(*scheduler, *actions[0]));
     screen->reloadData();
     screen->view();

@@ -349,6 +349,27 @@ TEST_F(GridDrag, OnlyAnIconLiftsAndOnlyInEditMode)
     EXPECT_EQ(m_recorder.take(), "perform A") << "a tap does not wait for the disabled drag";
 }
 
+// A drag that moved an action leaves nothing behind once edit mode ends: taps run actions again and a
+// finger scrolls the pages.
+TEST_F(GridDrag, AfterADragAndEditingTapsAndScrollingWorkAgain)
+{
+    Finger finger(*m_window);
+    lift(finger, *m_a);
+    finger.moveTo(centreOfSlot(6));
+    finger.up();
+    ASSERT_EQ(stored(7), "-BCTGDA");
+    m_grid->setEditingMode(false);
+    m_recorder.take();
+
+    m_window->tap(centreOfSlot(6));
+    EXPECT_EQ(m_recorder.take(), "perform A");
+    Point from = centreOfSlot(1);
+    finger.down(from);
+    finger.moveTo({ from.x - 150, from.y });
+    EXPECT_GT(m_grid->contentOffset().x, 100) << "the finger scrolls the pages";
+    finger.up();
+}
+
 // The recognizers a hosting screen attaches, by the main loop's clock: a double tap edits, a long press
 // shares (the setting that would switch edit mode on always answers 0) and is not also a tap.
 TEST_F(GridDrag, TheScreensLongPressAndDoubleTapReachTheGrid)
@@ -397,6 +418,54 @@ protected:
     RefPtr<KPActionsViewV2> m_grid;
     GridRecorder m_recorder;
 };
+
+// During a drag the free place is the first one the live arrangement leaves, not the store's: with slot
+// 27 empty, resting tile 33 on tile 16 moves the gap to 28, a row further down.
+TEST_F(TileGridDrag, TheFreePlaceDuringADragIsTheLiveArrangements)
+{
+    m_store->removeAction(m_tiles[27], nullptr);
+    m_grid->updatePageCount();
+    m_grid->setContentOffset({ 0, 375 }, false);
+    m_grid->layoutIfNeeded();
+    Finger finger(*m_window);
+    auto centre = [&](const Rect& rect) { return m_grid->convertPointToView({ rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2 }, nullptr); };
+    Point start = centre(m_grid->actionIconRectForAction(*m_tiles[33]));
+    finger.down(start);
+    finger.moveTo({ start.x + 12, start.y });
+    ASSERT_EQ(m_grid->draggedAction(), m_tiles[33]);
+    finger.moveTo(centre(m_grid->cellRectForAction(*m_tiles[16])));
+    pass(0.4);
+    EXPECT_EQ(m_grid->actionForIndexPath({ 0, 16 }), m_tiles[33]) << "rested and reordered";
+    EXPECT_FALSE(m_grid->actionForIndexPath({ 0, 28 }));
+    m_grid->scrollToFreePage();
+    pass(1);
+    EXPECT_DOUBLE_EQ(m_grid->contentOffset().y, 8 * 93.75 - 500) << "item 28 at the bottom edge";
+    finger.up();
+}
+
+// A drag that left fewer places than it found (the last tile rested into an earlier place, so that the
+// gap before it ends the arrangement) shows the tiles counted afresh as soon as it is dropped.
+TEST_F(TileGridDrag, ADropCountsTheTilesAfreshAtOnce)
+{
+    m_store->removeAction(m_tiles[38], nullptr);
+    m_grid->updatePageCount();
+    ASSERT_EQ(m_grid->numberOfItemsInSection(*m_grid, 0), 41u);
+    m_grid->setContentOffset({ 0, 440 }, false);
+    m_grid->layoutIfNeeded();
+    Finger finger(*m_window);
+    auto centre = [&](const Rect& rect) { return m_grid->convertPointToView({ rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2 }, nullptr); };
+    Point start = centre(m_grid->actionIconRectForAction(*m_tiles[39]));
+    finger.down(start);
+    finger.moveTo({ start.x + 12, start.y });
+    ASSERT_EQ(m_grid->draggedAction(), m_tiles[39]);
+    Point target = centre(m_grid->cellRectForAction(*m_tiles[20]));
+    finger.moveTo(target);
+    pass(0.4);
+    EXPECT_EQ(m_grid->numberOfItemsInSection(*m_grid, 0), 40u) << "the arrangement ends in one free place";
+    finger.up();
+    EXPECT_EQ(m_store->slotForAction(m_tiles[39].get()), 20);
+    EXPECT_EQ(m_grid->numberOfItemsInSection(*m_grid, 0), 40u) << "counted again, not the count from before the drag";
+}
 
 TEST_F(TileGridDrag, EdgesScrollARowAtATime)
 {

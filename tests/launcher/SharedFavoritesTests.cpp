@@ -16,7 +16,9 @@
 #include "runtime/Color.h"
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
+#include "extensions/ExtensionProcess.h"
 #include <algorithm>
+#include <fstream>
 
 using namespace Orvex;
 using namespace LauncherTest;
@@ -248,6 +250,50 @@ TEST_F(FavoritesGridSource, ADomainWithoutPinsShowsTheDefaultFavorites)
     empty->setShowAddFavoriteAction(true);
     empty->refresh();
     EXPECT_EQ(empty->getMaxSlotForFolder(nullptr), 0);
+}
+
+// `orvex`, the host, exports the widget's favorites once its runs have ended: on a fresh data root, of two
+// actions run once and twice, both are exported, the more used first, with the widget's flag and layout;
+// a command that runs nothing leaves the export as it was.
+TEST(HostWidgetExport, TheHostsRunsExportTheFavoritesForTheWidget)
+{
+    OrvexTest::TemporaryDirectory home;
+    const std::string once = "5E7A0000-0000-4000-8000-000000000001";
+    const std::string twice = "5E7A0000-0000-4000-8000-000000000002";
+    auto file = home.path() / "two.actions";
+    std::ofstream(file) << R"([{ "$class$" : "KPAction", "uid" : ")" << once << R"(", "name" : "Once",
+        "runtimeTasks" : { "$class$" : "KPTasks", "tasks" : [ ] } },
+        { "$class$" : "KPAction", "uid" : ")" << twice << R"(", "name" : "Twice",
+        "runtimeTasks" : { "$class$" : "KPTasks", "tasks" : [ ] } }])";
+    auto orvex = [&](const std::vector<std::string>& arguments) {
+        std::string output = OrvexTest::runProgram(home.path(), ORVEX_HOST_PROGRAM, arguments);
+        EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    };
+    orvex({ "import", file.string() });
+    orvex({ "run", "--yes", once });
+    orvex({ "run", "--yes", twice });
+    orvex({ "run", twice });
+
+    OrvexTest::ScopedEnvironment root("ORVEX_HOME", home.path().string());
+    auto suite = UserDefaults::suite(KPSharedFavorites::suiteName);
+    ASSERT_TRUE(suite);
+    auto exported = [&] {
+        std::vector<std::string> uids;
+        auto records = suite->arrayForKey(KPSharedFavorites::propertyFavorites({}));
+        for (const auto& record : records ? *records : *Array::create()) {
+            auto* fields = record.as<Dictionary>();
+            EXPECT_TRUE(fields && fields->get("$class$").string() == "KPWSharedFavorite");
+            uids.push_back(fields ? fields->get("uid").string().utf8() : std::string("?"));
+        }
+        return uids;
+    };
+    EXPECT_EQ(exported(), (std::vector<std::string> { twice, once }));
+    EXPECT_TRUE(suite->boolForKey(KPSharedFavorites::propertyWidgetEnabled({})));
+    EXPECT_EQ(suite->integerForKey(KPSharedFavorites::propertyWidgetLayout({})), 1);
+
+    suite->removeObjectForKey(KPSharedFavorites::propertyFavorites({}));
+    orvex({ "list" });
+    EXPECT_TRUE(exported().empty()) << "nothing ran, nothing exported";
 }
 
 } // namespace

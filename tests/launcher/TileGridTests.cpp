@@ -129,6 +129,40 @@ TEST_F(TileGrid, AFavoritesGridShowsNoFreeSlot)
     EXPECT_EQ(shown->actionForIndexPath({ 0, 16 })->uid(), ACTION_UID_ADD_FAVORITE);
 }
 
+// Without a source every slot reads empty and the highest slot 0: one empty slot. A folder counts its
+// own children: none gives the one empty slot the store's highest slot 0 makes, children a free slot
+// after the last of them.
+TEST_F(TileGrid, WithoutASourceOrInAnEmptyFolderOneEmptySlotShows)
+{
+    auto unsourced = make<KPActionsViewV2>(Rect { {}, { 375, 500 } });
+    unsourced->layoutIfNeeded();
+    EXPECT_EQ(unsourced->numberOfItemsInSection(*unsourced, 0), 1u);
+    EXPECT_FALSE(unsourced->actionForIndexPath({ 0, 0 }));
+
+    tile("Outside", KPActionCellViewV2::Small);
+    auto empty = KPActionFolder::actionFolderWithUid("empty-uid", "Empty", nullptr);
+    empty->setSlot(1);
+    m_store->addAction(empty, nullptr);
+    auto full = KPActionFolder::actionFolderWithUid("full-uid", "Full", nullptr);
+    full->setSlot(2);
+    m_store->addAction(full, nullptr);
+    for (int32_t slot : { 0, 3 }) {
+        auto inside = KPAction::actionWithUid(String("inside-") + String::number(int64_t(slot)), "Inside", nullptr, slot);
+        m_store->addAction(inside, full.get());
+    }
+    auto shown = grid(*m_store);
+    EXPECT_EQ(shown->numberOfItemsInSection(*shown, 0), 4u) << "three at the top level and a free slot";
+    struct Case {
+        RefPtr<KPActionBase> folder;
+        size_t items;
+    } cases[] = { { empty, 1 }, { full, 5 }, { nullptr, 4 } };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.folder ? entry.folder->name().utf8() : "top level");
+        shown->setActionFolder(entry.folder);
+        EXPECT_EQ(shown->numberOfItemsInSection(*shown, 0), entry.items);
+    }
+}
+
 TEST_F(TileGrid, ADragEndsWithAWholeRowAtTheEdgeItScrolledTowards)
 {
     for (int index = 0; index < 40; ++index)
@@ -228,8 +262,11 @@ TEST_F(TileGrid, ShowingAnActionOrTheFreePlaceScrollsItIntoView)
     shown->scrollToAction(*tiles[2], true);
     EXPECT_DOUBLE_EQ(shown->contentOffset().y, 0) << "a shown tile needs no scrolling";
     EXPECT_EQ(shown->highlightedAction(), tiles[2]) << "highlighted at once";
-    shown->scrollToAction(*tiles[39], true);
+    // Asked as any grid is (a host holds the grid it shows), the tile grid scrolls down, not sideways.
+    KPActionsView& anyGrid = *shown;
+    anyGrid.scrollToAction(tiles[39], true);
     pass(0.6);
+    EXPECT_DOUBLE_EQ(shown->contentOffset().x, 0);
     Rect cell = shown->cellRectForAction(*tiles[39]);
     EXPECT_GE(cell.origin.y, shown->contentOffset().y);
     EXPECT_LE(cell.origin.y + cell.size.height, shown->contentOffset().y + 500) << "scrolled into view";

@@ -1,7 +1,9 @@
 #include "RemindersTestSupport.h"
 
+#include "calendar/CalendarReminder.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerScheduler.h"
+#include "engine/KPActionPerformerSchedulerDelegate.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPTasks.h"
 #include "glance/KPGlance.h"
@@ -16,6 +18,7 @@
 #include "reminders/KPReminderUtils.h"
 #include "reminders/KPRemindersConstants.h"
 #include "runtime/Array.h"
+#include "runtime/ClassBuilder.h"
 #include "runtime/Clock.h"
 #include "runtime/Dictionary.h"
 #include "services/KPLocationManager.h"
@@ -24,6 +27,7 @@
 #include "utilities/KPLocation.h"
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -39,6 +43,27 @@ struct Runs {
     std::vector<std::string> reminders;
     std::atomic<int> count { 0 };
 };
+
+// The first of the scheduler's delegates: it holds the scheduler in its question until released, then
+// vetoes, so that the scheduler asks no other delegate.
+class SchedulerGate final : public Object, public KPActionPerformerSchedulerDelegate {
+    ORVEX_OBJECT(SchedulerGate, Object)
+public:
+    bool shouldPerformAction(KPActionPerformerScheduler&, KPAction&) override
+    {
+        entered = true;
+        waitUntil([&] { return released.load(); });
+        return false;
+    }
+    std::atomic<bool> entered { false };
+    std::atomic<bool> released { false };
+};
+
+} // namespace
+
+ORVEX_DEFINE_CLASS(SchedulerGate, b.conforms(KPActionPerformerSchedulerDelegate::protocolName))
+
+namespace {
 
 class ActionsTest : public RemindersTest::RemindersTest {
 protected:
@@ -62,11 +87,12 @@ protected:
     }
 
     // An action whose workflow of the type records the reminder it ran for, leaves a glance, puts
-    // another reminder into its "reminder" variable and ends with the result.
-    RefPtr<KPAction> watering(int64_t workflowType, int32_t result, const RefPtr<KPReminder>& decoy = nullptr)
+    // another reminder into its "reminder" variable, does what `during` does and ends with the result.
+    RefPtr<KPAction> watering(int64_t workflowType, int32_t result, const RefPtr<KPReminder>& decoy = nullptr,
+        std::function<void()> during = {})
     {
         auto runs = m_runs;
-        auto probe = FlowProbe::create("Water", [runs, decoy, result](KPRuntimeActionContext& context, FlowProbe&) {
+        auto probe = FlowProbe::create("Water", [runs, decoy, result, during](KPRuntimeActionContext& context, FlowProbe&) {
             auto reminder = context.valueForVariable(ARG_REMINDER).asRef<KPReminder>();
             {
                 std::lock_guard lock(runs->mutex);
@@ -75,6 +101,8 @@ protected:
             context.setValueForVariable("$glance", Value(make<KPGlance>()));
             if (decoy)
                 context.setValueForVariable(ARG_REMINDER, Value(decoy));
+            if (during)
+                during();
             ++runs->count;
             return result;
         });
@@ -150,8 +178,9 @@ TEST_F(ActionsTest, TheSchedulerRunsTheBackgroundWorkflowForItsReminder)
     // Completed, the reminder's action leaves the scheduler and is refused.
     stored->setCompleted(true);
     ASSERT_TRUE(dataSource()->saveReminder(*stored, nullptr));
+    EXPECT_FALSE(scheduler().delegatesAllowAction(*stored->action())) << "at once";
+    drainMainLoop();
     EXPECT_FALSE(scheduled(wateringUID));
-    EXPECT_FALSE(scheduler().delegatesAllowAction(*stored->action()));
 }
 
 TEST_F(ActionsTest, AFailedRunStillBringsItsGlanceBack)
@@ -163,6 +192,91 @@ TEST_F(ActionsTest, AFailedRunStillBringsItsGlanceBack)
     scheduler().performScheduledActions();
     ASSERT_TRUE(finishedInBackground(1));
     EXPECT_TRUE(reread(*plants)->action()->glance());
+}
+
+// Another program changes the reminder: completed there, its action is vetoed and leaves the
+// scheduler, reopened it comes back; a note added while the action runs stays when the run's outcome is
+// kept, and a reminder deleted meanwhile is not written again.
+TEST_F(ActionsTest, ChangesMadeElsewhereReachTheSchedulerAndTheRunsEnd)
+{
+    auto home = makeList("Home");
+    String identifier;
+    std::atomic<int> phase { 0 };
+    std::atomic<bool> deleted { false };
+    auto elsewhere = [&] {
+        RefPtr<CalendarItem> item = store()->calendarItem(identifier);
+        if (!item)
+            return;
+        if (phase == 0) {
+            auto& reminder = static_cast<CalendarReminder&>(*item);
+            if (!reminder.notes().startsWith("Twice a week"))
+                reminder.setNotes("Twice a week" + reminder.notes());
+            ASSERT_TRUE(store()->save(reminder));
+        } else {
+            ASSERT_TRUE(store()->remove(*item));
+            deleted = true;
+        }
+    };
+    auto plants = addReminder(home, "Plants", [&](KPReminder& r) { r.setAction(watering(8, 0, nullptr, elsewhere)); });
+    identifier = plants->calendarItemIdentifier();
+    drainMainLoop();
+    auto performer = KPActionPerformer::actionPerformer();
+    performer->setActive(true);
+
+    scheduler().performScheduledActions();
+    ASSERT_TRUE(finishedInBackground(1));
+    auto stored = reread(*plants);
+    EXPECT_EQ(stored->notes(), "Twice a week");
+    ASSERT_TRUE(stored->action());
+    EXPECT_TRUE(stored->action()->glance());
+
+    auto setCompletedElsewhere = [&](bool completed) {
+        RefPtr<CalendarItem> item = store()->calendarItem(identifier);
+        static_cast<CalendarReminder&>(*item).setCompleted(completed);
+        ASSERT_TRUE(store()->save(*item));
+    };
+    RefPtr<KPAction> action = stored->action();
+    setCompletedElsewhere(true);
+    EXPECT_TRUE(runUntil([&] { return !scheduler().delegatesAllowAction(*action) && !scheduled(wateringUID); }));
+    setCompletedElsewhere(false);
+    EXPECT_TRUE(runUntil([&] { return scheduler().delegatesAllowAction(*action) && scheduled(wateringUID); }));
+    // Back on the scheduler's list, the action is due at once.
+    scheduler().performScheduledActions();
+    ASSERT_TRUE(finishedInBackground(2));
+
+    phase = 1;
+    Clock::advance(std::chrono::minutes(61));
+    scheduler().performScheduledActions();
+    ASSERT_TRUE(runUntil([&] { return deleted.load() && !performer->performInProgress(); }));
+    drainMainLoop();
+    EXPECT_FALSE(store()->calendarItem(identifier)) << "deleted while its action ran";
+    EXPECT_FALSE(std::filesystem::exists(calendarsFolder() / home->calendarIdentifier().utf8() / (identifier.utf8() + ".ics")));
+}
+
+// The scheduler asks its delegates while it holds its list of actions: the reminders' cache takes an
+// action off that list without waiting for it, so neither waits for the other.
+TEST_F(ActionsTest, TheCacheNeverWaitsForTheSchedulersList)
+{
+    auto home = makeList("Home");
+    auto plants = addReminder(home, "Plants", [&](KPReminder& r) { r.setAction(watering(8, 0)); });
+    drainMainLoop();
+    ASSERT_TRUE(scheduled(wateringUID));
+    auto gate = make<SchedulerGate>();
+    scheduler().removeDelegate(dataSource().get());
+    scheduler().addDelegate(gate);
+    scheduler().addDelegate(dataSource());
+    std::thread asking([] { scheduler().performScheduledActions(); });
+    ASSERT_TRUE(waitUntil([&] { return gate->entered.load(); }));
+
+    auto completed = reread(*plants);
+    completed->setCompleted(true);
+    ASSERT_TRUE(completed->action());
+    EXPECT_TRUE(returnsWithin([&] { EXPECT_TRUE(dataSource()->saveReminder(*completed, nullptr)); }, [&] { gate->released = true; }));
+    gate->released = true;
+    asking.join();
+    drainMainLoop();
+    EXPECT_FALSE(scheduled(wateringUID));
+    scheduler().removeDelegate(gate.get());
 }
 
 // After a restart the cache is empty: the scheduler's lookup reads the open reminders for the action.

@@ -14,6 +14,7 @@
 #include "support/VirtualClock.h"
 #include "utilities/NSDateExtended.h"
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 
 using namespace Orvex;
@@ -62,15 +63,54 @@ TEST_F(DataSourceTest, ListingsGiveOpenRemindersFirstAndLeaveSettingsRemindersOu
     static_cast<KPCalendarImpl&>(*both).calendar()->setCalendarIdentifier(chores->calendarIdentifier() + "," + errands->calendarIdentifier());
     auto gone = dataSource()->newCalendar();
     static_cast<KPCalendarImpl&>(*gone).calendar()->setCalendarIdentifier("no-such-list");
+    auto unnamed = dataSource()->newCalendar();
+    static_cast<KPCalendarImpl&>(*unnamed).calendar()->setCalendarIdentifier(String());
+    // A query of the store's own, answered as the store answers it.
+    ReminderQuery completedOfChores;
+    completedOfChores.completion = ReminderQuery::Completion::Completed;
+    completedOfChores.calendars = { static_cast<KPCalendarImpl&>(*chores).calendar() };
+    std::atomic<bool> answered { false };
+    KPReminders completed;
+    dataSource()->listRemindersForPredicate(completedOfChores, [&](KPReminders reminders) {
+        completed = std::move(reminders);
+        answered = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return answered.load(); }));
+    auto completedTitles = titles(completed);
+    std::sort(completedTitles.begin(), completedTitles.end());
+    EXPECT_EQ(completedTitles, (std::vector<std::string> { CALENDAR_SETTINGS_REMINDER_TITLE, "Done already" }));
+
     for (const auto& test : std::vector<Case> {
              { "a smart list covers every list", dataSource()->customCalendars()[2], 3 },
              { "two identifiers joined by a comma", both, 3 },
              { "no list at all", nullptr, 3 },
              // A deleted list's wrapper must not reach every list's reminders (Select All and Delete).
              { "an identifier that names no list", gone, 0 },
+             { "a list without an identifier", unnamed, 0 },
          }) {
         EXPECT_EQ(list(test.calendar).size(), test.expected) << test.what;
     }
+}
+
+// Released, as a process's data source is when the process ends, the data source reads the store no
+// more: a listing asked for later (a counter's refresh, a screen's) answers at once with nothing.
+TEST_F(DataSourceTest, AReleasedDataSourceListsNothingMore)
+{
+    addReminder(makeList("Chores"), "Sweep");
+    auto released = make<KPRemindersDataSourceImpl>();
+    std::atomic<int> answers { 0 };
+    std::atomic<size_t> listed { 0 };
+    auto count = [&](KPReminders reminders) {
+        listed = reminders.size();
+        ++answers;
+    };
+    released->listReminders(count, true, false);
+    ASSERT_TRUE(waitUntil([&] { return answers.load() == 1; }));
+    EXPECT_EQ(listed.load(), 1u);
+    released->releaseResources();
+    released->listReminders(count, true, false);
+    EXPECT_EQ(answers.load(), 2) << "at once";
+    EXPECT_EQ(listed.load(), 0u);
 }
 
 TEST_F(DataSourceTest, CalendarTypesAndSmartLists)

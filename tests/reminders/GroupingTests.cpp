@@ -186,6 +186,19 @@ TEST_F(GroupingTest, TodayGroupsNearbyDueTodayAndOverdue)
     auto model = grouping(smart("today"), 1);
     EXPECT_EQ(groupTitles(*model), (std::vector<std::string> { "Due Today" })) << "an empty list";
 
+    // A place far from the device makes no reminder near: due today, it is due today.
+    placeDeviceAt(52.52, 13.405);
+    auto far = KPLocation::locationWithLatitude(52.62, 13.405, Value(), 0);
+    far->setNotifyWhenArrive(true);
+    auto away = addReminder(home, "Far away", [&](KPReminder& r) {
+        r.addAlarm(KPReminderImpl::alarmForLocation(*far));
+        r.setDueDateComponents(dayFromToday(0));
+    });
+    model = grouping(smart("today"), 1);
+    EXPECT_EQ(groupTitles(*model), (std::vector<std::string> { "Due Today" }));
+    EXPECT_EQ(rows(*model), (std::vector<std::vector<std::string>> { { "Far away" } }));
+    ASSERT_TRUE(dataSource()->deleteReminder(*away, nullptr));
+
     Date now = Clock::now();
     addReminder(home, "At eight", [&](KPReminder& r) { r.setDueDateComponents(ItemDateComponents::fromDate(NSDateExtended::incHour(now, -2), "UTC", true)); });
     addReminder(home, "At nine", [&](KPReminder& r) { r.setDueDateComponents(ItemDateComponents::fromDate(NSDateExtended::incHour(now, -1), "UTC", true)); });
@@ -194,7 +207,6 @@ TEST_F(GroupingTest, TodayGroupsNearbyDueTodayAndOverdue)
     EXPECT_EQ(groupTitles(*model), (std::vector<std::string> { "Due Today", "Overdue" }));
     EXPECT_EQ(rows(*model), (std::vector<std::vector<std::string>> { { "At eight", "At nine" }, { "Yesterday" } }));
 
-    placeDeviceAt(52.52, 13.405);
     auto here = KPLocation::locationWithLatitude(52.5201, 13.405, Value(), 0);
     here->setName("Corner");
     here->setNotifyWhenArrive(true);

@@ -4,6 +4,7 @@
 #include "calendar/ItemDateComponents.h"
 #include "reminders/KPReminderImpl.h"
 #include "utilities/KPLocation.h"
+#include <algorithm>
 #include <fstream>
 
 using namespace Orvex;
@@ -66,6 +67,50 @@ TEST_F(InteropTest, WrittenHereReadByICalendarAndTodoman)
     EXPECT_EQ(open.find("Buy milk"), std::string::npos) << "completed";
     std::string all = todoman("--porcelain list --status ANY");
     EXPECT_NE(all.find("\"summary\": \"Buy milk\""), std::string::npos) << all;
+}
+
+// Alarms that another program wrote (a place's alarm as RFC 9074 writes it, a timed one) stay as it
+// wrote them through the manager's changes; through a template and back the place keeps its radius.
+TEST_F(InteropTest, AnotherProgramsAlarmsLastThroughChanges)
+{
+    auto home = makeList("Home");
+    writeForeignFile(*home, "FOREIGN-ALARMS",
+        "DTSTAMP:20260101T000000Z\r\nSUMMARY:Water the plants\r\n"
+        "BEGIN:VALARM\r\nUID:AT-HOME\r\nACTION:DISPLAY\r\nDESCRIPTION:At home\r\n"
+        "TRIGGER;VALUE=DATE-TIME:19760401T005545Z\r\nPROXIMITY:ARRIVE\r\nX-OTHER-ALARM:kept\r\n"
+        "BEGIN:VLOCATION\r\nUID:HOME-PLACE\r\nNAME:Home\r\nURL:geo:52.52,13.405;u=80\r\nX-OTHER-PLACE:kept\r\n"
+        "END:VLOCATION\r\nEND:VALARM\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Soon\r\nTRIGGER:-PT15M\r\nX-OTHER-TIMED:kept\r\nEND:VALARM\r\n");
+    auto plants = dataSource()->reminderByCalendarItemIdentifier("FOREIGN-ALARMS");
+    ASSERT_TRUE(plants);
+    ASSERT_EQ(plants->alarms().size(), 2u);
+    EXPECT_EQ(plants->locationAlarmsAsString(), "Entering: Home");
+    plants->setTitle("Water all the plants");
+    plants->setFlagged(true);
+    ASSERT_TRUE(dataSource()->saveReminder(*plants, nullptr));
+    std::string text = fileText(*plants);
+    for (const char* kept : { "X-OTHER-ALARM:kept", "X-OTHER-PLACE:kept", "X-OTHER-TIMED:kept", "UID:HOME-PLACE", ";u=80" })
+        EXPECT_NE(text.find(kept), std::string::npos) << kept << "\n" << text;
+    auto fields = readWithICalendar(fileOf(*plants));
+    EXPECT_EQ(std::count(fields.begin(), fields.end(), "proximity\tARRIVE"), 1) << ::testing::PrintToString(fields);
+    EXPECT_EQ(std::count(fields.begin(), fields.end(), "alarm\toffset -900"), 1);
+    EXPECT_EQ(reread(*plants)->alarms().size(), 2u) << "the block's copy of the place is not added again";
+
+    // Each step read afresh, as copies of templates are.
+    auto packing = makeList("Packing", true);
+    auto moving = reread(*plants);
+    moving->setCalendar(packing);
+    ASSERT_TRUE(dataSource()->saveReminder(*moving, nullptr));
+    auto inTemplate = reread(*plants);
+    ASSERT_EQ(inTemplate->alarms().size(), 1u) << "a template keeps the place only";
+    inTemplate->setCalendar(home);
+    ASSERT_TRUE(dataSource()->saveReminder(*inTemplate, nullptr));
+    auto back = reread(*plants);
+    ASSERT_EQ(back->alarms().size(), 1u);
+    ASSERT_TRUE(back->alarms()[0].structuredLocation);
+    EXPECT_EQ(back->alarms()[0].structuredLocation->radius, 80);
+    EXPECT_EQ(back->alarms()[0].proximity, CalendarAlarm::Proximity::Enter);
+    EXPECT_NE(fileText(*back).find(";u=80"), std::string::npos) << fileText(*back);
 }
 
 TEST_F(InteropTest, WrittenByTodomanReadHere)

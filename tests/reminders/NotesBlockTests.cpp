@@ -5,8 +5,10 @@
 #include "model/KPAction.h"
 #include "model/KPActionIcon.h"
 #include "reminders/KPReminderImpl.h"
+#include "reminders/KPReminderNotesBlock.h"
 #include "reminders/KPRemindersConstants.h"
 #include "runtime/Array.h"
+#include "runtime/Clock.h"
 #include "runtime/Dictionary.h"
 #include "utilities/KPLocation.h"
 #include "utilities/KPReminderValueHolder.h"
@@ -127,6 +129,32 @@ TEST_F(NotesBlockTest, ActionsFromNotesAreImportedUnlessThisMachineSignedThem)
     EXPECT_TRUE(hostile->action()->uid().startsWith("reminder:"));
 }
 
+// A version of the action written under a later clock (this machine's before it was set back, or
+// another device's ahead) is newest only until the action changes here: what this process writes wins.
+TEST_F(NotesBlockTest, AChangeOfTheActionHereWinsOverALaterClock)
+{
+    KPReminderNotesBlock::Written ahead;
+    ahead.action = action("reminder:4A7D2C19-8E3B-4F6A-9D15-7C2E8B4F1A03", "Water");
+    ahead.actionTimestamp = Clock::now().timeIntervalSince1970() + 3600;
+    auto reminder = withRawNotes(KPReminderNotesBlock::compose(String(), ahead));
+    ASSERT_TRUE(reminder->action());
+    RefPtr<KPAction> edited = reminder->action()->cloneWithUID(reminder->action()->uid());
+    edited->setName("Water twice");
+    reminder->setAction(edited);
+    ASSERT_TRUE(reminder->action());
+    EXPECT_EQ(reminder->action()->name(), "Water twice");
+    reminder->setFlagged(true);
+    ASSERT_TRUE(dataSource()->saveReminder(*reminder, nullptr));
+    auto written = KPReminderNotesBlock::read(rawNotes(*reminder));
+    ASSERT_TRUE(written.action);
+    EXPECT_EQ(written.action->name(), "Water twice") << "a later rewrite keeps the change";
+    EXPECT_GT(written.actionTimestamp, ahead.actionTimestamp);
+    auto read = reread(*reminder);
+    ASSERT_TRUE(read->action());
+    EXPECT_EQ(read->action()->name(), "Water twice");
+    EXPECT_FALSE(read->action()->promptToLaunch()) << "still signed by this machine";
+}
+
 TEST_F(NotesBlockTest, TheActionsVariablesStayOnThisMachine)
 {
     auto watering = action("reminder:0B6C3F36-2D55-4E46-A9E9-0E8E4E4B1A77", "Water");
@@ -184,6 +212,13 @@ TEST_F(NotesBlockTest, ALocationAlarmIsReadFromTheBlockOnlyForTemplates)
     read->setTitle("Water the plants");
     ASSERT_TRUE(dataSource()->saveReminder(*read, nullptr));
     EXPECT_EQ(reread(*reminder)->alarms().size(), 1u) << "not added twice";
+    // Removed by another program, the place stays removed when the reminder moves into a template.
+    auto item = store()->calendarItem(reminder->calendarItemIdentifier());
+    item->setAlarms({});
+    ASSERT_TRUE(store()->save(*item));
+    auto moved = reread(*reminder);
+    moved->setCalendar(makeList("Trips", true));
+    EXPECT_TRUE(moved->alarms().empty());
 
     auto packing = makeList("Packing", true);
     auto kept = addReminder(packing, "Passport", [&](KPReminder& r) {

@@ -2,8 +2,12 @@
 
 #include "calendar/CalendarReminder.h"
 #include "calendar/EventCalendar.h"
+#include "engine/KPTasks.h"
 #include "model/KPAction.h"
+#include "model/KPActionDataSource.h"
 #include "model/KPActionIcon.h"
+#include "model/KPSchedule.h"
+#include "notify/NotificationCenter.h"
 #include "reminders/KPCalendarImpl.h"
 #include "reminders/KPReminderDates.h"
 #include "reminders/KPReminderImpl.h"
@@ -11,8 +15,10 @@
 #include "runtime/Clock.h"
 #include "runtime/Dictionary.h"
 #include "support/VirtualClock.h"
+#include "tasks/personal/KPTask_CreateCalendarFromTemplate.h"
 #include "utilities/KPLocation.h"
 #include "utilities/NSDateExtended.h"
+#include "utilities/NSStringExtended.h"
 #include <atomic>
 
 using namespace Orvex;
@@ -171,6 +177,79 @@ TEST_F(TemplatesTest, EveryListGetsOneSettingsReminderTheOldestWins)
     EXPECT_TRUE(kept[0]->notes().startsWith("PLEASE DO NOT REMOVE OR ALTER THIS!!!"));
     EXPECT_EQ(fresh->calendars().front()->title(), "Home") << "display order 7 against 1000000";
     fresh->releaseResources();
+}
+
+// A list's identity is its settings reminder's: one reopened elsewhere still gives it, one deleted
+// elsewhere is replaced and an older one arriving from another device wins, and each time the list's
+// hidden action follows with its schedule.
+TEST_F(TemplatesTest, AListsHiddenActionFollowsItsIdentity)
+{
+    auto packing = makeList("Packing", true);
+    packing->setSchedule(KPSchedule::newSchedule(KPSchedule::Daily));
+    auto actions = KPActionDataSource::dataSource();
+    auto hiddenAction = [&](const String& identity) {
+        return RefPtr<KPAction>(dynamic_cast<KPAction*>(actions->actionByUID(String(CALENDAR_ACTION_UID_PREFIX) + identity).get()));
+    };
+    auto settingsItem = [&](const String& identity) { return RefPtr<CalendarItem>(store()->calendarItem(identity)); };
+    // What a process started afresh makes of the store.
+    auto restart = [&] {
+        auto fresh = make<KPRemindersDataSourceImpl>();
+        fresh->prepare({});
+        auto templates = fresh->calendarsForCalendarType(KPCalendarTypeTemplate);
+        String identity = templates && templates->size() == 1 ? templates->front()->calendarExternalIdentifier() : String();
+        fresh->releaseResources();
+        return identity;
+    };
+    String first = packing->calendarExternalIdentifier();
+    ASSERT_TRUE(hiddenAction(first));
+
+    auto reopened = settingsItem(first);
+    static_cast<CalendarReminder&>(*reopened).setCompleted(false);
+    ASSERT_TRUE(store()->save(*reopened));
+    EXPECT_EQ(restart(), first);
+    EXPECT_TRUE(static_cast<CalendarReminder&>(*settingsItem(first)).isCompleted()) << "completed again";
+
+    ASSERT_TRUE(store()->remove(*settingsItem(first)));
+    String second = restart();
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(hiddenAction(first));
+    RefPtr<KPAction> moved = hiddenAction(second);
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(moved->schedule());
+    auto* create = moved->workflows()->at(0).as<KPTasks>()->tasks()->at(0).as<KPTask_CreateCalendarFromTemplate>();
+    ASSERT_TRUE(create);
+    EXPECT_EQ(NSStringExtended::tokenValue(create->templateIdentifier()), second) << "the create task names the template anew";
+
+    writeForeignFile(*packing, "OLDER-SETTINGS",
+        "SUMMARY:$$$ com.61lanterns.orvex.calendarSettings $$$\r\nSTATUS:COMPLETED\r\nCOMPLETED:20200101T000000Z\r\n"
+        "CREATED:20200101T000000Z\r\nDESCRIPTION:PLEASE DO NOT REMOVE OR ALTER THIS!!!\r\n");
+    EXPECT_EQ(restart(), "OLDER-SETTINGS");
+    EXPECT_FALSE(hiddenAction(second));
+    ASSERT_TRUE(hiddenAction("OLDER-SETTINGS"));
+    EXPECT_TRUE(hiddenAction("OLDER-SETTINGS")->schedule());
+}
+
+// A new list is in the store before its reminders; when they cannot be saved, no list is reported
+// made, and the store's reason is given.
+TEST_F(TemplatesTest, AListFromATemplateIsSavedFirstAndFailsOnTheStoresErrors)
+{
+    auto packing = makeList("Packing", true);
+    addReminder(packing, "Passport");
+    std::optional<size_t> remindersWhenSaved;
+    NotificationObserver observer = NotificationCenter::defaultCenter().addObserver(NOTIFICATION_CALENDAR_CHANGED, [&](const Notification& notification) {
+        auto list = notification.object().asRef<KPCalendar>();
+        if (!list || list->isTemplate() || remindersWhenSaved)
+            return;
+        remindersWhenSaved = dataSource()->remindersForCalendar(list, false, false).size();
+        // Another program removes the list at once.
+        ASSERT_TRUE(store()->removeCalendar(*static_cast<KPCalendarImpl&>(*list).calendar()));
+    });
+    String error;
+    EXPECT_FALSE(createFromTemplate(packing, false, &error));
+    ASSERT_TRUE(remindersWhenSaved);
+    EXPECT_EQ(*remindersWhenSaved, 0u) << "the list was saved before its reminders";
+    EXPECT_NE(error.utf8().find("has not been saved"), std::string::npos) << error.utf8();
 }
 
 TEST_F(TemplatesTest, AListFromATemplateComesAfterTheListsWithItsReminders)

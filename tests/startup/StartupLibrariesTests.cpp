@@ -9,6 +9,7 @@
 #include "image/ImageCodec.h"
 #include "location/GeoClueLocationSource.h"
 #include "location/ReplayLocationSource.h"
+#include "modules/SystemLibrary.h"
 #include "net/URL.h"
 #include "net/URLLoader.h"
 #include "net/WiFiConfiguration.h"
@@ -123,6 +124,23 @@ TEST(StartupLibraries, CommandsMapNoLibraryTheyDoNotUse)
         for (const std::string& heavy : heavyLibraries())
             EXPECT_FALSE(contains(heavy)) << heavy << " is mapped";
     }
+}
+
+// A library preloaded into `orvex` comes before the host library's own dependencies, as it does before
+// those of any program: the launcher binds the host library's tree to its own definitions first only
+// when nothing was loaded at start that could stand in for them.
+TEST(StartupLibraries, APreloadedLibraryStillStandsInForTheHostLibrarysCalls)
+{
+    OrvexTest::TemporaryDirectory home;
+    std::filesystem::path calls = home.path() / "calls.txt";
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY ORVEX_HOME=" + shellQuoted(home.path().string())
+        + " ORVEX_INTERPOSER_FILE=" + shellQuoted(calls.string()) + " LD_PRELOAD=" + shellQuoted(ORVEX_PRELOADED_INTERPOSER)
+        + " " + shellQuoted(ORVEX_HOST_PROGRAM) + " list 2>&1; echo exit=$?";
+    std::string output = OrvexTest::commandOutput(command);
+    EXPECT_NE(output.find("squares"), std::string::npos) << output;
+    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    EXPECT_NE(OrvexTest::readFile(calls).find("group.61lanterns.orvex.actionDataSource.sqlite"), std::string::npos)
+        << "the store was opened past the preloaded library";
 }
 
 // Without the modules every feature that needs one says so where it is used, and the rest works. The
@@ -256,6 +274,28 @@ TEST(StartupLibraries, MissingModulesAreNamedWhereTheyAreNeeded)
     SoundPlayer::shared().waitUntilIdle();
 
     EXPECT_EQ(OrvexTest::readFile("/proc/self/maps").find("liborvex-"), std::string::npos);
+}
+
+// A system library opened at first use that is missing, or lacks a function, fails with the reason.
+TEST(StartupLibraries, AMissingSystemLibraryIsNamedWithTheReason)
+{
+    SystemLibrary missing("liborvex-no-such-library.so.0", "Test features");
+    void (*function)() = nullptr;
+    missing.bind("orvex_nothing", function);
+    EXPECT_FALSE(function);
+    String reason = missing.finish();
+    EXPECT_TRUE(reason.utf8().starts_with(
+        "Test features need liborvex-no-such-library.so.0, which cannot be loaded: liborvex-no-such-library.so.0"))
+        << reason.utf8();
+
+    SystemLibrary present("libc.so.6", "Test features");
+    size_t (*length)(const char*) = nullptr;
+    present.bind("strlen", length);
+    ASSERT_TRUE(length);
+    EXPECT_EQ(length("four"), 4u);
+    EXPECT_TRUE(present.finish().isNull());
+    present.bind("orvex_nothing", function);
+    EXPECT_EQ(present.finish(), "Test features need libc.so.6, which lacks orvex_nothing.");
 }
 
 // A file of the module's name that is no module of ours is refused with the reason, not called.

@@ -3,6 +3,9 @@
 #include "crypto/UUID.h"
 #include "defaults/UserDefaults.h"
 #include "fs/Paths.h"
+#include "model/KPActionBase.h"
+#include "model/KPActionDataSource.h"
+#include "model/KPActionFolder.h"
 #include "model/KPJSONSerializer.h"
 #include "runtime/Array.h"
 #include "runtime/Data.h"
@@ -10,12 +13,14 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TerminalRun.h"
 #include "support/TestSupport.h"
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <csignal>
 #include <fcntl.h>
 #include <regex>
@@ -618,4 +623,132 @@ TEST_F(HostCommands, ALaunchedActionsReplyResumesTheRunInTheSameCommand)
     EXPECT_EQ(ran.status, 0) << ran.output;
     EXPECT_NE(ran.output.find("Perform time for 'callee' action"), std::string::npos) << ran.output;
     EXPECT_NE(ran.output.find("\n42"), std::string::npos) << "the task after the launch ran: " << ran.output;
+}
+
+// Actions imported one after another onto a fresh root (its samples fill the first slots) each take a
+// place of their own on the grid: an imported action keeps its slot while it is free and else takes the
+// first free one from there, whether it comes alone or with others in one file.
+TEST_F(HostCommands, ImportedActionsTakeFreeSlots)
+{
+    auto action = [](const char* shortUID, const char* slot) {
+        std::string text = actionWith(shortUID, R"({"$class$":"KPTask_Evaluate","defaultValue":"1"})");
+        return slot ? text.insert(1, std::string(R"("slot":)") + slot + ",") : text;
+    };
+    struct Import {
+        const char* file;
+        std::string contents;
+    } imports[] = {
+        { "first.action", action("first", nullptr) },
+        { "second.action", action("second", "0") },
+        { "pair.actions", "[" + action("pairone", "1") + "," + action("pairtwo", "1") + "]" },
+        { "far.action", action("far", "40") },
+        { "clash.action", action("clash", "40") },
+    };
+    for (const auto& import : imports) {
+        fs::path file = scratch() / import.file;
+        std::ofstream(file) << import.contents;
+        Outcome imported = run({ "import", file.string() });
+        ASSERT_EQ(imported.status, 0) << import.file << ": " << imported.err;
+    }
+
+    OrvexTest::ScopedEnvironment environment("ORVEX_HOME", home().c_str());
+    auto suite = UserDefaults::suite("group.61lanterns.orvex.actionDataSource");
+    ASSERT_TRUE(suite);
+    auto index = KPJSONSerializer().deSerializeFromNSData(suite->dataForKey("actionDataSource_index").get(), true).asRef<Array>();
+    ASSERT_TRUE(index);
+    std::map<int64_t, std::string> bySlot;
+    std::map<std::string, int64_t> slotOf;
+    for (const Value& element : *index) {
+        auto* entry = element.as<Dictionary>();
+        ASSERT_TRUE(entry);
+        int64_t slot = entry->get("actionSlot").intValue();
+        std::string name = entry->get("actionShortUID").string().utf8();
+        EXPECT_TRUE(bySlot.emplace(slot, name).second) << name << " shares slot " << slot << " with " << bySlot[slot];
+        slotOf[name] = slot;
+    }
+    size_t samples = index->count() - std::size(imports) - 1;
+    ASSERT_GT(samples, 0u) << "a fresh root holds the samples";
+    EXPECT_EQ(slotOf["first"], int64_t(samples)) << "the first slot after the samples";
+    EXPECT_EQ(slotOf["second"], int64_t(samples) + 1);
+    EXPECT_EQ(slotOf["pairone"], int64_t(samples) + 2);
+    EXPECT_EQ(slotOf["pairtwo"], int64_t(samples) + 3);
+    EXPECT_EQ(slotOf["far"], 40) << "a free slot of its own is kept";
+    EXPECT_EQ(slotOf["clash"], 41);
+}
+
+// The listing names each entry as loading its record would: names read straight from the record, the
+// ones only loading can give (a macro, a stored text that reads as another kind of value, a record that
+// does not load) and folders with their children.
+TEST_F(HostCommands, TheListingNamesEveryEntryAsItsLoadedAction)
+{
+    struct Record {
+        const char* shortUID;
+        std::string json;
+    };
+    auto action = [](const std::string& uid, const std::string& name) {
+        return R"({"$class$":"KPAction","uid":")" + uid + R"(",)" + name
+            + R"("actionContext":{"$class$":"KPLocalActionContext","variables":{"a:who":"Ann"}},)"
+              R"("runtimeTasks":{"$class$":"KPTasks","tasks":[]}})";
+    };
+    const std::vector<std::pair<std::string, Record>> records = {
+        { "7A000000-0000-4000-8000-000000000001", { "plain", action("7A000000-0000-4000-8000-000000000001", R"("name":"Plain \u00e9 \"quoted\"",)") } },
+        { "7A000000-0000-4000-8000-000000000002", { "macro", action("7A000000-0000-4000-8000-000000000002", R"j("name":"Hello $(a:who)",)j") } },
+        { "7A000000-0000-4000-8000-000000000003", { "datelike", action("7A000000-0000-4000-8000-000000000003", R"j("name":"NSDate(0)",)j") } },
+        { "7A000000-0000-4000-8000-000000000004", { "number", action("7A000000-0000-4000-8000-000000000004", R"("name":12,)") } },
+        { "7A000000-0000-4000-8000-000000000005", { "unnamed", action("7A000000-0000-4000-8000-000000000005", "") } },
+        { "7A000000-0000-4000-8000-000000000006", { "damaged", action("7A000000-0000-4000-8000-000000000006", R"("name":"Cut",)").substr(0, 60) } },
+        { "7A000000-0000-4000-8000-000000000007", { "opaque", R"({"$class$":"KPNoSuchClass","name":"Unknown"})" } },
+        { "7A000000-0000-4000-8000-000000000008", { "folder", R"j({"$class$":"KPActionFolder","uid":"7A000000-0000-4000-8000-000000000008","name":"Tools $(x)"})j" } },
+        { "7A000000-0000-4000-8000-000000000009", { "inner", action("7A000000-0000-4000-8000-000000000009", R"("name":"Inside",)") } },
+        { "7A000000-0000-4000-8000-00000000000A", { "missing", "" } },
+    };
+    std::string index = "[";
+    std::string children;
+    int slot = 0;
+    for (const auto& [uid, record] : records) {
+        std::string entry = R"({"$class$":"KPActionEntry","actionUID":")" + uid + R"(","actionShortUID":")" + record.shortUID
+            + R"(","actionSlot":)" + std::to_string(slot++);
+        if (std::string(record.shortUID) == "inner") {
+            children = entry + "}";
+            continue;
+        }
+        if (std::string(record.shortUID) == "folder")
+            entry += R"(,"actionEntries":[CHILDREN])";
+        index += (index.size() > 1 ? "," : "") + entry + "}";
+    }
+    index += "]";
+    index.replace(index.find("CHILDREN"), 8, children);
+    std::map<std::string, std::string> expected;
+    {
+        OrvexTest::ScopedEnvironment environment("ORVEX_HOME", home().c_str());
+        auto suite = UserDefaults::suite("group.61lanterns.orvex.actionDataSource");
+        for (const auto& [uid, record] : records) {
+            if (record.json.empty())
+                continue;
+            auto data = Data::create(std::string_view(record.json));
+            ASSERT_TRUE(suite->setObject(data, String(uid)));
+            // What loading the record gives, as a store does when it is asked for the action.
+            auto loaded = KPActionDataSource::loadActionsFromData(data.get());
+            auto* object = loaded && loaded->count() ? loaded->first().as<KPActionBase>() : nullptr;
+            std::string name = object ? object->displayName().utf8() : "(record missing)";
+            if (dynamic_cast<KPActionFolder*>(object))
+                name += "/";
+            expected[record.shortUID] = name;
+        }
+        expected["missing"] = "(record missing)";
+        ASSERT_TRUE(suite->setObject(Data::create(std::string_view(index)), "actionDataSource_index"));
+    }
+    // The cases that only loading resolves, as loading resolves them.
+    EXPECT_EQ(expected["macro"], "Hello Ann");
+    EXPECT_EQ(expected["plain"], "Plain \xC3\xA9 \"quoted\"");
+    EXPECT_EQ(expected["damaged"], "(record missing)");
+
+    Outcome listed = run({ "list" });
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    for (const auto& [uid, record] : records) {
+        std::string indent = std::string(record.shortUID) == "inner" ? "  " : "";
+        char line[256];
+        std::snprintf(line, sizeof line, "%s%-14s %s  %s\n", indent.c_str(), record.shortUID, uid.c_str(), expected[record.shortUID].c_str());
+        EXPECT_NE(("\n" + listed.out).find(std::string("\n") + line), std::string::npos) << line << "in\n" << listed.out;
+    }
 }

@@ -78,6 +78,21 @@ RefPtr<Image> storedGolden(const std::string& folder, const std::string& name)
     return stored ? ImageCodec::decode(std::span<const uint8_t>(stored->bytes(), stored->length())) : nullptr;
 }
 
+namespace {
+
+void expectMatchesStoredGolden(const Image& image, const std::string& folder, const std::string& name)
+{
+    RefPtr<Image> golden = storedGolden(folder, name);
+    ASSERT_TRUE(golden) << "no golden image " << goldenPath(folder, name).utf8() << ": run scripts/update-golden";
+    ASSERT_EQ(golden->pixelWidth(), image.pixelWidth());
+    ASSERT_EQ(golden->pixelHeight(), image.pixelHeight());
+    GoldenDifference difference = compareWithGolden(image, *golden);
+    EXPECT_TRUE(difference.matches()) << name << ": " << difference.changed << " pixels changed and "
+                                      << difference.antiAliased << " anti-aliased differently, of " << difference.total;
+}
+
+} // namespace
+
 void expectMatchesGolden(Window& window, const std::string& folder, const std::string& name)
 {
     RefPtr<Image> image = renderForGolden(window);
@@ -86,13 +101,18 @@ void expectMatchesGolden(Window& window, const std::string& folder, const std::s
         ASSERT_TRUE(window.writePNG(goldenPath(folder, name), 2));
         return;
     }
-    RefPtr<Image> golden = storedGolden(folder, name);
-    ASSERT_TRUE(golden) << "no golden image " << goldenPath(folder, name).utf8() << ": run scripts/update-golden";
-    ASSERT_EQ(golden->pixelWidth(), image->pixelWidth());
-    ASSERT_EQ(golden->pixelHeight(), image->pixelHeight());
-    GoldenDifference difference = compareWithGolden(*image, *golden);
-    EXPECT_TRUE(difference.matches()) << name << ": " << difference.changed << " pixels changed and " << difference.antiAliased
-                                      << " anti-aliased differently, of " << difference.total;
+    expectMatchesStoredGolden(*image, folder, name);
+}
+
+void expectImageMatchesGolden(const Image& image, const std::string& folder, const std::string& name)
+{
+    if (std::getenv("ORVEX_UPDATE_GOLDEN")) {
+        RefPtr<Data> png = ImageCodec::encodePNG(image);
+        ASSERT_TRUE(png);
+        ASSERT_TRUE(FileSystem::writeAtomically(goldenPath(folder, name), png->span()));
+        return;
+    }
+    expectMatchesStoredGolden(image, folder, name);
 }
 
 } // namespace OrvexTest

@@ -34,5 +34,7 @@ Orvex::RefPtr<Orvex::Image> storedGolden(const std::string& folder, const std::s
 // Compares the window, rendered at scale 2, with its stored golden image.
 // ORVEX_UPDATE_GOLDEN=1 (scripts/update-golden) writes the image instead.
 void expectMatchesGolden(Orvex::Window&, const std::string& folder, const std::string& name);
+// The same for an image drawn elsewhere (a program's PNG, drawn at scale 2).
+void expectImageMatchesGolden(const Orvex::Image&, const std::string& folder, const std::string& name);
 
 } // namespace OrvexTest

@@ -280,4 +280,60 @@ TEST_F(CollectionViewTest, ContextMenusComeFromTheDelegateAndCommitAfterwards)
     EXPECT_TRUE(menus.performed.empty()) << "completions wait for the main loop";
     drain();
     EXPECT_EQ(menus.performed, std::vector<size_t> { 1 });
+
+    // In multiple selection a press on a selected item is a press on the whole selection, for which a
+    // delegate answering single items only has no menu; a press beside the selection is one on its item.
+    view->setAllowsMultipleSelection(true);
+    view->selectItemAtIndexPath(IndexPath { 0, 0 }, false, CollectionView::ScrollPosition::None);
+    view->selectItemAtIndexPath(IndexPath { 0, 2 }, false, CollectionView::ScrollPosition::None);
+    EXPECT_FALSE(view->contextMenuConfigurationAtPoint({ 250, 50 }));
+    EXPECT_TRUE(view->contextMenuConfigurationAtPoint({ 150, 50 }));
+}
+
+namespace {
+
+// Answers menus for several items, recording the items of each press.
+class SelectionMenus final : public CollectionViewDataSource, public CollectionViewDelegate {
+public:
+    size_t numberOfItemsInSection(CollectionView&, size_t) override { return 4; }
+    RefPtr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& view, IndexPath path) override
+    {
+        return view.dequeueReusableCellWithReuseIdentifier("actionCell", path);
+    }
+    RefPtr<ContextMenuConfiguration> contextMenuConfigurationForItemsAtIndexPaths(
+        CollectionView&, const std::vector<IndexPath>& paths, Point) override
+    {
+        std::vector<size_t> items;
+        for (const auto& path : paths)
+            items.push_back(path.row);
+        pressed.push_back(items);
+        return paths.empty() ? nullptr : make<ContextMenuConfiguration>();
+    }
+
+    std::vector<std::vector<size_t>> pressed;
+};
+
+} // namespace
+
+TEST_F(CollectionViewTest, AMenuOverASelectedItemCoversTheWholeSelection)
+{
+    SelectionMenus menus;
+    auto flow = make<CollectionViewFlowLayout>();
+    flow->setItemSize({ 100, 100 });
+    flow->setMinimumInteritemSpacing(0);
+    auto view = make<CollectionView>(Rect { {}, { 400, 200 } }, flow);
+    view->registerCell("actionCell", [] { return make<CollectionViewCell>(); });
+    view->setDataSource(&menus);
+    view->setDelegate(&menus);
+    view->setAllowsMultipleSelection(true);
+    for (size_t item : { 0, 1, 3 })
+        view->selectItemAtIndexPath(IndexPath { 0, item }, false, CollectionView::ScrollPosition::None);
+    EXPECT_TRUE(view->contextMenuConfigurationAtPoint({ 150, 50 }));
+    EXPECT_TRUE(view->contextMenuConfigurationAtPoint({ 250, 50 }));
+    EXPECT_FALSE(view->contextMenuConfigurationAtPoint({ 150, 150 })) << "no item there";
+    view->setAllowsMultipleSelection(false);
+    view->selectItemAtIndexPath(IndexPath { 0, 1 }, false, CollectionView::ScrollPosition::None);
+    view->contextMenuConfigurationAtPoint({ 150, 50 });
+    std::vector<std::vector<size_t>> expected { { 1, 0, 3 }, { 2 }, {}, { 1 } };
+    EXPECT_EQ(menus.pressed, expected) << "the pressed item first, then the rest of the selection";
 }

@@ -315,6 +315,44 @@ TEST(ViewTest, ARotationAnimationTurnsTheViewWhileItRuns)
     EXPECT_EQ(above(), (PixelRGBA { 255, 255, 255, 255 }));
 }
 
+// A translation draws the view away from its place while it plays, several under different keys adding
+// up; one that begins later holds its first value until then. The view's frame stays where it is.
+TEST(ViewTest, TranslationsMoveTheDrawnViewWhileTheyRun)
+{
+    VirtualClock clock(Date(800000000));
+    auto root = make<View>(Rect { {}, { 40, 40 } });
+    root->setBackgroundColor(Color::create(1, 1, 1));
+    auto square = make<View>(Rect { { 0, 0 }, { 10, 10 } });
+    square->setBackgroundColor(red());
+    root->addSubview(square);
+    auto redAt = [&](double x, double y) { return at(*root->snapshot(1), x, y) == PixelRGBA { 255, 0, 0, 255 }; };
+
+    LayerAnimation right;
+    right.keyPath = LayerAnimation::translationXKeyPath;
+    right.fromValue = 20;
+    right.toValue = 0;
+    right.duration = 1;
+    square->addAnimation(right, "right");
+    LayerAnimation down = right;
+    down.keyPath = LayerAnimation::translationYKeyPath;
+    down.beginTime = 1;
+    square->addAnimation(down, "down");
+    EXPECT_TRUE(redAt(25, 25)) << "20 points right and, waiting, 20 down";
+    EXPECT_FALSE(redAt(5, 5));
+    EXPECT_EQ(square->frame().origin, (Point { 0, 0 }));
+    Clock::advance(std::chrono::milliseconds(500));
+    EXPECT_TRUE(redAt(15, 25));
+    ASSERT_TRUE(square->presentationValue("right"));
+    EXPECT_DOUBLE_EQ(*square->presentationValue("right"), 10);
+    Clock::advance(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(redAt(5, 15)) << "the first played out, the second halfway";
+    EXPECT_FALSE(square->presentationValue("right"));
+    EXPECT_TRUE(root->hasAnimationsInFlight());
+    Clock::advance(std::chrono::milliseconds(500));
+    EXPECT_TRUE(redAt(5, 5));
+    EXPECT_FALSE(root->hasAnimationsInFlight());
+}
+
 TEST(ViewTest, SnapshotsAreWrittenAsPNGAtTheScreenScale)
 {
     Screen::setMainScale(3);
