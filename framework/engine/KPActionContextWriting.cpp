@@ -22,21 +22,30 @@ constexpr int maximumAttempts = 8;
 
 // The engine sets its own variables by name at every run ("$actionUID", "$uid", "$actionPerformType"):
 // the names a thread set last keep their compiled references, which are immutable and shared.
+thread_local bool t_recentNamesGone = false;
+
 RefPtr<KPVariableReference> compiledName(const String& name)
 {
     struct Recent {
         String name;
         RefPtr<KPVariableReference> reference;
     };
-    thread_local std::array<Recent, 8> recent;
-    thread_local size_t next = 0;
-    for (const auto& entry : recent) {
+    struct RecentNames {
+        std::array<Recent, 8> entries;
+        size_t next { 0 };
+        // What the thread's last destructors set is compiled afresh.
+        ~RecentNames() { t_recentNamesGone = true; }
+    };
+    if (t_recentNamesGone) [[unlikely]]
+        return KPVariableReference::compile(name);
+    thread_local RecentNames recent;
+    for (const auto& entry : recent.entries) {
         if (entry.reference && entry.name == name)
             return entry.reference;
     }
     auto reference = KPVariableReference::compile(name);
-    recent[next] = { name, reference };
-    next = (next + 1) % recent.size();
+    recent.entries[recent.next] = { name, reference };
+    recent.next = (recent.next + 1) % recent.entries.size();
     return reference;
 }
 

@@ -83,9 +83,36 @@ bool same(const std::string& kept, const char* current)
     return current ? kept == current : kept.empty();
 }
 
-const RootFolders& rootFolders()
+void resolve(RootFolders& folders)
 {
-    thread_local RootFolders folders;
+    folders.orvexHome = environment("ORVEX_HOME");
+    folders.xdgDataHome = environment("XDG_DATA_HOME");
+    folders.home = environment("HOME");
+    folders.root = resolveDataRoot(folders.orvexHome, folders.xdgDataHome);
+    folders.preferences = join(folders.root, "Preferences");
+    folders.application = join(join(folders.root, "Applications"), executableName());
+    folders.documents = join(folders.application, "Documents");
+    folders.resolved = true;
+}
+
+// Set when the thread's folders are gone (the thread is ending): what its last destructors ask is made
+// afresh. Trivially destroyed, so it outlives the folders.
+thread_local bool t_rootFoldersGone = false;
+
+struct RootFoldersHolder {
+    RootFolders folders;
+    ~RootFoldersHolder() { t_rootFoldersGone = true; }
+};
+
+template<typename Function> String withRootFolders(const Function& function)
+{
+    if (t_rootFoldersGone) [[unlikely]] {
+        RootFolders fresh;
+        resolve(fresh);
+        return function(fresh);
+    }
+    thread_local RootFoldersHolder holder;
+    RootFolders& folders = holder.folders;
     bool current = folders.resolved && same(folders.orvexHome, std::getenv("ORVEX_HOME"));
     // The other variables count only while the ones before them are unset or empty.
     if (current && folders.orvexHome.empty()) {
@@ -93,24 +120,16 @@ const RootFolders& rootFolders()
         if (current && (folders.xdgDataHome.empty() || folders.xdgDataHome.front() != '/'))
             current = same(folders.home, std::getenv("HOME"));
     }
-    if (!current) {
-        folders.orvexHome = environment("ORVEX_HOME");
-        folders.xdgDataHome = environment("XDG_DATA_HOME");
-        folders.home = environment("HOME");
-        folders.root = resolveDataRoot(folders.orvexHome, folders.xdgDataHome);
-        folders.preferences = join(folders.root, "Preferences");
-        folders.application = join(join(folders.root, "Applications"), executableName());
-        folders.documents = join(folders.application, "Documents");
-        folders.resolved = true;
-    }
-    return folders;
+    if (!current)
+        resolve(folders);
+    return function(folders);
 }
 
 } // namespace
 
 String dataRoot()
 {
-    return rootFolders().root;
+    return withRootFolders([](const RootFolders& folders) { return folders.root; });
 }
 
 String executableName()
@@ -137,12 +156,12 @@ String containerForGroup(const String& groupName)
 
 String preferencesFolder()
 {
-    return rootFolders().preferences;
+    return withRootFolders([](const RootFolders& folders) { return folders.preferences; });
 }
 
 String applicationFolder()
 {
-    return rootFolders().application;
+    return withRootFolders([](const RootFolders& folders) { return folders.application; });
 }
 
 String documentsFolder()
@@ -152,7 +171,7 @@ String documentsFolder()
 
 String documentsFolderPath()
 {
-    return rootFolders().documents;
+    return withRootFolders([](const RootFolders& folders) { return folders.documents; });
 }
 
 String resourcesFolder()
