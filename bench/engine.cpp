@@ -99,13 +99,18 @@ void BM_QueueAndRunOneTaskAction(benchmark::State& state)
     std::vector<double> latencies;
     latencies.reserve(size_t(state.max_iterations));
     double cpu = OrvexBench::cpuSeconds();
+    int64_t failed = 0;
+    int64_t stepsBefore = signal->steps;
     for (auto _ : state) {
         auto queued = std::chrono::steady_clock::now();
         performer->queueAction(action, nullptr, nullptr, signal);
-        signal->waitFor(++runs);
+        failed += signal->waitFor(++runs) != 0;
         latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - queued).count());
     }
     OrvexBench::reportCPUTime(state, cpu);
+    // Every run succeeded and performed its task.
+    if (failed || signal->steps - stepsBefore != runs)
+        state.SkipWithError("a run failed or missed its task");
     waitUntilIdle(*performer);
     performer->setActive(false);
     state.SetItemsProcessed(runs);
