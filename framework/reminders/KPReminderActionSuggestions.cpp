@@ -3,15 +3,15 @@
 #include "loop/RunLoop.h"
 #include "loop/Thread.h"
 #include "model/KPAction.h"
+#include "model/KPActionDirectory.h"
 #include "reminders/KPCalendar.h"
 #include "reminders/KPReminder.h"
 #include "reminders/KPReminderActionSuggestion.h"
 #include "reminders/KPReminderActionSuggestionsProvider_Contact.h"
 #include "reminders/KPReminderActionSuggestionsProvider_Title.h"
 #include "runtime/ClassBuilder.h"
-#include "runtime/WeakPtr.h"
 #include <algorithm>
-#include <iterator>
+#include <cstdlib>
 #include <unordered_set>
 
 using namespace Orvex;
@@ -39,7 +39,13 @@ String sortName(const KPReminderActionSuggestion& suggestion)
 
 RefPtr<KPReminderActionSuggestions> KPReminderActionSuggestions::actionSuggestions()
 {
-    static RefPtr<KPReminderActionSuggestions> shared = make<KPReminderActionSuggestions>();
+    // Over the process's catalogue, which the providers then hold: a computation never looks it up while
+    // the process tears it down.
+    static RefPtr<KPReminderActionSuggestions> shared = make<KPReminderActionSuggestions>(KPActionDirectory::actionDirectory());
+    // Registered once the engine is made, so that the exit waits for the computations under way before
+    // it destroys the engine and what was made before it, whoever still holds the engine then.
+    static std::once_flag exitHook;
+    std::call_once(exitHook, [] { std::atexit([] { shared->finishWorkers(); }); });
     return shared;
 }
 
@@ -60,26 +66,27 @@ KPReminderActionSuggestions::KPReminderActionSuggestions(RefPtr<KPActionDirector
 KPReminderActionSuggestions::~KPReminderActionSuggestions()
 {
     m_timer.invalidate();
-    std::vector<Worker> workers;
+    finishWorkers();
+}
+
+void KPReminderActionSuggestions::waitForComputations()
+{
+    std::vector<std::unique_ptr<Thread>> workers;
     {
         std::lock_guard lock(m_workersLock);
         workers.swap(m_workers);
     }
-    // Destroying a worker joins it: no computation outlives the engine.
+    // Destroying a worker joins it.
     workers.clear();
 }
 
-void KPReminderActionSuggestions::joinDoneWorkers()
+void KPReminderActionSuggestions::finishWorkers()
 {
-    std::vector<Worker> done;
     {
         std::lock_guard lock(m_workersLock);
-        auto finished = std::stable_partition(m_workers.begin(), m_workers.end(), [](const Worker& worker) { return !*worker.done; });
-        std::move(finished, m_workers.end(), std::back_inserter(done));
-        m_workers.erase(finished, m_workers.end());
+        m_finished = true;
     }
-    // Joined outside the lock: a thread that has handed its suggestions over only has to return.
-    done.clear();
+    waitForComputations();
 }
 
 void KPReminderActionSuggestions::reminderChanged(const RefPtr<KPReminder>& reminder, const String& title, const RefPtr<KPCalendar>& list)
@@ -93,19 +100,13 @@ void KPReminderActionSuggestions::reminderChanged(const RefPtr<KPReminder>& remi
 void KPReminderActionSuggestions::startDiscoverySuggestions(const RefPtr<KPReminder>& reminder, const String& title, const RefPtr<KPCalendar>& list)
 {
     m_timer = RunLoop::current().scheduleTimer(std::chrono::milliseconds(500), false, [this, reminder, title, list] {
-        joinDoneWorkers();
-        auto done = std::make_shared<std::atomic<bool>>(false);
         std::lock_guard lock(m_workersLock);
-        WeakPtr<KPReminderActionSuggestions> weakThis(this);
-        m_workers.push_back({ std::make_unique<Thread>("Reminder suggestions", [this, reminder, title, list, done, weakThis] {
+        if (m_finished)
+            return;
+        std::erase_if(m_workers, [](const std::unique_ptr<Thread>& worker) { return worker->isFinished(); });
+        m_workers.push_back(std::make_unique<Thread>("Reminder suggestions", [this, reminder, title, list] {
             fetchActionSuggestions(reminder, title, list);
-            *done = true;
-            // Joined on the main queue, so that no finished computation waits for the next one.
-            RunLoop::main().post([weakThis] {
-                if (RefPtr<KPReminderActionSuggestions> self = weakThis.strongRef())
-                    self->joinDoneWorkers();
-            });
-        }), done });
+        }));
     });
 }
 

@@ -2,7 +2,6 @@
 
 #include "loop/Timer.h"
 #include "reminders/KPReminderActionSuggestionsProvider.h"
-#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -52,21 +51,21 @@ public:
     void setMaxActionSuggestionsCount(uint32_t count) { m_maxActionSuggestionsCount = count; }
     // Not owned; a delegate that goes away sets none first (waiting for a delegate call under way).
     void setDelegate(KPReminderActionSuggestionsDelegate*);
+    // Waits for the computations under way.
+    void waitForComputations();
 
 private:
+    // Waits for the computations under way; none starts afterwards. The process's exit calls it on the
+    // process's engine, and destroying an engine does.
+    void finishWorkers();
+
     Orvex::Timer m_timer;
     mutable std::mutex m_providersLock;
     std::vector<Orvex::RefPtr<KPReminderActionSuggestionsProvider>> m_providers;
     std::atomic<uint32_t> m_maxActionSuggestionsCount { 10 };
     std::mutex m_delegateLock;
     KPReminderActionSuggestionsDelegate* m_delegate { nullptr };
-    // Each computation on a thread of its own, joined once it has handed its suggestions over.
-    struct Worker {
-        std::unique_ptr<Orvex::Thread> thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    void joinDoneWorkers();
-
     std::mutex m_workersLock;
-    std::vector<Worker> m_workers;
+    std::vector<std::unique_ptr<Orvex::Thread>> m_workers;
+    bool m_finished { false };
 };
