@@ -272,6 +272,12 @@ void KPRemindersViewController::viewDidDisappear(bool animated)
         m_reminderActionSuggestions->stopDiscoverySuggestions();
 }
 
+void KPRemindersViewController::viewDidUnload()
+{
+    KPTableViewEditor::viewDidUnload();
+    stopObserving();
+}
+
 void KPRemindersViewController::observeStore()
 {
     m_storeObservers.clear();
@@ -1749,9 +1755,12 @@ void KPRemindersViewController::actionRunEnded(KPRuntimeActionContext& context, 
 
 void KPRemindersViewController::actionRunEnded(const RefPtr<KPAction>& runAction, const Value& glanceValue, int64_t result, const RefPtr<KPReminder>& reminder)
 {
-    RefPtr<KPAction> reminderAction = reminder ? reminder->action() : nullptr;
-    if (!reminderAction || !runAction)
+    RefPtr<KPAction> cachedAction = reminder ? reminder->action() : nullptr;
+    if (!cachedAction || !runAction)
         return;
+    // A new version, which the cache takes in place of the one the scheduler and other screens may be
+    // reading at this moment.
+    RefPtr<KPAction> reminderAction(static_cast<KPAction*>(cachedAction->clone().get()));
     if (dynamic_cast<KPInitializationAction*>(runAction.get()))
         reminderAction->setInitialized(true);
     reminderAction->calculateDecorationAppUIDs();
@@ -1799,7 +1808,8 @@ void KPRemindersViewController::changeGlanceSizeForReminder(const RefPtr<KPRemin
 {
     if (!reminder || !reminder->action() || reminder->action()->actionIconSize() == actionIconSize)
         return;
-    RefPtr<KPAction> action = reminder->action();
+    // A new version, as for the end of a run: the cached one stays as others read it.
+    RefPtr<KPAction> action(static_cast<KPAction*>(reminder->action()->clone().get()));
     action->setActionIconSize(actionIconSize);
     reminder->setAction(action);
     updateReminder(reminder);

@@ -360,6 +360,26 @@ TEST_F(ListScreenTest, StoreChangesWaitForTheEntryToEnd)
     EXPECT_FALSE(screen->hasPendingRefresh());
 }
 
+// A changed list refreshes the screens that show reminders of it, and no other; a screen whose view was
+// released listens no more.
+TEST_F(ListScreenTest, AChangedListRefreshesTheScreensShowingIt)
+{
+    addReminder(errands, "Post office");
+    auto other = makeList("Garden", false);
+    open(errands);
+    auto refreshedOnChange = [&](const RefPtr<KPCalendar>& list) {
+        LogCapture log;
+        NotificationCenter::defaultCenter().post(NOTIFICATION_CALENDAR_CHANGED, Value(list));
+        drainMainLoop();
+        return log.contains("Refreshed on calendar change");
+    };
+    EXPECT_FALSE(refreshedOnChange(other));
+    EXPECT_TRUE(refreshedOnChange(errands));
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress(); }));
+    screen->setView(nullptr);
+    EXPECT_FALSE(refreshedOnChange(errands)) << "the released view stopped the observation";
+}
+
 // A reminder that becomes overdue while shown refreshes the screen without any store change; a
 // reminder finished by a background run is redrawn in its row, unless it is being typed.
 TEST_F(ListScreenTest, OverdueChecksAndBackgroundRunsRedrawRows)
@@ -499,7 +519,8 @@ TEST_F(ListScreenTest, OnlySuccessfulOrSuspendedRunsCompleteTheReminder)
             action->runtimeTasks()->setTasksType(1);
             r.setAction(action);
         });
-        RefPtr<KPAction> runAction = reminder->action()->cloneAsNewCopyContext();
+        RefPtr<KPAction> cached = reminder->action();
+        RefPtr<KPAction> runAction = cached->cloneAsNewCopyContext();
         ASSERT_TRUE(runAction);
         runAction->setEnableLog(true);
         auto context = KPRuntimeActionContext::initWithAction(runAction);
@@ -508,6 +529,9 @@ TEST_F(ListScreenTest, OnlySuccessfulOrSuspendedRunsCompleteTheReminder)
         EXPECT_EQ(stored->isCompleted(), completes) << "result " << result;
         EXPECT_EQ(stored->title(), "Water the plants") << "the action's name, as the title was not typed";
         EXPECT_TRUE(stored->action() && stored->action()->enableLog()) << "the run's flags are kept";
+        // The scheduler's and other screens' threads may hold the cached action: it is replaced, never changed.
+        EXPECT_FALSE(cached->enableLog()) << "result " << result;
+        EXPECT_NE(reminder->action().get(), cached.get()) << "result " << result;
     }
 }
 
@@ -568,6 +592,13 @@ TEST_F(ListScreenTest, AttachingRemovingAndSizingAReminderAction)
     screen->changeGlanceSizeForReminder(shown, size);
     drainMainLoop();
     EXPECT_EQ(reread(*sized)->title(), "Sized") << "the size in use changes nothing";
+    shown->setTitle("Sized");
+    RefPtr<KPAction> cachedSize = shown->action();
+    int64_t otherSize = size == 2 ? 1 : 2;
+    screen->changeGlanceSizeForReminder(shown, otherSize);
+    drainMainLoop();
+    EXPECT_EQ(reread(*sized)->action()->actionIconSize(), otherSize);
+    EXPECT_EQ(cachedSize->actionIconSize(), size) << "a new version replaces the cached action";
 
     screen->toggleCompletedReminder(shown, true);
     EXPECT_EQ(screen->runsInFlight(), 0u) << "skipping the action runs nothing";
