@@ -1829,7 +1829,8 @@ std::vector<RefPtr<ContextualAction>> KPRemindersViewController::trailingSwipeAc
     if (!canEditRowAtIndexPath(table, path))
         return {};
     WeakPtr<KPRemindersViewController> weakSelf(this);
-    auto remove = ContextualAction::create(ContextualAction::Style::Normal, "Delete", [weakSelf, path](ContextualAction&, std::function<void(bool)> completion) {
+    // The platform's default row action is its destructive one.
+    auto remove = ContextualAction::create(ContextualAction::Style::Destructive, "Delete", [weakSelf, path](ContextualAction&, std::function<void(bool)> completion) {
         if (RefPtr<KPRemindersViewController> self = weakSelf.strongRef())
             self->deleteReminderAtIndexPath(path);
         if (completion)

@@ -42,6 +42,7 @@
 #include "support/VirtualClock.h"
 #include "ui/AlertController.h"
 #include "ui/BarButtonItem.h"
+#include "ui/ContextualAction.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/ScreenDriver.h"
@@ -970,7 +971,12 @@ TEST_F(ListScreenTest, MenuSwipesAndSelection)
         (std::vector<std::string> { "None ", "Low \xE2\x9C\x93", "Medium ", "High " }));
     EXPECT_EQ(menu->actions().back()->style(), KPContextMenuAction::Destructive);
 
-    EXPECT_EQ(table().trailingSwipeActions(*postPath).size(), 2u);
+    auto swipes = table().trailingSwipeActions(*postPath);
+    ASSERT_EQ(swipes.size(), 2u);
+    EXPECT_EQ(swipes[0]->title(), "Delete");
+    EXPECT_EQ(swipes[0]->style(), ContextualAction::Style::Destructive);
+    EXPECT_EQ(swipes[1]->title(), "More...");
+    EXPECT_TRUE(swipes[1]->backgroundColor()->isEqual(*Color::create(0.5, 0.5, 1, 1)));
     EXPECT_TRUE(table().trailingSwipeActions({ 0, 2 }).empty()) << "none on the add row";
     editRow(0, 2);
     EXPECT_TRUE(table().trailingSwipeActions(*postPath).empty()) << "none while a reminder is typed";
