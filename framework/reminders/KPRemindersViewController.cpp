@@ -551,11 +551,21 @@ void KPRemindersViewController::handelNotification(const Notification& notificat
         return;
     }
     if (name == String(NOTIFICATION_CALENDAR_CHANGED)) {
-        auto* calendar = dynamic_cast<KPCalendar*>(notification.object().object());
-        if (calendar && dependsOnCalendar(*calendar)) {
-            needRefresh();
-            Log::write("Refreshed on calendar change");
-        }
+        RefPtr<KPCalendar> calendar(dynamic_cast<KPCalendar*>(notification.object().object()));
+        if (!calendar)
+            return;
+        // The shown groups are the main thread's: a list saved on another thread is compared there.
+        auto compare = [weakSelf = WeakPtr<KPRemindersViewController>(this), calendar] {
+            RefPtr<KPRemindersViewController> self = weakSelf.strongRef();
+            if (self && self->dependsOnCalendar(*calendar)) {
+                self->needRefresh();
+                Log::write("Refreshed on calendar change");
+            }
+        };
+        if (RunLoop::isMainThread())
+            compare();
+        else
+            RunLoop::main().post(std::move(compare));
         return;
     }
     if (name == String(NOTIFICATION_REMINDER_ACTION_FINISHED_IN_BACKGROUND)) {

@@ -81,6 +81,7 @@
 #include <cmath>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -377,6 +378,13 @@ TEST_F(ListScreenTest, AChangedListRefreshesTheScreensShowingIt)
     EXPECT_FALSE(refreshedOnChange(other));
     EXPECT_TRUE(refreshedOnChange(errands));
     ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress(); }));
+    {
+        // A list saved on another thread is compared with the shown groups on the main one.
+        LogCapture log;
+        std::thread([&] { NotificationCenter::defaultCenter().post(NOTIFICATION_CALENDAR_CHANGED, Value(errands)); }).join();
+        EXPECT_TRUE(runUntil([&] { return log.contains("Refreshed on calendar change"); }));
+        ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress(); }));
+    }
     screen->setView(nullptr);
     EXPECT_FALSE(refreshedOnChange(errands)) << "the released view stopped the observation";
 }
