@@ -60,7 +60,7 @@ void addToStore(const Array& objects, const Dictionary* variables)
         if (auto* action = element.as<KPAction>())
             applyVariables(*action, variables);
     }
-    if (!store->addActions(objects, nullptr)) {
+    if (!store->addImportedActions(objects, nullptr)) {
         std::fprintf(stderr, "orvex: the actions could not be added to the store\n");
         return;
     }

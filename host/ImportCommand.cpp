@@ -37,7 +37,8 @@ int importCommand(const HostArguments& arguments)
     if (!store)
         return HostStore::fail(1, "the action store cannot be opened");
     // Each action is added beside the user's own with no granted access, a question before it runs and
-    // its installation still to do; a uid or short identifier already in use is replaced.
+    // its installation still to do; a uid or short identifier already in use is replaced, and a slot
+    // already taken gives way to the first free one after it.
     RefPtr<Array> added = store->importActionsFromFile(String::fromUTF8(file));
     if (!added || !added->count())
         return HostStore::fail(1, "'" + file + "' holds no action");

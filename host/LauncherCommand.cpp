@@ -13,6 +13,7 @@
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
+#include "model/KPDataSourceDelegate.h"
 #include "runtime/ClassBuilder.h"
 #include "ui/Appearance.h"
 #include "ui/Button.h"
@@ -83,7 +84,10 @@ private:
 // the items of an open folder goes back to the top level; a pull-down searches the actions. In edit mode
 // ("Edit") actions are dragged to other places, into and out of folders and across pages; removing,
 // editing and adding stay with the other commands. Files dropped onto an action run it with them.
-class LauncherScreen final : public ViewController, public KPActionsViewDelegate, public KPActionPerformerHints {
+class LauncherScreen final : public ViewController,
+                             public KPActionsViewDelegate,
+                             public KPActionPerformerHints,
+                             public KPDataSourceDelegate {
     ORVEX_OBJECT(LauncherScreen, ViewController)
 public:
     // The grid is where runs start: they need not wait for it to go away.
@@ -94,7 +98,24 @@ public:
         , m_switcher(std::move(switcher))
     {
         setTitle("Actions");
+        if (m_store)
+            m_store->addDelegate(this);
     }
+    ~LauncherScreen() override
+    {
+        if (m_store)
+            m_store->removeDelegate(this);
+    }
+
+    // The grid shows the store as it is now: a run clears an action's new mark and its question, other
+    // commands add and remove actions. The store may tell this on any thread.
+    void dataSourceActionAdded(KPActionDataSource*, const RefPtr<Object>&) override { storeChanged(); }
+    void dataSourceActionRemoved(KPActionDataSource*, const RefPtr<Object>&) override { storeChanged(); }
+    void dataSourceActionUpdated(KPActionDataSource*, const RefPtr<Object>&, bool, const RefPtr<Object>&, const RefPtr<Object>&) override
+    {
+        storeChanged();
+    }
+    void dataSourceActionIndexLoaded(KPActionDataSource*) override { storeChanged(); }
 
     KPActionsView* grid() const { return m_grid.get(); }
 
@@ -187,6 +208,19 @@ public:
     }
 
 private:
+    void storeChanged()
+    {
+        WeakPtr<LauncherScreen> weakSelf(this);
+        RunLoop::main().post([weakSelf] {
+            RefPtr<LauncherScreen> self = weakSelf.strongRef();
+            // A drag holds an arrangement of its own, which its drop writes to the store.
+            if (!self || !self->m_grid || self->m_grid->draggedAction())
+                return;
+            self->m_grid->reloadData();
+            self->m_grid->updatePageCount();
+        });
+    }
+
     // The grid is clear over the screen's ground: its captions and page indicators contrast with that.
     void applyInterfaceStyle(InterfaceStyle style)
     {

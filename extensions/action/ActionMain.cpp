@@ -27,6 +27,7 @@
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "net/URL.h"
+#include "notify/MemoryWarningMonitor.h"
 #include "runtime/Array.h"
 #include "runtime/Data.h"
 #include "runtime/Dictionary.h"
@@ -116,6 +117,8 @@ bool runChooserWindow(const RefPtr<ActionRequest>& request)
     auto screen = make<ActionViewController>(request);
     if (!root || !root->presentViewController(screen, false) || !screen->showChooser())
         return false;
+    // While the screen is shown, the system's memory pressure reaches it as memory warnings.
+    MemoryWarningMonitor memoryWarnings;
     // An alert that explains a cancelled request stays until it is dismissed.
     auto alertShown = [&] { return ViewController::topmostPresented(root).get() && ViewController::topmostPresented(root)->isKindOf(AlertController::staticClass()); };
     while (request->outcome() == ActionRequest::Outcome::Pending || alertShown()) {

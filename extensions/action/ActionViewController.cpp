@@ -5,9 +5,12 @@
 #include "launcher/KPFavoritesChooser.h"
 #include "launcher/KPFavoritesChooserScreen.h"
 #include "model/KPAction.h"
+#include "notify/MemoryWarningMonitor.h"
+#include "notify/NotificationCenter.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Format.h"
+#include "runtime/Log.h"
 #include "runtime/WeakPtr.h"
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
@@ -68,6 +71,16 @@ void ActionViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
     activeActionController = this;
+    WeakPtr<ActionViewController> weakSelf(this);
+    m_memoryWarningObserver = NotificationCenter::defaultCenter().addObserver(MemoryWarningMonitor::notification, [weakSelf](const Notification&) {
+        if (RefPtr<ActionViewController> self = weakSelf.strongRef())
+            self->didReceiveMemoryWarning();
+    });
+}
+
+void ActionViewController::didReceiveMemoryWarning()
+{
+    Log::write("didReceiveMemoryWarning");
 }
 
 bool ActionViewController::showChooser()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notify/NotificationObserver.h"
 #include "ui/ViewController.h"
 
 namespace Orvex {
@@ -29,6 +30,9 @@ public:
 
     void favoriteChosen(const Orvex::RefPtr<KPAction>&, bool isDirectoryAction);
     void noFavorites();
+    // The process's memory warning (MemoryWarningMonitor), from when the view loaded: nothing of the
+    // request can be let go, so it is only logged.
+    void didReceiveMemoryWarning();
 
 protected:
     void viewDidLoad() override;
@@ -40,4 +44,5 @@ private:
 
     Orvex::RefPtr<ActionRequest> m_request;
     Orvex::RefPtr<Orvex::ViewController> m_favoritesChooser;
+    Orvex::NotificationObserver m_memoryWarningObserver;
 };

@@ -140,12 +140,18 @@ std::optional<IntentContent> IntentContent::contentForValue(const Value& value)
     }
     if (auto* item = value.as<CalendarEvent>())
         return textContent(KPEventValueHolder::detailedDescription(item), Keys::Text);
-    if (auto* holder = value.as<KPEventValueHolder>())
-        return textContent(KPEventValueHolder::detailedDescription(holder->event().as<CalendarItem>()), Keys::Text);
+    // A holder fetches its item by identifier (a run's holders come unfetched); one the store no longer
+    // knows gives no content.
+    if (auto* holder = value.as<KPEventValueHolder>()) {
+        String text = KPEventValueHolder::detailedDescription(holder->eventValue().as<CalendarItem>());
+        return text.isNull() ? std::nullopt : std::optional(textContent(text, Keys::Text));
+    }
     if (auto* item = value.as<CalendarReminder>())
         return textContent(KPReminderValueHolder::detailedDescription(item), Keys::Text);
-    if (auto* holder = value.as<KPReminderValueHolder>())
-        return textContent(KPReminderValueHolder::detailedDescription(holder->reminder().as<CalendarItem>()), Keys::Text);
+    if (auto* holder = value.as<KPReminderValueHolder>()) {
+        String text = KPReminderValueHolder::detailedDescription(holder->reminderValue().as<CalendarItem>());
+        return text.isNull() ? std::nullopt : std::optional(textContent(text, Keys::Text));
+    }
     if (auto* item = value.as<KPFeedItem>())
         return textContent(item->link(), Keys::WebPage);
     if (auto* contact = value.as<KPContact>())

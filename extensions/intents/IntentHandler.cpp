@@ -115,7 +115,10 @@ void IntentHandler::startup()
 {
     auto performer = KPActionPerformer::actionPerformer();
     KPActionDataSource::dataSource()->loadActionIndex(false);
+    // A flag left set by a run of an earlier intent would hold every run of the queue. Runs go one after
+    // the other on the run thread, so a run still taking its end steps is not hurried by this.
     performer->queue().setPerformInProgress(false);
+    performer->setPerformInProgress(false);
     KPOrvexSupport::setOrvexSupport(make<IntentsOrvexSupport>());
     KPSystemActionContext::reset();
     // In this executable only the run queue starts; background workflows belong to other processes.

@@ -21,6 +21,8 @@ namespace {
 constexpr const char* sharedDataGroup = "group.61lanterns.orvex.sharedData";
 constexpr const char* sharedDataFolderName = "Shared Data";
 constexpr const char* descriptionFileName = "description.txt";
+// The readers of the inbox and of local storage list no entry of this name: an item under it would be lost.
+constexpr const char* unlistedFileName = ".DS_Store";
 
 String withExtension(const String& name, const String& extension)
 {
@@ -123,28 +125,39 @@ std::vector<String> ShareInbox::complete(const String& typedText)
         auto numbered = [&](int32_t attempt) {
             return attempt ? withExtension(name + " " + String::number(int64_t(attempt) + 1), extension) : withExtension(name, extension);
         };
+        // The folder is flushed once, after the last file.
         String stored = FileSystem::writeUnderFreeName(folder, [&](int32_t attempt) -> String {
             String candidate = numbered(attempt);
             // Kept for the typed text, whoever shares a file of that name.
-            return candidate.equalsIgnoringCase(descriptionFileName) ? numbered(attempt + 1) : candidate;
-        }, item.data->span(), &error);
+            bool reserved = candidate.equalsIgnoringCase(descriptionFileName) || candidate == unlistedFileName;
+            return reserved ? numbered(attempt + 1) : candidate;
+        }, item.data->span(), &error, FileSystem::FolderSync::ByCaller);
         if (stored.isNull())
             Log::write("Unable to write the shared item '%@': %@", { name, error });
         else
             written.push_back(stored);
     }
+    bool folderSynced = false;
     if (!typedText.isEmpty()) {
         // The text of an earlier share that was not imported yet stays: this one goes under
         // "description 2.txt" and so on, which the reader lists as a text item.
         String error;
         std::string text = typedText.utf8();
+        // Written last, it flushes the folder, the items' names with it.
         String stored = FileSystem::writeUnderFreeName(folder, [](int32_t attempt) -> String {
             return attempt ? withExtension(String("description ") + String::number(int64_t(attempt) + 1), "txt") : String(descriptionFileName);
         }, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &error);
-        if (stored.isNull())
+        if (stored.isNull()) {
             Log::write("Unable to write the shared text: %@", { error });
-        else
+        } else {
             written.push_back(stored);
+            folderSynced = true;
+        }
+    }
+    if (!folderSynced && !written.empty()) {
+        String error;
+        if (!FileSystem::syncFolder(folder, &error))
+            Log::write("Unable to flush the share inbox: %@", { error });
     }
     return written;
 }

@@ -12,8 +12,9 @@
 // Items are collected first (from any thread: loads finish on threads of their own) and written
 // together by `complete`. Names never replace one another: an item whose name is taken, by an item of
 // this share or of an earlier one still in the inbox, is written under "name 2.ext", "name 3.ext"…, and
-// "description.txt" is kept for the typed text alone; the typed text of a share made while an earlier
-// one's is still in the inbox goes under "description 2.txt" and so on.
+// "description.txt" is kept for the typed text alone (and ".DS_Store", which no reader lists, is never
+// used); the typed text of a share made while an earlier one's is still in the inbox goes under
+// "description 2.txt" and so on. A name keeps its leading dot.
 class ShareInbox final {
 public:
     // The inbox folder, made with its parents when missing (a failure is logged; the path is still

@@ -76,7 +76,10 @@ void TodayViewController::viewDidLoad()
     addChildViewController(m_favorites);
     view()->addSubview(m_favorites->view());
     KPActionPerformer::actionPerformer()->scheduler().addDelegate(m_favorites);
-    setPreferredContentSize(calcPreferredContentSize());
+    if (m_supportsDisplayModes)
+        m_largestAvailableDisplayMode = Expanded;
+    else
+        setPreferredContentSize(calcPreferredContentSize());
     m_memoryWarningObserver = NotificationCenter::defaultCenter().addObserver(
         MemoryWarningMonitor::notification, [this](const Notification&) { didReceiveMemoryWarning(); });
 }
@@ -140,7 +143,7 @@ void TodayViewController::viewDidAppear(bool animated)
 {
     ViewController::viewDidAppear(animated);
     m_appeared = true;
-    if (m_activeDisplayMode == Expanded)
+    if (!m_supportsDisplayModes || m_activeDisplayMode == Expanded)
         setPreferredContentSize(calcPreferredContentSize());
     KPTask::setURLHandler(this);
     KPActionDataSource::dataSource()->addDelegate(this);

@@ -25,6 +25,14 @@ public:
     KPFavoritesViewController* favoritesViewController() const { return m_favorites.get(); }
     bool appeared() const { return m_appeared; }
 
+    // Whether the host shows the widget in display modes (compact and expanded), told before the view
+    // loads; a host without them gets the grid's height at load and at every appearance.
+    void setExtensionSupportsDisplayModes(bool supported) { m_supportsDisplayModes = supported; }
+    bool extensionSupportsDisplayModes() const { return m_supportsDisplayModes; }
+    // The largest mode the widget lets the host show it in: compact until the view has loaded in a host
+    // with display modes, which the widget asks for the expanded one.
+    int64_t largestAvailableDisplayMode() const { return m_largestAvailableDisplayMode; }
+
     // Width 0 (the host's), height the grid's content height plus 16, at least 184.
     Orvex::Size calcPreferredContentSize();
     // The host's display mode is kept whenever it changes; the size follows it only while the widget is
@@ -58,6 +66,8 @@ protected:
 private:
     Orvex::RefPtr<KPFavoritesViewController> m_favorites;
     bool m_appeared { false };
+    bool m_supportsDisplayModes { true };
+    int64_t m_largestAvailableDisplayMode { Compact };
     int64_t m_activeDisplayMode { Expanded };
     Orvex::NotificationObserver m_memoryWarningObserver;
 };

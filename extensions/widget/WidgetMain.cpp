@@ -115,8 +115,10 @@ int main(int argc, char** argv)
     KPFrameworkStartup::start();
     auto widget = make<TodayViewController>();
     Size size = widgetSize(*widget, width, compactHeight);
-    // The host shows the widget in its mode from the start; the size follows once it is on screen.
-    int64_t mode = compactHeight ? TodayViewController::Compact : TodayViewController::Expanded;
+    // The host shows the widget in its mode from the start, expanded only when the widget asked for it
+    // as it loaded; the size follows once it is on screen.
+    bool expanded = !compactHeight && widget->largestAvailableDisplayMode() == TodayViewController::Expanded;
+    int64_t mode = expanded ? TodayViewController::Expanded : TodayViewController::Compact;
     widget->widgetActiveDisplayModeDidChange(mode, size);
     if (!png.empty()) {
         auto window = showOffScreen(widget, size);

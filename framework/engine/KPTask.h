@@ -450,8 +450,9 @@ protected:
     {
         using Holder = typename FieldHolder<decltype(Member)>::Class;
         static_cast<Holder&>(*this).*Member = std::forward<V>(value);
-        static const uint16_t flags = fieldFlags(Holder::staticClass(), std::bit_cast<std::ptrdiff_t>(Member));
-        fieldDidChange(flags);
+        // Looked up at each call: a cache in a static of each instance of the template would cost every
+        // process a symbol lookup per instance as the library loads.
+        fieldDidChange(fieldFlags(Holder::staticClass(), std::bit_cast<std::ptrdiff_t>(Member)));
     }
     void setAttributedDescription(Orvex::RefPtr<Orvex::AttributedString>);
     // Keeps the run context for the perform and answers it; null when the context is not a run's.

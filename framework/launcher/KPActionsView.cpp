@@ -656,8 +656,13 @@ bool KPActionsView::showRoundButtons() const
 
 RefPtr<KPActionIcon> KPActionsView::plusActionIcon() const
 {
-    if (!m_plusIcon)
-        m_plusIcon = KPCustomActionIcon::iconWithFileName("746-plus-circle", textColor()->withAlpha(0.5), Color::create(0, 0, 0, 0));
+    if (!m_plusIcon) {
+        auto icon = KPCustomActionIcon::iconWithFileName("746-plus-circle", textColor()->withAlpha(0.5), Color::create(0, 0, 0, 0));
+        // Flat, so that the clear background stays clear: a glyph's gradient starts from an opaque
+        // lighter colour, which for a clear one is black.
+        icon->setFlat(true);
+        m_plusIcon = icon;
+    }
     return m_plusIcon;
 }
 

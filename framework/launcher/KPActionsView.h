@@ -65,7 +65,7 @@ public:
     int32_t freePage() const;
     virtual void scrollToFreePage();
     // Turns to the action's page; with highlight, highlights it for 2 seconds once there.
-    void scrollToAction(const Orvex::RefPtr<KPActionBase>&, bool highlight);
+    virtual void scrollToAction(const Orvex::RefPtr<KPActionBase>&, bool highlight);
     void toggleHighlightedAction(const Orvex::RefPtr<KPActionBase>&);
 
     Orvex::RefPtr<KPActionBase> actionForIndexPath(Orvex::IndexPath) const;

@@ -46,7 +46,13 @@ public:
     // Scrolling: a drag ends with a whole row at the top edge (up) or the bottom edge (down).
     Orvex::Point adjustTargetContentOffset(Orvex::Point target, bool up) const;
     void scrollToFreePage() override;
+    // Scrolls the tile into view; with highlight, highlights it for 2 seconds once there.
     void scrollToAction(const KPActionBase&, bool highlight);
+    void scrollToAction(const Orvex::RefPtr<KPActionBase>& action, bool highlight) override
+    {
+        if (action)
+            scrollToAction(*action, highlight);
+    }
     // Auto-scroll while dragging: from the top and bottom edges, a row at a time, within the content.
     void incrementPageOnDrag() override;
     void decrementPageOnDrag() override;

@@ -370,14 +370,6 @@ void KPFavoritesDataSource::UsageList::insertFront(const RefPtr<KPActionUsage>& 
     facts.insert(facts.begin(), { record->date(), place ? place->latitude() : 0, place ? place->longitude() : 0, static_cast<bool>(place) });
 }
 
-void KPFavoritesDataSource::UsageList::truncate(size_t count)
-{
-    if (records.size() > count) {
-        records.resize(count);
-        facts.resize(count);
-    }
-}
-
 RefPtr<KPFavoritesDataSource> KPFavoritesDataSource::favoritesDataSource()
 {
     auto installed = KPFavoritesProvider::favorites();
@@ -462,10 +454,10 @@ void KPFavoritesDataSource::registerActionUsage(const KPAction& action)
         std::lock_guard lock(m_lock);
         auto& list = m_usages[action.uid()];
         list.insertFront(usage);
-        // The list is kept at the limit, as it is stored.
+        // Only the newest records up to the limit are written; the list here keeps the others until the
+        // records are next loaded.
         UserDefaults* stored = suite();
-        list.truncate(static_cast<size_t>(std::max(integerOptionIn(stored, usageLimitKey), 0)));
-        storeActionUsages(list.records, action.uid(), stored);
+        storeActionUsages(list.records, action.uid(), stored, static_cast<size_t>(std::max(integerOptionIn(stored, usageLimitKey), 0)));
         first = m_usages.size() == 1 && list.records.size() == 1;
     }
     if (first)
@@ -484,19 +476,19 @@ void KPFavoritesDataSource::storeActionUsages(const String& uid)
     std::lock_guard lock(m_lock);
     auto list = actionUsages(uid);
     UserDefaults* stored = suite();
-    auto limit = static_cast<size_t>(std::max(integerOptionIn(stored, usageLimitKey), 0));
-    if (list.size() > limit)
-        list.resize(limit);
-    storeActionUsages(list, uid, stored);
+    storeActionUsages(list, uid, stored, static_cast<size_t>(std::max(integerOptionIn(stored, usageLimitKey), 0)));
 }
 
-void KPFavoritesDataSource::storeActionUsages(const std::vector<RefPtr<KPActionUsage>>& usages, const String& uid, UserDefaults* stored)
+void KPFavoritesDataSource::storeActionUsages(
+    const std::vector<RefPtr<KPActionUsage>>& usages, const String& uid, UserDefaults* stored, size_t limit)
 {
     if (!stored)
         return;
     // The compact JSON of the list is its records' own texts joined, so each record is written once.
     std::string text = "[";
     for (const auto& usage : usages) {
+        if (limit-- == 0)
+            break;
         const std::string& record = usage->storedJSON();
         if (record.empty())
             return;

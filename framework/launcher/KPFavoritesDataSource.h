@@ -5,6 +5,7 @@
 #include "runtime/Date.h"
 #include "runtime/String.h"
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -129,7 +130,9 @@ public:
         const Orvex::RefPtr<Orvex::Object>&, const Orvex::RefPtr<Orvex::Object>&) override;
 
 private:
-    void storeActionUsages(const std::vector<Orvex::RefPtr<KPActionUsage>>&, const Orvex::String& uid, Orvex::UserDefaults*);
+    // Writes the first `limit` records of the list.
+    void storeActionUsages(const std::vector<Orvex::RefPtr<KPActionUsage>>&, const Orvex::String& uid, Orvex::UserDefaults*,
+        size_t limit = std::numeric_limits<size_t>::max());
     class Matcher;
     // One uid's records, newest first, and beside them, in one array, what the ranking reads of each: the
     // ranking then touches no record object, only where a record lies at the edge of the radius.
@@ -145,7 +148,6 @@ private:
 
         void assign(std::vector<Orvex::RefPtr<KPActionUsage>>);
         void insertFront(const Orvex::RefPtr<KPActionUsage>&);
-        void truncate(size_t count);
     };
     Orvex::UserDefaults* suite();
     void migrateLegacyFiles();

@@ -1141,6 +1141,29 @@ bool KPActionDataSource::addActions(const Array& objects, const KPActionBase* fo
     });
 }
 
+void KPActionDataSource::takeFreeSlot(KPActionBase& object, const KPActionBase* place)
+{
+    std::lock_guard lock(m_lock);
+    int32_t slot = object.slot();
+    if (slot < 0 || actionBySlot(slot, place))
+        slot = freeSlotFromIndex(slot < 0 ? 0 : slot, place);
+    object.setSlot(slot);
+}
+
+bool KPActionDataSource::addImportedActions(const Array& objects, const KPActionBase* folder)
+{
+    return performEdit([&] {
+        for (const Value& element : objects) {
+            auto object = element.asRef<KPActionBase>();
+            if (!object)
+                continue;
+            // A folder always goes to the top level, so its slot is free or taken there.
+            takeFreeSlot(*object, dynamic_cast<KPActionFolder*>(object.get()) ? nullptr : folder);
+            addAction(object, folder);
+        }
+    });
+}
+
 String KPActionDataSource::makeUniqueShortUID(const String& text)
 {
     if (text.isNull())
@@ -1772,10 +1795,7 @@ void KPActionDataSource::importSampleEntry(
             return;
         bool isFolder = dynamic_cast<KPActionFolder*>(object.get());
         const KPActionBase* place = isFolder ? nullptr : target;
-        int32_t slot = object->slot();
-        if (slot < 0 || actionBySlot(slot, place))
-            slot = freeSlotFromIndex(slot < 0 ? 0 : slot, place);
-        object->setSlot(slot);
+        takeFreeSlot(*object, place);
         addAction(object, place);
     }
     auto children = sample->actionEntries();

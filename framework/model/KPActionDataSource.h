@@ -131,6 +131,10 @@ public:
     // Every action or folder of the list (other elements are passed over) in one edit: all are stored,
     // or none when the edit fails. Answers whether they were.
     bool addActions(const Orvex::Array&, const KPActionBase* folder);
+    // Actions and folders from outside (imported, installed) added like `addActions`, each keeping its
+    // own slot while that is free in its place and else taking the first free slot from there, so that
+    // none hides another.
+    bool addImportedActions(const Orvex::Array&, const KPActionBase* folder);
     // Answers whether the change was stored: false when the edit failed (the store stayed busy past its
     // timeout), the action's changed variables then staying marked for the next write.
     bool updateAction(const Orvex::RefPtr<KPActionBase>&, const KPActionBase* folder) override;
@@ -239,6 +243,8 @@ private:
     static bool setAsideMigratedFolder(const Orvex::String& folder, const std::vector<Orvex::String>& migrated);
     void importSampleEntry(
         const Orvex::RefPtr<KPActionEntry>&, const Orvex::String& folder, const KPActionBase* target);
+    // Gives an object that comes from outside a free slot of its place when its own is taken.
+    void takeFreeSlot(KPActionBase&, const KPActionBase* place);
 
     std::recursive_mutex m_lock;
     std::recursive_mutex m_slotMapLock;

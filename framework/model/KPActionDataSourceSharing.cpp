@@ -521,7 +521,7 @@ RefPtr<Array> KPActionDataSource::importActionsFromFile(const String& path, bool
     }
     bool committed = performEdit([&] {
         prepareImportedActions(*added, keepFamily);
-        addActions(*added, nullptr);
+        addImportedActions(*added, nullptr);
     });
     return committed ? added : nullptr;
 }

@@ -3,6 +3,7 @@
 #include "loop/RunLoop.h"
 #include "loop/Thread.h"
 #include "model/KPAction.h"
+#include "model/KPActionDirectory.h"
 #include "reminders/KPCalendar.h"
 #include "reminders/KPReminder.h"
 #include "reminders/KPReminderActionSuggestion.h"
@@ -10,6 +11,7 @@
 #include "reminders/KPReminderActionSuggestionsProvider_Title.h"
 #include "runtime/ClassBuilder.h"
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_set>
 
 using namespace Orvex;
@@ -37,7 +39,13 @@ String sortName(const KPReminderActionSuggestion& suggestion)
 
 RefPtr<KPReminderActionSuggestions> KPReminderActionSuggestions::actionSuggestions()
 {
-    static RefPtr<KPReminderActionSuggestions> shared = make<KPReminderActionSuggestions>();
+    // Over the process's catalogue, which the providers then hold: a computation never looks it up while
+    // the process tears it down.
+    static RefPtr<KPReminderActionSuggestions> shared = make<KPReminderActionSuggestions>(KPActionDirectory::actionDirectory());
+    // Registered once the engine is made, so that the exit waits for the computations under way before
+    // it destroys the engine and what was made before it, whoever still holds the engine then.
+    static std::once_flag exitHook;
+    std::call_once(exitHook, [] { std::atexit([] { shared->finishWorkers(); }); });
     return shared;
 }
 
@@ -58,13 +66,27 @@ KPReminderActionSuggestions::KPReminderActionSuggestions(RefPtr<KPActionDirector
 KPReminderActionSuggestions::~KPReminderActionSuggestions()
 {
     m_timer.invalidate();
+    finishWorkers();
+}
+
+void KPReminderActionSuggestions::waitForComputations()
+{
     std::vector<std::unique_ptr<Thread>> workers;
     {
         std::lock_guard lock(m_workersLock);
         workers.swap(m_workers);
     }
-    // Destroying a worker joins it: no computation outlives the engine.
+    // Destroying a worker joins it.
     workers.clear();
+}
+
+void KPReminderActionSuggestions::finishWorkers()
+{
+    {
+        std::lock_guard lock(m_workersLock);
+        m_finished = true;
+    }
+    waitForComputations();
 }
 
 void KPReminderActionSuggestions::reminderChanged(const RefPtr<KPReminder>& reminder, const String& title, const RefPtr<KPCalendar>& list)
@@ -79,6 +101,8 @@ void KPReminderActionSuggestions::startDiscoverySuggestions(const RefPtr<KPRemin
 {
     m_timer = RunLoop::current().scheduleTimer(std::chrono::milliseconds(500), false, [this, reminder, title, list] {
         std::lock_guard lock(m_workersLock);
+        if (m_finished)
+            return;
         std::erase_if(m_workers, [](const std::unique_ptr<Thread>& worker) { return worker->isFinished(); });
         m_workers.push_back(std::make_unique<Thread>("Reminder suggestions", [this, reminder, title, list] {
             fetchActionSuggestions(reminder, title, list);

@@ -51,8 +51,14 @@ public:
     void setMaxActionSuggestionsCount(uint32_t count) { m_maxActionSuggestionsCount = count; }
     // Not owned; a delegate that goes away sets none first (waiting for a delegate call under way).
     void setDelegate(KPReminderActionSuggestionsDelegate*);
+    // Waits for the computations under way.
+    void waitForComputations();
 
 private:
+    // Waits for the computations under way; none starts afterwards. The process's exit calls it on the
+    // process's engine, and destroying an engine does.
+    void finishWorkers();
+
     Orvex::Timer m_timer;
     mutable std::mutex m_providersLock;
     std::vector<Orvex::RefPtr<KPReminderActionSuggestionsProvider>> m_providers;
@@ -61,4 +67,5 @@ private:
     KPReminderActionSuggestionsDelegate* m_delegate { nullptr };
     std::mutex m_workersLock;
     std::vector<std::unique_ptr<Orvex::Thread>> m_workers;
+    bool m_finished { false };
 };

@@ -132,8 +132,12 @@ KPRemindersViewController::~KPRemindersViewController()
 {
     if (m_remindersViewGroupDataSource && m_remindersViewGroupDataSource->delegate() == this)
         m_remindersViewGroupDataSource->setDelegate(nullptr);
-    if (m_reminderActionSuggestions)
+    if (m_reminderActionSuggestions) {
         m_reminderActionSuggestions->setDelegate(nullptr);
+        // A computation reads the store and the catalogue: a process whose screens are gone has none
+        // under way while it tears them down.
+        m_reminderActionSuggestions->waitForComputations();
+    }
     m_refreshTimer.invalidate();
     m_overdueRefreshTimer.invalidate();
 }

@@ -203,9 +203,14 @@ void KPLocationManager::didUpdateLocations(LocationManager&, const std::vector<L
     RefPtr<KPLocation> kept;
     {
         std::lock_guard lock(m_locationsLock);
-        if (!m_locations.empty() && m_locations.back()->isEqual(*fresh))
-            kept = m_locations.back();
-        else {
+        if (!m_locations.empty() && m_locations.back()->isEqual(*fresh)) {
+            // The same place again: the kept one, with its address, stamped with this fix's time, so that a
+            // task that takes only fixes made after it started sees that the device is still there.
+            RefPtr<Object> copy = m_locations.back()->clone();
+            kept = RefPtr<KPLocation>(static_cast<KPLocation*>(copy.get()));
+            kept->setTimestamp(Value(fix.timestamp));
+            m_locations.back() = kept;
+        } else {
             m_locations.push_back(fresh);
             if (m_locations.size() > keptLocations)
                 m_locations.erase(m_locations.begin());

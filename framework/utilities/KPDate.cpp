@@ -18,7 +18,7 @@ ClassInfo& KPDate::staticClass()
     });
     return info;
 }
-static const ClassRegistrar s_registrar("KPDate", &KPDate::staticClass);
+ORVEX_REGISTER_CLASS(KPDate, "KPDate", &KPDate::staticClass)
 
 namespace {
 

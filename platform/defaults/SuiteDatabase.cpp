@@ -1,5 +1,6 @@
 #include "defaults/SuiteDatabase.h"
 
+#include "defaults/SQLiteLibrary.h"
 #include "fs/FileSystem.h"
 #include "runtime/Log.h"
 #include "runtime/Value.h"
@@ -8,7 +9,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -74,8 +74,8 @@ public:
     explicit StatementScope(sqlite3_stmt* statement) : m_statement(statement) { }
     ~StatementScope()
     {
-        sqlite3_reset(m_statement);
-        sqlite3_clear_bindings(m_statement);
+        sqlite().reset(m_statement);
+        sqlite().clear_bindings(m_statement);
     }
     StatementScope(const StatementScope&) = delete;
     StatementScope& operator=(const StatementScope&) = delete;
@@ -86,8 +86,8 @@ private:
 
 std::string columnBytes(sqlite3_stmt* statement, int column)
 {
-    const void* bytes = sqlite3_column_blob(statement, column);
-    int length = sqlite3_column_bytes(statement, column);
+    const void* bytes = sqlite().column_blob(statement, column);
+    int length = sqlite().column_bytes(statement, column);
     return bytes ? std::string(static_cast<const char*>(bytes), static_cast<size_t>(length)) : std::string();
 }
 
@@ -152,17 +152,19 @@ bool SuiteDatabase::open()
 
 bool SuiteDatabase::openLocked()
 {
+    if (!SQLiteLibrary::load(&m_lastError))
+        return false;
     std::string path = m_path.utf8();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        int code = sqlite3_open_v2(
+        int code = sqlite().open_v2(
             path.c_str(), &m_database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (code != SQLITE_OK) {
-            m_lastError = m_database ? String(sqlite3_errmsg(m_database)) : String(sqlite3_errstr(code));
+            m_lastError = m_database ? String(sqlite().errmsg(m_database)) : String(sqlite().errstr(code));
             close();
             return false;
         }
-        sqlite3_extended_result_codes(m_database, 1);
-        sqlite3_busy_handler(m_database, &SuiteDatabase::busyHandler, this);
+        sqlite().extended_result_codes(m_database, 1);
+        sqlite().busy_handler(m_database, &SuiteDatabase::busyHandler, this);
         Status status = configure();
         if (status == Status::Ok) {
             struct stat info { };
@@ -184,11 +186,11 @@ SuiteDatabase::Status SuiteDatabase::configure()
 {
     // A damaged file fails here: either at once (not a database) or in the quick check of its pages.
     sqlite3_stmt* statement = nullptr;
-    Status status = check(sqlite3_prepare_v2(m_database, "PRAGMA quick_check", -1, &statement, nullptr));
+    Status status = check(sqlite().prepare_v2(m_database, "PRAGMA quick_check", -1, &statement, nullptr));
     if (status == Status::Ok) {
-        int code = sqlite3_step(statement);
+        int code = sqlite().step(statement);
         if (code == SQLITE_ROW) {
-            String result(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            String result(reinterpret_cast<const char*>(sqlite().column_text(statement, 0)));
             if (result != String("ok")) {
                 m_lastError = result.replaceAll("\n", " ");
                 status = Status::Damaged;
@@ -197,7 +199,7 @@ SuiteDatabase::Status SuiteDatabase::configure()
             status = check(code);
         }
     }
-    sqlite3_finalize(statement);
+    sqlite().finalize(statement);
     if (status != Status::Ok)
         return status;
 
@@ -213,21 +215,21 @@ SuiteDatabase::Status SuiteDatabase::configure()
                         " value BLOB NOT NULL);";
     m_logFrames = 0;
     m_committed = false;
-    sqlite3_wal_hook(m_database, &SuiteDatabase::logCommitted, this);
-    status = check(sqlite3_exec(m_database, setup, nullptr, nullptr, nullptr));
+    sqlite().wal_hook(m_database, &SuiteDatabase::logCommitted, this);
+    status = check(sqlite().exec(m_database, setup, nullptr, nullptr, nullptr));
     if (status == Status::Ok
-        && sqlite3_table_column_metadata(m_database, "main", "defaults", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != SQLITE_OK)
-        status = check(sqlite3_exec(m_database, table, nullptr, nullptr, nullptr));
+        && sqlite().table_column_metadata(m_database, "main", "defaults", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != SQLITE_OK)
+        status = check(sqlite().exec(m_database, table, nullptr, nullptr, nullptr));
     if (status != Status::Ok)
         return status;
     // The log outlives the connection; closing checkpoints only as makeCommitsDurable decides.
     int persist = 1;
-    sqlite3_file_control(m_database, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    sqlite3_db_config(m_database, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite().file_control(m_database, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    sqlite().db_config(m_database, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // A file made just now holds its table in the log: copied into the file at once, it is not read
     // back from the log by every process that opens the file until some writer empties it.
     if (std::exchange(m_committed, false))
-        sqlite3_wal_checkpoint_v2(m_database, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        sqlite().wal_checkpoint_v2(m_database, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 
     // Statements are prepared at first use: most processes read a suite and never write it.
     m_statements.assign(StatementCount, nullptr);
@@ -242,7 +244,7 @@ SuiteDatabase::Status SuiteDatabase::prepared(size_t which, sqlite3_stmt*& state
         return Status::Failed;
     }
     if (!m_statements[which]) {
-        Status status = check(sqlite3_prepare_v3(
+        Status status = check(sqlite().prepare_v3(
             m_database, statementText[which], -1, SQLITE_PREPARE_PERSISTENT, &m_statements[which], nullptr));
         if (status != Status::Ok)
             return status;
@@ -258,7 +260,7 @@ int SuiteDatabase::logCommitted(void* context, sqlite3* database, const char* na
     self->m_committed = true;
     // What SQLite's own hook does at the automatic checkpoint's size, which this hook replaces.
     if (frames >= checkpointFrames)
-        sqlite3_wal_checkpoint_v2(database, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite().wal_checkpoint_v2(database, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
 }
 
@@ -271,23 +273,23 @@ void SuiteDatabase::makeCommitsDurable()
         return;
     m_committed = false;
     if (m_logFrames > shortLogFrames) {
-        sqlite3_busy_handler(m_database, nullptr, nullptr);
-        if (sqlite3_wal_checkpoint_v2(m_database, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK)
+        sqlite().busy_handler(m_database, nullptr, nullptr);
+        if (sqlite().wal_checkpoint_v2(m_database, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK)
             return;
     }
     sqlite3_file* log = nullptr;
-    if (sqlite3_file_control(m_database, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log && log->pMethods)
+    if (sqlite().file_control(m_database, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log && log->pMethods)
         log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
 }
 
 void SuiteDatabase::close()
 {
     for (sqlite3_stmt* statement : m_statements)
-        sqlite3_finalize(statement);
+        sqlite().finalize(statement);
     m_statements.clear();
     makeCommitsDurable();
     if (m_database)
-        sqlite3_close_v2(m_database);
+        sqlite().close_v2(m_database);
     m_database = nullptr;
     m_device = 0;
     m_inode = 0;
@@ -335,16 +337,16 @@ SuiteDatabase::Status SuiteDatabase::check(int code)
 {
     if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW)
         return Status::Ok;
-    m_lastError = m_database ? String(sqlite3_errmsg(m_database)) : String(sqlite3_errstr(code));
+    m_lastError = m_database ? String(sqlite().errmsg(m_database)) : String(sqlite().errstr(code));
     if (m_lastError.isEmpty())
-        m_lastError = String(sqlite3_errstr(code));
+        m_lastError = String(sqlite().errstr(code));
     return isDamage(code) ? Status::Damaged : Status::Failed;
 }
 
 SuiteDatabase::Status SuiteDatabase::step(sqlite3_stmt* statement)
 {
     StatementScope scope(statement);
-    return check(sqlite3_step(statement));
+    return check(sqlite().step(statement));
 }
 
 SuiteDatabase::Status SuiteDatabase::read(const std::string& key, std::optional<std::string>& value)
@@ -354,8 +356,8 @@ SuiteDatabase::Status SuiteDatabase::read(const std::string& key, std::optional<
     if (Status status = prepared(Get, statement); status != Status::Ok)
         return status;
     StatementScope scope(statement);
-    sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    int code = sqlite3_step(statement);
+    sqlite().bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    int code = sqlite().step(statement);
     if (code == SQLITE_ROW)
         value = columnBytes(statement, 0);
     return check(code);
@@ -369,7 +371,7 @@ SuiteDatabase::Status SuiteDatabase::readAll(std::vector<std::pair<std::string, 
         return status;
     StatementScope scope(statement);
     int code;
-    while ((code = sqlite3_step(statement)) == SQLITE_ROW)
+    while ((code = sqlite().step(statement)) == SQLITE_ROW)
         entries.emplace_back(columnBytes(statement, 0), columnBytes(statement, 1));
     return check(code);
 }
@@ -382,7 +384,7 @@ SuiteDatabase::Status SuiteDatabase::readKeys(std::vector<std::string>& keys)
         return status;
     StatementScope scope(statement);
     int code;
-    while ((code = sqlite3_step(statement)) == SQLITE_ROW)
+    while ((code = sqlite().step(statement)) == SQLITE_ROW)
         keys.emplace_back(columnBytes(statement, 0));
     return check(code);
 }
@@ -392,11 +394,11 @@ SuiteDatabase::Status SuiteDatabase::write(const std::string& key, std::string_v
     sqlite3_stmt* statement = nullptr;
     if (Status status = prepared(Put, statement); status != Status::Ok)
         return status;
-    sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    sqlite3_bind_blob(statement, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+    sqlite().bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite().bind_blob(statement, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
     Status status = step(statement);
     if (changed)
-        *changed = status == Status::Ok && sqlite3_changes(m_database) > 0;
+        *changed = status == Status::Ok && sqlite().changes(m_database) > 0;
     return status;
 }
 
@@ -405,7 +407,7 @@ SuiteDatabase::Status SuiteDatabase::remove(const std::string& key)
     sqlite3_stmt* statement = nullptr;
     if (Status status = prepared(Delete, statement); status != Status::Ok)
         return status;
-    sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite().bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     return step(statement);
 }
 
@@ -430,8 +432,8 @@ SuiteDatabase::Status SuiteDatabase::commit()
 
 void SuiteDatabase::rollback()
 {
-    if (m_database && !sqlite3_get_autocommit(m_database))
-        sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (m_database && !sqlite().get_autocommit(m_database))
+        sqlite().exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 SuiteDatabase::Status SuiteDatabase::checkpoint()
@@ -440,7 +442,7 @@ SuiteDatabase::Status SuiteDatabase::checkpoint()
         m_lastError = "the suite's file could not be opened";
         return Status::Failed;
     }
-    return check(sqlite3_wal_checkpoint_v2(m_database, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr));
+    return check(sqlite().wal_checkpoint_v2(m_database, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr));
 }
 
 SuiteDatabase::Status SuiteDatabase::copyTo(const std::string& path)
@@ -451,23 +453,23 @@ SuiteDatabase::Status SuiteDatabase::copyTo(const std::string& path)
     }
     sqlite3* copy = nullptr;
     Status status = Status::Failed;
-    int code = sqlite3_open_v2(
+    int code = sqlite().open_v2(
         path.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code == SQLITE_OK)
-        code = sqlite3_exec(copy, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        code = sqlite().exec(copy, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     // The pages are copied as they are: far cheaper than reading and writing every value.
-    sqlite3_backup* backup = code == SQLITE_OK ? sqlite3_backup_init(copy, "main", m_database, "main") : nullptr;
+    sqlite3_backup* backup = code == SQLITE_OK ? sqlite().backup_init(copy, "main", m_database, "main") : nullptr;
     if (backup) {
-        code = sqlite3_backup_step(backup, -1);
-        int finished = sqlite3_backup_finish(backup);
+        code = sqlite().backup_step(backup, -1);
+        int finished = sqlite().backup_finish(backup);
         if (code == SQLITE_DONE && finished == SQLITE_OK)
             status = Status::Ok;
         else
-            m_lastError = String(sqlite3_errstr(code == SQLITE_DONE ? finished : code));
+            m_lastError = String(sqlite().errstr(code == SQLITE_DONE ? finished : code));
     } else {
-        m_lastError = copy ? String(sqlite3_errmsg(copy)) : String(sqlite3_errstr(code));
+        m_lastError = copy ? String(sqlite().errmsg(copy)) : String(sqlite().errstr(code));
     }
-    sqlite3_close_v2(copy);
+    sqlite().close_v2(copy);
     return status;
 }
 
@@ -483,16 +485,16 @@ SuiteDatabase::Status SuiteDatabase::replaceWithCopy(const std::string& path)
         return Status::Failed;
     }
     sqlite3_stmt* attach = nullptr;
-    Status status = check(sqlite3_prepare_v2(m_database, "ATTACH DATABASE ?1 AS saved", -1, &attach, nullptr));
+    Status status = check(sqlite().prepare_v2(m_database, "ATTACH DATABASE ?1 AS saved", -1, &attach, nullptr));
     if (status == Status::Ok) {
-        sqlite3_bind_text(attach, 1, path.c_str(), static_cast<int>(path.size()), SQLITE_STATIC);
-        status = check(sqlite3_step(attach));
+        sqlite().bind_text(attach, 1, path.c_str(), static_cast<int>(path.size()), SQLITE_STATIC);
+        status = check(sqlite().step(attach));
     }
-    sqlite3_finalize(attach);
+    sqlite().finalize(attach);
     if (status == Status::Ok) {
         status = begin();
         if (status == Status::Ok) {
-            status = check(sqlite3_exec(m_database,
+            status = check(sqlite().exec(m_database,
                 "DELETE FROM main.defaults;"
                 "INSERT INTO main.defaults (id, key, value) SELECT id, key, value FROM saved.defaults;",
                 nullptr, nullptr, nullptr));
@@ -501,7 +503,7 @@ SuiteDatabase::Status SuiteDatabase::replaceWithCopy(const std::string& path)
             else
                 rollback();
         }
-        sqlite3_exec(m_database, "DETACH DATABASE saved", nullptr, nullptr, nullptr);
+        sqlite().exec(m_database, "DETACH DATABASE saved", nullptr, nullptr, nullptr);
     }
     // A damaged copy must not get the suite's own file moved aside.
     return status == Status::Damaged ? Status::Failed : status;

@@ -12,7 +12,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
@@ -58,14 +57,29 @@ private:
     int m_fd;
 };
 
-// The process's umask, read without changing it (umask() would race with other threads).
+// The process's umask, read without changing it (umask() would race with other threads), from its
+// "Umask:" line, one of the first of the status.
 mode_t currentUmask()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    char text[4096];
+    size_t length = 0;
+    if (FileDescriptor fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC)); fd) {
+        ssize_t count = 0;
+        while (length < sizeof text && (count = ::read(fd.get(), text + length, sizeof text - length)) != 0) {
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                break;
+            length += static_cast<size_t>(count);
+        }
+    }
+    std::string_view status(text, length);
+    for (size_t start = 0; start < status.size();) {
+        size_t end = std::min(status.find('\n', start), status.size());
+        std::string_view line = status.substr(start, end - start);
+        if (line.starts_with("Umask:"))
+            return static_cast<mode_t>(std::strtoul(std::string(line.substr(6)).c_str(), nullptr, 8));
+        start = end + 1;
     }
     return 022;
 }
@@ -191,7 +205,7 @@ static bool writeWithMode(const String& path, std::span<const uint8_t> bytes, st
 }
 
 String writeUnderFreeName(const String& folder, const std::function<String(int32_t)>& nameFor,
-    std::span<const uint8_t> bytes, String* error)
+    std::span<const uint8_t> bytes, String* error, FolderSync folderSync)
 {
     fs::path directory(folder.utf8());
     std::string temporary = (directory / ".new-file.XXXXXX").string();
@@ -230,14 +244,24 @@ String writeUnderFreeName(const String& folder, const std::function<String(int32
             fail(error, "write", String::fromUTF8(target), code);
             return {};
         }
-        FileDescriptor folderFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folderFd)
-            ::fsync(folderFd.get());
+        if (folderSync == FolderSync::AfterWrite) {
+            FileDescriptor folderFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (folderFd)
+                ::fsync(folderFd.get());
+        }
         return name;
     }
     ::unlink(temporary.c_str());
     fail(error, "find a free name in", folder, EEXIST);
     return {};
+}
+
+bool syncFolder(const String& folder, String* error)
+{
+    FileDescriptor folderFd(::open(folder.utf8().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd || ::fsync(folderFd.get()) != 0)
+        return fail(error, "flush", folder, errno);
+    return true;
 }
 
 bool writeAtomically(const String& path, std::span<const uint8_t> bytes, String* error)

@@ -26,9 +26,14 @@ bool writeAtomically(const String& path, std::string_view bytes, unsigned mode, 
 // Writes the bytes as a new file of the folder under the first free name of `nameFor(0)`, `nameFor(1)`,
 // and so on (at most 10,000 tries): taking the name and making the file is one step, so a name that
 // another process takes meanwhile is passed over, never written over, and a link standing at a name
-// counts as taken. Answers the name used, or null with the reason.
+// counts as taken. Answers the name used, or null with the reason. The bytes reach the disk before the
+// name is taken; the name itself once the folder is flushed, at once or, for a caller that writes several
+// files into the folder, by its one `syncFolder` after them.
+enum class FolderSync : bool { AfterWrite, ByCaller };
 String writeUnderFreeName(const String& folder, const std::function<String(int32_t attempt)>& nameFor,
-    std::span<const uint8_t> bytes, String* error = nullptr);
+    std::span<const uint8_t> bytes, String* error = nullptr, FolderSync = FolderSync::AfterWrite);
+// Flushes the folder's entries to disk, so that the names made or moved in it survive a crash.
+bool syncFolder(const String& folder, String* error = nullptr);
 
 // Writes the bytes over the file in place, without flushing them to disk: for scratch files in a folder
 // that is thrown away after use, where a crash costs nothing and a flush per file costs much.

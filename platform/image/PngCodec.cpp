@@ -1,11 +1,53 @@
 #include "image/ImageCodecs.h"
 
+#include "modules/SystemLibrary.h"
 #include <cstring>
 #include <png.h>
 
 namespace Orvex::ImageCodecs {
 
 namespace {
+
+#define ORVEX_PNG_STRINGIFY(text) #text
+#define ORVEX_PNG_NUMBER_TEXT(number) ORVEX_PNG_STRINGIFY(number)
+
+// libpng's simplified interface, opened at the first PNG of the process (modules/SystemLibrary.h).
+struct PngLibrary {
+    decltype(&::png_image_begin_read_from_memory) image_begin_read_from_memory { nullptr };
+    decltype(&::png_image_finish_read) image_finish_read { nullptr };
+    decltype(&::png_image_free) image_free { nullptr };
+    decltype(&::png_image_write_to_memory) image_write_to_memory { nullptr };
+};
+
+// The library's calls; null, with the reason for people, when it cannot be loaded.
+const PngLibrary* loadPngLibrary(String* reason = nullptr)
+{
+    struct Loaded {
+        PngLibrary calls;
+        String failure;
+    };
+    static const Loaded loaded = [] {
+        Loaded result;
+        SystemLibrary library("libpng" ORVEX_PNG_NUMBER_TEXT(PNG_LIBPNG_VER_DLLNUM) ".so." ORVEX_PNG_NUMBER_TEXT(
+                                  PNG_LIBPNG_VER_SONUM),
+            "PNG images");
+        library.bind("png_image_begin_read_from_memory", result.calls.image_begin_read_from_memory);
+        library.bind("png_image_finish_read", result.calls.image_finish_read);
+        library.bind("png_image_free", result.calls.image_free);
+        library.bind("png_image_write_to_memory", result.calls.image_write_to_memory);
+        result.failure = library.finish();
+        return result;
+    }();
+    if (reason)
+        *reason = loaded.failure;
+    return loaded.failure.isNull() ? &loaded.calls : nullptr;
+}
+
+// The calls, for the code past a successful load.
+const PngLibrary& png()
+{
+    return *loadPngLibrary();
+}
 
 struct ReadImage {
     png_image image;
@@ -14,23 +56,27 @@ struct ReadImage {
         memset(&image, 0, sizeof image);
         image.version = PNG_IMAGE_VERSION;
     }
-    ~ReadImage() { png_image_free(&image); }
+    ~ReadImage() { png().image_free(&image); }
 };
 
 } // namespace
 
 std::optional<PixelSize> pngSize(std::span<const uint8_t> bytes)
 {
+    if (!loadPngLibrary())
+        return std::nullopt;
     ReadImage read;
-    if (!png_image_begin_read_from_memory(&read.image, bytes.data(), bytes.size()))
+    if (!png().image_begin_read_from_memory(&read.image, bytes.data(), bytes.size()))
         return std::nullopt;
     return PixelSize { static_cast<int>(read.image.width), static_cast<int>(read.image.height) };
 }
 
 RefPtr<Image> decodePNG(std::span<const uint8_t> bytes, const ImageCodec::DecodeOptions& options, String* error)
 {
+    if (!loadPngLibrary(error))
+        return nullptr;
     ReadImage read;
-    if (!png_image_begin_read_from_memory(&read.image, bytes.data(), bytes.size())) {
+    if (!png().image_begin_read_from_memory(&read.image, bytes.data(), bytes.size())) {
         if (error)
             *error = String("Invalid PNG data: ") + String(read.image.message);
         return nullptr;
@@ -43,7 +89,7 @@ RefPtr<Image> decodePNG(std::span<const uint8_t> bytes, const ImageCodec::Decode
     }
     read.image.format = PNG_FORMAT_RGBA;
     std::vector<uint8_t> straight(PNG_IMAGE_SIZE(read.image));
-    if (!png_image_finish_read(&read.image, nullptr, straight.data(), 0, nullptr)) {
+    if (!png().image_finish_read(&read.image, nullptr, straight.data(), 0, nullptr)) {
         if (error)
             *error = String("Invalid PNG data: ") + String(read.image.message);
         return nullptr;
@@ -59,6 +105,8 @@ RefPtr<Image> decodePNG(std::span<const uint8_t> bytes, const ImageCodec::Decode
 
 RefPtr<Data> encodePNG(const Bitmap& bitmap, String* error)
 {
+    if (!loadPngLibrary(error))
+        return nullptr;
     bool alpha = bitmap.hasTransparency();
     int channels = alpha ? 4 : 3;
     std::vector<uint8_t> straight(size_t(bitmap.width()) * bitmap.height() * channels);
@@ -83,21 +131,21 @@ RefPtr<Data> encodePNG(const Bitmap& bitmap, String* error)
     image.height = bitmap.height();
     image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(image, size, 0, straight.data(), 0, nullptr)) {
+    if (!png().image_write_to_memory(&image, nullptr, &size, 0, straight.data(), 0, nullptr)) {
         if (error)
             *error = String("PNG encoding failed: ") + String(image.message);
-        png_image_free(&image);
+        png().image_free(&image);
         return nullptr;
     }
     std::vector<uint8_t> encoded(size);
-    if (!png_image_write_to_memory(&image, encoded.data(), &size, 0, straight.data(), 0, nullptr)) {
+    if (!png().image_write_to_memory(&image, encoded.data(), &size, 0, straight.data(), 0, nullptr)) {
         if (error)
             *error = String("PNG encoding failed: ") + String(image.message);
-        png_image_free(&image);
+        png().image_free(&image);
         return nullptr;
     }
     encoded.resize(size);
-    png_image_free(&image);
+    png().image_free(&image);
     return Data::create(std::move(encoded));
 }
 

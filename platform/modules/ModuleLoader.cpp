@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace Orvex::ModuleLoader {
@@ -55,9 +56,18 @@ const void* installedTable(const Description& module)
     return found == installed.tables.end() ? nullptr : found->second;
 }
 
+// Whether this is the first failure of the module in the process, which is logged.
+bool firstFailure(const Description& module)
+{
+    static std::mutex lock;
+    static std::set<std::string> failed;
+    std::lock_guard guard(lock);
+    return failed.insert(module.fileName).second;
+}
+
 } // namespace
 
-void install(const Description& module, const void* table)
+void install(Description module, const void* table)
 {
     auto& installed = installedTables();
     std::lock_guard guard(installed.lock);
@@ -71,7 +81,7 @@ String pathOf(const char* fileName)
     return String::fromUTF8((frameworkFolder() / fileName).string());
 }
 
-const void* load(const Description& module, String* reason)
+const void* load(Description module, String* reason)
 {
     if (const void* table = installedTable(module)) {
         if (reason)
@@ -92,7 +102,7 @@ const void* load(const Description& module, String* reason)
         table = nullptr;
         why = failure(module, "belongs to another version of Orvex.");
     }
-    if (!table)
+    if (!table && firstFailure(module))
         Log::write(why);
     if (reason)
         *reason = why;

@@ -27,7 +27,8 @@ struct Description {
 
 // The module's table, or null with the reason for people ("HEIF images need the module
 // liborvex-heif.so, which is not installed."), which is also logged, once per module and process.
-const void* load(const Description&, String* reason);
+// Descriptions are passed by value: a module's is a constant that no file needs to hold.
+const void* load(Description, String* reason);
 
 // The path a module is loaded from.
 String pathOf(const char* fileName);
@@ -35,21 +36,25 @@ String pathOf(const char* fileName);
 // Makes a table linked into the program answer for its module instead of the file: programs that link no
 // framework library, such as the fuzz targets, compile a module's source in. Call before the module's
 // first use.
-void install(const Description&, const void* table);
+void install(Description, const void* table);
 
 } // namespace ModuleLoader
 
 // The table of the module `Table` describes, loaded at the first call; null (with the reason) when the
-// module is missing, cannot be loaded or belongs to another version.
-template<typename Table> const Table* loadModule(String* reason = nullptr)
+// module is missing, cannot be loaded or belongs to another version. Each linked file keeps its own
+// answer (hidden), and the description is read member by member rather than referred to: a symbol of
+// either, shared by the process, would cost every start a lookup per module.
+template<typename Table> [[gnu::visibility("hidden")]] const Table* loadModule(String* reason = nullptr)
 {
     struct Loaded {
         const Table* table { nullptr };
         String reason;
     };
     static const Loaded loaded = [] {
+        constexpr ModuleLoader::Description description { Table::description.fileName,
+            Table::description.entryName, Table::description.version, Table::description.purpose };
         Loaded result;
-        result.table = static_cast<const Table*>(ModuleLoader::load(Table::description, &result.reason));
+        result.table = static_cast<const Table*>(ModuleLoader::load(description, &result.reason));
         return result;
     }();
     if (reason)

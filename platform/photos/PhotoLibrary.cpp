@@ -1,6 +1,7 @@
 #include "photos/PhotoLibrary.h"
 
 #include "crypto/UUID.h"
+#include "defaults/SQLiteLibrary.h"
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
 #include "image/ImageCodec.h"
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <sqlite3.h>
 #include <unistd.h>
 
 namespace Orvex {
@@ -53,25 +53,25 @@ RefPtr<Data> readFile(const std::string& path, String* error)
 
 struct PhotoStatement {
     sqlite3_stmt* statement { nullptr };
-    PhotoStatement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &statement, nullptr); }
-    ~PhotoStatement() { sqlite3_finalize(statement); }
+    PhotoStatement(sqlite3* db, const char* sql) { sqlite().prepare_v2(db, sql, -1, &statement, nullptr); }
+    ~PhotoStatement() { sqlite().finalize(statement); }
     explicit operator bool() const { return statement; }
     void bind(int index, const String& text)
     {
         if (text.isNull())
-            sqlite3_bind_null(statement, index);
+            sqlite().bind_null(statement, index);
         else {
             std::string utf8 = text.utf8();
-            sqlite3_bind_text(statement, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+            sqlite().bind_text(statement, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
         }
     }
-    void bind(int index, int64_t value) { sqlite3_bind_int64(statement, index, value); }
-    void bind(int index, double value) { sqlite3_bind_double(statement, index, value); }
+    void bind(int index, int64_t value) { sqlite().bind_int64(statement, index, value); }
+    void bind(int index, double value) { sqlite().bind_double(statement, index, value); }
     String text(int column)
     {
-        auto* value = sqlite3_column_text(statement, column);
+        auto* value = sqlite().column_text(statement, column);
         return value
-            ? String(std::string_view(reinterpret_cast<const char*>(value), sqlite3_column_bytes(statement, column)))
+            ? String(std::string_view(reinterpret_cast<const char*>(value), sqlite().column_bytes(statement, column)))
             : String();
     }
 };
@@ -91,14 +91,14 @@ Row readRow(PhotoStatement& s)
     Row row;
     auto& f = row.fields;
     f.localIdentifier = s.text(0);
-    f.mediaType = static_cast<PhotoAsset::MediaType>(sqlite3_column_int64(s.statement, 1));
-    f.mediaSubtypes = static_cast<uint64_t>(sqlite3_column_int64(s.statement, 2));
+    f.mediaType = static_cast<PhotoAsset::MediaType>(sqlite().column_int64(s.statement, 1));
+    f.mediaSubtypes = static_cast<uint64_t>(sqlite().column_int64(s.statement, 2));
     f.burstIdentifier = s.text(3);
-    f.representsBurst = sqlite3_column_int64(s.statement, 4);
-    f.creationDate = Date(sqlite3_column_double(s.statement, 5));
-    f.modificationDate = Date(sqlite3_column_double(s.statement, 6));
-    f.pixelWidth = sqlite3_column_int64(s.statement, 7);
-    f.pixelHeight = sqlite3_column_int64(s.statement, 8);
+    f.representsBurst = sqlite().column_int64(s.statement, 4);
+    f.creationDate = Date(sqlite().column_double(s.statement, 5));
+    f.modificationDate = Date(sqlite().column_double(s.statement, 6));
+    f.pixelWidth = sqlite().column_int64(s.statement, 7);
+    f.pixelHeight = sqlite().column_int64(s.statement, 8);
     f.uniformTypeIdentifier = s.text(9);
     f.originalFileName = s.text(10);
     row.originalFile = s.text(11);
@@ -112,9 +112,9 @@ Row readRow(PhotoStatement& s)
 struct PhotoLibrary::Index {
     sqlite3* db { nullptr };
     std::string folder;
-    ~Index() { sqlite3_close_v2(db); }
+    ~Index() { sqlite().close_v2(db); }
 
-    bool execute(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool execute(const char* sql) { return sqlite().exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
     // Removes a file of the library's folder; no name removes nothing.
     void removeFile(const std::string& name) const
     {
@@ -125,7 +125,7 @@ struct PhotoLibrary::Index {
     void reportFailure(const char* what, String* error) const
     {
         if (error)
-            *error = String(what) + String(sqlite3_errmsg(db));
+            *error = String(what) + String(sqlite().errmsg(db));
     }
     std::optional<Row> row(const String& localIdentifier)
     {
@@ -134,7 +134,7 @@ struct PhotoLibrary::Index {
         if (!s)
             return std::nullopt;
         s.bind(1, localIdentifier);
-        if (sqlite3_step(s.statement) != SQLITE_ROW)
+        if (sqlite().step(s.statement) != SQLITE_ROW)
             return std::nullopt;
         return readRow(s);
     }
@@ -146,7 +146,7 @@ struct PhotoLibrary::Index {
         if (!s)
             return result;
         bind(s);
-        while (sqlite3_step(s.statement) == SQLITE_ROW)
+        while (sqlite().step(s.statement) == SQLITE_ROW)
             result.push_back(readRow(s));
         return result;
     }
@@ -180,20 +180,26 @@ PhotoLibrary::Index* PhotoLibrary::openIndex(String* error)
     if (m_index && m_index->folder == folder)
         return m_index.get();
     m_index = nullptr;
+    String reason;
+    if (!SQLiteLibrary::load(&reason)) {
+        if (error)
+            *error = reason;
+        return nullptr;
+    }
     std::error_code code;
     fs::create_directories(folder + "/Originals", code);
     fs::create_directories(folder + "/Edits", code);
     auto index = std::make_unique<Index>();
     index->folder = folder;
     std::string path = folder + "/Library.sqlite";
-    if (sqlite3_open_v2(
+    if (sqlite().open_v2(
             path.c_str(), &index->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr)
         != SQLITE_OK) {
         if (error)
             *error = String("Could not open the photo library at ") + String(path);
         return nullptr;
     }
-    sqlite3_busy_timeout(index->db, 5000);
+    sqlite().busy_timeout(index->db, 5000);
     index->execute("PRAGMA journal_mode=WAL");
     bool ok = index->execute("CREATE TABLE IF NOT EXISTS assets ("
                              " sequence INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -302,7 +308,7 @@ RefPtr<PhotoAsset> PhotoLibrary::insertAsset(const NewAsset& asset, PhotoAsset::
         s.bind(10, fields.uniformTypeIdentifier);
         s.bind(11, fields.originalFileName);
         s.bind(12, String(file));
-        ok = sqlite3_step(s.statement) == SQLITE_DONE;
+        ok = sqlite().step(s.statement) == SQLITE_DONE;
     }
     if (!ok) {
         index->reportFailure("Could not add to the photo library: ", error);
@@ -342,7 +348,7 @@ bool PhotoLibrary::updateAsset(const String& localIdentifier, std::span<const ui
     s.bind(3, int64_t(size->width));
     s.bind(4, int64_t(size->height));
     s.bind(5, localIdentifier);
-    if (!s || sqlite3_step(s.statement) != SQLITE_DONE) {
+    if (!s || sqlite().step(s.statement) != SQLITE_DONE) {
         index->removeFile(file);
         index->reportFailure("Could not update the photo library: ", error);
         return false;
@@ -365,14 +371,14 @@ bool PhotoLibrary::deleteAsset(const String& localIdentifier, String* error)
     }
     PhotoStatement s(index->db, "DELETE FROM assets WHERE localIdentifier = ?");
     s.bind(1, localIdentifier);
-    if (!s || sqlite3_step(s.statement) != SQLITE_DONE) {
+    if (!s || sqlite().step(s.statement) != SQLITE_DONE) {
         index->reportFailure("Could not update the photo library: ", error);
         return false;
     }
     PhotoStatement membership(index->db, "DELETE FROM albumAssets WHERE asset = ?");
     membership.bind(1, localIdentifier);
     if (membership)
-        sqlite3_step(membership.statement);
+        sqlite().step(membership.statement);
     index->removeFile(row->originalFile.utf8());
     index->removeFile(row->currentFile.utf8());
     return true;
@@ -443,7 +449,7 @@ std::vector<PhotoCollection> PhotoLibrary::fetchAlbums()
     if (!index)
         return albums;
     PhotoStatement s(index->db, "SELECT localIdentifier, title FROM albums ORDER BY sequence");
-    while (s && sqlite3_step(s.statement) == SQLITE_ROW)
+    while (s && sqlite().step(s.statement) == SQLITE_ROW)
         albums.push_back({ s.text(0), s.text(1), PhotoCollection::Kind::Regular, PhotoCollection::AlbumRegular });
     return albums;
 }
@@ -470,7 +476,7 @@ std::optional<PhotoCollection> PhotoLibrary::createAlbum(const String& title, St
     PhotoStatement s(index->db, "INSERT INTO albums (localIdentifier, title) VALUES (?, ?)");
     s.bind(1, album.localIdentifier);
     s.bind(2, title.isNull() ? String::empty() : title);
-    if (!s || sqlite3_step(s.statement) != SQLITE_DONE) {
+    if (!s || sqlite().step(s.statement) != SQLITE_DONE) {
         index->reportFailure("Could not make the album: ", error);
         return std::nullopt;
     }
@@ -485,7 +491,7 @@ bool PhotoLibrary::addAssetsToAlbum(const String& albumIdentifier, const std::ve
         return false;
     PhotoStatement known(index->db, "SELECT 1 FROM albums WHERE localIdentifier = ?");
     known.bind(1, albumIdentifier);
-    if (!known || sqlite3_step(known.statement) != SQLITE_ROW) {
+    if (!known || sqlite().step(known.statement) != SQLITE_ROW) {
         if (error)
             *error = "No such album";
         return false;
@@ -499,7 +505,7 @@ bool PhotoLibrary::addAssetsToAlbum(const String& albumIdentifier, const std::ve
         PhotoStatement s(index->db, "INSERT OR IGNORE INTO albumAssets (album, asset) VALUES (?, ?)");
         s.bind(1, albumIdentifier);
         s.bind(2, identifier);
-        if (!s || sqlite3_step(s.statement) != SQLITE_DONE) {
+        if (!s || sqlite().step(s.statement) != SQLITE_DONE) {
             index->reportFailure("Could not add to the album: ", error);
             return false;
         }

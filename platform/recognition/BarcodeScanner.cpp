@@ -5,6 +5,7 @@
 #include "recognition/BarcodeReader.h"
 #include "recognition/Camera.h"
 #include "recognition/CameraPreview.h"
+#include "ui/View.h"
 #include <algorithm>
 
 namespace Orvex {

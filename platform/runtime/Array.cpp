@@ -18,8 +18,8 @@ ClassInfo& Array::mutableClass()
     return info;
 }
 
-static const ClassRegistrar s_registerArray("NSArray", &Array::staticClass);
-static const ClassRegistrar s_registerMutableArray("NSMutableArray", &Array::mutableClass);
+ORVEX_REGISTER_CLASS(NSArray, "NSArray", &Array::staticClass)
+ORVEX_REGISTER_CLASS(NSMutableArray, "NSMutableArray", &Array::mutableClass)
 
 Array::Array(bool isMutable, size_t capacity)
     : Object(ContainerKind::Array)

@@ -184,12 +184,31 @@ constexpr ClassInfo::Factory factoryFor()
         return nullptr;
 }
 
-// Registers a class's name at load; the class itself is made when it is first looked up or used.
-struct ClassRegistrar {
-    ClassRegistrar(const char* name, ClassInfo& (*accessor)()) { ClassInfo::registerClass(name, accessor); }
-};
-
 } // namespace Orvex
+
+// The class records of the file being linked (the executable or the library), which the linker gathers
+// from every object into one section; weak, for a file that has none.
+extern "C" {
+[[gnu::weak, gnu::visibility("hidden")]] extern ::Orvex::ClassRecord __start_orvex_classes[];
+[[gnu::weak, gnu::visibility("hidden")]] extern ::Orvex::ClassRecord __stop_orvex_classes[];
+}
+
+namespace {
+
+// Every source that defines classes hands the registry its file's records as the file is loaded; the
+// registry takes each file's once.
+[[maybe_unused]] const bool s_orvexClassRecordsRegistered
+    = ::Orvex::ClassInfo::registerRecords(__start_orvex_classes, __stop_orvex_classes);
+
+} // namespace
+
+// Registers a class under its name for lookup: a record in the file's table of classes, data that costs
+// nothing at load; the class itself is made when it is first looked up or used. A program linked with
+// unused sections dropped keeps the records of the classes it uses only.
+#define ORVEX_REGISTER_CLASS(Identifier, RuntimeName, Accessor)                                            \
+    [[gnu::used, gnu::section("orvex_classes")]] static ::Orvex::ClassRecord s_orvexClassRecord_##Identifier { \
+        RuntimeName, Accessor                                                                              \
+    };
 
 // Defines the ClassInfo of a class declared with ORVEX_OBJECT and registers it for lookup by name.
 // The optional initialiser receives a ClassBuilder<ClassName>& to declare properties and protocols; it
@@ -205,6 +224,6 @@ struct ClassRegistrar {
             });                                                                                          \
         return info;                                                                                     \
     }                                                                                                    \
-    static const ::Orvex::ClassRegistrar s_orvexRegistrar_##ClassName(RuntimeName, &ClassName::staticClass);
+    ORVEX_REGISTER_CLASS(ClassName, RuntimeName, &ClassName::staticClass)
 
 #define ORVEX_DEFINE_CLASS(ClassName, ...) ORVEX_DEFINE_CLASS_NAMED(ClassName, #ClassName, __VA_ARGS__)

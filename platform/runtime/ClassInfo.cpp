@@ -47,9 +47,14 @@ struct RegisteredClass {
 
 struct Registry {
     std::shared_mutex mutex;
-    // Registered at load and not yet indexed: the indexing waits for the first lookup, so that loading a
-    // library costs a list entry per class.
-    std::vector<std::pair<const char*, Accessor>> unindexed;
+    // Registered and not yet indexed, in order of registration: whole files' records and single
+    // classes. The indexing waits for the first lookup, so that loading a library costs nothing per class.
+    std::vector<std::pair<const ClassRecord*, const ClassRecord*>> unindexed;
+    size_t unindexedCount { 0 };
+    // The files whose records were handed in, by their first record.
+    std::vector<const ClassRecord*> registeredFiles;
+    // The records of classes registered one at a time.
+    std::deque<ClassRecord> singleRecords;
     std::unordered_map<std::string_view, RegisteredClass, NameUnitsHash, NameUnitsEqual> classes;
     // The names of classes registered made, which the index's keys view.
     std::deque<std::string> madeNames;
@@ -57,14 +62,24 @@ struct Registry {
     // The number of registered classes when every one of them was last declared.
     size_t classesDeclared { 0 };
 
+    void addLocked(const ClassRecord* begin, const ClassRecord* end)
+    {
+        unindexed.emplace_back(begin, end);
+        unindexedCount += static_cast<size_t>(end - begin);
+    }
     void indexLocked()
     {
-        classes.reserve(classes.size() + unindexed.size());
-        for (const auto& [name, accessor] : unindexed)
-            classes.insert_or_assign(std::string_view(name), RegisteredClass { accessor, nullptr });
+        classes.reserve(classes.size() + unindexedCount);
+        for (const auto& [begin, end] : unindexed) {
+            for (const ClassRecord* record = begin; record < end; ++record) {
+                if (record->name)
+                    classes.insert_or_assign(std::string_view(record->name), RegisteredClass { record->accessor, nullptr });
+            }
+        }
         unindexed.clear();
+        unindexedCount = 0;
     }
-    size_t countLocked() const { return classes.size() + unindexed.size(); }
+    size_t countLocked() const { return classes.size() + unindexedCount; }
     // The class registered under the name, made or not; an empty entry where none is.
     RegisteredClass findLocked(std::u16string_view name) const
     {
@@ -269,7 +284,21 @@ bool ClassInfo::registerClass(const char* name, ClassInfo& (*accessor)())
 {
     auto& r = registry();
     std::unique_lock lock(r.mutex);
-    r.unindexed.emplace_back(name, accessor);
+    const ClassRecord& record = r.singleRecords.emplace_back(ClassRecord { name, accessor });
+    r.addLocked(&record, &record + 1);
+    return true;
+}
+
+bool ClassInfo::registerRecords(const ClassRecord* begin, const ClassRecord* end)
+{
+    if (begin >= end)
+        return true;
+    auto& r = registry();
+    std::unique_lock lock(r.mutex);
+    if (std::find(r.registeredFiles.begin(), r.registeredFiles.end(), begin) != r.registeredFiles.end())
+        return true;
+    r.registeredFiles.push_back(begin);
+    r.addLocked(begin, end);
     return true;
 }
 

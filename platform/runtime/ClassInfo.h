@@ -34,11 +34,22 @@ public:
     virtual ~ClassExtension() = default;
 };
 
+class ClassInfo;
+
+// A class's entry in the table of classes of the file that defines it (ORVEX_REGISTER_CLASS): its name,
+// ASCII, and the accessor that makes it. Aligned to its size, so that the records of all a file's objects
+// lie one after another.
+struct alignas(16) ClassRecord {
+    const char* name;
+    ClassInfo& (*accessor)();
+};
+
 // The runtime description of a class: name, superclass, how to make a plain instance, declared
-// properties and adopted protocols. Classes register their names at load time and are made when first
-// looked up or used; a class's declaration (properties, protocols, extension) and the categories other
-// files add to it run once, when one of them is first asked for, so that a process pays only for the
-// classes it uses. Read-only once declared.
+// properties and adopted protocols. Classes register their names as records of their file, which the
+// registry reads at the first lookup by name, and are made when first looked up or used; a class's
+// declaration (properties, protocols, extension) and the categories other files add to it run once,
+// when one of them is first asked for, so that a process pays only for the classes it uses. Read-only
+// once declared.
 class ClassInfo {
 public:
     using Factory = RefPtr<Object> (*)();
@@ -98,6 +109,9 @@ public:
     // Registers the class that `accessor` makes under `name` (ASCII, a constant of the program) without
     // making it: a lookup by name makes it. A later registration of a name replaces the earlier one.
     static bool registerClass(const char* name, ClassInfo& (*accessor)());
+    // Registers the records of a loaded file, in order, as registerClass does each; a file's records
+    // are taken once however often they are handed in.
+    static bool registerRecords(const ClassRecord* begin, const ClassRecord* end);
     // Adds a category to the class that `accessor` answers: `declaration` runs after the class's own
     // declaration, when the class is declared (at once if it already is).
     static bool addCategory(ClassInfo& (*accessor)(), Declaration);

@@ -17,8 +17,8 @@ ClassInfo& Data::mutableClass()
     return info;
 }
 
-static const ClassRegistrar s_registerData("NSData", &Data::staticClass);
-static const ClassRegistrar s_registerMutableData("NSMutableData", &Data::mutableClass);
+ORVEX_REGISTER_CLASS(NSData, "NSData", &Data::staticClass)
+ORVEX_REGISTER_CLASS(NSMutableData, "NSMutableData", &Data::mutableClass)
 
 RefPtr<Data> Data::create(std::string_view bytes, bool isMutable)
 {

@@ -20,8 +20,8 @@ ClassInfo& Dictionary::mutableClass()
     return info;
 }
 
-static const ClassRegistrar s_registerDictionary("NSDictionary", &Dictionary::staticClass);
-static const ClassRegistrar s_registerMutableDictionary("NSMutableDictionary", &Dictionary::mutableClass);
+ORVEX_REGISTER_CLASS(NSDictionary, "NSDictionary", &Dictionary::staticClass)
+ORVEX_REGISTER_CLASS(NSMutableDictionary, "NSMutableDictionary", &Dictionary::mutableClass)
 
 Dictionary::Dictionary(bool isMutable, size_t capacity)
     : Object(ContainerKind::Dictionary)

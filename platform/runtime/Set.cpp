@@ -19,8 +19,8 @@ ClassInfo& Set::mutableClass()
     return info;
 }
 
-static const ClassRegistrar s_registerSet("NSSet", &Set::staticClass);
-static const ClassRegistrar s_registerMutableSet("NSMutableSet", &Set::mutableClass);
+ORVEX_REGISTER_CLASS(NSSet, "NSSet", &Set::staticClass)
+ORVEX_REGISTER_CLASS(NSMutableSet, "NSMutableSet", &Set::mutableClass)
 
 RefPtr<Set> Set::create(std::initializer_list<Value> items, bool isMutable)
 {

@@ -2,6 +2,7 @@
 
 #include "runtime/NumberText.h"
 #include "runtime/StringTable.h"
+#include "runtime/UnicodeLibrary.h"
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -12,9 +13,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 namespace Orvex {
 
@@ -383,18 +381,29 @@ String String::replaceAll(const String& target, const String& replacement) const
     return String(std::move(out));
 }
 
+// Full case mapping of the root locale (ß to "SS"), for text beyond ASCII.
 static String caseMapped(const String& text, bool upper)
 {
-    if (text.isNull())
-        return text;
     auto units = text.view();
-    icu::UnicodeString string(false, units.data(), static_cast<int32_t>(units.size()));
-    icu::UnicodeString mapped(string);
-    if (upper)
-        mapped.toUpper(icu::Locale::getRoot());
-    else
-        mapped.toLower(icu::Locale::getRoot());
-    return String(std::u16string_view(mapped.getBuffer(), mapped.length()));
+    if (units.empty())
+        return text;
+    const UnicodeLibrary& icu = UnicodeLibrary::shared();
+    auto map = upper ? icu.strToUpper : icu.strToLower;
+    int32_t length = static_cast<int32_t>(units.size());
+    std::u16string mapped(units.size(), u'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t written = map(mapped.data(), static_cast<int32_t>(mapped.size()), units.data(), length, "", &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            mapped.assign(static_cast<size_t>(written), u'\0');
+            continue;
+        }
+        if (U_FAILURE(status))
+            break;
+        mapped.resize(static_cast<size_t>(written));
+        return String(std::move(mapped));
+    }
+    return text;
 }
 
 String String::lowercased() const
@@ -429,7 +438,11 @@ String String::trimmed() const
 {
     // Spaces, tabs and line breaks at both ends (the platform's whitespace-and-newline set).
     auto units = view();
-    auto isSpace = [](char16_t unit) { return u_isUWhiteSpace(unit) || unit == 0x85; };
+    auto isSpace = [](char16_t unit) {
+        if (unit < 0x80)
+            return unit == ' ' || (unit >= '\t' && unit <= '\r');
+        return unit == 0x85 || UnicodeLibrary::shared().isUWhiteSpace(unit);
+    };
     size_t start = 0;
     size_t end = units.size();
     while (start < end && isSpace(units[start]))
@@ -445,9 +458,19 @@ bool String::equalsIgnoringCase(const String& other) const
         return isNull() == other.isNull();
     auto a = view();
     auto b = other.view();
-    icu::UnicodeString left(false, a.data(), static_cast<int32_t>(a.size()));
-    icu::UnicodeString right(false, b.data(), static_cast<int32_t>(b.size()));
-    return left.caseCompare(right, U_FOLD_CASE_DEFAULT) == 0;
+    // ASCII text folds to its lower case; only text beyond it needs full case folding ("ſ" is "s").
+    if (isASCII() && other.isASCII()) {
+        auto lower = [](char16_t unit) { return unit >= 'A' && unit <= 'Z' ? char16_t(unit + 32) : unit; };
+        return a.size() == b.size()
+            && std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+    }
+    // No character folds to nothing.
+    if (a.empty() || b.empty())
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    return UnicodeLibrary::shared().strCaseCompare(a.data(), static_cast<int32_t>(a.size()), b.data(),
+               static_cast<int32_t>(b.size()), U_FOLD_CASE_DEFAULT, &status)
+        == 0;
 }
 
 String operator+(const String& a, const String& b)

@@ -1,6 +1,6 @@
 #include "text/CharacterSets.h"
 
-#include <unicode/uchar.h>
+#include "runtime/UnicodeLibrary.h"
 
 namespace Orvex::CharacterSets {
 
@@ -8,7 +8,7 @@ bool isWhitespace(char32_t c)
 {
     if (c < 0x80)
         return c == ' ' || c == '\t';
-    return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+    return UnicodeLibrary::shared().charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
 }
 
 bool isNewline(char32_t c)
@@ -27,7 +27,7 @@ bool isControl(char32_t c)
         return true;
     if (c < 0x80)
         return false;
-    auto type = u_charType(static_cast<UChar32>(c));
+    auto type = UnicodeLibrary::shared().charType(static_cast<UChar32>(c));
     return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
 }
 
@@ -35,7 +35,7 @@ bool isDecimalDigit(char32_t c)
 {
     if (c < 0x80)
         return c >= '0' && c <= '9';
-    return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+    return UnicodeLibrary::shared().charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
 }
 
 bool isAlphanumeric(char32_t c)
@@ -43,7 +43,7 @@ bool isAlphanumeric(char32_t c)
     if (c < 0x80)
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     constexpr uint32_t letters = U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK;
-    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & letters) != 0;
+    return (U_MASK(UnicodeLibrary::shared().charType(static_cast<UChar32>(c))) & letters) != 0;
 }
 
 } // namespace Orvex::CharacterSets

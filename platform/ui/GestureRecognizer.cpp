@@ -16,6 +16,21 @@ GestureRecognizer::GestureRecognizer(Action action)
 
 GestureRecognizer::~GestureRecognizer() = default;
 
+void GestureRecognizer::setEnabled(bool enabled)
+{
+    if (enabled == m_isEnabled)
+        return;
+    m_isEnabled = enabled;
+    if (enabled)
+        return;
+    // A disabled recognizer sees no touches, so nothing would reset it before its next gesture.
+    RefPtr<GestureRecognizer> protect(this);
+    m_pendingEnd = false;
+    if (m_state == State::Began || m_state == State::Changed)
+        setState(State::Cancelled);
+    m_state = State::Possible;
+}
+
 RefPtr<View> GestureRecognizer::view() const
 {
     return m_view.strongRef();

@@ -21,7 +21,9 @@ public:
 
     State state() const { return m_state; }
     bool isEnabled() const { return m_isEnabled; }
-    void setEnabled(bool enabled) { m_isEnabled = enabled; }
+    // Disabling cancels a gesture under way and returns to Possible, so that what the recognizer
+    // recognized before no longer makes those that wait for it to fail fail.
+    void setEnabled(bool);
     RefPtr<View> view() const;
     void addTarget(Action);
     // This recognizer ends only once the other has failed, and fails when the other recognizes.

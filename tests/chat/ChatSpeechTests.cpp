@@ -5,23 +5,57 @@
 #include "ui/MenuAction.h"
 #include "ui/TextView.h"
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 using namespace Orvex;
 using namespace OrvexTest;
 
 namespace {
 
+// Holds the reading back while held, as a sound server's full buffer does: without it the reading goes
+// as fast as the synthesis, and may be over before a pause can reach it.
+class SoundGate {
+public:
+    void hold()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held = false;
+        }
+        m_changed.notify_all();
+    }
+    void pass()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return !m_held; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held { false };
+};
+
 // Where the spoken sound goes in place of the sound server: only counted.
 class CountedSound final : public AudioOutputStream {
 public:
-    explicit CountedSound(std::atomic<size_t>& samples)
+    CountedSound(std::atomic<size_t>& samples, SoundGate& gate)
         : m_samples(samples)
+        , m_gate(gate)
     {
     }
     bool open(int sampleRate, int channels, String*) override { return sampleRate > 0 && channels == 1; }
     bool write(std::span<const int16_t> samples, String*) override
     {
         m_samples += samples.size();
+        m_gate.pass();
         return true;
     }
     void drain() override { }
@@ -29,6 +63,7 @@ public:
 
 private:
     std::atomic<size_t>& m_samples;
+    SoundGate& m_gate;
 };
 
 class ChatSpeech : public ChatScreenTest {
@@ -36,10 +71,11 @@ protected:
     void SetUp() override
     {
         ChatScreenTest::SetUp();
-        AudioOutputStream::installFactory([this] { return RefPtr<AudioOutputStream>(make<CountedSound>(samples)); });
+        AudioOutputStream::installFactory([this] { return RefPtr<AudioOutputStream>(make<CountedSound>(samples, gate)); });
     }
     void TearDown() override
     {
+        gate.release();
         if (screen)
             screen->stopSpeaking();
         ChatScreenTest::TearDown();
@@ -51,6 +87,7 @@ protected:
     }
 
     std::atomic<size_t> samples { 0 };
+    SoundGate gate;
 };
 
 } // namespace
@@ -94,11 +131,15 @@ TEST_F(ChatSpeech, ThePlayButtonPausesAndContinuesTheSameReadingAndWithoutDictat
         said("This answer is long enough to be paused while it is being read aloud, and then continued where it stopped.", "Bot") }));
     drain();
     ASSERT_TRUE(chat.btnPlay().isEnabled());
+    // The pause comes once the first sound is out, while the rest is still to come.
+    gate.hold();
     chat.toggleSpeakingStatus();
     EXPECT_EQ(chat.speakingStatus(), 1);
     EXPECT_TRUE(chat.speaking());
+    ASSERT_TRUE(waitUntil([&] { return samples.load() > 0; }));
     chat.toggleSpeakingStatus();
     EXPECT_FALSE(chat.speaking());
+    gate.release();
     ASSERT_TRUE(runUntil([&] { return chat.speakingStatus() == 0; })) << "the pause is reported as stopped";
     size_t paused = samples.load();
 

@@ -24,7 +24,7 @@ protected:
         std::string output = host({ "import", actions.string() });
         ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
         // As the person who answered the launch question once: the chooser's runs start without it.
-        for (const char* action : { "shout", "quiet", "failing", "pictures", "pages", "leak", "zipper" })
+        for (const char* action : { "shout", "quiet", "failing", "pictures", "pages", "leak", "zipper", "pagedict" })
             host({ "run", action, "--yes" });
     }
     std::string host(const std::vector<std::string>& arguments)
@@ -113,6 +113,18 @@ TEST_F(ActionExtension, HandsTheRunsValueBackOrCancels)
     ASSERT_EQ(returned.size(), 1u) << output;
     EXPECT_EQ(returned[0]->get("type").string(), "com.apple.property-list");
     EXPECT_EQ(returned[0]->get("text").string().utf8().find("page https://example.com/a"), 0u) << output;
+
+    // A dictionary handed back to the page is the argument of the page's finalising script.
+    output = extension({ "--choose", "pagedict", "--page", "https://example.com/a" });
+    returned = items(output);
+    ASSERT_EQ(returned.size(), 1u) << output;
+    EXPECT_EQ(returned[0]->get("type").string(), "com.apple.property-list");
+    auto* script = returned[0]->get("json").as<Dictionary>();
+    ASSERT_TRUE(script) << output;
+    EXPECT_EQ(script->count(), 1u) << output;
+    auto* argument = script->get("NSExtensionJavaScriptFinalizeArgumentKey").as<Dictionary>();
+    ASSERT_TRUE(argument) << output;
+    EXPECT_EQ(argument->get("title").string(), "seen https://example.com/a") << output;
 }
 
 // Two images reach the run together, with every input type.

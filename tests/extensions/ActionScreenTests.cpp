@@ -3,6 +3,8 @@
 #include "action/ActionViewController.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerQueue.h"
+#include "engine/KPTask.h"
+#include "engine/KPURLHandler.h"
 #include "runtime/ClassBuilder.h"
 #include "engine/KPActionPerformerPlaceholder.h"
 #include "runtime/Data.h"
@@ -13,6 +15,8 @@
 #include "model/KPActionEntry.h"
 #include "runtime/Array.h"
 #include "net/URL.h"
+#include "notify/MemoryWarningMonitor.h"
+#include "runtime/Log.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "support/VirtualClock.h"
@@ -279,4 +283,80 @@ TEST_F(ActionScreen, RunScreensGoOverTheExtensionsScreen)
         EXPECT_EQ(support->rootViewController().get(), another.get()) << "the screen that loaded last";
     }
     EXPECT_FALSE(support->rootViewController()) << "a screen that is gone";
+}
+
+// The process's memory warning reaches the extension's screen, which has nothing to let go and logs it.
+TEST_F(ActionScreen, AMemoryWarningIsLogged)
+{
+    std::atomic<bool> logged { false };
+    Log::Sink previous = Log::setSink([&](const String& line) {
+        if (line.contains("didReceiveMemoryWarning"))
+            logged = true;
+    });
+    screen->view();
+    MemoryWarningMonitor::postWarning();
+    EXPECT_TRUE(runUntil([&] { return logged.load(); }));
+    Log::setSink(previous);
+}
+
+namespace {
+
+// Hears the links the run's tasks hand over, and how the request stood at that moment.
+class LinkWitness final : public KPURLHandler {
+public:
+    explicit LinkWitness(ActionRequest& request)
+        : m_request(request)
+    {
+    }
+    void openURL(const String& link, KPTask*, const String&) override
+    {
+        std::lock_guard lock(m_lock);
+        links.push_back(link.utf8());
+        outcomes.push_back(m_request.outcome());
+    }
+    std::mutex m_lock;
+    std::vector<std::string> links;
+    std::vector<ActionRequest::Outcome> outcomes;
+
+private:
+    ActionRequest& m_request;
+};
+
+} // namespace
+
+// A run that a task suspends to open a link is handled once that link has been handed over: the request
+// is still open when the link goes, and is completed after.
+TEST(ActionRequest, ASuspendedRunIsCommittedOnceItsLinkWasHandedOver)
+{
+    OrvexTest::TemporaryDirectory home;
+    OrvexTest::ScopedEnvironment root("ORVEX_HOME", home.path().string());
+    std::string fixture = OrvexTest::readFile(std::string(ORVEX_TEST_FIXTURES) + "/extensions/action.actions");
+    auto loaded = KPActionDataSource::loadActionsFromData(Data::create(std::string_view(fixture)).get());
+    ASSERT_TRUE(loaded);
+    RefPtr<KPAction> opener;
+    for (const auto& element : *loaded) {
+        if (auto* action = element.as<KPAction>(); action && action->shortUID() == "opener")
+            opener = RefPtr<KPAction>(action);
+    }
+    ASSERT_TRUE(opener);
+    // As the person who answered the launch question once.
+    opener->setPromptToLaunch(false);
+    auto store = KPActionDataSource::dataSource();
+    store->addAction(opener, nullptr);
+    RefPtr<KPAction> stored(dynamic_cast<KPAction*>(store->actionByUID(opener->uid()).get()));
+    ASSERT_TRUE(stored);
+
+    auto request = make<ActionRequest>();
+    request->addAttachment({ { kUTTypeUTF8PlainText, kUTTypePlainText }, Value("hello"), {} });
+    LinkWitness witness(*request);
+    KPTask::setURLHandler(&witness);
+    request->loadInput(stored, [&](RefPtr<Dictionary> arguments) { request->run(stored, std::move(arguments), false, true, nullptr); }, [] {});
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return request->outcome() != ActionRequest::Outcome::Pending; }, std::chrono::seconds(20)));
+    RunLoop::main().runUntil([] { return !KPActionPerformer::actionPerformer()->isRunThreadBusy(); }, std::chrono::seconds(5));
+    KPTask::setURLHandler(nullptr);
+    std::lock_guard lock(witness.m_lock);
+    ASSERT_EQ(witness.links, std::vector<std::string> { "https://example.com/opened" });
+    EXPECT_EQ(witness.outcomes.front(), ActionRequest::Outcome::Pending) << "handled before its link went";
+    EXPECT_NE(request->outcome(), ActionRequest::Outcome::Pending);
+    EXPECT_FALSE(KPActionPerformer::actionPerformer()->active()) << "the run's end stops the engine";
 }

@@ -1,8 +1,11 @@
 #include "ExtensionProcess.h"
 #include "crypto/Base64.h"
+#include "defaults/UserDefaults.h"
 #include "engine/KPInUseRegistry.h"
 #include "fs/Paths.h"
+#include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
+#include "support/LoopbackHTTPServer.h"
 #include "support/ScopedEnvironment.h"
 #include "image/Image.h"
 #include "image/ImageCodec.h"
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 
@@ -181,9 +185,16 @@ TEST_F(MessagesExtension, TheAddTilePinsWhatTheChooserOffers)
             continue;
         }
         if (auto* names = line->get("grid").as<Array>()) {
-            std::string grid = "grid";
+            // Pins of equal weight come in no promised order, and a tap here runs one workflow, which
+            // counts no use: the pins are compared by name, the add tile stays last.
+            std::vector<std::string> tiles;
             for (const auto& name : *names)
-                grid += " " + name.string().utf8();
+                tiles.push_back(name.string().utf8());
+            bool addTileLast = !tiles.empty() && tiles.back() == "Add Favorite";
+            std::sort(tiles.begin(), tiles.end() - (addTileLast ? 1 : 0));
+            std::string grid = "grid";
+            for (const auto& name : tiles)
+                grid += " " + name;
             seen.push_back(grid);
         } else if (!line->get("presentationStyle").isNil()) {
             seen.push_back("style " + line->get("presentationStyle").string().utf8());
@@ -220,4 +231,104 @@ TEST_F(MessagesExtension, TheAddTilePinsWhatTheChooserOffers)
     };
     EXPECT_EQ(pixels(compact), std::make_pair(750, 520)) << "compact: 375 by 260 points at scale 2";
     EXPECT_EQ(pixels(expanded), std::make_pair(750, 1240)) << "expanded: 375 by 620 points";
+}
+
+// Each kind of value a run leaves reaches the conversation as a person would send it: a picture and a
+// document as attachments, a place as its description and its map link, people as messages with their
+// name, a feed item as its summary and link, an event and a reminder as their description, a chat
+// conversation by its best answer and a chat message as its picture, then its text.
+TEST_F(MessagesExtension, EachKindOfValueReachesTheConversation)
+{
+    fs::path actions = fs::path(ORVEX_TEST_FIXTURES) / "extensions" / "inserts.actions";
+    std::string imported = OrvexTest::runProgram(m_home.path(), ORVEX_HOST_PROGRAM, { "import", actions.string() });
+    ASSERT_NE(imported.find("exit=0"), std::string::npos) << imported;
+    {
+        OrvexTest::ScopedEnvironment root("ORVEX_HOME", m_home.path().string());
+        // As the person who granted what the actions use and answered their launch question.
+        auto store = KPActionDataSource::dataSource();
+        store->loadActionIndex(false);
+        for (const char* identifier : { "inspicture", "insplace", "insdocument", "inscontact", "inspeople", "insfeed", "insevent",
+                 "insreminder", "insconversation", "insmessage" }) {
+            RefPtr<KPActionBase> found = store->actionByShortUID(identifier);
+            ASSERT_TRUE(found) << identifier;
+            store->updateActionWithUID(found->uid(), [](KPAction& action) {
+                action.setAccessGranted(KPAction::accessAll());
+                action.setPromptToLaunch(false);
+            });
+        }
+        // Where the extension's device is: a recorded track for its location service.
+        fs::path track = m_home.path() / "track.gpx";
+        std::ofstream(track) << "<?xml version=\"1.0\"?><gpx version=\"1.0\"><trk><trkseg>"
+                                "<trkpt lat=\"48.8584\" lon=\"2.2945\"><time>2024-05-01T10:00:00Z</time></trkpt>"
+                                "<trkpt lat=\"48.8584\" lon=\"2.2945\"><time>2024-05-01T10:00:01Z</time></trkpt>"
+                                "<trkpt lat=\"48.8584\" lon=\"2.2945\"><time>2024-05-01T10:00:02Z</time></trkpt>"
+                                "</trkseg></trk></gpx>";
+        fs::path settings = m_home.path() / "Applications" / "orvex-messages" / "Preferences.sqlite";
+        fs::create_directories(settings.parent_path());
+        auto defaults = make<UserDefaults>("orvex-messages", String(settings.string()));
+        ASSERT_TRUE(defaults->setObject(Value(String(track.string())), "locationReplayFile"));
+    }
+    fs::create_directories(m_home.path() / "Contacts");
+    std::ofstream(m_home.path() / "Contacts" / "E7E00000-0000-4000-8000-00000000C0DE.vcf")
+        << "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:E7E00000-0000-4000-8000-00000000C0DE\r\nFN:Grace Hopper\r\nN:Hopper;Grace;;;\r\nEND:VCARD\r\n";
+    OrvexTest::LoopbackHTTPServer server;
+    server.server().Get("/report.pdf", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("%PDF-1.4\n", "application/pdf");
+    });
+    server.server().Get("/feed.xml", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>News</title><item><title>Post</title>"
+                             "<link>https://example.com/post</link><description>&lt;p&gt;Fresh &lt;b&gt;news&lt;/b&gt;&lt;/p&gt;</description>"
+                             "</item></channel></rss>",
+            "application/rss+xml");
+    });
+    server.start();
+
+    // Each line the conversation gets, by its kind and what it must hold.
+    struct Case {
+        const char* action;
+        std::vector<std::pair<std::string, std::string>> lines;
+    };
+    const std::vector<Case> cases = {
+        { "inspicture", { { "attachment", ".jpg" } } },
+        { "insplace", { { "text", "" }, { "text", "https://www.openstreetmap.org/maps/?q=48.858400,2.294500" } } },
+        { "insdocument", { { "attachment", ".pdf" } } },
+        { "inscontact", { { "message", "Ada Lovelace" } } },
+        { "inspeople", { { "message", "Grace Hopper" } } },
+        { "insfeed", { { "text", "Fresh news" }, { "text", "https://example.com/post" } } },
+        { "insevent", { { "text", "Planning" } } },
+        { "insreminder", { { "text", "Buy stamps" } } },
+        { "insconversation", { { "text", "the answer" } } },
+        { "insmessage", { { "attachment", ".jpg" }, { "text", "look at this" } } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.action);
+        std::string output;
+        auto lines = run({ "--run", testCase.action, "--expanded", "--arg", "server=" + server.base().utf8() }, &output);
+        std::vector<RefPtr<Dictionary>> inserted;
+        for (const auto& line : lines) {
+            if (line && !line->get("insert").isNil())
+                inserted.push_back(line);
+        }
+        ASSERT_EQ(inserted.size(), testCase.lines.size()) << output;
+        for (size_t index = 0; index < inserted.size(); ++index) {
+            const auto& [kind, held] = testCase.lines[index];
+            const Dictionary& line = *inserted[index];
+            EXPECT_EQ(line.get("insert").string().utf8(), kind) << output;
+            if (kind == "attachment") {
+                EXPECT_TRUE(line.get("name").string().endsWith(String(held))) << output;
+                auto bytes = Base64::decode(std::string_view(line.get("base64").string().utf8()));
+                ASSERT_TRUE(bytes && !bytes->empty()) << output;
+                if (held == ".jpg")
+                    EXPECT_TRUE(ImageCodec::decode(*bytes)) << "a picture";
+                else
+                    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "%PDF-1.4\n");
+            } else {
+                // A place's description is its name and address, which a bare fix may lack.
+                std::string text = line.get(kind == "message" ? "caption" : "text").string().utf8();
+                EXPECT_NE(text.find(held), std::string::npos) << text;
+            }
+        }
+    }
+    fs::path attachments = m_home.path() / "Applications" / "orvex-messages" / "Documents" / "Temp" / "iMessage";
+    EXPECT_TRUE(fs::is_empty(attachments)) << "no attachment file is left behind";
 }

@@ -342,3 +342,18 @@ TEST_F(MessagesScreen, GoldenGrid)
         OrvexTest::expectMatchesGolden(*window, "tests/extensions/golden", style == InterfaceStyle::Dark ? "messages-grid-dark" : "messages-grid-light");
     }
 }
+
+// The grid, on its dark veil while a run the screen queued goes on, shows again once it has ended.
+TEST_F(MessagesScreen, TheGridIsVeiledWhileItsRunGoesOn)
+{
+    show(MessagesViewController::Expanded);
+    controller->didBecomeActive();
+    auto* grid = controller->favoritesViewController();
+    EXPECT_FALSE(grid->placeHolderViewVisible());
+    // The run waits for its message to be answered.
+    controller->tapAction(action("msgask"), nullptr, nullptr);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return grid->placeHolderViewVisible(); }, conversationLimit)) << "no veil over the grid";
+    presenter->answerPrompt(true);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !grid->placeHolderViewVisible(); }, conversationLimit)) << "the veil stayed";
+}

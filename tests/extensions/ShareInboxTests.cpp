@@ -184,3 +184,22 @@ TEST_F(ShareInbox, TheHostImportsTheInboxAndClearsIt)
     EXPECT_TRUE(inboxNames().empty() || inboxNames() == std::set<std::string> { "planted.pdf" });
     EXPECT_NE(host({ "inbox", "bogus" }).find("exit=2"), std::string::npos);
 }
+
+// A file's name keeps its leading dot, through the inbox into local storage; a file named as the entry
+// that the readers of the inbox and of local storage leave out goes under a name of its own, so that it
+// is imported like any other.
+TEST_F(ShareInbox, NamesWithALeadingDotAreKeptAndEveryItemIsImported)
+{
+    fs::path profile = write(".profile", "hidden settings");
+    fs::path listing = write(".DS_Store", "a folder's listing");
+    std::string output = share({ profile.string(), listing.string() });
+    ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
+    EXPECT_EQ(inboxNames(), (std::set<std::string> { ".profile", ".DS_Store 2" })) << output;
+
+    output = host({ "inbox", "import" });
+    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    EXPECT_TRUE(inboxNames().empty()) << output;
+    fs::path storage = m_home.path() / "Containers" / "group.61lanterns.orvex.localStorage" / "Local Storage";
+    EXPECT_EQ(OrvexTest::readFile(storage / ".profile"), "hidden settings") << output;
+    EXPECT_EQ(OrvexTest::readFile(storage / ".DS_Store 2"), "a folder's listing") << output;
+}

@@ -24,6 +24,7 @@
 #include "utilities/KPLocation.h"
 #include "widget/TodayViewController.h"
 #include "widget/WidgetOrvexSupport.h"
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -59,8 +60,17 @@ size_t childrenNamed(const std::string& name)
         std::string process = entry->path().filename().string();
         if (process.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream stream(entry->path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        // Read with plain calls: a stream's read of a process that has just ended raises.
+        std::string stat;
+        int descriptor = ::open((entry->path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        char buffer[512];
+        ssize_t length = ::read(descriptor, buffer, sizeof buffer);
+        ::close(descriptor);
+        if (length <= 0)
+            continue;
+        stat.assign(buffer, static_cast<size_t>(length));
         // "pid (comm) state ppid …"; the name may hold blanks, so it is read up to the last ')'.
         size_t open = stat.find('(');
         size_t close = stat.rfind(')');
@@ -151,11 +161,12 @@ TEST(Widget, TheEngineAndTheSizeFollowTheWidgetOnScreen)
     Presenter::setCurrent(presenter);
     auto widget = make<TodayViewController>();
     widget->view();
-    Size expanded = widget->preferredContentSize();
+    EXPECT_EQ(widget->largestAvailableDisplayMode(), TodayViewController::Expanded) << "the widget asks to be expanded";
+    Size expanded = widget->calcPreferredContentSize();
     EXPECT_EQ(expanded, (Size { 0, 184 })) << "an empty grid still asks for 184 points";
 
     widget->widgetActiveDisplayModeDidChange(TodayViewController::Compact, { 300, 110 });
-    EXPECT_EQ(widget->preferredContentSize(), expanded) << "not on screen yet";
+    EXPECT_NE(widget->preferredContentSize(), (Size { 300, 110 })) << "not on screen yet";
 
     ASSERT_TRUE(presenter->rootViewController()->presentViewController(widget, false));
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return widget->appeared(); }, std::chrono::seconds(5)));
@@ -184,6 +195,20 @@ TEST(Widget, TheEngineAndTheSizeFollowTheWidgetOnScreen)
     EXPECT_EQ(widget->preferredContentSize(), (Size { 300, 110 }));
     presenter->rootViewController()->dismissViewController(false);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !widget->appeared(); }, std::chrono::seconds(5)));
+
+    // A host without display modes gets the grid's height as the view loads and whenever it is shown,
+    // and is not asked for the expanded mode.
+    auto fixed = make<TodayViewController>();
+    fixed->setExtensionSupportsDisplayModes(false);
+    fixed->view();
+    EXPECT_EQ(fixed->largestAvailableDisplayMode(), TodayViewController::Compact);
+    EXPECT_EQ(fixed->preferredContentSize(), expanded);
+    fixed->setPreferredContentSize({ 300, 110 });
+    ASSERT_TRUE(presenter->rootViewController()->presentViewController(fixed, false));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return fixed->appeared(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(fixed->preferredContentSize(), expanded);
+    presenter->rootViewController()->dismissViewController(false);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !fixed->appeared(); }, std::chrono::seconds(5)));
     Presenter::setCurrent(nullptr);
 }
 

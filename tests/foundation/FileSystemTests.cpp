@@ -49,6 +49,38 @@ TEST(FileSystem, AtomicWriteReplacesWholeAndLeavesNoTemporaryFile)
     EXPECT_EQ(FileSystem::subpathsOfDirectory(String(folder.path().string()))->size(), 1u);
 }
 
+// Files written under free names, flushing the folder after each or leaving it to one flush after all,
+// take the first free name, pass over taken ones and get the umask's mode.
+TEST(FileSystem, WritesUnderFreeNamesWithTheFolderFlushedOnceOrEachTime)
+{
+    OrvexTest::TemporaryDirectory folder;
+    String path(folder.path().string());
+    auto numbered = [](int32_t attempt) { return attempt ? "item " + String::number(int64_t(attempt) + 1) : String("item"); };
+    auto bytes = [](std::string_view text) { return std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()); };
+    for (auto sync : { FileSystem::FolderSync::AfterWrite, FileSystem::FolderSync::ByCaller }) {
+        SCOPED_TRACE(sync == FileSystem::FolderSync::ByCaller ? "by caller" : "after write");
+        for (const char* name : { "item", "item 2" })
+            ::unlink((folder.path() / name).c_str());
+        EXPECT_EQ(FileSystem::writeUnderFreeName(path, numbered, bytes("one"), nullptr, sync), "item");
+        EXPECT_EQ(FileSystem::writeUnderFreeName(path, numbered, bytes("two"), nullptr, sync), "item 2");
+        EXPECT_EQ(contents(pathIn(folder, "item")), "one");
+        EXPECT_EQ(contents(pathIn(folder, "item 2")), "two");
+        EXPECT_TRUE(FileSystem::syncFolder(path));
+    }
+    mode_t mask = ::umask(027);
+    ::unlink((folder.path() / "item").c_str());
+    EXPECT_EQ(FileSystem::writeUnderFreeName(path, numbered, bytes("three")), "item");
+    ::umask(mask);
+    struct stat info { };
+    ASSERT_EQ(::stat((folder.path() / "item").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(FileSystem::subpathsOfDirectory(path)->size(), 2u) << "no temporary file is left";
+
+    String error;
+    EXPECT_FALSE(FileSystem::syncFolder(pathIn(folder, "missing"), &error));
+    EXPECT_TRUE(error.contains("missing")) << error.utf8();
+}
+
 TEST(FileSystem, ReadersNeverSeeAPartialAtomicWrite)
 {
     OrvexTest::TemporaryDirectory folder;

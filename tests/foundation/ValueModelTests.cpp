@@ -480,6 +480,36 @@ TEST(String, UTF16SemanticsAndConversions)
     EXPECT_FALSE(String::fromLatin1("").isNull());
 }
 
+// ASCII text is compared, mapped and trimmed without ICU; text beyond it by ICU's full rules, where a
+// character beyond ASCII may fold onto ASCII.
+TEST(String, CaseAndBlanksOnEitherSideOfASCII)
+{
+    struct Comparison {
+        const char16_t* a;
+        const char16_t* b;
+        bool equal;
+    };
+    const Comparison comparisons[] = {
+        { u"Description.TXT", u"description.txt", true },
+        { u"abc", u"abcd", false },
+        { u"a[", u"A{", false },
+        { u"de\u017Fcription.txt", u"DESCRIPTION.txt", true }, // long s folds to s
+        { u"\u212A", u"k", true }, // Kelvin sign
+        { u"stra\u00DFe", u"STRASSE", true },
+        { u"\u00E9", u"", false },
+        { u"", u"", true },
+    };
+    for (const auto& comparison : comparisons) {
+        SCOPED_TRACE(String(comparison.a).utf8() + " / " + String(comparison.b).utf8());
+        EXPECT_EQ(String(comparison.a).equalsIgnoringCase(String(comparison.b)), comparison.equal);
+        EXPECT_EQ(String(comparison.b).equalsIgnoringCase(String(comparison.a)), comparison.equal);
+    }
+    EXPECT_EQ(String(u"\u00C0B\u0130").lowercased(), String(u"\u00E0bi\u0307"));
+    EXPECT_EQ(String(u"\uFB03x").uppercased(), "FFIX");
+    EXPECT_EQ(String(u"\u3000\u0085\t a b\u00A0\r\n").trimmed(), "a b");
+    EXPECT_EQ(String(u"\x1F x").trimmed(), String(u"\x1F x"));
+}
+
 TEST(ValueModel, DictionaryFromEntriesActsLikeSettingThemInOrder)
 {
     for (int count : { 4, 40 }) {

@@ -129,15 +129,16 @@ TEST_F(FavoritesRanking, TheFirstUsageEverPostsFavoritesAvailable)
     EXPECT_EQ(std::count(names.begin(), names.end(), "hidden"), 0) << "not even when pinned";
 }
 
-TEST_F(FavoritesRanking, UsageListsStayAtTheirLimitInMemoryAndStored)
+TEST_F(FavoritesRanking, OnlyTheNewestRecordsUpToTheLimitAreStored)
 {
     auto action = addAction("busy");
     for (int run = 0; run < 51; ++run)
         recordRun(*action, m_now.addingTimeInterval(-run * 60.0 - 60), run % 2 ? place(48.8566, 2.3522) : nullptr);
     recordRun(*action, m_now);
     auto usages = m_favorites->actionUsages(action->uid());
-    ASSERT_EQ(usages.size(), 50u);
+    ASSERT_EQ(usages.size(), 52u) << "the records beyond the limit stay here until the next load";
     EXPECT_EQ(usages.front()->date(), m_now) << "newest first";
+    usages.resize(50);
     auto stored = KPJSONSerializer().deSerializeFromNSData(
         KPFavoritesDataSource::userDefaults()->dataForKey(KPFavoritesDataSource::actionUsageProperty(action->uid())).get());
     ASSERT_TRUE(stored.as<Array>());
@@ -148,7 +149,7 @@ TEST_F(FavoritesRanking, UsageListsStayAtTheirLimitInMemoryAndStored)
     auto expected = KPJSONSerializer().serializeToNSData(Value(whole), false, Value());
     auto bytes = KPFavoritesDataSource::userDefaults()->dataForKey(KPFavoritesDataSource::actionUsageProperty(action->uid()));
     EXPECT_EQ(std::string(bytes->span().begin(), bytes->span().end()), std::string(expected->span().begin(), expected->span().end()))
-        << "the stored text is the serializer's text of the whole list";
+        << "the stored text is the serializer's text of the newest 50";
 
     m_favorites->loadActionUsages();
     EXPECT_EQ(m_favorites->actionUsages(action->uid()).size(), 50u);

@@ -349,6 +349,27 @@ TEST_F(GridDrag, OnlyAnIconLiftsAndOnlyInEditMode)
     EXPECT_EQ(m_recorder.take(), "perform A") << "a tap does not wait for the disabled drag";
 }
 
+// A drag that moved an action leaves nothing behind once edit mode ends: taps run actions again and a
+// finger scrolls the pages.
+TEST_F(GridDrag, AfterADragAndEditingTapsAndScrollingWorkAgain)
+{
+    Finger finger(*m_window);
+    lift(finger, *m_a);
+    finger.moveTo(centreOfSlot(6));
+    finger.up();
+    ASSERT_EQ(stored(7), "-BCTGDA");
+    m_grid->setEditingMode(false);
+    m_recorder.take();
+
+    m_window->tap(centreOfSlot(6));
+    EXPECT_EQ(m_recorder.take(), "perform A");
+    Point from = centreOfSlot(1);
+    finger.down(from);
+    finger.moveTo({ from.x - 150, from.y });
+    EXPECT_GT(m_grid->contentOffset().x, 100) << "the finger scrolls the pages";
+    finger.up();
+}
+
 // The recognizers a hosting screen attaches, by the main loop's clock: a double tap edits, a long press
 // shares (the setting that would switch edit mode on always answers 0) and is not also a tap.
 TEST_F(GridDrag, TheScreensLongPressAndDoubleTapReachTheGrid)

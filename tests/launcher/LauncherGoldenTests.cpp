@@ -4,6 +4,7 @@
 
 #include "model/KPActionDataSource.h"
 #include "model/KPActionFolder.h"
+#include "model/KPCustomActionIcon.h"
 #include "support/GoldenImage.h"
 #include "ui/Appearance.h"
 #include "ui/PageControl.h"
@@ -37,9 +38,27 @@ protected:
     {
         Appearance::setCurrentInterfaceStyle(GetParam().style);
         m_device.emplace(GetParam().device, false);
-        for (const char* name : { "Weather", "Send Photos", "Morning Routine", "Timer", "Translate", "Notes" })
-            addAction(name);
-        auto folder = KPActionFolder::actionFolderWithUid("folder-uid", "Travel", nullptr);
+        // Glyphs on coloured squares, the way actions are made, so that the page shows their icons too.
+        struct Tile {
+            const char* name;
+            const char* glyph;
+            double red, green, blue;
+        } tiles[] = {
+            { "Weather", "715-globe-selected", 0.2, 0.45, 0.85 },
+            { "Send Photos", "1191-file-type-image-selected", 0.9, 0.4, 0.2 },
+            { "Morning Routine", "1193-file-type-audio-selected", 0.55, 0.3, 0.75 },
+            { "Timer", "1196-file-type-code-selected", 0.35, 0.35, 0.4 },
+            { "Translate", "1195-file-type-html-selected", 0.2, 0.65, 0.4 },
+            { "Notes", "1191-file-type-image-selected", 0.95, 0.75, 0.2 },
+        };
+        for (const auto& tile : tiles) {
+            auto action = addAction(tile.name);
+            action->setActionIcon(KPCustomActionIcon::iconWithFileName(
+                tile.glyph, Color::create(1, 1, 1, 1), Color::create(tile.red, tile.green, tile.blue, 1)));
+            m_store->updateAction(action, nullptr);
+        }
+        auto folder = KPActionFolder::actionFolderWithUid("folder-uid", "Travel",
+            KPCustomActionIcon::iconWithFileName("715-globe-selected", Color::create(1, 1, 1, 1), Color::create(0.5, 0.5, 0.55, 1)));
         folder->setSlot(m_store->freeSlotFromIndex(0, nullptr));
         m_store->addAction(folder, nullptr);
         m_store->addAction(KPAction::actionWithUid("inside-uid", "Boarding Pass", nullptr, 0), folder.get());

@@ -6,7 +6,9 @@
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerDelegate.h"
 #include "engine/KPRuntimeActionContext.h"
+#include "launcher/KPActionCellBase.h"
 #include "launcher/KPActionsView.h"
+#include "ui/Label.h"
 #include "launcher/KPFavoritesChooserScreen.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
@@ -199,6 +201,12 @@ TEST_F(LauncherWindow, AClickOrATouchOnAnActionsPlaceRunsIt)
             Point centre;
             Size window;
             runOnMain([&] {
+                auto shownAction = grid->actionDataSource()->actionByUID(tappedUID);
+                int32_t shownSlot = grid->actionDataSource()->slotForAction(shownAction.get());
+                grid->setCurrentPage(shownSlot / grid->pageSize(), false);
+                grid->layoutIfNeeded();
+                auto* cell = dynamic_cast<KPActionCellBase*>(grid->cellForItemAtIndexPath({ 0, size_t(shownSlot) }).get());
+                EXPECT_TRUE(cell && cell->caption().attributedText()) << "a new action shows its mark before its first run";
                 // Captions and page indicators stand out from the screen's light ground.
                 EXPECT_EQ(grid->textColor()->red(), 0);
                 EXPECT_EQ(grid->pageControl()->pageIndicatorTintColor()->red(), 0);
@@ -214,6 +222,13 @@ TEST_F(LauncherWindow, AClickOrATouchOnAnActionsPlaceRunsIt)
             });
             clicked = true;
             EXPECT_TRUE(waitOnMain([&] { return watcher->endings().size() == 1; })) << "the click ran the action";
+            // The run took the action's new mark away, and the grid shows it so without being asked.
+            EXPECT_TRUE(waitOnMain([&] {
+                auto action = grid->actionDataSource()->actionByUID(tappedUID);
+                int32_t slot = grid->actionDataSource()->slotForAction(action.get());
+                auto* cell = dynamic_cast<KPActionCellBase*>(grid->cellForItemAtIndexPath({ 0, size_t(slot) }).get());
+                return cell && !cell->caption().attributedText() && cell->caption().text() == "Tapped";
+            })) << "the caption still shows the new mark";
             double force = 0;
             runOnMain([&] { force = grid->tapRecognizer()->force(); });
             EXPECT_EQ(force, Touch::defaultForce) << "a click presses fully";

@@ -262,8 +262,11 @@ TEST_F(TileGrid, ShowingAnActionOrTheFreePlaceScrollsItIntoView)
     shown->scrollToAction(*tiles[2], true);
     EXPECT_DOUBLE_EQ(shown->contentOffset().y, 0) << "a shown tile needs no scrolling";
     EXPECT_EQ(shown->highlightedAction(), tiles[2]) << "highlighted at once";
-    shown->scrollToAction(*tiles[39], true);
+    // Asked as any grid is (a host holds the grid it shows), the tile grid scrolls down, not sideways.
+    KPActionsView& anyGrid = *shown;
+    anyGrid.scrollToAction(tiles[39], true);
     pass(0.6);
+    EXPECT_DOUBLE_EQ(shown->contentOffset().x, 0);
     Rect cell = shown->cellRectForAction(*tiles[39]);
     EXPECT_GE(cell.origin.y, shown->contentOffset().y);
     EXPECT_LE(cell.origin.y + cell.size.height, shown->contentOffset().y + 500) << "scrolled into view";

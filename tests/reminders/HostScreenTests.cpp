@@ -187,6 +187,10 @@ TEST_F(HostScreenTest, GoldenHostScreen)
     auto host = open();
     ASSERT_TRUE(runUntil([&] { return host->isReady(); }));
     settle(KPCalendarsViewController::showDefaultCalendarDelay);
+    // The list's screen lists its reminders on the store's thread: the picture waits for them.
+    auto* shown = dynamic_cast<KPRemindersViewController*>(host->viewControllerForColumn(SplitViewController::Column::Secondary).get());
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(runUntil([&] { return shown->appeared() && !shown->refreshInProgress(); }));
     ASSERT_TRUE(runUntil([&] { return host->reminderCounterService()->countsForCalendar(*errands) != nullptr; }));
     settle();
     m_presenter->window()->layoutIfNeeded();

@@ -304,11 +304,14 @@ TEST_F(ListScreenTest, StoreChangesWaitForTheEntryToEnd)
 // reminder finished by a background run is redrawn in its row, unless it is being typed.
 TEST_F(ListScreenTest, OverdueChecksAndBackgroundRunsRedrawRows)
 {
-    VirtualClock clock(utc(2026, 5, 6, 10));
+    // The clock moves by seconds: the store's echo of the reminder written here may come at any moment,
+    // and only within seconds of a change of this process is it known as its own rather than as an
+    // outside change that refreshes the list with reminders read afresh.
+    VirtualClock clock(utc(2026, 5, 6, 10, 29, 58));
     auto call = addReminder(errands, "Call", [](KPReminder& r) { r.setDueDateComponents(ItemDateComponents { 2026, 5, 6, true, 10, 30, 0 }); });
     open(errands);
     EXPECT_TRUE(screen->checkOverdueReminders()) << "nothing overdue yet";
-    Clock::advance(std::chrono::hours(1));
+    Clock::advance(std::chrono::seconds(3));
     EXPECT_FALSE(screen->checkOverdueReminders());
     ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress(); }));
     KPReminderCell* row = cellAt(0, 0);
@@ -323,7 +326,7 @@ TEST_F(ListScreenTest, OverdueChecksAndBackgroundRunsRedrawRows)
     ASSERT_TRUE(cellAt(0, 0));
     EXPECT_EQ(cellAt(0, 0)->title(), "Called");
 
-    editRow(0, 0);
+    ASSERT_NO_FATAL_FAILURE(editRow(0, 0));
     shown->setTitle("Typed over");
     NotificationCenter::defaultCenter().post(NOTIFICATION_REMINDER_ACTION_FINISHED_IN_BACKGROUND, Value(shown));
     drainMainLoop();

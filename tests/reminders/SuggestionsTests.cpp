@@ -14,10 +14,17 @@
 #include "reminders/KPReminderActionSuggestion.h"
 #include "reminders/KPReminderActionSuggestions.h"
 #include "reminders/KPReminderActionSuggestionsProvider.h"
+#include "reminders/KPRemindersViewController.h"
 #include "runtime/Array.h"
 #include "runtime/Clock.h"
 #include "support/VirtualClock.h"
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <thread>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -264,6 +271,82 @@ TEST_F(SuggestionsTest, DiscoveryWaitsForAPauseInTyping)
     m_engine->reminderChanged(reminder, "research dogs", m_home);
     EXPECT_FALSE(m_engine->isWaiting()) << "a reminder with an action gets no proposals";
     reminder->setAction(nullptr);
+}
+
+// The computation under way while the process exits: long enough that an exit which does not wait for
+// it ends the process first.
+class SlowProvider final : public KPReminderActionSuggestionsProvider {
+public:
+    SlowProvider(std::atomic<bool>& started, std::string log)
+        : m_started(started)
+        , m_log(std::move(log))
+    {
+    }
+    KPReminderActionSuggestionList actionSuggestionsForReminder(KPReminder*, const String&, KPCalendar*) override
+    {
+        m_started = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::ofstream(m_log, std::ios::app) << "computed";
+        return {};
+    }
+
+private:
+    std::atomic<bool>& m_started;
+    std::string m_log;
+};
+
+// The process's exit waits for the computation under way, even while a screen still holds the engine:
+// otherwise the computation would read the catalogue and the store as the exit destroys them.
+TEST_F(SuggestionsTest, TheProcessExitWaitsForTheComputationUnderWay)
+{
+    TemporaryDirectory folder;
+    std::string log = (folder.path() / "log").string();
+    EXPECT_EXIT(
+        {
+            VirtualClock clock(utc(2026, 5, 6, 10));
+            static std::atomic<bool> started { false };
+            RefPtr<KPReminderActionSuggestions> engine = KPReminderActionSuggestions::actionSuggestions();
+            engine->setMaxActionSuggestionsCount(1000);
+            engine->registerProvider(make<SlowProvider>(started, log));
+            // The screen that asked is still shown when the process exits.
+            static auto* screen = new RefPtr<KPReminderActionSuggestions>(engine);
+            (*screen)->startDiscoverySuggestions(nullptr, "Draft", m_home);
+            Clock::advance(std::chrono::milliseconds(500));
+            drainMainLoop();
+            waitUntil([] { return started.load(); });
+            std::exit(started ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+    std::ifstream written(log);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()), "computed");
+}
+
+// A reminders screen that goes waits for the computation under way, so that a process whose screens are
+// gone has none reading what it tears down.
+TEST_F(SuggestionsTest, AScreenThatGoesWaitsForTheComputationUnderWay)
+{
+    VirtualClock clock(utc(2026, 5, 6, 10));
+    TemporaryDirectory folder;
+    std::string log = (folder.path() / "log").string();
+    std::atomic<bool> started { false };
+    RefPtr<KPReminderActionSuggestions> engine = KPReminderActionSuggestions::actionSuggestions();
+    auto slow = make<SlowProvider>(started, log);
+    engine->registerProvider(slow);
+    uint32_t limit = engine->maxActionSuggestionsCount();
+    engine->setMaxActionSuggestionsCount(1000);
+    {
+        RefPtr<KPRemindersViewController> screen = KPRemindersViewController::controllerForCalendar(m_home, dataSource());
+        screen->view();
+        engine->startDiscoverySuggestions(nullptr, "Draft", m_home);
+        Clock::advance(std::chrono::milliseconds(500));
+        drainMainLoop();
+        EXPECT_TRUE(waitUntil([&] { return started.load(); }));
+    }
+    std::ifstream written(log);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()), "computed");
+    engine->waitForComputations();
+    engine->removeProvider(*slow);
+    engine->setMaxActionSuggestionsCount(limit);
 }
 
 } // namespace

@@ -244,6 +244,13 @@ TEST_F(LocationTest, KeepsTheLastTenDistinctFreshFixes)
     source->deliver(40.020, -3.7, 5, 0);
     EXPECT_EQ(announcements.take(), (std::vector<std::string> { "0 location", "0 locationManagerStopped" }));
     EXPECT_EQ(manager().locations().size(), 10u);
+    // Later at the same place, the kept fix carries the time of the latest.
+    Clock::advance(std::chrono::duration<double>(30));
+    manager().startLocationService();
+    source->deliver(40.020, -3.7, 5, 0);
+    ASSERT_TRUE(manager().location()->timestamp().isDate());
+    EXPECT_EQ(manager().location()->timestamp().date(), Clock::now());
+    EXPECT_EQ(manager().locations().size(), 10u);
 
     // While stopped nothing is taken.
     source->deliver(45, 0, 5, 0);

@@ -21,7 +21,8 @@ std::vector<std::string> mappedLibraries(const std::filesystem::path& file)
 } // namespace
 
 // Each extension executable maps what its work needs: the share extension and the answer view never the
-// framework, and none of them a library that a module stands for, but the intents extension the location
+// framework (and the share extension, which writes a link, neither ICU, SQLite nor the image codecs),
+// and none of them a library that a module stands for, but the intents extension the location
 // module (it resumes the location service for every intent), the widget the drawing and location modules
 // (it draws the grid and resumes the location service while shown) and the answer view the drawing and window
 // libraries it is built with (SDL2 brings the sound server's client and liblzma).
@@ -35,9 +36,12 @@ TEST(StartupLibraries, ExtensionsMapNoLibraryTheyDoNotUse)
         const char* output;
         bool loadsFramework;
         std::vector<std::string> mayMap;
+        // Beyond the heavy libraries.
+        std::vector<std::string> mustNotMap {};
     };
     const Case cases[] = {
-        { ORVEX_SHARE_PROGRAM, "--text words https://example.com/", "", "exit=0", false, {} },
+        { ORVEX_SHARE_PROGRAM, "--text words https://example.com/", "", "exit=0", false, {},
+            { "libicu", "libsqlite3", "libjpeg", "libpng" } },
         { ORVEX_INTENTS_PROGRAM, "", "{\"actionURL\":\"orvex://siritext?who=Ann\",\"actionName\":\"Greeting\"}\n", "Hello Ann", true,
             { "liborvex-location", "libgeoclue", "libgio-2.0", "libgobject", "libglib" } },
         { ORVEX_ACTION_PROGRAM, "--list --text words", "", "shout", true, {} },
@@ -78,5 +82,7 @@ TEST(StartupLibraries, ExtensionsMapNoLibraryTheyDoNotUse)
         EXPECT_EQ(contains("libOrvexFramework"), testCase.loadsFramework);
         for (const std::string& heavy : heavyLibraries())
             EXPECT_FALSE(contains(heavy)) << heavy << " is mapped";
+        for (const std::string& unused : testCase.mustNotMap)
+            EXPECT_FALSE(contains(unused)) << unused << " is mapped";
     }
 }

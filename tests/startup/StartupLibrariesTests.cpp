@@ -9,6 +9,7 @@
 #include "image/ImageCodec.h"
 #include "location/GeoClueLocationSource.h"
 #include "location/ReplayLocationSource.h"
+#include "modules/SystemLibrary.h"
 #include "net/URL.h"
 #include "net/URLLoader.h"
 #include "net/WiFiConfiguration.h"
@@ -273,6 +274,28 @@ TEST(StartupLibraries, MissingModulesAreNamedWhereTheyAreNeeded)
     SoundPlayer::shared().waitUntilIdle();
 
     EXPECT_EQ(OrvexTest::readFile("/proc/self/maps").find("liborvex-"), std::string::npos);
+}
+
+// A system library opened at first use that is missing, or lacks a function, fails with the reason.
+TEST(StartupLibraries, AMissingSystemLibraryIsNamedWithTheReason)
+{
+    SystemLibrary missing("liborvex-no-such-library.so.0", "Test features");
+    void (*function)() = nullptr;
+    missing.bind("orvex_nothing", function);
+    EXPECT_FALSE(function);
+    String reason = missing.finish();
+    EXPECT_TRUE(reason.utf8().starts_with(
+        "Test features need liborvex-no-such-library.so.0, which cannot be loaded: liborvex-no-such-library.so.0"))
+        << reason.utf8();
+
+    SystemLibrary present("libc.so.6", "Test features");
+    size_t (*length)(const char*) = nullptr;
+    present.bind("strlen", length);
+    ASSERT_TRUE(length);
+    EXPECT_EQ(length("four"), 4u);
+    EXPECT_TRUE(present.finish().isNull());
+    present.bind("orvex_nothing", function);
+    EXPECT_EQ(present.finish(), "Test features need libc.so.6, which lacks orvex_nothing.");
 }
 
 // A file of the module's name that is no module of ours is refused with the reason, not called.

@@ -116,14 +116,17 @@ pid_t spawnChild(const std::string& name, const std::string& task)
 using OrvexTest::waitForExit;
 
 // Counts the rows written to a suite file by installing triggers on its table (SQLite is reached through
-// the copy the framework loaded).
+// the library the platform opens for the suites).
 class SuiteWriteLog {
 public:
     explicit SuiteWriteLog(const std::string& path)
     {
-        m_open = reinterpret_cast<Open>(dlsym(RTLD_DEFAULT, "sqlite3_open"));
-        m_exec = reinterpret_cast<Exec>(dlsym(RTLD_DEFAULT, "sqlite3_exec"));
-        m_close = reinterpret_cast<Close>(dlsym(RTLD_DEFAULT, "sqlite3_close"));
+        void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return;
+        m_open = reinterpret_cast<Open>(dlsym(library, "sqlite3_open"));
+        m_exec = reinterpret_cast<Exec>(dlsym(library, "sqlite3_exec"));
+        m_close = reinterpret_cast<Close>(dlsym(library, "sqlite3_close"));
         if (!m_open || !m_exec || !m_close || m_open(path.c_str(), &m_database) != 0)
             return;
         m_ready = m_exec(m_database,

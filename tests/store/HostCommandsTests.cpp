@@ -625,6 +625,57 @@ TEST_F(HostCommands, ALaunchedActionsReplyResumesTheRunInTheSameCommand)
     EXPECT_NE(ran.output.find("\n42"), std::string::npos) << "the task after the launch ran: " << ran.output;
 }
 
+// Actions imported one after another onto a fresh root (its samples fill the first slots) each take a
+// place of their own on the grid: an imported action keeps its slot while it is free and else takes the
+// first free one from there, whether it comes alone or with others in one file.
+TEST_F(HostCommands, ImportedActionsTakeFreeSlots)
+{
+    auto action = [](const char* shortUID, const char* slot) {
+        std::string text = actionWith(shortUID, R"({"$class$":"KPTask_Evaluate","defaultValue":"1"})");
+        return slot ? text.insert(1, std::string(R"("slot":)") + slot + ",") : text;
+    };
+    struct Import {
+        const char* file;
+        std::string contents;
+    } imports[] = {
+        { "first.action", action("first", nullptr) },
+        { "second.action", action("second", "0") },
+        { "pair.actions", "[" + action("pairone", "1") + "," + action("pairtwo", "1") + "]" },
+        { "far.action", action("far", "40") },
+        { "clash.action", action("clash", "40") },
+    };
+    for (const auto& import : imports) {
+        fs::path file = scratch() / import.file;
+        std::ofstream(file) << import.contents;
+        Outcome imported = run({ "import", file.string() });
+        ASSERT_EQ(imported.status, 0) << import.file << ": " << imported.err;
+    }
+
+    OrvexTest::ScopedEnvironment environment("ORVEX_HOME", home().c_str());
+    auto suite = UserDefaults::suite("group.61lanterns.orvex.actionDataSource");
+    ASSERT_TRUE(suite);
+    auto index = KPJSONSerializer().deSerializeFromNSData(suite->dataForKey("actionDataSource_index").get(), true).asRef<Array>();
+    ASSERT_TRUE(index);
+    std::map<int64_t, std::string> bySlot;
+    std::map<std::string, int64_t> slotOf;
+    for (const Value& element : *index) {
+        auto* entry = element.as<Dictionary>();
+        ASSERT_TRUE(entry);
+        int64_t slot = entry->get("actionSlot").intValue();
+        std::string name = entry->get("actionShortUID").string().utf8();
+        EXPECT_TRUE(bySlot.emplace(slot, name).second) << name << " shares slot " << slot << " with " << bySlot[slot];
+        slotOf[name] = slot;
+    }
+    size_t samples = index->count() - std::size(imports) - 1;
+    ASSERT_GT(samples, 0u) << "a fresh root holds the samples";
+    EXPECT_EQ(slotOf["first"], int64_t(samples)) << "the first slot after the samples";
+    EXPECT_EQ(slotOf["second"], int64_t(samples) + 1);
+    EXPECT_EQ(slotOf["pairone"], int64_t(samples) + 2);
+    EXPECT_EQ(slotOf["pairtwo"], int64_t(samples) + 3);
+    EXPECT_EQ(slotOf["far"], 40) << "a free slot of its own is kept";
+    EXPECT_EQ(slotOf["clash"], 41);
+}
+
 // The listing names each entry as loading its record would: names read straight from the record, the
 // ones only loading can give (a macro, a stored text that reads as another kind of value, a record that
 // does not load) and folders with their children.

@@ -83,6 +83,36 @@ TEST_F(GestureTest, NothingWaitsForADisabledRecognizer)
     EXPECT_EQ(fired, (std::vector<std::string> { "press" }));
 }
 
+// Disabled after recognizing its gesture, or in the middle of one, a recognizer is back at Possible:
+// those that wait for it to fail recognize again, and a gesture under way hears that it was cancelled.
+TEST_F(GestureTest, ADisabledRecognizerNoLongerCountsWhatItRecognized)
+{
+    std::vector<std::string> fired;
+    auto tap = make<TapGestureRecognizer>([&](GestureRecognizer&) { fired.push_back("tap"); });
+    auto pan = make<PanGestureRecognizer>([&](GestureRecognizer& recognizer) {
+        if (recognizer.state() == State::Ended || recognizer.state() == State::Cancelled)
+            fired.push_back(recognizer.state() == State::Ended ? "pan ended" : "pan cancelled");
+    });
+    tap->requireGestureRecognizerToFail(pan);
+    area->addGestureRecognizer(tap);
+    area->addGestureRecognizer(pan);
+    for (bool midway : { false, true }) {
+        SCOPED_TRACE(midway ? "disabled midway" : "disabled after the pan");
+        pan->setEnabled(true);
+        fired.clear();
+        window->sendTouch(1, TouchPhase::Began, { 20, 50 });
+        window->sendTouch(1, TouchPhase::Moved, { 60, 50 });
+        if (midway)
+            pan->setEnabled(false);
+        window->sendTouch(1, TouchPhase::Ended, { 100, 50 });
+        EXPECT_EQ(pan->state(), midway ? State::Possible : State::Ended);
+        pan->setEnabled(false);
+        later(1);
+        window->tap({ 50, 50 });
+        EXPECT_EQ(fired, (std::vector<std::string> { midway ? "pan cancelled" : "pan ended", "tap" }));
+    }
+}
+
 TEST_F(GestureTest, ATapReadsThePressureOfTheLiftedTouch)
 {
     // What the tap's targets read, and what the view itself was touched with.
