@@ -8,6 +8,7 @@
 #include "IntentHandler.h"
 #include "IntentsOrvexSupport.h"
 #include "engine/KPActionPerformer.h"
+#include "location/GeoClueLocationSource.h"
 #include "location/LocationModule.h"
 #include "loop/RunLoop.h"
 #include "loop/Thread.h"
@@ -60,8 +61,10 @@ int main()
 {
     // Every intent resumes the location service, whose first use loads the location module and the
     // desktop bus libraries behind it. Loaded on a thread of their own while the framework starts and
-    // the first intent is read, they are ready when the main loop resumes the service.
-    startForTheProcess("orvex.intents.location", [] { loadModule<LocationModule>(); });
+    // the first intent is read, they are ready when the main loop resumes the service. Without a system
+    // bus the service is missing, which the source tells without them.
+    if (GeoClueLocationSource::missingSystemBus().isNull())
+        startForTheProcess("orvex.intents.location", [] { loadModule<LocationModule>(); });
     KPOrvexSupport::setOrvexSupport(make<IntentsOrvexSupport>());
     KPFrameworkStartup::start();
     auto handler = make<IntentHandler>();

@@ -437,7 +437,8 @@ void KPActionPerformer::performEnded(KPRuntimeActionContext& context, KPActionPe
             // Runs of the action in other processes may hold the store past its busy timeout; the run's
             // variables stay marked after a failed edit and go with the next try. A run whose changes
             // could not be kept fails rather than report success with them lost.
-            bool saved = false;
+            // A run that changed nothing the record holds (most runs) leaves the store as it is.
+            bool saved = store->isStoredAsIs(*stored);
             for (int attempt = 0; attempt < KPActionContext::storeAttempts && !saved; ++attempt)
                 saved = store->updateAction(found, store->actionFolderForAction(stored).get());
             if (!saved) {

@@ -558,6 +558,19 @@ RefPtr<Data> KPActionDataSource::recordData(const KPActionBase& object)
     return KPJSONSerializer().serializeToNSData(Value(const_cast<KPActionBase*>(&object)), false, {});
 }
 
+bool KPActionDataSource::isStoredAsIs(const KPActionBase& object)
+{
+    if (!isUsableUID(object.uid()))
+        return false;
+    auto suite = userDefaults();
+    if (!suite)
+        return false;
+    std::lock_guard lock(m_lock);
+    auto stored = suite->dataForKey(object.uid());
+    auto data = stored ? recordData(object) : nullptr;
+    return data && stored->asStringView() == data->asStringView();
+}
+
 void KPActionDataSource::storeActionToUserDefaults(const RefPtr<KPActionBase>& object)
 {
     if (!object || !isUsableUID(object->uid()))

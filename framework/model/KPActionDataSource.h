@@ -138,6 +138,9 @@ public:
     // Answers whether the change was stored: false when the edit failed (the store stayed busy past its
     // timeout), the action's changed variables then staying marked for the next write.
     bool updateAction(const Orvex::RefPtr<KPActionBase>&, const KPActionBase* folder) override;
+    // Whether the suite holds the object's record as it would be written now, so that an update would
+    // change nothing (a record kept elsewhere, or none, answers no).
+    bool isStoredAsIs(const KPActionBase&);
     void removeAction(const Orvex::RefPtr<KPActionBase>&, const KPActionBase* folder) override;
     void moveAction(const Orvex::RefPtr<KPActionBase>&, int32_t slot, const KPActionBase* folder) override;
     // Slot keys ("%d") to entries: gives the entries of one level new slots.

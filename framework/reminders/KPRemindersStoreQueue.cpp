@@ -19,7 +19,17 @@ struct KPRemindersStoreQueue::State {
     bool finished { false };
     // Whether a piece of work runs now; the process's exit waits for it to end.
     bool running { false };
+    // The thread, detached, tells its end here: one that ends while the process exits is never joined.
+    bool started { false };
+    bool ended { false };
     std::thread::id thread;
+
+    // Waits for the thread to leave its loop, unless this is that thread (it then finishes on its own).
+    void waitForEnd(std::unique_lock<std::mutex>& lock)
+    {
+        if (started && thread != std::this_thread::get_id())
+            condition.wait(lock, [&] { return ended; });
+    }
 };
 
 namespace {
@@ -80,17 +90,10 @@ KPRemindersStoreQueue::KPRemindersStoreQueue()
 
 KPRemindersStoreQueue::~KPRemindersStoreQueue()
 {
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->stopping = true;
-    }
+    std::unique_lock lock(m_state->mutex);
+    m_state->stopping = true;
     m_state->condition.notify_all();
-    if (!m_thread.joinable())
-        return;
-    if (m_thread.get_id() == std::this_thread::get_id())
-        m_thread.detach();
-    else
-        m_thread.join();
+    m_state->waitForEnd(lock);
 }
 
 bool KPRemindersStoreQueue::post(std::function<void()> work)
@@ -104,13 +107,15 @@ bool KPRemindersStoreQueue::post(std::function<void()> work)
     if (m_state->finished)
         return false;
     m_state->work.push_back(std::move(work));
-    if (!m_thread.joinable()) {
+    if (!m_state->started) {
         // Registered when the first thread starts rather than at load, so that the exit stops the queues
         // before it destroys the objects made until then.
         static std::once_flag registered;
         std::call_once(registered, [] { std::atexit(stopQueuesAtExit); });
-        m_thread = std::thread(runStoreQueue, m_state);
-        m_state->thread = m_thread.get_id();
+        std::thread thread(runStoreQueue, m_state);
+        m_state->thread = thread.get_id();
+        m_state->started = true;
+        thread.detach();
     }
     m_state->condition.notify_one();
     return true;
@@ -118,16 +123,12 @@ bool KPRemindersStoreQueue::post(std::function<void()> work)
 
 void KPRemindersStoreQueue::finish()
 {
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->work.clear();
-        m_state->stopping = true;
-        m_state->finished = true;
-    }
+    std::unique_lock lock(m_state->mutex);
+    m_state->work.clear();
+    m_state->stopping = true;
+    m_state->finished = true;
     m_state->condition.notify_all();
-    if (!m_thread.joinable() || m_thread.get_id() == std::this_thread::get_id())
-        return;
-    m_thread.join();
+    m_state->waitForEnd(lock);
 }
 
 bool KPRemindersStoreQueue::isCurrent() const
@@ -144,8 +145,11 @@ void runStoreQueue(std::shared_ptr<KPRemindersStoreQueue::State> state)
     std::unique_lock lock(state->mutex);
     while (true) {
         state->condition.wait(lock, [&] { return state->stopping || !state->work.empty(); });
-        if (state->work.empty())
+        if (state->work.empty()) {
+            state->ended = true;
+            state->condition.notify_all();
             return;
+        }
         auto work = std::move(state->work.front());
         state->work.pop_front();
         state->running = true;

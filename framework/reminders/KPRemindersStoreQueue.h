@@ -29,5 +29,4 @@ public:
 
 private:
     std::shared_ptr<State> m_state;
-    std::thread m_thread;
 };

@@ -443,7 +443,14 @@ SuiteDatabase::Status SuiteDatabase::checkpoint()
         m_lastError = "the suite's file could not be opened";
         return Status::Failed;
     }
-    return check(sqlite().wal_checkpoint_v2(m_database, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr));
+    int logged = 0;
+    int copied = 0;
+    Status status = check(sqlite().wal_checkpoint_v2(m_database, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied));
+    // A checkpoint that copied the whole log synced the file after it: what was committed is durable, and
+    // the close has nothing left to sync.
+    if (status == Status::Ok && copied == logged)
+        m_committed = false;
+    return status;
 }
 
 SuiteDatabase::Status SuiteDatabase::copyTo(const std::string& path)

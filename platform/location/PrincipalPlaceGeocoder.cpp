@@ -1,5 +1,6 @@
 #include "location/PrincipalPlaceGeocoder.h"
 
+#include "core/NeverDestroyed.h"
 #include "location/TimeZoneLookup.h"
 #include <cstdlib>
 #include <fstream>
@@ -10,10 +11,11 @@ namespace Orvex {
 
 namespace {
 
-// ISO 3166 codes to country names, read once from the zone database's table.
+// ISO 3166 codes to country names, read once from the zone database's table. Never destroyed: the
+// geocoding thread may still read it while the process exits.
 const std::unordered_map<std::string, std::string>& countryNames()
 {
-    static const std::unordered_map<std::string, std::string> names = [] {
+    static const NeverDestroyed<std::unordered_map<std::string, std::string>> names([] {
         std::unordered_map<std::string, std::string> read;
         const char* folder = std::getenv("TZDIR");
         std::ifstream table(std::string(folder && *folder ? folder : "/usr/share/zoneinfo") + "/iso3166.tab");
@@ -25,8 +27,8 @@ const std::unordered_map<std::string, std::string>& countryNames()
             read.emplace(line.substr(0, tab), line.substr(tab + 1));
         }
         return read;
-    }();
-    return names;
+    }());
+    return names.get();
 }
 
 // "America/Argentina/Buenos_Aires" gives "Buenos Aires".

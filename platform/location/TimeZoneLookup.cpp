@@ -1,5 +1,6 @@
 #include "location/TimeZoneLookup.h"
 
+#include "core/NeverDestroyed.h"
 #include "runtime/String.h"
 #include "time/TimeZone.h"
 #include <cmath>
@@ -57,10 +58,11 @@ std::string zoneDatabaseFolder()
     return folder && *folder ? folder : "/usr/share/zoneinfo";
 }
 
-// Read once: the table changes only with the system's zone database.
+// Read once: the table changes only with the system's zone database. Never destroyed: the geocoding
+// thread may still read it while the process exits.
 const std::vector<ZonePlace>& zonePlaces()
 {
-    static const std::vector<ZonePlace> places = [] {
+    static const NeverDestroyed<std::vector<ZonePlace>> places([] {
         std::vector<ZonePlace> read;
         std::ifstream table(zoneDatabaseFolder() + "/zone1970.tab");
         std::string line;
@@ -78,8 +80,8 @@ const std::vector<ZonePlace>& zonePlaces()
                 read.push_back({ *place, zone, line.substr(0, first) });
         }
         return read;
-    }();
-    return places;
+    }());
+    return places.get();
 }
 
 // The great-circle distance; the ordering of near places is all that matters here.

@@ -45,6 +45,79 @@ struct RegisteredClass {
     const ClassInfo* info { nullptr };
 };
 
+// The registered classes by name: open addressing over one array, so that indexing the thousand or so
+// classes of the framework at the first lookup allocates nothing per class.
+class ClassTable {
+public:
+    struct Slot {
+        std::string_view name;
+        RegisteredClass entry;
+    };
+
+    size_t size() const { return m_count; }
+
+    void reserve(size_t count)
+    {
+        size_t wanted = 16;
+        while (wanted < count * 2)
+            wanted *= 2;
+        if (wanted > m_slots.size())
+            rehash(wanted);
+    }
+
+    void insertOrAssign(std::string_view name, RegisteredClass entry)
+    {
+        reserve(m_count + 1);
+        Slot& slot = slotFor(name);
+        if (slot.name.data() == nullptr) {
+            slot.name = name;
+            ++m_count;
+        }
+        slot.entry = entry;
+    }
+
+    // The entry of the name, or null.
+    template<typename Unit> RegisteredClass* find(std::basic_string_view<Unit> name)
+    {
+        if (m_slots.empty())
+            return nullptr;
+        Slot& slot = slotFor(name);
+        return slot.name.data() ? &slot.entry : nullptr;
+    }
+
+    template<typename Body> void forEach(const Body& body) const
+    {
+        for (const Slot& slot : m_slots) {
+            if (slot.name.data())
+                body(slot.name, slot.entry);
+        }
+    }
+
+private:
+    // The name's slot, or the free slot where it would go.
+    template<typename Unit> Slot& slotFor(std::basic_string_view<Unit> name)
+    {
+        size_t mask = m_slots.size() - 1;
+        for (size_t index = NameUnitsHash {}(name) & mask;; index = (index + 1) & mask) {
+            Slot& slot = m_slots[index];
+            if (!slot.name.data() || NameUnitsEqual {}(slot.name, name))
+                return slot;
+        }
+    }
+
+    void rehash(size_t capacity)
+    {
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(capacity));
+        for (const Slot& slot : old) {
+            if (slot.name.data())
+                slotFor(slot.name) = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_count { 0 };
+};
+
 struct Registry {
     std::shared_mutex mutex;
     // Registered and not yet indexed, in order of registration: whole files' records and single
@@ -55,7 +128,7 @@ struct Registry {
     std::vector<const ClassRecord*> registeredFiles;
     // The records of classes registered one at a time.
     std::deque<ClassRecord> singleRecords;
-    std::unordered_map<std::string_view, RegisteredClass, NameUnitsHash, NameUnitsEqual> classes;
+    ClassTable classes;
     // The names of classes registered made, which the index's keys view.
     std::deque<std::string> madeNames;
     std::unordered_map<String, std::vector<String>> protocols;
@@ -73,7 +146,7 @@ struct Registry {
         for (const auto& [begin, end] : unindexed) {
             for (const ClassRecord* record = begin; record < end; ++record) {
                 if (record->name)
-                    classes.insert_or_assign(std::string_view(record->name), RegisteredClass { record->accessor, nullptr });
+                    classes.insertOrAssign(std::string_view(record->name), RegisteredClass { record->accessor, nullptr });
             }
         }
         unindexed.clear();
@@ -81,10 +154,10 @@ struct Registry {
     }
     size_t countLocked() const { return classes.size() + unindexedCount; }
     // The class registered under the name, made or not; an empty entry where none is.
-    RegisteredClass findLocked(std::u16string_view name) const
+    RegisteredClass findLocked(std::u16string_view name)
     {
-        auto found = classes.find(name);
-        return found == classes.end() ? RegisteredClass {} : found->second;
+        RegisteredClass* found = classes.find(name);
+        return found ? *found : RegisteredClass {};
     }
 };
 
@@ -265,9 +338,9 @@ const ClassInfo* ClassInfo::named(const String& name)
     // Made outside the lock: making a class makes its superclasses, which may register themselves.
     const ClassInfo* info = &entry.accessor();
     std::unique_lock lock(r.mutex);
-    auto found = r.classes.find(name.view());
-    if (found != r.classes.end() && found->second.accessor == entry.accessor)
-        found->second.info = info;
+    RegisteredClass* found = r.classes.find(name.view());
+    if (found && found->accessor == entry.accessor)
+        found->info = info;
     return info;
 }
 
@@ -277,7 +350,7 @@ void ClassInfo::registerClass(const ClassInfo& info)
     std::unique_lock lock(r.mutex);
     r.indexLocked();
     const std::string& name = r.madeNames.emplace_back(info.name().utf8());
-    r.classes.insert_or_assign(std::string_view(name), RegisteredClass { nullptr, &info });
+    r.classes.insertOrAssign(std::string_view(name), RegisteredClass { nullptr, &info });
 }
 
 bool ClassInfo::registerClass(const char* name, ClassInfo& (*accessor)())
@@ -310,20 +383,20 @@ std::vector<const ClassInfo*> ClassInfo::allClasses()
     {
         std::unique_lock lock(r.mutex);
         r.indexLocked();
-        for (const auto& [name, entry] : r.classes) {
+        r.classes.forEach([&](std::string_view name, const RegisteredClass& entry) {
             if (entry.info)
                 result.push_back(entry.info);
             else
                 unmade.emplace_back(name, entry.accessor);
-        }
+        });
     }
     for (const auto& [name, accessor] : unmade) {
         const ClassInfo* info = &accessor();
         result.push_back(info);
         std::unique_lock lock(r.mutex);
-        auto found = r.classes.find(name);
-        if (found != r.classes.end() && found->second.accessor == accessor)
-            found->second.info = info;
+        RegisteredClass* found = r.classes.find(name);
+        if (found && found->accessor == accessor)
+            found->info = info;
     }
     return result;
 }

@@ -299,8 +299,14 @@ private:
 // otherwise the computation would read the catalogue and the store as the exit destroys them.
 TEST_F(SuggestionsTest, TheProcessExitWaitsForTheComputationUnderWay)
 {
+    // The process that exits is this program started again, as a forked one cannot start threads under
+    // the thread checker; it writes where this one reads, named by the environment it inherits.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr const char* logVariable = "ORVEX_TEST_SUGGESTIONS_LOG";
     TemporaryDirectory folder;
-    std::string log = (folder.path() / "log").string();
+    const char* inherited = std::getenv(logVariable);
+    std::string log = inherited && *inherited ? std::string(inherited) : (folder.path() / "log").string();
+    ScopedEnvironment logName(logVariable, log);
     EXPECT_EXIT(
         {
             VirtualClock clock(utc(2026, 5, 6, 10));

@@ -18,11 +18,13 @@
 #include "services/KPOrvexSupport.h"
 #include "services/KPLocationTriggerRouter.h"
 #include "services/KPSignificantChangeLocationManager.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "utilities/KPLocation.h"
 #include "time/TimeZone.h"
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
@@ -320,6 +322,42 @@ TEST_F(LocationTest, DesktopServiceSaysWhyItIsMissing)
     LocationManager::setSource(geoclue);
     manager().resume();
     EXPECT_FALSE(manager().active());
+}
+
+// The system bus is missing only when every address of it is a local socket that is not there; any
+// other address (another kind, escaped characters, a socket that exists) is left to the module's client.
+TEST(GeoClueSource, AMissingSystemBusIsToldWithoutTheModule)
+{
+    OrvexTest::TemporaryDirectory folder;
+    std::string socket = (folder.path() / "bus").string();
+    std::ofstream(socket) << "";
+    std::string missing = (folder.path() / "none").string();
+    struct Case {
+        std::string address;
+        bool missingBus;
+    };
+    const Case cases[] = {
+        { "unix:path=" + missing, true },
+        { "unix:path=" + missing + ",guid=0123456789abcdef0123456789abcdef", true },
+        { "unix:path=" + missing + ";unix:path=" + missing + "2", true },
+        { "unix:path=" + socket, false },
+        { "unix:path=" + missing + ";unix:path=" + socket, false },
+        { "unix:path=" + missing + ";tcp:host=localhost,port=1", false },
+        { "unix:abstract=/tmp/dbus-test", false },
+        { "unix:path=" + missing + "%20", false },
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.address);
+        OrvexTest::ScopedEnvironment bus("DBUS_SYSTEM_BUS_ADDRESS", testCase.address);
+        String reason = GeoClueLocationSource::missingSystemBus();
+        EXPECT_EQ(reason.isNull(), !testCase.missingBus) << reason.utf8();
+        if (!testCase.missingBus)
+            continue;
+        EXPECT_EQ(reason, String::fromUTF8("No system bus for the location service: nothing listens at " + missing));
+        auto geoclue = make<GeoClueLocationSource>();
+        EXPECT_EQ(geoclue->unavailableReason(), reason);
+        EXPECT_FALSE(geoclue->isDenied());
+    }
 }
 
 TEST_F(LocationTest, CompanionFollowsTheWidgetSetting)

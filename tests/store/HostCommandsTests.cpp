@@ -344,6 +344,36 @@ TEST_F(HostCommands, ARunThatChangesNothingLeavesTheStoreAsItWas)
     EXPECT_EQ(fs::last_write_time(store), modified);
 }
 
+// The action's own variables a run sets are kept for its next run, in whatever process; a run that sets
+// one to the value it has leaves the store as it was.
+TEST_F(HostCommands, ARunKeepsTheActionVariablesItChanges)
+{
+    makeEmptyStore();
+    fs::path file = scratch() / "counter.actions";
+    std::ofstream(file) << R"([{"$class$":"KPAction","uid":"B0000000-0000-4000-8000-0000000000C1","shortUID":"counter",)"
+                           R"("name":"Counter","runtimeTasks":{"$class$":"KPTasks","tasks":[)"
+                           R"({"$class$":"KPTask_Evaluate","localOutVariable":"a:count","defaultValue":"$(a:count) + 1"}]}},)"
+                           R"({"$class$":"KPAction","uid":"B0000000-0000-4000-8000-0000000000C2","shortUID":"same",)"
+                           R"("name":"Same","runtimeTasks":{"$class$":"KPTasks","tasks":[)"
+                           R"({"$class$":"KPTask_Evaluate","localOutVariable":"a:value","defaultValue":"6*7"}]}}])";
+    ASSERT_EQ(run({ "import", file.string() }).status, 0);
+    fs::path store = home() / "Preferences" / "group.61lanterns.orvex.actionDataSource.sqlite";
+    for (const char* expected : { "1\n", "2\n", "3\n" }) {
+        Outcome counted = run({ "run", "counter", "--yes" });
+        ASSERT_EQ(counted.status, 0) << counted.err;
+        EXPECT_EQ(counted.out, expected);
+    }
+
+    ASSERT_EQ(run({ "run", "same", "--yes" }).status, 0);
+    std::string before = readFile(store) + readFile(store.string() + "-wal");
+    Outcome again = run({ "run", "same", "--yes" });
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "42\n");
+    EXPECT_TRUE(readFile(store) + readFile(store.string() + "-wal") == before) << "the store was written";
+    Outcome counted = run({ "run", "counter", "--yes" });
+    EXPECT_EQ(counted.out, "4\n");
+}
+
 // Loops that go past the loop guard's 10,001 passes, run where nobody can answer its question: --yes
 // answers it as a person who says "Yes" would, every time it comes; without --yes it counts as "No".
 // A While counting to 20,050, and a For Each over 20,050 items split from the run's input.
