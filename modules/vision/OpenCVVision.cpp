@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <mutex>
+#include <tuple>
 #include <opencv2/dnn.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
@@ -96,6 +97,11 @@ std::vector<Rect> faceRects(const Image& image, String* reason)
             profile.detectMultiScale(turned, sideways, 1.1, 6, 0, cv::Size(minimum, minimum));
             found.insert(found.end(), sideways.begin(), sideways.end());
         }
+        // The detector's threads hand their finds over in any order: reading order makes the faces, and
+        // which of two overlapping finds is kept, the same at every run.
+        std::sort(found.begin(), found.end(), [](const cv::Rect& a, const cv::Rect& b) {
+            return std::tie(a.y, a.x, a.width, a.height) < std::tie(b.y, b.x, b.width, b.height);
+        });
         for (cv::Rect face : found) {
             if (rotation == cv::ROTATE_90_CLOCKWISE)
                 face = cv::Rect(face.y, gray.rows - face.x - face.width, face.height, face.width);
