@@ -39,9 +39,9 @@ public:
         : m_output(home / "share-output.txt")
     {
         // SDL drops a click that comes within 10 ms of the window's getting the focus, which the display gives
-        // the window under the pointer: a person is never that quick, the test always is.
-        std::vector<std::string> settings = { "ORVEX_HOME=" + home.string(), "DISPLAY=" + display, "SDL_VIDEODRIVER=x11",
-            "SDL_MOUSE_FOCUS_CLICKTHROUGH=1" };
+        // the window under the pointer: a person is never that quick, the test always is. SDL's driver is
+        // left to SDL, as on a desktop.
+        std::vector<std::string> settings = { "ORVEX_HOME=" + home.string(), "DISPLAY=" + display, "SDL_MOUSE_FOCUS_CLICKTHROUGH=1" };
         for (char** variable = environ; *variable; ++variable) {
             std::string_view setting(*variable);
             if (!setting.starts_with("ORVEX_HOME=") && !setting.starts_with("DISPLAY=") && !setting.starts_with("SDL_VIDEODRIVER=")
@@ -260,7 +260,7 @@ std::set<std::string> namesIn(const fs::path& folder)
 
 // orvex-share without a text, where a display can be reached, shows the compose sheet first: its title, what
 // is shared and the text field. What the person types and posts goes into the inbox with the items; Cancel
-// writes nothing; with --text no sheet waits for anyone.
+// writes nothing; with --text, or where the display named does not answer, no sheet waits for anyone.
 TEST(ShareSheet, ThePersonTypesAndPostsOrCancels)
 {
     OrvexTest::VirtualDisplay display;
@@ -275,12 +275,15 @@ TEST(ShareSheet, ThePersonTypesAndPostsOrCancels)
         enum class Button { Nobody, Post, Cancel } button;
         // The description written; null when none is.
         const char* description;
+        // A display named that does not answer, instead of the virtual one.
+        bool silentDisplay = false;
     };
     const Case cases[] = {
         { "typed and posted", {}, "look at these 3", Case::Button::Post, "look at these 3" },
         { "posted without a text", {}, "", Case::Button::Post, nullptr },
         { "cancelled", {}, "not sent", Case::Button::Cancel, nullptr },
         { "a text given", { "--text", "given" }, "", Case::Button::Nobody, "given" },
+        { "no display answers", {}, "", Case::Button::Nobody, nullptr, true },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -290,7 +293,7 @@ TEST(ShareSheet, ThePersonTypesAndPostsOrCancels)
         std::vector<std::string> arguments = testCase.options;
         for (std::string item : { std::string("https://example.com/a"), std::string("https://example.com/b"), report.string() })
             arguments.push_back(item);
-        ShareProcess share(display.name(), home.path(), arguments);
+        ShareProcess share(testCase.silentDisplay ? ":65000" : display.name(), home.path(), arguments);
         if (testCase.button != Case::Button::Nobody) {
             Person person(display.name());
             ASSERT_TRUE(person.isConnected());
