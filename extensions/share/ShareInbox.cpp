@@ -29,10 +29,6 @@ String withExtension(const String& name, const String& extension)
     return extension.isEmpty() ? name : name + "." + extension;
 }
 
-} // namespace
-
-namespace {
-
 String inboxFolderPath()
 {
     String container = Paths::containerPathForGroup(sharedDataGroup);
