@@ -32,7 +32,7 @@ namespace {
 constexpr auto windowTimeout = std::chrono::seconds(15);
 
 // orvex-share started as the desktop starts it, on the test's display and data root; killed at the end of
-// the test whatever happened.
+// the test whatever happened, with the sheet it started.
 class ShareProcess {
 public:
     ShareProcess(const std::string& display, const fs::path& home, const std::vector<std::string>& arguments)
@@ -60,6 +60,8 @@ public:
         m_pid = ::fork();
         if (m_pid == 0) {
             OrvexTest::quietChildOfTest();
+            // A group of its own, so that the sheet it starts goes with it.
+            ::setpgid(0, 0);
             ::dup2(output, 1);
             ::dup2(output, 2);
             ::execve(ORVEX_SHARE_PROGRAM, const_cast<char**>(argv.data()), const_cast<char**>(environment.data()));
@@ -72,7 +74,7 @@ public:
     ~ShareProcess()
     {
         if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
+            ::kill(-m_pid, SIGKILL);
             ::waitpid(m_pid, nullptr, 0);
         }
         if (m_pidfd >= 0)
