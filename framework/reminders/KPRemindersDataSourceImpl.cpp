@@ -115,6 +115,7 @@ void KPRemindersDataSourceImpl::releaseResources()
     {
         std::lock_guard lock(m_lock);
         smartLists.swap(m_customCalendars);
+        m_released = true;
     }
     smartLists.clear();
     std::lock_guard settings(m_settingsLock);
@@ -292,14 +293,16 @@ std::optional<KPCalendars> KPRemindersDataSourceImpl::calendarsForCalendarType(i
 KPCalendars KPRemindersDataSourceImpl::customCalendars()
 {
     std::lock_guard lock(m_lock);
-    if (m_customCalendars.empty()) {
-        RefPtr<KPRemindersDataSourceImpl> self = protectedThis();
-        m_customCalendars = { KPTodayCalendar::calendarWithRemindersDataSource(self),
-            KPScheduledRemindersCalendar::calendarWithRemindersDataSource(self),
-            KPAllRemindersCalendar::calendarWithRemindersDataSource(self),
-            KPFlaggedRemindersCalendar::calendarWithRemindersDataSource(self) };
-    }
-    return m_customCalendars;
+    if (!m_customCalendars.empty())
+        return m_customCalendars;
+    RefPtr<KPRemindersDataSourceImpl> self = protectedThis();
+    KPCalendars lists = { KPTodayCalendar::calendarWithRemindersDataSource(self),
+        KPScheduledRemindersCalendar::calendarWithRemindersDataSource(self),
+        KPAllRemindersCalendar::calendarWithRemindersDataSource(self),
+        KPFlaggedRemindersCalendar::calendarWithRemindersDataSource(self) };
+    if (!m_released)
+        m_customCalendars = lists;
+    return lists;
 }
 
 KPCalendars KPRemindersDataSourceImpl::allCalendars()

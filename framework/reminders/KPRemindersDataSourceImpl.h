@@ -5,6 +5,7 @@
 #include "notify/NotificationObserver.h"
 #include "reminders/KPRemindersDataSource.h"
 #include "reminders/KPRemindersStoreQueue.h"
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -156,6 +157,9 @@ private:
 
     std::recursive_mutex m_lock;
     KPCalendars m_customCalendars;
+    // Once released, smart lists and settings reminders asked for are made afresh and not kept, as they
+    // hold the data source.
+    std::atomic<bool> m_released { false };
 
     std::recursive_mutex m_settingsLock;
     std::optional<SettingsReminders> m_settingsReminders;

@@ -120,9 +120,11 @@ RefPtr<KPReminder> KPRemindersDataSourceImpl::settingsReminderForCalendar(const 
     // prepare, and the list has its identity from then on.
     if (!reminder)
         reminder = createCalendarSettingsReminder(calendar);
-    if (!m_settingsReminders)
-        m_settingsReminders.emplace();
-    (*m_settingsReminders)[identifier] = reminder;
+    if (!m_released) {
+        if (!m_settingsReminders)
+            m_settingsReminders.emplace();
+        (*m_settingsReminders)[identifier] = reminder;
+    }
     if (!reminder->isNew())
         migrateCalendarIdentity(calendar, reminder->calendarItemExternalIdentifier());
     return reminder;

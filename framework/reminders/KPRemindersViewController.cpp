@@ -272,6 +272,12 @@ void KPRemindersViewController::viewDidDisappear(bool animated)
         m_reminderActionSuggestions->stopDiscoverySuggestions();
 }
 
+void KPRemindersViewController::viewDidUnload()
+{
+    KPTableViewEditor::viewDidUnload();
+    stopObserving();
+}
+
 void KPRemindersViewController::observeStore()
 {
     m_storeObservers.clear();
@@ -545,11 +551,21 @@ void KPRemindersViewController::handelNotification(const Notification& notificat
         return;
     }
     if (name == String(NOTIFICATION_CALENDAR_CHANGED)) {
-        auto* calendar = dynamic_cast<KPCalendar*>(notification.object().object());
-        if (calendar && dependsOnCalendar(*calendar)) {
-            needRefresh();
-            Log::write("Refreshed on calendar change");
-        }
+        RefPtr<KPCalendar> calendar(dynamic_cast<KPCalendar*>(notification.object().object()));
+        if (!calendar)
+            return;
+        // The shown groups are the main thread's: a list saved on another thread is compared there.
+        auto compare = [weakSelf = WeakPtr<KPRemindersViewController>(this), calendar] {
+            RefPtr<KPRemindersViewController> self = weakSelf.strongRef();
+            if (self && self->dependsOnCalendar(*calendar)) {
+                self->needRefresh();
+                Log::write("Refreshed on calendar change");
+            }
+        };
+        if (RunLoop::isMainThread())
+            compare();
+        else
+            RunLoop::main().post(std::move(compare));
         return;
     }
     if (name == String(NOTIFICATION_REMINDER_ACTION_FINISHED_IN_BACKGROUND)) {
@@ -1749,9 +1765,12 @@ void KPRemindersViewController::actionRunEnded(KPRuntimeActionContext& context, 
 
 void KPRemindersViewController::actionRunEnded(const RefPtr<KPAction>& runAction, const Value& glanceValue, int64_t result, const RefPtr<KPReminder>& reminder)
 {
-    RefPtr<KPAction> reminderAction = reminder ? reminder->action() : nullptr;
-    if (!reminderAction || !runAction)
+    RefPtr<KPAction> cachedAction = reminder ? reminder->action() : nullptr;
+    if (!cachedAction || !runAction)
         return;
+    // A new version, which the cache takes in place of the one the scheduler and other screens may be
+    // reading at this moment.
+    RefPtr<KPAction> reminderAction(static_cast<KPAction*>(cachedAction->clone().get()));
     if (dynamic_cast<KPInitializationAction*>(runAction.get()))
         reminderAction->setInitialized(true);
     reminderAction->calculateDecorationAppUIDs();
@@ -1799,7 +1818,8 @@ void KPRemindersViewController::changeGlanceSizeForReminder(const RefPtr<KPRemin
 {
     if (!reminder || !reminder->action() || reminder->action()->actionIconSize() == actionIconSize)
         return;
-    RefPtr<KPAction> action = reminder->action();
+    // A new version, as for the end of a run: the cached one stays as others read it.
+    RefPtr<KPAction> action(static_cast<KPAction*>(reminder->action()->clone().get()));
     action->setActionIconSize(actionIconSize);
     reminder->setAction(action);
     updateReminder(reminder);
@@ -1819,7 +1839,8 @@ std::vector<RefPtr<ContextualAction>> KPRemindersViewController::trailingSwipeAc
     if (!canEditRowAtIndexPath(table, path))
         return {};
     WeakPtr<KPRemindersViewController> weakSelf(this);
-    auto remove = ContextualAction::create(ContextualAction::Style::Normal, "Delete", [weakSelf, path](ContextualAction&, std::function<void(bool)> completion) {
+    // The platform's default row action is its destructive one.
+    auto remove = ContextualAction::create(ContextualAction::Style::Destructive, "Delete", [weakSelf, path](ContextualAction&, std::function<void(bool)> completion) {
         if (RefPtr<KPRemindersViewController> self = weakSelf.strongRef())
             self->deleteReminderAtIndexPath(path);
         if (completion)

@@ -259,6 +259,7 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    void viewDidUnload() override;
     void traitCollectionDidChange(Orvex::InterfaceStyle previous) override;
 
 private:

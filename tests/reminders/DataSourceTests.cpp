@@ -111,6 +111,11 @@ TEST_F(DataSourceTest, AReleasedDataSourceListsNothingMore)
     released->listReminders(count, true, false);
     EXPECT_EQ(answers.load(), 2) << "at once";
     EXPECT_EQ(listed.load(), 0u);
+    // The smart lists a later refresh asks for hold it only while they are used.
+    EXPECT_EQ(released->allCalendars().size(), 5u);
+    WeakPtr<KPRemindersDataSourceImpl> weak(released.get());
+    released = nullptr;
+    EXPECT_FALSE(weak.strongRef()) << "no smart list kept it";
 }
 
 TEST_F(DataSourceTest, CalendarTypesAndSmartLists)

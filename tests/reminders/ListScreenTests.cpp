@@ -42,6 +42,7 @@
 #include "support/VirtualClock.h"
 #include "ui/AlertController.h"
 #include "ui/BarButtonItem.h"
+#include "ui/ContextualAction.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/ScreenDriver.h"
@@ -80,6 +81,7 @@
 #include <cmath>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -360,6 +362,33 @@ TEST_F(ListScreenTest, StoreChangesWaitForTheEntryToEnd)
     EXPECT_FALSE(screen->hasPendingRefresh());
 }
 
+// A changed list refreshes the screens that show reminders of it, and no other; a screen whose view was
+// released listens no more.
+TEST_F(ListScreenTest, AChangedListRefreshesTheScreensShowingIt)
+{
+    addReminder(errands, "Post office");
+    auto other = makeList("Garden", false);
+    open(errands);
+    auto refreshedOnChange = [&](const RefPtr<KPCalendar>& list) {
+        LogCapture log;
+        NotificationCenter::defaultCenter().post(NOTIFICATION_CALENDAR_CHANGED, Value(list));
+        drainMainLoop();
+        return log.contains("Refreshed on calendar change");
+    };
+    EXPECT_FALSE(refreshedOnChange(other));
+    EXPECT_TRUE(refreshedOnChange(errands));
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress(); }));
+    {
+        // A list saved on another thread is compared with the shown groups on the main one.
+        LogCapture log;
+        std::thread([&] { NotificationCenter::defaultCenter().post(NOTIFICATION_CALENDAR_CHANGED, Value(errands)); }).join();
+        EXPECT_TRUE(runUntil([&] { return log.contains("Refreshed on calendar change"); }));
+        ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress(); }));
+    }
+    screen->setView(nullptr);
+    EXPECT_FALSE(refreshedOnChange(errands)) << "the released view stopped the observation";
+}
+
 // A reminder that becomes overdue while shown refreshes the screen without any store change; a
 // reminder finished by a background run is redrawn in its row, unless it is being typed.
 TEST_F(ListScreenTest, OverdueChecksAndBackgroundRunsRedrawRows)
@@ -499,7 +528,8 @@ TEST_F(ListScreenTest, OnlySuccessfulOrSuspendedRunsCompleteTheReminder)
             action->runtimeTasks()->setTasksType(1);
             r.setAction(action);
         });
-        RefPtr<KPAction> runAction = reminder->action()->cloneAsNewCopyContext();
+        RefPtr<KPAction> cached = reminder->action();
+        RefPtr<KPAction> runAction = cached->cloneAsNewCopyContext();
         ASSERT_TRUE(runAction);
         runAction->setEnableLog(true);
         auto context = KPRuntimeActionContext::initWithAction(runAction);
@@ -508,6 +538,9 @@ TEST_F(ListScreenTest, OnlySuccessfulOrSuspendedRunsCompleteTheReminder)
         EXPECT_EQ(stored->isCompleted(), completes) << "result " << result;
         EXPECT_EQ(stored->title(), "Water the plants") << "the action's name, as the title was not typed";
         EXPECT_TRUE(stored->action() && stored->action()->enableLog()) << "the run's flags are kept";
+        // The scheduler's and other screens' threads may hold the cached action: it is replaced, never changed.
+        EXPECT_FALSE(cached->enableLog()) << "result " << result;
+        EXPECT_NE(reminder->action().get(), cached.get()) << "result " << result;
     }
 }
 
@@ -568,6 +601,13 @@ TEST_F(ListScreenTest, AttachingRemovingAndSizingAReminderAction)
     screen->changeGlanceSizeForReminder(shown, size);
     drainMainLoop();
     EXPECT_EQ(reread(*sized)->title(), "Sized") << "the size in use changes nothing";
+    shown->setTitle("Sized");
+    RefPtr<KPAction> cachedSize = shown->action();
+    int64_t otherSize = size == 2 ? 1 : 2;
+    screen->changeGlanceSizeForReminder(shown, otherSize);
+    drainMainLoop();
+    EXPECT_EQ(reread(*sized)->action()->actionIconSize(), otherSize);
+    EXPECT_EQ(cachedSize->actionIconSize(), size) << "a new version replaces the cached action";
 
     screen->toggleCompletedReminder(shown, true);
     EXPECT_EQ(screen->runsInFlight(), 0u) << "skipping the action runs nothing";
@@ -939,7 +979,12 @@ TEST_F(ListScreenTest, MenuSwipesAndSelection)
         (std::vector<std::string> { "None ", "Low \xE2\x9C\x93", "Medium ", "High " }));
     EXPECT_EQ(menu->actions().back()->style(), KPContextMenuAction::Destructive);
 
-    EXPECT_EQ(table().trailingSwipeActions(*postPath).size(), 2u);
+    auto swipes = table().trailingSwipeActions(*postPath);
+    ASSERT_EQ(swipes.size(), 2u);
+    EXPECT_EQ(swipes[0]->title(), "Delete");
+    EXPECT_EQ(swipes[0]->style(), ContextualAction::Style::Destructive);
+    EXPECT_EQ(swipes[1]->title(), "More...");
+    EXPECT_TRUE(swipes[1]->backgroundColor()->isEqual(*Color::create(0.5, 0.5, 1, 1)));
     EXPECT_TRUE(table().trailingSwipeActions({ 0, 2 }).empty()) << "none on the add row";
     editRow(0, 2);
     EXPECT_TRUE(table().trailingSwipeActions(*postPath).empty()) << "none while a reminder is typed";
