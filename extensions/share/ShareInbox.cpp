@@ -29,12 +29,31 @@ String withExtension(const String& name, const String& extension)
     return extension.isEmpty() ? name : name + "." + extension;
 }
 
+String inboxFolderPath()
+{
+    String container = Paths::containerPathForGroup(sharedDataGroup);
+    return Paths::join(container.isNull() ? Paths::join(Paths::dataRoot(), "Containers") : container, sharedDataFolderName);
+}
+
+// The folders whose entries change when the folder and its missing parents are made: the parent of each
+// missing one.
+std::vector<String> parentsOfMissingFolders(const String& path)
+{
+    std::vector<String> parents;
+    std::filesystem::path folder(path.utf8());
+    std::error_code error;
+    while (folder.has_relative_path() && !std::filesystem::exists(folder, error) && !error) {
+        folder = folder.parent_path();
+        parents.push_back(String(folder.string()));
+    }
+    return parents;
+}
+
 } // namespace
 
 String ShareInbox::sharedDataFolder()
 {
-    String container = Paths::containerForGroup(sharedDataGroup);
-    String folder = Paths::join(container.isNull() ? Paths::join(Paths::dataRoot(), "Containers") : container, sharedDataFolderName);
+    String folder = inboxFolderPath();
     String error;
     if (!FileSystem::createDirectory(folder, &error))
         Log::write("Unable to create a directory: %@", { error });
@@ -117,47 +136,43 @@ std::vector<String> ShareInbox::complete(const String& typedText)
     std::vector<String> written;
     if (items.empty())
         return written;
+    // A share into folders made now survives a crash only with their names flushed too.
+    std::vector<String> madeParents = parentsOfMissingFolders(inboxFolderPath());
     String folder = sharedDataFolder();
+    std::vector<FileSystem::NewFile> files;
+    std::vector<String> names;
     for (const Item& item : items) {
         String extension = item.type == kUTTypeURL ? String("url") : extensionForUti(item.type);
         String name = item.name.isEmpty() ? UUID::createString() : item.name;
-        String error;
-        auto numbered = [&](int32_t attempt) {
+        auto numbered = [name, extension](int32_t attempt) {
             return attempt ? withExtension(name + " " + String::number(int64_t(attempt) + 1), extension) : withExtension(name, extension);
         };
-        // The folder is flushed once, after the last file.
-        String stored = FileSystem::writeUnderFreeName(folder, [&](int32_t attempt) -> String {
+        files.push_back({ item.data->span(), [numbered](int32_t attempt) -> String {
             String candidate = numbered(attempt);
             // Kept for the typed text, whoever shares a file of that name.
             bool reserved = candidate.equalsIgnoringCase(descriptionFileName) || candidate == unlistedFileName;
             return reserved ? numbered(attempt + 1) : candidate;
-        }, item.data->span(), &error, FileSystem::FolderSync::ByCaller);
-        if (stored.isNull())
-            Log::write("Unable to write the shared item '%@': %@", { name, error });
-        else
-            written.push_back(stored);
+        } });
+        names.push_back(name);
     }
-    bool folderSynced = false;
-    if (!typedText.isEmpty()) {
+    std::string text = typedText.utf8();
+    if (!text.empty()) {
         // The text of an earlier share that was not imported yet stays: this one goes under
-        // "description 2.txt" and so on, which the reader lists as a text item.
-        String error;
-        std::string text = typedText.utf8();
-        // Written last, it flushes the folder, the items' names with it.
-        String stored = FileSystem::writeUnderFreeName(folder, [](int32_t attempt) -> String {
+        // "description 2.txt" and so on, which the reader lists as a text item. It takes its name last.
+        files.push_back({ std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), [](int32_t attempt) -> String {
             return attempt ? withExtension(String("description ") + String::number(int64_t(attempt) + 1), "txt") : String(descriptionFileName);
-        }, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &error);
-        if (stored.isNull()) {
-            Log::write("Unable to write the shared text: %@", { error });
-        } else {
-            written.push_back(stored);
-            folderSynced = true;
-        }
+        } });
     }
-    if (!folderSynced && !written.empty()) {
-        String error;
-        if (!FileSystem::syncFolder(folder, &error))
-            Log::write("Unable to flush the share inbox: %@", { error });
+    FileSystem::NewFilesWritten stored = FileSystem::writeUnderFreeNames(folder, files, madeParents);
+    for (size_t index = 0; index < files.size(); ++index) {
+        if (!stored.names[index].isNull())
+            written.push_back(stored.names[index]);
+        else if (index < names.size())
+            Log::write("Unable to write the shared item '%@': %@", { names[index], stored.errors[index] });
+        else
+            Log::write("Unable to write the shared text: %@", { stored.errors[index] });
     }
+    if (!stored.flushError.isNull())
+        Log::write("Unable to flush the share inbox: %@", { stored.flushError });
     return written;
 }

@@ -10,6 +10,7 @@
 #include "ui/Window.h"
 #include "ui/WindowModule.h"
 #include <SDL.h>
+#include <string_view>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -226,6 +227,15 @@ std::unique_ptr<WindowBackend> createBackend()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return nullptr;
+    // Where no display answers, SDL falls back to drivers whose windows nobody sees; a window there would
+    // wait for a person for ever. They serve only where they were asked for by name.
+    std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && std::string_view(asked).find(driver) != std::string_view::npos)) {
+        Log::write("Unable to open a window: no display answers (SDL chose its %@ driver)", { String::fromUTF8(driver) });
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
     double scale = 1;
     float dpi = 0;
     if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) == 0 && dpi > 0)

@@ -4,6 +4,7 @@
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -40,9 +42,20 @@ bool fail(String* error, const char* action, const String& path, const std::erro
 
 class FileDescriptor {
 public:
+    FileDescriptor() = default;
     explicit FileDescriptor(int fd) : m_fd(fd) { }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) : m_fd(std::exchange(other.m_fd, -1)) { }
+    FileDescriptor& operator=(FileDescriptor&& other)
+    {
+        if (this != &other) {
+            if (m_fd >= 0)
+                ::close(m_fd);
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
     ~FileDescriptor()
     {
         if (m_fd >= 0)
@@ -54,7 +67,7 @@ public:
     bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
 
 private:
-    int m_fd;
+    int m_fd { -1 };
 };
 
 // The process's umask, read without changing it (umask() would race with other threads), from its
@@ -204,23 +217,32 @@ static bool writeWithMode(const String& path, std::span<const uint8_t> bytes, st
     return true;
 }
 
-String writeUnderFreeName(const String& folder, const std::function<String(int32_t)>& nameFor,
-    std::span<const uint8_t> bytes, String* error, FolderSync folderSync)
+namespace {
+
+// A new file's bytes in a temporary file of the folder, not yet flushed; the path is empty when it could
+// not be made.
+std::string stageNewFile(const fs::path& directory, const String& folder, std::span<const uint8_t> bytes, FileDescriptor& fd, String* error)
 {
-    fs::path directory(folder.utf8());
     std::string temporary = (directory / ".new-file.XXXXXX").string();
-    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    fd = FileDescriptor(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd) {
         fail(error, "write into", folder, errno);
         return {};
     }
-    if (::fchmod(fd.get(), 0666 & ~currentUmask()) != 0 || !writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0
-        || !fd.close()) {
+    if (::fchmod(fd.get(), 0666 & ~currentUmask()) != 0 || !writeAll(fd.get(), bytes)) {
         int code = errno;
         ::unlink(temporary.c_str());
+        fd = FileDescriptor();
         fail(error, "write into", folder, code);
         return {};
     }
+    return temporary;
+}
+
+// Moves the flushed temporary file to the first free name; answers it, or null with the temporary removed.
+String takeFreeName(const fs::path& directory, const String& folder, const std::string& temporary,
+    const std::function<String(int32_t)>& nameFor, String* error)
+{
     constexpr int32_t maximumTries = 10000;
     for (int32_t attempt = 0; attempt < maximumTries; ++attempt) {
         String name = nameFor(attempt);
@@ -244,16 +266,116 @@ String writeUnderFreeName(const String& folder, const std::function<String(int32
             fail(error, "write", String::fromUTF8(target), code);
             return {};
         }
-        if (folderSync == FolderSync::AfterWrite) {
-            FileDescriptor folderFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (folderFd)
-                ::fsync(folderFd.get());
-        }
         return name;
     }
     ::unlink(temporary.c_str());
     fail(error, "find a free name in", folder, EEXIST);
     return {};
+}
+
+// Flushes every descriptor, the waits overlapping: the files' write-back is started for all first, so that
+// their blocks are placed in the journal's open transaction together, then each is flushed on a thread of
+// its own (a few threads share a long list). Answers per descriptor 0 or the errno of its failure.
+std::vector<int> flushTogether(const std::vector<int>& descriptors)
+{
+    std::vector<int> failures(descriptors.size(), 0);
+    for (int fd : descriptors)
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    std::atomic<size_t> next { 0 };
+    auto flush = [&] {
+        for (size_t index; (index = next.fetch_add(1)) < descriptors.size();)
+            failures[index] = ::fsync(descriptors[index]) == 0 ? 0 : errno;
+    };
+    constexpr size_t maximumHelpers = 15;
+    std::vector<std::unique_ptr<Thread>> helpers;
+    size_t count = descriptors.size() > 1 ? std::min(descriptors.size() - 1, maximumHelpers) : 0;
+    while (helpers.size() < count) {
+        try {
+            helpers.push_back(std::make_unique<Thread>("Flush files", flush));
+        } catch (const std::system_error&) {
+            // Without more threads the calling one flushes the rest.
+            break;
+        }
+    }
+    flush();
+    for (auto& helper : helpers)
+        helper->join();
+    return failures;
+}
+
+} // namespace
+
+String writeUnderFreeName(const String& folder, const std::function<String(int32_t)>& nameFor,
+    std::span<const uint8_t> bytes, String* error, FolderSync folderSync)
+{
+    fs::path directory(folder.utf8());
+    FileDescriptor fd;
+    std::string temporary = stageNewFile(directory, folder, bytes, fd, error);
+    if (temporary.empty())
+        return {};
+    if (::fsync(fd.get()) != 0 || !fd.close()) {
+        int code = errno;
+        ::unlink(temporary.c_str());
+        fail(error, "write into", folder, code);
+        return {};
+    }
+    String name = takeFreeName(directory, folder, temporary, nameFor, error);
+    if (!name.isNull() && folderSync == FolderSync::AfterWrite) {
+        FileDescriptor folderFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folderFd)
+            ::fsync(folderFd.get());
+    }
+    return name;
+}
+
+NewFilesWritten writeUnderFreeNames(const String& folder, std::span<const NewFile> files, std::span<const String> foldersToFlush)
+{
+    NewFilesWritten written;
+    written.names.resize(files.size());
+    written.errors.resize(files.size());
+    fs::path directory(folder.utf8());
+    std::vector<FileDescriptor> descriptors(files.size() + foldersToFlush.size());
+    std::vector<std::string> temporaries(files.size());
+    for (size_t index = 0; index < files.size(); ++index)
+        temporaries[index] = stageNewFile(directory, folder, files[index].bytes, descriptors[index], &written.errors[index]);
+    for (size_t index = 0; index < foldersToFlush.size(); ++index) {
+        descriptors[files.size() + index] = FileDescriptor(::open(foldersToFlush[index].utf8().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!descriptors[files.size() + index] && written.flushError.isNull())
+            fail(&written.flushError, "flush", foldersToFlush[index], errno);
+    }
+    std::vector<int> open;
+    std::vector<size_t> opened;
+    for (size_t index = 0; index < descriptors.size(); ++index) {
+        if (descriptors[index]) {
+            open.push_back(descriptors[index].get());
+            opened.push_back(index);
+        }
+    }
+    std::vector<int> failures = flushTogether(open);
+    for (size_t position = 0; position < opened.size(); ++position) {
+        size_t index = opened[position];
+        int code = failures[position] ? failures[position] : (descriptors[index].close() ? 0 : errno);
+        if (!code)
+            continue;
+        if (index < files.size()) {
+            ::unlink(temporaries[index].c_str());
+            temporaries[index].clear();
+            fail(&written.errors[index], "write into", folder, code);
+        } else if (written.flushError.isNull()) {
+            fail(&written.flushError, "flush", foldersToFlush[index - files.size()], code);
+        }
+    }
+    bool named = false;
+    for (size_t index = 0; index < files.size(); ++index) {
+        if (temporaries[index].empty())
+            continue;
+        written.names[index] = takeFreeName(directory, folder, temporaries[index], files[index].nameFor, &written.errors[index]);
+        named = named || !written.names[index].isNull();
+    }
+    String folderError;
+    if (named && !syncFolder(folder, &folderError) && written.flushError.isNull())
+        written.flushError = folderError;
+    return written;
 }
 
 bool syncFolder(const String& folder, String* error)

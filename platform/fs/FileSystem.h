@@ -35,6 +35,26 @@ String writeUnderFreeName(const String& folder, const std::function<String(int32
 // Flushes the folder's entries to disk, so that the names made or moved in it survive a crash.
 bool syncFolder(const String& folder, String* error = nullptr);
 
+// Several new files of one folder, each written as `writeUnderFreeName` writes one, waiting less for the
+// disk: every file's bytes go to a temporary file of the folder; the data of them all, and the entries of
+// `foldersToFlush` (such as the parents of folders just made on the way to it), are flushed at once, which
+// a journaling file system serves with one commit where flushes one after the other wait for one each;
+// then each file takes the first free name its `nameFor` gives, in order, and the folder is flushed once.
+// A file that cannot be written leaves the others to be written.
+struct NewFile {
+    std::span<const uint8_t> bytes;
+    std::function<String(int32_t attempt)> nameFor;
+};
+struct NewFilesWritten {
+    // Per file, in order: the name it took, or null.
+    std::vector<String> names;
+    // Per file: why it took no name; null for those written.
+    std::vector<String> errors;
+    // Why the folder, or one of `foldersToFlush`, could not be flushed; null when all were.
+    String flushError;
+};
+NewFilesWritten writeUnderFreeNames(const String& folder, std::span<const NewFile>, std::span<const String> foldersToFlush = {});
+
 // Writes the bytes over the file in place, without flushing them to disk: for scratch files in a folder
 // that is thrown away after use, where a crash costs nothing and a flush per file costs much.
 bool writeScratchFile(const String& path, std::span<const uint8_t> bytes, String* error = nullptr);

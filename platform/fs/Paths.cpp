@@ -147,11 +147,17 @@ String executableName()
     return "orvex";
 }
 
-String containerForGroup(const String& groupName)
+String containerPathForGroup(const String& groupName)
 {
     if (!isPlainFileName(groupName))
         return String();
-    return ensureFolder(join(join(dataRoot(), "Containers"), groupName));
+    return join(join(dataRoot(), "Containers"), groupName);
+}
+
+String containerForGroup(const String& groupName)
+{
+    String path = containerPathForGroup(groupName);
+    return path.isNull() ? path : ensureFolder(path);
 }
 
 String preferencesFolder()

@@ -24,6 +24,8 @@ String executableName();
 // The container of an app group such as "group.61lanterns.orvex.sharedData", made when missing.
 // Null for a name that is not a plain file name (empty, ".", "..", or holding a "/").
 String containerForGroup(const String& groupName);
+// Its path alone, nothing made.
+String containerPathForGroup(const String& groupName);
 
 // The folder of the shared defaults suites.
 String preferencesFolder();

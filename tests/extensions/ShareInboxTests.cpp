@@ -203,3 +203,51 @@ TEST_F(ShareInbox, NamesWithALeadingDotAreKeptAndEveryItemIsImported)
     EXPECT_EQ(OrvexTest::readFile(storage / ".profile"), "hidden settings") << output;
     EXPECT_EQ(OrvexTest::readFile(storage / ".DS_Store 2"), "a folder's listing") << output;
 }
+
+// A finished share is on disk and never shows a part of a file: every item's bytes, and the text's, are
+// flushed before any of them takes its name (all at once, so that they share the file system's commit),
+// and the inbox's names once, after the last; the first share also flushes the names of the folders it
+// made on the way to the inbox.
+TEST_F(ShareInbox, EveryFileIsFlushedBeforeItTakesItsNameAndTheNamesOnceAfterTheLast)
+{
+    fs::path pdf = write("Report.pdf", "%PDF-1.4\n");
+    fs::path log = m_files.path() / "syncs.txt";
+    for (bool first : { true, false }) {
+        SCOPED_TRACE(first ? "the first share" : "a later share");
+        fs::remove(log);
+        std::string output = OrvexTest::commandOutput("cd " + OrvexTest::shellQuoted(m_home.path().string())
+            + " && env -u DISPLAY -u WAYLAND_DISPLAY ORVEX_HOME=" + OrvexTest::shellQuoted(m_home.path().string())
+            + " ORVEX_SYNC_FILE=" + OrvexTest::shellQuoted(log.string()) + " LD_PRELOAD=" + OrvexTest::shellQuoted(ORVEX_SYNC_RECORDER) + " "
+            + OrvexTest::shellQuoted(ORVEX_SHARE_PROGRAM) + " --text words https://example.com/ " + OrvexTest::shellQuoted(pdf.string())
+            + " 2>&1; echo exit=$?");
+        ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
+
+        std::vector<std::string> flushed, renamedFrom;
+        size_t firstRename = std::string::npos, lastRename = 0, folderFlushes = 0, folderFlushedAt = 0;
+        std::vector<std::string> lines = OrvexTest::linesOf(OrvexTest::readFile(log));
+        for (size_t index = 0; index < lines.size(); ++index) {
+            const std::string& line = lines[index];
+            if (line.starts_with("rename ")) {
+                std::string from = line.substr(7, line.find(' ', line.find("/.new-file.")) - 7);
+                EXPECT_NE(std::find(flushed.begin(), flushed.end(), from), flushed.end()) << from << " took its name unflushed";
+                renamedFrom.push_back(from);
+                firstRename = std::min(firstRename, index);
+                lastRename = index;
+            } else if (line == "fsync " + inbox().string()) {
+                ++folderFlushes;
+                folderFlushedAt = index;
+            } else if (line.starts_with("fsync ")) {
+                flushed.push_back(line.substr(6));
+                EXPECT_TRUE(firstRename == std::string::npos) << line << " after a rename";
+            }
+        }
+        EXPECT_EQ(renamedFrom.size(), 3u) << OrvexTest::readFile(log);
+        EXPECT_EQ(folderFlushes, 1u) << OrvexTest::readFile(log);
+        EXPECT_GT(folderFlushedAt, lastRename) << OrvexTest::readFile(log);
+        // The folders made: the app group's container, "Containers" and the data root hold new names.
+        for (const fs::path& parent : { inbox().parent_path(), inbox().parent_path().parent_path(), m_home.path() }) {
+            bool parentFlushed = std::find(flushed.begin(), flushed.end(), parent.string()) != flushed.end();
+            EXPECT_EQ(parentFlushed, first) << parent;
+        }
+    }
+}

@@ -32,16 +32,16 @@ namespace {
 constexpr auto windowTimeout = std::chrono::seconds(15);
 
 // orvex-share started as the desktop starts it, on the test's display and data root; killed at the end of
-// the test whatever happened.
+// the test whatever happened, with the sheet it started.
 class ShareProcess {
 public:
     ShareProcess(const std::string& display, const fs::path& home, const std::vector<std::string>& arguments)
         : m_output(home / "share-output.txt")
     {
         // SDL drops a click that comes within 10 ms of the window's getting the focus, which the display gives
-        // the window under the pointer: a person is never that quick, the test always is.
-        std::vector<std::string> settings = { "ORVEX_HOME=" + home.string(), "DISPLAY=" + display, "SDL_VIDEODRIVER=x11",
-            "SDL_MOUSE_FOCUS_CLICKTHROUGH=1" };
+        // the window under the pointer: a person is never that quick, the test always is. SDL's driver is
+        // left to SDL, as on a desktop.
+        std::vector<std::string> settings = { "ORVEX_HOME=" + home.string(), "DISPLAY=" + display, "SDL_MOUSE_FOCUS_CLICKTHROUGH=1" };
         for (char** variable = environ; *variable; ++variable) {
             std::string_view setting(*variable);
             if (!setting.starts_with("ORVEX_HOME=") && !setting.starts_with("DISPLAY=") && !setting.starts_with("SDL_VIDEODRIVER=")
@@ -60,6 +60,8 @@ public:
         m_pid = ::fork();
         if (m_pid == 0) {
             OrvexTest::quietChildOfTest();
+            // A group of its own, so that the sheet it starts goes with it.
+            ::setpgid(0, 0);
             ::dup2(output, 1);
             ::dup2(output, 2);
             ::execve(ORVEX_SHARE_PROGRAM, const_cast<char**>(argv.data()), const_cast<char**>(environment.data()));
@@ -72,7 +74,7 @@ public:
     ~ShareProcess()
     {
         if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
+            ::kill(-m_pid, SIGKILL);
             ::waitpid(m_pid, nullptr, 0);
         }
         if (m_pidfd >= 0)
@@ -260,7 +262,7 @@ std::set<std::string> namesIn(const fs::path& folder)
 
 // orvex-share without a text, where a display can be reached, shows the compose sheet first: its title, what
 // is shared and the text field. What the person types and posts goes into the inbox with the items; Cancel
-// writes nothing; with --text no sheet waits for anyone.
+// writes nothing; with --text, or where the display named does not answer, no sheet waits for anyone.
 TEST(ShareSheet, ThePersonTypesAndPostsOrCancels)
 {
     OrvexTest::VirtualDisplay display;
@@ -275,12 +277,15 @@ TEST(ShareSheet, ThePersonTypesAndPostsOrCancels)
         enum class Button { Nobody, Post, Cancel } button;
         // The description written; null when none is.
         const char* description;
+        // A display named that does not answer, instead of the virtual one.
+        bool silentDisplay = false;
     };
     const Case cases[] = {
         { "typed and posted", {}, "look at these 3", Case::Button::Post, "look at these 3" },
         { "posted without a text", {}, "", Case::Button::Post, nullptr },
         { "cancelled", {}, "not sent", Case::Button::Cancel, nullptr },
         { "a text given", { "--text", "given" }, "", Case::Button::Nobody, "given" },
+        { "no display answers", {}, "", Case::Button::Nobody, nullptr, true },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -290,7 +295,7 @@ TEST(ShareSheet, ThePersonTypesAndPostsOrCancels)
         std::vector<std::string> arguments = testCase.options;
         for (std::string item : { std::string("https://example.com/a"), std::string("https://example.com/b"), report.string() })
             arguments.push_back(item);
-        ShareProcess share(display.name(), home.path(), arguments);
+        ShareProcess share(testCase.silentDisplay ? ":65000" : display.name(), home.path(), arguments);
         if (testCase.button != Case::Button::Nobody) {
             Person person(display.name());
             ASSERT_TRUE(person.isConnected());

@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
@@ -79,6 +80,44 @@ TEST(FileSystem, WritesUnderFreeNamesWithTheFolderFlushedOnceOrEachTime)
     String error;
     EXPECT_FALSE(FileSystem::syncFolder(pathIn(folder, "missing"), &error));
     EXPECT_TRUE(error.contains("missing")) << error.utf8();
+}
+
+// Several files written together take free names in their order (each passing over the names taken
+// before it, its own batch's too); one that finds no name, or a folder that cannot be flushed, is reported
+// and leaves the others written, and no temporary file stays.
+TEST(FileSystem, WritesSeveralNewFilesTogetherUnderFreeNames)
+{
+    OrvexTest::TemporaryDirectory folder;
+    String path(folder.path().string());
+    std::ofstream(folder.path() / "item") << "before";
+    auto numbered = [](int32_t attempt) { return attempt ? "item " + String::number(int64_t(attempt) + 1) : String("item"); };
+    auto bytes = [](std::string_view text) { return std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()); };
+    const FileSystem::NewFile files[] = {
+        { bytes("one"), numbered },
+        { bytes("nowhere"), [](int32_t) { return String("a/b"); } },
+        { bytes("two"), numbered },
+        { bytes("text"), [](int32_t attempt) { return attempt ? String("text 2") : String("text"); } },
+    };
+    String missing = pathIn(folder, "missing");
+    const String flushed[] = { String(folder.path().parent_path().string()), missing };
+    FileSystem::NewFilesWritten written = FileSystem::writeUnderFreeNames(path, files, flushed);
+    EXPECT_EQ(written.names, (std::vector<String> { "item 2", String(), "item 3", "text" }));
+    ASSERT_EQ(written.errors.size(), 4u);
+    EXPECT_TRUE(written.errors[0].isNull());
+    EXPECT_TRUE(written.errors[1].contains("free name")) << written.errors[1].utf8();
+    EXPECT_TRUE(written.errors[2].isNull() && written.errors[3].isNull());
+    EXPECT_TRUE(written.flushError.contains("missing")) << written.flushError.utf8();
+    EXPECT_EQ(contents(pathIn(folder, "item")), "before");
+    EXPECT_EQ(contents(pathIn(folder, "item 2")), "one");
+    EXPECT_EQ(contents(pathIn(folder, "item 3")), "two");
+    EXPECT_EQ(contents(pathIn(folder, "text")), "text");
+    EXPECT_EQ(FileSystem::subpathsOfDirectory(path)->size(), 4u) << "no temporary file is left";
+
+    EXPECT_TRUE(FileSystem::writeUnderFreeNames(path, std::span(files).first(1)).flushError.isNull());
+    EXPECT_EQ(contents(pathIn(folder, "item 4")), "one");
+    FileSystem::NewFilesWritten intoMissing = FileSystem::writeUnderFreeNames(missing, std::span(files).first(1));
+    EXPECT_TRUE(intoMissing.names[0].isNull());
+    EXPECT_TRUE(intoMissing.errors[0].contains("missing")) << intoMissing.errors[0].utf8();
 }
 
 TEST(FileSystem, ReadersNeverSeeAPartialAtomicWrite)

@@ -18,6 +18,10 @@ TEST(WindowPresenterTest, WithoutADisplayThereIsNoWindowPresenter)
     setenv("SDL_VIDEODRIVER", "x11", 1);
     EXPECT_EQ(WindowPresenter::create(), nullptr);
     unsetenv("SDL_VIDEODRIVER");
+    // A display named that does not answer: SDL would fall back to windows nobody sees.
+    setenv("DISPLAY", ":65000", 1);
+    EXPECT_EQ(WindowPresenter::create(), nullptr);
+    unsetenv("DISPLAY");
     if (saved)
         setenv("DISPLAY", previous.c_str(), 1);
 }
