@@ -127,7 +127,8 @@ void KPCalendarEditor::viewDidLoad()
     m_colorsView->setDelegate(this);
     m_iconsView->setDataSource(this);
     m_iconsView->setDelegate(this);
-    m_icons = KPIconDataSource::iconDataSource()->glyphIcons();
+    // The filled glyphs, those whose names end in "selected": the lists' own icons are of that kind.
+    m_icons = KPIconDataSource::iconDataSource()->filteredGlyphIcons(2);
 }
 
 void KPCalendarEditor::viewWillAppear(bool animated)
@@ -270,6 +271,20 @@ void KPCalendarEditor::updateSaveButton()
 void KPCalendarEditor::titleChanged()
 {
     setDirty(true);
+}
+
+void KPCalendarEditor::didBeginEditing(TextField& field)
+{
+    KPTableViewEditor::didBeginEditing(field);
+    if (&field == m_edtTitle.get())
+        field.setBackgroundColor(SystemColors::secondarySystemBackground(Appearance::currentInterfaceStyle()));
+}
+
+void KPCalendarEditor::didEndEditing(TextField& field)
+{
+    KPTableViewEditor::didEndEditing(field);
+    if (&field == m_edtTitle.get())
+        field.setBackgroundColor(nullptr);
 }
 
 bool KPCalendarEditor::shouldReturn(TextField& field)

@@ -149,6 +149,14 @@ void KPCalendarsViewController::viewDidLoad()
     });
 }
 
+void KPCalendarsViewController::viewDidUnload()
+{
+    TableViewController::viewDidUnload();
+    // Without a view there is no table to refresh; the next load observes again.
+    m_counterObserver.remove();
+    m_storeObserver.remove();
+}
+
 void KPCalendarsViewController::viewWillAppear(bool animated)
 {
     TableViewController::viewWillAppear(animated);

@@ -113,6 +113,7 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewDidUnload() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 

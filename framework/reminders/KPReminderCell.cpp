@@ -50,11 +50,6 @@ constexpr double cellBottomPadding = 6;
 constexpr double cellRightPadding = 8;
 constexpr double cellBandImageSide = 18;
 
-RefPtr<Color> secondaryText()
-{
-    return SystemColors::secondaryLabel(Appearance::currentInterfaceStyle());
-}
-
 RefPtr<Image> bandImage(const char* name, const RefPtr<Color>& tint)
 {
     RefPtr<Image> image = KPBundleImage::named(name);
@@ -266,7 +261,7 @@ void KPReminderCell::updateNotes()
         m_lblNotes->setNumberOfLines(4);
         placeInStack(m_lblNotes, m_stkContent->arrangedSubviews().size());
     }
-    m_lblNotes->setTextColor(secondaryText());
+    m_lblNotes->setTextColor(secondaryLabelColor());
     m_lblNotes->setText(notes);
 }
 
@@ -304,7 +299,7 @@ void KPReminderCell::updateDates()
         return;
     }
     String text;
-    RefPtr<Color> color = secondaryText();
+    RefPtr<Color> color = secondaryLabelColor();
     RefPtr<Image> image;
     if (m_reminder->isCompleted()) {
         text = formatDate(m_reminder->completionDate(), m_reminder->relativeDueDate(), true, true, m_reminder->timeZone());
@@ -333,7 +328,7 @@ void KPReminderCell::updateLocationAlarm()
         m_bandLocationAlarm = nullptr;
         return;
     }
-    RefPtr<Color> color = secondaryText();
+    RefPtr<Color> color = secondaryLabelColor();
     if (!m_bandLocationAlarm) {
         m_bandLocationAlarm = make<KPReminderCellDetailBand>();
         m_bandLocationAlarm->setAccessibilityIdentifier("reminderLocation");
@@ -414,6 +409,11 @@ const StyleBook& KPReminderCell::attributedStatusStyles()
         return StyleBook { { "priority", priority }, { "flag", flag } };
     }();
     return styles;
+}
+
+RefPtr<Color> KPReminderCell::secondaryLabelColor()
+{
+    return SystemColors::secondaryLabel(Appearance::currentInterfaceStyle());
 }
 
 String KPReminderCell::priorityAsString(uint64_t priority)

@@ -1,17 +1,22 @@
 #include "ScreenTestSupport.h"
 
+#include "fs/PathText.h"
 #include "model/KPActionIcon.h"
 #include "model/KPSchedule.h"
 #include "reminders/KPCalendarEditor.h"
 #include "reminders/KPCalendarEditor_Location.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
+#include "ui/Appearance.h"
 #include "ui/BarButtonItem.h"
 #include "ui/CollectionView.h"
 #include "ui/Label.h"
+#include "ui/ScreenDriver.h"
 #include "ui/SegmentedControl.h"
 #include "ui/TableView.h"
+#include "ui/SystemColors.h"
 #include "ui/TextField.h"
+#include "ui/Window.h"
 #include "utilities/KPLocation.h"
 #include "utilities/UIColorExtended.h"
 #include "viewers/KPChooserView.h"
@@ -60,7 +65,25 @@ TEST_F(CalendarEditorTest, ANewListStartsOnTheFirstColourWithoutTemplateRows)
     for (size_t row : { 1, 2 })
         EXPECT_EQ(editor->heightForRowAtIndexPath(editor->tableView(), { 0, row }), 0.0) << row;
     EXPECT_FALSE(editor->btnSave().isEnabled());
-    EXPECT_FALSE(editor->icons().empty());
+
+    // The grid offers the filled glyphs, the list's own icon among them and chosen.
+    ASSERT_FALSE(editor->icons().empty());
+    std::vector<std::string> plain;
+    for (const auto& icon : editor->icons()) {
+        if (!PathText::deletingPathExtension(icon->fileName()).endsWith("selected"))
+            plain.push_back(icon->fileName().utf8());
+    }
+    EXPECT_TRUE(plain.empty()) << plain.size() << " plain glyphs, the first " << plain.front();
+    EXPECT_EQ(editor->iconsView().indexPathsForSelectedItems().size(), 1u);
+    EXPECT_EQ(editor->calendarIconName(), String("832-stack-1-selected.png"));
+
+    // The title, which has the focus, stands on a background while it is edited, and on none after.
+    ASSERT_TRUE(editor->edtTitle().isEditing());
+    RefPtr<Color> editing = editor->edtTitle().backgroundColor();
+    ASSERT_TRUE(editing);
+    EXPECT_EQ(hex(editing), hex(SystemColors::secondarySystemBackground(Appearance::currentInterfaceStyle())));
+    editor->edtTitle().resignFirstResponder();
+    EXPECT_FALSE(editor->edtTitle().backgroundColor());
 }
 
 TEST_F(CalendarEditorTest, AColourChangeHoldsTheSheetAndCancelDiscardsIt)
@@ -135,4 +158,19 @@ TEST_F(CalendarEditorTest, ATemplateShowsItsScheduleAndPlaceRows)
     EXPECT_EQ(editor->locationDetailText(), place->location()->description());
     EXPECT_TRUE(editor->dirty());
     EXPECT_FALSE(editor->presentationControllerShouldDismiss());
+
+    // The location editor's Delete Location button takes the place away and goes back to the list editor.
+    editor->editLocation();
+    settle();
+    RefPtr<KPCalendarEditor_Location> again(dynamic_cast<KPCalendarEditor_Location*>(m_navigation->topViewController().get()));
+    ASSERT_TRUE(again && again->location());
+    m_presenter->window()->update();
+    ScreenDriver driver(m_presenter->window());
+    RefPtr<View> remove = driver.findByIdentifier("btnDeleteLocation");
+    ASSERT_TRUE(remove) << "the button is in a row of the screen";
+    ASSERT_TRUE(driver.tap(*remove));
+    settle();
+    EXPECT_EQ(m_navigation->topViewController(), RefPtr<ViewController>(editor));
+    EXPECT_EQ(editor->locationTitleText(), String("Location"));
+    EXPECT_EQ(editor->locationDetailText(), String("None"));
 }

@@ -273,6 +273,16 @@ TEST_F(ListsScreenTest, AStoreChangeWhileHiddenRefreshesOnReturn)
     settle();
     EXPECT_FALSE(screen->needRefresh());
     EXPECT_EQ(sorted(rowTitles(*screen, 1)), (std::vector<String> { "First", "Second" }));
+
+    // A hidden screen whose view was let go is not woken by the data layer's news.
+    m_navigation->pushViewController(make<ViewController>(), false);
+    settle();
+    screen->setView(nullptr);
+    ASSERT_FALSE(screen->isViewLoaded());
+    NotificationCenter::defaultCenter().post(NOTIFICATION_REMINDER_COUNTER_CHANGED);
+    NotificationCenter::defaultCenter().post(NOTIFICATION_REMINDER_STORE_EXTERNALLY_CHANGED);
+    settle();
+    EXPECT_FALSE(screen->isViewLoaded());
 }
 
 TEST_F(ListsScreenTest, AStoredListThatIsGoneOpensTheDefaultList)
