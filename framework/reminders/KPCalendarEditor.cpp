@@ -92,6 +92,8 @@ KPCalendarEditor::KPCalendarEditor()
     iconsLayout->setScrollDirection(CollectionViewFlowLayout::ScrollDirection::Horizontal);
     m_iconsView = make<CollectionView>(Rect { { 0, 0 }, { 320, 240 } }, iconsLayout);
     m_iconsView->setAccessibilityIdentifier("iconsView");
+    // The icons run on sideways past the form's edges: only those within the row show.
+    m_iconsView->setClipsToBounds(true);
     m_iconsView->registerCell("iconCell", [] { return make<KPCalendarEditorIconCell>(); });
 
     m_btnCancel = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Cancel, KPScreenCalls::senderAction(*this, &KPCalendarEditor::doCancel));

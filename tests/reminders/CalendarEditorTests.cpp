@@ -2,14 +2,17 @@
 
 #include "fs/PathText.h"
 #include "model/KPActionIcon.h"
+#include "image/Bitmap.h"
 #include "model/KPSchedule.h"
 #include "reminders/KPCalendarEditor.h"
 #include "reminders/KPCalendarEditor_Location.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
+#include "services/KPNavigationController.h"
 #include "ui/Appearance.h"
 #include "ui/BarButtonItem.h"
 #include "ui/CollectionView.h"
+#include "ui/DeviceProfile.h"
 #include "ui/Label.h"
 #include "ui/ScreenDriver.h"
 #include "ui/SegmentedControl.h"
@@ -173,4 +176,37 @@ TEST_F(CalendarEditorTest, ATemplateShowsItsScheduleAndPlaceRows)
     EXPECT_EQ(m_navigation->topViewController(), RefPtr<ViewController>(editor));
     EXPECT_EQ(editor->locationTitleText(), String("Location"));
     EXPECT_EQ(editor->locationDetailText(), String("None"));
+}
+
+// On a tablet the editor is a sheet over the screen: the icons that run on sideways past its edges
+// are not drawn beside it.
+TEST_F(CalendarEditorTest, OnATabletTheIconsStayWithinTheSheet)
+{
+    String device = DeviceProfile::current().name;
+    DeviceProfile::setCurrent("tablet-1024");
+    m_presenter->window()->setFrame(DeviceProfile::current().screenBounds());
+    auto editor = KPCalendarEditor::newInstance();
+    editor->setCalendar(makeList("Weekly shop", true));
+    ASSERT_TRUE(KPNavigationController::presentViewController(editor, RefPtr<ViewController>(&root()), false));
+    showPresented();
+    RefPtr<NavigationController> sheet = editor->navigationController();
+    ASSERT_TRUE(sheet);
+    Window& window = *m_presenter->window();
+    Rect frame = sheet->view()->convertRectToView(sheet->view()->bounds(), &window);
+    Rect icons = editor->iconsView().convertRectToView(editor->iconsView().bounds(), &window);
+    ASSERT_GT(frame.origin.x, 40) << "a sheet narrower than the screen";
+    RefPtr<Image> shot = window.snapshot(1);
+    ASSERT_TRUE(shot);
+    // The strip beside the sheet, at the icons' height, is one colour.
+    const Bitmap& pixels = shot->bitmap();
+    PixelRGBA first = pixels.pixel(int(frame.origin.x) - 30, int(icons.origin.y) + 5);
+    int differing = 0;
+    for (int y = int(icons.origin.y); y < int(icons.origin.y + icons.size.height); ++y) {
+        for (int x = int(frame.origin.x) - 40; x < int(frame.origin.x) - 2; ++x) {
+            PixelRGBA pixel = pixels.pixel(x, y);
+            differing += !(pixel == first);
+        }
+    }
+    EXPECT_EQ(differing, 0) << "icons drawn beside the sheet";
+    DeviceProfile::setCurrent(device);
 }
