@@ -31,6 +31,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "serialization/JSONReader.h"
 #include "services/KPLogSupport.h"
 #include "services/KPStorageConstants.h"
 #include "utilities/KPImageValueHolder.h"
@@ -723,9 +724,11 @@ KPActionDataSource::Listing KPActionDataSource::listingOfEntry(KPActionEntry& en
     return listingOf(entry.action());
 }
 
-// The steps of loading up to the name: the suite's bytes, the JSON reader as the serializer calls it,
-// the class by its stored name and the name's text as the serializer turns texts into values. Making
-// the objects of the record is what costs, and a name shows without them unless it holds a macro.
+// The steps of loading up to the name: the suite's bytes, the JSON reader with the serializer's options
+// (the record checked whole, so that one that does not load is not listed by name, but only its class
+// and name made), the class by its stored name and the name's text as the serializer turns texts into
+// values. Making the objects of the record is what costs, and a name shows without them unless it
+// holds a macro.
 std::optional<KPActionDataSource::Listing> KPActionDataSource::listingOfStoredRecord(const String& uid)
 {
     if (isEmptyText(uid))
@@ -739,12 +742,7 @@ std::optional<KPActionDataSource::Listing> KPActionDataSource::listingOfStoredRe
     RefPtr<Data> data = suite ? suite->dataForKey(uid) : nullptr;
     if (!data)
         return std::nullopt;
-    Value record;
-    try {
-        record = KPJSONSerializer().deSerializeFromNSData(data.get(), true);
-    } catch (const Exception&) {
-        return std::nullopt;
-    }
+    Value record = JSONReader::readMembers(data->asStringView(), { "$class$", "name" }, nullptr, KPJSONSerializer::readOptions());
     auto* fields = record.asDictionary();
     Value className = fields ? fields->get("$class$") : Value();
     const ClassInfo* info = className.isString() ? ClassInfo::named(className.string()) : nullptr;

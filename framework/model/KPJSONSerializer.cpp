@@ -35,12 +35,17 @@ String KPJSONSerializer::serializeToString(const Value& graph, bool prettyPrint)
     return text ? String(*text) : String();
 }
 
+JSONReadOptions KPJSONSerializer::readOptions()
+{
+    JSONReader::Options options;
+    options.requireContainer = true;
+    return options;
+}
+
 Value KPJSONSerializer::deSerializeFromUTF8(std::string_view utf8, bool returnRawData) const
 {
     SerializationError error;
-    JSONReader::Options options;
-    options.requireContainer = true;
-    Value parsed = JSONReader::read(utf8, &error, options);
+    Value parsed = JSONReader::read(utf8, &error, readOptions());
     if (!parsed)
         throw Exception(deserializeExceptionName, {}, error.userInfo());
     return returnRawData ? parsed : deSerialize(parsed);

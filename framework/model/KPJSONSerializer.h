@@ -6,6 +6,7 @@
 
 namespace Orvex {
 class Data;
+struct JSONReadOptions;
 }
 
 // The serializer with the step to and from JSON. Reading malformed JSON raises the exception named
@@ -24,6 +25,8 @@ public:
     std::optional<std::string> serializeToUTF8(
         const Orvex::Value& graph, bool prettyPrint, const Orvex::Value& context) const;
     Orvex::Value deSerializeFromUTF8(std::string_view utf8, bool returnRawData = false) const;
+    // What the reader is asked for here: a container at the top.
+    static Orvex::JSONReadOptions readOptions();
 
     static constexpr const char* deserializeExceptionName = "Unable to deserialize JSON.";
 };

@@ -1,12 +1,15 @@
 #pragma once
 
-#include "runtime/String.h"
 #include <sqlite3.h>
 
 namespace Orvex {
 
-// The SQLite calls of the defaults suites and the photo library's index, from libsqlite3 opened at the
-// first use (modules/SystemLibrary.h): the processes that keep no settings and no photos never load it.
+// The SQLite calls of the defaults suites and the photo library's index. SQLite is linked into the
+// platform layer from its static library, its symbols hidden in the framework: a linked or opened
+// libsqlite3.so would cost every start of every program its symbol lookups (over a thousand slots bound
+// at load), while hidden code costs only its relative relocations. Code outside the framework that opens
+// the same files (the tests) reaches SQLite through this table: a second copy of SQLite in the process
+// would not know the first's locks, which the kernel holds per process and file, and could corrupt them.
 #define ORVEX_FOR_EACH_SQLITE_FUNCTION(macro)                                                           \
     macro(backup_finish) macro(backup_init) macro(backup_step) macro(bind_blob) macro(bind_double)      \
     macro(bind_int64) macro(bind_null) macro(bind_text) macro(busy_handler) macro(busy_timeout)         \
@@ -17,19 +20,16 @@ namespace Orvex {
     macro(step) macro(table_column_metadata) macro(wal_checkpoint_v2) macro(wal_hook)
 
 struct SQLiteLibrary {
-#define ORVEX_SQLITE_FUNCTION_MEMBER(name) decltype(&::sqlite3_##name) name { nullptr };
+#define ORVEX_SQLITE_FUNCTION_MEMBER(name) decltype(&::sqlite3_##name) name;
     ORVEX_FOR_EACH_SQLITE_FUNCTION(ORVEX_SQLITE_FUNCTION_MEMBER)
 #undef ORVEX_SQLITE_FUNCTION_MEMBER
 
-    // The library's calls, loaded at the first call of the process; null, with the reason for people,
-    // when it cannot be loaded.
-    static const SQLiteLibrary* load(String* reason = nullptr);
+    static const SQLiteLibrary& shared();
 };
 
-// The calls, for code that holds a database or a statement (which only a successful load can have made).
 inline const SQLiteLibrary& sqlite()
 {
-    return *SQLiteLibrary::load();
+    return SQLiteLibrary::shared();
 }
 
 } // namespace Orvex

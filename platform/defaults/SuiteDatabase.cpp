@@ -152,8 +152,6 @@ bool SuiteDatabase::open()
 
 bool SuiteDatabase::openLocked()
 {
-    if (!SQLiteLibrary::load(&m_lastError))
-        return false;
     std::string path = m_path.utf8();
     for (int attempt = 0; attempt < 2; ++attempt) {
         int code = sqlite().open_v2(

@@ -4,16 +4,16 @@
 
 namespace Orvex {
 
-// A library of the system that only some features use (SQLite, libjpeg, libpng, ICU's strings), opened
+// A library of the system that only some features use (libjpeg, libpng, ICU's strings), opened
 // with dlopen where it is first needed rather than linked: every linked library costs each start of every
 // program its loading, its relocations and its symbol lookups, whether the process uses it or not. Its
 // functions are looked up by name in the process's search order, as a linked library's calls are bound
 // (a preloaded library still stands in for them); it stays loaded for the life of the process. A
-// feature keeps its table of functions in a static, filled once (see SQLiteLibrary).
+// feature keeps its table of functions in a static, filled once (see PngCodec.cpp).
 class SystemLibrary {
 public:
-    // Opens the library by its file name (its soname, "libsqlite3.so.0"); `purpose` starts the sentence
-    // of a failure ("SQLite databases").
+    // Opens the library by its file name (its soname, "libpng16.so.16"); `purpose` starts the sentence
+    // of a failure ("PNG images").
     SystemLibrary(const char* fileName, const char* purpose);
 
     // Looks the function up into `function`; a missing one makes the library fail.
@@ -23,7 +23,7 @@ public:
     }
 
     // Ends the lookups: null when the library and every function bound were found, else the reason for
-    // people ("SQLite databases need libsqlite3.so.0, which cannot be loaded: …"), which is also logged.
+    // people ("PNG images need libpng16.so.16, which cannot be loaded: …"), which is also logged.
     String finish() const;
 
 private:

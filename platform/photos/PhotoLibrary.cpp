@@ -180,12 +180,6 @@ PhotoLibrary::Index* PhotoLibrary::openIndex(String* error)
     if (m_index && m_index->folder == folder)
         return m_index.get();
     m_index = nullptr;
-    String reason;
-    if (!SQLiteLibrary::load(&reason)) {
-        if (error)
-            *error = reason;
-        return nullptr;
-    }
     std::error_code code;
     fs::create_directories(folder + "/Originals", code);
     fs::create_directories(folder + "/Edits", code);

@@ -220,7 +220,16 @@ public:
     Value parse(SerializationError* error)
     {
         Value result;
-        if (parseDocument(result))
+        if (parseDocument([&] { return parseValue([&]() -> Value& { return result; }); }))
+            return result;
+        SerializationError::report(error, m_errorMessage, static_cast<size_t>(m_errorAt - m_begin));
+        return {};
+    }
+
+    Value parseMembers(std::initializer_list<std::string_view> names, SerializationError* error)
+    {
+        Value result;
+        if (parseDocument([&] { return parseNamedMembers(names, result); }))
             return result;
         SerializationError::report(error, m_errorMessage, static_cast<size_t>(m_errorAt - m_begin));
         return {};
@@ -260,7 +269,8 @@ private:
         }
     }
 
-    bool parseDocument(Value& result)
+    template<typename ReadTop>
+    bool parseDocument(const ReadTop& readTop)
     {
         if (m_end - m_cursor >= 3 && !std::memcmp(m_cursor, "\xEF\xBB\xBF", 3))
             m_cursor += 3;
@@ -269,11 +279,173 @@ private:
             return fail(m_cursor, m_begin == m_end ? "Empty input" : "No value in input");
         if (m_requireContainer && *m_cursor != '[' && *m_cursor != '{')
             return fail(m_cursor, "Top-level value is neither an array nor an object");
-        if (!parseValue([&]() -> Value& { return result; }))
+        if (!readTop())
             return false;
         skipWhitespace();
         if (m_cursor != m_end)
             return fail(m_cursor, "Unexpected data after the JSON value");
+        return true;
+    }
+
+    // The top-level object's members named, made as parseObject makes them (a repeated key keeps its
+    // last value, as the dictionary would); the other values are only checked.
+    bool parseNamedMembers(std::initializer_list<std::string_view> names, Value& out)
+    {
+        if (*m_cursor != '{')
+            return fail(m_cursor, "Top-level value is not an object");
+        if (!enter())
+            return false;
+        ++m_cursor;
+        RefPtr<Dictionary> members = Dictionary::create();
+        auto isNamed = [&](const Value& key) {
+            std::u16string_view text = key.stringView();
+            for (std::string_view name : names) {
+                if (std::equal(text.begin(), text.end(), name.begin(), name.end(),
+                        [](char16_t unit, char byte) { return unit == static_cast<unsigned char>(byte); }))
+                    return true;
+            }
+            return false;
+        };
+        skipWhitespace();
+        if (m_cursor < m_end && *m_cursor == '}') {
+            ++m_cursor;
+        } else {
+            while (true) {
+                skipWhitespace();
+                if (m_cursor >= m_end)
+                    return failUnexpected();
+                if (*m_cursor != '"')
+                    return fail(m_cursor, "Object key is not a string");
+                Value key;
+                if (!parseString(key, true))
+                    return false;
+                skipWhitespace();
+                if (m_cursor >= m_end)
+                    return failUnexpected();
+                if (*m_cursor != ':')
+                    return fail(m_cursor, "Expected ':' after an object key");
+                ++m_cursor;
+                skipWhitespace();
+                if (isNamed(key)) {
+                    Value value;
+                    if (!parseValue([&]() -> Value& { return value; }))
+                        return false;
+                    members->set(key, std::move(value));
+                } else if (!checkValue()) {
+                    return false;
+                }
+                skipWhitespace();
+                if (m_cursor < m_end && *m_cursor == ',') {
+                    ++m_cursor;
+                    continue;
+                }
+                if (m_cursor < m_end && *m_cursor == '}') {
+                    ++m_cursor;
+                    break;
+                }
+                return failUnexpected();
+            }
+        }
+        --m_depth;
+        out = std::move(members);
+        return true;
+    }
+
+    // Checks a value as parseValue reads it, with the same faults, and makes nothing of it but numbers
+    // and literals, which cost no memory.
+    bool checkValue()
+    {
+        if (m_cursor >= m_end)
+            return failUnexpected();
+        Value scalar;
+        switch (*m_cursor) {
+        case '"':
+            return checkString();
+        case '{':
+            return checkContainer('}');
+        case '[':
+            return checkContainer(']');
+        case 't':
+            return parseLiteral("true", 4, Value(true), scalar);
+        case 'f':
+            return parseLiteral("false", 5, Value(false), scalar);
+        case 'n':
+            return parseLiteral("null", 4, Value::null(), scalar);
+        default:
+            if (*m_cursor == '-' || (*m_cursor >= '0' && *m_cursor <= '9'))
+                return parseNumber(scalar);
+            return failUnexpected();
+        }
+    }
+
+    // An object's members or an array's elements, up to `close`.
+    bool checkContainer(char close)
+    {
+        if (!enter())
+            return false;
+        bool isObject = close == '}';
+        ++m_cursor;
+        skipWhitespace();
+        if (m_cursor < m_end && *m_cursor == close) {
+            ++m_cursor;
+            --m_depth;
+            return true;
+        }
+        while (true) {
+            skipWhitespace();
+            if (isObject) {
+                if (m_cursor >= m_end)
+                    return failUnexpected();
+                if (*m_cursor != '"')
+                    return fail(m_cursor, "Object key is not a string");
+                if (!checkString())
+                    return false;
+                skipWhitespace();
+                if (m_cursor >= m_end)
+                    return failUnexpected();
+                if (*m_cursor != ':')
+                    return fail(m_cursor, "Expected ':' after an object key");
+                ++m_cursor;
+                skipWhitespace();
+            }
+            if (!checkValue())
+                return false;
+            skipWhitespace();
+            if (m_cursor < m_end && *m_cursor == ',') {
+                ++m_cursor;
+                continue;
+            }
+            if (m_cursor < m_end && *m_cursor == close) {
+                ++m_cursor;
+                --m_depth;
+                return true;
+            }
+            return failUnexpected();
+        }
+    }
+
+    // The string at the cursor, checked as parseString reads it: escapes, control characters, UTF-8.
+    bool checkString()
+    {
+        const char* p = skipPlainStringBytes(++m_cursor, m_end);
+        while (true) {
+            if (p >= m_end)
+                return fail(m_end, "Unterminated string");
+            unsigned char c = *p;
+            if (c == '"')
+                break;
+            m_scratch.clear();
+            if (c == '\\') {
+                if (!parseEscape(p, m_scratch))
+                    return false;
+            } else if (c < 0x20) {
+                return fail(p, "Unescaped control character in string");
+            } else if (!decodeUTF8(p, m_scratch)) {
+                return fail(p, "Invalid UTF-8 in string");
+            }
+            p = skipPlainStringBytes(p, m_end);
+        }
+        m_cursor = p + 1;
         return true;
     }
 
@@ -776,6 +948,13 @@ Value JSONReader::read(std::string_view utf8, SerializationError* error, Options
 Value JSONReader::read(const Data& data, SerializationError* error, Options options)
 {
     return read(data.asStringView(), error, options);
+}
+
+Value JSONReader::readMembers(
+    std::string_view utf8, std::initializer_list<std::string_view> names, SerializationError* error, Options options)
+{
+    Parser parser(utf8, options);
+    return parser.parseMembers(names, error);
 }
 
 Value JSONReader::readText(const String& text, SerializationError* error, Options options)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serialization/SerializationError.h"
+#include <initializer_list>
 #include <string_view>
 
 namespace Orvex {
@@ -29,6 +30,11 @@ public:
     static Value read(const Data&, SerializationError* error = nullptr, Options = {});
     // The text as UTF-8; offsets in errors count its UTF-8 bytes.
     static Value readText(const String& text, SerializationError* error = nullptr, Options = {});
+    // The members of the object that `utf8` holds whose keys are among `names`, in a dictionary as `read`
+    // makes it. The whole document is checked as `read` checks it, so the same documents fail, but the
+    // values of the other members are not made. Nil, with `error`, when the document is not an object.
+    static Value readMembers(std::string_view utf8, std::initializer_list<std::string_view> names,
+        SerializationError* error = nullptr, Options = {});
 };
 
 } // namespace Orvex

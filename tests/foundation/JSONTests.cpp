@@ -404,6 +404,50 @@ TEST(JSON, ReaderOptions)
     EXPECT_EQ(JSONReader::readText(String(u"[\"😀\"]")), Value(Array::create({ String(u"😀") })));
 }
 
+// Reading some members of an object checks the rest as reading all of it does: a fault in a member whose
+// value is not made fails the document at the same byte, with the same message.
+TEST(JSON, ReadingNamedMembersChecksTheWholeDocument)
+{
+    const std::string faults[] = { "[1,2", "[1,2,]", "{\"a\":1,}", "{\"a\" 1}", "{1:2}", "tru", "trueish", "01", "1.",
+        "-", "1e", "1e400", "NaN", "\"abc", "\"\\x\"", "\"\\u12G4\"", "[\"\\u12\"]", std::string("\"a\x01z\""),
+        std::string("\"\xED\xA0\x80\""), std::string("\"ab\xC3\""), std::string("\"\xC0\xAF\""),
+        std::string("{\"k\":\"\xE0\x80\xAF\"}"), std::string("\"\xF4\x90\x80\x80\""), std::string("[\"\x80\"]"),
+        std::string(600, '['), std::string(511, '[') + "{}" + std::string(511, ']') };
+    for (const std::string& fault : faults) {
+        for (const std::string& document :
+            { "{\"name\":\"A\",\"tasks\":" + fault + "}", "{\"tasks\":" + fault + ",\"name\":\"A\"}" }) {
+            SCOPED_TRACE(document);
+            SerializationError whole;
+            SerializationError members;
+            EXPECT_TRUE(JSONReader::read(document, &whole).isNil());
+            EXPECT_TRUE(JSONReader::readMembers(document, { "name" }, &members).isNil());
+            EXPECT_EQ(members.message, whole.message);
+            EXPECT_EQ(members.offset, whole.offset);
+        }
+    }
+
+    // The members named are made as reading makes them, a repeated key with its last value.
+    std::string record = R"({"$class$":"KPAction","tasks":[{"values":[1,2.5,true,null,"\u00e9\ud83d\ude00",{"name":"inner"}]}],)"
+                         R"("name":"First","uid":"U","name":"Last"})";
+    Value all = readJSON(record);
+    ASSERT_TRUE(all.isDictionary());
+    Value some = JSONReader::readMembers(record, { "$class$", "name" });
+    ASSERT_TRUE(some.isDictionary());
+    EXPECT_EQ(some.asDictionary()->count(), 2u);
+    EXPECT_EQ(some.asDictionary()->get("$class$"), Value("KPAction"));
+    EXPECT_EQ(some.asDictionary()->get("name"), Value("Last"));
+    Value tasks = JSONReader::readMembers(record, { "tasks" });
+    ASSERT_TRUE(tasks.isDictionary());
+    EXPECT_EQ(tasks.asDictionary()->get("tasks"), all.asDictionary()->get("tasks"));
+    EXPECT_EQ(JSONReader::readMembers(record, { "missing" }), Value(Dictionary::create()));
+
+    // Only an object has members.
+    SerializationError error;
+    EXPECT_TRUE(JSONReader::readMembers("[1]", { "name" }, &error).isNil());
+    EXPECT_EQ(error.offset, 0u);
+    EXPECT_FALSE(error.message.isEmpty());
+}
+
 TEST(JSON, WriterRefusesWhatJSONCannotHold)
 {
     auto cyclic = Array::create();

@@ -21,7 +21,8 @@ std::vector<std::string> mappedLibraries(const std::filesystem::path& file)
 } // namespace
 
 // Each extension executable maps what its work needs: the share extension and the answer view never the
-// framework (and the share extension, which writes a link, neither ICU, SQLite nor the image codecs),
+// framework (and the share extension, which writes a link, neither ICU, SQLite nor the image codecs, nor,
+// with no sheet shown, the drawing and window libraries),
 // and none of them a library that a module stands for, but the intents extension the location
 // module (it resumes the location service for every intent), the widget the drawing and location modules
 // (it draws the grid and resumes the location service while shown) and the answer view the drawing and window
@@ -42,6 +43,8 @@ TEST(StartupLibraries, ExtensionsMapNoLibraryTheyDoNotUse)
     const Case cases[] = {
         { ORVEX_SHARE_PROGRAM, "--text words https://example.com/", "", "exit=0", false, {},
             { "libicu", "libsqlite3", "libjpeg", "libpng" } },
+        // Without a text but with no display to show the sheet on, it shares at once.
+        { ORVEX_SHARE_PROGRAM, "https://example.com/", "", ".url", false, {}, { "libicu", "libsqlite3", "libjpeg", "libpng" } },
         { ORVEX_INTENTS_PROGRAM, "", "{\"actionURL\":\"orvex://siritext?who=Ann\",\"actionName\":\"Greeting\"}\n", "Hello Ann", true,
             { "liborvex-location", "libgeoclue", "libgio-2.0", "libgobject", "libglib" } },
         { ORVEX_ACTION_PROGRAM, "--list --text words", "", "shout", true, {} },

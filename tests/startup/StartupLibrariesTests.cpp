@@ -37,7 +37,8 @@ using namespace Orvex;
 using OrvexTest::shellQuoted;
 
 // The libraries that only the processes that use them may load: each stands for a module's library
-// and what it pulls in. No command of the table needs any of them.
+// and what it pulls in, or is one that no process of ours loads of its own. No command of the table
+// needs any of them.
 const std::vector<std::string>& heavyLibraries()
 {
     static const std::vector<std::string> libraries = {
@@ -63,6 +64,7 @@ const std::vector<std::string>& heavyLibraries()
     "libcmark", // Markdown
     "libpsl", "libidn2", "libunistring", // registrable domains
     "libgif", // GIF images
+    "libsqlite3", // none: the platform layer links SQLite in (a web page's engine loads its own)
     };
     return libraries;
 }

@@ -1,4 +1,5 @@
 #include "crypto/UUID.h"
+#include "defaults/SQLiteLibrary.h"
 #include "defaults/UserDefaults.h"
 #include "engine/KPFamilyActionContext.h"
 #include "fs/FileSystem.h"
@@ -20,7 +21,6 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include <chrono>
-#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -115,39 +115,33 @@ pid_t spawnChild(const std::string& name, const std::string& task)
 
 using OrvexTest::waitForExit;
 
-// Counts the rows written to a suite file by installing triggers on its table (SQLite is reached through
-// the library the platform opens for the suites).
+// Counts the rows written to a suite file by installing triggers on its table, through the SQLite that
+// the platform links: a second copy in this process would not see the store's locks on the file.
 class SuiteWriteLog {
 public:
     explicit SuiteWriteLog(const std::string& path)
     {
-        void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
+        if (sqlite().open_v2(path.c_str(), &m_database, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             return;
-        m_open = reinterpret_cast<Open>(dlsym(library, "sqlite3_open"));
-        m_exec = reinterpret_cast<Exec>(dlsym(library, "sqlite3_exec"));
-        m_close = reinterpret_cast<Close>(dlsym(library, "sqlite3_close"));
-        if (!m_open || !m_exec || !m_close || m_open(path.c_str(), &m_database) != 0)
-            return;
-        m_ready = m_exec(m_database,
+        m_ready = sqlite().exec(m_database,
                       "CREATE TABLE write_log (key TEXT);"
                       "CREATE TRIGGER log_insert AFTER INSERT ON defaults BEGIN INSERT INTO write_log VALUES "
                       "(NEW.key); END;"
                       "CREATE TRIGGER log_update AFTER UPDATE ON defaults BEGIN INSERT INTO write_log VALUES "
                       "(NEW.key); END;",
                       nullptr, nullptr, nullptr)
-            == 0;
+            == SQLITE_OK;
     }
     ~SuiteWriteLog()
     {
         if (m_database)
-            m_close(m_database);
+            sqlite().close_v2(m_database);
     }
     bool ready() const { return m_ready; }
     std::multiset<std::string> keys()
     {
         std::multiset<std::string> keys;
-        m_exec(
+        sqlite().exec(
             m_database, "SELECT key FROM write_log",
             [](void* context, int, char** values, char**) {
                 static_cast<std::multiset<std::string>*>(context)->insert(values[0] ? values[0] : "");
@@ -158,13 +152,7 @@ public:
     }
 
 private:
-    using Open = int (*)(const char*, void**);
-    using Exec = int (*)(void*, const char*, int (*)(void*, int, char**, char**), void*, char**);
-    using Close = int (*)(void*);
-    Open m_open { nullptr };
-    Exec m_exec { nullptr };
-    Close m_close { nullptr };
-    void* m_database { nullptr };
+    sqlite3* m_database { nullptr };
     bool m_ready { false };
 };
 

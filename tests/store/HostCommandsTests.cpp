@@ -701,6 +701,9 @@ TEST_F(HostCommands, TheListingNamesEveryEntryAsItsLoadedAction)
         { "7A000000-0000-4000-8000-000000000008", { "folder", R"j({"$class$":"KPActionFolder","uid":"7A000000-0000-4000-8000-000000000008","name":"Tools $(x)"})j" } },
         { "7A000000-0000-4000-8000-000000000009", { "inner", action("7A000000-0000-4000-8000-000000000009", R"("name":"Inside",)") } },
         { "7A000000-0000-4000-8000-00000000000A", { "missing", "" } },
+        // Named, but with a fault past the name, deep in a member the listing does not need.
+        { "7A000000-0000-4000-8000-00000000000B",
+            { "faultlate", std::regex_replace(action("7A000000-0000-4000-8000-00000000000B", R"("name":"Late",)"), std::regex("\"Ann\""), R"("A\qnn")") } },
     };
     std::string index = "[";
     std::string children;
@@ -742,6 +745,7 @@ TEST_F(HostCommands, TheListingNamesEveryEntryAsItsLoadedAction)
     EXPECT_EQ(expected["macro"], "Hello Ann");
     EXPECT_EQ(expected["plain"], "Plain \xC3\xA9 \"quoted\"");
     EXPECT_EQ(expected["damaged"], "(record missing)");
+    EXPECT_EQ(expected["faultlate"], "(record missing)");
 
     Outcome listed = run({ "list" });
     ASSERT_EQ(listed.status, 0) << listed.err;
