@@ -29,6 +29,7 @@
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
+#include "ui/PopoverPresentationController.h"
 #include "ui/TableViewHeaderFooterView.h"
 #include "ui/Label.h"
 #include "ui/SegmentedControl.h"
@@ -212,9 +213,9 @@ void KPCalendarsViewController::buildToolbar()
         items.push_back(BarButtonItem::withCustomView(m_activitySwitcher));
         items.push_back(BarButtonItem::withSystemItem(BarButtonItem::SystemItem::FlexibleSpace, {}));
     }
-    auto addCalendar = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Add, KPScreenCalls::senderAction(*this, &KPCalendarsViewController::doAddCalendar));
-    addCalendar->setAccessibilityIdentifier("btnAddCalendar");
-    items.push_back(addCalendar);
+    m_btnAddCalendar = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Add, KPScreenCalls::senderAction(*this, &KPCalendarsViewController::doAddCalendar));
+    m_btnAddCalendar->setAccessibilityIdentifier("btnAddCalendar");
+    items.push_back(m_btnAddCalendar);
     setToolbarItems(std::move(items));
 }
 
@@ -596,7 +597,15 @@ void KPCalendarsViewController::showContextMenuForCalendar(const RefPtr<KPCalend
     else
         sheet->addAction(AlertAction::create("Copy as Template", AlertAction::Style::Default, call(&KPCalendarsViewController::createTemplateForCalendar)));
     sheet->addAction(AlertAction::create("Delete", AlertAction::Style::Destructive, call(&KPCalendarsViewController::deleteCalendarWithPrompt)));
+    sheet->setModalPresentationStyle(ModalPresentationStyle::Popover);
     presentViewController(sheet, true);
+    // Next to the row it is about.
+    std::optional<IndexPath> path = indexPathForCalendar(*calendar);
+    RefPtr<TableViewCell> row = path ? tableView().cellForRowAtIndexPath(*path) : nullptr;
+    if (PopoverPresentationController* popover = sheet->popoverPresentationController(); popover && row) {
+        popover->setSourceView(row.get());
+        popover->setSourceRect(row->bounds());
+    }
 }
 
 void KPCalendarsViewController::deleteCalendarWithPrompt(const RefPtr<KPCalendar>& calendar)
@@ -801,5 +810,8 @@ void KPCalendarsViewController::doAddCalendar()
         if (RefPtr<KPCalendarsViewController> screen = weak.strongRef())
             screen->newTemplate();
     }));
+    sheet->setModalPresentationStyle(ModalPresentationStyle::Popover);
     presentViewController(sheet, true);
+    if (PopoverPresentationController* popover = sheet->popoverPresentationController())
+        popover->setBarButtonItem(m_btnAddCalendar);
 }
