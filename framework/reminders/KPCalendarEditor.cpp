@@ -170,7 +170,10 @@ void KPCalendarEditor::toForm()
     if (!m_calendar)
         return;
     view();
-    m_location = m_calendar->location();
+    // Working copies: the place editor changes its location in place, and the calendar's is the one its
+    // trigger watches.
+    RefPtr<KPLocation> location = m_calendar->location();
+    m_location = location ? RefPtr<KPLocation>(dynamic_cast<KPLocation*>(location->clone().get())) : nullptr;
     m_schedule = m_calendar->schedule();
     setCalendarIconName(m_calendar->iconName());
     setCalendarTitle(m_calendar->title());

@@ -210,3 +210,42 @@ TEST_F(CalendarEditorTest, OnATabletTheIconsStayWithinTheSheet)
     EXPECT_EQ(differing, 0) << "icons drawn beside the sheet";
     DeviceProfile::setCurrent(device);
 }
+
+// The place editor changes the editor's working copy: a changed place that is cancelled leaves the
+// template's trigger as it was, and a saved one becomes it.
+TEST_F(CalendarEditorTest, APlaceChangedAndCancelledLeavesTheTrigger)
+{
+    auto templateList = makeList("Weekly shop", true);
+    auto place = KPLocation::locationWithLatitude(52.52, 13.405, Value(), 0);
+    place->setNotifyWhenArrive(true);
+    place->setNotifyWhenLeave(false);
+    templateList->setLocation(place);
+    ASSERT_TRUE(templateList->location());
+    auto change = [&](KPCalendarEditor& editor) {
+        editor.editLocation();
+        settle();
+        RefPtr<KPCalendarEditor_Location> placeEditor(dynamic_cast<KPCalendarEditor_Location*>(m_navigation->topViewController().get()));
+        ASSERT_TRUE(placeEditor && placeEditor->location());
+        placeEditor->segGeoFenceType().setSelectedSegmentIndex(1);
+        placeEditor->segGeoFenceType().sendActionsForControlEvents(ControlEvent::ValueChanged);
+        m_navigation->popViewController(false);
+        settle();
+        EXPECT_EQ(editor.locationTitleText(), String("Leave"));
+    };
+
+    auto editor = open(templateList);
+    change(*editor);
+    editor->doCancel();
+    settle();
+    ASSERT_TRUE(templateList->location());
+    EXPECT_TRUE(templateList->location()->notifyWhenArrive()) << "Cancel keeps the trigger";
+    EXPECT_FALSE(templateList->location()->notifyWhenLeave());
+
+    editor = open(templateList);
+    change(*editor);
+    editor->doSave();
+    settle();
+    ASSERT_TRUE(templateList->location());
+    EXPECT_FALSE(templateList->location()->notifyWhenArrive());
+    EXPECT_TRUE(templateList->location()->notifyWhenLeave()) << "Save writes the change";
+}
