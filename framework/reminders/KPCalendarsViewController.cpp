@@ -634,13 +634,14 @@ void KPCalendarsViewController::deleteCalendar(const RefPtr<KPCalendar>& calenda
     }
     KPCalendarGroup& group = *m_calendarGroups[path->section];
     group.removeCalendar(*calendar);
-    if (m_selectedCalendar && m_selectedCalendar->calendarIdentifier() == calendar->calendarIdentifier())
-        m_selectedCalendar = nullptr;
     if (group.calendars().empty())
         tableView().reloadRowsAtIndexPaths({ *path });
     else
         tableView().deleteRowsAtIndexPaths({ *path });
+    // The open list gone, the detail shows the placeholder in place of its reminders.
     restoreSelectedCalendar();
+    if (m_selectedCalendar && m_selectedCalendar->calendarIdentifier() == calendar->calendarIdentifier())
+        m_selectedCalendar = nullptr;
     updateCalendarDisplayOrders();
 }
 
