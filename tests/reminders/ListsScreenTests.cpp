@@ -370,6 +370,22 @@ TEST_F(ListsScreenTest, RowMenusSitByTheirRowsAndCopyAListAsATemplate)
     EXPECT_EQ(titlesOf(*templateMenu), (std::vector<String> { "Cancel", "Edit...", "Create List", "Delete" }));
     ASSERT_TRUE(answerAlert("Cancel"));
 
+    // Edit... opens the list's editor; a saved title shows in the row and is stored.
+    ASSERT_TRUE(menuOf({ 1, 0 }));
+    ASSERT_TRUE(answerAlert("Edit..."));
+    auto* navigation = dynamic_cast<NavigationController*>(m_navigation->presentedViewController().get());
+    ASSERT_TRUE(navigation);
+    auto* editor = dynamic_cast<KPCalendarEditor*>(navigation->topViewController().get());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->title(), String("Edit List"));
+    editor->edtTitle().setText("Chores");
+    editor->edtTitle().sendActionsForControlEvents(ControlEvent::EditingChanged);
+    editor->doSave();
+    settle();
+    EXPECT_EQ(rowTitles(*screen, 1), (std::vector<String> { "Chores" }));
+    KPCalendars stored = storedLists(0);
+    EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [](const auto& list) { return list->title() == "Chores"; }));
+
     screen->doAddCalendar();
     settle();
     RefPtr<AlertController> addSheet = m_presenter->lastAlert();
