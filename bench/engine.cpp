@@ -25,6 +25,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 using namespace Orvex;
 
@@ -68,6 +69,15 @@ private:
     int64_t m_lastResult { -1 };
 };
 
+// The delegate hears of a run's end before its last end steps (usage, feedback) are taken: the
+// performer is left only once its run thread is idle, so that nothing of a run outlives the benchmark.
+void waitUntilIdle(const KPActionPerformer& performer)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (performer.isRunThreadBusy() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 double percentile(std::vector<double>& samples, double fraction)
 {
     if (samples.empty())
@@ -89,13 +99,19 @@ void BM_QueueAndRunOneTaskAction(benchmark::State& state)
     std::vector<double> latencies;
     latencies.reserve(size_t(state.max_iterations));
     double cpu = OrvexBench::cpuSeconds();
+    int64_t failed = 0;
+    int64_t stepsBefore = signal->steps;
     for (auto _ : state) {
         auto queued = std::chrono::steady_clock::now();
         performer->queueAction(action, nullptr, nullptr, signal);
-        signal->waitFor(++runs);
+        failed += signal->waitFor(++runs) != 0;
         latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - queued).count());
     }
     OrvexBench::reportCPUTime(state, cpu);
+    // Every run succeeded and performed its task.
+    if (failed || signal->steps - stepsBefore != runs)
+        state.SkipWithError("a run failed or missed its task");
+    waitUntilIdle(*performer);
     performer->setActive(false);
     state.SetItemsProcessed(runs);
     state.counters["p50_us"] = percentile(latencies, 0.50);
@@ -149,7 +165,11 @@ struct PerformerDispatch {
     int64_t runs { 0 };
 
     PerformerDispatch() { performer->setActive(true); }
-    ~PerformerDispatch() { performer->setActive(false); }
+    ~PerformerDispatch()
+    {
+        waitUntilIdle(*performer);
+        performer->setActive(false);
+    }
     bool run()
     {
         int64_t before = signal->steps;
@@ -170,7 +190,9 @@ void BM_DispatchLoopBare(benchmark::State& state)
     }
     OrvexBench::reportCPUTime(state, cpu);
 }
-BENCHMARK(BM_DispatchLoopBare)->Unit(benchmark::kMillisecond);
+// Both dispatch benchmarks choose their iteration counts by the wall time, the time they are judged by:
+// the performer's main thread only waits, and its CPU time would ask for a thousand runs a repetition.
+BENCHMARK(BM_DispatchLoopBare)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DispatchLoopThroughThePerformer(benchmark::State& state)
 {
@@ -183,7 +205,7 @@ void BM_DispatchLoopThroughThePerformer(benchmark::State& state)
     }
     OrvexBench::reportCPUTime(state, cpu);
 }
-BENCHMARK(BM_DispatchLoopThroughThePerformer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DispatchLoopThroughThePerformer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

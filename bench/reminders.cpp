@@ -1,19 +1,34 @@
 // Reminders over the folder store. A folder of 10,000 reminders in 50 lists is opened cold (a store and
 // data source made anew over a fresh copy of the folder) and the "Today" smart list is listed with the
-// counters of every list: within 200 ms. Checking off one of today's reminders (saved to its file) and
-// counting the list again, as the list screen does before it redraws: within 16 ms, one 60 Hz frame.
+// counters of every list, as the lists screen's counter service makes them: within 200 ms. Checking off
+// one of today's reminders on the Today screen, as a person does (a tap on its completion control,
+// saved to its file), and drawing the screen's next frame: within 16 ms, one 60 Hz frame.
 // `todoman list` of the same folder's reminders due today, run as a person would, is reported beside
-// the first; both sides' counts of today's reminders are checked before anything is timed.
+// the first; both sides' counts of today's reminders, and the check-off in the file and on the screen,
+// are checked before anything is timed.
 
+#include "calendar/CalendarReminder.h"
+#include "calendar/EventStore.h"
 #include "calendar/ItemDateComponents.h"
 #include "image/Image.h"
-#include "runtime/Color.h"
-#include "runtime/Clock.h"
+#include "loop/RunLoop.h"
 #include "reminders/KPCustomCalendar.h"
+#include "reminders/KPReminderCell.h"
+#include "reminders/KPReminderCompletionView.h"
+#include "reminders/KPReminderCounterService.h"
 #include "reminders/KPReminderCounts.h"
 #include "reminders/KPRemindersDataSourceImpl.h"
+#include "reminders/KPRemindersViewController.h"
+#include "runtime/Clock.h"
+#include "runtime/Color.h"
+#include "services/KPFrameworkStartup.h"
 #include "support/BenchSupport.h"
 #include "support/TemporaryFolder.h"
+#include "ui/NavigationController.h"
+#include "ui/ScreenDriver.h"
+#include "ui/ScriptedPresenter.h"
+#include "ui/TableView.h"
+#include "ui/Window.h"
 #include <benchmark/benchmark.h>
 #include <condition_variable>
 #include <cstdio>
@@ -84,6 +99,17 @@ fs::path freshRoot()
     return root;
 }
 
+// Removes a copy once the store has let go of it: the process's store follows the data root, and one
+// left watching the copy would take its 10,000 removals as changes while the next copy is timed.
+void removeRoot(const fs::path& root)
+{
+    fs::path idle = s_root.path() / "idle";
+    fs::create_directories(idle);
+    setenv("ORVEX_HOME", idle.c_str(), 1);
+    Orvex::EventStore::shared();
+    fs::remove_all(root);
+}
+
 RefPtr<KPCalendar> smartList(KPRemindersDataSourceImpl& dataSource, const char* identifier)
 {
     for (auto& list : dataSource.customCalendars()) {
@@ -126,11 +152,15 @@ Shown showToday(const fs::path& root)
     shown.dataSource = make<KPRemindersDataSourceImpl>();
     shown.today = smartList(*shown.dataSource, "today");
     shown.reminders = listed(*shown.today);
+    // The counters as the lists screen's counter service makes them, from one listing of every open reminder.
     KPReminders all = shown.dataSource->remindersForCalendar(nullptr, false, false);
-    for (auto& list : shown.dataSource->allCalendars()) {
-        auto counts = list->countReminders(all);
+    KPCalendars lists = shown.dataSource->allCalendars();
+    auto counters = KPReminderCounterService::countsOfLists(lists, all);
+    for (auto& list : lists) {
+        auto found = counters.find(list->calendarIdentifier());
+        RefPtr<KPReminderCounts> counts = found == counters.end() ? nullptr : found->second;
         shown.counted += counts ? 1 : 0;
-        if (list->calendarIdentifier() == "today")
+        if (counts && list->calendarIdentifier() == "today")
             shown.todayCount = counts->count();
         else if (counts && list->calendarIdentifier().startsWith("list-") && counts->count() == reminderCount / listCount)
             ++shown.fullLists;
@@ -159,16 +189,104 @@ int todomanToday(const fs::path& root)
     return pclose(pipe) == 0 ? summaries : -1;
 }
 
+// The Today screen over a fresh copy of the folder, presented in the window of a scripted presenter at
+// the device's size as a person sees it, and the reminder of its first row.
+class TodayScreen {
+public:
+    TodayScreen()
+        : m_root(freshRoot())
+    {
+        setenv("ORVEX_HOME", m_root.c_str(), 1);
+        m_dataSource = make<KPRemindersDataSourceImpl>();
+        KPRemindersDataSource::install(m_dataSource);
+        m_presenter = ScriptedPresenter::create();
+        Presenter::setCurrent(m_presenter);
+        m_screen = KPRemindersViewController::controllerForCalendar(smartList(*m_dataSource, "today"), m_dataSource);
+        m_shown = m_presenter->rootViewController()->presentViewController(NavigationController::create(m_screen), false)
+            && RunLoop::main().runUntil([&] { return m_screen->appeared() && !m_screen->refreshInProgress(); }, std::chrono::seconds(60));
+        if (!m_shown)
+            return;
+        m_presenter->window()->update();
+        m_screen->tableView().layoutIfNeeded();
+        m_reminder = m_screen->reminderAtIndexPath({ 0, 0 });
+    }
+    ~TodayScreen()
+    {
+        Presenter::setCurrent(nullptr);
+        drain();
+        KPRemindersDataSource::install(nullptr);
+        m_dataSource->releaseResources();
+        m_screen = nullptr;
+        m_presenter = nullptr;
+        m_reminder = nullptr;
+        m_dataSource = nullptr;
+        removeRoot(m_root);
+    }
+
+    bool shown() const { return m_shown && m_reminder; }
+    const RefPtr<KPReminder>& reminder() const { return m_reminder; }
+    // The reminder's row as the table shows it now.
+    KPReminderCell* cell()
+    {
+        auto path = m_screen->indexPathForReminder(*m_reminder);
+        return path ? dynamic_cast<KPReminderCell*>(m_screen->tableView().cellForRowAtIndexPath(*path).get()) : nullptr;
+    }
+    // A tap on the completion control of the reminder's row, then the screen's next frame: what the main
+    // loop was given to do, the window's layout and the drawing of the screen.
+    RefPtr<Image> checkOff()
+    {
+        KPReminderCell* row = cell();
+        if (!row || !ScreenDriver(m_presenter->window()).tap(row->completionView()))
+            return nullptr;
+        drain();
+        m_presenter->window()->update();
+        return m_screen->view()->snapshot();
+    }
+    // Whether the reminder's file says it is completed, read by a store of its own.
+    bool completedInItsFile() const
+    {
+        auto store = EventStore::create(String((m_root / "Calendars").string()), false);
+        auto* stored = dynamic_cast<CalendarReminder*>(store->calendarItem(m_reminder->calendarItemIdentifier()).get());
+        return stored && stored->isCompleted();
+    }
+
+private:
+    static void drain()
+    {
+        while (RunLoop::main().runOnce()) { }
+    }
+
+    fs::path m_root;
+    RefPtr<KPRemindersDataSourceImpl> m_dataSource;
+    RefPtr<ScriptedPresenter> m_presenter;
+    RefPtr<KPRemindersViewController> m_screen;
+    RefPtr<KPReminder> m_reminder;
+    bool m_shown { false };
+};
+
 void expectSameWork()
 {
     writeFolder();
-    Shown shown = showToday(freshRoot());
-    OrvexBench::expectSame("today's reminders listed", shown.reminders.size() == todayCount);
-    OrvexBench::expectSame("today's counter", shown.todayCount == todayCount);
-    OrvexBench::expectSame("a counter for every list", shown.counted == shown.dataSource->allCalendars().size());
-    OrvexBench::expectSame("every list counts its reminders", shown.fullLists == listCount);
-    shown.dataSource->releaseResources();
+    {
+        fs::path root = freshRoot();
+        Shown shown = showToday(root);
+        OrvexBench::expectSame("today's reminders listed", shown.reminders.size() == todayCount);
+        OrvexBench::expectSame("today's counter", shown.todayCount == todayCount);
+        OrvexBench::expectSame("a counter for every list", shown.counted == shown.dataSource->allCalendars().size());
+        OrvexBench::expectSame("every list counts its reminders", shown.fullLists == listCount);
+        shown.dataSource->releaseResources();
+        shown = {};
+        removeRoot(root);
+    }
     OrvexBench::expectSame("todoman's reminders due today", todomanToday(freshRoot()) == todayCount);
+
+    TodayScreen today;
+    OrvexBench::expectSame("the Today screen shows today's reminders", today.shown() && !today.reminder()->isCompleted());
+    RefPtr<Image> frame = today.checkOff();
+    OrvexBench::expectSame("a tap checks the reminder off in its file and in its row",
+        frame && frame->size().width > 0 && today.completedInItsFile() && today.cell() && today.cell()->completionView().completed());
+    frame = today.checkOff();
+    OrvexBench::expectSame("a second tap opens it again", frame && !today.completedInItsFile() && !today.cell()->completionView().completed());
 }
 
 void openToday(benchmark::State& state)
@@ -183,7 +301,7 @@ void openToday(benchmark::State& state)
         state.PauseTiming();
         shown.dataSource->releaseResources();
         shown = {};
-        fs::remove_all(root);
+        removeRoot(root);
         state.ResumeTiming();
     }
 }
@@ -204,23 +322,23 @@ void todomanTodayList(benchmark::State& state)
 }
 BENCHMARK(todomanTodayList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The same reminder checked off and opened again in turn, a frame each.
 void checkOff(benchmark::State& state)
 {
     writeFolder();
-    fs::path root = freshRoot();
-    Shown shown = showToday(root);
-    size_t next = 0;
+    TodayScreen today;
+    if (!today.shown()) {
+        state.SkipWithError("the Today screen did not show");
+        return;
+    }
     for (auto _ : state) {
-        RefPtr<KPReminder> reminder = shown.reminders[next++ % shown.reminders.size()];
-        reminder->setCompleted(!reminder->isCompleted());
-        if (!shown.dataSource->saveReminder(*reminder, nullptr)) {
-            state.SkipWithError("the reminder was not saved");
+        RefPtr<Image> frame = today.checkOff();
+        if (!frame) {
+            state.SkipWithError("the reminder's row was not there to tap");
             break;
         }
-        auto counts = shown.today->countReminders(shown.reminders);
-        benchmark::DoNotOptimize(counts);
+        benchmark::DoNotOptimize(frame);
     }
-    shown.dataSource->releaseResources();
 }
 BENCHMARK(checkOff)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
@@ -228,10 +346,11 @@ BENCHMARK(checkOff)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20
 
 int main(int argc, char** argv)
 {
+    KPFrameworkStartup::start();
     expectSameWork();
     OrvexBench::RatioTable table;
     table.compareLimit("open 10,000 reminders in 50 lists cold, show Today with the counters", "openToday", 0.2);
     table.reportPeer("the same folder's reminders due today, todoman list", "openToday", "todomanTodayList");
-    table.compareLimit("check off a reminder of Today and count the list again", "checkOff", 0.016);
+    table.compareLimit("check off a reminder on the Today screen and draw its next frame", "checkOff", 0.016);
     return table.run(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include "support/BenchSupport.h"
 #include "ui/TextField.h"
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <string>
 
 using namespace Orvex;
@@ -72,11 +73,8 @@ const Keystroke keystrokes[] {
     { "Dear $(f:variable7", KPVariableKeyboardType::Macro },
 };
 
-void filterKeystroke(benchmark::State& state)
+Filter::Input inputOf(const Keystroke& keystroke)
 {
-    BenchScreen screen;
-    const Keystroke& keystroke = keystrokes[state.range(0)];
-    screen.type = keystroke.type;
     Filter::Input input;
     input.text = keystroke.text;
     input.caret = input.text.length();
@@ -84,6 +82,42 @@ void filterKeystroke(benchmark::State& state)
     input.mode = KPVariableKeyboardType::Automatic;
     input.allowSwitchKeyboardType = true;
     input.textChanged = true;
+    return input;
+}
+
+// The bar over a text field holding the keystroke's text, every listed variable given to it.
+struct Bar {
+    BenchScreen screen;
+    RefPtr<KPVariableKeyboard> keyboard { make<KPVariableKeyboard>() };
+    RefPtr<TextField> field { make<TextField>() };
+
+    explicit Bar(const Keystroke& keystroke)
+    {
+        screen.type = keystroke.type;
+        keyboard->setFrame({ {}, { 375, KPSupplementalKeyboard::firstRowHeight } });
+        keyboard->setTableViewEditor(&screen);
+        keyboard->setTextComponent(field);
+        std::vector<Value> items;
+        for (auto& name : listedVariables())
+            items.emplace_back(name);
+        keyboard->setItems(items);
+        field->setText(keystroke.text);
+    }
+    ~Bar() { keyboard->setTableViewEditor(nullptr); }
+    void keystroke()
+    {
+        keyboard->textChanged();
+        keyboard->layoutIfNeeded();
+        keyboard->stopShowPropertiesPopupTimer();
+    }
+};
+
+void filterKeystroke(benchmark::State& state)
+{
+    BenchScreen screen;
+    const Keystroke& keystroke = keystrokes[state.range(0)];
+    screen.type = keystroke.type;
+    Filter::Input input = inputOf(keystroke);
     for (auto _ : state) {
         Filter::Result result = Filter::filter(input, screen);
         benchmark::DoNotOptimize(result.items.data());
@@ -93,33 +127,51 @@ BENCHMARK(filterKeystroke)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void barKeystroke(benchmark::State& state)
 {
-    BenchScreen screen;
-    const Keystroke& keystroke = keystrokes[state.range(0)];
-    screen.type = keystroke.type;
-    auto keyboard = make<KPVariableKeyboard>();
-    keyboard->setFrame({ {}, { 375, KPSupplementalKeyboard::firstRowHeight } });
-    keyboard->setTableViewEditor(&screen);
-    auto field = make<TextField>();
-    keyboard->setTextComponent(field);
-    std::vector<Value> items;
-    for (auto& name : listedVariables())
-        items.emplace_back(name);
-    keyboard->setItems(items);
-    field->setText(keystroke.text);
+    Bar bar(keystrokes[state.range(0)]);
     for (auto _ : state) {
-        keyboard->textChanged();
-        keyboard->layoutIfNeeded();
-        benchmark::DoNotOptimize(keyboard->items().size());
-        keyboard->stopShowPropertiesPopupTimer();
+        bar.keystroke();
+        benchmark::DoNotOptimize(bar.keyboard->items().size());
     }
-    keyboard->setTableViewEditor(nullptr);
 }
 BENCHMARK(barKeystroke)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
+// What each keystroke must give before anything is timed: the variable before the caret, the keys of
+// the four scopes after a plain name, the properties after ".", and the same keys on the bar as the
+// filter gives.
+void expectKeys()
+{
+    const char* variables[] { "variable12", "a:variable3", "f:variable7" };
+    for (int index = 0; index < 3; ++index) {
+        const Keystroke& keystroke = keystrokes[index];
+        BenchScreen screen;
+        screen.type = keystroke.type;
+        Filter::Result result = Filter::filter(inputOf(keystroke), screen);
+        std::string what = std::string("the keys after \"") + keystroke.text + "\"";
+        OrvexBench::expectSame(what + ": its variable", result.foundVariable && result.variable == String(variables[index]));
+        if (index == 0) {
+            size_t scopes = 0;
+            for (const char16_t* scope : { Filter::Command::runtime, Filter::Command::action, Filter::Command::family, Filter::Command::system }) {
+                String key = Filter::prefixedCommandVariable(String(scope));
+                scopes += std::count_if(result.items.begin(), result.items.end(), [&](const String& item) { return item.startsWith(key); });
+            }
+            OrvexBench::expectSame(what + ": a key for each scope", scopes == 4);
+        }
+        if (index == 1)
+            OrvexBench::expectSame(what + ": the properties", result.listsProperties && result.properties.size() == 7);
+        Bar bar(keystroke);
+        bar.keystroke();
+        std::vector<String> shown;
+        for (const Value& item : bar.keyboard->items())
+            shown.push_back(item.string());
+        OrvexBench::expectSame(what + ": the bar shows the filter's keys", shown == result.items);
+    }
+}
+
 int main(int argc, char** argv)
 {
+    expectKeys();
     OrvexBench::RatioTable table;
     const char* names[] { "a name typed", "properties after \".\"", "a reference in macro text" };
     for (int index = 0; index < 3; ++index) {

@@ -91,7 +91,15 @@ bool HostOrvexSupport::handleOpenURL(const URL* url)
 
 bool HostOrvexSupport::openURL(const URL* url)
 {
-    return url && (postLinkNotification(*url) || DesktopOpener::open(url->absoluteString()));
+    if (!url)
+        return false;
+    if (postLinkNotification(*url))
+        return true;
+    // A link of our own scheme names this application, which takes it here; one that names nothing
+    // brings the application up, and it is up.
+    if (url->scheme().equalsIgnoringCase("orvex"))
+        return url->host().isEmpty() || handleOpenURL(url);
+    return DesktopOpener::open(url->absoluteString());
 }
 
 bool HostOrvexSupport::handleLocalURL(const URL* url)

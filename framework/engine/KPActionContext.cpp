@@ -140,6 +140,11 @@ RefPtr<KPScopeChain> KPScopeChain::resolve(const KPActionContext& start)
             break;
         chain->m_parents[chain->m_length++] = parent;
     }
+    for (size_t position = 0; position < chain->m_length; ++position) {
+        const KPActionContext& context = chain->context(position);
+        chain->m_summaries[position] = context.m_redirectsStore ? nullptr : &context.m_store;
+        chain->m_families[position] = context.m_redirectsStore ? dynamic_cast<const KPFamilyActionContext*>(&context) : nullptr;
+    }
     for (size_t kind = 0; kind < KPMacroSyntax::scopeKindCount; ++kind) {
         auto scope = static_cast<ScopeKind>(kind);
         auto& stores = chain->m_stores[kind];

@@ -142,21 +142,25 @@ Value KPContextSource::lookUp(
         }
     }
     const auto& stores = resolved.stores(kind);
-    size_t hash = 0;
-    for (uint8_t i = 0; i < stores.count; ++i) {
-        const KPActionContext& context = resolved.context(stores.at[i]);
-        // The run thread reads its own scope as it stands.
-        if (!stores.at[i] && ownsStart()) {
-            if (const Value* value = context.m_store.find(key)) {
-                if (owner)
-                    *owner = &context;
-                return *value;
-            }
-            continue;
+    uint8_t first = 0;
+    // The run thread reads its own scope as it stands.
+    if (stores.count && !stores.at[0] && ownsStart()) {
+        if (const Value* value = m_start.m_store.find(key)) {
+            if (owner)
+                *owner = &m_start;
+            return *value;
         }
-        // Most names read through outer scopes are not there: a store's summary says so without a call.
-        if (!hash)
-            hash = key.hash();
+        first = 1;
+    }
+    if (first == stores.count)
+        return {};
+    // Most names read through outer scopes are in none of them: their summaries say so together,
+    // before any scope is asked.
+    size_t hash = key.hash();
+    if (!resolved.mayHold(kind, first, hash))
+        return {};
+    for (uint8_t i = first; i < stores.count; ++i) {
+        const KPActionContext& context = resolved.context(stores.at[i]);
         if ((!context.m_redirectsStore || context.keepsOwnStore()) && !context.m_store.mayHoldHash(hash))
             continue;
         if (Value value = context.ownValue(key)) {

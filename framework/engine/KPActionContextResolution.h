@@ -3,6 +3,7 @@
 // The state of one resolution against a context chain; shared by the KPActionContext source files only.
 
 #include "engine/KPActionContext.h"
+#include "engine/KPFamilyActionContext.h"
 #include "engine/KPReferenceEvaluator.h"
 #include "engine/KPVariableReference.h"
 #include "engine/KPVariableSource.h"
@@ -36,6 +37,26 @@ public:
     const Positions& computers(ScopeKind kind) const { return m_computers[static_cast<size_t>(kind)]; }
     // The position of the context that stores assignments of the kind, or -1.
     int serving(ScopeKind kind) const { return m_serving[static_cast<size_t>(kind)]; }
+    // Whether a store of the kind from its `from`th on may hold a name of this hash, by their summaries.
+    // A context that keeps its variables elsewhere may hold any name.
+    bool mayHold(ScopeKind kind, uint8_t from, size_t hash) const
+    {
+        const Positions& positions = stores(kind);
+        for (uint8_t i = from; i < positions.count; ++i) {
+            uint8_t position = positions.at[i];
+            const KPVariableStore* store = m_summaries[position];
+            if (!store) {
+                const KPActionContext& owner = context(position);
+                const KPFamilyActionContext* family = m_families[position];
+                if (family ? !family->KPFamilyActionContext::keepsOwnStore() : !owner.keepsOwnStore())
+                    return true;
+                store = &owner.m_store;
+            }
+            if (store->mayHoldHash(hash))
+                return true;
+        }
+        return false;
+    }
 
     explicit KPScopeChain(const KPActionContext& start)
         : m_start(start)
@@ -48,6 +69,10 @@ private:
     Orvex::RefPtr<KPActionContext> m_parents[maximumLength];
     size_t m_length { 1 };
     uint64_t m_generation { 0 };
+    // The store of each context, or null for one that may keep its variables elsewhere; such a context
+    // when it is a family scope, whose check needs no call.
+    const KPVariableStore* m_summaries[maximumLength] {};
+    const KPFamilyActionContext* m_families[maximumLength] {};
     Positions m_stores[KPMacroSyntax::scopeKindCount];
     Positions m_computers[KPMacroSyntax::scopeKindCount];
     int m_serving[KPMacroSyntax::scopeKindCount];

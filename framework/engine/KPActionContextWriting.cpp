@@ -10,6 +10,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include <array>
 
 using namespace Orvex;
 
@@ -18,6 +19,35 @@ namespace {
 // A change that finds its variable changed by another thread since it was read starts again, at most
 // this many times.
 constexpr int maximumAttempts = 8;
+
+// The engine sets its own variables by name at every run ("$actionUID", "$uid", "$actionPerformType"):
+// the names a thread set last keep their compiled references, which are immutable and shared.
+thread_local bool t_recentNamesGone = false;
+
+RefPtr<KPVariableReference> compiledName(const String& name)
+{
+    struct Recent {
+        String name;
+        RefPtr<KPVariableReference> reference;
+    };
+    struct RecentNames {
+        std::array<Recent, 8> entries;
+        size_t next { 0 };
+        // What the thread's last destructors set is compiled afresh.
+        ~RecentNames() { t_recentNamesGone = true; }
+    };
+    if (t_recentNamesGone) [[unlikely]]
+        return KPVariableReference::compile(name);
+    thread_local RecentNames recent;
+    for (const auto& entry : recent.entries) {
+        if (entry.reference && entry.name == name)
+            return entry.reference;
+    }
+    auto reference = KPVariableReference::compile(name);
+    recent.entries[recent.next] = { name, reference };
+    recent.next = (recent.next + 1) % recent.entries.size();
+    return reference;
+}
 
 // Lists and maps are stored as mutable copies of the ones given, so that no variable holds a container
 // that its caller (or another variable, or the container itself) still changes; a list or map that the
@@ -101,14 +131,14 @@ void KPActionContext::setValueForVariable(const KPVariableReference& reference, 
 
 void KPActionContext::setValueForVariable(const String& name, const Value& value)
 {
-    setValueForVariable(*KPVariableReference::compile(name), value);
+    setValueForVariable(*compiledName(name), value);
 }
 
 void KPActionContext::setValueForVariable(const String& name, const Value& value, Array& callStack)
 {
     KPResolution resolution(*this);
     resolution.evaluator.seed(&callStack);
-    assign(*KPVariableReference::compile(name), value, resolution);
+    assign(*compiledName(name), value, resolution);
 }
 
 void KPActionContext::assign(const KPVariableReference& reference, const Value& value, KPResolution& resolution)

@@ -40,8 +40,9 @@ RefPtr<KPActionPerformerPlaceholder> KPActionPerformerPlaceholder::placeholderWi
 void KPActionPerformerPlaceholder::presentForRun(
     RefPtr<ViewController> parent, const RefPtr<KPRuntimeActionContext>& context, std::function<void()> startRun)
 {
-    if (!parent)
-        parent = KPOrvexSupport::orvexSupport()->rootViewController();
+    // A run from no screen, or from one no longer shown, covers the screen on top.
+    if (!parent || !parent->isViewLoaded() || !parent->view()->superview())
+        parent = KPOrvexSupport::orvexSupport()->topmostPresentedViewController();
     if (!parent) {
         Log::write("The run goes on without its placeholder: there is no screen to cover");
         startRun();

@@ -23,9 +23,10 @@ public:
     ~KPActionPerformerPlaceholder() override;
     static Orvex::RefPtr<KPActionPerformerPlaceholder> placeholderWithHostView(Orvex::RefPtr<Orvex::View>);
 
-    // Covers the parent (else the host support's root) with a placeholder for the run and starts the run
-    // once it is up. A placeholder that cannot be shown (nothing to present from, or the presenter
-    // refuses it) does not hold the run: it starts at once without one. Main thread.
+    // Covers the parent (else, or when the parent is not shown, the screen on top) with a placeholder for
+    // the run and starts the run once it is up. A placeholder that cannot be shown (nothing to present
+    // from, or the presenter refuses it) does not hold the run: it starts at once without one. Main
+    // thread.
     static void presentForRun(Orvex::RefPtr<Orvex::ViewController> parent, const Orvex::RefPtr<KPRuntimeActionContext>&,
         std::function<void()> startRun);
 

@@ -103,7 +103,7 @@ bool KPActionPerformerQueue::queueAction(
             background = false;
         }
     }
-    notify();
+    notifyUnlessHandedOut();
     // A refused background request that only changed the queued one's network preference still answers NO.
     return !background;
 }
@@ -130,7 +130,7 @@ bool KPActionPerformerQueue::queueActionEntry(RefPtr<Entry> entry)
             [&](const auto& e) { return e->isBackground() && (!background || e->priority() < priority); });
         m_actionsQueue.insert(position, std::move(entry));
     }
-    notify();
+    notifyUnlessHandedOut();
     return true;
 }
 
@@ -310,6 +310,14 @@ void KPActionPerformerQueue::setPerformInProgress(bool inProgress)
     if (m_performInProgress.exchange(inProgress) == inProgress)
         return;
     if (!inProgress)
+        notify();
+}
+
+void KPActionPerformerQueue::notifyUnlessHandedOut()
+{
+    // While an entry is out, the thread could only go back to its wait: the flag's clearing wakes it,
+    // and it finds the new entry then (the entry is in the list before the flag is read here).
+    if (!performInProgress())
         notify();
 }
 

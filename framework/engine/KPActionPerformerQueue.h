@@ -73,6 +73,7 @@ private:
     struct Worker;
     void serve(const std::shared_ptr<Worker>&);
     void execute(const std::shared_ptr<ThreadState>&);
+    void notifyUnlessHandedOut();
     void handOut(const Entry&);
     bool hasEqualEntry(const Entry&) const;
 

@@ -160,15 +160,6 @@ void KPFamilyActionContext::publishOwnStore(uint64_t generation) const
     m_ownStoreGeneration.store(generation, std::memory_order_release);
 }
 
-bool KPFamilyActionContext::keepsOwnStore() const
-{
-    uint64_t generation = m_ownStoreGeneration.load(std::memory_order_acquire);
-    if (!generation || generation != scopeGeneration())
-        return false;
-    const WeakLink* link = m_ownStoreLink.load(std::memory_order_acquire);
-    return link && link->isAlive();
-}
-
 RefPtr<KPActionContext> KPFamilyActionContext::variablesOwner() const
 {
     if (auto managed = managedContext())

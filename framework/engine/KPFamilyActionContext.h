@@ -31,7 +31,16 @@ public:
     // The family's managed context when there is one, else this context.
     Orvex::RefPtr<KPActionContext> variablesOwner() const override;
     Orvex::RefPtr<KPActionContext> otherStoreOwner() const override;
-    bool keepsOwnStore() const override;
+    // Read at every lookup that passes this scope, with no lock: inline, so that the chain's lookups,
+    // which know this class, need no call.
+    bool keepsOwnStore() const override
+    {
+        uint64_t generation = m_ownStoreGeneration.load(std::memory_order_acquire);
+        if (!generation || generation != scopeGeneration())
+            return false;
+        const Orvex::WeakLink* link = m_ownStoreLink.load(std::memory_order_acquire);
+        return link && link->isAlive();
+    }
     Orvex::RefPtr<KPActionContext> parentContext() const override;
 
     // Whether the name's scope prefix is "f".

@@ -4,6 +4,7 @@
 #include "model/KPSerializer.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
+#include "serialization/JSONWriter.h"
 #include "utilities/KPLocation.h"
 
 using namespace Orvex;
@@ -41,12 +42,51 @@ RefPtr<Dictionary> KPActionUsage::store(const Value& context) const
     return record;
 }
 
+namespace {
+
+// The serializer's compact text of one string.
+std::string jsonText(const String& text)
+{
+    return JSONWriter::write(Value(text)).value_or(std::string());
+}
+
+} // namespace
+
 const std::string& KPActionUsage::storedJSON() const
 {
-    std::call_once(m_storedJSONOnce, [this] {
-        m_storedJSON = KPJSONSerializer().serializeToUTF8(Value(const_cast<KPActionUsage*>(this)), false, Value()).value_or(std::string());
-    });
+    // Asked for every record of the list at every run: a made text is read without a lock.
+    if (m_storedJSONMade.load(std::memory_order_acquire))
+        return m_storedJSON;
+    std::lock_guard lock(m_storedJSONLock);
+    if (!m_storedJSONMade.load(std::memory_order_relaxed)) {
+        m_storedJSON = makeStoredJSON();
+        m_storedJSONMade.store(true, std::memory_order_release);
+    }
     return m_storedJSON;
+}
+
+std::string KPActionUsage::makeStoredJSON() const
+{
+    Value dateText = KPSerializer::objectForDateValue(Value(m_date));
+    if (m_location || m_uid.isNull() || !dateText.isString())
+        return KPJSONSerializer().serializeToUTF8(Value(const_cast<KPActionUsage*>(this)), false, Value()).value_or(std::string());
+    // A record without a place, the common one, is written field by field as the serializer writes
+    // what `store` gives: the generic path cost about a tenth of a run.
+    static const std::string head = "{\"$class$\":" + jsonText(className()) + ",\"uid\":";
+    std::string uid = jsonText(m_uid);
+    std::string date = jsonText(dateText.string());
+    if (uid.empty() || date.empty())
+        return {};
+    std::string text;
+    text.reserve(head.size() + uid.size() + date.size() + 40);
+    text += head;
+    text += uid;
+    text += ",\"date\":";
+    text += date;
+    text += ",\"locationState\":";
+    text += std::to_string(m_locationState);
+    text += '}';
+    return text;
 }
 
 RefPtr<Object> KPActionUsage::clone() const

@@ -3,6 +3,7 @@
 #include "model/KPSerializable.h"
 #include "runtime/Date.h"
 #include "runtime/Object.h"
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -10,7 +11,8 @@ class KPLocation;
 
 // One finished run of one action: when, where the device was and how it moved (0 still or unknown,
 // 1 walking, 2 faster). Fixed once made; stored as "$class$", "uid", "date", "location" (absent without a
-// fix) and "locationState", and read back by the serializer's generic path.
+// fix) and "locationState", and read back by the serializer's generic path. A record without a fix is
+// written without it, to the same text.
 class KPActionUsage final : public Orvex::Object, public KPSerializable {
     ORVEX_OBJECT(KPActionUsage, Orvex::Object)
 public:
@@ -41,6 +43,9 @@ private:
     Orvex::Date m_date;
     Orvex::RefPtr<KPLocation> m_location;
     int64_t m_locationState { 0 };
-    mutable std::once_flag m_storedJSONOnce;
+    std::string makeStoredJSON() const;
+
+    mutable std::mutex m_storedJSONLock;
+    mutable std::atomic<bool> m_storedJSONMade { false };
     mutable std::string m_storedJSON;
 };

@@ -12,6 +12,7 @@
 #include "runtime/WeakPtr.h"
 #include "services/KPBundleImage.h"
 #include "services/KPFileViewController.h"
+#include "ui/Appearance.h"
 #include "ui/BarButtonItem.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -19,6 +20,7 @@
 #include "ui/NavigationItem.h"
 #include "ui/Pasteboard.h"
 #include "ui/SearchBar.h"
+#include "ui/SystemColors.h"
 #include "ui/TableView.h"
 #include "ui/Toolbar.h"
 #include "ui/ViewAnimation.h"
@@ -214,6 +216,25 @@ void KPFavoritesChooserScreen::viewDidLoad()
     m_searchController->setObscuresBackgroundDuringPresentation(false);
     navigationItem().setSearchController(m_searchController);
     setDefinesPresentationContext(true);
+    applyInterfaceStyle();
+}
+
+void KPFavoritesChooserScreen::traitCollectionDidChange(InterfaceStyle previous)
+{
+    TableViewController::traitCollectionDidChange(previous);
+    if (isViewLoaded())
+        applyInterfaceStyle();
+}
+
+// The list, its search field and the bars above them cover the screen they are shown over.
+void KPFavoritesChooserScreen::applyInterfaceStyle()
+{
+    RefPtr<Color> ground = SystemColors::systemBackground(Appearance::currentInterfaceStyle());
+    tableView().setBackgroundColor(ground);
+    if (m_searchController)
+        m_searchController->searchBar().setBackgroundColor(ground);
+    if (RefPtr<NavigationController> navigation = navigationController())
+        navigation->view()->setBackgroundColor(ground);
 }
 
 void KPFavoritesChooserScreen::viewWillAppear(bool animated)

@@ -120,6 +120,7 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void traitCollectionDidChange(Orvex::InterfaceStyle previous) override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
 
@@ -127,6 +128,7 @@ private:
     std::vector<Orvex::RefPtr<KPAction>> filterAllActions(const std::vector<Orvex::RefPtr<KPAction>>&, bool isDirectoryAction);
     static std::vector<Orvex::RefPtr<KPAction>> filterActions(const std::vector<Orvex::RefPtr<KPAction>>&, const Orvex::String& text);
     void updatePreviewButton();
+    void applyInterfaceStyle();
 
     std::optional<std::vector<Orvex::String>> m_utis;
     std::shared_ptr<KPFavoritesChooserDelegate> m_delegate;

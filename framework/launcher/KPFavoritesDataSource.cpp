@@ -352,9 +352,9 @@ private:
     std::unordered_map<int64_t, int64_t> m_offsets;
 };
 
-void KPFavoritesDataSource::UsageList::assign(std::vector<RefPtr<KPActionUsage>> list)
+void KPFavoritesDataSource::UsageList::assign(const std::vector<RefPtr<KPActionUsage>>& newestFirst)
 {
-    records = std::move(list);
+    records.assign(newestFirst.rbegin(), newestFirst.rend());
     facts.clear();
     facts.reserve(records.size());
     for (const auto& record : records) {
@@ -363,11 +363,11 @@ void KPFavoritesDataSource::UsageList::assign(std::vector<RefPtr<KPActionUsage>>
     }
 }
 
-void KPFavoritesDataSource::UsageList::insertFront(const RefPtr<KPActionUsage>& record)
+void KPFavoritesDataSource::UsageList::append(const RefPtr<KPActionUsage>& record)
 {
     const RefPtr<KPLocation>& place = record->location();
-    records.insert(records.begin(), record);
-    facts.insert(facts.begin(), { record->date(), place ? place->latitude() : 0, place ? place->longitude() : 0, static_cast<bool>(place) });
+    records.push_back(record);
+    facts.push_back({ record->date(), place ? place->latitude() : 0, place ? place->longitude() : 0, static_cast<bool>(place) });
 }
 
 RefPtr<KPFavoritesDataSource> KPFavoritesDataSource::favoritesDataSource()
@@ -417,8 +417,8 @@ void KPFavoritesDataSource::setPositionReader(PositionReader reader)
 UserDefaults* KPFavoritesDataSource::suite()
 {
     // Opening the suite's file is the costly part of a read: the records, the options and every ranking
-    // go through one opened suite, for as long as the data root stays the same (a restore may move it).
-    String root = Paths::documentsFolder();
+    // go through one opened suite, for as long as its folder stays the same (a restore may move it).
+    String root = Paths::preferencesFolder();
     std::lock_guard lock(m_lock);
     if (!m_suite || root != m_suiteRoot) {
         m_suite = openStatisticsSuite();
@@ -453,11 +453,19 @@ void KPFavoritesDataSource::registerActionUsage(const KPAction& action)
     {
         std::lock_guard lock(m_lock);
         auto& list = m_usages[action.uid()];
-        list.insertFront(usage);
+        list.append(usage);
         // Only the newest records up to the limit are written; the list here keeps the others until the
-        // records are next loaded.
+        // records are next loaded. The limit is read in the write's transaction: every run takes the
+        // shared file's locks once, not twice.
         UserDefaults* stored = suite();
-        storeActionUsages(list.records, action.uid(), stored, static_cast<size_t>(std::max(integerOptionIn(stored, usageLimitKey), 0)));
+        auto store = [&] {
+            storeActionUsages(list.records.rbegin(), list.records.rend(), action.uid(), stored,
+                static_cast<size_t>(std::max(integerOptionIn(stored, usageLimitKey), 0)));
+        };
+        if (stored)
+            stored->performTransaction(store);
+        else
+            store();
         first = m_usages.size() == 1 && list.records.size() == 1;
     }
     if (first)
@@ -468,7 +476,9 @@ std::vector<RefPtr<KPActionUsage>> KPFavoritesDataSource::actionUsages(const Str
 {
     std::lock_guard lock(m_lock);
     auto found = m_usages.find(uid);
-    return found == m_usages.end() ? std::vector<RefPtr<KPActionUsage>>() : found->second.records;
+    if (found == m_usages.end())
+        return {};
+    return { found->second.records.rbegin(), found->second.records.rend() };
 }
 
 void KPFavoritesDataSource::storeActionUsages(const String& uid)
@@ -482,14 +492,25 @@ void KPFavoritesDataSource::storeActionUsages(const String& uid)
 void KPFavoritesDataSource::storeActionUsages(
     const std::vector<RefPtr<KPActionUsage>>& usages, const String& uid, UserDefaults* stored, size_t limit)
 {
+    storeActionUsages(usages.begin(), usages.end(), uid, stored, limit);
+}
+
+template<typename Iterator>
+void KPFavoritesDataSource::storeActionUsages(Iterator newest, Iterator end, const String& uid, UserDefaults* stored, size_t limit)
+{
     if (!stored)
         return;
+    if (static_cast<size_t>(end - newest) > limit)
+        end = newest + static_cast<std::ptrdiff_t>(limit);
     // The compact JSON of the list is its records' own texts joined, so each record is written once.
-    std::string text = "[";
-    for (const auto& usage : usages) {
-        if (limit-- == 0)
-            break;
-        const std::string& record = usage->storedJSON();
+    size_t length = 2;
+    for (auto usage = newest; usage != end; ++usage)
+        length += (*usage)->storedJSON().size() + 1;
+    std::string text;
+    text.reserve(length);
+    text += '[';
+    for (auto usage = newest; usage != end; ++usage) {
+        const std::string& record = (*usage)->storedJSON();
         if (record.empty())
             return;
         if (text.size() > 1)
@@ -522,7 +543,7 @@ void KPFavoritesDataSource::loadActionUsages()
             auto usages = decodeUsages(stored->objectForKey(key));
             if (usages.size() > limit)
                 usages.resize(limit);
-            m_usages[key.substring(prefix.length())].assign(std::move(usages));
+            m_usages[key.substring(prefix.length())].assign(usages);
         } catch (const Exception& exception) {
             logException(exception);
         }
@@ -554,7 +575,7 @@ void KPFavoritesDataSource::migrateLegacyFiles()
             if (usages.size() > limit)
                 usages.resize(limit);
             storeActionUsages(usages, uid, suite());
-            m_usages[uid].assign(std::move(usages));
+            m_usages[uid].assign(usages);
             FileSystem::removeItem(path);
         } catch (const Exception& exception) {
             // The records the suite holds for the uid stay; the file is kept aside for a person to look at.
@@ -632,7 +653,7 @@ RefPtr<KPFavoritesDataSourceResult> KPFavoritesDataSource::getFavorites(bool ref
         ranks.reserve(m_usages.size());
         for (const auto& [uid, usages] : m_usages) {
             FavoriteRank rank;
-            for (size_t index = 0; index < usages.facts.size(); ++index) {
+            for (size_t index = usages.facts.size(); index-- > 0;) {
                 const UsageList::Facts& facts = usages.facts[index];
                 if (std::fabs(now.timeIntervalSince(facts.date)) / 3600 <= expiry)
                     matcher.score(facts, *usages.records[index], weights, rank);

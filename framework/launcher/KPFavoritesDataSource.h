@@ -133,9 +133,13 @@ private:
     // Writes the first `limit` records of the list.
     void storeActionUsages(const std::vector<Orvex::RefPtr<KPActionUsage>>&, const Orvex::String& uid, Orvex::UserDefaults*,
         size_t limit = std::numeric_limits<size_t>::max());
+    // The same from the records between the iterators, newest first.
+    template<typename Iterator>
+    void storeActionUsages(Iterator newest, Iterator end, const Orvex::String& uid, Orvex::UserDefaults*, size_t limit);
     class Matcher;
-    // One uid's records, newest first, and beside them, in one array, what the ranking reads of each: the
-    // ranking then touches no record object, only where a record lies at the edge of the radius.
+    // One uid's records, oldest first so that a run's record is appended, and beside them, in one array,
+    // what the ranking reads of each: the ranking then touches no record object, only where a record lies
+    // at the edge of the radius.
     struct UsageList {
         struct Facts {
             Orvex::Date date;
@@ -146,8 +150,8 @@ private:
         std::vector<Orvex::RefPtr<KPActionUsage>> records;
         std::vector<Facts> facts;
 
-        void assign(std::vector<Orvex::RefPtr<KPActionUsage>>);
-        void insertFront(const Orvex::RefPtr<KPActionUsage>&);
+        void assign(const std::vector<Orvex::RefPtr<KPActionUsage>>& newestFirst);
+        void append(const Orvex::RefPtr<KPActionUsage>&);
     };
     Orvex::UserDefaults* suite();
     void migrateLegacyFiles();

@@ -98,6 +98,7 @@ void KPFavoritesViewController::viewDidLoad()
     m_statusImageView = make<ImageView>();
     m_statusView->addSubview(m_statusImageView);
     m_placeHolder->addSubview(m_statusView);
+    applyHostGround();
     layout();
 }
 
@@ -339,13 +340,36 @@ void KPFavoritesViewController::actionsViewTapAtPoint(KPActionsView&, Point)
 RefPtr<KPFavoritesViewController> KPFavoritesViewController::show()
 {
     auto screen = make<KPFavoritesViewController>();
+    screen->m_onHostGround = true;
     auto navigation = NavigationController::create(screen);
-    // The screen itself is clear, for the widget that embeds it; shown over the host it needs a ground.
-    navigation->view()->setBackgroundColor(SystemColors::systemBackground(Appearance::currentInterfaceStyle()));
+    screen->applyHostGround();
     RefPtr<ViewController> top = KPOrvexSupport::orvexSupport()->topmostPresentedViewController();
     if (!top || !top->presentViewController(navigation, true))
         return nullptr;
     return screen;
+}
+
+// The screen itself is clear with black captions, for the widget that embeds it; shown over the host it
+// needs a ground, and its captions contrast with that.
+void KPFavoritesViewController::applyHostGround()
+{
+    if (!m_onHostGround)
+        return;
+    RefPtr<Color> ground = SystemColors::systemBackground(Appearance::currentInterfaceStyle());
+    if (RefPtr<NavigationController> navigation = navigationController())
+        navigation->view()->setBackgroundColor(ground);
+    if (!m_actionsView)
+        return;
+    m_actionsView->setTextColor(KPActionsView::textColorForBackground(ground.get()));
+    if (m_warningLabel)
+        m_warningLabel->setTextColor(m_actionsView->textColor());
+}
+
+void KPFavoritesViewController::traitCollectionDidChange(InterfaceStyle previous)
+{
+    ViewController::traitCollectionDidChange(previous);
+    if (isViewLoaded() && previous != Appearance::currentInterfaceStyle())
+        applyHostGround();
 }
 
 void KPFavoritesViewController::close()

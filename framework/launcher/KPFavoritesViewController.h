@@ -34,7 +34,8 @@ public:
     const Orvex::String& domain() const { return m_domain; }
     void setDomain(const Orvex::String& domain) { m_domain = domain; }
     KPActionsViewV2* actionsView() const { return m_actionsView.get(); }
-    // Presents a new screen of the default domain in a navigation controller over the topmost screen.
+    // Presents a new screen of the default domain in a navigation controller over the topmost screen, on
+    // the screen's ground with captions that contrast with it, in either appearance.
     static Orvex::RefPtr<KPFavoritesViewController> show();
     // Dismisses the navigation controller the screen is in.
     void close();
@@ -89,6 +90,7 @@ protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void traitCollectionDidChange(Orvex::InterfaceStyle previous) override;
     // The grid lets go of its items and the favorites go with the view.
     void viewDidUnload() override;
     // The veil laid over the grid while a run goes on.
@@ -97,6 +99,7 @@ protected:
 private:
     void addFavorite();
     void layout();
+    void applyHostGround();
 
     Orvex::String m_domain;
     Orvex::RefPtr<KPActionsViewV2> m_actionsView;
@@ -108,4 +111,6 @@ private:
     Orvex::RefPtr<Orvex::BlurView> m_statusView;
     Orvex::RefPtr<Orvex::ImageView> m_statusImageView;
     Orvex::String m_shownStatus;
+    // Shown by the host over its own screens (`show`) rather than embedded.
+    bool m_onHostGround { false };
 };

@@ -7,6 +7,7 @@
 #include "model/KPIconDataSource.h"
 #include "model/KPSchedule.h"
 #include "reminders/KPReminderCounts.h"
+#include "reminders/KPReminderImpl.h"
 #include "reminders/KPRemindersConstants.h"
 #include "reminders/KPRemindersDataSourceImpl.h"
 #include "runtime/ClassBuilder.h"
@@ -77,15 +78,39 @@ void KPCalendarImpl::setTitle(const String& title)
 RefPtr<KPReminderCounts> KPCalendarImpl::countReminders(const KPReminders& reminders) const
 {
     auto counts = make<KPReminderCountsImpl>();
+    // The store's list of a reminder of the store is compared as it stands, without a wrapper of it.
+    const String& identifier = m_calendar->calendarIdentifier();
+    const ClassInfo& storedClass = KPReminderImpl::staticClass();
     for (const auto& reminder : reminders) {
-        RefPtr<KPCalendar> list = reminder->calendar();
-        if (!list || !list->isEqual(*this))
+        if (reminder->isMemberOf(storedClass)) {
+            if (static_cast<const KPReminderImpl&>(*reminder).storedCalendarIdentifier() != identifier)
+                continue;
+        } else if (RefPtr<KPCalendar> list = reminder->calendar(); !list || !list->isEqual(*this)) {
             continue;
+        }
         counts->incCount();
         if (reminder->overdue())
             counts->incOverdueCount();
     }
     return counts;
+}
+
+std::optional<std::unordered_map<String, KPCalendarImpl::Tally>> KPCalendarImpl::countRemindersByList(const KPReminders& reminders)
+{
+    std::unordered_map<String, Tally> tallies;
+    const ClassInfo& storedClass = KPReminderImpl::staticClass();
+    for (const auto& reminder : reminders) {
+        if (!reminder->isMemberOf(storedClass))
+            return std::nullopt;
+        String identifier = static_cast<const KPReminderImpl&>(*reminder).storedCalendarIdentifier();
+        if (identifier.isNull())
+            continue;
+        Tally& tally = tallies[identifier];
+        ++tally.count;
+        if (reminder->overdue())
+            ++tally.overdueCount;
+    }
+    return tallies;
 }
 
 void KPCalendarImpl::listReminders(ListCompletion completion, bool includeCompleted) const

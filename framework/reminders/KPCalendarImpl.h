@@ -1,6 +1,8 @@
 #pragma once
 
 #include "reminders/KPCalendar.h"
+#include <optional>
+#include <unordered_map>
 
 namespace Orvex {
 class EventCalendar;
@@ -23,6 +25,13 @@ public:
     const Orvex::RefPtr<Orvex::EventCalendar>& calendar() const { return m_calendar; }
 
     Orvex::RefPtr<KPReminderCounts> countReminders(const KPReminders&) const override;
+    // What `countReminders` answers for every list at once, by list identifier, from one pass over the
+    // reminders; none when a reminder is not one of the store's.
+    struct Tally {
+        uint32_t count { 0 };
+        uint32_t overdueCount { 0 };
+    };
+    static std::optional<std::unordered_map<Orvex::String, Tally>> countRemindersByList(const KPReminders&);
     void listReminders(ListCompletion, bool includeCompleted) const override;
     bool isNew() const override;
     Orvex::String calendarIdentifier() const override;

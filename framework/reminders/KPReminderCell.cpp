@@ -1,7 +1,9 @@
 #include "reminders/KPReminderCell.h"
 
+#include "core/NeverDestroyed.h"
 #include "glance/KPGlance.h"
 #include "image/GraphicsContext.h"
+#include "image/Screen.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "model/KPActionIcon.h"
@@ -20,6 +22,7 @@
 #include "reminders/KPRemindersViewGroupDataSource.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Format.h"
+#include "text/AttributedString.h"
 #include "text/MarkupRenderer.h"
 #include "time/DateFormatter.h"
 #include "time/Locale.h"
@@ -33,7 +36,11 @@
 #include "ui/TextView.h"
 #include "services/KPBundleImage.h"
 #include "utilities/UIImageExtended.h"
+#include <array>
 #include <cmath>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 
 using namespace Orvex;
 
@@ -50,13 +57,41 @@ constexpr double cellBottomPadding = 6;
 constexpr double cellRightPadding = 8;
 constexpr double cellBandImageSide = 18;
 
+// Every row's bands show the same few icons in the same few colours: each is sized and tinted once, as
+// sizing and tinting an icon cost a row more than the rest of its dates.
 RefPtr<Image> bandImage(const char* name, const RefPtr<Color>& tint)
 {
-    RefPtr<Image> image = KPBundleImage::named(name);
-    if (!image)
+    RefPtr<Image> source = KPBundleImage::named(name);
+    if (!source)
         return nullptr;
-    image = UIImageExtended::resizeImageToFit(image, { cellBandImageSide, cellBandImageSide }, 0);
-    return tint && image ? UIImageExtended::imageWithTintColor(*image, *tint) : image;
+    struct Made {
+        RefPtr<Image> source;
+        double scale;
+        std::optional<std::array<double, 4>> tint;
+        RefPtr<Image> image;
+    };
+    static std::mutex lock;
+    static NeverDestroyed<std::vector<Made>> made;
+    double scale = Screen::mainScale();
+    std::optional<std::array<double, 4>> components;
+    if (tint)
+        components = std::array<double, 4> { tint->red(), tint->green(), tint->blue(), tint->alpha() };
+    {
+        std::lock_guard guard(lock);
+        for (const Made& entry : made.get()) {
+            if (entry.source == source && entry.scale == scale && entry.tint == components)
+                return entry.image;
+        }
+    }
+    RefPtr<Image> image = UIImageExtended::resizeImageToFit(source, { cellBandImageSide, cellBandImageSide }, 0);
+    if (tint && image)
+        image = UIImageExtended::imageWithTintColor(*image, *tint);
+    std::lock_guard guard(lock);
+    // A handful of icons in the lists' colours: a list of them stays short.
+    if (made->size() >= 64)
+        made->clear();
+    made->push_back({ source, scale, components, image });
+    return image;
 }
 
 DateFormatter& sharedDueDateFormatter()
@@ -100,6 +135,12 @@ KPReminderCell::KPReminderCell()
         if (RefPtr<KPReminderCell> self = weakSelf.strongRef())
             self->startEditing();
     });
+    // A tap on the completion control is that control's alone: it must not also start editing the
+    // title, or the next tap on the control would find the title being edited and do nothing.
+    m_contentTap->shouldBegin = [weakSelf](GestureRecognizer& recognizer) {
+        RefPtr<KPReminderCell> self = weakSelf.strongRef();
+        return !self || !self->m_completionView->pointInside(recognizer.locationInView(self->m_completionView.get()));
+    };
     contentView().addGestureRecognizer(m_contentTap);
     m_reminderSelectionView->addGestureRecognizer(make<TapGestureRecognizer>([weakSelf](GestureRecognizer&) {
         if (RefPtr<KPReminderCell> self = weakSelf.strongRef())
@@ -703,7 +744,98 @@ double KPReminderCell::stackOrigin() const
     return cellContentLeft + statusWidth + (m_titleLeft - 20) / 5;
 }
 
+namespace {
+
+void appendFont(StringBuilder& key, const Font& font)
+{
+    key.append(font.name);
+    key.append(u"/");
+    key.append(String::number(font.pointSize));
+    key.append(u"/");
+    key.append(String::number(int64_t(font.weight * 8 + font.traits)));
+}
+
+} // namespace
+
+std::optional<String> KPReminderCell::heightKey(double width) const
+{
+    StringBuilder key;
+    key.append(String::number(width));
+    key.append(u"|");
+    key.append(String::number(m_titleLeft));
+    key.append(accessoryType() != AccessoryType::None ? u"|a|" : u"|-|");
+    if (!m_lblPriority->isHidden()) {
+        RefPtr<AttributedString> status = m_lblPriority->attributedText();
+        key.append(status ? status->string() : m_lblPriority->text());
+        appendFont(key, m_lblPriority->font());
+    }
+    key.append(u"|");
+    key.append(m_edtTitle->text());
+    appendFont(key, m_edtTitle->font());
+    const auto& arranged = m_stkContent->arrangedSubviews();
+    for (size_t index = 1; index < arranged.size(); ++index) {
+        const View& view = *arranged[index];
+        key.append(u"\n");
+        if (view.isHidden()) {
+            key.append(u"h");
+            continue;
+        }
+        if (auto* band = dynamic_cast<const KPReminderCellDetailBand*>(&view)) {
+            key.append(u"b");
+            key.append(band->title());
+            if (const RefPtr<Image>& image = band->image()) {
+                key.append(u"/");
+                key.append(String::number(image->size().width));
+                key.append(u"x");
+                key.append(String::number(image->size().height));
+            }
+            appendFont(key, band->label().font());
+        } else if (auto* tags = dynamic_cast<const KPReminderCellTagsView*>(&view)) {
+            key.append(u"t");
+            for (const String& tag : tags->tags()) {
+                key.append(tag);
+                key.append(u"\x1f");
+            }
+        } else if (auto* label = dynamic_cast<const Label*>(&view)) {
+            key.append(u"l");
+            RefPtr<AttributedString> text = label->attributedText();
+            key.append(text ? text->string() : label->text());
+            appendFont(key, label->font());
+            key.append(String::number(int64_t(label->numberOfLines())));
+        } else if (auto* glance = dynamic_cast<const KPReminderGlanceView*>(&view)) {
+            key.append(u"g");
+            key.append(String::number(glance->intrinsicContentSize().height));
+        } else {
+            // A line this key does not know: measured every time.
+            return std::nullopt;
+        }
+    }
+    return key.toString();
+}
+
 double KPReminderCell::fittingHeight(double width) const
+{
+    // A list asks the height of every row whenever one of them changes: rows that read the same, in the
+    // same fonts and width, are measured once. The texts stand in for the layouts made from them.
+    static std::mutex lock;
+    static NeverDestroyed<std::unordered_map<String, double>> measured;
+    std::optional<String> key = heightKey(width);
+    if (key) {
+        std::lock_guard guard(lock);
+        if (auto found = measured->find(*key); found != measured->end())
+            return found->second;
+    }
+    double height = measureHeight(width);
+    if (key) {
+        std::lock_guard guard(lock);
+        if (measured->size() >= 4096)
+            measured->clear();
+        measured.get()[*key] = height;
+    }
+    return height;
+}
+
+double KPReminderCell::measureHeight(double width) const
 {
     double accessoryWidth = accessoryType() != AccessoryType::None ? 44 : 0;
     double stackWidth = std::max(40.0, width - stackOrigin() - cellRightPadding - accessoryWidth);

@@ -104,6 +104,9 @@ public:
     void setAccessoryType(AccessoryType);
     // The height the row needs at the width.
     double fittingHeight(double width) const;
+    // What that height depends on, as one text (its texts, fonts and lines); none when a line of the
+    // row is of a kind it cannot tell.
+    std::optional<Orvex::String> heightKey(double width) const;
 
     // The colour of the detail lines: the system's secondary label colour of the current appearance.
     static Orvex::RefPtr<Orvex::Color> secondaryLabelColor();
@@ -129,6 +132,7 @@ protected:
     void drawRect(Orvex::GraphicsContext&, Orvex::Rect) override;
 
 private:
+    double measureHeight(double width) const;
     void applyEditingState();
     void finishEditing();
     void placeInStack(const Orvex::RefPtr<Orvex::View>&, size_t index);

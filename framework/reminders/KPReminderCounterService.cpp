@@ -2,6 +2,7 @@
 
 #include "loop/RunLoop.h"
 #include "notify/NotificationCenter.h"
+#include "reminders/KPCalendarImpl.h"
 #include "reminders/KPReminderCounts.h"
 #include "reminders/KPRemindersConstants.h"
 #include "reminders/KPRemindersDataSource.h"
@@ -78,12 +79,27 @@ void KPReminderCounterService::refreshImpl()
     KPCalendars lists = m_remindersDataSource->allCalendars();
     RefPtr<KPReminderCounterService> self(this);
     m_remindersDataSource->listReminders([self, lists](KPReminders reminders) {
-        Results results;
-        for (const auto& list : lists)
-            results[list->calendarIdentifier()] = list->countReminders(reminders);
-        self->takeResults(std::move(results));
+        self->takeResults(countsOfLists(lists, reminders));
     }, false, false);
     m_refreshing = false;
+}
+
+KPReminderCounterService::Results KPReminderCounterService::countsOfLists(const KPCalendars& lists, const KPReminders& reminders)
+{
+    Results results;
+    auto byList = KPCalendarImpl::countRemindersByList(reminders);
+    const ClassInfo& listClass = KPCalendarImpl::staticClass();
+    for (const auto& list : lists) {
+        String identifier = list->calendarIdentifier();
+        if (byList && list->isMemberOf(listClass)) {
+            auto found = byList->find(identifier);
+            results[identifier] = found == byList->end() ? make<KPReminderCountsImpl>()
+                                                        : KPReminderCountsImpl::countsWithCount(found->second.count, found->second.overdueCount);
+            continue;
+        }
+        results[identifier] = list->countReminders(reminders);
+    }
+    return results;
 }
 
 void KPReminderCounterService::takeResults(Results results)

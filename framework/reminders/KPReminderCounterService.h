@@ -34,8 +34,12 @@ public:
     void refresh();
     void refreshImpl();
 
-private:
     using Results = std::map<Orvex::String, Orvex::RefPtr<KPReminderCounts>>;
+    // Each list's counts of the reminders, by list identifier, as the list counts them: the ordinary
+    // lists and templates together, in one pass over the reminders.
+    static Results countsOfLists(const KPCalendars&, const KPReminders&);
+
+private:
     void takeResults(Results);
 
     Orvex::RefPtr<KPRemindersDataSource> m_remindersDataSource;

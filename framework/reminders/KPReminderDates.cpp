@@ -25,6 +25,10 @@ struct TodayRange {
     std::chrono::steady_clock::time_point checked;
     Date start;
     Date end;
+    // Yesterday runs from its start to today's, tomorrow from today's end to its own: the rows of a
+    // list name their days by these three.
+    Date yesterdayStart;
+    Date tomorrowEnd;
 };
 
 std::optional<std::string> tzVariable()
@@ -33,37 +37,46 @@ std::optional<std::string> tzVariable()
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-std::optional<TodayRange> todayRange(Date now)
+std::optional<Date> midnightOfDayAround(const Calendar& calendar, Date date)
 {
-    RefPtr<Calendar> calendar = Calendar::current();
-    DateComponents day = calendar->components(now);
+    DateComponents day = calendar.components(date);
     DateComponents midnight;
     midnight.era = day.era;
     midnight.year = day.year;
     midnight.month = day.month;
     midnight.day = day.day;
-    DateComponents noon = midnight;
-    noon.hour = 12;
-    std::optional<Date> start = calendar->dateFromComponents(midnight);
-    std::optional<Date> todayNoon = calendar->dateFromComponents(noon);
-    std::optional<Date> tomorrowNoon = todayNoon ? calendar->dateByAdding(Calendar::Unit::Day, 1, *todayNoon) : std::nullopt;
-    if (!start || !tomorrowNoon)
-        return std::nullopt;
-    DateComponents next = calendar->components(*tomorrowNoon);
-    DateComponents nextMidnight;
-    nextMidnight.era = next.era;
-    nextMidnight.year = next.year;
-    nextMidnight.month = next.month;
-    nextMidnight.day = next.day;
-    std::optional<Date> end = calendar->dateFromComponents(nextMidnight);
-    if (!end || !(*start <= now && now < *end))
-        return std::nullopt;
-    return TodayRange { tzVariable(), std::chrono::steady_clock::now(), *start, *end };
+    return calendar.dateFromComponents(midnight);
 }
 
-} // namespace
+std::optional<TodayRange> todayRange(Date now)
+{
+    RefPtr<Calendar> calendar = Calendar::current();
+    DateComponents day = calendar->components(now);
+    DateComponents noon;
+    noon.era = day.era;
+    noon.year = day.year;
+    noon.month = day.month;
+    noon.day = day.day;
+    noon.hour = 12;
+    std::optional<Date> start = midnightOfDayAround(*calendar, now);
+    std::optional<Date> todayNoon = calendar->dateFromComponents(noon);
+    if (!start || !todayNoon)
+        return std::nullopt;
+    // Noon of the days around: a day's midnight may not exist, its noon always does.
+    std::optional<Date> yesterdayNoon = calendar->dateByAdding(Calendar::Unit::Day, -1, *todayNoon);
+    std::optional<Date> tomorrowNoon = calendar->dateByAdding(Calendar::Unit::Day, 1, *todayNoon);
+    std::optional<Date> afterTomorrowNoon = calendar->dateByAdding(Calendar::Unit::Day, 2, *todayNoon);
+    std::optional<Date> yesterdayStart = yesterdayNoon ? midnightOfDayAround(*calendar, *yesterdayNoon) : std::nullopt;
+    std::optional<Date> end = tomorrowNoon ? midnightOfDayAround(*calendar, *tomorrowNoon) : std::nullopt;
+    std::optional<Date> tomorrowEnd = afterTomorrowNoon ? midnightOfDayAround(*calendar, *afterTomorrowNoon) : std::nullopt;
+    if (!end || !yesterdayStart || !tomorrowEnd || !(*start <= now && now < *end))
+        return std::nullopt;
+    return TodayRange { tzVariable(), std::chrono::steady_clock::now(), *start, *end, *yesterdayStart, *tomorrowEnd };
+}
 
-bool isToday(Date date)
+// Today's range as known, worked out again when it is no longer valid; none when the calendar
+// cannot tell.
+std::optional<TodayRange> currentRange(Date now)
 {
     // Never destroyed: threads of the store may still ask while the process exits.
     struct Known {
@@ -73,7 +86,6 @@ bool isToday(Date date)
     static NeverDestroyed<Known> state;
     std::mutex& mutex = state->mutex;
     std::optional<TodayRange>& known = state->range;
-    Date now = Clock::now();
     std::unique_lock lock(mutex);
     bool valid = known && known->start <= now && now < known->end && known->tz == tzVariable()
         && std::chrono::steady_clock::now() - known->checked < std::chrono::seconds(1);
@@ -81,21 +93,40 @@ bool isToday(Date date)
         lock.unlock();
         std::optional<TodayRange> range = todayRange(now);
         if (!range)
-            return NSDateExtended::sameDay(date, now);
+            return std::nullopt;
         lock.lock();
         known = std::move(range);
     }
-    return known->start <= date && date < known->end;
+    return known;
+}
+
+} // namespace
+
+bool isToday(Date date)
+{
+    Date now = Clock::now();
+    std::optional<TodayRange> range = currentRange(now);
+    if (!range)
+        return NSDateExtended::sameDay(date, now);
+    return range->start <= date && date < range->end;
 }
 
 bool isTomorrow(Date date)
 {
-    return NSDateExtended::sameDay(date, NSDateExtended::incDay(Clock::now(), 1));
+    Date now = Clock::now();
+    std::optional<TodayRange> range = currentRange(now);
+    if (!range)
+        return NSDateExtended::sameDay(date, NSDateExtended::incDay(now, 1));
+    return range->end <= date && date < range->tomorrowEnd;
 }
 
 bool isYesterday(Date date)
 {
-    return NSDateExtended::sameDay(date, NSDateExtended::incDay(Clock::now(), -1));
+    Date now = Clock::now();
+    std::optional<TodayRange> range = currentRange(now);
+    if (!range)
+        return NSDateExtended::sameDay(date, NSDateExtended::incDay(now, -1));
+    return range->yesterdayStart <= date && date < range->start;
 }
 
 Date weekend()

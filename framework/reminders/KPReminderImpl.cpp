@@ -469,6 +469,13 @@ RefPtr<KPCalendar> KPReminderImpl::calendar() const
     return m_calendar;
 }
 
+String KPReminderImpl::storedCalendarIdentifier() const
+{
+    std::lock_guard lock(m_lock);
+    const RefPtr<EventCalendar>& list = m_reminder->calendar();
+    return list ? list->calendarIdentifier() : String();
+}
+
 void KPReminderImpl::setCalendar(RefPtr<KPCalendar> value)
 {
     auto* list = dynamic_cast<KPCalendarImpl*>(value.get());

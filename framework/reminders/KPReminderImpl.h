@@ -57,6 +57,8 @@ public:
     void setRelativeDueDate(int32_t) override;
     Orvex::RefPtr<KPCalendar> calendar() const override;
     void setCalendar(Orvex::RefPtr<KPCalendar>) override;
+    // The identifier of the list the store has the reminder in (null for none), without a wrapper of it.
+    Orvex::String storedCalendarIdentifier() const;
     Orvex::String calendarItemIdentifier() const override;
     Orvex::String calendarItemExternalIdentifier() const override;
     Orvex::String displayTitle() const override { return title(); }

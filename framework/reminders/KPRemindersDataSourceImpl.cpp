@@ -169,7 +169,7 @@ std::optional<std::vector<RefPtr<EventCalendar>>> KPRemindersDataSourceImpl::cal
     return kept;
 }
 
-KPReminders KPRemindersDataSourceImpl::fetch(const KPCalendar* calendar, bool completed, bool includeHidden)
+KPReminders KPRemindersDataSourceImpl::fetch(const KPCalendar* calendar, bool completed, bool includeHidden, std::optional<String> title)
 {
     auto lists = calendarsOfQuery(calendar);
     if (lists && lists->empty())
@@ -178,6 +178,7 @@ KPReminders KPRemindersDataSourceImpl::fetch(const KPCalendar* calendar, bool co
     if (lists)
         query.calendars = std::move(*lists);
     query.completion = completed ? ReminderQuery::Completion::Completed : ReminderQuery::Completion::Incomplete;
+    query.title = std::move(title);
     return wrap(store()->reminders(query), includeHidden);
 }
 

@@ -134,7 +134,8 @@ private:
     Orvex::RefPtr<KPRemindersDataSourceImpl> protectedThis() { return Orvex::RefPtr<KPRemindersDataSourceImpl>(this); }
     // The store's reminder calendars a query covers; none means every one, an empty list none at all.
     std::optional<std::vector<Orvex::RefPtr<Orvex::EventCalendar>>> calendarsOfQuery(const KPCalendar*);
-    KPReminders fetch(const KPCalendar*, bool completed, bool includeHidden);
+    // With a title, only the reminders of that title are read.
+    KPReminders fetch(const KPCalendar*, bool completed, bool includeHidden, std::optional<Orvex::String> title = std::nullopt);
     KPReminders wrap(const std::vector<Orvex::RefPtr<Orvex::CalendarReminder>>&, bool includeHidden);
     Orvex::RefPtr<KPCalendar> wrapCalendar(Orvex::RefPtr<Orvex::EventCalendar>);
     void noteLocalChange();

@@ -73,12 +73,13 @@ void retargetCreateTasks(KPTasks* tasks, const String& token)
 
 KPRemindersDataSourceImpl::SettingsReminders KPRemindersDataSourceImpl::findCalendarSettingsReminders(const KPCalendar* calendar)
 {
-    // Plain reads of the store on this thread.
+    // Plain reads of the store on this thread, of the settings reminders' title only: the lists' own
+    // reminders are not wrapped to be passed over.
     SettingsReminders completed;
-    keepOldest(completed, fetch(calendar, true, true));
+    keepOldest(completed, fetch(calendar, true, true, String(CALENDAR_SETTINGS_REMINDER_TITLE)));
     // A settings reminder that someone reopened still names its list: it is completed again when saved.
     SettingsReminders reopened;
-    keepOldest(reopened, fetch(calendar, false, true));
+    keepOldest(reopened, fetch(calendar, false, true, String(CALENDAR_SETTINGS_REMINDER_TITLE)));
     for (auto& [identifier, reminder] : reopened) {
         if (completed.count(identifier))
             continue;

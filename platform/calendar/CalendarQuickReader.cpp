@@ -123,7 +123,7 @@ bool readUTCMoment(std::string_view parameters, std::string_view value, std::opt
 
 } // namespace
 
-RefPtr<CalendarReminder> CalendarQuickReader::readReminder(std::string_view text, const CalendarModule& module)
+RefPtr<CalendarReminder> CalendarQuickReader::readReminder(std::string_view text, const CalendarModule& module, std::mutex* moduleLock)
 {
     // Folded lines are joined first; most files have none.
     std::string unfolded;
@@ -165,7 +165,11 @@ RefPtr<CalendarReminder> CalendarQuickReader::readReminder(std::string_view text
         ItemDateComponents read;
         if (!readDate(line.parameters, line.value, read))
             return false;
-        date = module.dateOfComponents(read);
+        if (moduleLock) {
+            std::lock_guard lock(*moduleLock);
+            date = module.dateOfComponents(read);
+        } else
+            date = module.dateOfComponents(read);
         if (!date)
             return false;
         components = read;

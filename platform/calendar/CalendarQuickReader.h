@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/CalendarReminder.h"
+#include <mutex>
 #include <string_view>
 
 namespace Orvex {
@@ -13,7 +14,8 @@ struct CalendarModule;
 // parameters, unusual escapes) is left to the module: the reader answers null, never a guess. What it
 // reads equals what the module would.
 struct CalendarQuickReader {
-    static RefPtr<CalendarReminder> readReminder(std::string_view text, const CalendarModule&);
+    // With `moduleLock`, the module is called under it: readers on several threads share one module.
+    static RefPtr<CalendarReminder> readReminder(std::string_view text, const CalendarModule&, std::mutex* moduleLock = nullptr);
 };
 
 } // namespace Orvex

@@ -226,8 +226,7 @@ void EventStore::loadCalendar(StoredCalendar& calendar, const CalendarModule* mo
             continue;
         auto file = std::make_unique<StoredFile>();
         file->stamp = stamp;
-        std::unique_lock lock(moduleLock);
-        if (RefPtr<CalendarReminder> fields = CalendarQuickReader::readReminder(*data, *module)) {
+        if (RefPtr<CalendarReminder> fields = CalendarQuickReader::readReminder(*data, *module, &moduleLock)) {
             file->isReminder = true;
             file->identifier = fields->calendarItemIdentifier();
             file->fields = std::move(fields);
@@ -235,6 +234,7 @@ void EventStore::loadCalendar(StoredCalendar& calendar, const CalendarModule* mo
             files[name] = std::move(file);
             continue;
         }
+        std::unique_lock lock(moduleLock);
         CalendarDocumentPtr parsed(module->parse(*data));
         if (!parsed) {
             Log::write("Calendar file \"%@\" holds no event or reminder", { Paths::join(folder, name) });
@@ -577,6 +577,8 @@ std::vector<RefPtr<CalendarReminder>> EventStore::reminders(const ReminderQuery&
             if (query.completion == Completion::Incomplete && fields.isCompleted())
                 continue;
             if (query.completion == Completion::Completed && !fields.isCompleted())
+                continue;
+            if (query.title && fields.title() != *query.title)
                 continue;
             if (query.start || query.end) {
                 Value bound

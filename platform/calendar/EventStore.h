@@ -25,6 +25,8 @@ struct ReminderQuery {
     // from the start on, before the end. A bound leaves out the reminders without that date.
     std::optional<Date> start;
     std::optional<Date> end;
+    // Only the reminders of exactly this title.
+    std::optional<String> title;
 };
 
 // The calendar store: a folder of calendars, "<data root>/Calendars/<calendar id>/", each a folder of

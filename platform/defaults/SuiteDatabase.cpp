@@ -115,7 +115,10 @@ bool pathExists(const std::string& path)
 
 } // namespace
 
-SuiteDatabase::SuiteDatabase(String path, String name) : m_path(std::move(path)), m_name(std::move(name))
+SuiteDatabase::SuiteDatabase(String path, String name)
+    : m_path(std::move(path))
+    , m_fileSystemPath(m_path.utf8())
+    , m_name(std::move(name))
 {
 }
 
@@ -127,7 +130,7 @@ SuiteDatabase::~SuiteDatabase()
 SuiteDatabase::Presence SuiteDatabase::ensureCurrent(bool create)
 {
     struct stat info { };
-    bool exists = ::stat(m_path.utf8().c_str(), &info) == 0;
+    bool exists = ::stat(m_fileSystemPath.c_str(), &info) == 0;
     if (m_database) {
         if (exists && info.st_dev == m_device && info.st_ino == m_inode)
             return Presence::Open;

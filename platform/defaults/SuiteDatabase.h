@@ -86,6 +86,8 @@ private:
     static int logCommitted(void* self, sqlite3*, const char* database, int frames);
 
     String m_path;
+    // The path as the file system takes it: every operation checks that the file is still the one open.
+    std::string m_fileSystemPath;
     String m_name;
     String m_lastError;
     sqlite3* m_database { nullptr };

@@ -53,16 +53,83 @@ String ensureFolder(const String& path)
 
 } // namespace
 
+namespace {
+
+String resolveDataRoot(const std::string& orvexHome, const std::string& xdgDataHome)
+{
+    if (!orvexHome.empty())
+        return String(orvexHome);
+    // A relative XDG_DATA_HOME is invalid and ignored, as the base-directory convention says.
+    if (!xdgDataHome.empty() && xdgDataHome.front() == '/')
+        return join(String(xdgDataHome), "orvex");
+    return join(join(String(homeFolder()), ".local/share"), "orvex");
+}
+
+// The data root and the folders under it, made again only when a variable that decides them has
+// changed: runs, suites and the store ask for them many times a second. Each thread keeps its own.
+struct RootFolders {
+    bool resolved { false };
+    std::string orvexHome;
+    std::string xdgDataHome;
+    std::string home;
+    String root;
+    String preferences;
+    String application;
+    String documents;
+};
+
+bool same(const std::string& kept, const char* current)
+{
+    return current ? kept == current : kept.empty();
+}
+
+void resolve(RootFolders& folders)
+{
+    folders.orvexHome = environment("ORVEX_HOME");
+    folders.xdgDataHome = environment("XDG_DATA_HOME");
+    folders.home = environment("HOME");
+    folders.root = resolveDataRoot(folders.orvexHome, folders.xdgDataHome);
+    folders.preferences = join(folders.root, "Preferences");
+    folders.application = join(join(folders.root, "Applications"), executableName());
+    folders.documents = join(folders.application, "Documents");
+    folders.resolved = true;
+}
+
+// Set when the thread's folders are gone (the thread is ending): what its last destructors ask is made
+// afresh. Trivially destroyed, so it outlives the folders.
+thread_local bool t_rootFoldersGone = false;
+
+struct RootFoldersHolder {
+    RootFolders folders;
+    ~RootFoldersHolder() { t_rootFoldersGone = true; }
+};
+
+template<typename Function> String withRootFolders(const Function& function)
+{
+    if (t_rootFoldersGone) [[unlikely]] {
+        RootFolders fresh;
+        resolve(fresh);
+        return function(fresh);
+    }
+    thread_local RootFoldersHolder holder;
+    RootFolders& folders = holder.folders;
+    bool current = folders.resolved && same(folders.orvexHome, std::getenv("ORVEX_HOME"));
+    // The other variables count only while the ones before them are unset or empty.
+    if (current && folders.orvexHome.empty()) {
+        current = same(folders.xdgDataHome, std::getenv("XDG_DATA_HOME"));
+        if (current && (folders.xdgDataHome.empty() || folders.xdgDataHome.front() != '/'))
+            current = same(folders.home, std::getenv("HOME"));
+    }
+    if (!current)
+        resolve(folders);
+    return function(folders);
+}
+
+} // namespace
+
 String dataRoot()
 {
-    std::string root = environment("ORVEX_HOME");
-    if (!root.empty())
-        return String(root);
-    // A relative XDG_DATA_HOME is invalid and ignored, as the base-directory convention says.
-    std::string xdg = environment("XDG_DATA_HOME");
-    if (!xdg.empty() && xdg.front() == '/')
-        return join(String(xdg), "orvex");
-    return join(join(String(homeFolder()), ".local/share"), "orvex");
+    return withRootFolders([](const RootFolders& folders) { return folders.root; });
 }
 
 String executableName()
@@ -89,12 +156,12 @@ String containerForGroup(const String& groupName)
 
 String preferencesFolder()
 {
-    return join(dataRoot(), "Preferences");
+    return withRootFolders([](const RootFolders& folders) { return folders.preferences; });
 }
 
 String applicationFolder()
 {
-    return join(join(dataRoot(), "Applications"), executableName());
+    return withRootFolders([](const RootFolders& folders) { return folders.application; });
 }
 
 String documentsFolder()
@@ -104,7 +171,7 @@ String documentsFolder()
 
 String documentsFolderPath()
 {
-    return join(applicationFolder(), "Documents");
+    return withRootFolders([](const RootFolders& folders) { return folders.documents; });
 }
 
 String resourcesFolder()

@@ -61,6 +61,31 @@ static void widenLatin1(std::string_view bytes, char16_t* units)
         units[i] = static_cast<unsigned char>(bytes[i]);
 }
 
+// Most texts made from UTF-8 (literals, paths, keys) are ASCII, whose bytes widen one to one.
+static bool isASCII(std::string_view bytes)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= bytes.size(); i += 16) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        if (_mm_movemask_epi8(chunk))
+            return false;
+    }
+#endif
+    for (; i < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+static RefPtr<StringImpl> createFromUTF8(std::string_view utf8)
+{
+    if (isASCII(utf8))
+        return StringImpl::createFromLatin1(utf8);
+    return StringImpl::create(Unicode::utf8ToUTF16(utf8));
+}
+
 RefPtr<StringImpl> StringImpl::createFromLatin1(std::string_view bytes)
 {
     StringImpl* impl = allocate(bytes.size(), 1);
@@ -83,11 +108,8 @@ RefPtr<StringImpl> StringImpl::createStatic(std::u16string_view units)
     return adoptRef(impl);
 }
 
-size_t StringImpl::hash() const
+size_t StringImpl::computeHash() const
 {
-    size_t cached = m_hash.load(std::memory_order_relaxed);
-    if (cached)
-        return cached;
     size_t result = String::hashUnits(view());
     m_hash.store(result, std::memory_order_relaxed);
     return result;
@@ -175,6 +197,33 @@ bool isLeadSurrogateAt(std::u16string_view in, size_t i)
 
 std::string utf16ToUTF8(std::u16string_view in)
 {
+    // ASCII, the common case, narrows unit by unit.
+    size_t ascii = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; ascii + 8 <= in.size(); ascii += 8) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + ascii));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(chunk, high), zero)) != 0xFFFF)
+            break;
+    }
+#endif
+    while (ascii < in.size() && in[ascii] < 0x80)
+        ++ascii;
+    if (ascii == in.size()) {
+        std::string out(in.size(), '\0');
+        size_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= in.size(); i += 16) {
+            __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + i));
+            __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + i + 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + i), _mm_packus_epi16(low, upper));
+        }
+#endif
+        for (; i < in.size(); ++i)
+            out[i] = static_cast<char>(in[i]);
+        return out;
+    }
     // The exact size first, so that the text is made once and never grows.
     size_t length = 0;
     for (size_t i = 0; i < in.size(); ++i) {
@@ -225,11 +274,11 @@ std::string utf16ToUTF8(std::u16string_view in)
 String::String(const char* utf8)
 {
     if (utf8)
-        m_impl = StringImpl::create(Unicode::utf8ToUTF16(utf8));
+        m_impl = createFromUTF8(utf8);
 }
 
 String::String(std::string_view utf8)
-    : m_impl(StringImpl::create(Unicode::utf8ToUTF16(utf8)))
+    : m_impl(createFromUTF8(utf8))
 {
 }
 
@@ -298,7 +347,6 @@ String String::number(double value)
 
 std::string String::utf8() const { return Unicode::utf16ToUTF8(view()); }
 
-size_t String::hash() const { return m_impl ? m_impl->hash() : 0; }
 
 String String::substring(size_t start, size_t count) const
 {

@@ -46,9 +46,14 @@ public:
     bool isStatic() const { return m_refCount.load(std::memory_order_relaxed) & staticFlag; }
 
     std::u16string_view view() const { return { characters(), m_length }; }
-    size_t hash() const;
+    size_t hash() const
+    {
+        size_t cached = m_hash.load(std::memory_order_relaxed);
+        return cached ? cached : computeHash();
+    }
 
 private:
+    size_t computeHash() const;
     static constexpr uint32_t staticFlag = 1u << 31;
 
     StringImpl(uint32_t length, uint32_t refCount)
@@ -110,7 +115,7 @@ public:
     const char16_t* units() const { return view().data(); }
     std::u16string toU16() const { return std::u16string(view()); }
     std::string utf8() const;
-    size_t hash() const;
+    size_t hash() const { return m_impl ? m_impl->hash() : 0; }
     // The hash a String of these units has, for lookups by a part of a text.
     static size_t hashUnits(std::u16string_view units);
 

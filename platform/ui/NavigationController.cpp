@@ -6,6 +6,8 @@
 #include "ui/NavigationBar.h"
 #include "ui/NavigationItem.h"
 #include "ui/ScrollView.h"
+#include "ui/SearchBar.h"
+#include "ui/SearchController.h"
 #include "ui/Toolbar.h"
 #include <algorithm>
 
@@ -153,6 +155,7 @@ void NavigationController::layoutStack()
         contentTop += barHeight;
         container->addSubview(m_navigationBar);
     }
+    contentTop = layoutSearchBar(top.get(), contentTop);
     if (m_isToolbarHidden) {
         m_toolbar->removeFromSuperview();
     } else {
@@ -163,6 +166,29 @@ void NavigationController::layoutStack()
     }
     if (shown)
         shown->setFrame({ { bounds.origin.x, contentTop }, { bounds.size.width, std::max(0.0, bottom - contentTop) } });
+}
+
+double NavigationController::layoutSearchBar(ViewController* top, double contentTop)
+{
+    RefPtr<View> container = view();
+    RefPtr<SearchController> search = top && !m_isNavigationBarHidden ? top->navigationItem().searchController() : nullptr;
+    RefPtr<View> wanted = search ? RefPtr<View>(&search->searchBar()) : nullptr;
+    // A screen that placed its field in its own view keeps it there.
+    if (wanted && wanted->superview() && wanted->superview() != container.get())
+        wanted = nullptr;
+    if (m_shownSearchBar != wanted) {
+        if (m_shownSearchBar && m_shownSearchBar->superview() == container.get())
+            m_shownSearchBar->removeFromSuperview();
+        m_shownSearchBar = wanted;
+        if (wanted)
+            container->addSubview(wanted);
+    }
+    if (!wanted)
+        return contentTop;
+    Rect bounds = container->bounds();
+    double height = wanted->sizeThatFits({ bounds.size.width, 0 }).height;
+    wanted->setFrame({ { bounds.origin.x, contentTop }, { bounds.size.width, height } });
+    return contentTop + height;
 }
 
 RefPtr<NavigationController> NavigationController::create(RefPtr<ViewController> rootViewController)

@@ -12,8 +12,10 @@ class Toolbar;
 // A stack of screens, the top one shown ("UINavigationController"). The stacked controllers are its
 // child controllers, bottom first. Its view shows the top screen's view between the navigation bar
 // (the top screen's navigation item, with a back button to the one below) and, unless hidden, the
-// toolbar of the top screen's toolbar items. When the top screen's view scrolls (a table), the bar
-// hears whether it left its top, which folds a large title. Main thread only.
+// toolbar of the top screen's toolbar items. The search field of the top screen's navigation item lies
+// under the navigation bar, unless the screen placed that field in its own view. When the top screen's
+// view scrolls (a table), the bar hears whether it left its top, which folds a large title. Main thread
+// only.
 class NavigationController : public ViewController {
     ORVEX_OBJECT(NavigationController, ViewController)
 public:
@@ -51,6 +53,8 @@ protected:
     void loadView() override;
 
 private:
+    // Places the top screen's search field below `contentTop`; answers where the screen's view begins.
+    double layoutSearchBar(ViewController* top, double contentTop);
     void replaceTop(const std::vector<RefPtr<ViewController>>& stack, bool animated);
     void followScrolling(const RefPtr<View>& shown);
     void contentScrolled(ScrollView&);
@@ -58,6 +62,7 @@ private:
     RefPtr<NavigationBar> m_navigationBar;
     RefPtr<Toolbar> m_toolbar;
     RefPtr<View> m_shownView;
+    RefPtr<View> m_shownSearchBar;
     WeakPtr<ScrollView> m_followedScrollView;
     uint64_t m_scrollObserver { 0 };
     bool m_isNavigationBarHidden { false };

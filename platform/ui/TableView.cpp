@@ -102,8 +102,13 @@ void TableView::reloadData()
     rebuild();
 }
 
-void TableView::rebuild()
+void TableView::rebuild(const std::vector<IndexPath>* remeasured)
 {
+    // Rows of the same width and sections of the same counts keep their heights when only some rows
+    // are to be measured again.
+    std::vector<Section> previous;
+    if (remeasured && m_builtWidth == bounds().size.width)
+        previous = std::move(m_sections);
     m_needsReload = false;
     m_counted = m_dataSource != nullptr;
     m_builtWidth = bounds().size.width;
@@ -115,8 +120,11 @@ void TableView::rebuild()
     size_t count = m_dataSource->numberOfSections(*this);
     double y = m_tableHeaderHeight;
     bool variable = false;
-    if (m_delegate && count > 0 && m_dataSource->numberOfRowsInSection(*this, 0) > 0)
+    if (!previous.empty() && !previous.front().rowTops.empty())
+        variable = true;
+    else if (m_delegate && count > 0 && m_dataSource->numberOfRowsInSection(*this, 0) > 0)
         variable = m_delegate->heightForRowAtIndexPath(*this, { 0, 0 }).has_value();
+    std::vector<bool> measure;
     for (size_t index = 0; index < count; ++index) {
         Section section;
         section.rows = m_dataSource->numberOfRowsInSection(*this, index);
@@ -124,8 +132,25 @@ void TableView::rebuild()
         section.headerHeight = section.header.isNull() ? (m_style == Style::Grouped ? 18 : 0) : m_sectionHeaderHeight;
         section.top = y;
         double height = 0;
-        if (variable) {
-            section.rowTops.reserve(section.rows);
+        const Section* before = index < previous.size() && previous[index].rows == section.rows
+                && previous[index].rowTops.size() == section.rows + 1
+            ? &previous[index]
+            : nullptr;
+        if (variable && before) {
+            measure.assign(section.rows, false);
+            for (IndexPath path : *remeasured) {
+                if (path.section == index && path.row < section.rows)
+                    measure[path.row] = true;
+            }
+            section.rowTops.reserve(section.rows + 1);
+            for (size_t row = 0; row < section.rows; ++row) {
+                section.rowTops.push_back(height);
+                height += measure[row] ? m_delegate->heightForRowAtIndexPath(*this, { index, row }).value_or(m_rowHeight)
+                                       : before->rowTops[row + 1] - before->rowTops[row];
+            }
+            section.rowTops.push_back(height);
+        } else if (variable) {
+            section.rowTops.reserve(section.rows + 1);
             for (size_t row = 0; row < section.rows; ++row) {
                 section.rowTops.push_back(height);
                 height += m_delegate->heightForRowAtIndexPath(*this, { index, row }).value_or(m_rowHeight);
@@ -541,7 +566,10 @@ void TableView::applyUpdates(const BatchUpdate& pending)
         else
             m_reusePool.recycle(std::move(entry.second));
     }
-    rebuild();
+    // A batch that only reloads rows measures those again; the others keep their heights.
+    bool onlyReloads = pending.inserted.empty() && pending.deleted.empty() && pending.insertedSections.empty()
+        && pending.deletedSections.empty() && !pending.reloaded.empty();
+    rebuild(onlyReloads ? &pending.reloaded : nullptr);
     setContentOffset(contentOffset());
     setNeedsLayout();
     layoutIfNeeded();

@@ -136,7 +136,8 @@ private:
         std::vector<double> rowTops;
         double height { 0 };
     };
-    void rebuild();
+    // Counts the rows and measures them; with `remeasured`, only those rows are measured again.
+    void rebuild(const std::vector<IndexPath>* remeasured = nullptr);
     // Adds to one list of the pending update, as one update of its own outside a batch.
     template<typename T> void record(std::vector<T> BatchUpdate::*list, const std::vector<T>&);
     void applyUpdates(const BatchUpdate&);

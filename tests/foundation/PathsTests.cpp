@@ -1,11 +1,15 @@
 #include "fs/FileSystem.h"
 #include "fs/Paths.h"
+#include "loop/RunLoop.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 using namespace Orvex;
 
@@ -65,6 +69,27 @@ TEST(Paths, ContainersAndDocumentsLiveUnderTheDataRoot)
     OrvexTest::TemporaryDirectory other;
     environment.set("ORVEX_HOME", other.path().c_str());
     EXPECT_TRUE(Paths::documentsFolder().startsWith(String(other.path().string())));
+}
+
+// A thread's run loop drops its pending work as the thread ends, after the thread's later locals are
+// gone: what that work's destructors ask of the folders is still answered right.
+TEST(Paths, FoldersAreAnsweredWhileAThreadEnds)
+{
+    OrvexTest::TemporaryDirectory root;
+    ScopedEnvironment environment;
+    environment.set("ORVEX_HOME", root.path().c_str());
+    String base(root.path().string());
+    struct AskWhenDropped {
+        std::vector<String>* answers;
+        ~AskWhenDropped() { *answers = { Paths::dataRoot(), Paths::preferencesFolder(), Paths::applicationFolder() }; }
+    };
+    std::vector<String> answers;
+    std::thread([&] {
+        RunLoop& loop = RunLoop::current();
+        EXPECT_EQ(Paths::dataRoot(), base);
+        loop.post([asker = std::make_shared<AskWhenDropped>(&answers)] { });
+    }).join();
+    EXPECT_EQ(answers, (std::vector<String> { base, base + "/Preferences", base + "/Applications/test_foundation" }));
 }
 
 TEST(Paths, ResourcesFromTheEnvironmentElseBesideTheLibrary)

@@ -480,6 +480,28 @@ TEST(String, UTF16SemanticsAndConversions)
     EXPECT_FALSE(String::fromLatin1("").isNull());
 }
 
+// Long ASCII runs are converted in blocks: a character outside ASCII at any place of a text longer
+// than a block must still be found, whatever its bytes (U+0100 has no byte above 0x7F in UTF-16).
+TEST(String, ConversionsFindOtherCharactersAnywhereInLongTexts)
+{
+    const char* const others[] = { "\u00e9", "\u0100", "\u4e2d", "\U0001d11e" };
+    for (const char* other : others) {
+        std::u16string otherUnits = Unicode::utf8ToUTF16(other);
+        for (size_t length : { 7u, 8u, 15u, 16u, 17u, 33u }) {
+            for (size_t place = 0; place <= length; ++place) {
+                std::string utf8 = std::string(place, 'a') + other + std::string(length - place, '\x7f');
+                std::u16string units = std::u16string(place, u'a') + otherUnits + std::u16string(length - place, u'\x7f');
+                String text(utf8);
+                EXPECT_EQ(text.view(), units) << other << " at " << place << " of " << length;
+                EXPECT_EQ(String(std::u16string_view(units)).utf8(), utf8) << other << " at " << place << " of " << length;
+            }
+            std::string ascii(length, 'z');
+            EXPECT_EQ(String(ascii).utf8(), ascii);
+            EXPECT_EQ(String(ascii).view(), std::u16string(length, u'z'));
+        }
+    }
+}
+
 // ASCII text is compared, mapped and trimmed without ICU; text beyond it by ICU's full rules, where a
 // character beyond ASCII may fold onto ASCII.
 TEST(String, CaseAndBlanksOnEitherSideOfASCII)

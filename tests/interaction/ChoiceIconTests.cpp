@@ -90,6 +90,7 @@ protected:
 // when it has no colour either; the input's own icons are left as they were.
 TEST_F(ChoiceIcons, ButtonGlyphsStandOnLightGreyInTheListsTint)
 {
+    scripted();
     auto plain = KPCustomActionIcon::iconWithFileName("701-star.png", nullptr, nullptr);
     auto red = KPCustomActionIcon::iconWithFileName("701-star.png", Color::create(1, 1, 1), Color::create(1, 0, 0));
     auto input = Array::create({ Value(withIcon("Plain", plain)), Value(withIcon("Red", red)) });
@@ -124,6 +125,7 @@ TEST_F(ChoiceIcons, ButtonGlyphsStandOnLightGreyInTheListsTint)
 // list's tint.
 TEST_F(ChoiceIcons, FilesShowFolderAndFileTypeIcons)
 {
+    scripted();
     auto task = KPTask::newTask<KPTask_ChoiceFiles>(1);
     task->setLocalInVariable("files");
     task->setFolderCondition("$in ENDSWITH '/'");
@@ -157,6 +159,7 @@ TEST_F(ChoiceIcons, FilesShowFolderAndFileTypeIcons)
 // its plain description names the choice, its input and its items; its output takes the source's element type.
 TEST_F(ChoiceIcons, OlderChoiceShowsActionsAndDescribesItself)
 {
+    scripted();
     auto icon = KPCustomActionIcon::iconWithFileName("701-star.png", Color::create(1, 1, 1), Color::create(0, 0, 1));
     auto stored = KPAction::actionWithUid("2F1E0D9C-8B7A-4C6D-9E5F-4A3B2C1D0E9F", "Stored One", icon, 0, nullptr,
         KPTasks::tasksWithTaskArray({}), nullptr);

@@ -219,6 +219,7 @@ TEST_F(EnterTextTask, ASecretKeptInAStoredVariableIsWarnedAbout)
 // "Detect Data" shows what the read-only text holds as found data; off again, nothing is found.
 TEST_F(EnterTextTask, DetectDataShowsTheLinksOfAReadOnlyText)
 {
+    scripted();
     for (bool detect : { true, false }) {
         SCOPED_TRACE(detect);
         auto task = asking();
@@ -246,6 +247,7 @@ TEST_F(EnterTextTask, DetectDataShowsTheLinksOfAReadOnlyText)
 // in the text view and in the secure field alike.
 TEST_F(EnterTextTask, SnippetsExpandAsTheyAreTyped)
 {
+    scripted();
     std::filesystem::path file(KPTextExpander::snippetsFile().utf8());
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << R"({ "sig;": "Best wishes", "pw;": "s3cret" })";

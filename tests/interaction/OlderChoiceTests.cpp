@@ -107,6 +107,7 @@ TEST_F(OlderChoice, OneDynamicItemIsTakenUnlessItMustAsk)
 
 TEST_F(OlderChoice, SortsByKeysAndByUse)
 {
+    scripted();
     auto things = Array::create({ Value(record("b", 1)), Value(record("a", 2)), Value(record("c", 2)), Value(record("d", 1)) });
     struct Case {
         const char* name;

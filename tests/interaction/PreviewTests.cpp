@@ -64,6 +64,7 @@ public:
 // is closed.
 TEST_F(PreviewTask, ShowsAllFilesOnOneScreenAndRemovesThemAfterwards)
 {
+    scripted();
     auto task = make<KPTask_Preview>();
     task->setLocalInVariable("notes=\"memo\",other,binary");
     auto run = startWithVariables(FlowTest::makeAction({ task }),

@@ -243,6 +243,7 @@ TEST_F(TextToSpeech, RewindStartsAgainAndItsEndClosesTheCard)
 // text colour of the appearance, and the highlight goes when the speech ends.
 TEST_F(TextToSpeech, TheSpokenWordIsDrawnOnItsHighlight)
 {
+    scripted();
     sound.hold(true);
     auto task = KPTask::newTask<KPTask_TextToSpeech>(1);
     task->setDefaultValue(Value("Highlighted words follow the voice"));

@@ -82,6 +82,7 @@ protected:
 // once there is a page to go back to, and gives the page the person ended on.
 TEST_F(WebViewPages, TheCardFollowsThePagesAndGivesTheLastOne)
 {
+    scripted();
     auto task = pageTask(false);
     task->setEvaluateJavaScriptOnce(true);
     auto run = startWithVariables(FlowTest::makeAction({ task }), {});
@@ -111,6 +112,7 @@ TEST_F(WebViewPages, TheCardFollowsThePagesAndGivesTheLastOne)
 // Full screen: Done gives the page as a link named by its title, Cancel gives 2 and nothing.
 TEST_F(WebViewPages, TheFullScreenScreenGivesThePageOnDoneAndNothingOnCancel)
 {
+    scripted();
     for (bool done : { true, false }) {
         SCOPED_TRACE(done);
         auto task = pageTask(true);

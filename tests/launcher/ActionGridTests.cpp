@@ -190,6 +190,10 @@ TEST_F(ActionGrid, PagesFollowTheHighestSlot)
     }
     auto empty = make<KPActionsView>(Rect { { 0, 0 }, { 375, 500 } });
     EXPECT_EQ(empty->getPageCount(), 2) << "without a source the highest slot reads 0";
+    auto noFavorites = KPFavoritesActionDataSource::sourceWithDomain({});
+    empty->setActionDataSource(noFavorites.get());
+    EXPECT_EQ(empty->getPageCount(), 1) << "an empty favorites list has no highest slot";
+    empty->setActionDataSource(nullptr);
 
     // The page control and the grid's offset follow each other.
     m_grid->setCurrentPage(2, false);

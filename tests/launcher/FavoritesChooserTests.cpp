@@ -6,6 +6,7 @@
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "runtime/Clock.h"
+#include "ui/Appearance.h"
 #include "ui/BarButtonItem.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -16,8 +17,10 @@
 #include "ui/ScriptedPresenter.h"
 #include "ui/SearchBar.h"
 #include "ui/SearchController.h"
+#include "ui/SystemColors.h"
 #include "ui/TableView.h"
 #include "ui/Toolbar.h"
+#include "ui/Window.h"
 
 using namespace Orvex;
 using namespace LauncherTest;
@@ -279,6 +282,29 @@ TEST_F(FavoritesChooser, TheTableReloadsOnTheTurnAfterAppearing)
     runLoopUntilIdle();
     EXPECT_LE(chooser->tableView().contentOffset().y, chooser->tableView().rectForRowAtIndexPath({ 0, 0 }).origin.y)
         << "scrolled back to the first row";
+}
+
+// Shown over another screen, the list, its search field under the bar and the bars lie on the screen's
+// ground and follow the appearance.
+TEST_F(FavoritesChooser, TheListAndItsSearchFieldCoverTheScreenBelow)
+{
+    auto window = make<Window>(Rect { {}, { 375, 667 } });
+    auto chooser = loadedChooser();
+    window->setRootViewController(m_navigation);
+    window->update();
+    SearchBar& field = chooser->navigationItem().searchController()->searchBar();
+    EXPECT_EQ(field.window(), window);
+    for (InterfaceStyle style : { InterfaceStyle::Light, InterfaceStyle::Dark, InterfaceStyle::Light }) {
+        SCOPED_TRACE(style == InterfaceStyle::Dark ? "dark" : "light");
+        Appearance::setCurrentInterfaceStyle(style);
+        RefPtr<Color> ground = SystemColors::systemBackground(style);
+        ASSERT_TRUE(chooser->tableView().backgroundColor());
+        EXPECT_TRUE(chooser->tableView().backgroundColor()->isEqual(*ground));
+        ASSERT_TRUE(field.backgroundColor());
+        EXPECT_TRUE(field.backgroundColor()->isEqual(*ground));
+        ASSERT_TRUE(m_navigation->view()->backgroundColor());
+        EXPECT_TRUE(m_navigation->view()->backgroundColor()->isEqual(*ground)) << "under the bars";
+    }
 }
 
 TEST_F(FavoritesChooser, AHiddenSubtitleCentresTheTitle)

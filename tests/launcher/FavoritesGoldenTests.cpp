@@ -61,16 +61,18 @@ protected:
     }
 };
 
+// The screen as the host shows it over its own: on the screen's ground, with captions that contrast with
+// it, in either appearance; it follows a change of appearance while shown.
 TEST_F(FavoritesGolden, TheFavoritesScreenShowsTilesAndTheAddTile)
 {
+    auto* presenter = static_cast<ScriptedPresenter*>(Presenter::current().get());
+    RefPtr<Window> window = presenter->window();
+    auto screen = KPFavoritesViewController::show();
+    ASSERT_TRUE(screen);
+    window->update();
+    screen->favoritesSource()->setShowAddFavoriteAction(true);
     for (InterfaceStyle style : { InterfaceStyle::Light, InterfaceStyle::Dark }) {
         Appearance::setCurrentInterfaceStyle(style);
-        auto window = make<Window>(Rect { {}, { 375, 667 } });
-        window->setBackgroundColor(style == InterfaceStyle::Dark ? Color::create(0.1, 0.1, 0.12, 1) : Color::create(0.93, 0.93, 0.95, 1));
-        auto screen = make<KPFavoritesViewController>();
-        window->setRootViewController(NavigationController::create(screen));
-        window->update();
-        screen->favoritesSource()->setShowAddFavoriteAction(true);
         screen->reloadData();
         window->update();
         ASSERT_EQ(screen->actionsView()->numberOfItemsInSection(*screen->actionsView(), 0), 6u);

@@ -156,6 +156,26 @@ TEST_F(FavoritesRanking, OnlyTheNewestRecordsUpToTheLimitAreStored)
     EXPECT_EQ(m_favorites->actionUsages(action->uid()).front()->date(), m_now) << "records survive a reload";
 }
 
+// Each record keeps its stored text, written without the generic serializer when it has no place: the
+// text must be the serializer's, whatever the uid holds, the date and the movement state.
+TEST_F(FavoritesRanking, ARecordsStoredTextIsTheSerializersText)
+{
+    const char* const uids[] = { "7E2A1C3B-5D4F-4A6B-8C9D-0E1F2A3B4C5D", "quote\" back\\ slash/", "tab\t line\n \x01", "\u00e9\u4e2d\U0001f600", "" };
+    const Date dates[] = { m_now, Date(0), Date(819372955.5), Date(-1.25), Date(1e9 + 0.000001) };
+    for (const char* uid : uids) {
+        for (Date date : dates) {
+            for (int64_t state : { int64_t(0), int64_t(2), int64_t(-1) }) {
+                for (bool located : { false, true }) {
+                    auto usage = make<KPActionUsage>(uid, date, located ? place(48.8566, 2.3522) : nullptr, state);
+                    auto expected = KPJSONSerializer().serializeToUTF8(Value(usage), false, Value());
+                    ASSERT_TRUE(expected);
+                    EXPECT_EQ(usage->storedJSON(), *expected) << uid << " " << date.timeIntervalSinceReferenceDate() << " " << state;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(FavoritesRanking, AnUnreadableUsageFileKeepsTheStoredRecordsAndIsSetAside)
 {
     auto action = addAction("kept");

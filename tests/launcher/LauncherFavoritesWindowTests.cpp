@@ -1,6 +1,6 @@
 // `orvex launcher` on a display of its own: the star opens the radial favorites menu, where a click on a
 // favorite runs it, and "Favorites" shows the favorites screen with that favorite's tile, which runs the
-// favorite with a file dropped onto it.
+// favorite when clicked and with a file dropped onto it.
 #include "HostCommands.h"
 #include "LauncherTestSupport.h"
 #include "engine/KPActionPerformer.h"
@@ -45,6 +45,12 @@ RefPtr<View> viewWithIdentifier(View& view, const String& identifier)
     return nullptr;
 }
 
+double shownWindowScale()
+{
+    auto* window = dynamic_cast<WindowPresenter*>(Presenter::current().get());
+    return window ? window->scale() : 1;
+}
+
 RefPtr<ViewController> topScreen()
 {
     return KPOrvexSupport::orvexSupport()->topmostPresentedViewController();
@@ -69,7 +75,7 @@ TEST(LauncherFavoritesWindow, TheStarRunsAFavoriteFromTheMenuAndFavoritesShowsTh
     KPFavoritesDataSource::favoritesDataSource()->registerActionUsage(*favorite);
 
     auto watcher = make<LauncherTest::RunEndings>();
-    bool menuShown = false, ran = false, screenShown = false, dropped = false;
+    bool menuShown = false, ran = false, screenShown = false, tapped = false, dropped = false;
     int status = LauncherTest::runLauncher([&] {
         RefPtr<View> star;
         EXPECT_TRUE(waitOnMainUntil([&] {
@@ -102,12 +108,14 @@ TEST(LauncherFavoritesWindow, TheStarRunsAFavoriteFromTheMenuAndFavoritesShowsTh
             if (button) {
                 clickOnMain(*button);
                 KPActionsViewV2* grid = nullptr;
+                KPFavoritesViewController* screen = nullptr;
                 screenShown = waitOnMainUntil([&] {
-                    auto* screen = dynamic_cast<KPFavoritesViewController*>(topScreen().get());
+                    screen = dynamic_cast<KPFavoritesViewController*>(topScreen().get());
                     grid = screen && screen->isViewLoaded() ? screen->actionsView() : nullptr;
                     return grid && grid->numberOfItemsInSection(*grid, 0) == 1 && grid->actionForIndexPath({ 0, 0 })->uid() == favoriteUID;
                 });
-                // A file dropped onto the favorite's tile runs it with the file.
+                // A click on the favorite's tile runs it here, in the application its link names; a file
+                // dropped onto the tile runs it with the file.
                 if (screenShown) {
                     Point tile;
                     RunLoop::performOnMainAndWait([&] {
@@ -115,8 +123,12 @@ TEST(LauncherFavoritesWindow, TheStarRunsAFavoriteFromTheMenuAndFavoritesShowsTh
                         Rect frame = grid->convertRectToView(grid->layoutAttributesForItemAtIndexPath({ 0, 0 })->frame, nullptr);
                         tile = { frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2 };
                     });
+                    RunLoop::performOnMainAndWait([&] { pushMouseClick(tile.x, tile.y, shownWindowScale()); });
+                    tapped = waitOnMainUntil([&] { return watcher->endings().size() == 2; });
+                    // The veil over the tiles during the run goes first.
+                    waitOnMainUntil([&] { return !screen->placeHolderViewVisible(); });
                     dropped = dropFileOnMain(tile, file.string())
-                        && waitOnMainUntil([&] { return watcher->endings().size() == 2; });
+                        && waitOnMainUntil([&] { return watcher->endings().size() == 3; });
                 }
             }
         }
@@ -125,8 +137,9 @@ TEST(LauncherFavoritesWindow, TheStarRunsAFavoriteFromTheMenuAndFavoritesShowsTh
     EXPECT_TRUE(menuShown) << "the star opened the menu with the favorite";
     EXPECT_TRUE(ran) << "a click on the favorite ran it";
     EXPECT_TRUE(screenShown) << "the favorites screen showed the favorite as its one tile";
+    EXPECT_TRUE(tapped) << "a click on the tile ran the favorite";
     EXPECT_TRUE(dropped) << "a file dropped onto the tile ran the favorite";
-    EXPECT_EQ(watcher->endings(), (std::vector<std::string> { std::string(favoriteUID) + " 0", std::string(favoriteUID) + " 0" }));
+    EXPECT_EQ(watcher->endings(), std::vector<std::string>(3, std::string(favoriteUID) + " 0"));
 
     KPActionPerformer::actionPerformer()->removeDelegate(watcher.get());
     while (RunLoop::main().runOnce()) { }

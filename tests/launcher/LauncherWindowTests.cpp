@@ -23,12 +23,18 @@
 #include "ui/PageControl.h"
 #include "ui/Presenter.h"
 #include "ui/ProgressOverlay.h"
+#include "ui/SearchBar.h"
+#include "ui/SearchController.h"
+#include "ui/NavigationItem.h"
 #include "ui/TableView.h"
+#include "ui/TableViewCell.h"
+#include "ui/TextField.h"
 #include "ui/TapGestureRecognizer.h"
 #include "ui/Window.h"
 #include "ui/WindowPresenter.h"
 #include <SDL.h>
 #include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -261,8 +267,8 @@ TEST_F(LauncherWindow, AClickOrATouchOnAnActionsPlaceRunsIt)
     KPOrvexSupport::setOrvexSupport(nullptr);
 }
 
-// Pulling the grid down past the search glyph opens the search over the store's actions; the action
-// chosen there runs.
+// Pulling the grid down past the search glyph opens the search over the store's actions; a search typed
+// into its field finds an action, and the one clicked runs.
 TEST_F(LauncherWindow, APullDownSearchesTheActionsAndRunsTheChosenOne)
 {
     importAction("Tapped");
@@ -291,17 +297,40 @@ TEST_F(LauncherWindow, APullDownSearchesTheActionsAndRunsTheChosenOne)
                 })) {
                 failure = "the pull-down opened no search";
             } else {
+                // A person types the search into the field under the bar and clicks the action found.
+                RefPtr<TextField> field;
                 runOnMain([&] {
-                    chooser->refreshFavorites("tapp");
-                    chooser->tableView().reloadData();
-                    auto found = chooser->actionForIndexPath({ 0, 0 });
-                    if (chooser->sectionCount() != 1 || !found || found->uid() != tappedUID)
-                        failure = "the search did not find the action";
-                    else
-                        chooser->willSelectRowAtIndexPath(chooser->tableView(), { 0, 0 });
+                    auto search = chooser->navigationItem().searchController();
+                    field = search ? RefPtr<TextField>(&search->searchBar().searchTextField()) : nullptr;
                 });
-                if (failure.empty() && !waitOnMain([&] { return !watcher->endings().empty(); }))
-                    failure = "the chosen action did not run";
+                RefPtr<TableViewCell> row;
+                if (!field || !waitOnMain([&] { return field->window() != nullptr; })) {
+                    failure = "the chooser shows no search field";
+                } else {
+                    clickOnMain(*field);
+                    if (!waitOnMain([&] { return field->isFirstResponder(); }))
+                        failure = "the click did not reach the search field";
+                }
+                if (failure.empty()) {
+                    runOnMain([&] {
+                        SDL_Event typed {};
+                        typed.type = SDL_TEXTINPUT;
+                        std::snprintf(typed.text.text, sizeof typed.text.text, "%s", "tapp");
+                        SDL_PushEvent(&typed);
+                    });
+                    if (!waitOnMain([&] {
+                            auto found = chooser->actionForIndexPath({ 0, 0 });
+                            row = chooser->tableView().cellForRowAtIndexPath({ 0, 0 });
+                            return chooser->sectionCount() == 1 && chooser->numberOfRowsInSection(chooser->tableView(), 0) == 1
+                                && found && found->uid() == tappedUID && row && row->window();
+                        }))
+                        failure = "the search did not find the action";
+                }
+                if (failure.empty()) {
+                    clickOnMain(*row);
+                    if (!waitOnMain([&] { return !watcher->endings().empty(); }))
+                        failure = "the chosen action did not run";
+                }
             }
         }
     });

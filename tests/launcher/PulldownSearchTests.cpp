@@ -1,4 +1,5 @@
 #include "LauncherTestSupport.h"
+#include "services/KPBundleImage.h"
 
 #include "haptics/HapticFeedback.h"
 #include "launcher/KPActionsView.h"
@@ -53,6 +54,7 @@ TEST_F(PulldownSearch, APullOfTheFullHeightArmsTheGlyphOnce)
         EXPECT_FLOAT_EQ(view.progress(), step.progress);
         EXPECT_EQ(view.imageView().isHidden(), !step.shown);
         EXPECT_EQ(view.isArmed(), step.armed);
+        EXPECT_EQ(view.imageView().image(), KPBundleImage::named(step.armed ? "search-selected" : "search"));
         if (step.shown)
             EXPECT_NEAR(view.imageView().transform().a, step.scale, 1e-6);
         EXPECT_EQ(m_ticks, step.ticks) << "one tick each time it arms";

@@ -189,6 +189,47 @@ TEST_F(SharedFavorites, AnUnchangedImageEntryIsKept)
     EXPECT_EQ(std::string(data->span().begin(), data->span().end()), "kept") << "same timestamp: not rewritten";
 }
 
+// Beside its own icon a favorite exports the icons of the apps that decorate it: the last one from one
+// decoration on, the one before it too from two; an app without an icon file exports nothing.
+TEST_F(SharedFavorites, DecoratingAppsExportTheirIcons)
+{
+    KPSettings::getInstance().setWidgetEnabled(true);
+    auto result = rankedRuns({ addGlyphAction("decorated", "746-plus-circle") });
+    ASSERT_EQ(result->favorites().size(), 1u);
+    RefPtr<KPAction> favorite = result->favorites()[0];
+    struct Case {
+        std::vector<const char*> apps;
+        int32_t decorations;
+        std::vector<const char*> exported;
+    } cases[] = {
+        { { "281796108", "284882215", "327630330" }, 2, { "284882215", "327630330" } },
+        { { "281796108", "284882215", "327630330" }, 1, { "327630330" } },
+        { { "281796108", "284882215", "327630330" }, 0, {} },
+        { { "327630330" }, 2, { "327630330" } },
+        { { "284882215", "no-such-app" }, 2, { "284882215" } },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(test.exported));
+        auto apps = Array::create();
+        for (const char* app : test.apps)
+            apps->append(String(app));
+        favorite->setDecorationAppUIDs(apps);
+        favorite->setDecorateWithAppIcon(test.decorations);
+        KPSharedFavorites::sharedFavorites()->exportFavorites(*result);
+        std::vector<std::string> images;
+        String prefix = KPSharedFavorites::composeImageFileKey("");
+        prefix = prefix.substring(0, prefix.length() - 1);
+        for (const auto& key : keys()) {
+            if (key.startsWith(prefix))
+                images.push_back(key.substring(prefix.length(), key.length() - prefix.length() - 1).utf8());
+        }
+        std::vector<std::string> expected { "746-plus-circle" };
+        expected.insert(expected.end(), test.exported.begin(), test.exported.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(images, expected);
+    }
+}
+
 class FavoritesGridSource : public FavoritesTest { };
 
 TEST_F(FavoritesGridSource, ShowsUpToItsCountThenTheAddTile)

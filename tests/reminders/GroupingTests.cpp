@@ -222,6 +222,33 @@ TEST_F(GroupingTest, TodayGroupsNearbyDueTodayAndOverdue)
     EXPECT_EQ(model->reminderGroups()[0]->attributedTitle()->string(), "Nearby (~1 mi)");
 }
 
+// Rows name the days around today by today's bounds: they must agree with the calendar's own days,
+// midnights and the days when the clocks change included.
+TEST_F(GroupingTest, YesterdayTodayAndTomorrowFollowTheZonesMidnights)
+{
+    // Declared first, so that the zone is read again once the variable is back.
+    struct ZoneReset {
+        ~ZoneReset() { ::tzset(); }
+    } reset;
+    ScopedEnvironment zone("TZ", "America/New_York");
+    ::tzset();
+    // 8 March 2026 has 23 hours in New York, 1 November 2026 has 25: each is, in turn, yesterday, today
+    // and tomorrow, at noon and just before midnight.
+    for (Date now : { utc(2026, 3, 7, 17), utc(2026, 3, 8, 16), utc(2026, 3, 9, 3, 30), utc(2026, 3, 9, 16),
+             utc(2026, 10, 31, 16), utc(2026, 11, 1, 17), utc(2026, 11, 2, 4, 30), utc(2026, 11, 2, 17), utc(2026, 5, 6, 10) }) {
+        VirtualClock clock(now);
+        for (double hours = -60; hours <= 60; hours += 0.25) {
+            Date date = now.addingTimeInterval(hours * 3600);
+            for (Date at : { date, date.addingTimeInterval(-0.001) }) {
+                SCOPED_TRACE(testing::Message() << now.timeIntervalSinceReferenceDate() << " " << at.timeIntervalSinceReferenceDate());
+                EXPECT_EQ(KPReminderDates::isYesterday(at), NSDateExtended::sameDay(at, NSDateExtended::incDay(now, -1)));
+                EXPECT_EQ(KPReminderDates::isToday(at), NSDateExtended::sameDay(at, now));
+                EXPECT_EQ(KPReminderDates::isTomorrow(at), NSDateExtended::sameDay(at, NSDateExtended::incDay(now, 1)));
+            }
+        }
+    }
+}
+
 TEST_F(GroupingTest, CompletedRemindersSortLatestFirstOnlyWhenShown)
 {
     auto home = makeList("Home");

@@ -1128,6 +1128,44 @@ TEST_F(ListScreenTest, GoldenReminderCell)
     expectMatchesGolden(*render(), "reminder-cell-selected");
 }
 
+// Rows are measured once per content: each line a row gains changes the height it is given, and rows
+// that read alike are given the same height, as one measuring row shows them in turn.
+TEST_F(ListScreenTest, RowHeightsFollowEveryLineOfTheRow)
+{
+    VirtualClock clock(utc(2026, 5, 6, 10));
+    open(errands);
+    auto home = KPLocation::locationWithLatitude(52.52, 13.405, Value(), 0);
+    home->setName("Home");
+    home->setNotifyWhenArrive(true);
+    auto measuring = make<KPReminderCell>();
+    measuring->setHost(screen.get());
+    auto heightOf = [&](const RefPtr<KPReminder>& reminder) {
+        measuring->setReminder(reminder);
+        return measuring->fittingHeight(375);
+    };
+    double plain = heightOf(addReminder(errands, "Call the bank"));
+    EXPECT_EQ(heightOf(addReminder(errands, "Call the bank")), plain) << "the same text, the same height";
+    struct Case {
+        const char* what;
+        std::function<void(KPReminder&)> change;
+    } cases[] = {
+        { "a title of three lines", [](KPReminder& r) { r.setTitle("Call the bank about the standing order that still goes to the old landlord every month"); } },
+        { "notes", [](KPReminder& r) { r.setNotes("Before noon"); } },
+        { "tags", [](KPReminder& r) { r.setTags({ "home" }); } },
+        { "a due date", [](KPReminder& r) { r.setDueDateComponents(ItemDateComponents { 2026, 5, 6, true, 18, 0, 0 }); } },
+        { "a place", [&](KPReminder& r) { r.addAlarm(KPReminderImpl::alarmForLocation(*home)); } },
+    };
+    for (const Case& c : cases) {
+        auto reminder = addReminder(errands, "Call the bank", c.change);
+        EXPECT_GT(heightOf(reminder), plain) << c.what;
+    }
+    auto notes = addReminder(errands, "Call the bank", [](KPReminder& r) { r.setNotes("Before noon\nAsk for the form"); });
+    double twoLines = heightOf(notes);
+    notes->setNotes("Before noon");
+    EXPECT_LT(heightOf(notes), twoLines) << "a changed reminder is measured again";
+    measuring->setHost(nullptr);
+}
+
 // Every image the list screen's bars, keys, groups and smart lists name is in the bundle, and the
 // keyboard bar's keys all show one.
 TEST_F(ListScreenTest, EveryNamedImageResolves)

@@ -180,6 +180,30 @@ TEST_F(PlaceholderPresentationTest, RunStartsOncePresentedAndGoesOnWithoutAPlace
     Presenter::setCurrent(presenter);
 }
 
+// A run from no screen, or from a screen that is not shown, covers the screen on top: the root may be
+// presenting one already.
+TEST_F(PlaceholderPresentationTest, ARunFromNoShownScreenCoversTheScreenOnTop)
+{
+    auto over = make<ViewController>();
+    ASSERT_TRUE(root().presentViewController(over, false));
+    drain();
+    for (RefPtr<ViewController> parent : { RefPtr<ViewController>(), make<ViewController>() }) {
+        SCOPED_TRACE(parent ? "a screen not shown" : "no screen");
+        auto context = make<KPRuntimeActionContext>();
+        int started = 0;
+        KPActionPerformerPlaceholder::presentForRun(parent, context, [&] { ++started; });
+        drain();
+        EXPECT_EQ(started, 1);
+        RefPtr<KPActionPerformerPlaceholder> shown = context->placeholder();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->presentingViewController(), over);
+        shown->dismissViewController(false);
+        drain();
+    }
+    root().dismissViewController(false);
+    drain();
+}
+
 TEST(ProgressViewController, FileCounterNamesTheFileInWork)
 {
     auto screen = KPProgressViewController::newInstance();

@@ -475,6 +475,9 @@ TEST_F(ActionStore, MovesBetweenTheTopLevelAndFolders)
     EXPECT_EQ(action->slot(), 9);
     EXPECT_FALSE(store->actionFolderForAction(action.get()));
     EXPECT_EQ(store->actionBySlot(9, nullptr), action);
+    store->moveAction(action, 3, nullptr);
+    EXPECT_EQ(action->slot(), 9) << "a move within its own container changes nothing";
+    EXPECT_FALSE(store->actionBySlot(3, nullptr));
 
     auto reloaded = loadedStore();
     EXPECT_EQ(reloaded->actionBySlot(9, nullptr)->uid(), action->uid());

@@ -157,6 +157,49 @@ TEST_F(BarTest, SearchTextReachesTheUpdater)
     EXPECT_EQ(updates.seen, (std::vector<std::string> { "inactive " }));
 }
 
+// A screen's search controller shows its field under the bar, where a person types into it; a screen
+// that lays its field out itself keeps it, and a screen pushed over takes the field away with its own.
+TEST_F(BarTest, TheTopScreensSearchFieldLiesUnderTheBar)
+{
+    Updates updates;
+    auto search = make<SearchController>();
+    search->setSearchResultsUpdater(&updates);
+    auto list = make<ViewController>();
+    list->navigationItem().setSearchController(search);
+    navigation->pushViewController(list, false);
+    drain();
+    window->update();
+    SearchBar& field = search->searchBar();
+    ASSERT_EQ(field.superview().get(), navigation->view().get());
+    EXPECT_EQ(field.frame(), (Rect { { 0, Bar::height }, { 375, 56 } }));
+    EXPECT_EQ(list->view()->frame(), (Rect { { 0, Bar::height + 56 }, { 375, 667 - Bar::height - 56 } }));
+    ASSERT_TRUE(driver.tap(field.searchTextField()));
+    ASSERT_TRUE(driver.type("ab"));
+    EXPECT_EQ(updates.seen.back(), "active ab");
+
+    auto detail = make<ViewController>();
+    navigation->pushViewController(detail, false);
+    drain();
+    window->update();
+    EXPECT_FALSE(field.superview()) << "the pushed screen has no field";
+    EXPECT_EQ(detail->view()->frame().origin.y, Bar::height);
+    navigation->popViewController(false);
+    drain();
+    window->update();
+    EXPECT_EQ(field.superview().get(), navigation->view().get());
+
+    auto own = make<SearchController>();
+    auto placing = make<ViewController>();
+    placing->view()->addSubview(RefPtr<View>(&own->searchBar()));
+    placing->navigationItem().setSearchController(own);
+    navigation->pushViewController(placing, false);
+    drain();
+    window->update();
+    EXPECT_EQ(own->searchBar().superview().get(), placing->view().get());
+    EXPECT_FALSE(field.superview());
+    EXPECT_EQ(placing->view()->frame().origin.y, Bar::height);
+}
+
 TEST_F(BarTest, ALargeTitleShowsUnderTheButtonsAndFoldsIntoTheBarWhileTheContentScrolls)
 {
     auto table = make<TableViewController>();

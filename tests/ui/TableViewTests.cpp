@@ -6,6 +6,7 @@
 #include "ui/TableViewCell.h"
 #include "ui/TableViewHeaderFooterView.h"
 #include "ui/Window.h"
+#include <map>
 
 using namespace Orvex;
 using namespace OrvexTest;
@@ -35,6 +36,9 @@ public:
     {
         if (!variable)
             return std::nullopt;
+        measured.push_back(name(path));
+        if (auto found = heights.find(name(path)); found != heights.end())
+            return found->second;
         return path.row % 2 ? 60.0 : 30.0;
     }
     std::optional<IndexPath> willSelectRowAtIndexPath(TableView&, IndexPath path) override
@@ -63,6 +67,9 @@ public:
 
     std::vector<size_t> counts;
     bool variable { false };
+    // Heights other than the alternating ones, by row name, and every row measured.
+    std::map<std::string, double> heights;
+    std::vector<std::string> measured;
     std::vector<std::string> events;
 };
 
@@ -194,6 +201,38 @@ TEST(TableViewTest, BatchUpdatesKeepTheCellsOfRowsTheyLeaveAlone)
     EXPECT_EQ(kept->textLabel().text(), "0.2") << "a kept cell is not asked for again";
     EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 4 })->textLabel().text(), "0.4") << "the reloaded row is read again";
     EXPECT_EQ(table->visibleCells().size(), 5u);
+}
+
+// A batch that only reloads rows measures just those again, and the rows below move by the change;
+// any other batch, or a new width, measures every row.
+TEST(TableViewTest, ReloadedRowsAloneAreMeasuredAgain)
+{
+    Rows rows({ 3, 4 });
+    rows.variable = true;
+    auto table = makeTable(rows, { 320, 1000 });
+    double belowBefore = table->rectForRowAtIndexPath({ 1, 0 }).origin.y;
+    double lastBefore = table->rectForRowAtIndexPath({ 1, 3 }).origin.y;
+
+    rows.heights["0.1"] = 100;
+    rows.measured.clear();
+    table->reloadRowsAtIndexPaths({ { 0, 1 } });
+    EXPECT_EQ(rows.measured, std::vector<std::string> { "0.1" });
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 0, 1 }).size.height, 100);
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 1, 0 }).origin.y, belowBefore + 40);
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 1, 3 }).origin.y, lastBefore + 40);
+    EXPECT_EQ(table->contentSize().height, table->rectForRowAtIndexPath({ 1, 3 }).origin.y + 60);
+
+    rows.heights["1.2"] = 10;
+    rows.counts[1] = 5;
+    rows.measured.clear();
+    table->insertRowsAtIndexPaths({ { 1, 4 } });
+    EXPECT_EQ(rows.measured.size(), 9u) << "the first row's probe and all eight rows";
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 1, 2 }).size.height, 10);
+
+    rows.measured.clear();
+    table->setFrame({ {}, { 300, 1000 } });
+    table->layoutIfNeeded();
+    EXPECT_EQ(rows.measured.size(), 9u) << "the probe and all eight rows at the new width";
 }
 
 TEST(TableViewTest, AnUpdateBeforeTheRowsWereCountedReadsThemAsTheyAre)

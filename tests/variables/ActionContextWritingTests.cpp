@@ -2,10 +2,13 @@
 #include "engine/KPActionContext.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPSystemActionContext.h"
+#include "loop/RunLoop.h"
 #include "model/KPVariableClass.h"
 #include "runtime/Clock.h"
 #include "runtime/Set.h"
 #include <gtest/gtest.h>
+#include <memory>
+#include <thread>
 
 using namespace Orvex;
 using ContextTest::list;
@@ -44,6 +47,31 @@ TEST(ActionContextWriting, PlainAssignments)
     context->setValueForVariable("m", frozen);
     ASSERT_TRUE(context->valueForVariable("m").asDictionary());
     EXPECT_TRUE(context->valueForVariable("m").asDictionary()->isMutable());
+}
+
+// A thread's run loop drops its pending work as the thread ends, after the thread's later locals are
+// gone: names set by that work's destructors still reach their variables.
+TEST(ActionContextWriting, NamesSetWhileAThreadEnds)
+{
+    // More names than a thread keeps compiled, each too long to be stored inline.
+    static auto longName = [](int i) { return String::number(int64_t(i)) + " a name long enough to be kept apart"; };
+    auto context = make<KPActionContext>();
+    struct SetWhenDropped {
+        KPActionContext* context;
+        ~SetWhenDropped()
+        {
+            for (int i = 0; i < 12; ++i)
+                context->setValueForVariable(longName(i), i);
+        }
+    };
+    std::thread([&] {
+        RunLoop& loop = RunLoop::current();
+        for (int i = 0; i < 12; ++i)
+            context->setValueForVariable(longName(i), -1);
+        loop.post([setter = std::make_shared<SetWhenDropped>(context.get())] { });
+    }).join();
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(context->valueForVariable(longName(i)), Value(i)) << i;
 }
 
 TEST(ActionContextWriting, NamesNoScopeServesAreDropped)
