@@ -177,10 +177,12 @@ std::vector<KPActionPerformer::QueuedRun> KPActionPerformer::takeQueuedRuns()
 
 namespace {
 
-// Names that only the engine sets: the run's identity and position, the action it runs, what steers its
-// end, and what a parked run takes back. A run's arguments never carry them.
+// Names that only the engine sets: the run's identity and position, the editor it runs from, what steers
+// its end, and what a parked run takes back. A run's arguments never carry them. "$action", the action
+// whose icon tasks change (a reminder's own action, which the store does not hold), is the caller's: an
+// argument from inside the process, refused from outside as every "$" name is.
 constexpr std::array engineOwnedNames {
-    "$uid", "$currentTaskIndex", "$nextTask", "$action", "$actionEditor", "$actionUID", "a:actionUID",
+    "$uid", "$currentTaskIndex", "$nextTask", "$actionEditor", "$actionUID", "a:actionUID",
     VAR_LAUNCH_ACTION_OUTPUTS,
 };
 // Names that callers inside the process set on purpose but outside input must not.

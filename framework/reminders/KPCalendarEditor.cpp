@@ -92,6 +92,8 @@ KPCalendarEditor::KPCalendarEditor()
     iconsLayout->setScrollDirection(CollectionViewFlowLayout::ScrollDirection::Horizontal);
     m_iconsView = make<CollectionView>(Rect { { 0, 0 }, { 320, 240 } }, iconsLayout);
     m_iconsView->setAccessibilityIdentifier("iconsView");
+    // The icons run on sideways past the form's edges: only those within the row show.
+    m_iconsView->setClipsToBounds(true);
     m_iconsView->registerCell("iconCell", [] { return make<KPCalendarEditorIconCell>(); });
 
     m_btnCancel = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Cancel, KPScreenCalls::senderAction(*this, &KPCalendarEditor::doCancel));
@@ -127,7 +129,8 @@ void KPCalendarEditor::viewDidLoad()
     m_colorsView->setDelegate(this);
     m_iconsView->setDataSource(this);
     m_iconsView->setDelegate(this);
-    m_icons = KPIconDataSource::iconDataSource()->glyphIcons();
+    // The filled glyphs, those whose names end in "selected": the lists' own icons are of that kind.
+    m_icons = KPIconDataSource::iconDataSource()->filteredGlyphIcons(2);
 }
 
 void KPCalendarEditor::viewWillAppear(bool animated)
@@ -167,7 +170,10 @@ void KPCalendarEditor::toForm()
     if (!m_calendar)
         return;
     view();
-    m_location = m_calendar->location();
+    // Working copies: the place editor changes its location in place, and the calendar's is the one its
+    // trigger watches.
+    RefPtr<KPLocation> location = m_calendar->location();
+    m_location = location ? RefPtr<KPLocation>(dynamic_cast<KPLocation*>(location->clone().get())) : nullptr;
     m_schedule = m_calendar->schedule();
     setCalendarIconName(m_calendar->iconName());
     setCalendarTitle(m_calendar->title());
@@ -270,6 +276,20 @@ void KPCalendarEditor::updateSaveButton()
 void KPCalendarEditor::titleChanged()
 {
     setDirty(true);
+}
+
+void KPCalendarEditor::didBeginEditing(TextField& field)
+{
+    KPTableViewEditor::didBeginEditing(field);
+    if (&field == m_edtTitle.get())
+        field.setBackgroundColor(SystemColors::secondarySystemBackground(Appearance::currentInterfaceStyle()));
+}
+
+void KPCalendarEditor::didEndEditing(TextField& field)
+{
+    KPTableViewEditor::didEndEditing(field);
+    if (&field == m_edtTitle.get())
+        field.setBackgroundColor(nullptr);
 }
 
 bool KPCalendarEditor::shouldReturn(TextField& field)

@@ -93,6 +93,8 @@ public:
     void actionEditorLocationFinished(KPCalendarEditor_Location&, bool finished) override;
 
     bool shouldReturn(Orvex::TextField&) override;
+    void didBeginEditing(Orvex::TextField&) override;
+    void didEndEditing(Orvex::TextField&) override;
 
     size_t numberOfSections(Orvex::TableView&) override { return 3; }
     size_t numberOfRowsInSection(Orvex::TableView&, size_t section) override { return section == 0 ? 3 : 1; }

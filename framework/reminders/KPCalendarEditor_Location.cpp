@@ -239,7 +239,9 @@ RefPtr<TableViewCell> KPCalendarEditor_Location::cellForRowAtIndexPath(TableView
         return m_rows[std::min<size_t>(path.row, 1)];
     if (path.section == 1)
         return m_rows[2];
-    return m_rows[3];
+    if (path.section == 2)
+        return m_rows[3];
+    return m_rows[4];
 }
 
 std::optional<IndexPath> KPCalendarEditor_Location::willSelectRowAtIndexPath(TableView&, IndexPath path)

@@ -60,7 +60,7 @@ public:
     void itemsChosen(Orvex::Array&, KPChooserView&) override { }
     void itemSelected(const Orvex::Value&, KPChooserView&) override;
 
-    size_t numberOfSections(Orvex::TableView&) override { return 3; }
+    size_t numberOfSections(Orvex::TableView&) override { return 4; }
     size_t numberOfRowsInSection(Orvex::TableView&, size_t section) override { return section == 0 ? 2 : 1; }
     Orvex::RefPtr<Orvex::TableViewCell> cellForRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
     std::optional<Orvex::IndexPath> willSelectRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;

@@ -29,6 +29,7 @@
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
+#include "ui/PopoverPresentationController.h"
 #include "ui/TableViewHeaderFooterView.h"
 #include "ui/Label.h"
 #include "ui/SegmentedControl.h"
@@ -149,6 +150,14 @@ void KPCalendarsViewController::viewDidLoad()
     });
 }
 
+void KPCalendarsViewController::viewDidUnload()
+{
+    TableViewController::viewDidUnload();
+    // Without a view there is no table to refresh; the next load observes again.
+    m_counterObserver.remove();
+    m_storeObserver.remove();
+}
+
 void KPCalendarsViewController::viewWillAppear(bool animated)
 {
     TableViewController::viewWillAppear(animated);
@@ -204,9 +213,9 @@ void KPCalendarsViewController::buildToolbar()
         items.push_back(BarButtonItem::withCustomView(m_activitySwitcher));
         items.push_back(BarButtonItem::withSystemItem(BarButtonItem::SystemItem::FlexibleSpace, {}));
     }
-    auto addCalendar = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Add, KPScreenCalls::senderAction(*this, &KPCalendarsViewController::doAddCalendar));
-    addCalendar->setAccessibilityIdentifier("btnAddCalendar");
-    items.push_back(addCalendar);
+    m_btnAddCalendar = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Add, KPScreenCalls::senderAction(*this, &KPCalendarsViewController::doAddCalendar));
+    m_btnAddCalendar->setAccessibilityIdentifier("btnAddCalendar");
+    items.push_back(m_btnAddCalendar);
     setToolbarItems(std::move(items));
 }
 
@@ -588,7 +597,15 @@ void KPCalendarsViewController::showContextMenuForCalendar(const RefPtr<KPCalend
     else
         sheet->addAction(AlertAction::create("Copy as Template", AlertAction::Style::Default, call(&KPCalendarsViewController::createTemplateForCalendar)));
     sheet->addAction(AlertAction::create("Delete", AlertAction::Style::Destructive, call(&KPCalendarsViewController::deleteCalendarWithPrompt)));
+    sheet->setModalPresentationStyle(ModalPresentationStyle::Popover);
     presentViewController(sheet, true);
+    // Next to the row it is about.
+    std::optional<IndexPath> path = indexPathForCalendar(*calendar);
+    RefPtr<TableViewCell> row = path ? tableView().cellForRowAtIndexPath(*path) : nullptr;
+    if (PopoverPresentationController* popover = sheet->popoverPresentationController(); popover && row) {
+        popover->setSourceView(row.get());
+        popover->setSourceRect(row->bounds());
+    }
 }
 
 void KPCalendarsViewController::deleteCalendarWithPrompt(const RefPtr<KPCalendar>& calendar)
@@ -617,13 +634,14 @@ void KPCalendarsViewController::deleteCalendar(const RefPtr<KPCalendar>& calenda
     }
     KPCalendarGroup& group = *m_calendarGroups[path->section];
     group.removeCalendar(*calendar);
-    if (m_selectedCalendar && m_selectedCalendar->calendarIdentifier() == calendar->calendarIdentifier())
-        m_selectedCalendar = nullptr;
     if (group.calendars().empty())
         tableView().reloadRowsAtIndexPaths({ *path });
     else
         tableView().deleteRowsAtIndexPaths({ *path });
+    // The open list gone, the detail shows the placeholder in place of its reminders.
     restoreSelectedCalendar();
+    if (m_selectedCalendar && m_selectedCalendar->calendarIdentifier() == calendar->calendarIdentifier())
+        m_selectedCalendar = nullptr;
     updateCalendarDisplayOrders();
 }
 
@@ -793,5 +811,8 @@ void KPCalendarsViewController::doAddCalendar()
         if (RefPtr<KPCalendarsViewController> screen = weak.strongRef())
             screen->newTemplate();
     }));
+    sheet->setModalPresentationStyle(ModalPresentationStyle::Popover);
     presentViewController(sheet, true);
+    if (PopoverPresentationController* popover = sheet->popoverPresentationController())
+        popover->setBarButtonItem(m_btnAddCalendar);
 }

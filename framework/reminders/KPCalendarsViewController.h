@@ -13,6 +13,7 @@ class KPProgress;
 class KPReminderCounterService;
 class KPRemindersDataSource;
 namespace Orvex {
+class BarButtonItem;
 class SegmentedControl;
 class SplitViewController;
 class StyleBook;
@@ -113,6 +114,7 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewDidUnload() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
@@ -130,6 +132,7 @@ private:
     Orvex::RefPtr<KPRemindersDataSource> m_remindersDataSource;
     Orvex::RefPtr<KPReminderCounterService> m_reminderCounterService;
     Orvex::RefPtr<Orvex::SegmentedControl> m_activitySwitcher;
+    Orvex::RefPtr<Orvex::BarButtonItem> m_btnAddCalendar;
     uint64_t m_activityIndex { 0 };
     std::vector<Orvex::RefPtr<KPCalendarGroup>> m_calendarGroups;
     Orvex::RefPtr<KPCalendar> m_selectedCalendar;

@@ -57,11 +57,6 @@ constexpr double cellBottomPadding = 6;
 constexpr double cellRightPadding = 8;
 constexpr double cellBandImageSide = 18;
 
-RefPtr<Color> secondaryText()
-{
-    return SystemColors::secondaryLabel(Appearance::currentInterfaceStyle());
-}
-
 // Every row's bands show the same few icons in the same few colours: each is sized and tinted once, as
 // sizing and tinting an icon cost a row more than the rest of its dates.
 RefPtr<Image> bandImage(const char* name, const RefPtr<Color>& tint)
@@ -307,7 +302,7 @@ void KPReminderCell::updateNotes()
         m_lblNotes->setNumberOfLines(4);
         placeInStack(m_lblNotes, m_stkContent->arrangedSubviews().size());
     }
-    m_lblNotes->setTextColor(secondaryText());
+    m_lblNotes->setTextColor(secondaryLabelColor());
     m_lblNotes->setText(notes);
 }
 
@@ -345,7 +340,7 @@ void KPReminderCell::updateDates()
         return;
     }
     String text;
-    RefPtr<Color> color = secondaryText();
+    RefPtr<Color> color = secondaryLabelColor();
     RefPtr<Image> image;
     if (m_reminder->isCompleted()) {
         text = formatDate(m_reminder->completionDate(), m_reminder->relativeDueDate(), true, true, m_reminder->timeZone());
@@ -374,7 +369,7 @@ void KPReminderCell::updateLocationAlarm()
         m_bandLocationAlarm = nullptr;
         return;
     }
-    RefPtr<Color> color = secondaryText();
+    RefPtr<Color> color = secondaryLabelColor();
     if (!m_bandLocationAlarm) {
         m_bandLocationAlarm = make<KPReminderCellDetailBand>();
         m_bandLocationAlarm->setAccessibilityIdentifier("reminderLocation");
@@ -455,6 +450,11 @@ const StyleBook& KPReminderCell::attributedStatusStyles()
         return StyleBook { { "priority", priority }, { "flag", flag } };
     }();
     return styles;
+}
+
+RefPtr<Color> KPReminderCell::secondaryLabelColor()
+{
+    return SystemColors::secondaryLabel(Appearance::currentInterfaceStyle());
 }
 
 String KPReminderCell::priorityAsString(uint64_t priority)

@@ -108,6 +108,8 @@ public:
     // row is of a kind it cannot tell.
     std::optional<Orvex::String> heightKey(double width) const;
 
+    // The colour of the detail lines: the system's secondary label colour of the current appearance.
+    static Orvex::RefPtr<Orvex::Color> secondaryLabelColor();
     static Orvex::String formatDate(std::optional<Orvex::Date>, int32_t relativeDueDate, bool showDate, bool showTime,
         const Orvex::String& timeZone);
     static Orvex::String formatDate(std::optional<Orvex::Date>, bool showDate, bool showTime, const Orvex::String& taggedDate);

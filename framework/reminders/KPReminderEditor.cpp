@@ -480,3 +480,11 @@ void KPReminderEditor::accessoryButtonTappedForRowWithIndexPath(TableView&, Inde
     if (path.section == reminderTagsSection)
         chooseTags();
 }
+
+void KPReminderEditor::scrollViewWillBeginDragging(ScrollView&)
+{
+    if (RefPtr<Window> window = isViewLoaded() ? view()->window() : nullptr) {
+        if (RefPtr<View> responder = window->firstResponder())
+            responder->resignFirstResponder();
+    }
+}

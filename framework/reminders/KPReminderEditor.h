@@ -112,6 +112,8 @@ public:
     Orvex::RefPtr<Orvex::TableViewCell> cellForRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
     std::optional<double> heightForRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
     std::optional<Orvex::IndexPath> willSelectRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override { return std::nullopt; }
+    // A drag of the form puts the keyboard away.
+    void scrollViewWillBeginDragging(Orvex::ScrollView&) override;
     void accessoryButtonTappedForRowWithIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
 
 protected:

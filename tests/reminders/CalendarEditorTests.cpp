@@ -1,17 +1,25 @@
 #include "ScreenTestSupport.h"
 
+#include "fs/PathText.h"
 #include "model/KPActionIcon.h"
+#include "image/Bitmap.h"
 #include "model/KPSchedule.h"
 #include "reminders/KPCalendarEditor.h"
 #include "reminders/KPCalendarEditor_Location.h"
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
+#include "services/KPNavigationController.h"
+#include "ui/Appearance.h"
 #include "ui/BarButtonItem.h"
 #include "ui/CollectionView.h"
+#include "ui/DeviceProfile.h"
 #include "ui/Label.h"
+#include "ui/ScreenDriver.h"
 #include "ui/SegmentedControl.h"
 #include "ui/TableView.h"
+#include "ui/SystemColors.h"
 #include "ui/TextField.h"
+#include "ui/Window.h"
 #include "utilities/KPLocation.h"
 #include "utilities/UIColorExtended.h"
 #include "viewers/KPChooserView.h"
@@ -60,7 +68,25 @@ TEST_F(CalendarEditorTest, ANewListStartsOnTheFirstColourWithoutTemplateRows)
     for (size_t row : { 1, 2 })
         EXPECT_EQ(editor->heightForRowAtIndexPath(editor->tableView(), { 0, row }), 0.0) << row;
     EXPECT_FALSE(editor->btnSave().isEnabled());
-    EXPECT_FALSE(editor->icons().empty());
+
+    // The grid offers the filled glyphs, the list's own icon among them and chosen.
+    ASSERT_FALSE(editor->icons().empty());
+    std::vector<std::string> plain;
+    for (const auto& icon : editor->icons()) {
+        if (!PathText::deletingPathExtension(icon->fileName()).endsWith("selected"))
+            plain.push_back(icon->fileName().utf8());
+    }
+    EXPECT_TRUE(plain.empty()) << plain.size() << " plain glyphs, the first " << plain.front();
+    EXPECT_EQ(editor->iconsView().indexPathsForSelectedItems().size(), 1u);
+    EXPECT_EQ(editor->calendarIconName(), String("832-stack-1-selected.png"));
+
+    // The title, which has the focus, stands on a background while it is edited, and on none after.
+    ASSERT_TRUE(editor->edtTitle().isEditing());
+    RefPtr<Color> editing = editor->edtTitle().backgroundColor();
+    ASSERT_TRUE(editing);
+    EXPECT_EQ(hex(editing), hex(SystemColors::secondarySystemBackground(Appearance::currentInterfaceStyle())));
+    editor->edtTitle().resignFirstResponder();
+    EXPECT_FALSE(editor->edtTitle().backgroundColor());
 }
 
 TEST_F(CalendarEditorTest, AColourChangeHoldsTheSheetAndCancelDiscardsIt)
@@ -135,4 +161,91 @@ TEST_F(CalendarEditorTest, ATemplateShowsItsScheduleAndPlaceRows)
     EXPECT_EQ(editor->locationDetailText(), place->location()->description());
     EXPECT_TRUE(editor->dirty());
     EXPECT_FALSE(editor->presentationControllerShouldDismiss());
+
+    // The location editor's Delete Location button takes the place away and goes back to the list editor.
+    editor->editLocation();
+    settle();
+    RefPtr<KPCalendarEditor_Location> again(dynamic_cast<KPCalendarEditor_Location*>(m_navigation->topViewController().get()));
+    ASSERT_TRUE(again && again->location());
+    m_presenter->window()->update();
+    ScreenDriver driver(m_presenter->window());
+    RefPtr<View> remove = driver.findByIdentifier("btnDeleteLocation");
+    ASSERT_TRUE(remove) << "the button is in a row of the screen";
+    ASSERT_TRUE(driver.tap(*remove));
+    settle();
+    EXPECT_EQ(m_navigation->topViewController(), RefPtr<ViewController>(editor));
+    EXPECT_EQ(editor->locationTitleText(), String("Location"));
+    EXPECT_EQ(editor->locationDetailText(), String("None"));
+}
+
+// On a tablet the editor is a sheet over the screen: the icons that run on sideways past its edges
+// are not drawn beside it.
+TEST_F(CalendarEditorTest, OnATabletTheIconsStayWithinTheSheet)
+{
+    String device = DeviceProfile::current().name;
+    DeviceProfile::setCurrent("tablet-1024");
+    m_presenter->window()->setFrame(DeviceProfile::current().screenBounds());
+    auto editor = KPCalendarEditor::newInstance();
+    editor->setCalendar(makeList("Weekly shop", true));
+    ASSERT_TRUE(KPNavigationController::presentViewController(editor, RefPtr<ViewController>(&root()), false));
+    showPresented();
+    RefPtr<NavigationController> sheet = editor->navigationController();
+    ASSERT_TRUE(sheet);
+    Window& window = *m_presenter->window();
+    Rect frame = sheet->view()->convertRectToView(sheet->view()->bounds(), &window);
+    Rect icons = editor->iconsView().convertRectToView(editor->iconsView().bounds(), &window);
+    ASSERT_GT(frame.origin.x, 40) << "a sheet narrower than the screen";
+    RefPtr<Image> shot = window.snapshot(1);
+    ASSERT_TRUE(shot);
+    // The strip beside the sheet, at the icons' height, is one colour.
+    const Bitmap& pixels = shot->bitmap();
+    PixelRGBA first = pixels.pixel(int(frame.origin.x) - 30, int(icons.origin.y) + 5);
+    int differing = 0;
+    for (int y = int(icons.origin.y); y < int(icons.origin.y + icons.size.height); ++y) {
+        for (int x = int(frame.origin.x) - 40; x < int(frame.origin.x) - 2; ++x) {
+            PixelRGBA pixel = pixels.pixel(x, y);
+            differing += !(pixel == first);
+        }
+    }
+    EXPECT_EQ(differing, 0) << "icons drawn beside the sheet";
+    DeviceProfile::setCurrent(device);
+}
+
+// The place editor changes the editor's working copy: a changed place that is cancelled leaves the
+// template's trigger as it was, and a saved one becomes it.
+TEST_F(CalendarEditorTest, APlaceChangedAndCancelledLeavesTheTrigger)
+{
+    auto templateList = makeList("Weekly shop", true);
+    auto place = KPLocation::locationWithLatitude(52.52, 13.405, Value(), 0);
+    place->setNotifyWhenArrive(true);
+    place->setNotifyWhenLeave(false);
+    templateList->setLocation(place);
+    ASSERT_TRUE(templateList->location());
+    auto change = [&](KPCalendarEditor& editor) {
+        editor.editLocation();
+        settle();
+        RefPtr<KPCalendarEditor_Location> placeEditor(dynamic_cast<KPCalendarEditor_Location*>(m_navigation->topViewController().get()));
+        ASSERT_TRUE(placeEditor && placeEditor->location());
+        placeEditor->segGeoFenceType().setSelectedSegmentIndex(1);
+        placeEditor->segGeoFenceType().sendActionsForControlEvents(ControlEvent::ValueChanged);
+        m_navigation->popViewController(false);
+        settle();
+        EXPECT_EQ(editor.locationTitleText(), String("Leave"));
+    };
+
+    auto editor = open(templateList);
+    change(*editor);
+    editor->doCancel();
+    settle();
+    ASSERT_TRUE(templateList->location());
+    EXPECT_TRUE(templateList->location()->notifyWhenArrive()) << "Cancel keeps the trigger";
+    EXPECT_FALSE(templateList->location()->notifyWhenLeave());
+
+    editor = open(templateList);
+    change(*editor);
+    editor->doSave();
+    settle();
+    ASSERT_TRUE(templateList->location());
+    EXPECT_FALSE(templateList->location()->notifyWhenArrive());
+    EXPECT_TRUE(templateList->location()->notifyWhenLeave()) << "Save writes the change";
 }

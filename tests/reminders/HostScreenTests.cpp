@@ -241,3 +241,29 @@ TEST_F(HostScreenTest, ReturningWithAListToOpenOpensItASecondLater)
     ASSERT_TRUE(host->calendarsViewController()->selectedCalendar());
     EXPECT_EQ(host->calendarsViewController()->selectedCalendar()->calendarIdentifier(), work->calendarIdentifier());
 }
+
+// Deleting the list that is open beside the lists takes its reminders away: the placeholder shows in
+// its place and no list is chosen.
+TEST_F(HostScreenTest, DeletingTheOpenListShowsThePlaceholder)
+{
+    makeList("Errands");
+    auto work = makeList("Work");
+    KPSettings::getInstance().setSelectedCalendarIdentifier(work->calendarIdentifier());
+    auto host = open();
+    ASSERT_TRUE(runUntil([&] { return host->isReady(); }));
+    settle(KPCalendarsViewController::showDefaultCalendarDelay);
+    auto lists = host->calendarsViewController();
+    ASSERT_TRUE(lists->selectedCalendar());
+    ASSERT_EQ(lists->selectedCalendar()->calendarIdentifier(), work->calendarIdentifier());
+    ASSERT_TRUE(dynamic_cast<KPRemindersViewController*>(host->viewControllerForColumn(SplitViewController::Column::Secondary).get()));
+
+    lists->deleteCalendarWithPrompt(lists->selectedCalendar());
+    settle();
+    ASSERT_TRUE(answerAlert("Yes"));
+    EXPECT_FALSE(lists->selectedCalendar());
+    RefPtr<ViewController> detail = host->viewControllerForColumn(SplitViewController::Column::Secondary);
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->storyboardIdentifier(), String(KPCalendarsViewController::noCalendarSelectedScreenIdentifier))
+        << "not the deleted list's reminders";
+    EXPECT_FALSE(lists->tableView().indexPathForSelectedRow());
+}

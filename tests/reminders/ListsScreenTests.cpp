@@ -9,9 +9,12 @@
 #include "reminders/KPReminderCounts.h"
 #include "reminders/KPRemindersConstants.h"
 #include "reminders/KPTemplateCell.h"
+#include "ui/AlertAction.h"
 #include "ui/AlertController.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"
+#include "ui/ContextualAction.h"
+#include "ui/PopoverPresentationController.h"
 #include "ui/Label.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
@@ -273,6 +276,16 @@ TEST_F(ListsScreenTest, AStoreChangeWhileHiddenRefreshesOnReturn)
     settle();
     EXPECT_FALSE(screen->needRefresh());
     EXPECT_EQ(sorted(rowTitles(*screen, 1)), (std::vector<String> { "First", "Second" }));
+
+    // A hidden screen whose view was let go is not woken by the data layer's news.
+    m_navigation->pushViewController(make<ViewController>(), false);
+    settle();
+    screen->setView(nullptr);
+    ASSERT_FALSE(screen->isViewLoaded());
+    NotificationCenter::defaultCenter().post(NOTIFICATION_REMINDER_COUNTER_CHANGED);
+    NotificationCenter::defaultCenter().post(NOTIFICATION_REMINDER_STORE_EXTERNALLY_CHANGED);
+    settle();
+    EXPECT_FALSE(screen->isViewLoaded());
 }
 
 TEST_F(ListsScreenTest, AStoredListThatIsGoneOpensTheDefaultList)
@@ -302,4 +315,82 @@ TEST_F(ListsScreenTest, TemplateRowsHideTheirButtonWhileEditing)
     EXPECT_EQ(row->rightConstraintPriority(), KPTemplateCell::buttonHiddenPriority);
     row->prepareForReuse();
     EXPECT_FALSE(row->btnCreateList().isHidden());
+}
+
+// A row's menu, from its More... swipe, sits by its row: a list's offers Edit..., Copy as Template and
+// Delete, and copying makes a template of the list's open reminders and opens it; a template's offers
+// Create List instead. The Add button's sheet sits on the button.
+TEST_F(ListsScreenTest, RowMenusSitByTheirRowsAndCopyAListAsATemplate)
+{
+    auto errands = makeList("Errands");
+    addReminder(errands, "Post office");
+    addReminder(errands, "Old", [](KPReminder& r) { r.setCompleted(true); });
+    makeList("Trip", true);
+    auto screen = open();
+    screen->view()->setFrame({ {}, { 375, 2000 } });
+    screen->tableView().layoutIfNeeded();
+    auto menuOf = [&](IndexPath row) -> RefPtr<AlertController> {
+        std::vector<RefPtr<ContextualAction>> swipes = screen->tableView().trailingSwipeActions(row);
+        std::vector<String> titles;
+        for (const auto& swipe : swipes)
+            titles.push_back(swipe->title());
+        EXPECT_EQ(titles, (std::vector<String> { "Delete", "More..." }));
+        size_t before = m_presenter->presentedAlerts().size();
+        EXPECT_TRUE(screen->tableView().performTrailingSwipeAction(row, 1));
+        settle();
+        if (m_presenter->presentedAlerts().size() != before + 1)
+            return nullptr;
+        RefPtr<AlertController> sheet = m_presenter->lastAlert();
+        PopoverPresentationController* popover = sheet->popoverPresentationController();
+        EXPECT_TRUE(popover && popover->sourceView() == screen->tableView().cellForRowAtIndexPath(row)) << "by its row";
+        return sheet;
+    };
+    auto titlesOf = [](const AlertController& sheet) {
+        std::vector<String> titles;
+        for (const auto& action : sheet.actions())
+            titles.push_back(action->title());
+        return titles;
+    };
+
+    RefPtr<AlertController> listMenu = menuOf({ 1, 0 });
+    ASSERT_TRUE(listMenu);
+    EXPECT_EQ(titlesOf(*listMenu), (std::vector<String> { "Cancel", "Edit...", "Copy as Template", "Delete" }));
+    ASSERT_TRUE(answerAlert("Copy as Template"));
+    ASSERT_TRUE(runUntil([&] { return screen->calendarGroups()[2]->calendars().size() == 2; }));
+    RefPtr<KPCalendar> copied = screen->calendarGroups()[2]->calendars().back();
+    EXPECT_EQ(copied->calendarType(), 3);
+    EXPECT_EQ(titles(list(copied)), (std::vector<std::string> { "Post office" })) << "without the completed reminder";
+    ASSERT_TRUE(screen->selectedCalendar());
+    EXPECT_EQ(screen->selectedCalendar()->calendarIdentifier(), copied->calendarIdentifier());
+    m_navigation->popToRootViewController(false);
+    settle();
+
+    RefPtr<AlertController> templateMenu = menuOf({ 2, 0 });
+    ASSERT_TRUE(templateMenu);
+    EXPECT_EQ(titlesOf(*templateMenu), (std::vector<String> { "Cancel", "Edit...", "Create List", "Delete" }));
+    ASSERT_TRUE(answerAlert("Cancel"));
+
+    // Edit... opens the list's editor; a saved title shows in the row and is stored.
+    ASSERT_TRUE(menuOf({ 1, 0 }));
+    ASSERT_TRUE(answerAlert("Edit..."));
+    auto* navigation = dynamic_cast<NavigationController*>(m_navigation->presentedViewController().get());
+    ASSERT_TRUE(navigation);
+    auto* editor = dynamic_cast<KPCalendarEditor*>(navigation->topViewController().get());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->title(), String("Edit List"));
+    editor->edtTitle().setText("Chores");
+    editor->edtTitle().sendActionsForControlEvents(ControlEvent::EditingChanged);
+    editor->doSave();
+    settle();
+    EXPECT_EQ(rowTitles(*screen, 1), (std::vector<String> { "Chores" }));
+    KPCalendars stored = storedLists(0);
+    EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [](const auto& list) { return list->title() == "Chores"; }));
+
+    screen->doAddCalendar();
+    settle();
+    RefPtr<AlertController> addSheet = m_presenter->lastAlert();
+    ASSERT_TRUE(addSheet && addSheet->popoverPresentationController());
+    RefPtr<BarButtonItem> anchor = addSheet->popoverPresentationController()->barButtonItem();
+    ASSERT_TRUE(anchor);
+    EXPECT_EQ(anchor->accessibilityIdentifier(), String("btnAddCalendar"));
 }

@@ -162,6 +162,9 @@ TEST_F(ReminderEditorTest, TypedTagsBecomeDistinctTokens)
     EXPECT_TRUE(editor->edtTags().textField().isFirstResponder());
     EXPECT_FALSE(editor->edtTitle().isFirstResponder());
     EXPECT_FALSE(editor->focusTagsEditor());
+    // A drag of the form puts the keyboard away.
+    editor->tableView().dragBy({ 0, -30 });
+    EXPECT_FALSE(editor->edtTags().textField().isFirstResponder());
 
     typeTags(*editor, "home, work,home");
     editor->edtTags().textField().pressReturn();
