@@ -198,6 +198,8 @@ private:
     void stopReorderActionsTimer();
     void dragEndedAtPoint(Orvex::Point, std::optional<Orvex::IndexPath>);
     void endDrag(bool reloadAll);
+    // The place the grid shows the action at (during a drag, in the live arrangement); -1 for none.
+    int32_t shownSlotForAction(const KPActionBase*);
     void setHighlightedActionForLocation(Orvex::Point);
     void openHighlightedFolder();
     void startCloseFolderTimerForLocation(Orvex::Point);

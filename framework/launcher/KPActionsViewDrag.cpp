@@ -122,6 +122,23 @@ void KPActionsView::removeActionEntryFromReorderedActionsBySlot()
     }
 }
 
+int32_t KPActionsView::shownSlotForAction(const KPActionBase* action)
+{
+    if (!action || !m_source)
+        return -1;
+    // During a drag the items stand where the live arrangement put them, not at their stored slots.
+    RefPtr<Dictionary> map = m_draggedAction ? reorderedActionsBySlot() : nullptr;
+    if (!map)
+        return m_source->slotForAction(action);
+    RefPtr<Array> keys = map->allKeys();
+    for (const auto& key : *keys) {
+        auto* entry = map->get(key).as<KPActionEntry>();
+        if (entry && entry->actionUID() == action->uid())
+            return KPActionsReordering::slotOfKey(key);
+    }
+    return -1;
+}
+
 // MARK: The gesture
 
 bool KPActionsView::dragShouldBegin(GestureRecognizer& recognizer)
@@ -377,7 +394,7 @@ void KPActionsView::setHighlightedAction(RefPtr<KPActionBase> action)
     auto count = int32_t(numberOfItemsInSection(*this, 0));
     std::vector<IndexPath> changed;
     for (const auto* each : { previous.get(), m_highlightedAction.get() }) {
-        int32_t slot = each && m_source ? m_source->slotForAction(each) : -1;
+        int32_t slot = shownSlotForAction(each);
         if (slot >= 0 && slot < count)
             changed.push_back({ 0, size_t(slot) });
     }
@@ -406,7 +423,7 @@ void KPActionsView::openHighlightedFolder()
     RefPtr<KPActionBase> folder = m_highlightedAction;
     if (!folder || !m_source)
         return;
-    int32_t slot = m_source->slotForAction(folder.get());
+    int32_t slot = shownSlotForAction(folder.get());
     std::optional<IndexPath> path;
     if (slot >= 0)
         path = IndexPath { 0, size_t(slot) };

@@ -2,6 +2,7 @@
 // reordering, folders opened, made and left, pages turned at the edges, refused and deferred drops.
 #include "LauncherTestSupport.h"
 
+#include "launcher/KPActionCell.h"
 #include "launcher/KPActionCellBase.h"
 #include "launcher/KPActionCellView.h"
 #include "launcher/KPActionCellViewV2.h"
@@ -248,6 +249,28 @@ TEST_F(GridDrag, RestingNearAFoldersEdgeReordersInstead)
     EXPECT_EQ(m_recorder.take(), "") << "the folder did not open";
     finger.up();
     EXPECT_EQ(stored(7), "BCTAGD-");
+}
+
+TEST_F(GridDrag, AFolderMovedByTheLiveArrangementIsHighlightedAndOpenedWhereItStands)
+{
+    Finger finger(*m_window);
+    lift(finger, *m_a);
+    Rect place = m_grid->convertRectToView(m_grid->layoutAttributesForItemAtIndexPath({ 0, 3 })->frame, nullptr);
+    finger.moveTo({ place.origin.x + 6, centreOfSlot(3).y });
+    pass(0.4);
+    ASSERT_EQ(shown(7), "BCTAGD-");
+    // The folder now stands at place 2 while the store still has it at slot 3.
+    finger.moveTo(centreOfSlot(2));
+    ASSERT_EQ(m_grid->highlightedAction(), m_folder);
+    m_grid->layoutIfNeeded();
+    auto* folderCell = dynamic_cast<KPActionCell*>(m_grid->cellForItemAtIndexPath({ 0, 2 }).get());
+    ASSERT_TRUE(folderCell);
+    EXPECT_TRUE(folderCell->actionCellView().highlighted()) << "the ring is drawn where the folder stands";
+    pass(1.05);
+    EXPECT_EQ(m_recorder.take(), "open Tools");
+    ASSERT_TRUE(m_recorder.openedAt);
+    EXPECT_EQ(m_recorder.openedAt->item(), 2u);
+    finger.up();
 }
 
 TEST_F(GridDrag, AnActionLeavesAFolderForTheTopLevel)
