@@ -143,6 +143,9 @@ int32_t KPActionsView::shownSlotForAction(const KPActionBase* action)
 
 bool KPActionsView::dragShouldBegin(GestureRecognizer& recognizer)
 {
+    // A waiting drop belongs to the drag that made it: a second drag would take its place and be dropped by it.
+    if (m_deferredDrop)
+        return false;
     RefPtr<KPActionBase> action = actionForPoint(recognizer.firstTouchLocationInView(this));
     return action && containsPoint(actionIconRectForAction(*action), recognizer.locationInView(this));
 }

@@ -347,6 +347,31 @@ TEST_F(GridDrag, ADropDuringAnAnimationWaitsForItsEnd)
     EXPECT_EQ(m_grid->draggedAction(), nullptr);
 }
 
+TEST_F(GridDrag, NoSecondDragLiftsWhileADropWaits)
+{
+    m_grid->setAnimationInProgress(true);
+    Finger finger(*m_window);
+    lift(finger, *m_a);
+    RefPtr<View> firstView = m_grid->draggedView();
+    finger.moveTo(centreOfSlot(6));
+    finger.up();
+    // Another action pressed by its icon while the drop of the first still waits stays where it is.
+    Point other = iconOf(*m_b);
+    finger.down(other);
+    finger.moveTo({ other.x + 12, other.y });
+    EXPECT_EQ(m_grid->draggedAction(), m_a);
+    EXPECT_EQ(m_grid->draggedView(), firstView);
+    finger.moveTo(centreOfSlot(2));
+    m_grid->setAnimationInProgress(false);
+    EXPECT_EQ(stored(7), "-BCTGDA") << "the waiting drop moves the action it was made with";
+    finger.up();
+    pass(0.3);
+    EXPECT_EQ(stored(7), "-BCTGDA");
+    EXPECT_FALSE(firstView->superview());
+    EXPECT_EQ(m_grid->draggedView(), nullptr);
+    EXPECT_EQ(m_grid->draggedAction(), nullptr);
+}
+
 TEST_F(GridDrag, OnlyAnIconLiftsAndOnlyInEditMode)
 {
     Finger finger(*m_window);
