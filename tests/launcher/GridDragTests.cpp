@@ -333,6 +333,23 @@ TEST_F(GridDrag, EdgesTurnPagesUntilTheLast)
     EXPECT_EQ(stored(7), "-BCTGDA");
 }
 
+TEST_F(GridDrag, AnActionDroppedOnThePageTheEdgeTurnedToLandsThere)
+{
+    Point firstPlace = centreOfSlot(0);
+    Finger finger(*m_window);
+    lift(finger, *m_a);
+    finger.moveTo({ 372, 200 });
+    pass(1.6);
+    ASSERT_EQ(m_grid->currentPage(), 1);
+    pass(0.6);
+    // The same place of the window now shows the first place of the second page.
+    finger.moveTo(firstPlace);
+    finger.up();
+    int32_t page = m_grid->pageSize();
+    EXPECT_EQ(m_store->actionBySlot(page, nullptr), m_a);
+    EXPECT_EQ(stored(7), "-BCTGD-");
+}
+
 TEST_F(GridDrag, ADropDuringAnAnimationWaitsForItsEnd)
 {
     m_grid->setAnimationInProgress(true);
