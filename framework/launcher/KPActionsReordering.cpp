@@ -11,18 +11,13 @@
 
 using namespace Orvex;
 
-namespace {
-
-// The slot a key names; keys that name none sort first.
-int32_t slotOfKey(const Value& key)
+int32_t KPActionsReordering::slotOfKey(const Value& key)
 {
     std::string text = key.isString() ? key.string().utf8() : std::string();
     char* end = nullptr;
     long slot = std::strtol(text.c_str(), &end, 10);
     return !text.empty() && end && *end == 0 ? int32_t(slot) : -1;
 }
-
-} // namespace
 
 KPActionsReordering::Result KPActionsReordering::reorder(
     const Dictionary& slotMap, int32_t itemCount, std::optional<int32_t> from, int32_t to, const RefPtr<KPActionEntry>& dragged)

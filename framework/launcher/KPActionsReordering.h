@@ -8,6 +8,7 @@
 
 namespace Orvex {
 class Dictionary;
+class Value;
 }
 class KPActionEntry;
 
@@ -29,4 +30,6 @@ public:
         const Orvex::RefPtr<KPActionEntry>& dragged);
     // The places a grid shows during a drag: one empty place after the highest key, 1 for an empty map.
     static int32_t itemCount(const Orvex::Dictionary& slotMap);
+    // The slot a slot map's key names; -1 for a key that names none.
+    static int32_t slotOfKey(const Orvex::Value& key);
 };

@@ -174,7 +174,8 @@ void KPActionsView::refresh()
 int32_t KPActionsView::dragPlaceCount(int32_t places) const
 {
     int32_t size = std::max(pageSize(), 1);
-    return (places + size - 1) / size * size;
+    // Every page the edges can turn to keeps its places, so that an action can be dropped there.
+    return std::max((places + size - 1) / size, std::max(pageCount(), 1)) * size;
 }
 
 int32_t KPActionsView::pageSize() const

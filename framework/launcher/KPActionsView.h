@@ -164,7 +164,7 @@ protected:
     // While an action is dragged: the live arrangement of the shown container, by decimal slot key.
     Orvex::RefPtr<Orvex::Dictionary> reorderedActionsBySlot();
     // The places a drag shows for the places of its arrangement: whole pages, since the paged layout
-    // places an item only among the items of a full page.
+    // places an item only among the items of a full page, and at least the pages shown.
     virtual int32_t dragPlaceCount(int32_t places) const;
     // Where a drag held near an edge scrolls the grid on (in the grid's coordinates), whether it can, and
     // the scrolling itself: a page sideways here.
@@ -198,6 +198,8 @@ private:
     void stopReorderActionsTimer();
     void dragEndedAtPoint(Orvex::Point, std::optional<Orvex::IndexPath>);
     void endDrag(bool reloadAll);
+    // The place the grid shows the action at (during a drag, in the live arrangement); -1 for none.
+    int32_t shownSlotForAction(const KPActionBase*);
     void setHighlightedActionForLocation(Orvex::Point);
     void openHighlightedFolder();
     void startCloseFolderTimerForLocation(Orvex::Point);

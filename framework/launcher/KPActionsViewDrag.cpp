@@ -122,10 +122,30 @@ void KPActionsView::removeActionEntryFromReorderedActionsBySlot()
     }
 }
 
+int32_t KPActionsView::shownSlotForAction(const KPActionBase* action)
+{
+    if (!action || !m_source)
+        return -1;
+    // During a drag the items stand where the live arrangement put them, not at their stored slots.
+    RefPtr<Dictionary> map = m_draggedAction ? reorderedActionsBySlot() : nullptr;
+    if (!map)
+        return m_source->slotForAction(action);
+    RefPtr<Array> keys = map->allKeys();
+    for (const auto& key : *keys) {
+        auto* entry = map->get(key).as<KPActionEntry>();
+        if (entry && entry->actionUID() == action->uid())
+            return KPActionsReordering::slotOfKey(key);
+    }
+    return -1;
+}
+
 // MARK: The gesture
 
 bool KPActionsView::dragShouldBegin(GestureRecognizer& recognizer)
 {
+    // A waiting drop belongs to the drag that made it: a second drag would take its place and be dropped by it.
+    if (m_deferredDrop)
+        return false;
     RefPtr<KPActionBase> action = actionForPoint(recognizer.firstTouchLocationInView(this));
     return action && containsPoint(actionIconRectForAction(*action), recognizer.locationInView(this));
 }
@@ -377,7 +397,7 @@ void KPActionsView::setHighlightedAction(RefPtr<KPActionBase> action)
     auto count = int32_t(numberOfItemsInSection(*this, 0));
     std::vector<IndexPath> changed;
     for (const auto* each : { previous.get(), m_highlightedAction.get() }) {
-        int32_t slot = each && m_source ? m_source->slotForAction(each) : -1;
+        int32_t slot = shownSlotForAction(each);
         if (slot >= 0 && slot < count)
             changed.push_back({ 0, size_t(slot) });
     }
@@ -406,7 +426,7 @@ void KPActionsView::openHighlightedFolder()
     RefPtr<KPActionBase> folder = m_highlightedAction;
     if (!folder || !m_source)
         return;
-    int32_t slot = m_source->slotForAction(folder.get());
+    int32_t slot = shownSlotForAction(folder.get());
     std::optional<IndexPath> path;
     if (slot >= 0)
         path = IndexPath { 0, size_t(slot) };

@@ -2,6 +2,7 @@
 // reordering, folders opened, made and left, pages turned at the edges, refused and deferred drops.
 #include "LauncherTestSupport.h"
 
+#include "launcher/KPActionCell.h"
 #include "launcher/KPActionCellBase.h"
 #include "launcher/KPActionCellView.h"
 #include "launcher/KPActionCellViewV2.h"
@@ -250,6 +251,28 @@ TEST_F(GridDrag, RestingNearAFoldersEdgeReordersInstead)
     EXPECT_EQ(stored(7), "BCTAGD-");
 }
 
+TEST_F(GridDrag, AFolderMovedByTheLiveArrangementIsHighlightedAndOpenedWhereItStands)
+{
+    Finger finger(*m_window);
+    lift(finger, *m_a);
+    Rect place = m_grid->convertRectToView(m_grid->layoutAttributesForItemAtIndexPath({ 0, 3 })->frame, nullptr);
+    finger.moveTo({ place.origin.x + 6, centreOfSlot(3).y });
+    pass(0.4);
+    ASSERT_EQ(shown(7), "BCTAGD-");
+    // The folder now stands at place 2 while the store still has it at slot 3.
+    finger.moveTo(centreOfSlot(2));
+    ASSERT_EQ(m_grid->highlightedAction(), m_folder);
+    m_grid->layoutIfNeeded();
+    auto* folderCell = dynamic_cast<KPActionCell*>(m_grid->cellForItemAtIndexPath({ 0, 2 }).get());
+    ASSERT_TRUE(folderCell);
+    EXPECT_TRUE(folderCell->actionCellView().highlighted()) << "the ring is drawn where the folder stands";
+    pass(1.05);
+    EXPECT_EQ(m_recorder.take(), "open Tools");
+    ASSERT_TRUE(m_recorder.openedAt);
+    EXPECT_EQ(m_recorder.openedAt->item(), 2u);
+    finger.up();
+}
+
 TEST_F(GridDrag, AnActionLeavesAFolderForTheTopLevel)
 {
     m_grid->setActionFolder(m_folder);
@@ -310,6 +333,23 @@ TEST_F(GridDrag, EdgesTurnPagesUntilTheLast)
     EXPECT_EQ(stored(7), "-BCTGDA");
 }
 
+TEST_F(GridDrag, AnActionDroppedOnThePageTheEdgeTurnedToLandsThere)
+{
+    Point firstPlace = centreOfSlot(0);
+    Finger finger(*m_window);
+    lift(finger, *m_a);
+    finger.moveTo({ 372, 200 });
+    pass(1.6);
+    ASSERT_EQ(m_grid->currentPage(), 1);
+    pass(0.6);
+    // The same place of the window now shows the first place of the second page.
+    finger.moveTo(firstPlace);
+    finger.up();
+    int32_t page = m_grid->pageSize();
+    EXPECT_EQ(m_store->actionBySlot(page, nullptr), m_a);
+    EXPECT_EQ(stored(7), "-BCTGD-");
+}
+
 TEST_F(GridDrag, ADropDuringAnAnimationWaitsForItsEnd)
 {
     m_grid->setAnimationInProgress(true);
@@ -321,6 +361,31 @@ TEST_F(GridDrag, ADropDuringAnAnimationWaitsForItsEnd)
     EXPECT_EQ(m_grid->draggedAction(), m_a);
     m_grid->setAnimationInProgress(false);
     EXPECT_EQ(stored(7), "-BCTGDA");
+    EXPECT_EQ(m_grid->draggedAction(), nullptr);
+}
+
+TEST_F(GridDrag, NoSecondDragLiftsWhileADropWaits)
+{
+    m_grid->setAnimationInProgress(true);
+    Finger finger(*m_window);
+    lift(finger, *m_a);
+    RefPtr<View> firstView = m_grid->draggedView();
+    finger.moveTo(centreOfSlot(6));
+    finger.up();
+    // Another action pressed by its icon while the drop of the first still waits stays where it is.
+    Point other = iconOf(*m_b);
+    finger.down(other);
+    finger.moveTo({ other.x + 12, other.y });
+    EXPECT_EQ(m_grid->draggedAction(), m_a);
+    EXPECT_EQ(m_grid->draggedView(), firstView);
+    finger.moveTo(centreOfSlot(2));
+    m_grid->setAnimationInProgress(false);
+    EXPECT_EQ(stored(7), "-BCTGDA") << "the waiting drop moves the action it was made with";
+    finger.up();
+    pass(0.3);
+    EXPECT_EQ(stored(7), "-BCTGDA");
+    EXPECT_FALSE(firstView->superview());
+    EXPECT_EQ(m_grid->draggedView(), nullptr);
     EXPECT_EQ(m_grid->draggedAction(), nullptr);
 }
 

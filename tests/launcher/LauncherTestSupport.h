@@ -92,9 +92,10 @@ public:
     void actionsViewEditAction(KPActionsView&, const Orvex::RefPtr<KPActionBase>& action, Orvex::IndexPath) override { calls.push_back("edit " + action->name().utf8()); }
     void actionsViewShareAction(KPActionsView&, const Orvex::RefPtr<KPAction>& action, Orvex::IndexPath) override { calls.push_back("share " + action->name().utf8()); }
     void actionsViewShareActionFolder(KPActionsView&, const Orvex::RefPtr<KPActionBase>& folder, Orvex::IndexPath) override { calls.push_back("share folder " + folder->name().utf8()); }
-    void actionsViewOpenFolder(KPActionsView& grid, const Orvex::RefPtr<KPActionBase>& folder, std::optional<Orvex::IndexPath>) override
+    void actionsViewOpenFolder(KPActionsView& grid, const Orvex::RefPtr<KPActionBase>& folder, std::optional<Orvex::IndexPath> path) override
     {
         calls.push_back("open " + folder->name().utf8());
+        openedAt = path;
         if (followsFolders)
             grid.setActionFolder(folder);
     }
@@ -152,6 +153,8 @@ public:
     std::vector<std::pair<Orvex::RefPtr<Orvex::Dictionary>, Orvex::RefPtr<Orvex::Object>>> scheduled;
     // Opens and closes folders as asked, as a hosting screen does.
     bool followsFolders { false };
+    // Where the grid said the last opened folder stands.
+    std::optional<Orvex::IndexPath> openedAt;
     // Records the start, moves and end of outside items dragged over the grid.
     bool recordsDropSessions { false };
     // What a long press on an action shows.
