@@ -91,6 +91,11 @@ String KPSharedFavorites::propertyWidgetLayout(const String& domain)
     return composeKey(widgetLayoutName, domain);
 }
 
+String KPSharedFavorites::propertyImageFile(const String& domain)
+{
+    return composeKey(PROP_SHARED_FAVORITES_IMAGE_FILE, domain);
+}
+
 String KPSharedFavorites::composeImageFileKey(const String& fileName)
 {
     return format("%@.%@[%@]", { PROP_SHARED_FAVORITES_PREFIX, PROP_SHARED_FAVORITES_IMAGE_FILE, fileName });
@@ -177,6 +182,26 @@ void KPSharedFavorites::togglePinnedFavoriteByUID(const String& uid)
         removePinnedFavoriteByUID(uid);
     else
         addPinnedFavoriteByUID(uid);
+}
+
+void KPSharedFavorites::addPinnedFavorite(const KPAction& action)
+{
+    addPinnedFavoriteByUID(action.uid());
+}
+
+void KPSharedFavorites::removePinnedFavorite(const KPAction& action)
+{
+    removePinnedFavoriteByUID(action.uid());
+}
+
+bool KPSharedFavorites::isPinnedFavorite(const KPAction& action)
+{
+    return isPinnedFavoriteByUID(action.uid());
+}
+
+void KPSharedFavorites::togglePinnedFavorite(const KPAction& action)
+{
+    togglePinnedFavoriteByUID(action.uid());
 }
 
 RefPtr<Dictionary> KPSharedFavorites::pinnedFavoritesSortOrder()

@@ -38,11 +38,14 @@ public:
 
     // One instance per domain name; null, "" and "default" are the default domain, whose `domain` is null.
     static Orvex::RefPtr<KPSharedFavorites> sharedFavorites(const Orvex::String& domain = {});
+    // A new instance outside the registry; `sharedFavorites` is the way in.
+    static Orvex::RefPtr<KPSharedFavorites> favoritesWithDomain(const Orvex::String& domain);
     explicit KPSharedFavorites(Orvex::String domain);
     ~KPSharedFavorites() override;
 
     const Orvex::String& domain() const { return m_domain; }
 
+    static Orvex::String propertyPrefix() { return PROP_SHARED_FAVORITES_PREFIX; }
     // "<prefix>.<domain>.<name>", or "<prefix>.<name>" without a domain.
     static Orvex::String composeKey(const Orvex::String& name, const Orvex::String& domain);
     static Orvex::String propertyPinnedFavorites(const Orvex::String& domain);
@@ -50,6 +53,9 @@ public:
     static Orvex::String propertyFavorites(const Orvex::String& domain);
     static Orvex::String propertyWidgetEnabled(const Orvex::String& domain);
     static Orvex::String propertyWidgetLayout(const Orvex::String& domain);
+    static Orvex::String propertyImageFile(const Orvex::String& domain);
+    static Orvex::String propertyImageFileData() { return PROP_SHARED_FAVORITES_IMAGE_FILE_DATA; }
+    static Orvex::String propertyImageFileTimestamp() { return PROP_SHARED_FAVORITES_IMAGE_FILE_TIMESTAMP; }
     // "<prefix>.imageFile[<file name>]": one image entry for every domain.
     static Orvex::String composeImageFileKey(const Orvex::String& fileName);
 
@@ -63,6 +69,11 @@ public:
     void removePinnedFavoriteByUID(const Orvex::String& uid);
     bool isPinnedFavoriteByUID(const Orvex::String& uid);
     void togglePinnedFavoriteByUID(const Orvex::String& uid);
+    // The same, by the action's uid.
+    void addPinnedFavorite(const KPAction&);
+    void removePinnedFavorite(const KPAction&);
+    bool isPinnedFavorite(const KPAction&);
+    void togglePinnedFavorite(const KPAction&);
 
     // The pins, the order flag and the order, read together (one opening of the suite).
     struct PinState {
