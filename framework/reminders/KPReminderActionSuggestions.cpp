@@ -10,8 +10,10 @@
 #include "reminders/KPReminderActionSuggestionsProvider_Contact.h"
 #include "reminders/KPReminderActionSuggestionsProvider_Title.h"
 #include "runtime/ClassBuilder.h"
+#include "runtime/WeakPtr.h"
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <unordered_set>
 
 using namespace Orvex;
@@ -71,7 +73,7 @@ KPReminderActionSuggestions::~KPReminderActionSuggestions()
 
 void KPReminderActionSuggestions::waitForComputations()
 {
-    std::vector<std::unique_ptr<Thread>> workers;
+    std::vector<Worker> workers;
     {
         std::lock_guard lock(m_workersLock);
         workers.swap(m_workers);
@@ -89,6 +91,19 @@ void KPReminderActionSuggestions::finishWorkers()
     waitForComputations();
 }
 
+void KPReminderActionSuggestions::joinDoneWorkers()
+{
+    std::vector<Worker> done;
+    {
+        std::lock_guard lock(m_workersLock);
+        auto finished = std::stable_partition(m_workers.begin(), m_workers.end(), [](const Worker& worker) { return !*worker.done; });
+        std::move(finished, m_workers.end(), std::back_inserter(done));
+        m_workers.erase(finished, m_workers.end());
+    }
+    // Joined outside the lock: a thread that has handed its suggestions over only has to return.
+    done.clear();
+}
+
 void KPReminderActionSuggestions::reminderChanged(const RefPtr<KPReminder>& reminder, const String& title, const RefPtr<KPCalendar>& list)
 {
     stopDiscoverySuggestions();
@@ -100,13 +115,21 @@ void KPReminderActionSuggestions::reminderChanged(const RefPtr<KPReminder>& remi
 void KPReminderActionSuggestions::startDiscoverySuggestions(const RefPtr<KPReminder>& reminder, const String& title, const RefPtr<KPCalendar>& list)
 {
     m_timer = RunLoop::current().scheduleTimer(std::chrono::milliseconds(500), false, [this, reminder, title, list] {
+        joinDoneWorkers();
+        auto done = std::make_shared<std::atomic<bool>>(false);
         std::lock_guard lock(m_workersLock);
         if (m_finished)
             return;
-        std::erase_if(m_workers, [](const std::unique_ptr<Thread>& worker) { return worker->isFinished(); });
-        m_workers.push_back(std::make_unique<Thread>("Reminder suggestions", [this, reminder, title, list] {
+        WeakPtr<KPReminderActionSuggestions> weakThis(this);
+        m_workers.push_back({ std::make_unique<Thread>("Reminder suggestions", [this, reminder, title, list, done, weakThis] {
             fetchActionSuggestions(reminder, title, list);
-        }));
+            *done = true;
+            // Joined on the main queue, so that no finished computation waits for the next one.
+            RunLoop::main().post([weakThis] {
+                if (RefPtr<KPReminderActionSuggestions> self = weakThis.strongRef())
+                    self->joinDoneWorkers();
+            });
+        }), done });
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "loop/Timer.h"
 #include "reminders/KPReminderActionSuggestionsProvider.h"
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -65,7 +66,14 @@ private:
     std::atomic<uint32_t> m_maxActionSuggestionsCount { 10 };
     std::mutex m_delegateLock;
     KPReminderActionSuggestionsDelegate* m_delegate { nullptr };
+    // Each computation on a thread of its own, joined once it has handed its suggestions over.
+    struct Worker {
+        std::unique_ptr<Orvex::Thread> thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    void joinDoneWorkers();
+
     std::mutex m_workersLock;
-    std::vector<std::unique_ptr<Orvex::Thread>> m_workers;
+    std::vector<Worker> m_workers;
     bool m_finished { false };
 };

@@ -8,6 +8,7 @@
 #include "reminders/KPCalendar.h"
 #include "reminders/KPReminderActionSuggestions.h"
 #include "reminders/KPReminderCellDetailBand.h"
+#include "reminders/KPReminderCellDetails.h"
 #include "reminders/KPReminderCellTagsView.h"
 #include "reminders/KPReminderCompletionView.h"
 #include "reminders/KPReminderDates.h"
@@ -83,6 +84,7 @@ KPReminderCell::KPReminderCell()
     , m_lblPriority(make<Label>())
     , m_btnInfo(make<Button>())
     , m_reminderSelectionView(make<KPReminderSelectionView>())
+    , m_stkContent(make<KPReminderCellDetails>())
 {
     m_btnInfo->setHidden(true);
     m_edtTitle->setDelegate(this);
@@ -111,9 +113,11 @@ KPReminderCell::KPReminderCell()
 
     contentView().addSubview(m_completionView);
     contentView().addSubview(m_lblPriority);
-    contentView().addSubview(m_edtTitle);
+    contentView().addSubview(m_stkContent);
     contentView().addSubview(m_btnInfo);
-    m_stack.push_back(m_edtTitle);
+    m_stkContent->setSpacing(cellDetailSpacing);
+    m_stkContent->addArrangedSubview(m_edtTitle);
+    m_stkContent->setMinimumHeightOfArrangedSubview(*m_edtTitle, cellTitleMinimumHeight);
 }
 
 KPReminderCell::~KPReminderCell()
@@ -226,10 +230,10 @@ bool KPReminderCell::isLastRowOfSection() const
 
 void KPReminderCell::placeInStack(const RefPtr<View>& view, size_t index)
 {
-    if (std::find(m_stack.begin(), m_stack.end(), view) != m_stack.end())
+    const auto& arranged = m_stkContent->arrangedSubviews();
+    if (std::find(arranged.begin(), arranged.end(), view) != arranged.end())
         return;
-    m_stack.insert(m_stack.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_stack.size())), view);
-    contentView().addSubview(view);
+    m_stkContent->insertArrangedSubview(view, index);
     setNeedsLayout();
 }
 
@@ -237,9 +241,14 @@ void KPReminderCell::removeFromStack(const RefPtr<View>& view)
 {
     if (!view)
         return;
-    std::erase(m_stack, view);
+    m_stkContent->removeArrangedSubview(*view);
     view->removeFromSuperview();
     setNeedsLayout();
+}
+
+bool KPReminderCell::hasDetails() const
+{
+    return m_stkContent->arrangedSubviews().size() > 1;
 }
 
 void KPReminderCell::updateNotes()
@@ -255,7 +264,7 @@ void KPReminderCell::updateNotes()
         m_lblNotes->setFont(Font::named("System", 14));
         m_lblNotes->setLineBreakMode(LineBreakMode::WordWrap);
         m_lblNotes->setNumberOfLines(4);
-        placeInStack(m_lblNotes, m_stack.size());
+        placeInStack(m_lblNotes, m_stkContent->arrangedSubviews().size());
     }
     m_lblNotes->setTextColor(secondaryText());
     m_lblNotes->setText(notes);
@@ -364,7 +373,7 @@ void KPReminderCell::updateGlanceView()
     }
     if (!m_glanceView) {
         m_glanceView = make<KPReminderGlanceView>();
-        placeInStack(m_glanceView, m_stack.size());
+        placeInStack(m_glanceView, m_stkContent->arrangedSubviews().size());
     }
     m_glanceView->setGlance(glance);
 }
@@ -549,6 +558,12 @@ void KPReminderCell::startEditing()
         toggleSelectedReminder();
         return;
     }
+    // A prompt that never took the focus (one without a screen of its own) leaves the title editing:
+    // the paused entry goes on from here, as it does when the focus comes back.
+    if (m_edtTitle->isEditing()) {
+        m_commitChanges = true;
+        return;
+    }
     m_edtTitle->becomeFirstResponder();
 }
 
@@ -679,14 +694,7 @@ void KPReminderCell::finishEditing()
     }
 }
 
-double KPReminderCell::detailHeight(const View& view, double width) const
-{
-    if (auto* glance = dynamic_cast<const KPReminderGlanceView*>(&view))
-        return glance->intrinsicContentSize().height;
-    return std::ceil(view.sizeThatFits({ width, 10000 }).height);
-}
-
-double KPReminderCell::titleOrigin() const
+double KPReminderCell::stackOrigin() const
 {
     // The status label, when shown, sits between the completion control and the title.
     if (m_lblPriority->isHidden())
@@ -697,15 +705,10 @@ double KPReminderCell::titleOrigin() const
 
 double KPReminderCell::fittingHeight(double width) const
 {
-    double titleX = titleOrigin();
-    double titleWidth = std::max(40.0, width - titleX - cellRightPadding - (accessoryType() != AccessoryType::None ? 44 : 0));
-    double height = std::max(cellTitleMinimumHeight, std::ceil(m_edtTitle->sizeThatFits({ titleWidth, 1000000 }).height));
-    double detailWidth = std::max(40.0, width - cellContentLeft - cellRightPadding);
-    for (size_t index = 1; index < m_stack.size(); ++index)
-        height += cellDetailSpacing + detailHeight(*m_stack[index], detailWidth);
-    if (m_stack.size() > 1)
-        height += cellBottomPadding;
-    return height;
+    double accessoryWidth = accessoryType() != AccessoryType::None ? 44 : 0;
+    double stackWidth = std::max(40.0, width - stackOrigin() - cellRightPadding - accessoryWidth);
+    double height = m_stkContent->sizeThatFits({ stackWidth, 1000000 }).height;
+    return hasDetails() ? height + cellBottomPadding : height;
 }
 
 void KPReminderCell::layoutSubviews()
@@ -715,18 +718,11 @@ void KPReminderCell::layoutSubviews()
     m_completionView->setFrame({ { cellCompletionLeft, 0 }, { cellCompletionSide, cellCompletionSide } });
     double statusWidth = m_lblPriority->isHidden() ? 0 : std::ceil(m_lblPriority->sizeThatFits({ 200, cellTitleMinimumHeight }).width);
     m_lblPriority->setFrame({ { cellContentLeft, 0 }, { statusWidth, cellTitleMinimumHeight } });
-    double titleX = titleOrigin();
-    double titleWidth = std::max(40.0, bounds.size.width - titleX - cellRightPadding);
-    double titleHeight = std::max(cellTitleMinimumHeight, std::ceil(m_edtTitle->sizeThatFits({ titleWidth, 1000000 }).height));
-    m_edtTitle->setFrame({ { titleX, 0 }, { titleWidth, titleHeight } });
-    double y = titleHeight;
-    double detailWidth = std::max(40.0, bounds.size.width - cellContentLeft - cellRightPadding);
-    for (size_t index = 1; index < m_stack.size(); ++index) {
-        y += cellDetailSpacing;
-        double height = detailHeight(*m_stack[index], detailWidth);
-        m_stack[index]->setFrame({ { cellContentLeft, y }, { detailWidth, height } });
-        y += height;
-    }
+    double stackX = stackOrigin();
+    double stackWidth = std::max(40.0, bounds.size.width - stackX - cellRightPadding);
+    m_stkContent->setFrame({ { stackX, 0 }, m_stkContent->sizeThatFits({ stackWidth, 1000000 }) });
+    // The lines' texts change without the stack's size changing.
+    m_stkContent->setNeedsLayout();
 }
 
 void KPReminderCell::drawRect(GraphicsContext& context, Rect rect)

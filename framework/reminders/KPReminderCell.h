@@ -17,6 +17,7 @@ class TimeZone;
 
 class KPActionIcon;
 class KPReminderCellDetailBand;
+class KPReminderCellDetails;
 class KPReminderCellTagsView;
 class KPReminderCompletionView;
 class KPReminderGlanceView;
@@ -75,7 +76,7 @@ public:
     Orvex::Label* lblNotes() const { return m_lblNotes.get(); }
     KPReminderGlanceView* glanceView() const { return m_glanceView.get(); }
     // The title and the detail lines, top to bottom.
-    const std::vector<Orvex::RefPtr<Orvex::View>>& stkContent() const { return m_stack; }
+    KPReminderCellDetails& stkContent() const { return *m_stkContent; }
 
     void updateNotes();
     void updateDates();
@@ -130,10 +131,10 @@ private:
     void finishEditing();
     void placeInStack(const Orvex::RefPtr<Orvex::View>&, size_t index);
     void removeFromStack(const Orvex::RefPtr<Orvex::View>&);
+    bool hasDetails() const;
     Orvex::RefPtr<Orvex::Color> listColor() const;
     bool isLastRowOfSection() const;
-    double detailHeight(const Orvex::View&, double width) const;
-    double titleOrigin() const;
+    double stackOrigin() const;
     Orvex::Size titleNeededSize() const;
     void tellSuggestions();
 
@@ -151,7 +152,7 @@ private:
     Orvex::RefPtr<KPReminderCellTagsView> m_bandTags;
     Orvex::RefPtr<Orvex::Label> m_lblNotes;
     Orvex::RefPtr<KPReminderGlanceView> m_glanceView;
-    std::vector<Orvex::RefPtr<Orvex::View>> m_stack;
+    Orvex::RefPtr<KPReminderCellDetails> m_stkContent;
     Orvex::Size m_titleContentSize;
     double m_titleLeft { 20 };
     bool m_commitChanges { true };

@@ -1,5 +1,6 @@
 #include "reminders/KPReminderDueDateKeyboardKeyAction.h"
 
+#include "reminders/KPReminderDates.h"
 #include "reminders/KPReminderKeyboardKeyAction.h"
 #include "reminders/KPRemindersViewController.h"
 #include "runtime/ClassBuilder.h"
@@ -12,6 +13,17 @@ using namespace Orvex;
 
 ORVEX_DEFINE_CLASS(KPReminderDueDateKeyboardKeyAction)
 
+namespace {
+
+// The key's day and the reminder's are compared as calendar days: the key may carry a day past the
+// month's last, the stored reminder never does.
+bool onDay(const std::optional<ItemDateComponents>& due, const std::optional<ItemDateComponents>& day)
+{
+    return due && day && KPReminderDueDateKeyboardKeyAction::sameDay(KPReminderDates::normalized(*due), KPReminderDates::normalized(*day));
+}
+
+} // namespace
+
 bool KPReminderDueDateKeyboardKeyAction::sameDay(const ItemDateComponents& date1, const ItemDateComponents& date2)
 {
     return date1.day == date2.day && date1.month == date2.month && date1.year == date2.year;
@@ -19,7 +31,8 @@ bool KPReminderDueDateKeyboardKeyAction::sameDay(const ItemDateComponents& date1
 
 String KPReminderDueDateKeyboardKeyAction::dayTitle(const ItemDateComponents& components, const String& timeZone)
 {
-    ItemDateComponents noon = components;
+    // A day past the month's last (tomorrow at the month's end) is the next month's day.
+    ItemDateComponents noon = KPReminderDates::normalized(components);
     noon.hasTime = true;
     noon.hour = 12;
     noon.minute = 0;
@@ -55,16 +68,14 @@ RefPtr<KPReminderDueDateKeyboardKeyAction> KPReminderDueDateKeyboardKeyAction::a
                 screen->chooseDueDateForReminder(reminder);
                 return;
             }
-            std::optional<ItemDateComponents> due = reminder->dueDateComponents();
-            if (due && key->m_dateComponents && sameDay(*due, *key->m_dateComponents))
+            if (onDay(reminder->dueDateComponents(), key->m_dateComponents))
                 screen->setReminderDueDateComponents(reminder, std::nullopt);
             else if (key->m_dateComponents)
-                screen->setReminderDueDateComponents(reminder, key->m_dateComponents);
+                screen->setReminderDueDateComponents(reminder, KPReminderDates::normalized(*key->m_dateComponents));
         },
         [reminder, calendarIcon](KPSupplementalKeyboardKeyAction& action) {
             auto& key = static_cast<KPReminderDueDateKeyboardKeyAction&>(action);
-            std::optional<ItemDateComponents> due = reminder->dueDateComponents();
-            bool selected = due && key.m_dateComponents && sameDay(*due, *key.m_dateComponents);
+            bool selected = onDay(reminder->dueDateComponents(), key.m_dateComponents);
             bool changed = selected != key.isSelected();
             key.setSelected(selected);
             if (key.m_isCustomDate && !selected) {

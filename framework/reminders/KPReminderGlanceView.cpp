@@ -33,6 +33,11 @@ void KPReminderGlanceView::setGlance(RefPtr<KPGlance> glance)
         updateGlanceView();
 }
 
+Size KPReminderGlanceView::sizeThatFits(Size) const
+{
+    return intrinsicContentSize();
+}
+
 Size KPReminderGlanceView::intrinsicContentSize() const
 {
     Size cell { 110, 110 };

@@ -21,6 +21,8 @@ public:
     // One grid cell (110 points square on a tablet, else the host's tile size) times the span of the
     // action's tile size.
     Orvex::Size intrinsicContentSize() const override;
+    // The tile's size, whatever the room.
+    Orvex::Size sizeThatFits(Orvex::Size) const override;
 
 protected:
     void layoutSubviews() override;

@@ -103,7 +103,7 @@ void KPRemindersDataSourceImpl::releaseResources()
         std::lock_guard lock(m_changeLock);
         m_localChangeDelayedNotificationTimer.invalidate();
     }
-    // Wrappers hold the data source: the caches let go of them, one lock at a time.
+    // Wrappers and the smart lists hold the data source: the caches let go of them, one lock at a time.
     {
         std::lock_guard lock(m_actionsLock);
         m_actionsByUID.clear();
@@ -111,6 +111,12 @@ void KPRemindersDataSourceImpl::releaseResources()
         m_remindersByActionUID.clear();
         m_actionsUIDByReminderUID.clear();
     }
+    KPCalendars smartLists;
+    {
+        std::lock_guard lock(m_lock);
+        smartLists.swap(m_customCalendars);
+    }
+    smartLists.clear();
     std::lock_guard settings(m_settingsLock);
     m_settingsReminders.reset();
 }

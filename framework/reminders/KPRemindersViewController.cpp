@@ -67,6 +67,7 @@
 #include "runtime/Clock.h"
 #include "runtime/Set.h"
 #include "utilities/UIAlertControllerExtended.h"
+#include "utilities/UIBarButtonItemExtended.h"
 #include "utilities/UIImageExtended.h"
 #include "utilities/UIStoryboardOrvexFramework.h"
 #include "viewers/KPChooserView.h"
@@ -303,7 +304,7 @@ void KPRemindersViewController::traitCollectionDidChange(InterfaceStyle previous
     try {
         tableView().reloadRowsAtIndexPaths(visible);
     } catch (const Exception& exception) {
-        Log::write("Exception occurred: %@, %@", { exception.name(), exception.reason() });
+        Log::write("Exception occurred: %@, %@", { exception.description(), exception.userInfo() });
     }
 }
 
@@ -577,7 +578,7 @@ void KPRemindersViewController::remindersViewGroupDataSourceChanged(KPRemindersV
         RefPtr<KPRemindersViewController> self = weakSelf.strongRef();
         if (!self || !self->m_btnGroupNavigation || !self->m_remindersViewGroupDataSource)
             return;
-        self->m_btnGroupNavigation->setHidden(self->m_remindersViewGroupDataSource->reminderGroups().size() < 2);
+        UIBarButtonItemExtended::setAltHidden(*self->m_btnGroupNavigation, self->m_remindersViewGroupDataSource->reminderGroups().size() < 2);
     });
 }
 
@@ -633,7 +634,7 @@ void KPRemindersViewController::setupToolbarItems()
         m_btnDelete = BarButtonItem::withImage(barImage("trash"), BarButtonItem::Style::Plain, call(&KPRemindersViewController::deleteSelectedRemindersWithPrompt));
         m_btnDelete->setAccessibilityIdentifier("deleteSelected");
     }
-    m_btnAdd->setHidden(m_editing);
+    UIBarButtonItemExtended::setAltHidden(*m_btnAdd, m_editing);
     auto flexible = [] { return BarButtonItem::withSystemItem(BarButtonItem::SystemItem::FlexibleSpace, {}); };
     auto fixed = [] {
         auto space = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::FixedSpace, {});
@@ -725,7 +726,7 @@ void KPRemindersViewController::setEditing(bool editing, bool animated)
         selectNoneReminders();
     setupRightBarButtonItems();
     if (m_btnAdd)
-        m_btnAdd->setHidden(editing);
+        UIBarButtonItemExtended::setAltHidden(*m_btnAdd, editing);
 }
 
 void KPRemindersViewController::presentPopover(const RefPtr<ViewController>& content, const RefPtr<BarButtonItem>& from)
@@ -851,7 +852,8 @@ void KPRemindersViewController::showContextMenu()
 {
     auto sheet = AlertController::create(String(), String(), AlertController::Style::ActionSheet);
     sheet->addAction(AlertAction::create("Cancel", AlertAction::Style::Cancel));
-    for (const RefPtr<KPContextMenuAction>& entry : contextMenuGroup()->actions()) {
+    RefPtr<KPContextMenuActionGroup> menu = contextMenuGroup();
+    for (const RefPtr<KPContextMenuAction>& entry : menu->actions()) {
         RefPtr<KPContextMenuAction> action = entry;
         sheet->addAction(AlertAction::create(entry->title(), AlertAction::Style::Default, [action](AlertAction&) { action->perform(); }));
     }
@@ -2035,8 +2037,9 @@ void KPRemindersViewController::moveSelectedReminders()
     auto segments = make<SegmentedControl>(std::vector<String> { "Move Reminder(s)", "Copy Reminder(s)" });
     segments->setSelectedSegmentIndex(0);
     segments->setAccessibilityIdentifier("moveOrCopy");
+    segments->setFrame({ { 0, 0 }, { 300, 44 } });
     chooser->setCustomData(Value(segments));
-    chooser->navigationItem().setTitleView(segments);
+    chooser->tableView().setTableHeaderView(segments);
     chooser->setChooserViewDelegate(this);
     m_listChooserView = chooser;
     presentPopover(chooser, m_btnMove);

@@ -124,15 +124,18 @@ SuiteDatabase::~SuiteDatabase()
     close();
 }
 
-bool SuiteDatabase::ensureCurrent()
+SuiteDatabase::Presence SuiteDatabase::ensureCurrent(bool create)
 {
-    if (!m_database)
-        return open();
     struct stat info { };
-    if (::stat(m_path.utf8().c_str(), &info) == 0 && info.st_dev == m_device && info.st_ino == m_inode)
-        return true;
-    close();
-    return open();
+    bool exists = ::stat(m_path.utf8().c_str(), &info) == 0;
+    if (m_database) {
+        if (exists && info.st_dev == m_device && info.st_ino == m_inode)
+            return Presence::Open;
+        close();
+    }
+    if (!exists && !create)
+        return Presence::Absent;
+    return open() ? Presence::Open : Presence::Failed;
 }
 
 bool SuiteDatabase::open()

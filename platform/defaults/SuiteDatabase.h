@@ -22,6 +22,9 @@ namespace Orvex {
 // it) and a fresh one is started, with a log line naming both. When another process has moved the
 // file aside, the next call notices that the path names another file and reopens it.
 //
+// A suite that was never written has no file: reading it answers nothing without making one, so that a
+// process that only looks into suites nobody wrote opens no database for them. The first write makes it.
+//
 // The log and its index stay beside the file when it is closed, rather than being removed and made
 // again by every process. Closing a connection that committed makes its commits durable: it syncs the
 // log alone while the log is short, and copies the log into the file (syncing both) and empties it once
@@ -39,8 +42,10 @@ public:
     // What went wrong in the last call that did not answer Ok.
     const String& lastError() const { return m_lastError; }
 
-    // Opens the file, or reopens it when the path now names another file. Call outside transactions.
-    bool ensureCurrent();
+    enum class Presence { Open, Absent, Failed };
+    // Opens the file, or reopens it when the path now names another file. A path that names no file is
+    // Absent unless `create` asks for the file to be made. Call outside transactions.
+    Presence ensureCurrent(bool create);
     // Moves the damaged file aside (unless another process already has) and opens a fresh one.
     void recoverFromDamage();
 

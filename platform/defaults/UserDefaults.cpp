@@ -105,7 +105,7 @@ void UserDefaults::logFailure(const char* action, const String& key)
 }
 
 bool UserDefaults::perform(
-    bool isWrite, const char* action, const String& key, const std::function<Status(SuiteDatabase&)>& operation)
+    Access access, const char* action, const String& key, const std::function<Status(SuiteDatabase&)>& operation)
 {
     SuiteDatabase& database = *m_database;
     if (m_transactionDepth) {
@@ -118,15 +118,19 @@ bool UserDefaults::perform(
         }
         return true;
     }
+    bool makesFile = access == Access::Write || access == Access::Use;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!database.ensureCurrent()) {
+        SuiteDatabase::Presence presence = database.ensureCurrent(makesFile);
+        if (presence == SuiteDatabase::Presence::Absent)
+            return true;
+        if (presence == SuiteDatabase::Presence::Failed) {
             logFailure(action, key);
             return false;
         }
         // Each operation is one statement, which SQLite commits (or rolls back) as its own transaction.
         Status status = operation(database);
         if (status == Status::Ok) {
-            if (isWrite)
+            if (access == Access::Remove || access == Access::Write)
                 m_unsynchronized = true;
             return true;
         }
@@ -155,7 +159,7 @@ Value UserDefaults::objectForKey(const String& key)
         return Value();
     std::lock_guard lock(m_mutex);
     std::optional<std::string> bytes;
-    perform(false, "read", key, [&](SuiteDatabase& database) { return database.read(stored, bytes); });
+    perform(Access::Read, "read", key, [&](SuiteDatabase& database) { return database.read(stored, bytes); });
     if (bytes)
         return decodeStored(key, *bytes);
     return m_registered->get(Value(key));
@@ -232,7 +236,7 @@ UserDefaults::WriteResult UserDefaults::writeObject(const Value& value, const St
     std::lock_guard lock(m_mutex);
     bool changed = false;
     // Only a change leaves something to synchronize.
-    if (!perform(false, "write", key, [&](SuiteDatabase& database) { return database.write(stored, *encoded, &changed); }))
+    if (!perform(Access::Use, "write", key, [&](SuiteDatabase& database) { return database.write(stored, *encoded, &changed); }))
         return WriteResult::Failed;
     if (changed && !m_transactionDepth)
         m_unsynchronized = true;
@@ -267,7 +271,7 @@ bool UserDefaults::removeObjectForKey(const String& key)
         return false;
     }
     std::lock_guard lock(m_mutex);
-    return perform(true, "remove", key, [&](SuiteDatabase& database) { return database.remove(stored); });
+    return perform(Access::Remove, "remove", key, [&](SuiteDatabase& database) { return database.remove(stored); });
 }
 
 void UserDefaults::registerDefaults(const Dictionary& defaults)
@@ -288,7 +292,7 @@ RefPtr<Dictionary> UserDefaults::dictionaryRepresentation()
 {
     std::lock_guard lock(m_mutex);
     std::vector<std::pair<std::string, std::string>> entries;
-    perform(false, "list", String(), [&](SuiteDatabase& database) { return database.readAll(entries); });
+    perform(Access::Read, "list", String(), [&](SuiteDatabase& database) { return database.readAll(entries); });
     auto result = Dictionary::create(false);
     for (const auto& [key, bytes] : entries) {
         String name(key);
@@ -305,7 +309,7 @@ std::vector<String> UserDefaults::allKeys()
 {
     std::lock_guard lock(m_mutex);
     std::vector<std::string> keys;
-    perform(false, "list", String(), [&](SuiteDatabase& database) { return database.readKeys(keys); });
+    perform(Access::Read, "list", String(), [&](SuiteDatabase& database) { return database.readKeys(keys); });
     std::vector<String> result;
     result.reserve(keys.size() + m_registered->count());
     for (const auto& key : keys)
@@ -327,7 +331,7 @@ bool UserDefaults::synchronize()
     std::lock_guard lock(m_mutex);
     if (m_transactionDepth || !m_unsynchronized)
         return true;
-    if (!perform(false, "synchronize", String(), [](SuiteDatabase& database) { return database.checkpoint(); }))
+    if (!perform(Access::Read, "synchronize", String(), [](SuiteDatabase& database) { return database.checkpoint(); }))
         return false;
     m_unsynchronized = false;
     return true;
@@ -338,14 +342,14 @@ bool UserDefaults::copyTo(const String& path)
     std::lock_guard lock(m_mutex);
     std::string target = path.utf8();
     return !m_transactionDepth
-        && perform(false, "copy", String(), [&](SuiteDatabase& database) { return database.copyTo(target); });
+        && perform(Access::Use, "copy", String(), [&](SuiteDatabase& database) { return database.copyTo(target); });
 }
 
 bool UserDefaults::replaceWithCopy(const String& path)
 {
     std::lock_guard lock(m_mutex);
     std::string source = path.utf8();
-    return !m_transactionDepth && perform(true, "replace", String(), [&](SuiteDatabase& database) {
+    return !m_transactionDepth && perform(Access::Write, "replace", String(), [&](SuiteDatabase& database) {
         return database.replaceWithCopy(source);
     });
 }
@@ -368,7 +372,7 @@ bool UserDefaults::performTransaction(const std::function<void()>& body)
     SuiteDatabase& database = *m_database;
     Status status = Status::Failed;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        status = database.ensureCurrent() ? database.begin() : Status::Failed;
+        status = database.ensureCurrent(true) == SuiteDatabase::Presence::Open ? database.begin() : Status::Failed;
         if (status != Status::Damaged || attempt)
             break;
         database.recoverFromDamage();

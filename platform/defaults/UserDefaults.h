@@ -91,8 +91,13 @@ public:
 
 private:
     using Status = SuiteDatabase::Status;
-    // Runs one operation (a single statement) on the file, its own transaction unless one is open. A damaged file is moved aside and the operation tried once more on the fresh one.
-    bool perform(bool isWrite, const char* action, const String& key, const std::function<Status(SuiteDatabase&)>&);
+    // What an operation needs of the suite's file. A read or a removal of a suite that has no file is
+    // answered at once, nothing being stored, and makes none; a write or a use makes it. A removal and
+    // a write mark the suite as written; a use marks nothing (its caller marks a change it made).
+    enum class Access { Read, Remove, Write, Use };
+    // Runs one operation (a single statement) on the file, its own transaction unless one is open. A
+    // damaged file is moved aside and the operation tried once more on the fresh one.
+    bool perform(Access, const char* action, const String& key, const std::function<Status(SuiteDatabase&)>&);
     void logFailure(const char* action, const String& key);
     Value decodeStored(const String& key, const std::string& bytes);
 

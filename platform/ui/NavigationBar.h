@@ -2,12 +2,12 @@
 
 #include "text/TextAttributes.h"
 #include "ui/Bar.h"
+#include "ui/NavigationItem.h"
 #include <functional>
 
 namespace Orvex {
 
 class Label;
-class NavigationItem;
 
 // The bar over a navigation stack ("UINavigationBar"): the top item's title (or title view) in the
 // middle, its left buttons (or a back button titled after the item below) and its right buttons.

@@ -56,6 +56,25 @@ void TableView::setSectionHeaderHeight(double height)
     setNeedsLayout();
 }
 
+void TableView::setTableHeaderView(RefPtr<View> header)
+{
+    if (m_tableHeaderView && m_tableHeaderView->superview().get() == this)
+        m_tableHeaderView->removeFromSuperview();
+    m_tableHeaderView = std::move(header);
+    double height = m_tableHeaderView ? m_tableHeaderView->frame().size.height : 0;
+    // The sections move under the new header as they are: their rows are not counted again here,
+    // which would upset a batch of updates under way.
+    double delta = height - m_tableHeaderHeight;
+    m_tableHeaderHeight = height;
+    for (Section& section : m_sections)
+        section.top += delta;
+    if (!m_needsReload)
+        setContentSize({ contentSize().width, contentSize().height + delta });
+    if (m_tableHeaderView)
+        addSubview(m_tableHeaderView);
+    setNeedsLayout();
+}
+
 void TableView::registerCell(const String& identifier, CellFactory factory)
 {
     m_reusePool.registerFactory(identifier, std::move(factory));
@@ -90,11 +109,11 @@ void TableView::rebuild()
     m_builtWidth = bounds().size.width;
     m_sections.clear();
     if (!m_dataSource) {
-        setContentSize({ bounds().size.width, 0 });
+        setContentSize({ bounds().size.width, m_tableHeaderHeight });
         return;
     }
     size_t count = m_dataSource->numberOfSections(*this);
-    double y = 0;
+    double y = m_tableHeaderHeight;
     bool variable = false;
     if (m_delegate && count > 0 && m_dataSource->numberOfRowsInSection(*this, 0) > 0)
         variable = m_delegate->heightForRowAtIndexPath(*this, { 0, 0 }).has_value();
@@ -218,6 +237,11 @@ void TableView::layoutSubviews()
             m_reusePool.recycle(std::move(entry.second));
     }
     m_visible = std::move(kept);
+    if (m_tableHeaderView) {
+        m_tableHeaderView->setFrame({ { 0, 0 }, { bounds().size.width, m_tableHeaderHeight } });
+        if (m_tableHeaderView->superview().get() != this)
+            addSubview(m_tableHeaderView);
+    }
     for (auto& header : m_headers) {
         header.second->removeFromSuperview();
         m_spareHeaders.push_back(std::move(header.second));

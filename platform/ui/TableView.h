@@ -50,6 +50,10 @@ public:
     void setSeparatorColor(RefPtr<Color> color) { m_separatorColor = std::move(color); }
     EdgeInsets separatorInset() const { return m_separatorInset; }
     void setSeparatorInset(EdgeInsets inset) { m_separatorInset = inset; }
+    // A view above the first section ("tableHeaderView"): as wide as the table and as high as its frame
+    // when it was set; the sections start under it.
+    RefPtr<View> tableHeaderView() const { return m_tableHeaderView; }
+    void setTableHeaderView(RefPtr<View>);
 
     void registerCell(const String& reuseIdentifier, CellFactory);
     // A cell that scrolled away, else a new one from the registered factory; null for neither.
@@ -146,6 +150,8 @@ private:
     double m_rowHeight { 44 };
     double m_sectionHeaderHeight { 28 };
     RefPtr<Color> m_separatorColor;
+    RefPtr<View> m_tableHeaderView;
+    double m_tableHeaderHeight { 0 };
     EdgeInsets m_separatorInset { 0, 16, 0, 0 };
     bool m_allowsSelection { true };
     bool m_allowsMultipleSelection { false };

@@ -455,7 +455,8 @@ TEST_F(UserDefaultsTest, TheLogStaysShortAcrossWritersThatCloseInTurn)
 {
     std::string path = (preferences() / "log.sqlite").string();
     fs::path log = path + "-wal";
-    make<UserDefaults>("log", String(path))->objectForKey("nothing");
+    // A transaction makes the file and commits nothing.
+    EXPECT_TRUE(make<UserDefaults>("log", String(path))->performTransaction([] { }));
     ASSERT_TRUE(fs::exists(log));
     EXPECT_EQ(fs::file_size(log), 0u) << "a new file's table is in the file, not in its log";
 
@@ -474,6 +475,36 @@ TEST_F(UserDefaultsTest, TheLogStaysShortAcrossWritersThatCloseInTurn)
     auto reader = make<UserDefaults>("log", String(path));
     for (int writer = 0; writer < 40; ++writer)
         EXPECT_EQ(reader->integerForKey(String("key." + std::to_string(writer))), writer);
+}
+
+// A suite nobody wrote has no file: reading, listing, removing and synchronizing it answer as an empty
+// suite without making one, and the first write makes it, which another object of the suite then reads.
+TEST_F(UserDefaultsTest, ASuiteNeverWrittenHasNoFile)
+{
+    std::string path = (preferences() / "unwritten.sqlite").string();
+    auto reader = make<UserDefaults>("unwritten", String(path));
+    reader->registerDefaults(*Dictionary::create({ { String("fallback"), Value("registered") } }));
+    EXPECT_TRUE(reader->objectForKey("key").isNil());
+    EXPECT_EQ(reader->stringForKey("fallback"), String("registered"));
+    EXPECT_EQ(reader->allKeys(), (std::vector<String> { "fallback" }));
+    EXPECT_EQ(reader->dictionaryRepresentation()->count(), 1u);
+    EXPECT_TRUE(reader->removeObjectForKey("key"));
+    EXPECT_TRUE(reader->synchronize());
+    for (const char* suffix : { "", "-wal", "-shm" })
+        EXPECT_FALSE(fs::exists(path + suffix)) << suffix;
+
+    EXPECT_TRUE(make<UserDefaults>("unwritten", String(path))->setObject("stored", "key"));
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(reader->stringForKey("key"), String("stored"));
+    EXPECT_EQ(reader->allKeys(), (std::vector<String> { "key", "fallback" }));
+
+    // A file that goes away is an empty suite again, until the next write.
+    reader = nullptr;
+    for (const char* suffix : { "", "-wal", "-shm" })
+        fs::remove(path + suffix);
+    reader = make<UserDefaults>("unwritten", String(path));
+    EXPECT_TRUE(reader->objectForKey("key").isNil());
+    EXPECT_FALSE(fs::exists(path));
 }
 
 TEST_F(UserDefaultsTest, StandardDefaultsBelongToOneExecutable)

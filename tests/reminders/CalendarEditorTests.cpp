@@ -112,7 +112,8 @@ TEST_F(CalendarEditorTest, ATemplateShowsItsScheduleAndPlaceRows)
     // A place picked from the saved locations starts on arrival and comes back to the editor.
     editor->editLocation();
     settle();
-    auto* place = dynamic_cast<KPCalendarEditor_Location*>(m_navigation->topViewController().get());
+    // Held: the location editor goes when it is popped below.
+    RefPtr<KPCalendarEditor_Location> place(dynamic_cast<KPCalendarEditor_Location*>(m_navigation->topViewController().get()));
     ASSERT_TRUE(place);
     EXPECT_EQ(place->lblLocationName().text(), String("<NONE>"));
     EXPECT_EQ(place->lblLocationDescription().text(), String("Choose"));

@@ -14,6 +14,7 @@
 #include "reminders/KPReminderCell.h"
 #include "reminders/KPReminderCompletionView.h"
 #include "model/KPActionIcon.h"
+#include "model/KPCustomActionIcon.h"
 #include "utilities/KPLocation.h"
 #include "ui/Label.h"
 #include "engine/KPLocalActionContext.h"
@@ -29,6 +30,7 @@
 #include "reminders/KPTodayCalendar.h"
 #include "model/KPIconDataSource.h"
 #include "services/KPBundleImage.h"
+#include "services/KPOrvexSupport.h"
 #include "text/AttributedString.h"
 #include "text/TextAttributes.h"
 #include "runtime/Array.h"
@@ -50,13 +52,32 @@
 #include "ui/TextView.h"
 #include "ui/Window.h"
 #include "viewers/KPChooserView.h"
+#include "HostOrvexSupport.h"
 #include "HostRemindersActivity.h"
 #include "glance/KPGlance.h"
 #include "launcher/KPFavoritesChooser.h"
 #include "reminders/KPReminderUtils.h"
 #include "ui/SegmentedControl.h"
 #include "utilities/KPNamedValue.h"
+#include "utilities/UIBarButtonItemExtended.h"
 #include "viewers/KPLocationViewController.h"
+#include "engine/KPSystemActionContext.h"
+#include "engine/KPTaskPrompt.h"
+#include "reminders/KPCalendarEditor.h"
+#include "reminders/KPReminderCellDetails.h"
+#include "reminders/KPReminderCellTagsView.h"
+#include "reminders/KPReminderGlanceView.h"
+#include "reminders/KPRemindersEditorPresenters.h"
+#include "tasks/interaction/KPTask_ChoiceV2.h"
+#include "services/KPLocationManager.h"
+#include "location/LocationManager.h"
+#include "location/ReplayLocationSource.h"
+#include "ui/Appearance.h"
+#include "ui/SystemColors.h"
+#include "ui/PopoverPresentationController.h"
+#include "glance/KPGlanceText.h"
+#include <fstream>
+#include <cmath>
 #include <atomic>
 #include <memory>
 
@@ -79,6 +100,8 @@ protected:
     {
         if (screen && screen->editedReminderCell())
             screen->stopEditingReminder();
+        // A prompt a test queued and never answered would hold up the next test's runs.
+        KPActionPerformer::actionPerformer()->queue().takeAllQueuedActions();
         drainMainLoop();
         Presenter::setCurrent(nullptr);
     }
@@ -141,6 +164,43 @@ protected:
             titles.push_back(entry->title().utf8());
         return titles;
     }
+    // Taps a key of the keyboard bar as the bar does: its handler, then its update.
+    static void tapKey(const RefPtr<KPSupplementalKeyboardKeyAction>& key)
+    {
+        key->handler()(*key);
+        key->update();
+        drainMainLoop();
+    }
+    // The newest screen of the class shown now (presented and not dismissed, or a child of one).
+    template<typename Screen> RefPtr<Screen> shownScreen()
+    {
+        presenter->window()->update();
+        const auto& presented = presenter->presentedControllers();
+        const auto& dismissed = presenter->dismissedControllers();
+        for (auto shown = presented.rbegin(); shown != presented.rend(); ++shown) {
+            if (std::find(dismissed.begin(), dismissed.end(), *shown) != dismissed.end())
+                continue;
+            std::vector<RefPtr<ViewController>> pending { *shown };
+            while (!pending.empty()) {
+                RefPtr<ViewController> next = pending.back();
+                pending.pop_back();
+                if (auto* found = dynamic_cast<Screen*>(next.get()))
+                    return RefPtr<Screen>(found);
+                for (const auto& child : next->childViewControllers())
+                    pending.push_back(child);
+            }
+        }
+        return nullptr;
+    }
+    // The list screen shown now goes away.
+    void closeScreen()
+    {
+        if (screen && screen->editedReminderCell())
+            screen->stopEditingReminder();
+        screen = nullptr;
+        presenter->rootViewController()->dismissViewController(false);
+        drainMainLoop();
+    }
     static RefPtr<KPContextMenuActionGroup> submenu(const KPContextMenuActionGroup& group, const char* title)
     {
         for (const auto& entry : group.actions()) {
@@ -173,7 +233,7 @@ TEST_F(ListScreenTest, ShowsTheListWithAnAddRowPerGroup)
     ASSERT_TRUE(add);
     EXPECT_FALSE(add->reminder());
     EXPECT_TRUE(add->actionIcon()) << "the add row shows the plus icon";
-    EXPECT_TRUE(screen->button("groupNavigation")->isHidden());
+    EXPECT_TRUE(UIBarButtonItemExtended::altHidden(*screen->button("groupNavigation")));
     screen->showGroupNavigationMenu();
     EXPECT_FALSE(screen->groupChooserView()) << "one group: no menu";
 
@@ -184,7 +244,7 @@ TEST_F(ListScreenTest, ShowsTheListWithAnAddRowPerGroup)
     screen->setEditing(true);
     EXPECT_EQ(menuTitles(*screen->contextMenuGroup()), (std::vector<std::string> { "Select All", "Hide Completed", "Tags..." }));
     screen->remindersViewGroupDataSource()->setShowCompletedReminders(false);
-    EXPECT_TRUE(screen->button("add")->isHidden());
+    EXPECT_TRUE(UIBarButtonItemExtended::altHidden(*screen->button("add")));
     screen->setEditing(false);
 
     auto templ = makeList("Trip", true);
@@ -693,7 +753,7 @@ TEST_F(ListScreenTest, MovingAndCopyingTickedRemindersThroughTheListChooser)
         EXPECT_TRUE(screen->isSelectedReminder(*reminder));
     };
     auto choose = [&](const char* list, bool copy) {
-        ASSERT_FALSE(screen->button("move")->isHidden());
+        ASSERT_FALSE(UIBarButtonItemExtended::altHidden(*screen->button("move")));
         screen->moveSelectedReminders();
         drainMainLoop();
         RefPtr<KPChooserView> chooser = screen->listChooserView();
@@ -706,6 +766,10 @@ TEST_F(ListScreenTest, MovingAndCopyingTickedRemindersThroughTheListChooser)
         EXPECT_EQ(names.back(), "Trip") << "templates after the lists";
         auto* segments = dynamic_cast<SegmentedControl*>(chooser->customData().object());
         ASSERT_TRUE(segments);
+        EXPECT_EQ(chooser->tableView().tableHeaderView().get(), segments) << "the control heads the list";
+        EXPECT_FALSE(chooser->navigationItem().titleView());
+        EXPECT_EQ(segments->titleForSegmentAtIndex(0), "Move Reminder(s)");
+        EXPECT_EQ(segments->titleForSegmentAtIndex(1), "Copy Reminder(s)");
         EXPECT_EQ(segments->selectedSegmentIndex(), 0) << "moving first";
         if (copy)
             segments->setSelectedSegmentIndex(1);
@@ -760,29 +824,8 @@ TEST_F(ListScreenTest, LocationPromptsAndProximityKeys)
     KPActionPerformer::actionPerformer()->setActive(true);
     editRow(0, 0);
     RefPtr<KPReminder> edited = screen->editedReminderCell()->reminder();
-    // The picker the run shows, once it is there.
-    auto shownPicker = [&]() -> RefPtr<KPLocationViewController> {
-        const auto& presented = presenter->presentedControllers();
-        const auto& dismissed = presenter->dismissedControllers();
-        for (auto shown = presented.rbegin(); shown != presented.rend(); ++shown) {
-            if (std::find(dismissed.begin(), dismissed.end(), *shown) != dismissed.end())
-                continue;
-            std::vector<RefPtr<ViewController>> pending { *shown };
-            while (!pending.empty()) {
-                RefPtr<ViewController> next = pending.back();
-                pending.pop_back();
-                if (auto* found = dynamic_cast<KPLocationViewController*>(next.get()))
-                    return RefPtr<KPLocationViewController>(found);
-                for (const auto& child : next->childViewControllers())
-                    pending.push_back(child);
-            }
-        }
-        return nullptr;
-    };
-    auto pickerShown = [&] {
-        presenter->window()->update();
-        return shownPicker() != nullptr;
-    };
+    auto shownPicker = [&] { return shownScreen<KPLocationViewController>(); };
+    auto pickerShown = [&] { return shownPicker() != nullptr; };
     screen->editLocationAlarmForReminder(edited);
     EXPECT_FALSE(screen->editedReminderCell()->commitChanges());
     ASSERT_TRUE(runUntil(pickerShown)) << "the prompt shows the location picker";
@@ -907,7 +950,7 @@ TEST_F(ListScreenTest, MenuSwipesAndSelection)
     screen->setEditing(true);
     screen->selectAllReminders();
     EXPECT_EQ(screen->selectedReminders().size(), 2u);
-    EXPECT_FALSE(screen->button("complete")->isHidden());
+    EXPECT_FALSE(UIBarButtonItemExtended::altHidden(*screen->button("complete")));
     screen->completeSelectedRemindersWithPrompt();
     drainMainLoop();
     EXPECT_TRUE(presenter->presentedAlerts().empty());
@@ -1034,15 +1077,30 @@ TEST_F(ListScreenTest, SectionHeadersAndLargeTitlesTakeTheColoursOfGroupsAndList
     EXPECT_TRUE(large.foregroundColor->isEqual(*scheduled->color()));
 }
 
-// One row alone as drawn: due date, place, tags, notes, priority and flag; then the same row in edit
-// mode with its round check box ticked.
+// One row alone as drawn: its action's icon in the circle, priority and flag, and every detail line in
+// the content stack (due date, place, tags, notes, the action's glance); then the same row in edit mode
+// with its round check box ticked.
 TEST_F(ListScreenTest, GoldenReminderCell)
 {
     VirtualClock clock(utc(2026, 5, 6, 10));
     auto home = KPLocation::locationWithLatitude(52.52, 13.405, Value(), 0);
     home->setName("Home");
     home->setNotifyWhenArrive(true);
+    auto action = KPAction::actionWithUid("reminder:6A1B", "Weather",
+        KPActionIcon::iconWithFileName<KPCustomActionIcon>("715-globe", KPActionIconTypeGlyph), -1);
+    auto glance = make<KPGlance>();
+    glance->setAvailableForGlanceSizes(0xF);
+    glance->addGlanceObject(KPGlanceText::textWithText("Light rain"));
+    glance->setAction(action.get());
+    action->setGlance(glance);
+    // The glance is a tile of the host's size.
+    KPOrvexSupport::setOrvexSupport(make<HostOrvexSupport>());
+    struct Uninstall {
+        ~Uninstall() { KPOrvexSupport::setOrvexSupport(nullptr); }
+    } uninstall;
     addReminder(errands, "Buy milk", [&](KPReminder& r) {
+        r.setAction(action);
+        r.setTitle("Buy milk");
         r.setPriority(1);
         r.setFlagged(true);
         r.setTags({ "shop", "home" });
@@ -1054,6 +1112,8 @@ TEST_F(ListScreenTest, GoldenReminderCell)
     KPReminderCell* cell = cellAt(0, 0);
     ASSERT_TRUE(cell);
     ASSERT_TRUE(cell->bandLocationAlarm());
+    ASSERT_TRUE(cell->glanceView());
+    ASSERT_EQ(cell->stkContent().arrangedSubviews().size(), 6u);
     auto render = [&] {
         cell->setFrame({ {}, { 375, cell->fittingHeight(375) } });
         cell->layoutIfNeeded();
@@ -1138,6 +1198,416 @@ TEST_F(ListScreenTest, GoldenListScreen)
     view->layoutIfNeeded();
     table().layoutIfNeeded();
     expectMatchesGolden(*view->snapshot(2), "list-screen");
+}
+
+// The toolbar: without a selection the group navigation between two spaces and the add button; with one
+// the batch buttons (a template has no Complete). The add button is hidden in edit mode; the group
+// navigation shows from two groups on, and its chooser scrolls to the chosen group and closes.
+TEST_F(ListScreenTest, ToolbarButtonsFollowTheSelectionAndTheGroups)
+{
+    VirtualClock clock(utc(2026, 5, 6, 10));
+    addReminder(errands, "Post office");
+    open(errands);
+    auto bar = [&] {
+        std::vector<std::string> items;
+        for (const auto& item : screen->toolbarItems()) {
+            if (item->systemItem() == BarButtonItem::SystemItem::FlexibleSpace)
+                items.push_back("~");
+            else if (item->systemItem() == BarButtonItem::SystemItem::FixedSpace)
+                items.push_back(std::to_string(int(item->width())));
+            else
+                items.push_back(item->accessibilityIdentifier().utf8());
+        }
+        return items;
+    };
+    auto hidden = [&](const char* name) { return UIBarButtonItemExtended::altHidden(*screen->button(name)); };
+    const std::vector<std::string> plain { "~", "groupNavigation", "~", "addReminder" };
+    EXPECT_EQ(bar(), plain);
+    EXPECT_TRUE(hidden("groupNavigation")) << "one group";
+    EXPECT_FALSE(hidden("add"));
+    screen->setEditing(true);
+    EXPECT_TRUE(hidden("add"));
+    screen->selectAllReminders();
+    EXPECT_EQ(bar(), (std::vector<std::string> { "~", "completeSelected", "20", "moveSelected", "20", "deleteSelected", "~", "addReminder" }));
+    EXPECT_TRUE(hidden("add")) << "still in edit mode";
+    screen->setEditing(false);
+    EXPECT_FALSE(hidden("add"));
+    EXPECT_EQ(bar(), plain) << "leaving edit mode clears the selection";
+
+    auto trip = makeList("Trip", true);
+    addReminder(trip, "Passport");
+    closeScreen();
+    open(trip);
+    screen->setEditing(true);
+    screen->selectAllReminders();
+    EXPECT_EQ(bar(), (std::vector<std::string> { "~", "moveSelected", "20", "deleteSelected", "~", "addReminder" }))
+        << "a template's reminders are not completed";
+    screen->setEditing(false);
+
+    addReminder(errands, "Bank", [](KPReminder& r) { r.setDueDateComponents(ItemDateComponents { 2026, 5, 6, true, 16, 0, 0 }); });
+    addReminder(errands, "Dentist", [](KPReminder& r) { r.setDueDateComponents(ItemDateComponents { 2026, 5, 8, true, 8, 0, 0 }); });
+    closeScreen();
+    open(KPScheduledRemindersCalendar::calendarWithRemindersDataSource(dataSource()));
+    size_t sections = table().numberOfSections();
+    ASSERT_GE(sections, 2u);
+    ASSERT_TRUE(runUntil([&] { return !hidden("groupNavigation"); }));
+    screen->view()->setFrame({ {}, { 375, 60 } });
+    table().layoutIfNeeded();
+    IndexPath lastGroup { sections - 1, 0 };
+    auto visible = [&] {
+        auto rows = table().indexPathsForVisibleRows();
+        return std::find(rows.begin(), rows.end(), lastGroup) != rows.end();
+    };
+    ASSERT_FALSE(visible());
+    screen->showGroupNavigationMenu();
+    RefPtr<KPChooserView> chooser = screen->groupChooserView();
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->title(), "Choose Group");
+    ASSERT_EQ(chooser->items()->count(), sections);
+    Value item = chooser->items()->items()[sections - 1];
+    EXPECT_EQ(screen->itemName(item, *chooser), screen->reminderGroupAtIndexPath(lastGroup)->title());
+    EXPECT_TRUE(screen->itemImage(item, *chooser));
+    screen->itemSelected(item, *chooser);
+    drainMainLoop();
+    table().layoutIfNeeded();
+    EXPECT_TRUE(visible()) << "scrolled to the group";
+    EXPECT_FALSE(screen->groupChooserView());
+}
+
+// The More menu as shown: an action sheet without title or message from the More button, Cancel first;
+// "Show Completed" shows them at once and the menu then offers "Hide Completed"; "Edit Calendar..."
+// opens the list editor titled "Edit List", whose Save goes to the store, renames the screen and tells
+// the other screens; a save the store refuses is logged, and the title, the refresh and the notice
+// still follow. A smart list's menu offers no editor.
+TEST_F(ListScreenTest, TheMoreMenuSheetAndTheListEditor)
+{
+    addReminder(errands, "Post office");
+    addReminder(errands, "Paid", [](KPReminder& r) { r.setCompleted(true); });
+    open(errands);
+    auto openMenu = [&]() -> RefPtr<AlertController> {
+        size_t before = presenter->presentedAlerts().size();
+        screen->showContextMenu();
+        drainMainLoop();
+        auto alerts = presenter->presentedAlerts();
+        return alerts.size() == before + 1 ? alerts.back() : nullptr;
+    };
+    auto entries = [](const AlertController& sheet) {
+        std::vector<std::string> titles;
+        for (const auto& action : sheet.actions())
+            titles.push_back(action->title().utf8());
+        return titles;
+    };
+    RefPtr<AlertController> sheet = openMenu();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->preferredStyle(), AlertController::Style::ActionSheet);
+    EXPECT_TRUE(sheet->title().isEmpty());
+    EXPECT_TRUE(sheet->message().isEmpty());
+    EXPECT_EQ(entries(*sheet), (std::vector<std::string> { "Cancel", "Edit Calendar...", "Show Completed", "Tags..." }));
+    EXPECT_EQ(sheet->actions()[0]->style(), AlertAction::Style::Cancel);
+    ASSERT_TRUE(sheet->popoverPresentationController());
+    EXPECT_EQ(sheet->popoverPresentationController()->barButtonItem().get(), screen->button("more"));
+    presenter->tapActionWithTitle("Show Completed");
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress() && rowTitles().size() == 3; }));
+    sheet = openMenu();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(entries(*sheet)[2], "Hide Completed");
+
+    KPRemindersEditorPresenters::install();
+    struct Uninstall {
+        ~Uninstall() { KPRemindersEditorPresenters::uninstall(); }
+    } uninstall;
+    auto notices = std::make_shared<std::vector<Value>>();
+    auto observer = NotificationCenter::defaultCenter().addObserver(NOTIFICATION_REMINDER_STORE_EXTERNALLY_CHANGED,
+        [notices](const Notification& notification) { notices->push_back(notification.object()); });
+    presenter->tapActionWithTitle("Edit Calendar...");
+    RefPtr<KPCalendarEditor> editor;
+    ASSERT_TRUE(runUntil([&] { return (editor = shownScreen<KPCalendarEditor>()) && editor->isViewLoaded(); }));
+    EXPECT_EQ(editor->title(), "Edit List");
+    editor->edtTitle().setText("Chores");
+    editor->edtTitle().sendActionsForControlEvents(ControlEvent::EditingChanged);
+    editor->doSave();
+    ASSERT_TRUE(runUntil([&] { return notices->size() == 1; }));
+    EXPECT_TRUE((*notices)[0].isNil());
+    EXPECT_EQ(screen->navigationItem().title(), "Chores");
+    EXPECT_EQ(screen->title(), "Chores");
+    std::ifstream name(calendarsFolder() / errands->calendarIdentifier().utf8() / "displayname");
+    std::string stored((std::istreambuf_iterator<char>(name)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored.substr(0, 6), "Chores") << stored;
+
+    // A list the store cannot write: its name file is a folder.
+    std::filesystem::path nameFile = calendarsFolder() / errands->calendarIdentifier().utf8() / "displayname";
+    std::filesystem::remove(nameFile);
+    std::filesystem::create_directory(nameFile);
+    LogCapture log;
+    errands->setTitle("Renamed");
+    screen->calendarEditorFinished(errands, true);
+    ASSERT_TRUE(runUntil([&] { return notices->size() == 2 && !screen->refreshInProgress(); }));
+    EXPECT_TRUE(log.contains("Failed to save calendar: ")) << (log.lines().empty() ? std::string() : log.lines().back().utf8());
+    EXPECT_EQ(screen->navigationItem().title(), "Renamed");
+    EXPECT_TRUE((*notices)[1].isNil());
+    screen->calendarEditorFinished(errands, false);
+    drainMainLoop();
+    EXPECT_EQ(notices->size(), 2u) << "Cancel changes nothing";
+
+    // A smart list's menu has no editor; "Tags..." opens the tag filter from the More button.
+    closeScreen();
+    open(KPTodayCalendar::calendarWithRemindersDataSource(dataSource()));
+    sheet = openMenu();
+    ASSERT_TRUE(sheet);
+    // The completed reminders stay shown: the choice above is the person's setting.
+    EXPECT_EQ(entries(*sheet), (std::vector<std::string> { "Cancel", "Hide Completed", "Tags..." }));
+    presenter->tapActionWithTitle("Tags...");
+    ASSERT_TRUE(runUntil([&] { return screen->tagsChooserView() != nullptr; }));
+    RefPtr<ViewController> filter = screen->tagsChooserView()->navigationController();
+    ASSERT_TRUE(filter && filter->popoverPresentationController());
+    EXPECT_EQ(filter->popoverPresentationController()->barButtonItem().get(), screen->button("more"));
+}
+
+// An appearance change draws the rows again in the new colours.
+TEST_F(ListScreenTest, AnAppearanceChangeRedrawsTheRows)
+{
+    addReminder(errands, "Post office", [](KPReminder& r) { r.setNotes("Second counter"); });
+    open(errands);
+    auto notesColour = [&] {
+        KPReminderCell* cell = cellAt(0, 0);
+        return cell && cell->lblNotes() ? cell->lblNotes()->textColor() : nullptr;
+    };
+    ASSERT_TRUE(notesColour());
+    EXPECT_TRUE(notesColour()->isEqual(*SystemColors::secondaryLabel(InterfaceStyle::Light)));
+    Appearance::setCurrentInterfaceStyle(InterfaceStyle::Dark);
+    drainMainLoop();
+    bool dark = notesColour() && notesColour()->isEqual(*SystemColors::secondaryLabel(InterfaceStyle::Dark));
+    Appearance::setCurrentInterfaceStyle(InterfaceStyle::Light);
+    drainMainLoop();
+    EXPECT_TRUE(dark);
+    ASSERT_TRUE(notesColour());
+    EXPECT_TRUE(notesColour()->isEqual(*SystemColors::secondaryLabel(InterfaceStyle::Light)));
+}
+
+// The other location prompts through the performer: "Current" makes an arriving alarm at the device's
+// place; "Choose" offers the saved places and takes the one picked, arriving; a picker the person
+// cancels changes nothing, and the entry resumes.
+TEST_F(ListScreenTest, CurrentAndChosenPlacesAndACancelledPicker)
+{
+    // The location task waits for the place's address, and the entry resumes after a pause: the clock
+    // moves a second at a time while nothing else happens.
+    VirtualClock clock(utc(2026, 5, 6, 10));
+    auto runAdvancing = [](const std::function<bool()>& condition) {
+        for (int second = 0; second < 30; ++second) {
+            if (runLoopUntil(RunLoop::main(), condition, std::chrono::milliseconds(100)))
+                return true;
+            Clock::advance(std::chrono::seconds(1));
+        }
+        return condition();
+    };
+    auto post = addReminder(errands, "Post office");
+    open(errands);
+    KPActionPerformer::actionPerformer()->setActive(true);
+    // The device's place, found once the prompt's task starts the location service.
+    KPLocationManager::locationManager()->suspend();
+    LocationManager::setSource(make<ReplayLocationSource>(std::vector<ReplayLocationSource::TrackPoint> { { 0, { 53.55, 9.99 }, 5, 0 } }));
+    editRow(0, 0);
+    RefPtr<KPReminder> edited = screen->editedReminderCell()->reminder();
+    auto resumed = [&] {
+        return screen->runsInFlight() == 0 && screen->editedReminderCell() && screen->editedReminderCell()->commitChanges()
+            && screen->editedReminderCell()->edtTitle().isFirstResponder();
+    };
+    auto alarmAt = [&](double latitude) {
+        std::vector<CalendarAlarm> alarms = edited->alarms();
+        return alarms.size() == 1 && alarms[0].structuredLocation && std::fabs(alarms[0].structuredLocation->latitude - latitude) < 1e-6
+            && alarms[0].proximity == CalendarAlarm::Proximity::Enter;
+    };
+
+    screen->setupCurrentLocationAlarmForReminder(edited);
+    EXPECT_FALSE(screen->editedReminderCell()->commitChanges()) << "the entry pauses for the prompt";
+    ASSERT_TRUE(runAdvancing(resumed)) << "the entry goes on, though the prompt never took the keyboard";
+    EXPECT_TRUE(alarmAt(53.55)) << "arriving at the device's place";
+
+    auto office = KPLocation::locationWithLatitude(52.52, 13.405, Value(), 0);
+    office->setName("Office");
+    auto gym = KPLocation::locationWithLatitude(48.13, 11.58, Value(), 0);
+    gym->setName("Gym");
+    KPSystemActionContext::instance()->setValueForVariable("s:savedLocations", Value(Array::create({ Value(office), Value(gym) })));
+    screen->chooseLocationAlarmForReminder(edited);
+    RefPtr<KPTaskPrompt> card;
+    ASSERT_TRUE(runAdvancing([&] {
+        card = shownScreen<KPTaskPrompt>();
+        return card && card->isReadyForAnswer();
+    })) << "the choice of saved places";
+    auto* choice = dynamic_cast<KPTask_ChoiceV2*>(card->task().get());
+    ASSERT_TRUE(choice && choice->tableView());
+    ASSERT_EQ(choice->tableView()->numberOfRowsInSection(0), 2u);
+    choice->tableView()->tapRowAtIndexPath({ 0, 1 });
+    auto buttons = card->promptButtons();
+    for (size_t index = 0; index < buttons.size(); ++index) {
+        if (buttons[index].role == PromptScreen::ButtonRole::Confirm)
+            card->choosePromptButton(index);
+    }
+    ASSERT_TRUE(runAdvancing(resumed));
+    EXPECT_TRUE(alarmAt(48.13)) << "the place picked replaces the alarm, arriving";
+
+    screen->editLocationAlarmForReminder(edited);
+    RefPtr<KPLocationViewController> picker;
+    ASSERT_TRUE(runAdvancing([&] { return bool(picker = shownScreen<KPLocationViewController>()); }));
+    picker->doCancel();
+    ASSERT_TRUE(runAdvancing(resumed)) << "the entry goes on where it was";
+    EXPECT_TRUE(alarmAt(48.13)) << "a cancelled picker changes nothing";
+    screen->stopEditingReminder();
+    drainMainLoop();
+    ASSERT_EQ(reread(*post)->alarms().size(), 1u);
+    EXPECT_NEAR(reread(*post)->alarms()[0].structuredLocation->latitude, 48.13, 1e-6);
+    KPSystemActionContext::instance()->setValueForVariable("s:savedLocations", Value());
+    KPLocationManager::locationManager()->suspend();
+    LocationManager::setSource(nullptr);
+}
+
+// The due-date keys on the virtual clock: on a Saturday the weekend is the next Saturday; on a Friday it
+// is tomorrow, and left out; at a month's or a year's end tomorrow and the weekend carry days past the
+// last, shown as the next month's days.
+TEST_F(ListScreenTest, DueDateKeysOnSaturdaysAndAtTheMonthsEnd)
+{
+    auto post = addReminder(errands, "Post office");
+    struct Case {
+        Date now;
+        std::vector<std::string> keys;
+    } cases[] = {
+        { utc(2026, 5, 9, 10), { "9 May|Today", "10 May|Tomorrow", "16 May|Weekend", "|Custom" } },
+        { utc(2026, 5, 30, 10), { "30 May|Today", "31 May|Tomorrow", "6 Jun|Weekend", "|Custom" } },
+        { utc(2026, 5, 31, 10), { "31 May|Today", "1 Jun|Tomorrow", "6 Jun|Weekend", "|Custom" } },
+        { utc(2026, 7, 31, 10), { "31 Jul|Today", "1 Aug|Tomorrow", "|Custom" } },
+        { utc(2026, 12, 31, 10), { "31 Dec|Today", "1 Jan|Tomorrow", "2 Jan|Weekend", "|Custom" } },
+    };
+    open(errands);
+    for (const Case& c : cases) {
+        VirtualClock clock(c.now);
+        auto items = screen->reminderKeyboardItems(screen->reminderAtIndexPath({ 0, 0 }));
+        ASSERT_EQ(items.size(), 6u);
+        EXPECT_EQ(keyTitles(items[2]->keyboardActions()), c.keys) << c.keys[0];
+    }
+}
+
+// A day set from the tomorrow key at a month's end is saved as the first of the next month; typed
+// again, the row's tomorrow key is selected, the custom key stays empty, and tapping tomorrow clears
+// the day.
+TEST_F(ListScreenTest, TomorrowAtTheMonthsEndIsTheFirstOfTheNext)
+{
+    VirtualClock clock(utc(2026, 5, 31, 10));
+    auto post = addReminder(errands, "Post office");
+    open(errands);
+    editRow(0, 0);
+    RefPtr<KPReminder> edited = screen->editedReminderCell()->reminder();
+    tapKey(barKeys()[2]->keyboardActions()[1]);
+    ASSERT_TRUE(edited->dueDateComponents());
+    ASSERT_TRUE(screen->editedReminderCell()->bandDates());
+    EXPECT_EQ(screen->editedReminderCell()->bandDates()->title(), "Tomorrow");
+    screen->stopEditingReminder();
+    drainMainLoop();
+    std::string file = fileText(*post);
+    EXPECT_NE(file.find("DUE;VALUE=DATE:20260601"), std::string::npos) << file;
+    std::optional<ItemDateComponents> saved = reread(*post)->dueDateComponents();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(std::make_tuple(saved->year, saved->month, saved->day), std::make_tuple(2026, 6, 1));
+
+    ASSERT_TRUE(runUntil([&] { return !screen->refreshInProgress(); }));
+    editRow(0, 0);
+    edited = screen->editedReminderCell()->reminder();
+    auto dayKeys = barKeys()[2]->keyboardActions();
+    ASSERT_EQ(keyTitles(dayKeys), (std::vector<std::string> { "31 May|Today", "1 Jun|Tomorrow", "6 Jun|Weekend", "|Custom" }));
+    EXPECT_TRUE(dayKeys[1]->isSelected()) << "the first of June is tomorrow";
+    EXPECT_FALSE(dayKeys[3]->isSelected());
+    tapKey(dayKeys[1]);
+    EXPECT_FALSE(edited->dueDateComponents()) << "tapping the selected day clears it";
+}
+
+// In a template the due-date keys are relative days: a key sets its value and a second tap clears it;
+// the value is kept with the template's reminder and its row reads it.
+TEST_F(ListScreenTest, RelativeDueDateKeysOfATemplate)
+{
+    auto trip = makeList("Trip", true);
+    auto passport = addReminder(trip, "Passport");
+    open(trip);
+    editRow(0, 0);
+    RefPtr<KPReminder> edited = screen->editedReminderCell()->reminder();
+    auto dayKeys = barKeys()[2]->keyboardActions();
+    EXPECT_EQ(keyTitles(dayKeys), (std::vector<std::string> { "|Today", "|Tomorrow", "|Weekend", "|in 7 days", "|in 14 days", "|in 30 days" }));
+    tapKey(dayKeys[3]);
+    EXPECT_EQ(edited->relativeDueDate(), 7);
+    EXPECT_TRUE(dayKeys[3]->isSelected());
+    EXPECT_TRUE(barKeys()[2]->isSelected()) << "the first-row key follows";
+    tapKey(barKeys()[2]->keyboardActions()[3]);
+    EXPECT_EQ(edited->relativeDueDate(), 0) << "the second tap clears it";
+    EXPECT_FALSE(barKeys()[2]->isSelected());
+    tapKey(barKeys()[2]->keyboardActions()[2]);
+    EXPECT_EQ(edited->relativeDueDate(), -3);
+    ASSERT_TRUE(screen->editedReminderCell()->bandDates());
+    EXPECT_EQ(screen->editedReminderCell()->bandDates()->title(), "Weekend");
+    screen->stopEditingReminder();
+    drainMainLoop();
+    auto stored = reread(*passport);
+    EXPECT_EQ(stored->relativeDueDate(), -3);
+    EXPECT_FALSE(stored->dueDateComponents());
+}
+
+// The detail lines take their places in the row's content stack: the due date under the title, the
+// place under it, then the tags, the notes and the glance; a line with nothing to show leaves the stack.
+TEST_F(ListScreenTest, DetailLinesTakeTheirPlacesInTheContentStack)
+{
+    auto home = KPLocation::locationWithLatitude(52.52, 13.405, Value(), 0);
+    home->setName("Home");
+    home->setNotifyWhenArrive(true);
+    auto reminder = addReminder(errands, "Buy milk", [](KPReminder& r) {
+        r.setNotes("Oat milk");
+        r.setTags({ "shop" });
+    });
+    auto cell = make<KPReminderCell>();
+    cell->setReminder(reminder);
+    auto order = [&] {
+        std::vector<std::string> lines;
+        for (const auto& view : cell->stkContent().arrangedSubviews()) {
+            View* shown = view.get();
+            lines.push_back(shown == &cell->edtTitle() ? "title"
+                    : shown == cell->bandDates()       ? "date"
+                    : shown == cell->bandLocationAlarm() ? "place"
+                    : shown == cell->bandTags()        ? "tags"
+                    : shown == cell->lblNotes()        ? "notes"
+                    : shown == cell->glanceView()      ? "glance"
+                                                       : "?");
+        }
+        return lines;
+    };
+    EXPECT_EQ(order(), (std::vector<std::string> { "title", "tags", "notes" }));
+    reminder->setDueDateComponents(ItemDateComponents::dateOnly(2026, 5, 20));
+    cell->updateDates();
+    reminder->addAlarm(KPReminderImpl::alarmForLocation(*home));
+    cell->updateLocationAlarm();
+    EXPECT_EQ(order(), (std::vector<std::string> { "title", "date", "place", "tags", "notes" }));
+    auto action = KPAction::actionWithUid("reminder:6A1B", "Weather", nullptr, -1);
+    auto glance = make<KPGlance>();
+    glance->addGlanceObject(KPGlanceText::textWithText("Light rain"));
+    glance->setAction(action.get());
+    action->setGlance(glance);
+    reminder->setAction(action);
+    cell->updateGlanceView();
+    EXPECT_EQ(order(), (std::vector<std::string> { "title", "date", "place", "tags", "notes", "glance" }));
+
+    RefPtr<View> date(cell->bandDates());
+    reminder->setDueDateComponents(std::nullopt);
+    cell->updateDates();
+    EXPECT_EQ(order(), (std::vector<std::string> { "title", "place", "tags", "notes", "glance" }));
+    EXPECT_FALSE(date->superview()) << "the line leaves the row";
+
+    // The stack lays the lines out one under the other, all at the title's left edge, and the row is as
+    // high as the stack and its bottom margin.
+    cell->setFrame({ {}, { 375, cell->fittingHeight(375) } });
+    cell->layoutIfNeeded();
+    const auto& lines = cell->stkContent().arrangedSubviews();
+    for (size_t index = 1; index < lines.size(); ++index) {
+        EXPECT_EQ(lines[index]->frame().origin.x, 0) << index;
+        EXPECT_EQ(lines[index]->frame().origin.y, lines[index - 1]->frame().origin.y + lines[index - 1]->frame().size.height + 2) << index;
+    }
+    EXPECT_GE(cell->edtTitle().frame().size.height, 44);
+    Rect stack = cell->stkContent().frame();
+    EXPECT_EQ(stack.origin.y + stack.size.height + 6, cell->fittingHeight(375));
 }
 
 } // namespace

@@ -311,3 +311,41 @@ TEST(TableViewTest, TheDelegateRestylesEachHeaderBeforeItShowsAndReusedHeadersSt
     EXPECT_FALSE(three->textLabel().textColor()->isEqual(*Color::create(1, 0, 0)));
     EXPECT_EQ(table->headerViewForSection(4)->textLabel().text(), String("Even 4"));
 }
+
+// A table header sits above the first section at the table's width and its own height; the sections
+// start under it, also when it comes after the rows were laid out and while a batch of updates is
+// checked; a header replaced leaves the table.
+TEST(TableViewTest, TheTableHeaderViewSitsAboveTheSections)
+{
+    Rows rows({ 2, 3 });
+    auto table = makeTable(rows);
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 0, 0 }).origin.y, 28);
+    auto header = make<View>(Rect { {}, { 100, 40 } });
+    table->setTableHeaderView(header);
+    table->layoutIfNeeded();
+    EXPECT_EQ(header->superview().get(), table.get());
+    EXPECT_EQ(header->frame(), (Rect { {}, { 320, 40 } }));
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 0, 0 }), (Rect { { 0, 40 + 28 }, { 320, 44 } }));
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 1, 2 }).origin.y, 40 + 28 + 88 + 28 + 88);
+    EXPECT_EQ(table->contentSize().height, 40 + 28 + 2 * 44 + 28 + 3 * 44);
+    EXPECT_EQ(table->indexPathForRowAtPoint({ 10, 40 + 28 + 50 }), (IndexPath { 0, 1 }));
+    EXPECT_EQ(table->indexPathForRowAtPoint({ 10, 20 }), std::nullopt) << "the header is no row";
+    EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 0 })->frame().origin.y, 40 + 28);
+
+    rows.counts[0] = 3;
+    table->insertRowsAtIndexPaths({ { 0, 2 } });
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 0, 2 }).origin.y, 40 + 28 + 88) << "rebuilt under the header";
+    table->reloadData();
+    EXPECT_EQ(table->contentSize().height, 40 + 28 + 3 * 44 + 28 + 3 * 44);
+
+    auto taller = make<View>(Rect { {}, { 320, 60 } });
+    table->setTableHeaderView(taller);
+    table->layoutIfNeeded();
+    EXPECT_FALSE(header->superview());
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 0, 0 }).origin.y, 60 + 28);
+    table->setTableHeaderView(nullptr);
+    table->layoutIfNeeded();
+    EXPECT_FALSE(taller->superview());
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 0, 0 }).origin.y, 28);
+    EXPECT_EQ(table->contentSize().height, 28 + 3 * 44 + 28 + 3 * 44);
+}

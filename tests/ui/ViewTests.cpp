@@ -7,7 +7,9 @@
 #include "ui/DeviceProfile.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/StackView.h"
 #include "ui/Window.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -516,4 +518,65 @@ TEST(GraphicsContextDrawingTest, DashesLeaveGapsAndBlurSpreads)
     EXPECT_LT(at(*image, 10, 10).alpha, 255);
     EXPECT_GT(at(*image, 6, 10).alpha, 0);
     EXPECT_EQ(at(*image, 0, 0).alpha, 0);
+}
+
+namespace {
+
+// A view whose content wraps: it needs `area` square points at whatever width it is given.
+class WrappingView final : public View {
+public:
+    explicit WrappingView(double area) : m_area(area) { }
+    Size sizeThatFits(Size size) const override { return { size.width, std::ceil(m_area / std::max(1.0, size.width)) }; }
+
+private:
+    double m_area;
+};
+
+std::vector<Rect> framesOf(const StackView& stack)
+{
+    std::vector<Rect> frames;
+    for (const auto& view : stack.arrangedSubviews())
+        frames.push_back(view->frame());
+    return frames;
+}
+
+} // namespace
+
+// A column stack: its views one under the other, spacing apart, as wide as the stack and as high as
+// they fit at that width or their minimum; hidden ones take no room; inserting places a view at its
+// index, and removing only stops arranging it.
+TEST(StackViewTest, ArrangesItsViewsInAColumn)
+{
+    auto stack = make<StackView>();
+    stack->setSpacing(2);
+    auto title = make<WrappingView>(1000);
+    auto notes = make<WrappingView>(4000);
+    auto date = make<WrappingView>(100);
+    stack->addArrangedSubview(title);
+    stack->addArrangedSubview(notes);
+    stack->insertArrangedSubview(date, 1);
+    stack->setMinimumHeightOfArrangedSubview(*title, 44);
+    EXPECT_EQ(stack->arrangedSubviews(), (std::vector<RefPtr<View>> { title, date, notes }));
+    EXPECT_EQ(date->superview().get(), stack.get());
+
+    EXPECT_EQ(stack->sizeThatFits({ 100, 10000 }), (Size { 100, 44 + 2 + 1 + 2 + 40 }));
+    EXPECT_EQ(stack->sizeThatFits({ 10, 10000 }).height, 100 + 2 + 10 + 2 + 400) << "narrower, the wrapping views grow";
+    stack->setFrame({ { 5, 5 }, { 100, 89 } });
+    stack->layoutIfNeeded();
+    EXPECT_EQ(framesOf(*stack), (std::vector<Rect> { { {}, { 100, 44 } }, { { 0, 46 }, { 100, 1 } }, { { 0, 49 }, { 100, 40 } } }));
+
+    date->setHidden(true);
+    stack->setNeedsLayout();
+    stack->layoutIfNeeded();
+    EXPECT_EQ(notes->frame().origin.y, 46) << "a hidden view takes no room, nor its spacing";
+    EXPECT_EQ(stack->sizeThatFits({ 100, 10000 }).height, 44 + 2 + 40);
+
+    stack->insertArrangedSubview(notes, 0);
+    EXPECT_EQ(stack->arrangedSubviews(), (std::vector<RefPtr<View>> { notes, title, date })) << "moved, not doubled";
+    stack->removeArrangedSubview(*title);
+    EXPECT_EQ(stack->arrangedSubviews(), (std::vector<RefPtr<View>> { notes, date }));
+    EXPECT_EQ(title->superview().get(), stack.get()) << "still a subview until taken out";
+    EXPECT_EQ(stack->minimumHeightOfArrangedSubview(*title), 0);
+    stack->insertArrangedSubview(title, 99);
+    EXPECT_EQ(stack->arrangedSubviews().back(), title);
 }
