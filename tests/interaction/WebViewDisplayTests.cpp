@@ -112,6 +112,7 @@ TEST_F(WebViewPages, TheCardFollowsThePagesAndGivesTheLastOne)
 // Full screen: Done gives the page as a link named by its title, Cancel gives 2 and nothing.
 TEST_F(WebViewPages, TheFullScreenScreenGivesThePageOnDoneAndNothingOnCancel)
 {
+    scripted();
     for (bool done : { true, false }) {
         SCOPED_TRACE(done);
         auto task = pageTask(true);
