@@ -9,7 +9,9 @@
 #include "engine/KPURLHandler.h"
 #include "model/KPAction.h"
 #include "forms/KPPropertyEditor_Variable.h"
+#include "core/NeverDestroyed.h"
 #include "loop/ConditionWait.h"
+#include "loop/RunLoop.h"
 #include "loop/Thread.h"
 #include "model/KPFieldTableBuilder.h"
 #include "runtime/Array.h"
@@ -20,6 +22,7 @@
 #include "text/AttributedString.h"
 #include "ui/Appearance.h"
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 
@@ -275,12 +278,27 @@ URLHandlerHold& urlHandlerHold()
 struct SingleTaskThreads {
     std::mutex lock;
     std::vector<std::unique_ptr<Thread>> threads;
+    bool exiting { false };
 };
 
 SingleTaskThreads& singleTaskThreads()
 {
-    static SingleTaskThreads threads;
+    static NeverDestroyed<SingleTaskThreads> threads;
     return threads;
+}
+
+void joinSingleTaskThreadsAtExit()
+{
+    std::vector<std::unique_ptr<Thread>> threads;
+    {
+        auto& runs = singleTaskThreads();
+        std::lock_guard lock(runs.lock);
+        runs.exiting = true;
+        threads.swap(runs.threads);
+    }
+    // A run that waits for the main loop, which the exit has stopped for good, would never end.
+    RunLoop::endMainWaits();
+    threads.clear();
 }
 
 } // namespace
@@ -398,7 +416,13 @@ void KPTask::performSingleTask(const Value& parent, RefPtr<Dictionary> variables
             completion(result, context);
     };
     auto& threads = singleTaskThreads();
+    // Registered at the first run, so that the exit joins the runs before it destroys what was made
+    // until then.
+    static std::once_flag exitHook;
+    std::call_once(exitHook, [] { std::atexit(joinSingleTaskThreadsAtExit); });
     std::lock_guard lock(threads.lock);
+    if (threads.exiting)
+        return;
     std::erase_if(threads.threads, [](const auto& thread) { return thread->isFinished(); });
     threads.threads.push_back(std::make_unique<Thread>("singleTaskPerformer", std::move(body)));
 }

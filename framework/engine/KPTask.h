@@ -240,7 +240,8 @@ public:
 
     // Runs the task alone on a new thread ("singleTaskPerformer") in a run context without an action that
     // holds the given variables; the task is cleaned up after its perform (`cleanupAfterPerform`), then the
-    // completion gets the result and the context on that thread.
+    // completion gets the result and the context on that thread. The process's exit waits for the runs
+    // under way, ending their waits for the main loop; none starts once it has begun.
     using SingleTaskCompletion = std::function<void(KPTaskResult result, const Orvex::RefPtr<KPRuntimeActionContext>&)>;
     void performSingleTask(const Orvex::Value& parent, Orvex::RefPtr<Orvex::Dictionary> variables, SingleTaskCompletion);
 

@@ -1,11 +1,15 @@
 #include "loop/RunLoop.h"
 
 #include "core/CurrentProcess.h"
+#include "core/NeverDestroyed.h"
 #include "loop/TimerState.h"
 #include "runtime/Clock.h"
+#include "runtime/Exception.h"
 #include "runtime/Log.h"
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -345,35 +349,106 @@ void RunLoop::shutDown()
         timer->markInvalid();
 }
 
+namespace {
+
+// What a performOnMainAndWait shares with the function it posts: the wait may end before the function
+// runs, which then never does, since it reaches into the waiter's frame.
+struct MainWait {
+    enum class Stage : uint8_t { Posted, Running, Done, Ended };
+    std::mutex mutex;
+    std::condition_variable condition;
+    Stage stage { Stage::Posted };
+    std::exception_ptr error;
+};
+
+struct MainWaits {
+    std::mutex mutex;
+    bool ended { false };
+    std::vector<std::shared_ptr<MainWait>> waits;
+};
+
+MainWaits& mainWaits()
+{
+    static NeverDestroyed<MainWaits> waits;
+    return waits;
+}
+
+[[noreturn]] void throwMainLoopEnded()
+{
+    throw Exception(RunLoop::mainLoopEndedException, "The main loop runs no more: the process is exiting.");
+}
+
+} // namespace
+
 void RunLoop::performOnMainAndWait(Function function)
 {
     if (isMainThread()) {
         function();
         return;
     }
-    struct Completion {
-        std::mutex mutex;
-        std::condition_variable condition;
-        bool done { false };
-        std::exception_ptr error;
-    } completion;
-    main().post([&completion, function = std::move(function)] {
+    auto wait = std::make_shared<MainWait>();
+    {
+        MainWaits& waits = mainWaits();
+        std::lock_guard lock(waits.mutex);
+        if (waits.ended)
+            throwMainLoopEnded();
+        waits.waits.push_back(wait);
+    }
+    main().post([wait, function = std::move(function)] {
+        {
+            std::lock_guard lock(wait->mutex);
+            if (wait->stage == MainWait::Stage::Ended)
+                return;
+            wait->stage = MainWait::Stage::Running;
+        }
         std::exception_ptr error;
         try {
             function();
         } catch (...) {
             error = std::current_exception();
         }
-        // Notified under the lock: the waiter may destroy the completion as soon as it is released.
-        std::lock_guard lock(completion.mutex);
-        completion.error = error;
-        completion.done = true;
-        completion.condition.notify_all();
+        std::lock_guard lock(wait->mutex);
+        wait->error = error;
+        wait->stage = MainWait::Stage::Done;
+        wait->condition.notify_all();
     });
-    std::unique_lock lock(completion.mutex);
-    completion.condition.wait(lock, [&] { return completion.done; });
-    if (completion.error)
-        std::rethrow_exception(completion.error);
+    MainWait::Stage stage;
+    std::exception_ptr error;
+    {
+        std::unique_lock lock(wait->mutex);
+        wait->condition.wait(lock, [&] { return wait->stage == MainWait::Stage::Done || wait->stage == MainWait::Stage::Ended; });
+        stage = wait->stage;
+        error = wait->error;
+    }
+    {
+        MainWaits& waits = mainWaits();
+        std::lock_guard lock(waits.mutex);
+        std::erase(waits.waits, wait);
+    }
+    if (stage == MainWait::Stage::Ended)
+        throwMainLoopEnded();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void RunLoop::endMainWaits()
+{
+    std::vector<std::shared_ptr<MainWait>> ending;
+    {
+        MainWaits& waits = mainWaits();
+        std::lock_guard lock(waits.mutex);
+        waits.ended = true;
+        ending.swap(waits.waits);
+    }
+    // On the main thread a function still marked running is one that never returns (it exited).
+    bool onMain = isMainThread();
+    for (auto& wait : ending) {
+        std::lock_guard lock(wait->mutex);
+        if (wait->stage == MainWait::Stage::Posted || (onMain && wait->stage == MainWait::Stage::Running)) {
+            wait->stage = MainWait::Stage::Ended;
+            wait->condition.notify_all();
+        }
+    }
 }
 
 } // namespace Orvex

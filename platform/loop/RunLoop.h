@@ -35,8 +35,15 @@ public:
     static void resetCurrent();
     static bool isMainThread();
     // Runs the function on the main thread and returns when it is done, passing on what it throws.
-    // On the main thread the function runs at once. The main thread must be running its loop.
+    // On the main thread the function runs at once. The main thread must be running its loop; once
+    // endMainWaits() has been called the function is not run and an Exception named
+    // mainLoopEndedException is thrown instead.
     static void performOnMainAndWait(Function);
+    // For the process's exit, after which the main loop runs no more: the waits of performOnMainAndWait
+    // under way and later end, their functions never run. Called off the main thread, it leaves a
+    // function that is running on the main thread to finish.
+    static void endMainWaits();
+    static constexpr const char* mainLoopEndedException = "RunLoopMainLoopEndedException";
 
     void post(Function);
     void postAfter(Seconds delay, Function);

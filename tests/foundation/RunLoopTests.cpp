@@ -7,6 +7,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace Orvex;
 using namespace std::chrono_literals;
@@ -247,6 +248,42 @@ TEST_F(RunLoopTest, PerformOnMainAndWait)
     EXPECT_TRUE(ranOnMain);
     EXPECT_TRUE(returned);
     EXPECT_TRUE(caught);
+}
+
+// Ending the main waits is for good, so it is tried in a child process. The main thread ends them from
+// within a function it runs for a waiter, as a process exits from a screen's handler while a run waits.
+TEST_F(RunLoopTest, TheWaitsForTheMainLoopEndWhenItRunsNoMoreAndLaterFunctionsNeverRun)
+{
+    EXPECT_EXIT(
+        {
+            alarm(30);
+            static std::atomic<bool> ended { false };
+            static std::atomic<bool> laterRan { false };
+            std::thread waiter([] {
+                try {
+                    RunLoop::performOnMainAndWait([] {
+                        RunLoop::endMainWaits();
+                        // The waiter leaves while this function still runs.
+                        OrvexTest::waitUntil([] { return ended.load(); });
+                    });
+                } catch (const Exception& e) {
+                    ended = e.name() == String(RunLoop::mainLoopEndedException);
+                }
+            });
+            RunLoop::main().runUntil([] { return ended.load(); }, 10s);
+            waiter.join();
+            bool laterEnded = false;
+            std::thread([&] {
+                try {
+                    RunLoop::performOnMainAndWait([] { laterRan = true; });
+                } catch (const Exception& e) {
+                    laterEnded = e.name() == String(RunLoop::mainLoopEndedException);
+                }
+            }).join();
+            while (RunLoop::main().runOnce()) { }
+            std::_Exit((ended ? 0 : 1) | (laterEnded ? 0 : 2) | (laterRan ? 4 : 0));
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(RunLoopTest, EachThreadHasItsOwnLoop)

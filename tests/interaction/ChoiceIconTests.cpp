@@ -97,6 +97,7 @@ TEST_F(ChoiceIcons, ButtonGlyphsStandOnLightGreyInTheListsTint)
     auto task = KPTask::newTask<KPTask_ChoiceV2>(1);
     task->setPresentation(KPTask_ChoiceV2::Buttons);
     task->setLocalInVariable("items");
+    scripted();
     auto run = startWithVariables(FlowTest::makeAction({ task }), { { "items", Value(input) } });
     RefPtr<KPTaskPrompt> card = readyCard(scripted());
     ASSERT_TRUE(card);
@@ -130,6 +131,7 @@ TEST_F(ChoiceIcons, FilesShowFolderAndFileTypeIcons)
     task->setLocalInVariable("files");
     task->setFolderCondition("$in ENDSWITH '/'");
     auto files = Array::create({ Value("photos/"), Value("notes.txt") });
+    scripted();
     auto run = startWithVariables(FlowTest::makeAction({ task }), { { "files", Value(files) } });
     RefPtr<KPTaskPrompt> card = readyCard(scripted());
     ASSERT_TRUE(card);
@@ -170,6 +172,7 @@ TEST_F(ChoiceIcons, OlderChoiceShowsActionsAndDescribesItself)
     task->setDynamicSource("actions");
     task->setPresentation(KPTask_Choice::Actions);
     task->setLocalOutVariable("picked");
+    scripted();
     auto run = startWithVariables(FlowTest::makeAction({ task }),
         { { "actions", Value(Array::create({ Value(stored->uid()), Value(String("unknown")) })) } });
     RefPtr<KPTaskPrompt> card = readyCard(scripted());

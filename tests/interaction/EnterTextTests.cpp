@@ -227,6 +227,7 @@ TEST_F(EnterTextTask, DetectDataShowsTheLinksOfAReadOnlyText)
         task->setDetectData(Value(true));
         if (!detect)
             task->setDetectData(Value(false));
+        scripted();
         auto run = startWithVariables(FlowTest::makeAction({ task }), { { "$current", Value("See https://example.org/a soon") } });
         RefPtr<KPTaskPrompt> card = readyCard(scripted());
         ASSERT_TRUE(card);
@@ -256,6 +257,7 @@ TEST_F(EnterTextTask, SnippetsExpandAsTheyAreTyped)
         SCOPED_TRACE(secure);
         auto task = asking();
         task->setSecure(secure);
+        scripted();
         auto run = startWithVariables(FlowTest::makeAction({ task }), {});
         RefPtr<KPTaskPrompt> card = readyCard(scripted());
         ASSERT_TRUE(card);

@@ -124,6 +124,7 @@ TEST_F(OlderChoice, SortsByKeysAndByUse)
     history->set(Value("c"), Value(used(3, 10)));
     history->set(Value("b"), Value(used(1, 10)));
     history->set(Value("d"), Value(used(1, 20)));
+    scripted();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto task = dynamicChoice("things");

@@ -67,6 +67,7 @@ TEST_F(PreviewTask, ShowsAllFilesOnOneScreenAndRemovesThemAfterwards)
     scripted();
     auto task = make<KPTask_Preview>();
     task->setLocalInVariable("notes=\"memo\",other,binary");
+    scripted();
     auto run = startWithVariables(FlowTest::makeAction({ task }),
         { { "notes", Value("first text") }, { "other", Value(Array::create({ Value("second"), Value("third") })) },
             { "binary", unpreviewableBytes() } });

@@ -248,6 +248,7 @@ TEST_F(TextToSpeech, TheSpokenWordIsDrawnOnItsHighlight)
     auto task = KPTask::newTask<KPTask_TextToSpeech>(1);
     task->setDefaultValue(Value("Highlighted words follow the voice"));
     task->setEndTaskWhenSpeechFinished(false);
+    scripted();
     auto run = startWithVariables(FlowTest::makeAction({ task }), {});
     RefPtr<KPTaskPrompt> card = readyCard(scripted());
     ASSERT_TRUE(card);

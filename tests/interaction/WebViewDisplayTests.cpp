@@ -85,6 +85,7 @@ TEST_F(WebViewPages, TheCardFollowsThePagesAndGivesTheLastOne)
     scripted();
     auto task = pageTask(false);
     task->setEvaluateJavaScriptOnce(true);
+    scripted();
     auto run = startWithVariables(FlowTest::makeAction({ task }), {});
     RefPtr<KPTaskPrompt> card = readyCard(scripted());
     ASSERT_TRUE(card);

@@ -8,6 +8,7 @@
 #include "engine/KPTaskWorker.h"
 #include "engine/KPTasks.h"
 #include "engine/KPURLHandler.h"
+#include "loop/RunLoop.h"
 #include "loop/Thread.h"
 #include "model/KPAction.h"
 #include "model/KPActionIcon.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 using namespace Orvex;
 
@@ -267,6 +269,44 @@ TEST_F(TaskBase, OneTaskRunsOnAThreadOfTheirOwn)
     EXPECT_EQ(current, Value("shared text"));
     EXPECT_EQ(threadName, "singleTaskPerformer");
     EXPECT_FALSE(keepsRun);
+}
+
+namespace {
+
+// A one-task run that hands something to the main loop and waits for it, as a task lets go of its
+// screen once the screen has answered.
+class WaitsForTheMainLoop final : public KPTask {
+public:
+    explicit WaitsForTheMainLoop(std::atomic<bool>& asking)
+        : m_asking(asking)
+    {
+    }
+    KPTaskResult perform(const RefPtr<KPActionContext>&, const Value&) override
+    {
+        m_asking = true;
+        RunLoop::performOnMainAndWait([] { });
+        return KPTaskResult::Success;
+    }
+
+private:
+    std::atomic<bool>& m_asking;
+};
+
+} // namespace
+
+// A process that exits while a one-task run waits for its main loop, which runs no more, still ends.
+TEST_F(TaskBase, TheExitEndsWhileAOneTaskRunWaitsForTheMainLoop)
+{
+    EXPECT_EXIT(
+        {
+            // An exit that waits for ever is ended here, and the test fails.
+            alarm(30);
+            static std::atomic<bool> asking { false };
+            make<WaitsForTheMainLoop>(asking)->performSingleTask({}, nullptr, nullptr);
+            OrvexTest::waitUntil([] { return asking.load(); });
+            std::exit(asking ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(TaskBase, TheURLHandlerIsTheLastInstalled)

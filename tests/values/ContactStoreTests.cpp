@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 
 using namespace Orvex;
@@ -429,9 +430,22 @@ TEST(ContactStore, PostsAChangeNotificationWhenTheFolderChanges)
             ++count;
             changed.notify_all();
         });
-    auto waitForCount = [&](int wanted) {
+    auto waitForCount = [&](int wanted, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return count >= wanted; });
+        return changed.wait_for(lock, limit, [&] { return count >= wanted; });
+    };
+    // A change is announced once it has settled, and on a loaded machine one change of a file may come
+    // as two bursts: the count once no announcement has come for a while, or none when they never stop.
+    auto countOnceQuiet = [&]() -> std::optional<int> {
+        for (int window = 0; window < 20; ++window) {
+            int seen = [&] {
+                std::lock_guard lock(mutex);
+                return count;
+            }();
+            if (!waitForCount(seen + 1, std::chrono::milliseconds(300)))
+                return seen;
+        }
+        return std::nullopt;
     };
 
     EXPECT_TRUE(store->contacts(ContactKeys::Partial).empty());
@@ -441,26 +455,24 @@ TEST(ContactStore, PostsAChangeNotificationWhenTheFolderChanges)
     ASSERT_EQ(contacts.size(), 1u);
     EXPECT_EQ(contacts[0]->givenName(), "Bob");
     EXPECT_TRUE(waitForCount(1));
-    // Rewritten in place, without a rename: seen at once too.
+    std::optional<int> dropped = countOnceQuiet();
+    ASSERT_TRUE(dropped);
+    // Rewritten in place, without a rename: seen at once too, and announced.
     {
         std::ofstream file(fs::path(fixture.folder.utf8()) / "new.vcf", std::ios::binary | std::ios::trunc);
         file << "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" << contacts[0]->identifier().utf8()
              << "\r\nN:Martin;Robert;;;\r\nEND:VCARD\r\n";
     }
     EXPECT_EQ(store->unifiedContact(contacts[0]->identifier(), ContactKeys::Partial)->givenName(), "Robert");
-    // This process saves.
+    EXPECT_TRUE(waitForCount(*dropped + 1));
+    std::optional<int> rewritten = countOnceQuiet();
+    ASSERT_TRUE(rewritten);
+    // This process saves: announced too, and quiet once the changes have settled.
     auto contact = Contact::create();
     contact->setGivenName("Eve");
     ASSERT_TRUE(store->save(*contact));
-    EXPECT_TRUE(waitForCount(2));
-    // Quiet once the changes have settled.
-    int settled = [&] {
-        std::lock_guard lock(mutex);
-        return count;
-    }();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(count, settled);
+    EXPECT_TRUE(waitForCount(*rewritten + 1));
+    EXPECT_TRUE(countOnceQuiet());
 }
 
 TEST(VCard, WritesNoValueThatCouldEndItsLine)
