@@ -7,6 +7,7 @@
 #include "engine/KPTasks.h"
 #include "forms/KPSupplementalKeyboard.h"
 #include "forms/KPSupplementalKeyboardKeyAction.h"
+#include "forms/KPSupplementalKeyboardRow.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "notify/NotificationCenter.h"
@@ -956,6 +957,50 @@ TEST_F(ListScreenTest, KeyboardBarKeys)
     drainMainLoop();
     keys = barKeys();
     EXPECT_EQ(keyTitles(keys[0]->keyboardActions()), (std::vector<std::string> { "Add Action", "Call $(clipboard)" }));
+}
+
+// The keyboard bar as drawn while a reminder is typed, with the action key's row open: the first-row keys
+// stand 10 pt clear either side without a dropped shadow; the suggestion key keeps its title 8 pt right
+// of its icon.
+TEST_F(ListScreenTest, GoldenReminderKeyboardBar)
+{
+    VirtualClock clock(utc(2026, 5, 6, 10));
+    auto post = addReminder(errands, "Post office", [](KPReminder& r) {
+        r.setTags({ "home" });
+        r.setPriority(1);
+    });
+    open(errands);
+    std::optional<IndexPath> path = screen->indexPathForReminder(*post);
+    ASSERT_TRUE(path);
+    editRow(path->section, path->row);
+    auto action = make<KPAction>();
+    action->initWithUid("call", "Call", nullptr, -1);
+    auto suggestion = KPReminderActionSuggestion::suggestionWithAction(action, nullptr, 25, true);
+    screen->reminderActionSuggestionsAvailable(*screen->reminderActionSuggestions(), { suggestion });
+    drainMainLoop();
+    RefPtr<KPSupplementalKeyboard> bar = screen->supplementalKeyboard();
+    ASSERT_TRUE(bar);
+    auto keys = barKeys();
+    ASSERT_EQ(keys.size(), 6u);
+    ASSERT_EQ(keys[0]->keyboardActions().size(), 2u);
+    bar->keyboardActionTapped(*keys[0], bar->firstKeyboardRow());
+    drainMainLoop();
+    ASSERT_FALSE(bar->secondKeyboardRowHidden());
+    auto canvas = make<View>(Rect { {}, { 375, KPSupplementalKeyboard::firstRowHeight + KPSupplementalKeyboard::secondRowHeight } });
+    canvas->setBackgroundColor(Color::create(209.0 / 255, 213.0 / 255, 217.0 / 255));
+    RefPtr<View> formerParent = bar->superview();
+    Rect formerFrame = bar->frame();
+    bar->removeFromSuperview();
+    bar->setFrame(canvas->bounds());
+    canvas->addSubview(bar);
+    canvas->layoutIfNeeded();
+    bar->firstKeyboardRow().layoutIfNeeded();
+    bar->secondKeyboardRow().layoutIfNeeded();
+    expectMatchesGolden(*canvas->snapshot(2), "reminder-keyboard-bar");
+    bar->removeFromSuperview();
+    bar->setFrame(formerFrame);
+    if (formerParent)
+        formerParent->addSubview(bar);
 }
 
 // The reminder's menu, the swipe actions and the selection with its batch commands.
