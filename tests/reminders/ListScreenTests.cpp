@@ -81,6 +81,7 @@
 #include <fstream>
 #include <cmath>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -1001,6 +1002,38 @@ TEST_F(ListScreenTest, GoldenReminderKeyboardBar)
     bar->setFrame(formerFrame);
     if (formerParent)
         formerParent->addSubview(bar);
+}
+
+// The layout's Done button is there from the start, hidden, and ends the entry in place; the keyboard's
+// will-show and did-hide are observed with its did-show from the view's load until the screen goes.
+TEST_F(ListScreenTest, TheLayoutsDoneAndTheKeyboardObservers)
+{
+    auto& center = NotificationCenter::defaultCenter();
+    const char* keyboardNames[] = { "UIKeyboardWillShowNotification", "UIKeyboardDidShowNotification", "UIKeyboardDidHideNotification" };
+    std::map<std::string, size_t> before;
+    for (const char* name : keyboardNames)
+        before[name] = center.observerCount(name);
+    open(errands);
+    for (const char* name : keyboardNames)
+        EXPECT_EQ(center.observerCount(name), before[name] + 1) << name;
+
+    BarButtonItem* done = screen->button("layoutDone");
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->systemItem(), BarButtonItem::SystemItem::Done);
+    EXPECT_TRUE(UIBarButtonItemExtended::altHidden(*done));
+    EXPECT_FALSE(done->tap()) << "hidden, it takes no tap";
+    editRow(0, 0);
+    UIBarButtonItemExtended::setAltHidden(*done, false);
+    EXPECT_TRUE(done->tap());
+    drainMainLoop();
+    EXPECT_FALSE(screen->editedReminderCell()) << "its action ends the entry";
+
+    // Kept alive, the screen still lets go of the keyboard when it leaves.
+    RefPtr<KPRemindersViewController> kept = screen;
+    closeScreen();
+    for (const char* name : keyboardNames)
+        EXPECT_EQ(center.observerCount(name), before[name]) << name;
+    ASSERT_TRUE(kept->isViewLoaded());
 }
 
 // The reminder's menu, the swipe actions and the selection with its batch commands.
