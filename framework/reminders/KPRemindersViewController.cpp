@@ -1262,11 +1262,9 @@ void KPRemindersViewController::editReminder(bool focusTagsEditor)
 
 void KPRemindersViewController::reminderEditorFinished(bool finished, const RefPtr<KPReminder>& reminder, size_t section, bool newReminder)
 {
-    if (!finished || !reminder) {
-        if (isViewLoaded())
-            tableView().reloadData();
+    // A cancelled editor leaves the screen as it was, an entry it paused included.
+    if (!finished || !reminder)
         return;
-    }
     if (newReminder)
         addReminder(reminder, section);
     else

@@ -1036,6 +1036,55 @@ TEST_F(ListScreenTest, TheLayoutsDoneAndTheKeyboardObservers)
     ASSERT_TRUE(kept->isViewLoaded());
 }
 
+// The reminder editor cancelled over a paused entry leaves the entry as it was: the row keeps the typed
+// text and its new reminder, nothing is saved, and typing on saves it.
+TEST_F(ListScreenTest, ACancelledEditorLeavesThePausedEntryAsItWas)
+{
+    addReminder(errands, "Post office");
+    open(errands);
+    struct Opened {
+        RefPtr<KPReminder> reminder;
+        bool focusTags { false };
+    };
+    auto opened = std::make_shared<std::vector<Opened>>();
+    KPRemindersViewController::setReminderEditorPresenter(
+        [opened](KPRemindersViewController&, const RefPtr<KPReminder>& reminder, size_t, bool, bool focusTags) {
+            opened->push_back({ reminder, focusTags });
+        });
+    struct Restore {
+        ~Restore() { KPRemindersViewController::setReminderEditorPresenter({}); }
+    } restore;
+    editRow(0, 1);
+    RefPtr<KPReminderCell> entry = screen->editedReminderCell();
+    ASSERT_TRUE(typed("Buy milk"));
+    RefPtr<KPReminder> typing = entry->reminder();
+    ASSERT_TRUE(typing && typing->isNew());
+
+    screen->editReminder(true);
+    ASSERT_EQ(opened->size(), 1u);
+    EXPECT_EQ((*opened)[0].reminder, typing);
+    EXPECT_TRUE((*opened)[0].focusTags);
+    // The editor takes the keyboard from the row, as a presented screen does.
+    entry->edtTitle().resignFirstResponder();
+    drainMainLoop();
+    screen->reminderEditorFinished(false, typing, 0, true);
+    drainMainLoop();
+
+    EXPECT_EQ(titles(list(errands)), (std::vector<std::string> { "Post office" })) << "nothing saved";
+    EXPECT_EQ(screen->editedReminderCell(), entry.get());
+    EXPECT_EQ(cellAt(0, 1), entry.get()) << "the entry row is the one shown";
+    EXPECT_EQ(entry->reminder(), typing);
+    EXPECT_EQ(entry->title(), "Buy milk");
+
+    entry->startEditing();
+    drainMainLoop();
+    ASSERT_TRUE(entry->edtTitle().isFirstResponder());
+    ASSERT_TRUE(typed("\n"));
+    drainMainLoop();
+    std::vector<std::string> saved = titles(list(errands));
+    EXPECT_EQ(std::set<std::string>(saved.begin(), saved.end()), (std::set<std::string> { "Buy milk", "Post office" }));
+}
+
 // The reminder's menu, the swipe actions and the selection with its batch commands.
 TEST_F(ListScreenTest, MenuSwipesAndSelection)
 {
