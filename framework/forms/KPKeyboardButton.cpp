@@ -11,7 +11,7 @@ using namespace Orvex;
 ORVEX_DEFINE_CLASS(KPKeyboardButton)
 
 namespace {
-constexpr double keyContentInset = 5;
+constexpr EdgeInsets keyContentInsets { 0, 5, 0, 5 };
 constexpr double keyTitleInset = 5;
 constexpr double keyLabelFontSize = 17;
 } // namespace
@@ -30,6 +30,8 @@ void KPKeyboardButton::reset()
     setShadow({ SystemColors::black(), 0.5, { 0, 1 }, 0.4 });
     setClipsToBounds(false);
     setFont(Font::named("System", keyLabelFontSize));
+    setContentEdgeInsets(keyContentInsets);
+    setTitleEdgeInsets({});
     m_iconPresentation = 0;
     m_preferredWidth = -1;
     Button::setTitle({});
@@ -73,7 +75,8 @@ Size KPKeyboardButton::sizeThatFits(Size) const
     double textWidth = text.isEmpty() ? 0 : TextLayout(text, font()).size().width;
     double pictureWidth = imageSize().width;
     double gap = textWidth > 0 && pictureWidth > 0 ? keyTitleInset : 0;
-    double natural = 2 * keyContentInset + textWidth + pictureWidth + gap;
+    const EdgeInsets& insets = contentEdgeInsets();
+    double natural = insets.left + insets.right + textWidth + pictureWidth + gap;
     double preferred = m_preferredWidth > 0 ? m_preferredWidth : defaultWidth;
     return { std::max(natural + 5, preferred), height };
 }
@@ -104,9 +107,10 @@ void KPKeyboardButton::drawRect(GraphicsContext& context, Rect rect)
     Size textSize = text.isEmpty() ? Size {} : layout.size();
     Size pictureSize = imageSize();
     double gap = !text.isEmpty() && picture ? keyTitleInset : 0;
-    double x = rect.origin.x + (rect.size.width - textSize.width - pictureSize.width - gap) / 2;
+    Rect content = contentRectForBounds(rect);
+    double x = content.origin.x + (content.size.width - textSize.width - pictureSize.width - gap) / 2;
     if (picture) {
-        Rect target { { x, rect.origin.y + (rect.size.height - pictureSize.height) / 2 }, pictureSize };
+        Rect target { { x, content.origin.y + (content.size.height - pictureSize.height) / 2 }, pictureSize };
         if (m_iconPresentation == 2) {
             context.saveState();
             context.setAlpha(0.8);
@@ -117,6 +121,8 @@ void KPKeyboardButton::drawRect(GraphicsContext& context, Rect rect)
         }
         x += pictureSize.width + gap;
     }
-    if (!text.isEmpty())
-        context.drawText(layout, { x, rect.origin.y + (rect.size.height - textSize.height) / 2 });
+    if (!text.isEmpty()) {
+        Point shift = titleOffset();
+        context.drawText(layout, { x + shift.x, content.origin.y + (content.size.height - textSize.height) / 2 + shift.y });
+    }
 }

@@ -12,7 +12,8 @@ public:
 
     KPKeyboardButton();
 
-    // The look of a fresh key: black on white, rounded, with a small shadow.
+    // The look of a fresh key: black on white, rounded, with a small shadow, 5 pt of content inset left
+    // and right and no title inset.
     void reset();
 
     Orvex::String title() const { return titleForState(Orvex::ControlState::Normal); }

@@ -83,6 +83,8 @@ bool KPReminderActionSuggestionKeyboardKeyAction::setupButton(KPKeyboardButton& 
         bool dark = Appearance::currentInterfaceStyle() == InterfaceStyle::Dark;
         button.setBackgroundColor(dark ? Color::create(1, 1, 0, 0.25) : Color::create(245 / 255.0, 1, 200 / 255.0, 1));
     }
+    button.setContentEdgeInsets({ 5, 5, 5, 13 });
+    button.setTitleEdgeInsets({ 0, 8, 0, -8 });
     button.setFont(Font::named("System", 14));
     button.sizeToFit();
     return true;

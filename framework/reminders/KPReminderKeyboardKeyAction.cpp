@@ -53,6 +53,10 @@ bool KPReminderKeyboardKeyAction::setupButton(KPKeyboardButton& button, KPSupple
     }
     button.setImage(image);
     button.setBackgroundColor(nullptr);
+    button.setContentEdgeInsets({ 0, 10, 0, 10 });
+    View::Shadow shadow = button.shadow();
+    shadow.offset = {};
+    button.setShadow(std::move(shadow));
     button.sizeToFit();
     return true;
 }

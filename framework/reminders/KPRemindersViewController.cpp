@@ -87,6 +87,8 @@ constexpr double resumeEditingDelay = 0.75;
 constexpr int64_t reminderTitleTag = 1;
 constexpr int64_t reminderKeyboardType = 5;
 constexpr const char* keyboardDidShowNotification = "UIKeyboardDidShowNotification";
+constexpr const char* keyboardWillShowNotification = "UIKeyboardWillShowNotification";
+constexpr const char* keyboardDidHideNotification = "UIKeyboardDidHideNotification";
 
 KPRemindersViewController::ReminderEditorPresenter& reminderEditorPresenter()
 {
@@ -217,9 +219,27 @@ void KPRemindersViewController::viewDidLoad()
         m_remindersByActionID.clear();
     }
     WeakPtr<KPRemindersViewController> weakSelf(this);
-    m_keyboardObservers.push_back(NotificationCenter::defaultCenter().addObserver(keyboardDidShowNotification, [weakSelf](const Notification&) {
+    if (!m_btnDone) {
+        m_btnDone = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Done, [weakSelf](BarButtonItem&) {
+            if (RefPtr<KPRemindersViewController> self = weakSelf.strongRef())
+                self->doDone();
+        });
+        m_btnDone->setAccessibilityIdentifier("layoutDone");
+    }
+    UIBarButtonItemExtended::setAltHidden(*m_btnDone, true);
+    auto& center = NotificationCenter::defaultCenter();
+    m_keyboardObservers.clear();
+    m_keyboardObservers.push_back(center.addObserver(keyboardDidShowNotification, [weakSelf](const Notification&) {
         if (RefPtr<KPRemindersViewController> self = weakSelf.strongRef())
             self->keyboardWasShown();
+    }));
+    m_keyboardObservers.push_back(center.addObserver(keyboardWillShowNotification, [weakSelf](const Notification&) {
+        if (RefPtr<KPRemindersViewController> self = weakSelf.strongRef())
+            self->keyboardWillShow();
+    }));
+    m_keyboardObservers.push_back(center.addObserver(keyboardDidHideNotification, [weakSelf](const Notification&) {
+        if (RefPtr<KPRemindersViewController> self = weakSelf.strongRef())
+            self->keyboardDidHide();
     }));
     m_reminderActionSuggestions = KPReminderActionSuggestions::actionSuggestions();
     m_reminderActionSuggestions->setDelegate(this);
@@ -626,6 +646,8 @@ BarButtonItem* KPRemindersViewController::button(const char* name) const
         return m_btnMore.get();
     if (which == String("groupNavigation"))
         return m_btnGroupNavigation.get();
+    if (which == String("layoutDone"))
+        return m_btnDone.get();
     return nullptr;
 }
 
@@ -982,6 +1004,15 @@ void KPRemindersViewController::keyboardWasShown()
     });
 }
 
+// The scroll waits for the keyboard to be up; neither its coming nor its going needs anything more.
+void KPRemindersViewController::keyboardWillShow()
+{
+}
+
+void KPRemindersViewController::keyboardDidHide()
+{
+}
+
 void KPRemindersViewController::scrollEditedReminderCellToBottom()
 {
     if (m_editedReminderCell)
@@ -1231,11 +1262,9 @@ void KPRemindersViewController::editReminder(bool focusTagsEditor)
 
 void KPRemindersViewController::reminderEditorFinished(bool finished, const RefPtr<KPReminder>& reminder, size_t section, bool newReminder)
 {
-    if (!finished || !reminder) {
-        if (isViewLoaded())
-            tableView().reloadData();
+    // A cancelled editor leaves the screen as it was, an entry it paused included.
+    if (!finished || !reminder)
         return;
-    }
     if (newReminder)
         addReminder(reminder, section);
     else

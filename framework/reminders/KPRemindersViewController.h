@@ -124,6 +124,8 @@ public:
     void done();
     void setEditing(bool editing, bool animated = false);
     bool isEditing() const { return m_editing; }
+    // "add", "more", "groupNavigation", "complete", "move", "delete", and "layoutDone": the layout's Done
+    // button (doDone), hidden when the view loads.
     Orvex::BarButtonItem* button(const char* name) const;
     const Orvex::RefPtr<KPChooserView>& groupChooserView() const { return m_groupChooserView; }
     const Orvex::RefPtr<KPChooserView>& tagsChooserView() const { return m_tagsChooserView; }
@@ -148,6 +150,8 @@ public:
 
     // Keyboard and presentation.
     void keyboardWasShown();
+    void keyboardWillShow();
+    void keyboardDidHide();
     void scrollEditedReminderCellToBottom();
     void scrollEditedReminderCellToBottom(KPReminderCell&);
     bool allowActionPerformerPerformAction() const override { return true; }
@@ -285,6 +289,8 @@ private:
     bool m_appeared { false };
     bool m_editing { false };
     Orvex::RefPtr<KPReminderCell> m_editedReminderCell;
+    // The layout's Done button (ending the edit in place, doDone); hidden from the start.
+    Orvex::RefPtr<Orvex::BarButtonItem> m_btnDone;
     struct Run {
         Orvex::RefPtr<KPReminder> reminder;
         PerformEndedHandler handler;

@@ -52,6 +52,13 @@ void NotificationCenter::post(const Notification& notification)
     }
 }
 
+size_t NotificationCenter::observerCount(const String& name) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_observers.find(name);
+    return it == m_observers.end() ? 0 : it->second.size();
+}
+
 void NotificationCenter::remove(NotificationRegistration& registration)
 {
     {

@@ -28,6 +28,8 @@ public:
     void post(const String& name, Value object = {}, RefPtr<Dictionary> userInfo = {});
     // Observers' exceptions reach the poster; the observers after the one that threw are not called.
     void post(const Notification&);
+    // How many observers a post of the name would reach now (any object).
+    size_t observerCount(const String& name) const;
 
     ~NotificationCenter();
 
@@ -38,7 +40,7 @@ private:
     NotificationCenter();
     void remove(NotificationRegistration&);
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::unordered_map<String, std::vector<RefPtr<NotificationRegistration>>> m_observers;
 };
 

@@ -97,6 +97,35 @@ void Button::setImage(RefPtr<Image> image, ControlState state)
     m_images.set(std::move(image), state);
 }
 
+void Button::setContentEdgeInsets(EdgeInsets insets)
+{
+    if (insets == m_contentEdgeInsets)
+        return;
+    m_contentEdgeInsets = insets;
+    setNeedsDisplay();
+}
+
+void Button::setTitleEdgeInsets(EdgeInsets insets)
+{
+    if (insets == m_titleEdgeInsets)
+        return;
+    m_titleEdgeInsets = insets;
+    setNeedsDisplay();
+}
+
+Rect Button::contentRectForBounds(Rect bounds) const
+{
+    const EdgeInsets& insets = m_contentEdgeInsets;
+    return { { bounds.origin.x + insets.left, bounds.origin.y + insets.top },
+        { bounds.size.width - insets.left - insets.right, bounds.size.height - insets.top - insets.bottom } };
+}
+
+Point Button::titleOffset() const
+{
+    const EdgeInsets& insets = m_titleEdgeInsets;
+    return { (insets.left - insets.right) / 2, (insets.top - insets.bottom) / 2 };
+}
+
 Size Button::sizeThatFits(Size) const
 {
     String title = currentTitle();
@@ -104,7 +133,9 @@ Size Button::sizeThatFits(Size) const
     Size text = title.isEmpty() ? Size {} : TextLayout(title, m_font).size();
     Size picture = image ? image->size() : Size {};
     double gap = !title.isEmpty() && image ? spacing : 0;
-    return { text.width + picture.width + gap, std::max({ text.height, picture.height, 30.0 }) };
+    const EdgeInsets& insets = m_contentEdgeInsets;
+    return { text.width + picture.width + gap + insets.left + insets.right,
+        std::max(std::max(text.height, picture.height) + insets.top + insets.bottom, 30.0) };
 }
 
 String Button::accessibilityLabel() const
@@ -129,13 +160,16 @@ void Button::drawRect(GraphicsContext& context, Rect rect)
     Size text = title.isEmpty() ? Size {} : layout.size();
     Size picture = image ? image->size() : Size {};
     double gap = !title.isEmpty() && image ? spacing : 0;
-    double x = rect.origin.x + (rect.size.width - text.width - picture.width - gap) / 2;
+    Rect content = contentRectForBounds(rect);
+    double x = content.origin.x + (content.size.width - text.width - picture.width - gap) / 2;
     if (image) {
-        context.drawImage(*image, { { x, rect.origin.y + (rect.size.height - picture.height) / 2 }, picture });
+        context.drawImage(*image, { { x, content.origin.y + (content.size.height - picture.height) / 2 }, picture });
         x += picture.width + gap;
     }
-    if (!title.isEmpty())
-        context.drawText(layout, { x, rect.origin.y + (rect.size.height - text.height) / 2 });
+    if (!title.isEmpty()) {
+        Point shift = titleOffset();
+        context.drawText(layout, { x + shift.x, content.origin.y + (content.size.height - text.height) / 2 + shift.y });
+    }
 }
 
 } // namespace Orvex

@@ -27,6 +27,15 @@ public:
     const Font& font() const { return m_font; }
     void setFont(const Font& font) { m_font = font; }
 
+    // Room kept free around the image and title: it adds to the fitting size, and they are centred in
+    // the bounds less it.
+    const EdgeInsets& contentEdgeInsets() const { return m_contentEdgeInsets; }
+    void setContentEdgeInsets(EdgeInsets);
+    // Moves the title from where the content puts it, by half the difference of opposite insets (left
+    // 8 and right -8 move it 8 pt to the right); the fitting size stays as it is.
+    const EdgeInsets& titleEdgeInsets() const { return m_titleEdgeInsets; }
+    void setTitleEdgeInsets(EdgeInsets);
+
     // A menu that a tap shows (as a sheet, MenuSheet.h) when it is the button's primary action.
     RefPtr<Menu> menu() const { return m_menu; }
     void setMenu(RefPtr<Menu>);
@@ -38,6 +47,10 @@ public:
 
 protected:
     void drawRect(GraphicsContext&, Rect) override;
+    // The bounds given less the content insets.
+    Rect contentRectForBounds(Rect) const;
+    // How far the title insets move the title.
+    Point titleOffset() const;
     void tapped(Point) override;
 
 private:
@@ -51,6 +64,8 @@ private:
     PerState<RefPtr<Color>> m_titleColors;
     PerState<RefPtr<Image>> m_images;
     Font m_font { Font::named("System", 17) };
+    EdgeInsets m_contentEdgeInsets;
+    EdgeInsets m_titleEdgeInsets;
     RefPtr<Menu> m_menu;
     bool m_showsMenuAsPrimaryAction { false };
 };

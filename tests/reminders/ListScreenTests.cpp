@@ -7,6 +7,7 @@
 #include "engine/KPTasks.h"
 #include "forms/KPSupplementalKeyboard.h"
 #include "forms/KPSupplementalKeyboardKeyAction.h"
+#include "forms/KPSupplementalKeyboardRow.h"
 #include "loop/RunLoop.h"
 #include "model/KPAction.h"
 #include "notify/NotificationCenter.h"
@@ -80,6 +81,7 @@
 #include <fstream>
 #include <cmath>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -956,6 +958,131 @@ TEST_F(ListScreenTest, KeyboardBarKeys)
     drainMainLoop();
     keys = barKeys();
     EXPECT_EQ(keyTitles(keys[0]->keyboardActions()), (std::vector<std::string> { "Add Action", "Call $(clipboard)" }));
+}
+
+// The keyboard bar as drawn while a reminder is typed, with the action key's row open: the first-row keys
+// stand 10 pt clear either side without a dropped shadow; the suggestion key keeps its title 8 pt right
+// of its icon.
+TEST_F(ListScreenTest, GoldenReminderKeyboardBar)
+{
+    VirtualClock clock(utc(2026, 5, 6, 10));
+    auto post = addReminder(errands, "Post office", [](KPReminder& r) {
+        r.setTags({ "home" });
+        r.setPriority(1);
+    });
+    open(errands);
+    std::optional<IndexPath> path = screen->indexPathForReminder(*post);
+    ASSERT_TRUE(path);
+    editRow(path->section, path->row);
+    auto action = make<KPAction>();
+    action->initWithUid("call", "Call", nullptr, -1);
+    auto suggestion = KPReminderActionSuggestion::suggestionWithAction(action, nullptr, 25, true);
+    screen->reminderActionSuggestionsAvailable(*screen->reminderActionSuggestions(), { suggestion });
+    drainMainLoop();
+    RefPtr<KPSupplementalKeyboard> bar = screen->supplementalKeyboard();
+    ASSERT_TRUE(bar);
+    auto keys = barKeys();
+    ASSERT_EQ(keys.size(), 6u);
+    ASSERT_EQ(keys[0]->keyboardActions().size(), 2u);
+    bar->keyboardActionTapped(*keys[0], bar->firstKeyboardRow());
+    drainMainLoop();
+    ASSERT_FALSE(bar->secondKeyboardRowHidden());
+    auto canvas = make<View>(Rect { {}, { 375, KPSupplementalKeyboard::firstRowHeight + KPSupplementalKeyboard::secondRowHeight } });
+    canvas->setBackgroundColor(Color::create(209.0 / 255, 213.0 / 255, 217.0 / 255));
+    RefPtr<View> formerParent = bar->superview();
+    Rect formerFrame = bar->frame();
+    bar->removeFromSuperview();
+    bar->setFrame(canvas->bounds());
+    canvas->addSubview(bar);
+    canvas->layoutIfNeeded();
+    bar->firstKeyboardRow().layoutIfNeeded();
+    bar->secondKeyboardRow().layoutIfNeeded();
+    expectMatchesGolden(*canvas->snapshot(2), "reminder-keyboard-bar");
+    bar->removeFromSuperview();
+    bar->setFrame(formerFrame);
+    if (formerParent)
+        formerParent->addSubview(bar);
+}
+
+// The layout's Done button is there from the start, hidden, and ends the entry in place; the keyboard's
+// will-show and did-hide are observed with its did-show from the view's load until the screen goes.
+TEST_F(ListScreenTest, TheLayoutsDoneAndTheKeyboardObservers)
+{
+    auto& center = NotificationCenter::defaultCenter();
+    const char* keyboardNames[] = { "UIKeyboardWillShowNotification", "UIKeyboardDidShowNotification", "UIKeyboardDidHideNotification" };
+    std::map<std::string, size_t> before;
+    for (const char* name : keyboardNames)
+        before[name] = center.observerCount(name);
+    open(errands);
+    for (const char* name : keyboardNames)
+        EXPECT_EQ(center.observerCount(name), before[name] + 1) << name;
+
+    BarButtonItem* done = screen->button("layoutDone");
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->systemItem(), BarButtonItem::SystemItem::Done);
+    EXPECT_TRUE(UIBarButtonItemExtended::altHidden(*done));
+    EXPECT_FALSE(done->tap()) << "hidden, it takes no tap";
+    editRow(0, 0);
+    UIBarButtonItemExtended::setAltHidden(*done, false);
+    EXPECT_TRUE(done->tap());
+    drainMainLoop();
+    EXPECT_FALSE(screen->editedReminderCell()) << "its action ends the entry";
+
+    // Kept alive, the screen still lets go of the keyboard when it leaves.
+    RefPtr<KPRemindersViewController> kept = screen;
+    closeScreen();
+    for (const char* name : keyboardNames)
+        EXPECT_EQ(center.observerCount(name), before[name]) << name;
+    ASSERT_TRUE(kept->isViewLoaded());
+}
+
+// The reminder editor cancelled over a paused entry leaves the entry as it was: the row keeps the typed
+// text and its new reminder, nothing is saved, and typing on saves it.
+TEST_F(ListScreenTest, ACancelledEditorLeavesThePausedEntryAsItWas)
+{
+    addReminder(errands, "Post office");
+    open(errands);
+    struct Opened {
+        RefPtr<KPReminder> reminder;
+        bool focusTags { false };
+    };
+    auto opened = std::make_shared<std::vector<Opened>>();
+    KPRemindersViewController::setReminderEditorPresenter(
+        [opened](KPRemindersViewController&, const RefPtr<KPReminder>& reminder, size_t, bool, bool focusTags) {
+            opened->push_back({ reminder, focusTags });
+        });
+    struct Restore {
+        ~Restore() { KPRemindersViewController::setReminderEditorPresenter({}); }
+    } restore;
+    editRow(0, 1);
+    RefPtr<KPReminderCell> entry = screen->editedReminderCell();
+    ASSERT_TRUE(typed("Buy milk"));
+    RefPtr<KPReminder> typing = entry->reminder();
+    ASSERT_TRUE(typing && typing->isNew());
+
+    screen->editReminder(true);
+    ASSERT_EQ(opened->size(), 1u);
+    EXPECT_EQ((*opened)[0].reminder, typing);
+    EXPECT_TRUE((*opened)[0].focusTags);
+    // The editor takes the keyboard from the row, as a presented screen does.
+    entry->edtTitle().resignFirstResponder();
+    drainMainLoop();
+    screen->reminderEditorFinished(false, typing, 0, true);
+    drainMainLoop();
+
+    EXPECT_EQ(titles(list(errands)), (std::vector<std::string> { "Post office" })) << "nothing saved";
+    EXPECT_EQ(screen->editedReminderCell(), entry.get());
+    EXPECT_EQ(cellAt(0, 1), entry.get()) << "the entry row is the one shown";
+    EXPECT_EQ(entry->reminder(), typing);
+    EXPECT_EQ(entry->title(), "Buy milk");
+
+    entry->startEditing();
+    drainMainLoop();
+    ASSERT_TRUE(entry->edtTitle().isFirstResponder());
+    ASSERT_TRUE(typed("\n"));
+    drainMainLoop();
+    std::vector<std::string> saved = titles(list(errands));
+    EXPECT_EQ(std::set<std::string>(saved.begin(), saved.end()), (std::set<std::string> { "Buy milk", "Post office" }));
 }
 
 // The reminder's menu, the swipe actions and the selection with its batch commands.

@@ -1,4 +1,6 @@
 #include "UITestSupport.h"
+#include "image/Bitmap.h"
+#include "image/Image.h"
 #include "notify/NotificationCenter.h"
 #include "notify/NotificationObserver.h"
 #include "ui/Button.h"
@@ -96,6 +98,89 @@ TEST(ControlTest, SwitchesSegmentsAndSteppersChangeTheirValueOnTaps)
     screen.window->tap({ 20, 130 });
     EXPECT_EQ(stepper->value(), 2);
     EXPECT_EQ(changes, 1 + 1 + 2 + 2);
+}
+
+namespace {
+
+// Where a button draws its image (pure red) and its title (pure blue): the left and top edges of each.
+struct ButtonContent {
+    int imageLeft { -1 }, imageTop { -1 }, titleLeft { -1 }, titleTop { -1 };
+};
+
+ButtonContent drawnContent(Button& button)
+{
+    RefPtr<Image> shot = button.snapshot(1);
+    ButtonContent found;
+    const Bitmap& bitmap = shot->bitmap();
+    for (int y = 0; y < bitmap.height(); ++y) {
+        for (int x = 0; x < bitmap.width(); ++x) {
+            PixelRGBA pixel = bitmap.pixel(x, y);
+            if (pixel.alpha < 200)
+                continue;
+            auto note = [&](int& left, int& top) {
+                if (left < 0 || x < left)
+                    left = x;
+                if (top < 0)
+                    top = y;
+            };
+            if (pixel.red > 200 && pixel.green < 60 && pixel.blue < 60)
+                note(found.imageLeft, found.imageTop);
+            else if (pixel.blue > 200 && pixel.red < 60 && pixel.green < 60)
+                note(found.titleLeft, found.titleTop);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// Content insets add to the fitting size and move the image and title to the middle of what they leave;
+// title insets move only the title, by half the difference of opposite insets, and leave the size alone.
+TEST(ControlTest, EdgeInsetsMoveAButtonsTitleAndImage)
+{
+    auto square = Bitmap::create(10, 10);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x)
+            square->setPixel(x, y, { 255, 0, 0, 255 });
+    }
+    auto button = make<Button>(Rect { {}, { 140, 60 } });
+    button->setImage(Image::create(square));
+    button->setTitle("Go");
+    button->setTitleColor(Color::create(0, 0, 1));
+    const Size plainSize = button->sizeThatFits({});
+    const ButtonContent plain = drawnContent(*button);
+    ASSERT_GE(plain.imageLeft, 0);
+    ASSERT_GT(plain.titleLeft, plain.imageLeft);
+
+    struct Case {
+        const char* what;
+        EdgeInsets content;
+        EdgeInsets title;
+        int imageShiftX, titleShiftX, shiftY;
+        double extraWidth;
+    } cases[] = {
+        { "content inset left", { 0, 20, 0, 0 }, {}, 10, 10, 0, 20 },
+        { "content inset right", { 0, 0, 0, 20 }, {}, -10, -10, 0, 20 },
+        { "content inset top", { 10, 0, 0, 0 }, {}, 0, 0, 5, 0 },
+        { "title moved right", {}, { 0, 8, 0, -8 }, 0, 8, 0, 0 },
+        { "title moved right in uneven content insets", { 5, 5, 5, 13 }, { 0, 8, 0, -8 }, -4, 4, 0, 18 },
+    };
+    for (const Case& c : cases) {
+        button->setContentEdgeInsets(c.content);
+        button->setTitleEdgeInsets(c.title);
+        ButtonContent moved = drawnContent(*button);
+        EXPECT_EQ(moved.imageLeft - plain.imageLeft, c.imageShiftX) << c.what;
+        EXPECT_EQ(moved.titleLeft - plain.titleLeft, c.titleShiftX) << c.what;
+        EXPECT_EQ(moved.imageTop - plain.imageTop, c.shiftY) << c.what;
+        EXPECT_EQ(moved.titleTop - plain.titleTop, c.shiftY) << c.what;
+        Size fitting = button->sizeThatFits({});
+        EXPECT_DOUBLE_EQ(fitting.width, plainSize.width + c.extraWidth) << c.what;
+    }
+    button->setContentEdgeInsets({ 20, 0, 20, 0 });
+    button->setTitleEdgeInsets({ 30, 0, 0, 0 });
+    double contentHeight = std::max(TextLayout("Go", button->font()).size().height, 10.0);
+    EXPECT_DOUBLE_EQ(button->sizeThatFits({}).height, contentHeight + 40)
+        << "top and bottom content insets add to the height, title insets do not";
 }
 
 namespace {
