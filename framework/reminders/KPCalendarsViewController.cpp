@@ -312,6 +312,8 @@ RefPtr<TableViewCell> KPCalendarsViewController::cellForRowAtIndexPath(TableView
     if (!row)
         return cell;
     row->setHost(this);
+    if (auto* templateRow = dynamic_cast<KPTemplateCell*>(row); templateRow && table.indexPathForRowShowingSwipeActions() == path)
+        templateRow->setEditMode(true);
     RefPtr<KPReminderCounts> counts;
     if (calendar && !isTemplate && m_reminderCounterService)
         counts = m_reminderCounterService->countsForCalendar(*calendar);
@@ -578,6 +580,18 @@ std::vector<RefPtr<ContextualAction>> KPCalendarsViewController::trailingSwipeAc
     });
     more->setBackgroundColor(Color::create(0.5, 0.5, 1.0, 1.0));
     return { remove, more };
+}
+
+void KPCalendarsViewController::willBeginEditingRowAtIndexPath(TableView& table, IndexPath path)
+{
+    if (auto* row = dynamic_cast<KPTemplateCell*>(table.cellForRowAtIndexPath(path).get()))
+        row->setEditMode(true);
+}
+
+void KPCalendarsViewController::didEndEditingRowAtIndexPath(TableView& table, IndexPath path)
+{
+    if (auto* row = dynamic_cast<KPTemplateCell*>(table.cellForRowAtIndexPath(path).get()))
+        row->setEditMode(table.isEditing());
 }
 
 void KPCalendarsViewController::showContextMenuForCalendar(const RefPtr<KPCalendar>& calendar)

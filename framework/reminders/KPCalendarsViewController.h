@@ -111,6 +111,9 @@ public:
     Orvex::IndexPath targetIndexPathForMove(Orvex::TableView&, Orvex::IndexPath from, Orvex::IndexPath proposed) override;
     void didSelectRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
     std::vector<Orvex::RefPtr<Orvex::ContextualAction>> trailingSwipeActionsForRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
+    // A template row hides its create-list button while its swipe actions show.
+    void willBeginEditingRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
+    void didEndEditingRowAtIndexPath(Orvex::TableView&, Orvex::IndexPath) override;
 
 protected:
     void viewDidLoad() override;

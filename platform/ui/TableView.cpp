@@ -95,6 +95,7 @@ void TableView::dropVisibleCells()
 
 void TableView::reloadData()
 {
+    hideSwipeActions();
     dropVisibleCells();
     m_selected.clear();
     m_needsReload = true;
@@ -439,8 +440,27 @@ RefPtr<ContextMenuConfiguration> TableView::contextMenuConfigurationAtPoint(Poin
     return m_delegate->contextMenuConfigurationForRowAtIndexPath(*this, *path, point);
 }
 
+void TableView::setEditing(bool editing, bool)
+{
+    m_isEditing = editing;
+    hideSwipeActions();
+}
+
+RefPtr<View> TableView::hitTest(Point point)
+{
+    RefPtr<View> hit = ScrollView::hitTest(point);
+    // While swipe actions show, the rows' own controls get no touch: it only puts the actions away.
+    if (hit && m_swipedRow)
+        return this;
+    return hit;
+}
+
 void TableView::touchesEnded(const Touch& touch)
 {
+    if (m_swipedRow) {
+        hideSwipeActions();
+        return;
+    }
     Point point = touch.locationInView(this);
     std::optional<IndexPath> path = indexPathForRowAtPoint(point);
     if (!path)
@@ -529,6 +549,7 @@ void TableView::deleteSections(const std::vector<size_t>& sections)
 
 void TableView::applyUpdates(const BatchUpdate& pending)
 {
+    hideSwipeActions();
     // A table that never counted its rows has nothing to check the update against: it reads them now.
     if (!m_counted) {
         dropVisibleCells();
@@ -604,6 +625,7 @@ bool TableView::performTrailingSwipeAction(IndexPath path, size_t index, std::fu
     RefPtr<SwipeActionsConfiguration> configuration = trailingSwipeActionsConfiguration(path);
     if (!configuration || index >= configuration->actions().size())
         return false;
+    hideSwipeActions();
     configuration->actions()[index]->perform(std::move(completion));
     return true;
 }
@@ -630,6 +652,7 @@ bool TableView::performLeadingSwipeAction(IndexPath path, size_t index, std::fun
     RefPtr<SwipeActionsConfiguration> configuration = leadingSwipeActionsConfiguration(path);
     if (!configuration || index >= configuration->actions().size())
         return false;
+    hideSwipeActions();
     configuration->actions()[index]->perform(std::move(completion));
     return true;
 }
@@ -639,8 +662,34 @@ bool TableView::performFullSwipe(IndexPath path, bool leading, std::function<voi
     RefPtr<SwipeActionsConfiguration> configuration = leading ? leadingSwipeActionsConfiguration(path) : trailingSwipeActionsConfiguration(path);
     if (!configuration || configuration->actions().empty() || !configuration->performsFirstActionWithFullSwipe())
         return false;
+    hideSwipeActions();
     configuration->actions().front()->perform(std::move(completion));
     return true;
+}
+
+bool TableView::showSwipeActions(IndexPath path, bool leading)
+{
+    RefPtr<SwipeActionsConfiguration> configuration = leading ? leadingSwipeActionsConfiguration(path) : trailingSwipeActionsConfiguration(path);
+    if (!configuration || configuration->actions().empty())
+        return false;
+    if (m_swipedRow == path)
+        return true;
+    RefPtr<TableView> protect(this);
+    hideSwipeActions();
+    m_swipedRow = path;
+    if (m_delegate)
+        m_delegate->willBeginEditingRowAtIndexPath(*this, path);
+    return true;
+}
+
+void TableView::hideSwipeActions()
+{
+    if (!m_swipedRow)
+        return;
+    IndexPath path = *m_swipedRow;
+    m_swipedRow.reset();
+    if (m_delegate)
+        m_delegate->didEndEditingRowAtIndexPath(*this, path);
 }
 
 } // namespace Orvex

@@ -88,7 +88,8 @@ public:
     void tapRowAtIndexPath(IndexPath);
 
     bool isEditing() const { return m_isEditing; }
-    void setEditing(bool editing, bool animated = false) { m_isEditing = editing; }
+    // Also puts away the swipe actions that show.
+    void setEditing(bool editing, bool animated = false);
 
     void beginUpdates();
     void endUpdates();
@@ -114,10 +115,18 @@ public:
     // Swipes the row all the way across: performs the side's first action when its configuration lets a
     // full swipe do that; false otherwise.
     bool performFullSwipe(IndexPath, bool leading, std::function<void(bool)> completion = {});
+    // Swipes the row part of the way: its side's actions show until one is performed, the row is
+    // swiped back or a touch on the table puts them away (a touch that does nothing else); reloads and
+    // updates put them away too. The delegate hears when they show and when they go. False when the
+    // side offers nothing.
+    bool showSwipeActions(IndexPath, bool leading);
+    void hideSwipeActions();
+    std::optional<IndexPath> indexPathForRowShowingSwipeActions() const { return m_swipedRow; }
 
     // What a long press at the point shows: the delegate's configuration for the row there, if any.
     RefPtr<ContextMenuConfiguration> contextMenuConfigurationAtPoint(Point);
 
+    RefPtr<View> hitTest(Point) override;
     void touchesEnded(const Touch&) override;
 
 protected:
@@ -168,6 +177,7 @@ private:
     std::vector<std::pair<size_t, RefPtr<TableViewHeaderFooterView>>> m_headers;
     std::vector<RefPtr<TableViewHeaderFooterView>> m_spareHeaders;
     std::vector<IndexPath> m_selected;
+    std::optional<IndexPath> m_swipedRow;
     int m_updateDepth { 0 };
     BatchUpdate m_pending;
 };

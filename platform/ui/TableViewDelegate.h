@@ -46,6 +46,9 @@ public:
     {
         return nullptr;
     }
+    // A row's swipe actions show, and they went away; the row is numbered as when they showed.
+    virtual void willBeginEditingRowAtIndexPath(TableView&, IndexPath) { }
+    virtual void didEndEditingRowAtIndexPath(TableView&, IndexPath) { }
     // What a long press on the row shows; null for no menu.
     virtual RefPtr<ContextMenuConfiguration> contextMenuConfigurationForRowAtIndexPath(TableView&, IndexPath, Point)
     {

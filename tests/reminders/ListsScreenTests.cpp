@@ -317,6 +317,52 @@ TEST_F(ListsScreenTest, TemplateRowsHideTheirButtonWhileEditing)
     EXPECT_FALSE(row->btnCreateList().isHidden());
 }
 
+// A template row's button gives way to its swipe actions and comes back when they go, unless the
+// screen is in edit mode then.
+TEST_F(ListsScreenTest, TemplateRowsHideTheirButtonWhileTheirSwipeActionsShow)
+{
+    makeList("Trip", true);
+    auto screen = open();
+    screen->view()->setFrame({ {}, { 375, 2000 } });
+    TableView& table = screen->tableView();
+    table.layoutIfNeeded();
+    IndexPath path { 2, 0 };
+    ASSERT_TRUE(dynamic_cast<KPTemplateCell*>(table.cellForRowAtIndexPath(path).get()));
+    // The row's cell as the table shows it now: the menu's coming and going may have refreshed it.
+    auto buttonHidden = [&] {
+        table.layoutIfNeeded();
+        auto* row = dynamic_cast<KPTemplateCell*>(table.cellForRowAtIndexPath(path).get());
+        if (!row)
+            return false;
+        EXPECT_EQ(row->rightConstraintPriority(),
+            row->btnCreateList().isHidden() ? KPTemplateCell::buttonHiddenPriority : KPTemplateCell::buttonShownPriority);
+        return row->btnCreateList().isHidden();
+    };
+
+    ASSERT_TRUE(table.showSwipeActions(path, false));
+    EXPECT_TRUE(buttonHidden());
+    // A cell made again for the row while its actions show, as when it scrolls back into view.
+    auto again = dynamic_cast<KPTemplateCell*>(screen->cellForRowAtIndexPath(table, path).get());
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->btnCreateList().isHidden());
+    table.hideSwipeActions();
+    EXPECT_FALSE(buttonHidden());
+
+    ASSERT_TRUE(table.showSwipeActions(path, false));
+    EXPECT_TRUE(buttonHidden());
+    ASSERT_TRUE(table.performTrailingSwipeAction(path, 1));
+    EXPECT_FALSE(buttonHidden());
+    settle();
+    ASSERT_TRUE(answerAlert("Cancel"));
+    settle();
+
+    ASSERT_TRUE(table.showSwipeActions(path, false));
+    screen->setEditing(true);
+    EXPECT_TRUE(buttonHidden()) << "edit mode keeps it hidden";
+    screen->setEditing(false);
+    EXPECT_FALSE(buttonHidden());
+}
+
 // A row's menu, from its More... swipe, sits by its row: a list's offers Edit..., Copy as Template and
 // Delete, and copying makes a template of the list's open reminders and opens it; a template's offers
 // Create List instead. The Add button's sheet sits on the button.

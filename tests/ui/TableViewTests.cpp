@@ -1,5 +1,6 @@
 #include "UITestSupport.h"
 #include "runtime/Exception.h"
+#include "ui/Button.h"
 #include "ui/ContextualAction.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
@@ -63,6 +64,8 @@ public:
                 done(true);
             }) };
     }
+    void willBeginEditingRowAtIndexPath(TableView&, IndexPath path) override { events.push_back("shown " + name(path)); }
+    void didEndEditingRowAtIndexPath(TableView&, IndexPath path) override { events.push_back("gone " + name(path)); }
     static std::string name(IndexPath path) { return std::to_string(path.section) + "." + std::to_string(path.row); }
 
     std::vector<size_t> counts;
@@ -304,6 +307,73 @@ TEST(TableViewTest, SwipeActionsAndIndexTitles)
     table->scrollToRowAtIndexPath({ 0, 10 }, TableView::ScrollPosition::Middle);
     Rect row = table->rectForRowAtIndexPath({ 0, 10 });
     EXPECT_EQ(table->contentOffset().y, row.origin.y + 22 - 100);
+}
+
+// Swipe actions revealed part of the way stay until something puts them away, and the delegate hears
+// both ends; a touch meanwhile only puts them away, even one on a control of the row.
+TEST(TableViewTest, PartlySwipedActionsStayUntilPutAway)
+{
+    Point rowCenter = { 100, 28 + 2 * 44 + 20 };
+    struct Case {
+        const char* name;
+        std::function<void(Window&, TableView&, Rows&)> act;
+        std::vector<std::string> events;
+        std::optional<IndexPath> stillShown;
+    };
+    const Case cases[] = {
+        { "its action is performed", [](Window&, TableView& table, Rows&) { EXPECT_TRUE(table.performTrailingSwipeAction({ 0, 2 }, 0)); },
+            { "gone 0.2", "swipe 0.2" }, std::nullopt },
+        { "a full swipe", [](Window&, TableView& table, Rows&) { EXPECT_TRUE(table.performFullSwipe({ 0, 2 }, false)); },
+            { "gone 0.2", "swipe 0.2" }, std::nullopt },
+        { "swiped back", [](Window&, TableView& table, Rows&) { table.hideSwipeActions(); }, { "gone 0.2" }, std::nullopt },
+        { "a tap on another row", [](Window& window, TableView&, Rows&) { window.tap({ 100, 28 + 5 * 44 + 20 }); },
+            { "gone 0.2" }, std::nullopt },
+        { "a tap on the row's button", [](Window& window, TableView& table, Rows& rows) {
+             auto button = make<Button>(Rect { { 200, 5 }, { 80, 30 } });
+             button->addTarget([&rows](Control&) { rows.events.push_back("button"); }, ControlEvent::TouchUpInside);
+             table.cellForRowAtIndexPath({ 0, 2 })->contentView().addSubview(button);
+             window.tap(button->convertPointToView({ 40, 15 }, nullptr));
+         },
+            { "gone 0.2" }, std::nullopt },
+        { "another row swiped", [](Window&, TableView& table, Rows&) { EXPECT_TRUE(table.showSwipeActions({ 0, 6 }, false)); },
+            { "gone 0.2", "shown 0.6" }, IndexPath { 0, 6 } },
+        { "the same row swiped again", [](Window&, TableView& table, Rows&) { EXPECT_TRUE(table.showSwipeActions({ 0, 2 }, false)); },
+            {}, IndexPath { 0, 2 } },
+        { "a side without actions", [](Window&, TableView& table, Rows&) { EXPECT_FALSE(table.showSwipeActions({ 0, 4 }, true)); },
+            {}, IndexPath { 0, 2 } },
+        { "a reload", [](Window&, TableView& table, Rows&) { table.reloadData(); }, { "gone 0.2" }, std::nullopt },
+        { "an update", [](Window&, TableView& table, Rows& rows) {
+             rows.counts[0] = 11;
+             table.insertRowsAtIndexPaths({ { 0, 0 } });
+         },
+            { "gone 0.2" }, std::nullopt },
+        { "edit mode", [](Window&, TableView& table, Rows&) { table.setEditing(true); }, { "gone 0.2" }, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rows rows({ 10 });
+        auto window = make<Window>(Rect { {}, { 320, 480 } });
+        auto table = makeTable(rows, { 320, 480 });
+        window->addSubview(table);
+        EXPECT_TRUE(table->showSwipeActions({ 0, 2 }, false));
+        EXPECT_EQ(table->indexPathForRowShowingSwipeActions(), (IndexPath { 0, 2 }));
+        EXPECT_EQ(rows.events, (std::vector<std::string> { "shown 0.2" }));
+        rows.events.clear();
+        c.act(*window, *table, rows);
+        EXPECT_EQ(rows.events, c.events);
+        EXPECT_EQ(table->indexPathForRowShowingSwipeActions(), c.stillShown);
+        EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt);
+    }
+
+    // Once they are gone a tap selects again.
+    Rows rows({ 10 });
+    auto window = make<Window>(Rect { {}, { 320, 480 } });
+    auto table = makeTable(rows, { 320, 480 });
+    window->addSubview(table);
+    EXPECT_TRUE(table->showSwipeActions({ 0, 2 }, false));
+    window->tap(rowCenter);
+    window->tap(rowCenter);
+    EXPECT_EQ(rows.events, (std::vector<std::string> { "shown 0.2", "gone 0.2", "select 0.2" }));
 }
 
 TEST(TableViewTest, TheDelegateRestylesEachHeaderBeforeItShowsAndReusedHeadersStartPlain)
