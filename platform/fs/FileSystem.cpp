@@ -4,6 +4,7 @@
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -202,6 +203,14 @@ static bool writeWithMode(const String& path, std::span<const uint8_t> bytes, st
     if (folderFd)
         ::fsync(folderFd.get());
     return true;
+}
+
+bool isTemporaryName(const String& name)
+{
+    constexpr std::string_view prefix = ".new-file.";
+    std::string text = name.utf8();
+    return text.size() == prefix.size() + 6 && text.starts_with(prefix)
+        && std::all_of(text.begin() + prefix.size(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
 String writeUnderFreeName(const String& folder, const std::function<String(int32_t)>& nameFor,
