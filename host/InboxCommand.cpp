@@ -93,6 +93,10 @@ int inboxCommand(const HostArguments& arguments)
         return HostStore::fail(2, "usage: orvex inbox [import|clear]");
     auto inbox = KPSharedData::sharedData();
     inbox->synchronize();
+    // An inbox that cannot be read is not an empty one.
+    String error;
+    if (!KPSharedData::sharedDataFiles(&error))
+        return HostStore::fail(1, "the share inbox cannot be read: " + error.utf8());
     if (arguments.empty())
         return listInbox(*inbox);
     if (arguments[0] == "clear") {

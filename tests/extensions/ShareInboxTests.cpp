@@ -184,6 +184,15 @@ TEST_F(ShareInbox, TheHostImportsTheInboxAndClearsIt)
     EXPECT_NE(host({ "inbox", "clear" }).find("exit=0"), std::string::npos);
     EXPECT_TRUE(inboxNames().empty() || inboxNames() == std::set<std::string> { "planted.pdf" });
     EXPECT_NE(host({ "inbox", "bogus" }).find("exit=2"), std::string::npos);
+
+    // An inbox that cannot be read is no empty one: listing, importing and clearing it fail.
+    fs::remove_all(inbox());
+    std::ofstream(inbox()) << "no folder";
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>> { { "inbox" }, { "inbox", "import" }, { "inbox", "clear" } }) {
+        output = host(command);
+        EXPECT_NE(output.find("exit=1"), std::string::npos) << output;
+        EXPECT_NE(output.find("the share inbox cannot be read"), std::string::npos) << output;
+    }
 }
 
 // A file's name keeps its leading dot, through the inbox into local storage; a file named as the entry
