@@ -25,8 +25,8 @@ int listInbox(KPSharedData& inbox)
     return 0;
 }
 
-// Action documents join the store as `orvex import` adds them; anything else is saved into local file
-// storage under its inbox name, links as their ".url" files, and the typed text as "description.txt".
+// Action documents join the store as `orvex import` adds them; anything else, and an action document
+// that holds no action, is saved into local file storage under its inbox name, links as their ".url" files, and the typed text as "description.txt".
 // What was taken leaves the inbox; what could not be taken stays for another try.
 int importInbox(KPSharedData& inbox)
 {
@@ -40,16 +40,16 @@ int importInbox(KPSharedData& inbox)
         String path = Paths::join(folder, item->fileName());
         if (item->type().equalsIgnoringCase("com.61lanterns.orvex.Action") || item->type().equalsIgnoringCase("com.61lanterns.orvex.Actions")) {
             RefPtr<Array> added = store->importActionsFromFile(path);
-            if (!added || !added->count()) {
-                status = HostStore::fail(1, "'" + item->fileName().utf8() + "' holds no action");
+            if (added && added->count()) {
+                for (const Value& element : *added) {
+                    if (auto* object = element.as<KPActionBase>())
+                        std::printf("Imported %s  %s\n", object->uid().utf8().c_str(), object->displayName().utf8().c_str());
+                }
+                taken.push_back(item);
                 continue;
             }
-            for (const Value& element : *added) {
-                if (auto* object = element.as<KPActionBase>())
-                    std::printf("Imported %s  %s\n", object->uid().utf8().c_str(), object->displayName().utf8().c_str());
-            }
-            taken.push_back(item);
-            continue;
+            // Kept as a file like any other, so that it neither stays in the inbox for ever nor is lost.
+            status = HostStore::fail(1, "'" + item->fileName().utf8() + "' holds no action");
         }
         RefPtr<Data> bytes = FileSystem::readFile(path);
         String stored = bytes ? KPLocalStorageDataSource::localStorageDataSource()->addFile(item->fileName(), *bytes) : String();
@@ -93,6 +93,10 @@ int inboxCommand(const HostArguments& arguments)
         return HostStore::fail(2, "usage: orvex inbox [import|clear]");
     auto inbox = KPSharedData::sharedData();
     inbox->synchronize();
+    // An inbox that cannot be read is not an empty one.
+    String error;
+    if (!KPSharedData::sharedDataFiles(&error))
+        return HostStore::fail(1, "the share inbox cannot be read: " + error.utf8());
     if (arguments.empty())
         return listInbox(*inbox);
     if (arguments[0] == "clear") {

@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <csignal>
+#include <sys/prctl.h>
 
 extern "C" const Orvex::DrawingModule* orvexDrawingModule();
 extern "C" const Orvex::WindowModule* orvexWindowModule();
@@ -48,6 +50,8 @@ int main(int argc, char** argv)
     }
     if (kinds.empty())
         return usage();
+    // The sheet is the share's: it goes when the share ends, however that ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     ModuleLoader::install(DrawingModule::description, orvexDrawingModule());
     ModuleLoader::install(WindowModule::description, orvexWindowModule());
 

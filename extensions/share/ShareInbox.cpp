@@ -24,6 +24,9 @@ constexpr const char* descriptionFileName = "description.txt";
 // The readers of the inbox and of local storage list no entry of this name: an item under it would be lost.
 constexpr const char* unlistedFileName = ".DS_Store";
 
+// The longest name a file system takes, in bytes.
+constexpr size_t maximumNameBytes = 255;
+
 String withExtension(const String& name, const String& extension)
 {
     return extension.isEmpty() ? name : name + "." + extension;
@@ -47,6 +50,30 @@ std::vector<String> parentsOfMissingFolders(const String& path)
         parents.push_back(String(folder.string()));
     }
     return parents;
+}
+
+// "name.ext", or "name N.ext" from the second on; the name is cut, between characters, so that its number
+// and extension still fit into a file name.
+String numberedName(const String& name, const String& extension, int32_t number)
+{
+    std::string suffix = number > 1 ? " " + std::to_string(number) : std::string();
+    if (!extension.isEmpty())
+        suffix += "." + extension.utf8();
+    std::string base = name.utf8();
+    if (base.size() + suffix.size() > maximumNameBytes) {
+        size_t cut = suffix.size() < maximumNameBytes ? maximumNameBytes - suffix.size() : 0;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80)
+            --cut;
+        base.resize(cut);
+    }
+    return String::fromUTF8(base + suffix);
+}
+
+// Names the readers pass over: the typed text's own, one that no reader lists, and the shape of a file
+// still being written.
+bool isReservedName(const String& name)
+{
+    return name.equalsIgnoringCase(descriptionFileName) || name == unlistedFileName || FileSystem::isTemporaryName(name);
 }
 
 } // namespace
@@ -77,6 +104,13 @@ String ShareInbox::utiForPath(const String& path)
 String ShareInbox::extensionForUti(const String& uti)
 {
     return TypeDatabase::shared().preferredFilenameExtension(uti);
+}
+
+RefPtr<Data> ShareInbox::readSharedFile(const String& path)
+{
+    std::error_code error;
+    bool isFile = std::filesystem::status(path.utf8(), error).type() == std::filesystem::file_type::regular;
+    return isFile ? FileSystem::readFile(path) : nullptr;
 }
 
 void ShareInbox::addItem(Item item)
@@ -112,7 +146,7 @@ bool ShareInbox::addLink(const String& link)
     }
     // The file the person chose; only its last component names the item.
     String path = url->path();
-    RefPtr<Data> bytes = FileSystem::isDirectory(path) ? nullptr : FileSystem::readFile(path);
+    RefPtr<Data> bytes = readSharedFile(path);
     if (!bytes)
         return false;
     String name = FileNameSanitizer::sanitize(PathText::deletingPathExtension(PathText::lastPathComponent(path)));
@@ -144,14 +178,10 @@ std::vector<String> ShareInbox::complete(const String& typedText)
     for (const Item& item : items) {
         String extension = item.type == kUTTypeURL ? String("url") : extensionForUti(item.type);
         String name = item.name.isEmpty() ? UUID::createString() : item.name;
-        auto numbered = [name, extension](int32_t attempt) {
-            return attempt ? withExtension(name + " " + String::number(int64_t(attempt) + 1), extension) : withExtension(name, extension);
-        };
-        files.push_back({ item.data->span(), [numbered](int32_t attempt) -> String {
-            String candidate = numbered(attempt);
+        files.push_back({ item.data->span(), [name, extension](int32_t attempt) -> String {
+            String candidate = numberedName(name, extension, attempt + 1);
             // Kept for the typed text, whoever shares a file of that name.
-            bool reserved = candidate.equalsIgnoringCase(descriptionFileName) || candidate == unlistedFileName;
-            return reserved ? numbered(attempt + 1) : candidate;
+            return isReservedName(candidate) ? numberedName(name, extension, attempt + 2) : candidate;
         } });
         names.push_back(name);
     }

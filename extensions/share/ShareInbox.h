@@ -26,6 +26,10 @@ public:
     // The preferred extension of a type; null when it has none.
     static Orvex::String extensionForUti(const Orvex::String& uti);
 
+    // The bytes of a file (through links); null for anything else, such as a pipe or a device, whose
+    // reading might never end, and for a file that cannot be read.
+    static Orvex::RefPtr<Orvex::Data> readSharedFile(const Orvex::String& path);
+
     // An image: its bytes, decoded and written as JPEG at the best quality under a new UUID. NO when
     // they are no image.
     bool addImage(std::span<const uint8_t> bytes);

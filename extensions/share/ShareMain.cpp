@@ -10,7 +10,6 @@
 
 #include "ShareInbox.h"
 #include "ShareSheet.h"
-#include "fs/FileSystem.h"
 #include "net/URL.h"
 #include "runtime/String.h"
 #include <cstdio>
@@ -57,13 +56,13 @@ void load(ShareInbox& inbox, const Attachment& attachment)
     String path(std::string { argument });
     switch (attachment.kind) {
     case Attachment::Kind::Image: {
-        RefPtr<Data> bytes = FileSystem::readFile(path);
+        RefPtr<Data> bytes = ShareInbox::readSharedFile(path);
         if (!bytes || !inbox.addImage(bytes->span()))
             std::fprintf(stderr, "orvex-share: '%s' is no image\n", argument);
         return;
     }
     case Attachment::Kind::Contact: {
-        RefPtr<Data> card = FileSystem::readFile(path);
+        RefPtr<Data> card = ShareInbox::readSharedFile(path);
         if (!card)
             std::fprintf(stderr, "orvex-share: '%s' cannot be read\n", argument);
         inbox.addContact(card);

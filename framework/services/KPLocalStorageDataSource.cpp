@@ -165,8 +165,12 @@ String KPLocalStorageDataSource::addFile(const String& name, const Data& data, D
             Log::write("Local storage: unable to store '%@': %@", { relative, error });
         return {};
     }
-    // Other processes add files too: the free name is taken as the file is made.
+    // Other processes add files too: the free name is taken as the file is made. A name of the shape of a
+    // file still being written would not be listed: it is numbered.
+    bool listable = !FileSystem::isTemporaryName(fileName);
     String stored = FileSystem::writeUnderFreeName(folder, [&](int32_t attempt) {
+        if (!listable)
+            ++attempt;
         return attempt == 0 ? fileName : PathText::appendingPathExtension(format("%@-%d", { baseName, attempt }), extension);
     }, data.span(), &error);
     if (stored.isNull()) {

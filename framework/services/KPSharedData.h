@@ -35,7 +35,7 @@ public:
 
     // The inbox folder, made when missing; null when the data root cannot hold it.
     static Orvex::String sharedDataFolder();
-    // The entry names of the folder in name order, ".DS_Store" left out; nothing (and the reason) when
+    // The entry names of the folder in name order, ".DS_Store" and files still being written left out; nothing (and the reason) when
     // the folder cannot be listed.
     static std::optional<std::vector<Orvex::String>> sharedDataFiles(Orvex::String* error = nullptr);
     // Whether the folder lists any entry ("description.txt" alone counts).

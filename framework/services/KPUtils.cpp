@@ -110,7 +110,7 @@ std::optional<std::vector<String>> KPUtils::folderEntryNames(const String& folde
     for (std::filesystem::directory_iterator entry(folder.isNull() ? std::string() : folder.utf8(), code), end;
          !code && entry != end; entry.increment(code)) {
         String name = String::fromUTF8(entry->path().filename().string());
-        if (name != ".DS_Store")
+        if (name != ".DS_Store" && !FileSystem::isTemporaryName(name))
             names.push_back(name);
     }
     if (code) {

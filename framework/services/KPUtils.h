@@ -31,7 +31,8 @@ public:
 
     // The app group's container followed by one folder, made when missing; null when it cannot be.
     static Orvex::String containerFolder(const Orvex::String& groupName, const Orvex::String& folderName);
-    // The names in a folder in name order, ".DS_Store" left out; nothing (and the reason) when the folder
+    // The names in a folder in name order, ".DS_Store" and files still being written
+    // (`FileSystem::isTemporaryName`) left out; nothing (and the reason) when the folder
     // cannot be listed.
     static std::optional<std::vector<Orvex::String>> folderEntryNames(
         const Orvex::String& folder, Orvex::String* error = nullptr);

@@ -5,6 +5,7 @@
 #include "runtime/Log.h"
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -215,6 +216,14 @@ static bool writeWithMode(const String& path, std::span<const uint8_t> bytes, st
     if (folderFd)
         ::fsync(folderFd.get());
     return true;
+}
+
+bool isTemporaryName(const String& name)
+{
+    constexpr std::string_view prefix = ".new-file.";
+    std::string text = name.utf8();
+    return text.size() == prefix.size() + 6 && text.starts_with(prefix)
+        && std::all_of(text.begin() + prefix.size(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
 namespace {

@@ -30,8 +30,11 @@ bool writeAtomically(const String& path, std::string_view bytes, unsigned mode, 
 // name is taken; the name itself once the folder is flushed, at once or, for a caller that writes several
 // files into the folder, by its one `syncFolder` after them.
 enum class FolderSync : bool { AfterWrite, ByCaller };
+// The file is made in the folder under a name of the shape ".new-file.XXXXXX" first, which readers of a
+// folder that others write into pass over: until it is renamed, its bytes are not all there.
 String writeUnderFreeName(const String& folder, const std::function<String(int32_t attempt)>& nameFor,
     std::span<const uint8_t> bytes, String* error = nullptr, FolderSync = FolderSync::AfterWrite);
+bool isTemporaryName(const String& name);
 // Flushes the folder's entries to disk, so that the names made or moved in it survive a crash.
 bool syncFolder(const String& folder, String* error = nullptr);
 

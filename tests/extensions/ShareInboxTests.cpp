@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
+#include <sys/stat.h>
 
 using namespace Orvex;
 namespace fs = std::filesystem;
@@ -183,6 +184,15 @@ TEST_F(ShareInbox, TheHostImportsTheInboxAndClearsIt)
     EXPECT_NE(host({ "inbox", "clear" }).find("exit=0"), std::string::npos);
     EXPECT_TRUE(inboxNames().empty() || inboxNames() == std::set<std::string> { "planted.pdf" });
     EXPECT_NE(host({ "inbox", "bogus" }).find("exit=2"), std::string::npos);
+
+    // An inbox that cannot be read is no empty one: listing, importing and clearing it fail.
+    fs::remove_all(inbox());
+    std::ofstream(inbox()) << "no folder";
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>> { { "inbox" }, { "inbox", "import" }, { "inbox", "clear" } }) {
+        output = host(command);
+        EXPECT_NE(output.find("exit=1"), std::string::npos) << output;
+        EXPECT_NE(output.find("the share inbox cannot be read"), std::string::npos) << output;
+    }
 }
 
 // A file's name keeps its leading dot, through the inbox into local storage; a file named as the entry
@@ -250,4 +260,91 @@ TEST_F(ShareInbox, EveryFileIsFlushedBeforeItTakesItsNameAndTheNamesOnceAfterThe
             EXPECT_EQ(parentFlushed, first) << parent;
         }
     }
+}
+
+// A file name takes at most 255 bytes: a long name is cut, between characters, so that its number and its
+// type's extension (".jpeg" for ".jpg") still fit, and the second share of it lands beside the first.
+TEST_F(ShareInbox, LongNamesAreCutToKeepTheirNumberAndExtension)
+{
+    std::string longName(251, 'x');
+    // Three bytes a character: a cut inside one would leave a broken name.
+    std::string wideName = "yy";
+    for (int index = 0; index < 83; ++index)
+        wideName += "\xE2\x82\xAC";
+    fs::path pdf = write("a/" + longName + ".pdf", "%PDF-1.4\n");
+    fs::path jpg = write("b/" + longName + ".jpg", "jpeg bytes");
+    fs::path wide = write("c/" + wideName + ".pdf", "wide");
+    for (int round = 0; round < 2; ++round) {
+        std::string output = share({ pdf.string(), jpg.string(), wide.string() });
+        ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Unable to write"), std::string::npos) << output;
+    }
+    auto names = inboxNames();
+    EXPECT_EQ(names, (std::set<std::string> { longName + ".pdf", std::string(249, 'x') + " 2.pdf", std::string(250, 'x') + ".jpeg",
+                         std::string(248, 'x') + " 2.jpeg", wideName + ".pdf", wideName.substr(0, 248) + " 2.pdf" }));
+    EXPECT_EQ(OrvexTest::readFile(inbox() / (std::string(249, 'x') + " 2.pdf")), "%PDF-1.4\n");
+}
+
+// A file being written into the inbox is no item until it is there whole: `orvex inbox` neither lists nor
+// takes it, and a shared file of that shape goes under a name of its own.
+TEST_F(ShareInbox, FilesStillBeingWrittenAreNoItems)
+{
+    fs::path shaped = write(".new-file.Ab12Cd", "a shared file");
+    std::string output = share({ shaped.string() });
+    ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
+    EXPECT_EQ(inboxNames(), std::set<std::string> { ".new-file 2.ab12cd" }) << output;
+
+    std::ofstream(inbox() / ".new-file.Xy34Zw") << "half written";
+    output = host({ "inbox" });
+    EXPECT_EQ(output.find("Xy34Zw"), std::string::npos) << output;
+    output = host({ "inbox", "import" });
+    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Xy34Zw"), std::string::npos) << output;
+    EXPECT_EQ(inboxNames(), std::set<std::string> { ".new-file.Xy34Zw" }) << output;
+    fs::path storage = m_home.path() / "Containers" / "group.61lanterns.orvex.localStorage" / "Local Storage";
+    EXPECT_EQ(OrvexTest::readFile(storage / ".new-file 2.ab12cd"), "a shared file") << output;
+}
+
+// Only files are read: a pipe or a device named as an attachment adds no item, and nothing waits on it.
+TEST_F(ShareInbox, PipesAndDevicesAreNoFiles)
+{
+    fs::path pipe = m_files.path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::path pdf = write("Report.pdf", "%PDF-1.4\n");
+    for (const std::vector<std::string>& attachments : std::vector<std::vector<std::string>> {
+             { pipe.string() }, { "--image", pipe.string() }, { "--contact", pipe.string() }, { "/dev/null" }, { "file:///dev/zero" } }) {
+        std::vector<std::string> arguments { "30", ORVEX_SHARE_PROGRAM };
+        arguments.insert(arguments.end(), attachments.begin(), attachments.end());
+        arguments.push_back(pdf.string());
+        std::string output = OrvexTest::runProgram(m_home.path(), "timeout", arguments);
+        EXPECT_NE(output.find("exit=0"), std::string::npos) << attachments.back() << output;
+        bool told = output.find("cannot be read") != std::string::npos || output.find("is no image") != std::string::npos;
+        EXPECT_TRUE(told) << output;
+        EXPECT_EQ(inboxNames(), std::set<std::string> { "Report.pdf" }) << attachments.back() << output;
+        fs::remove(inbox() / "Report.pdf");
+    }
+}
+
+// An action document that holds no action is kept as a file, as any other item is: the import names it,
+// fails, and still empties the inbox, so that the next import neither fails on it again nor keeps a
+// second copy of the text.
+TEST_F(ShareInbox, AnActionDocumentWithoutActionsIsKeptAsAFile)
+{
+    fs::path broken = write("Broken.action", "not an action");
+    fs::path empty = write("Empty.actions", "{}");
+    std::string output = share({ "--text", "Tools", broken.string(), empty.string() });
+    ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
+
+    output = host({ "inbox", "import" });
+    EXPECT_NE(output.find("exit=1"), std::string::npos) << output;
+    EXPECT_NE(output.find("'Broken.action' holds no action"), std::string::npos) << output;
+    EXPECT_TRUE(inboxNames().empty()) << output;
+    fs::path storage = m_home.path() / "Containers" / "group.61lanterns.orvex.localStorage" / "Local Storage";
+    EXPECT_EQ(OrvexTest::readFile(storage / "Broken.action"), "not an action");
+    EXPECT_EQ(OrvexTest::readFile(storage / "Empty.actions"), "{}");
+    EXPECT_EQ(OrvexTest::readFile(storage / "description.txt"), "Tools");
+
+    output = host({ "inbox", "import" });
+    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(storage / "description-1.txt")) << output;
 }

@@ -96,6 +96,11 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     std::string output() const { return OrvexTest::readFile(m_output); }
+    void terminate() const
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGTERM);
+    }
 
 private:
     fs::path m_output;
@@ -132,6 +137,22 @@ public:
             if (m_window && isDrawn(capture()))
                 return true;
             // Woken by any event of the display; else looked at again within a twentieth of a second.
+            pollfd connection { ConnectionNumber(m_display), POLLIN, 0 };
+            ::poll(&connection, 1, 50);
+            while (XPending(m_display)) {
+                XEvent event;
+                XNextEvent(m_display, &event);
+            }
+        }
+        return false;
+    }
+    // Whether no window called "Orvex" is shown any more, within the bound.
+    bool waitForSheetGone()
+    {
+        auto deadline = std::chrono::steady_clock::now() + windowTimeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!shownWindow())
+                return true;
             pollfd connection { ConnectionNumber(m_display), POLLIN, 0 };
             ::poll(&connection, 1, 50);
             while (XPending(m_display)) {
@@ -331,4 +352,25 @@ TEST(ShareSheet, ThePersonTypesAndPostsOrCancels)
         }
         EXPECT_EQ(names.size(), testCase.description ? 4u : 3u) << share.output();
     }
+}
+
+// The sheet belongs to the share that shows it: when the share is ended before the person posts, the sheet
+// goes with it rather than staying on the screen with a Post that no longer writes anything.
+TEST(ShareSheet, TheSheetGoesWhenTheShareIsEnded)
+{
+    OrvexTest::VirtualDisplay display;
+    if (display.name().empty()) {
+        ORVEX_DISPLAY_UNAVAILABLE("Xvfb could not start (is the xvfb package installed?)");
+    }
+    OrvexTest::TemporaryDirectory home;
+    fs::path report = home.path() / "Report.pdf";
+    std::ofstream(report) << "%PDF-1.4\n";
+    ShareProcess share(display.name(), home.path(), { report.string() });
+    Person person(display.name());
+    ASSERT_TRUE(person.isConnected());
+    ASSERT_TRUE(person.waitForSheet()) << share.output();
+    share.terminate();
+    EXPECT_TRUE(share.waitForExit(std::chrono::seconds(15)).has_value());
+    EXPECT_TRUE(person.waitForSheetGone()) << share.output();
+    EXPECT_FALSE(fs::exists(home.path() / "Containers" / "group.61lanterns.orvex.sharedData" / "Shared Data"));
 }

@@ -46,8 +46,11 @@ TEST_F(LocalStorage, AddedNamesAreNumberedWhenTaken)
     EXPECT_FALSE(m_store->fileDate("missing.jpg"));
 
     std::ofstream(std::string(stored(".DS_Store").utf8())) << "finder";
-    EXPECT_EQ(m_store->listFiles(), (std::vector<String> { "photo-1.jpg", "photo-2.jpg", "photo.jpg" }));
-    EXPECT_EQ(m_store->count(), 3u);
+    // A file another process is still writing is not listed; one stored under a name of that shape is.
+    std::ofstream(std::string(stored(".new-file.Ab12Cd").utf8())) << "half";
+    EXPECT_EQ(m_store->addFile(".new-file.Xy34Zw", *bytes("whole")), ".new-file-1.Xy34Zw");
+    EXPECT_EQ(m_store->listFiles(), (std::vector<String> { ".new-file-1.Xy34Zw", "photo-1.jpg", "photo-2.jpg", "photo.jpg" }));
+    EXPECT_EQ(m_store->count(), 4u);
 }
 
 TEST_F(LocalStorage, NamesNeverLeaveTheFolder)
