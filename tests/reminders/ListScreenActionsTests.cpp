@@ -1,3 +1,4 @@
+#include "ListScreenFixture.h"
 #include "RemindersTestSupport.h"
 
 #include "engine/KPActionPerformer.h"
@@ -29,31 +30,12 @@ using namespace RemindersTest;
 namespace {
 
 // A reminder's action as the list screen attaches, asks about, installs and runs it.
-class ListScreenActionsTest : public RemindersTest::RemindersTest {
+class ListScreenActionsTest : public RemindersTest::ListScreenFixture {
 protected:
     void SetUp() override
     {
-        drainMainLoop();
-        presenter = ScriptedPresenter::create();
-        Presenter::setCurrent(presenter);
-        errands = makeList("Errands");
+        ListScreenFixture::SetUp();
         KPActionPerformer::actionPerformer()->setActive(true);
-    }
-    void TearDown() override
-    {
-        if (screen && screen->editedReminderCell())
-            screen->stopEditingReminder();
-        KPActionPerformer::actionPerformer()->queue().takeAllQueuedActions();
-        drainMainLoop();
-        Presenter::setCurrent(nullptr);
-    }
-    void open(const RefPtr<KPCalendar>& list)
-    {
-        screen = KPRemindersViewController::controllerForCalendar(list, dataSource());
-        ASSERT_TRUE(presenter->rootViewController()->presentViewController(NavigationController::create(screen), false));
-        ASSERT_TRUE(runUntil([&] { return screen->appeared() && !screen->refreshInProgress(); }));
-        presenter->window()->update();
-        screen->tableView().layoutIfNeeded();
     }
     // Starts typing in the reminder's row.
     void edit(const KPReminder& reminder)
@@ -96,10 +78,6 @@ protected:
             return 0;
         });
     }
-
-    RefPtr<ScriptedPresenter> presenter;
-    RefPtr<KPCalendar> errands;
-    RefPtr<KPRemindersViewController> screen;
 };
 
 } // namespace

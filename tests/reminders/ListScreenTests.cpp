@@ -1,3 +1,4 @@
+#include "ListScreenFixture.h"
 #include "RemindersTestSupport.h"
 
 #include "engine/KPActionPerformer.h"
@@ -91,34 +92,8 @@ using namespace RemindersTest;
 
 namespace {
 
-class ListScreenTest : public RemindersTest::RemindersTest {
+class ListScreenTest : public RemindersTest::ListScreenFixture {
 protected:
-    void SetUp() override
-    {
-        drainMainLoop();
-        presenter = ScriptedPresenter::create();
-        Presenter::setCurrent(presenter);
-        errands = makeList("Errands");
-    }
-    void TearDown() override
-    {
-        if (screen && screen->editedReminderCell())
-            screen->stopEditingReminder();
-        // A prompt a test queued and never answered would hold up the next test's runs.
-        KPActionPerformer::actionPerformer()->queue().takeAllQueuedActions();
-        drainMainLoop();
-        Presenter::setCurrent(nullptr);
-    }
-
-    // The list's screen in a navigation controller, shown and refreshed.
-    void open(const RefPtr<KPCalendar>& list)
-    {
-        screen = KPRemindersViewController::controllerForCalendar(list, dataSource());
-        ASSERT_TRUE(presenter->rootViewController()->presentViewController(NavigationController::create(screen), false));
-        ASSERT_TRUE(runUntil([&] { return screen->appeared() && !screen->refreshInProgress(); }));
-        presenter->window()->update();
-        table().layoutIfNeeded();
-    }
     TableView& table() { return screen->tableView(); }
     ScreenDriver driver() { return ScreenDriver(presenter->window()); }
     KPReminderCell* cellAt(size_t section, size_t row)
@@ -213,10 +188,6 @@ protected:
         }
         return nullptr;
     }
-
-    RefPtr<ScriptedPresenter> presenter;
-    RefPtr<KPCalendar> errands;
-    RefPtr<KPRemindersViewController> screen;
 };
 
 // A plain list: one section, the reminders and one add row; the group navigation is hidden and the

@@ -1,3 +1,4 @@
+#include "ListScreenFixture.h"
 #include "RemindersTestSupport.h"
 
 #include "reminders/KPReminderCell.h"
@@ -24,32 +25,8 @@ using namespace RemindersTest;
 namespace {
 
 // Reminder rows over a shown list screen, which is their host.
-class ReminderCellTest : public RemindersTest::RemindersTest {
+class ReminderCellTest : public RemindersTest::ListScreenFixture {
 protected:
-    void SetUp() override
-    {
-        drainMainLoop();
-        presenter = ScriptedPresenter::create();
-        Presenter::setCurrent(presenter);
-        errands = makeList("Errands");
-    }
-    void TearDown() override
-    {
-        if (screen && screen->editedReminderCell())
-            screen->stopEditingReminder();
-        drainMainLoop();
-        Presenter::setCurrent(nullptr);
-    }
-    // The list's screen, its rows grouped by the builder of the layout.
-    void open(const RefPtr<KPCalendar>& list, int64_t layout)
-    {
-        screen = KPRemindersViewController::controllerForCalendar(list, dataSource());
-        screen->remindersViewGroupDataSource()->setCalendarLayout(layout);
-        ASSERT_TRUE(presenter->rootViewController()->presentViewController(NavigationController::create(screen), false));
-        ASSERT_TRUE(runUntil([&] { return screen->appeared() && !screen->refreshInProgress(); }));
-        presenter->window()->update();
-        screen->tableView().layoutIfNeeded();
-    }
     // A row of the screen, not in its table, showing the reminder.
     RefPtr<KPReminderCell> row(const RefPtr<KPReminder>& reminder)
     {
@@ -68,10 +45,6 @@ protected:
         return dynamic_cast<KPReminderCell*>(screen->tableView().cellForRowAtIndexPath(*path).get());
     }
     static String hex(const RefPtr<Color>& color) { return color ? UIColorExtended::hexString(*color) : String("none"); }
-
-    RefPtr<ScriptedPresenter> presenter;
-    RefPtr<KPCalendar> errands;
-    RefPtr<KPRemindersViewController> screen;
 };
 
 } // namespace
