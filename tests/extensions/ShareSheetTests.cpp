@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <poll.h>
@@ -131,27 +132,23 @@ public:
     // (until then it is black).
     bool waitForSheet()
     {
-        auto deadline = std::chrono::steady_clock::now() + windowTimeout;
-        while (std::chrono::steady_clock::now() < deadline) {
+        return waitForDisplay([&] {
             m_window = shownWindow();
-            if (m_window && isDrawn(capture()))
-                return true;
-            // Woken by any event of the display; else looked at again within a twentieth of a second.
-            pollfd connection { ConnectionNumber(m_display), POLLIN, 0 };
-            ::poll(&connection, 1, 50);
-            while (XPending(m_display)) {
-                XEvent event;
-                XNextEvent(m_display, &event);
-            }
-        }
-        return false;
+            return m_window && isDrawn(capture());
+        });
     }
     // Whether no window called "Orvex" is shown any more, within the bound.
     bool waitForSheetGone()
     {
+        return waitForDisplay([&] { return !shownWindow(); });
+    }
+    // Whether the condition holds within the bound, looked at whenever the display sends an event and
+    // else within a twentieth of a second.
+    bool waitForDisplay(const std::function<bool()>& condition)
+    {
         auto deadline = std::chrono::steady_clock::now() + windowTimeout;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (!shownWindow())
+            if (condition())
                 return true;
             pollfd connection { ConnectionNumber(m_display), POLLIN, 0 };
             ::poll(&connection, 1, 50);
