@@ -79,67 +79,76 @@ bool KPActionPerformer::active() const
 
 void KPActionPerformer::addDelegate(const RefPtr<Object>& delegate)
 {
-    if (!delegate)
+    // An object that does not adopt the interface would never be called.
+    auto* callbacks = dynamic_cast<KPActionPerformerDelegate*>(delegate.get());
+    if (!callbacks)
         return;
     std::lock_guard lock(m_delegatesLock);
-    m_delegates.push_back(delegate);
+    auto delegates = m_delegates ? std::make_shared<Delegates>(*m_delegates) : std::make_shared<Delegates>();
+    delegates->push_back({ delegate, callbacks });
+    m_delegates = std::move(delegates);
     m_hasDelegates = true;
 }
 
 void KPActionPerformer::removeDelegate(const Object* delegate)
 {
     std::lock_guard lock(m_delegatesLock);
-    std::erase_if(m_delegates, [&](const auto& member) { return member.get() == delegate; });
-    m_hasDelegates = !m_delegates.empty();
+    if (!m_delegates)
+        return;
+    auto delegates = std::make_shared<Delegates>(*m_delegates);
+    std::erase_if(*delegates, [&](const auto& member) { return member.object.get() == delegate; });
+    m_hasDelegates = !delegates->empty();
+    m_delegates = delegates->empty() ? nullptr : std::move(delegates);
 }
 
-std::vector<RefPtr<Object>> KPActionPerformer::delegateSnapshot() const
+std::shared_ptr<const KPActionPerformer::Delegates> KPActionPerformer::delegateSnapshot() const
 {
     // Asked twice a task: an empty list costs no lock.
     if (!hasDelegates())
-        return {};
+        return nullptr;
     std::lock_guard lock(m_delegatesLock);
     return m_delegates;
 }
 
 void KPActionPerformer::performStarted(KPRuntimeActionContext* context)
 {
-    for (const auto& member : delegateSnapshot()) {
-        if (auto* delegate = dynamic_cast<KPActionPerformerDelegate*>(member.get()))
-            delegate->performStarted(context);
+    if (auto delegates = delegateSnapshot()) {
+        for (const auto& member : *delegates)
+            member.callbacks->performStarted(context);
     }
 }
 
 void KPActionPerformer::performEnded(KPRuntimeActionContext* context, int64_t result)
 {
-    for (const auto& member : delegateSnapshot()) {
-        if (auto* delegate = dynamic_cast<KPActionPerformerDelegate*>(member.get()))
-            delegate->performEnded(context, result);
+    if (auto delegates = delegateSnapshot()) {
+        for (const auto& member : *delegates)
+            member.callbacks->performEnded(context, result);
     }
 }
 
 void KPActionPerformer::performStartedForTask(KPRuntimeActionContext* context, KPTask* task)
 {
-    for (const auto& member : delegateSnapshot()) {
-        if (auto* delegate = dynamic_cast<KPActionPerformerDelegate*>(member.get()))
-            delegate->performStartedForTask(context, task);
+    if (auto delegates = delegateSnapshot()) {
+        for (const auto& member : *delegates)
+            member.callbacks->performStartedForTask(context, task);
     }
 }
 
 void KPActionPerformer::performEndedForTask(KPRuntimeActionContext* context, KPTask* task, int64_t result)
 {
-    for (const auto& member : delegateSnapshot()) {
-        if (auto* delegate = dynamic_cast<KPActionPerformerDelegate*>(member.get()))
-            delegate->performEndedForTask(context, task, result);
+    if (auto delegates = delegateSnapshot()) {
+        for (const auto& member : *delegates)
+            member.callbacks->performEndedForTask(context, task, result);
     }
 }
 
 bool KPActionPerformer::accessGranted(KPRuntimeActionContext* context)
 {
-    for (const auto& member : delegateSnapshot()) {
-        auto* delegate = dynamic_cast<KPActionPerformerDelegate*>(member.get());
-        if (delegate && !delegate->accessGranted(context))
-            return false;
+    if (auto delegates = delegateSnapshot()) {
+        for (const auto& member : *delegates) {
+            if (!member.callbacks->accessGranted(context))
+                return false;
+        }
     }
     return true;
 }

@@ -11,7 +11,6 @@
 #include <mutex>
 #include <optional>
 #include <vector>
-#include <vector>
 
 namespace Orvex {
 class Array;
@@ -349,12 +348,19 @@ private:
     void setPerformingTask(KPTask*);
     bool hasScheduler() const;
     bool hasDelegates() const { return m_hasDelegates.load(std::memory_order_acquire); }
-    std::vector<Orvex::RefPtr<Orvex::Object>> delegateSnapshot() const;
-    template<typename Call> void forEachDelegate(KPActionPerformerDelegate* own, Call&&);
+    // A delegate keeps the interface it adopts, found once as it is added: the callbacks come twice a
+    // task.
+    struct Delegate {
+        Orvex::RefPtr<Orvex::Object> object;
+        KPActionPerformerDelegate* callbacks;
+    };
+    using Delegates = std::vector<Delegate>;
+    // The list is never changed once shared: adding or removing a delegate shares a new one.
+    std::shared_ptr<const Delegates> delegateSnapshot() const;
 
     Orvex::RefPtr<KPActionPerformerQueue> m_queue;
     mutable std::mutex m_delegatesLock;
-    std::vector<Orvex::RefPtr<Orvex::Object>> m_delegates;
+    std::shared_ptr<const Delegates> m_delegates;
     std::atomic<bool> m_hasDelegates { false };
     std::atomic<bool> m_performInProgress { false };
     std::atomic<int64_t> m_actionPerformType { 0 };

@@ -8,12 +8,10 @@ ORVEX_DEFINE_CLASS(KPActionPerformerDelegateBroadcaster, b.conforms(KPActionPerf
 
 namespace {
 
-template<typename Call> void forEachDelegate(const std::vector<RefPtr<Object>>& delegates, const Call& call)
+template<typename Call> void forEachDelegate(const std::vector<KPActionPerformerDelegate*>& delegates, const Call& call)
 {
-    for (const auto& object : delegates) {
-        if (auto* delegate = dynamic_cast<KPActionPerformerDelegate*>(object.get()))
-            call(*delegate);
-    }
+    for (auto* delegate : delegates)
+        call(*delegate);
 }
 
 } // namespace
@@ -23,31 +21,33 @@ RefPtr<KPActionPerformerDelegateBroadcaster> KPActionPerformerDelegateBroadcaste
 {
     auto broadcaster = make<KPActionPerformerDelegateBroadcaster>();
     for (const auto& object : delegates) {
-        if (dynamic_cast<KPActionPerformerDelegate*>(object.get()))
+        if (auto* callbacks = dynamic_cast<KPActionPerformerDelegate*>(object.get())) {
             broadcaster->m_delegates.push_back(object);
+            broadcaster->m_callbacks.push_back(callbacks);
+        }
     }
     return broadcaster;
 }
 
 void KPActionPerformerDelegateBroadcaster::performStarted(KPRuntimeActionContext* context)
 {
-    forEachDelegate(m_delegates, [&](KPActionPerformerDelegate& delegate) { delegate.performStarted(context); });
+    forEachDelegate(m_callbacks, [&](KPActionPerformerDelegate& delegate) { delegate.performStarted(context); });
 }
 
 void KPActionPerformerDelegateBroadcaster::performEnded(KPRuntimeActionContext* context, int64_t result)
 {
-    forEachDelegate(m_delegates, [&](KPActionPerformerDelegate& delegate) { delegate.performEnded(context, result); });
+    forEachDelegate(m_callbacks, [&](KPActionPerformerDelegate& delegate) { delegate.performEnded(context, result); });
 }
 
 void KPActionPerformerDelegateBroadcaster::performStartedForTask(KPRuntimeActionContext* context, KPTask* task)
 {
     forEachDelegate(
-        m_delegates, [&](KPActionPerformerDelegate& delegate) { delegate.performStartedForTask(context, task); });
+        m_callbacks, [&](KPActionPerformerDelegate& delegate) { delegate.performStartedForTask(context, task); });
 }
 
 void KPActionPerformerDelegateBroadcaster::performEndedForTask(
     KPRuntimeActionContext* context, KPTask* task, int64_t result)
 {
     forEachDelegate(
-        m_delegates, [&](KPActionPerformerDelegate& delegate) { delegate.performEndedForTask(context, task, result); });
+        m_callbacks, [&](KPActionPerformerDelegate& delegate) { delegate.performEndedForTask(context, task, result); });
 }

@@ -23,4 +23,6 @@ public:
 
 private:
     std::vector<Orvex::RefPtr<Orvex::Object>> m_delegates;
+    // The interface of each, found once: the task callbacks come twice a step.
+    std::vector<KPActionPerformerDelegate*> m_callbacks;
 };

@@ -276,6 +276,28 @@ private:
     Value m_current;
 };
 
+// Leaves the performer's list at its first task, which then holds the only reference to it.
+class LeavingDelegate final : public Object, public KPActionPerformerDelegate {
+    ORVEX_OBJECT(LeavingDelegate, Object)
+public:
+    static RefPtr<LeavingDelegate> create(KPActionPerformer& performer, Journal& journal)
+    {
+        auto delegate = make<LeavingDelegate>();
+        delegate->m_performer = &performer;
+        delegate->m_journal = &journal;
+        return delegate;
+    }
+    void performStartedForTask(KPRuntimeActionContext*, KPTask* task) override
+    {
+        m_performer->removeDelegate(this);
+        m_journal->add("leaving task " + task->displayTitle());
+    }
+
+private:
+    KPActionPerformer* m_performer { nullptr };
+    Journal* m_journal { nullptr };
+};
+
 RefPtr<KPAction> makeAction(const char* uid, std::vector<RefPtr<KPTask>> tasks, int64_t type = 1)
 {
     auto workflow = KPTasks::tasksWithTaskArray(tasks);
@@ -351,6 +373,7 @@ ORVEX_DEFINE_CLASS(IncludeProbe, b.conforms(KPIncludeTasks::protocolName))
 ORVEX_DEFINE_CLASS(CallProbe)
 ORVEX_DEFINE_CLASS(AccessProbe)
 ORVEX_DEFINE_CLASS(JournalDelegate, b.conforms(KPActionPerformerDelegate::protocolName))
+ORVEX_DEFINE_CLASS(LeavingDelegate, b.conforms(KPActionPerformerDelegate::protocolName))
 
 TEST_F(Performer, QueueOrdersForegroundBeforeBackgroundAndRefusesEqualRequests)
 {
@@ -448,6 +471,30 @@ TEST_F(Performer, RunEndsWithTheLoopsResultAndTellsDelegatesInOrder)
         EXPECT_FALSE(m_performer->queue().performInProgress());
     }
     m_performer->removeDelegate(listed.get());
+}
+
+TEST_F(Performer, DelegatesAddedTwiceOrLeavingDuringARunAreToldAsTheListStood)
+{
+    auto twice = JournalDelegate::create("twice", m_journal);
+    m_performer->addDelegate(twice);
+    m_performer->addDelegate(LeavingDelegate::create(*m_performer, m_journal));
+    // An object without the delegate interface is never called.
+    m_performer->addDelegate(Dictionary::create());
+    m_performer->addDelegate(twice);
+    run(makeAction(uidA, { PerformerProbe::create("first"), PerformerProbe::create("second") }));
+    std::vector<String> expected { "own started", "twice started", "twice started", "own task first", "twice task first",
+        "leaving task first", "twice task first", "own task second", "twice task second", "twice task second",
+        "own ended 0", "twice ended 0", "twice ended 0" };
+    RunLoop::main().runUntil([&] { return m_journal.lines().size() >= expected.size(); }, std::chrono::seconds(5));
+    EXPECT_EQ(m_journal.lines(), expected);
+
+    // Both entries of the object go together; the list is empty again.
+    m_performer->removeDelegate(twice.get());
+    run(makeAction(uidB, { PerformerProbe::create("third") }));
+    RunLoop::main().runUntil([&] { return m_journal.lines().size() >= expected.size() + 3; }, std::chrono::seconds(5));
+    auto lines = m_journal.lines();
+    EXPECT_EQ(std::vector<String>(lines.begin() + std::ptrdiff_t(expected.size()), lines.end()),
+        (std::vector<String> { "own started", "own task third", "own ended 0" }));
 }
 
 TEST_F(Performer, ARunKeepsItsWorkflowTypeAndLetsItsThreadsAddressBookGo)
