@@ -123,7 +123,7 @@ void MessagesViewController::insertMessageForURL(const URL& url, const RunFiles&
         Log::write("A file outside the run's own files is not inserted: %@", { url.absoluteString() });
         return;
     }
-    // The run's folder has moved to where it is kept until now.
+    // The run's files are read from the folder that keeps them until the insertion.
     if (!files.kept.isEmpty())
         path = files.kept + path.substring(folder.length());
     RefPtr<Data> bytes = FileSystem::readFile(path);

@@ -31,22 +31,13 @@ struct JpegLibrary {
 // The library's calls; null, with the reason for people, when it cannot be loaded.
 const JpegLibrary* loadJpegLibrary(String* reason = nullptr)
 {
-    struct Loaded {
-        JpegLibrary calls;
-        String failure;
-    };
-    static const Loaded loaded = [] {
-        Loaded result;
-        SystemLibrary library("libjpeg.so." ORVEX_JPEG_VERSION_TEXT(JPEG_LIB_VERSION), "JPEG images");
-#define ORVEX_BIND_JPEG_FUNCTION(name) library.bind("jpeg_" #name, result.calls.name);
-        ORVEX_FOR_EACH_JPEG_FUNCTION(ORVEX_BIND_JPEG_FUNCTION)
+    static const LoadedLibrary<JpegLibrary> loaded = loadLibrary<JpegLibrary>(
+        "libjpeg.so." ORVEX_JPEG_VERSION_TEXT(JPEG_LIB_VERSION), "JPEG images", [](SystemLibrary& library, JpegLibrary& calls) {
+#define ORVEX_BIND_JPEG_FUNCTION(name) library.bind("jpeg_" #name, calls.name);
+            ORVEX_FOR_EACH_JPEG_FUNCTION(ORVEX_BIND_JPEG_FUNCTION)
 #undef ORVEX_BIND_JPEG_FUNCTION
-        result.failure = library.finish();
-        return result;
-    }();
-    if (reason)
-        *reason = loaded.failure;
-    return loaded.failure.isNull() ? &loaded.calls : nullptr;
+        });
+    return loaded.callsOrReason(reason);
 }
 
 // The calls, for the code past a successful load.

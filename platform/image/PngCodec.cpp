@@ -22,25 +22,15 @@ struct PngLibrary {
 // The library's calls; null, with the reason for people, when it cannot be loaded.
 const PngLibrary* loadPngLibrary(String* reason = nullptr)
 {
-    struct Loaded {
-        PngLibrary calls;
-        String failure;
-    };
-    static const Loaded loaded = [] {
-        Loaded result;
-        SystemLibrary library("libpng" ORVEX_PNG_NUMBER_TEXT(PNG_LIBPNG_VER_DLLNUM) ".so." ORVEX_PNG_NUMBER_TEXT(
-                                  PNG_LIBPNG_VER_SONUM),
-            "PNG images");
-        library.bind("png_image_begin_read_from_memory", result.calls.image_begin_read_from_memory);
-        library.bind("png_image_finish_read", result.calls.image_finish_read);
-        library.bind("png_image_free", result.calls.image_free);
-        library.bind("png_image_write_to_memory", result.calls.image_write_to_memory);
-        result.failure = library.finish();
-        return result;
-    }();
-    if (reason)
-        *reason = loaded.failure;
-    return loaded.failure.isNull() ? &loaded.calls : nullptr;
+    static const LoadedLibrary<PngLibrary> loaded = loadLibrary<PngLibrary>(
+        "libpng" ORVEX_PNG_NUMBER_TEXT(PNG_LIBPNG_VER_DLLNUM) ".so." ORVEX_PNG_NUMBER_TEXT(PNG_LIBPNG_VER_SONUM), "PNG images",
+        [](SystemLibrary& library, PngLibrary& calls) {
+            library.bind("png_image_begin_read_from_memory", calls.image_begin_read_from_memory);
+            library.bind("png_image_finish_read", calls.image_finish_read);
+            library.bind("png_image_free", calls.image_free);
+            library.bind("png_image_write_to_memory", calls.image_write_to_memory);
+        });
+    return loaded.callsOrReason(reason);
 }
 
 // The calls, for the code past a successful load.
