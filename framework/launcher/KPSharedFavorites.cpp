@@ -52,6 +52,11 @@ RefPtr<KPSharedFavorites> KPSharedFavorites::sharedFavorites(const String& domai
     return instance;
 }
 
+RefPtr<KPSharedFavorites> KPSharedFavorites::favoritesWithDomain(const String& domain)
+{
+    return make<KPSharedFavorites>(domain);
+}
+
 KPSharedFavorites::KPSharedFavorites(String domain)
     : m_domain(normalizedDomain(domain))
 {

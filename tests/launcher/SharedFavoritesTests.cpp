@@ -63,6 +63,10 @@ TEST_F(SharedFavorites, DomainsHaveTheirOwnPinsAndShareTheSortingFlag)
     EXPECT_EQ(KPSharedFavorites::propertyPinnedFavorites({}), "com.61lanterns.orvex.widget.pinnedFavorites");
     EXPECT_EQ(KPSharedFavorites::propertyPinnedFavorites("iMessage"), "com.61lanterns.orvex.widget.iMessage.pinnedFavorites");
     EXPECT_EQ(KPSharedFavorites::composeImageFileKey("a.png"), "com.61lanterns.orvex.widget.imageFile[a.png]");
+    EXPECT_EQ(KPSharedFavorites::propertyImageFile("iMessage"), "com.61lanterns.orvex.widget.iMessage.imageFile");
+    auto unregistered = KPSharedFavorites::favoritesWithDomain("default");
+    EXPECT_NE(unregistered, plain) << "outside the registry";
+    EXPECT_TRUE(unregistered->domain().isNull() || unregistered->domain().isEmpty());
 
     plain->addPinnedFavoriteByUID("one");
     plain->addPinnedFavoriteByUID("one");
