@@ -143,7 +143,7 @@ SuiteDatabase::Presence SuiteDatabase::ensureCurrent(bool create)
 
 bool SuiteDatabase::open()
 {
-    std::string folder = std::filesystem::path(m_path.utf8()).parent_path().string();
+    std::string folder = std::filesystem::path(m_fileSystemPath).parent_path().string();
     String error;
     if (!FileSystem::createDirectory(String(folder), &error)) {
         m_lastError = error;
@@ -155,7 +155,7 @@ bool SuiteDatabase::open()
 
 bool SuiteDatabase::openLocked()
 {
-    std::string path = m_path.utf8();
+    const std::string& path = m_fileSystemPath;
     for (int attempt = 0; attempt < 2; ++attempt) {
         int code = sqlite().open_v2(
             path.c_str(), &m_database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -298,7 +298,7 @@ void SuiteDatabase::close()
 
 void SuiteDatabase::recoverFromDamage()
 {
-    std::string path = m_path.utf8();
+    const std::string& path = m_fileSystemPath;
     dev_t device = m_device;
     ino_t inode = m_inode;
     close();
@@ -313,7 +313,7 @@ void SuiteDatabase::recoverFromDamage()
 
 void SuiteDatabase::moveAsideLocked()
 {
-    std::string path = m_path.utf8();
+    const std::string& path = m_fileSystemPath;
     std::string aside = path + ".damaged-" + timestamp();
     for (int suffix = 1; pathExists(aside); ++suffix)
         aside = path + ".damaged-" + timestamp() + "-" + std::to_string(suffix);

@@ -16,19 +16,17 @@ namespace {
 
 const UnicodeLibrary& UnicodeLibrary::shared()
 {
-    static const UnicodeLibrary calls = [] {
-        UnicodeLibrary result;
-        SystemLibrary library("libicuuc.so." U_ICU_VERSION_SHORT, "Texts");
-        library.bind(ORVEX_ICU_NAME(u_strToUpper), result.strToUpper);
-        library.bind(ORVEX_ICU_NAME(u_strToLower), result.strToLower);
-        library.bind(ORVEX_ICU_NAME(u_strCaseCompare), result.strCaseCompare);
-        library.bind(ORVEX_ICU_NAME(u_isUWhiteSpace), result.isUWhiteSpace);
-        library.bind(ORVEX_ICU_NAME(u_charType), result.charType);
-        if (!library.finish().isNull())
-            _exit(127);
-        return result;
-    }();
-    return calls;
+    static const LoadedLibrary<UnicodeLibrary> loaded = loadLibrary<UnicodeLibrary>(
+        "libicuuc.so." U_ICU_VERSION_SHORT, "Texts", [](SystemLibrary& library, UnicodeLibrary& calls) {
+            library.bind(ORVEX_ICU_NAME(u_strToUpper), calls.strToUpper);
+            library.bind(ORVEX_ICU_NAME(u_strToLower), calls.strToLower);
+            library.bind(ORVEX_ICU_NAME(u_strCaseCompare), calls.strCaseCompare);
+            library.bind(ORVEX_ICU_NAME(u_isUWhiteSpace), calls.isUWhiteSpace);
+            library.bind(ORVEX_ICU_NAME(u_charType), calls.charType);
+        });
+    if (!loaded.failure.isNull())
+        _exit(127);
+    return loaded.calls;
 }
 
 } // namespace Orvex

@@ -1,5 +1,5 @@
 // Preloaded into a program by the share inbox's tests: each fsync (with the path of what it flushed)
-// and each rename the program makes is appended as a line to the file $ORVEX_SYNC_FILE names, in the
+// and each renameat2 the program makes is appended as a line to the file $ORVEX_SYNC_FILE names, in the
 // order the calls return: "fsync PATH", "rename FROM TO".
 #define _GNU_SOURCE
 #include <dlfcn.h>
