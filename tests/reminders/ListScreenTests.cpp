@@ -1511,8 +1511,7 @@ TEST_F(ListScreenTest, TheMoreMenuSheetAndTheListEditor)
     EXPECT_TRUE((*notices)[0].isNil());
     EXPECT_EQ(screen->navigationItem().title(), "Chores");
     EXPECT_EQ(screen->title(), "Chores");
-    std::ifstream name(calendarsFolder() / errands->calendarIdentifier().utf8() / "displayname");
-    std::string stored((std::istreambuf_iterator<char>(name)), std::istreambuf_iterator<char>());
+    std::string stored = OrvexTest::readFile(calendarsFolder() / errands->calendarIdentifier().utf8() / "displayname");
     EXPECT_EQ(stored.substr(0, 6), "Chores") << stored;
 
     // A list the store cannot write: its name file is a folder.

@@ -323,8 +323,7 @@ TEST_F(SuggestionsTest, TheProcessExitWaitsForTheComputationUnderWay)
             std::exit(started ? 0 : 3);
         },
         testing::ExitedWithCode(0), "");
-    std::ifstream written(log);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()), "computed");
+    EXPECT_EQ(OrvexTest::readFile(log), "computed");
 }
 
 // A reminders screen that goes waits for the computation under way, so that a process whose screens are
@@ -348,8 +347,7 @@ TEST_F(SuggestionsTest, AScreenThatGoesWaitsForTheComputationUnderWay)
         drainMainLoop();
         EXPECT_TRUE(waitUntil([&] { return started.load(); }));
     }
-    std::ifstream written(log);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()), "computed");
+    EXPECT_EQ(OrvexTest::readFile(log), "computed");
     engine->waitForComputations();
     engine->removeProvider(*slow);
     engine->setMaxActionSuggestionsCount(limit);

@@ -1,4 +1,5 @@
 #include "UITestSupport.h"
+#include "support/ScopedEnvironment.h"
 #include "support/VirtualDisplay.h"
 #include "ui/Button.h"
 #include "ui/Window.h"
@@ -11,19 +12,12 @@ using namespace OrvexTest;
 
 TEST(WindowPresenterTest, WithoutADisplayThereIsNoWindowPresenter)
 {
-    const char* saved = std::getenv("DISPLAY");
-    std::string previous = saved ? saved : "";
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    ScopedEnvironment environment { { "DISPLAY", nullptr }, { "WAYLAND_DISPLAY", nullptr }, { "SDL_VIDEODRIVER", "x11" } };
     EXPECT_EQ(WindowPresenter::create(), nullptr);
-    unsetenv("SDL_VIDEODRIVER");
+    environment.set("SDL_VIDEODRIVER", nullptr);
     // A display named that does not answer: SDL would fall back to windows nobody sees.
-    setenv("DISPLAY", ":65000", 1);
+    environment.set("DISPLAY", ":65000");
     EXPECT_EQ(WindowPresenter::create(), nullptr);
-    unsetenv("DISPLAY");
-    if (saved)
-        setenv("DISPLAY", previous.c_str(), 1);
 }
 
 TEST(WindowPresenterTest, AButtonTappedInAWindowOfAVirtualDisplay)
