@@ -288,15 +288,10 @@ TEST_F(ActionScreen, RunScreensGoOverTheExtensionsScreen)
 // The process's memory warning reaches the extension's screen, which has nothing to let go and logs it.
 TEST_F(ActionScreen, AMemoryWarningIsLogged)
 {
-    std::atomic<bool> logged { false };
-    Log::Sink previous = Log::setSink([&](const String& line) {
-        if (line.contains("didReceiveMemoryWarning"))
-            logged = true;
-    });
+    OrvexTest::LogCapture log;
     screen->view();
     MemoryWarningMonitor::postWarning();
-    EXPECT_TRUE(runUntil([&] { return logged.load(); }));
-    Log::setSink(previous);
+    EXPECT_TRUE(runUntil([&] { return log.contains("didReceiveMemoryWarning"); }));
 }
 
 namespace {
