@@ -230,7 +230,7 @@ namespace {
 
 // A new file's bytes in a temporary file of the folder, not yet flushed; the path is empty when it could
 // not be made.
-std::string stageNewFile(const fs::path& directory, const String& folder, std::span<const uint8_t> bytes, FileDescriptor& fd, String* error)
+std::string stageNewFile(const fs::path& directory, const String& folder, std::span<const uint8_t> bytes, mode_t mode, FileDescriptor& fd, String* error)
 {
     std::string temporary = (directory / ".new-file.XXXXXX").string();
     fd = FileDescriptor(::mkostemp(temporary.data(), O_CLOEXEC));
@@ -238,7 +238,7 @@ std::string stageNewFile(const fs::path& directory, const String& folder, std::s
         fail(error, "write into", folder, errno);
         return {};
     }
-    if (::fchmod(fd.get(), 0666 & ~currentUmask()) != 0 || !writeAll(fd.get(), bytes)) {
+    if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), bytes)) {
         int code = errno;
         ::unlink(temporary.c_str());
         fd = FileDescriptor();
@@ -319,7 +319,7 @@ String writeUnderFreeName(const String& folder, const std::function<String(int32
 {
     fs::path directory(folder.utf8());
     FileDescriptor fd;
-    std::string temporary = stageNewFile(directory, folder, bytes, fd, error);
+    std::string temporary = stageNewFile(directory, folder, bytes, 0666 & ~currentUmask(), fd, error);
     if (temporary.empty())
         return {};
     if (::fsync(fd.get()) != 0 || !fd.close()) {
@@ -345,8 +345,9 @@ NewFilesWritten writeUnderFreeNames(const String& folder, std::span<const NewFil
     fs::path directory(folder.utf8());
     std::vector<FileDescriptor> descriptors(files.size() + foldersToFlush.size());
     std::vector<std::string> temporaries(files.size());
+    mode_t mode = 0666 & ~currentUmask();
     for (size_t index = 0; index < files.size(); ++index)
-        temporaries[index] = stageNewFile(directory, folder, files[index].bytes, descriptors[index], &written.errors[index]);
+        temporaries[index] = stageNewFile(directory, folder, files[index].bytes, mode, descriptors[index], &written.errors[index]);
     for (size_t index = 0; index < foldersToFlush.size(); ++index) {
         descriptors[files.size() + index] = FileDescriptor(::open(foldersToFlush[index].utf8().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!descriptors[files.size() + index] && written.flushError.isNull())
