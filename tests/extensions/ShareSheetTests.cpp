@@ -181,13 +181,11 @@ public:
     void expectShowsGolden(const std::string& name)
     {
         RefPtr<Image> golden = std::getenv("ORVEX_UPDATE_GOLDEN") ? nullptr : OrvexTest::storedGolden("tests/extensions/golden", name);
-        auto deadline = std::chrono::steady_clock::now() + windowTimeout;
-        RefPtr<Image> shown = capture();
-        while (golden && shown && !matches(*shown, *golden) && std::chrono::steady_clock::now() < deadline) {
-            pollfd nothing { -1, 0, 0 };
-            ::poll(&nothing, 0, 50);
+        RefPtr<Image> shown;
+        waitForDisplay([&] {
             shown = capture();
-        }
+            return !golden || !shown || matches(*shown, *golden);
+        });
         ASSERT_TRUE(shown);
         OrvexTest::expectImageMatchesGolden(*shown, "tests/extensions/golden", name);
     }
