@@ -67,15 +67,15 @@ const std::string& KPActionUsage::storedJSON() const
 
 std::string KPActionUsage::makeStoredJSON() const
 {
-    Value dateText = KPSerializer::objectForDateValue(Value(m_date));
-    if (m_location || m_uid.isNull() || !dateText.isString())
+    if (m_location || m_uid.isNull())
         return KPJSONSerializer().serializeToUTF8(Value(const_cast<KPActionUsage*>(this)), false, Value()).value_or(std::string());
     // A record without a place, the common one, is written field by field as the serializer writes
-    // what `store` gives: the generic path cost about a tenth of a run.
+    // what `store` gives: the generic path cost about a tenth of a run. The date's text holds only
+    // letters, digits, a sign, a point and parentheses, which JSON takes as they are.
     static const std::string head = "{\"$class$\":" + jsonText(className()) + ",\"uid\":";
     std::string uid = jsonText(m_uid);
-    std::string date = jsonText(dateText.string());
-    if (uid.empty() || date.empty())
+    std::string date = '"' + KPSerializer::dateValueText(m_date.timeIntervalSinceReferenceDate()) + '"';
+    if (uid.empty())
         return {};
     std::string text;
     text.reserve(head.size() + uid.size() + date.size() + 40);

@@ -233,7 +233,14 @@ Value KPSerializer::objectForDateValue(const Value& date)
 {
     if (!date.isDate())
         return {};
-    return format("%@(%f)", { "NSDate", date.date().timeIntervalSinceReferenceDate() });
+    return String(dateValueText(date.date().timeIntervalSinceReferenceDate()));
+}
+
+std::string KPSerializer::dateValueText(double secondsSinceReferenceDate)
+{
+    NumberText::DoubleFormat fixed;
+    fixed.conversion = 'f';
+    return "NSDate(" + NumberText::formatDouble(secondsSinceReferenceDate, fixed) + ")";
 }
 
 Value KPSerializer::objectForURLValue(const URL* url)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/Value.h"
+#include <string>
 
 namespace Orvex {
 class Array;
@@ -39,6 +40,8 @@ public:
     static Orvex::Value objectForFloatValue(float value) { return value; }
     static Orvex::Value objectForDoubleValue(double value) { return value; }
     static Orvex::Value objectForDateValue(const Orvex::Value& date);
+    // The text objectForDateValue stores for a date ("NSDate(<seconds since 2001>)"), in UTF-8.
+    static std::string dateValueText(double secondsSinceReferenceDate);
     static Orvex::Value objectForURLValue(const Orvex::URL* url);
     static Orvex::Value objectForColorValue(const Orvex::Color* color);
     static Orvex::Value objectForPointValue(Orvex::Point point);
