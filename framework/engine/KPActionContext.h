@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -97,6 +98,9 @@ public:
 
     // Expanding macros in text.
     Orvex::String expandMacro(const KPMacroText&, bool isAllowNull = true, bool urlEncode = false) const;
+    // A text that is one macro giving a whole number from 0 to under 10^15 gives that number, without
+    // its text; any other text is expanded into `expanded` (KPReferenceEvaluator::expandToWholeNumber).
+    std::optional<double> expandMacroToWholeNumber(const KPMacroText&, Orvex::String& expanded) const;
     Orvex::String expandText(
         const Orvex::String& text, bool isAllowNull, bool urlEncode, Orvex::Array* callStack) const;
     Orvex::String expandMacro(const Orvex::String& text, bool isAllowNull, bool urlEncode) const;

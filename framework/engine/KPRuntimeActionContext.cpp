@@ -244,6 +244,9 @@ uint64_t KPRuntimeActionContext::linkedWorkflowIndex(const String& workflowUID) 
 
 Value KPRuntimeActionContext::taskParent() const
 {
+    // Asked at every step; most runs never have one.
+    if (!m_hasTaskParent.load(std::memory_order_acquire))
+        return {};
     std::lock_guard lock(m_taskParentLock);
     return m_taskParent;
 }
@@ -252,6 +255,7 @@ void KPRuntimeActionContext::setTaskParent(const Value& parent)
 {
     std::lock_guard lock(m_taskParentLock);
     m_taskParent = parent;
+    m_hasTaskParent.store(static_cast<bool>(parent), std::memory_order_release);
 }
 
 RefPtr<KPActionPerformerPlaceholder> KPRuntimeActionContext::placeholder() const
@@ -329,9 +333,9 @@ void KPRuntimeActionContext::setCurrentTaskIndex(int64_t index)
 
 bool KPRuntimeActionContext::computesVariable(const String& name) const
 {
-    const auto& reserved = KPVariableNames::shared();
     if (name.isEmpty() || name[0] != u'$')
         return KPActionContext::computesVariable(name);
+    const auto& reserved = KPVariableNames::shared();
     return name == reserved.nextTask || name == reserved.currentTaskIndex || KPActionContext::computesVariable(name);
 }
 

@@ -358,9 +358,11 @@ void KPTask::cleanupAfterPerform()
     m_runtimeContext = nullptr;
     m_completion = nullptr;
     RefPtr<KPTaskProgress> display;
-    {
+    // Most performs never make a progress display: they take no lock for it.
+    if (m_hasProgress.load(std::memory_order_acquire)) {
         std::lock_guard lock(m_progressLock);
         display = std::move(m_progress);
+        m_hasProgress.store(false, std::memory_order_relaxed);
     }
     // A spinner lent to a screen goes back with the perform, and so does an overlay the task left up
     // (it failed or threw before hiding it): nothing could take it down later, and it catches every touch.
@@ -376,6 +378,7 @@ RefPtr<KPTaskProgress> KPTask::progress()
     if (!showProgress() || !canShowMessage())
         return nullptr;
     m_progress = KPTaskProgress::progressWithUserInterfaceStyle(m_progressUserInterfaceStyle, this);
+    m_hasProgress.store(static_cast<bool>(m_progress), std::memory_order_release);
     return m_progress;
 }
 
