@@ -236,6 +236,8 @@ public:
     virtual ScopeKind servedScope() const { return ScopeKind::Unprefixed; }
     // Whether this context itself (not its chain) computes the name.
     virtual bool computesVariable(const Orvex::String& name) const;
+    // Whether the context has any provider of computed variables: most have none.
+    bool hasDynamicVariables() const { return m_dynamicKinds.load(std::memory_order_acquire); }
     // Whether this context may compute names with the kind's prefix (so that lookups of other kinds
     // need not ask it).
     virtual bool mayComputeVariables(ScopeKind) const;

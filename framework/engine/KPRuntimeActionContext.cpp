@@ -99,7 +99,7 @@ int64_t KPRuntimeActionContext::actionPerformType() const
 void KPRuntimeActionContext::didAssignVariable(const String& name)
 {
     // Its items or keys too: "$errors[0]" or "$errors.x" change it as well.
-    if (name.startsWith(KPVariableNames::shared().errors))
+    if (!name.isEmpty() && name[0] == u'$' && name.startsWith(KPVariableNames::shared().errors))
         m_errorsMayBeSet.store(true, std::memory_order_relaxed);
     // The run thread keeps the set alone; other threads assign only while the run waits for them.
     if (isOwnedByCurrentThread()) {
@@ -334,7 +334,7 @@ void KPRuntimeActionContext::setCurrentTaskIndex(int64_t index)
 bool KPRuntimeActionContext::computesVariable(const String& name) const
 {
     if (name.isEmpty() || name[0] != u'$')
-        return KPActionContext::computesVariable(name);
+        return hasDynamicVariables() && KPActionContext::computesVariable(name);
     const auto& reserved = KPVariableNames::shared();
     return name == reserved.nextTask || name == reserved.currentTaskIndex || KPActionContext::computesVariable(name);
 }

@@ -79,7 +79,24 @@ ORVEX_DEFINE_CLASS(KPTask,
     b.property<&KPTask::displayTitle>("displayTitle");
     b.conforms(KPSerializableProtocols::serializable))
 
-KPTask::KPTask() : m_uid(nextUUID())
+namespace {
+
+// Set while this thread makes the copy of a task: the copy takes the original's uid, so the new
+// object needs no uid of its own. The first task constructed takes it, and it is cleared either way.
+thread_local bool t_makingCopy = false;
+
+String uidForNewTask()
+{
+    if (t_makingCopy) {
+        t_makingCopy = false;
+        return {};
+    }
+    return KPTask::nextUUID();
+}
+
+} // namespace
+
+KPTask::KPTask() : m_uid(uidForNewTask())
 {
 }
 
@@ -483,7 +500,20 @@ RefPtr<Dictionary> KPTask::store(const Value& context) const
 
 RefPtr<Object> KPTask::clone() const
 {
-    RefPtr<Object> copy = KPFieldTable::clone(*this);
+    RefPtr<Object> copy;
+    {
+        struct MakingCopy {
+            MakingCopy() { t_makingCopy = true; }
+            ~MakingCopy() { t_makingCopy = false; }
+        } making;
+        copy = classInfo().make();
+    }
+    if (copy) {
+        KPFieldTable::copyFields(*this, *copy);
+        // A copy whose fields were not copied is a task of its own.
+        if (auto* task = static_cast<KPTask*>(copy.get()); task->m_uid.isNull() && !m_uid.isNull())
+            task->m_uid = nextUUID();
+    }
     // The copy's fields are this task's, so it reads and fills the same compiled forms: every run of
     // a stored action copies it, and compiling each copy again would cost most of a short step. The
     // copy is made by this task's own class.
