@@ -99,7 +99,9 @@ int64_t KPRuntimeActionContext::actionPerformType() const
 void KPRuntimeActionContext::didAssignVariable(const String& name)
 {
     // Its items or keys too: "$errors[0]" or "$errors.x" change it as well.
-    if (!name.isEmpty() && name[0] == u'$' && name.startsWith(KPVariableNames::shared().errors))
+    // Its first two characters tell most names apart before the text is compared.
+    static const String& errors = KPVariableNames::shared().errors;
+    if (name.length() >= errors.length() && name[0] == errors[0] && name[1] == errors[1] && name.startsWith(errors))
         m_errorsMayBeSet.store(true, std::memory_order_relaxed);
     // The run thread keeps the set alone; other threads assign only while the run waits for them.
     if (isOwnedByCurrentThread()) {
@@ -335,8 +337,11 @@ bool KPRuntimeActionContext::computesVariable(const String& name) const
 {
     if (name.isEmpty() || name[0] != u'$')
         return hasDynamicVariables() && KPActionContext::computesVariable(name);
-    const auto& reserved = KPVariableNames::shared();
-    return name == reserved.nextTask || name == reserved.currentTaskIndex || KPActionContext::computesVariable(name);
+    static const KPVariableNames& reserved = KPVariableNames::shared();
+    size_t length = name.length();
+    return (length == reserved.nextTask.length() && name == reserved.nextTask)
+        || (length == reserved.currentTaskIndex.length() && name == reserved.currentTaskIndex)
+        || (hasDynamicVariables() && KPActionContext::computesVariable(name));
 }
 
 bool KPRuntimeActionContext::mayComputeVariables(ScopeKind kind) const
