@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -97,6 +98,9 @@ public:
 
     // Expanding macros in text.
     Orvex::String expandMacro(const KPMacroText&, bool isAllowNull = true, bool urlEncode = false) const;
+    // A text that is one macro giving a whole number from 0 to under 10^15 gives that number, without
+    // its text; any other text is expanded into `expanded` (KPReferenceEvaluator::expandToWholeNumber).
+    std::optional<double> expandMacroToWholeNumber(const KPMacroText&, Orvex::String& expanded) const;
     Orvex::String expandText(
         const Orvex::String& text, bool isAllowNull, bool urlEncode, Orvex::Array* callStack) const;
     Orvex::String expandMacro(const Orvex::String& text, bool isAllowNull, bool urlEncode) const;
@@ -232,6 +236,8 @@ public:
     virtual ScopeKind servedScope() const { return ScopeKind::Unprefixed; }
     // Whether this context itself (not its chain) computes the name.
     virtual bool computesVariable(const Orvex::String& name) const;
+    // Whether the context has any provider of computed variables: most have none.
+    bool hasDynamicVariables() const { return m_dynamicKinds.load(std::memory_order_acquire); }
     // Whether this context may compute names with the kind's prefix (so that lookups of other kinds
     // need not ask it).
     virtual bool mayComputeVariables(ScopeKind) const;

@@ -16,6 +16,12 @@ String KPActionContext::expandMacro(const KPMacroText& text, bool isAllowNull, b
     return resolution.evaluator.expand(text, isAllowNull, urlEncode);
 }
 
+std::optional<double> KPActionContext::expandMacroToWholeNumber(const KPMacroText& text, String& expanded) const
+{
+    KPResolution resolution(*this);
+    return resolution.evaluator.expandToWholeNumber(text, expanded);
+}
+
 String KPActionContext::expandText(const String& text, bool isAllowNull, bool urlEncode, Array* callStack) const
 {
     if (text.isEmpty() || !text.contains(VAR_MACRO_START))

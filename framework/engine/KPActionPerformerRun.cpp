@@ -19,6 +19,7 @@
 #include "fs/FileSystem.h"
 #include "glance/KPGlance.h"
 #include "loop/RunLoop.h"
+#include "loop/Thread.h"
 #include "model/KPAction.h"
 #include "model/KPActionDataSource.h"
 #include "model/KPInitializationAction.h"
@@ -104,6 +105,8 @@ public:
     {
         m_performer.maybeEndLinkedWorkflowForTask(task, context);
     }
+    // Asked after every task: the run's thread and its flag are fixed for the run.
+    bool isCancelled() override { return m_cancellation.isCancelled(); }
     bool showsAccessMessages() override
     {
         auto support = KPOrvexSupport::orvexSupport();
@@ -117,6 +120,7 @@ private:
     String m_logKey;
     Orvex::RefPtr<KPAction> m_loggingAction;
     bool m_errorsCleared { false };
+    Thread::Cancellation m_cancellation { Thread::currentCancellation() };
 };
 
 KPAction* KPActionPerformer::runActionOf(const KPRuntimeActionContext& context)

@@ -13,6 +13,7 @@
 #include "serialization/JSONReader.h"
 #include "utilities/NSNumberExtended.h"
 #include "utilities/NSStringExtended.h"
+#include <cmath>
 
 using namespace Orvex;
 
@@ -114,6 +115,8 @@ Value KPReferenceEvaluator::readPath(const KPReferencePath& path, const Value& d
     }
     if (!value)
         return defaultValue;
+    if (path.segments.empty())
+        return value;
     auto walk = walkSegments(std::move(value), path.segments, path.timestampName, returnRawValue);
     // A key that raises ends the read with the value reached before it.
     if (walk.failed || walk.value)
@@ -174,6 +177,8 @@ Value KPReferenceEvaluator::readMacroAlternative(const KPMacroAlternative& alter
         value = readPath(alternative.head, defaultValue, true);
     if (value && alternative.hasIndex)
         value = indexValue(value, alternative.index, returnRawValue);
+    if (alternative.segments.empty())
+        return value;
     auto walk = walkSegments(std::move(value), alternative.segments, alternative.timestampName, returnRawValue);
     if (walk.failed)
         return {};
@@ -299,7 +304,33 @@ String KPReferenceEvaluator::expand(const KPMacroText& text, bool isAllowNull, b
     return output.toString();
 }
 
-String KPReferenceEvaluator::expandOneMacro(const KPMacro& macro, bool isAllowNull, bool urlEncode)
+std::optional<double> KPReferenceEvaluator::expandToWholeNumber(const KPMacroText& text, String& expanded)
+{
+    bool oneMacro = text.pieces().size() == 1 && !text.pieces().front().length;
+    if (!oneMacro || !text.macros()[text.pieces().front().macro].format.isEmpty()) {
+        expanded = expand(text, true, false);
+        return std::nullopt;
+    }
+    const KPMacro& macro = text.macros()[text.pieces().front().macro];
+    Value value = readOneMacro(macro);
+    // These are the numbers whose text is their plain digits (String::number), read back exactly.
+    double number = 0;
+    switch (value.type()) {
+    case Value::Type::Int32:
+    case Value::Type::Int64:
+    case Value::Type::Double:
+        number = value.doubleValue();
+        if (number >= 0 && number < 1e15 && number == std::trunc(number) && !std::signbit(number))
+            return number;
+        break;
+    default:
+        break;
+    }
+    expanded = describeOneMacro(macro, value, true, false);
+    return std::nullopt;
+}
+
+Value KPReferenceEvaluator::readOneMacro(const KPMacro& macro)
 {
     Value value;
     for (const auto& alternative : macro.alternatives) {
@@ -307,7 +338,16 @@ String KPReferenceEvaluator::expandOneMacro(const KPMacro& macro, bool isAllowNu
         if (value)
             break;
     }
+    return value;
+}
 
+String KPReferenceEvaluator::expandOneMacro(const KPMacro& macro, bool isAllowNull, bool urlEncode)
+{
+    return describeOneMacro(macro, readOneMacro(macro), isAllowNull, urlEncode);
+}
+
+String KPReferenceEvaluator::describeOneMacro(const KPMacro& macro, const Value& value, bool isAllowNull, bool urlEncode)
+{
     String text = describe(value, macro.format);
     if (text.isNull()) {
         // The default: the variable its text names, else the text as a literal.

@@ -39,6 +39,10 @@ public:
     // One macro alternative; nothing when it finds no value.
     Orvex::Value readMacroAlternative(const KPMacroAlternative&, bool returnRawValue);
     Orvex::String expand(const KPMacroText&, bool isAllowNull, bool urlEncode);
+    // For a text that is one macro without a format whose value is a whole number from 0 to under 10^15,
+    // that number, which its text reads as exactly; else nothing, with the text expanded (null allowed,
+    // not encoded) in `expanded`. The macro is read once either way.
+    std::optional<double> expandToWholeNumber(const KPMacroText&, Orvex::String& expanded);
     // The text of a value with a format; nil gives nil.
     Orvex::String describe(const Orvex::Value&, const Orvex::String& format);
     // The map key an index names: its quoted literal, or the value of the variable it names.
@@ -80,6 +84,10 @@ private:
     Orvex::Value indexList(const Orvex::Array&, const KPReferenceIndex&);
     Orvex::Value indexMap(const Orvex::Dictionary&, const KPReferenceIndex&);
     Orvex::String expandOneMacro(const KPMacro&, bool isAllowNull, bool urlEncode);
+    // The value of the macro's first alternative that has one.
+    Orvex::Value readOneMacro(const KPMacro&);
+    // The macro's text for its value: formatted, else its default, else empty or an exception.
+    Orvex::String describeOneMacro(const KPMacro&, const Orvex::Value&, bool isAllowNull, bool urlEncode);
 
     KPVariableSource& m_source;
     Mode m_mode;

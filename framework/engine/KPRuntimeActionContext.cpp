@@ -99,7 +99,9 @@ int64_t KPRuntimeActionContext::actionPerformType() const
 void KPRuntimeActionContext::didAssignVariable(const String& name)
 {
     // Its items or keys too: "$errors[0]" or "$errors.x" change it as well.
-    if (name.startsWith(KPVariableNames::shared().errors))
+    // Its first two characters tell most names apart before the text is compared.
+    static const String& errors = KPVariableNames::shared().errors;
+    if (name.length() >= errors.length() && name[0] == errors[0] && name[1] == errors[1] && name.startsWith(errors))
         m_errorsMayBeSet.store(true, std::memory_order_relaxed);
     // The run thread keeps the set alone; other threads assign only while the run waits for them.
     if (isOwnedByCurrentThread()) {
@@ -244,6 +246,9 @@ uint64_t KPRuntimeActionContext::linkedWorkflowIndex(const String& workflowUID) 
 
 Value KPRuntimeActionContext::taskParent() const
 {
+    // Asked at every step; most runs never have one.
+    if (!m_hasTaskParent.load(std::memory_order_acquire))
+        return {};
     std::lock_guard lock(m_taskParentLock);
     return m_taskParent;
 }
@@ -252,6 +257,7 @@ void KPRuntimeActionContext::setTaskParent(const Value& parent)
 {
     std::lock_guard lock(m_taskParentLock);
     m_taskParent = parent;
+    m_hasTaskParent.store(static_cast<bool>(parent), std::memory_order_release);
 }
 
 RefPtr<KPActionPerformerPlaceholder> KPRuntimeActionContext::placeholder() const
@@ -329,10 +335,13 @@ void KPRuntimeActionContext::setCurrentTaskIndex(int64_t index)
 
 bool KPRuntimeActionContext::computesVariable(const String& name) const
 {
-    const auto& reserved = KPVariableNames::shared();
     if (name.isEmpty() || name[0] != u'$')
-        return KPActionContext::computesVariable(name);
-    return name == reserved.nextTask || name == reserved.currentTaskIndex || KPActionContext::computesVariable(name);
+        return hasDynamicVariables() && KPActionContext::computesVariable(name);
+    static const KPVariableNames& reserved = KPVariableNames::shared();
+    size_t length = name.length();
+    return (length == reserved.nextTask.length() && name == reserved.nextTask)
+        || (length == reserved.currentTaskIndex.length() && name == reserved.currentTaskIndex)
+        || (hasDynamicVariables() && KPActionContext::computesVariable(name));
 }
 
 bool KPRuntimeActionContext::mayComputeVariables(ScopeKind kind) const

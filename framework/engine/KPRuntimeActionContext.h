@@ -157,6 +157,7 @@ private:
     std::atomic<KPTaskResult> m_taskResult { KPTaskResult::Success };
     mutable std::mutex m_taskParentLock;
     Orvex::Value m_taskParent;
+    std::atomic<bool> m_hasTaskParent { false };
     std::unordered_set<Orvex::String> m_changedVariables;
     // The two names assigned last: a step that writes its output and "$current" adds nothing new.
     Orvex::String m_lastChangedVariables[2];

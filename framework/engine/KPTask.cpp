@@ -79,7 +79,24 @@ ORVEX_DEFINE_CLASS(KPTask,
     b.property<&KPTask::displayTitle>("displayTitle");
     b.conforms(KPSerializableProtocols::serializable))
 
-KPTask::KPTask() : m_uid(nextUUID())
+namespace {
+
+// Set while this thread makes the copy of a task: the copy takes the original's uid, so the new
+// object needs no uid of its own. The first task constructed takes it, and it is cleared either way.
+thread_local bool t_makingCopy = false;
+
+String uidForNewTask()
+{
+    if (t_makingCopy) {
+        t_makingCopy = false;
+        return {};
+    }
+    return KPTask::nextUUID();
+}
+
+} // namespace
+
+KPTask::KPTask() : m_uid(uidForNewTask())
 {
 }
 
@@ -358,9 +375,11 @@ void KPTask::cleanupAfterPerform()
     m_runtimeContext = nullptr;
     m_completion = nullptr;
     RefPtr<KPTaskProgress> display;
-    {
+    // Most performs never make a progress display: they take no lock for it.
+    if (m_hasProgress.load(std::memory_order_acquire)) {
         std::lock_guard lock(m_progressLock);
         display = std::move(m_progress);
+        m_hasProgress.store(false, std::memory_order_relaxed);
     }
     // A spinner lent to a screen goes back with the perform, and so does an overlay the task left up
     // (it failed or threw before hiding it): nothing could take it down later, and it catches every touch.
@@ -376,6 +395,7 @@ RefPtr<KPTaskProgress> KPTask::progress()
     if (!showProgress() || !canShowMessage())
         return nullptr;
     m_progress = KPTaskProgress::progressWithUserInterfaceStyle(m_progressUserInterfaceStyle, this);
+    m_hasProgress.store(static_cast<bool>(m_progress), std::memory_order_release);
     return m_progress;
 }
 
@@ -480,7 +500,20 @@ RefPtr<Dictionary> KPTask::store(const Value& context) const
 
 RefPtr<Object> KPTask::clone() const
 {
-    RefPtr<Object> copy = KPFieldTable::clone(*this);
+    RefPtr<Object> copy;
+    {
+        struct MakingCopy {
+            MakingCopy() { t_makingCopy = true; }
+            ~MakingCopy() { t_makingCopy = false; }
+        } making;
+        copy = classInfo().make();
+    }
+    if (copy) {
+        KPFieldTable::copyFields(*this, *copy);
+        // A copy whose fields were not copied is a task of its own.
+        if (auto* task = static_cast<KPTask*>(copy.get()); task->m_uid.isNull() && !m_uid.isNull())
+            task->m_uid = nextUUID();
+    }
     // The copy's fields are this task's, so it reads and fills the same compiled forms: every run of
     // a stored action copies it, and compiling each copy again would cost most of a short step. The
     // copy is made by this task's own class.

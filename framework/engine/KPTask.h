@@ -508,4 +508,5 @@ private:
     std::function<void()> m_completion;
     Orvex::RefPtr<KPTaskProgress> m_progress;
     std::mutex m_progressLock;
+    std::atomic<bool> m_hasProgress { false };
 };

@@ -111,6 +111,24 @@ bool Thread::isCurrentCancelled()
         || (currentWorkFlag && currentWorkFlag->isCancelled());
 }
 
+Thread::Cancellation::Cancellation() = default;
+Thread::Cancellation::Cancellation(Cancellation&&) noexcept = default;
+Thread::Cancellation& Thread::Cancellation::operator=(Cancellation&&) noexcept = default;
+Thread::Cancellation::~Cancellation() = default;
+
+Thread::Cancellation Thread::currentCancellation()
+{
+    Cancellation cancellation;
+    cancellation.m_thread = currentState;
+    cancellation.m_work = currentWorkFlag;
+    return cancellation;
+}
+
+bool Thread::Cancellation::isCancelled() const
+{
+    return (m_thread && m_thread->isCancelled.load(std::memory_order_acquire)) || (m_work && m_work->isCancelled());
+}
+
 void Thread::setCurrentCancelFlag(RefPtr<CancelFlag> flag)
 {
     currentWorkFlag = std::move(flag);

@@ -37,6 +37,23 @@ public:
     // The flag of the piece of work the calling thread runs from now on; null when it runs none.
     static void setCurrentCancelFlag(RefPtr<CancelFlag>);
 
+    // What isCurrentCancelled reads, taken once for a piece of work that asks at every step: it answers
+    // as isCurrentCancelled does on the same thread until that piece's flag is set again.
+    class Cancellation {
+    public:
+        Cancellation();
+        Cancellation(Cancellation&&) noexcept;
+        Cancellation& operator=(Cancellation&&) noexcept;
+        ~Cancellation();
+        bool isCancelled() const;
+
+    private:
+        friend class Thread;
+        RefPtr<ThreadState> m_thread;
+        RefPtr<CancelFlag> m_work;
+    };
+    static Cancellation currentCancellation();
+
 private:
     RefPtr<ThreadState> m_state;
     std::thread m_thread;

@@ -461,6 +461,9 @@ TEST_F(FlowTasks, EvaluateExpandsItsMacrosAsText)
         { "a number next to a digit joins it", "2$(n)", {}, 0, Value(23.0) },
         { "a negative number is read after the power", "$(negative)^2", {}, 0, Value(-9.0) },
         { "a fraction", "$(half) * $(n)", {}, 0, Value(1.5) },
+        { "a whole number an earlier step computed", "$(whole) + 1", {}, 0, Value(3.0) },
+        { "a whole number too long for plain digits", "$(big) + 1", {}, 0, Value(1e15 + 1) },
+        { "negative zero", "$(negativeZero) + 1", {}, 0, Value(1.0) },
         { "two numbers in a row are no expression", "2 $(n)", {}, 1, {} },
         { "an expression that expands to nothing takes the input", "$(missing)", Value("2*4"), 0, Value(8.0) },
         { "a plain name holding text is no number", "formula * 2", {}, 1, {} },
@@ -479,6 +482,9 @@ TEST_F(FlowTasks, EvaluateExpandsItsMacrosAsText)
             context.setValueForVariable(String("indirect"), Value("$(n)"));
             context.setValueForVariable(String("negative"), Value(int64_t(-3)));
             context.setValueForVariable(String("half"), Value(0.5));
+            context.setValueForVariable(String("whole"), Value(2.0));
+            context.setValueForVariable(String("big"), Value(1e15));
+            context.setValueForVariable(String("negativeZero"), Value(-0.0));
             context.setValueForVariable(String("$current"), c.input);
             return 0;
         });

@@ -201,7 +201,11 @@ bool macroNumbers(const KPTask_Evaluate::Compiled& compiled, KPActionContext& co
         numbers[slot].reset();
         if (!compiled.macros[slot])
             continue;
-        numbers[slot] = plainNumberLiteral(context.expandMacro(*compiled.macros[slot], true));
+        // A whole number needs no text in between: it is the number its text reads as.
+        String text;
+        numbers[slot] = context.expandMacroToWholeNumber(*compiled.macros[slot], text);
+        if (!numbers[slot])
+            numbers[slot] = plainNumberLiteral(text);
         if (!numbers[slot])
             return false;
     }
