@@ -21,6 +21,7 @@
 #include "time/TimeZone.h"
 #include "utilities/KPLocation.h"
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -218,8 +219,6 @@ public:
         , m_zone(TimeZone::current())
         , m_here(std::move(here))
         , m_radius(radius)
-        , m_radiusMetres(radius)
-        , m_radiusSquared(double(int64_t(radius) * radius))
     {
         double seconds = now.timeIntervalSince1970();
         if (std::fabs(seconds) <= 1e15) {
@@ -241,12 +240,33 @@ public:
     // The score of a uid's records that are not older than the expiry period (in hours), newest first.
     FavoriteRank rank(const UsageList& usages, double expiry, const FavoriteWeights& weights)
     {
-        FavoriteRank rank;
+        m_nearness.clear();
+        if (m_here) {
+            for (const auto& place : usages.places)
+                m_nearness.push_back(nearness(place.latitude, place.longitude));
+        }
+        float total = 0;
+        double latest = 0;
+        bool counted = false;
         for (size_t index = usages.facts.size(); index-- > 0;) {
             const UsageList::Facts& facts = usages.facts[index];
-            if (std::fabs(m_now.timeIntervalSince(facts.date)) / 3600 <= expiry)
-                score(facts, usages.records[index], weights, rank);
+            if (!(std::fabs(m_now.timeIntervalSince(facts.date)) / 3600 <= expiry))
+                continue;
+            bool located;
+            if (facts.place == UsageList::noPlace)
+                located = matchesLocation(*usages.records[index]);
+            else
+                located = m_here && isDifferentTime(facts.date) && isNear(m_nearness[facts.place], usages.records[index]->location());
+            total += score(facts.date, located, weights);
+            double when = facts.date.timeIntervalSinceReferenceDate();
+            if (!counted || latest < when)
+                latest = when;
+            counted = true;
         }
+        FavoriteRank rank;
+        rank.weight = total;
+        if (counted)
+            rank.latestUse = latest;
         return rank;
     }
 
@@ -260,24 +280,10 @@ public:
     }
 
     // Adds one record's score to its uid's rank.
-    void score(const RefPtr<KPActionUsage>& record, const FavoriteWeights& weights, FavoriteRank& rank)
+    void score(const KPActionUsage& record, const FavoriteWeights& weights, FavoriteRank& rank)
     {
-        UsageList::Facts facts { record->date(), 0, 0, false };
-        score(facts, record, weights, rank);
-    }
-    // The record is read only when it has no place or its place lies at the edge of the radius.
-    [[gnu::always_inline]] void score(const UsageList::Facts& facts, const RefPtr<KPActionUsage>& record, const FavoriteWeights& weights, FavoriteRank& rank)
-    {
-        float score = weights.usage;
-        if (facts.located ? matchesLocation(facts, record) : matchesLocation(*record))
-            score += weights.location;
-        auto [timeMatch, weekDayMatch] = matchesTimeAndWeekDay(facts.date);
-        if (timeMatch)
-            score += weights.time;
-        if (weekDayMatch)
-            score += weights.weekDay;
-        rank.weight += score;
-        double when = facts.date.timeIntervalSinceReferenceDate();
+        rank.weight += score(record.date(), matchesLocation(record), weights);
+        double when = record.date().timeIntervalSinceReferenceDate();
         rank.latestUse = std::max(rank.latestUse.value_or(when), when);
     }
 
@@ -286,17 +292,10 @@ public:
 
     bool matchesLocation(const KPActionUsage& usage)
     {
-        UsageList::Facts facts { usage.date(), 0, 0, static_cast<bool>(usage.location()) };
-        if (usage.location()) {
-            facts.latitude = usage.location()->latitude();
-            facts.longitude = usage.location()->longitude();
-        }
-        return matchesLocation(facts, usage.location());
-    }
-
-    bool matchesLocation(const UsageList::Facts& facts, const RefPtr<KPActionUsage>& record)
-    {
-        return matchesPlace(facts, [&record]() -> const RefPtr<KPLocation>& { return record->location(); });
+        const RefPtr<KPLocation>& location = usage.location();
+        if (!m_here || !location || !isDifferentTime(usage.date()))
+            return false;
+        return isNear(nearness(location->latitude(), location->longitude()), location);
     }
 
     bool matchesTime(Date date)
@@ -314,33 +313,46 @@ public:
     }
 
 private:
-    // The place is read only at the edge of the radius.
-    template<typename Place>
-    [[gnu::always_inline]] bool matchesPlace(const UsageList::Facts& facts, const Place& place)
+    enum class Nearness : uint8_t { Outside, Inside, Edge };
+
+    // One record's score: by itself, and for the place, the time of day and the weekday it matches.
+    [[gnu::always_inline]] float score(Date date, bool located, const FavoriteWeights& weights)
     {
-        if (!m_here || !facts.located || !isDifferentTime(facts.date))
-            return false;
-        // No path between two latitudes is shorter than the meridian between them, and no degree of a
-        // meridian is shorter than at the equator (110,574 m).
-        if (std::fabs(facts.latitude - m_hereLatitude) * 110500 > m_radiusMetres)
-            return false;
-        // Most other records lie clearly inside or outside the radius: a flat-earth distance tells those apart.
-        constexpr double metresPerDegree = 111195;
-        double dx = (facts.longitude - m_hereLongitude) * metresPerDegree * m_longitudeScale;
-        double dy = (facts.latitude - m_hereLatitude) * metresPerDegree;
-        double squared = dx * dx + dy * dy;
-        if (std::fabs(facts.longitude - m_hereLongitude) < 1 && std::fabs(m_hereLatitude) < 80) {
-            if (squared > m_radiusSquared * 1.21)
-                return false;
-            if (squared < m_radiusSquared * 0.81)
-                return true;
-        }
-        return m_here->isEqual(place().get(), m_radius);
+        float score = weights.usage;
+        if (located)
+            score += weights.location;
+        auto [timeMatch, weekDayMatch] = matchesTimeAndWeekDay(date);
+        if (timeMatch)
+            score += weights.time;
+        if (weekDayMatch)
+            score += weights.weekDay;
+        return score;
     }
 
-    bool matchesLocation(const UsageList::Facts& facts, const RefPtr<KPLocation>& location)
+    bool isNear(Nearness nearness, const RefPtr<KPLocation>& location) const
     {
-        return matchesPlace(facts, [&location]() -> const RefPtr<KPLocation>& { return location; });
+        return nearness == Nearness::Inside || (nearness == Nearness::Edge && m_here->isEqual(location.get(), m_radius));
+    }
+
+    // Where a place lies against the radius around the fix; at the edge only the exact distance tells.
+    Nearness nearness(double latitude, double longitude) const
+    {
+        // No path between two latitudes is shorter than the meridian between them, and no degree of a
+        // meridian is shorter than at the equator (110,574 m).
+        if (std::fabs(latitude - m_hereLatitude) * 110500 > m_radius)
+            return Nearness::Outside;
+        // Most other places lie clearly inside or outside the radius: a flat-earth distance tells those apart.
+        constexpr double metresPerDegree = 111195;
+        double dx = (longitude - m_hereLongitude) * metresPerDegree * m_longitudeScale;
+        double dy = (latitude - m_hereLatitude) * metresPerDegree;
+        double squared = dx * dx + dy * dy;
+        if (std::fabs(longitude - m_hereLongitude) < 1 && std::fabs(m_hereLatitude) < 80) {
+            if (squared > m_radius * m_radius * 1.21)
+                return Nearness::Outside;
+            if (squared < m_radius * m_radius * 0.81)
+                return Nearness::Inside;
+        }
+        return Nearness::Edge;
     }
 
     // The local start of one hour: its day and the second of that day.
@@ -430,8 +442,6 @@ private:
     double m_hereLatitude { 0 };
     double m_hereLongitude { 0 };
     int32_t m_radius;
-    double m_radiusMetres;
-    double m_radiusSquared;
     int64_t m_today { 0 };
     int64_t m_minute { 0 };
     double m_longitudeScale { 1 };
@@ -445,24 +455,42 @@ private:
     uint64_t m_windowSeconds { 0 };
     std::vector<LocalHour> m_localHours;
     std::unordered_map<int64_t, int64_t> m_offsets;
+    // Where each place of the list being ranked lies.
+    std::vector<Nearness> m_nearness;
 };
 
 void KPFavoritesDataSource::UsageList::assign(const std::vector<RefPtr<KPActionUsage>>& newestFirst)
 {
     records.assign(newestFirst.rbegin(), newestFirst.rend());
     facts.clear();
+    places.clear();
     facts.reserve(records.size());
-    for (const auto& record : records) {
-        const RefPtr<KPLocation>& place = record->location();
-        facts.push_back({ record->date(), place ? place->latitude() : 0, place ? place->longitude() : 0, static_cast<bool>(place) });
-    }
+    for (const auto& record : records)
+        facts.push_back({ record->date(), placeOf(*record) });
 }
 
 void KPFavoritesDataSource::UsageList::append(const RefPtr<KPActionUsage>& record)
 {
-    const RefPtr<KPLocation>& place = record->location();
     records.push_back(record);
-    facts.push_back({ record->date(), place ? place->latitude() : 0, place ? place->longitude() : 0, static_cast<bool>(place) });
+    facts.push_back({ record->date(), placeOf(*record) });
+}
+
+uint32_t KPFavoritesDataSource::UsageList::placeOf(const KPActionUsage& record)
+{
+    const RefPtr<KPLocation>& location = record.location();
+    if (!location)
+        return noPlace;
+    Place place { location->latitude(), location->longitude() };
+    // A person's runs come from a few places, often in turn: the latest few are looked through, the same
+    // bits make the same place.
+    constexpr size_t looked = 8;
+    for (size_t index = places.size(); index-- > 0 && places.size() - index <= looked;) {
+        if (std::bit_cast<uint64_t>(places[index].latitude) == std::bit_cast<uint64_t>(place.latitude)
+            && std::bit_cast<uint64_t>(places[index].longitude) == std::bit_cast<uint64_t>(place.longitude))
+            return static_cast<uint32_t>(index);
+    }
+    places.push_back(place);
+    return static_cast<uint32_t>(places.size() - 1);
 }
 
 RefPtr<KPFavoritesDataSource> KPFavoritesDataSource::favoritesDataSource()
@@ -775,7 +803,7 @@ RefPtr<KPFavoritesDataSourceResult> KPFavoritesDataSource::getFavoritesForAction
             rank = &byUID[record->uid()];
             rankedUID = &record->uid();
         }
-        matcher.score(record, weights, *rank);
+        matcher.score(*record, weights, *rank);
     }
     FavoriteRanks ranked;
     for (auto& [uid, rank] : byUID) {
