@@ -230,6 +230,17 @@ public:
         auto [day, minute] = localDayAndMinute(now);
         m_today = day;
         m_minute = minute;
+        // Now's own hour was worked out before today was known.
+        for (auto& hour : m_localHours) {
+            if (hour.secondOfDay >= 0) {
+                hour.relation[0] = relationToToday(hour.day);
+                hour.relation[1] = relationToToday(hour.day + 1);
+            }
+        }
+        // The seconds of the day whose minute lies within half an hour of now's: 61 minutes from here on,
+        // around midnight too.
+        if (m_localHours.size() && m_minute >= 0 && m_minute < minutesPerDay)
+            m_matchStart = ((m_minute - halfHourMinutes + minutesPerDay) % minutesPerDay) * 60;
         if (m_here) {
             m_hereLatitude = m_here->latitude();
             m_hereLongitude = m_here->longitude();
@@ -273,10 +284,28 @@ public:
     // The time and weekday matches of one date, its local day worked out once.
     [[gnu::always_inline]] std::pair<bool, bool> matchesTimeAndWeekDay(Date date)
     {
-        auto [day, minute] = localDayAndMinute(date);
-        if (day == m_today)
-            return { false, false };
-        return { isWithinHalfAnHour(minute), ((day - m_today) % 7) == 0 };
+        // In an hour around now, the hour's start tells the day, and the second of the day the time.
+        double seconds = date.timeIntervalSince1970();
+        if (std::fabs(seconds) <= 1e15 && m_matchStart >= 0) {
+            auto whole = static_cast<int64_t>(seconds);
+            if (static_cast<double>(whole) > seconds)
+                --whole;
+            auto since = static_cast<uint64_t>(whole - m_firstSecond);
+            if (since < m_windowSeconds) {
+                uint64_t index = since / 3600;
+                const LocalHour& hour = m_localHours[size_t(index)].secondOfDay < 0 ? startHour(index, date) : m_localHours[size_t(index)];
+                int64_t second = hour.secondOfDay + int64_t(since - index * 3600);
+                bool nextDay = second >= 86400;
+                DayRelation relation = hour.relation[nextDay];
+                if (relation == DayRelation::Today)
+                    return { false, false };
+                int64_t intoWindow = second - (nextDay ? 86400 : 0) - m_matchStart;
+                if (intoWindow < 0)
+                    intoWindow += 86400;
+                return { intoWindow < matchWindow, relation == DayRelation::SameWeekDay };
+            }
+        }
+        return matchesTimeAndWeekDayOfAnyDate(date);
     }
 
     // Adds one record's score to its uid's rank.
@@ -355,11 +384,29 @@ private:
         return Nearness::Edge;
     }
 
-    // The local start of one hour: its day and the second of that day.
+    enum class DayRelation : uint8_t { Today, SameWeekDay, OtherDay };
+    // The local start of one hour: its day and the second of that day, and how that day and the next
+    // (where the hour ends after midnight) stand to today.
     struct LocalHour {
         int64_t day { 0 };
         int64_t secondOfDay { -1 };
+        DayRelation relation[2] { DayRelation::OtherDay, DayRelation::OtherDay };
     };
+
+    DayRelation relationToToday(int64_t day) const
+    {
+        if (day == m_today)
+            return DayRelation::Today;
+        return ((day - m_today) % 7) == 0 ? DayRelation::SameWeekDay : DayRelation::OtherDay;
+    }
+
+    [[gnu::noinline]] std::pair<bool, bool> matchesTimeAndWeekDayOfAnyDate(Date date)
+    {
+        auto [day, minute] = localDayAndMinute(date);
+        if (day == m_today)
+            return { false, false };
+        return { isWithinHalfAnHour(minute), ((day - m_today) % 7) == 0 };
+    }
 
     // Whether a local minute of the day lies within half an hour of now's, across midnight too.
     bool isWithinHalfAnHour(int64_t minute) const
@@ -398,6 +445,8 @@ private:
         int64_t local = (m_firstHour + int64_t(index)) * 3600 + (m_zone ? m_zone->secondsFromGMTForDate(date) : 0);
         hour.day = floorDivision(local, 86400);
         hour.secondOfDay = local - hour.day * 86400;
+        hour.relation[0] = relationToToday(hour.day);
+        hour.relation[1] = relationToToday(hour.day + 1);
         return hour;
     }
 
@@ -454,6 +503,11 @@ private:
     // Zero when now lies too far from 1970 for whole seconds: every hour's offset is then in the map.
     uint64_t m_windowSeconds { 0 };
     std::vector<LocalHour> m_localHours;
+    // Where the time of day window starts, in seconds of the day; negative when now's minute is not a
+    // minute of a day.
+    int64_t m_matchStart { -1 };
+    static constexpr int64_t halfHourMinutes = static_cast<int64_t>(halfHour / 60);
+    static constexpr int64_t matchWindow = (2 * halfHourMinutes + 1) * 60;
     std::unordered_map<int64_t, int64_t> m_offsets;
     // Where each place of the list being ranked lies.
     std::vector<Nearness> m_nearness;
