@@ -21,6 +21,7 @@
 #include "time/TimeZone.h"
 #include "utilities/KPLocation.h"
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -135,11 +136,17 @@ FavoriteWeights favoriteWeightsIn(UserDefaults* options)
         floatOptionIn(options, weekDayMatchWeightKey) };
 }
 
+// The uids ranked, ordered by uid, and each one's score beside it.
+struct FavoriteRanks {
+    std::vector<String> uids;
+    std::vector<FavoriteRank> ranks;
+};
+
 // The ranking's end: the domain's pins over the scores, the order by weight and latest use, and the
-// favorites that the store has and that take part. The ranks come ordered by uid.
-RefPtr<KPFavoritesDataSourceResult> rankedResult(std::vector<std::pair<String, FavoriteRank>> ranks, const String& domain, KPActionDataSource& store)
+// favorites that the store has and that take part.
+RefPtr<KPFavoritesDataSourceResult> rankedResult(FavoriteRanks ranked, const String& domain, KPActionDataSource& store)
 {
-    auto byUID = [](const std::pair<String, FavoriteRank>& entry, const String& uid) { return entry.first < uid; };
+    auto& [uids, ranks] = ranked;
     auto pins = KPSharedFavorites::sharedFavorites(domain)->pinState();
     bool automatic = pins.automatic;
     auto order = automatic ? nullptr : pins.sortOrder;
@@ -147,34 +154,51 @@ RefPtr<KPFavoritesDataSourceResult> rankedResult(std::vector<std::pair<String, F
         if (!element.isString())
             continue;
         const String& uid = element.string();
-        auto place = std::lower_bound(ranks.begin(), ranks.end(), uid, byUID);
-        if (place == ranks.end() || place->first != uid)
-            place = ranks.insert(place, { uid, FavoriteRank {} });
-        FavoriteRank& rank = place->second;
+        auto place = std::lower_bound(uids.begin(), uids.end(), uid);
+        auto index = place - uids.begin();
+        if (place == uids.end() || *place != uid) {
+            uids.insert(place, uid);
+            ranks.insert(ranks.begin() + index, FavoriteRank {});
+        }
+        FavoriteRank& rank = ranks[size_t(index)];
         if (automatic)
             rank.weight = pinnedWeight + rank.weight;
         else
             rank.weight = pinnedWeight - static_cast<float>(order ? order->get(uid).intValue() : 0);
     }
 
-    std::stable_sort(ranks.begin(), ranks.end(), [](const auto& a, const auto& b) {
-        if (a.second.weight != b.second.weight)
-            return a.second.weight > b.second.weight;
-        if (a.second.latestUse && b.second.latestUse)
-            return *a.second.latestUse > *b.second.latestUse;
+    // Every uid takes part in the sort, also those left out below: ties between a rank with a latest use
+    // and one without are not ordered, so the order of the others depends on all of them being there.
+    std::vector<uint32_t> sorted(uids.size());
+    for (size_t index = 0; index < sorted.size(); ++index)
+        sorted[index] = static_cast<uint32_t>(index);
+    std::stable_sort(sorted.begin(), sorted.end(), [&ranks](uint32_t left, uint32_t right) {
+        const FavoriteRank& a = ranks[left];
+        const FavoriteRank& b = ranks[right];
+        if (a.weight != b.weight)
+            return a.weight > b.weight;
+        if (a.latestUse && b.latestUse)
+            return *a.latestUse > *b.latestUse;
         return false;
     });
 
-    std::vector<RefPtr<KPAction>> favorites;
-    favorites.reserve(ranks.size());
-    std::map<String, float> weights;
-    for (const auto& [uid, rank] : ranks) {
-        RefPtr<KPAction> action(dynamic_cast<KPAction*>(store.actionByUID(uid).get()));
+    // Actions that are left out of favorites lose their weight too; uids the store lacks keep theirs.
+    auto found = store.actionsByUIDs(uids);
+    std::vector<RefPtr<KPAction>> actions(uids.size());
+    KPFavoritesDataSourceResult::Weights weights;
+    weights.reserve(uids.size());
+    for (size_t index = 0; index < uids.size(); ++index) {
+        RefPtr<KPAction> action(dynamic_cast<KPAction*>(found[index].get()));
         if (action && !action->includeInFavorites())
             continue;
-        weights.emplace(uid, rank.weight);
-        if (action)
-            favorites.push_back(std::move(action));
+        weights.emplace_back(std::move(uids[index]), ranks[index].weight);
+        actions[index] = std::move(action);
+    }
+    std::vector<RefPtr<KPAction>> favorites;
+    favorites.reserve(weights.size());
+    for (uint32_t index : sorted) {
+        if (actions[index])
+            favorites.push_back(std::move(actions[index]));
     }
     return make<KPFavoritesDataSourceResult>(std::move(favorites), std::move(weights));
 }
@@ -196,42 +220,99 @@ public:
         , m_here(std::move(here))
         , m_radius(radius)
     {
-        m_firstHour = static_cast<int64_t>(std::floor(now.timeIntervalSince1970() / 3600)) - cachedHoursBack;
-        m_hourOffsets.assign(cachedHours, unknownOffset);
+        double seconds = now.timeIntervalSince1970();
+        if (std::fabs(seconds) <= 1e15) {
+            m_firstHour = static_cast<int64_t>(std::floor(seconds / 3600)) - cachedHoursBack;
+            m_firstSecond = m_firstHour * 3600;
+            m_windowSeconds = cachedHours * 3600;
+            m_localHours.assign(cachedHours, LocalHour {});
+        }
         auto [day, minute] = localDayAndMinute(now);
         m_today = day;
         m_minute = minute;
-        m_longitudeScale = m_here ? std::cos(m_here->latitude() * M_PI / 180) : 1;
+        // Now's own hour was worked out before today was known.
+        for (auto& hour : m_localHours) {
+            if (hour.secondOfDay >= 0) {
+                hour.relation[0] = relationToToday(hour.day);
+                hour.relation[1] = relationToToday(hour.day + 1);
+            }
+        }
+        // The seconds of the day whose minute lies within half an hour of now's: 61 minutes from here on,
+        // around midnight too.
+        if (m_localHours.size() && m_minute >= 0 && m_minute < minutesPerDay)
+            m_matchStart = ((m_minute - halfHourMinutes + minutesPerDay) % minutesPerDay) * 60;
+        if (m_here) {
+            m_hereLatitude = m_here->latitude();
+            m_hereLongitude = m_here->longitude();
+            m_longitudeScale = std::cos(m_hereLatitude * M_PI / 180);
+        }
+    }
+
+    // The score of a uid's records that are not older than the expiry period (in hours), newest first.
+    FavoriteRank rank(const UsageList& usages, double expiry, const FavoriteWeights& weights)
+    {
+        m_nearness.clear();
+        if (m_here) {
+            for (const auto& place : usages.places)
+                m_nearness.push_back(nearness(place.latitude, place.longitude));
+        }
+        float total = 0;
+        double latest = 0;
+        bool counted = false;
+        for (size_t index = usages.facts.size(); index-- > 0;) {
+            const UsageList::Facts& facts = usages.facts[index];
+            if (!(std::fabs(m_now.timeIntervalSince(facts.date)) / 3600 <= expiry))
+                continue;
+            bool located;
+            if (facts.place == UsageList::noPlace)
+                located = matchesLocation(*usages.records[index]);
+            else
+                located = m_here && isDifferentTime(facts.date) && isNear(m_nearness[facts.place], usages.records[index]->location());
+            total += score(facts.date, located, weights);
+            double when = facts.date.timeIntervalSinceReferenceDate();
+            if (!counted || latest < when)
+                latest = when;
+            counted = true;
+        }
+        FavoriteRank rank;
+        rank.weight = total;
+        if (counted)
+            rank.latestUse = latest;
+        return rank;
     }
 
     // The time and weekday matches of one date, its local day worked out once.
-    std::pair<bool, bool> matchesTimeAndWeekDay(Date date)
+    [[gnu::always_inline]] std::pair<bool, bool> matchesTimeAndWeekDay(Date date)
     {
-        auto [day, minute] = localDayAndMinute(date);
-        if (day == m_today)
-            return { false, false };
-        int64_t distance = std::llabs(minute - m_minute) % minutesPerDay;
-        return { std::min(distance, minutesPerDay - distance) <= halfHour / 60, ((day - m_today) % 7) == 0 };
+        // In an hour around now, the hour's start tells the day, and the second of the day the time.
+        double seconds = date.timeIntervalSince1970();
+        if (std::fabs(seconds) <= 1e15 && m_matchStart >= 0) {
+            auto whole = static_cast<int64_t>(seconds);
+            if (static_cast<double>(whole) > seconds)
+                --whole;
+            auto since = static_cast<uint64_t>(whole - m_firstSecond);
+            if (since < m_windowSeconds) {
+                uint64_t index = since / 3600;
+                const LocalHour& hour = m_localHours[size_t(index)].secondOfDay < 0 ? startHour(index, date) : m_localHours[size_t(index)];
+                int64_t second = hour.secondOfDay + int64_t(since - index * 3600);
+                bool nextDay = second >= 86400;
+                DayRelation relation = hour.relation[nextDay];
+                if (relation == DayRelation::Today)
+                    return { false, false };
+                int64_t intoWindow = second - (nextDay ? 86400 : 0) - m_matchStart;
+                if (intoWindow < 0)
+                    intoWindow += 86400;
+                return { intoWindow < matchWindow, relation == DayRelation::SameWeekDay };
+            }
+        }
+        return matchesTimeAndWeekDayOfAnyDate(date);
     }
 
     // Adds one record's score to its uid's rank.
     void score(const KPActionUsage& record, const FavoriteWeights& weights, FavoriteRank& rank)
     {
-        UsageList::Facts facts { record.date(), 0, 0, false };
-        score(facts, record, weights, rank);
-    }
-    void score(const UsageList::Facts& facts, const KPActionUsage& record, const FavoriteWeights& weights, FavoriteRank& rank)
-    {
-        float score = weights.usage;
-        if (facts.located ? matchesLocation(facts, record) : matchesLocation(record))
-            score += weights.location;
-        auto [timeMatch, weekDayMatch] = matchesTimeAndWeekDay(facts.date);
-        if (timeMatch)
-            score += weights.time;
-        if (weekDayMatch)
-            score += weights.weekDay;
-        rank.weight += score;
-        double when = facts.date.timeIntervalSinceReferenceDate();
+        rank.weight += score(record.date(), matchesLocation(record), weights);
+        double when = record.date().timeIntervalSinceReferenceDate();
         rank.latestUse = std::max(rank.latestUse.value_or(when), when);
     }
 
@@ -240,35 +321,10 @@ public:
 
     bool matchesLocation(const KPActionUsage& usage)
     {
-        UsageList::Facts facts { usage.date(), 0, 0, static_cast<bool>(usage.location()) };
-        if (usage.location()) {
-            facts.latitude = usage.location()->latitude();
-            facts.longitude = usage.location()->longitude();
-        }
-        return matchesLocation(facts, usage);
-    }
-
-    // The record is read only when its place lies at the edge of the radius.
-    bool matchesLocation(const UsageList::Facts& facts, const KPActionUsage& record)
-    {
-        if (!m_here || !facts.located || !isDifferentTime(facts.date))
+        const RefPtr<KPLocation>& location = usage.location();
+        if (!m_here || !location || !isDifferentTime(usage.date()))
             return false;
-        // No path between two latitudes is shorter than the meridian between them, and no degree of a
-        // meridian is shorter than at the equator (110,574 m).
-        if (std::fabs(facts.latitude - m_here->latitude()) * 110500 > m_radius)
-            return false;
-        // Most other records lie clearly inside or outside the radius: a flat-earth distance tells those apart.
-        constexpr double metresPerDegree = 111195;
-        double dx = (facts.longitude - m_here->longitude()) * metresPerDegree * m_longitudeScale;
-        double dy = (facts.latitude - m_here->latitude()) * metresPerDegree;
-        double squared = dx * dx + dy * dy;
-        if (std::fabs(facts.longitude - m_here->longitude()) < 1 && std::fabs(m_here->latitude()) < 80) {
-            if (squared > m_radius * m_radius * 1.21)
-                return false;
-            if (squared < m_radius * m_radius * 0.81)
-                return true;
-        }
-        return m_here->isEqual(record.location().get(), m_radius);
+        return isNear(nearness(location->latitude(), location->longitude()), location);
     }
 
     bool matchesTime(Date date)
@@ -276,8 +332,7 @@ public:
         auto [day, minute] = localDayAndMinute(date);
         if (day == m_today)
             return false;
-        int64_t distance = std::llabs(minute - m_minute) % minutesPerDay;
-        return std::min(distance, minutesPerDay - distance) <= halfHour / 60;
+        return isWithinHalfAnHour(minute);
     }
 
     bool matchesWeekDay(Date date)
@@ -287,16 +342,116 @@ public:
     }
 
 private:
-    std::pair<int64_t, int64_t> localDayAndMinute(Date date)
+    enum class Nearness : uint8_t { Outside, Inside, Edge };
+
+    // One record's score: by itself, and for the place, the time of day and the weekday it matches.
+    [[gnu::always_inline]] float score(Date date, bool located, const FavoriteWeights& weights)
+    {
+        float score = weights.usage;
+        if (located)
+            score += weights.location;
+        auto [timeMatch, weekDayMatch] = matchesTimeAndWeekDay(date);
+        if (timeMatch)
+            score += weights.time;
+        if (weekDayMatch)
+            score += weights.weekDay;
+        return score;
+    }
+
+    bool isNear(Nearness nearness, const RefPtr<KPLocation>& location) const
+    {
+        return nearness == Nearness::Inside || (nearness == Nearness::Edge && m_here->isEqual(location.get(), m_radius));
+    }
+
+    // Where a place lies against the radius around the fix; at the edge only the exact distance tells.
+    Nearness nearness(double latitude, double longitude) const
+    {
+        // No path between two latitudes is shorter than the meridian between them, and no degree of a
+        // meridian is shorter than at the equator (110,574 m).
+        if (std::fabs(latitude - m_hereLatitude) * 110500 > m_radius)
+            return Nearness::Outside;
+        // Most other places lie clearly inside or outside the radius: a flat-earth distance tells those apart.
+        constexpr double metresPerDegree = 111195;
+        double dx = (longitude - m_hereLongitude) * metresPerDegree * m_longitudeScale;
+        double dy = (latitude - m_hereLatitude) * metresPerDegree;
+        double squared = dx * dx + dy * dy;
+        if (std::fabs(longitude - m_hereLongitude) < 1 && std::fabs(m_hereLatitude) < 80) {
+            if (squared > m_radius * m_radius * 1.21)
+                return Nearness::Outside;
+            if (squared < m_radius * m_radius * 0.81)
+                return Nearness::Inside;
+        }
+        return Nearness::Edge;
+    }
+
+    enum class DayRelation : uint8_t { Today, SameWeekDay, OtherDay };
+    // The local start of one hour: its day and the second of that day, and how that day and the next
+    // (where the hour ends after midnight) stand to today.
+    struct LocalHour {
+        int64_t day { 0 };
+        int64_t secondOfDay { -1 };
+        DayRelation relation[2] { DayRelation::OtherDay, DayRelation::OtherDay };
+    };
+
+    DayRelation relationToToday(int64_t day) const
+    {
+        if (day == m_today)
+            return DayRelation::Today;
+        return ((day - m_today) % 7) == 0 ? DayRelation::SameWeekDay : DayRelation::OtherDay;
+    }
+
+    [[gnu::noinline]] std::pair<bool, bool> matchesTimeAndWeekDayOfAnyDate(Date date)
+    {
+        auto [day, minute] = localDayAndMinute(date);
+        if (day == m_today)
+            return { false, false };
+        return { isWithinHalfAnHour(minute), ((day - m_today) % 7) == 0 };
+    }
+
+    // Whether a local minute of the day lies within half an hour of now's, across midnight too.
+    bool isWithinHalfAnHour(int64_t minute) const
+    {
+        int64_t distance = std::llabs(minute - m_minute);
+        if (distance >= minutesPerDay)
+            distance %= minutesPerDay;
+        return std::min(distance, minutesPerDay - distance) <= halfHour / 60;
+    }
+
+    [[gnu::always_inline]] std::pair<int64_t, int64_t> localDayAndMinute(Date date)
     {
         double seconds = date.timeIntervalSince1970();
-        if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15)
+        if (!(std::fabs(seconds) <= 1e15))
             return localDayAndMinuteOfAnyDate(date);
         // Whole seconds and integer division: the same day and minute as dividing the real number, without
         // a call to floor for each record.
         auto whole = static_cast<int64_t>(seconds);
         if (static_cast<double>(whole) > seconds)
             --whole;
+        // An hour around now: its local start is worked out once, the record lies that many seconds later.
+        auto since = static_cast<uint64_t>(whole - m_firstSecond);
+        if (since >= m_windowSeconds)
+            return localDayAndMinuteAwayFromNow(whole, date);
+        uint64_t index = since / 3600;
+        const LocalHour& hour = m_localHours[size_t(index)].secondOfDay < 0 ? startHour(index, date) : m_localHours[size_t(index)];
+        int64_t second = hour.secondOfDay + int64_t(since - index * 3600);
+        if (second >= 86400)
+            return { hour.day + 1, (second - 86400) / 60 };
+        return { hour.day, second / 60 };
+    }
+
+    [[gnu::noinline]] const LocalHour& startHour(uint64_t index, Date date)
+    {
+        LocalHour& hour = m_localHours[size_t(index)];
+        int64_t local = (m_firstHour + int64_t(index)) * 3600 + (m_zone ? m_zone->secondsFromGMTForDate(date) : 0);
+        hour.day = floorDivision(local, 86400);
+        hour.secondOfDay = local - hour.day * 86400;
+        hour.relation[0] = relationToToday(hour.day);
+        hour.relation[1] = relationToToday(hour.day + 1);
+        return hour;
+    }
+
+    [[gnu::noinline]] std::pair<int64_t, int64_t> localDayAndMinuteAwayFromNow(int64_t whole, Date date)
+    {
         int64_t hour = floorDivision(whole, 3600);
         int64_t offset = offsetForHour(hour, date);
         int64_t local = whole + offset;
@@ -310,21 +465,16 @@ private:
         return quotient - ((value % divisor) < 0 ? 1 : 0);
     }
 
+    // The offsets of hours away from now.
     int64_t offsetForHour(int64_t hour, Date date)
     {
-        if (int64_t index = hour - m_firstHour; index >= 0 && index < cachedHours) {
-            int64_t& cached = m_hourOffsets[size_t(index)];
-            if (cached == unknownOffset)
-                cached = m_zone ? m_zone->secondsFromGMTForDate(date) : 0;
-            return cached;
-        }
         auto found = m_offsets.find(hour);
         if (found == m_offsets.end())
             found = m_offsets.emplace(hour, m_zone ? m_zone->secondsFromGMTForDate(date) : 0).first;
         return found->second;
     }
 
-    std::pair<int64_t, int64_t> localDayAndMinuteOfAnyDate(Date date)
+    [[gnu::noinline]] std::pair<int64_t, int64_t> localDayAndMinuteOfAnyDate(Date date)
     {
         double seconds = date.timeIntervalSince1970();
         auto hour = static_cast<int64_t>(std::floor(seconds / 3600));
@@ -338,36 +488,63 @@ private:
     Date m_now;
     RefPtr<TimeZone> m_zone;
     RefPtr<KPLocation> m_here;
+    double m_hereLatitude { 0 };
+    double m_hereLongitude { 0 };
     int32_t m_radius;
     int64_t m_today { 0 };
     int64_t m_minute { 0 };
     double m_longitudeScale { 1 };
-    // The zone's offset for each hour around now (the expiry period's records fall there), looked up once;
-    // other hours in the map.
+    // The local start of each hour around now (the expiry period's records fall there), worked out once
+    // from the zone's offset at the hour's first record; other hours' offsets in the map.
     static constexpr int64_t cachedHoursBack = 24 * 30;
     static constexpr int64_t cachedHours = cachedHoursBack + 48;
-    static constexpr int64_t unknownOffset = std::numeric_limits<int64_t>::min();
     int64_t m_firstHour { 0 };
-    std::vector<int64_t> m_hourOffsets;
+    int64_t m_firstSecond { 0 };
+    // Zero when now lies too far from 1970 for whole seconds: every hour's offset is then in the map.
+    uint64_t m_windowSeconds { 0 };
+    std::vector<LocalHour> m_localHours;
+    // Where the time of day window starts, in seconds of the day; negative when now's minute is not a
+    // minute of a day.
+    int64_t m_matchStart { -1 };
+    static constexpr int64_t halfHourMinutes = static_cast<int64_t>(halfHour / 60);
+    static constexpr int64_t matchWindow = (2 * halfHourMinutes + 1) * 60;
     std::unordered_map<int64_t, int64_t> m_offsets;
+    // Where each place of the list being ranked lies.
+    std::vector<Nearness> m_nearness;
 };
 
 void KPFavoritesDataSource::UsageList::assign(const std::vector<RefPtr<KPActionUsage>>& newestFirst)
 {
     records.assign(newestFirst.rbegin(), newestFirst.rend());
     facts.clear();
+    places.clear();
     facts.reserve(records.size());
-    for (const auto& record : records) {
-        const RefPtr<KPLocation>& place = record->location();
-        facts.push_back({ record->date(), place ? place->latitude() : 0, place ? place->longitude() : 0, static_cast<bool>(place) });
-    }
+    for (const auto& record : records)
+        facts.push_back({ record->date(), placeOf(*record) });
 }
 
 void KPFavoritesDataSource::UsageList::append(const RefPtr<KPActionUsage>& record)
 {
-    const RefPtr<KPLocation>& place = record->location();
     records.push_back(record);
-    facts.push_back({ record->date(), place ? place->latitude() : 0, place ? place->longitude() : 0, static_cast<bool>(place) });
+    facts.push_back({ record->date(), placeOf(*record) });
+}
+
+uint32_t KPFavoritesDataSource::UsageList::placeOf(const KPActionUsage& record)
+{
+    const RefPtr<KPLocation>& location = record.location();
+    if (!location)
+        return noPlace;
+    Place place { location->latitude(), location->longitude() };
+    // A person's runs come from a few places, often in turn: the latest few are looked through, the same
+    // bits make the same place.
+    constexpr size_t looked = 8;
+    for (size_t index = places.size(); index-- > 0 && places.size() - index <= looked;) {
+        if (std::bit_cast<uint64_t>(places[index].latitude) == std::bit_cast<uint64_t>(place.latitude)
+            && std::bit_cast<uint64_t>(places[index].longitude) == std::bit_cast<uint64_t>(place.longitude))
+            return static_cast<uint32_t>(index);
+    }
+    places.push_back(place);
+    return static_cast<uint32_t>(places.size() - 1);
 }
 
 RefPtr<KPFavoritesDataSource> KPFavoritesDataSource::favoritesDataSource()
@@ -641,28 +818,25 @@ RefPtr<KPFavoritesDataSourceResult> KPFavoritesDataSource::getFavorites(bool ref
             return m_cachedResult;
     }
     Position here = position();
-    std::vector<std::pair<String, FavoriteRank>> ranks;
+    FavoriteRanks ranked;
     {
         // The records are scored where they lie, under the lock: nothing is copied or allocated per record.
         std::lock_guard lock(m_lock);
         UserDefaults* options = suite();
-        Date now = Date::now();
         double expiry = integerOptionIn(options, expirePeriodKey);
         FavoriteWeights weights = favoriteWeightsIn(options);
-        Matcher matcher(now, here.location, integerOptionIn(options, locationMatchRadiusKey));
-        ranks.reserve(m_usages.size());
+        Matcher matcher(Date::now(), here.location, integerOptionIn(options, locationMatchRadiusKey));
+        ranked.uids.reserve(m_usages.size());
+        ranked.ranks.reserve(m_usages.size());
         for (const auto& [uid, usages] : m_usages) {
-            FavoriteRank rank;
-            for (size_t index = usages.facts.size(); index-- > 0;) {
-                const UsageList::Facts& facts = usages.facts[index];
-                if (std::fabs(now.timeIntervalSince(facts.date)) / 3600 <= expiry)
-                    matcher.score(facts, *usages.records[index], weights, rank);
+            FavoriteRank rank = matcher.rank(usages, expiry, weights);
+            if (rank.latestUse) {
+                ranked.uids.push_back(uid);
+                ranked.ranks.push_back(rank);
             }
-            if (rank.latestUse)
-                ranks.emplace_back(uid, rank);
         }
     }
-    auto result = rankedResult(std::move(ranks), domain, *dataSource());
+    auto result = rankedResult(std::move(ranked), domain, *dataSource());
     std::lock_guard lock(m_lock);
     m_cachedResult = result;
     return result;
@@ -685,7 +859,12 @@ RefPtr<KPFavoritesDataSourceResult> KPFavoritesDataSource::getFavoritesForAction
         }
         matcher.score(*record, weights, *rank);
     }
-    return rankedResult({ byUID.begin(), byUID.end() }, domain, *dataSource());
+    FavoriteRanks ranked;
+    for (auto& [uid, rank] : byUID) {
+        ranked.uids.push_back(uid);
+        ranked.ranks.push_back(rank);
+    }
+    return rankedResult(std::move(ranked), domain, *dataSource());
 }
 
 std::vector<RefPtr<KPAction>> KPFavoritesDataSource::favoritesForUTIs(

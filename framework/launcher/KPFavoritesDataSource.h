@@ -138,20 +138,28 @@ private:
     void storeActionUsages(Iterator newest, Iterator end, const Orvex::String& uid, Orvex::UserDefaults*, size_t limit);
     class Matcher;
     // One uid's records, oldest first so that a run's record is appended, and beside them, in one array,
-    // what the ranking reads of each: the ranking then touches no record object, only where a record lies
-    // at the edge of the radius.
+    // what the ranking reads of each: its date and which of the list's distinct places it was made at. The
+    // ranking then touches no record object, only where a place lies at the edge of the radius, and
+    // measures each place once.
     struct UsageList {
-        struct Facts {
-            Orvex::Date date;
+        static constexpr uint32_t noPlace = std::numeric_limits<uint32_t>::max();
+        struct Place {
             double latitude { 0 };
             double longitude { 0 };
-            bool located { false };
+        };
+        struct Facts {
+            Orvex::Date date;
+            uint32_t place { noPlace };
         };
         std::vector<Orvex::RefPtr<KPActionUsage>> records;
         std::vector<Facts> facts;
+        std::vector<Place> places;
 
         void assign(const std::vector<Orvex::RefPtr<KPActionUsage>>& newestFirst);
         void append(const Orvex::RefPtr<KPActionUsage>&);
+
+    private:
+        uint32_t placeOf(const KPActionUsage&);
     };
     Orvex::UserDefaults* suite();
     void migrateLegacyFiles();

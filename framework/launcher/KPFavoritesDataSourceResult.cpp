@@ -5,13 +5,18 @@
 
 using namespace Orvex;
 
-KPFavoritesDataSourceResult::KPFavoritesDataSourceResult(std::vector<RefPtr<KPAction>> favorites, std::map<String, float> weights)
+KPFavoritesDataSourceResult::KPFavoritesDataSourceResult(std::vector<RefPtr<KPAction>> favorites, Weights weights)
     : m_favorites(std::move(favorites))
     , m_weights(std::move(weights))
 {
 }
 
 KPFavoritesDataSourceResult::~KPFavoritesDataSourceResult() = default;
+
+KPFavoritesDataSourceResult::Weights::const_iterator KPFavoritesDataSourceResult::place(const String& uid) const
+{
+    return std::lower_bound(m_weights.begin(), m_weights.end(), uid, [](const auto& entry, const String& key) { return entry.first < key; });
+}
 
 std::vector<RefPtr<KPAction>> KPFavoritesDataSourceResult::favorites() const
 {
@@ -22,14 +27,17 @@ std::vector<RefPtr<KPAction>> KPFavoritesDataSourceResult::favorites() const
 std::map<String, float> KPFavoritesDataSourceResult::favoriteWeights() const
 {
     std::lock_guard lock(m_lock);
-    return m_weights;
+    std::map<String, float> weights;
+    for (const auto& [uid, weight] : m_weights)
+        weights.emplace_hint(weights.end(), uid, weight);
+    return weights;
 }
 
 std::optional<float> KPFavoritesDataSourceResult::weight(const String& uid) const
 {
     std::lock_guard lock(m_lock);
-    auto found = m_weights.find(uid);
-    return found == m_weights.end() ? std::nullopt : std::optional<float>(found->second);
+    auto found = place(uid);
+    return found == m_weights.end() || uid < found->first ? std::nullopt : std::optional<float>(found->second);
 }
 
 void KPFavoritesDataSourceResult::removeFavorite(const KPAction& action)
@@ -38,7 +46,8 @@ void KPFavoritesDataSourceResult::removeFavorite(const KPAction& action)
     std::erase_if(m_favorites, [&](const RefPtr<KPAction>& entry) {
         return &entry->classInfo() == &action.classInfo() && entry->uid() == action.uid();
     });
-    m_weights.erase(action.uid());
+    if (auto found = place(action.uid()); found != m_weights.end() && !(action.uid() < found->first))
+        m_weights.erase(found);
 }
 
 void KPFavoritesDataSourceResult::updateFavorite(const RefPtr<KPAction>& action)

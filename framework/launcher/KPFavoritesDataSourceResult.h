@@ -5,15 +5,18 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class KPAction;
 
 // One computed favorites list, best first, and the weight of every ranked uid (also of uids whose action
-// is gone). The store's changes patch it under its own lock.
+// is gone), kept ordered by uid. The store's changes patch it under its own lock.
 class KPFavoritesDataSourceResult final : public Orvex::RefCounted<KPFavoritesDataSourceResult> {
 public:
-    KPFavoritesDataSourceResult(std::vector<Orvex::RefPtr<KPAction>>, std::map<Orvex::String, float> weights);
+    using Weights = std::vector<std::pair<Orvex::String, float>>;
+    // The weights come ordered by uid, each uid once.
+    KPFavoritesDataSourceResult(std::vector<Orvex::RefPtr<KPAction>>, Weights);
     ~KPFavoritesDataSourceResult();
 
     std::vector<Orvex::RefPtr<KPAction>> favorites() const;
@@ -25,7 +28,10 @@ public:
     void updateFavorite(const Orvex::RefPtr<KPAction>&);
 
 private:
+    // Where the uid's weight is or would go; the caller holds the lock.
+    Weights::const_iterator place(const Orvex::String& uid) const;
+
     mutable std::mutex m_lock;
     std::vector<Orvex::RefPtr<KPAction>> m_favorites;
-    std::map<Orvex::String, float> m_weights;
+    Weights m_weights;
 };

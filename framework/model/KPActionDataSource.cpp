@@ -950,6 +950,16 @@ RefPtr<KPActionBase> KPActionDataSource::actionByUID(const String& uid)
     return nullptr;
 }
 
+std::vector<RefPtr<KPActionBase>> KPActionDataSource::actionsByUIDs(const std::vector<String>& uids)
+{
+    std::vector<RefPtr<KPActionBase>> actions;
+    actions.reserve(uids.size());
+    std::lock_guard lock(m_lock);
+    for (const auto& uid : uids)
+        actions.push_back(actionByUID(uid));
+    return actions;
+}
+
 RefPtr<KPActionBase> KPActionDataSource::actionByUIDOrShortUID(const String& identifier)
 {
     if (identifier.isEmpty())

@@ -116,6 +116,8 @@ public:
     Orvex::RefPtr<KPActionEntry> actionEntryByUID(const Orvex::String& uid);
     Orvex::RefPtr<KPActionEntry> actionEntryByFolder(const KPActionBase* folder);
     Orvex::RefPtr<KPActionBase> actionByUID(const Orvex::String& uid) override;
+    // What actionByUID answers for each uid, in their order, under one hold of the lock.
+    std::vector<Orvex::RefPtr<KPActionBase>> actionsByUIDs(const std::vector<Orvex::String>& uids);
     Orvex::RefPtr<KPActionBase> actionByShortUID(const Orvex::String& shortUID);
     // How links and the host name an action or folder: by uid, else by short uid.
     Orvex::RefPtr<KPActionBase> actionByUIDOrShortUID(const Orvex::String& identifier);

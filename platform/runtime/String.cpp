@@ -471,13 +471,19 @@ String String::uppercased() const
     if (isASCII()) {
         auto units = view();
         // Upper-case text is its own answer: no copy.
-        if (std::none_of(units.begin(), units.end(), [](char16_t unit) { return unit >= 'a' && unit <= 'z'; }))
+        auto lower = std::find_if(units.begin(), units.end(), [](char16_t unit) { return unit >= 'a' && unit <= 'z'; });
+        if (lower == units.end())
             return *this;
-        std::u16string out(units);
-        for (auto& unit : out)
-            if (unit >= 'a' && unit <= 'z')
-                unit -= 32;
-        return String(std::move(out));
+        // Written straight into the new buffer: one allocation, the part before the first lower-case unit copied.
+        char16_t* out = nullptr;
+        auto impl = StringImpl::createUninitialized(units.size(), out);
+        size_t start = static_cast<size_t>(lower - units.begin());
+        std::char_traits<char16_t>::copy(out, units.data(), start);
+        for (size_t index = start; index < units.size(); ++index) {
+            char16_t unit = units[index];
+            out[index] = unit >= 'a' && unit <= 'z' ? char16_t(unit - 32) : unit;
+        }
+        return String(std::move(impl));
     }
     return caseMapped(*this, true);
 }

@@ -109,6 +109,38 @@ TEST_F(FavoritesRanking, TheTimeOfDayWindowWrapsAroundMidnight)
     }
 }
 
+TEST_F(FavoritesRanking, ADayStartsAtLocalMidnightInAZoneOfHalfHours)
+{
+    // Five and a half hours ahead of UTC, local midnight falls in the middle of a UTC hour. Now is Thursday
+    // 2026-03-12 00:10 there.
+    OrvexTest::ScopedEnvironment zone("TZ", "Asia/Kolkata");
+    m_now = at(2026, 3, 11, 18, 40);
+    Clock::useVirtualTime(m_now);
+    constexpr double minute = 60;
+    struct Case {
+        const char* name;
+        double age;
+        float score;
+    } cases[] = {
+        { "five minutes ago, today", 5 * minute, 1 },
+        { "yesterday 00:20", 24 * hour - 10 * minute, 1 + 2 },
+        { "Tuesday 23:50", 24 * hour + 20 * minute, 1 + 2 },
+        { "a week ago 00:10", 7 * 24 * hour, 1 + 2 + 2 },
+        { "a week ago, Wednesday 23:45", 7 * 24 * hour + 25 * minute, 1 + 2 },
+        { "Friday a week ago 00:45", 6 * 24 * hour - 35 * minute, 1 },
+    };
+    std::vector<RefPtr<KPAction>> actions;
+    for (const auto& entry : cases) {
+        actions.push_back(addAction(entry.name));
+        recordRun(*actions.back(), m_now.addingTimeInterval(-entry.age));
+    }
+    auto result = m_favorites->getFavorites(true);
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        SCOPED_TRACE(cases[index].name);
+        EXPECT_FLOAT_EQ(weightOf(*result, *actions[index]), cases[index].score);
+    }
+}
+
 TEST_F(FavoritesRanking, TheFirstUsageEverPostsFavoritesAvailable)
 {
     int posts = 0;
