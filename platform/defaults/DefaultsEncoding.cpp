@@ -231,7 +231,9 @@ public:
             uint64_t length;
             if (!boundedCount(length, 1))
                 return false;
-            std::vector<uint8_t> bytes(m_bytes.begin() + m_position, m_bytes.begin() + m_position + length);
+            // Copied as one block: built from the text's characters, the bytes would be copied one by one.
+            const auto* start = reinterpret_cast<const uint8_t*>(m_bytes.data() + m_position);
+            std::vector<uint8_t> bytes(start, start + length);
             m_position += length;
             out = Value(Data::create(std::move(bytes), false));
             return true;
