@@ -1,6 +1,7 @@
 #include "model/KPSettings.h"
 
 #include "FrameworkInfo.h"
+#include "core/NeverDestroyed.h"
 #include "defaults/UserDefaults.h"
 #include "model/KPLocalCalendar.h"
 #include "model/KPRecentColor.h"
@@ -37,10 +38,43 @@ double versionNumber(const String& version)
 
 } // namespace
 
+namespace {
+
+// The wallpaper provider for the shared instance, kept until the instance is made.
+struct SharedWallpaperProvider {
+    std::mutex mutex;
+    std::function<String()> provider;
+    KPSettings* settings { nullptr };
+};
+
+SharedWallpaperProvider& sharedWallpaperProvider()
+{
+    static NeverDestroyed<SharedWallpaperProvider> shared;
+    return shared;
+}
+
+} // namespace
+
 KPSettings& KPSettings::getInstance()
 {
-    static const RefPtr<KPSettings> shared = make<KPSettings>(nullptr, FileSecretStore::standard());
+    static const RefPtr<KPSettings> shared = [] {
+        auto settings = make<KPSettings>(nullptr, FileSecretStore::standard());
+        auto& pending = sharedWallpaperProvider();
+        std::lock_guard lock(pending.mutex);
+        settings->setCustomWallpaperProvider(pending.provider);
+        pending.settings = settings.get();
+        return settings;
+    }();
     return *shared;
+}
+
+void KPSettings::setSharedCustomWallpaperProvider(std::function<String()> provider)
+{
+    auto& pending = sharedWallpaperProvider();
+    std::lock_guard lock(pending.mutex);
+    pending.provider = provider;
+    if (pending.settings)
+        pending.settings->setCustomWallpaperProvider(std::move(provider));
 }
 
 KPSettings::KPSettings(RefPtr<UserDefaults> userDefaults, RefPtr<SecretStore> secretStore, String systemVersion)

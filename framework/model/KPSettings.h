@@ -41,6 +41,9 @@ public:
 
     // The custom wallpaper's path as the wallpaper store reports it; none until one is set.
     void setCustomWallpaperProvider(std::function<Orvex::String()>);
+    // The same for the shared instance, which takes it when it is made: a process that never reads its
+    // settings does not make them.
+    static void setSharedCustomWallpaperProvider(std::function<Orvex::String()>);
 
     bool synchronize();
     void postNotification(const Orvex::String& key) const;

@@ -18,6 +18,6 @@ void KPFrameworkStartup::start()
     KPContactPhotoProvider::setContactPhotos(make<KPContactPhotoLookup>());
     URLProtocol::registerClass<KPLocalStorageDataSourceURLProtocol>();
     ReverseGeocoder::setProvider(make<KPServiceReverseGeocoder>());
-    KPSettings::getInstance().setCustomWallpaperProvider([] { return KPWallpaperDataSource::customWallPaperFile(); });
+    KPSettings::setSharedCustomWallpaperProvider([] { return KPWallpaperDataSource::customWallPaperFile(); });
     KPReminderNotes::installReadableNotes();
 }

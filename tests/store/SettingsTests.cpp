@@ -351,6 +351,34 @@ TEST_F(Settings, CredentialsStayOutOfTheDefaults)
     EXPECT_TRUE(settings->secretForKey("linkShortener.apiKey").isNull());
 }
 
+// The shared instance is made at its first use: the wallpaper provider given for it beforehand is
+// the one it uses, and one given later replaces it.
+TEST(SettingsInstance, TakesTheWallpaperProviderGivenForIt)
+{
+    OrvexTest::TemporaryDirectory root;
+    OrvexTest::ScopedEnvironment home("ORVEX_HOME", root.path().c_str());
+    std::vector<String> posted;
+    auto observer = NotificationCenter::defaultCenter().addObserver(KPSettings::notificationSettings,
+        [&posted](const Notification& notification) { posted.push_back(notification.object().string()); });
+    // The custom wallpaper is announced again when set again; another one only when it changes.
+    auto announcementsOfSettingTwice = [&posted](const String& wallpaper) {
+        auto& settings = KPSettings::getInstance();
+        settings.setWallpaper(String());
+        posted.clear();
+        settings.setWallpaper(wallpaper);
+        settings.setWallpaper(wallpaper);
+        return posted.size();
+    };
+    KPSettings::setSharedCustomWallpaperProvider([] { return String("/data/first.jpg"); });
+    EXPECT_EQ(announcementsOfSettingTwice("/data/first.jpg"), 2u);
+    EXPECT_EQ(announcementsOfSettingTwice("/data/second.jpg"), 1u);
+    KPSettings::setSharedCustomWallpaperProvider([] { return String("/data/second.jpg"); });
+    EXPECT_EQ(announcementsOfSettingTwice("/data/second.jpg"), 2u);
+    EXPECT_EQ(announcementsOfSettingTwice("/data/first.jpg"), 1u);
+    KPSettings::setSharedCustomWallpaperProvider({});
+    KPSettings::getInstance().setWallpaper(String());
+}
+
 TEST(SettingsInstance, OneObjectPerProcessOverTheStandardDefaults)
 {
     OrvexTest::TemporaryDirectory root;
