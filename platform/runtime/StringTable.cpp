@@ -16,8 +16,18 @@ constexpr size_t slotCount = StringTable::maximumCount * 2;
 // Crafted texts that share one hash stop being added rather than slow every lookup.
 constexpr size_t maximumProbes = 32;
 
-// Texts are only ever added: a reader that sees a slot filled sees the whole text behind it.
+// Texts are only ever added: a reader that sees a slot filled sees the whole text behind it. The first
+// texts go into a table of one page and the rest into the large one, whose slots a hash spreads over
+// all its pages: a short command that adds a hundred texts touches one page instead of most of the
+// large table's 32, each faulted in twice (read, then written). A text stays in the table it went
+// into, and no more go into the small one once it is half full, so a lookup that meets a free slot
+// there goes on to the large one.
+constexpr size_t firstSlotCount = 4096 / sizeof(std::atomic<StringImpl*>);
+constexpr size_t firstMaximumCount = firstSlotCount / 2;
+alignas(4096) std::array<std::atomic<StringImpl*>, firstSlotCount> firstSlots;
 std::array<std::atomic<StringImpl*>, slotCount> slots;
+// Changed under the mutex only.
+size_t firstCount;
 std::mutex insertionMutex;
 // Changed under the mutex only; read without it to turn texts away once the table is full.
 std::atomic<size_t> count;
@@ -46,6 +56,11 @@ size_t hashBytes(std::string_view bytes)
         auto byte = [&](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])); };
         mix(byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16);
     }
+    // The slot is taken from the low bits, which the mixing above leaves depending on the first bytes
+    // of a word only: texts that differ in their last bytes ("item 10", "item 11") would share a slot.
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    hash ^= hash >> 33;
     return static_cast<size_t>(hash);
 }
 
@@ -92,13 +107,13 @@ bool equalLatin1(std::u16string_view units, std::string_view bytes)
 
 enum class Probe { Found, Free, Exhausted };
 
-// The slot that holds the text, or the free slot where it would go.
-template<typename Matches>
-Probe probe(size_t hash, const Matches& matches, size_t& index, StringImpl*& found)
+// The slot of the table that holds the text, or the free slot where it would go.
+template<size_t Count, typename Matches>
+Probe probe(std::array<std::atomic<StringImpl*>, Count>& table, size_t hash, const Matches& matches, size_t& index, StringImpl*& found)
 {
     for (size_t probes = 0; probes < maximumProbes; ++probes) {
-        index = (hash + probes) & (slotCount - 1);
-        found = slots[index].load(std::memory_order_acquire);
+        index = (hash + probes) & (Count - 1);
+        found = table[index].load(std::memory_order_acquire);
         if (!found)
             return Probe::Free;
         if (matches(found->view()))
@@ -118,30 +133,53 @@ template<typename Matches, typename Make>
 [[gnu::noinline]] String insert(size_t hash, StringTable::Use use, const Matches& matches, const Make& make)
 {
     std::lock_guard lock(insertionMutex);
-    size_t index;
+    size_t firstIndex;
     StringImpl* found;
-    Probe result = probe(hash, matches, index, found);
+    Probe first = probe(firstSlots, hash, matches, firstIndex, found);
+    if (first == Probe::Found)
+        return String::fromImpl(found);
+    size_t index;
+    Probe result = probe(slots, hash, matches, index, found);
     if (result == Probe::Found)
         return String::fromImpl(found);
-    if (result == Probe::Exhausted || !hasRoomFor(use))
+    bool intoFirst = first == Probe::Free && firstCount < firstMaximumCount;
+    if ((!intoFirst && result == Probe::Exhausted) || !hasRoomFor(use))
         return {};
     // Static: never freed, so handing the reference to the table leaks nothing that could be reclaimed.
     StringImpl* text = make().leakRef();
-    slots[index].store(text, std::memory_order_release);
+    if (intoFirst) {
+        firstSlots[firstIndex].store(text, std::memory_order_release);
+        ++firstCount;
+    } else {
+        slots[index].store(text, std::memory_order_release);
+    }
     count.fetch_add(1, std::memory_order_relaxed);
     if (use == StringTable::Use::Value)
         valueCount.fetch_add(1, std::memory_order_relaxed);
     return String::fromImpl(text);
 }
 
+template<size_t Count, typename Matches>
+StringImpl* find(const std::array<std::atomic<StringImpl*>, Count>& table, size_t hash, const Matches& matches)
+{
+    for (size_t probes = 0; probes < maximumProbes; ++probes) {
+        StringImpl* found = table[(hash + probes) & (Count - 1)].load(std::memory_order_acquire);
+        if (!found)
+            return nullptr;
+        if (matches(found->view()))
+            return found;
+    }
+    return nullptr;
+}
+
 template<typename Matches, typename Make>
 String lookUp(size_t hash, StringTable::Use use, const Matches& matches, const Make& make)
 {
-    for (size_t probes = 0; probes < maximumProbes; ++probes) {
-        StringImpl* found = slots[(hash + probes) & (slotCount - 1)].load(std::memory_order_acquire);
-        if (!found)
-            break;
-        if (matches(found->view()))
+    if (StringImpl* found = find(firstSlots, hash, matches))
+        return String::fromImpl(found);
+    // The large table holds nothing while the small one has room.
+    if (count.load(std::memory_order_relaxed) >= firstMaximumCount) {
+        if (StringImpl* found = find(slots, hash, matches))
             return String::fromImpl(found);
     }
     // A full table answers without the lock, however many new texts a document brings.

@@ -374,6 +374,22 @@ TEST(StringTable, GivesOneStaticTextWhateverTheForm)
     EXPECT_TRUE(StringTable::units(std::u16string(StringTable::maximumLength + 1, u'\u65e5'), StringTable::Use::Key).isNull());
 }
 
+// However many texts came before, each is one static text, found again in either form.
+TEST(StringTable, FindsEveryTextItAddedAgain)
+{
+    std::vector<String> added;
+    for (size_t i = 0; i < 1000; ++i) {
+        added.push_back(StringTable::latin1("again " + std::to_string(i), StringTable::Use::Key));
+        ASSERT_TRUE(added.back().impl() && added.back().impl()->isStatic()) << i;
+    }
+    for (size_t i = 0; i < added.size(); ++i) {
+        std::string text = "again " + std::to_string(i);
+        EXPECT_EQ(StringTable::latin1(text, StringTable::Use::Key).impl(), added[i].impl()) << i;
+        std::u16string units(text.begin(), text.end());
+        EXPECT_EQ(StringTable::units(units, StringTable::Use::Value).impl(), added[i].impl()) << i;
+    }
+}
+
 // Outside data picks the texts a reader offers the table; it must stop taking them at its bound.
 TEST(StringTable, TakesABoundedNumberOfTexts)
 {
