@@ -3,6 +3,7 @@
 #include "core/NeverDestroyed.h"
 #include "runtime/Object.h"
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <shared_mutex>
@@ -13,15 +14,55 @@ namespace Orvex {
 namespace {
 
 // Hashes and compares class names unit by unit, so that a name kept as the program's constant (ASCII
-// bytes) is found by the units of a String without making either from the other.
+// bytes) is found by the units of a String without making either from the other. The bytes are hashed
+// eight at a time: indexing the framework's classes hashes every name once, at the first lookup.
 struct NameUnitsHash {
     using is_transparent = void;
-    template<typename Unit> size_t operator()(std::basic_string_view<Unit> name) const
+    static size_t bytes(const char* p, size_t length)
     {
-        uint64_t hash = 14695981039346656037ull;
-        for (Unit unit : name)
-            hash = (hash ^ static_cast<std::make_unsigned_t<Unit>>(unit)) * 1099511628211ull;
+        uint64_t hash = length * 0x9E3779B97F4A7C15ull;
+        auto mix = [&](uint64_t word) {
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+            hash ^= hash >> 32;
+        };
+        auto load = [](const char* at, auto word) {
+            std::memcpy(&word, at, sizeof word);
+            return static_cast<uint64_t>(word);
+        };
+        // The last bytes as one word that may overlap the ones before.
+        const char* end = p + length;
+        if (length >= 8) {
+            for (; end - p > 8; p += 8)
+                mix(load(p, uint64_t()));
+            mix(load(end - 8, uint64_t()));
+        } else if (length >= 4) {
+            mix(load(p, uint32_t()) | load(end - 4, uint32_t()) << 32);
+        } else if (length) {
+            auto byte = [&](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])); };
+            mix(byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16);
+        }
+        hash ^= hash >> 33;
+        hash *= 0xC4CEB9FE1A85EC53ull;
+        hash ^= hash >> 33;
         return static_cast<size_t>(hash);
+    }
+    size_t operator()(std::string_view name) const { return bytes(name.data(), name.size()); }
+    // Units beyond a byte match no name of bytes: any hash serves, as the lookup finds nothing.
+    size_t operator()(std::u16string_view name) const
+    {
+        char buffer[64];
+        std::string longer;
+        char* narrowed = buffer;
+        if (name.size() > sizeof buffer) {
+            longer.resize(name.size());
+            narrowed = longer.data();
+        }
+        for (size_t i = 0; i < name.size(); ++i) {
+            if (name[i] > 0xFF)
+                return 0;
+            narrowed[i] = static_cast<char>(name[i]);
+        }
+        return bytes(narrowed, name.size());
     }
 };
 
@@ -58,6 +99,8 @@ public:
 
     void reserve(size_t count)
     {
+        if (count * 2 <= m_slots.size())
+            return;
         size_t wanted = 16;
         while (wanted < count * 2)
             wanted *= 2;
