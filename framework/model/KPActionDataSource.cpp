@@ -186,15 +186,23 @@ RefPtr<KPActionDataSource> KPActionDataSource::dataSource()
 }
 
 // The suite object is kept: opening the file anew for every read would cost far more than the read.
-// The data root is read on every call, so a new root gets its own suite object.
+// The data root is read on every call, so a new root gets its own suite object; while the root stays,
+// the kept object is the one the suites' registry would hand out.
 RefPtr<UserDefaults> KPActionDataSource::userDefaults()
 {
     static std::mutex lock;
     static RefPtr<UserDefaults> kept;
+    static String keptFolder;
+    String folder = Paths::preferencesFolder();
+    {
+        std::lock_guard guard(lock);
+        if (kept && folder == keptFolder)
+            return kept;
+    }
     auto suite = UserDefaults::suite(suiteName);
     std::lock_guard guard(lock);
-    if (suite != kept)
-        kept = suite;
+    kept = suite;
+    keptFolder = folder;
     return suite;
 }
 
