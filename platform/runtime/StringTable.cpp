@@ -177,7 +177,8 @@ String lookUp(size_t hash, StringTable::Use use, const Matches& matches, const M
 {
     if (StringImpl* found = find(firstSlots, hash, matches))
         return String::fromImpl(found);
-    // The large table holds nothing while the small one has room.
+    // While the small table takes texts, the large one holds only those whose run of slots there was
+    // full; the insertion finds them under the lock.
     if (count.load(std::memory_order_relaxed) >= firstMaximumCount) {
         if (StringImpl* found = find(slots, hash, matches))
             return String::fromImpl(found);
