@@ -122,8 +122,10 @@ void KPActionContext::setValueForVariable(const KPVariableReference& reference, 
         const auto& target = reference.target();
         if (target.kind == KPAssignmentTarget::Kind::Variable && !target.isPath) {
             // A name without index or path needs the chain alone, not an evaluator over it.
-            KPContextSource source(*this);
-            assignVariable(target, value, source);
+            if (!storeOwnVariable(target, value)) {
+                KPContextSource source(*this);
+                assignVariable(target, value, source);
+            }
         } else {
             KPResolution resolution(*this);
             assign(reference, value, resolution);
@@ -181,6 +183,26 @@ void KPActionContext::assign(const KPVariableReference& reference, const Value& 
     // An outer scope stays alive while it stores, whatever the store's values do to the chain.
     RefPtr<KPActionContext> outer = &scope != this ? &scope : nullptr;
     storeIndexed(reference, stored, &scope, resolution);
+}
+
+bool KPActionContext::storeOwnVariable(const KPAssignmentTarget& target, const Value& value)
+{
+    if (!m_ownedByOneThread || value.isObject() || !isOwnedByCurrentThread())
+        return false;
+    const KPScopeChain& chain = ownedScopeChain();
+    if (chain.serving(target.scope))
+        return false;
+    const auto& computers = chain.computers(target.scope);
+    for (uint8_t i = 0; i < computers.count; ++i) {
+        if (chain.context(computers.at[i]).computesVariable(target.name))
+            return false;
+    }
+    // Empty text removes the variable.
+    Value previous = m_store.exchange(target.key, value.isString() && value.stringView().empty() ? Value() : value);
+    if (previous.isObject())
+        bindValueHolders(previous, nullptr);
+    noteStored(target.name);
+    return true;
 }
 
 void KPActionContext::assignVariable(const KPAssignmentTarget& target, const Value& value, KPContextSource& source)
