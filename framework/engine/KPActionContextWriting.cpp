@@ -190,13 +190,15 @@ bool KPActionContext::storeOwnVariable(const KPAssignmentTarget& target, const V
     if (!m_ownedByOneThread || value.isObject() || !isOwnedByCurrentThread())
         return false;
     const KPScopeChain& chain = ownedScopeChain();
-    if (chain.serving(target.scope))
-        return false;
     const auto& computers = chain.computers(target.scope);
     for (uint8_t i = 0; i < computers.count; ++i) {
-        if (chain.context(computers.at[i]).computesVariable(target.name))
-            return false;
+        if (chain.context(computers.at[i]).computesVariable(target.name)) {
+            setValueForDynamicVariable(target.name, value);
+            return true;
+        }
     }
+    if (chain.serving(target.scope))
+        return false;
     // Empty text removes the variable.
     Value previous = m_store.exchange(target.key, value.isString() && value.stringView().empty() ? Value() : value);
     if (previous.isObject())
