@@ -119,8 +119,17 @@ template<typename Change> bool KPActionContext::changeInStore(KPLocatedValue& lo
 void KPActionContext::setValueForVariable(const KPVariableReference& reference, const Value& value)
 {
     try {
-        KPResolution resolution(*this);
-        assign(reference, value, resolution);
+        const auto& target = reference.target();
+        if (target.kind == KPAssignmentTarget::Kind::Variable && !target.isPath) {
+            // A name without index or path needs the chain alone, not an evaluator over it.
+            if (!storeOwnVariable(target, value)) {
+                KPContextSource source(*this);
+                assignVariable(target, value, source);
+            }
+        } else {
+            KPResolution resolution(*this);
+            assign(reference, value, resolution);
+        }
     } catch (const Exception& exception) {
         Log::exception(exception);
     } catch (const std::exception& exception) {
@@ -157,6 +166,10 @@ void KPActionContext::assign(const KPVariableReference& reference, const Value& 
         storeIndexed(reference, stored, nullptr, resolution);
         return;
     }
+    if (target.kind == Kind::Variable) {
+        assignVariable(target, value, resolution.source);
+        return;
+    }
     if (resolution.source.computesVariable(target.name, target.scope)) {
         setValueForDynamicVariable(target.name, value);
         return;
@@ -169,30 +182,74 @@ void KPActionContext::assign(const KPVariableReference& reference, const Value& 
     KPActionContext& scope = chain.mutableContext(static_cast<size_t>(serving));
     // An outer scope stays alive while it stores, whatever the store's values do to the chain.
     RefPtr<KPActionContext> outer = &scope != this ? &scope : nullptr;
-    if (target.kind == Kind::Indexed) {
-        storeIndexed(reference, stored, &scope, resolution);
+    storeIndexed(reference, stored, &scope, resolution);
+}
+
+bool KPActionContext::storeOwnVariable(const KPAssignmentTarget& target, const Value& value)
+{
+    if (!m_ownedByOneThread || value.isObject() || !isOwnedByCurrentThread())
+        return false;
+    const KPScopeChain& chain = ownedScopeChain();
+    const auto& computers = chain.computers(target.scope);
+    for (uint8_t i = 0; i < computers.count; ++i) {
+        if (chain.context(computers.at[i]).computesVariable(target.name)) {
+            setValueForDynamicVariable(target.name, value);
+            return true;
+        }
+    }
+    if (chain.serving(target.scope))
+        return false;
+    // Empty text removes the variable.
+    Value previous = m_store.exchange(target.key, value.isString() && value.stringView().empty() ? Value() : value);
+    if (previous.isObject())
+        bindValueHolders(previous, nullptr);
+    noteStored(target.name);
+    return true;
+}
+
+void KPActionContext::assignVariable(const KPAssignmentTarget& target, const Value& value, KPContextSource& source)
+{
+    if (source.computesVariable(target.name, target.scope)) {
+        setValueForDynamicVariable(target.name, value);
         return;
     }
-    scope.storeVariable(target.key, std::move(stored), &scope == this && resolution.source.ownsStart());
+    // A name whose prefix no scope of the chain serves is not stored.
+    const auto& chain = source.chain();
+    int serving = chain.serving(target.scope);
+    if (serving < 0)
+        return;
+    KPActionContext& scope = chain.mutableContext(static_cast<size_t>(serving));
+    // An outer scope stays alive while it stores, whatever the store's values do to the chain.
+    RefPtr<KPActionContext> outer = &scope != this ? &scope : nullptr;
+    // Empty text removes the variable.
+    Value stored = value.isString() && value.stringView().empty() ? Value() : value;
+    scope.storeVariable(target.key, std::move(stored), &scope == this && source.ownsStart());
     scope.noteStored(target.name);
 }
 
 void KPActionContext::storeVariable(const String& key, Value value, bool owned)
 {
-    if (value.isObject())
+    // Only objects may hold value holders to bind; any other value moves into the store.
+    bool isObject = value.isObject();
+    if (isObject)
         value = storedForm(value, transformPlainValue(value));
-    Value previous = owned ? m_store.exchange(key, value)
-                           : withStoreForWriting([&](KPVariableStore& store) { return store.exchange(key, value); });
+    Value given = isObject ? value : Value();
+    Value previous = owned ? m_store.exchange(key, std::move(value))
+                           : withStoreForWriting([&](KPVariableStore& store) { return store.exchange(key, std::move(value)); });
     if (previous.isObject())
         bindValueHolders(previous, nullptr);
-    if (value.isObject())
-        bindValueHolders(value, this);
+    if (isObject)
+        bindValueHolders(given, this);
 }
 
 void KPActionContext::noteStored(const String& name)
 {
-    setDirty(true);
-    registerModificationForVariable(name);
+    if (m_redirectsStore)
+        setDirty(true);
+    else if (!m_dirty.load(std::memory_order_relaxed))
+        m_dirty.store(true, std::memory_order_relaxed);
+    if (trackVariableModifications())
+        registerModificationForVariable(name);
 }
 
 void KPActionContext::locate(const KPVariableReference& reference, KPLocatedValue& located, KPResolution& resolution) const

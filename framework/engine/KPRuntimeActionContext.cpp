@@ -96,17 +96,41 @@ int64_t KPRuntimeActionContext::actionPerformType() const
     return valueForVariable("$actionPerformType").longLongValue();
 }
 
+namespace {
+
+// Whether a present name is the other one, present too: by buffer, then length, then units, which for
+// names this short costs less than a call to compare bytes.
+bool isSameName(std::u16string_view units, const StringImpl* impl, const String& other)
+{
+    if (impl == other.impl())
+        return true;
+    if (!other.impl())
+        return false;
+    auto otherUnits = other.impl()->view();
+    if (otherUnits.size() != units.size())
+        return false;
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (units[i] != otherUnits[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void KPRuntimeActionContext::didAssignVariable(const String& name)
 {
+    const StringImpl* impl = name.impl();
+    auto units = name.view();
     // Its items or keys too: "$errors[0]" or "$errors.x" change it as well.
     // Its first two characters tell most names apart before the text is compared.
-    static const String& errors = KPVariableNames::shared().errors;
-    if (name.length() >= errors.length() && name[0] == errors[0] && name[1] == errors[1] && name.startsWith(errors))
+    static const std::u16string_view errors = KPVariableNames::shared().errors.view();
+    if (units.size() >= errors.size() && units[0] == errors[0] && units[1] == errors[1] && units.starts_with(errors))
         m_errorsMayBeSet.store(true, std::memory_order_relaxed);
     // The run thread keeps the set alone; other threads assign only while the run waits for them.
     if (isOwnedByCurrentThread()) {
         // Tasks compile their names apart, so equal names often have different texts behind them.
-        if (!name.isNull() && (name == m_lastChangedVariables[0] || name == m_lastChangedVariables[1]))
+        if (impl && (isSameName(units, impl, m_lastChangedVariables[0]) || isSameName(units, impl, m_lastChangedVariables[1])))
             return;
         m_changedVariables.insert(name);
         m_lastChangedVariables[1] = std::move(m_lastChangedVariables[0]);
@@ -335,13 +359,16 @@ void KPRuntimeActionContext::setCurrentTaskIndex(int64_t index)
 
 bool KPRuntimeActionContext::computesVariable(const String& name) const
 {
-    if (name.isEmpty() || name[0] != u'$')
-        return hasDynamicVariables() && KPActionContext::computesVariable(name);
-    static const KPVariableNames& reserved = KPVariableNames::shared();
-    size_t length = name.length();
-    return (length == reserved.nextTask.length() && name == reserved.nextTask)
-        || (length == reserved.currentTaskIndex.length() && name == reserved.currentTaskIndex)
-        || (hasDynamicVariables() && KPActionContext::computesVariable(name));
+    // The run's own two names are told apart from others by their length before their units.
+    static const struct {
+        std::u16string_view nextTask;
+        std::u16string_view currentTaskIndex;
+    } reserved { KPVariableNames::shared().nextTask.view(), KPVariableNames::shared().currentTaskIndex.view() };
+    auto units = name.view();
+    if ((units.size() == reserved.nextTask.size() && units == reserved.nextTask)
+        || (units.size() == reserved.currentTaskIndex.size() && units == reserved.currentTaskIndex))
+        return true;
+    return hasDynamicVariables() && KPActionContext::computesVariable(name);
 }
 
 bool KPRuntimeActionContext::mayComputeVariables(ScopeKind kind) const

@@ -23,14 +23,6 @@ Value::Value(Object* object)
     }
 }
 
-Value::Value(const Value& other)
-    : m_type(other.m_type)
-    , m_counted(other.m_counted)
-    , m_payload(other.m_payload)
-{
-    retain();
-}
-
 Value& Value::operator=(const Value& other)
 {
     if (this != &other) {

@@ -113,7 +113,15 @@ public:
         }
     }
 
-    Value(const Value&);
+    // Inline: a copy of a number or a static text touches no count, and every step copies values.
+    Value(const Value& other)
+        : m_type(other.m_type)
+        , m_counted(other.m_counted)
+        , m_payload(other.m_payload)
+    {
+        if (m_counted)
+            retain();
+    }
     Value(Value&& other) noexcept
         : m_type(other.m_type)
         , m_counted(other.m_counted)

@@ -9,6 +9,7 @@
 #include "runtime/Set.h"
 #include "utilities/KPValueHolder.h"
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace Orvex;
 using ContextTest::list;
@@ -141,6 +142,49 @@ TEST_F(CompiledReferences, AssignmentsAndMacrosThroughCompiledForms)
     other->setValueForVariable(*n, 1);
     EXPECT_EQ(other->valueForVariable(*n), Value(1));
     EXPECT_EQ(m_run->valueForVariable(*n), Value(41));
+}
+
+// The run's thread writes its plain values by the same rules as any other write: the scope that
+// serves the prefix stores the name, the run's own names reach their fields, empty text removes, the
+// scope becomes dirty and the name is recorded; another thread's write reaches the same store.
+TEST_F(CompiledReferences, TheRunThreadsPlainWritesKeepTheRules)
+{
+    struct Case {
+        const char* name;
+        Value value;
+        Value expected;
+        bool inRun;
+        bool inLocal;
+        // The scopes the write makes dirty.
+        bool runDirty;
+        bool localDirty;
+    } cases[] = {
+        { "n", 5, 5, true, false, true, false },
+        { "a:x", 3, 3, false, true, false, true },
+        { "name", "", {}, false, false, true, false },
+        { "list", 1, 1, true, false, true, false },
+        { "$currentTaskIndex", 4, 4, false, false, false, false },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        m_run->setDirty(false);
+        m_local->setDirty(false);
+        m_run->setValueForVariable(*KPVariableReference::compile(test.name), test.value);
+        EXPECT_EQ(m_run->valueForVariable(test.name), test.expected);
+        EXPECT_EQ(m_run->variables()->contains(test.name), test.inRun);
+        EXPECT_EQ(m_local->variables()->contains(test.name), test.inLocal);
+        EXPECT_EQ(m_run->dirty(), test.runDirty);
+        EXPECT_EQ(m_local->dirty(), test.localDirty);
+        auto changed = m_run->changedVariables();
+        ASSERT_TRUE(changed);
+        EXPECT_TRUE(changed->contains(test.name));
+    }
+    EXPECT_EQ(m_run->currentTaskIndex(), 4);
+
+    std::thread other([run = m_run] { run->setValueForVariable(*KPVariableReference::compile("fromOther"), 2); });
+    other.join();
+    EXPECT_EQ(m_run->valueForVariable("fromOther"), Value(2));
+    EXPECT_TRUE(m_run->changedVariables()->contains("fromOther"));
 }
 
 // A name written with "__" is stored under its ":" form, where reads look for it.
