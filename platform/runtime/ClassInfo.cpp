@@ -1,6 +1,7 @@
 #include "runtime/ClassInfo.h"
 
 #include "core/NeverDestroyed.h"
+#include "runtime/HashBytes.h"
 #include "runtime/Object.h"
 #include <algorithm>
 #include <cstring>
@@ -18,34 +19,7 @@ namespace {
 // eight at a time: indexing the framework's classes hashes every name once, at the first lookup.
 struct NameUnitsHash {
     using is_transparent = void;
-    static size_t bytes(const char* p, size_t length)
-    {
-        uint64_t hash = length * 0x9E3779B97F4A7C15ull;
-        auto mix = [&](uint64_t word) {
-            hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-            hash ^= hash >> 32;
-        };
-        auto load = [](const char* at, auto word) {
-            std::memcpy(&word, at, sizeof word);
-            return static_cast<uint64_t>(word);
-        };
-        // The last bytes as one word that may overlap the ones before.
-        const char* end = p + length;
-        if (length >= 8) {
-            for (; end - p > 8; p += 8)
-                mix(load(p, uint64_t()));
-            mix(load(end - 8, uint64_t()));
-        } else if (length >= 4) {
-            mix(load(p, uint32_t()) | load(end - 4, uint32_t()) << 32);
-        } else if (length) {
-            auto byte = [&](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])); };
-            mix(byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16);
-        }
-        hash ^= hash >> 33;
-        hash *= 0xC4CEB9FE1A85EC53ull;
-        hash ^= hash >> 33;
-        return static_cast<size_t>(hash);
-    }
+    static size_t bytes(const char* p, size_t length) { return hashBytes(std::string_view(p, length)); }
     size_t operator()(std::string_view name) const { return bytes(name.data(), name.size()); }
     // Units beyond a byte match no name of bytes: any hash serves, as the lookup finds nothing.
     size_t operator()(std::u16string_view name) const

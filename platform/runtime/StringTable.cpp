@@ -1,5 +1,6 @@
 #include "runtime/StringTable.h"
 
+#include "runtime/HashBytes.h"
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -32,37 +33,6 @@ std::mutex insertionMutex;
 // Changed under the mutex only; read without it to turn texts away once the table is full.
 std::atomic<size_t> count;
 std::atomic<size_t> valueCount;
-
-size_t hashBytes(std::string_view bytes)
-{
-    uint64_t hash = bytes.size() * 0x9E3779B97F4A7C15ull;
-    auto mix = [&](uint64_t word) {
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 32;
-    };
-    const char* p = bytes.data();
-    size_t length = bytes.size();
-    for (; length >= 8; p += 8, length -= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        mix(word);
-    }
-    if (length >= 4) {
-        uint32_t low, high;
-        std::memcpy(&low, p, 4);
-        std::memcpy(&high, p + length - 4, 4);
-        mix(low | static_cast<uint64_t>(high) << 32);
-    } else if (length) {
-        auto byte = [&](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])); };
-        mix(byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16);
-    }
-    // The slot is taken from the low bits, which the mixing above leaves depending on the first bytes
-    // of a word only: texts that differ in their last bytes ("item 10", "item 11") would share a slot.
-    hash ^= hash >> 33;
-    hash *= 0xC4CEB9FE1A85EC53ull;
-    hash ^= hash >> 33;
-    return static_cast<size_t>(hash);
-}
 
 bool equalLatin1(std::u16string_view units, std::string_view bytes)
 {
