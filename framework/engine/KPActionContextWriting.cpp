@@ -150,14 +150,23 @@ void KPActionContext::setValueForVariable(const String& name, const Value& value
     assign(*compiledName(name), value, resolution);
 }
 
+namespace {
+
+// What a plain write stores: empty text removes the variable.
+Value storedOrRemoved(const Value& value)
+{
+    return value.isString() && value.stringView().empty() ? Value() : value;
+}
+
+} // namespace
+
 void KPActionContext::assign(const KPVariableReference& reference, const Value& value, KPResolution& resolution)
 {
     using Kind = KPAssignmentTarget::Kind;
     const auto& target = reference.target();
     if (target.kind == Kind::Void)
         return;
-    // Empty text removes the variable.
-    Value stored = value.isString() && value.stringView().empty() ? Value() : value;
+    Value stored = storedOrRemoved(value);
     if (target.kind == Kind::Dotted) {
         storeDotted(reference, stored, resolution);
         return;
@@ -199,10 +208,7 @@ bool KPActionContext::storeOwnVariable(const KPAssignmentTarget& target, const V
     }
     if (chain.serving(target.scope))
         return false;
-    // Empty text removes the variable.
-    Value previous = m_store.exchange(target.key, value.isString() && value.stringView().empty() ? Value() : value);
-    if (previous.isObject())
-        bindValueHolders(previous, nullptr);
+    storeVariable(target.key, storedOrRemoved(value), true);
     noteStored(target.name);
     return true;
 }
@@ -221,9 +227,7 @@ void KPActionContext::assignVariable(const KPAssignmentTarget& target, const Val
     KPActionContext& scope = chain.mutableContext(static_cast<size_t>(serving));
     // An outer scope stays alive while it stores, whatever the store's values do to the chain.
     RefPtr<KPActionContext> outer = &scope != this ? &scope : nullptr;
-    // Empty text removes the variable.
-    Value stored = value.isString() && value.stringView().empty() ? Value() : value;
-    scope.storeVariable(target.key, std::move(stored), &scope == this && source.ownsStart());
+    scope.storeVariable(target.key, storedOrRemoved(value), &scope == this && source.ownsStart());
     scope.noteStored(target.name);
 }
 
