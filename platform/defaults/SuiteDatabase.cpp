@@ -185,31 +185,17 @@ bool SuiteDatabase::openLocked()
 
 SuiteDatabase::Status SuiteDatabase::configure()
 {
-    // A damaged file fails here: either at once (not a database) or in the quick check of its pages.
-    sqlite3_stmt* statement = nullptr;
-    Status status = check(sqlite().prepare_v2(m_database, "PRAGMA quick_check", -1, &statement, nullptr));
-    if (status == Status::Ok) {
-        int code = sqlite().step(statement);
-        if (code == SQLITE_ROW) {
-            String result(reinterpret_cast<const char*>(sqlite().column_text(statement, 0)));
-            if (result != String("ok")) {
-                m_lastError = result.replaceAll("\n", " ");
-                status = Status::Damaged;
-            }
-        } else {
-            status = check(code);
-        }
-    }
-    sqlite().finalize(statement);
-    if (status != Status::Ok)
-        return status;
-
+    // A file that is no database fails the first statement below; damaged pages fail the statement
+    // that reads them, which every caller answers by moving the file aside. Opening checks no pages:
+    // reading them all grew with the file and cost each process that opened a store of 2,000 actions
+    // about 10 ms.
+    //
     // NORMAL keeps every commit safe from corruption and from a crash of the process; only a power
     // loss can undo the commits made since the log was last synced: at a checkpoint (which synchronize
     // forces) and when the connection that made them closes.
     const char* setup = "PRAGMA journal_mode = WAL;"
                         "PRAGMA synchronous = NORMAL;";
-    // The check has read the schema: a file that has the table is not asked to make it again.
+    // A file that has the table is not asked to make it again.
     const char* table = "CREATE TABLE IF NOT EXISTS defaults ("
                         " id INTEGER PRIMARY KEY,"
                         " key TEXT NOT NULL UNIQUE,"
@@ -217,7 +203,7 @@ SuiteDatabase::Status SuiteDatabase::configure()
     m_logFrames = 0;
     m_committed = false;
     sqlite().wal_hook(m_database, &SuiteDatabase::logCommitted, this);
-    status = check(sqlite().exec(m_database, setup, nullptr, nullptr, nullptr));
+    Status status = check(sqlite().exec(m_database, setup, nullptr, nullptr, nullptr));
     if (status == Status::Ok
         && sqlite().table_column_metadata(m_database, "main", "defaults", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != SQLITE_OK)
         status = check(sqlite().exec(m_database, table, nullptr, nullptr, nullptr));

@@ -527,7 +527,7 @@ TEST_F(UserDefaultsTest, StandardDefaultsBelongToOneExecutable)
 TEST_F(UserDefaultsTest, DamagedFileIsMovedAsideAndAFreshSuiteStarted)
 {
     // Two kinds of damage: a file that is no database at all, and a database whose pages after the
-    // header were overwritten (only the page check finds that one).
+    // header were overwritten (opening it succeeds; the first read of those pages finds it).
     auto notADatabase = [&] { return std::string(8192, '\x5a'); };
     auto brokenPages = [&] {
         {
@@ -555,7 +555,9 @@ TEST_F(UserDefaultsTest, DamagedFileIsMovedAsideAndAFreshSuiteStarted)
 
         std::vector<fs::path> aside;
         for (const auto& entry : fs::directory_iterator(preferences())) {
-            if (entry.path().filename().string().find(".sqlite.damaged-") != std::string::npos)
+            // The damaged file's log goes aside with it, under its name.
+            std::string name = entry.path().filename().string();
+            if (name.find(".sqlite.damaged-") != std::string::npos && !name.ends_with("-wal"))
                 aside.push_back(entry.path());
         }
         ASSERT_EQ(aside.size(), 1u);
