@@ -177,6 +177,7 @@ bool SuiteDatabase::openLocked()
                 m_device = info.st_dev;
                 m_inode = info.st_ino;
             }
+            ++m_openings;
             return true;
         }
         close();
@@ -455,6 +456,16 @@ SuiteDatabase::Status SuiteDatabase::checkpoint()
     if (status == Status::Ok && copied == logged)
         m_committed = false;
     return status;
+}
+
+uint64_t SuiteDatabase::contentVersion()
+{
+    // SQLite's count of the changes it saw to the file, from this connection or any other: the same
+    // count by which it keeps its cache of pages between transactions.
+    unsigned int changes = 0;
+    if (m_database)
+        sqlite().file_control(m_database, "main", SQLITE_FCNTL_DATA_VERSION, &changes);
+    return uint64_t(m_openings) << 32 | changes;
 }
 
 SuiteDatabase::Status SuiteDatabase::copyTo(const std::string& path)

@@ -8,6 +8,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Orvex {
@@ -86,7 +89,9 @@ public:
     // Runs the body under one write transaction of the suite: no other thread or process writes in
     // between, so a value read in it can be changed safely. The calls of this object inside the body
     // take part; nested calls join the outer transaction. Answers whether everything was committed; when
-    // the body throws, nothing is kept and the exception goes on.
+    // the body throws, nothing is kept and the exception goes on. A value read in a transaction is kept,
+    // and a later transaction answers it without reading it again for as long as nothing changed the
+    // suite's file.
     bool performTransaction(const std::function<void()>& body);
 
 private:
@@ -100,12 +105,20 @@ private:
     bool perform(Access, const char* action, const String& key, const std::function<Status(SuiteDatabase&)>&);
     void logFailure(const char* action, const String& key);
     Value decodeStored(const String& key, const std::string& bytes);
+    // The stored value of a key (nothing when it has none), read in a transaction.
+    std::optional<Value> readInTransaction(const String& key, const std::string& stored);
 
     String m_name;
     String m_databasePath;
     std::recursive_mutex m_mutex;
     std::unique_ptr<SuiteDatabase> m_database;
     RefPtr<Dictionary> m_registered;
+    // Values read in transactions, each with the file's content version it was read at.
+    struct KeptRead {
+        uint64_t version;
+        std::optional<Value> value;
+    };
+    std::unordered_map<std::string, KeptRead> m_keptReads;
     unsigned m_transactionDepth { 0 };
     Status m_transactionStatus { Status::Ok };
     bool m_unsynchronized { false };

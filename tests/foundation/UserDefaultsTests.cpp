@@ -12,8 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -392,6 +394,75 @@ TEST_F(UserDefaultsTest, TransactionsCommitTogetherOrNotAtAll)
     EXPECT_EQ(defaults->integerForKey("index"), 2);
     EXPECT_EQ(defaults->stringForKey("record"), String("entry"));
     EXPECT_TRUE(defaults->setInteger(3, "index")) << "usable after a rollback";
+}
+
+// A transaction answers a value an earlier one read without reading it again, but only while nothing
+// changed the file: every change in between, by whichever connection and however it ended, is seen.
+TEST_F(UserDefaultsTest, AValueReadInTransactionsFollowsEveryChange)
+{
+    auto suite = UserDefaults::suite(suiteName);
+    suite->registerDefaults(*Dictionary::create({ { "limit", int64_t(7) } }));
+    // A second connection to the file, as another process has.
+    auto other = make<UserDefaults>("other", suite->databasePath());
+    suite->setInteger(1, "limit");
+    std::string path = suiteFile().string();
+
+    int runs = 0;
+    // What a run's record does: read the limit and write a record in one transaction.
+    auto recordRun = [&] {
+        int64_t limit = -1;
+        EXPECT_TRUE(suite->performTransaction([&] {
+            limit = suite->integerForKey("limit");
+            suite->setInteger(++runs, "record");
+        }));
+        return limit;
+    };
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+        int64_t limit;
+    };
+    const Step steps[] = {
+        { "none yet", [] { }, 1 },
+        { "none since", [] { }, 1 },
+        { "another connection's write", [&] { other->setInteger(2, "limit"); }, 2 },
+        { "another connection's write of another key", [&] { other->setInteger(1, "unrelated"); }, 2 },
+        { "this object's own write", [&] { suite->setInteger(3, "limit"); }, 3 },
+        { "a write read back in a transaction",
+            [&] {
+                suite->performTransaction([&] {
+                    suite->setInteger(4, "limit");
+                    EXPECT_EQ(suite->integerForKey("limit"), 4);
+                });
+            },
+            4 },
+        { "a write read back in a transaction that failed",
+            [&] {
+                EXPECT_THROW(suite->performTransaction([&] {
+                    suite->setInteger(5, "limit");
+                    EXPECT_EQ(suite->integerForKey("limit"), 5);
+                    throw std::runtime_error("stop");
+                }),
+                    std::runtime_error);
+            },
+            4 },
+        { "another connection's removal", [&] { other->removeObjectForKey("limit"); }, 7 },
+        { "another connection's write after a removal", [&] { other->setInteger(8, "limit"); }, 8 },
+        { "a fresh file at the path",
+            [&] {
+                for (const char* suffix : { "", "-wal" })
+                    fs::rename(path + suffix, path + ".aside" + suffix);
+                fs::remove(path + "-shm");
+                make<UserDefaults>("fresh", suite->databasePath())->setInteger(9, "limit");
+            },
+            9 },
+    };
+    for (const auto& step : steps) {
+        step.make();
+        EXPECT_EQ(recordRun(), step.limit) << "after " << step.change;
+        EXPECT_EQ(recordRun(), step.limit) << "again after " << step.change;
+    }
+    EXPECT_EQ(suite->integerForKey("record"), runs) << "every run's record was written";
 }
 
 TEST_F(UserDefaultsTest, ACopyTakenBackGivesExactlyTheCopiedSuite)
