@@ -259,11 +259,26 @@ UserDefaults::WriteResult UserDefaults::writeObject(const Value& value, const St
         Log::write("Attempt to insert non-property list object %@ for key %@", { value, key });
         return WriteResult::Failed;
     }
+    return writeEncoded(key, stored, *encoded);
+}
+
+UserDefaults::WriteResult UserDefaults::writeData(std::string_view bytes, const String& key)
+{
+    std::string stored;
+    if (!storedKey(key, stored)) {
+        Log::write("Invalid key \"%@\" for defaults suite \"%@\"", { key, m_name });
+        return WriteResult::Failed;
+    }
+    return writeEncoded(key, stored, DefaultsEncoding::encodeData(bytes));
+}
+
+UserDefaults::WriteResult UserDefaults::writeEncoded(const String& key, const std::string& stored, const std::string& encoded)
+{
     std::lock_guard lock(m_mutex);
     m_keptReads.erase(stored);
     bool changed = false;
     // Only a change leaves something to synchronize.
-    if (!perform(Access::Use, "write", key, [&](SuiteDatabase& database) { return database.write(stored, *encoded, &changed); }))
+    if (!perform(Access::Use, "write", key, [&](SuiteDatabase& database) { return database.write(stored, encoded, &changed); }))
         return WriteResult::Failed;
     if (changed && !m_transactionDepth)
         m_unsynchronized = true;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -60,6 +61,8 @@ public:
     // is, so nothing is written or synced for it.
     enum class WriteResult { Failed, Unchanged, Changed };
     WriteResult writeObject(const Value&, const String& key);
+    // Stores a data value holding these bytes, as writeObject does, without making the value.
+    WriteResult writeData(std::string_view bytes, const String& key);
     bool setBool(bool, const String& key);
     bool setInteger(int64_t, const String& key);
     bool setDouble(double, const String& key);
@@ -107,6 +110,7 @@ private:
     Value decodeStored(const String& key, const std::string& bytes);
     // The stored value of a key (nothing when it has none), read in a transaction.
     std::optional<Value> readInTransaction(const String& key, const std::string& stored);
+    WriteResult writeEncoded(const String& key, const std::string& stored, const std::string& encoded);
 
     String m_name;
     String m_databasePath;

@@ -212,6 +212,30 @@ TEST_F(UserDefaultsTest, EncodingRejectsDamagedBytes)
     EXPECT_TRUE(DefaultsEncoding::decode(nested(100)).isArray());
 }
 
+// Bytes written as data are stored exactly as a data value of them, across the lengths whose count
+// takes one, two and three bytes, and read back as that value.
+TEST_F(UserDefaultsTest, BytesWrittenAsDataAreTheDataValue)
+{
+    using Result = UserDefaults::WriteResult;
+    auto suite = UserDefaults::suite(suiteName);
+    for (size_t length : { 0, 1, 127, 128, 6200, 16383, 16384 }) {
+        std::string bytes(length, '\0');
+        for (size_t i = 0; i < length; ++i)
+            bytes[i] = char(i * 7 + length);
+        auto value = DefaultsEncoding::encode(Value(Data::create(std::string_view(bytes))));
+        ASSERT_TRUE(value);
+        EXPECT_EQ(DefaultsEncoding::encodeData(bytes), *value) << length;
+
+        String key("bytes." + std::to_string(length));
+        EXPECT_EQ(suite->writeData(bytes, key), Result::Changed) << length;
+        EXPECT_EQ(suite->writeObject(Value(Data::create(std::string_view(bytes))), key), Result::Unchanged) << length;
+        auto stored = suite->dataForKey(key);
+        ASSERT_TRUE(stored) << length;
+        EXPECT_EQ(stored->asStringView(), bytes) << length;
+    }
+    EXPECT_EQ(suite->writeData("x", String(std::u16string { u'k', 0xD800 })), Result::Failed) << "a key without a UTF-8 form";
+}
+
 TEST_F(UserDefaultsTest, TypedAccessorsAndRemoval)
 {
     auto defaults = UserDefaults::standardUserDefaults();
