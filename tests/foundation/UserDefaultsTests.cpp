@@ -572,6 +572,31 @@ TEST_F(UserDefaultsTest, TheLogStaysShortAcrossWritersThatCloseInTurn)
         EXPECT_EQ(reader->integerForKey(String("key." + std::to_string(writer))), writer);
 }
 
+// Each opening of a suite's file holds descriptors of its own (the file, its log and index, and one to
+// write the log out as it grows) and gives every one back when closed, also when reopened after
+// another process replaced the file.
+TEST_F(UserDefaultsTest, OpeningAndClosingLeavesNoDescriptorBehind)
+{
+    auto descriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    std::string path = (preferences() / "descriptors.sqlite").string();
+    ASSERT_TRUE(make<UserDefaults>("descriptors", String(path))->setInteger(0, "first"));
+    auto before = descriptors();
+    for (int opening = 0; opening < 20; ++opening) {
+        auto suite = make<UserDefaults>("descriptors", String(path));
+        // More pages than one write-out of the log takes.
+        for (int key = 0; key < 80; ++key)
+            ASSERT_TRUE(suite->setInteger(opening, String("key." + std::to_string(key))));
+        for (const char* suffix : { "", "-wal" })
+            fs::rename(path + suffix, path + ".aside" + suffix);
+        fs::remove(path + "-shm");
+        ASSERT_TRUE(suite->setInteger(opening, "after")) << "reopened at the path";
+        EXPECT_TRUE(suite->objectForKey("key.0").isNil()) << "a fresh file";
+    }
+    EXPECT_EQ(descriptors(), before);
+}
+
 // A suite nobody wrote has no file: reading, listing, removing and synchronizing it answer as an empty
 // suite without making one, and the first write makes it, which another object of the suite then reads.
 TEST_F(UserDefaultsTest, ASuiteNeverWrittenHasNoFile)
