@@ -230,7 +230,6 @@ SuiteDatabase::Status SuiteDatabase::configure()
         status = check(sqlite().exec(m_database, table, nullptr, nullptr, nullptr));
     if (status != Status::Ok)
         return status;
-    m_logDescriptor = ::open((m_fileSystemPath + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
     m_logFramesWritingOut = 0;
     // The log outlives the connection; closing checkpoints only as makeCommitsDurable decides.
     int persist = 1;
@@ -268,11 +267,14 @@ int SuiteDatabase::logCommitted(void* context, sqlite3* database, const char* na
     auto* self = static_cast<SuiteDatabase*>(context);
     self->m_logFrames = frames;
     self->m_committed = true;
-    // SQLite holds no locks on the log, so a descriptor of its own is closed without releasing any.
     if (frames < self->m_logFramesWritingOut)
         self->m_logFramesWritingOut = 0;
-    if (self->m_logDescriptor >= 0 && frames - self->m_logFramesWritingOut >= writeOutFrames) {
-        ::sync_file_range(self->m_logDescriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (frames - self->m_logFramesWritingOut >= writeOutFrames) {
+        // SQLite holds no locks on the log, so a descriptor of its own is closed without releasing any.
+        if (self->m_logDescriptor < 0)
+            self->m_logDescriptor = ::open((self->m_fileSystemPath + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
+        if (self->m_logDescriptor >= 0)
+            ::sync_file_range(self->m_logDescriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
         self->m_logFramesWritingOut = frames;
     }
     // What SQLite's own hook does at the automatic checkpoint's size, which this hook replaces.

@@ -103,7 +103,7 @@ private:
     // The frames in the log after this connection's last commit, and whether it committed since it opened.
     int m_logFrames { 0 };
     bool m_committed { false };
-    // The log, opened to start writing its pages out; and its frames when that was last started.
+    // The log, opened when its pages are first to be written out; and its frames when that last began.
     int m_logDescriptor { -1 };
     int m_logFramesWritingOut { 0 };
     uint32_t m_openings { 0 };

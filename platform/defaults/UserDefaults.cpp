@@ -154,6 +154,8 @@ Value UserDefaults::decodeStored(const String& key, const std::string& bytes)
 
 std::optional<Value> UserDefaults::readInTransaction(const String& key, const std::string& stored)
 {
+    if (m_transactionStatus != Status::Ok)
+        return std::nullopt;
     // The transaction has seen every commit made before it: a value read at the same version is current.
     uint64_t version = m_database->contentVersion();
     auto kept = m_keptReads.find(stored);
