@@ -157,7 +157,7 @@ std::optional<Value> UserDefaults::readInTransaction(const String& key, const st
     if (m_transactionStatus != Status::Ok)
         return std::nullopt;
     // The transaction has seen every commit made before it: a value read at the same version is current.
-    uint64_t version = m_database->contentVersion();
+    uint64_t version = m_transactionVersion;
     auto kept = m_keptReads.find(stored);
     if (kept != m_keptReads.end() && kept->second.version == version)
         return kept->second.value;
@@ -431,6 +431,7 @@ bool UserDefaults::performTransaction(const std::function<void()>& body)
     m_transactionDepth = 1;
     m_transactionStatus = Status::Ok;
     uint64_t begun = database.contentVersion();
+    m_transactionVersion = begun;
     try {
         body();
     } catch (...) {

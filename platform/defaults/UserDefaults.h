@@ -123,6 +123,8 @@ private:
         std::optional<Value> value;
     };
     std::unordered_map<std::string, KeptRead> m_keptReads;
+    // The file's content version when the open transaction began, which stays it until the commit.
+    uint64_t m_transactionVersion { 0 };
     unsigned m_transactionDepth { 0 };
     Status m_transactionStatus { Status::Ok };
     bool m_unsynchronized { false };
