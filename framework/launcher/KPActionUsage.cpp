@@ -6,7 +6,6 @@
 #include "runtime/Dictionary.h"
 #include "serialization/JSONWriter.h"
 #include "utilities/KPLocation.h"
-#include <algorithm>
 
 using namespace Orvex;
 
@@ -45,22 +44,10 @@ RefPtr<Dictionary> KPActionUsage::store(const Value& context) const
 
 namespace {
 
-// The serializer's compact text of one string. Letters, digits and dashes (a uid's) stand as they are.
+// The serializer's compact text of one string.
 std::string jsonText(const String& text)
 {
-    auto units = text.view();
-    auto plain = [](char16_t unit) {
-        return (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') || unit == u'-';
-    };
-    if (units.empty() || !std::all_of(units.begin(), units.end(), plain))
-        return JSONWriter::write(Value(text)).value_or(std::string());
-    std::string quoted;
-    quoted.reserve(units.size() + 2);
-    quoted += '"';
-    for (char16_t unit : units)
-        quoted += static_cast<char>(unit);
-    quoted += '"';
-    return quoted;
+    return JSONWriter::write(Value(text)).value_or(std::string());
 }
 
 } // namespace
