@@ -680,22 +680,22 @@ void KPFavoritesDataSource::storeActionUsages(Iterator newest, Iterator end, con
     if (static_cast<size_t>(end - newest) > limit)
         end = newest + static_cast<std::ptrdiff_t>(limit);
     // The compact JSON of the list is its records' own texts joined, so each record is written once.
-    size_t length = 2;
-    for (auto usage = newest; usage != end; ++usage)
-        length += (*usage)->storedJSON().size() + 1;
+    // Records differ in length by a few characters at most: room for each at the newest one's length
+    // and a little more makes one pass enough.
     std::string text;
-    text.reserve(length);
+    if (newest != end)
+        text.reserve(size_t(end - newest) * ((*newest)->storedJSON().size() + 8) + 2);
     text += '[';
     for (auto usage = newest; usage != end; ++usage) {
         const std::string& record = (*usage)->storedJSON();
         if (record.empty())
             return;
-        if (text.size() > 1)
+        if (usage != newest)
             text += ',';
         text += record;
     }
     text += ']';
-    stored->setObject(Value(Data::create(std::string_view(text))), actionUsageProperty(uid));
+    stored->writeData(text, actionUsageProperty(uid));
 }
 
 void KPFavoritesDataSource::clearActionUsages(const KPAction& action)

@@ -35,6 +35,12 @@ enum Tag : uint8_t {
 class EncodingWriter {
 public:
     std::string& out() { return m_out; }
+    void data(std::string_view bytes)
+    {
+        byte(Bytes);
+        count(bytes.size());
+        m_out.append(bytes);
+    }
     String failure;
 
     void byte(uint8_t value) { m_out.push_back(static_cast<char>(value)); }
@@ -101,10 +107,8 @@ public:
             failure = value.isNull() ? String("the null object") : String("nil");
             return false;
         }
-        if (auto* data = value.as<Data>()) {
-            byte(Bytes);
-            count(data->length());
-            m_out.append(data->asStringView());
+        if (auto* bytes = value.as<Data>()) {
+            data(bytes->asStringView());
             return true;
         }
         if (auto* array = value.asArray()) {
@@ -287,6 +291,16 @@ std::optional<std::string> encode(const Value& value, String* failure)
             *failure = writer.failure;
         return std::nullopt;
     }
+    return std::move(writer.out());
+}
+
+std::string encodeData(std::string_view bytes)
+{
+    EncodingWriter writer;
+    // The format byte, the tag and a length of up to ten bytes.
+    writer.out().reserve(bytes.size() + 12);
+    writer.byte(formatVersion);
+    writer.data(bytes);
     return std::move(writer.out());
 }
 

@@ -17,6 +17,9 @@ namespace DefaultsEncoding {
 // describes the offending part.
 std::optional<std::string> encode(const Value&, String* failure = nullptr);
 
+// What `encode` answers for a data value holding these bytes, without making the value.
+std::string encodeData(std::string_view bytes);
+
 // The value; containers and data come back immutable. Nil (with `ok` false) for bytes that are not
 // a complete encoding.
 Value decode(std::string_view bytes, bool* ok = nullptr);

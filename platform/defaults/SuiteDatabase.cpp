@@ -21,13 +21,19 @@ namespace {
 
 constexpr auto busyTimeout = std::chrono::seconds(10);
 
-// A checkpoint, made by the commit that fills the log, syncs twice and copies the log's pages: at 4,000
-// pages (16 MB) rather than SQLite's 1,000, small writes pay for a quarter as many.
-constexpr int checkpointFrames = 4000;
+// A checkpoint, made by the commit that fills the log, syncs twice and copies the log's pages, and the
+// next writer syncs the emptied log's header. A longer log pays those waits less often, but each page a
+// commit appends is entered in the log's index by probing past every earlier frame of the same page: a
+// value rewritten at every run (a usage record) costs about ten instructions a frame already in the log
+// for each of its pages. At 1,000 pages (SQLite's own size) that stays a few microseconds a commit.
+constexpr int checkpointFrames = 1000;
 // A log of up to this many frames (32 KB) is left at close, synced: the next process to open the file
 // reads it back, about 14,000 instructions a frame, instead of this one copying it into the file and
 // syncing both, and the next writer syncing the emptied log's new header, three syncs of milliseconds.
 constexpr int shortLogFrames = 8;
+// The log's pages are handed to the disk every 64 pages (256 KB) as commits write them, without waiting:
+// a checkpoint's sync then waits for the last few only, not for the whole log written since the last one.
+constexpr int writeOutFrames = 64;
 
 enum Statement : size_t { Get, GetAll, GetKeys, Put, Delete, Begin, Commit, Rollback, StatementCount };
 
@@ -173,6 +179,7 @@ bool SuiteDatabase::openLocked()
                 m_device = info.st_dev;
                 m_inode = info.st_ino;
             }
+            ++m_openings;
             return true;
         }
         close();
@@ -209,6 +216,7 @@ SuiteDatabase::Status SuiteDatabase::configure()
         status = check(sqlite().exec(m_database, table, nullptr, nullptr, nullptr));
     if (status != Status::Ok)
         return status;
+    m_logFramesWritingOut = 0;
     // The log outlives the connection; closing checkpoints only as makeCommitsDurable decides.
     int persist = 1;
     sqlite().file_control(m_database, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
@@ -245,6 +253,16 @@ int SuiteDatabase::logCommitted(void* context, sqlite3* database, const char* na
     auto* self = static_cast<SuiteDatabase*>(context);
     self->m_logFrames = frames;
     self->m_committed = true;
+    if (frames < self->m_logFramesWritingOut)
+        self->m_logFramesWritingOut = 0;
+    if (frames - self->m_logFramesWritingOut >= writeOutFrames) {
+        // SQLite holds no locks on the log, so a descriptor of its own is closed without releasing any.
+        if (self->m_logDescriptor < 0)
+            self->m_logDescriptor = ::open((self->m_fileSystemPath + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
+        if (self->m_logDescriptor >= 0)
+            ::sync_file_range(self->m_logDescriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+        self->m_logFramesWritingOut = frames;
+    }
     // What SQLite's own hook does at the automatic checkpoint's size, which this hook replaces.
     if (frames >= checkpointFrames)
         sqlite().wal_checkpoint_v2(database, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
@@ -278,6 +296,9 @@ void SuiteDatabase::close()
     if (m_database)
         sqlite().close_v2(m_database);
     m_database = nullptr;
+    if (m_logDescriptor >= 0)
+        ::close(m_logDescriptor);
+    m_logDescriptor = -1;
     m_device = 0;
     m_inode = 0;
 }
@@ -437,6 +458,16 @@ SuiteDatabase::Status SuiteDatabase::checkpoint()
     if (status == Status::Ok && copied == logged)
         m_committed = false;
     return status;
+}
+
+uint64_t SuiteDatabase::contentVersion()
+{
+    // SQLite's count of the changes it saw to the file, from this connection or any other: the same
+    // count by which it keeps its cache of pages between transactions.
+    unsigned int changes = 0;
+    if (m_database)
+        sqlite().file_control(m_database, "main", SQLITE_FCNTL_DATA_VERSION, &changes);
+    return uint64_t(m_openings) << 32 | changes;
 }
 
 SuiteDatabase::Status SuiteDatabase::copyTo(const std::string& path)

@@ -2,6 +2,7 @@
 
 #include "runtime/String.h"
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,10 @@ public:
     void rollback();
     // Copies the write-ahead log into the database file and syncs both.
     Status checkpoint();
+    // A number that differs whenever the stored values may have changed since it was last taken, by
+    // this connection, another one or another process, or the file was opened again. Current inside a
+    // transaction, which has seen every commit made before it began.
+    uint64_t contentVersion();
 
     // Writes a copy of every key and value to a new file at the path, unsynced: a scratch copy that
     // replaceWithCopy takes back. Call outside transactions. Never answers Damaged, so that a copy that
@@ -98,6 +103,10 @@ private:
     // The frames in the log after this connection's last commit, and whether it committed since it opened.
     int m_logFrames { 0 };
     bool m_committed { false };
+    // The log, opened when its pages are first to be written out; and its frames when that last began.
+    int m_logDescriptor { -1 };
+    int m_logFramesWritingOut { 0 };
+    uint32_t m_openings { 0 };
 };
 
 } // namespace Orvex

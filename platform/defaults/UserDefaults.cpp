@@ -152,12 +152,40 @@ Value UserDefaults::decodeStored(const String& key, const std::string& bytes)
     return value;
 }
 
+std::optional<Value> UserDefaults::readInTransaction(const String& key, const std::string& stored)
+{
+    if (m_transactionStatus != Status::Ok)
+        return std::nullopt;
+    // The transaction has seen every commit made before it: a value read at the same version is current.
+    uint64_t version = m_transactionVersion;
+    auto kept = m_keptReads.find(stored);
+    if (kept != m_keptReads.end() && kept->second.version == version)
+        return kept->second.value;
+    std::optional<std::string> bytes;
+    if (!perform(Access::Read, "read", key, [&](SuiteDatabase& database) { return database.read(stored, bytes); }))
+        return std::nullopt;
+    std::optional<Value> value;
+    if (bytes)
+        value = decodeStored(key, *bytes);
+    // Only the few options that transactions read are kept.
+    constexpr size_t keptLimit = 64;
+    if (m_keptReads.size() >= keptLimit)
+        m_keptReads.clear();
+    m_keptReads.insert_or_assign(stored, KeptRead { version, value });
+    return value;
+}
+
 Value UserDefaults::objectForKey(const String& key)
 {
     std::string stored;
     if (!storedKey(key, stored))
         return Value();
     std::lock_guard lock(m_mutex);
+    if (m_transactionDepth) {
+        if (auto value = readInTransaction(key, stored))
+            return *value;
+        return m_registered->get(Value(key));
+    }
     std::optional<std::string> bytes;
     perform(Access::Read, "read", key, [&](SuiteDatabase& database) { return database.read(stored, bytes); });
     if (bytes)
@@ -233,10 +261,26 @@ UserDefaults::WriteResult UserDefaults::writeObject(const Value& value, const St
         Log::write("Attempt to insert non-property list object %@ for key %@", { value, key });
         return WriteResult::Failed;
     }
+    return writeEncoded(key, stored, *encoded);
+}
+
+UserDefaults::WriteResult UserDefaults::writeData(std::string_view bytes, const String& key)
+{
+    std::string stored;
+    if (!storedKey(key, stored)) {
+        Log::write("Invalid key \"%@\" for defaults suite \"%@\"", { key, m_name });
+        return WriteResult::Failed;
+    }
+    return writeEncoded(key, stored, DefaultsEncoding::encodeData(bytes));
+}
+
+UserDefaults::WriteResult UserDefaults::writeEncoded(const String& key, const std::string& stored, const std::string& encoded)
+{
     std::lock_guard lock(m_mutex);
+    m_keptReads.erase(stored);
     bool changed = false;
     // Only a change leaves something to synchronize.
-    if (!perform(Access::Use, "write", key, [&](SuiteDatabase& database) { return database.write(stored, *encoded, &changed); }))
+    if (!perform(Access::Use, "write", key, [&](SuiteDatabase& database) { return database.write(stored, encoded, &changed); }))
         return WriteResult::Failed;
     if (changed && !m_transactionDepth)
         m_unsynchronized = true;
@@ -271,6 +315,7 @@ bool UserDefaults::removeObjectForKey(const String& key)
         return false;
     }
     std::lock_guard lock(m_mutex);
+    m_keptReads.erase(stored);
     return perform(Access::Remove, "remove", key, [&](SuiteDatabase& database) { return database.remove(stored); });
 }
 
@@ -349,6 +394,7 @@ bool UserDefaults::replaceWithCopy(const String& path)
 {
     std::lock_guard lock(m_mutex);
     std::string source = path.utf8();
+    m_keptReads.clear();
     return !m_transactionDepth && perform(Access::Write, "replace", String(), [&](SuiteDatabase& database) {
         return database.replaceWithCopy(source);
     });
@@ -384,22 +430,34 @@ bool UserDefaults::performTransaction(const std::function<void()>& body)
 
     m_transactionDepth = 1;
     m_transactionStatus = Status::Ok;
+    uint64_t begun = database.contentVersion();
+    m_transactionVersion = begun;
     try {
         body();
     } catch (...) {
         m_transactionDepth = 0;
         database.rollback();
+        m_keptReads.clear();
         throw;
     }
     m_transactionDepth = 0;
     status = m_transactionStatus == Status::Ok ? database.commit() : m_transactionStatus;
     if (status != Status::Ok) {
+        // A value read after a write of this transaction was never stored.
+        m_keptReads.clear();
         database.rollback();
         if (m_transactionStatus == Status::Ok)
             logFailure("commit a transaction in", String());
         if (status == Status::Damaged)
             database.recoverFromDamage();
         return false;
+    }
+    // The values read in this transaction (those it wrote were dropped or read back since) are what
+    // it committed; only the commit itself changed the version since.
+    uint64_t committed = database.contentVersion();
+    for (auto& [key, kept] : m_keptReads) {
+        if (kept.version == begun)
+            kept.version = committed;
     }
     m_unsynchronized = true;
     return true;

@@ -8,6 +8,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Orvex {
@@ -57,6 +61,8 @@ public:
     // is, so nothing is written or synced for it.
     enum class WriteResult { Failed, Unchanged, Changed };
     WriteResult writeObject(const Value&, const String& key);
+    // Stores a data value holding these bytes, as writeObject does, without making the value.
+    WriteResult writeData(std::string_view bytes, const String& key);
     bool setBool(bool, const String& key);
     bool setInteger(int64_t, const String& key);
     bool setDouble(double, const String& key);
@@ -86,7 +92,9 @@ public:
     // Runs the body under one write transaction of the suite: no other thread or process writes in
     // between, so a value read in it can be changed safely. The calls of this object inside the body
     // take part; nested calls join the outer transaction. Answers whether everything was committed; when
-    // the body throws, nothing is kept and the exception goes on.
+    // the body throws, nothing is kept and the exception goes on. A value read in a transaction is kept,
+    // and a later transaction answers it without reading it again for as long as nothing changed the
+    // suite's file.
     bool performTransaction(const std::function<void()>& body);
 
 private:
@@ -100,12 +108,23 @@ private:
     bool perform(Access, const char* action, const String& key, const std::function<Status(SuiteDatabase&)>&);
     void logFailure(const char* action, const String& key);
     Value decodeStored(const String& key, const std::string& bytes);
+    // The stored value of a key (nothing when it has none), read in a transaction.
+    std::optional<Value> readInTransaction(const String& key, const std::string& stored);
+    WriteResult writeEncoded(const String& key, const std::string& stored, const std::string& encoded);
 
     String m_name;
     String m_databasePath;
     std::recursive_mutex m_mutex;
     std::unique_ptr<SuiteDatabase> m_database;
     RefPtr<Dictionary> m_registered;
+    // Values read in transactions, each with the file's content version it was read at.
+    struct KeptRead {
+        uint64_t version;
+        std::optional<Value> value;
+    };
+    std::unordered_map<std::string, KeptRead> m_keptReads;
+    // The file's content version when the open transaction began, which stays it until the commit.
+    uint64_t m_transactionVersion { 0 };
     unsigned m_transactionDepth { 0 };
     Status m_transactionStatus { Status::Ok };
     bool m_unsynchronized { false };

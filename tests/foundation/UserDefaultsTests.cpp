@@ -12,8 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -210,6 +212,30 @@ TEST_F(UserDefaultsTest, EncodingRejectsDamagedBytes)
     EXPECT_TRUE(DefaultsEncoding::decode(nested(100)).isArray());
 }
 
+// Bytes written as data are stored exactly as a data value of them, across the lengths whose count
+// takes one, two and three bytes, and read back as that value.
+TEST_F(UserDefaultsTest, BytesWrittenAsDataAreTheDataValue)
+{
+    using Result = UserDefaults::WriteResult;
+    auto suite = UserDefaults::suite(suiteName);
+    for (size_t length : { 0, 1, 127, 128, 6200, 16383, 16384 }) {
+        std::string bytes(length, '\0');
+        for (size_t i = 0; i < length; ++i)
+            bytes[i] = char(i * 7 + length);
+        auto value = DefaultsEncoding::encode(Value(Data::create(std::string_view(bytes))));
+        ASSERT_TRUE(value);
+        EXPECT_EQ(DefaultsEncoding::encodeData(bytes), *value) << length;
+
+        String key("bytes." + std::to_string(length));
+        EXPECT_EQ(suite->writeData(bytes, key), Result::Changed) << length;
+        EXPECT_EQ(suite->writeObject(Value(Data::create(std::string_view(bytes))), key), Result::Unchanged) << length;
+        auto stored = suite->dataForKey(key);
+        ASSERT_TRUE(stored) << length;
+        EXPECT_EQ(stored->asStringView(), bytes) << length;
+    }
+    EXPECT_EQ(suite->writeData("x", String(std::u16string { u'k', 0xD800 })), Result::Failed) << "a key without a UTF-8 form";
+}
+
 TEST_F(UserDefaultsTest, TypedAccessorsAndRemoval)
 {
     auto defaults = UserDefaults::standardUserDefaults();
@@ -394,6 +420,75 @@ TEST_F(UserDefaultsTest, TransactionsCommitTogetherOrNotAtAll)
     EXPECT_TRUE(defaults->setInteger(3, "index")) << "usable after a rollback";
 }
 
+// A transaction answers a value an earlier one read without reading it again, but only while nothing
+// changed the file: every change in between, by whichever connection and however it ended, is seen.
+TEST_F(UserDefaultsTest, AValueReadInTransactionsFollowsEveryChange)
+{
+    auto suite = UserDefaults::suite(suiteName);
+    suite->registerDefaults(*Dictionary::create({ { "limit", int64_t(7) } }));
+    // A second connection to the file, as another process has.
+    auto other = make<UserDefaults>("other", suite->databasePath());
+    suite->setInteger(1, "limit");
+    std::string path = suiteFile().string();
+
+    int runs = 0;
+    // What a run's record does: read the limit and write a record in one transaction.
+    auto recordRun = [&] {
+        int64_t limit = -1;
+        EXPECT_TRUE(suite->performTransaction([&] {
+            limit = suite->integerForKey("limit");
+            suite->setInteger(++runs, "record");
+        }));
+        return limit;
+    };
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+        int64_t limit;
+    };
+    const Step steps[] = {
+        { "none yet", [] { }, 1 },
+        { "none since", [] { }, 1 },
+        { "another connection's write", [&] { other->setInteger(2, "limit"); }, 2 },
+        { "another connection's write of another key", [&] { other->setInteger(1, "unrelated"); }, 2 },
+        { "this object's own write", [&] { suite->setInteger(3, "limit"); }, 3 },
+        { "a write read back in a transaction",
+            [&] {
+                suite->performTransaction([&] {
+                    suite->setInteger(4, "limit");
+                    EXPECT_EQ(suite->integerForKey("limit"), 4);
+                });
+            },
+            4 },
+        { "a write read back in a transaction that failed",
+            [&] {
+                EXPECT_THROW(suite->performTransaction([&] {
+                    suite->setInteger(5, "limit");
+                    EXPECT_EQ(suite->integerForKey("limit"), 5);
+                    throw std::runtime_error("stop");
+                }),
+                    std::runtime_error);
+            },
+            4 },
+        { "another connection's removal", [&] { other->removeObjectForKey("limit"); }, 7 },
+        { "another connection's write after a removal", [&] { other->setInteger(8, "limit"); }, 8 },
+        { "a fresh file at the path",
+            [&] {
+                for (const char* suffix : { "", "-wal" })
+                    fs::rename(path + suffix, path + ".aside" + suffix);
+                fs::remove(path + "-shm");
+                make<UserDefaults>("fresh", suite->databasePath())->setInteger(9, "limit");
+            },
+            9 },
+    };
+    for (const auto& step : steps) {
+        step.make();
+        EXPECT_EQ(recordRun(), step.limit) << "after " << step.change;
+        EXPECT_EQ(recordRun(), step.limit) << "again after " << step.change;
+    }
+    EXPECT_EQ(suite->integerForKey("record"), runs) << "every run's record was written";
+}
+
 TEST_F(UserDefaultsTest, ACopyTakenBackGivesExactlyTheCopiedSuite)
 {
     auto defaults = UserDefaults::suite(suiteName);
@@ -475,6 +570,31 @@ TEST_F(UserDefaultsTest, TheLogStaysShortAcrossWritersThatCloseInTurn)
     auto reader = make<UserDefaults>("log", String(path));
     for (int writer = 0; writer < 40; ++writer)
         EXPECT_EQ(reader->integerForKey(String("key." + std::to_string(writer))), writer);
+}
+
+// Each opening of a suite's file holds descriptors of its own (the file, its log and index, and one to
+// write the log out as it grows) and gives every one back when closed, also when reopened after
+// another process replaced the file.
+TEST_F(UserDefaultsTest, OpeningAndClosingLeavesNoDescriptorBehind)
+{
+    auto descriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    std::string path = (preferences() / "descriptors.sqlite").string();
+    ASSERT_TRUE(make<UserDefaults>("descriptors", String(path))->setInteger(0, "first"));
+    auto before = descriptors();
+    for (int opening = 0; opening < 20; ++opening) {
+        auto suite = make<UserDefaults>("descriptors", String(path));
+        // More pages than one write-out of the log takes.
+        for (int key = 0; key < 80; ++key)
+            ASSERT_TRUE(suite->setInteger(opening, String("key." + std::to_string(key))));
+        for (const char* suffix : { "", "-wal" })
+            fs::rename(path + suffix, path + ".aside" + suffix);
+        fs::remove(path + "-shm");
+        ASSERT_TRUE(suite->setInteger(opening, "after")) << "reopened at the path";
+        EXPECT_TRUE(suite->objectForKey("key.0").isNil()) << "a fresh file";
+    }
+    EXPECT_EQ(descriptors(), before);
 }
 
 // A suite nobody wrote has no file: reading, listing, removing and synchronizing it answer as an empty
