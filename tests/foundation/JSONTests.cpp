@@ -218,6 +218,45 @@ TEST(JSON, TextsInTheSamePlaceOfSuccessiveRecordsReadAsWritten)
     EXPECT_EQ(records->last().asDictionary()->get("x").asDictionary()->get("ab"), Value(int32_t(8)));
 }
 
+TEST(JSON, RepeatedTextsReadAsWritten)
+{
+    // The reader shares a text with an earlier reading of the same bytes. Texts that differ anywhere must
+    // still read apart, and a text whose first reading a repeated key let go must read again, even once
+    // another text of its size may have taken its memory.
+    std::string middle(24, 'm');
+    std::string a = "head of the text " + middle + "A" + middle + " end";
+    std::string b = "head of the text " + middle + "B" + middle + " end";
+    auto list = [](std::initializer_list<Value> items) { return Value(Array::create(items)); };
+    struct Case {
+        std::string text;
+        Value read;
+    };
+    const Case cases[] = {
+        { R"(["ab","ac","ab","a","abc","","ab",""])", list({ "ab", "ac", "ab", "a", "abc", "", "ab", "" }) },
+        { R"(["abcdefgh","abcdefgi","abcdefghi","bbcdefghi","abcdefgh","abcdefghi"])",
+            list({ "abcdefgh", "abcdefgi", "abcdefghi", "bbcdefghi", "abcdefgh", "abcdefghi" }) },
+        { "[\"" + a + "\",\"" + b + "\",\"" + a + "\",\"" + b + "\"]", list({ a.c_str(), b.c_str(), a.c_str(), b.c_str() }) },
+        { R"(["a\"b","a\\","a\\\"","a\"b","a\\"])", list({ "a\"b", "a\\", "a\\\"", "a\"b", "a\\" }) },
+        { R"(["caf\u00e9 cr\u00e8me, na\u00efve r\u00e9sum\u00e9","café crème, naïve résumé","caf\u00e9 cr\u00e8me, na\u00efve r\u00e9sum\u00e9"])",
+            list({ "café crème, naïve résumé", "café crème, naïve résumé", "café crème, naïve résumé" }) },
+        { "[{\"" + a + "\":\"" + a + "\"},\"" + a + "\",{\"" + b + "\":1,\"" + a + "\":2}]",
+            list({ Dictionary::create({ { a.c_str(), a.c_str() } }), a.c_str(),
+                Dictionary::create({ { b.c_str(), int32_t(1) }, { a.c_str(), int32_t(2) } }) }) },
+        { "[{\"k\":\"" + a + "\",\"k\":1},\"" + b + "\",\"" + a + "\"]",
+            list({ Dictionary::create({ { "k", int32_t(1) } }), b.c_str(), a.c_str() }) },
+        { "[{\"" + a + "\":1,\"" + a + "\":2},\"" + b + "\",{\"" + a + "\":3}]",
+            list({ Dictionary::create({ { a.c_str(), int32_t(2) } }), b.c_str(), Dictionary::create({ { a.c_str(), int32_t(3) } }) }) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SerializationError error;
+        Value value = readJSON(c.text, &error);
+        ASSERT_FALSE(value.isNil()) << error.description().utf8();
+        EXPECT_EQ(writeJSON(value), writeJSON(c.read));
+        EXPECT_EQ(value, c.read);
+    }
+}
+
 TEST(JSON, ManyShortTextsReadBackRight)
 {
     // More distinct short texts than the reader shares, each repeated, as keys and as values.
