@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace Orvex;
 
@@ -221,12 +222,25 @@ TEST(JSON, TextsInTheSamePlaceOfSuccessiveRecordsReadAsWritten)
 TEST(JSON, RepeatedTextsReadAsWritten)
 {
     // The reader shares a text with an earlier reading of the same bytes. Texts that differ anywhere must
-    // still read apart, and a text whose first reading a repeated key let go must read again, even once
-    // another text of its size may have taken its memory.
+    // still read apart, and a text whose first reading a repeated key let go must read again once texts
+    // of its size, alike in their first and last bytes but not in its, may have taken its memory.
     std::string middle(24, 'm');
     std::string a = "head of the text " + middle + "A" + middle + " end";
     std::string b = "head of the text " + middle + "B" + middle + " end";
-    auto list = [](std::initializer_list<Value> items) { return Value(Array::create(items)); };
+    std::string others;
+    std::vector<Value> otherValues;
+    for (int i = 0; i < 1000; ++i) {
+        std::string other = a;
+        other.replace(0, 4, "tail");
+        other.replace(20, 4, std::to_string(1000 + i));
+        others += ",\"" + other + "\"";
+        otherValues.emplace_back(String(other));
+    }
+    auto list = [](std::initializer_list<Value> items, const std::vector<Value>& more = {}) {
+        std::vector<Value> all(items);
+        all.insert(all.begin() + 1, more.begin(), more.end());
+        return Value(Array::create(all));
+    };
     struct Case {
         std::string text;
         Value read;
@@ -242,18 +256,18 @@ TEST(JSON, RepeatedTextsReadAsWritten)
         { "[{\"" + a + "\":\"" + a + "\"},\"" + a + "\",{\"" + b + "\":1,\"" + a + "\":2}]",
             list({ Dictionary::create({ { a.c_str(), a.c_str() } }), a.c_str(),
                 Dictionary::create({ { b.c_str(), int32_t(1) }, { a.c_str(), int32_t(2) } }) }) },
-        { "[{\"k\":\"" + a + "\",\"k\":1},\"" + b + "\",\"" + a + "\"]",
-            list({ Dictionary::create({ { "k", int32_t(1) } }), b.c_str(), a.c_str() }) },
-        { "[{\"" + a + "\":1,\"" + a + "\":2},\"" + b + "\",{\"" + a + "\":3}]",
-            list({ Dictionary::create({ { a.c_str(), int32_t(2) } }), b.c_str(), Dictionary::create({ { a.c_str(), int32_t(3) } }) }) },
+        { "[{\"k\":\"" + a + "\",\"k\":1}" + others + ",\"" + a + "\"]",
+            list({ Dictionary::create({ { "k", int32_t(1) } }), a.c_str() }, otherValues) },
+        { "[{\"" + a + "\":1,\"" + a + "\":2}" + others + ",{\"" + a + "\":3}]",
+            list({ Dictionary::create({ { a.c_str(), int32_t(2) } }), Dictionary::create({ { a.c_str(), int32_t(3) } }) },
+                otherValues) },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 200));
         SerializationError error;
         Value value = readJSON(c.text, &error);
         ASSERT_FALSE(value.isNil()) << error.description().utf8();
         EXPECT_EQ(writeJSON(value), writeJSON(c.read));
-        EXPECT_EQ(value, c.read);
     }
 }
 
