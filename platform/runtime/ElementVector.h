@@ -151,10 +151,14 @@ public:
             pop_back();
         return m_data + from;
     }
+    // The container reads empty while its elements are destroyed, last first.
     void clear()
     {
-        while (m_size)
-            pop_back();
+        T* elements = m_data;
+        size_t count = m_size;
+        m_size = 0;
+        while (count)
+            elements[--count].~T();
     }
     void resize(size_t count)
     {

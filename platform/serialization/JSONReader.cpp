@@ -169,7 +169,8 @@ constexpr double exactPowersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 
 // A static text read before and its bytes in the input, where its closing quote follows them.
 struct TextHint {
     std::string_view bytes;
-    StringImpl* text { nullptr };
+    // A value of the static text, which holds no count: copying it touches nothing else.
+    Value text;
 };
 
 struct EntryHints {
@@ -409,11 +410,15 @@ private:
     }
 
     // Whether the next byte past any whitespace is `byte`. Between tokens, compact documents have the
-    // byte expected right there, and one test is all they pay.
+    // byte expected right there, or another that is no whitespace, and one or two tests are all they pay.
     [[gnu::always_inline]] bool nextIs(char byte)
     {
-        if (m_cursor < m_end && *m_cursor == byte)
-            return true;
+        if (m_cursor < m_end) {
+            if (*m_cursor == byte)
+                return true;
+            if (static_cast<unsigned char>(*m_cursor) > ' ')
+                return false;
+        }
         skipWhitespaceRun();
         return m_cursor < m_end && *m_cursor == byte;
     }
@@ -630,17 +635,23 @@ private:
         }
     }
 
-    bool parseLiteral(const char* word, size_t length, Value value, Value& out)
+    // Inline with its word known: "true" and "null" are one comparison of four bytes, "false" two.
+    [[gnu::always_inline]] bool parseLiteral(const char* word, size_t length, Value value, Value& out)
     {
-        if (static_cast<size_t>(m_end - m_cursor) < length || std::memcmp(m_cursor, word, length)) {
-            // Point at the first byte that differs.
-            for (size_t i = 0; i < length && m_cursor < m_end && *m_cursor == word[i]; ++i)
-                ++m_cursor;
-            return failUnexpected();
+        if (static_cast<size_t>(m_end - m_cursor) >= length && sameShortBytes(m_cursor, word, length)) {
+            m_cursor += length;
+            out = std::move(value);
+            return true;
         }
-        m_cursor += length;
-        out = std::move(value);
-        return true;
+        return failLiteral(word, length);
+    }
+
+    [[gnu::noinline]] bool failLiteral(const char* word, size_t length)
+    {
+        // Point at the first byte that differs.
+        for (size_t i = 0; i < length && m_cursor < m_end && *m_cursor == word[i]; ++i)
+            ++m_cursor;
+        return failUnexpected();
     }
 
     bool enter()
@@ -692,6 +703,7 @@ private:
         bool keysDistinct = true;
         // A bit for each static key read so far, chosen by its address: a key whose bit is clear is new.
         uint64_t keyBits = 0;
+        EntryHints* depthHints = hintsOfDepth();
         if (nextIs('}')) {
             ++m_cursor;
         } else {
@@ -703,7 +715,7 @@ private:
                 }
                 size_t index = m_entries.size();
                 Value& key = m_entries.emplaceBack().first;
-                EntryHints* hints = hintsAt(index - base);
+                EntryHints* hints = depthHints && index - base < hintedPositions ? depthHints + (index - base) : nullptr;
                 if (!parseHintedString(key, hints ? &hints->key : nullptr, true))
                     return false;
                 if (keysDistinct)
@@ -771,14 +783,16 @@ private:
     // Records of one kind repeat their keys in the same order, and many of their texts, so the key or
     // text at a position of an object is most often the one read at that position and depth before:
     // when the bytes are the same, so is its static text, found without hashing or searching the table.
-    EntryHints* hintsAt(size_t position)
+    // These are the hints for the first positions of an object at the current depth, or null when it is
+    // nested deeper than hints are kept.
+    EntryHints* hintsOfDepth()
     {
         static constexpr size_t hintedDepths = 16;
-        if (m_depth > hintedDepths || position >= hintedPositions)
+        if (m_depth > hintedDepths)
             return nullptr;
         if (m_hints.empty())
             m_hints.resize(hintedDepths * hintedPositions);
-        return &m_hints[(m_depth - 1) * hintedPositions + position];
+        return &m_hints[(m_depth - 1) * hintedPositions];
     }
 
     // Inline where keys are read, since most are the text hinted: only the other texts cost a call.
@@ -789,9 +803,9 @@ private:
         const char* start = m_cursor + 1;
         size_t length = hint->bytes.size();
         // The closing quotes compared too: both texts end there.
-        if (hint->text && static_cast<size_t>(m_end - start) > length
+        if (!hint->text.isNil() && static_cast<size_t>(m_end - start) > length
             && sameShortBytes(start, hint->bytes.data(), length + 1)) {
-            out = Value(String::fromImpl(hint->text));
+            out = Value(hint->text);
             m_cursor = start + length + 1;
             m_textShared = true;
             return true;
@@ -806,7 +820,7 @@ private:
             return false;
         // Equal bytes between the quotes, escapes and all, read as an equal text.
         if (m_textShared)
-            hint = { std::string_view(start, m_cursor - 1 - start), out.string().impl() };
+            hint = { std::string_view(start, m_cursor - 1 - start), Value(out) };
         return true;
     }
 
