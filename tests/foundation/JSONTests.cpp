@@ -41,6 +41,8 @@ TEST(JSON, NumbersKeepTheirKindThroughText)
         { "-2147483648", Value::Type::Int32, Value(int32_t(INT32_MIN)) },
         { "2147483647", Value::Type::Int32, Value(int32_t(INT32_MAX)) },
         { "2147483648", Value::Type::Int64, Value(int64_t(2147483648ll)) },
+        { "-123456789012345678", Value::Type::Int64, Value(int64_t(-123456789012345678ll)) },
+        { "[100000009]", Value::Type::Object, Value(Array::create({ Value(int32_t(100000009)) })) },
         { "-9223372036854775808", Value::Type::Int64, Value(int64_t(INT64_MIN)) },
         { "9223372036854775807", Value::Type::Int64, Value(int64_t(INT64_MAX)) },
         { "9223372036854775808", Value::Type::Double, Value(9223372036854775808.0) },
