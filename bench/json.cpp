@@ -428,7 +428,10 @@ int main(int argc, char** argv)
     // Those runs could move between CPUs. With both sides on one CPU, before values knew whether they
     // hold a count, before the reader took hinted texts inline and read numbers in one pass: a median
     // of 3.44x (3.25-4.24x; 152 million instructions a read); after, 2.89x (2.63-3.28x; 121 million),
-    // nine pairs of runs, old and new back to back on the same CPU, load 4-9.
+    // nine pairs of runs, old and new back to back on the same CPU, load 4-9. Before the reader shared a
+    // text with an earlier reading of the same bytes and read numbers eight digits at a time: a median
+    // of 2.58x (1.76-3.15x; 101 million instructions a read with its walk and release); after, 2.08x
+    // (1.90-2.73x; 77 million), eight pairs of runs on one CPU, load 9-15.
     table.comparePeer("read 5 MB: ours / simdjson DOM", "read/orvex", "read/simdjsonDOM", 3);
     table.comparePeer("write 5 MB: ours / RapidJSON Writer", "write/orvex", "write/rapidJSON", 2);
     return table.run(argc, argv);

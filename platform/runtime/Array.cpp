@@ -41,6 +41,10 @@ RefPtr<Array> Array::createByMoving(std::span<Value> items, bool isMutable)
     for (const Value& item : items)
         count += !item.isNil();
     auto array = createWithCapacity(count, isMutable);
+    if (count == items.size()) {
+        array->m_items.appendByMovingBytes(items);
+        return array;
+    }
     for (Value& item : items) {
         if (!item.isNil())
             array->m_items.emplace_back(std::move(item));

@@ -61,9 +61,13 @@ RefPtr<Dictionary> Dictionary::createByMoving(std::span<Entry> entries, bool isM
     for (const Entry& entry : entries)
         count += entry.first && entry.second;
     auto dictionary = createWithCapacity(count, isMutable);
-    for (Entry& entry : entries) {
-        if (entry.first && entry.second)
-            dictionary->m_entries.emplace_back(std::move(entry));
+    if (count == entries.size()) {
+        dictionary->m_entries.appendByMovingBytes(entries);
+    } else {
+        for (Entry& entry : entries) {
+            if (entry.first && entry.second)
+                dictionary->m_entries.emplace_back(std::move(entry));
+        }
     }
     dictionary->mergeRepeatedKeys();
     return dictionary;
@@ -72,7 +76,7 @@ RefPtr<Dictionary> Dictionary::createByMoving(std::span<Entry> entries, bool isM
 RefPtr<Dictionary> Dictionary::createWithDistinctKeysByMoving(std::span<Entry> entries, bool isMutable)
 {
     auto dictionary = createWithCapacity(entries.size(), isMutable);
-    dictionary->m_entries.appendByMoving(entries);
+    dictionary->m_entries.appendByMovingBytes(entries);
     return dictionary;
 }
 

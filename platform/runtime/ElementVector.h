@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <span>
@@ -101,12 +102,17 @@ public:
         }
         return *new (m_data + m_size++) T(std::forward<Args>(args)...);
     }
-    // Appends the elements, moved out of the span, which must not be our own.
-    void appendByMoving(std::span<T> elements)
+    // Appends the elements, moved out of the span, which must not be our own, for element types that
+    // hold nothing pointing into themselves and whose bytes, all zero, are what a move leaves (values
+    // and pairs of them): their bytes are copied, then cleared, in two passes over memory instead of
+    // one move each.
+    void appendByMovingBytes(std::span<T> elements)
     {
+        if (elements.empty())
+            return;
         reserve(m_size + elements.size());
-        for (T& element : elements)
-            new (m_data + m_size + (&element - elements.data())) T(std::move(element));
+        std::memcpy(static_cast<void*>(m_data + m_size), elements.data(), elements.size_bytes());
+        std::memset(static_cast<void*>(elements.data()), 0, elements.size_bytes());
         m_size += static_cast<uint32_t>(elements.size());
     }
     void push_back(const T& element) { emplace_back(element); }
@@ -145,10 +151,14 @@ public:
             pop_back();
         return m_data + from;
     }
+    // The container reads empty while its elements are destroyed, last first.
     void clear()
     {
-        while (m_size)
-            pop_back();
+        T* elements = m_data;
+        size_t count = m_size;
+        m_size = 0;
+        while (count)
+            elements[--count].~T();
     }
     void resize(size_t count)
     {

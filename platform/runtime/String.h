@@ -28,7 +28,8 @@ public:
     StringImpl(const StringImpl&) = delete;
     StringImpl& operator=(const StringImpl&) = delete;
 
-    void ref() const
+    // Inline everywhere: most texts handed around are static, and for them this is one test.
+    [[gnu::always_inline]] void ref() const
     {
         if (!isStatic())
             m_refCount.fetch_add(1, std::memory_order_relaxed);

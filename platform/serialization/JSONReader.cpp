@@ -6,6 +6,7 @@
 #include "runtime/NumberText.h"
 #include "runtime/StringTable.h"
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -86,13 +87,18 @@ inline int hexValue(unsigned char c)
     return -1;
 }
 
-// Whether the first `length` bytes (at most StringTable::maximumLength) are the same; inline, as most
-// texts compared are a few bytes long.
-inline bool sameShortBytes(const char* a, const char* b, size_t length)
+// Whether the first `length` bytes (at least one) are the same; inline, as most texts compared are a
+// few bytes long: a few loads that may overlap, never a byte at a time.
+[[gnu::always_inline]] inline bool sameShortBytes(const char* a, const char* b, size_t length)
 {
     auto word = [](const char* p) {
         uint64_t value;
         std::memcpy(&value, p, 8);
+        return value;
+    };
+    auto halfWord = [](const char* p) {
+        uint32_t value;
+        std::memcpy(&value, p, 4);
         return value;
     };
     if (length >= 8) {
@@ -102,11 +108,9 @@ inline bool sameShortBytes(const char* a, const char* b, size_t length)
         }
         return word(a + length - 8) == word(b + length - 8);
     }
-    for (size_t i = 0; i < length; ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
+    if (length >= 4)
+        return halfWord(a) == halfWord(b) && halfWord(a + length - 4) == halfWord(b + length - 4);
+    return a[0] == b[0] && a[length / 2] == b[length / 2] && a[length - 1] == b[length - 1];
 }
 
 // The code units of a text being decoded, written in place; the room stays from one text to the next.
@@ -142,14 +146,31 @@ private:
     size_t m_capacity { 0 };
 };
 
+// Whether the eight bytes are all ASCII digits.
+inline bool areEightDigits(uint64_t word)
+{
+    return !(((word & 0xF0F0F0F0F0F0F0F0ull) | (((word + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4))
+        ^ 0x3333333333333333ull);
+}
+
+// The number that eight ASCII digits write, the first one in the lowest byte: pairs, then fours, then
+// all eight combined by multiplications.
+inline uint32_t eightDigitsValue(uint64_t word)
+{
+    word = (word & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+    word = (word & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+    return static_cast<uint32_t>((word & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
+}
+
 // Powers of ten that a double holds exactly.
 constexpr double exactPowersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14,
     1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
 
-// A static text read before and its bytes in the input.
+// A static text read before and its bytes in the input, where its closing quote follows them.
 struct TextHint {
     std::string_view bytes;
-    StringImpl* text { nullptr };
+    // A value of the static text, which holds no count: copying it touches nothing else.
+    Value text;
 };
 
 struct EntryHints {
@@ -206,6 +227,124 @@ private:
     size_t m_capacity { 0 };
 };
 
+// The closing quote of a string whose text goes on at p, or end: escapes are stepped over whole and
+// every other byte is part of the text. Only a text that reads without a fault ends where this says.
+inline const char* findClosingQuote(const char* p, const char* end)
+{
+    while (true) {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        while (end - p >= 16) {
+            __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)))) {
+                p += __builtin_ctz(mask);
+                break;
+            }
+            p += 16;
+        }
+#endif
+        while (p < end && *p != '"' && *p != '\\')
+            ++p;
+        if (p >= end || *p == '"')
+            return p;
+        if (end - p < 2)
+            return end;
+        p += 2;
+    }
+}
+
+// The texts read so far in one document, found again by their bytes in the input. Equal bytes between
+// two quotes always read as the same text, so a text a document repeats (a class name, a choice, a
+// colour, a whole sentence) is shared with its first reading instead of being decoded, looked up and
+// allocated again. The slots hold no count: every text they name is held by the values being built,
+// and the parser forgets them all once one of those may have been let go.
+class RecentTexts {
+public:
+    // The bytes between the quotes, and the words that tell them apart: with their length, the first
+    // and last eight bytes (or, for shorter texts, all of them and the closing quote) say which text
+    // is meant up to sixteen bytes, and longer ones also compare what lies between.
+    struct Key {
+        const char* bytes;
+        uint32_t length;
+        uint64_t head;
+        uint64_t tail;
+    };
+
+    // `begin` is the start of the input, before which no load may reach.
+    static Key keyOf(const char* begin, const char* bytes, size_t length)
+    {
+        Key key { bytes, static_cast<uint32_t>(length), 0, 0 };
+        if (length >= 8) {
+            std::memcpy(&key.head, bytes, 8);
+            std::memcpy(&key.tail, bytes + length - 8, 8);
+        } else if (std::endian::native == std::endian::little && bytes + length + 1 - begin >= 8) {
+            // The eight bytes that end with the closing quote, shifted past those before the text.
+            std::memcpy(&key.tail, bytes + length + 1 - 8, 8);
+            key.tail >>= 8 * (7 - length);
+        } else {
+            for (size_t i = 0; i < length; ++i)
+                key.tail |= uint64_t(static_cast<unsigned char>(bytes[i])) << (8 * i);
+            key.tail |= uint64_t('"') << (8 * length);
+        }
+        return key;
+    }
+
+    // Slots for a document of `size` bytes: few for a short one, which could not repeat many.
+    void prepare(size_t size)
+    {
+        size_t count = std::clamp<size_t>(std::bit_ceil(size / 128 + 1), 16, 512);
+        m_slots = std::make_unique<Slot[]>(count);
+        m_shift = 64 - std::countr_zero(count);
+    }
+    bool isPrepared() const { return m_slots != nullptr; }
+
+    StringImpl* find(const Key& key) const
+    {
+        const Slot& slot = m_slots[slotIndex(key)];
+        if (slot.generation != m_generation || slot.length != key.length || slot.head != key.head || slot.tail != key.tail)
+            return nullptr;
+        // Beyond sixteen bytes, the bytes between the first eight and the last eight.
+        for (size_t at = 8; at + 8 < key.length; at += 8) {
+            uint64_t a, b;
+            std::memcpy(&a, key.bytes + at, 8);
+            std::memcpy(&b, slot.bytes + at, 8);
+            if (a != b)
+                return nullptr;
+        }
+        return slot.text;
+    }
+
+    void add(const Key& key, StringImpl* text)
+    {
+        m_slots[slotIndex(key)] = { key.head, key.tail, key.bytes, key.length, m_generation, text };
+    }
+
+    // Forgets every text: one of them may have been let go.
+    void forgetAll() { ++m_generation; }
+
+private:
+    struct Slot {
+        uint64_t head;
+        uint64_t tail;
+        const char* bytes;
+        uint32_t length;
+        // Slots of another generation are empty; a new slot's 0 is none.
+        uint32_t generation;
+        StringImpl* text;
+    };
+
+    size_t slotIndex(const Key& key) const
+    {
+        uint64_t mixed = key.head ^ std::rotl(key.tail, 29) ^ key.length;
+        return static_cast<size_t>((mixed * 0x9E3779B97F4A7C15ull) >> m_shift);
+    }
+
+    std::unique_ptr<Slot[]> m_slots;
+    unsigned m_shift { 64 };
+    uint32_t m_generation { 1 };
+};
+
 class Parser {
 public:
     Parser(std::string_view input, const JSONReader::Options& options)
@@ -219,6 +358,7 @@ public:
 
     Value parse(SerializationError* error)
     {
+        m_recentTextsAllowed = true;
         Value result;
         if (parseDocument([&] { return parseValue([&]() -> Value& { return result; }); }))
             return result;
@@ -267,6 +407,20 @@ private:
                 return;
             ++m_cursor;
         }
+    }
+
+    // Whether the next byte past any whitespace is `byte`. Between tokens, compact documents have the
+    // byte expected right there, or another that is no whitespace, and one or two tests are all they pay.
+    [[gnu::always_inline]] bool nextIs(char byte)
+    {
+        if (m_cursor < m_end) {
+            if (*m_cursor == byte)
+                return true;
+            if (static_cast<unsigned char>(*m_cursor) > ' ')
+                return false;
+        }
+        skipWhitespaceRun();
+        return m_cursor < m_end && *m_cursor == byte;
     }
 
     template<typename ReadTop>
@@ -481,17 +635,23 @@ private:
         }
     }
 
-    bool parseLiteral(const char* word, size_t length, Value value, Value& out)
+    // Inline with its word known: "true" and "null" are one comparison of four bytes, "false" two.
+    [[gnu::always_inline]] bool parseLiteral(const char* word, size_t length, Value value, Value& out)
     {
-        if (static_cast<size_t>(m_end - m_cursor) < length || std::memcmp(m_cursor, word, length)) {
-            // Point at the first byte that differs.
-            for (size_t i = 0; i < length && m_cursor < m_end && *m_cursor == word[i]; ++i)
-                ++m_cursor;
-            return failUnexpected();
+        if (static_cast<size_t>(m_end - m_cursor) >= length && sameShortBytes(m_cursor, word, length)) {
+            m_cursor += length;
+            out = std::move(value);
+            return true;
         }
-        m_cursor += length;
-        out = std::move(value);
-        return true;
+        return failLiteral(word, length);
+    }
+
+    [[gnu::noinline]] bool failLiteral(const char* word, size_t length)
+    {
+        // Point at the first byte that differs.
+        for (size_t i = 0; i < length && m_cursor < m_end && *m_cursor == word[i]; ++i)
+            ++m_cursor;
+        return failUnexpected();
     }
 
     bool enter()
@@ -507,8 +667,7 @@ private:
             return false;
         ++m_cursor;
         size_t base = m_stack.size();
-        skipWhitespace();
-        if (m_cursor < m_end && *m_cursor == ']') {
+        if (nextIs(']')) {
             ++m_cursor;
         } else {
             while (true) {
@@ -517,8 +676,7 @@ private:
                 m_stack.emplaceBack();
                 if (!parseValue([this, index]() -> Value& { return m_stack[index]; }))
                     return false;
-                skipWhitespace();
-                if (m_cursor < m_end && *m_cursor == ',') {
+                if (nextIs(',')) {
                     ++m_cursor;
                     continue;
                 }
@@ -545,39 +703,38 @@ private:
         bool keysDistinct = true;
         // A bit for each static key read so far, chosen by its address: a key whose bit is clear is new.
         uint64_t keyBits = 0;
-        skipWhitespace();
-        if (m_cursor < m_end && *m_cursor == '}') {
+        EntryHints* depthHints = hintsOfDepth();
+        if (nextIs('}')) {
             ++m_cursor;
         } else {
             while (true) {
-                skipWhitespace();
-                if (m_cursor >= m_end)
-                    return failUnexpected();
-                if (*m_cursor != '"')
+                if (!nextIs('"')) {
+                    if (m_cursor >= m_end)
+                        return failUnexpected();
                     return fail(m_cursor, "Object key is not a string");
+                }
                 size_t index = m_entries.size();
                 Value& key = m_entries.emplaceBack().first;
-                EntryHints* hints = hintsAt(index - base);
+                EntryHints* hints = depthHints && index - base < hintedPositions ? depthHints + (index - base) : nullptr;
                 if (!parseHintedString(key, hints ? &hints->key : nullptr, true))
                     return false;
                 if (keysDistinct)
                     keysDistinct = m_textShared && isNewSharedKey(key, base, index, keyBits);
-                skipWhitespace();
-                if (m_cursor >= m_end)
-                    return failUnexpected();
-                if (*m_cursor != ':')
+                if (!nextIs(':')) {
+                    if (m_cursor >= m_end)
+                        return failUnexpected();
                     return fail(m_cursor, "Expected ':' after an object key");
+                }
                 ++m_cursor;
-                skipWhitespace();
                 // A text is read in place: reading one moves nothing.
+                skipWhitespace();
                 if (hints && m_cursor < m_end && *m_cursor == '"') {
                     if (!parseHintedString(m_entries[index].second, &hints->value, false))
                         return false;
                 } else if (!parseValue([this, index]() -> Value& { return m_entries[index].second; })) {
                     return false;
                 }
-                skipWhitespace();
-                if (m_cursor < m_end && *m_cursor == ',') {
+                if (nextIs(',')) {
                     ++m_cursor;
                     continue;
                 }
@@ -589,8 +746,15 @@ private:
             }
         }
         std::span<Dictionary::Entry> entries = m_entries.from(base);
-        out = keysDistinct ? Dictionary::createWithDistinctKeysByMoving(entries, true)
-                           : Dictionary::createByMoving(entries, true);
+        if (keysDistinct) {
+            out = Dictionary::createWithDistinctKeysByMoving(entries, true);
+        } else {
+            RefPtr<Dictionary> dictionary = Dictionary::createByMoving(entries, true);
+            // A repeated key lets the earlier value and the later key go, and their texts with them.
+            if (dictionary->count() < entries.size())
+                m_recentTexts.forgetAll();
+            out = std::move(dictionary);
+        }
         m_entries.dropMovedFrom(base);
         --m_depth;
         return true;
@@ -619,14 +783,16 @@ private:
     // Records of one kind repeat their keys in the same order, and many of their texts, so the key or
     // text at a position of an object is most often the one read at that position and depth before:
     // when the bytes are the same, so is its static text, found without hashing or searching the table.
-    EntryHints* hintsAt(size_t position)
+    // These are the hints for the first positions of an object at the current depth, or null when it is
+    // nested deeper than hints are kept.
+    EntryHints* hintsOfDepth()
     {
         static constexpr size_t hintedDepths = 16;
-        if (m_depth > hintedDepths || position >= hintedPositions)
+        if (m_depth > hintedDepths)
             return nullptr;
         if (m_hints.empty())
             m_hints.resize(hintedDepths * hintedPositions);
-        return &m_hints[(m_depth - 1) * hintedPositions + position];
+        return &m_hints[(m_depth - 1) * hintedPositions];
     }
 
     // Inline where keys are read, since most are the text hinted: only the other texts cost a call.
@@ -636,9 +802,10 @@ private:
             return parseString(out, isKey);
         const char* start = m_cursor + 1;
         size_t length = hint->bytes.size();
-        if (hint->text && static_cast<size_t>(m_end - start) > length && start[length] == '"'
-            && sameShortBytes(start, hint->bytes.data(), length)) {
-            out = Value(String::fromImpl(hint->text));
+        // The closing quotes compared too: both texts end there.
+        if (!hint->text.isNil() && static_cast<size_t>(m_end - start) > length
+            && sameShortBytes(start, hint->bytes.data(), length + 1)) {
+            out = Value(hint->text);
             m_cursor = start + length + 1;
             m_textShared = true;
             return true;
@@ -651,9 +818,9 @@ private:
         const char* start = m_cursor + 1;
         if (!parseString(out, isKey))
             return false;
-        // Only a text without escapes or non-ASCII bytes: for those, equal bytes mean an equal text.
-        if (m_textShared && m_lastStringWasPlain)
-            hint = { std::string_view(start, m_cursor - 1 - start), out.string().impl() };
+        // Equal bytes between the quotes, escapes and all, read as an equal text.
+        if (m_textShared)
+            hint = { std::string_view(start, m_cursor - 1 - start), Value(out) };
         return true;
     }
 
@@ -661,27 +828,46 @@ private:
     {
         const char* start = ++m_cursor;
         const char* p = skipPlainStringBytes(start, m_end);
-        m_lastStringWasPlain = p < m_end && *p == '"';
-        if (m_lastStringWasPlain) {
+        bool isPlain = p < m_end && *p == '"';
+        const char* close = p;
+        if (!isPlain) {
+            if (p >= m_end)
+                return fail(m_end, "Unterminated string");
+            close = findClosingQuote(p, m_end);
+        }
+        RecentTexts::Key key;
+        bool remember = m_recentTextsAllowed && close < m_end;
+        if (remember) {
+            if (!m_recentTexts.isPrepared())
+                m_recentTexts.prepare(m_end - m_begin);
+            key = RecentTexts::keyOf(m_begin, start, close - start);
+            if (StringImpl* text = m_recentTexts.find(key)) {
+                m_textShared = text->isStatic();
+                out = Value(String::fromImpl(text));
+                m_cursor = close + 1;
+                return true;
+            }
+        }
+        String text;
+        if (isPlain) {
             std::string_view bytes(start, p - start);
             m_cursor = p + 1;
-            if (bytes.size() <= StringTable::maximumLength) {
-                String text = StringTable::latin1(bytes, isKey ? StringTable::Use::Key : StringTable::Use::Value);
-                m_textShared = !text.isNull();
-                out = m_textShared ? Value(std::move(text)) : Value(String::fromLatin1(bytes));
-            } else {
-                out = String::fromLatin1(bytes);
-                m_textShared = false;
-            }
-            return true;
+            if (bytes.size() <= StringTable::maximumLength)
+                text = StringTable::latin1(bytes, isKey ? StringTable::Use::Key : StringTable::Use::Value);
+            m_textShared = !text.isNull();
+            if (!m_textShared)
+                text = String::fromLatin1(bytes);
+        } else if (!parseStringSlowly(text, start, p, isKey)) {
+            return false;
         }
-        if (p >= m_end)
-            return fail(m_end, "Unterminated string");
-        return parseStringSlowly(out, start, p, isKey);
+        if (remember)
+            m_recentTexts.add(key, text.impl());
+        out = Value(std::move(text));
+        return true;
     }
 
     // Strings with escapes or non-ASCII text; `plainEnd` is where the plain ASCII prefix stops.
-    bool parseStringSlowly(Value& out, const char* start, const char* plainEnd, bool isKey)
+    bool parseStringSlowly(String& out, const char* start, const char* plainEnd, bool isKey)
     {
         UnitBuffer& units = m_scratch;
         units.clear();
@@ -712,14 +898,12 @@ private:
         m_cursor = p + 1;
         // Short texts in other scripts, or with escapes, repeat as much as plain ones.
         if (units.size() <= StringTable::maximumLength) {
-            String text = StringTable::units(units.view(), isKey ? StringTable::Use::Key : StringTable::Use::Value);
-            m_textShared = !text.isNull();
-            if (m_textShared) {
-                out = Value(std::move(text));
+            out = StringTable::units(units.view(), isKey ? StringTable::Use::Key : StringTable::Use::Value);
+            m_textShared = !out.isNull();
+            if (m_textShared)
                 return true;
-            }
         }
-        out = Value(String(units.view()));
+        out = String(units.view());
         m_textShared = false;
         return true;
     }
@@ -827,16 +1011,26 @@ private:
     {
         const char* start = m_cursor;
         const char* p = m_cursor;
-        auto isDigit = [&] { return p < m_end && *p >= '0' && *p <= '9'; };
+        auto isDigit = [&] { return p < m_end && static_cast<unsigned char>(*p - '0') <= 9; };
+        // Gathers a run of digits into the mantissa, eight at a time where it can; past 19 digits the
+        // mantissa wraps, and the full conversion below reads such numbers instead.
         uint64_t mantissa = 0;
-        // Counted from the first digit that is not zero; only the first 19 are gathered.
-        int significantDigits = 0;
-        auto takeDigit = [&] {
-            significantDigits += mantissa || *p != '0';
-            if (significantDigits <= 19)
-                mantissa = mantissa * 10 + (*p - '0');
-            ++p;
+        auto takeDigits = [&] {
+            const char* first = p;
+            while (std::endian::native == std::endian::little && m_end - p >= 8) {
+                uint64_t word;
+                std::memcpy(&word, p, 8);
+                if (!areEightDigits(word))
+                    break;
+                mantissa = mantissa * 100000000 + eightDigitsValue(word);
+                p += 8;
+            }
+            while (isDigit())
+                mantissa = mantissa * 10 + (*p++ - '0');
+            return static_cast<int>(std::min<ptrdiff_t>(p - first, 100000));
         };
+        // Counted from the first digit that is not zero.
+        int significantDigits = 0;
         bool negative = *p == '-';
         p += negative;
         if (!isDigit())
@@ -846,8 +1040,7 @@ private:
             if (isDigit())
                 return fail(p, "Invalid number: leading zero");
         } else {
-            while (isDigit())
-                takeDigit();
+            significantDigits = takeDigits();
         }
         const char* integerEnd = p;
         bool isInteger = true;
@@ -856,8 +1049,16 @@ private:
             ++p;
             if (!isDigit())
                 return fail(p, "Invalid number: no digit after the decimal point");
-            for (; isDigit(); --exponent)
-                takeDigit();
+            if (!significantDigits) {
+                // Zeros after the point and before the first other digit add nothing to the mantissa.
+                const char* zeros = p;
+                while (p < m_end && *p == '0')
+                    ++p;
+                exponent -= static_cast<int>(std::min<ptrdiff_t>(p - zeros, 100000));
+            }
+            int fractionDigits = takeDigits();
+            significantDigits = std::min(significantDigits + fractionDigits, 100000);
+            exponent -= fractionDigits;
             isInteger = false;
         }
         bool hugeExponent = false;
@@ -931,10 +1132,11 @@ private:
     UnitBuffer m_scratch;
     // Whether the last string read is the one static text for its bytes.
     bool m_textShared { false };
-    // Whether it was plain ASCII, without escapes.
-    bool m_lastStringWasPlain { false };
     // The key and the text value at each depth (up to 16) and position of an object, read before.
     std::vector<EntryHints> m_hints;
+    RecentTexts m_recentTexts;
+    // Whether the values made stay in the document until it is read, so that their texts may be shared.
+    bool m_recentTextsAllowed { false };
 };
 
 } // namespace

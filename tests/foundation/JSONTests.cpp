@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace Orvex;
 
@@ -40,6 +41,8 @@ TEST(JSON, NumbersKeepTheirKindThroughText)
         { "-2147483648", Value::Type::Int32, Value(int32_t(INT32_MIN)) },
         { "2147483647", Value::Type::Int32, Value(int32_t(INT32_MAX)) },
         { "2147483648", Value::Type::Int64, Value(int64_t(2147483648ll)) },
+        { "-123456789012345678", Value::Type::Int64, Value(int64_t(-123456789012345678ll)) },
+        { "[100000009]", Value::Type::Object, Value(Array::create({ Value(int32_t(100000009)) })) },
         { "-9223372036854775808", Value::Type::Int64, Value(int64_t(INT64_MIN)) },
         { "9223372036854775807", Value::Type::Int64, Value(int64_t(INT64_MAX)) },
         { "9223372036854775808", Value::Type::Double, Value(9223372036854775808.0) },
@@ -216,6 +219,58 @@ TEST(JSON, TextsInTheSamePlaceOfSuccessiveRecordsReadAsWritten)
         EXPECT_EQ(record->entries()[0].second, Value(read[i]));
     }
     EXPECT_EQ(records->last().asDictionary()->get("x").asDictionary()->get("ab"), Value(int32_t(8)));
+}
+
+TEST(JSON, RepeatedTextsReadAsWritten)
+{
+    // The reader shares a text with an earlier reading of the same bytes. Texts that differ anywhere must
+    // still read apart, and a text whose first reading a repeated key let go must read again once texts
+    // of its size, alike in their first and last bytes but not in its, may have taken its memory.
+    std::string middle(24, 'm');
+    std::string a = "head of the text " + middle + "A" + middle + " end";
+    std::string b = "head of the text " + middle + "B" + middle + " end";
+    std::string others;
+    std::vector<Value> otherValues;
+    for (int i = 0; i < 1000; ++i) {
+        std::string other = a;
+        other.replace(0, 4, "tail");
+        other.replace(20, 4, std::to_string(1000 + i));
+        others += ",\"" + other + "\"";
+        otherValues.emplace_back(String(other));
+    }
+    auto list = [](std::initializer_list<Value> items, const std::vector<Value>& more = {}) {
+        std::vector<Value> all(items);
+        all.insert(all.begin() + 1, more.begin(), more.end());
+        return Value(Array::create(all));
+    };
+    struct Case {
+        std::string text;
+        Value read;
+    };
+    const Case cases[] = {
+        { R"(["ab","ac","ab","a","abc","","ab",""])", list({ "ab", "ac", "ab", "a", "abc", "", "ab", "" }) },
+        { R"(["abcdefgh","abcdefgi","abcdefghi","bbcdefghi","abcdefgh","abcdefghi"])",
+            list({ "abcdefgh", "abcdefgi", "abcdefghi", "bbcdefghi", "abcdefgh", "abcdefghi" }) },
+        { "[\"" + a + "\",\"" + b + "\",\"" + a + "\",\"" + b + "\"]", list({ a.c_str(), b.c_str(), a.c_str(), b.c_str() }) },
+        { R"(["a\"b","a\\","a\\\"","a\"b","a\\"])", list({ "a\"b", "a\\", "a\\\"", "a\"b", "a\\" }) },
+        { R"(["caf\u00e9 cr\u00e8me, na\u00efve r\u00e9sum\u00e9","café crème, naïve résumé","caf\u00e9 cr\u00e8me, na\u00efve r\u00e9sum\u00e9"])",
+            list({ "café crème, naïve résumé", "café crème, naïve résumé", "café crème, naïve résumé" }) },
+        { "[{\"" + a + "\":\"" + a + "\"},\"" + a + "\",{\"" + b + "\":1,\"" + a + "\":2}]",
+            list({ Dictionary::create({ { a.c_str(), a.c_str() } }), a.c_str(),
+                Dictionary::create({ { b.c_str(), int32_t(1) }, { a.c_str(), int32_t(2) } }) }) },
+        { "[{\"k\":\"" + a + "\",\"k\":1}" + others + ",\"" + a + "\"]",
+            list({ Dictionary::create({ { "k", int32_t(1) } }), a.c_str() }, otherValues) },
+        { "[{\"" + a + "\":1,\"" + a + "\":2}" + others + ",{\"" + a + "\":3}]",
+            list({ Dictionary::create({ { a.c_str(), int32_t(2) } }), Dictionary::create({ { a.c_str(), int32_t(3) } }) },
+                otherValues) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 200));
+        SerializationError error;
+        Value value = readJSON(c.text, &error);
+        ASSERT_FALSE(value.isNil()) << error.description().utf8();
+        EXPECT_EQ(writeJSON(value), writeJSON(c.read));
+    }
 }
 
 TEST(JSON, ManyShortTextsReadBackRight)
