@@ -419,19 +419,6 @@ int main(int argc, char** argv)
     std::printf("Document: %zu bytes\n", documentText().size());
     checkSameOutput();
     OrvexBench::RatioTable table;
-    // Before mimalloc, one-block containers and static texts, the read measured 7.6-9x (0.68
-    // allocations per value read); before short escaped and non-ASCII texts came from the static-text
-    // table too, a median of 4.1x in CPU time under load (2.3-4.4x). Before the reader expected a
-    // record's keys and short texts where the previous record had them and read values in place, and
-    // before dictionaries made their index on first search, a median of 3.43x (1.72-4.03x; our read
-    // 21.5 ms of CPU); after, 2.57x (1.89-2.96x; 16.2 ms), ten runs of each, interleaved, under load.
-    // Those runs could move between CPUs. With both sides on one CPU, before values knew whether they
-    // hold a count, before the reader took hinted texts inline and read numbers in one pass: a median
-    // of 3.44x (3.25-4.24x; 152 million instructions a read); after, 2.89x (2.63-3.28x; 121 million),
-    // nine pairs of runs, old and new back to back on the same CPU, load 4-9. Before the reader shared a
-    // text with an earlier reading of the same bytes and read numbers eight digits at a time: a median
-    // of 2.58x (1.76-3.15x; 101 million instructions a read with its walk and release); after, 2.08x
-    // (1.90-2.73x; 77 million), eight pairs of runs on one CPU, load 9-15.
     table.comparePeer("read 5 MB: ours / simdjson DOM", "read/orvex", "read/simdjsonDOM", 3);
     table.comparePeer("write 5 MB: ours / RapidJSON Writer", "write/orvex", "write/rapidJSON", 2);
     return table.run(argc, argv);
