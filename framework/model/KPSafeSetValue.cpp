@@ -40,6 +40,11 @@ RefPtr<KPClassHolder> KPSafeSetValue::classHolderForClassName(std::string_view t
 const KPSafeSetValue::PropertyTypes& KPSafeSetValue::propertyTypes(const ClassInfo& info)
 {
     std::lock_guard lock(m_propertyTypeMapLock);
+    return propertyTypesLocked(info);
+}
+
+const KPSafeSetValue::PropertyTypes& KPSafeSetValue::propertyTypesLocked(const ClassInfo& info)
+{
     auto found = m_propertyTypeMap.find(&info);
     if (found == m_propertyTypeMap.end()) {
         PropertyTypes types;
@@ -53,6 +58,24 @@ const KPSafeSetValue::PropertyTypes& KPSafeSetValue::propertyTypes(const ClassIn
                 types[property->name] = parsed->second;
         }
         found = m_propertyTypeMap.emplace(&info, std::move(types)).first;
+    }
+    return found->second;
+}
+
+const KPSafeSetValue::RecordProperties& KPSafeSetValue::recordProperties(const ClassInfo& info)
+{
+    std::lock_guard lock(m_propertyTypeMapLock);
+    auto found = m_recordPropertyMap.find(&info);
+    if (found == m_recordPropertyMap.end()) {
+        const PropertyTypes& types = propertyTypesLocked(info);
+        RecordProperties properties;
+        for (const PropertyInfo* declared : propertiesForClass(info)) {
+            RecordProperty& entry = properties[declared->name];
+            entry.property = info.findProperty(declared->name);
+            auto type = types.find(declared->name);
+            entry.type = type == types.end() ? nullptr : type->second.get();
+        }
+        found = m_recordPropertyMap.emplace(&info, std::move(properties)).first;
     }
     return found->second;
 }

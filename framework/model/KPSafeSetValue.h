@@ -28,6 +28,18 @@ public:
     // every property of an object takes the lock once.
     const PropertyTypes& propertyTypes(const Orvex::ClassInfo&);
 
+    // What assigning a record's entry needs about the key: the property key-value coding finds for it
+    // on the class (null for none) and that property's parsed type from propertyTypes (null when it has
+    // none that can be checked).
+    struct RecordProperty {
+        const Orvex::PropertyInfo* property { nullptr };
+        const KPClassHolder* type { nullptr };
+    };
+    using RecordProperties = std::unordered_map<Orvex::String, RecordProperty>;
+    // Every property name of the class and its superclasses with both answers, so that loading a record
+    // looks each key up once. Made at the first call for the class and kept, as propertyTypes is.
+    const RecordProperties& recordProperties(const Orvex::ClassInfo&);
+
     // The parsed type of the property of that name on the object's class, or null when the class has
     // no such property or one whose type cannot be checked (untyped objects, structures).
     Orvex::RefPtr<KPClassHolder> propertyClass(const Orvex::String& name, const Orvex::Value& object);
@@ -44,9 +56,12 @@ public:
     KPSafeSetValue();
 
 private:
+    const PropertyTypes& propertyTypesLocked(const Orvex::ClassInfo&);
+
     std::mutex m_propertyTypeMapLock;
     // Node-based, and nothing is ever removed: a table handed out stays where it is.
     std::unordered_map<const Orvex::ClassInfo*, PropertyTypes> m_propertyTypeMap;
+    std::unordered_map<const Orvex::ClassInfo*, RecordProperties> m_recordPropertyMap;
     std::unordered_map<std::string, Orvex::RefPtr<KPClassHolder>> m_holdersByEncoding;
     const std::unordered_set<std::string_view> m_numberClassNames;
 };

@@ -128,13 +128,18 @@ Value KPSerializer::serializeDictionary(const Dictionary& dictionary, const Valu
 
 Value KPSerializer::deSerialize(const Value& value) const
 {
+    // Texts and numbers, most of a record's entries, first.
+    if (value.isString())
+        return valueForString(value.string());
+    if (value.isNumber() || value.isDate())
+        return value;
     if (!value || value.isNull())
         return {};
     if (auto* array = value.asArray())
         return deSerializeArray(*array);
     if (auto* dictionary = value.asDictionary()) {
-        if (dictionary->contains(classKey))
-            return deSerializeObject(value);
+        if (const Value* className = classEntryOf(*dictionary))
+            return deSerializeRecord(*dictionary, *className);
         return deSerializeDictionary(*dictionary);
     }
     if (isSerializableObject(value))
@@ -176,42 +181,62 @@ Value KPSerializer::deSerializeObject(const Value& value) const
     auto* record = value.asDictionary();
     if (!record)
         return value;
-    Value classValue = record->get(classKey);
+    const Value* classValue = classEntryOf(*record);
     if (!classValue)
         return value;
+    return deSerializeRecord(*record, *classValue);
+}
 
+const Value* KPSerializer::classEntryOf(const Dictionary& dictionary)
+{
+    // A walk: records name their class first, and a search by key would make the hash index of a large
+    // record for this one question.
+    static const String key = String::constant(classKey);
+    const char16_t* shared = key.view().data();
+    for (const auto& [entryKey, entry] : dictionary) {
+        auto units = entryKey.stringView();
+        if (units.data() == shared || units == u"$class$")
+            return &entry;
+    }
+    return nullptr;
+}
+
+Value KPSerializer::deSerializeRecord(const Dictionary& record, const Value& classValue) const
+{
     String className = classValue.isString() ? classValue.string() : classValue.description();
     const ClassInfo* info = ClassInfo::named(className);
-    RefPtr<Object> instance = info && info->conformsTo(KPSerializableProtocols::serializable) ? info->make() : nullptr;
+    static const String serializableProtocol = String::constant(KPSerializableProtocols::serializable);
+    RefPtr<Object> instance = info && info->conformsTo(serializableProtocol) ? info->make() : nullptr;
     auto* serializable = instance ? dynamic_cast<KPSerializable*>(instance.get()) : nullptr;
     if (!serializable) {
         if (firstRecordOfUnknownClass(className))
             Log::write("Kept a stored record of unknown class %@ unchanged", { className });
-        return KPOpaqueRecord::create(*record);
+        return KPOpaqueRecord::create(record);
     }
 
     Value target(instance);
     serializable->loadStarted();
     if (serializable->loadsWholeRecord()) {
-        serializable->load(*record);
+        serializable->load(record);
     } else {
         // Looked up once per record rather than once per field.
-        const ClassInfo& targetClass = instance->classInfo();
-        const auto& types = KPSafeSetValue::instance().propertyTypes(targetClass);
+        const auto& properties = KPSafeSetValue::instance().recordProperties(instance->classInfo());
         bool isContainer = target.asDictionary() || target.asArray();
-        for (const auto& [keyValue, entry] : *record) {
-            String key = keyValue.string();
-            if (key.isNull() || key == classKey)
+        const Value* classEntry = &classValue;
+        for (const auto& [keyValue, entry] : record) {
+            if (!keyValue.isString() || &entry == classEntry)
                 continue;
+            String key = keyValue.string();
             Value element = deSerialize(entry);
             try {
-                const PropertyInfo* property = targetClass.findProperty(key);
+                auto found = properties.find(key);
+                const PropertyInfo* property = found == properties.end() ? nullptr : found->second.property;
                 if (property && element) {
-                    auto holder = types.find(key);
-                    if (holder != types.end() && !KPSafeSetValue::canSafeSetValue(element, *holder->second)) {
+                    const KPClassHolder* type = found->second.type;
+                    if (type && !KPSafeSetValue::canSafeSetValue(element, *type)) {
                         throw Exception(Exception::invalidArgument,
                             format("Invalid type for key %@ of %@: expecting %@, got %@",
-                                { key, className, holder->second->string(), element.className() }));
+                                { key, className, type->string(), element.className() }));
                     }
                 }
                 // The property found above is the one key-value coding would find again.
@@ -281,6 +306,9 @@ String KPSerializer::valueTypeForString(const String& text)
     size_t start = 0;
     while (start < units.size() && isBlank(units[start]))
         ++start;
+    // Every name starts with one of these, which rules out most texts at once.
+    if (start == units.size() || (units[start] != u'N' && units[start] != u'U' && units[start] != u'C' && units[start] != u'L'))
+        return {};
     static constexpr std::u16string_view knownTypes[] = { u"NSDate", u"UIColor", u"CGPoint", u"NSURL", u"LocalNSURL" };
     for (auto name : knownTypes) {
         if (units.substr(start, name.size()) != name)

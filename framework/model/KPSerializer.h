@@ -52,4 +52,9 @@ public:
     static Orvex::String extractValueFromString(const Orvex::String& text);
     // The value a scalar text stands for, or the text itself.
     static Orvex::Value valueForString(const Orvex::String& text);
+
+private:
+    // The "$class$" entry of a dictionary, or null when it is no record.
+    static const Orvex::Value* classEntryOf(const Orvex::Dictionary&);
+    Orvex::Value deSerializeRecord(const Orvex::Dictionary& record, const Orvex::Value& classValue) const;
 };
