@@ -3,6 +3,8 @@
 #include "model/KPLikeDictionary.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
+#include <algorithm>
+#include <utility>
 
 using namespace Orvex;
 
@@ -70,14 +72,37 @@ const KPSafeSetValue::RecordProperties& KPSafeSetValue::recordProperties(const C
         const PropertyTypes& types = propertyTypesLocked(info);
         RecordProperties properties;
         for (const PropertyInfo* declared : propertiesForClass(info)) {
-            RecordProperty& entry = properties[declared->name];
-            entry.property = info.findProperty(declared->name);
+            if (properties.find(declared->name))
+                continue;
             auto type = types.find(declared->name);
-            entry.type = type == types.end() ? nullptr : type->second.get();
+            properties.add(declared->name,
+                { info.findProperty(declared->name), type == types.end() ? nullptr : type->second.get() });
         }
         found = m_recordPropertyMap.emplace(&info, std::move(properties)).first;
     }
     return found->second;
+}
+
+void KPSafeSetValue::RecordProperties::add(const String& name, RecordProperty answers)
+{
+    if ((m_count + 1) * 2 > m_slots.size())
+        grow();
+    size_t i = name.hash() & m_mask;
+    while (!m_slots[i].name.isNull())
+        i = (i + 1) & m_mask;
+    m_slots[i] = { name, answers };
+    ++m_count;
+}
+
+void KPSafeSetValue::RecordProperties::grow()
+{
+    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<size_t>(16, m_slots.size() * 2)));
+    m_mask = m_slots.size() - 1;
+    m_count = 0;
+    for (auto& slot : old) {
+        if (!slot.name.isNull())
+            add(slot.name, slot.answers);
+    }
 }
 
 RefPtr<KPClassHolder> KPSafeSetValue::propertyClass(const String& name, const Value& object)
@@ -113,12 +138,18 @@ bool KPSafeSetValue::canSafeSetValue(const Value& value, const KPClassHolder& ho
 {
     if (value.isNil())
         return true;
+    // Loading checks every entry of every record: numbers and texts are told without a walk.
+    static const ClassInfo* const number = &Classes::NSNumber();
+    static const ClassInfo* const text = &Classes::NSString();
     const ClassInfo* holdingClass = holder.holdingClass();
-    if (holdingClass == &Classes::NSNumber())
+    if (holdingClass == number)
         return value.isNumber();
     const auto& protocols = holder.holdingProtocols();
-    if (!protocols)
+    if (!protocols) {
+        if (holdingClass == text && value.isString())
+            return true;
         return holdingClass && value.isKindOf(*holdingClass);
+    }
     if (holdingClass)
         return value.isKindOf(*holdingClass) && conformsToAll(value, *protocols);
     return conformsToAll(value, *protocols);

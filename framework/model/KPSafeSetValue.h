@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace Orvex {
 class Value;
@@ -35,7 +36,35 @@ public:
         const Orvex::PropertyInfo* property { nullptr };
         const KPClassHolder* type { nullptr };
     };
-    using RecordProperties = std::unordered_map<Orvex::String, RecordProperty>;
+    // Open addressing over a power of two of slots: a record's keys are most often the very texts the
+    // class declared, so a probe mostly ends at the first slot by comparing buffers.
+    class RecordProperties {
+    public:
+        void add(const Orvex::String& name, RecordProperty);
+        // The answers for the key, or null when the class has no property of that name.
+        const RecordProperty* find(const Orvex::String& key) const
+        {
+            if (m_slots.empty())
+                return nullptr;
+            for (size_t i = key.hash() & m_mask;; i = (i + 1) & m_mask) {
+                const Slot& slot = m_slots[i];
+                if (slot.name.isNull())
+                    return nullptr;
+                if (slot.name == key)
+                    return &slot.answers;
+            }
+        }
+
+    private:
+        struct Slot {
+            Orvex::String name;
+            RecordProperty answers;
+        };
+        void grow();
+        std::vector<Slot> m_slots;
+        size_t m_mask { 0 };
+        size_t m_count { 0 };
+    };
     // Every property name of the class and its superclasses with both answers, so that loading a record
     // looks each key up once. Made at the first call for the class and kept, as propertyTypes is.
     const RecordProperties& recordProperties(const Orvex::ClassInfo&);

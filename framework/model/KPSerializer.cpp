@@ -1,5 +1,6 @@
 #include "model/KPSerializer.h"
 
+#include "engine/KPTask.h"
 #include "fs/Paths.h"
 #include "model/KPOpaqueRecord.h"
 #include "model/KPSafeSetValue.h"
@@ -130,7 +131,7 @@ Value KPSerializer::deSerialize(const Value& value) const
 {
     // Texts and numbers, most of a record's entries, first.
     if (value.isString())
-        return valueForString(value.string());
+        return mayNameScalarType(value.stringView()) ? valueForString(value.string()) : value;
     if (value.isNumber() || value.isDate())
         return value;
     if (!value || value.isNull())
@@ -158,10 +159,14 @@ Value KPSerializer::deSerializeArray(const Array& array) const
 
 Value KPSerializer::deSerializeDictionary(const Dictionary& dictionary) const
 {
-    auto result = Dictionary::create();
-    for (const auto& [key, element] : dictionary)
-        result->set(key, deSerialize(element));
-    return result;
+    // The keys are the dictionary's own, so distinct; an entry that reads as nothing is left out.
+    std::vector<Dictionary::Entry> entries;
+    entries.reserve(dictionary.count());
+    for (const auto& [key, element] : dictionary) {
+        if (Value read = deSerialize(element))
+            entries.emplace_back(key, std::move(read));
+    }
+    return Dictionary::createWithDistinctKeysByMoving(entries);
 }
 
 // A store of records naming classes this build lacks would otherwise log one line per record on
@@ -206,7 +211,12 @@ Value KPSerializer::deSerializeRecord(const Dictionary& record, const Value& cla
     String className = classValue.isString() ? classValue.string() : classValue.description();
     const ClassInfo* info = ClassInfo::named(className);
     static const String serializableProtocol = String::constant(KPSerializableProtocols::serializable);
-    RefPtr<Object> instance = info && info->conformsTo(serializableProtocol) ? info->make() : nullptr;
+    // A task's record brings its uid: making one first for the new task would be wasted.
+    static const ClassInfo& taskClass = KPTask::staticClass();
+    bool isTask = info && info->isSubclassOf(taskClass);
+    RefPtr<Object> instance = nullptr;
+    if (info && info->conformsTo(serializableProtocol))
+        instance = isTask ? KPTask::makeWithoutUID(*info) : info->make();
     auto* serializable = instance ? dynamic_cast<KPSerializable*>(instance.get()) : nullptr;
     if (!serializable) {
         if (firstRecordOfUnknownClass(className))
@@ -229,10 +239,10 @@ Value KPSerializer::deSerializeRecord(const Dictionary& record, const Value& cla
             String key = keyValue.string();
             Value element = deSerialize(entry);
             try {
-                auto found = properties.find(key);
-                const PropertyInfo* property = found == properties.end() ? nullptr : found->second.property;
+                const auto* found = properties.find(key);
+                const PropertyInfo* property = found ? found->property : nullptr;
                 if (property && element) {
-                    const KPClassHolder* type = found->second.type;
+                    const KPClassHolder* type = found->type;
                     if (type && !KPSafeSetValue::canSafeSetValue(element, *type)) {
                         throw Exception(Exception::invalidArgument,
                             format("Invalid type for key %@ of %@: expecting %@, got %@",
@@ -250,6 +260,8 @@ Value KPSerializer::deSerializeRecord(const Dictionary& record, const Value& cla
             }
         }
     }
+    if (auto* task = isTask ? target.as<KPTask>() : nullptr)
+        task->ensureUID();
     serializable->loadCompleted();
     return target;
 }
@@ -302,13 +314,11 @@ String KPSerializer::valueTypeForString(const String& text)
     // The type name, blanks around it, then the first "(" and a ")" after it. Matching the name first
     // keeps long plain texts from being scanned for parentheses.
     auto units = text.view();
-    auto isBlank = [](char16_t unit) { return unit == u' ' || unit == u'\t'; };
+    if (!mayNameScalarType(units))
+        return {};
     size_t start = 0;
     while (start < units.size() && isBlank(units[start]))
         ++start;
-    // Every name starts with one of these, which rules out most texts at once.
-    if (start == units.size() || (units[start] != u'N' && units[start] != u'U' && units[start] != u'C' && units[start] != u'L'))
-        return {};
     static constexpr std::u16string_view knownTypes[] = { u"NSDate", u"UIColor", u"CGPoint", u"NSURL", u"LocalNSURL" };
     for (auto name : knownTypes) {
         if (units.substr(start, name.size()) != name)
