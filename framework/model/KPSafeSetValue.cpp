@@ -74,9 +74,19 @@ const KPSafeSetValue::RecordProperties& KPSafeSetValue::recordProperties(const C
         for (const PropertyInfo* declared : propertiesForClass(info)) {
             if (properties.find(declared->name))
                 continue;
-            auto type = types.find(declared->name);
-            properties.add(declared->name,
-                { info.findProperty(declared->name), type == types.end() ? nullptr : type->second.get() });
+            auto found = types.find(declared->name);
+            const KPClassHolder* type = found == types.end() ? nullptr : found->second.get();
+            RecordProperty::Check check = RecordProperty::Check::Any;
+            if (type) {
+                bool plain = !type->holdingProtocols();
+                if (type->holdingClass() == &Classes::NSNumber())
+                    check = RecordProperty::Check::Number;
+                else if (plain && type->holdingClass() == &Classes::NSString())
+                    check = RecordProperty::Check::Text;
+                else
+                    check = RecordProperty::Check::Other;
+            }
+            properties.add(declared->name, { info.findProperty(declared->name), type, check });
         }
         found = m_recordPropertyMap.emplace(&info, std::move(properties)).first;
     }

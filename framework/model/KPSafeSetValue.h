@@ -2,6 +2,7 @@
 
 #include "model/KPClassHolder.h"
 #include "runtime/ClassInfo.h"
+#include "runtime/Value.h"
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -35,6 +36,23 @@ public:
     struct RecordProperty {
         const Orvex::PropertyInfo* property { nullptr };
         const KPClassHolder* type { nullptr };
+        // What canSafeSetValue against the type comes to for the most common types, told inline.
+        enum class Check : uint8_t { Any, Number, Text, Other } check { Check::Any };
+
+        bool accepts(const Orvex::Value& value) const
+        {
+            switch (check) {
+            case Check::Any:
+                return true;
+            case Check::Number:
+                return value.isNil() || value.isNumber();
+            case Check::Text:
+                return value.isString() || canSafeSetValue(value, *type);
+            case Check::Other:
+                break;
+            }
+            return canSafeSetValue(value, *type);
+        }
     };
     // Open addressing over a power of two of slots: a record's keys are most often the very texts the
     // class declared, so a probe mostly ends at the first slot by comparing buffers.

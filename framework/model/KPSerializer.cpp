@@ -241,13 +241,10 @@ Value KPSerializer::deSerializeRecord(const Dictionary& record, const Value& cla
             try {
                 const auto* found = properties.find(key);
                 const PropertyInfo* property = found ? found->property : nullptr;
-                if (property && element) {
-                    const KPClassHolder* type = found->type;
-                    if (type && !KPSafeSetValue::canSafeSetValue(element, *type)) {
-                        throw Exception(Exception::invalidArgument,
-                            format("Invalid type for key %@ of %@: expecting %@, got %@",
-                                { key, className, type->string(), element.className() }));
-                    }
+                if (property && element && !found->accepts(element)) {
+                    throw Exception(Exception::invalidArgument,
+                        format("Invalid type for key %@ of %@: expecting %@, got %@",
+                            { key, className, found->type->string(), element.className() }));
                 }
                 // The property found above is the one key-value coding would find again.
                 if (property && property->setter && !isContainer)

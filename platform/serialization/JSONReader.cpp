@@ -481,17 +481,22 @@ private:
         }
     }
 
-    bool parseLiteral(const char* word, size_t length, Value value, Value& out)
+    // Inline, so that the word's bytes are compared as one constant: records hold flags by the dozen.
+    [[gnu::always_inline]] bool parseLiteral(const char* word, size_t length, Value value, Value& out)
     {
-        if (static_cast<size_t>(m_end - m_cursor) < length || std::memcmp(m_cursor, word, length)) {
-            // Point at the first byte that differs.
-            for (size_t i = 0; i < length && m_cursor < m_end && *m_cursor == word[i]; ++i)
-                ++m_cursor;
-            return failUnexpected();
-        }
+        if (static_cast<size_t>(m_end - m_cursor) < length || std::memcmp(m_cursor, word, length))
+            return failLiteral(word, length);
         m_cursor += length;
         out = std::move(value);
         return true;
+    }
+
+    [[gnu::noinline]] bool failLiteral(const char* word, size_t length)
+    {
+        // Point at the first byte that differs.
+        for (size_t i = 0; i < length && m_cursor < m_end && *m_cursor == word[i]; ++i)
+            ++m_cursor;
+        return failUnexpected();
     }
 
     bool enter()
