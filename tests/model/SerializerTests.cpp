@@ -252,6 +252,37 @@ TEST(Serializer, RecordsFromOutsideAreGuarded)
     EXPECT_TRUE(notSerializable.asArray()->at(0).as<KPOpaqueRecord>());
 }
 
+TEST(Serializer, EntriesAreCheckedAgainstTheDeclaredType)
+{
+    OrvexTest::LogCapture log;
+    struct Case {
+        const char* entry;
+        bool assigned;
+    } cases[] = {
+        { R"e("count": 3)e", true },
+        { R"e("count": true)e", true },
+        { R"e("count": 2.5)e", true },
+        { R"e("count": "3")e", false },
+        { R"e("count": [3])e", false },
+        { R"e("name": "n")e", true },
+        { R"e("name": "NSDate(5)")e", false },
+        { R"e("name": 5)e", false },
+        { R"e("name": {"a": 1})e", false },
+        { R"e("items": [1])e", true },
+        { R"e("items": "x")e", false },
+        { R"e("child": {"$class$": "TestRecord"})e", true },
+        { R"e("child": "x")e", false },
+        { R"e("anything": "NSDate(5)")e", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        std::string json = std::string(R"({"$class$": "TestRecord", )") + c.entry + "}";
+        auto* record = readJSON(json.c_str()).as<TestRecord>();
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->fallbackKeys.empty(), c.assigned);
+    }
+}
+
 TEST(Serializer, ARecordNamesItsClassAtAnyPlace)
 {
     OrvexTest::LogCapture log;
