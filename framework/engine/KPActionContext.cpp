@@ -574,6 +574,15 @@ void KPActionContext::clearVariables()
 
 void KPActionContext::initValueHolders()
 {
+    // Only objects hold value holders: a context of plain values, as most stored ones are, has none to
+    // bind, and listing its variables would cost more than the look.
+    bool holdsObjects = withStore([](const KPVariableStore& store) {
+        bool found = false;
+        store.forEach([&found](const String&, const Value& value) { found = found || value.isObject(); });
+        return found;
+    });
+    if (!holdsObjects)
+        return;
     auto names = listVariables();
     auto own = variables();
     const auto& reserved = KPVariableNames::shared();

@@ -81,14 +81,14 @@ ORVEX_DEFINE_CLASS(KPTask,
 
 namespace {
 
-// Set while this thread makes the copy of a task: the copy takes the original's uid, so the new
-// object needs no uid of its own. The first task constructed takes it, and it is cleared either way.
-thread_local bool t_makingCopy = false;
+// Set while this thread makes a task that is given its uid afterwards (a copy, a stored record), so the
+// new object needs no uid of its own. The first task constructed takes it, and it is cleared either way.
+thread_local bool t_makingWithoutUID = false;
 
 String uidForNewTask()
 {
-    if (t_makingCopy) {
-        t_makingCopy = false;
+    if (t_makingWithoutUID) {
+        t_makingWithoutUID = false;
         return {};
     }
     return KPTask::nextUUID();
@@ -498,16 +498,24 @@ RefPtr<Dictionary> KPTask::store(const Value& context) const
     return KPFieldTable::store(*this, context);
 }
 
+RefPtr<Object> KPTask::makeWithoutUID(const ClassInfo& taskClass)
+{
+    struct MakingWithoutUID {
+        MakingWithoutUID() { t_makingWithoutUID = true; }
+        ~MakingWithoutUID() { t_makingWithoutUID = false; }
+    } making;
+    return taskClass.make();
+}
+
+void KPTask::ensureUID()
+{
+    if (m_uid.isNull())
+        m_uid = nextUUID();
+}
+
 RefPtr<Object> KPTask::clone() const
 {
-    RefPtr<Object> copy;
-    {
-        struct MakingCopy {
-            MakingCopy() { t_makingCopy = true; }
-            ~MakingCopy() { t_makingCopy = false; }
-        } making;
-        copy = classInfo().make();
-    }
+    RefPtr<Object> copy = makeWithoutUID(classInfo());
     if (copy) {
         KPFieldTable::copyFields(*this, *copy);
         // A copy whose fields were not copied is a task of its own.

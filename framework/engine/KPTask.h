@@ -66,6 +66,11 @@ public:
     }
     // A new UUID in its 36-character upper-case text form, for task and block uids.
     static Orvex::String nextUUID();
+    // A new task of the class (KPTask or a kind of it) that has no uid yet, for a caller that gives it
+    // one: a copy takes the original's, a stored record brings its own. Null when the class makes none.
+    static Orvex::RefPtr<Orvex::Object> makeWithoutUID(const Orvex::ClassInfo& taskClass);
+    // Gives the task a new uid when it has none.
+    void ensureUID();
     // Types 8 (background), 1024 (Siri) and 2048 (location) run without a user interface.
     static bool isBackgroundWorkflow(int64_t tasksType);
     static bool isEmptyText(const Orvex::String&);

@@ -39,8 +39,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 using namespace Orvex;
 
@@ -1571,6 +1573,22 @@ int32_t KPActionDataSource::getMaxSlotForFolder(const KPActionBase* folder)
     return m_maxSlot;
 }
 
+// The slot a key of a map by slot names, when the key is the text slotKey makes for it.
+static std::optional<int64_t> slotNamedBy(std::u16string_view key)
+{
+    bool negative = !key.empty() && key[0] == u'-';
+    std::u16string_view digits = negative ? key.substr(1) : key;
+    if (digits.empty() || digits.size() > 10 || (digits[0] == u'0' && (digits.size() > 1 || negative)))
+        return std::nullopt;
+    int64_t value = 0;
+    for (char16_t unit : digits) {
+        if (unit < u'0' || unit > u'9')
+            return std::nullopt;
+        value = value * 10 + (unit - u'0');
+    }
+    return negative ? -value : value;
+}
+
 int32_t KPActionDataSource::freeSlotFromIndex(int32_t index, const KPActionBase* folder)
 {
     std::lock_guard lock(m_lock);
@@ -1579,11 +1597,23 @@ int32_t KPActionDataSource::freeSlotFromIndex(int32_t index, const KPActionBase*
         return index;
     auto* entry = folderEntry(folder);
     auto map = entry ? entry->actionsBySlot() : actionsBySlot();
-    for (int32_t slot = index; slot <= highest + 1; ++slot) {
-        if (slot == -1)
-            continue;
-        if (!map || !map->contains(KPActionEntry::slotKey(slot)))
-            return slot;
+    // The slots the map takes are learnt in one walk of its keys rather than by a search per slot: an
+    // import asks once per action. Of more slots than the map has keys, one is free, so the first free
+    // one lies within that many (and -1, which is skipped) of the index.
+    int64_t last = int64_t(highest) + 1;
+    if (map)
+        last = std::min<int64_t>(last, int64_t(index) + int64_t(map->count()) + 1);
+    std::vector<bool> taken(size_t(last - index + 1));
+    if (map) {
+        for (const auto& [key, element] : *map) {
+            auto slot = slotNamedBy(key.stringView());
+            if (slot && *slot >= index && *slot <= last)
+                taken[size_t(*slot - index)] = true;
+        }
+    }
+    for (int64_t slot = index; slot <= last; ++slot) {
+        if (slot != -1 && !taken[size_t(slot - index)])
+            return int32_t(slot);
     }
     return -1;
 }

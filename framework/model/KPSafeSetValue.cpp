@@ -3,6 +3,8 @@
 #include "model/KPLikeDictionary.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Dictionary.h"
+#include <algorithm>
+#include <utility>
 
 using namespace Orvex;
 
@@ -40,6 +42,11 @@ RefPtr<KPClassHolder> KPSafeSetValue::classHolderForClassName(std::string_view t
 const KPSafeSetValue::PropertyTypes& KPSafeSetValue::propertyTypes(const ClassInfo& info)
 {
     std::lock_guard lock(m_propertyTypeMapLock);
+    return propertyTypesLocked(info);
+}
+
+const KPSafeSetValue::PropertyTypes& KPSafeSetValue::propertyTypesLocked(const ClassInfo& info)
+{
     auto found = m_propertyTypeMap.find(&info);
     if (found == m_propertyTypeMap.end()) {
         PropertyTypes types;
@@ -55,6 +62,57 @@ const KPSafeSetValue::PropertyTypes& KPSafeSetValue::propertyTypes(const ClassIn
         found = m_propertyTypeMap.emplace(&info, std::move(types)).first;
     }
     return found->second;
+}
+
+const KPSafeSetValue::RecordProperties& KPSafeSetValue::recordProperties(const ClassInfo& info)
+{
+    std::lock_guard lock(m_propertyTypeMapLock);
+    auto found = m_recordPropertyMap.find(&info);
+    if (found == m_recordPropertyMap.end()) {
+        const PropertyTypes& types = propertyTypesLocked(info);
+        RecordProperties properties;
+        for (const PropertyInfo* declared : propertiesForClass(info)) {
+            if (properties.find(declared->name))
+                continue;
+            auto found = types.find(declared->name);
+            const KPClassHolder* type = found == types.end() ? nullptr : found->second.get();
+            RecordProperty::Check check = RecordProperty::Check::Any;
+            if (type) {
+                bool plain = !type->holdingProtocols();
+                if (type->holdingClass() == &Classes::NSNumber())
+                    check = RecordProperty::Check::Number;
+                else if (plain && type->holdingClass() == &Classes::NSString())
+                    check = RecordProperty::Check::Text;
+                else
+                    check = RecordProperty::Check::Other;
+            }
+            properties.add(declared->name, { info.findProperty(declared->name), type, check });
+        }
+        found = m_recordPropertyMap.emplace(&info, std::move(properties)).first;
+    }
+    return found->second;
+}
+
+void KPSafeSetValue::RecordProperties::add(const String& name, RecordProperty answers)
+{
+    if ((m_count + 1) * 2 > m_slots.size())
+        grow();
+    size_t i = name.hash() & m_mask;
+    while (!m_slots[i].name.isNull())
+        i = (i + 1) & m_mask;
+    m_slots[i] = { name, answers };
+    ++m_count;
+}
+
+void KPSafeSetValue::RecordProperties::grow()
+{
+    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<size_t>(16, m_slots.size() * 2)));
+    m_mask = m_slots.size() - 1;
+    m_count = 0;
+    for (auto& slot : old) {
+        if (!slot.name.isNull())
+            add(slot.name, slot.answers);
+    }
 }
 
 RefPtr<KPClassHolder> KPSafeSetValue::propertyClass(const String& name, const Value& object)
@@ -90,12 +148,18 @@ bool KPSafeSetValue::canSafeSetValue(const Value& value, const KPClassHolder& ho
 {
     if (value.isNil())
         return true;
+    // Loading checks every entry of every record: numbers and texts are told without a walk.
+    static const ClassInfo* const number = &Classes::NSNumber();
+    static const ClassInfo* const text = &Classes::NSString();
     const ClassInfo* holdingClass = holder.holdingClass();
-    if (holdingClass == &Classes::NSNumber())
+    if (holdingClass == number)
         return value.isNumber();
     const auto& protocols = holder.holdingProtocols();
-    if (!protocols)
+    if (!protocols) {
+        if (holdingClass == text && value.isString())
+            return true;
         return holdingClass && value.isKindOf(*holdingClass);
+    }
     if (holdingClass)
         return value.isKindOf(*holdingClass) && conformsToAll(value, *protocols);
     return conformsToAll(value, *protocols);

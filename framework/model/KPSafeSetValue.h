@@ -2,11 +2,13 @@
 
 #include "model/KPClassHolder.h"
 #include "runtime/ClassInfo.h"
+#include "runtime/Value.h"
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace Orvex {
 class Value;
@@ -28,6 +30,63 @@ public:
     // every property of an object takes the lock once.
     const PropertyTypes& propertyTypes(const Orvex::ClassInfo&);
 
+    // What assigning a record's entry needs about the key: the property key-value coding finds for it
+    // on the class (null for none) and that property's parsed type from propertyTypes (null when it has
+    // none that can be checked).
+    struct RecordProperty {
+        const Orvex::PropertyInfo* property { nullptr };
+        const KPClassHolder* type { nullptr };
+        // What canSafeSetValue against the type comes to for the most common types, told inline.
+        enum class Check : uint8_t { Any, Number, Text, Other } check { Check::Any };
+
+        bool accepts(const Orvex::Value& value) const
+        {
+            switch (check) {
+            case Check::Any:
+                return true;
+            case Check::Number:
+                return value.isNil() || value.isNumber();
+            case Check::Text:
+                return value.isString() || canSafeSetValue(value, *type);
+            case Check::Other:
+                break;
+            }
+            return canSafeSetValue(value, *type);
+        }
+    };
+    // Open addressing over a power of two of slots: a record's keys are most often the very texts the
+    // class declared, so a probe mostly ends at the first slot by comparing buffers.
+    class RecordProperties {
+    public:
+        void add(const Orvex::String& name, RecordProperty);
+        // The answers for the key, or null when the class has no property of that name.
+        const RecordProperty* find(const Orvex::String& key) const
+        {
+            if (m_slots.empty())
+                return nullptr;
+            for (size_t i = key.hash() & m_mask;; i = (i + 1) & m_mask) {
+                const Slot& slot = m_slots[i];
+                if (slot.name.isNull())
+                    return nullptr;
+                if (slot.name == key)
+                    return &slot.answers;
+            }
+        }
+
+    private:
+        struct Slot {
+            Orvex::String name;
+            RecordProperty answers;
+        };
+        void grow();
+        std::vector<Slot> m_slots;
+        size_t m_mask { 0 };
+        size_t m_count { 0 };
+    };
+    // Every property name of the class and its superclasses with both answers, so that loading a record
+    // looks each key up once. Made at the first call for the class and kept, as propertyTypes is.
+    const RecordProperties& recordProperties(const Orvex::ClassInfo&);
+
     // The parsed type of the property of that name on the object's class, or null when the class has
     // no such property or one whose type cannot be checked (untyped objects, structures).
     Orvex::RefPtr<KPClassHolder> propertyClass(const Orvex::String& name, const Orvex::Value& object);
@@ -44,9 +103,12 @@ public:
     KPSafeSetValue();
 
 private:
+    const PropertyTypes& propertyTypesLocked(const Orvex::ClassInfo&);
+
     std::mutex m_propertyTypeMapLock;
     // Node-based, and nothing is ever removed: a table handed out stays where it is.
     std::unordered_map<const Orvex::ClassInfo*, PropertyTypes> m_propertyTypeMap;
+    std::unordered_map<const Orvex::ClassInfo*, RecordProperties> m_recordPropertyMap;
     std::unordered_map<std::string, Orvex::RefPtr<KPClassHolder>> m_holdersByEncoding;
     const std::unordered_set<std::string_view> m_numberClassNames;
 };

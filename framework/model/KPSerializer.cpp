@@ -1,5 +1,6 @@
 #include "model/KPSerializer.h"
 
+#include "engine/KPTask.h"
 #include "fs/Paths.h"
 #include "model/KPOpaqueRecord.h"
 #include "model/KPSafeSetValue.h"
@@ -128,13 +129,18 @@ Value KPSerializer::serializeDictionary(const Dictionary& dictionary, const Valu
 
 Value KPSerializer::deSerialize(const Value& value) const
 {
+    // Texts and numbers, most of a record's entries, first.
+    if (value.isString())
+        return mayNameScalarType(value.stringView()) ? valueForString(value.string()) : value;
+    if (value.isNumber() || value.isDate())
+        return value;
     if (!value || value.isNull())
         return {};
     if (auto* array = value.asArray())
         return deSerializeArray(*array);
     if (auto* dictionary = value.asDictionary()) {
-        if (dictionary->contains(classKey))
-            return deSerializeObject(value);
+        if (const Value* className = classEntryOf(*dictionary))
+            return deSerializeRecord(*dictionary, *className);
         return deSerializeDictionary(*dictionary);
     }
     if (isSerializableObject(value))
@@ -153,10 +159,14 @@ Value KPSerializer::deSerializeArray(const Array& array) const
 
 Value KPSerializer::deSerializeDictionary(const Dictionary& dictionary) const
 {
-    auto result = Dictionary::create();
-    for (const auto& [key, element] : dictionary)
-        result->set(key, deSerialize(element));
-    return result;
+    // The keys are the dictionary's own, so distinct; an entry that reads as nothing is left out.
+    std::vector<Dictionary::Entry> entries;
+    entries.reserve(dictionary.count());
+    for (const auto& [key, element] : dictionary) {
+        if (Value read = deSerialize(element))
+            entries.emplace_back(key, std::move(read));
+    }
+    return Dictionary::createWithDistinctKeysByMoving(entries);
 }
 
 // A store of records naming classes this build lacks would otherwise log one line per record on
@@ -176,43 +186,65 @@ Value KPSerializer::deSerializeObject(const Value& value) const
     auto* record = value.asDictionary();
     if (!record)
         return value;
-    Value classValue = record->get(classKey);
+    const Value* classValue = classEntryOf(*record);
     if (!classValue)
         return value;
+    return deSerializeRecord(*record, *classValue);
+}
 
+const Value* KPSerializer::classEntryOf(const Dictionary& dictionary)
+{
+    // A walk: records name their class first, and a search by key would make the hash index of a large
+    // record for this one question.
+    static const String key = String::constant(classKey);
+    const char16_t* shared = key.view().data();
+    for (const auto& [entryKey, entry] : dictionary) {
+        auto units = entryKey.stringView();
+        if (units.data() == shared || units == u"$class$")
+            return &entry;
+    }
+    return nullptr;
+}
+
+Value KPSerializer::deSerializeRecord(const Dictionary& record, const Value& classValue) const
+{
     String className = classValue.isString() ? classValue.string() : classValue.description();
     const ClassInfo* info = ClassInfo::named(className);
-    RefPtr<Object> instance = info && info->conformsTo(KPSerializableProtocols::serializable) ? info->make() : nullptr;
+    static const String serializableProtocol = String::constant(KPSerializableProtocols::serializable);
+    // A task's record brings its uid: making one first for the new task would be wasted.
+    static const ClassInfo& taskClass = KPTask::staticClass();
+    bool isTask = info && info->isSubclassOf(taskClass);
+    RefPtr<Object> instance = nullptr;
+    if (info && info->conformsTo(serializableProtocol))
+        instance = isTask ? KPTask::makeWithoutUID(*info) : info->make();
     auto* serializable = instance ? dynamic_cast<KPSerializable*>(instance.get()) : nullptr;
     if (!serializable) {
         if (firstRecordOfUnknownClass(className))
             Log::write("Kept a stored record of unknown class %@ unchanged", { className });
-        return KPOpaqueRecord::create(*record);
+        return KPOpaqueRecord::create(record);
     }
 
     Value target(instance);
     serializable->loadStarted();
     if (serializable->loadsWholeRecord()) {
-        serializable->load(*record);
+        serializable->load(record);
     } else {
         // Looked up once per record rather than once per field.
-        const ClassInfo& targetClass = instance->classInfo();
-        const auto& types = KPSafeSetValue::instance().propertyTypes(targetClass);
+        const auto& properties = KPSafeSetValue::instance().recordProperties(instance->classInfo());
         bool isContainer = target.asDictionary() || target.asArray();
-        for (const auto& [keyValue, entry] : *record) {
-            String key = keyValue.string();
-            if (key.isNull() || key == classKey)
+        const Value* classEntry = &classValue;
+        for (const auto& [keyValue, entry] : record) {
+            if (!keyValue.isString() || &entry == classEntry)
                 continue;
+            String key = keyValue.string();
             Value element = deSerialize(entry);
             try {
-                const PropertyInfo* property = targetClass.findProperty(key);
-                if (property && element) {
-                    auto holder = types.find(key);
-                    if (holder != types.end() && !KPSafeSetValue::canSafeSetValue(element, *holder->second)) {
-                        throw Exception(Exception::invalidArgument,
-                            format("Invalid type for key %@ of %@: expecting %@, got %@",
-                                { key, className, holder->second->string(), element.className() }));
-                    }
+                const auto* found = properties.find(key);
+                const PropertyInfo* property = found ? found->property : nullptr;
+                if (property && element && !found->accepts(element)) {
+                    throw Exception(Exception::invalidArgument,
+                        format("Invalid type for key %@ of %@: expecting %@, got %@",
+                            { key, className, found->type->string(), element.className() }));
                 }
                 // The property found above is the one key-value coding would find again.
                 if (property && property->setter && !isContainer)
@@ -225,6 +257,8 @@ Value KPSerializer::deSerializeObject(const Value& value) const
             }
         }
     }
+    if (auto* task = isTask ? target.as<KPTask>() : nullptr)
+        task->ensureUID();
     serializable->loadCompleted();
     return target;
 }
@@ -277,7 +311,8 @@ String KPSerializer::valueTypeForString(const String& text)
     // The type name, blanks around it, then the first "(" and a ")" after it. Matching the name first
     // keeps long plain texts from being scanned for parentheses.
     auto units = text.view();
-    auto isBlank = [](char16_t unit) { return unit == u' ' || unit == u'\t'; };
+    if (!mayNameScalarType(units))
+        return {};
     size_t start = 0;
     while (start < units.size() && isBlank(units[start]))
         ++start;

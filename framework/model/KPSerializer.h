@@ -2,6 +2,7 @@
 
 #include "runtime/Value.h"
 #include <string>
+#include <string_view>
 
 namespace Orvex {
 class Array;
@@ -48,8 +49,26 @@ public:
 
     // The type name of a scalar text ("NSDate", "NSURL", "LocalNSURL", "UIColor", "CGPoint") or null.
     static Orvex::String valueTypeForString(const Orvex::String& text);
+    // False for a text that cannot be a scalar text: the first unit after blanks starts no type name.
+    // Most texts of a record are told apart this way, inline.
+    static bool mayNameScalarType(std::u16string_view units)
+    {
+        size_t start = 0;
+        while (start < units.size() && isBlank(units[start]))
+            ++start;
+        if (start == units.size())
+            return false;
+        char16_t first = units[start];
+        return first == u'N' || first == u'U' || first == u'C' || first == u'L';
+    }
     // The text between the first "(" and the first ")"; null when the text has no such pair.
     static Orvex::String extractValueFromString(const Orvex::String& text);
     // The value a scalar text stands for, or the text itself.
     static Orvex::Value valueForString(const Orvex::String& text);
+
+private:
+    static bool isBlank(char16_t unit) { return unit == u' ' || unit == u'\t'; }
+    // The "$class$" entry of a dictionary, or null when it is no record.
+    static const Orvex::Value* classEntryOf(const Orvex::Dictionary&);
+    Orvex::Value deSerializeRecord(const Orvex::Dictionary& record, const Orvex::Value& classValue) const;
 };

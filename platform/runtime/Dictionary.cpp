@@ -200,6 +200,19 @@ int64_t Dictionary::find(const Value& key) const
 {
     if (m_entries.size() > indexThreshold)
         return index().find(m_entries, key, key.hash());
+    if (key.isString()) {
+        // Texts, most keys, compare here: a text equals only a text, the same buffer first.
+        auto units = key.stringView();
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            const Value& candidate = m_entries[i].first;
+            if (!candidate.isString())
+                continue;
+            auto other = candidate.stringView();
+            if (other.data() == units.data() || other == units)
+                return static_cast<int64_t>(i);
+        }
+        return -1;
+    }
     for (size_t i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i].first.isEqual(key))
             return static_cast<int64_t>(i);

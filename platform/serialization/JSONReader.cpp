@@ -7,6 +7,7 @@
 #include "runtime/StringTable.h"
 #include <algorithm>
 #include <bit>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -702,7 +703,7 @@ private:
         // Whether the keys so far are known to be distinct without comparing their texts.
         bool keysDistinct = true;
         // A bit for each static key read so far, chosen by its address: a key whose bit is clear is new.
-        uint64_t keyBits = 0;
+        KeyBits keyBits {};
         EntryHints* depthHints = hintsOfDepth();
         if (nextIs('}')) {
             ++m_cursor;
@@ -760,17 +761,22 @@ private:
         return true;
     }
 
+    // One bit per key address of an open object; 256 of them leave few keys of a record to compare.
+    using KeyBits = std::array<uint64_t, 4>;
+
     // Whether a static key differs from the open object's keys from `base` to `end`, all static texts
     // too. Large objects are left to the dictionary's own check.
-    bool isNewSharedKey(const Value& key, size_t base, size_t end, uint64_t& keyBits) const
+    bool isNewSharedKey(const Value& key, size_t base, size_t end, KeyBits& keyBits) const
     {
         static constexpr size_t maximumCompared = 16;
         if (end - base >= maximumCompared)
             return false;
         const char16_t* units = key.stringView().data();
-        uint64_t bit = uint64_t(1) << ((reinterpret_cast<uintptr_t>(units) * 0x9E3779B97F4A7C15ull) >> 58);
-        bool seenBit = keyBits & bit;
-        keyBits |= bit;
+        size_t position = (reinterpret_cast<uintptr_t>(units) * 0x9E3779B97F4A7C15ull) >> 56;
+        uint64_t bit = uint64_t(1) << (position & 63);
+        uint64_t& word = keyBits[position >> 6];
+        bool seenBit = word & bit;
+        word |= bit;
         if (!seenBit)
             return true;
         for (size_t i = base; i < end; ++i) {

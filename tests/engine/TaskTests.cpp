@@ -165,6 +165,43 @@ TEST(Task, SettersNormaliseEmptyTextAndKeepUserDescriptions)
     EXPECT_FALSE(task->store({})->contains("description"));
 }
 
+TEST(Task, ARecordKeepsItsUidAndOneWithoutGetsItsOwn)
+{
+    OrvexTest::LogCapture log;
+    KPJSONSerializer serializer;
+    struct Case {
+        const char* record;
+        const char* uid; // null: a new UUID of the task's own
+    } cases[] = {
+        { R"json({"$class$": "KPTask", "uid": "kept-uid", "title": "t"})json", "kept-uid" },
+        { R"json({"title": "t", "$class$": "KPTask"})json", nullptr },
+        { R"json({"$class$": "KPTask", "uid": 5})json", nullptr },
+        { R"json({"$class$": "KPTask", "uid": ""})json", "" },
+    };
+    std::vector<String> made;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        auto task = serializer.deSerializeFromString(c.record).asRef<KPTask>();
+        ASSERT_TRUE(task);
+        if (c.uid) {
+            EXPECT_EQ(task->uid(), c.uid);
+        } else {
+            EXPECT_TRUE(isUUIDText(task->uid())) << task->uid().utf8();
+            made.push_back(task->uid());
+        }
+    }
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_NE(made[0], made[1]);
+    // Tasks made afterwards, and tasks inside a record of another class, are not affected.
+    EXPECT_TRUE(isUUIDText(make<KPTask>()->uid()));
+    auto tasks = serializer.deSerializeFromString(
+        R"json({"$class$": "KPTasks", "tasks": [{"$class$": "KPTask", "uid": "a"}, {"$class$": "KPTask"}]})json").asRef<KPTasks>();
+    ASSERT_TRUE(tasks);
+    ASSERT_EQ(tasks->tasks()->count(), 2u);
+    EXPECT_EQ(tasks->tasks()->at(0).as<KPTask>()->uid(), "a");
+    EXPECT_TRUE(isUUIDText(tasks->tasks()->at(1).as<KPTask>()->uid()));
+}
+
 TEST(Task, CloneCopiesSettingsAndUidButNoLinks)
 {
     auto action = Dictionary::create();

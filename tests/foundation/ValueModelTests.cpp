@@ -579,6 +579,41 @@ TEST(ValueModel, DictionaryFromEntriesActsLikeSettingThemInOrder)
     }
 }
 
+TEST(ValueModel, SmallDictionaryTellsTextKeysFromOtherKeys)
+{
+    auto dictionary = Dictionary::create();
+    dictionary->set(int32_t(1), "number");
+    dictionary->set("1", "text");
+    dictionary->set("", "empty");
+    dictionary->set(Date(1), "date");
+    dictionary->set(String::constant("shared"), "static");
+    struct Case {
+        Value key;
+        const char* expected;
+    } cases[] = {
+        { "1", "text" },
+        { String(std::u16string(u"1")), "text" },
+        { int64_t(1), "number" },
+        { true, "number" },
+        { "", "empty" },
+        { String::empty(), "empty" },
+        { Date(1), "date" },
+        { "shared", "static" },
+        { String::constant("shared"), "static" },
+        { "10", nullptr },
+        { int32_t(2), nullptr },
+        { Value::null(), nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key.description().utf8());
+        EXPECT_EQ(dictionary->get(c.key), c.expected ? Value(c.expected) : Value());
+    }
+    dictionary->set(String(std::u16string(u"1")), "replaced");
+    EXPECT_EQ(dictionary->count(), 5u);
+    EXPECT_EQ(dictionary->get(int32_t(1)), Value("number"));
+    EXPECT_EQ(dictionary->get("1"), Value("replaced"));
+}
+
 TEST(ValueModel, TextHandedOverWithoutCopies)
 {
     String text("abc");

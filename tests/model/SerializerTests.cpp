@@ -252,6 +252,63 @@ TEST(Serializer, RecordsFromOutsideAreGuarded)
     EXPECT_TRUE(notSerializable.asArray()->at(0).as<KPOpaqueRecord>());
 }
 
+TEST(Serializer, EntriesAreCheckedAgainstTheDeclaredType)
+{
+    OrvexTest::LogCapture log;
+    struct Case {
+        const char* entry;
+        bool assigned;
+    } cases[] = {
+        { R"e("count": 3)e", true },
+        { R"e("count": true)e", true },
+        { R"e("count": 2.5)e", true },
+        { R"e("count": "3")e", false },
+        { R"e("count": [3])e", false },
+        { R"e("name": "n")e", true },
+        { R"e("name": "NSDate(5)")e", false },
+        { R"e("name": 5)e", false },
+        { R"e("name": {"a": 1})e", false },
+        { R"e("items": [1])e", true },
+        { R"e("items": "x")e", false },
+        { R"e("child": {"$class$": "TestRecord"})e", true },
+        { R"e("child": "x")e", false },
+        { R"e("anything": "NSDate(5)")e", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        std::string json = std::string(R"({"$class$": "TestRecord", )") + c.entry + "}";
+        auto* record = readJSON(json.c_str()).as<TestRecord>();
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->fallbackKeys.empty(), c.assigned);
+    }
+}
+
+TEST(Serializer, ARecordNamesItsClassAtAnyPlace)
+{
+    OrvexTest::LogCapture log;
+    // The class entry last, in a record of more entries than a small dictionary holds; a near miss of
+    // the class key is an entry like any other.
+    Value loaded = readJSON(
+        R"json([{"name": "n", "count": 2, "b1": 1, "b2": 2, "b3": 3, "$class": "x", "items": ["NSDate(5)"],
+        "anything": {"$class ": "TestRecord"}, "child": {"count": 7, "$class$": "TestRecord"}, "$class$": "TestRecord"}])json");
+    auto* list = loaded.asArray();
+    ASSERT_TRUE(list);
+    auto* record = list->at(0).as<TestRecord>();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->name(), "n");
+    EXPECT_EQ(record->count(), 2);
+    EXPECT_EQ(record->fallbackKeys, (std::vector<String> { "b1", "b2", "b3", "$class" }));
+    ASSERT_TRUE(record->items());
+    EXPECT_TRUE(record->items()->at(0).isDate());
+    auto* plain = record->anything().asDictionary();
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->get("$class "), Value("TestRecord"));
+    ASSERT_TRUE(record->child());
+    EXPECT_EQ(record->child()->count(), 7);
+    EXPECT_TRUE(record->child()->fallbackKeys.empty());
+    EXPECT_TRUE(record->completed);
+}
+
 TEST(Serializer, UnknownClassesSurviveALoadStoreCycle)
 {
     // The unknown class is logged once per process, so no other test of this executable may name it.

@@ -216,6 +216,25 @@ protected:
     OrvexTest::ScopedEnvironment m_environment;
 };
 
+TEST_F(ActionStore, AFreeSlotIsTheFirstFreeOneFromTheIndex)
+{
+    auto store = make<KPActionDataSource>();
+    store->load();
+    for (int32_t slot : { 0, 1, 2, 4, 5, 9 })
+        store->addAction(makeAction(String("at " + std::to_string(slot)), {}, slot), nullptr);
+    struct Case {
+        int32_t index;
+        int32_t expected;
+    } cases[] = { { 0, 3 }, { 3, 3 }, { 4, 6 }, { 6, 6 }, { 9, 10 }, { 10, 10 }, { 42, 42 }, { -1, 3 }, { -2, -2 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(store->freeSlotFromIndex(c.index, nullptr), c.expected) << c.index;
+    // Slots 0 to 10 all taken: the next free one follows the highest.
+    for (int32_t slot : { 3, 6, 7, 8, 10 })
+        store->addAction(makeAction(String("then " + std::to_string(slot)), {}, slot), nullptr);
+    EXPECT_EQ(store->freeSlotFromIndex(0, nullptr), 11);
+    EXPECT_EQ(store->freeSlotFromIndex(-1, nullptr), 11);
+}
+
 // ---- Short identifiers
 
 TEST_F(ActionStore, AddMakesShortIdentifiersUnique)
