@@ -25,6 +25,14 @@ using namespace Orvex;
 namespace {
 
 constexpr const char* classKey = "$class$";
+constexpr std::u16string_view classKeyUnits = u"$class$";
+
+// Every record read is asked for its class: the key is made once.
+const Value& classKeyValue()
+{
+    static const Value key(String::constant(classKey));
+    return key;
+}
 
 const KPSerializable* serializableOf(const Value& value)
 {
@@ -133,7 +141,7 @@ Value KPSerializer::deSerialize(const Value& value) const
     if (auto* array = value.asArray())
         return deSerializeArray(*array);
     if (auto* dictionary = value.asDictionary()) {
-        if (dictionary->contains(classKey))
+        if (dictionary->contains(classKeyValue()))
             return deSerializeObject(value);
         return deSerializeDictionary(*dictionary);
     }
@@ -176,7 +184,7 @@ Value KPSerializer::deSerializeObject(const Value& value) const
     auto* record = value.asDictionary();
     if (!record)
         return value;
-    Value classValue = record->get(classKey);
+    Value classValue = record->get(classKeyValue());
     if (!classValue)
         return value;
 
@@ -201,7 +209,7 @@ Value KPSerializer::deSerializeObject(const Value& value) const
         bool isContainer = target.asDictionary() || target.asArray();
         for (const auto& [keyValue, entry] : *record) {
             String key = keyValue.string();
-            if (key.isNull() || key == classKey)
+            if (key.isNull() || key.view() == classKeyUnits)
                 continue;
             Value element = deSerialize(entry);
             try {
