@@ -50,6 +50,19 @@ struct BufferedArchive {
     // window goes to the caller directly.
     size_t read(uint8_t* target, size_t length)
     {
+        // minizip reads the directory and the local headers a field, often a byte, at a time.
+        if (const Window& window = windows[recent]; position >= window.start && length <= window.length
+            && position - window.start <= window.length - length) {
+            const uint8_t* from = window.bytes.data() + (position - window.start);
+            if (length <= 8) {
+                for (size_t index = 0; index < length; ++index)
+                    target[index] = from[index];
+            } else {
+                std::memcpy(target, from, length);
+            }
+            position += length;
+            return length;
+        }
         size_t done = 0;
         while (done < length) {
             Window* window = windows[recent].holds(position) ? &windows[recent]
