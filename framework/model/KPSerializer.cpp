@@ -26,7 +26,6 @@ using namespace Orvex;
 namespace {
 
 constexpr const char* classKey = "$class$";
-
 const KPSerializable* serializableOf(const Value& value)
 {
     Object* object = value.object();

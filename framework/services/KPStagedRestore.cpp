@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <set>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unordered_set>
 
 using namespace Orvex;
@@ -130,12 +131,37 @@ bool holdsPlainFilesOnly(const String& folder, bool inFolders)
     return true;
 }
 
+// Whether every entry of the target folder is a plain file, or (when allowed) a folder of them, that
+// the staged folder holds too, of the same kind: swapping the two folders whole then replaces the
+// same files that swapping them one by one would, and leaves nothing of the target's behind.
+bool holdsOnlyWhatIsStaged(const String& target, const String& staged, bool inFolders)
+{
+    auto targetEntries = FileSystem::contentsOfDirectory(target);
+    auto stagedEntries = targetEntries ? FileSystem::contentsOfDirectory(staged) : std::nullopt;
+    if (!stagedEntries)
+        return false;
+    std::unordered_map<String, FileSystem::EntryKind> stagedKinds;
+    stagedKinds.reserve(stagedEntries->size());
+    for (auto& entry : *stagedEntries)
+        stagedKinds.emplace(std::move(entry.name), entry.kind);
+    for (const auto& entry : *targetEntries) {
+        auto found = stagedKinds.find(entry.name);
+        if (found == stagedKinds.end() || found->second != entry.kind)
+            return false;
+        if (entry.kind == FileSystem::EntryKind::File)
+            continue;
+        if (entry.kind != FileSystem::EntryKind::Folder || !inFolders
+            || !holdsOnlyWhatIsStaged(Paths::join(target, entry.name), Paths::join(staged, entry.name), true))
+            return false;
+    }
+    return true;
+}
+
 // A link on the way from the data root (or, for a folder outside it, from `to`) to the folder a file is
 // moved into: a restore never writes through one into whatever it leads to. Most files share their
 // folder with others, so each folder found free of links is walked once.
-String linkOnTheWay(const String& to, const String& target, std::unordered_set<String>& freeFolders)
+String linkOnTheWayToFolder(const String& to, const String& folder, std::unordered_set<String>& freeFolders)
 {
-    String folder = PathText::deletingLastPathComponent(target);
     if (freeFolders.contains(folder))
         return {};
     String link = FileSystem::firstLinkBelow(Paths::dataRoot(), folder);
@@ -144,6 +170,11 @@ String linkOnTheWay(const String& to, const String& target, std::unordered_set<S
     if (link.isNull())
         freeFolders.insert(folder);
     return link;
+}
+
+String linkOnTheWay(const String& to, const String& target, std::unordered_set<String>& freeFolders)
+{
+    return linkOnTheWayToFolder(to, PathText::deletingLastPathComponent(target), freeFolders);
 }
 
 } // namespace
@@ -313,7 +344,10 @@ bool KPStagedRestore::moveLayout(const String& from, const String& to, std::vect
         return true;
     };
     // A folder the target lacks, or holds empty, moves in one rename instead of file by file; the rename
-    // never replaces.
+    // never replaces. One that holds only files the staged folder has too (a backup restored over the
+    // state it was made of) is swapped with it in one step, when neither it nor the way to it is a link.
+    std::unordered_set<String> freeFolders;
+    std::vector<String> swappedFolders;
     auto moveWhole = [&](const char* name, bool withFolders) {
         String source = Paths::join(from, name);
         String target = Paths::join(to, name);
@@ -321,18 +355,30 @@ bool KPStagedRestore::moveLayout(const String& from, const String& to, std::vect
             return;
         bool overEmptyFolder = FileSystem::removeEmptyDirectory(target);
         if ((overEmptyFolder || !FileSystem::fileExists(target)) && makeFolder(to)
-            && FileSystem::moveItem(source, target))
+            && FileSystem::moveItem(source, target)) {
             moves.push_back(
                 { overEmptyFolder ? Move::Kind::MovedOverEmptyFolder : Move::Kind::Moved, source, target, {} });
-        else if (overEmptyFolder)
+            return;
+        }
+        if (overEmptyFolder) {
             FileSystem::createDirectory(target);
+            return;
+        }
+        if (linkOnTheWayToFolder(to, target, freeFolders).isNull()
+            && holdsOnlyWhatIsStaged(target, source, withFolders) && FileSystem::exchangeItems(source, target)) {
+            moves.push_back({ Move::Kind::Swapped, source, target, {} });
+            swappedFolders.push_back(String(name) + "/");
+        }
     };
     for (const char* name : layoutFlatFolders)
         moveWhole(name, false);
     moveWhole(stagedSavedDataFolder, true);
 
-    std::unordered_set<String> freeFolders;
     for (const auto& relative : layoutFiles(from)) {
+        // What a folder swapped whole holds now is what it replaced.
+        if (std::any_of(swappedFolders.begin(), swappedFolders.end(),
+                [&](const String& folder) { return relative.startsWith(folder); }))
+            continue;
         String source = Paths::join(from, relative);
         String target = Paths::join(to, relative);
         if (String link = linkOnTheWay(to, target, freeFolders); !link.isNull())

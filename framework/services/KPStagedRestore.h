@@ -64,7 +64,8 @@ public:
     };
     // Moves the layout's files from one folder into another, replacing files of the same names: each
     // file replaced goes to the path the new one came from. A folder the target lacks, or holds empty,
-    // moves whole. The steps taken are added to `moves`. Stops at the first failure, and before writing
+    // moves whole; one whose every entry the staged folder holds too is swapped with it whole. The steps
+    // taken are added to `moves`. Stops at the first failure, and before writing
     // through a link on the way to a target folder.
     static bool moveLayout(
         const Orvex::String& from, const Orvex::String& to, std::vector<Move>& moves, Orvex::String* error);

@@ -50,6 +50,19 @@ struct BufferedArchive {
     // window goes to the caller directly.
     size_t read(uint8_t* target, size_t length)
     {
+        // minizip reads the directory and the local headers a field, often a byte, at a time.
+        if (const Window& window = windows[recent]; position >= window.start && length <= window.length
+            && position - window.start <= window.length - length) {
+            const uint8_t* from = window.bytes.data() + (position - window.start);
+            if (length <= 8) {
+                for (size_t index = 0; index < length; ++index)
+                    target[index] = from[index];
+            } else {
+                std::memcpy(target, from, length);
+            }
+            position += length;
+            return length;
+        }
         size_t done = 0;
         while (done < length) {
             Window* window = windows[recent].holds(position) ? &windows[recent]
@@ -87,7 +100,13 @@ struct BufferedArchive {
     }
 };
 
-voidpf ZCALLBACK openBufferedArchive(voidpf, const void* path, int mode)
+// Where the archive that minizip opens is told to its reader, which reads entries' stored bytes
+// through the same buffers.
+struct OpenedArchive {
+    BufferedArchive* archive { nullptr };
+};
+
+voidpf ZCALLBACK openBufferedArchive(voidpf opaque, const void* path, int mode)
 {
     if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
         return nullptr;
@@ -97,6 +116,8 @@ voidpf ZCALLBACK openBufferedArchive(voidpf, const void* path, int mode)
     if (archive->fd < 0 || ::fstat(archive->fd, &info) != 0)
         return nullptr;
     archive->size = static_cast<uint64_t>(info.st_size);
+    if (opaque)
+        static_cast<OpenedArchive*>(opaque)->archive = archive.get();
     // minizip owns the handle until it closes it.
     return archive.release();
 }
@@ -223,14 +244,16 @@ Zip64Values zip64Values(std::span<const uint8_t> extra, bool sizeWide, bool comp
 }
 
 // minizip reads the directory; the ZIP64 sizes and offset that it leaves at their 32-bit placeholders
-// (as libminizip 1.1 does on 64-bit systems) are read from the record's ZIP64 field here, and an entry
-// that minizip would read from the wrong place or to the wrong length is read directly, its stored
-// bytes found through its local header.
+// (as libminizip 1.1 does on 64-bit systems) are read from the record's ZIP64 field here. Reading the
+// directory opens every entry once, which checks its local header against its record and finds where
+// its stored bytes begin; an entry is then read from there directly, without going back through
+// minizip's directory walk, its second check of the header and its copy of the bytes.
 class MinizipInput final : public ZipArchiveInput {
 public:
-    MinizipInput(unzFile file, std::string path)
+    MinizipInput(unzFile file, std::string path, std::unique_ptr<OpenedArchive> opened)
         : m_file(file)
         , m_path(std::move(path))
+        , m_opened(std::move(opened))
     {
     }
     ~MinizipInput() override
@@ -297,19 +320,15 @@ public:
 
     bool goToEntry(const Entry& entry) override
     {
+        if (entry.dataStart) {
+            m_direct = true;
+            m_range = { *entry.dataStart, entry.compressedSize };
+            return true;
+        }
+        // An entry whose local header did not check out is left to minizip, which refuses it again.
         m_direct = false;
         unz64_file_pos position { entry.directoryOffset, entry.number };
-        if (unzGoToFilePos64(m_file, &position) != UNZ_OK)
-            return false;
-        // Where minizip's own reading of the record differs from the entry's, or its bytes lie past 4 GB,
-        // they are read here.
-        unz_file_info64 info {};
-        if (unzGetCurrentFileInfo64(m_file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-            return false;
-        m_direct = entry.dataStart
-            && (info.compressed_size != entry.compressedSize || *entry.dataStart >= zip32Placeholder);
-        m_range = { entry.dataStart.value_or(0), entry.compressedSize };
-        return true;
+        return unzGoToFilePos64(m_file, &position) == UNZ_OK;
     }
 
     bool openEntry() override
@@ -332,9 +351,14 @@ public:
         if (!wanted)
             return 0;
         ssize_t got;
-        do
-            got = descriptor() < 0 ? -1 : ::pread(m_fd, buffer, wanted, static_cast<off_t>(m_position));
-        while (got < 0 && errno == EINTR);
+        if (BufferedArchive* archive = m_opened ? m_opened->archive : nullptr) {
+            archive->position = m_position;
+            got = static_cast<ssize_t>(archive->read(buffer, wanted));
+        } else {
+            do
+                got = descriptor() < 0 ? -1 : ::pread(m_fd, buffer, wanted, static_cast<off_t>(m_position));
+            while (got < 0 && errno == EINTR);
+        }
         if (got <= 0)
             return -1;
         m_position += static_cast<uint64_t>(got);
@@ -397,6 +421,8 @@ private:
 
     unzFile m_file;
     std::string m_path;
+    // Lives as long as minizip's handle, whose reader it names.
+    std::unique_ptr<OpenedArchive> m_opened;
     int m_fd { -1 };
     bool m_direct { false };
     DirectRange m_range;
@@ -455,10 +481,12 @@ std::unique_ptr<ZipArchiveInput> openZipArchive(const std::string& path)
     functions.zseek64_file = seekBufferedArchive;
     functions.zclose_file = closeBufferedArchive;
     functions.zerror_file = failedBufferedArchive;
+    auto opened = std::make_unique<OpenedArchive>();
+    functions.opaque = opened.get();
     unzFile file = unzOpen2_64(path.c_str(), &functions);
     if (!file)
         return nullptr;
-    return std::make_unique<MinizipInput>(file, path);
+    return std::make_unique<MinizipInput>(file, path, std::move(opened));
 }
 
 std::unique_ptr<ZipArchiveOutput> createZipArchive(const std::string& path)

@@ -29,9 +29,16 @@ bool isSafe(const String& name)
 std::vector<String> components(const String& name)
 {
     std::vector<String> components;
-    for (const auto& component : name.replaceAll("\\", "/").split("/")) {
-        if (!component.isEmpty() && component != ".")
-            components.push_back(component);
+    auto units = name.view();
+    size_t start = 0;
+    while (start <= units.size()) {
+        size_t end = units.find_first_of(u"/\\", start);
+        if (end == std::u16string_view::npos)
+            end = units.size();
+        auto component = units.substr(start, end - start);
+        if (!component.empty() && component != u".")
+            components.push_back(String(component));
+        start = end + 1;
     }
     return components;
 }

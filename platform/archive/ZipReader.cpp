@@ -5,6 +5,7 @@
 #include "archive/ZipEntryName.h"
 #include "core/CurrentProcess.h"
 #include "fs/FileSystem.h"
+#include "fs/Paths.h"
 #include "loop/Thread.h"
 #include "runtime/Format.h"
 #include "text/UTF8.h"
@@ -17,7 +18,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -373,7 +373,7 @@ bool ZipReader::extractTo(const String& destination, const Callbacks& callbacks,
     String root = resolvedRealPath(destination);
     if (root.isNull())
         return failReadingErrno(error, "open", destination);
-    std::set<String> checkedFolders;
+    std::unordered_set<String> checkedFolders;
     // A folder is made, then resolved: a link that stood in the destination must not lead out of it.
     auto makeFolder = [&](const String& folder) {
         if (checkedFolders.contains(folder))
@@ -389,21 +389,33 @@ bool ZipReader::extractTo(const String& destination, const Callbacks& callbacks,
 
     if (callbacks.willStart)
         callbacks.willStart(m_entries.size());
-    // Every folder is made and checked before the first file is written.
+    // Every folder is made and checked before the first file is written. Archives keep a folder's
+    // entries together, so each entry's folder is most often the one before's.
     std::vector<FileJob> files;
+    files.reserve(m_entries.size());
+    std::u16string relative;
+    std::u16string lastRelative;
+    String lastFolder;
     for (size_t index = 0; index < m_entries.size(); ++index) {
         const Entry& entry = m_entries[index];
         std::vector<String> components = ZipEntryName::components(entry.name);
         if (components.empty())
             continue;
-        String folder = root;
         size_t folderDepth = entry.isFolder ? components.size() : components.size() - 1;
-        for (size_t depth = 0; depth < folderDepth; ++depth)
-            folder = folder + "/" + components[depth];
-        if (!makeFolder(folder))
-            return false;
+        relative.clear();
+        for (size_t depth = 0; depth < folderDepth; ++depth) {
+            relative += u'/';
+            relative += components[depth].view();
+        }
+        if (lastFolder.isNull() || relative != lastRelative) {
+            String folder = relative.empty() ? root : root + String(std::u16string_view(relative));
+            if (!makeFolder(folder))
+                return false;
+            lastRelative = relative;
+            lastFolder = std::move(folder);
+        }
         if (!entry.isFolder)
-            files.push_back({ index, folder + "/" + components.back() });
+            files.push_back({ index, Paths::join(lastFolder, components.back()) });
     }
     return writeFiles(files, callbacks, error);
 }

@@ -234,18 +234,27 @@ String join(const String& folder, const String& component)
         return component;
     if (component.isEmpty())
         return folder;
-    bool folderSlash = folder.endsWith("/");
-    bool componentSlash = component.startsWith("/");
+    // Paths are joined for every file a walk touches: the result is written once, in its own buffer.
+    std::u16string_view head = folder.view();
+    std::u16string_view tail = component.view();
+    bool folderSlash = head.back() == u'/';
+    bool componentSlash = tail.front() == u'/';
     if (folderSlash && componentSlash)
-        return folder + component.substring(1);
-    if (folderSlash || componentSlash)
-        return folder + component;
-    return folder + "/" + component;
+        tail.remove_prefix(1);
+    bool slash = !folderSlash && !componentSlash;
+    char16_t* units = nullptr;
+    String joined = String::createUninitialized(head.size() + slash + tail.size(), units);
+    std::char_traits<char16_t>::copy(units, head.data(), head.size());
+    if (slash)
+        units[head.size()] = u'/';
+    if (!tail.empty())
+        std::char_traits<char16_t>::copy(units + head.size() + slash, tail.data(), tail.size());
+    return joined;
 }
 
 bool isPlainFileName(const String& name)
 {
-    if (name.isEmpty() || name == String(".") || name == String(".."))
+    if (name.isEmpty() || name.view() == u"." || name.view() == u"..")
         return false;
     for (char16_t unit : name.view()) {
         if (unit == u'/' || unit == 0)

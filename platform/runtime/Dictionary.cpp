@@ -4,6 +4,8 @@
 #include "runtime/Array.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/PropertyListDescription.h"
+#include "runtime/StringTable.h"
+#include <algorithm>
 #include <memory>
 
 namespace Orvex {
@@ -247,6 +249,16 @@ void Dictionary::set(const Value& key, Value value)
         else
             dropIndex();
     }
+}
+
+void Dictionary::set(const char* key, Value value)
+{
+    if (!key)
+        return;
+    std::string_view bytes(key);
+    bool isASCII = std::all_of(bytes.begin(), bytes.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+    String shared = isASCII ? StringTable::latin1(bytes, StringTable::Use::Key) : String();
+    set(Value(shared.isNull() ? String(bytes) : std::move(shared)), std::move(value));
 }
 
 void Dictionary::remove(const Value& key)

@@ -40,6 +40,9 @@ public:
     bool contains(const Value& key) const { return find(key) >= 0; }
     // Setting nil removes the key; a new key goes last, an existing key keeps its place.
     void set(const Value& key, Value value);
+    // The same for a key named in the code (ASCII, as record keys are): it is the table of static
+    // texts' one copy, not a text made, hashed and freed for each record written.
+    void set(const char* key, Value value);
     void remove(const Value& key);
     void removeAll();
     void addEntries(const Dictionary&);

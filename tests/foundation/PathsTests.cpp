@@ -109,6 +109,9 @@ TEST(Paths, Join)
     EXPECT_EQ(Paths::join("/a", "b"), String("/a/b"));
     EXPECT_EQ(Paths::join("/a/", "/b"), String("/a/b"));
     EXPECT_EQ(Paths::join("/a/", "b"), String("/a/b"));
+    EXPECT_EQ(Paths::join("/a", "/b"), String("/a/b"));
+    EXPECT_EQ(Paths::join("/", "/"), String("/"));
+    EXPECT_EQ(Paths::join(u"/ä", u"ö"), String(u"/ä/ö"));
     EXPECT_EQ(Paths::join("", "b"), String("b"));
     EXPECT_EQ(Paths::join("/a", ""), String("/a"));
 }

@@ -130,6 +130,13 @@ TEST(ValueModel, DictionaryKeepsInsertionOrderAndIndexesLargeOnes)
     EXPECT_TRUE(Value(copy).isEqual(Value(dictionary)));
     EXPECT_EQ(copy->className(), "NSDictionary");
     EXPECT_EQ(dictionary->className(), "NSMutableDictionary");
+
+    // A key named in the code beyond ASCII keeps its characters; nil removes such a key as any other.
+    dictionary->set("größe", int32_t(7));
+    EXPECT_EQ(dictionary->get(String(u"größe")), Value(int32_t(7)));
+    dictionary->set("50", Value());
+    EXPECT_FALSE(dictionary->get("50"));
+    EXPECT_EQ(dictionary->count(), 99u);
 }
 
 TEST(ValueModel, LargeDictionarySearchedFirstOnSeveralThreadsAtOnce)

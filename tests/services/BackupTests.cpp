@@ -538,6 +538,71 @@ TEST_F(BackupTest, AMoveReplacesOnlyWhatTheBackupHoldsAndIsTakenBackWhole)
     EXPECT_EQ(readFile(staged / "Saved Data" / "Trips" / "route.gpx"), "<gpx/>");
 }
 
+// A target folder may hold only files the backup has too (the same state restored again), a file of
+// its own deeper down, or a link the backup knows nothing of: whether the folder is taken whole or
+// file by file, the backup's files replace the target's, nothing else of the target's goes, no link is
+// followed or moved away, and taking the move back gives both folders as they were.
+TEST_F(BackupTest, AMoveOverTheSameFilesKeepsWhatOnlyTheTargetHas)
+{
+    const std::set<std::string> staged { "Actions/index.actions", "Actions/" + std::string(uidA) + ".action",
+        "Saved Data/notes.txt", "Saved Data/Trips/route.gpx", "Saved Data/Trips/Old/day.gpx" };
+    struct Case {
+        const char* name;
+        std::vector<std::string> targetFiles;
+        const char* link;
+        std::set<std::string> kept;
+    };
+    const Case cases[] = {
+        { "the same files", { "Actions/index.actions", "Saved Data/notes.txt", "Saved Data/Trips/route.gpx" }, nullptr, {} },
+        { "a file of its own deeper down", { "Saved Data/notes.txt", "Saved Data/Trips/Old/mine.gpx" }, nullptr,
+            { "Saved Data/Trips/Old/mine.gpx" } },
+        { "a link of its own", { "Saved Data/notes.txt", "Saved Data/Trips/route.gpx" }, "Saved Data/Trips/system", {} },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        fs::path root = m_home.path() / each.name;
+        fs::path from = root / "staged";
+        fs::path to = root / "target";
+        fs::path elsewhere = root / "elsewhere";
+        for (const auto& file : staged)
+            writeFile(from / file, "backup " + file);
+        for (const auto& file : each.targetFiles)
+            writeFile(to / file, "target " + file);
+        writeFile(elsewhere / "outside.txt", "outside");
+        if (each.link)
+            fs::create_directory_symlink(elsewhere, to / each.link);
+        auto targetBefore = relativeFiles(to);
+
+        std::vector<KPStagedRestore::Move> moves;
+        String error;
+        ASSERT_TRUE(KPStagedRestore::moveLayout(String(from.string()), String(to.string()), moves, &error)) << error.utf8();
+        std::set<std::string> expected = staged;
+        expected.insert(each.kept.begin(), each.kept.end());
+        EXPECT_EQ(relativeFiles(to), expected);
+        for (const auto& file : staged)
+            EXPECT_EQ(readFile(to / file), "backup " + file) << file;
+        for (const auto& file : each.kept)
+            EXPECT_EQ(readFile(to / file), "target " + file) << file;
+        for (const auto& file : each.targetFiles) {
+            if (!each.kept.contains(file)) {
+                EXPECT_EQ(readFile(from / file), "target " + file) << "the file replaced is kept: " << file;
+            }
+        }
+        if (each.link) {
+            EXPECT_TRUE(fs::is_symlink(to / each.link));
+            EXPECT_EQ(relativeFiles(elsewhere), (std::set<std::string> { "outside.txt" }));
+        }
+
+        KPStagedRestore::undoMove(moves);
+        EXPECT_EQ(relativeFiles(to), targetBefore);
+        EXPECT_EQ(relativeFiles(from), staged);
+        for (const auto& file : each.targetFiles)
+            EXPECT_EQ(readFile(to / file), "target " + file) << file;
+        for (const auto& file : staged)
+            EXPECT_EQ(readFile(from / file), "backup " + file) << file;
+    }
+}
+
 TEST_F(BackupTest, BackupQueuesTheBuiltInActionAndReportsWhatItMissed)
 {
     makeFixtureStore();
