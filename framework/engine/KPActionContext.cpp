@@ -138,6 +138,7 @@ RefPtr<KPScopeChain> KPScopeChain::resolve(const KPActionContext& start)
             seen = chain->m_parents[i] == parent;
         if (seen)
             break;
+        chain->m_contexts[chain->m_length] = parent.get();
         chain->m_parents[chain->m_length++] = parent;
     }
     for (size_t position = 0; position < chain->m_length; ++position) {
@@ -157,8 +158,10 @@ RefPtr<KPScopeChain> KPScopeChain::resolve(const KPActionContext& start)
                 if (chain->m_serving[kind] < 0)
                     chain->m_serving[kind] = static_cast<int>(position);
             }
-            if (context.mayComputeVariables(scope))
+            if (context.mayComputeVariables(scope)) {
                 computers.at[computers.count++] = static_cast<uint8_t>(position);
+                chain->m_computedNames[kind] |= context.computedNameSummary(scope);
+            }
         }
         if (!stores.count) {
             for (size_t position = 0; position < chain->m_length; ++position)
@@ -166,6 +169,16 @@ RefPtr<KPScopeChain> KPScopeChain::resolve(const KPActionContext& start)
         }
     }
     return chain;
+}
+
+int KPScopeChain::askComputers(ScopeKind kind, const String& name) const
+{
+    const auto& computers = this->computers(kind);
+    for (uint8_t i = 0; i < computers.count; ++i) {
+        if (context(computers.at[i]).computesVariable(name))
+            return computers.at[i];
+    }
+    return -1;
 }
 
 void KPActionContext::invalidateScopes()
@@ -362,13 +375,7 @@ bool KPActionContext::mayComputeVariables(ScopeKind kind) const
 
 bool KPActionContext::isDynamicVariable(const String& name) const
 {
-    auto chain = scopeChain();
-    const auto& computers = chain->computers(KPMacroSyntax::scopeKindOf(name.view()));
-    for (uint8_t i = 0; i < computers.count; ++i) {
-        if (chain->context(computers.at[i]).computesVariable(name))
-            return true;
-    }
-    return false;
+    return scopeChain()->computingPosition(KPMacroSyntax::scopeKindOf(name.view()), name) >= 0;
 }
 
 Value KPActionContext::valueForDynamicVariable(const String& name) const

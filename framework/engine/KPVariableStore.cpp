@@ -12,55 +12,6 @@ KPVariableStore::KPVariableStore(bool tracksChanges)
 
 KPVariableStore::~KPVariableStore() = default;
 
-namespace {
-
-// Equality of names that hash alike: one buffer, or the same units. Most names are a few units long,
-// which a loop compares for less than a call; longer ones are compared as bytes (the per-unit
-// comparison of u16string_view does not vectorise).
-bool sameName(const String& stored, const StringImpl* impl, std::u16string_view units)
-{
-    if (stored.impl() == impl)
-        return true;
-    auto other = stored.view();
-    if (other.size() != units.size())
-        return false;
-    constexpr size_t shortName = 8;
-    if (units.size() > shortName)
-        return !std::memcmp(other.data(), units.data(), units.size() * sizeof(char16_t));
-    for (size_t i = 0; i < units.size(); ++i) {
-        if (other[i] != units[i])
-            return false;
-    }
-    return true;
-}
-
-// The first slot probed for a hash. Text hashes always have their lowest bit set (zero means "not
-// computed"), so the slot is taken from the bits above it; otherwise only every second slot would
-// start a probe and names would cluster.
-size_t firstSlot(size_t hash, size_t mask)
-{
-    return (hash >> 1) & mask;
-}
-
-} // namespace
-
-int64_t KPVariableStore::findEntry(const String& name, size_t hash) const
-{
-    if (m_slots.empty())
-        return -1;
-    size_t mask = m_slots.size() - 1;
-    const StringImpl* impl = name.impl();
-    auto units = name.view();
-    for (size_t probe = firstSlot(hash, mask);; probe = (probe + 1) & mask) {
-        uint32_t slot = m_slots[probe];
-        if (!slot)
-            return -1;
-        const Entry& entry = m_entries[slot - 1];
-        if (entry.hash == hash && sameName(entry.name, impl, units))
-            return slot - 1;
-    }
-}
-
 Value KPVariableStore::get(const String& name) const
 {
     const Value* found = find(name);

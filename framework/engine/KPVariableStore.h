@@ -3,6 +3,7 @@
 #include "runtime/Value.h"
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 namespace Orvex {
@@ -27,7 +28,7 @@ public:
     KPVariableStore& operator=(const KPVariableStore&) = delete;
 
     // The value, or null when the name is not set.
-    const Orvex::Value* find(const Orvex::String& name) const
+    [[gnu::always_inline]] const Orvex::Value* find(const Orvex::String& name) const
     {
         int64_t found = findEntry(name, name.hash());
         if (found < 0)
@@ -90,6 +91,12 @@ private:
     // The word and bit of a hash in the summary, from bits the index does not probe by first.
     static size_t summaryWord(size_t hash) { return (hash >> 7) % summaryWords; }
     static uint64_t summaryBit(size_t hash) { return uint64_t(1) << ((hash >> 1) & 63); }
+    // The first slot probed for a hash. Text hashes always have their lowest bit set (zero means "not
+    // computed"), so the slot is taken from the bits above it; otherwise only every second slot would
+    // start a probe and names would cluster.
+    static size_t firstSlot(size_t hash, size_t mask) { return (hash >> 1) & mask; }
+    static bool sameName(const Orvex::String& stored, const Orvex::StringImpl*, std::u16string_view units);
+    // Inline: every read of a variable finds its entry, most at the first slot probed.
     int64_t findEntry(const Orvex::String&, size_t hash) const;
     void insertIntoIndex(size_t entry);
     void rebuild(bool dropRemoved);
@@ -106,3 +113,52 @@ private:
     size_t m_compactAt { 32 };
     bool m_tracksChanges;
 };
+
+// Equality of names that hash alike: one buffer, or the same units. Most names are a few units long:
+// they are compared a machine word at a time (the last word overlapping the one before it), for less
+// than a call or a loop over units; long ones are compared by memcmp.
+[[gnu::always_inline]] inline bool KPVariableStore::sameName(const Orvex::String& stored, const Orvex::StringImpl* impl, std::u16string_view units)
+{
+    if (stored.impl() == impl)
+        return true;
+    auto other = stored.view();
+    if (other.size() != units.size())
+        return false;
+    size_t size = units.size() * sizeof(char16_t);
+    const char* a = reinterpret_cast<const char*>(other.data());
+    const char* b = reinterpret_cast<const char*>(units.data());
+    auto same = [&]<typename Word>(size_t offset) {
+        Word x;
+        Word y;
+        std::memcpy(&x, a + offset, sizeof(Word));
+        std::memcpy(&y, b + offset, sizeof(Word));
+        return x == y;
+    };
+    if (size > 16) [[unlikely]]
+        return !std::memcmp(a, b, size);
+    if (size >= 8)
+        return same.operator()<uint64_t>(0) && same.operator()<uint64_t>(size - 8);
+    if (size >= 4)
+        return same.operator()<uint32_t>(0) && same.operator()<uint32_t>(size - 4);
+    return !size || same.operator()<uint16_t>(0);
+}
+
+[[gnu::always_inline]] inline int64_t KPVariableStore::findEntry(const Orvex::String& name, size_t hash) const
+{
+    size_t slotCount = m_slots.size();
+    if (!slotCount)
+        return -1;
+    size_t mask = slotCount - 1;
+    const uint32_t* slots = m_slots.data();
+    const Entry* entries = m_entries.data();
+    const Orvex::StringImpl* impl = name.impl();
+    auto units = name.view();
+    for (size_t probe = firstSlot(hash, mask);; probe = (probe + 1) & mask) {
+        uint32_t slot = slots[probe];
+        if (!slot)
+            return -1;
+        const Entry& entry = entries[slot - 1];
+        if (entry.hash == hash && sameName(entry.name, impl, units))
+            return slot - 1;
+    }
+}
