@@ -369,8 +369,9 @@ bool KPRuntimeActionContext::computesVariable(const String& name) const
 
 bool KPRuntimeActionContext::computesDollarName(const String& name) const
 {
+    // Compiled names of the two share the constants' buffers, which their comparison tries first.
     const auto& reserved = KPVariableNames::shared();
-    if (name.view() == reserved.nextTask.view() || name.view() == reserved.currentTaskIndex.view())
+    if (name == reserved.nextTask || name == reserved.currentTaskIndex)
         return true;
     return hasDynamicVariables() && KPActionContext::computesVariable(name);
 }
