@@ -141,11 +141,6 @@ RefPtr<KPScopeChain> KPScopeChain::resolve(const KPActionContext& start)
         chain->m_contexts[chain->m_length] = parent.get();
         chain->m_parents[chain->m_length++] = parent;
     }
-    for (size_t position = 0; position < chain->m_length; ++position) {
-        const KPActionContext& context = chain->context(position);
-        chain->m_summaries[position] = context.m_redirectsStore ? nullptr : &context.m_store;
-        chain->m_families[position] = context.m_redirectsStore ? dynamic_cast<const KPFamilyActionContext*>(&context) : nullptr;
-    }
     for (size_t kind = 0; kind < KPMacroSyntax::scopeKindCount; ++kind) {
         auto scope = static_cast<ScopeKind>(kind);
         auto& stores = chain->m_stores[kind];
@@ -167,8 +162,35 @@ RefPtr<KPScopeChain> KPScopeChain::resolve(const KPActionContext& start)
             for (size_t position = 0; position < chain->m_length; ++position)
                 stores.at[stores.count++] = static_cast<uint8_t>(position);
         }
+        auto& summaries = chain->m_summaries[kind];
+        for (uint8_t i = 0; i < stores.count; ++i) {
+            const KPActionContext& context = chain->context(stores.at[i]);
+            if (context.m_redirectsStore)
+                summaries.families[summaries.elsewhereCount++] = dynamic_cast<const KPFamilyActionContext*>(&context);
+            else
+                summaries.own[summaries.ownCount++] = &context.m_store;
+        }
+        // A lookup past the start, the first store, leaves it out of the summaries it asks.
+        bool startFirst = !stores.at[0];
+        summaries.ownFrom[1] = startFirst && !start.m_redirectsStore;
+        summaries.familiesFrom[1] = startFirst && start.m_redirectsStore;
     }
     return chain;
+}
+
+bool KPScopeChain::mayHold(ScopeKind kind, bool pastStart, size_t hash) const
+{
+    const Summaries& summaries = m_summaries[static_cast<size_t>(kind)];
+    uint64_t names = 0;
+    for (uint8_t i = summaries.ownFrom[pastStart]; i < summaries.ownCount; ++i)
+        names |= summaries.own[i]->summaryWordOf(hash);
+    for (uint8_t i = summaries.familiesFrom[pastStart]; i < summaries.elsewhereCount; ++i) {
+        const KPFamilyActionContext* family = summaries.families[i];
+        if (!family || !family->KPFamilyActionContext::keepsOwnStore())
+            return true;
+        names |= static_cast<const KPActionContext*>(family)->m_store.summaryWordOf(hash);
+    }
+    return names & KPVariableStore::summaryBitOf(hash);
 }
 
 int KPScopeChain::askComputers(ScopeKind kind, const String& name) const

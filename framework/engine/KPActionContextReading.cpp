@@ -158,14 +158,8 @@ Value KPContextSource::computedLookUp(
 Value KPContextSource::lookUpStores(
     const KPScopeChain& resolved, const String& key, ScopeKind kind, uint8_t first, const KPActionContext** owner)
 {
-    const auto& stores = resolved.stores(kind);
-    if (first == stores.count)
-        return {};
-    // Most names read through outer scopes are in none of them: their summaries say so together,
-    // before any scope is asked.
     size_t hash = key.hash();
-    if (!resolved.mayHold(kind, first, hash))
-        return {};
+    const auto& stores = resolved.stores(kind);
     for (uint8_t i = first; i < stores.count; ++i) {
         const KPActionContext& context = resolved.context(stores.at[i]);
         if ((!context.m_redirectsStore || context.keepsOwnStore()) && !context.m_store.mayHoldHash(hash))

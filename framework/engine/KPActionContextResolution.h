@@ -45,26 +45,13 @@ public:
     }
     // The position of the context that stores assignments of the kind, or -1.
     int serving(ScopeKind kind) const { return m_serving[static_cast<size_t>(kind)]; }
-    // Whether a store of the kind from its `from`th on may hold a name of this hash, by their summaries.
-    // A context that keeps its variables elsewhere may hold any name.
-    bool mayHold(ScopeKind kind, uint8_t from, size_t hash) const
-    {
-        const Positions& positions = stores(kind);
-        for (uint8_t i = from; i < positions.count; ++i) {
-            uint8_t position = positions.at[i];
-            const KPVariableStore* store = m_summaries[position];
-            if (!store) {
-                const KPActionContext& owner = context(position);
-                const KPFamilyActionContext* family = m_families[position];
-                if (family ? !family->KPFamilyActionContext::keepsOwnStore() : !owner.keepsOwnStore())
-                    return true;
-                store = &owner.m_store;
-            }
-            if (store->mayHoldHash(hash))
-                return true;
-        }
-        return false;
-    }
+    // Whether a store of the kind may hold a name of this hash, by their summaries; `pastStart` leaves out
+    // the start, the kind's first store, which the caller has read. A context that keeps its variables
+    // elsewhere may hold any name, unless it is a family scope that says it keeps them itself now.
+    // Each store's word of the summary that holds the hash's bit is taken, and the bit is tested once
+    // in all of them together.
+    // Out of line and calling nothing: the lookup that calls it saves no more registers for it.
+    bool mayHold(ScopeKind, bool pastStart, size_t hash) const;
 
     explicit KPScopeChain(const KPActionContext& start)
         : m_contexts { &start }
@@ -80,11 +67,20 @@ private:
     Orvex::RefPtr<KPActionContext> m_parents[maximumLength];
     size_t m_length { 1 };
     uint64_t m_generation { 0 };
-    // The store of each context, or null for one that may keep its variables elsewhere; such a context
-    // when it is a family scope, whose check needs no call.
-    const KPVariableStore* m_summaries[maximumLength] {};
-    const KPFamilyActionContext* m_families[maximumLength] {};
+    // The stores of a kind apart: those of the contexts that keep their variables in their own, and the
+    // contexts that may keep them elsewhere (as family scopes, whose check needs no call, or null for
+    // any other), each in the order of the kind's stores. A lookup that has read the start asks each
+    // list from its `[1]` entry on, one that has not from its `[0]`.
+    struct Summaries {
+        uint8_t ownCount { 0 };
+        uint8_t elsewhereCount { 0 };
+        uint8_t ownFrom[2] {};
+        uint8_t familiesFrom[2] {};
+        const KPVariableStore* own[maximumLength] {};
+        const KPFamilyActionContext* families[maximumLength] {};
+    };
     Positions m_stores[KPMacroSyntax::scopeKindCount];
+    Summaries m_summaries[KPMacroSyntax::scopeKindCount];
     Positions m_computers[KPMacroSyntax::scopeKindCount];
     // The computed-name summaries of each kind's computers together.
     uint64_t m_computedNames[KPMacroSyntax::scopeKindCount] {};
@@ -140,18 +136,24 @@ public:
         if (computing >= 0) [[unlikely]]
             return computedLookUp(resolved, name, static_cast<size_t>(computing), display, owner);
         const auto& stores = resolved.stores(kind);
+        size_t hash = key.hash();
+        uint8_t first = 0;
         // The run thread reads its own scope as it stands.
         if (stores.count && !stores.at[0] && ownsStart) {
-            if (const Orvex::Value* value = start.m_store.find(key)) {
+            if (const Orvex::Value* value = start.m_store.find(key, hash)) {
                 if (owner)
                     *owner = &start;
                 return *value;
             }
             if (stores.count == 1)
                 return {};
-            return lookUpStores(resolved, key, kind, 1, owner);
+            first = 1;
         }
-        return lookUpStores(resolved, key, kind, 0, owner);
+        // Most names read through outer scopes are in none of them: their summaries say so together,
+        // before any scope is asked.
+        if (!resolved.mayHold(kind, first != 0, hash))
+            return {};
+        return lookUpStores(resolved, key, kind, first, owner);
     }
 
     Orvex::Value valueOfVariable(const Orvex::String& name, const Orvex::String& key, ScopeKind kind, bool display) override
@@ -168,9 +170,9 @@ private:
     static Orvex::Value computedValue(const KPScopeChain&, const Orvex::String& name, size_t ownerPosition);
     static Orvex::Value computedLookUp(const KPScopeChain&, const Orvex::String& name, size_t ownerPosition,
         bool display, const KPActionContext** owner);
-    // The stores of the kind in the resolved chain from the `first`th on.
-    static Orvex::Value lookUpStores(const KPScopeChain&, const Orvex::String& key, ScopeKind, uint8_t first,
-        const KPActionContext** owner);
+    // The stores of the kind in the resolved chain from the `first`th on that may hold the key.
+    static Orvex::Value lookUpStores(
+        const KPScopeChain&, const Orvex::String& key, ScopeKind, uint8_t first, const KPActionContext** owner);
 
     const KPActionContext& m_start;
     bool m_ownsStart;

@@ -28,9 +28,11 @@ public:
     KPVariableStore& operator=(const KPVariableStore&) = delete;
 
     // The value, or null when the name is not set.
-    [[gnu::always_inline]] const Orvex::Value* find(const Orvex::String& name) const
+    [[gnu::always_inline]] const Orvex::Value* find(const Orvex::String& name) const { return find(name, name.hash()); }
+    // The same for a name whose hash the caller has.
+    [[gnu::always_inline]] const Orvex::Value* find(const Orvex::String& name, size_t hash) const
     {
-        int64_t found = findEntry(name, name.hash());
+        int64_t found = findEntry(name, hash);
         if (found < 0)
             return nullptr;
         const Orvex::Value& value = m_entries[static_cast<size_t>(found)].value;
@@ -41,10 +43,11 @@ public:
     // set before the name is stored and kept while it is; safe without the lock its context holds for
     // the rest (a name set by another thread meanwhile may or may not be seen, as with any race).
     bool mayHold(const Orvex::String& name) const { return mayHoldHash(name.hash()); }
-    bool mayHoldHash(size_t hash) const
-    {
-        return m_names[summaryWord(hash)].load(std::memory_order_relaxed) & summaryBit(hash);
-    }
+    bool mayHoldHash(size_t hash) const { return summaryWordOf(hash) & summaryBitOf(hash); }
+    // The summary's word and bit for a hash, for asking the summaries of several stores together: a
+    // store may hold the name when the bit is set in its word.
+    uint64_t summaryWordOf(size_t hash) const { return m_names[summaryWord(hash)].load(std::memory_order_relaxed); }
+    static uint64_t summaryBitOf(size_t hash) { return summaryBit(hash); }
     // Setting nil removes the name.
     void set(const Orvex::String& name, Orvex::Value value) { exchange(name, std::move(value)); }
     // Sets the name and answers what it held.
