@@ -181,16 +181,42 @@ RefPtr<KPScopeChain> KPScopeChain::resolve(const KPActionContext& start)
 bool KPScopeChain::mayHold(ScopeKind kind, bool pastStart, size_t hash) const
 {
     const Summaries& summaries = m_summaries[static_cast<size_t>(kind)];
-    uint64_t names = 0;
-    for (uint8_t i = summaries.ownFrom[pastStart]; i < summaries.ownCount; ++i)
-        names |= summaries.own[i]->summaryWordOf(hash);
     for (uint8_t i = summaries.familiesFrom[pastStart]; i < summaries.elsewhereCount; ++i) {
         const KPFamilyActionContext* family = summaries.families[i];
         if (!family || !family->KPFamilyActionContext::keepsOwnStore())
             return true;
-        names |= static_cast<const KPActionContext*>(family)->m_store.summaryWordOf(hash);
     }
+    size_t word = KPVariableStore::summaryWordIndexOf(hash);
+    if (pastStart) {
+        const auto& kept = m_pastStartWords[static_cast<size_t>(kind)];
+        if (kept.epoch != KPVariableStore::summaryEpoch()) [[unlikely]]
+            return keepPastStartWords(kind, hash);
+        return kept.words[word] & KPVariableStore::summaryBitOf(hash);
+    }
+    uint64_t names = 0;
+    for (uint8_t i = 0; i < summaries.ownCount; ++i)
+        names |= summaries.own[i]->summaryWordAt(word);
+    for (uint8_t i = 0; i < summaries.elsewhereCount; ++i)
+        names |= static_cast<const KPActionContext*>(summaries.families[i])->m_store.summaryWordAt(word);
     return names & KPVariableStore::summaryBitOf(hash);
+}
+
+bool KPScopeChain::keepPastStartWords(ScopeKind kind, size_t hash) const
+{
+    // The epoch is read before the words: a bit set after it moves the epoch past the one kept.
+    uint64_t epoch = KPVariableStore::summaryEpoch();
+    const Summaries& summaries = m_summaries[static_cast<size_t>(kind)];
+    auto& kept = m_pastStartWords[static_cast<size_t>(kind)];
+    for (size_t word = 0; word < KPVariableStore::summaryWords; ++word) {
+        uint64_t names = 0;
+        for (uint8_t i = summaries.ownFrom[1]; i < summaries.ownCount; ++i)
+            names |= summaries.own[i]->summaryWordAt(word);
+        for (uint8_t i = summaries.familiesFrom[1]; i < summaries.elsewhereCount; ++i)
+            names |= static_cast<const KPActionContext*>(summaries.families[i])->m_store.summaryWordAt(word);
+        kept.words[word] = names;
+    }
+    kept.epoch = epoch;
+    return kept.words[KPVariableStore::summaryWordIndexOf(hash)] & KPVariableStore::summaryBitOf(hash);
 }
 
 int KPScopeChain::askComputers(ScopeKind kind, const String& name) const

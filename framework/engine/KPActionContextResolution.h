@@ -50,7 +50,8 @@ public:
     // elsewhere may hold any name, unless it is a family scope that says it keeps them itself now.
     // Each store's word of the summary that holds the hash's bit is taken, and the bit is tested once
     // in all of them together.
-    // Out of line and calling nothing: the lookup that calls it saves no more registers for it.
+    // Out of line: the lookup that calls it saves no more registers for it. Past the start (the run
+    // thread's lookups, the only ones that use this chain), the words are those kept for the kind.
     bool mayHold(ScopeKind, bool pastStart, size_t hash) const;
 
     explicit KPScopeChain(const KPActionContext& start)
@@ -60,6 +61,8 @@ public:
 
 private:
     int askComputers(ScopeKind, const Orvex::String& name) const;
+    // Takes the kind's words past the start afresh, and answers mayHold from them.
+    bool keepPastStartWords(ScopeKind, size_t hash) const;
 
     // The contexts by position. The first is the start, held by whoever holds this chain; the others
     // are held by m_parents.
@@ -81,6 +84,14 @@ private:
     };
     Positions m_stores[KPMacroSyntax::scopeKindCount];
     Summaries m_summaries[KPMacroSyntax::scopeKindCount];
+    // For each kind, the summary words of its stores past the start ORed together, as they were at a
+    // summary epoch (0: not taken yet). Only the thread that owns the start reads past it with this
+    // chain, so they need no lock.
+    struct PastStartWords {
+        uint64_t epoch { 0 };
+        uint64_t words[KPVariableStore::summaryWords] {};
+    };
+    mutable PastStartWords m_pastStartWords[KPMacroSyntax::scopeKindCount];
     Positions m_computers[KPMacroSyntax::scopeKindCount];
     // The computed-name summaries of each kind's computers together.
     uint64_t m_computedNames[KPMacroSyntax::scopeKindCount] {};

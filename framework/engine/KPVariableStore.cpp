@@ -69,7 +69,9 @@ void KPVariableStore::compactIfSparse()
 void KPVariableStore::insertIntoIndex(size_t entry)
 {
     size_t hash = m_entries[entry].hash;
-    m_names[summaryWord(hash)].fetch_or(summaryBit(hash), std::memory_order_relaxed);
+    uint64_t bit = summaryBit(hash);
+    if (!(m_names[summaryWord(hash)].fetch_or(bit, std::memory_order_relaxed) & bit))
+        s_summaryEpoch.fetch_add(1, std::memory_order_release);
     size_t mask = m_slots.size() - 1;
     size_t probe = firstSlot(hash, mask);
     while (m_slots[probe])
@@ -97,8 +99,11 @@ void KPVariableStore::rebuild(bool dropRemoved)
     std::array<uint64_t, summaryWords> kept {};
     for (const auto& entry : m_entries)
         kept[summaryWord(entry.hash)] |= summaryBit(entry.hash);
+    bool gained = false;
     for (size_t word = 0; word < summaryWords; ++word)
-        m_names[word].store(kept[word], std::memory_order_relaxed);
+        gained |= kept[word] & ~m_names[word].exchange(kept[word], std::memory_order_relaxed);
+    if (gained)
+        s_summaryEpoch.fetch_add(1, std::memory_order_release);
     for (size_t i = 0; i < m_entries.size(); ++i)
         insertIntoIndex(i);
 }

@@ -48,6 +48,13 @@ public:
     // store may hold the name when the bit is set in its word.
     uint64_t summaryWordOf(size_t hash) const { return m_names[summaryWord(hash)].load(std::memory_order_relaxed); }
     static uint64_t summaryBitOf(size_t hash) { return summaryBit(hash); }
+    static constexpr size_t summaryWords = 4;
+    static size_t summaryWordIndexOf(size_t hash) { return summaryWord(hash); }
+    uint64_t summaryWordAt(size_t word) const { return m_names[word].load(std::memory_order_relaxed); }
+    // Moves on whenever the summary of any store gains a bit, after the bit is set: words of several
+    // summaries ORed together stay good while it stays (a bit that a summary drops leaves them a
+    // superset, which a lookup may take).
+    static uint64_t summaryEpoch() { return s_summaryEpoch.load(std::memory_order_acquire); }
     // Setting nil removes the name.
     void set(const Orvex::String& name, Orvex::Value value) { exchange(name, std::move(value)); }
     // Sets the name and answers what it held.
@@ -110,8 +117,8 @@ private:
     // twice the entry count.
     std::vector<uint32_t> m_slots;
     size_t m_liveCount { 0 };
-    static constexpr size_t summaryWords = 4;
     std::array<std::atomic<uint64_t>, summaryWords> m_names {};
+    static inline std::atomic<uint64_t> s_summaryEpoch { 1 };
     // Entry count at which removed entries are next dropped.
     size_t m_compactAt { 32 };
     bool m_tracksChanges;

@@ -249,6 +249,30 @@ TEST_F(CompiledReferences, ComputedNamesComeBeforeStoredOnes)
     EXPECT_EQ(m_run->valueForVariable(*KPVariableReference::compile("late.k")), Value("v"));
 }
 
+// A name that the run does not hold is read from whichever outer scope of its chain serves it (a plain
+// scope serves names without a prefix, every scope those of a prefix nobody serves), also when that
+// scope took it after the run had looked for the name and found it nowhere, and not once it is gone.
+TEST_F(CompiledReferences, OuterNamesAreFoundOnceTheyAppear)
+{
+    auto outer = make<KPActionContext>();
+    auto run = make<KPRuntimeActionContext>();
+    run->setParentContext(outer);
+    run->setValueForVariable("own", 1);
+    for (const char* prefix : { "", "q:" }) {
+        for (int k = 0; k < 8; ++k) {
+            String name = String(prefix) + "late" + String::number(int64_t(k));
+            SCOPED_TRACE(name.utf8());
+            auto reference = KPVariableReference::compile(name);
+            EXPECT_TRUE(run->valueForVariable(*reference).isNil());
+            ContextTest::DirectStore(*outer).set(name, k);
+            EXPECT_EQ(run->valueForVariable(*reference), Value(k));
+            ContextTest::DirectStore(*outer).set(name, Value());
+            EXPECT_TRUE(run->valueForVariable(*reference).isNil());
+        }
+    }
+    EXPECT_EQ(run->valueForVariable(*KPVariableReference::compile("own")), Value(1));
+}
+
 // The name that screens of outside names decide on is the variable an assignment of the text changes,
 // however it is padded or spelled.
 TEST_F(CompiledReferences, TheAssignedVariableIsTheOneAnAssignmentChanges)
