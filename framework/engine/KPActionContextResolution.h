@@ -45,13 +45,12 @@ public:
     }
     // The position of the context that stores assignments of the kind, or -1.
     int serving(ScopeKind kind) const { return m_serving[static_cast<size_t>(kind)]; }
-    // Whether a store of the kind may hold a name of this hash, by their summaries; `pastStart` leaves out
-    // the start, the kind's first store, which the caller has read. A context that keeps its variables
-    // elsewhere may hold any name, unless it is a family scope that says it keeps them itself now.
-    // Each store's word of the summary that holds the hash's bit is taken, and the bit is tested once
-    // in all of them together.
-    // Out of line: the lookup that calls it saves no more registers for it. Past the start (the run
-    // thread's lookups, the only ones that use this chain), the words are those kept for the kind.
+    // Whether a store of the kind may hold a name of this hash: the stores' summary words that hold the
+    // hash's bit are ORed together and the bit tested once. `pastStart` leaves out the start, the kind's
+    // first store, which the caller has read; only the run thread reads so, with its own chain, and it
+    // uses the words kept for the kind. A context that keeps its variables elsewhere may hold any name,
+    // unless it is a family scope that says it keeps them itself now. Out of line, so that the lookup
+    // that calls it saves no registers for it.
     bool mayHold(ScopeKind, bool pastStart, size_t hash) const;
 
     explicit KPScopeChain(const KPActionContext& start)
