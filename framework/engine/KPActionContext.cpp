@@ -138,12 +138,8 @@ RefPtr<KPScopeChain> KPScopeChain::resolve(const KPActionContext& start)
             seen = chain->m_parents[i] == parent;
         if (seen)
             break;
+        chain->m_contexts[chain->m_length] = parent.get();
         chain->m_parents[chain->m_length++] = parent;
-    }
-    for (size_t position = 0; position < chain->m_length; ++position) {
-        const KPActionContext& context = chain->context(position);
-        chain->m_summaries[position] = context.m_redirectsStore ? nullptr : &context.m_store;
-        chain->m_families[position] = context.m_redirectsStore ? dynamic_cast<const KPFamilyActionContext*>(&context) : nullptr;
     }
     for (size_t kind = 0; kind < KPMacroSyntax::scopeKindCount; ++kind) {
         auto scope = static_cast<ScopeKind>(kind);
@@ -157,15 +153,80 @@ RefPtr<KPScopeChain> KPScopeChain::resolve(const KPActionContext& start)
                 if (chain->m_serving[kind] < 0)
                     chain->m_serving[kind] = static_cast<int>(position);
             }
-            if (context.mayComputeVariables(scope))
+            if (context.mayComputeVariables(scope)) {
                 computers.at[computers.count++] = static_cast<uint8_t>(position);
+                chain->m_computedNames[kind] |= context.computedNameSummary(scope);
+            }
         }
         if (!stores.count) {
             for (size_t position = 0; position < chain->m_length; ++position)
                 stores.at[stores.count++] = static_cast<uint8_t>(position);
         }
+        auto& summaries = chain->m_summaries[kind];
+        for (uint8_t i = 0; i < stores.count; ++i) {
+            const KPActionContext& context = chain->context(stores.at[i]);
+            if (context.m_redirectsStore)
+                summaries.families[summaries.elsewhereCount++] = dynamic_cast<const KPFamilyActionContext*>(&context);
+            else
+                summaries.own[summaries.ownCount++] = &context.m_store;
+        }
+        // A lookup past the start, the first store, leaves it out of the summaries it asks.
+        bool startFirst = !stores.at[0];
+        summaries.ownFrom[1] = startFirst && !start.m_redirectsStore;
+        summaries.familiesFrom[1] = startFirst && start.m_redirectsStore;
     }
     return chain;
+}
+
+bool KPScopeChain::mayHold(ScopeKind kind, bool pastStart, size_t hash) const
+{
+    const Summaries& summaries = m_summaries[static_cast<size_t>(kind)];
+    for (uint8_t i = summaries.familiesFrom[pastStart]; i < summaries.elsewhereCount; ++i) {
+        const KPFamilyActionContext* family = summaries.families[i];
+        if (!family || !family->KPFamilyActionContext::keepsOwnStore())
+            return true;
+    }
+    size_t word = KPVariableStore::summaryWordIndexOf(hash);
+    if (pastStart) {
+        const auto& kept = m_pastStartWords[static_cast<size_t>(kind)];
+        if (kept.epoch != KPVariableStore::summaryEpoch()) [[unlikely]]
+            return keepPastStartWords(kind, hash);
+        return kept.words[word] & KPVariableStore::summaryBitOf(hash);
+    }
+    uint64_t names = 0;
+    for (uint8_t i = 0; i < summaries.ownCount; ++i)
+        names |= summaries.own[i]->summaryWordAt(word);
+    for (uint8_t i = 0; i < summaries.elsewhereCount; ++i)
+        names |= static_cast<const KPActionContext*>(summaries.families[i])->m_store.summaryWordAt(word);
+    return names & KPVariableStore::summaryBitOf(hash);
+}
+
+bool KPScopeChain::keepPastStartWords(ScopeKind kind, size_t hash) const
+{
+    // The epoch is read before the words: a bit set after it moves the epoch past the one kept.
+    uint64_t epoch = KPVariableStore::summaryEpoch();
+    const Summaries& summaries = m_summaries[static_cast<size_t>(kind)];
+    auto& kept = m_pastStartWords[static_cast<size_t>(kind)];
+    for (size_t word = 0; word < KPVariableStore::summaryWords; ++word) {
+        uint64_t names = 0;
+        for (uint8_t i = summaries.ownFrom[1]; i < summaries.ownCount; ++i)
+            names |= summaries.own[i]->summaryWordAt(word);
+        for (uint8_t i = summaries.familiesFrom[1]; i < summaries.elsewhereCount; ++i)
+            names |= static_cast<const KPActionContext*>(summaries.families[i])->m_store.summaryWordAt(word);
+        kept.words[word] = names;
+    }
+    kept.epoch = epoch;
+    return kept.words[KPVariableStore::summaryWordIndexOf(hash)] & KPVariableStore::summaryBitOf(hash);
+}
+
+int KPScopeChain::askComputers(ScopeKind kind, const String& name) const
+{
+    const auto& computers = this->computers(kind);
+    for (uint8_t i = 0; i < computers.count; ++i) {
+        if (context(computers.at[i]).computesVariable(name))
+            return computers.at[i];
+    }
+    return -1;
 }
 
 void KPActionContext::invalidateScopes()
@@ -362,13 +423,7 @@ bool KPActionContext::mayComputeVariables(ScopeKind kind) const
 
 bool KPActionContext::isDynamicVariable(const String& name) const
 {
-    auto chain = scopeChain();
-    const auto& computers = chain->computers(KPMacroSyntax::scopeKindOf(name.view()));
-    for (uint8_t i = 0; i < computers.count; ++i) {
-        if (chain->context(computers.at[i]).computesVariable(name))
-            return true;
-    }
-    return false;
+    return scopeChain()->computingPosition(KPMacroSyntax::scopeKindOf(name.view()), name) >= 0;
 }
 
 Value KPActionContext::valueForDynamicVariable(const String& name) const

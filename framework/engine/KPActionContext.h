@@ -242,6 +242,10 @@ public:
     // Whether this context may compute names with the kind's prefix (so that lookups of other kinds
     // need not ask it).
     virtual bool mayComputeVariables(ScopeKind) const;
+    // For a kind it may compute: the names it may compute, one bit per name (`computedNameBit` of its
+    // hash), or every bit when it may compute any. A lookup asks it only for a name whose bit is set.
+    virtual uint64_t computedNameSummary(ScopeKind) const { return ~uint64_t(0); }
+    static uint64_t computedNameBit(size_t hash) { return uint64_t(1) << ((hash >> 1) & 63); }
 
 protected:
     // What a kind adds to the base listing before internal names are filtered out.
@@ -254,7 +258,7 @@ protected:
     struct OwnedByOneThread { };
     explicit KPActionContext(OwnedByOneThread);
     void setOwnerThread(std::thread::id);
-    bool isOwnedByCurrentThread() const
+    [[gnu::always_inline]] bool isOwnedByCurrentThread() const
     {
         return m_ownerThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
     }

@@ -62,19 +62,37 @@ KPReferencePath plainPath(const String& name)
 
 // Entry points.
 
+namespace {
+
+// Out of line, so that the run thread's read of a plain name in its own scope sets up no frame for
+// them: a plain name read by another thread, and a reference that needs the evaluator.
+[[gnu::noinline]] Value readPlainVariable(const KPActionContext& start, const KPReferencePath& path)
+{
+    KPContextSource source(start);
+    return source.lookUp(path.name, path.key, path.scope, false, nullptr);
+}
+
+[[gnu::noinline]] Value readReference(
+    const KPActionContext& start, const KPVariableReference& reference, const Value& defaultValue, bool returnRawValue)
+{
+    KPResolution resolution(start);
+    return resolution.evaluator.read(reference, defaultValue, returnRawValue);
+}
+
+} // namespace
+
 Value KPActionContext::valueForVariable(const KPVariableReference& reference, const Value& defaultValue, bool returnRawValue) const
 {
-    if (reference.isPlainVariable()) {
-        // The step of every task: one name, looked up where its prefix says.
-        KPContextSource source(*this);
-        const auto& path = reference.alternatives().front();
-        Value value = source.lookUp(path.name, path.key, path.scope, false, nullptr);
-        if (!value)
-            return defaultValue;
-        return value;
-    }
-    KPResolution resolution(*this);
-    return resolution.evaluator.read(reference, defaultValue, returnRawValue);
+    if (!reference.isPlainVariable()) [[unlikely]]
+        return readReference(*this, reference, defaultValue, returnRawValue);
+    // The step of every task: one name, looked up where its prefix says.
+    const auto& path = reference.alternatives().front();
+    Value value = m_ownedByOneThread && isOwnedByCurrentThread()
+        ? KPContextSource::lookUpIn(ownedScopeChain(), *this, true, path.name, path.key, path.scope, false, nullptr)
+        : readPlainVariable(*this, path);
+    if (!value)
+        return defaultValue;
+    return value;
 }
 
 Value KPActionContext::valueForVariable(const String& name) const
@@ -129,36 +147,19 @@ Value KPActionContext::valueForPlainVariable(const String& name, bool returnRawV
 
 // The chain as the language reads it.
 
-Value KPContextSource::lookUp(
-    const String& name, const String& key, ScopeKind kind, bool display, const KPActionContext** owner)
+Value KPContextSource::computedLookUp(
+    const KPScopeChain& resolved, const String& name, size_t ownerPosition, bool display, const KPActionContext** owner)
 {
-    const auto& resolved = chain();
-    const auto& computers = resolved.computers(kind);
-    for (uint8_t i = 0; i < computers.count; ++i) {
-        if (resolved.context(computers.at[i]).computesVariable(name)) {
-            if (owner)
-                *owner = nullptr;
-            return display ? Value() : computedValue(name, computers.at[i]);
-        }
-    }
-    const auto& stores = resolved.stores(kind);
-    uint8_t first = 0;
-    // The run thread reads its own scope as it stands.
-    if (stores.count && !stores.at[0] && ownsStart()) {
-        if (const Value* value = m_start.m_store.find(key)) {
-            if (owner)
-                *owner = &m_start;
-            return *value;
-        }
-        first = 1;
-    }
-    if (first == stores.count)
-        return {};
-    // Most names read through outer scopes are in none of them: their summaries say so together,
-    // before any scope is asked.
+    if (owner)
+        *owner = nullptr;
+    return display ? Value() : computedValue(resolved, name, ownerPosition);
+}
+
+Value KPContextSource::lookUpStores(
+    const KPScopeChain& resolved, const String& key, ScopeKind kind, uint8_t first, const KPActionContext** owner)
+{
     size_t hash = key.hash();
-    if (!resolved.mayHold(kind, first, hash))
-        return {};
+    const auto& stores = resolved.stores(kind);
     for (uint8_t i = first; i < stores.count; ++i) {
         const KPActionContext& context = resolved.context(stores.at[i]);
         if ((!context.m_redirectsStore || context.keepsOwnStore()) && !context.m_store.mayHoldHash(hash))
@@ -174,18 +175,11 @@ Value KPContextSource::lookUp(
 
 bool KPContextSource::computesVariable(const String& name, ScopeKind kind)
 {
-    const auto& resolved = chain();
-    const auto& computers = resolved.computers(kind);
-    for (uint8_t i = 0; i < computers.count; ++i) {
-        if (resolved.context(computers.at[i]).computesVariable(name))
-            return true;
-    }
-    return false;
+    return chain().computingPosition(kind, name) >= 0;
 }
 
-Value KPContextSource::computedValue(const String& name, size_t ownerPosition)
+Value KPContextSource::computedValue(const KPScopeChain& resolved, const String& name, size_t ownerPosition)
 {
-    const auto& resolved = chain();
     // The stack starts with the context where the lookup began; computed variables of a run read it.
     auto contextStack = Array::create();
     for (size_t i = 0; i < ownerPosition; ++i)

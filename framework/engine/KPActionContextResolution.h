@@ -31,50 +31,69 @@ public:
 
     uint64_t generation() const { return m_generation; }
     size_t length() const { return m_length; }
-    const KPActionContext& context(size_t position) const { return position ? *m_parents[position] : m_start; }
+    const KPActionContext& context(size_t position) const { return *m_contexts[position]; }
     KPActionContext& mutableContext(size_t position) const { return const_cast<KPActionContext&>(context(position)); }
     const Positions& stores(ScopeKind kind) const { return m_stores[static_cast<size_t>(kind)]; }
     const Positions& computers(ScopeKind kind) const { return m_computers[static_cast<size_t>(kind)]; }
+    // The position of the first context of the chain that computes the name, or -1. The contexts are
+    // asked only when their summaries do not rule the name out.
+    int computingPosition(ScopeKind kind, const Orvex::String& name) const
+    {
+        if (!(m_computedNames[static_cast<size_t>(kind)] & KPActionContext::computedNameBit(name.hash()))) [[likely]]
+            return -1;
+        return askComputers(kind, name);
+    }
     // The position of the context that stores assignments of the kind, or -1.
     int serving(ScopeKind kind) const { return m_serving[static_cast<size_t>(kind)]; }
-    // Whether a store of the kind from its `from`th on may hold a name of this hash, by their summaries.
-    // A context that keeps its variables elsewhere may hold any name.
-    bool mayHold(ScopeKind kind, uint8_t from, size_t hash) const
-    {
-        const Positions& positions = stores(kind);
-        for (uint8_t i = from; i < positions.count; ++i) {
-            uint8_t position = positions.at[i];
-            const KPVariableStore* store = m_summaries[position];
-            if (!store) {
-                const KPActionContext& owner = context(position);
-                const KPFamilyActionContext* family = m_families[position];
-                if (family ? !family->KPFamilyActionContext::keepsOwnStore() : !owner.keepsOwnStore())
-                    return true;
-                store = &owner.m_store;
-            }
-            if (store->mayHoldHash(hash))
-                return true;
-        }
-        return false;
-    }
+    // Whether a store of the kind may hold a name of this hash: the stores' summary words that hold the
+    // hash's bit are ORed together and the bit tested once. `pastStart` leaves out the start, the kind's
+    // first store, which the caller has read; only the run thread reads so, with its own chain, and it
+    // uses the words kept for the kind. A context that keeps its variables elsewhere may hold any name,
+    // unless it is a family scope that says it keeps them itself now. Out of line, so that the lookup
+    // that calls it saves no registers for it.
+    bool mayHold(ScopeKind, bool pastStart, size_t hash) const;
 
     explicit KPScopeChain(const KPActionContext& start)
-        : m_start(start)
+        : m_contexts { &start }
     {
     }
 
 private:
-    // The first context is the start, held by whoever holds this chain; the others are held here.
-    const KPActionContext& m_start;
+    int askComputers(ScopeKind, const Orvex::String& name) const;
+    // Takes the kind's words past the start afresh, and answers mayHold from them.
+    bool keepPastStartWords(ScopeKind, size_t hash) const;
+
+    // The contexts by position. The first is the start, held by whoever holds this chain; the others
+    // are held by m_parents.
+    const KPActionContext* m_contexts[maximumLength];
     Orvex::RefPtr<KPActionContext> m_parents[maximumLength];
     size_t m_length { 1 };
     uint64_t m_generation { 0 };
-    // The store of each context, or null for one that may keep its variables elsewhere; such a context
-    // when it is a family scope, whose check needs no call.
-    const KPVariableStore* m_summaries[maximumLength] {};
-    const KPFamilyActionContext* m_families[maximumLength] {};
+    // The stores of a kind apart: those of the contexts that keep their variables in their own, and the
+    // contexts that may keep them elsewhere (as family scopes, whose check needs no call, or null for
+    // any other), each in the order of the kind's stores. A lookup that has read the start asks each
+    // list from its `[1]` entry on, one that has not from its `[0]`.
+    struct Summaries {
+        uint8_t ownCount { 0 };
+        uint8_t elsewhereCount { 0 };
+        uint8_t ownFrom[2] {};
+        uint8_t familiesFrom[2] {};
+        const KPVariableStore* own[maximumLength] {};
+        const KPFamilyActionContext* families[maximumLength] {};
+    };
     Positions m_stores[KPMacroSyntax::scopeKindCount];
+    Summaries m_summaries[KPMacroSyntax::scopeKindCount];
+    // For each kind, the summary words of its stores past the start ORed together, as they were at a
+    // summary epoch (0: not taken yet). Only the thread that owns the start reads past it with this
+    // chain, so they need no lock.
+    struct PastStartWords {
+        uint64_t epoch { 0 };
+        uint64_t words[KPVariableStore::summaryWords] {};
+    };
+    mutable PastStartWords m_pastStartWords[KPMacroSyntax::scopeKindCount];
     Positions m_computers[KPMacroSyntax::scopeKindCount];
+    // The computed-name summaries of each kind's computers together.
+    uint64_t m_computedNames[KPMacroSyntax::scopeKindCount] {};
     int m_serving[KPMacroSyntax::scopeKindCount];
 };
 
@@ -92,6 +111,7 @@ class KPContextSource final : public KPVariableSource {
 public:
     explicit KPContextSource(const KPActionContext& start)
         : m_start(start)
+        , m_ownsStart(start.m_ownedByOneThread && start.isOwnedByCurrentThread())
     {
     }
     KPContextSource(const KPContextSource&) = delete;
@@ -100,24 +120,51 @@ public:
     const KPActionContext& start() const { return m_start; }
     // The chain of the start. The thread that owns a run's scope uses the chain the run keeps (made
     // again when the scope generation moved); a reference to it stays valid until the next call.
-    const KPScopeChain& chain()
+    [[gnu::always_inline]] const KPScopeChain& chain()
     {
-        if (ownsStart())
+        if (m_ownsStart)
             return m_start.ownedScopeChain();
         if (!m_chain)
             m_chain = m_start.scopeChain();
         return *m_chain;
     }
-    // Whether this thread owns the start's store, which it then reads and writes without a lock.
-    bool ownsStart()
-    {
-        if (m_ownsStart < 0)
-            m_ownsStart = m_start.m_ownedByOneThread && m_start.isOwnedByCurrentThread();
-        return m_ownsStart;
-    }
+    // Whether this thread owns the start's store, which it then reads and writes without a lock. A read,
+    // expansion or assignment runs on one thread, and a run changes hands only between them.
+    bool ownsStart() const { return m_ownsStart; }
     // The variable and the context whose store holds it (null for a computed variable).
-    Orvex::Value lookUp(const Orvex::String& name, const Orvex::String& key, ScopeKind, bool display,
-        const KPActionContext** owner);
+    Orvex::Value lookUp(const Orvex::String& name, const Orvex::String& key, ScopeKind kind, bool display,
+        const KPActionContext** owner)
+    {
+        return lookUpIn(chain(), m_start, m_ownsStart, name, key, kind, display, owner);
+    }
+    // The same in the resolved chain of `start`; `ownsStart` when this thread owns the start's store.
+    [[gnu::always_inline]] static Orvex::Value lookUpIn(const KPScopeChain& resolved, const KPActionContext& start,
+        bool ownsStart, const Orvex::String& name, const Orvex::String& key, ScopeKind kind, bool display,
+        const KPActionContext** owner)
+    {
+        int computing = resolved.computingPosition(kind, name);
+        if (computing >= 0) [[unlikely]]
+            return computedLookUp(resolved, name, static_cast<size_t>(computing), display, owner);
+        const auto& stores = resolved.stores(kind);
+        size_t hash = key.hash();
+        uint8_t first = 0;
+        // The run thread reads its own scope as it stands.
+        if (stores.count && !stores.at[0] && ownsStart) {
+            if (const Orvex::Value* value = start.m_store.find(key, hash)) {
+                if (owner)
+                    *owner = &start;
+                return *value;
+            }
+            if (stores.count == 1)
+                return {};
+            first = 1;
+        }
+        // Most names read through outer scopes are in none of them: their summaries say so together,
+        // before any scope is asked.
+        if (!resolved.mayHold(kind, first != 0, hash))
+            return {};
+        return lookUpStores(resolved, key, kind, first, owner);
+    }
 
     Orvex::Value valueOfVariable(const Orvex::String& name, const Orvex::String& key, ScopeKind kind, bool display) override
     {
@@ -130,10 +177,15 @@ public:
     Orvex::Value literalValue(const Orvex::String& text) override;
 
 private:
-    Orvex::Value computedValue(const Orvex::String& name, size_t ownerPosition);
+    static Orvex::Value computedValue(const KPScopeChain&, const Orvex::String& name, size_t ownerPosition);
+    static Orvex::Value computedLookUp(const KPScopeChain&, const Orvex::String& name, size_t ownerPosition,
+        bool display, const KPActionContext** owner);
+    // The stores of the kind in the resolved chain from the `first`th on that may hold the key.
+    static Orvex::Value lookUpStores(
+        const KPScopeChain&, const Orvex::String& key, ScopeKind, uint8_t first, const KPActionContext** owner);
 
     const KPActionContext& m_start;
-    int8_t m_ownsStart { -1 };
+    bool m_ownsStart;
     Orvex::RefPtr<KPScopeChain> m_chain;
 };
 

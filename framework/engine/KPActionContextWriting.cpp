@@ -199,12 +199,9 @@ bool KPActionContext::storeOwnVariable(const KPAssignmentTarget& target, const V
     if (!m_ownedByOneThread || value.isObject() || !isOwnedByCurrentThread())
         return false;
     const KPScopeChain& chain = ownedScopeChain();
-    const auto& computers = chain.computers(target.scope);
-    for (uint8_t i = 0; i < computers.count; ++i) {
-        if (chain.context(computers.at[i]).computesVariable(target.name)) {
-            setValueForDynamicVariable(target.name, value);
-            return true;
-        }
+    if (chain.computingPosition(target.scope, target.name) >= 0) {
+        setValueForDynamicVariable(target.name, value);
+        return true;
     }
     if (chain.serving(target.scope))
         return false;

@@ -359,14 +359,19 @@ void KPRuntimeActionContext::setCurrentTaskIndex(int64_t index)
 
 bool KPRuntimeActionContext::computesVariable(const String& name) const
 {
-    // The run's own two names are told apart from others by their length before their units.
-    static const struct {
-        std::u16string_view nextTask;
-        std::u16string_view currentTaskIndex;
-    } reserved { KPVariableNames::shared().nextTask.view(), KPVariableNames::shared().currentTaskIndex.view() };
+    // The run's own two names ("$nextTask", "$currentTaskIndex") start with "$", which most names
+    // read at a step do not: those are told apart without a call that saves registers.
     auto units = name.view();
-    if ((units.size() == reserved.nextTask.size() && units == reserved.nextTask)
-        || (units.size() == reserved.currentTaskIndex.size() && units == reserved.currentTaskIndex))
+    if (!units.empty() && units[0] == u'$') [[unlikely]]
+        return computesDollarName(name);
+    return hasDynamicVariables() && KPActionContext::computesVariable(name);
+}
+
+bool KPRuntimeActionContext::computesDollarName(const String& name) const
+{
+    // Compiled names of the two share the constants' buffers, which their comparison tries first.
+    const auto& reserved = KPVariableNames::shared();
+    if (name == reserved.nextTask || name == reserved.currentTaskIndex)
         return true;
     return hasDynamicVariables() && KPActionContext::computesVariable(name);
 }
@@ -374,6 +379,15 @@ bool KPRuntimeActionContext::computesVariable(const String& name) const
 bool KPRuntimeActionContext::mayComputeVariables(ScopeKind kind) const
 {
     return kind == ScopeKind::Unprefixed || KPActionContext::mayComputeVariables(kind);
+}
+
+uint64_t KPRuntimeActionContext::computedNameSummary(ScopeKind kind) const
+{
+    // Without providers of unprefixed names, the run computes its two field names alone among them.
+    if (kind != ScopeKind::Unprefixed || KPActionContext::mayComputeVariables(kind))
+        return KPActionContext::computedNameSummary(kind);
+    const auto& reserved = KPVariableNames::shared();
+    return computedNameBit(reserved.nextTask.hash()) | computedNameBit(reserved.currentTaskIndex.hash());
 }
 
 Value KPRuntimeActionContext::valueForDynamicVariable(const String& name, Array& contextStack) const

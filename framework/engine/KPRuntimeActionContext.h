@@ -119,6 +119,7 @@ public:
 
     bool computesVariable(const Orvex::String& name) const override;
     bool mayComputeVariables(ScopeKind) const override;
+    uint64_t computedNameSummary(ScopeKind) const override;
     Orvex::Value valueForDynamicVariable(const Orvex::String& name, Orvex::Array& contextStack) const override;
     using KPActionContext::valueForDynamicVariable;
     void setValueForDynamicVariable(const Orvex::String& name, const Orvex::Value& value) override;
@@ -149,6 +150,7 @@ protected:
 
 private:
     Orvex::String runUID() const;
+    bool computesDollarName(const Orvex::String&) const;
 
     mutable std::mutex m_runLock;
     Orvex::RefPtr<Orvex::Object> m_action;

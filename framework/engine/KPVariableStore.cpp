@@ -12,55 +12,6 @@ KPVariableStore::KPVariableStore(bool tracksChanges)
 
 KPVariableStore::~KPVariableStore() = default;
 
-namespace {
-
-// Equality of names that hash alike: one buffer, or the same units. Most names are a few units long,
-// which a loop compares for less than a call; longer ones are compared as bytes (the per-unit
-// comparison of u16string_view does not vectorise).
-bool sameName(const String& stored, const StringImpl* impl, std::u16string_view units)
-{
-    if (stored.impl() == impl)
-        return true;
-    auto other = stored.view();
-    if (other.size() != units.size())
-        return false;
-    constexpr size_t shortName = 8;
-    if (units.size() > shortName)
-        return !std::memcmp(other.data(), units.data(), units.size() * sizeof(char16_t));
-    for (size_t i = 0; i < units.size(); ++i) {
-        if (other[i] != units[i])
-            return false;
-    }
-    return true;
-}
-
-// The first slot probed for a hash. Text hashes always have their lowest bit set (zero means "not
-// computed"), so the slot is taken from the bits above it; otherwise only every second slot would
-// start a probe and names would cluster.
-size_t firstSlot(size_t hash, size_t mask)
-{
-    return (hash >> 1) & mask;
-}
-
-} // namespace
-
-int64_t KPVariableStore::findEntry(const String& name, size_t hash) const
-{
-    if (m_slots.empty())
-        return -1;
-    size_t mask = m_slots.size() - 1;
-    const StringImpl* impl = name.impl();
-    auto units = name.view();
-    for (size_t probe = firstSlot(hash, mask);; probe = (probe + 1) & mask) {
-        uint32_t slot = m_slots[probe];
-        if (!slot)
-            return -1;
-        const Entry& entry = m_entries[slot - 1];
-        if (entry.hash == hash && sameName(entry.name, impl, units))
-            return slot - 1;
-    }
-}
-
 Value KPVariableStore::get(const String& name) const
 {
     const Value* found = find(name);
@@ -118,7 +69,9 @@ void KPVariableStore::compactIfSparse()
 void KPVariableStore::insertIntoIndex(size_t entry)
 {
     size_t hash = m_entries[entry].hash;
-    m_names[summaryWord(hash)].fetch_or(summaryBit(hash), std::memory_order_relaxed);
+    uint64_t bit = summaryBit(hash);
+    if (!(m_names[summaryWord(hash)].fetch_or(bit, std::memory_order_relaxed) & bit))
+        s_summaryEpoch.fetch_add(1, std::memory_order_release);
     size_t mask = m_slots.size() - 1;
     size_t probe = firstSlot(hash, mask);
     while (m_slots[probe])
@@ -146,8 +99,11 @@ void KPVariableStore::rebuild(bool dropRemoved)
     std::array<uint64_t, summaryWords> kept {};
     for (const auto& entry : m_entries)
         kept[summaryWord(entry.hash)] |= summaryBit(entry.hash);
+    bool gained = false;
     for (size_t word = 0; word < summaryWords; ++word)
-        m_names[word].store(kept[word], std::memory_order_relaxed);
+        gained |= kept[word] & ~m_names[word].exchange(kept[word], std::memory_order_relaxed);
+    if (gained)
+        s_summaryEpoch.fetch_add(1, std::memory_order_release);
     for (size_t i = 0; i < m_entries.size(); ++i)
         insertIntoIndex(i);
 }

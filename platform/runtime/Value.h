@@ -114,7 +114,7 @@ public:
     }
 
     // Inline: a copy of a number or a static text touches no count, and every step copies values.
-    Value(const Value& other)
+    [[gnu::always_inline]] Value(const Value& other)
         : m_type(other.m_type)
         , m_counted(other.m_counted)
         , m_payload(other.m_payload)

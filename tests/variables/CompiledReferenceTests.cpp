@@ -213,6 +213,66 @@ TEST_F(CompiledReferences, NamesWithoutPrefixStayInTheRun)
     EXPECT_TRUE(m_run->valueForVariable("$nextTask").isNil());
 }
 
+// A name that a scope of the chain computes is read from it, not from a store that holds the name too:
+// the run's own fields, and a provider added after the name was read from the store. Other names that
+// start with "$" are read from the store. The run thread and any other thread read the same.
+TEST_F(CompiledReferences, ComputedNamesComeBeforeStoredOnes)
+{
+    ContextTest::DirectStore(*m_run).set("$currentTaskIndex", 9);
+    ContextTest::DirectStore(*m_run).set("late", "stored");
+    ContextTest::DirectStore(*m_run).set("$stored", "dollar");
+    m_run->setCurrentTaskIndex(4);
+    auto late = KPVariableReference::compile("late");
+    EXPECT_EQ(m_run->valueForVariable(*late), Value("stored"));
+    auto provider = map({ { "k", "v" } });
+    m_run->addDynamicVariable(provider, "late");
+
+    struct Case {
+        const char* name;
+        Value expected;
+    } cases[] = {
+        { "$currentTaskIndex", 4 },
+        { "$nextTask", {} },
+        { "$stored", "dollar" },
+        { "late", provider },
+        { "name", "Ann" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto reference = KPVariableReference::compile(test.name);
+        EXPECT_EQ(m_run->valueForVariable(*reference), test.expected);
+        Value fromOther;
+        std::thread other([&] { fromOther = m_run->valueForVariable(*reference); });
+        other.join();
+        EXPECT_EQ(fromOther, test.expected);
+    }
+    EXPECT_EQ(m_run->valueForVariable(*KPVariableReference::compile("late.k")), Value("v"));
+}
+
+// A name that the run does not hold is read from whichever outer scope of its chain serves it (a plain
+// scope serves names without a prefix, every scope those of a prefix nobody serves), also when that
+// scope took it after the run had looked for the name and found it nowhere, and not once it is gone.
+TEST_F(CompiledReferences, OuterNamesAreFoundOnceTheyAppear)
+{
+    auto outer = make<KPActionContext>();
+    auto run = make<KPRuntimeActionContext>();
+    run->setParentContext(outer);
+    run->setValueForVariable("own", 1);
+    for (const char* prefix : { "", "q:" }) {
+        for (int k = 0; k < 8; ++k) {
+            String name = String(prefix) + "late" + String::number(int64_t(k));
+            SCOPED_TRACE(name.utf8());
+            auto reference = KPVariableReference::compile(name);
+            EXPECT_TRUE(run->valueForVariable(*reference).isNil());
+            ContextTest::DirectStore(*outer).set(name, k);
+            EXPECT_EQ(run->valueForVariable(*reference), Value(k));
+            ContextTest::DirectStore(*outer).set(name, Value());
+            EXPECT_TRUE(run->valueForVariable(*reference).isNil());
+        }
+    }
+    EXPECT_EQ(run->valueForVariable(*KPVariableReference::compile("own")), Value(1));
+}
+
 // The name that screens of outside names decide on is the variable an assignment of the text changes,
 // however it is padded or spelled.
 TEST_F(CompiledReferences, TheAssignedVariableIsTheOneAnAssignmentChanges)
