@@ -205,6 +205,11 @@ void trimBenchmark(benchmark::State& state, bool (*trim)(const std::filesystem::
     auto output = benchFolder().path() / (std::string(name) + ".mov");
     double started = OrvexBench::cpuSeconds();
     for (auto _ : state) {
+        // Each trim writes a new file, as a person's does: truncating the last one would wait for the
+        // disk to take it first, which neither side's trim is about.
+        state.PauseTiming();
+        std::filesystem::remove(output);
+        state.ResumeTiming();
         if (!trim(output))
             state.SkipWithError("the trim failed");
     }

@@ -342,7 +342,8 @@ TEST_F(ListsScreenTest, TemplateRowsHideTheirButtonWhileTheirSwipeActionsShow)
     ASSERT_TRUE(table.showSwipeActions(path, false));
     EXPECT_TRUE(buttonHidden());
     // A cell made again for the row while its actions show, as when it scrolls back into view.
-    auto again = dynamic_cast<KPTemplateCell*>(screen->cellForRowAtIndexPath(table, path).get());
+    auto againCell = screen->cellForRowAtIndexPath(table, path);
+    auto again = dynamic_cast<KPTemplateCell*>(againCell.get());
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->btnCreateList().isHidden());
     table.hideSwipeActions();
