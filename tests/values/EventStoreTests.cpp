@@ -10,7 +10,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace Orvex;
 using OrvexTest::utc;
@@ -415,6 +417,43 @@ TEST(EventStore, AnswersRemindersByCompletionAndDueDate)
     ASSERT_TRUE(fixture.store->save(*moved[0]));
     EXPECT_EQ(titles(query({ other }, Completion::Completed)), (Titles { "done" }));
     EXPECT_TRUE(titles(query({ list }, Completion::Completed)).empty());
+}
+
+// Of a folder's entries, the first reading takes the visible regular files named "*.ics" (whatever the
+// extension's case, through symbolic links too) and passes over everything else, a pipe without
+// waiting on it, also behind a link; a later reading sees a changed file behind a link.
+TEST(EventStore, ReadsTheCalendarFilesOfAFolderAndNothingElseNamedLikeThem)
+{
+    StoreFolder fixture;
+    auto reminder = [](const char* uid, const char* title) {
+        return std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:") + uid
+            + "\r\nSUMMARY:" + title + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    };
+    fixture.writeFile("list", "A.ics", reminder("A", "plain"));
+    fixture.writeFile("list", "B.ICS", reminder("B", "upper case"));
+    fixture.writeFile("list", ".H.ics", reminder("H", "hidden"));
+    fixture.writeFile("list", "T.txt", reminder("T", "other extension"));
+    fixture.writeFile("elsewhere", "c.txt", reminder("C", "linked"));
+    fs::path list = fixture.path() / "list";
+    fs::create_symlink(fixture.path() / "elsewhere" / "c.txt", list / "C.ics");
+    fs::create_symlink(fixture.path() / "elsewhere" / "missing.txt", list / "broken.ics");
+    fs::create_directories(list / "folder.ics");
+    ASSERT_EQ(::mkfifo((list / "pipe.ics").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((fixture.path() / "elsewhere" / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(fixture.path() / "elsewhere" / "pipe", list / "linked pipe.ics");
+
+    auto titles = [&] {
+        std::vector<std::string> result;
+        for (const auto& read : fixture.store->reminders(query({}, ReminderQuery::Completion::Any)))
+            result.push_back(read->calendarItemIdentifier().utf8() + " " + read->title().utf8());
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    using Titles = std::vector<std::string>;
+    EXPECT_EQ(titles(), (Titles { "A plain", "B upper case", "C linked" }));
+
+    std::ofstream(fixture.path() / "elsewhere" / "c.txt", std::ios::trunc) << reminder("C", "linked, changed");
+    EXPECT_EQ(titles(), (Titles { "A plain", "B upper case", "C linked, changed" }));
 }
 
 TEST(EventStore, PostsAChangeNotificationWhenACalendarFolderChanges)
