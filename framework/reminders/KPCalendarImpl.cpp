@@ -38,6 +38,11 @@ RefPtr<KPCalendarImpl> KPCalendarImpl::calendarWithCalendar(
     return make<KPCalendarImpl>(std::move(calendar), std::move(dataSource), calendarType);
 }
 
+int64_t KPCalendarImpl::calendarTypeOfStoredTitle(const String& stored, int64_t calendarType)
+{
+    return stored.view().find(u"//template") == std::u16string_view::npos ? calendarType : KPCalendarTypeTemplate;
+}
+
 void KPCalendarImpl::parseTitle()
 {
     const String& stored = m_calendar->title();

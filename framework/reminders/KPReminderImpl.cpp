@@ -362,8 +362,7 @@ void KPReminderImpl::setAction(RefPtr<KPAction> value)
 
 bool KPReminderImpl::inTemplate() const
 {
-    RefPtr<KPCalendar> list = calendar();
-    return list && list->calendarType() == KPCalendarTypeTemplate;
+    return calendarType() == KPCalendarTypeTemplate;
 }
 
 std::vector<CalendarAlarm> KPReminderImpl::alarms() const
@@ -467,6 +466,17 @@ RefPtr<KPCalendar> KPReminderImpl::calendar() const
             m_calendar = KPCalendarImpl::calendarWithCalendar(list, m_dataSource, KPCalendarTypeList);
     }
     return m_calendar;
+}
+
+std::optional<int64_t> KPReminderImpl::calendarType() const
+{
+    std::lock_guard lock(m_lock);
+    if (m_calendarResolved)
+        return m_calendar ? std::optional<int64_t>(m_calendar->calendarType()) : std::nullopt;
+    const RefPtr<EventCalendar>& list = m_reminder->calendar();
+    if (!list)
+        return std::nullopt;
+    return KPCalendarImpl::calendarTypeOfStoredTitle(list->title(), KPCalendarTypeList);
 }
 
 String KPReminderImpl::storedCalendarIdentifier() const

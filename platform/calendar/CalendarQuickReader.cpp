@@ -1,6 +1,8 @@
 #include "calendar/CalendarQuickReader.h"
 
 #include "calendar/CalendarModule.h"
+#include <array>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -14,28 +16,41 @@ struct ContentLine {
     std::string_view value;
 };
 
-bool isNameCharacter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-}
+// The characters of a property name: upper-case letters, digits and "-".
+constexpr auto nameCharacters = [] {
+    std::array<bool, 256> table {};
+    for (int c = 'A'; c <= 'Z'; ++c)
+        table[c] = true;
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] = true;
+    table['-'] = true;
+    return table;
+}();
 
 // A line "NAME[;PARAMETERS]:VALUE"; quoted parameters, which may hold a colon, are left to the module.
+// Lines are short: one pass over the head finds its parts.
 bool splitLine(std::string_view line, ContentLine& out)
 {
-    size_t colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0)
-        return false;
-    std::string_view head = line.substr(0, colon);
-    if (head.find('"') != std::string_view::npos)
-        return false;
-    size_t semicolon = head.find(';');
-    out.name = head.substr(0, semicolon);
-    out.parameters = semicolon == std::string_view::npos ? std::string_view() : head.substr(semicolon + 1);
-    out.value = line.substr(colon + 1);
-    for (char c : out.name) {
-        if (!isNameCharacter(c))
+    size_t semicolon = std::string_view::npos;
+    size_t colon = 0;
+    for (; colon < line.size(); ++colon) {
+        char c = line[colon];
+        if (c == ':')
+            break;
+        if (c == '"')
+            return false;
+        if (semicolon != std::string_view::npos)
+            continue;
+        if (c == ';')
+            semicolon = colon;
+        else if (!nameCharacters[static_cast<unsigned char>(c)])
             return false;
     }
+    if (colon == line.size() || colon == 0)
+        return false;
+    out.name = line.substr(0, std::min(semicolon, colon));
+    out.parameters = semicolon == std::string_view::npos ? std::string_view() : line.substr(semicolon + 1, colon - semicolon - 1);
+    out.value = line.substr(colon + 1);
     return !out.value.empty();
 }
 
@@ -43,8 +58,12 @@ bool splitLine(std::string_view line, ContentLine& out)
 bool unescapeText(std::string_view value, std::string& out)
 {
     out.clear();
+    size_t escape = value.find('\\');
     out.reserve(value.size());
-    for (size_t i = 0; i < value.size(); ++i) {
+    out.append(value.substr(0, escape));
+    if (escape == std::string_view::npos)
+        return true;
+    for (size_t i = escape; i < value.size(); ++i) {
         char c = value[i];
         if (c != '\\') {
             out.push_back(c);
@@ -127,7 +146,10 @@ RefPtr<CalendarReminder> CalendarQuickReader::readReminder(std::string_view text
 {
     // Folded lines are joined first; most files have none.
     std::string unfolded;
-    if (text.find("\n ") != std::string_view::npos || text.find("\n\t") != std::string_view::npos) {
+    bool folded = false;
+    for (size_t end = text.find('\n'); end != std::string_view::npos && !folded; end = text.find('\n', end + 1))
+        folded = end + 1 < text.size() && (text[end + 1] == ' ' || text[end + 1] == '\t');
+    if (folded) {
         unfolded.reserve(text.size());
         for (size_t i = 0; i < text.size(); ++i) {
             if (text[i] == '\r' && i + 2 < text.size() && text[i + 1] == '\n' && (text[i + 2] == ' ' || text[i + 2] == '\t')) {
