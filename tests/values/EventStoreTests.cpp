@@ -555,6 +555,32 @@ TEST(EventStore, PlainReminderFilesReadAsTheModuleReadsThem)
     EXPECT_NE(written.find("X-OTHER:kept"), std::string::npos) << written;
 }
 
+// A day or a floating time is a moment of the zone in force when it is converted: converting the same
+// components again under another zone, and back, gives each zone's moment.
+TEST(EventStore, FloatingDatesFollowTheCurrentZoneFromOneConversionToTheNext)
+{
+    const CalendarModule* module = loadModule<CalendarModule>();
+    ASSERT_TRUE(module);
+    struct Case {
+        ItemDateComponents components;
+        const char* zone;
+        double unixTime;
+    } cases[] = {
+        { ItemDateComponents::dateOnly(2026, 12, 18), "Europe/Berlin", 1797548400 },
+        { ItemDateComponents::dateOnly(2026, 12, 18), "America/New_York", 1797570000 },
+        { ItemDateComponents::dateOnly(2026, 12, 18), "Europe/Berlin", 1797548400 },
+        { ItemDateComponents::withTime(2026, 7, 1, 9, 30, 0, String()), "Europe/Berlin", 1782891000 },
+        { ItemDateComponents::withTime(2026, 7, 1, 9, 30, 0, String()), "Asia/Tokyo", 1782865800 },
+        { ItemDateComponents::withTime(2026, 7, 1, 9, 30, 0, "UTC"), "Asia/Tokyo", 1782898200 },
+    };
+    for (const Case& c : cases) {
+        ZoneScope zone(c.zone);
+        std::optional<Date> date = module->dateOfComponents(c.components);
+        ASSERT_TRUE(date) << c.zone;
+        EXPECT_EQ(date->timeIntervalSince1970(), c.unixTime) << c.zone << " " << c.components.year << "-" << c.components.month;
+    }
+}
+
 // A watched store reads again only what changed, and sees another process's change at once: a new
 // file, a file moved to another calendar (the same reminder, not a second one with its identifier)
 // and a calendar folder removed.
