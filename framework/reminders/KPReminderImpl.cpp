@@ -428,8 +428,14 @@ bool KPReminderImpl::hasAlarms() const
 
 bool KPReminderImpl::hasLocationAlarms() const
 {
+    auto hasPlace = [](const CalendarAlarm& alarm) { return alarm.hasStructuredLocation(); };
+    // Asked of every reminder the Today list counts: the store's alarms are looked at where they are.
+    if (!inTemplate()) {
+        const std::vector<CalendarAlarm>& stored = m_reminder->alarms();
+        return std::any_of(stored.begin(), stored.end(), hasPlace);
+    }
     auto list = alarms();
-    return std::any_of(list.begin(), list.end(), [](const CalendarAlarm& alarm) { return alarm.hasStructuredLocation(); });
+    return std::any_of(list.begin(), list.end(), hasPlace);
 }
 
 String KPReminderImpl::locationAlarmsAsString() const
