@@ -40,7 +40,9 @@ RefPtr<KPCalendarImpl> KPCalendarImpl::calendarWithCalendar(
 
 int64_t KPCalendarImpl::calendarTypeOfStoredTitle(const String& stored, int64_t calendarType)
 {
-    return stored.view().find(u"//template") == std::u16string_view::npos ? calendarType : KPCalendarTypeTemplate;
+    std::u16string_view mark = u"//template";
+    std::u16string_view title = stored.view();
+    return title.size() < mark.size() || title.find(mark) == std::u16string_view::npos ? calendarType : KPCalendarTypeTemplate;
 }
 
 void KPCalendarImpl::parseTitle()

@@ -28,28 +28,24 @@ constexpr auto nameCharacters = [] {
 }();
 
 // A line "NAME[;PARAMETERS]:VALUE"; quoted parameters, which may hold a colon, are left to the module.
-// Lines are short: one pass over the head finds its parts.
 bool splitLine(std::string_view line, ContentLine& out)
 {
-    size_t semicolon = std::string_view::npos;
-    size_t colon = 0;
-    for (; colon < line.size(); ++colon) {
-        char c = line[colon];
-        if (c == ':')
-            break;
-        if (c == '"')
-            return false;
-        if (semicolon != std::string_view::npos)
-            continue;
-        if (c == ';')
-            semicolon = colon;
-        else if (!nameCharacters[static_cast<unsigned char>(c)])
-            return false;
-    }
-    if (colon == line.size() || colon == 0)
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0)
         return false;
-    out.name = line.substr(0, std::min(semicolon, colon));
-    out.parameters = semicolon == std::string_view::npos ? std::string_view() : line.substr(semicolon + 1, colon - semicolon - 1);
+    // The name runs to the first ";" of the head; a quote anywhere in the head leaves the line to the module.
+    size_t end = 0;
+    while (end < colon && nameCharacters[static_cast<unsigned char>(line[end])])
+        ++end;
+    if (end < colon && line[end] != ';')
+        return false;
+    out.name = line.substr(0, end);
+    if (end < colon) {
+        out.parameters = line.substr(end + 1, colon - end - 1);
+        if (out.parameters.find('"') != std::string_view::npos)
+            return false;
+    } else
+        out.parameters = std::string_view();
     out.value = line.substr(colon + 1);
     return !out.value.empty();
 }
