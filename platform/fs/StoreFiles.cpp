@@ -80,9 +80,9 @@ bool hasExtension(std::string_view name, const std::string& suffix)
 {
     if (name.size() <= suffix.size())
         return false;
-    return std::equal(suffix.rbegin(), suffix.rend(), name.rbegin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
+    // Extensions are ASCII: letters compare without case, every other byte as it is.
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(suffix.rbegin(), suffix.rend(), name.rbegin(), [&](char a, char b) { return lower(a) == lower(b); });
 }
 
 } // namespace
