@@ -38,6 +38,13 @@ RefPtr<KPCalendarImpl> KPCalendarImpl::calendarWithCalendar(
     return make<KPCalendarImpl>(std::move(calendar), std::move(dataSource), calendarType);
 }
 
+int64_t KPCalendarImpl::calendarTypeOfStoredTitle(const String& stored, int64_t calendarType)
+{
+    std::u16string_view mark = u"//template";
+    std::u16string_view title = stored.view();
+    return title.size() < mark.size() || title.find(mark) == std::u16string_view::npos ? calendarType : KPCalendarTypeTemplate;
+}
+
 void KPCalendarImpl::parseTitle()
 {
     const String& stored = m_calendar->title();

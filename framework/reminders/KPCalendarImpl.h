@@ -23,6 +23,9 @@ public:
         Orvex::RefPtr<Orvex::EventCalendar>, Orvex::RefPtr<KPRemindersDataSourceImpl>, int64_t calendarType);
 
     const Orvex::RefPtr<Orvex::EventCalendar>& calendar() const { return m_calendar; }
+    // The type a wrapper of the store's list of this title made as `calendarType` has: a title marked
+    // as a template's makes a template.
+    static int64_t calendarTypeOfStoredTitle(const Orvex::String&, int64_t calendarType);
 
     Orvex::RefPtr<KPReminderCounts> countReminders(const KPReminders&) const override;
     // What `countReminders` answers for every list at once, by list identifier, from one pass over the

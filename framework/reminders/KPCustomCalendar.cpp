@@ -1,6 +1,7 @@
 #include "reminders/KPCustomCalendar.h"
 
 #include "reminders/KPReminderCounts.h"
+#include "reminders/KPReminderImpl.h"
 #include "reminders/KPRemindersConstants.h"
 #include "reminders/KPRemindersDataSource.h"
 #include "runtime/ClassBuilder.h"
@@ -61,6 +62,9 @@ RefPtr<KPCalendar> KPCustomCalendar::defaultCalendar() const
 
 bool KPCustomCalendar::isInList(const KPReminder& reminder)
 {
+    // The smart lists ask this of every reminder: one of the store's answers without a wrapper of its list.
+    if (reminder.isMemberOf(KPReminderImpl::staticClass()))
+        return static_cast<const KPReminderImpl&>(reminder).calendarType() == KPCalendarTypeList;
     RefPtr<KPCalendar> list = reminder.calendar();
     return list && list->calendarType() == KPCalendarTypeList;
 }

@@ -20,15 +20,18 @@ namespace {
 // ask about every reminder's day, and working out a day through the calendar costs far more than a
 // comparison. Worked out again when the day is over, $TZ changed, or a second went by (the system's
 // zone may change).
-struct TodayRange {
-    std::optional<std::string> tz;
-    std::chrono::steady_clock::time_point checked;
+struct Days {
     Date start;
     Date end;
     // Yesterday runs from its start to today's, tomorrow from today's end to its own: the rows of a
     // list name their days by these three.
     Date yesterdayStart;
     Date tomorrowEnd;
+};
+struct TodayRange {
+    std::optional<std::string> tz;
+    std::chrono::steady_clock::time_point checked;
+    Days days;
 };
 
 std::optional<std::string> tzVariable()
@@ -71,12 +74,12 @@ std::optional<TodayRange> todayRange(Date now)
     std::optional<Date> tomorrowEnd = afterTomorrowNoon ? midnightOfDayAround(*calendar, *afterTomorrowNoon) : std::nullopt;
     if (!end || !yesterdayStart || !tomorrowEnd || !(*start <= now && now < *end))
         return std::nullopt;
-    return TodayRange { tzVariable(), std::chrono::steady_clock::now(), *start, *end, *yesterdayStart, *tomorrowEnd };
+    return TodayRange { tzVariable(), std::chrono::steady_clock::now(), { *start, *end, *yesterdayStart, *tomorrowEnd } };
 }
 
 // Today's range as known, worked out again when it is no longer valid; none when the calendar
 // cannot tell.
-std::optional<TodayRange> currentRange(Date now)
+std::optional<Days> currentRange(Date now)
 {
     // Never destroyed: threads of the store may still ask while the process exits.
     struct Known {
@@ -86,8 +89,10 @@ std::optional<TodayRange> currentRange(Date now)
     static NeverDestroyed<Known> state;
     std::mutex& mutex = state->mutex;
     std::optional<TodayRange>& known = state->range;
+    const char* tz = std::getenv("TZ");
     std::unique_lock lock(mutex);
-    bool valid = known && known->start <= now && now < known->end && known->tz == tzVariable()
+    bool valid = known && known->days.start <= now && now < known->days.end
+        && (tz ? known->tz && *known->tz == tz : !known->tz)
         && std::chrono::steady_clock::now() - known->checked < std::chrono::seconds(1);
     if (!valid) {
         lock.unlock();
@@ -97,7 +102,7 @@ std::optional<TodayRange> currentRange(Date now)
         lock.lock();
         known = std::move(range);
     }
-    return known;
+    return known->days;
 }
 
 } // namespace
@@ -105,7 +110,7 @@ std::optional<TodayRange> currentRange(Date now)
 bool isToday(Date date)
 {
     Date now = Clock::now();
-    std::optional<TodayRange> range = currentRange(now);
+    std::optional<Days> range = currentRange(now);
     if (!range)
         return NSDateExtended::sameDay(date, now);
     return range->start <= date && date < range->end;
@@ -114,7 +119,7 @@ bool isToday(Date date)
 bool isTomorrow(Date date)
 {
     Date now = Clock::now();
-    std::optional<TodayRange> range = currentRange(now);
+    std::optional<Days> range = currentRange(now);
     if (!range)
         return NSDateExtended::sameDay(date, NSDateExtended::incDay(now, 1));
     return range->end <= date && date < range->tomorrowEnd;
@@ -123,7 +128,7 @@ bool isTomorrow(Date date)
 bool isYesterday(Date date)
 {
     Date now = Clock::now();
-    std::optional<TodayRange> range = currentRange(now);
+    std::optional<Days> range = currentRange(now);
     if (!range)
         return NSDateExtended::sameDay(date, NSDateExtended::incDay(now, -1));
     return range->yesterdayStart <= date && date < range->start;

@@ -362,8 +362,7 @@ void KPReminderImpl::setAction(RefPtr<KPAction> value)
 
 bool KPReminderImpl::inTemplate() const
 {
-    RefPtr<KPCalendar> list = calendar();
-    return list && list->calendarType() == KPCalendarTypeTemplate;
+    return calendarType() == KPCalendarTypeTemplate;
 }
 
 std::vector<CalendarAlarm> KPReminderImpl::alarms() const
@@ -429,8 +428,14 @@ bool KPReminderImpl::hasAlarms() const
 
 bool KPReminderImpl::hasLocationAlarms() const
 {
+    auto hasPlace = [](const CalendarAlarm& alarm) { return alarm.hasStructuredLocation(); };
+    // Asked of every reminder the Today list counts: the store's alarms are looked at where they are.
+    if (!inTemplate()) {
+        const std::vector<CalendarAlarm>& stored = m_reminder->alarms();
+        return std::any_of(stored.begin(), stored.end(), hasPlace);
+    }
     auto list = alarms();
-    return std::any_of(list.begin(), list.end(), [](const CalendarAlarm& alarm) { return alarm.hasStructuredLocation(); });
+    return std::any_of(list.begin(), list.end(), hasPlace);
 }
 
 String KPReminderImpl::locationAlarmsAsString() const
@@ -467,6 +472,17 @@ RefPtr<KPCalendar> KPReminderImpl::calendar() const
             m_calendar = KPCalendarImpl::calendarWithCalendar(list, m_dataSource, KPCalendarTypeList);
     }
     return m_calendar;
+}
+
+std::optional<int64_t> KPReminderImpl::calendarType() const
+{
+    std::lock_guard lock(m_lock);
+    if (m_calendarResolved)
+        return m_calendar ? std::optional<int64_t>(m_calendar->calendarType()) : std::nullopt;
+    const RefPtr<EventCalendar>& list = m_reminder->calendar();
+    if (!list)
+        return std::nullopt;
+    return KPCalendarImpl::calendarTypeOfStoredTitle(list->title(), KPCalendarTypeList);
 }
 
 String KPReminderImpl::storedCalendarIdentifier() const

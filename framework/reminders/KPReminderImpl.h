@@ -59,6 +59,8 @@ public:
     void setCalendar(Orvex::RefPtr<KPCalendar>) override;
     // The identifier of the list the store has the reminder in (null for none), without a wrapper of it.
     Orvex::String storedCalendarIdentifier() const;
+    // The type of `calendar()` (none without a list), without making the wrapper.
+    std::optional<int64_t> calendarType() const;
     Orvex::String calendarItemIdentifier() const override;
     Orvex::String calendarItemExternalIdentifier() const override;
     Orvex::String displayTitle() const override { return title(); }

@@ -160,11 +160,13 @@ std::optional<std::vector<RefPtr<EventCalendar>>> KPRemindersDataSourceImpl::cal
     // A list without an identifier is no list of the store.
     if (identifier.isEmpty())
         return std::vector<RefPtr<EventCalendar>>();
-    std::vector<String> wanted = identifier.split(",");
+    // Each list named is looked up alone: the settings of every list are read one list at a time.
     std::vector<RefPtr<EventCalendar>> kept;
-    for (auto& list : store()->calendars(CalendarEntityType::Reminder)) {
-        if (std::find(wanted.begin(), wanted.end(), list->calendarIdentifier()) != wanted.end())
-            kept.push_back(list);
+    RefPtr<EventStore> lists = store();
+    for (const String& wanted : identifier.split(",")) {
+        RefPtr<EventCalendar> list = lists->calendar(wanted);
+        if (list && list->entityType() == CalendarEntityType::Reminder)
+            kept.push_back(std::move(list));
     }
     // An identifier that names no list (a list deleted meanwhile, a stale wrapper) covers nothing.
     return kept;

@@ -3,6 +3,7 @@
 
 #include "core/NeverDestroyed.h"
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -168,14 +169,47 @@ String zoneNameOf(const icaltimetype& time, icalproperty* property)
 Date dateOf(icaltimetype time)
 {
     icaltimezone* zone = nullptr;
+    // Zones of libical's own (UTC and the named ones) live as long as the process; a file's own zone
+    // goes with its document, and another may later take its address.
+    bool lasting = true;
     if (icaltime_is_utc(time))
         zone = icaltimezone_get_utc_timezone();
-    else if (time.zone && !time.is_date)
+    else if (time.zone && !time.is_date) {
         zone = const_cast<icaltimezone*>(time.zone);
-    if (!zone)
-        zone = zoneNamed(currentZoneName());
+        lasting = false;
+    }
+    if (!zone) {
+        // The current zone, looked up again only when its name changes.
+        thread_local String currentName;
+        thread_local icaltimezone* current = nullptr;
+        String name = currentZoneName();
+        if (name.isEmpty() || name != currentName) {
+            current = zoneNamed(name);
+            currentName = name;
+        }
+        zone = current;
+    }
     time.zone = nullptr;
-    return Date::fromUnixTime(static_cast<double>(icaltime_as_timet_with_zone(time, zone)));
+    if (!lasting || !zone)
+        return Date::fromUnixTime(static_cast<double>(icaltime_as_timet_with_zone(time, zone)));
+    // Reminders of a folder share a few days: the last conversions are kept, per thread.
+    struct Converted {
+        icaltimezone* zone { nullptr };
+        int fields[7] {};
+        time_t seconds { 0 };
+    };
+    thread_local std::array<Converted, 4> converted;
+    thread_local size_t nextSlot = 0;
+    int fields[7] = { time.year, time.month, time.day, time.hour, time.minute, time.second, time.is_date };
+    for (const Converted& entry : converted) {
+        if (entry.zone == zone && std::equal(std::begin(fields), std::end(fields), std::begin(entry.fields)))
+            return Date::fromUnixTime(static_cast<double>(entry.seconds));
+    }
+    Converted& entry = converted[nextSlot++ % converted.size()];
+    entry.zone = zone;
+    std::copy(std::begin(fields), std::end(fields), std::begin(entry.fields));
+    entry.seconds = icaltime_as_timet_with_zone(time, zone);
+    return Date::fromUnixTime(static_cast<double>(entry.seconds));
 }
 
 icaltimetype localTime(Date date, const String& zoneName, bool isDate, icalcomponent* calendar)

@@ -1,6 +1,8 @@
 #include "calendar/CalendarQuickReader.h"
 
 #include "calendar/CalendarModule.h"
+#include <array>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -14,10 +16,16 @@ struct ContentLine {
     std::string_view value;
 };
 
-bool isNameCharacter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-}
+// The characters of a property name: upper-case letters, digits and "-".
+constexpr auto nameCharacters = [] {
+    std::array<bool, 256> table {};
+    for (int c = 'A'; c <= 'Z'; ++c)
+        table[c] = true;
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] = true;
+    table['-'] = true;
+    return table;
+}();
 
 // A line "NAME[;PARAMETERS]:VALUE"; quoted parameters, which may hold a colon, are left to the module.
 bool splitLine(std::string_view line, ContentLine& out)
@@ -25,26 +33,82 @@ bool splitLine(std::string_view line, ContentLine& out)
     size_t colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0)
         return false;
-    std::string_view head = line.substr(0, colon);
-    if (head.find('"') != std::string_view::npos)
+    // The name runs to the first ";" of the head; a quote anywhere in the head leaves the line to the module.
+    size_t end = 0;
+    while (end < colon && nameCharacters[static_cast<unsigned char>(line[end])])
+        ++end;
+    if (end < colon && line[end] != ';')
         return false;
-    size_t semicolon = head.find(';');
-    out.name = head.substr(0, semicolon);
-    out.parameters = semicolon == std::string_view::npos ? std::string_view() : head.substr(semicolon + 1);
-    out.value = line.substr(colon + 1);
-    for (char c : out.name) {
-        if (!isNameCharacter(c))
+    out.name = line.substr(0, end);
+    if (end < colon) {
+        out.parameters = line.substr(end + 1, colon - end - 1);
+        if (out.parameters.find('"') != std::string_view::npos)
             return false;
-    }
+    } else
+        out.parameters = std::string_view();
+    out.value = line.substr(colon + 1);
     return !out.value.empty();
+}
+
+// The properties the reader knows, told apart by the name's length first: every line asks.
+enum class Property {
+    Other, Begin, End, Version, ProductIdentifier, CalendarScale, Extension, Identifier, Summary, Description, Location,
+    URL, Created, LastModified, Completed, Due, Start, Status, Priority, Ignored
+};
+
+// Whether the text is the literal: a comparison of known length, which the compiler writes out.
+template<size_t length> bool is(std::string_view text, const char (&literal)[length])
+{
+    return text.size() == length - 1 && std::memcmp(text.data(), literal, length - 1) == 0;
+}
+
+Property propertyOf(std::string_view name)
+{
+    if (name.size() >= 2 && name[0] == 'X' && name[1] == '-')
+        return Property::Extension;
+    switch (name.size()) {
+    case 3:
+        return is(name, "UID") ? Property::Identifier : is(name, "URL") ? Property::URL : is(name, "DUE") ? Property::Due
+            : is(name, "END")                                                                       ? Property::End
+                                                                                                  : Property::Other;
+    case 5:
+        return is(name, "BEGIN") ? Property::Begin : Property::Other;
+    case 6:
+        return is(name, "STATUS") ? Property::Status : is(name, "PRODID") ? Property::ProductIdentifier : Property::Other;
+    case 7:
+        return is(name, "SUMMARY") ? Property::Summary : is(name, "CREATED") ? Property::Created
+            : is(name, "DTSTART")                                          ? Property::Start
+            : is(name, "DTSTAMP")                                          ? Property::Ignored
+            : is(name, "VERSION")                                          ? Property::Version
+                                                                         : Property::Other;
+    case 8:
+        return is(name, "LOCATION") ? Property::Location : is(name, "PRIORITY") ? Property::Priority
+            : is(name, "SEQUENCE")                                            ? Property::Ignored
+            : is(name, "CALSCALE")                                            ? Property::CalendarScale
+                                                                            : Property::Other;
+    case 9:
+        return is(name, "COMPLETED") ? Property::Completed : Property::Other;
+    case 11:
+        return is(name, "DESCRIPTION") ? Property::Description : Property::Other;
+    case 13:
+        return is(name, "LAST-MODIFIED") ? Property::LastModified : Property::Other;
+    case 16:
+        return is(name, "PERCENT-COMPLETE") ? Property::Ignored : Property::Other;
+    default:
+        return Property::Other;
+    }
 }
 
 // The escapes of a text value that the module reads alike; any other leaves the file to it.
 bool unescapeText(std::string_view value, std::string& out)
 {
     out.clear();
+    size_t escape = value.find('\\');
     out.reserve(value.size());
-    for (size_t i = 0; i < value.size(); ++i) {
+    out.append(value.substr(0, escape));
+    if (escape == std::string_view::npos)
+        return true;
+    for (size_t i = escape; i < value.size(); ++i) {
         char c = value[i];
         if (c != '\\') {
             out.push_back(c);
@@ -78,7 +142,7 @@ bool readNumber(std::string_view text, size_t at, size_t length, int32_t& out)
 bool readDate(std::string_view parameters, std::string_view value, ItemDateComponents& components)
 {
     components = ItemDateComponents();
-    if (parameters == "VALUE=DATE") {
+    if (is(parameters, "VALUE=DATE")) {
         if (value.size() != 8)
             return false;
     } else if (!parameters.empty() || (value.size() != 15 && value.size() != 16) || value[8] != 'T'
@@ -127,7 +191,10 @@ RefPtr<CalendarReminder> CalendarQuickReader::readReminder(std::string_view text
 {
     // Folded lines are joined first; most files have none.
     std::string unfolded;
-    if (text.find("\n ") != std::string_view::npos || text.find("\n\t") != std::string_view::npos) {
+    bool folded = false;
+    for (size_t end = text.find('\n'); end != std::string_view::npos && !folded; end = text.find('\n', end + 1))
+        folded = end + 1 < text.size() && (text[end + 1] == ' ' || text[end + 1] == '\t');
+    if (folded) {
         unfolded.reserve(text.size());
         for (size_t i = 0; i < text.size(); ++i) {
             if (text[i] == '\r' && i + 2 < text.size() && text[i + 1] == '\n' && (text[i + 2] == ' ' || text[i + 2] == '\t')) {
@@ -188,28 +255,29 @@ RefPtr<CalendarReminder> CalendarQuickReader::readReminder(std::string_view text
         ContentLine content;
         if (!splitLine(line, content))
             return nullptr;
-        bool begins = content.name == "BEGIN";
-        bool ends = content.name == "END";
+        Property property = propertyOf(content.name);
+        bool begins = property == Property::Begin;
+        bool ends = property == Property::End;
         if ((begins || ends) && !content.parameters.empty())
             return nullptr;
         switch (place) {
         case Place::Before:
-            if (!begins || content.value != "VCALENDAR")
+            if (!begins || !is(content.value, "VCALENDAR"))
                 return nullptr;
             place = Place::Calendar;
             continue;
         case Place::Calendar:
         case Place::AfterReminder:
-            if (begins && content.value == "VTODO" && place == Place::Calendar) {
+            if (begins && is(content.value, "VTODO") && place == Place::Calendar) {
                 place = Place::Reminder;
                 continue;
             }
-            if (ends && content.value == "VCALENDAR" && place == Place::AfterReminder) {
+            if (ends && is(content.value, "VCALENDAR") && place == Place::AfterReminder) {
                 place = Place::End;
                 continue;
             }
-            if (content.name == "VERSION" || content.name == "PRODID" || content.name.starts_with("X-")
-                || (content.name == "CALSCALE" && content.value == "GREGORIAN"))
+            if (property == Property::Version || property == Property::ProductIdentifier || property == Property::Extension
+                || (property == Property::CalendarScale && is(content.value, "GREGORIAN")))
                 continue;
             return nullptr;
         case Place::End:
@@ -218,58 +286,75 @@ RefPtr<CalendarReminder> CalendarQuickReader::readReminder(std::string_view text
             break;
         }
         // Inside the reminder.
-        const std::string_view& name = content.name;
         bool read = true;
-        if (ends && content.value == "VTODO") {
+        if (ends && is(content.value, "VTODO")) {
             place = Place::AfterReminder;
             continue;
         }
         if (begins || ends)
             return nullptr;
-        if (name == "UID")
+        switch (property) {
+        case Property::Identifier:
             read = readText(content, hasIdentifier, reminder->m_identifier);
-        else if (name == "SUMMARY")
+            break;
+        case Property::Summary:
             read = readText(content, hasTitle, reminder->m_title);
-        else if (name == "DESCRIPTION")
+            break;
+        case Property::Description:
             read = readText(content, hasNotes, reminder->m_notes);
-        else if (name == "LOCATION")
+            break;
+        case Property::Location:
             read = readText(content, hasLocation, reminder->m_location);
-        else if (name == "URL") {
+            break;
+        case Property::URL:
             if (!hasURL) {
                 hasURL = true;
                 read = content.parameters.empty();
                 reminder->m_url = String(content.value);
             }
-        } else if (name == "CREATED") {
+            break;
+        case Property::Created:
             read = hasCreated || readUTCMoment(content.parameters, content.value, reminder->m_creationDate);
             hasCreated = true;
-        } else if (name == "LAST-MODIFIED") {
+            break;
+        case Property::LastModified:
             read = hasModified || readUTCMoment(content.parameters, content.value, reminder->m_lastModifiedDate);
             hasModified = true;
-        } else if (name == "COMPLETED") {
+            break;
+        case Property::Completed:
             read = hasCompletion || readUTCMoment(content.parameters, content.value, reminder->m_completionDate);
             hasCompletion = true;
-        } else if (name == "DUE")
+            break;
+        case Property::Due:
             read = readWhen(content, hasDue, reminder->m_dueDateComponents, reminder->m_dueDate);
-        else if (name == "DTSTART")
+            break;
+        case Property::Start:
             read = readWhen(content, hasStart, reminder->m_startDateComponents, reminder->m_startDate);
-        else if (name == "STATUS") {
+            break;
+        case Property::Status: {
             std::string_view status = content.value;
             read = content.parameters.empty()
-                && (status == "NEEDS-ACTION" || status == "COMPLETED" || status == "IN-PROCESS" || status == "CANCELLED");
+                && (is(status, "NEEDS-ACTION") || is(status, "COMPLETED") || is(status, "IN-PROCESS") || is(status, "CANCELLED"));
             if (!hasStatus)
-                statusCompleted = status == "COMPLETED";
+                statusCompleted = is(status, "COMPLETED");
             hasStatus = true;
-        } else if (name == "PRIORITY") {
+            break;
+        }
+        case Property::Priority: {
             int32_t priority = 0;
             read = content.parameters.empty() && content.value.size() <= 2 && readNumber(content.value, 0, content.value.size(), priority);
             if (!hasPriority)
                 reminder->m_priority = priority <= 9 ? priority : 0;
             hasPriority = true;
-        } else if (name == "DTSTAMP" || name == "SEQUENCE" || name == "PERCENT-COMPLETE" || name.starts_with("X-")) {
+            break;
+        }
+        case Property::Ignored:
+        case Property::Extension:
             read = true;
-        } else {
+            break;
+        default:
             read = false;
+            break;
         }
         if (!read)
             return nullptr;

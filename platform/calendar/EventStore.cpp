@@ -156,6 +156,10 @@ void EventStore::refresh()
             reading.push_back(calendar);
     }
     loadCalendars(reading, loadModule<CalendarModule>());
+    size_t read = 0;
+    for (StoredCalendar* calendar : reading)
+        read += calendar->files.size();
+    m_index.reserve(m_index.size() + read);
     for (StoredCalendar* calendar : reading)
         indexCalendar(*calendar);
 }
@@ -211,39 +215,52 @@ void EventStore::loadCalendar(StoredCalendar& calendar, const CalendarModule* mo
     calendar.color = parseColor(readSmallFile(Paths::join(folder, "color")));
 
     std::map<String, std::unique_ptr<StoredFile>> files;
-    StoreFiles::FolderReader reader(folder);
-    for (const auto& [name, stamp] : reader.filesWithExtension("ics")) {
-        auto known = calendar.files.find(name);
-        if (known != calendar.files.end() && known->second->stamp == stamp) {
-            files[name] = std::move(known->second);
-            continue;
-        }
-        // Without the module the files stay unread (the loader says why, once).
-        if (!module)
-            continue;
-        std::optional<std::string> data = reader.read(name, stamp.size);
-        if (!data)
-            continue;
+    auto take = [&](const String& name, const StoreFiles::Stamp& stamp, std::string data) {
         auto file = std::make_unique<StoredFile>();
         file->stamp = stamp;
-        if (RefPtr<CalendarReminder> fields = CalendarQuickReader::readReminder(*data, *module, &moduleLock)) {
+        if (RefPtr<CalendarReminder> fields = CalendarQuickReader::readReminder(data, *module, &moduleLock)) {
             file->isReminder = true;
             file->identifier = fields->calendarItemIdentifier();
             file->fields = std::move(fields);
-            file->text = std::make_shared<const std::string>(std::move(*data));
-            files[name] = std::move(file);
-            continue;
+            file->text = std::make_shared<const std::string>(std::move(data));
+            files.emplace_hint(files.end(), name, std::move(file));
+            return;
         }
         std::unique_lock lock(moduleLock);
-        CalendarDocumentPtr parsed(module->parse(*data));
+        CalendarDocumentPtr parsed(module->parse(data));
         if (!parsed) {
             Log::write("Calendar file \"%@\" holds no event or reminder", { Paths::join(folder, name) });
-            continue;
+            return;
         }
         file->isReminder = module->holdsReminder(parsed.get());
         file->identifier = module->identifier(parsed.get());
         file->calendar = std::shared_ptr<CalendarDocument>(parsed.release(), CalendarDocumentDeleter());
-        files[name] = std::move(file);
+        files.emplace_hint(files.end(), name, std::move(file));
+    };
+    StoreFiles::FolderReader reader(folder);
+    // Without the module the files stay unread (the loader says why, once).
+    if (calendar.files.empty() && module) {
+        // Nothing read before: every file is read, and looked at once it is open.
+        std::vector<std::string> names = reader.namesWithExtension("ics");
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            StoreFiles::Stamp stamp;
+            if (std::optional<std::string> data = reader.readWithStamp(name, stamp))
+                take(String(name), stamp, std::move(*data));
+        }
+    } else {
+        // The stamps tell which files to read again.
+        for (const auto& [name, stamp] : reader.filesWithExtension("ics")) {
+            auto known = calendar.files.find(name);
+            if (known != calendar.files.end() && known->second->stamp == stamp) {
+                files.emplace_hint(files.end(), name, std::move(known->second));
+                continue;
+            }
+            if (!module)
+                continue;
+            if (std::optional<std::string> data = reader.read(name, stamp.size))
+                take(name, stamp, std::move(*data));
+        }
     }
     calendar.files = std::move(files);
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace Orvex {
@@ -118,7 +119,7 @@ private:
     std::mutex m_mutex;
     std::map<String, std::unique_ptr<StoredCalendar>> m_calendars;
     // Item identifier to calendar identifier and file name.
-    std::map<String, std::pair<String, String>> m_index;
+    std::unordered_map<String, std::pair<String, String>> m_index;
 };
 
 } // namespace Orvex

@@ -80,9 +80,9 @@ bool hasExtension(std::string_view name, const std::string& suffix)
 {
     if (name.size() <= suffix.size())
         return false;
-    return std::equal(suffix.rbegin(), suffix.rend(), name.rbegin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
+    // Extensions are ASCII: letters compare without case, every other byte as it is.
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(suffix.rbegin(), suffix.rend(), name.rbegin(), [&](char a, char b) { return lower(a) == lower(b); });
 }
 
 } // namespace
@@ -133,13 +133,11 @@ std::vector<FileEntry> FolderReader::filesWithExtension(const char* extension) c
     return entries;
 }
 
-std::optional<std::string> FolderReader::read(const String& name, int64_t expectedSize) const
+namespace {
+
+// The bytes of the open file from its start, expecting about `expectedSize` of them; closes it.
+std::optional<std::string> readAndClose(int file, int64_t expectedSize)
 {
-    if (m_folder < 0)
-        return std::nullopt;
-    int file = ::openat(m_folder, name.utf8().c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0)
-        return std::nullopt;
     std::string bytes;
     // One byte more than expected: a short read then tells the end without another call.
     bytes.resize(static_cast<size_t>(std::max<int64_t>(expectedSize, 0)) + 1);
@@ -161,6 +159,61 @@ std::optional<std::string> FolderReader::read(const String& name, int64_t expect
     ::close(file);
     bytes.resize(filled);
     return bytes;
+}
+
+} // namespace
+
+std::optional<std::string> FolderReader::read(const String& name, int64_t expectedSize) const
+{
+    if (m_folder < 0)
+        return std::nullopt;
+    int file = ::openat(m_folder, name.utf8().c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return std::nullopt;
+    return readAndClose(file, expectedSize);
+}
+
+std::vector<std::string> FolderReader::namesWithExtension(const char* extension) const
+{
+    std::vector<std::string> names;
+    if (m_folder < 0)
+        return names;
+    int listing = ::dup(m_folder);
+    DIR* directory = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!directory) {
+        if (listing >= 0)
+            ::close(listing);
+        return names;
+    }
+    ::rewinddir(directory);
+    std::string suffix = std::string(".") + extension;
+    while (struct dirent* entry = ::readdir(directory)) {
+        std::string_view name(entry->d_name);
+        if (name.empty() || name[0] == '.' || !hasExtension(name, suffix))
+            continue;
+        if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+            continue;
+        names.emplace_back(name);
+    }
+    ::closedir(directory);
+    return names;
+}
+
+std::optional<std::string> FolderReader::readWithStamp(const std::string& name, Stamp& stamp) const
+{
+    if (m_folder < 0)
+        return std::nullopt;
+    // Not waiting on a pipe or a device that has the name: those are no files to read.
+    int file = ::openat(m_folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0)
+        return std::nullopt;
+    struct stat info;
+    if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(file);
+        return std::nullopt;
+    }
+    stamp = stampOf(info);
+    return readAndClose(file, stamp.size);
 }
 
 std::vector<String> subfolders(const String& folder)

@@ -51,6 +51,14 @@ public:
     // The bytes of the file; the size the listing saw spares a look at it.
     std::optional<std::string> read(const String& name, int64_t expectedSize) const;
 
+    // For a first reading of every file: the names filesWithExtension would list, unsorted, before
+    // anything is known of them (entries that name no file nor link are left out)...
+    std::vector<std::string> namesWithExtension(const char* extension) const;
+    // ...and the bytes of one with the stamp of what was read, or nothing when it is not a regular
+    // file (symbolic links followed). Looking at the open file instead of its name saves a lookup of
+    // the name per file.
+    std::optional<std::string> readWithStamp(const std::string& name, Stamp&) const;
+
 private:
     int m_folder { -1 };
 };

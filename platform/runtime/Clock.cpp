@@ -1,5 +1,6 @@
 #include "runtime/Clock.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -8,7 +9,9 @@ namespace Orvex::Clock {
 namespace {
 struct State {
     std::mutex mutex;
-    bool isVirtual = false;
+    // Written under the mutex; read without it first, as most processes never leave the system's time
+    // and some ask for it once an item of thousands.
+    std::atomic<bool> isVirtual { false };
     Date virtualNow;
     std::chrono::steady_clock::time_point virtualMonotonic;
     std::vector<AdvanceObserver> observers;
@@ -34,7 +37,7 @@ void notifyObservers()
 Date now()
 {
     auto& s = state();
-    {
+    if (s.isVirtual.load(std::memory_order_acquire)) {
         std::lock_guard lock(s.mutex);
         if (s.isVirtual)
             return s.virtualNow;
@@ -47,6 +50,8 @@ Date now()
 std::chrono::steady_clock::time_point monotonicNow()
 {
     auto& s = state();
+    if (!s.isVirtual.load(std::memory_order_acquire))
+        return std::chrono::steady_clock::now();
     std::lock_guard lock(s.mutex);
     return s.isVirtual ? s.virtualMonotonic : std::chrono::steady_clock::now();
 }

@@ -10,7 +10,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace Orvex;
 using OrvexTest::utc;
@@ -417,6 +419,43 @@ TEST(EventStore, AnswersRemindersByCompletionAndDueDate)
     EXPECT_TRUE(titles(query({ list }, Completion::Completed)).empty());
 }
 
+// Of a folder's entries, the first reading takes the visible regular files named "*.ics" (whatever the
+// extension's case, through symbolic links too) and passes over everything else, a pipe without
+// waiting on it, also behind a link; a later reading sees a changed file behind a link.
+TEST(EventStore, ReadsTheCalendarFilesOfAFolderAndNothingElseNamedLikeThem)
+{
+    StoreFolder fixture;
+    auto reminder = [](const char* uid, const char* title) {
+        return std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:") + uid
+            + "\r\nSUMMARY:" + title + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    };
+    fixture.writeFile("list", "A.ics", reminder("A", "plain"));
+    fixture.writeFile("list", "B.ICS", reminder("B", "upper case"));
+    fixture.writeFile("list", ".H.ics", reminder("H", "hidden"));
+    fixture.writeFile("list", "T.txt", reminder("T", "other extension"));
+    fixture.writeFile("elsewhere", "c.txt", reminder("C", "linked"));
+    fs::path list = fixture.path() / "list";
+    fs::create_symlink(fixture.path() / "elsewhere" / "c.txt", list / "C.ics");
+    fs::create_symlink(fixture.path() / "elsewhere" / "missing.txt", list / "broken.ics");
+    fs::create_directories(list / "folder.ics");
+    ASSERT_EQ(::mkfifo((list / "pipe.ics").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((fixture.path() / "elsewhere" / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(fixture.path() / "elsewhere" / "pipe", list / "linked pipe.ics");
+
+    auto titles = [&] {
+        std::vector<std::string> result;
+        for (const auto& read : fixture.store->reminders(query({}, ReminderQuery::Completion::Any)))
+            result.push_back(read->calendarItemIdentifier().utf8() + " " + read->title().utf8());
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    using Titles = std::vector<std::string>;
+    EXPECT_EQ(titles(), (Titles { "A plain", "B upper case", "C linked" }));
+
+    std::ofstream(fixture.path() / "elsewhere" / "c.txt", std::ios::trunc) << reminder("C", "linked, changed");
+    EXPECT_EQ(titles(), (Titles { "A plain", "B upper case", "C linked, changed" }));
+}
+
 TEST(EventStore, PostsAChangeNotificationWhenACalendarFolderChanges)
 {
     StoreFolder fixture;
@@ -514,6 +553,32 @@ TEST(EventStore, PlainReminderFilesReadAsTheModuleReadsThem)
     std::string written = readText(fixture.path() / "list" / "R-1.ics");
     EXPECT_NE(written.find("SUMMARY:Buy oat milk"), std::string::npos) << written;
     EXPECT_NE(written.find("X-OTHER:kept"), std::string::npos) << written;
+}
+
+// A day or a floating time is a moment of the zone in force when it is converted: converting the same
+// components again under another zone, and back, gives each zone's moment.
+TEST(EventStore, FloatingDatesFollowTheCurrentZoneFromOneConversionToTheNext)
+{
+    const CalendarModule* module = loadModule<CalendarModule>();
+    ASSERT_TRUE(module);
+    struct Case {
+        ItemDateComponents components;
+        const char* zone;
+        double unixTime;
+    } cases[] = {
+        { ItemDateComponents::dateOnly(2026, 12, 18), "Europe/Berlin", 1797548400 },
+        { ItemDateComponents::dateOnly(2026, 12, 18), "America/New_York", 1797570000 },
+        { ItemDateComponents::dateOnly(2026, 12, 18), "Europe/Berlin", 1797548400 },
+        { ItemDateComponents::withTime(2026, 7, 1, 9, 30, 0, String()), "Europe/Berlin", 1782891000 },
+        { ItemDateComponents::withTime(2026, 7, 1, 9, 30, 0, String()), "Asia/Tokyo", 1782865800 },
+        { ItemDateComponents::withTime(2026, 7, 1, 9, 30, 0, "UTC"), "Asia/Tokyo", 1782898200 },
+    };
+    for (const Case& c : cases) {
+        ZoneScope zone(c.zone);
+        std::optional<Date> date = module->dateOfComponents(c.components);
+        ASSERT_TRUE(date) << c.zone;
+        EXPECT_EQ(date->timeIntervalSince1970(), c.unixTime) << c.zone << " " << c.components.year << "-" << c.components.month;
+    }
 }
 
 // A watched store reads again only what changed, and sees another process's change at once: a new
